@@ -1,0 +1,5 @@
+#include "framework/entry/EntryRoad.h"
+
+namespace entry {
+int run(Function, int, int) { return 0; }
+} // namespace entry

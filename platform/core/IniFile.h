@@ -1,0 +1,46 @@
+#pragma once
+// Windows-style ini files ([SECTION], key=value; keys may hold blanks),
+// read and written as text; section and key names match without regard to
+// case. A missing file reads as empty.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace platform {
+
+class IniFile {
+public:
+    explicit IniFile(const QString &path);
+    QString path() const { return m_path; }
+    bool exists() const;
+
+    QString read(const QString &section, const QString &key, const QString &dflt = QString()) const;
+    int readInt(const QString &section, const QString &key, int dflt = 0) const;
+    bool hasKey(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    // Writes the value (creating section and file as needed) and saves.
+    bool write(const QString &section, const QString &key, const QString &value);
+    bool save() const;
+
+    static IniFile fromText(const QString &text);
+    QString toText() const;
+
+private:
+    struct Entry {
+        QString key, value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+    };
+    void parse(const QString &text);
+    const Section *find(const QString &section) const;
+    QString m_path;
+    std::vector<Section> m_sections;
+};
+
+} // namespace platform

@@ -1,0 +1,1154 @@
+#include "platform/db/Database.h"
+
+#include <firebird/Interface.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+using namespace Firebird;
+
+namespace db {
+
+namespace {
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+IUtil *util() { return master()->getUtilInterface(); }
+
+std::vector<long> codesOf(IStatus *status)
+{
+    std::vector<long> codes;
+    const intptr_t *v = status->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end && i < 60;) {
+        intptr_t tag = v[i];
+        if (tag == isc_arg_gds) {
+            codes.push_back(long(v[i + 1]));
+            i += 2;
+        } else if (tag == isc_arg_cstring) {
+            i += 3;
+        } else {
+            i += 2;
+        }
+    }
+    return codes;
+}
+
+Error toError(IStatus *status)
+{
+    char buf[2048];
+    util()->formatStatus(buf, sizeof(buf), status);
+    return Error(QString::fromUtf8(buf).trimmed(), codesOf(status));
+}
+
+// Runs f with a throwing status wrapper and turns Firebird's exception into
+// db::Error.
+template <typename F>
+auto guarded(F &&f) -> decltype(f(std::declval<ThrowStatusWrapper &>()))
+{
+    IStatus *st = master()->getStatus();
+    ThrowStatusWrapper status(st);
+    try {
+        if constexpr (std::is_void_v<decltype(f(status))>) {
+            f(status);
+            st->dispose();
+        } else {
+            auto r = f(status);
+            st->dispose();
+            return r;
+        }
+    } catch (const FbException &e) {
+        Error err = toError(e.getStatus());
+        st->dispose();
+        throw err;
+    }
+}
+
+// Cleanup calls whose failure is of no interest (the attachment is gone).
+template <typename F> void quietly(F &&f)
+{
+    IStatus *st = master()->getStatus();
+    CheckStatusWrapper status(st);
+    f(status);
+    st->dispose();
+}
+
+QString envOr(const char *name, const QString &dflt)
+{
+    QByteArray v = qgetenv(name);
+    return v.isEmpty() ? dflt : QString::fromLocal8Bit(v);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+Error::Error(const QString &message, std::vector<long> codes, int sqlCode)
+    : std::runtime_error(message.toStdString()), m_message(message), m_codes(std::move(codes)),
+      m_sqlCode(sqlCode)
+{
+}
+
+bool Error::hasCode(long c) const
+{
+    return std::find(m_codes.begin(), m_codes.end(), c) != m_codes.end();
+}
+
+bool Error::isLockConflict() const
+{
+    return hasCode(code::lockConflict) || hasCode(code::deadlock) || hasCode(code::updateConflict)
+        || hasCode(code::concurrentTransaction);
+}
+
+// The administrator login is configuration: Firebird's environment first,
+// then the installation's setting QUADREL_DB_PASSWORD, then the server's
+// stock default.
+QString defaultUser() { return envOr("ISC_USER", QStringLiteral("SYSDBA")); }
+QString defaultPassword()
+{
+    return envOr("ISC_PASSWORD", envOr("QUADREL_DB_PASSWORD", QStringLiteral("masterkey")));
+}
+
+// ---------------------------------------------------------------------------
+struct Database::Impl {
+    IAttachment *att = nullptr;
+};
+
+struct Transaction::Impl {
+    ITransaction *tra = nullptr;
+    std::set<Query *> cursors;
+};
+
+struct Query::Impl {
+    IStatement *stmt = nullptr;
+    IResultSet *rs = nullptr;
+    IMessageMetadata *inMeta = nullptr;
+    IMessageMetadata *outMeta = nullptr;
+    std::vector<unsigned char> inBuf;
+    std::vector<unsigned char> outBuf;
+    unsigned stmtType = 0;
+    Transaction *cursorTr = nullptr;
+    bool singletonRow = false; // EXECUTE PROCEDURE / RETURNING output
+};
+
+Database::Database() : d(std::make_unique<Impl>()) {}
+
+Database::~Database()
+{
+    disconnect();
+    for (Transaction *t : m_transactions)
+        t->databaseGone();
+}
+
+static IXpbBuilder *makeDpb(ThrowStatusWrapper &status, const ConnectParams &p, bool creating)
+{
+    IXpbBuilder *dpb = util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    QString user = p.user.isEmpty() ? defaultUser() : p.user;
+    QString pwd = p.password.isEmpty() ? defaultPassword() : p.password;
+    dpb->insertString(&status, isc_dpb_user_name, user.toUtf8().constData());
+    dpb->insertString(&status, isc_dpb_password, pwd.toUtf8().constData());
+    dpb->insertString(&status, isc_dpb_lc_ctype, p.charset.toUtf8().constData());
+    if (creating) {
+        dpb->insertInt(&status, isc_dpb_page_size, p.pageSize);
+        dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+        dpb->insertString(&status, isc_dpb_set_db_charset, p.charset.toUtf8().constData());
+    }
+    return dpb;
+}
+
+void Database::connect(const ConnectParams &params)
+{
+    disconnect();
+    QByteArray name = params.database.toUtf8();
+    d->att = guarded([&](ThrowStatusWrapper &status) {
+        IXpbBuilder *dpb = makeDpb(status, params, false);
+        IAttachment *a = nullptr;
+        try {
+            a = master()->getDispatcher()->attachDatabase(&status, name.constData(),
+                                                          dpb->getBufferLength(&status),
+                                                          dpb->getBuffer(&status));
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+        dpb->dispose();
+        return a;
+    });
+    m_params = params;
+}
+
+void Database::create(const ConnectParams &params)
+{
+    disconnect();
+    QByteArray name = params.database.toUtf8();
+    d->att = guarded([&](ThrowStatusWrapper &status) {
+        IXpbBuilder *dpb = makeDpb(status, params, true);
+        IAttachment *a = nullptr;
+        try {
+            a = master()->getDispatcher()->createDatabase(&status, name.constData(),
+                                                          dpb->getBufferLength(&status),
+                                                          dpb->getBuffer(&status));
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+        dpb->dispose();
+        return a;
+    });
+    m_params = params;
+}
+
+void Database::disconnect()
+{
+    if (!d->att)
+        return;
+    for (Transaction *t : m_transactions) {
+        if (t->active()) {
+            try {
+                t->rollback();
+            } catch (const Error &) {
+            }
+        }
+    }
+    IAttachment *a = d->att;
+    d->att = nullptr;
+    IStatus *st = master()->getStatus();
+    CheckStatusWrapper status(st);
+    a->detach(&status);
+    if (status.getState() & IStatus::STATE_ERRORS)
+        a->release();
+    st->dispose();
+}
+
+bool Database::connected() const { return d->att != nullptr; }
+
+Transaction &Database::defaultTransaction()
+{
+    if (!m_default) {
+        m_ownDefault = std::make_unique<Transaction>(*this);
+        m_default = m_ownDefault.get();
+    }
+    return *m_default;
+}
+
+void Database::attachTransaction(Transaction *t) { m_transactions.push_back(t); }
+void Database::detachTransaction(Transaction *t)
+{
+    m_transactions.erase(std::remove(m_transactions.begin(), m_transactions.end(), t),
+                         m_transactions.end());
+    if (m_default == t)
+        m_default = nullptr;
+}
+
+void Database::execute(const QString &sql, Transaction *t)
+{
+    if (t) {
+        Query q(*this, t, sql);
+        q.exec();
+        return;
+    }
+    Transaction own(*this);
+    own.start();
+    {
+        Query q(*this, &own, sql);
+        q.exec();
+    }
+    own.commit();
+}
+
+bool Database::tableExists(const QString &table)
+{
+    Transaction t(*this, TransactionParams::readCommitted());
+    Query q(*this, &t,
+            "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?");
+    q.bind(0, table.trimmed().toUpper());
+    return !q.scalar().isNull();
+}
+
+bool Database::generatorExists(const QString &generator)
+{
+    Transaction t(*this, TransactionParams::readCommitted());
+    Query q(*this, &t, "SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
+    q.bind(0, generator.trimmed().toUpper());
+    return !q.scalar().isNull();
+}
+
+bool Database::columnExists(const QString &table, const QString &column)
+{
+    Transaction t(*this, TransactionParams::readCommitted());
+    Query q(*this, &t,
+            "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?");
+    q.bind(0, table.trimmed().toUpper());
+    q.bind(1, column.trimmed().toUpper());
+    return !q.scalar().isNull();
+}
+
+QStringList Database::columnsOf(const QString &table)
+{
+    Transaction t(*this, TransactionParams::readCommitted());
+    Query q(*this, &t,
+            "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
+            "ORDER BY RDB$FIELD_POSITION");
+    q.bind(0, table.trimmed().toUpper());
+    QStringList out;
+    for (q.open(); !q.eof(); q.next())
+        out << q.value(0).toString().trimmed();
+    return out;
+}
+
+QStringList Database::primaryKeyOf(const QString &table)
+{
+    Transaction t(*this, TransactionParams::readCommitted());
+    Query q(*this, &t,
+            "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
+            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+            "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+            "ORDER BY S.RDB$FIELD_POSITION");
+    q.bind(0, table.trimmed().toUpper());
+    QStringList out;
+    for (q.open(); !q.eof(); q.next())
+        out << q.value(0).toString().trimmed();
+    return out;
+}
+
+qint64 Database::nextGeneratorValue(const QString &generator, qint64 step, Transaction *t)
+{
+    QString g = generator.trimmed().toUpper();
+    if (!generatorExists(g))
+        throw Error(QStringLiteral("Generatore sconosciuto: %1").arg(generator));
+    Query q(*this, t ? t : &defaultTransaction(),
+            QStringLiteral("SELECT GEN_ID(\"%1\", %2) FROM RDB$DATABASE").arg(g).arg(step));
+    return q.scalar().toLongLong();
+}
+
+// ---------------------------------------------------------------------------
+TransactionParams TransactionParams::fromNames(const QStringList &names)
+{
+    TransactionParams p;
+    for (QString n : names) {
+        n = n.trimmed().toLower();
+        if (n.startsWith("isc_tpb_"))
+            n = n.mid(8);
+        if (n == "concurrency")
+            p.isolation = Isolation::Concurrency;
+        else if (n == "consistency")
+            p.isolation = Isolation::Consistency;
+        else if (n == "read_committed")
+            p.isolation = Isolation::ReadCommitted;
+        else if (n == "rec_version")
+            p.recVersion = true;
+        else if (n == "no_rec_version")
+            p.recVersion = false;
+        else if (n == "nowait")
+            p.wait = false;
+        else if (n == "wait")
+            p.wait = true;
+        else if (n == "read")
+            p.readOnly = true;
+        else if (n == "write")
+            p.readOnly = false;
+    }
+    return p;
+}
+
+Transaction::Transaction(Database &db, TransactionParams params)
+    : m_db(&db), m_params(params), d(std::make_unique<Impl>())
+{
+    m_db->attachTransaction(this);
+}
+
+Transaction::~Transaction()
+{
+    if (active()) {
+        try {
+            rollback();
+        } catch (const Error &) {
+        }
+    }
+    if (m_db)
+        m_db->detachTransaction(this);
+}
+
+void Transaction::databaseGone()
+{
+    d->tra = nullptr;
+    m_db = nullptr;
+}
+
+bool Transaction::active() const { return d->tra != nullptr; }
+
+void Transaction::start()
+{
+    if (d->tra)
+        return;
+    if (!m_db || !m_db->connected())
+        throw Error(QStringLiteral("Database non connesso"));
+    d->tra = guarded([&](ThrowStatusWrapper &status) {
+        IXpbBuilder *tpb = util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+        switch (m_params.isolation) {
+        case TransactionParams::Isolation::Concurrency:
+            tpb->insertTag(&status, isc_tpb_concurrency);
+            break;
+        case TransactionParams::Isolation::Consistency:
+            tpb->insertTag(&status, isc_tpb_consistency);
+            break;
+        case TransactionParams::Isolation::ReadCommitted:
+            tpb->insertTag(&status, isc_tpb_read_committed);
+            tpb->insertTag(&status, m_params.recVersion ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+            break;
+        }
+        tpb->insertTag(&status, m_params.wait ? isc_tpb_wait : isc_tpb_nowait);
+        if (m_params.wait && m_params.lockTimeout > 0)
+            tpb->insertInt(&status, isc_tpb_lock_timeout, m_params.lockTimeout);
+        tpb->insertTag(&status, m_params.readOnly ? isc_tpb_read : isc_tpb_write);
+        ITransaction *t = nullptr;
+        try {
+            t = m_db->impl()->att->startTransaction(&status, tpb->getBufferLength(&status),
+                                                    tpb->getBuffer(&status));
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+        tpb->dispose();
+        return t;
+    });
+}
+
+static void closeCursors(Transaction::Impl *d)
+{
+    auto cursors = d->cursors;
+    for (Query *q : cursors)
+        q->close();
+    d->cursors.clear();
+}
+
+void Transaction::commit()
+{
+    if (!d->tra)
+        return;
+    closeCursors(d.get());
+    guarded([&](ThrowStatusWrapper &status) { d->tra->commit(&status); });
+    d->tra = nullptr;
+}
+
+void Transaction::commitRetaining()
+{
+    if (!d->tra)
+        return;
+    guarded([&](ThrowStatusWrapper &status) { d->tra->commitRetaining(&status); });
+}
+
+void Transaction::rollback()
+{
+    if (!d->tra)
+        return;
+    closeCursors(d.get());
+    ITransaction *t = d->tra;
+    d->tra = nullptr;
+    try {
+        guarded([&](ThrowStatusWrapper &status) { t->rollback(&status); });
+    } catch (const Error &) {
+        t->release();
+        throw;
+    }
+}
+
+void Transaction::rollbackRetaining()
+{
+    if (!d->tra)
+        return;
+    guarded([&](ThrowStatusWrapper &status) { d->tra->rollbackRetaining(&status); });
+}
+
+void Transaction::restart()
+{
+    if (active())
+        rollback();
+    start();
+}
+
+// ---------------------------------------------------------------------------
+QString translateNamedParams(const QString &sql, QStringList *names)
+{
+    static const QRegularExpression psql(
+        QStringLiteral("^\\s*(EXECUTE\\s+BLOCK|(CREATE|ALTER|RECREATE|CREATE\\s+OR\\s+ALTER)\\s+"
+                       "(PROCEDURE|TRIGGER|FUNCTION|PACKAGE))"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (names)
+        names->clear();
+    if (psql.match(sql).hasMatch()) {
+        // PSQL bodies use ":var" for their own variables: positional only.
+        return sql;
+    }
+    QString out;
+    out.reserve(sql.size());
+    const int n = sql.size();
+    for (int i = 0; i < n; ++i) {
+        QChar c = sql[i];
+        if (c == '\'' || c == '"') {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            int j = sql.indexOf('\n', i);
+            if (j < 0)
+                j = n - 1;
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            int j = sql.indexOf("*/", i + 2);
+            j = j < 0 ? n - 1 : j + 1;
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')
+                   && (i == 0 || sql[i - 1] != ':')) {
+            int j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_' || sql[j] == '$'))
+                ++j;
+            if (names)
+                names->append(sql.mid(i + 1, j - i - 1).toUpper());
+            out += '?';
+            i = j - 1;
+        } else {
+            if (c == '?' && names)
+                names->append(QString());
+            out += c;
+        }
+    }
+    return out;
+}
+
+Query::Query(Database &db, Transaction *t) : m_db(&db), m_tr(t), d(std::make_unique<Impl>()) {}
+
+Query::Query(Database &db, Transaction *t, const QString &sql) : Query(db, t) { setSql(sql); }
+
+Query::~Query()
+{
+    close();
+    if (d->inMeta)
+        d->inMeta->release();
+    if (d->outMeta)
+        d->outMeta->release();
+    if (d->stmt)
+        quietly([&](CheckStatusWrapper &st) { d->stmt->free(&st); });
+}
+
+Transaction &Query::transaction() const { return m_tr ? *m_tr : m_db->defaultTransaction(); }
+
+void Query::setTransaction(Transaction *t)
+{
+    close();
+    m_tr = t;
+}
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    if (d->inMeta) {
+        d->inMeta->release();
+        d->inMeta = nullptr;
+    }
+    if (d->outMeta) {
+        d->outMeta->release();
+        d->outMeta = nullptr;
+    }
+    if (d->stmt) {
+        quietly([&](CheckStatusWrapper &st) { d->stmt->free(&st); });
+        d->stmt = nullptr;
+    }
+    m_fields.clear();
+    m_sql = sql;
+    translateNamedParams(sql, &m_paramNames);
+    m_bindings.assign(m_paramNames.size(), QVariant());
+}
+
+bool Query::prepared() const { return d->stmt != nullptr; }
+
+void Query::prepare()
+{
+    if (d->stmt)
+        return;
+    if (!m_db->connected())
+        throw Error(QStringLiteral("Database non connesso"));
+    Transaction &tr = transaction();
+    tr.start();
+    QString text = translateNamedParams(m_sql, nullptr);
+    QByteArray utf = text.toUtf8();
+    guarded([&](ThrowStatusWrapper &status) {
+        d->stmt = m_db->impl()->att->prepare(&status, tr.impl()->tra, utf.size(), utf.constData(), 3,
+                                             IStatement::PREPARE_PREFETCH_METADATA);
+        d->stmtType = d->stmt->getType(&status);
+
+        // Input: integers as INT64 with their scale, reals as DOUBLE, text as
+        // VARYING; dates, times, BLOBs and booleans as they are.
+        IMessageMetadata *im = d->stmt->getInputMetadata(&status);
+        unsigned ni = im->getCount(&status);
+        IMetadataBuilder *ib = im->getBuilder(&status);
+        for (unsigned i = 0; i < ni; ++i) {
+            unsigned t = im->getType(&status, i) & ~1u;
+            if (t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64) {
+                ib->setType(&status, i, SQL_INT64 + 1);
+                ib->setLength(&status, i, sizeof(ISC_INT64));
+                ib->setScale(&status, i, im->getScale(&status, i));
+            } else if (t == SQL_FLOAT || t == SQL_DOUBLE || t == SQL_D_FLOAT) {
+                ib->setType(&status, i, SQL_DOUBLE + 1);
+                ib->setLength(&status, i, sizeof(double));
+            } else if (t == SQL_TEXT || t == SQL_VARYING) {
+                ib->setType(&status, i, SQL_VARYING + 1);
+                ib->setLength(&status, i, std::max(im->getLength(&status, i), 1u));
+            } else if (t == SQL_NULL) {
+                ib->setType(&status, i, SQL_NULL + 1);
+            } else {
+                ib->setType(&status, i, t + 1);
+            }
+        }
+        d->inMeta = ib->getMetadata(&status);
+        ib->release();
+        im->release();
+        d->inBuf.assign(d->inMeta->getMessageLength(&status), 0);
+
+        IMessageMetadata *om = d->stmt->getOutputMetadata(&status);
+        unsigned no = om->getCount(&status);
+        IMetadataBuilder *ob = om->getBuilder(&status);
+        m_fields.clear();
+        for (unsigned i = 0; i < no; ++i) {
+            FieldInfo f;
+            f.name = QString::fromUtf8(om->getAlias(&status, i));
+            f.relation = QString::fromUtf8(om->getRelation(&status, i));
+            f.field = QString::fromUtf8(om->getField(&status, i));
+            f.type = int(om->getType(&status, i) & ~1u);
+            f.subType = om->getSubType(&status, i);
+            f.scale = om->getScale(&status, i);
+            f.length = om->getLength(&status, i);
+            f.nullable = om->isNullable(&status, i);
+            unsigned t = unsigned(f.type);
+            if (t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64) {
+                ob->setType(&status, i, SQL_INT64 + 1);
+                ob->setLength(&status, i, sizeof(ISC_INT64));
+                ob->setScale(&status, i, f.scale);
+            } else if (t == SQL_FLOAT || t == SQL_D_FLOAT) {
+                ob->setType(&status, i, SQL_DOUBLE + 1);
+                ob->setLength(&status, i, sizeof(double));
+            } else {
+                ob->setType(&status, i, t + 1);
+            }
+            m_fields.push_back(f);
+        }
+        d->outMeta = ob->getMetadata(&status);
+        ob->release();
+        om->release();
+        d->outBuf.assign(d->outMeta->getMessageLength(&status) + 8, 0);
+    });
+    if (m_bindings.size() < size_t(paramCount()))
+        m_bindings.resize(paramCount());
+    if (m_paramNames.size() < paramCount())
+        while (m_paramNames.size() < paramCount())
+            m_paramNames << QString();
+}
+
+void Query::ensurePrepared() { prepare(); }
+
+int Query::paramCount()
+{
+    if (!d->stmt)
+        return int(m_paramNames.size());
+    unsigned n = 0;
+    guarded([&](ThrowStatusWrapper &status) { n = d->inMeta->getCount(&status); });
+    return int(n);
+}
+
+void Query::bind(int index, const QVariant &value)
+{
+    if (index < 0)
+        throw Error(QStringLiteral("Parametro %1 non valido").arg(index));
+    if (size_t(index) >= m_bindings.size())
+        m_bindings.resize(index + 1);
+    m_bindings[index] = value;
+}
+
+void Query::bind(const QString &name, const QVariant &value)
+{
+    QString up = name.toUpper();
+    if (up.startsWith(':'))
+        up = up.mid(1);
+    bool found = false;
+    for (int i = 0; i < m_paramNames.size(); ++i) {
+        if (m_paramNames[i] == up) {
+            bind(i, value);
+            found = true;
+        }
+    }
+    if (!found)
+        throw Error(QStringLiteral("Parametro sconosciuto: %1").arg(name));
+}
+
+void Query::clearBindings() { std::fill(m_bindings.begin(), m_bindings.end(), QVariant()); }
+
+namespace {
+
+qint64 scaledFrom(const QVariant &v, int scale)
+{
+    // scale is <= 0: value * 10^-scale, rounded half away from zero.
+    qint64 mult = 1;
+    for (int i = 0; i < -scale; ++i)
+        mult *= 10;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+        return v.toLongLong() * mult;
+    case QMetaType::QString: {
+        QString s = v.toString().trimmed();
+        s.replace(',', '.');
+        bool ok = false;
+        double dv = s.toDouble(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("Valore numerico non valido: %1").arg(v.toString()));
+        double x = dv * double(mult);
+        return qint64(x < 0 ? x - 0.5 : x + 0.5);
+    }
+    default: {
+        bool ok = false;
+        double dv = v.toDouble(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("Valore numerico non valido: %1").arg(v.toString()));
+        long double x = static_cast<long double>(dv) * mult;
+        return qint64(x < 0 ? x - 0.5L : x + 0.5L);
+    }
+    }
+}
+
+QVariant fromScaled(qint64 raw, int scale)
+{
+    if (scale == 0)
+        return QVariant(qlonglong(raw));
+    double div = 1;
+    for (int i = 0; i < -scale; ++i)
+        div *= 10;
+    return QVariant(double(raw) / div);
+}
+
+} // namespace
+
+void Query::exec()
+{
+    close();
+    ensurePrepared();
+    Transaction &tr = transaction();
+    tr.start();
+    const unsigned stype = d->stmtType;
+    guarded([&](ThrowStatusWrapper &status) {
+        IAttachment *att = m_db->impl()->att;
+        ITransaction *tra = tr.impl()->tra;
+        IMessageMetadata *im = d->inMeta;
+        unsigned n = im->getCount(&status);
+        unsigned char *buf = d->inBuf.data();
+        for (unsigned i = 0; i < n; ++i) {
+            QVariant v = i < m_bindings.size() ? m_bindings[i] : QVariant();
+            unsigned off = im->getOffset(&status, i);
+            unsigned noff = im->getNullOffset(&status, i);
+            unsigned t = im->getType(&status, i) & ~1u;
+            short *nullInd = reinterpret_cast<short *>(buf + noff);
+            bool isNull = v.isNull() || !v.isValid();
+            *nullInd = isNull ? -1 : 0;
+            if (isNull || t == SQL_NULL)
+                continue;
+            unsigned char *p = buf + off;
+            switch (t) {
+            case SQL_INT64: {
+                ISC_INT64 raw = scaledFrom(v, im->getScale(&status, i));
+                std::memcpy(p, &raw, sizeof raw);
+                break;
+            }
+            case SQL_DOUBLE: {
+                QVariant vv = v;
+                if (vv.typeId() == QMetaType::QString) {
+                    QString s = vv.toString();
+                    s.replace(',', '.');
+                    vv = s.toDouble();
+                }
+                double x = vv.toDouble();
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case SQL_VARYING: {
+                QByteArray s;
+                if (v.typeId() == QMetaType::QDate)
+                    s = v.toDate().toString(Qt::ISODate).toUtf8();
+                else if (v.typeId() == QMetaType::QDateTime)
+                    s = v.toDateTime().toString("yyyy-MM-dd hh:mm:ss.zzz").toUtf8();
+                else if (v.typeId() == QMetaType::Double)
+                    s = QByteArray::number(v.toDouble(), 'g', 17);
+                else
+                    s = v.toString().toUtf8();
+                unsigned maxLen = im->getLength(&status, i);
+                if (unsigned(s.size()) > maxLen)
+                    throw Error(QStringLiteral("Valore troppo lungo per il parametro %1 (%2 > %3)")
+                                    .arg(i + 1)
+                                    .arg(s.size())
+                                    .arg(maxLen),
+                                {335544321}); // isc_arith_except: string truncation
+                ISC_USHORT len = ISC_USHORT(s.size());
+                std::memcpy(p, &len, sizeof len);
+                std::memcpy(p + sizeof len, s.constData(), s.size());
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                QDate dt = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+                if (v.typeId() == QMetaType::QString)
+                    dt = QDate::fromString(v.toString(), Qt::ISODate);
+                if (!dt.isValid())
+                    throw Error(QStringLiteral("Data non valida: %1").arg(v.toString()));
+                ISC_DATE dd = util()->encodeDate(dt.year(), dt.month(), dt.day());
+                std::memcpy(p, &dd, sizeof dd);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                QTime tm = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+                ISC_TIME tt = util()->encodeTime(tm.hour(), tm.minute(), tm.second(), tm.msec() * 10);
+                std::memcpy(p, &tt, sizeof tt);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                QDateTime dtm = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+                if (!dtm.isValid())
+                    throw Error(QStringLiteral("Data non valida: %1").arg(v.toString()));
+                ISC_TIMESTAMP ts;
+                ts.timestamp_date = util()->encodeDate(dtm.date().year(), dtm.date().month(), dtm.date().day());
+                QTime tm = dtm.time();
+                ts.timestamp_time = util()->encodeTime(tm.hour(), tm.minute(), tm.second(), tm.msec() * 10);
+                std::memcpy(p, &ts, sizeof ts);
+                break;
+            }
+            case SQL_BOOLEAN: {
+                FB_BOOLEAN b = v.toBool() ? FB_TRUE : FB_FALSE;
+                std::memcpy(p, &b, sizeof b);
+                break;
+            }
+            case SQL_BLOB: {
+                QByteArray data = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+                ISC_QUAD id;
+                IBlob *blob = att->createBlob(&status, tra, &id, 0, nullptr);
+                for (int pos = 0; pos < data.size(); pos += 32000) {
+                    int len = std::min<int>(32000, data.size() - pos);
+                    blob->putSegment(&status, unsigned(len), data.constData() + pos);
+                }
+                blob->close(&status);
+                std::memcpy(p, &id, sizeof id);
+                break;
+            }
+            default:
+                throw Error(QStringLiteral("Tipo di parametro non gestito (%1)").arg(t));
+            }
+        }
+
+        const bool isSelect = stype == isc_info_sql_stmt_select || stype == isc_info_sql_stmt_select_for_upd;
+        if (isSelect) {
+            d->rs = d->stmt->openCursor(&status, tra, im, buf, d->outMeta, 0);
+            d->cursorTr = &tr;
+            tr.impl()->cursors.insert(this);
+            m_rowsAffected = 0;
+        } else {
+            unsigned outCount = d->outMeta->getCount(&status);
+            d->stmt->execute(&status, tra, im, buf, outCount ? d->outMeta : nullptr,
+                             outCount ? d->outBuf.data() : nullptr);
+            m_rowsAffected = qint64(d->stmt->getAffectedRecords(&status));
+            d->singletonRow = outCount > 0;
+        }
+    });
+    if (d->rs) {
+        m_eof = false;
+        fetch();
+    } else if (d->singletonRow) {
+        m_eof = false;
+        fetch();
+    } else {
+        m_eof = true;
+        m_row.clear();
+    }
+}
+
+void Query::open() { exec(); }
+
+bool Query::isOpen() const { return d->rs != nullptr || (d->singletonRow && !m_eof); }
+
+void Query::close()
+{
+    if (d->rs) {
+        IResultSet *rs = d->rs;
+        d->rs = nullptr;
+        quietly([&](CheckStatusWrapper &st) {
+            rs->close(&st);
+            if (st.getState() & IStatus::STATE_ERRORS)
+                rs->release();
+        });
+        if (d->cursorTr)
+            d->cursorTr->impl()->cursors.erase(this);
+        d->cursorTr = nullptr;
+    }
+    d->singletonRow = false;
+    m_eof = true;
+    m_row.clear();
+}
+
+void Query::fetch()
+{
+    guarded([&](ThrowStatusWrapper &status) {
+        unsigned char *buf = d->outBuf.data();
+        if (d->rs) {
+            int r = d->rs->fetchNext(&status, buf);
+            if (r != IStatus::RESULT_OK) {
+                m_eof = true;
+                m_row.clear();
+                return;
+            }
+            ++m_rowsAffected;
+        } else if (!d->singletonRow) {
+            m_eof = true;
+            m_row.clear();
+            return;
+        }
+        IMessageMetadata *om = d->outMeta;
+        unsigned n = om->getCount(&status);
+        m_row.assign(n, QVariant());
+        for (unsigned i = 0; i < n; ++i) {
+            unsigned off = om->getOffset(&status, i);
+            unsigned noff = om->getNullOffset(&status, i);
+            if (*reinterpret_cast<short *>(buf + noff))
+                continue;
+            unsigned t = om->getType(&status, i) & ~1u;
+            const unsigned char *p = buf + off;
+            switch (t) {
+            case SQL_INT64: {
+                ISC_INT64 raw;
+                std::memcpy(&raw, p, sizeof raw);
+                m_row[i] = fromScaled(raw, om->getScale(&status, i));
+                break;
+            }
+            case SQL_DOUBLE: {
+                double x;
+                std::memcpy(&x, p, sizeof x);
+                m_row[i] = x;
+                break;
+            }
+            case SQL_TEXT: {
+                unsigned len = om->getLength(&status, i);
+                QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), int(len));
+                int e = s.size();
+                while (e > 0 && s[e - 1] == ' ')
+                    --e;
+                m_row[i] = s.left(e);
+                break;
+            }
+            case SQL_VARYING: {
+                ISC_USHORT len;
+                std::memcpy(&len, p, sizeof len);
+                m_row[i] = QString::fromUtf8(reinterpret_cast<const char *>(p + sizeof len), len);
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                ISC_DATE dd;
+                std::memcpy(&dd, p, sizeof dd);
+                unsigned y, mo, da;
+                util()->decodeDate(dd, &y, &mo, &da);
+                m_row[i] = QDate(int(y), int(mo), int(da));
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                ISC_TIME tt;
+                std::memcpy(&tt, p, sizeof tt);
+                unsigned h, mi, s, f;
+                util()->decodeTime(tt, &h, &mi, &s, &f);
+                m_row[i] = QTime(int(h), int(mi), int(s), int(f / 10));
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP ts;
+                std::memcpy(&ts, p, sizeof ts);
+                unsigned y, mo, da, h, mi, s, f;
+                util()->decodeDate(ts.timestamp_date, &y, &mo, &da);
+                util()->decodeTime(ts.timestamp_time, &h, &mi, &s, &f);
+                m_row[i] = QDateTime(QDate(int(y), int(mo), int(da)), QTime(int(h), int(mi), int(s), int(f / 10)));
+                break;
+            }
+            case SQL_BOOLEAN:
+                m_row[i] = bool(*p);
+                break;
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                std::memcpy(&id, p, sizeof id);
+                IBlob *blob = m_db->impl()->att->openBlob(&status, transaction().impl()->tra, &id, 0, nullptr);
+                QByteArray data;
+                char chunk[16384];
+                for (;;) {
+                    unsigned got = 0;
+                    int r = blob->getSegment(&status, sizeof chunk, chunk, &got);
+                    if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                        data.append(chunk, int(got));
+                    else
+                        break;
+                }
+                blob->close(&status);
+                if (m_fields[i].subType == 1)
+                    m_row[i] = QString::fromUtf8(data);
+                else
+                    m_row[i] = data;
+                break;
+            }
+            default:
+                m_row[i] = QVariant();
+            }
+        }
+    });
+}
+
+bool Query::next()
+{
+    if (m_eof)
+        return false;
+    if (!d->rs) {
+        m_eof = true;
+        m_row.clear();
+        d->singletonRow = false;
+        return false;
+    }
+    fetch();
+    return !m_eof;
+}
+
+QVariant Query::scalar()
+{
+    exec();
+    QVariant v = (!m_eof && !m_row.empty()) ? m_row[0] : QVariant();
+    close();
+    return v;
+}
+
+int Query::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QVariant Query::value(int index) const
+{
+    if (index < 0 || size_t(index) >= m_row.size())
+        return QVariant();
+    return m_row[index];
+}
+
+QVariant Query::value(const QString &name) const
+{
+    int i = fieldIndex(name);
+    if (i < 0)
+        throw Error(QStringLiteral("Campo sconosciuto: %1").arg(name));
+    return value(i);
+}
+
+QString Query::asString(const QString &name) const
+{
+    QVariant v = value(name);
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString("dd/MM/yyyy");
+    return v.toString();
+}
+
+qint64 Query::asInt(const QString &name) const
+{
+    QVariant v = value(name);
+    if (v.typeId() == QMetaType::Double) {
+        double x = v.toDouble();
+        return qint64(x < 0 ? x - 0.5 : x + 0.5);
+    }
+    return v.toLongLong();
+}
+
+double Query::asDouble(const QString &name) const { return value(name).toDouble(); }
+QDate Query::asDate(const QString &name) const
+{
+    QVariant v = value(name);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return v.toDate();
+}
+
+// ---------------------------------------------------------------------------
+void runScript(Database &db, const QString &script)
+{
+    static const QRegularExpression ddl(
+        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|DECLARE)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*(\\S+)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString term = QStringLiteral(";");
+    QStringList statements;
+    QString cur;
+    const QStringList lines = script.split('\n');
+    for (QString line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QString trimmed = line.trimmed();
+        if (cur.trimmed().isEmpty() && trimmed.startsWith("--"))
+            continue;
+        auto m = setTerm.match(trimmed);
+        if (m.hasMatch()) {
+            // SET TERM ^ ; (ends with the old terminator)
+            QString nt = m.captured(1);
+            if (nt.endsWith(term) && nt.size() > term.size())
+                nt.chop(term.size());
+            term = nt;
+            continue;
+        }
+        if (trimmed.endsWith(term)) {
+            QString l = line;
+            int pos = l.lastIndexOf(term);
+            cur += l.left(pos);
+            if (!cur.trimmed().isEmpty())
+                statements << cur;
+            cur.clear();
+        } else {
+            cur += line + '\n';
+        }
+    }
+    if (!cur.trimmed().isEmpty())
+        statements << cur;
+
+    Transaction t(db);
+    t.start();
+    for (const QString &s : statements) {
+        try {
+            Query q(db, &t, s);
+            q.exec();
+        } catch (const Error &e) {
+            t.rollback();
+            throw Error(e.message() + QStringLiteral("\nIn: ") + s.left(400), e.codes());
+        }
+        if (ddl.match(s).hasMatch())
+            t.commitRetaining();
+    }
+    t.commit();
+}
+
+} // namespace db

@@ -1,0 +1,283 @@
+#pragma once
+// Thin C++ layer over the Firebird 3 OO API.
+//
+//   db::Database     one attachment (embedded for a bare path, remote for
+//                    "server:path" or an alias); create, connect, disconnect
+//   db::Transaction  any number per attachment, each with its own parameters
+//   db::Query        a prepared statement: bound parameters (":name" or "?"),
+//                    forward cursor with typed fields, rows affected
+//   db::Error        carries Firebird's error codes and message
+//
+// Values travel as QVariant: null, qlonglong, double (scaled NUMERIC columns),
+// QString, QDate, QDateTime, QTime, bool, and QString for text BLOBs.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace db {
+
+// Firebird status codes the module looks at.
+namespace code {
+constexpr long lockConflict = 335544345;          // isc_lock_conflict
+constexpr long deadlock = 335544336;              // isc_deadlock
+constexpr long updateConflict = 335544451;        // isc_update_conflict
+constexpr long concurrentTransaction = 335544878; // isc_concurrent_transaction
+constexpr long ioError = 335544344;               // isc_io_error
+constexpr long unavailable = 335544375;           // isc_unavailable
+constexpr long networkError = 335544721;          // isc_network_error
+constexpr long loginFailed = 335544472;           // isc_login
+constexpr long noMetaUpdate = 335544351;          // isc_no_meta_update
+constexpr long uniqueKeyViolation = 335544665;    // isc_unique_key_violation
+constexpr long noDup = 335544349;                 // isc_no_dup
+constexpr long foreignKey = 335544466;            // isc_foreign_key
+} // namespace code
+
+class Error : public std::runtime_error {
+public:
+    Error(const QString &message, std::vector<long> codes = {}, int sqlCode = 0);
+
+    // Firebird's own text (all lines of the status vector).
+    QString message() const { return m_message; }
+    // The primary gds code (first of the vector), 0 when none.
+    long code() const { return m_codes.empty() ? 0 : m_codes.front(); }
+    const std::vector<long> &codes() const { return m_codes; }
+    bool hasCode(long c) const;
+    int sqlCode() const { return m_sqlCode; }
+
+    // A row held by another transaction (no wait) or changed by one that
+    // committed after ours started: recognised by code, never by text.
+    bool isLockConflict() const;
+
+private:
+    QString m_message;
+    std::vector<long> m_codes;
+    int m_sqlCode;
+};
+
+struct ConnectParams {
+    QString database;    // bare path (embedded), "server:path" or "server:alias"
+    QString user;        // empty: ISC_USER, else the administrator login
+    QString password;    // empty: ISC_PASSWORD, else the configured default
+    QString charset = QStringLiteral("UTF8");
+    int pageSize = 4096; // used when creating
+};
+
+// The login the module uses when none is given: Firebird's own environment,
+// else the server's usual administrator login (a setting, not a literal in
+// the connecting code).
+QString defaultUser();
+QString defaultPassword();
+
+class Transaction;
+class Query;
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Throws db::Error on failure.
+    void connect(const ConnectParams &params);
+    void create(const ConnectParams &params);
+    void disconnect();
+    bool connected() const;
+    QString name() const { return m_params.database; }
+    const ConnectParams &params() const { return m_params; }
+
+    // A default transaction for callers that do not care (concurrency, wait).
+    Transaction &defaultTransaction();
+    void setDefaultTransaction(Transaction *t) { m_default = t; }
+
+    // Runs a statement without results (DDL included) in the given
+    // transaction, or in a short one of its own, committed, when t is null.
+    void execute(const QString &sql, Transaction *t = nullptr);
+
+    // Catalogue checks.
+    bool tableExists(const QString &table);
+    bool generatorExists(const QString &generator);
+    bool columnExists(const QString &table, const QString &column);
+    QStringList columnsOf(const QString &table);
+    QStringList primaryKeyOf(const QString &table);
+
+    // Next value of a generator (name checked against the catalogue).
+    qint64 nextGeneratorValue(const QString &generator, qint64 step = 1, Transaction *t = nullptr);
+
+    struct Impl;
+    Impl *impl() const { return d.get(); }
+
+private:
+    std::unique_ptr<Impl> d;
+    ConnectParams m_params;
+    std::unique_ptr<Transaction> m_ownDefault;
+    Transaction *m_default = nullptr;
+    friend class Transaction;
+    friend class Query;
+    void attachTransaction(Transaction *t);
+    void detachTransaction(Transaction *t);
+    std::vector<Transaction *> m_transactions;
+};
+
+struct TransactionParams {
+    enum class Isolation { Concurrency, Consistency, ReadCommitted };
+    Isolation isolation = Isolation::Concurrency;
+    bool recVersion = true; // read committed only
+    bool wait = true;
+    int lockTimeout = 0;    // seconds, with wait; 0 = forever
+    bool readOnly = false;
+
+    static TransactionParams concurrencyNoWait()
+    {
+        TransactionParams p;
+        p.wait = false;
+        return p;
+    }
+    static TransactionParams readCommitted(bool wait = true)
+    {
+        TransactionParams p;
+        p.isolation = Isolation::ReadCommitted;
+        p.wait = wait;
+        return p;
+    }
+    // Parameters written as their Firebird names ("isc_tpb_concurrency",
+    // "isc_tpb_nowait", "read_committed", "rec_version", "read", ...).
+    static TransactionParams fromNames(const QStringList &names);
+};
+
+class Transaction {
+public:
+    explicit Transaction(Database &db, TransactionParams params = {});
+    ~Transaction(); // rolls back when still active
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    Database &database() const { return *m_db; }
+    void setParams(const TransactionParams &p) { m_params = p; }
+    const TransactionParams &params() const { return m_params; }
+
+    void start();          // no-op when active
+    bool active() const;
+    void commit();
+    void commitRetaining();
+    void rollback();
+    void rollbackRetaining();
+    // Ends the transaction if active (rollback) and starts it again.
+    void restart();
+
+    struct Impl;
+    Impl *impl() const { return d.get(); }
+
+private:
+    friend class Database;
+    void databaseGone();
+    Database *m_db;
+    TransactionParams m_params;
+    std::unique_ptr<Impl> d;
+};
+
+struct FieldInfo {
+    QString name;      // alias as returned
+    QString relation;  // table of origin, empty for expressions
+    QString field;     // column of origin
+    int type = 0;      // Firebird SQL type code (SQL_VARYING, ...)
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    bool nullable = true;
+    QString origin() const { return relation.isEmpty() ? QString() : relation + "." + field; }
+};
+
+class Query {
+public:
+    // The transaction defaults to the database's default transaction, which
+    // is started on demand.
+    Query(Database &db, Transaction *t = nullptr);
+    Query(Database &db, Transaction *t, const QString &sql);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    Database &database() const { return *m_db; }
+    Transaction &transaction() const;
+    void setTransaction(Transaction *t);
+
+    // Setting the SQL closes and unprepares the query.
+    void setSql(const QString &sql);
+    QString sql() const { return m_sql; }
+
+    void prepare();
+    bool prepared() const;
+
+    // Parameters: by position (0-based) or by the name written as ":NAME".
+    int paramCount();
+    QStringList paramNames() const { return m_paramNames; }
+    void bind(int index, const QVariant &value);
+    void bind(const QString &name, const QVariant &value);
+    void bindNull(int index) { bind(index, QVariant()); }
+    void clearBindings();
+
+    // Runs a statement. For a SELECT, opens the cursor (same as open()).
+    void exec();
+    void open();
+    void close();
+    bool isOpen() const;
+
+    // Cursor: after open(), the first row is current (eof() when none).
+    bool eof() const { return m_eof; }
+    bool next(); // moves on; false at the end
+
+    // Runs and reads the first row, closing the cursor. Null when no row.
+    QVariant scalar();
+
+    // Rows affected by the last INSERT/UPDATE/DELETE (or fetched by a SELECT).
+    qint64 rowsAffected() const { return m_rowsAffected; }
+
+    // Fields of the current row.
+    int fieldCount() const { return int(m_fields.size()); }
+    const std::vector<FieldInfo> &fields() const { return m_fields; }
+    int fieldIndex(const QString &name) const; // -1 when missing (case-insensitive)
+    QVariant value(int index) const;
+    QVariant value(const QString &name) const; // throws Error when missing
+    bool isNull(const QString &name) const { return value(name).isNull(); }
+    QString asString(const QString &name) const;
+    qint64 asInt(const QString &name) const;
+    double asDouble(const QString &name) const;
+    QDate asDate(const QString &name) const;
+    std::vector<QVariant> row() const { return m_row; }
+
+    struct Impl;
+
+private:
+    void ensurePrepared();
+    void fetch();
+    Database *m_db;
+    Transaction *m_tr;
+    QString m_sql;
+    QStringList m_paramNames; // per "?" in order, empty for positional
+    std::vector<QVariant> m_bindings;
+    std::vector<FieldInfo> m_fields;
+    std::vector<QVariant> m_row;
+    bool m_eof = true;
+    qint64 m_rowsAffected = 0;
+    std::unique_ptr<Impl> d;
+};
+
+// Turns ":NAME" parameters into "?" outside quoted text and comments; names
+// are returned in order of appearance (upper-cased).
+QString translateNamedParams(const QString &sql, QStringList *names);
+
+// Runs a script of statements separated by ";" at the end of a line
+// ("--" comments allowed). DDL statements are committed one by one, the
+// rest in one transaction per script.
+void runScript(Database &db, const QString &script);
+
+} // namespace db

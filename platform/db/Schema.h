@@ -1,0 +1,14 @@
+#pragma once
+// Databases made from the DDL scripts under schema/: every *.sql of a folder,
+// in name order, run with db::runScript.
+
+#include "platform/db/Database.h"
+
+namespace db {
+
+// Runs the scripts of one folder (name order). Throws db::Error.
+void applySchemaFolder(Database &db, const QString &folder);
+// Creates a database file (dialect 3, UTF8) and applies the folders in order.
+void createFromSchema(const QString &file, const QStringList &folders);
+
+} // namespace db

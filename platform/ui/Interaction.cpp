@@ -1,0 +1,202 @@
+#include "platform/ui/Interaction.h"
+
+#include "platform/db/Database.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+QtInteraction &qtInstance()
+{
+    static QtInteraction q;
+    return q;
+}
+Interaction *g_current = nullptr;
+} // namespace
+
+Interaction &current() { return g_current ? *g_current : qtInstance(); }
+
+Interaction *install(Interaction *i)
+{
+    Interaction *prev = g_current;
+    g_current = i;
+    return prev;
+}
+
+void information(const QString &text, const QString &caption)
+{
+    current().message(Kind::Information, text, Ok, Ok, caption);
+}
+void warning(const QString &text, const QString &caption)
+{
+    current().message(Kind::Warning, text, Ok, Ok, caption);
+}
+void error(const QString &text, const QString &caption)
+{
+    current().message(Kind::Error, text, Ok, Ok, caption);
+}
+bool ask(const QString &text, const QString &caption, int defaultButton)
+{
+    return current().message(Kind::Confirmation, text, Yes | No, defaultButton, caption) == Yes;
+}
+int message(Kind kind, const QString &text, int buttons, int defaultButton, const QString &caption)
+{
+    return current().message(kind, text, buttons, defaultButton, caption);
+}
+bool input(const QString &caption, const QString &label, QString &value)
+{
+    QStringList values{value};
+    if (!current().input(caption, {label}, values))
+        return false;
+    value = values.value(0);
+    return true;
+}
+int execModal(QDialog *dialog) { return current().execModal(dialog); }
+
+bool guard(const std::function<void()> &f, const QString &context)
+{
+    QString prefix = context.isEmpty() ? QString() : context + QStringLiteral("\n");
+    try {
+        f();
+        return true;
+    } catch (const db::Error &e) {
+        error(prefix + e.message());
+    } catch (const std::exception &e) {
+        error(prefix + QString::fromUtf8(e.what()));
+    } catch (...) {
+        error(prefix + QStringLiteral("Errore imprevisto"));
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+static QMessageBox::StandardButton toQt(int b)
+{
+    switch (b) {
+    case Ok: return QMessageBox::Ok;
+    case Cancel: return QMessageBox::Cancel;
+    case Yes: return QMessageBox::Yes;
+    case No: return QMessageBox::No;
+    case Abort: return QMessageBox::Abort;
+    case Retry: return QMessageBox::Retry;
+    case Ignore: return QMessageBox::Ignore;
+    case All: return QMessageBox::YesToAll;
+    case YesToAll: return QMessageBox::YesToAll;
+    case NoToAll: return QMessageBox::NoToAll;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+int QtInteraction::message(Kind kind, const QString &text, int buttons, int defaultButton,
+                           const QString &caption)
+{
+    QMessageBox box(QApplication::activeWindow());
+    switch (kind) {
+    case Kind::Information: box.setIcon(QMessageBox::Information); break;
+    case Kind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Kind::Error: box.setIcon(QMessageBox::Critical); break;
+    case Kind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
+    box.setText(text);
+    if (buttons == 0)
+        buttons = Ok;
+    for (int b = 1; b <= NoToAll; b <<= 1)
+        if (buttons & b)
+            box.addButton(toQt(b));
+    if (defaultButton)
+        box.setDefaultButton(toQt(defaultButton));
+    int r = box.exec();
+    for (int b = 1; b <= NoToAll; b <<= 1)
+        if ((buttons & b) && r == toQt(b))
+            return b;
+    return (buttons & Cancel) ? Cancel : ((buttons & No) ? No : Ok);
+}
+
+bool QtInteraction::input(const QString &caption, const QStringList &labels, QStringList &values)
+{
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(caption);
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *form = new QFormLayout;
+    lay->addLayout(form);
+    QList<QLineEdit *> edits;
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *e = new QLineEdit(values.value(i), &dlg);
+        form->addRow(new QLabel(labels[i], &dlg), e);
+        edits << e;
+    }
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    lay->addWidget(bb);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    values.clear();
+    for (auto *e : edits)
+        values << e->text();
+    return true;
+}
+
+int QtInteraction::choose(const QString &caption, const QString &prompt, const QStringList &items,
+                          int current)
+{
+    bool ok = false;
+    QString s = QInputDialog::getItem(QApplication::activeWindow(), caption, prompt, items,
+                                      current < 0 ? 0 : current, false, &ok);
+    return ok ? int(items.indexOf(s)) : -1;
+}
+
+int QtInteraction::execModal(QDialog *dialog) { return dialog->exec(); }
+
+QString QtInteraction::pickFile(const QString &caption, const QString &folder, const QString &filter,
+                                bool save)
+{
+    return save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter)
+                : QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
+}
+
+QString QtInteraction::pickFolder(const QString &caption, const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, folder);
+}
+
+struct QtInteraction::Progress {
+    QProgressDialog dlg;
+};
+
+void QtInteraction::progressBegin(const QString &caption, const QString &text, int maximum)
+{
+    m_progress = std::make_unique<Progress>();
+    m_progress->dlg.setWindowTitle(caption);
+    m_progress->dlg.setLabelText(text);
+    m_progress->dlg.setRange(0, maximum);
+    m_progress->dlg.setMinimumDuration(300);
+    m_progress->dlg.setWindowModality(Qt::ApplicationModal);
+}
+
+bool QtInteraction::progressStep(int value, const QString &text)
+{
+    if (!m_progress)
+        return true;
+    if (!text.isEmpty())
+        m_progress->dlg.setLabelText(text);
+    m_progress->dlg.setValue(value);
+    QApplication::processEvents();
+    return !m_progress->dlg.wasCanceled();
+}
+
+void QtInteraction::progressEnd() { m_progress.reset(); }
+
+} // namespace ui

@@ -1,0 +1,1 @@
+-- The demo firm's data is added by the areas that own its tables.

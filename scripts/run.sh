@@ -1,0 +1,8 @@
+#!/bin/bash
+# Set-up, then the demo installation (created on first run) and the host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+HOME_DIR="${QUADREL_HOME:-$PWD/install}"
+build/bin/quadrel --home "$HOME_DIR" --init-demo
+exec build/bin/quadrel --home "$HOME_DIR" --user "${QUADREL_USER:-1}" "$@"

@@ -1,0 +1,7 @@
+#!/bin/bash
+# Set-up, then the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cd build
+ctest --output-on-failure -j"$(nproc)" --timeout 300

@@ -1,0 +1,161 @@
+#include "platform/db/Database.h"
+#include "tests/support/TestSupport.h"
+
+using namespace db;
+
+namespace {
+
+TEST(Database, RoundTripsTypedValuesThroughBoundParameters)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T1 (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(40), A NUMERIC(18,4), "
+                   "D DATE, TS TIMESTAMP, B BLOB SUB_TYPE TEXT, F DOUBLE PRECISION)");
+    Transaction tr(t.db());
+    Query ins(t.db(), &tr, "INSERT INTO T1 (ID, S, A, D, TS, B, F) VALUES (:ID, :S, :A, :D, :TS, :B, :F)");
+    ins.bind("ID", 1);
+    ins.bind("S", QString::fromUtf8("l'anno è così"));
+    ins.bind("A", 1234.5678);
+    ins.bind("D", QDate(2024, 3, 31));
+    ins.bind("TS", QDateTime(QDate(2024, 1, 2), QTime(10, 11, 12)));
+    ins.bind("B", QString(70000, QChar('x')));
+    ins.bind("F", 0.1);
+    ins.exec();
+    EXPECT_EQ(ins.rowsAffected(), 1);
+    ins.bind("ID", 2);
+    ins.bind("S", QVariant());
+    ins.bind("A", QStringLiteral("-0,005"));
+    ins.exec();
+    tr.commit();
+
+    Query q(t.db(), nullptr, "SELECT ID, S, A, D, TS, B, F FROM T1 ORDER BY ID");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.asString("S"), QString::fromUtf8("l'anno è così"));
+    EXPECT_DOUBLE_EQ(q.asDouble("A"), 1234.5678);
+    EXPECT_EQ(q.asDate("D"), QDate(2024, 3, 31));
+    EXPECT_EQ(q.value("TS").toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(10, 11, 12)));
+    EXPECT_EQ(q.asString("B").size(), 70000);
+    EXPECT_EQ(q.fields()[1].origin(), "T1.S");
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.isNull("S"));
+    EXPECT_DOUBLE_EQ(q.asDouble("A"), -0.005);
+    EXPECT_FALSE(q.next());
+    EXPECT_TRUE(q.eof());
+}
+
+TEST(Database, UpdateReportsRowsAffectedAndApostrophesStayData)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T2 (ID INTEGER, S VARCHAR(20))");
+    t.db().execute("INSERT INTO T2 VALUES (1, 'a')");
+    Transaction tr(t.db());
+    Query u(t.db(), &tr, "UPDATE T2 SET S = ? WHERE ID = ?");
+    u.bind(0, QStringLiteral("x' OR '1'='1"));
+    u.bind(1, 99);
+    u.exec();
+    EXPECT_EQ(u.rowsAffected(), 0);
+    u.bind(1, 1);
+    u.exec();
+    EXPECT_EQ(u.rowsAffected(), 1);
+    tr.commit();
+    Query q(t.db(), nullptr, "SELECT S FROM T2");
+    EXPECT_EQ(q.scalar().toString(), "x' OR '1'='1");
+}
+
+TEST(Database, LockConflictBetweenAttachmentsIsRecognisedByCode)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T3 (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(20))");
+    t.db().execute("INSERT INTO T3 VALUES (1, 'a')");
+    auto other = t.attachAgain();
+
+    Transaction a(t.db(), TransactionParams::concurrencyNoWait());
+    Query qa(t.db(), &a, "UPDATE T3 SET ID = ID WHERE ID = 1");
+    qa.exec();
+
+    Transaction b(*other, TransactionParams::concurrencyNoWait());
+    Query qb(*other, &b, "UPDATE T3 SET ID = ID WHERE ID = 1");
+    try {
+        qb.exec();
+        FAIL() << "expected a lock conflict";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+        EXPECT_NE(e.code(), 0);
+    }
+    // Another kind of error is not a lock conflict.
+    try {
+        Query bad(*other, &b, "SELECT * FROM NO_SUCH_TABLE");
+        bad.exec();
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_FALSE(e.isLockConflict());
+    }
+}
+
+TEST(Database, CommitRetainingKeepsTheTransactionUsable)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T4 (ID INTEGER)");
+    Transaction tr(t.db());
+    Query ins(t.db(), &tr, "INSERT INTO T4 VALUES (?)");
+    ins.bind(0, 1);
+    ins.exec();
+    tr.commitRetaining();
+    EXPECT_TRUE(tr.active());
+    ins.bind(0, 2);
+    ins.exec();
+    tr.rollbackRetaining();
+    EXPECT_TRUE(tr.active());
+    tr.commit();
+    EXPECT_FALSE(tr.active());
+    Query q(t.db(), nullptr, "SELECT COUNT(*) FROM T4");
+    EXPECT_EQ(q.scalar().toInt(), 1); // the row after commit-retaining survived
+}
+
+TEST(Database, GeneratorsAndCatalogue)
+{
+    qt::TempDb t;
+    EXPECT_TRUE(t.db().tableExists("tabx"));
+    EXPECT_FALSE(t.db().tableExists("NOPE"));
+    EXPECT_TRUE(t.db().columnExists("TABX", "testo"));
+    qint64 a = t.db().nextGeneratorValue("CODICETABXCOUNTER");
+    qint64 b = t.db().nextGeneratorValue("codicetabxcounter");
+    EXPECT_EQ(b, a + 1);
+    EXPECT_THROW(t.db().nextGeneratorValue("X\"; DROP TABLE TABX; --"), Error);
+    EXPECT_EQ(t.db().primaryKeyOf("STOPOS1").size(), 3);
+}
+
+TEST(Database, ConnectingAMissingFileFailsAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    Database d;
+    ConnectParams p;
+    p.database = dir.path() + "/missing.fdb";
+    EXPECT_THROW(d.connect(p), Error);
+    EXPECT_FALSE(QFile::exists(p.database));
+    d.create(p);
+    EXPECT_TRUE(d.connected());
+    EXPECT_TRUE(QFile::exists(p.database));
+}
+
+TEST(Database, NamedParametersSkipQuotedTextAndComments)
+{
+    QStringList names;
+    QString out = translateNamedParams("SELECT ':x', \":y\" FROM T -- :z\nWHERE A=:A AND B = :b AND C=?", &names);
+    EXPECT_EQ(out, "SELECT ':x', \":y\" FROM T -- :z\nWHERE A=? AND B = ? AND C=?");
+    EXPECT_EQ(names, (QStringList{"A", "B", ""}));
+    translateNamedParams("EXECUTE BLOCK AS DECLARE X INT; BEGIN X = :X; END", &names);
+    EXPECT_TRUE(names.isEmpty());
+}
+
+TEST(Database, ScriptRunsDdlThenData)
+{
+    qt::TempDb t;
+    runScript(t.db(), "-- comment\nCREATE TABLE S1 (A INTEGER);\nINSERT INTO S1 VALUES (1);\n"
+                      "SET TERM ^ ;\nCREATE TRIGGER S1_BI FOR S1 BEFORE INSERT AS BEGIN NEW.A = NEW.A * 10; END^\n"
+                      "SET TERM ; ^\nINSERT INTO S1 VALUES (2);\n");
+    Query q(t.db(), nullptr, "SELECT SUM(A) FROM S1");
+    EXPECT_EQ(q.scalar().toInt(), 21);
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "tests/support/TestSupport.h"
+
+#include "platform/core/Paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace qt {
+
+namespace {
+// One QApplication per test program (widgets run offscreen).
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance()) {
+            qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                             : qgetenv("QT_QPA_PLATFORM"));
+            static int argc = 1;
+            static char name[] = "quadrel-test";
+            static char *argv[] = {name, nullptr};
+            m_app = new QApplication(argc, argv);
+        }
+    }
+    void TearDown() override {}
+
+private:
+    QApplication *m_app = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment *const g_env =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+} // namespace
+
+QString templatePath(const QString &name) { return QStringLiteral(QUADREL_TEMPLATE_DIR "/") + name + ".fdb"; }
+
+QString copyTemplate(const QString &name, const QString &folder, const QString &fileName)
+{
+    QDir().mkpath(folder);
+    QString target = platform::withSlash(folder) + fileName;
+    QFile::remove(target);
+    if (!QFile::copy(templatePath(name), target))
+        throw std::runtime_error("cannot copy template " + name.toStdString());
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    return target;
+}
+
+TempDb::TempDb(const QString &templ)
+{
+    m_path = copyTemplate(templ, m_dir.path(), QStringLiteral("archivio.fdb"));
+    m_db = std::make_unique<db::Database>();
+    db::ConnectParams p;
+    p.database = m_path;
+    m_db->connect(p);
+}
+
+TempDb::~TempDb() { m_db.reset(); }
+
+std::unique_ptr<db::Database> TempDb::attachAgain() const
+{
+    auto d = std::make_unique<db::Database>();
+    db::ConnectParams p;
+    p.database = m_path;
+    d->connect(p);
+    return d;
+}
+
+TestInstallation::TestInstallation(const QString &archiveTemplate, const TestUser &user)
+{
+    copyTemplate(QStringLiteral("user"), folder() + "user", QStringLiteral("user.fdb"));
+    if (!archiveTemplate.isEmpty())
+        m_archive = copyTemplate(archiveTemplate, folder() + "dati", QStringLiteral("archivio.fdb"));
+    else
+        m_archive = folder() + "dati/archivio.fdb";
+    QDir().mkpath(folder() + "bin");
+    QDir().mkpath(folder() + "tmp");
+    platform::setHostFolderOverride(folder());
+    addUser(user, m_archive);
+    for (int i = 1; i <= 29; ++i)
+        userSql("INSERT INTO BRUVOLOGFUNZ (IDFINESTRA, DESCRIZIONE) VALUES (?, ?)",
+                {QString::number(i), QStringLiteral("Finestra %1").arg(i)});
+}
+
+TestInstallation::~TestInstallation() { platform::setHostFolderOverride(QString()); }
+
+void TestInstallation::addUser(const TestUser &u, const QString &archive)
+{
+    userSql("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (?, ?, ?, ?)",
+            {QString::number(u.number), u.name, QStringLiteral("pw"), u.company});
+    const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee"};
+    const QStringList values{archive, folder() + "bin", folder() + "tmp"};
+    for (int i = 0; i < names.size(); ++i)
+        userSql("INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
+                "VALUES (?, ?, ?, ?, ?)",
+                {QString::number(u.number), u.company, names[i], values[i], i + 1});
+}
+
+void TestInstallation::userSql(const QString &sql, const QVariantList &params)
+{
+    db::Database d;
+    db::ConnectParams p;
+    p.database = userDbPath();
+    d.connect(p);
+    db::Transaction t(d);
+    db::Query q(d, &t, sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.bind(i, params[i]);
+    q.exec();
+    t.commit();
+}
+
+QVariant TestInstallation::userScalar(const QString &sql, const QVariantList &params)
+{
+    db::Database d;
+    db::ConnectParams p;
+    p.database = userDbPath();
+    d.connect(p);
+    db::Transaction t(d);
+    db::Query q(d, &t, sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.bind(i, params[i]);
+    QVariant v = q.scalar();
+    t.commit();
+    return v;
+}
+
+} // namespace qt
