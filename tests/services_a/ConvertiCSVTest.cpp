@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -364,12 +365,41 @@ TEST(SofficeReal, ConvertsWithTheInstalledLibreOffice)
     QTemporaryDir work;
     writeFile(work.path() + "/real.csv", kCsv);
     c.FileInput = work.path() + "/real.csv";
-    c.FileOutput = work.path() + "/real.xlsx";
+    c.FileOutput = work.path() + "/Estratto.csv";
     c.Formato = 1;
-    c.Converti();
-    const auto cells = readSheet(work.path() + "/real.xlsx");
-    EXPECT_EQ(cells["A2"].value, "00123");
-    EXPECT_TRUE(cells["C2"].number);
+    // LibreOffice may write warnings (no Java, ...) and still convert.
+    ASSERT_NO_THROW(c.Converti());
+    const auto cells = readSheet(work.path() + "/Estratto.xlsx");
+    EXPECT_EQ(cells["B2"].value, QString::fromUtf8("Caffè \"bio\""));
+    EXPECT_EQ(cells["B3"].value, "Tazze; piattini");
+    ASSERT_TRUE(cells["D2"].number);
+    EXPECT_EQ(cells["D2"].value, "12");
+}
+
+TEST(SofficeReal, ConverterOutputOpensInLibreOffice)
+{
+    TSofficeConvertTo c;
+    if (c.DirectoryBinLibreOffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+    QTemporaryDir work, profile;
+    writeFile(work.path() + "/in.csv", kCsv);
+    QString msg;
+    ASSERT_TRUE(ConvertiCSVInXLSNum(work.path() + "/in.csv", work.path() + "/out.xlsx", "2;3;", msg)) << msg.toStdString();
+    platform::setLibraryFolderOverride(QString());
+    // LibreOffice reads the workbook back and writes its first sheet as CSV.
+    QProcess p;
+    p.start(c.programma(), {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(), "--headless",
+                            "--convert-to", "csv:Text - txt - csv (StarCalc):59,34,76,1", "--outdir",
+                            work.path() + "/back", work.path() + "/out.xlsx"});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    QFile back(work.path() + "/back/out.csv");
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(back.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 5);
+    // Text cells come back quoted, numbers bare.
+    EXPECT_EQ(lines[1].trimmed(), QString::fromUtf8("\"00123\";\"Caffè \"\"bio\"\"\";1234.56;12;\"05/03/2024\""));
+    EXPECT_EQ(lines[2].trimmed(), QString::fromUtf8("\"00124\";\"Tazze; piattini\";-12.5;1000;\"06/03/2024\""));
 }
 
 } // namespace
