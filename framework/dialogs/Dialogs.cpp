@@ -1,6 +1,7 @@
 #include "framework/dialogs/Dialogs.h"
 
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
@@ -69,6 +70,13 @@ QLabel *etichetta(QWidget *parent, const QString &nome, const QString &testo)
 QLineEdit *campo(QWidget *parent, const QString &nome)
 {
     auto *e = new QLineEdit(parent);
+    e->setObjectName(nome);
+    return e;
+}
+
+TEditData *campoData(QWidget *parent, const QString &nome)
+{
+    auto *e = new TEditData(parent);
     e->setObjectName(nome);
     return e;
 }
@@ -183,7 +191,7 @@ TInsDataForm::TInsDataForm(QWidget *owner, const QString &caption, const QString
     setWindowTitle(caption);
     LabelInfo = etichetta(this, QStringLiteral("LabelInfo"),
                           messaggio.isEmpty() ? QStringLiteral("Inserire una data") : messaggio);
-    EditValoreData = campo(this, QStringLiteral("EditValoreData"));
+    EditValoreData = campoData(this, QStringLiteral("EditValoreData"));
     if (data.isValid())
         EditValoreData->setText(data.toString(QStringLiteral("dd/MM/yyyy")));
     ButtonOk = bottone(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
@@ -220,7 +228,7 @@ TDataRegForm::TDataRegForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner)
     SpeedButtonDataRegistrazione = new QToolButton(this);
     SpeedButtonDataRegistrazione->setObjectName(QStringLiteral("SpeedButtonDataRegistrazione"));
     SpeedButtonDataRegistrazione->setText(QStringLiteral("Data registrazione"));
-    EditDataRegistrazione = campo(this, QStringLiteral("EditDataRegistrazione"));
+    EditDataRegistrazione = campoData(this, QStringLiteral("EditDataRegistrazione"));
     LabelNumero = etichetta(this, QStringLiteral("LabelNumero"),
                             QStringLiteral("(N° registrazione calcolato in automatico)"));
     ButtonOk = bottone(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
@@ -320,7 +328,7 @@ TYzoDataForm::TYzoDataForm(QWidget *owner) : TYzoInBase(owner)
 {
     setObjectName(QStringLiteral("TYzoDataForm"));
     Label1->setText(QStringLiteral("Inserisci la data:"));
-    EditData1 = campo(this, QStringLiteral("EditData1"));
+    EditData1 = campoData(this, QStringLiteral("EditData1"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(Label1);
     v->addWidget(EditData1);
@@ -437,6 +445,8 @@ TSelDirForm::TSelDirForm(QWidget *owner, const QString &cartellaIniziale) : QDia
     });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+void TSelDirForm::CaricaIcona() { dialogs::CaricaIcona(this, QStringLiteral("Grafica\\BRUVODOC.ICO")); }
 
 void TSelDirForm::ApriCartella(const QString &cartella)
 {

@@ -22,6 +22,7 @@ class QComboBox;
 class QListWidget;
 class QStackedWidget;
 class TTabXForm;
+class TEditData;
 
 namespace dialogs {
 // Sets the window icon from the file `relativo` (written with "\") under the
@@ -70,7 +71,7 @@ public:
     QDate GetData() const;
 
     QLabel *LabelInfo;
-    QLineEdit *EditValoreData;
+    TEditData *EditValoreData;
     QPushButton *ButtonOk;
     QPushButton *ButtonCancel;
 
@@ -85,7 +86,7 @@ public:
     TDataRegForm(QWidget *owner, TTabXForm *sessione);
 
     QToolButton *SpeedButtonDataRegistrazione;
-    QLineEdit *EditDataRegistrazione;
+    TEditData *EditDataRegistrazione;
     QLabel *LabelNumero;
     QPushButton *ButtonOk;
     QPushButton *ButtonCancel;
@@ -130,7 +131,7 @@ class TYzoDataForm : public TYzoInBase {
     Q_OBJECT
 public:
     explicit TYzoDataForm(QWidget *owner);
-    QLineEdit *EditData1;
+    TEditData *EditData1;
 };
 
 class TNoteQuadrelForm : public QDialog {
@@ -179,6 +180,8 @@ public:
     // program's folder.
     TSelDirForm(QWidget *owner, const QString &cartellaIniziale);
     QString Percorso;
+    // Sets the icon "Grafica\BRUVODOC.ICO" (no caller uses it).
+    void CaricaIcona();
 
     QComboBox *DirveComboBoxSelDir;
     QListWidget *DirectoryListBoxSelDir;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include "framework/widgets/EditData.h"
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
