@@ -911,10 +911,15 @@ void TQXVGrid::AcquisisciAspettoDa()
         bool &flag;
         ~End() { flag = false; }
     } end{AggiornamentoAspettoInCorso};
+    // The window's pending edits would hold the rows the copy replaces.
+    if (m_personal)
+        m_personal->chiudiDati();
     try {
         store.copyFrom(chosen.toInt());
     } catch (const db::Error &e) {
         ui::error(e.message());
+        if (m_personal)
+            m_personal->CaricaGriglia();
         return;
     }
     if (m_ds) {

@@ -10,6 +10,8 @@
 #include "framework/grid/GridStore.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/QXVGridModel.h"
+#include "framework/grid/TPQXVGridForm.h"
+#include "framework/grid/TRQXVGridForm.h"
 
 #include <QHash>
 #include <QPointer>
