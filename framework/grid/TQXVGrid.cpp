@@ -227,8 +227,11 @@ void TQXVGrid::collegaFinestra(std::function<QStringList()> rebuild)
         if (!m_busy && d.isOpen() && !AggiornamentoAspettoInCorso)
             SalvaAspettoGriglia();
     };
-    connect(this, &TQXVGrid::inizioRicerca, this, [this] { m_busy = true; }, Qt::UniqueConnection);
-    connect(this, &TQXVGrid::fineRicerca, this, [this] { m_busy = false; }, Qt::UniqueConnection);
+    if (!m_windowLinked) {
+        m_windowLinked = true;
+        connect(this, &TQXVGrid::inizioRicerca, this, [this] { m_busy = true; });
+        connect(this, &TQXVGrid::fineRicerca, this, [this] { m_busy = false; });
+    }
 }
 
 QString TQXVGrid::espressioneCampo(const QString &field) const

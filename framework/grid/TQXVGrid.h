@@ -172,6 +172,7 @@ private:
     QPointer<TRQXVGridForm> m_dialog;
     QPointer<TPQXVGridForm> m_personal;
     bool m_busy = false;
+    bool m_windowLinked = false;
 
     QPoint m_lastPress;
     QMenu *m_menu = nullptr;
