@@ -51,6 +51,12 @@ GridLayoutStore::GridLayoutStore(db::Database &database, const QString &table, c
 {
 }
 
+GridLayoutStore::GridLayoutStore(db::Database &database, const QString &table, const QString &quoted,
+                                 const GridKey &key)
+    : m_db(database), m_key(key), m_quoted(quoted), m_table(table.trimmed().toUpper())
+{
+}
+
 std::vector<LayoutRow> GridLayoutStore::load()
 {
     std::vector<LayoutRow> out;

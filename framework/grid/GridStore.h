@@ -40,6 +40,8 @@ struct LayoutRow {
 class GridLayoutStore {
 public:
     GridLayoutStore(db::Database &database, const QString &table, const GridKey &key);
+    // With the table already checked (checkedTable's answer).
+    GridLayoutStore(db::Database &database, const QString &table, const QString &quoted, const GridKey &key);
 
     // False when the layout table does not exist.
     bool available() const { return !m_quoted.isEmpty(); }

@@ -145,6 +145,8 @@ Qt::ItemFlags QXVGridModel::flags(const QModelIndex &index) const
 
 void QXVGridModel::setTitle(const QString &field, const QString &t)
 {
+    if (m_titles.value(field.toUpper()) == t)
+        return;
     m_titles.insert(field.toUpper(), t);
     const int n = columnCount();
     for (int i = 0; i < n; ++i)
@@ -159,6 +161,8 @@ QString QXVGridModel::title(const QString &field) const
 
 void QXVGridModel::setTitleColor(const QString &field, const QColor &c)
 {
+    if (m_titleColors.value(field.toUpper()) == c)
+        return;
     if (c.isValid())
         m_titleColors.insert(field.toUpper(), c);
     else
@@ -170,6 +174,8 @@ void QXVGridModel::setTitleColor(const QString &field, const QColor &c)
 
 void QXVGridModel::clearTitleColors()
 {
+    if (m_titleColors.isEmpty())
+        return;
     m_titleColors.clear();
     const int n = columnCount();
     if (n > 0)
@@ -178,6 +184,8 @@ void QXVGridModel::clearTitleColors()
 
 void QXVGridModel::setColumnColor(const QString &field, const QColor &c)
 {
+    if (m_columnColors.value(field.toUpper()) == c)
+        return;
     if (c.isValid())
         m_columnColors.insert(field.toUpper(), c);
     else

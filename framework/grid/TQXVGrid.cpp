@@ -254,7 +254,13 @@ GridLayoutStore TQXVGrid::layoutStore()
 {
     db::Database *sdb = databaseImpostazioni();
     Q_ASSERT(sdb);
-    return GridLayoutStore(*sdb, TabellaAspettoGriglia, key());
+    // The catalogue check of the layout table is done once per name.
+    if (m_checkedLayoutName != TabellaAspettoGriglia || m_checkedLayoutDb != sdb) {
+        m_checkedLayout = checkedTable(*sdb, TabellaAspettoGriglia);
+        m_checkedLayoutName = TabellaAspettoGriglia;
+        m_checkedLayoutDb = sdb;
+    }
+    return GridLayoutStore(*sdb, TabellaAspettoGriglia, m_checkedLayout, key());
 }
 
 QSet<QString> TQXVGrid::baseOrigins()
@@ -345,8 +351,8 @@ void TQXVGrid::readSort(const std::vector<LayoutRow> &rows)
 void TQXVGrid::beforeOpen(QXVDataset &ds)
 {
     m_openLayout.reset();
-    if (db::Database *sdb = databaseImpostazioni()) {
-        GridLayoutStore store(*sdb, TabellaAspettoGriglia, key());
+    if (databaseImpostazioni()) {
+        GridLayoutStore store = layoutStore();
         if (store.available()) {
             m_openLayout = store.load();
             readSort(*m_openLayout);
@@ -373,7 +379,6 @@ void TQXVGrid::afterOpen(QXVDataset &)
         if (c >= 0)
             setCurrentIndex(m_model->index(currentIndex().isValid() ? currentIndex().row() : 0, c));
     }
-    colourTitles();
     if (m_disabilitaMemPos && m_situazione > 0) {
         m_situazione = -m_situazione;
         SalvaAspettoGriglia();
@@ -425,7 +430,8 @@ void TQXVGrid::applyLayout(const std::vector<LayoutRow> &rows)
         const int logical = m_ds->fieldIndex(r.nomeCampo);
         if (logical < 0 || r.posizione < 0 || r.posizione >= count)
             continue;
-        h->moveSection(h->visualIndex(logical), r.posizione);
+        if (h->visualIndex(logical) != r.posizione)
+            h->moveSection(h->visualIndex(logical), r.posizione);
     }
     for (const LayoutRow &r : rows) {
         if (r.posizione < 0 || r.posizione >= count)
@@ -434,7 +440,7 @@ void TQXVGrid::applyLayout(const std::vector<LayoutRow> &rows)
         if (logical < 0)
             continue;
         const QString name = m_model->fieldName(logical);
-        if (r.larghezza > 0)
+        if (r.larghezza > 0 && r.visibile != 0 && h->sectionSize(logical) != r.larghezza)
             h->resizeSection(logical, r.larghezza);
         if (!r.nomeColonna.isEmpty())
             m_model->setTitle(name, r.nomeColonna);
@@ -444,7 +450,8 @@ void TQXVGrid::applyLayout(const std::vector<LayoutRow> &rows)
             m_hiddenWidths.insert(name, r.larghezza);
         else
             m_hiddenWidths.remove(name);
-        h->setSectionHidden(logical, hidden);
+        if (h->isSectionHidden(logical) != hidden)
+            h->setSectionHidden(logical, hidden);
     }
 }
 
@@ -577,7 +584,7 @@ bool TQXVGrid::ordinaPerTitolo(int column, bool ctrl)
         ~Restore() { flag = value; }
     } restore{m_busy, busy};
     reopen(sql, m_searchParams);
-    if (databaseImpostazioni() && !GridLayoutStore(*databaseImpostazioni(), TabellaAspettoGriglia, key()).available()) {
+    if (databaseImpostazioni() && !layoutStore().available()) {
         m_mode = keepMode;
         m_single = keepSingle;
         m_multi = keepMulti;

@@ -188,6 +188,8 @@ private:
     QStringList m_pk;
     QHash<QString, int> m_hiddenWidths;
     int m_opens = 0;
+    QString m_checkedLayoutName, m_checkedLayout;
+    db::Database *m_checkedLayoutDb = nullptr;
 };
 
 } // namespace grid
