@@ -21,12 +21,12 @@ public:
     ~QXVRicercheForm() override;
 
     // The chosen row's return values joined by ";", empty when none.
-    QString risposta() const;
+    Q_INVOKABLE QString risposta() const;
     QTableView *griglia() const { return m_grid; }
     QLineEdit *casella(const QString &campo) const;
-    int righe() const;
+    Q_INVOKABLE int righe() const;
     // Reads the rows again with the current search texts.
-    void aggiorna();
+    Q_INVOKABLE void aggiorna();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
