@@ -8,12 +8,17 @@
 
 #include "framework/session/TTabXForm.h"
 #include "platform/db/Database.h"
+#include "ledger/TCausale.h"
+#include "ledger/TQuadratura.h"
+#include "ledger/TRegistrazione.h"
 
 #include <QObject>
 #include "ledger/ServiziContabili.h"
 
 #include <array>
 #include <memory>
+
+struct TProgrPConti;
 
 class TDataModuleQuadrel : public QObject {
     Q_OBJECT
@@ -103,6 +108,42 @@ public:
     std::unique_ptr<db::Transaction> TransactionLockCauRita;
     std::unique_ptr<db::Transaction> TransactionLockFattRa;
 
+    // --- registrations in memory ---------------------------------------------
+    void ResetCausale(TCausale &causale) const;
+    // Clears the header only; the rows stay.
+    void ResetPNota(TPNota &pnota) const;
+    // Appends one empty row; callers fill the last row.
+    void AggiungiMovimento(TMovimenti &movimenti) const;
+    // The stored rows of a registration (key CODICEINTERNO as text).
+    void OttieniMovimentiPNota(const QString &codiceRegistrazione, TMovimenti &movimenti);
+    void CalcolaQuadratura(const TMovimenti &movimenti, TQuadratura &quadratura) const;
+
+    // --- rows generated from an accounting reason ----------------------------
+    void GeneraPNotaMovCausale(const TCausale &causale, const QString &codiceSoggetto, double importo,
+                               double imponibile, TMovimenti &movimenti);
+    void AggiungiMovimentiCausale(TMovimenti &movimenti, const TCausale &causale, double totale,
+                                  double imponibile, double importoManuale) const;
+    void OttieniSegnoContoCParCausale(const TCausale &causale, QString &segno, QString &conto) const;
+
+    // --- registration and VAT protocol numbers ---------------------------------
+    void CalcolaNRegistrazione(const QDate &dataRegistrazione, QString &numero);
+    // Next protocol number of a register and year; an empty date counts the
+    // current year.
+    int CalcolaNProtocolloDaPNota(const QString &tipoRegistro, const QString &numeroRegistro,
+                                  const QString &dataRegistrazione);
+    int CalcolaNumProtocolloDaRegistro(const QString &tipoRegistro, const QString &numeroRegistro);
+    // Writes the next protocol number into the stored entry and commits
+    // (retaining) the given transaction; returns the number.
+    int AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro, db::Transaction &transazione);
+
+    // --- balances ----------------------------------------------------------------
+    // The account's balance since the last closing and the column it goes in.
+    void CalcolaSaldo(const QString &conto, double &saldo, QString &colonna);
+    void ResetProgrPConti(TProgrPConti &progressivi) const;
+
 private:
     TTabXForm *m_session;
+    // Prepared once, reused by every registration number read.
+    std::unique_ptr<db::Transaction> m_trNRegistrazione;
+    std::unique_ptr<db::Query> m_qNRegistrazione;
 };
