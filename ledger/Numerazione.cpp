@@ -147,10 +147,10 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
         const qint64 t2 = biglietto(0);
         if (t2 == t1)
             break;
-        aggiornaRegistro = false;
     }
 
-    // 8. The register's last number.
+    // 8. The register's last number. Still within this register's turn, so
+    // also after a repeated pass the number written is the latest one.
     try {
         if (aggiornaRegistro) {
             db::Query r(m_db, &m_tr,
