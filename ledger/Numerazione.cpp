@@ -147,19 +147,26 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
         const qint64 t2 = biglietto(0);
         if (t2 == t1)
             break;
-        aggiornaRegistro = false;
     }
 
-    // 8. The register's last number.
+    // 8. The register's last number, still within this register's turn, so
+    // that also after a repeated pass the number written is the latest one.
+    // It is written in a short transaction of its own: the caller's one may
+    // predate the commit of the previous assignment on the register and
+    // would then meet an update conflict on the register's row.
     try {
         if (aggiornaRegistro) {
-            db::Query r(m_db, &m_tr,
+            db::TransactionParams rp = db::TransactionParams::readCommitted(true);
+            rp.lockTimeout = AttesaSecondi;
+            db::Transaction registro(m_db, rp);
+            registro.start();
+            db::Query r(m_db, &registro,
                         "UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=:N\nWHERE\n  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO");
             r.bind("N", n);
             r.bind("TIPO", tipo);
             r.bind("NUMERO", numero);
             r.exec();
-            m_tr.commitRetaining();
+            registro.commit();
         }
     } catch (const db::Error &e) {
         turno.rollback();
