@@ -4,7 +4,9 @@
 
 #include "ledger/TDataModuleQuadrel.h"
 
+#include "framework/files/PercorsiProgrammi.h"
 #include "framework/session/DatabaseOpen.h"
+#include "platform/ui/Interaction.h"
 
 namespace {
 
@@ -111,6 +113,59 @@ bool TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descrizione)
     }
     codice = QStringLiteral("**");
     return false;
+}
+
+bool TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &causale)
+{
+    ResetCausale(causale);
+    if (codice.isEmpty())
+        return false;
+    // CAUSALI.CODICE is a number: any other text names no reason.
+    bool numero = false;
+    const qint64 chiave = codice.trimmed().toLongLong(&numero);
+    if (!numero)
+        return false;
+    Lettura l(Archivio());
+    db::Query q(Archivio(), &l.tr, "SELECT\n  *\nFROM\n  CAUSALI\nWHERE\n  CODICE=?");
+    q.bind(0, chiave);
+    q.open();
+    if (q.eof())
+        return false;
+    auto testo = [&](const QString &c) { return q.asString(c); };
+    auto intero = [&](const QString &c) { return int16_t(q.asInt(c)); };
+    auto flag = [&](const QString &c) { return !q.isNull(c) && q.asInt(c) == 1; };
+    causale.Codice = testo("CODICE");
+    causale.Descrizione = testo("DESCRIZIONE");
+    causale.TipoMovimento = intero("TIPOMOVIMENTO");
+    causale.TipoRegistroIva = testo("TIPOREGISTROIVA");
+    causale.NRegistroIva = intero("NREGISTROIVA");
+    causale.NumeroProtocollo = flag("NUMEROPROTOCOLLO");
+    causale.Divisa = flag("DIVISA");
+    causale.CodicePagamento = flag("CODICEPAGAMENTO");
+    causale.DataDocumento = flag("DATADOCUMENTO");
+    causale.NumeroDocumento = flag("NUMERODOCUMENTO");
+    causale.NumeroFattura = flag("NUMEROFATTURA");
+    causale.Soggetto = flag("CLIENTE") ? 0 : flag("FORNITORE") ? 1 : 2;
+    causale.IvaAutomazioni = testo("IVAAUTOMAZIONI");
+    causale.DaCliFor = testo("DACLIFOR");
+    causale.DescrizioneAggiuntiva = flag("DESCRIZIONEAGGIUNTIVA");
+    causale.ControlloImporti = flag("CONTROLLOIMPORTI");
+    causale.Imponibile = flag("IMPONIBILE");
+    for (int n = 0; n < TCausale::NumeroRighe; ++n) {
+        const QString i = QString::number(n + 1);
+        causale.Conto[size_t(n)] = testo("CONTO" + i);
+        causale.Da[size_t(n)] = testo("DA" + i);
+        causale.TipoImporto[size_t(n)] = intero("TIPOIMPORTO" + i);
+    }
+    causale.MovimentaCPartita = intero("MOVIMENTACPARTITA");
+    causale.DescrizioneSintetica = testo("DESCRIZIONESINTETICA");
+    causale.CliForMovPrincipale = flag("CLIFORMOVPRINCIPALE");
+    causale.PulsanteScadenzario = testo("PULSANTESCADENZARIO");
+    causale.AutoCompDescrSint = flag("AUTOCOMPDESCRSINT");
+    causale.AutoCompNumDoc = flag("AUTOCOMPNUMDOC");
+    causale.AutoCompSepNumData = testo("AUTOCOMPSEPNUMDATA");
+    causale.AutoCompDataDoc = flag("AUTOCOMPDATADOC");
+    return true;
 }
 
 QString TDataModuleQuadrel::DecodificaNatConto(const QString &natura)
@@ -235,3 +290,47 @@ QDate TDataModuleQuadrel::DataChiusuraPrecedente(const QDate &data)
 }
 
 QDate TDataModuleQuadrel::DataUltimaChiusura() { return DataChiusuraPrecedente(QDate()); }
+
+// --- export files ------------------------------------------------------------------
+
+namespace {
+
+// Runs one operation of the configured programs; any failure is shown as a
+// warning with its own text and gives `fallito`.
+template <typename T, typename F>
+T conPercorsi(TTabXForm &sessione, bool perUtente, T fallito, F operazione)
+{
+    try {
+        TPercorsiProgrammi percorsi(nullptr, perUtente ? sessione.NumeroUtente : -1, sessione.IBDatabase1);
+        return operazione(percorsi);
+    } catch (const EPercorsiProgrammi &e) {
+        ui::warning(e.message());
+    } catch (const db::Error &e) {
+        ui::warning(e.message());
+    } catch (const std::exception &e) {
+        ui::warning(QString::fromLocal8Bit(e.what()));
+    }
+    return fallito;
+}
+
+} // namespace
+
+QString TDataModuleQuadrel::CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto)
+{
+    return conPercorsi(*m_session, perUtente, QString(),
+                       [&](TPercorsiProgrammi &p) { return p.PercorsoContenuto(tipoProgramma, contenuto); });
+}
+
+bool TDataModuleQuadrel::ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto)
+{
+    return conPercorsi(*m_session, perUtente, false, [&](TPercorsiProgrammi &p) {
+        p.Apri(tipoProgramma, contenuto);
+        return true;
+    });
+}
+
+bool TDataModuleQuadrel::FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto)
+{
+    return conPercorsi(*m_session, perUtente, false,
+                       [&](TPercorsiProgrammi &p) { return p.EsistePercorsoProgramma(tipoProgramma, contenuto); });
+}

@@ -55,6 +55,9 @@ public:
     // Normalises the typed code; a mastro comes back as "MM***", a conto as
     // "MMCCC******", a sottoconto as its 11 digits with its description.
     bool DecodificaConto(QString &codice, QString &descrizione);
+    // The accounting reason of that code; false (the record cleared) when
+    // the code is empty, not a number or not stored.
+    bool DecodificaCausale(const QString &codice, TCausale &causale);
     static QString DecodificaNatConto(const QString &natura);
     static QString CodificaNatConto(const QString &didascalia);
     static int16_t TipoContoToInt(int tipoConto);
@@ -73,6 +76,14 @@ public:
     void OttieniUltimaChiusuraApertura(TChiusuraApertura &chiusura);
     QDate DataChiusuraPrecedente(const QDate &data);
     QDate DataUltimaChiusura();
+
+    // --- export files (PERCORSIPROGRAMMI) ------------------------------------
+    // `perUtente`: the session user's rows, else the rows for every user.
+    // A missing or wrong configuration is shown as a warning and gives the
+    // empty path or false.
+    QString CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto);
+    bool ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto);
+    bool FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto);
 
     // --- searches through the sibling search form ---------------------------
     // The descriptor a builder passes to the search form (see QXVDescrittore).
