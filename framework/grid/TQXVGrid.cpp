@@ -221,6 +221,9 @@ void TQXVGrid::collegaFinestra(std::function<QStringList()> rebuild)
             return;
         d.setSql(rebuild());
         SQLIniziale = d.sql();
+        // Parameters the window bound to its statement: the grid's own
+        // reopenings of SQLIniziale keep them.
+        m_baseParams = d.params;
         CaricaAspettoGriglia();
     };
     m_ds->BeforeClose = [this](QXVDataset &d) {
@@ -516,7 +519,9 @@ void TQXVGrid::reopen(const QStringList &sql, const QVariantMap &params)
 {
     m_ds->close();
     m_ds->setSql(sql);
-    m_ds->params = params;
+    m_ds->params = m_baseParams;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        m_ds->params.insert(it.key(), it.value());
     m_ds->open();
 }
 

@@ -67,7 +67,9 @@ public:
     // Installs the handlers a window gives its query: before open (unless a
     // search is running) the SQL is rebuilt by `rebuild`, copied into
     // SQLIniziale and CaricaAspettoGriglia runs; before close the layout is
-    // stored. Searches mark the grid busy in between.
+    // stored. Searches mark the grid busy in between. The window may bind
+    // parameters of its statement in `rebuild` (the dataset's params): the
+    // grid's own reopenings keep them.
     void collegaFinestra(std::function<QStringList()> rebuild);
     bool ricercaInCorso() const { return m_busy; }
 
@@ -166,6 +168,7 @@ private:
     QString m_searchField, m_searchExpr;
     QString m_searchLine;
     QVariantMap m_searchParams;
+    QVariantMap m_baseParams;
     QString m_lastText;
     bool m_lastUpper = true;
     int m_lastType = 0;
