@@ -266,6 +266,18 @@ GridLayoutStore TQXVGrid::layoutStore()
     return GridLayoutStore(*sdb, TabellaAspettoGriglia, m_checkedLayout, key());
 }
 
+std::vector<LayoutRow> TQXVGrid::loadLayout()
+{
+    GridLayoutStore store = layoutStore();
+    if (!store.available())
+        return {};
+    // The read is prepared once and kept for the grid's next opens.
+    db::Database *sdb = databaseImpostazioni();
+    if (!m_layoutReader || &m_layoutReader->database() != sdb || m_layoutReader->quoted() != store.quotedTable())
+        m_layoutReader = std::make_unique<LayoutReader>(*sdb, store.quotedTable());
+    return m_layoutReader->load(key());
+}
+
 QSet<QString> TQXVGrid::baseOrigins()
 {
     const QString text = SQLIniziale.join(QLatin1Char('\n'));
@@ -357,7 +369,7 @@ void TQXVGrid::beforeOpen(QXVDataset &ds)
     if (databaseImpostazioni()) {
         GridLayoutStore store = layoutStore();
         if (store.available()) {
-            m_openLayout = store.load();
+            m_openLayout = loadLayout();
             readSort(*m_openLayout);
         } else if (m_mode == SortUndetermined) {
             m_mode = SortSingle;
@@ -468,7 +480,7 @@ void TQXVGrid::CaricaAspettoGriglia()
             rows = std::move(*m_openLayout);
             m_openLayout.reset();
         } else if (databaseImpostazioni()) {
-            rows = layoutStore().load();
+            rows = loadLayout();
         }
         applyLayout(rows);
         colourTitles();

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -149,6 +150,7 @@ private:
     OrderInput orderInput();
     QSet<QString> baseOrigins();
     GridLayoutStore layoutStore();
+    std::vector<LayoutRow> loadLayout();
     GridKey key() const { return {CodiceProgetto, m_situazione, Utente}; }
     void reopen(const QStringList &sql, const QVariantMap &params);
     void typedSearch();
@@ -193,6 +195,7 @@ private:
     int m_opens = 0;
     QString m_checkedLayoutName, m_checkedLayout;
     db::Database *m_checkedLayoutDb = nullptr;
+    std::unique_ptr<LayoutReader> m_layoutReader;
 };
 
 } // namespace grid
