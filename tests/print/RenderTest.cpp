@@ -78,6 +78,8 @@ TEST(Render, LedgerCardToPdf)
     job.Testate.ImpostaValore("DESCRIZIONECONTO", "Banca");
     const QString pdf = dir.path() + "/scheda.pdf";
     ASSERT_TRUE(job.EsportaPDF(pdf, false));
+    if (qEnvironmentVariableIsSet("QUADREL_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("QUADREL_KEEP_PDF"));
     auto &engine = static_cast<report::QtEngine &>(job.Motore());
     EXPECT_EQ(engine.lastPageCount(), 3); // 80 rows over two pages, one empty account
     QString text = pdfText(pdf);
