@@ -1,1 +1,67 @@
-int main() { return 0; }
+// quadrel: the host program. Loads libQuadrel.so by name and calls its entry
+// points with a user number and a window id, as the suite's host does.
+#include "host/DemoSetup.h"
+#include "host/HostWindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    // Creating the demo installation needs no screen.
+    bool headless = false;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--init-demo")
+            headless = true;
+    std::unique_ptr<QCoreApplication> appHolder(headless ? new QCoreApplication(argc, argv)
+                                                         : new QApplication(argc, argv));
+    QCoreApplication &app = *appHolder;
+    QCoreApplication::setApplicationName(QStringLiteral("Quadrel"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Host del modulo di contabilità generale"));
+    parser.addHelpOption();
+    QCommandLineOption home({"H", "home"}, "Cartella dell'installazione (user/, dati/).", "folder");
+    QCommandLineOption user({"u", "user"}, "Numero dell'utente.", "number", "1");
+    QCommandLineOption lib({"l", "lib"}, "Percorso di libQuadrel.so.", "path");
+    QCommandLineOption init("init-demo", "Crea l'installazione dimostrativa se manca, poi esce.");
+    QCommandLineOption schema("schema", "Cartella dello schema (DDL e dati dimostrativi).", "folder");
+    QCommandLineOption call("call", "Chiama subito una funzione (nome dell'entry point).", "name");
+    parser.addOptions({home, user, lib, init, schema, call});
+    parser.process(app);
+
+    QString homeDir = parser.value(home);
+    if (homeDir.isEmpty())
+        homeDir = QString::fromLocal8Bit(qgetenv("QUADREL_HOME"));
+    if (homeDir.isEmpty())
+        homeDir = QDir::currentPath() + "/install";
+    homeDir = QDir(homeDir).absolutePath();
+    // The module finds its user database beside "the host program": here,
+    // the installation folder.
+    qputenv("QUADREL_HOME", homeDir.toLocal8Bit());
+
+    if (parser.isSet(init)) {
+        QString schemaDir = parser.value(schema);
+        if (schemaDir.isEmpty())
+            schemaDir = QStringLiteral(QUADREL_SOURCE_DIR "/schema");
+        QString message;
+        bool ok = host::createDemoInstallation(homeDir, schemaDir, &message);
+        std::fprintf(ok ? stdout : stderr, "%s\n", message.toUtf8().constData());
+        return ok ? 0 : 1;
+    }
+
+    QString libPath = parser.value(lib);
+    if (libPath.isEmpty())
+        libPath = QCoreApplication::applicationDirPath() + "/libQuadrel.so";
+
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quadrel - Contabilità generale"));
+    host::HostWindow w(libPath, parser.value(user).toInt(), homeDir);
+    w.show();
+    if (parser.isSet(call))
+        w.callByName(parser.value(call));
+    return app.exec();
+}

@@ -77,23 +77,48 @@ TestInstallation::TestInstallation(const QString &archiveTemplate, const TestUse
     QDir().mkpath(folder() + "tmp");
     platform::setHostFolderOverride(folder());
     addUser(user, m_archive);
-    for (int i = 1; i <= 29; ++i)
-        userSql("INSERT INTO BRUVOLOGFUNZ (IDFINESTRA, DESCRIZIONE) VALUES (?, ?)",
-                {QString::number(i), QStringLiteral("Finestra %1").arg(i)});
+    db::Database d;
+    db::ConnectParams p;
+    p.database = userDbPath();
+    d.connect(p);
+    db::Transaction t(d);
+    db::Query q(d, &t, "INSERT INTO BRUVOLOGFUNZ (IDFINESTRA, DESCRIZIONE) VALUES (?, ?)");
+    for (int i = 1; i <= 29; ++i) {
+        q.bind(0, QString::number(i));
+        q.bind(1, QStringLiteral("Finestra %1").arg(i));
+        q.exec();
+    }
+    t.commit();
 }
 
 TestInstallation::~TestInstallation() { platform::setHostFolderOverride(QString()); }
 
 void TestInstallation::addUser(const TestUser &u, const QString &archive)
 {
-    userSql("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (?, ?, ?, ?)",
-            {QString::number(u.number), u.name, QStringLiteral("pw"), u.company});
+    db::Database d;
+    db::ConnectParams p;
+    p.database = userDbPath();
+    d.connect(p);
+    db::Transaction t(d);
+    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (?, ?, ?, ?)");
+    q.bind(0, QString::number(u.number));
+    q.bind(1, u.name);
+    q.bind(2, QStringLiteral("pw"));
+    q.bind(3, u.company);
+    q.exec();
     const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee"};
     const QStringList values{archive, folder() + "bin", folder() + "tmp"};
-    for (int i = 0; i < names.size(); ++i)
-        userSql("INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
-                "VALUES (?, ?, ?, ?, ?)",
-                {QString::number(u.number), u.company, names[i], values[i], i + 1});
+    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
+                         "VALUES (?, ?, ?, ?, ?)");
+    for (int i = 0; i < names.size(); ++i) {
+        ins.bind(0, QString::number(u.number));
+        ins.bind(1, u.company);
+        ins.bind(2, names[i]);
+        ins.bind(3, values[i]);
+        ins.bind(4, i + 1);
+        ins.exec();
+    }
+    t.commit();
 }
 
 void TestInstallation::userSql(const QString &sql, const QVariantList &params)

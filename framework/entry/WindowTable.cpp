@@ -1,0 +1,11 @@
+// The windows the entry points open, one registration per function. Each
+// area adds its windows here as it builds them.
+#include "framework/entry/EntryRoad.h"
+
+namespace entry {
+
+void registerAllWindows()
+{
+}
+
+} // namespace entry

@@ -1,0 +1,151 @@
+#include "framework/files/FileUtil.h"
+
+#include "platform/core/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+
+#include <stdexcept>
+#include <sys/file.h>
+
+bool TDirectory::Exists(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(platform::normalizePath(folder)).isDir();
+}
+
+bool TFile::Exists(const QString &file)
+{
+    return !file.isEmpty() && QFileInfo(platform::normalizePath(file)).isFile();
+}
+
+bool TFile::Copy(const QString &sourceIn, const QString &destinationIn)
+{
+    const QString source = platform::normalizePath(sourceIn);
+    const QString destination = platform::normalizePath(destinationIn);
+    if (!QFileInfo(source).isFile())
+        return false;
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(destination).canonicalFilePath())
+        return true;
+    // Copy beside the destination first, so that a failed copy leaves an
+    // existing destination as it was.
+    const QString temp = destination + QStringLiteral(".copia-in-corso");
+    QFile::remove(temp);
+    if (!QFile::copy(source, temp))
+        return false;
+    if (QFileInfo::exists(destination) && !QFile::remove(destination)) {
+        QFile::remove(temp);
+        return false;
+    }
+    if (!QFile::rename(temp, destination)) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+bool TFile::Delete(const QString &file)
+{
+    return !file.isEmpty() && QFile::remove(platform::normalizePath(file));
+}
+
+bool TFile::Rename(const QString &fileIn, const QString &newName)
+{
+    const QString file = platform::normalizePath(fileIn);
+    const QFileInfo info(file);
+    if (newName.toUpper() == info.fileName().toUpper())
+        return true;
+    if (newName.isEmpty() || newName.contains('/') || newName.contains('\\'))
+        return false;
+    const QString destination = info.path() + "/" + newName;
+    if (!Copy(file, destination))
+        return false; // the source stays
+    return QFile::remove(file);
+}
+
+bool TFile::IsInUse(const QString &fileIn)
+{
+    const QString file = platform::normalizePath(fileIn);
+    if (!QFileInfo(file).isFile())
+        return false;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const bool locked = ::flock(f.handle(), LOCK_EX | LOCK_NB) != 0;
+    if (!locked)
+        ::flock(f.handle(), LOCK_UN);
+    return locked;
+}
+
+// ---------------------------------------------------------------------------
+TFileCSV::TFileCSV() = default;
+
+TFileCSV::~TFileCSV()
+{
+    m_celle.clear();
+    TFileCSV::Close();
+}
+
+void TFileCSV::Close()
+{
+    if (m_stream) {
+        m_stream->close();
+        m_stream.reset();
+    }
+}
+
+TFileCSVWrite::TFileCSVWrite() = default;
+
+void TFileCSVWrite::Open(bool ricrea)
+{
+    Close();
+    const QString path = platform::normalizePath(NomeFile);
+    auto f = std::make_unique<QFile>(path);
+    const bool nuovo = ricrea || !QFileInfo::exists(path);
+    const QIODevice::OpenMode mode = nuovo ? (QIODevice::WriteOnly | QIODevice::Truncate) : QIODevice::ReadWrite;
+    if (!f->open(mode))
+        throw std::runtime_error(
+            QStringLiteral("Impossibile aprire il file %1: %2").arg(NomeFile, f->errorString()).toStdString());
+    if (!nuovo)
+        f->seek(f->size());
+    m_stream = std::move(f);
+    RigheScritte = 0;
+}
+
+void TFileCSVWrite::SetCell(int n, const QString &valoreIn)
+{
+    if (n < 0)
+        return;
+    QString valore = valoreIn;
+    valore.replace(Separatore, SostitutoSeparatore);
+    valore.replace(QStringLiteral("\r\n"), SostitutoACapo);
+    valore.replace(QLatin1Char('\n'), SostitutoACapo);
+    valore.replace(QLatin1Char('\r'), SostitutoACapo);
+    while (m_celle.size() <= n)
+        m_celle << QString();
+    m_celle[n] = valore;
+}
+
+void TFileCSVWrite::ClearRow() { m_celle.clear(); }
+
+QByteArray TFileCSVWrite::RigaCodificata() const
+{
+    QStringEncoder enc("windows-1252");
+    const QString riga = m_celle.join(Separatore) + QStringLiteral("\r\n");
+    if (!enc.isValid())
+        return riga.toLatin1();
+    return enc.encode(riga);
+}
+
+void TFileCSVWrite::WriteRow()
+{
+    if (!m_stream)
+        throw std::runtime_error(QStringLiteral("File %1 non aperto").arg(NomeFile).toStdString());
+    const QByteArray b = RigaCodificata();
+    if (m_stream->write(b) != b.size())
+        throw std::runtime_error(QStringLiteral("Errore di scrittura sul file %1: %2")
+                                     .arg(NomeFile, m_stream->errorString())
+                                     .toStdString());
+    ++RigheScritte;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// File and folder helpers used through classes without instances, and the
+// writer of CSV files one row at a time used by the exports.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QFile;
+
+class TDirectory {
+public:
+    static bool Exists(const QString &folder);
+};
+
+class TFile {
+public:
+    static bool Exists(const QString &file);
+    // Copies; an existing destination is overwritten. True when copied.
+    static bool Copy(const QString &source, const QString &destination);
+    static bool Delete(const QString &file);
+    // Renames the file within its folder (`newName` without folder). A name
+    // that differs only in case changes nothing. The source is deleted only
+    // after the copy under the new name succeeded; true when renamed.
+    static bool Rename(const QString &file, const QString &newName);
+    // True when the file exists and cannot be opened for reading with
+    // exclusive sharing (here: opened and locked exclusively).
+    static bool IsInUse(const QString &file);
+};
+
+class TFileCSV {
+public:
+    TFileCSV();
+    virtual ~TFileCSV();
+    virtual void Close();
+
+    QString NomeFile;
+    QChar Separatore = QLatin1Char(';');
+
+protected:
+    std::unique_ptr<QFile> m_stream;
+    QStringList m_celle;
+};
+
+// Writes one line per row, cells joined by the separator, every line ended
+// by CR LF, no quoting (separators and line breaks inside a value are
+// replaced), texts in the Windows code page (CP1252).
+class TFileCSVWrite : public TFileCSV {
+public:
+    TFileCSVWrite();
+
+    QString SostitutoSeparatore = QStringLiteral(",");
+    QString SostitutoACapo = QStringLiteral(" ");
+    int RigheScritte = 0;
+
+    // Recreate: start an empty file; otherwise append to an existing one.
+    // Throws std::runtime_error when the file cannot be opened.
+    void Open(bool ricrea);
+    void SetCell(int n, const QString &valore);
+    void ClearRow();
+    // Throws std::runtime_error when the file is not open or the write fails.
+    void WriteRow();
+
+    const QStringList &Riga() const { return m_celle; }
+    // The bytes of the current row as WriteRow writes them.
+    QByteArray RigaCodificata() const;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// What a grid keeps in the settings database: stored column layouts
+// (STOASP1), per-user grid settings (SETGRID), the user's setting
+// DisabilitaMemPosGriglie (TABX) and the search dialog's state (STOPOS1).
+// Every operation runs in a short transaction of its own; table names come
+// from the grid's properties and are checked against the catalogue.
+
+#include "platform/db/Database.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace grid {
+
+// A table name usable in the statements: an existing table whose name is a
+// plain identifier; written between double quotes. Empty when not usable.
+QString checkedTable(db::Database &database, const QString &name);
+
+struct GridKey {
+    int project = 0;
+    int situation = 0;
+    int user = 0;
+};
+
+struct LayoutRow {
+    QString nomeCampo;
+    int larghezza = 0;
+    int posizione = 0;
+    QString nomeColonna;
+    QVariant ordinamento; // null: no sort
+    int visibile = 1;
+    qint64 coloreColonna = 0;
+    QString origine;
+};
+
+class GridLayoutStore {
+public:
+    GridLayoutStore(db::Database &database, const QString &table, const GridKey &key);
+    // With the table already checked (checkedTable's answer).
+    GridLayoutStore(db::Database &database, const QString &table, const QString &quoted, const GridKey &key);
+
+    // False when the layout table does not exist.
+    bool available() const { return !m_quoted.isEmpty(); }
+
+    // Stored rows, in position order.
+    std::vector<LayoutRow> load();
+
+    // Whether `current` (one row per field of the grid, in column order)
+    // differs from `stored`: number of rows, names, positions, widths and
+    // the sort values the current layout would write.
+    static bool differs(const std::vector<LayoutRow> &stored, const std::vector<LayoutRow> &current);
+
+    // Stores `current` when it differs from the stored layout (delete and
+    // inserts in one transaction). Returns true when written.
+    bool store(const std::vector<LayoutRow> &current);
+
+    // Removes the layout and the search dialog's state in `positionsTable`,
+    // in one transaction.
+    void reset(const QString &positionsTable);
+
+    // Users other than the key's with a layout for this grid.
+    QList<int> otherUsers();
+
+    // Replaces the key user's layout with `fromUser`'s, in one transaction.
+    // Throws db::Error with a message naming the step that failed.
+    void copyFrom(int fromUser);
+
+    // One column of the personalisation window, written at once in `tr`.
+    void updateColumn(db::Transaction &tr, int posizione, const QString &nomeColonna, const QVariant &colore,
+                      int visibile);
+
+    const GridKey &key() const { return m_key; }
+    QString quotedTable() const { return m_quoted; }
+
+private:
+    int columnSize(const QString &column);
+    db::Database &m_db;
+    GridKey m_key;
+    QString m_quoted;
+    QString m_table;
+};
+
+// Per-user grid settings, defaults when the table or the row is missing.
+struct GridSettings {
+    QColor selectedRow;  // ColoreRecordSelez
+    QColor indexed;      // ColoreCampiIndic
+    QColor sortField;    // ColoreCampoOrd
+    bool timer = true;   // AbilitaTimerRic = 1
+    bool searchAlways = false; // AbilitaRicF5Sempre = 1
+    static GridSettings defaults();
+};
+GridSettings readGridSettings(db::Database &database, const QString &table, int user, int project);
+
+// The user's DisabilitaMemPosGriglie setting; false on any error.
+bool readDisabilitaMemPosGriglie(db::Database &database, int user);
+
+// The search dialog's stored state.
+struct SearchDialogState {
+    int posX = 0, posY = 0;
+    int info3 = 0; // search type
+    int info1 = 1; // order
+    int info4 = 1; // "Upper"
+    bool operator==(const SearchDialogState &o) const
+    {
+        return posX == o.posX && posY == o.posY && info3 == o.info3 && info1 == o.info1 && info4 == o.info4;
+    }
+};
+std::optional<SearchDialogState> loadSearchState(db::Database &database, const QString &table, const GridKey &key);
+// Writes the state when there is no row or it differs; true when written.
+bool saveSearchState(db::Database &database, const QString &table, const GridKey &key, const SearchDialogState &s);
+
+} // namespace grid

@@ -1,0 +1,104 @@
+#include "framework/grid/QXVDataset.h"
+
+namespace grid {
+
+QXVDataset::QXVDataset(db::Database &database, db::Transaction *transaction, QObject *parent)
+    : QObject(parent), m_db(&database), m_tr(transaction)
+{
+}
+
+QXVDataset::~QXVDataset()
+{
+    m_query.reset();
+}
+
+db::Transaction &QXVDataset::transaction() const
+{
+    return m_tr ? *m_tr : m_db->defaultTransaction();
+}
+
+void QXVDataset::setSql(const QStringList &lines)
+{
+    close();
+    m_sql = lines;
+}
+
+void QXVDataset::open()
+{
+    if (m_open)
+        return;
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    emit aboutToOpen();
+    db::Transaction &tr = transaction();
+    tr.start();
+    auto q = std::make_unique<db::Query>(*m_db, &tr, sqlText());
+    q->prepare();
+    const QStringList names = q->paramNames();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (names.contains(it.key().toUpper()))
+            q->bind(it.key(), it.value());
+    q->open();
+    m_fields = q->fields();
+    m_rows.clear();
+    m_atEnd = q->eof();
+    m_query = std::move(q);
+    m_open = true;
+    fetchMore(firstBatch);
+    emit opened();
+    if (AfterOpen)
+        AfterOpen(*this);
+}
+
+void QXVDataset::close()
+{
+    if (!m_open || m_inClose)
+        return;
+    m_inClose = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_inClose};
+    if (BeforeClose)
+        BeforeClose(*this);
+    emit aboutToClose();
+    m_query.reset();
+    m_rows.clear();
+    m_atEnd = true;
+    m_open = false;
+    emit closed();
+}
+
+int QXVDataset::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int QXVDataset::fetchMore(int n)
+{
+    if (!m_open || m_atEnd || n <= 0)
+        return 0;
+    const int first = int(m_rows.size());
+    int got = 0;
+    // The cursor's current row is the next one to take.
+    while (got < n && !m_query->eof()) {
+        m_rows.push_back(m_query->row());
+        ++got;
+        m_query->next();
+    }
+    m_atEnd = m_query->eof();
+    if (got > 0)
+        emit rowsFetched(first, first + got - 1);
+    return got;
+}
+
+void QXVDataset::fetchAll()
+{
+    while (!m_atEnd)
+        fetchMore(4096);
+}
+
+} // namespace grid

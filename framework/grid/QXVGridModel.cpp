@@ -1,0 +1,198 @@
+#include "framework/grid/QXVGridModel.h"
+
+#include "platform/core/Formats.h"
+
+#include <cmath>
+
+namespace grid {
+
+QXVGridModel::QXVGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void QXVGridModel::setDataset(QXVDataset *ds)
+{
+    beginResetModel();
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = ds;
+    if (ds) {
+        connect(ds, &QXVDataset::aboutToOpen, this, [this] {
+            m_resetting = true;
+            beginResetModel();
+        });
+        connect(ds, &QXVDataset::opened, this, [this] {
+            m_resetting = false;
+            endResetModel();
+        });
+        connect(ds, &QXVDataset::aboutToClose, this, [this] { beginResetModel(); });
+        connect(ds, &QXVDataset::closed, this, [this] { endResetModel(); });
+        connect(ds, &QXVDataset::rowsFetched, this, [this](int first, int last) {
+            if (m_resetting)
+                return;
+            beginInsertRows(QModelIndex(), first, last);
+            endInsertRows();
+        });
+    }
+    endResetModel();
+}
+
+int QXVGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_ds || !m_ds->isOpen() || m_resetting)
+        return 0;
+    return m_ds->fetchedCount();
+}
+
+int QXVGridModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_ds || !m_ds->isOpen() || m_resetting)
+        return 0;
+    return int(m_ds->fields().size());
+}
+
+QString QXVGridModel::fieldName(int column) const
+{
+    if (!m_ds || column < 0 || size_t(column) >= m_ds->fields().size())
+        return QString();
+    return m_ds->fields()[size_t(column)].name.toUpper();
+}
+
+QString QXVGridModel::displayText(const QVariant &v, const db::FieldInfo &f)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return fmt::formatDate(v.toDate());
+    case QMetaType::QDateTime:
+        return fmt::formatDateTime(v.toDateTime(), fmt::settings().shortDateFormat + QStringLiteral(" hh:nn:ss"));
+    case QMetaType::Double: {
+        if (f.scale < 0) {
+            QString pattern = QStringLiteral("0.") + QString(-f.scale, QLatin1Char('0'));
+            return fmt::formatFloat(pattern, v.toDouble());
+        }
+        return fmt::floatToStr(v.toDouble());
+    }
+    default:
+        return v.toString();
+    }
+}
+
+QVariant QXVGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_ds || !m_ds->isOpen() || index.row() >= m_ds->fetchedCount())
+        return QVariant();
+    const auto &fields = m_ds->fields();
+    if (size_t(index.column()) >= fields.size())
+        return QVariant();
+    const db::FieldInfo &f = fields[size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return displayText(m_ds->row(index.row())[size_t(index.column())], f);
+    case Qt::EditRole:
+        return m_ds->row(index.row())[size_t(index.column())];
+    case Qt::BackgroundRole: {
+        const QColor c = m_columnColors.value(f.name.toUpper());
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case Qt::TextAlignmentRole: {
+        const int t = f.type;
+        if (t == 500 || t == 496 || t == 482 || t == 480 || t == 580)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant QXVGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    const QString name = fieldName(section);
+    if (name.isEmpty())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return title(name);
+    case Qt::BackgroundRole: {
+        const QColor c = m_titleColors.value(name);
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool QXVGridModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_ds && m_ds->isOpen() && !m_ds->allFetched();
+}
+
+void QXVGridModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        m_ds->fetchMore(batch);
+}
+
+Qt::ItemFlags QXVGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void QXVGridModel::setTitle(const QString &field, const QString &t)
+{
+    if (m_titles.value(field.toUpper()) == t)
+        return;
+    m_titles.insert(field.toUpper(), t);
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        if (fieldName(i) == field.toUpper())
+            emit headerDataChanged(Qt::Horizontal, i, i);
+}
+
+QString QXVGridModel::title(const QString &field) const
+{
+    return m_titles.value(field.toUpper(), field.toUpper());
+}
+
+void QXVGridModel::setTitleColor(const QString &field, const QColor &c)
+{
+    if (m_titleColors.value(field.toUpper()) == c)
+        return;
+    if (c.isValid())
+        m_titleColors.insert(field.toUpper(), c);
+    else
+        m_titleColors.remove(field.toUpper());
+    const int n = columnCount();
+    if (n > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, n - 1);
+}
+
+void QXVGridModel::clearTitleColors()
+{
+    if (m_titleColors.isEmpty())
+        return;
+    m_titleColors.clear();
+    const int n = columnCount();
+    if (n > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, n - 1);
+}
+
+void QXVGridModel::setColumnColor(const QString &field, const QColor &c)
+{
+    if (m_columnColors.value(field.toUpper()) == c)
+        return;
+    if (c.isValid())
+        m_columnColors.insert(field.toUpper(), c);
+    else
+        m_columnColors.remove(field.toUpper());
+    const int rows = rowCount(), cols = columnCount();
+    if (rows > 0 && cols > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, cols - 1), {Qt::BackgroundRole});
+}
+
+} // namespace grid

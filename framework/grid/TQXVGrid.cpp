@@ -1,0 +1,945 @@
+#include "framework/grid/TQXVGrid.h"
+
+#include "framework/grid/QueryTool.h"
+#include "framework/grid/TPQXVGridForm.h"
+#include "framework/grid/TRQXVGridForm.h"
+#include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+
+namespace grid {
+
+namespace {
+
+const QString kNotIndexed = QStringLiteral(
+    "Attenzione: Non è possibile eseguire la ricerca su un campo non indicizzato di una tabella di grandi dimensioni");
+
+TQXVGrid::PrintHandler &printHandler()
+{
+    static TQXVGrid::PrintHandler h;
+    return h;
+}
+
+} // namespace
+
+TQXVGrid::TQXVGrid(QWidget *parent) : QTableView(parent)
+{
+    m_model = new QXVGridModel(this);
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->hide();
+    m_timer.setInterval(1000);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { ui::guard([this] { EseguiRicerca(); }); });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int logical) {
+        const bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
+        ui::guard([&] { ordinaPerTitolo(logical, ctrl); });
+    });
+    buildMenu();
+}
+
+TQXVGrid::~TQXVGrid()
+{
+    if (m_ds) {
+        m_ds->BeforeOpen = m_savedBefore;
+        m_ds->AfterOpen = m_savedAfter;
+    }
+}
+
+void TQXVGrid::setPrintHandler(PrintHandler h)
+{
+    printHandler() = std::move(h);
+}
+
+db::Database *TQXVGrid::databaseImpostazioni() const
+{
+    if (DatabaseImpostazioni)
+        return DatabaseImpostazioni;
+    return m_ds ? &m_ds->database() : nullptr;
+}
+
+// --- popup ---------------------------------------------------------------------
+
+void TQXVGrid::buildMenu()
+{
+    m_menu = new QMenu(this);
+    struct Item {
+        QString caption;
+        QKeySequence key;
+        std::function<void()> run;
+    };
+    const std::vector<Item> items{
+        {QStringLiteral("Ricerca su campo Corrente"), QKeySequence(Qt::Key_F5), [this] { RicercaCampoCorrente(); }},
+        {QStringLiteral("Annulla ricerca"), QKeySequence(Qt::Key_F6), [this] { AnnullaRicerca(); }},
+        {QStringLiteral("Ricerca su chiave "), QKeySequence(Qt::Key_F7), nullptr},
+        {QStringLiteral("Query"), QKeySequence(Qt::Key_F8), [this] { ApriQuery(); }},
+        {QStringLiteral("Dimezza larghezza colonna"), QKeySequence(Qt::Key_F9), [this] { DimezzaLarghezzaColonna(); }},
+        {QStringLiteral("Personalizza Griglia"), QKeySequence(), [this] { PersonalizzaGriglia(); }},
+        {QStringLiteral("Stampa"), QKeySequence(), [this] { StampaGriglia(); }},
+    };
+    for (const Item &it : items) {
+        QAction *a = m_menu->addAction(it.caption);
+        if (!it.key.isEmpty())
+            a->setShortcut(it.key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+        if (it.run) {
+            auto run = it.run;
+            connect(a, &QAction::triggered, this, [run] { ui::guard(run); });
+        } else {
+            a->setVisible(false);
+            a->setEnabled(false);
+        }
+        m_actions << a;
+    }
+}
+
+QString TQXVGrid::tabellaDaSql(const QStringList &sql)
+{
+    const QString text = sql.join(QLatin1Char('\n'));
+    const int from = text.toUpper().indexOf(QStringLiteral("FROM"));
+    if (from < 0)
+        return QString();
+    const int q1 = text.indexOf(QLatin1Char('"'), from + 4);
+    if (q1 < 0)
+        return QString();
+    const int q2 = text.indexOf(QLatin1Char('"'), q1 + 1);
+    if (q2 < 0)
+        return QString();
+    return text.mid(q1 + 1, q2 - q1 - 1);
+}
+
+void TQXVGrid::aggiornaMenu()
+{
+    const bool open = m_ds && m_ds->isOpen();
+    for (int i = 2; i < m_actions.size(); ++i)
+        m_actions[i]->setEnabled(open);
+    m_actions[2]->setEnabled(false);
+    m_actions[0]->setEnabled(AbilitaRicercaCampoCorrente);
+    if (NomeTabella.isEmpty() && tabellaDaSql(SQLIniziale).isEmpty())
+        m_actions[3]->setEnabled(false);
+    m_actions[6]->setVisible(TipoTabella == 0);
+    if (NomeTabella.isEmpty())
+        m_actions[6]->setEnabled(false);
+}
+
+void TQXVGrid::contextMenuEvent(QContextMenuEvent *e)
+{
+    aggiornaMenu();
+    m_menu->exec(e->globalPos());
+}
+
+void TQXVGrid::keyPressEvent(QKeyEvent *e)
+{
+    int index = -1;
+    switch (e->key()) {
+    case Qt::Key_F5: index = 0; break;
+    case Qt::Key_F6: index = 1; break;
+    case Qt::Key_F8: index = 3; break;
+    case Qt::Key_F9: index = 4; break;
+    default: break;
+    }
+    if (index >= 0 && e->modifiers() == Qt::NoModifier) {
+        aggiornaMenu();
+        if (m_actions[index]->isEnabled())
+            m_actions[index]->trigger();
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void TQXVGrid::mousePressEvent(QMouseEvent *e)
+{
+    m_lastPress = e->pos();
+    QTableView::mousePressEvent(e);
+}
+
+// --- binding -------------------------------------------------------------------
+
+void TQXVGrid::setSorgenteDati(QXVDataset *ds)
+{
+    if (m_ds) {
+        m_ds->BeforeOpen = m_savedBefore;
+        m_ds->AfterOpen = m_savedAfter;
+    }
+    m_ds = ds;
+    TipoTabella = 0;
+    m_savedBefore = nullptr;
+    m_savedAfter = nullptr;
+    if (ds) {
+        m_savedBefore = ds->BeforeOpen;
+        m_savedAfter = ds->AfterOpen;
+        ds->BeforeOpen = [this](QXVDataset &d) {
+            if (m_savedBefore)
+                m_savedBefore(d);
+            beforeOpen(d);
+        };
+        ds->AfterOpen = [this](QXVDataset &d) {
+            if (m_savedAfter)
+                m_savedAfter(d);
+            afterOpen(d);
+        };
+    }
+    m_model->setDataset(ds);
+    if (TabellaAspettoGriglia.isEmpty())
+        TabellaAspettoGriglia = QStringLiteral("STOASP1");
+    if (TabellaPosizioneFinestre.isEmpty())
+        TabellaPosizioneFinestre = QStringLiteral("STOPOS1");
+    if (TabellaAspettoGriglie.isEmpty())
+        TabellaAspettoGriglie = QStringLiteral("SETGRID");
+    if (db::Database *sdb = databaseImpostazioni()) {
+        // A missing settings table or row leaves the defaults: the window opens.
+        m_settings = readGridSettings(*sdb, TabellaAspettoGriglie, Utente, CodiceProgetto);
+        m_disabilitaMemPos = readDisabilitaMemPosGriglie(*sdb, Utente);
+    }
+}
+
+void TQXVGrid::collegaFinestra(std::function<QStringList()> rebuild)
+{
+    if (!m_ds)
+        return;
+    // The window's own handlers: the grid chains them before its own.
+    m_savedBefore = [this, rebuild](QXVDataset &d) {
+        if (m_busy)
+            return;
+        d.setSql(rebuild());
+        SQLIniziale = d.sql();
+        CaricaAspettoGriglia();
+    };
+    m_ds->BeforeClose = [this](QXVDataset &d) {
+        if (!m_busy && d.isOpen() && !AggiornamentoAspettoInCorso)
+            SalvaAspettoGriglia();
+    };
+    if (!m_windowLinked) {
+        m_windowLinked = true;
+        connect(this, &TQXVGrid::inizioRicerca, this, [this] { m_busy = true; });
+        connect(this, &TQXVGrid::fineRicerca, this, [this] { m_busy = false; });
+    }
+}
+
+QString TQXVGrid::espressioneCampo(const QString &field) const
+{
+    QString origin;
+    if (m_ds) {
+        const int i = m_ds->fieldIndex(field);
+        if (i >= 0)
+            origin = m_ds->fields()[size_t(i)].origin();
+    }
+    return fieldExpression(field, origin, CampiPersonalizzati, CampiPersonalizzatiDecodifica);
+}
+
+int TQXVGrid::colonnaDiCampo(const QString &field) const
+{
+    return m_ds ? m_ds->fieldIndex(field) : -1;
+}
+
+GridLayoutStore TQXVGrid::layoutStore()
+{
+    db::Database *sdb = databaseImpostazioni();
+    Q_ASSERT(sdb);
+    // The catalogue check of the layout table is done once per name.
+    if (m_checkedLayoutName != TabellaAspettoGriglia || m_checkedLayoutDb != sdb) {
+        m_checkedLayout = checkedTable(*sdb, TabellaAspettoGriglia);
+        m_checkedLayoutName = TabellaAspettoGriglia;
+        m_checkedLayoutDb = sdb;
+    }
+    return GridLayoutStore(*sdb, TabellaAspettoGriglia, m_checkedLayout, key());
+}
+
+QSet<QString> TQXVGrid::baseOrigins()
+{
+    const QString text = SQLIniziale.join(QLatin1Char('\n'));
+    if (text == m_originsSql || !m_ds)
+        return m_origins;
+    // Only the description of the base SQL is needed: prepared, not run.
+    db::Transaction tr(m_ds->database(), db::TransactionParams::readCommitted());
+    db::Query q(m_ds->database(), &tr, text);
+    q.prepare();
+    QSet<QString> out;
+    for (const db::FieldInfo &f : q.fields())
+        if (!f.origin().isEmpty())
+            out.insert(f.origin().toUpper());
+    m_origins = out;
+    m_originsSql = text;
+    return out;
+}
+
+OrderInput TQXVGrid::orderInput()
+{
+    OrderInput in;
+    in.mode = m_mode;
+    in.single = m_single;
+    in.multi = m_multi;
+    for (const QString &p : CampiPersonalizzati)
+        in.personalised << p.toUpper();
+    in.table = NomeTabella;
+    const bool needOrigins = !m_single.field.isEmpty() || !m_multi.empty();
+    if (needOrigins)
+        in.baseOrigins = baseOrigins();
+    else if (!NomeTabella.isEmpty() && m_ds) {
+        if (m_pkTable != NomeTabella) {
+            m_pk = m_ds->database().primaryKeyOf(NomeTabella);
+            m_pkTable = NomeTabella;
+        }
+        in.primaryKey = m_pk;
+    }
+    return in;
+}
+
+void TQXVGrid::readSort(const std::vector<LayoutRow> &rows)
+{
+    if (m_mode == SortUndetermined) {
+        m_mode = SortSingle;
+        for (const LayoutRow &r : rows)
+            if (!r.ordinamento.isNull() && std::llabs(r.ordinamento.toLongLong()) > 2)
+                m_mode = SortMulti;
+    }
+    if (m_mode == SortSingle) {
+        m_single = SortEntry();
+        for (const LayoutRow &r : rows) {
+            if (r.ordinamento.isNull())
+                continue;
+            if (r.ordinamento.toLongLong() != 0) {
+                m_single.field = r.nomeCampo.toUpper();
+                m_single.direction = int(r.ordinamento.toLongLong());
+                m_single.expr = fieldExpression(r.nomeCampo, r.origine, CampiPersonalizzati,
+                                                CampiPersonalizzatiDecodifica);
+                m_single.column = r.posizione;
+            }
+            break;
+        }
+    } else {
+        std::vector<const LayoutRow *> sorted;
+        for (const LayoutRow &r : rows)
+            if (!r.ordinamento.isNull())
+                sorted.push_back(&r);
+        std::stable_sort(sorted.begin(), sorted.end(), [](const LayoutRow *a, const LayoutRow *b) {
+            return std::llabs(a->ordinamento.toLongLong()) < std::llabs(b->ordinamento.toLongLong());
+        });
+        m_multi.clear();
+        for (const LayoutRow *r : sorted) {
+            const qint64 o = r->ordinamento.toLongLong();
+            if (o == 0)
+                continue;
+            SortEntry e;
+            e.field = r->nomeCampo.toUpper();
+            e.expr = fieldExpression(r->nomeCampo, r->origine, CampiPersonalizzati, CampiPersonalizzatiDecodifica);
+            e.column = r->posizione;
+            e.direction = o < 1 ? 2 : 1;
+            m_multi.push_back(e);
+        }
+    }
+}
+
+void TQXVGrid::beforeOpen(QXVDataset &ds)
+{
+    m_openLayout.reset();
+    if (databaseImpostazioni()) {
+        GridLayoutStore store = layoutStore();
+        if (store.available()) {
+            m_openLayout = store.load();
+            readSort(*m_openLayout);
+        } else if (m_mode == SortUndetermined) {
+            m_mode = SortSingle;
+        }
+    }
+    if (TipoTabella == 0 && OrderBy && !m_dialog) {
+        const QStringList lines = composeOrderBy(orderInput());
+        if (!lines.isEmpty()) {
+            QStringList sql = ds.sql();
+            sql << lines;
+            ds.setSql(sql);
+        }
+    }
+}
+
+void TQXVGrid::afterOpen(QXVDataset &)
+{
+    ++m_opens;
+    CaricaAspettoGriglia();
+    if (!m_searchField.isEmpty()) {
+        const int c = colonnaDiCampo(m_searchField);
+        if (c >= 0)
+            setCurrentIndex(m_model->index(currentIndex().isValid() ? currentIndex().row() : 0, c));
+    }
+    if (m_disabilitaMemPos && m_situazione > 0) {
+        m_situazione = -m_situazione;
+        SalvaAspettoGriglia();
+    }
+}
+
+// --- layouts -------------------------------------------------------------------
+
+std::vector<LayoutRow> TQXVGrid::currentLayout() const
+{
+    std::vector<LayoutRow> out;
+    if (!m_ds || !m_ds->isOpen())
+        return out;
+    const QHeaderView *h = horizontalHeader();
+    const auto &fields = m_ds->fields();
+    for (int v = 0; v < int(fields.size()); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (logical < 0)
+            continue;
+        const db::FieldInfo &f = fields[size_t(logical)];
+        const QString name = f.name.toUpper();
+        LayoutRow r;
+        r.nomeCampo = name;
+        r.posizione = v;
+        r.visibile = h->isSectionHidden(logical) ? 0 : 1;
+        r.larghezza = r.visibile ? h->sectionSize(logical) : m_hiddenWidths.value(name, h->defaultSectionSize());
+        r.nomeColonna = m_model->title(name);
+        const QColor c = m_model->columnColor(name);
+        r.coloreColonna = c.isValid() ? ColorValue::fromColor(c) : 0;
+        r.origine = f.origin().toUpper();
+        r.ordinamento = sortEncoding(name, m_mode, m_single, m_multi);
+        out.push_back(r);
+    }
+    return out;
+}
+
+void TQXVGrid::SalvaAspettoGriglia()
+{
+    if (!m_ds || !m_ds->isOpen() || !databaseImpostazioni())
+        return;
+    layoutStore().store(currentLayout());
+}
+
+void TQXVGrid::applyLayout(const std::vector<LayoutRow> &rows)
+{
+    QHeaderView *h = horizontalHeader();
+    const int count = m_model->columnCount();
+    for (const LayoutRow &r : rows) {
+        const int logical = m_ds->fieldIndex(r.nomeCampo);
+        if (logical < 0 || r.posizione < 0 || r.posizione >= count)
+            continue;
+        if (h->visualIndex(logical) != r.posizione)
+            h->moveSection(h->visualIndex(logical), r.posizione);
+    }
+    for (const LayoutRow &r : rows) {
+        if (r.posizione < 0 || r.posizione >= count)
+            continue;
+        const int logical = h->logicalIndex(r.posizione);
+        if (logical < 0)
+            continue;
+        const QString name = m_model->fieldName(logical);
+        if (r.larghezza > 0 && r.visibile != 0 && h->sectionSize(logical) != r.larghezza)
+            h->resizeSection(logical, r.larghezza);
+        if (!r.nomeColonna.isEmpty())
+            m_model->setTitle(name, r.nomeColonna);
+        m_model->setColumnColor(name, r.coloreColonna != 0 ? ColorValue::toColor(r.coloreColonna) : QColor());
+        const bool hidden = r.visibile == 0;
+        if (hidden)
+            m_hiddenWidths.insert(name, r.larghezza);
+        else
+            m_hiddenWidths.remove(name);
+        if (h->isSectionHidden(logical) != hidden)
+            h->setSectionHidden(logical, hidden);
+    }
+}
+
+void TQXVGrid::CaricaAspettoGriglia()
+{
+    if (!m_ds)
+        return;
+    if (m_ds->isOpen()) {
+        std::vector<LayoutRow> rows;
+        if (m_openLayout) {
+            rows = std::move(*m_openLayout);
+            m_openLayout.reset();
+        } else if (databaseImpostazioni()) {
+            rows = layoutStore().load();
+        }
+        applyLayout(rows);
+        colourTitles();
+    } else if (!m_searchLine.isEmpty()) {
+        QStringList sql = m_ds->sql();
+        sql << m_searchLine;
+        m_ds->setSql(sql);
+        for (auto it = m_searchParams.cbegin(); it != m_searchParams.cend(); ++it)
+            m_ds->params.insert(it.key(), it.value());
+    }
+}
+
+bool TQXVGrid::isIndexed(const QString &field) const
+{
+    QStringList names = CampiIndicizzati.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString n : names) {
+        n.remove(QLatin1Char(' '));
+        if (n.compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TQXVGrid::fieldAllowed(const QString &field) const
+{
+    return TabellaPiccola || m_settings.searchAlways || TipoTabella == 2 || isIndexed(field);
+}
+
+void TQXVGrid::colourTitles()
+{
+    m_model->clearTitleColors();
+    if (!m_ds || !m_ds->isOpen())
+        return;
+    for (const auto &f : m_ds->fields())
+        if (isIndexed(f.name))
+            m_model->setTitleColor(f.name, m_settings.indexed);
+    if (m_mode == SortMulti) {
+        for (size_t k = 0; k < m_multi.size(); ++k) {
+            QColor c = k == 0 ? m_settings.sortField : k == 1 ? ColorValue::toColor(11842803) : ColorValue::toColor(7841023);
+            m_model->setTitleColor(m_multi[k].field, c);
+        }
+    } else if (!m_single.field.isEmpty()) {
+        m_model->setTitleColor(m_single.field, m_settings.sortField);
+    }
+}
+
+void TQXVGrid::reopen(const QStringList &sql, const QVariantMap &params)
+{
+    m_ds->close();
+    m_ds->setSql(sql);
+    m_ds->params = params;
+    m_ds->open();
+}
+
+// --- title sort ----------------------------------------------------------------
+
+bool TQXVGrid::ordinaPerTitolo(int column, bool ctrl)
+{
+    if (!m_ds || !m_ds->isOpen() || column < 0 || column >= m_model->columnCount())
+        return false;
+    int mode = m_mode == SortUndetermined ? SortSingle : m_mode;
+    SortEntry single = m_single;
+    std::vector<SortEntry> multi = m_multi;
+    if (ctrl && mode == SortSingle) {
+        mode = SortMulti;
+        multi.clear();
+        if (!single.field.isEmpty())
+            multi.push_back(single);
+    } else if (!ctrl && mode == SortMulti) {
+        mode = SortSingle;
+        single = multi.empty() ? SortEntry() : multi.front();
+        multi.clear();
+    }
+    const QString field = m_model->fieldName(column);
+    if (mode == SortSingle) {
+        const int dir = (single.field == field && single.direction == 1) ? 2 : 1;
+        single.field = field;
+        single.expr = espressioneCampo(field);
+        single.column = column;
+        single.direction = dir;
+    } else {
+        auto it = std::find_if(multi.begin(), multi.end(), [&](const SortEntry &e) { return e.field == field; });
+        if (it != multi.end()) {
+            it->direction = it->direction == 1 ? 2 : 1;
+        } else {
+            SortEntry e;
+            e.field = field;
+            e.expr = espressioneCampo(field);
+            e.column = column;
+            e.direction = 1;
+            multi.push_back(e);
+        }
+    }
+    // A refused sort is not remembered: the state changes only once allowed.
+    if (!fieldAllowed(field)) {
+        ui::warning(kNotIndexed);
+        return false;
+    }
+    m_mode = mode;
+    m_single = mode == SortSingle ? single : SortEntry();
+    m_multi = mode == SortMulti ? multi : std::vector<SortEntry>();
+    SalvaAspettoGriglia();
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    QStringList sql = SQLIniziale;
+    if (!m_searchLine.isEmpty())
+        sql << m_searchLine;
+    // Without a stored layout the sort is not read back at open: keep it.
+    const int keepMode = m_mode;
+    const SortEntry keepSingle = m_single;
+    const auto keepMulti = m_multi;
+    const bool busy = m_busy;
+    m_busy = true; // the window's handler must not rebuild the search away
+    struct Restore {
+        bool &flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_busy, busy};
+    reopen(sql, m_searchParams);
+    if (databaseImpostazioni() && !layoutStore().available()) {
+        m_mode = keepMode;
+        m_single = keepSingle;
+        m_multi = keepMulti;
+    }
+    const int c = colonnaDiCampo(field);
+    if (c >= 0 && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(std::min(row, m_model->rowCount() - 1), c));
+    colourTitles();
+    return true;
+}
+
+// --- commands ------------------------------------------------------------------
+
+void TQXVGrid::AnnullaRicerca()
+{
+    if (!m_ds)
+        return;
+    emit inizioRicerca();
+    struct End {
+        TQXVGrid *g;
+        ~End() { emit g->fineRicerca(); }
+    } end{this};
+    SalvaAspettoGriglia();
+    m_searchLine.clear();
+    m_searchParams.clear();
+    reopen(SQLIniziale, {});
+}
+
+void TQXVGrid::ApriQuery()
+{
+    QueryTool *tool = queryTool();
+    if (!tool) {
+        ui::warning(queryToolMissingText());
+        return;
+    }
+    if (!m_ds)
+        return;
+    QueryToolRequest r;
+    r.database = &m_ds->database();
+    r.transaction = &m_ds->transaction();
+    r.table = NomeTabella.isEmpty() ? tabellaDaSql(SQLIniziale) : NomeTabella;
+    r.programFolder = DirectoryBin;
+    r.iniSection = Ditta;
+    r.runAtOnce = false;
+    r.user = Utente;
+    tool->MostraQuery(r);
+}
+
+void TQXVGrid::DimezzaLarghezzaColonna()
+{
+    const int c = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (c < 0)
+        return;
+    setColumnWidth(c, columnWidth(c) / 2);
+}
+
+void TQXVGrid::StampaGriglia()
+{
+    if (TipoTabella != 0) {
+        ui::warning(QStringLiteral("Funzionalità non disponibile per questo tipo di vista"));
+        return;
+    }
+    SalvaAspettoGriglia();
+    if (!printHandler()) {
+        ui::warning(QStringLiteral("Attenzione: la stampa della griglia non è disponibile in questa installazione."));
+        return;
+    }
+    PrintRequest r;
+    r.project = CodiceProgetto;
+    r.situation = Situazione();
+    r.user = Utente;
+    r.table = NomeTabella;
+    r.sql = m_ds ? m_ds->sqlText() : QString();
+    r.binDir = DirectoryBin;
+    r.settings = databaseImpostazioni();
+    printHandler()(*this, r);
+}
+
+// --- search ----------------------------------------------------------------------
+
+void TQXVGrid::RicercaCampoCorrente()
+{
+    if (!m_ds || !m_ds->isOpen())
+        return;
+    emit inizioRicerca();
+    struct End {
+        TQXVGrid *g;
+        ~End()
+        {
+            emit g->fineRicerca();
+        }
+    } end{this};
+    const int column = currentIndex().isValid() ? currentIndex().column() : horizontalHeader()->logicalIndex(0);
+    const QString field = m_model->fieldName(column);
+    if (field.isEmpty())
+        return;
+    if (!fieldAllowed(field)) {
+        ui::warning(kNotIndexed);
+        return;
+    }
+    SalvaAspettoGriglia();
+    m_searchField = field;
+    m_searchExpr = espressioneCampo(field);
+    const db::FieldInfo info = m_ds->fields()[size_t(column)];
+    const FieldCategory cat = categoryOf(info.type, info.subType);
+
+    auto *dlg = new TRQXVGridForm(this);
+    m_dialog = dlg;
+    dlg->EditGenerica->setEnabled(TipoTabella == 0);
+    // Stored position and options.
+    db::Database *sdb = databaseImpostazioni();
+    std::optional<SearchDialogState> st;
+    if (sdb)
+        st = loadSearchState(*sdb, TabellaPosizioneFinestre, key());
+    if (st) {
+        dlg->move(st->posX, st->posY);
+        dlg->setTipoRicerca(st->info3);
+        dlg->EditUpper->setChecked(st->info4 == 1);
+        dlg->setOrdinamento(st->info1);
+    } else if (QScreen *s = QGuiApplication::primaryScreen()) {
+        const QRect g = s->availableGeometry();
+        dlg->move(g.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+    }
+    if (cat == FieldCategory::Numeric)
+        dlg->soloTipiNumerici();
+    else if (isDateCategory(cat))
+        dlg->modoData();
+    else if (cat == FieldCategory::Blob)
+        dlg->EditUpper->setEnabled(false);
+    dlg->setFont(font());
+    dlg->setWindowTitle(QStringLiteral("Ricerca su ") + m_model->title(field));
+
+    connect(dlg, &TRQXVGridForm::testoCambiato, this, [this] { ui::guard([this] { typedSearch(); }); });
+    connect(dlg, &TRQXVGridForm::invio, this, [this, dlg] {
+        ui::guard([this] { EseguiRicerca(); });
+        dlg->accept();
+    });
+    connect(dlg, &TRQXVGridForm::annulla, this, [this] { ui::guard([this] { resetSearchFromDialog(); }); });
+    connect(dlg, &TRQXVGridForm::esegui, this, [this] { ui::guard([this] { RicercaGenerica(); }); });
+
+    ui::execModal(dlg);
+
+    m_timer.stop();
+    SearchDialogState now;
+    now.posX = dlg->x();
+    now.posY = dlg->y();
+    now.info3 = std::max(0, dlg->tipoRicerca());
+    now.info1 = std::max(0, dlg->ordinamento());
+    now.info4 = dlg->EditUpper->isChecked() ? 1 : 0;
+    m_lastText = dlg->EditStringa->text();
+    m_lastUpper = dlg->EditUpper->isChecked();
+    m_lastType = dlg->tipoRicerca();
+    m_dialog = nullptr;
+    delete dlg;
+    m_searchField.clear();
+    if (sdb)
+        ui::guard([&] { saveSearchState(*sdb, TabellaPosizioneFinestre, key(), now); });
+    CaricaAspettoGriglia();
+}
+
+void TQXVGrid::typedSearch()
+{
+    if (m_settings.timer) {
+        m_timer.stop();
+        m_timer.start();
+    } else {
+        EseguiRicerca();
+    }
+}
+
+void TQXVGrid::resetSearchFromDialog()
+{
+    m_timer.stop();
+    m_searchLine.clear();
+    m_searchParams.clear();
+    reopen(SQLIniziale, {});
+}
+
+void TQXVGrid::EseguiRicerca()
+{
+    m_timer.stop();
+    TRQXVGridForm *dlg = m_dialog;
+    if (!dlg || !m_ds)
+        return;
+    const int column = colonnaDiCampo(m_searchField);
+    if (column < 0)
+        return;
+    const db::FieldInfo info = m_ds->fields()[size_t(column)];
+    const FieldCategory cat = categoryOf(info.type, info.subType);
+
+    SearchInput in;
+    in.expr = m_searchExpr;
+    in.category = cat;
+    in.upper = dlg->EditUpper->isChecked();
+    in.type = std::max(0, dlg->tipoRicerca());
+    in.conjunction = conjunctionFor(SQLIniziale);
+    if (isDateCategory(cat)) {
+        const QString t1 = dlg->EditData1->text().trimmed();
+        const QString t2 = dlg->EditData2->text().trimmed();
+        const QDate d1 = fmt::strToDate(t1);
+        const QDate d2 = fmt::strToDate(t2);
+        if (cat == FieldCategory::DateTime && (!d1.isValid() || t1.size() != 10))
+            return; // an incomplete date leaves the data as it is
+        if (!t1.isEmpty() && !d1.isValid()) {
+            ui::warning(QStringLiteral("Attenzione: la data \"%1\" non è valida.").arg(t1));
+            return;
+        }
+        if (!t2.isEmpty() && !d2.isValid()) {
+            ui::warning(QStringLiteral("Attenzione: la data \"%1\" non è valida.").arg(t2));
+            return;
+        }
+        in.from = d1;
+        in.to = d2;
+        in.type = SearchGreaterEqual;
+    } else {
+        in.text = dlg->EditStringa->text();
+    }
+    const SqlFragment cond = searchCondition(in);
+    QStringList sql = SQLIniziale;
+    if (!cond.isEmpty()) {
+        sql << cond.lines;
+        const int order = dlg->ordinamento();
+        if (order == OrderAscending || order == OrderDescending)
+            sql << searchOrderLines(m_searchExpr, cat, in.upper, order);
+        else
+            sql << searchKeepOrder(orderInput(), OrderBy);
+        m_searchLine = cond.lines.join(QLatin1Char(' '));
+        m_searchParams = cond.params;
+    } else {
+        m_searchLine.clear();
+        m_searchParams.clear();
+    }
+    reopen(sql, m_searchParams);
+}
+
+void TQXVGrid::RicercaGenerica()
+{
+    TRQXVGridForm *dlg = m_dialog;
+    if (!dlg || !m_ds)
+        return;
+    emit inizioRicerca();
+    SalvaAspettoGriglia();
+    QStringList origins;
+    for (const auto &f : m_ds->fields())
+        origins << f.origin();
+    const SqlFragment g = genericSearch(SQLIniziale, origins, dlg->EditStringa->text().toUpper());
+    QStringList sql = SQLIniziale;
+    sql << g.lines;
+    m_searchLine.clear();
+    m_searchParams.clear();
+    reopen(sql, g.params);
+}
+
+// --- personalisation -------------------------------------------------------------
+
+void TQXVGrid::PersonalizzaGriglia()
+{
+    db::Database *sdb = databaseImpostazioni();
+    if (!sdb)
+        return;
+    SalvaAspettoGriglia();
+    auto *form = new TPQXVGridForm(this, TabellaAspettoGriglia, CodiceProgetto, Utente, m_situazione, *sdb);
+    m_personal = form;
+    QFont f = font();
+    if (f.pointSizeF() > 10)
+        f.setPointSizeF(10);
+    form->setFont(f);
+    form->setWindowTitle(QStringLiteral("Personalizzazione Griglia"));
+    form->onAspettoBase = [this] { AspettoBase(); };
+    form->onAcquisisciDa = [this] { AcquisisciAspettoDa(); };
+    ui::execModal(form);
+    m_personal = nullptr;
+    delete form;
+    CaricaAspettoGriglia();
+}
+
+void TQXVGrid::AspettoBase()
+{
+    auto *warn = new TAvQXVGrForm(this);
+    const int r = ui::execModal(warn);
+    const bool ok = r == 1 || warn->risultato() == 1;
+    delete warn;
+    if (!ok)
+        return;
+    AggiornamentoAspettoInCorso = true;
+    struct End {
+        bool &flag;
+        ~End() { flag = false; }
+    } end{AggiornamentoAspettoInCorso};
+    if (m_personal)
+        m_personal->chiudiDati();
+    layoutStore().reset(TabellaPosizioneFinestre);
+    m_hiddenWidths.clear();
+    m_mode = SortUndetermined;
+    m_single = SortEntry();
+    m_multi.clear();
+    if (m_ds) {
+        m_ds->close();
+        horizontalHeader()->reset();
+        m_searchLine.clear();
+        m_searchParams.clear();
+        reopen(SQLIniziale, {});
+        // The base look: default titles, colours, visibility and widths.
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            const QString name = m_model->fieldName(c);
+            m_model->setTitle(name, name);
+            m_model->setColumnColor(name, QColor());
+            horizontalHeader()->setSectionHidden(c, false);
+            horizontalHeader()->resizeSection(c, horizontalHeader()->defaultSectionSize());
+        }
+    }
+    SalvaAspettoGriglia();
+    if (m_personal)
+        m_personal->CaricaGriglia();
+}
+
+void TQXVGrid::AcquisisciAspettoDa()
+{
+    GridLayoutStore store = layoutStore();
+    QStringList users;
+    for (int u : store.otherUsers())
+        users << QString::number(u);
+    auto *dlg = new TAcqAspettoDaQXVGridForm(this);
+    dlg->setFont(font());
+    dlg->ComboUtente->addItems(users);
+    dlg->ComboUtente->setCurrentIndex(-1);
+    const int r = ui::execModal(dlg);
+    const QString chosen = dlg->utenteScelto();
+    delete dlg;
+    if (r != 1 || chosen.isEmpty())
+        return;
+    AggiornamentoAspettoInCorso = true;
+    struct End {
+        bool &flag;
+        ~End() { flag = false; }
+    } end{AggiornamentoAspettoInCorso};
+    // The window's pending edits would hold the rows the copy replaces.
+    if (m_personal)
+        m_personal->chiudiDati();
+    try {
+        store.copyFrom(chosen.toInt());
+    } catch (const db::Error &e) {
+        ui::error(e.message());
+        if (m_personal)
+            m_personal->CaricaGriglia();
+        return;
+    }
+    if (m_ds) {
+        m_mode = SortUndetermined;
+        m_searchLine.clear();
+        m_searchParams.clear();
+        reopen(SQLIniziale, {});
+    }
+    if (m_personal)
+        m_personal->CaricaGriglia();
+}
+
+} // namespace grid

@@ -1,0 +1,195 @@
+#pragma once
+// TQXVGrid: the read-only data grid placed over a window's main dataset.
+// It adds a popup of commands with function keys (search on the current
+// column F5, drop the search F6, query tool F8, halve the column F9,
+// personalisation, print), sorting by double-clicking titles (Ctrl for
+// several fields), a default order by the table's primary key, per-user
+// stored column layouts and per-user grid settings.
+
+#include "framework/grid/GridSql.h"
+#include "framework/grid/GridStore.h"
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/QXVGridModel.h"
+#include "framework/grid/TPQXVGridForm.h"
+#include "framework/grid/TRQXVGridForm.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QAction;
+
+namespace grid {
+
+class TRQXVGridForm;
+class TPQXVGridForm;
+
+class TQXVGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TQXVGrid(QWidget *parent = nullptr);
+    ~TQXVGrid() override;
+
+    // --- properties ----------------------------------------------------------
+    QStringList SQLIniziale;
+    bool TabellaPiccola = false;
+    QString TabellaAspettoGriglia = QStringLiteral("STOASP1");
+    db::Database *DatabaseImpostazioni = nullptr;
+    int Situazione() const { return m_situazione < 0 ? -m_situazione : m_situazione; }
+    void setSituazione(int s) { m_situazione = s; }
+    // The code under which layouts and dialog state are stored (negative
+    // while the user's DisabilitaMemPosGriglie is on).
+    int situazioneMemorizzata() const { return m_situazione; }
+    int Utente = 0;
+    int TipoTabella = 0; // 0: query (the only kind of data the module gives the grid)
+    int CodiceProgetto = 0;
+    QString TabellaPosizioneFinestre = QStringLiteral("STOPOS1");
+    QString TabellaAspettoGriglie = QStringLiteral("SETGRID");
+    QColor ColoreRecordSelezionato() const { return m_settings.selectedRow; }
+    QString CampiIndicizzati;
+    void setSorgenteDati(QXVDataset *ds);
+    QXVDataset *SorgenteDati() const { return m_ds; }
+    bool OrderBy = true;
+    QStringList CampiPersonalizzati, CampiPersonalizzatiDecodifica;
+
+    QString NomeTabella;
+    QString DirectoryBin;
+    QString Ditta;
+    bool AbilitaRicercaCampoCorrente = true;
+    bool AggiornamentoAspettoInCorso = false;
+
+    // --- window contract -----------------------------------------------------
+    // Installs the handlers a window gives its query: before open (unless a
+    // search is running) the SQL is rebuilt by `rebuild`, copied into
+    // SQLIniziale and CaricaAspettoGriglia runs; before close the layout is
+    // stored. Searches mark the grid busy in between.
+    void collegaFinestra(std::function<QStringList()> rebuild);
+    bool ricercaInCorso() const { return m_busy; }
+
+    // --- layouts -------------------------------------------------------------
+    void SalvaAspettoGriglia();
+    void CaricaAspettoGriglia();
+    void PersonalizzaGriglia();
+    void AspettoBase();
+    void AcquisisciAspettoDa();
+
+    // --- commands --------------------------------------------------------------
+    void RicercaCampoCorrente();
+    void AnnullaRicerca();
+    void ApriQuery();
+    void DimezzaLarghezzaColonna();
+    virtual void StampaGriglia();
+
+    // What the print layer receives.
+    struct PrintRequest {
+        int project = 0, situation = 0, user = 0;
+        QString table, sql, binDir;
+        db::Database *settings = nullptr;
+    };
+    using PrintHandler = std::function<void(TQXVGrid &, const PrintRequest &)>;
+    static void setPrintHandler(PrintHandler h);
+
+    // Title sort of a column (logical index), as a double-click on its title
+    // does; false when refused.
+    bool ordinaPerTitolo(int column, bool ctrl);
+
+    // --- search (driven by the dialog) ---------------------------------------
+    void EseguiRicerca();
+    void RicercaGenerica();
+    TRQXVGridForm *dialogoRicerca() const { return m_dialog; }
+    QTimer *timerRicerca() { return &m_timer; }
+    QString condizioneRicerca() const { return m_searchLine; }
+
+    // --- popup -----------------------------------------------------------------
+    QMenu *menu() const { return m_menu; }
+    QAction *azione(int i) const { return m_actions.value(i); } // 0-based, popup order
+    void aggiornaMenu();
+    // Table named by SQLIniziale: the text after the first FROM, between the
+    // next two double quotes.
+    static QString tabellaDaSql(const QStringList &sql);
+
+    // --- state -----------------------------------------------------------------
+    const GridSettings &impostazioni() const { return m_settings; }
+    int modoOrdinamento() const { return m_mode; }
+    const SortEntry &ordinamentoSingolo() const { return m_single; }
+    const std::vector<SortEntry> &ordinamentoMultiplo() const { return m_multi; }
+    QXVGridModel *modello() const { return m_model; }
+    db::Database *databaseImpostazioni() const;
+    QString espressioneCampo(const QString &field) const;
+    int colonnaDiCampo(const QString &field) const; // logical index, -1
+    // Counts the data's opens (tests and benchmarks).
+    int aperture() const { return m_opens; }
+
+signals:
+    void inizioRicerca();
+    void fineRicerca();
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+private:
+    void buildMenu();
+    void beforeOpen(QXVDataset &ds);
+    void afterOpen(QXVDataset &ds);
+    void readSort(const std::vector<LayoutRow> &rows);
+    std::vector<LayoutRow> currentLayout() const;
+    void applyLayout(const std::vector<LayoutRow> &rows);
+    void colourTitles();
+    bool isIndexed(const QString &field) const;
+    bool fieldAllowed(const QString &field) const;
+    OrderInput orderInput();
+    QSet<QString> baseOrigins();
+    GridLayoutStore layoutStore();
+    GridKey key() const { return {CodiceProgetto, m_situazione, Utente}; }
+    void reopen(const QStringList &sql, const QVariantMap &params);
+    void typedSearch();
+    void resetSearchFromDialog();
+
+    QXVDataset *m_ds = nullptr;
+    QXVGridModel *m_model = nullptr;
+    std::function<void(QXVDataset &)> m_savedBefore, m_savedAfter;
+    int m_situazione = 0;
+    GridSettings m_settings = GridSettings::defaults();
+    bool m_disabilitaMemPos = false;
+
+    int m_mode = SortUndetermined;
+    SortEntry m_single;
+    std::vector<SortEntry> m_multi;
+
+    QString m_searchField, m_searchExpr;
+    QString m_searchLine;
+    QVariantMap m_searchParams;
+    QString m_lastText;
+    bool m_lastUpper = true;
+    int m_lastType = 0;
+    QPointer<TRQXVGridForm> m_dialog;
+    QPointer<TPQXVGridForm> m_personal;
+    bool m_busy = false;
+    bool m_windowLinked = false;
+
+    QPoint m_lastPress;
+    QMenu *m_menu = nullptr;
+    QList<QAction *> m_actions;
+    QTimer m_timer;
+
+    // Caches: the layout read by the open in progress, the base SQL's
+    // origins, the primary key of the table.
+    std::optional<std::vector<LayoutRow>> m_openLayout;
+    QString m_originsSql;
+    QSet<QString> m_origins;
+    QString m_pkTable;
+    QStringList m_pk;
+    QHash<QString, int> m_hiddenWidths;
+    int m_opens = 0;
+    QString m_checkedLayoutName, m_checkedLayout;
+    db::Database *m_checkedLayoutDb = nullptr;
+};
+
+} // namespace grid

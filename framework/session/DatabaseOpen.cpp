@@ -1,0 +1,330 @@
+#include "framework/session/DatabaseOpen.h"
+
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+#include "platform/ui/Interaction.h"
+
+#include <QFile>
+#include <QFont>
+#include <QWidget>
+
+namespace session {
+
+namespace {
+const QString kConfig = QStringLiteral("CONFIG");
+
+QString iniPath(const QString &folder) { return platform::withSlash(platform::normalizePath(folder)) + "dati.ini"; }
+
+bool isNetworkFolder(const QString &folder)
+{
+    return folder.startsWith(QLatin1String("\\\\")) || folder.startsWith(QLatin1String("//"));
+}
+} // namespace
+
+bool isRemoteName(const QString &name)
+{
+    int colon = name.indexOf(':');
+    if (colon <= 0)
+        return false;
+    // "C:\..." or "C:/..." is a drive letter, not a server
+    return colon > 1;
+}
+
+Connector::Result DatabaseConnector::connect(const QString &name, const QString &user, const QString &password)
+{
+    db::ConnectParams p;
+    p.database = name;
+    p.user = user;
+    p.password = password;
+    try {
+        m_db.connect(p);
+        m_error.clear();
+        return Result::Connected;
+    } catch (const db::Error &e) {
+        m_error = e.message();
+        if (!isRemoteName(name))
+            return QFile::exists(platform::normalizePath(name)) ? Result::Failed : Result::Missing;
+        bool cannotOpenFile = e.hasCode(db::code::ioError) && !e.hasCode(db::code::loginFailed)
+            && !e.hasCode(db::code::networkError) && !e.hasCode(db::code::unavailable);
+        return cannotOpenFile ? Result::Missing : Result::Failed;
+    }
+}
+
+bool DatabaseConnector::create(const QString &name, const QString &user, const QString &password)
+{
+    db::ConnectParams p;
+    p.database = name;
+    p.user = user;
+    p.password = password;
+    p.pageSize = 4096;
+    try {
+        m_db.create(p);
+        return true;
+    } catch (const db::Error &e) {
+        m_error = e.message();
+        return false;
+    }
+}
+
+bool ConnettiOCreaDatabase(Connector &c, const QString &path, const QString &server, const QString &drive,
+                           const QString &user, const QString &password)
+{
+    QString name = path;
+    if (!server.isEmpty()) {
+        if (!drive.isEmpty() && !name.isEmpty())
+            name[0] = drive.at(0);
+        name = server + ":" + name;
+    }
+    switch (c.connect(name, user, password)) {
+    case Connector::Result::Connected:
+        return true;
+    case Connector::Result::Failed:
+        // The database exists (or the server cannot be reached, or the login
+        // was refused): never a reason to create a new, empty one.
+        return false;
+    case Connector::Result::Missing:
+        break;
+    }
+    if (c.create(name, user, password)) {
+        ui::information(QStringLiteral("Effettuata creazione data base"));
+        return true;
+    }
+    return false;
+}
+
+UncResult ConvertiPercorsoUNC(const QString &networkFolder, const QString &percorsoNelServer)
+{
+    UncResult r;
+    QString f = networkFolder;
+    f.replace('/', '\\');
+    while (f.startsWith('\\'))
+        f.remove(0, 1);
+    QStringList parts = f.split('\\');
+    QString server = parts.value(0);
+    QString share = parts.value(1);
+    QString rest = parts.mid(2).join('\\');
+    if (share.size() == 1) {
+        r.path = server + ":" + share + ":" + "\\" + rest;
+        return r;
+    }
+    r.shareHasName = true;
+    if (!percorsoNelServer.isEmpty()) {
+        r.path = server + ":" + percorsoNelServer;
+        return r;
+    }
+    ui::warning(QStringLiteral("Attenzione: il disco con gli archivi è stato condiviso in rete con un nome - ") + share
+                + QStringLiteral(" - e non con la lettera che lo identifica. Si consiglia di correggere la condivisione oppure ")
+                + QStringLiteral("di correggere manualmente la sezione Percorso Nel Server nel file Dati.ini accanto al database"));
+    r.failed = true;
+    return r;
+}
+
+ServerInfo LeggiServerDaDatiIni(const QString &folder, QWidget *owner)
+{
+    Q_UNUSED(owner);
+    platform::IniFile ini(iniPath(folder));
+    ServerInfo s{ini.read(kConfig, QStringLiteral("Nome Server")), ini.read(kConfig, QStringLiteral("Lettera Disco Server"))};
+    if (s.server.isEmpty()) {
+        ui::information(QStringLiteral("Non trovato dati.ini"));
+        QStringList values{QString(), QString()};
+        const QString label = QStringLiteral("Inserire il nome del computer e la lettera della sua") + "\n"
+            + QStringLiteral("unità disco dove risulta ospitato (o sarà ospitato) il database");
+        if (ui::current().input(QStringLiteral("Non trovato dati.ini"), {label, QString()}, values)) {
+            s.server = values.value(0);
+            s.drive = values.value(1);
+            ini.write(kConfig, QStringLiteral("Nome Server"), s.server);
+            if (!s.drive.isEmpty())
+                ini.write(kConfig, QStringLiteral("Lettera Disco Server"), s.drive);
+        }
+    }
+    return s;
+}
+
+bool ApriDatabase(Connector &c, const QString &folderIn, const QString &fileNameIn, const QString &userIn,
+                  const QString &passwordIn, QWidget *owner)
+{
+    const QString user = userIn.isEmpty() ? db::defaultUser() : userIn;
+    const QString password = passwordIn.isEmpty() ? db::defaultPassword() : passwordIn;
+    const QString fileName = fileNameIn.isEmpty() ? QStringLiteral("archivio.fdb") : fileNameIn;
+    const QString folder = folderIn;
+    platform::IniFile ini(iniPath(folder));
+    const QString server = ini.read(kConfig, QStringLiteral("Nome Server"));
+    const QString alias = ini.read(kConfig, QStringLiteral("Alias"));
+    if (!server.isEmpty() && !alias.isEmpty()) {
+        if (ConnettiOCreaDatabase(c, server + ":" + alias, QString(), QString(), user, password))
+            return true;
+    }
+    const QString percorso = ini.read(kConfig, QStringLiteral("PercorsoDatabase"));
+    if (!percorso.isEmpty()) {
+        QString p = percorso;
+        p.replace('\\', '/');
+        if (!p.endsWith('/'))
+            p += '/';
+        return ConnettiOCreaDatabase(c, "//" + server + "/" + p + fileName, QString(), QString(), user, password);
+    }
+    QString base = folder;
+    bool shareHasName = false;
+    if (isNetworkFolder(folder)) {
+        UncResult u = ConvertiPercorsoUNC(folder, ini.read(kConfig, QStringLiteral("Percorso Nel Server")));
+        if (u.failed)
+            return false;
+        base = u.path;
+        shareHasName = u.shareHasName;
+    }
+    if (ConnettiOCreaDatabase(c, base + fileName, QString(), QString(), user, password))
+        return true;
+    if (shareHasName) {
+        ui::error(QStringLiteral("Errore: nonostante le configurazioni, il particolare percorso di rete sta rendendo impossibile l'attivazione del database"));
+        return false;
+    }
+    const QString firstError = c.lastError();
+    ServerInfo si = LeggiServerDaDatiIni(folder, owner);
+    if (!si.server.isEmpty())
+        return ConnettiOCreaDatabase(c, base + fileName, si.server, si.drive, user, password);
+    QString msg = QStringLiteral("Apertura / creazione del database non riuscita!");
+    if (!firstError.isEmpty())
+        msg += "\n" + firstError;
+    ui::error(msg);
+    return false;
+}
+
+bool ApriDatabase(db::Database &database, const QString &folder, const QString &fileName, const QString &user,
+                  const QString &password)
+{
+    DatabaseConnector c(database);
+    return ApriDatabase(c, folder, fileName, user, password);
+}
+
+// ---------------------------------------------------------------------------
+void SalvaPosizioneFinestra(QWidget *window, int utente, int situazione, int progetto, db::Database &database)
+{
+    db::Transaction t(database);
+    t.start();
+    db::Query q(database, &t,
+                "SELECT POSX, POSY, DIMX, DIMY FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
+                "AND CODICEPROGETTO = :P");
+    q.bind("S", situazione);
+    q.bind("U", utente);
+    q.bind("P", progetto);
+    q.open();
+    const QRect g = window->geometry();
+    const QPoint pos = window->pos();
+    if (!q.eof() && q.asInt("POSX") == pos.x() && q.asInt("POSY") == pos.y() && q.asInt("DIMX") == g.width()
+        && q.asInt("DIMY") == g.height()) {
+        q.close();
+        t.commit();
+        return;
+    }
+    bool exists = !q.eof();
+    q.close();
+    db::Query w(database, &t,
+                exists ? QStringLiteral("UPDATE STOPOS1 SET POSX = :X, POSY = :Y, DIMX = :W, DIMY = :H "
+                                        "WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U AND CODICEPROGETTO = :P")
+                       : QStringLiteral("INSERT INTO STOPOS1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, POSX, "
+                                        "POSY, DIMX, DIMY) VALUES (:P, :S, :U, :X, :Y, :W, :H)"));
+    w.bind("X", pos.x());
+    w.bind("Y", pos.y());
+    w.bind("W", g.width());
+    w.bind("H", g.height());
+    w.bind("S", situazione);
+    w.bind("U", utente);
+    w.bind("P", progetto);
+    w.exec();
+    t.commit();
+}
+
+void CaricaPosizioneFinestra(QWidget *control, int utente, int situazione, int progetto, db::Database &database)
+{
+    db::Transaction t(database);
+    t.start();
+    db::Query q(database, &t,
+                "SELECT POSX, POSY, DIMX, DIMY FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
+                "AND CODICEPROGETTO = :P");
+    q.bind("S", situazione);
+    q.bind("U", utente);
+    q.bind("P", progetto);
+    q.open();
+    if (!q.eof()) {
+        control->move(int(q.asInt("POSX")), int(q.asInt("POSY")));
+        control->resize(int(q.asInt("DIMX")), int(q.asInt("DIMY")));
+    }
+    q.close();
+    t.rollback();
+}
+
+// ---------------------------------------------------------------------------
+QString DataSQL(const QDate &d) { return "'" + d.toString(QStringLiteral("MM/dd/yyyy")) + "'"; }
+
+QString ConvertiDateSQL(const QString &sqlIn)
+{
+    QString s = sqlIn;
+    int i = 0;
+    while (i < s.size()) {
+        // positions are 0-based here: "the fourth character or later" is i >= 3
+        if (s[i] == '/' && i >= 3 && s.size() - i - 1 >= 7) {
+            int open = -1;
+            if (s[i - 2] == '\'')
+                open = i - 2;
+            else if (s[i - 3] == '\'')
+                open = i - 3;
+            if (open >= 0) {
+                int close = -1;
+                for (int k = 5; k <= 8 && i + k < s.size(); ++k)
+                    if (s[i + k] == '\'') {
+                        close = i + k;
+                        break;
+                    }
+                if (close >= 0) {
+                    int k = close - i;
+                    int second = (k == 5 || k == 7) ? i + 2 : i + 3;
+                    if (s[second] == '/') {
+                        QString day = s.mid(open + 1, i - open - 1);
+                        QString month = s.mid(i + 1, second - i - 1);
+                        QString rest = s.mid(second, close - second + 1);
+                        QString repl = "'" + month + "/" + day + rest;
+                        s.replace(open, close - open + 1, repl);
+                        i = open + repl.size();
+                        continue;
+                    }
+                }
+            }
+        }
+        ++i;
+    }
+    return s;
+}
+
+QString ComponiUpdateSQL(const QStringList &fields, const QString &table, const QString &kind)
+{
+    QStringList lines;
+    if (kind.compare(QLatin1String("UPDATE"), Qt::CaseInsensitive) == 0) {
+        lines << "UPDATE \"" + table + "\"" << "SET";
+        for (int i = 0; i < fields.size(); ++i)
+            lines << fields[i] + "=:" + fields[i] + (i + 1 < fields.size() ? "," : "");
+    } else {
+        lines << "INSERT INTO \"" + table + "\"" << "(";
+        for (int i = 0; i < fields.size(); ++i)
+            lines << fields[i] + (i + 1 < fields.size() ? "," : "");
+        lines << ")" << "VALUES" << "(";
+        for (int i = 0; i < fields.size(); ++i)
+            lines << ":" + fields[i] + (i + 1 < fields.size() ? "," : "");
+        lines << ")";
+    }
+    return lines.join('\n');
+}
+
+QString ApiceAcuto(const QString &text)
+{
+    QString t = text;
+    t.replace('\'', QChar(0x00B4));
+    return t;
+}
+
+QString QuotedStr(const QString &text)
+{
+    QString t = text;
+    t.replace("'", "''");
+    return "'" + t + "'";
+}
+
+} // namespace session

@@ -1,0 +1,82 @@
+#pragma once
+// Reaching a Firebird database from the folder where it lives, guided by the
+// dati.ini beside it; window positions in STOPOS1; SQL text helpers.
+
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace session {
+
+// What ApriDatabase needs of a connection: connect, create, and whether a
+// failed connect means "there is no such database file" (the only case in
+// which a database may be created).
+class Connector {
+public:
+    enum class Result { Connected, Missing, Failed };
+    virtual ~Connector() = default;
+    virtual Result connect(const QString &name, const QString &user, const QString &password) = 0;
+    virtual bool create(const QString &name, const QString &user, const QString &password) = 0;
+    // The database's own text of the last failure.
+    virtual QString lastError() const = 0;
+};
+
+// A connector over a db::Database. Local paths count as missing when the
+// file does not exist; on a server, when the server says it cannot open the
+// file (never for a refused login or an unreachable server).
+class DatabaseConnector : public Connector {
+public:
+    explicit DatabaseConnector(db::Database &database) : m_db(database) {}
+    Result connect(const QString &name, const QString &user, const QString &password) override;
+    bool create(const QString &name, const QString &user, const QString &password) override;
+    QString lastError() const override { return m_error; }
+
+private:
+    db::Database &m_db;
+    QString m_error;
+};
+
+// Splits "server:path" (a one-letter "server" is a Windows drive, not a server).
+bool isRemoteName(const QString &name);
+
+bool ConnettiOCreaDatabase(Connector &c, const QString &path, const QString &server,
+                           const QString &drive, const QString &user, const QString &password);
+bool ApriDatabase(Connector &c, const QString &folder, const QString &fileName, const QString &user,
+                  const QString &password, QWidget *owner = nullptr);
+// Convenience: ApriDatabase over a db::Database.
+bool ApriDatabase(db::Database &database, const QString &folder, const QString &fileName,
+                  const QString &user = QString(), const QString &password = QString());
+
+struct ServerInfo {
+    QString server, drive;
+};
+ServerInfo LeggiServerDaDatiIni(const QString &folder, QWidget *owner = nullptr);
+
+struct UncResult {
+    QString path;
+    bool shareHasName = false;
+    bool failed = false;
+};
+UncResult ConvertiPercorsoUNC(const QString &networkFolder, const QString &percorsoNelServer);
+
+// Window positions (table STOPOS1 of the archive).
+void SalvaPosizioneFinestra(QWidget *window, int utente, int situazione, int progetto, db::Database &database);
+void CaricaPosizioneFinestra(QWidget *control, int utente, int situazione, int progetto, db::Database &database);
+
+// 'mm/dd/yyyy' between apostrophes.
+QString DataSQL(const QDate &d);
+// Day-first quoted dates rewritten month first.
+QString ConvertiDateSQL(const QString &sql);
+// Update or insert statement with ":FIELD" parameters for the fields.
+QString ComponiUpdateSQL(const QStringList &fields, const QString &table, const QString &kind);
+// The module's rule for free text stored through SQL: apostrophes become "´".
+QString ApiceAcuto(const QString &text);
+// A quoted SQL literal with the apostrophe doubled (for the few texts that
+// must still be written into SQL text, such as names in messages).
+QString QuotedStr(const QString &text);
+
+} // namespace session

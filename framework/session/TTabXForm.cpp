@@ -1,0 +1,346 @@
+#include "framework/session/TTabXForm.h"
+
+#include "framework/session/DatabaseOpen.h"
+#include "platform/core/Paths.h"
+#include "platform/ui/Interaction.h"
+
+#include <QDir>
+
+TTabXForm::TTabXForm(QObject *owner, int modalita)
+    : QObject(owner), Modalita(modalita),
+      IBTransaction1(IBDatabase1, db::TransactionParams::concurrencyNoWait()),
+      TransazioneUser(IBDatabaseUser)
+{
+    IBDatabase1.setDefaultTransaction(&IBTransaction1);
+    IBDatabaseUser.setDefaultTransaction(&TransazioneUser);
+    const QString host = platform::hostFolder();
+    m_userFolder = host + "user/";
+    QDir().mkpath(m_userFolder);
+    if (!session::ApriDatabase(IBDatabaseUser, m_userFolder, QStringLiteral("user.fdb"))) {
+        ui::error(QStringLiteral("Errore inizializzazione database utenti"));
+        return;
+    }
+    m_userDbOk = true;
+    ensureTabScript();
+}
+
+TTabXForm::~TTabXForm()
+{
+    IBDatabase1.disconnect();
+    IBDatabaseUser.disconnect();
+}
+
+void TTabXForm::ensureTabScript()
+{
+    try {
+        if (IBDatabaseUser.tableExists(QStringLiteral("TABSCRIPT")))
+            return;
+        TransazioneUser.start();
+        db::Query q(IBDatabaseUser, &TransazioneUser,
+                    "CREATE TABLE TABSCRIPT(\n"
+                    "PROGETTO VARCHAR(15) NOT NULL,\n"
+                    "SCRIPTFORM VARCHAR(15) NOT NULL,\n"
+                    "CONTESTO SMALLINT NOT NULL,\n"
+                    "UTENTE VARCHAR(15) NOT NULL,\n"
+                    "DESCRIZIONESITUAZIONE BLOB,\n"
+                    "SCRIPT BLOB,\n"
+                    "MODIFICATODAUTENTE SMALLINT,\n"
+                    "DATAULTIMAMODIFICA DATE,\n"
+                    "STATUS SMALLINT,\n"
+                    "CONSTRAINT YZOTAB_CHIAVEPRIMARIA PRIMARY KEY (PROGETTO,SCRIPTFORM,CONTESTO,UTENTE));");
+        q.exec();
+        TransazioneUser.commit();
+    } catch (const db::Error &) {
+        try {
+            TransazioneUser.rollback();
+        } catch (const db::Error &) {
+        }
+        ui::error(QStringLiteral("Errore interno di CREATE: impossibile creare la tabella TABSCRIPT"));
+    }
+}
+
+bool TTabXForm::SetUserPerNum(int numero)
+{
+    NumeroUtente = numero;
+    NomeUtente.clear();
+    DittaCorrente.clear();
+    if (!m_userDbOk)
+        return false;
+    // Name and firm are both read by the user's number: two users with the
+    // same name never get each other's firm. The stored password is not
+    // read: nothing in the module uses it.
+    try {
+        TransazioneUser.restart();
+        db::Query q(IBDatabaseUser, &TransazioneUser, "SELECT NOMEUTENTE, DITTA FROM UTENTI WHERE CODICE = :C");
+        q.bind("C", QString::number(numero));
+        q.open();
+        if (!q.eof()) {
+            NomeUtente = q.asString("NOMEUTENTE");
+            DittaCorrente = q.asString("DITTA");
+        }
+        q.close();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+QString TTabXForm::GetV(const QString &nome) const
+{
+    for (const Valore &v : m_valori)
+        if (v.nome == nome)
+            return v.testo;
+    return QString();
+}
+
+bool TTabXForm::SetV(const QString &nome, const QString &testo)
+{
+    for (Valore &v : m_valori)
+        if (v.nome == nome) {
+            v.testo = testo;
+            return true;
+        }
+    return false;
+}
+
+void TTabXForm::Inserisci(const QString &tipo, const QString &nome, const QString &numero, const QString &testo,
+                          const QString &data, const QString &memo, const QString &livello1,
+                          const QString &livello2, const QString &utente)
+{
+    const int u = utente.toInt();
+    // Texts are kept whole (an archive path may be longer than 128 characters).
+    for (Valore &v : m_valori)
+        if (v.tipo == tipo && v.nome == nome && v.utente == u) {
+            v.numero = numero;
+            v.testo = testo;
+            v.data = data;
+            v.memo = memo;
+            v.livello1 = livello1;
+            v.livello2 = livello2;
+            return;
+        }
+    m_valori.push_back({m_nextCodice++, tipo.left(10), nome.left(64), numero, testo, data, memo, livello1, livello2, u});
+}
+
+void TTabXForm::InserisciQRV(const QString &nome, const QString &testo)
+{
+    Inserisci(QStringLiteral("QRV"), nome, QString(), testo, QString(), QString(), QString(), QString(),
+              QString::number(NumeroUtente));
+}
+
+bool TTabXForm::ConnettiDatabase1(const QString &nome)
+{
+    QString folder, file;
+    platform::splitPath(GetV(nome), folder, file);
+    IBDatabase1.disconnect();
+    if (!session::ApriDatabase(IBDatabase1, folder, file)) {
+        ui::error(QStringLiteral("Errore apertura archivio"));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+QString TTabXForm::readTabX(const QString &column, const QString &nome, bool perUtente)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM TABX WHERE (NOME = :NOME)").arg(column);
+    if (perUtente)
+        sql += QStringLiteral(" AND (UTENTE = :UTENTE)");
+    db::Query q(IBDatabase1, &IBTransaction1, sql);
+    q.bind("NOME", nome);
+    if (perUtente)
+        q.bind("UTENTE", NumeroUtente);
+    q.open();
+    QString r = q.eof() ? QString() : q.value(0).toString();
+    q.close();
+    return r;
+}
+
+bool TTabXForm::writeTabX(const QString &column, const QString &nome, const QString &valoreIn, bool perUtente)
+{
+    const QString valore = session::ApiceAcuto(valoreIn);
+    try {
+        QString where = QStringLiteral(" WHERE (NOME = :NOME)");
+        if (perUtente)
+            where += QStringLiteral(" AND (UTENTE = :UTENTE)");
+        db::Query sel(IBDatabase1, &IBTransaction1, "SELECT COUNT(*) FROM TABX" + where);
+        sel.bind("NOME", nome);
+        if (perUtente)
+            sel.bind("UTENTE", NumeroUtente);
+        const bool exists = sel.scalar().toInt() > 0;
+        if (!exists) {
+            db::Query ins(IBDatabase1, &IBTransaction1,
+                          QStringLiteral("INSERT INTO TABX (CODICE, NOME, %1, UTENTE) VALUES "
+                                         "(GEN_ID(CODICETABXCOUNTER, 1), :NOME, :VALORE, :UTENTE)")
+                              .arg(column));
+            ins.bind("NOME", nome);
+            ins.bind("VALORE", valore.isEmpty() ? QVariant() : QVariant(valore));
+            ins.bind("UTENTE", perUtente ? QVariant(NumeroUtente) : QVariant());
+            ins.exec();
+        } else {
+            db::Query upd(IBDatabase1, &IBTransaction1,
+                          QStringLiteral("UPDATE TABX SET %1 = :VALORE").arg(column) + where);
+            upd.bind("VALORE", valore); // an empty value is stored as the empty text
+            upd.bind("NOME", nome);
+            if (perUtente)
+                upd.bind("UTENTE", NumeroUtente);
+            upd.exec();
+        }
+        IBTransaction1.commitRetaining();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+QString TTabXForm::ValoreTabX(const QString &nome, bool perUtente) { return readTabX("TESTO", nome, perUtente); }
+bool TTabXForm::SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente)
+{
+    return writeTabX("TESTO", nome, valore, perUtente);
+}
+QString TTabXForm::ValoreMTabX(const QString &nome, bool perUtente) { return readTabX("MEMO", nome, perUtente); }
+bool TTabXForm::SettaValoreMTabX(const QString &nome, const QString &valore, bool perUtente)
+{
+    return writeTabX("MEMO", nome, valore, perUtente);
+}
+
+// ---------------------------------------------------------------------------
+QString TTabXForm::CaricaParametro(const QString &nome)
+{
+    if (!m_userDbOk)
+        return QString();
+    try {
+        db::Query q(IBDatabaseUser, &TransazioneUser,
+                    "SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)");
+        q.bind("U", QString::number(NumeroUtente));
+        q.bind("I", DittaCorrente);
+        q.bind("P", nome);
+        q.open();
+        QString r = q.eof() ? QString() : q.value(0).toString();
+        q.close();
+        return r;
+    } catch (const db::Error &) {
+        return QString();
+    }
+}
+
+void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &nome, const QString &valore)
+{
+    if (!m_userDbOk)
+        return;
+    const QString u = QString::number(NumeroUtente);
+    bool exists = false;
+    try {
+        TransazioneUser.restart();
+        db::Query sel(IBDatabaseUser, &TransazioneUser,
+                      "SELECT COUNT(*) FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)");
+        sel.bind("U", u);
+        sel.bind("I", sezione);
+        sel.bind("P", nome);
+        exists = sel.scalar().toInt() > 0;
+    } catch (const db::Error &) {
+    }
+    if (!exists) {
+        try {
+            db::Query mx(IBDatabaseUser, &TransazioneUser, "SELECT MAX(PROGRESSIVO) FROM TABQUORVEN WHERE (UTENTE = :U)");
+            mx.bind("U", u);
+            QVariant m = mx.scalar();
+            const int progressivo = m.isNull() ? 1 : m.toInt() + 1;
+            db::Query ins(IBDatabaseUser, &TransazioneUser,
+                          "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
+                          "VALUES (:U, :I, :P, :V, :N)");
+            ins.bind("U", u);
+            ins.bind("I", sezione);
+            ins.bind("P", nome);
+            ins.bind("V", valore.isEmpty() ? QVariant() : QVariant(valore));
+            ins.bind("N", progressivo);
+            ins.exec();
+            TransazioneUser.commit();
+        } catch (const db::Error &) {
+            TransazioneUser.rollback();
+            ui::error(QStringLiteral("Errore interno di INSERT: impossibile aggiornare la tabella dei parametri"));
+        }
+    } else {
+        try {
+            db::Query upd(IBDatabaseUser, &TransazioneUser,
+                          "UPDATE TABQUORVEN SET VALORE = :V WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)");
+            upd.bind("V", valore.isEmpty() ? QVariant() : QVariant(valore));
+            upd.bind("U", u);
+            upd.bind("I", sezione);
+            upd.bind("P", nome);
+            upd.exec();
+            TransazioneUser.commit();
+        } catch (const db::Error &) {
+            TransazioneUser.rollback();
+            ui::error(QStringLiteral("Errore interno di UPDATE: impossibile aggiornare la tabella dei parametri"));
+        }
+    }
+    ScriviQuorven(NumeroUtente);
+}
+
+void TTabXForm::ScriviQuorven(int utente)
+{
+    if (!m_userDbOk)
+        return;
+    try {
+        TransazioneUser.start();
+        db::Query q(IBDatabaseUser, &TransazioneUser,
+                    "SELECT INTESTAZIONE, PARAMETRO, VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND "
+                    "(INTESTAZIONE IS NOT NULL) ORDER BY INTESTAZIONE, PROGRESSIVO, UTENTE");
+        q.bind("U", QString::number(utente));
+        QString text;
+        QString section;
+        bool first = true;
+        for (q.open(); !q.eof(); q.next()) {
+            const QString s = q.asString("INTESTAZIONE");
+            if (first || s != section) {
+                if (s.isEmpty() && !first)
+                    continue; // an empty section after another one adds nothing
+                text += "[" + s + "]\n";
+                section = s;
+                first = false;
+            }
+            const QString name = q.asString("PARAMETRO");
+            if (name.isEmpty())
+                text += "\n";
+            else
+                text += name + "=" + q.asString("VALORE") + "\n";
+        }
+        q.close();
+        db::Query upd(IBDatabaseUser, &TransazioneUser, "UPDATE UTENTI SET QUORVEN = :T WHERE CODICE = :U");
+        upd.bind("T", text.isEmpty() ? QVariant() : QVariant(text));
+        upd.bind("U", QString::number(utente));
+        upd.exec();
+        TransazioneUser.commit();
+    } catch (const db::Error &) {
+        try {
+            TransazioneUser.rollback();
+        } catch (const db::Error &) {
+        }
+        ui::error(QStringLiteral("Errore interno di UPDATE: impossibile aggiornare i parametri quorven dell'utente"));
+    }
+}
+
+QString TTabXForm::ValoreGeneratore(const QString &nome)
+{
+    return QString::number(IBDatabase1.nextGeneratorValue(nome, 1, &IBTransaction1));
+}
+
+bool TTabXForm::ScritturaHandleDiApertura(int idFinestra, qint64 handle)
+{
+    if (!m_userDbOk)
+        return false;
+    try {
+        TransazioneUser.restart();
+        db::Query q(IBDatabaseUser, &TransazioneUser,
+                    "UPDATE BRUVOLOGFUNZ SET HANDLEFINESTRA = :H WHERE IDFINESTRA = :I");
+        q.bind("H", QString::number(handle));
+        q.bind("I", QString::number(idFinestra));
+        q.exec();
+        TransazioneUser.commitRetaining();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The session: one per entry-point call. It holds the user of the call, the
+// connection to the firm's archive with its main transaction, the connection
+// to the user database, the in-memory session values, and the stored
+// settings, user parameters, generator values and the host write-back.
+
+#include "platform/db/Database.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class TTabXForm : public QObject {
+    Q_OBJECT
+public:
+    // Opens (or creates) the user database user/user.fdb beside the host
+    // program and adds TABSCRIPT when missing. Failures are shown to the user
+    // ("Errore inizializzazione database utenti"); the session then has no
+    // user database (userDatabaseOk() is false).
+    explicit TTabXForm(QObject *owner = nullptr, int modalita = 0);
+    ~TTabXForm() override;
+
+    // --- user ---------------------------------------------------------------
+    // Reads the user's name and current company by number.
+    bool SetUserPerNum(int numero);
+    QString GetNomeUser() const { return NomeUtente; }
+    int GetNumUser() const { return NumeroUtente; }
+    bool userDatabaseOk() const { return m_userDbOk; }
+    QString userFolder() const { return m_userFolder; }
+
+    int Modalita = 0;
+    int NumeroUtente = 0;
+    QString NomeUtente;
+    QString DittaCorrente;
+
+    // --- session values ----------------------------------------------------
+    QString GetV(const QString &nome) const;
+    bool SetV(const QString &nome, const QString &testo);
+    void Inserisci(const QString &tipo, const QString &nome, const QString &numero, const QString &testo,
+                   const QString &data, const QString &memo, const QString &livello1, const QString &livello2,
+                   const QString &utente);
+    // Convenience for the module's own values (type "QRV", this user).
+    void InserisciQRV(const QString &nome, const QString &testo);
+
+    // Connects IBDatabase1 to the database whose full path is the session
+    // value `nome`; shows "Errore apertura archivio" on failure.
+    bool ConnettiDatabase1(const QString &nome);
+
+    // --- stored settings (TABX of the archive) ------------------------------
+    QString ValoreTabX(const QString &nome, bool perUtente);
+    bool SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente);
+    QString ValoreMTabX(const QString &nome, bool perUtente);
+    bool SettaValoreMTabX(const QString &nome, const QString &valore, bool perUtente);
+
+    // --- user parameters (TABQUORVEN of the user database) -----------------
+    QString CaricaParametro(const QString &nome);
+    void ScriviParametroQuorven(const QString &sezione, const QString &nome, const QString &valore);
+    void ScriviQuorven(int utente);
+
+    // --- generators, host ----------------------------------------------------
+    QString ValoreGeneratore(const QString &nome);
+    bool ScritturaHandleDiApertura(int idFinestra, qint64 handle);
+
+    // --- connections ---------------------------------------------------------
+    db::Database IBDatabase1;       // the firm's archive
+    db::Transaction IBTransaction1; // main transaction: concurrency, no wait
+    db::Database IBDatabase2, IBDatabase3, IBDatabase4, IBDatabase5; // further slots, unused
+    db::Database IBDatabaseUser;    // user/user.fdb
+    db::Transaction TransazioneUser;
+
+private:
+    struct Valore {
+        int codice;
+        QString tipo, nome, numero, testo, data, memo, livello1, livello2;
+        int utente;
+    };
+    std::vector<Valore> m_valori;
+    int m_nextCodice = 1;
+    bool m_userDbOk = false;
+    QString m_userFolder;
+
+    QString readTabX(const QString &column, const QString &nome, bool perUtente);
+    bool writeTabX(const QString &column, const QString &nome, const QString &valore, bool perUtente);
+    void ensureTabScript();
+};

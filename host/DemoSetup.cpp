@@ -1,0 +1,64 @@
+#include "host/DemoSetup.h"
+
+#include "framework/entry/EntryRoad.h"
+#include "platform/db/Schema.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace host {
+
+bool createDemoInstallation(const QString &home, const QString &schemaDir, QString *message)
+{
+    const QString userDb = home + "/user/user.fdb";
+    const QString archive = home + "/dati/demo/archivio.fdb";
+    if (QFile::exists(userDb)) {
+        *message = QStringLiteral("Installazione già presente in %1").arg(home);
+        return true;
+    }
+    try {
+        QDir().mkpath(home + "/user");
+        QDir().mkpath(home + "/dati/demo");
+        QDir().mkpath(home + "/bin/Report");
+        QDir().mkpath(home + "/tmp");
+        if (!QFile::exists(archive))
+            db::createFromSchema(archive, {schemaDir + "/archive", schemaDir + "/demo"});
+        db::createFromSchema(userDb, {schemaDir + "/user"});
+
+        db::Database d;
+        db::ConnectParams p;
+        p.database = userDb;
+        d.connect(p);
+        db::Transaction t(d);
+        auto run = [&](const QString &sql, const QVariantList &values) {
+            db::Query q(d, &t, sql);
+            for (int i = 0; i < values.size(); ++i)
+                q.bind(i, values[i]);
+            q.exec();
+        };
+        run("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (?, ?, NULL, ?)",
+            {QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("DEMO")});
+        const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee"};
+        const QStringList values{archive, home + "/bin", home + "/tmp"};
+        QString ini = QStringLiteral("[DEMO]\n");
+        for (int i = 0; i < names.size(); ++i) {
+            run("INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (?, ?, ?, ?, ?)",
+                {QStringLiteral("1"), QStringLiteral("DEMO"), names[i], values[i], i + 1});
+            ini += names[i] + "=" + values[i] + "\n";
+        }
+        run("UPDATE UTENTI SET QUORVEN = ? WHERE CODICE = ?", {ini, QStringLiteral("1")});
+        for (const entry::FunctionInfo &f : entry::functions())
+            run("INSERT INTO BRUVOLOGFUNZ (IDFINESTRA, DESCRIZIONE, MODULO, FUNZIONE) VALUES (?, ?, ?, ?)",
+                {QString::number(f.ordinal), QString::fromUtf8(f.caption), QStringLiteral("Quadrel"),
+                 QString::fromUtf8(f.exportName)});
+        t.commit();
+        *message = QStringLiteral("Creata l'installazione dimostrativa in %1").arg(home);
+        return true;
+    } catch (const db::Error &e) {
+        *message = QStringLiteral("Creazione dell'installazione non riuscita: ") + e.message();
+        QFile::remove(userDb);
+        return false;
+    }
+}
+
+} // namespace host

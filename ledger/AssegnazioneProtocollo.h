@@ -1,0 +1,52 @@
+#pragma once
+// Registration and VAT protocol numbers read from PNOTA, and the assignment
+// of a VAT protocol number to a stored entry.
+//
+// The assignment is serialised per register: the numbers of one register
+// and year are the highest in use plus one and run without gaps. A ticket
+// generator (GENSUPPNPROTOCOLLOPNOTA) still tells an assignment that another
+// one started meanwhile; it then runs again, where the entry's own earlier
+// number does not count, up to a bounded number of passes.
+
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+namespace ledger {
+
+// Highest registration number of the date plus one.
+qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data);
+
+// Highest protocol number of the register in the year plus one; an entry
+// key other than 0 is left out of the count.
+qint64 NProtocolloSuccessivo(db::Database &archivio, const QString &tipoRegistro, const QString &numeroRegistro,
+                             int anno, qint64 escludiCodiceInterno = 0);
+
+class AssegnazioneProtocollo {
+public:
+    // `principale` draws the tickets; `transazione` reads the entry, writes
+    // its number and is committed with retaining.
+    AssegnazioneProtocollo(db::Database &archivio, db::Transaction &principale, db::Transaction &transazione);
+
+    // Passes after the first before giving up.
+    static constexpr int MassimoRipetizioni = 20;
+    // Seconds an assignment waits for another one on the same register.
+    int AttesaSecondi = 30;
+
+    // Points at which a test can act between the steps of a pass.
+    enum class Punto { BigliettoPreso, NumeroScritto };
+    std::function<void(Punto, int passaggio)> Osservatore;
+
+    int Assegna(const QString &codiceInterno, bool aggiornaRegistro);
+
+private:
+    db::Database &m_db;
+    db::Transaction &m_principale;
+    db::Transaction &m_tr;
+    qint64 biglietto(int incremento);
+};
+
+} // namespace ledger

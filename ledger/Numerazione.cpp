@@ -1,0 +1,235 @@
+// Registration numbers per date, VAT protocol numbers per register and year.
+
+#include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+
+namespace ledger {
+
+namespace {
+
+db::Error erroreInterno(const QString &testo, const db::Error &e)
+{
+    return db::Error(testo + "\r" + e.message(), e.codes(), e.sqlCode());
+}
+
+} // namespace
+
+qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data)
+{
+    db::Transaction tr(archivio, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(archivio, &tr,
+                "SELECT\n"
+                "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
+                "FROM\n"
+                "  PNOTA\n"
+                "WHERE\n"
+                "  DATAREGISTRAZIONE=:DATA");
+    q.bind("DATA", data);
+    return q.scalar().toLongLong();
+}
+
+qint64 NProtocolloSuccessivo(db::Database &archivio, const QString &tipoRegistro, const QString &numeroRegistro,
+                             int anno, qint64 escludiCodiceInterno)
+{
+    db::Transaction tr(archivio, db::TransactionParams::readCommitted());
+    tr.start();
+    // The year as a date range, so that the register index serves it.
+    db::Query q(archivio, &tr,
+                "SELECT\n"
+                "  COALESCE(MAX(NPROTOCOLLO),0) AS MASSIMO\n"
+                "FROM\n"
+                "  PNOTA\n"
+                "WHERE\n"
+                "  TIPOREGISTROIVA=:TIPO\n"
+                "  AND\n"
+                "  NREGISTROIVA=:NUMERO\n"
+                "  AND\n"
+                "  DATAREGISTRAZIONE>=:INIZIO\n"
+                "  AND\n"
+                "  DATAREGISTRAZIONE<=:FINE\n"
+                "  AND\n"
+                "  CODICEINTERNO<>:ESCLUSO");
+    q.bind("TIPO", tipoRegistro);
+    q.bind("NUMERO", numeroRegistro);
+    q.bind("INIZIO", QDate(anno, 1, 1));
+    q.bind("FINE", QDate(anno, 12, 31));
+    q.bind("ESCLUSO", escludiCodiceInterno);
+    return q.scalar().toLongLong() + 1;
+}
+
+AssegnazioneProtocollo::AssegnazioneProtocollo(db::Database &archivio, db::Transaction &principale,
+                                               db::Transaction &transazione)
+    : m_db(archivio), m_principale(principale), m_tr(transazione)
+{
+}
+
+qint64 AssegnazioneProtocollo::biglietto(int incremento)
+{
+    m_principale.start();
+    db::Query q(m_db, &m_principale,
+                QStringLiteral("SELECT\n  GEN_ID(GENSUPPNPROTOCOLLOPNOTA,%1) AS VALORE\nFROM\n  RDB$DATABASE")
+                    .arg(incremento));
+    return q.scalar().toLongLong();
+}
+
+int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaRegistro)
+{
+    bool ok = false;
+    const qint64 chiave = codiceInterno.trimmed().toLongLong(&ok);
+
+    // 1-2. The entry as the caller's transaction sees it.
+    m_tr.start();
+    QString tipo, numero;
+    QDate data;
+    if (ok) {
+        db::Query q(m_db, &m_tr,
+                    "SELECT\n  DATAREGISTRAZIONE,\n  TIPOREGISTROIVA,\n  NREGISTROIVA\nFROM\n  PNOTA\nWHERE\n"
+                    "  CODICEINTERNO=:CODICE");
+        q.bind("CODICE", chiave);
+        q.open();
+        if (!q.eof()) {
+            data = q.asDate("DATAREGISTRAZIONE");
+            tipo = q.asString("TIPOREGISTROIVA").trimmed();
+            numero = q.isNull("NREGISTROIVA") ? QString() : q.asString("NREGISTROIVA");
+        }
+        q.close();
+    }
+    if (!ok || tipo.isEmpty() || numero.isEmpty())
+        throw db::Error(QStringLiteral("Registrazione non trovata"));
+    const int anno = (data.isValid() ? data : QDate::currentDate()).year();
+
+    // Only one assignment per register at a time: a pending insert of the
+    // register's key in a waiting transaction, undone at the end, holds
+    // back the others until this one has committed its number.
+    db::TransactionParams tp;
+    tp.wait = true;
+    tp.lockTimeout = AttesaSecondi;
+    db::Transaction turno(m_db, tp);
+    qint64 n = 0;
+    for (int passaggio = 0;; ++passaggio) {
+        if (passaggio > MassimoRipetizioni)
+            throw db::Error(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:") + "\r"
+                            + QStringLiteral("altre assegnazioni contemporanee hanno impedito di completarla dopo "
+                                             "%1 tentativi.")
+                                  .arg(MassimoRipetizioni + 1));
+        // 3. Ticket.
+        const qint64 t1 = biglietto(1);
+        if (Osservatore)
+            Osservatore(Punto::BigliettoPreso, passaggio);
+        try {
+            if (!turno.active()) {
+                turno.start();
+                db::Query l(m_db, &turno,
+                            "INSERT INTO PROTOCOLLOASSEGNAZIONE(TIPOREGISTROIVA,NREGISTROIVA) VALUES(:TIPO,:NUMERO)");
+                l.bind("TIPO", tipo);
+                l.bind("NUMERO", numero);
+                l.exec();
+            }
+            // 4-5. The number, without the entry's own earlier one.
+            n = NProtocolloSuccessivo(m_db, tipo, numero, anno, chiave);
+            db::Query u(m_db, &m_tr, "UPDATE PNOTA SET\nNPROTOCOLLO=:NPROTOCOLLO\nWHERE\n  CODICEINTERNO=:CODICE");
+            u.bind("NPROTOCOLLO", n);
+            u.bind("CODICE", chiave);
+            u.exec();
+            if (u.rowsAffected() != 1)
+                throw db::Error(QStringLiteral("Registrazione non trovata"));
+            m_tr.commitRetaining();
+        } catch (const db::Error &e) {
+            if (turno.active())
+                turno.rollback();
+            throw erroreInterno(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:"), e);
+        }
+        if (Osservatore)
+            Osservatore(Punto::NumeroScritto, passaggio);
+        // 6-7. Did another assignment start meanwhile?
+        const qint64 t2 = biglietto(0);
+        if (t2 == t1)
+            break;
+    }
+
+    // 8. The register's last number, still within this register's turn, so
+    // that also after a repeated pass the number written is the latest one.
+    // It is written in a short transaction of its own: the caller's one may
+    // predate the commit of the previous assignment on the register and
+    // would then meet an update conflict on the register's row.
+    try {
+        if (aggiornaRegistro) {
+            db::TransactionParams rp = db::TransactionParams::readCommitted(true);
+            rp.lockTimeout = AttesaSecondi;
+            db::Transaction registro(m_db, rp);
+            registro.start();
+            db::Query r(m_db, &registro,
+                        "UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=:N\nWHERE\n  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO");
+            r.bind("N", n);
+            r.bind("TIPO", tipo);
+            r.bind("NUMERO", numero);
+            r.exec();
+            registro.commit();
+        }
+    } catch (const db::Error &e) {
+        turno.rollback();
+        throw erroreInterno(QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:"), e);
+    }
+    turno.rollback();
+    return int(n);
+}
+
+} // namespace ledger
+
+// --- the data module's numbering operations --------------------------------
+
+void TDataModuleQuadrel::CalcolaNRegistrazione(const QDate &dataRegistrazione, QString &numero)
+{
+    if (!m_qNRegistrazione) {
+        m_trNRegistrazione = std::make_unique<db::Transaction>(Archivio(), db::TransactionParams::readCommitted());
+        m_trNRegistrazione->start();
+        m_qNRegistrazione = std::make_unique<db::Query>(Archivio(), m_trNRegistrazione.get(),
+                                                        "SELECT\n"
+                                                        "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
+                                                        "FROM\n"
+                                                        "  PNOTA\n"
+                                                        "WHERE\n"
+                                                        "  DATAREGISTRAZIONE=:DATA");
+        m_qNRegistrazione->prepare();
+    }
+    // Read committed: each read sees what others committed up to now.
+    m_trNRegistrazione->start();
+    m_qNRegistrazione->bind("DATA", dataRegistrazione);
+    numero = m_qNRegistrazione->scalar().toString();
+}
+
+int TDataModuleQuadrel::CalcolaNProtocolloDaPNota(const QString &tipoRegistro, const QString &numeroRegistro,
+                                                  const QString &dataRegistrazione)
+{
+    int anno = QDate::currentDate().year();
+    if (!dataRegistrazione.trimmed().isEmpty()) {
+        const QDate d = fmt::strToDate(dataRegistrazione);
+        if (!d.isValid())
+            throw db::Error(QStringLiteral("'%1' non è una data valida").arg(dataRegistrazione));
+        anno = d.year();
+    }
+    return int(ledger::NProtocolloSuccessivo(Archivio(), tipoRegistro, numeroRegistro, anno));
+}
+
+int TDataModuleQuadrel::CalcolaNumProtocolloDaRegistro(const QString &tipoRegistro, const QString &numeroRegistro)
+{
+    db::Transaction tr(Archivio(), db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(Archivio(), &tr,
+                "SELECT\n  NUMEROULTIMOPROTOCOLLO\nFROM\n  REGIVA\nWHERE\n  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO");
+    q.bind("TIPO", tipoRegistro);
+    q.bind("NUMERO", numeroRegistro);
+    q.open();
+    const int r = q.eof() ? 1 : int(q.asInt("NUMEROULTIMOPROTOCOLLO")) + 1;
+    q.close();
+    return r;
+}
+
+int TDataModuleQuadrel::AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro,
+                                                db::Transaction &transazione)
+{
+    ledger::AssegnazioneProtocollo a(Archivio(), TransazionePrincipale(), transazione);
+    return a.Assegna(codiceInterno, aggiornaRegistro);
+}

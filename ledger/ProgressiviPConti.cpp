@@ -1,0 +1,304 @@
+#include "ledger/ProgressiviPConti.h"
+
+#include "ledger/ContiLocali.h"
+#include "ledger/TDataModuleQuadrel.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+
+#include <cmath>
+
+namespace {
+
+db::Error erroreInterno(const QString &testo, const db::Error &e)
+{
+    return db::Error(testo + "\r" + e.message(), e.codes(), e.sqlCode());
+}
+
+// A conto's own postings go to its own row when it is written; rolled up, a
+// code adds to each parent shorter than itself: a sottoconto to its conto and
+// mastro, a conto to its mastro only. So every posting counts once per row.
+bool haGenitore(const QString &codice, int lunghezzaGenitore) { return codice.size() > lunghezzaGenitore; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&dataModule)
+    : QObject(owner), m_dm(dataModule)
+{
+    m_tr = std::make_unique<db::Transaction>(m_dm->Archivio());
+    m_tr->start();
+    const QString somma = QStringLiteral("  SUM(\n"
+                                         "    IIF(\n"
+                                         "      A.DAREAVERE='%1',\n"
+                                         "      IIF(\n"
+                                         "        B.CODICE IS NULL,\n"
+                                         "        CAST(A.IMPORTOTOTALE AS DECIMAL(18,2)),\n"
+                                         "        CAST(A.IMPOSTA AS DECIMAL(18,2))\n"
+                                         "        ),\n"
+                                         "      0\n"
+                                         "    )\n"
+                                         "  ) AS %2");
+    m_q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
+                                      "SELECT\n" + somma.arg("D", "TOT_DARE") + ",\n" + somma.arg("A", "TOT_AVERE")
+                                          + "\nFROM\n"
+                                            "  PNOTAMOV A\n"
+                                            "  LEFT JOIN CODIVA B ON\n"
+                                            "  A.CODICEIVA=B.CODICE\n"
+                                            "  INNER JOIN PNOTA C ON\n"
+                                            "  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
+                                            "WHERE\n"
+                                            "  A.CONTO=:CONTO\n"
+                                            "  AND\n"
+                                            "  C.DATAREGISTRAZIONE>=:DATAINIZIO\n"
+                                            "  AND\n"
+                                            "  C.DATAREGISTRAZIONE<=:DATAFINE");
+    m_q->prepare();
+}
+
+TCalcoloProgrPConti::~TCalcoloProgrPConti()
+{
+    m_q.reset();
+    if (m_tr && m_tr->active())
+        m_tr->rollback();
+}
+
+void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, const QDate &dataFine)
+{
+    m_q->close();
+    m_tr->restart();
+    m_q->bind("CONTO", p.Conto);
+    m_q->bind("DATAINIZIO", dataInizio.isValid() ? dataInizio : QDate(1900, 1, 1));
+    m_q->bind("DATAFINE", dataFine.isValid() ? dataFine : QDate(2100, 12, 31));
+    m_q->open();
+    p.TotaleDare = m_q->eof() ? 0 : m_q->asDouble("TOT_DARE");
+    p.TotaleAvere = m_q->eof() ? 0 : m_q->asDouble("TOT_AVERE");
+    m_q->close();
+    const double d = p.TotaleDare - p.TotaleAvere;
+    p.SaldoDare = d > 0 ? d : 0;
+    p.SaldoAvere = d < 0 ? -d : 0;
+}
+
+// ---------------------------------------------------------------------------
+TAggiornaPConti::TAggiornaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &tr)
+    : QObject(owner), m_dm(dataModule)
+{
+    db::Database &a = m_dm->Archivio();
+    tr.start();
+    m_progressivi = std::make_unique<db::Query>(a, &tr,
+                                                "UPDATE PCONTI SET\n"
+                                                "PROGRDARE=:PROGRDARE,\n"
+                                                "PROGRAVERE=:PROGRAVERE,\n"
+                                                "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
+                                                "WHERE\n"
+                                                "  CODICE=:CODICE");
+    m_progressiviSomma = std::make_unique<db::Query>(a, &tr,
+                                                     "UPDATE PCONTI SET\n"
+                                                     "PROGRDARE=COALESCE(PROGRDARE,0)+:PROGRDARE,\n"
+                                                     "PROGRAVERE=COALESCE(PROGRAVERE,0)+:PROGRAVERE,\n"
+                                                     "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
+                                                     "WHERE\n"
+                                                     "  CODICE=:CODICE");
+    m_annoPrecedente = std::make_unique<db::Query>(a, &tr,
+                                                   "UPDATE PCONTI SET\n"
+                                                   "TOTALEAPDARE=:TOTALEAPDARE,\n"
+                                                   "TOTALEAPAVERE=:TOTALEAPAVERE,\n"
+                                                   "SALDOAPERTURADARE=:SALDOAPERTURADARE,\n"
+                                                   "SALDOAPERTURAAVERE=:SALDOAPERTURAAVERE,\n"
+                                                   "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
+                                                   "WHERE\n"
+                                                   "  CODICE=:CODICE");
+    m_annoPrecedenteSomma = std::make_unique<db::Query>(
+        a, &tr,
+        "UPDATE PCONTI SET\n"
+        "TOTALEAPDARE=COALESCE(TOTALEAPDARE,0)+:TOTALEAPDARE,\n"
+        "TOTALEAPAVERE=COALESCE(TOTALEAPAVERE,0)+:TOTALEAPAVERE,\n"
+        "SALDOAPERTURADARE=COALESCE(SALDOAPERTURADARE,0)+:SALDOAPERTURADARE,\n"
+        "SALDOAPERTURAAVERE=COALESCE(SALDOAPERTURAAVERE,0)+:SALDOAPERTURAAVERE,\n"
+        "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
+        "WHERE\n"
+        "  CODICE=:CODICE");
+    m_progressivi->prepare();
+    m_progressiviSomma->prepare();
+    m_annoPrecedente->prepare();
+    m_annoPrecedenteSomma->prepare();
+}
+
+TAggiornaPConti::~TAggiornaPConti() = default;
+
+void TAggiornaPConti::AggiornaProgressivi(const TProgrPConti &p)
+{
+    auto esegui = [&](db::Query &q, const QString &codice) {
+        q.bind("PROGRDARE", p.TotaleDare);
+        q.bind("PROGRAVERE", p.TotaleAvere);
+        q.bind("CODICE", codice);
+        q.exec();
+    };
+    esegui(*m_progressivi, p.Conto);
+    if (haGenitore(p.Conto, 5))
+        esegui(*m_progressiviSomma, p.Conto.left(5));
+    if (haGenitore(p.Conto, 2) && p.Conto.size() > 4)
+        esegui(*m_progressiviSomma, p.Conto.left(2));
+}
+
+void TAggiornaPConti::AggiornaTotaliAnnoPrecedente(const TProgrPConti &p)
+{
+    auto esegui = [&](db::Query &q, const QString &codice) {
+        q.bind("TOTALEAPDARE", p.TotaleDare);
+        q.bind("TOTALEAPAVERE", p.TotaleAvere);
+        q.bind("SALDOAPERTURADARE", p.SaldoDare);
+        q.bind("SALDOAPERTURAAVERE", p.SaldoAvere);
+        q.bind("CODICE", codice);
+        q.exec();
+    };
+    esegui(*m_annoPrecedente, p.Conto);
+    if (haGenitore(p.Conto, 5))
+        esegui(*m_annoPrecedenteSomma, p.Conto.left(5));
+    if (haGenitore(p.Conto, 2) && p.Conto.size() > 4)
+        esegui(*m_annoPrecedenteSomma, p.Conto.left(2));
+}
+
+// ---------------------------------------------------------------------------
+TRicalcolaPConti::TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &tr)
+    : QObject(owner), m_dm(dataModule), m_tr(tr)
+{
+}
+
+void TRicalcolaPConti::OttimizzaIndici()
+{
+    try {
+        m_tr.start();
+        db::Query q(m_dm->Archivio(), &m_tr,
+                    "EXECUTE BLOCK\n"
+                    "AS\n"
+                    "  DECLARE VARIABLE NOMEINDICE VARCHAR(31);\n"
+                    "BEGIN\n"
+                    "  FOR\n"
+                    "    SELECT\n"
+                    "      RDB$INDEX_NAME\n"
+                    "    FROM\n"
+                    "      RDB$INDICES\n"
+                    "    WHERE\n"
+                    "      (\n"
+                    "        RDB$RELATION_NAME='PNOTA'\n"
+                    "        OR\n"
+                    "        RDB$RELATION_NAME='PNOTAMOV'\n"
+                    "      )\n"
+                    "      AND\n"
+                    "      RDB$INDEX_NAME NOT CONTAINING '$'\n"
+                    "    ORDER BY\n"
+                    "      RDB$RELATION_NAME\n"
+                    "  INTO\n"
+                    "    :NOMEINDICE\n"
+                    "  DO\n"
+                    "  BEGIN\n"
+                    "    EXECUTE STATEMENT 'SET STATISTICS INDEX \"'||TRIM(:NOMEINDICE)||'\"';\n"
+                    "  END\n"
+                    "END");
+        q.exec();
+    } catch (const db::Error &e) {
+        throw erroreInterno(QStringLiteral("Errore interno durante l'ottimizzazione degli indici"), e);
+    }
+}
+
+void TRicalcolaPConti::RicalcolaProgressivi(const QDate &dataInizio, const QDate &dataFine)
+{
+    ricalcola(false, dataInizio, dataFine);
+}
+
+void TRicalcolaPConti::RicalcolaTotaliAnnoPrecedente(const QDate &dataInizio, const QDate &dataFine)
+{
+    ricalcola(true, dataInizio, dataFine);
+}
+
+void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, const QDate &dataFine)
+{
+    db::Database &a = m_dm->Archivio();
+    // 1. The codes, in code order, read in a transaction of their own.
+    QStringList codici;
+    qint64 totale = 0;
+    {
+        db::Transaction letture(a, db::TransactionParams::readCommitted());
+        letture.start();
+        const QString elenco = QStringLiteral("SELECT\n  CODICE\nFROM\n  PCONTI\nORDER BY\n  CODICE");
+        if (BarraProgresso) {
+            db::Query c(a, &letture, "SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n  SELECT\n  CODICE\nFROM\n  PCONTI\n  )");
+            totale = c.scalar().toLongLong();
+        }
+        db::Query q(a, &letture, elenco);
+        for (q.open(); !q.eof(); q.next())
+            codici << q.asString("CODICE");
+        q.close();
+    }
+    // 2.
+    TCalcoloProgrPConti *calcolo = new TCalcoloProgrPConti(this, m_dm);
+    TAggiornaPConti *aggiorna = new TAggiornaPConti(this, m_dm, m_tr);
+    // 3. Zeroing.
+    try {
+        db::Query z(a, &m_tr,
+                    annoPrecedente ? "UPDATE PCONTI SET\nTOTALEAPDARE=0,\nTOTALEAPAVERE=0,\nSALDOAPERTURADARE=0,\n"
+                                     "SALDOAPERTURAAVERE=0"
+                                   : "UPDATE PCONTI SET\nPROGRDARE=0,\nPROGRAVERE=0");
+        z.exec();
+    } catch (const db::Error &e) {
+        throw erroreInterno(
+            annoPrecedente
+                ? QStringLiteral("Errore interno durante l'azzeramento dei totali anno precedente del piano dei conti.")
+                : QStringLiteral("Errore interno durante l'azzeramento dei progressivi del piano dei conti."),
+            e);
+    }
+    // 4. Every account in code order: a mastro and a conto are set from
+    // their own rows before the codes below them add to them.
+    if (BarraProgresso)
+        BarraProgresso->setValue(0);
+    qint64 k = 0;
+    for (const QString &codice : codici) {
+        if (BarraProgresso && totale > 0) {
+            ++k;
+            BarraProgresso->setValue(int(std::nearbyint(double(k) / double(totale) * 100)));
+            QCoreApplication::processEvents();
+        }
+        TProgrPConti p;
+        m_dm->ResetProgrPConti(p);
+        p.Conto = codice;
+        calcolo->Calcola(p, dataInizio, dataFine);
+        try {
+            if (annoPrecedente)
+                aggiorna->AggiornaTotaliAnnoPrecedente(p);
+            else
+                aggiorna->AggiornaProgressivi(p);
+        } catch (const db::Error &e) {
+            throw erroreInterno((annoPrecedente ? QStringLiteral("Errore interno durante l'aggiornamento dei totali del conto ")
+                                                : QStringLiteral("Errore interno durante l'aggiornamento dei progressivi del conto "))
+                                    + "\"" + codice + "\".",
+                                e);
+        }
+    }
+}
+
+// --- the data module's balance -------------------------------------------------
+
+void TDataModuleQuadrel::ResetProgrPConti(TProgrPConti &progressivi) const { progressivi = TProgrPConti(); }
+
+void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, double &saldo, QString &colonna)
+{
+    saldo = 0;
+    colonna.clear();
+    const QDate chiusura = ledger::DataUltimaChiusuraLocale(Archivio());
+    const QDate inizio = chiusura.isValid() ? chiusura.addDays(1) : QDate();
+    TProgrPConti p;
+    p.Conto = conto;
+    {
+        TDataModuleQuadrel *self = this;
+        TCalcoloProgrPConti calcolo(nullptr, self);
+        calcolo.Calcola(p, inizio, QDate());
+    }
+    const bool maggiore = Sessione()->ValoreTabX(QStringLiteral("ColonnaRiportoSaldo"), false) == "1";
+    if (p.TotaleDare > p.TotaleAvere) {
+        saldo = p.TotaleDare - p.TotaleAvere;
+        colonna = maggiore ? QStringLiteral("D") : QStringLiteral("A");
+    } else if (p.TotaleAvere > p.TotaleDare) {
+        saldo = p.TotaleAvere - p.TotaleDare;
+        colonna = maggiore ? QStringLiteral("A") : QStringLiteral("D");
+    }
+}

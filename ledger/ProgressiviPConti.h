@@ -1,0 +1,72 @@
+#pragma once
+// Account totals: one account's journal rows summed over a date range, the
+// running and previous-year totals of the chart written and rolled up to the
+// conto and mastro, the bulk recalculation of the whole chart.
+
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QProgressBar;
+class TDataModuleQuadrel;
+
+struct TProgrPConti {
+    QString Conto;
+    double TotaleDare = 0;
+    double TotaleAvere = 0;
+    double SaldoDare = 0;   // TotaleDare - TotaleAvere when positive, else 0
+    double SaldoAvere = 0;  // TotaleAvere - TotaleDare when positive, else 0
+};
+
+// Sums one account's rows: a row whose VAT code exists counts its tax, any
+// other its total amount, each cut to two decimals; "D" rows add to Dare,
+// "A" rows to Avere.
+class TCalcoloProgrPConti : public QObject {
+    Q_OBJECT
+public:
+    TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&dataModule);
+    ~TCalcoloProgrPConti() override;
+    // Null dates: no bound.
+    void Calcola(TProgrPConti &progressivi, const QDate &dataInizio, const QDate &dataFine);
+
+private:
+    TDataModuleQuadrel *&m_dm;
+    std::unique_ptr<db::Transaction> m_tr;
+    std::unique_ptr<db::Query> m_q;
+};
+
+// Writes one account's totals and adds them to its conto and mastro.
+class TAggiornaPConti : public QObject {
+    Q_OBJECT
+public:
+    TAggiornaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione);
+    ~TAggiornaPConti() override;
+    void AggiornaProgressivi(const TProgrPConti &progressivi);
+    void AggiornaTotaliAnnoPrecedente(const TProgrPConti &progressivi);
+
+private:
+    TDataModuleQuadrel *&m_dm;
+    std::unique_ptr<db::Query> m_progressivi, m_progressiviSomma, m_annoPrecedente, m_annoPrecedenteSomma;
+};
+
+// Recalculates the totals of the whole chart from the journal. Nothing is
+// committed: the caller commits or rolls back the write transaction.
+class TRicalcolaPConti : public QObject {
+    Q_OBJECT
+public:
+    TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione);
+    QProgressBar *BarraProgresso = nullptr;
+
+    void OttimizzaIndici();
+    void RicalcolaProgressivi(const QDate &dataInizio, const QDate &dataFine);
+    void RicalcolaTotaliAnnoPrecedente(const QDate &dataInizio, const QDate &dataFine);
+
+private:
+    TDataModuleQuadrel *&m_dm;
+    db::Transaction &m_tr;
+    void ricalcola(bool annoPrecedente, const QDate &dataInizio, const QDate &dataFine);
+};

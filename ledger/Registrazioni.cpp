@@ -1,0 +1,297 @@
+// Registrations in memory, their balance, the stored rows of an entry and the
+// rows generated from an accounting reason.
+
+#include "ledger/Arrotondamento.h"
+#include "ledger/ContiLocali.h"
+#include "ledger/TDataModuleQuadrel.h"
+
+namespace {
+
+struct TransazioneLettura {
+    db::Transaction tr;
+    explicit TransazioneLettura(db::Database &d) : tr(d, db::TransactionParams::readCommitted()) { tr.start(); }
+};
+
+QString latoOpposto(const QString &lato)
+{
+    if (lato == "D")
+        return QStringLiteral("A");
+    if (lato == "A")
+        return QStringLiteral("D");
+    return QString();
+}
+
+} // namespace
+
+void TDataModuleQuadrel::ResetCausale(TCausale &causale) const { causale = TCausale(); }
+
+void TDataModuleQuadrel::ResetPNota(TPNota &pnota) const { pnota = TPNota(); }
+
+void TDataModuleQuadrel::AggiungiMovimento(TMovimenti &movimenti) const { movimenti.emplace_back(); }
+
+void TDataModuleQuadrel::OttieniMovimentiPNota(const QString &codiceRegistrazione, TMovimenti &movimenti)
+{
+    movimenti.clear();
+    if (codiceRegistrazione.trimmed().isEmpty())
+        return;
+    bool ok = false;
+    const qint64 chiave = codiceRegistrazione.trimmed().toLongLong(&ok);
+    if (!ok)
+        return;
+    TransazioneLettura t(Archivio());
+    db::Query q(Archivio(), &t.tr,
+                "SELECT\n"
+                "  A.CONTO,\n"
+                "  B.CODICE AS CONTO_CODICE,\n"
+                "  B.DESCRIZIONE AS CONTO_DESCRIZIONE,\n"
+                "  A.DAREAVERE,\n"
+                "  A.IMPONIBILE,\n"
+                "  A.CODICEIVA,\n"
+                "  C.CODICE AS IVA_CODICE,\n"
+                "  C.DESCRIZIONERIDOTTA AS IVA_DESCRIZIONE,\n"
+                "  C.ALIQUOTA AS IVA_ALIQUOTA,\n"
+                "  A.IMPOSTA,\n"
+                "  A.IMPORTOTOTALE,\n"
+                "  A.DESCRIZIONESUPPLEMENTARE\n"
+                "FROM\n"
+                "  PNOTAMOV A\n"
+                "  LEFT JOIN PCONTI B ON\n"
+                "  A.CONTO=B.CODICE\n"
+                "  LEFT JOIN CODIVA C ON\n"
+                "  A.CODICEIVA=C.CODICE\n"
+                "WHERE\n"
+                "  A.CODICEREGISTRAZIONE=:CODICE\n"
+                "ORDER BY\n"
+                "  A.NRIGA");
+    q.bind("CODICE", chiave);
+    for (q.open(); !q.eof(); q.next()) {
+        TPNotaMov m;
+        m.Conto = q.asString("CONTO");
+        m.DareAvere = q.asString("DAREAVERE");
+        m.DescrizioneSupplementare = q.asString("DESCRIZIONESUPPLEMENTARE");
+        const QString codiceIva = q.asString("CODICEIVA").trimmed();
+        bool numerico = false;
+        const qint64 codiceIvaNum = codiceIva.toLongLong(&numerico);
+        const bool rigaIva = !codiceIva.isEmpty() && !(numerico && codiceIvaNum == 0);
+        if (rigaIva) {
+            m.CodiceIva = codiceIva;
+            if (q.isNull("IVA_CODICE")) {
+                m.DescrizioneIva = QStringLiteral("SCONOSCIUTA");
+                m.AliquotaIva = 0;
+            } else {
+                m.DescrizioneIva = q.asString("IVA_DESCRIZIONE");
+                m.AliquotaIva = q.asDouble("IVA_ALIQUOTA");
+            }
+            m.Imposta = q.asDouble("IMPOSTA");
+            m.Imponibile = q.asDouble("IMPONIBILE");
+        } else {
+            m.DescrizioneConto = q.isNull("CONTO_CODICE") ? QStringLiteral("CONTO NON RICONOSCIUTO")
+                                                          : q.asString("CONTO_DESCRIZIONE");
+            m.ImportoTotale = q.asDouble("IMPORTOTOTALE");
+        }
+        movimenti.push_back(std::move(m));
+    }
+    q.close();
+}
+
+void TDataModuleQuadrel::CalcolaQuadratura(const TMovimenti &movimenti, TQuadratura &quadratura) const
+{
+    quadratura = TQuadratura();
+    for (const TPNotaMov &m : movimenti) {
+        const double segno = m.DareAvere == "D" ? 1.0 : -1.0;
+        if (!m.CodiceIva.isEmpty()) {
+            quadratura.TotaleSezioneIva += segno * (m.Imponibile + m.Imposta);
+            if (!m.Conto.isEmpty())
+                quadratura.TotaleIva += segno * m.Imposta;
+        } else {
+            quadratura.TotaleMovimenti += segno * m.ImportoTotale;
+        }
+    }
+    quadratura.Differenza = quadratura.TotaleMovimenti + quadratura.TotaleIva;
+    if (quadratura.Differenza > 0)
+        quadratura.Sezione = QStringLiteral("A");
+    else if (quadratura.Differenza < 0)
+        quadratura.Sezione = QStringLiteral("D");
+}
+
+void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QString &codiceSoggetto,
+                                               double importo, double imponibile, TMovimenti &movimenti)
+{
+    movimenti.clear();
+    if (causale.Codice.isEmpty())
+        return;
+
+    QString contoSoggetto, contropartita;
+    bool soggettoInSospeso = false;
+    if (causale.Soggetto != 2 && !codiceSoggetto.isEmpty()) {
+        TransazioneLettura t(Archivio());
+        db::Query q(Archivio(), &t.tr,
+                    QStringLiteral("SELECT\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n%1\nWHERE\n  CODICE=:CODICE")
+                        .arg(causale.Soggetto == 0 ? "  CLIENTI" : "  FORNITO"));
+        q.bind("CODICE", codiceSoggetto);
+        q.open();
+        if (!q.eof()) {
+            contoSoggetto = q.asString("CONTO");
+            contropartita = q.asString("CONTROPARTITAABITUALE");
+            soggettoInSospeso = true;
+        }
+        q.close();
+    }
+
+    QString descrizioneSoggetto;
+    auto rigaSoggetto = [&]() {
+        TPNotaMov m;
+        m.Conto = contoSoggetto;
+        m.DescrizioneConto = descrizioneSoggetto;
+        m.DareAvere = causale.DaCliFor;
+        m.ImportoTotale = importo;
+        movimenti.push_back(m);
+        soggettoInSospeso = false;
+    };
+
+    if (!contoSoggetto.isEmpty()) {
+        ledger::DecodificaContoLocale(Archivio(), contoSoggetto, descrizioneSoggetto);
+        if (causale.CliForMovPrincipale)
+            rigaSoggetto();
+        if (causale.MovimentaCPartita >= 1 && !contropartita.isEmpty()) {
+            TPNotaMov m;
+            m.Conto = contropartita;
+            ledger::DecodificaContoLocale(Archivio(), m.Conto, m.DescrizioneConto);
+            m.DareAvere = latoOpposto(causale.DaCliFor);
+            if (causale.MovimentaCPartita == 1)
+                m.ImportoTotale = imponibile;
+            else if (causale.MovimentaCPartita == 2)
+                m.ImportoTotale = importo;
+            movimenti.push_back(m);
+            if (soggettoInSospeso)
+                rigaSoggetto();
+        }
+    }
+
+    // The reason's VAT code, read once when a row needs it.
+    bool ivaLetta = false, ivaTrovata = false;
+    double aliquota = 0, percIndetraibile = 0;
+    QString descrizioneIva;
+    auto leggiIva = [&]() {
+        if (ivaLetta)
+            return;
+        ivaLetta = true;
+        if (causale.IvaAutomazioni.isEmpty())
+            return;
+        TransazioneLettura t(Archivio());
+        db::Query q(Archivio(), &t.tr,
+                    "SELECT\n"
+                    "  COALESCE(ALIQUOTA,0) AS ALIQUOTA,\n"
+                    "  COALESCE(PERCINDETRAIBILITA,0) AS PERCINDETRAIBILITA,\n"
+                    "  DESCRIZIONERIDOTTA\n"
+                    "FROM\n"
+                    "  CODIVA\n"
+                    "WHERE\n"
+                    "  CODICE=:CODICE");
+        q.bind("CODICE", causale.IvaAutomazioni);
+        q.open();
+        if (!q.eof()) {
+            ivaTrovata = true;
+            aliquota = q.asDouble("ALIQUOTA");
+            percIndetraibile = q.asDouble("PERCINDETRAIBILITA");
+            descrizioneIva = q.asString("DESCRIZIONERIDOTTA");
+        }
+        q.close();
+    };
+
+    for (int n = 0; n < TCausale::NumeroRighe; ++n) {
+        const int16_t tipo = causale.TipoImporto[size_t(n)];
+        if (causale.Conto[size_t(n)].isEmpty() && tipo <= 0)
+            continue;
+        if (tipo <= 0 || tipo > tipoimporto::MovTotMenoImp)
+            continue;
+        TPNotaMov m;
+        m.Conto = causale.Conto[size_t(n)];
+        QString descrizione;
+        if (!m.Conto.isEmpty())
+            ledger::DecodificaContoLocale(Archivio(), m.Conto, descrizione);
+        m.DareAvere = causale.Da[size_t(n)];
+        const bool rigaIva = tipo == tipoimporto::ManualeIva || tipo == tipoimporto::Iva
+                             || tipo == tipoimporto::IvaImponibile;
+        if (rigaIva) {
+            leggiIva();
+            if (ivaTrovata) {
+                m.CodiceIva = causale.IvaAutomazioni;
+                m.DescrizioneIva = descrizioneIva;
+                m.AliquotaIva = aliquota;
+                if (tipo == tipoimporto::IvaImponibile) {
+                    m.Imponibile = imponibile;
+                    m.Imposta = ledger::ArrotondaLocale(2, static_cast<long double>(aliquota) * imponibile / 100);
+                }
+            }
+        } else {
+            m.DescrizioneConto = descrizione;
+            switch (tipo) {
+            case tipoimporto::ManualeMov: break;
+            case tipoimporto::Imponibile: m.ImportoTotale = imponibile; break;
+            case tipoimporto::Totale: m.ImportoTotale = importo; break;
+            case tipoimporto::MovTotMenoImp: m.ImportoTotale = importo - imponibile; break;
+            default: {
+                leggiIva();
+                if (!ivaTrovata)
+                    break;
+                const double v = ledger::ArrotondaLocale(2, static_cast<long double>(aliquota) * imponibile / 100);
+                const double d = v / 100 * percIndetraibile;
+                const double nDet = (100 - percIndetraibile) * v / 100;
+                if (tipo == tipoimporto::Mov50Deduc || tipo == tipoimporto::Mov50Indeduc)
+                    m.ImportoTotale = imponibile / 2 + d / 2;
+                else if (tipo == tipoimporto::MovIvaDet)
+                    m.ImportoTotale = nDet;
+                else
+                    m.ImportoTotale = imponibile + d;
+            }
+            }
+        }
+        movimenti.push_back(m);
+    }
+
+    if (soggettoInSospeso) {
+        if (contoSoggetto.isEmpty())
+            descrizioneSoggetto.clear();
+        rigaSoggetto();
+    }
+}
+
+void TDataModuleQuadrel::AggiungiMovimentiCausale(TMovimenti &movimenti, const TCausale &causale, double totale,
+                                                  double imponibile, double importoManuale) const
+{
+    bool manualeInSospeso = causale.MovimentaCPartita == 0;
+    for (int n = 0; n < TCausale::NumeroRighe; ++n) {
+        const int16_t tipo = causale.TipoImporto[size_t(n)];
+        if (causale.Conto[size_t(n)].isEmpty() && tipo <= 0)
+            continue;
+        if (tipo != tipoimporto::ManualeMov && tipo != tipoimporto::Imponibile && tipo != tipoimporto::Totale)
+            continue;
+        TPNotaMov m;
+        m.Conto = causale.Conto[size_t(n)];
+        m.DareAvere = causale.Da[size_t(n)];
+        if (tipo == tipoimporto::Totale)
+            m.ImportoTotale = totale;
+        else if (tipo == tipoimporto::Imponibile)
+            m.ImportoTotale = imponibile;
+        else if (manualeInSospeso) {
+            m.ImportoTotale = importoManuale;
+            manualeInSospeso = false;
+        }
+        movimenti.push_back(m);
+    }
+}
+
+void TDataModuleQuadrel::OttieniSegnoContoCParCausale(const TCausale &causale, QString &segno, QString &conto) const
+{
+    segno.clear();
+    conto.clear();
+    for (int n = 0; n < TCausale::NumeroRighe; ++n) {
+        const int16_t tipo = causale.TipoImporto[size_t(n)];
+        if (tipo == tipoimporto::ManualeIva || tipo == tipoimporto::Iva || tipo == tipoimporto::IvaImponibile) {
+            segno = causale.Da[size_t(n)];
+            conto = causale.Conto[size_t(n)];
+            return;
+        }
+    }
+}

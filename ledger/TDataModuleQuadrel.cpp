@@ -1,0 +1,45 @@
+#include "ledger/TDataModuleQuadrel.h"
+
+#include "platform/ui/Interaction.h"
+
+#include <QFileInfo>
+
+TDataModuleQuadrel::TDataModuleQuadrel(QObject *owner, TTabXForm *session) : QObject(owner), m_session(session)
+{
+    const std::pair<const char *, const char *> params[] = {
+        {"Archivio", "Archivio"},
+        {"Directory bin", "BinDir"},
+        {"Directory tabelle temporanee", "TabTempDir"},
+    };
+    for (const auto &p : params)
+        m_session->InserisciQRV(QString::fromUtf8(p.second), m_session->CaricaParametro(QString::fromUtf8(p.first)));
+
+    const QString archivio = m_session->GetV(QStringLiteral("Archivio"));
+    if (archivio.isEmpty() || !QFileInfo(archivio).isFile()) {
+        ui::message(ui::Kind::Warning,
+                    QStringLiteral("Attenzione: l'archivio non è stato trovato.") + "\r\n"
+                        + QStringLiteral("Impossibile procedere"),
+                    ui::Ok, ui::Ok);
+        return;
+    }
+    if (!m_session->IBDatabase1.connected())
+        m_session->ConnettiDatabase1(QStringLiteral("Archivio"));
+    if (!m_session->IBDatabase1.connected())
+        return;
+
+    db::Database &arch = m_session->IBDatabase1;
+    std::unique_ptr<db::Transaction> *locks[] = {
+        &TransactionLockPNota,   &TransactionLockTipoReg, &TransactionLockRegIva, &TransactionLockCausali,
+        &TransactionLockPConti,  &TransactionLockIniFtInt, &TransactionLockCauPagC, &TransactionLockCauPagF,
+        &TransactionLockCauRita, &TransactionLockFattRa,
+    };
+    for (auto *l : locks) {
+        *l = std::make_unique<db::Transaction>(arch, db::TransactionParams::concurrencyNoWait());
+        (*l)->start();
+    }
+    CodiceProgetto = 519;
+    for (int n = 1; n <= 63; ++n)
+        CodiciSituazione[size_t(n)] = n;
+}
+
+TDataModuleQuadrel::~TDataModuleQuadrel() = default;

@@ -1,0 +1,43 @@
+#pragma once
+// A registration built in memory before it is written: the header with the
+// columns of PNOTA and its rows.
+
+#include "ledger/TPNotaMov.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+
+struct TPNota {
+    QDate DataRegistrazione;            // null = 0
+    int32_t NRegistrazione = 0;         // 0 = assign
+    QString Esercizio;                  // generated entries use "C"
+    QString Causale;
+    QString DescrizioneSupplementare;   // DESCRIZIONESUPPLEMENTARE (cut) and NOTE (whole)
+    QString NDocumento;
+    QDate DataDocumento;                // null = none
+    QString LineaDocumento;
+    int32_t IdDocumento = 0;
+    QString TipoRegistroIva;
+    int16_t NRegistroIva = 0;
+    int32_t NProtocollo = 0;
+    QString CodiceCliente;
+    QString CodiceFornitore;
+    double Importo = 0;
+    double Imponibile = 0;
+    int16_t Divisa = 0;
+    double Cambio = 0;
+    int16_t Pagamento = 0;
+    int32_t NRigaBollato = 0;
+    int32_t CodiceInterno = 0;          // the key; 0 = assign
+    uint8_t FlagCliFor = 2;             // 0 customer, 1 supplier, 2 none
+    QString NumeroPartita;
+    int32_t AnnoCompLiqIva = 0;
+    int32_t MeseCompLiqIva = 0;
+};
+
+struct TRegistrazione {
+    TPNota PNota;
+    TMovimenti Movimenti;
+};

@@ -1,0 +1,251 @@
+#include "ledger/TRitenuteAcconto.h"
+
+#include "ledger/Arrotondamento.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/ui/Interaction.h"
+
+namespace {
+
+QVariant dataONull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+} // namespace
+
+QDate CalcolaScadenzaEnasarco(const QDate &dataFattura)
+{
+    const int anno = dataFattura.year();
+    switch ((dataFattura.month() - 1) / 3) {
+    case 0: return QDate(anno, 5, 20);
+    case 1: return QDate(anno, 8, 20);
+    case 2: return QDate(anno, 11, 20);
+    default: return QDate(anno + 1, 2, 20);
+    }
+}
+
+TRitenuteAcconto::TRitenuteAcconto(QObject *owner, TDataModuleQuadrel *&dataModule)
+    : QObject(owner), m_dm(dataModule)
+{
+}
+
+void TRitenuteAcconto::ResetFattRa(TFattRa &f) const { f = TFattRa(); }
+
+QDate TRitenuteAcconto::CalcolaScadenzaVersamento(const QDate &dataPagamento) const
+{
+    const QDate m = dataPagamento.addMonths(1);
+    return QDate(m.year(), m.month(), 16);
+}
+
+void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
+{
+    using ledger::ArrotondaCentesimiPari;
+    f.TotaleFattura = f.Compensi + f.Iva + f.Rimborsi;
+    f.ImponibileIrpef = f.PercDaAssARitenuta != 0
+                            ? ArrotondaCentesimiPari((f.Compensi - f.AltreSommeNonSogg) / 100 * f.PercDaAssARitenuta)
+                            : 0;
+    const double w = ArrotondaCentesimiPari(f.ImponibileIrpef / 100 * f.PercRitenuta);
+    if (f.ImportoRitenuta == 0)
+        f.ImportoRitenuta = w;
+    else if (f.ImportoRitenuta != w) {
+        if (!chiedi
+            || ui::ask(QStringLiteral("Attenzione: l'importo della ritenuta calcolato è diverso dal valore "
+                                      "memorizzato. Ricalcolo l'importo memorizzato?")))
+            f.ImportoRitenuta = w;
+    }
+    f.CompensoNetto = f.Compensi - f.ImportoRitenuta;
+    f.ImportoDaPagare = f.CompensoNetto + f.Iva + f.Rimborsi;
+    f.DataScadenzaVers = f.DataPagamento.isValid() ? CalcolaScadenzaVersamento(f.DataPagamento) : QDate();
+    if (f.PercEnasarco == 0)
+        f.ScadenzaEnasarco = QDate();
+    else if (!f.ScadenzaEnasarco.isValid())
+        f.ScadenzaEnasarco = CalcolaScadenzaEnasarco(f.DataFattura);
+
+    // ENASARCO already due in the invoice's year for this supplier.
+    db::Database &a = m_dm->Archivio();
+    const int anno = f.DataFattura.year();
+    double precedenti = 0;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr,
+                    "SELECT\n"
+                    "  DATAFATTURA,\n"
+                    "  PERCRITENUTA,\n"
+                    "  SCADENZAENASARCO,\n"
+                    "  IMPORTOENASARCO\n"
+                    "FROM\n"
+                    "  FATTRA\n"
+                    "WHERE\n"
+                    "  FORNITORE=:FORNITORE\n"
+                    "  AND\n"
+                    "  (\n"
+                    "    (\n"
+                    "      SCADENZAENASARCO IS NOT NULL\n"
+                    "      AND\n"
+                    "      EXTRACT(YEAR FROM SCADENZAENASARCO)=:ANNO\n"
+                    "    )\n"
+                    "    OR\n"
+                    "    (\n"
+                    "      SCADENZAENASARCO IS NULL\n"
+                    "      AND\n"
+                    "      EXTRACT(YEAR FROM DATAFATTURA)>=:ANNOPRECEDENTE\n"
+                    "      AND\n"
+                    "      EXTRACT(YEAR FROM DATAFATTURA)<=:ANNO2\n"
+                    "    )\n"
+                    "  )\n"
+                    "  AND\n"
+                    "  ID<>:ID\n"
+                    "ORDER BY\n"
+                    "  DATAFATTURA");
+        q.bind("FORNITORE", f.Fornitore);
+        q.bind("ANNO", anno);
+        q.bind("ANNOPRECEDENTE", anno - 1);
+        q.bind("ANNO2", anno);
+        q.bind("ID", qint64(f.Id));
+        for (q.open(); !q.eof(); q.next()) {
+            const double importo = q.asDouble("IMPORTOENASARCO");
+            if (!q.isNull("SCADENZAENASARCO"))
+                precedenti += importo;
+            else if (!q.isNull("DATAFATTURA") && CalcolaScadenzaEnasarco(q.asDate("DATAFATTURA")).year() == anno)
+                precedenti += importo;
+        }
+        q.close();
+    }
+    double e = ArrotondaCentesimiPari(f.Compensi / 100 * f.PercEnasarco);
+
+    bool trovata = false;
+    double massimale = 0;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr,
+                    "SELECT\n"
+                    "  B.CODICE,\n"
+                    "  B.MAXIMPENASARCO\n"
+                    "FROM\n"
+                    "  FORNRA A\n"
+                    "  LEFT JOIN CAURITA B ON\n"
+                    "  A.CAUSALERITENUTA=B.CODICE\n"
+                    "WHERE\n"
+                    "  A.CODICE=:FORNITORE");
+        q.bind("FORNITORE", f.Fornitore);
+        q.open();
+        if (!q.eof() && !q.isNull("CODICE")) {
+            trovata = true;
+            massimale = q.asDouble("MAXIMPENASARCO");
+        }
+        q.close();
+    }
+    if (trovata) {
+        if (precedenti + e > massimale) {
+            ui::warning(QStringLiteral("Attenzione: massimale ENASARCO superato. Verrà impostato un importo ENASARCO "
+                                       "pari alla parte restante"));
+            e = massimale - precedenti;
+            if (e < 0)
+                e = 0;
+        }
+        if (f.ImportoEnasarco == 0)
+            f.ImportoEnasarco = e;
+        else if (f.ImportoEnasarco != e) {
+            if (!chiedi
+                || ui::ask(QStringLiteral("Attenzione: l'importo ENASARCO calcolato è diverso dal valore memorizzato. "
+                                          "Ricalcolo l'importo memorizzato?")))
+                f.ImportoEnasarco = e;
+        }
+        if (f.ImportoEnasarco == 0)
+            f.PercEnasarco = 0;
+    } else if (f.ImportoEnasarco != 0) {
+        ui::warning(QStringLiteral("Attenzione: impossibile determinare massimale ENASARCO. Verrà impostato importo "
+                                   "ENASARCO a zero"));
+        f.ImportoEnasarco = 0;
+    }
+}
+
+void TRitenuteAcconto::ScriviFattRa(TFattRa &f, db::Transaction &transazione)
+{
+    if (f.Id == 0)
+        f.Id = m_dm->Sessione()->ValoreGeneratore(QStringLiteral("IDFATTRACOUNTER")).toInt();
+    try {
+        transazione.start();
+        db::Query q(m_dm->Archivio(), &transazione,
+                    "UPDATE OR INSERT INTO FATTRA(\n"
+                    "ID,\nDATAFATTURA,\nNUMEROFATTURA,\nFORNITORE,\nRATA,\nCOMPENSI,\nIVA,\nRIMBORSI,\nTOTALEFATTURA,\n"
+                    "ALTRESOMMENONSOGG,\nPERCDAASSARITENUTA,\nIMPONIBILEIRPEF,\nPERCRITENUTA,\nIMPORTORITENUTA,\n"
+                    "COMPENSONETTO,\nIMPORTODAPAGARE,\nDATAPAGAMENTO,\nDATASCADENZAVERS,\nPERCENSARCO,\n"
+                    "IMPORTOENASARCO,\nSCADENZAENASARCO,\nGIRORITENUTA\n"
+                    ")\n"
+                    "VALUES(\n"
+                    ":ID,\n:DATAFATTURA,\n:NUMEROFATTURA,\n:FORNITORE,\n:RATA,\n:COMPENSI,\n:IVA,\n:RIMBORSI,\n"
+                    ":TOTALEFATTURA,\n:ALTRESOMMENONSOGG,\n:PERCDAASSARITENUTA,\n:IMPONIBILEIRPEF,\n:PERCRITENUTA,\n"
+                    ":IMPORTORITENUTA,\n:COMPENSONETTO,\n:IMPORTODAPAGARE,\n:DATAPAGAMENTO,\n:DATASCADENZAVERS,\n"
+                    ":PERCENSARCO,\n:IMPORTOENASARCO,\n:SCADENZAENASARCO,\n:GIRORITENUTA\n"
+                    ")\n"
+                    "MATCHING (ID)");
+        q.bind("ID", qint64(f.Id));
+        q.bind("DATAFATTURA", QVariant(f.DataFattura));
+        q.bind("NUMEROFATTURA", f.NumeroFattura);
+        q.bind("FORNITORE", f.Fornitore);
+        q.bind("RATA", qint64(f.Rata));
+        q.bind("COMPENSI", f.Compensi);
+        q.bind("IVA", f.Iva);
+        q.bind("RIMBORSI", f.Rimborsi);
+        q.bind("TOTALEFATTURA", f.TotaleFattura);
+        q.bind("ALTRESOMMENONSOGG", f.AltreSommeNonSogg);
+        q.bind("PERCDAASSARITENUTA", f.PercDaAssARitenuta);
+        q.bind("IMPONIBILEIRPEF", f.ImponibileIrpef);
+        q.bind("PERCRITENUTA", f.PercRitenuta);
+        q.bind("IMPORTORITENUTA", f.ImportoRitenuta);
+        q.bind("COMPENSONETTO", f.CompensoNetto);
+        q.bind("IMPORTODAPAGARE", f.ImportoDaPagare);
+        q.bind("DATAPAGAMENTO", dataONull(f.DataPagamento));
+        q.bind("DATASCADENZAVERS", dataONull(f.DataScadenzaVers));
+        q.bind("PERCENSARCO", f.PercEnasarco);
+        q.bind("IMPORTOENASARCO", f.ImportoEnasarco);
+        q.bind("SCADENZAENASARCO", dataONull(f.ScadenzaEnasarco));
+        q.bind("GIRORITENUTA", f.GiroRitenuta == 0 ? QVariant() : QVariant(qint64(f.GiroRitenuta)));
+        q.exec();
+        if (transazione.active())
+            transazione.commitRetaining();
+    } catch (const db::Error &e) {
+        throw db::Error(QStringLiteral("Inserimento/Salvataggio ritenuta d'acconto fallito:") + "\r" + e.message(),
+                        e.codes(), e.sqlCode());
+    }
+}
+
+bool TRitenuteAcconto::EsisteFattRa(const QString &numeroFattura, const QString &fornitore, const QDate &dataFattura)
+{
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                "SELECT\n  COUNT(*) AS TOT\nFROM\n  FATTRA\nWHERE\n  DATAFATTURA=:DATA\n  AND\n"
+                "  NUMEROFATTURA=:NUMERO\n  AND\n  FORNITORE=:FORNITORE");
+    q.bind("DATA", dataFattura);
+    q.bind("NUMERO", numeroFattura);
+    q.bind("FORNITORE", fornitore);
+    return q.scalar().toLongLong() > 0;
+}
+
+void TRitenuteAcconto::SettaPagamentoFattRa(const QString &id, db::Transaction &transazione,
+                                            const QDate &dataPagamento)
+{
+    try {
+        bool ok = false;
+        const qint64 chiave = id.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw db::Error(QStringLiteral("chiave non valida"));
+        transazione.start();
+        db::Query q(m_dm->Archivio(), &transazione,
+                    "UPDATE FATTRA SET\nDATAPAGAMENTO=:DATAPAGAMENTO,\nDATASCADENZAVERS=:DATASCADENZAVERS\nWHERE\n"
+                    "  ID=:ID");
+        q.bind("DATAPAGAMENTO", dataPagamento);
+        q.bind("DATASCADENZAVERS", CalcolaScadenzaVersamento(dataPagamento));
+        q.bind("ID", chiave);
+        q.exec();
+        if (q.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("nessun record con questa chiave"));
+        if (transazione.active())
+            transazione.commitRetaining();
+    } catch (const db::Error &e) {
+        throw db::Error(QStringLiteral("Aggiornamento record con ID ") + id + "fallito" + "\r" + e.message(),
+                        e.codes(), e.sqlCode());
+    }
+}

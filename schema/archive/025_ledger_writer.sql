@@ -1,0 +1,17 @@
+-- Registration writer and protocol numbering.
+
+-- The next registration number of a date is read as the highest of the day:
+-- a descending index on (date, number) answers it without a scan of the day.
+CREATE DESCENDING INDEX PNOTA_DATA_NREGISTRAZIONE ON PNOTA (DATAREGISTRAZIONE, NREGISTRAZIONE);
+
+-- Protocol numbers per register and year.
+CREATE DESCENDING INDEX PNOTA_REGISTRO_NPROTOCOLLO ON PNOTA (TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO);
+
+-- Turn of the protocol assignment: an assignment holds a pending insert of
+-- its register's key until its number is committed, so that assignments on
+-- one register run one after the other. Rows are never committed.
+CREATE TABLE PROTOCOLLOASSEGNAZIONE (
+  TIPOREGISTROIVA VARCHAR(1) NOT NULL,
+  NREGISTROIVA    SMALLINT NOT NULL,
+  CONSTRAINT PK_PROTOCOLLOASSEGNAZIONE PRIMARY KEY (TIPOREGISTROIVA, NREGISTROIVA)
+);

@@ -1,0 +1,180 @@
+#include "GridFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace gridtest;
+
+namespace {
+
+void type(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+void key(QWidget *w, int k)
+{
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+void wait(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct SearchDialog : GridFixture {
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        sql("INSERT INTO SETGRID (CODICEUTENTE, CODICEPROGETTO, ABILITATIMERRIC) VALUES (1, 519, 0)");
+        makeGrid(1);
+        ds->open();
+    }
+    void f5(const char *field)
+    {
+        g->setCurrentIndex(g->modello()->index(0, col(field)));
+        key(g.get(), Qt::Key_F5);
+    }
+};
+
+TEST_F(SearchDialog, TypedSearchBindsTheTextAndEnterCloses)
+{
+    ui::ScriptedInteraction script;
+    script.expectModal("TRQXVGridForm", [&](QDialog *d) {
+        auto *dlg = static_cast<grid::TRQXVGridForm *>(d);
+        EXPECT_EQ(dlg->windowTitle(), "Ricerca su DESCRIZIONE");
+        EXPECT_TRUE(dlg->EditGenerica->isEnabled());
+        dlg->setTipoRicerca(grid::SearchBeginsWith);
+        const int before = g->aperture();
+        type(dlg->EditStringa, "ros");
+        EXPECT_EQ(g->aperture(), before + 3); // timer off: one search per key
+        EXPECT_EQ(codes(), (QStringList{"1", "3"}));
+        EXPECT_EQ(ds->sql().last(), "ORDER BY UPPER(GRIDPROVA.DESCRIZIONE)") << ds->sqlText().toStdString() << dlg->ordinamento();
+
+        dlg->setTipoRicerca(grid::SearchContains);
+        dlg->EditStringa->clear();
+        type(dlg->EditStringa, "ros");
+        EXPECT_EQ(codes(), (QStringList{"1", "3", "5"}));
+
+        // An apostrophe shows as the acute accent and finds the stored text.
+        dlg->EditStringa->clear();
+        type(dlg->EditStringa, "l'a");
+        EXPECT_EQ(dlg->EditStringa->text(), QString::fromUtf8("l´a"));
+        EXPECT_EQ(codes(), (QStringList{"4"}));
+        // Pasted text that looks like SQL stays a value.
+        dlg->EditStringa->setText("x%') OR (1=1) --");
+        EXPECT_FALSE(ds->sqlText().contains("1=1"));
+        EXPECT_TRUE(codes().isEmpty());
+
+        dlg->EditStringa->setText("bian");
+        dlg->EditUpper->setChecked(false);
+        dlg->move(40, 30);
+        key(dlg->EditStringa, Qt::Key_Return);
+        return d->result();
+    });
+    f5("DESCRIZIONE");
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(codes(), QStringList{"2"}); // "bian" without Upper, LIKE %%
+    EXPECT_EQ(scalar("SELECT INFO4 FROM STOPOS1 WHERE CODICESITUAZIONE=7 AND CODICEUTENTE=1").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT INFO3 FROM STOPOS1 WHERE CODICESITUAZIONE=7 AND CODICEUTENTE=1").toInt(), 1);
+
+    // The search survives a title sort; F6 drops it.
+    ASSERT_TRUE(g->ordinaPerTitolo(col("CODICE"), false));
+    EXPECT_TRUE(ds->sqlText().contains("LIKE"));
+    key(g.get(), Qt::Key_F6);
+    EXPECT_EQ(codes().size(), 5);
+
+    // The next dialog opens with the stored options.
+    script.expectModal("TRQXVGridForm", [&](QDialog *d) {
+        auto *dlg = static_cast<grid::TRQXVGridForm *>(d);
+        EXPECT_FALSE(dlg->EditUpper->isChecked());
+        EXPECT_EQ(dlg->tipoRicerca(), grid::SearchContains);
+        EXPECT_EQ(dlg->pos(), QPoint(40, 30));
+        type(dlg->EditStringa, "o");
+        key(dlg->EditStringa, Qt::Key_Escape); // back to the base SQL
+        return d->result();
+    });
+    f5("DESCRIZIONE");
+    EXPECT_UI_CLEAN(script);
+    EXPECT_TRUE(g->condizioneRicerca().isEmpty());
+    EXPECT_EQ(codes().size(), 5);
+}
+
+TEST_F(SearchDialog, DateSearchAndInvalidDates)
+{
+    ui::ScriptedInteraction script;
+    script.expectModal("TRQXVGridForm", [&](QDialog *d) {
+        auto *dlg = static_cast<grid::TRQXVGridForm *>(d);
+        EXPECT_TRUE(dlg->EditData1->isVisibleTo(dlg));
+        EXPECT_FALSE(dlg->EditTipoRicerca->isVisibleTo(dlg));
+        dlg->EditData1->setText("01/03/2024");
+        dlg->ButtonAggRete->click();
+        EXPECT_EQ(codes(), (QStringList{"3", "4", "5"}));
+        dlg->EditData2->setText("20/03/2024");
+        dlg->ButtonAggRete->click();
+        EXPECT_EQ(codes(), (QStringList{"3", "4"}));
+        const int opens = g->aperture();
+        script.expectMessage(ui::Kind::Warning, "31/02/2024");
+        dlg->EditData2->setText("31/02/2024");
+        key(dlg->EditData2, Qt::Key_Return);
+        EXPECT_EQ(g->aperture(), opens); // data left as it was
+        return d->result();
+    });
+    f5("DATAREG");
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(codes(), (QStringList{"3", "4"}));
+}
+
+TEST_F(SearchDialog, TimerRunsOneSearchAfterTheLastKeyAndGenericSearch)
+{
+    sql("UPDATE SETGRID SET ABILITATIMERRIC=1");
+    ds->close();
+    makeGrid(1);
+    ds->open();
+    ui::ScriptedInteraction script;
+    script.expectModal("TRQXVGridForm", [&](QDialog *d) {
+        auto *dlg = static_cast<grid::TRQXVGridForm *>(d);
+        const int before = g->aperture();
+        type(dlg->EditStringa, "ros");
+        EXPECT_EQ(g->aperture(), before);
+        wait(1300);
+        EXPECT_EQ(g->aperture(), before + 1);
+
+        dlg->EditGenerica->setChecked(true);
+        EXPECT_EQ(dlg->windowTitle(), "Ricerca su TUTTI i campi");
+        EXPECT_TRUE(dlg->ButtonEsegui->isEnabled());
+        dlg->EditStringa->setText("prosa");
+        dlg->ButtonEsegui->click();
+        EXPECT_EQ(codes(), (QStringList{"5"}));
+        EXPECT_TRUE(g->condizioneRicerca().isEmpty());
+        return 0;
+    });
+    f5("DESCRIZIONE");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(SearchDialog, NonIndexedFieldOfALargeTableIsRefused)
+{
+    ds->close();
+    makeGrid(1, false);
+    g->CampiIndicizzati = "CODICE";
+    ds->open();
+    ui::ScriptedInteraction script;
+    script.expectMessage(ui::Kind::Warning, "non indicizzato");
+    f5("DESCRIZIONE");
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace

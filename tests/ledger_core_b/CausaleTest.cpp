@@ -1,0 +1,160 @@
+#include "tests/ledger_core_b/Fixture.h"
+
+namespace {
+
+using Causale = lcb::Archivio;
+
+TCausale causale(const QString &iva = "60")
+{
+    TCausale c;
+    c.Codice = "1";
+    c.Soggetto = 0;
+    c.DaCliFor = "D";
+    c.IvaAutomazioni = iva;
+    return c;
+}
+
+// One template row of each amount type, rate 22 and non-deductible 60 %,
+// Importo 122 and Imponibile 100: V 22, D 13.2, N 8.8.
+TEST_F(Causale, EveryAmountTypeOfAGeneratedRow)
+{
+    struct Caso {
+        int16_t tipo;
+        bool riga, rigaIva;
+        double importo, imponibile, imposta;
+    };
+    const Caso casi[] = {
+        {0, false, false, 0, 0, 0},     {1, true, false, 0, 0, 0},      {2, true, true, 0, 0, 0},
+        {3, true, false, 100, 0, 0},    {4, true, true, 0, 0, 0},       {5, true, true, 0, 100, 22},
+        {6, true, false, 122, 0, 0},    {7, true, false, 56.6, 0, 0},   {8, true, false, 56.6, 0, 0},
+        {9, true, false, 8.8, 0, 0},    {10, true, false, 113.2, 0, 0}, {11, true, false, 22, 0, 0},
+        {12, false, false, 0, 0, 0},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.tipo);
+        TCausale k = causale();
+        k.Conto[2] = "40.1.1";
+        k.Da[2] = "A";
+        k.TipoImporto[2] = c.tipo;
+        TMovimenti m;
+        dm->GeneraPNotaMovCausale(k, "", 122, 100, m);
+        ASSERT_EQ(m.size(), c.riga ? 1u : 0u);
+        if (!c.riga)
+            continue;
+        EXPECT_EQ(m[0].Conto, "40001000001");
+        EXPECT_EQ(m[0].DareAvere, "A");
+        EXPECT_NEAR(m[0].ImportoTotale, c.importo, 1e-9);
+        EXPECT_NEAR(m[0].Imponibile, c.imponibile, 1e-9);
+        EXPECT_NEAR(m[0].Imposta, c.imposta, 1e-9);
+        if (c.rigaIva) {
+            EXPECT_EQ(m[0].CodiceIva, "60");
+            EXPECT_EQ(m[0].DescrizioneIva, "IVA 22% ind.60");
+            EXPECT_TRUE(m[0].DescrizioneConto.isEmpty());
+        } else {
+            EXPECT_TRUE(m[0].CodiceIva.isEmpty());
+            EXPECT_EQ(m[0].DescrizioneConto, "Acquisto merci");
+        }
+    }
+}
+
+TEST_F(Causale, VatDependentTypesWithAnUnknownVatCodeStayEmpty)
+{
+    for (int16_t tipo : {5, 7, 9, 10}) {
+        SCOPED_TRACE(tipo);
+        TCausale k = causale("99");
+        k.Conto[0] = "40001000001";
+        k.Da[0] = "D";
+        k.TipoImporto[0] = tipo;
+        TMovimenti m;
+        dm->GeneraPNotaMovCausale(k, "", 122, 100, m);
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_TRUE(m[0].CodiceIva.isEmpty());
+        EXPECT_EQ(m[0].ImportoTotale, 0);
+        EXPECT_EQ(m[0].Imposta, 0);
+    }
+}
+
+TEST_F(Causale, SubjectAndCounterpartTakeTheirPlaces)
+{
+    struct Caso {
+        const char *nome;
+        QString soggetto;
+        bool principale;
+        int16_t cpartita;
+        QStringList conti;     // in order
+        QList<double> importi;
+        QStringList lati;
+    };
+    const Caso casi[] = {
+        {"principale, contropartita con imponibile", "C1", true, 1,
+         {"05001000001", "30001000001", "12002000001"}, {122, 100, 0}, {"D", "A", "A"}},
+        {"contropartita con totale, poi il soggetto", "C1", false, 2,
+         {"30001000001", "05001000001", "12002000001"}, {122, 122, 0}, {"A", "D", "A"}},
+        {"senza contropartita: il soggetto in fondo", "C1", false, 0,
+         {"12002000001", "05001000001"}, {0, 122}, {"A", "D"}},
+        {"soggetto sconosciuto: solo le righe del modello", "XX", true, 1, {"12002000001"}, {0}, {"A"}},
+        {"soggetto senza conto: ultima riga senza conto", "C2", true, 2, {"12002000001", ""}, {0, 122}, {"A", "D"}},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        TCausale k = causale();
+        k.CliForMovPrincipale = c.principale;
+        k.MovimentaCPartita = c.cpartita;
+        k.Conto[0] = "12002000001";
+        k.Da[0] = "A";
+        k.TipoImporto[0] = 4;
+        TMovimenti m;
+        dm->GeneraPNotaMovCausale(k, c.soggetto, 122, 100, m);
+        ASSERT_EQ(int(m.size()), c.conti.size());
+        for (int i = 0; i < c.conti.size(); ++i) {
+            EXPECT_EQ(m[size_t(i)].Conto, c.conti[i]) << i;
+            EXPECT_DOUBLE_EQ(m[size_t(i)].ImportoTotale, c.importi[i]) << i;
+            EXPECT_EQ(m[size_t(i)].DareAvere, c.lati[i]) << i;
+        }
+    }
+    TCausale vuota = causale();
+    vuota.Codice.clear();
+    vuota.TipoImporto[0] = 3;
+    TMovimenti m(3);
+    dm->GeneraPNotaMovCausale(vuota, "C1", 1, 1, m);
+    EXPECT_TRUE(m.empty());
+}
+
+TEST_F(Causale, PlainRowsAppendedForGeneratedPostings)
+{
+    TCausale k = causale();
+    const int16_t tipi[] = {1, 2, 3, 1, 6, 0, 9};
+    for (int i = 0; i < 7; ++i) {
+        k.Conto[size_t(i)] = tipi[i] ? QString("C%1").arg(i + 1) : QString();
+        k.Da[size_t(i)] = "D";
+        k.TipoImporto[size_t(i)] = tipi[i];
+    }
+    for (int16_t cp : {0, 1}) {
+        SCOPED_TRACE(cp);
+        k.MovimentaCPartita = cp;
+        TMovimenti m(1);
+        dm->AggiungiMovimentiCausale(m, k, 122, 100, 7);
+        ASSERT_EQ(m.size(), 5u);
+        EXPECT_EQ(m[1].Conto, "C1");
+        EXPECT_DOUBLE_EQ(m[1].ImportoTotale, cp == 0 ? 7 : 0);
+        EXPECT_EQ(m[2].Conto, "C3");
+        EXPECT_DOUBLE_EQ(m[2].ImportoTotale, 100);
+        EXPECT_EQ(m[3].Conto, "C4");
+        EXPECT_DOUBLE_EQ(m[3].ImportoTotale, 0);
+        EXPECT_EQ(m[4].Conto, "C5");
+        EXPECT_DOUBLE_EQ(m[4].ImportoTotale, 122);
+    }
+
+    QString segno, conto;
+    dm->OttieniSegnoContoCParCausale(k, segno, conto);
+    EXPECT_EQ(segno, "D");
+    EXPECT_EQ(conto, "C2");
+    TCausale senza = causale();
+    senza.TipoImporto[0] = 3;
+    senza.Da[0] = "A";
+    dm->OttieniSegnoContoCParCausale(senza, segno, conto);
+    EXPECT_TRUE(segno.isEmpty());
+    EXPECT_TRUE(conto.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "ledger/AssegnazioneProtocollo.h"
+#include "platform/core/Formats.h"
+#include "tests/ledger_core_b/Fixture.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+using Numerazione = lcb::Archivio;
+
+TEST_F(Numerazione, RegistrationNumbersRunPerDate)
+{
+    QString n;
+    dm->CalcolaNRegistrazione(QDate(2024, 2, 1), n);
+    EXPECT_EQ(n, "1");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (1, '2024-02-01', 4)");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (2, '2024-02-01', 7)");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (3, '2024-02-02', 30)");
+    const std::pair<QDate, const char *> casi[] = {
+        {QDate(2024, 2, 1), "8"}, {QDate(2024, 2, 2), "31"}, {QDate(2024, 1, 31), "1"}};
+    for (const auto &c : casi) {
+        dm->CalcolaNRegistrazione(c.first, n);
+        EXPECT_EQ(n, c.second) << c.first.toString().toStdString();
+    }
+}
+
+TEST_F(Numerazione, ProtocolNumbersRunPerRegisterAndYear)
+{
+    fmt::setEntryFormats(true);
+    registrazione(1, QDate(2023, 12, 30), {}, "V", 1, 90);
+    registrazione(2, QDate(2024, 1, 5), {}, "V", 1, 3);
+    registrazione(3, QDate(2024, 6, 5), {}, "V", 2, 40);
+    registrazione(4, QDate(2024, 6, 5), {}, "A", 1, 12);
+    registrazione(5, QDate::currentDate(), {}, "C", 1, 5);
+    struct Caso {
+        const char *tipo, *numero, *data;
+        int atteso;
+    };
+    const Caso casi[] = {
+        {"V", "1", "02/01/2024", 4}, {"V", "1", "31/12/2023", 91}, {"V", "1", "01/01/2025", 1},
+        {"V", "2", "01/01/2024", 41}, {"A", "1", "15/03/2024", 13}, {"A", "2", "15/03/2024", 1},
+        {"C", "1", "", 6},
+    };
+    for (const auto &c : casi)
+        EXPECT_EQ(dm->CalcolaNProtocolloDaPNota(c.tipo, c.numero, c.data), c.atteso) << c.tipo << c.numero << c.data;
+
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=17 WHERE CODICE='V' AND NUMERO=1");
+    EXPECT_EQ(dm->CalcolaNumProtocolloDaRegistro("V", "1"), 18);
+    EXPECT_EQ(dm->CalcolaNumProtocolloDaRegistro("A", "1"), 1); // NULL
+    EXPECT_EQ(dm->CalcolaNumProtocolloDaRegistro("Z", "9"), 1); // no register
+}
+
+TEST_F(Numerazione, AssignmentWritesTheNumberAndOptionallyTheRegister)
+{
+    registrazione(1, QDate(2024, 3, 1), {}, "V", 1, 0);
+    registrazione(2, QDate(2024, 3, 2), {}, "V", 1, 0);
+    registrazione(3, QDate(2024, 3, 2), {}, "", 0, 0);
+    db::Transaction tr(dm->Archivio());
+    EXPECT_EQ(dm->AssegnaNProtocolloPNota("1", false, tr), 1);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 0);
+    EXPECT_EQ(dm->AssegnaNProtocolloPNota("2", true, tr), 2);
+    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=2").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 2);
+    // Assigning again does not count the entry's own number: no gap.
+    EXPECT_EQ(dm->AssegnaNProtocolloPNota("2", false, tr), 2);
+    for (const char *chiave : {"3", "99", "", "1 OR 1=1"}) {
+        try {
+            dm->AssegnaNProtocolloPNota(chiave, false, tr);
+            ADD_FAILURE() << chiave;
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.message(), "Registrazione non trovata") << chiave;
+        }
+    }
+}
+
+// Two attachments assign on the same register at the same time: the first
+// sees the second's ticket and runs again without counting its own number;
+// the two entries end with 1 and 2.
+TEST_F(Numerazione, OverlappingAssignmentsOnTwoAttachmentsLeaveNoGap)
+{
+    registrazione(1, QDate(2024, 4, 1), {}, "V", 1, 0);
+    registrazione(2, QDate(2024, 4, 1), {}, "V", 1, 0);
+    db::Database &a = dm->Archivio();
+    db::Transaction principaleA(a), trA(a);
+    ledger::AssegnazioneProtocollo primo(a, principaleA, trA);
+
+    std::promise<void> bigliettoSecondo;
+    std::future<int> risultatoSecondo;
+    int passaggiPrimo = 0;
+    primo.Osservatore = [&](ledger::AssegnazioneProtocollo::Punto p, int passaggio) {
+        passaggiPrimo = passaggio + 1;
+        if (p != ledger::AssegnazioneProtocollo::Punto::NumeroScritto || passaggio != 0)
+            return;
+        risultatoSecondo = std::async(std::launch::async, [&]() {
+            db::Database b;
+            db::ConnectParams cp;
+            cp.database = inst->archivePath();
+            b.connect(cp);
+            db::Transaction principaleB(b), trB(b);
+            ledger::AssegnazioneProtocollo secondo(b, principaleB, trB);
+            secondo.Osservatore = [&](ledger::AssegnazioneProtocollo::Punto q, int k) {
+                if (q == ledger::AssegnazioneProtocollo::Punto::BigliettoPreso && k == 0)
+                    bigliettoSecondo.set_value();
+            };
+            const int n = secondo.Assegna("2", true);
+            trB.commit();
+            b.disconnect();
+            return n;
+        });
+        bigliettoSecondo.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    const int n1 = primo.Assegna("1", true);
+    const int n2 = risultatoSecondo.get();
+    EXPECT_EQ(passaggiPrimo, 2);
+    EXPECT_EQ(n1, 1);
+    EXPECT_EQ(n2, 2);
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "1,2");
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 2);
+}
+
+TEST_F(Numerazione, EndlessInterferenceStopsWithAClearError)
+{
+    registrazione(1, QDate(2024, 4, 1), {}, "V", 1, 0);
+    db::Database &a = dm->Archivio();
+    db::Transaction principale(a), tr(a);
+    ledger::AssegnazioneProtocollo ass(a, principale, tr);
+    int passaggi = 0;
+    ass.Osservatore = [&](ledger::AssegnazioneProtocollo::Punto p, int) {
+        if (p == ledger::AssegnazioneProtocollo::Punto::NumeroScritto) {
+            ++passaggi;
+            a.nextGeneratorValue("GENSUPPNPROTOCOLLOPNOTA");
+        }
+    };
+    try {
+        ass.Assegna("1", true);
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().startsWith("Errore interno durante l'assegnazione del numero protocollo:\r"))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(passaggi, ledger::AssegnazioneProtocollo::MassimoRipetizioni + 1);
+    // Every pass wrote the same number.
+    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=1").toInt(), 1);
+}
+
+} // namespace

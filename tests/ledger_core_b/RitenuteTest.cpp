@@ -1,0 +1,199 @@
+#include "ledger/Arrotondamento.h"
+#include "ledger/TRitenuteAcconto.h"
+#include "tests/ledger_core_b/Fixture.h"
+
+namespace {
+
+class Ritenute : public lcb::Archivio {
+protected:
+    void SetUp() override
+    {
+        lcb::Archivio::SetUp();
+        sql("INSERT INTO CAURITA (CODICE, DESCRIZIONE, MAXIMPENASARCO) VALUES (2, 'Agenti', 4000)");
+        sql("INSERT INTO FORNRA (CODICE, CAUSALERITENUTA) VALUES ('AG1', 2)");
+        sql("INSERT INTO FORNRA (CODICE, CAUSALERITENUTA) VALUES ('PR1', NULL)");
+        d = dm;
+        ra = std::make_unique<TRitenuteAcconto>(nullptr, d);
+    }
+    TFattRa fattura(const QString &fornitore = "PR1")
+    {
+        TFattRa f;
+        f.Fornitore = fornitore;
+        f.DataFattura = QDate(2024, 3, 10);
+        f.NumeroFattura = "12";
+        f.Compensi = 1000;
+        f.PercDaAssARitenuta = 100;
+        f.PercRitenuta = 20;
+        return f;
+    }
+    void precedente(int id, double importo, const QDate &scadenza, const QDate &data = QDate(2024, 1, 15))
+    {
+        sql("INSERT INTO FATTRA (ID, FORNITORE, DATAFATTURA, IMPORTOENASARCO, SCADENZAENASARCO) VALUES (?, 'AG1', ?, "
+            "?, ?)",
+            {id, data, importo, scadenza.isValid() ? QVariant(scadenza) : QVariant()});
+    }
+    TDataModuleQuadrel *d = nullptr;
+    std::unique_ptr<TRitenuteAcconto> ra;
+};
+
+TEST(ArrotondaCentesimi, HalvesGoToTheEvenCent)
+{
+    const std::pair<double, double> casi[] = {{0.125, 0.12}, {0.135, 0.14}, {2.5, 2.5},  {1.005, 1.0},
+                                              {-0.125, -0.12}, {10.0049, 10.0}, {3.14159, 3.14}};
+    for (auto [x, r] : casi)
+        EXPECT_DOUBLE_EQ(ledger::ArrotondaCentesimiPari(x), r) << x;
+}
+
+TEST_F(Ritenute, WithholdingAmountsTable)
+{
+    struct Caso {
+        const char *nome;
+        double compensi, altre, percAss, percRit, iva, rimborsi;
+        double imponibile, ritenuta, netto, daPagare, totale;
+    };
+    const Caso casi[] = {
+        {"professionista", 1000, 0, 100, 20, 220, 0, 1000, 200, 800, 1020, 1220},
+        {"agente al 50%", 1000, 100, 50, 23, 0, 10, 450, 103.5, 896.5, 906.5, 1010},
+        {"arrotondamento al pari", 0.625, 0, 100, 20, 0, 0, 0.62, 0.12, 0.505, 0.505, 0.625},
+        {"nessuna quota soggetta", 500, 0, 0, 20, 0, 0, 0, 0, 500, 500, 500},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        TFattRa f = fattura();
+        f.Compensi = c.compensi;
+        f.AltreSommeNonSogg = c.altre;
+        f.PercDaAssARitenuta = c.percAss;
+        f.PercRitenuta = c.percRit;
+        f.Iva = c.iva;
+        f.Rimborsi = c.rimborsi;
+        ra->CalcolaFattRa(f, false);
+        EXPECT_NEAR(f.ImponibileIrpef, c.imponibile, 1e-9);
+        EXPECT_NEAR(f.ImportoRitenuta, c.ritenuta, 1e-9);
+        EXPECT_NEAR(f.CompensoNetto, c.netto, 1e-9);
+        EXPECT_NEAR(f.ImportoDaPagare, c.daPagare, 1e-9);
+        EXPECT_NEAR(f.TotaleFattura, c.totale, 1e-9);
+    }
+}
+
+TEST_F(Ritenute, AStoredWithholdingThatDiffers)
+{
+    TFattRa f = fattura();
+    f.ImportoRitenuta = 150;
+    ra->CalcolaFattRa(f, false);
+    EXPECT_EQ(f.ImportoRitenuta, 200);
+
+    ui::ScriptedInteraction script;
+    script.expectMessage("l'importo della ritenuta calcolato è diverso", ui::No);
+    f = fattura();
+    f.ImportoRitenuta = 150;
+    ra->CalcolaFattRa(f, true);
+    EXPECT_EQ(f.ImportoRitenuta, 150);
+    EXPECT_EQ(f.CompensoNetto, 850);
+    script.expectMessage("l'importo della ritenuta calcolato è diverso", ui::Yes);
+    ra->CalcolaFattRa(f, true);
+    EXPECT_EQ(f.ImportoRitenuta, 200);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Ritenute, DueDates)
+{
+    const std::pair<QDate, QDate> versamento[] = {{QDate(2024, 1, 31), QDate(2024, 2, 16)},
+                                                  {QDate(2024, 12, 15), QDate(2025, 1, 16)},
+                                                  {QDate(2024, 2, 29), QDate(2024, 3, 16)}};
+    for (auto [p, s] : versamento)
+        EXPECT_EQ(ra->CalcolaScadenzaVersamento(p), s);
+    const std::pair<QDate, QDate> enasarco[] = {{QDate(2024, 3, 10), QDate(2024, 5, 20)},
+                                                {QDate(2024, 4, 1), QDate(2024, 8, 20)},
+                                                {QDate(2024, 9, 30), QDate(2024, 11, 20)},
+                                                {QDate(2024, 11, 3), QDate(2025, 2, 20)}};
+    for (auto [f, s] : enasarco)
+        EXPECT_EQ(CalcolaScadenzaEnasarco(f), s);
+
+    TFattRa f = fattura();
+    f.DataPagamento = QDate(2024, 1, 31);
+    ra->CalcolaFattRa(f, false);
+    EXPECT_EQ(f.DataScadenzaVers, QDate(2024, 2, 16));
+    EXPECT_FALSE(f.ScadenzaEnasarco.isValid());
+}
+
+TEST_F(Ritenute, EnasarcoCeiling)
+{
+    struct Caso {
+        const char *nome;
+        double precedenti;
+        bool avviso;
+        double importo, perc;
+    };
+    const Caso casi[] = {
+        {"sotto il massimale", 1000, false, 500, 5},
+        {"supera: la parte restante", 3800, true, 200, 5},
+        {"già oltre: zero", 4100, true, 0, 0},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM FATTRA");
+        precedente(1, c.precedenti / 2, QDate(2024, 5, 20));
+        // Without a due date, counted by the due date its invoice date gives.
+        precedente(2, c.precedenti / 2, QDate(), QDate(2023, 11, 5));
+        precedente(3, 999, QDate(), QDate(2023, 6, 5)); // due in 2023
+        ui::ScriptedInteraction script;
+        if (c.avviso)
+            script.expectMessage("Attenzione: massimale ENASARCO superato.");
+        TFattRa f = fattura("AG1");
+        f.Compensi = 10000;
+        f.PercEnasarco = 5;
+        ra->CalcolaFattRa(f, false);
+        EXPECT_NEAR(f.ImportoEnasarco, c.importo, 1e-9);
+        EXPECT_EQ(f.PercEnasarco, c.perc);
+        EXPECT_EQ(f.ScadenzaEnasarco, QDate(2024, 5, 20));
+        EXPECT_UI_CLEAN(script);
+    }
+
+    ui::ScriptedInteraction script;
+    script.expectMessage("Attenzione: impossibile determinare massimale ENASARCO.");
+    for (const char *fornitore : {"PR1", "SCONOSCIUTO"}) {
+        TFattRa f = fattura(fornitore);
+        f.ImportoEnasarco = 50;
+        f.PercEnasarco = 5;
+        if (QString(fornitore) == "SCONOSCIUTO")
+            f.ImportoEnasarco = 0; // a zero amount stays zero silently
+        ra->CalcolaFattRa(f, false);
+        EXPECT_EQ(f.ImportoEnasarco, 0);
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Ritenute, StoreFindAndPay)
+{
+    db::Transaction tr(dm->Archivio());
+    TFattRa f = fattura("PR1");
+    f.NumeroFattura = "12/A'bis";
+    ra->CalcolaFattRa(f, false);
+    ra->ScriviFattRa(f, tr);
+    ASSERT_GT(f.Id, 0);
+    const int id = f.Id;
+    f.Compensi = 2000;
+    ra->CalcolaFattRa(f, false);
+    ra->ScriviFattRa(f, tr);
+    EXPECT_EQ(f.Id, id);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTRA").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT IMPORTORITENUTA FROM FATTRA WHERE ID=?", {id}).toDouble(), 400);
+    EXPECT_TRUE(scalar("SELECT DATAPAGAMENTO FROM FATTRA WHERE ID=?", {id}).isNull());
+    EXPECT_TRUE(scalar("SELECT GIRORITENUTA FROM FATTRA WHERE ID=?", {id}).isNull());
+
+    EXPECT_TRUE(ra->EsisteFattRa("12/A'bis", "PR1", QDate(2024, 3, 10)));
+    EXPECT_FALSE(ra->EsisteFattRa("12/A", "PR1", QDate(2024, 3, 10)));
+    EXPECT_FALSE(ra->EsisteFattRa("12/A'bis", "PR2", QDate(2024, 3, 10)));
+    EXPECT_FALSE(ra->EsisteFattRa("12/A'bis", "PR1", QDate(2024, 3, 11)));
+
+    ra->SettaPagamentoFattRa(QString::number(id), tr, QDate(2024, 12, 15));
+    EXPECT_EQ(scalar("SELECT DATASCADENZAVERS FROM FATTRA WHERE ID=?", {id}).toDate(), QDate(2025, 1, 16));
+    try {
+        ra->SettaPagamentoFattRa("999", tr, QDate(2024, 12, 15));
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().startsWith("Aggiornamento record con ID 999fallito\r")) << e.message().toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+#include "ledger/TScriviDBRegistrazione.h"
+#include "tests/ledger_core_b/Fixture.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+class Scrittore : public lcb::Archivio {
+protected:
+    void SetUp() override
+    {
+        lcb::Archivio::SetUp();
+        tr = std::make_unique<db::Transaction>(dm->Archivio());
+        scrittore = std::make_unique<TScriviDBRegistrazione>(nullptr, dm, *tr);
+    }
+    void TearDown() override
+    {
+        scrittore.reset();
+        tr.reset();
+        lcb::Archivio::TearDown();
+    }
+    TRegistrazione nuova(const QDate &data = QDate(2024, 5, 10))
+    {
+        TRegistrazione r;
+        dm->ResetPNota(r.PNota);
+        r.PNota.DataRegistrazione = data;
+        r.PNota.Esercizio = "C";
+        r.PNota.Causale = "1";
+        for (int i = 0; i < 2; ++i) {
+            dm->AggiungiMovimento(r.Movimenti);
+            r.Movimenti.back().Conto = i ? "30001000001" : "05001000001";
+            r.Movimenti.back().DareAvere = i ? "A" : "D";
+            r.Movimenti.back().ImportoTotale = 10;
+        }
+        return r;
+    }
+    std::unique_ptr<db::Transaction> tr;
+    std::unique_ptr<TScriviDBRegistrazione> scrittore;
+};
+
+TEST_F(Scrittore, AssignsNumberAndKeyAndTheNextOfTheDayFollows)
+{
+    TRegistrazione a = nuova(), b = nuova(), c = nuova(QDate(2024, 5, 11));
+    scrittore->Scrivi(a);
+    scrittore->Scrivi(b);
+    scrittore->Scrivi(c);
+    EXPECT_EQ(a.PNota.NRegistrazione, 1);
+    EXPECT_EQ(b.PNota.NRegistrazione, 2);
+    EXPECT_EQ(c.PNota.NRegistrazione, 1);
+    EXPECT_GT(a.PNota.CodiceInterno, 0);
+    EXPECT_EQ(b.PNota.CodiceInterno, a.PNota.CodiceInterno + 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {b.PNota.CodiceInterno}).toInt(), 2);
+    EXPECT_EQ(scalar("SELECT MAX(NRIGA) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {b.PNota.CodiceInterno}).toInt(), 2);
+}
+
+TEST_F(Scrittore, HeaderValuesAndTheirNulls)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(TPNota &)> imposta;
+        const char *colonna;
+        QVariant atteso; // null QVariant: NULL stored
+    };
+    const QString quaranta = QString("L'anno ") + QString(33, 'x');
+    const Caso casi[] = {
+        {"descrizione tagliata a 30", [&](TPNota &p) { p.DescrizioneSupplementare = quaranta; },
+         "DESCRIZIONESUPPLEMENTARE", QString(QString::fromUtf8("L´anno ") + QString(23, 'x'))},
+        {"nota intera", [&](TPNota &p) { p.DescrizioneSupplementare = quaranta; }, "NOTE",
+         QString(QString::fromUtf8("L´anno ") + QString(33, 'x'))},
+        {"descrizione vuota", [](TPNota &) {}, "NOTE", QVariant()},
+        {"importo sotto il centesimo", [](TPNota &p) { p.Importo = 0.004; }, "IMPORTO", QVariant()},
+        {"importo negativo di un centesimo", [](TPNota &p) { p.Importo = -0.01; }, "IMPORTO", -0.01},
+        {"imponibile", [](TPNota &p) { p.Imponibile = 1234.56; }, "IMPONIBILE", 1234.56},
+        {"cambio in singola precisione", [](TPNota &p) { p.Cambio = 1.1; }, "CAMBIO", 1.1},
+        {"nessun soggetto", [](TPNota &p) { p.FlagCliFor = 2; }, "FLAGCLIFOR", QVariant()},
+        {"fornitore", [](TPNota &p) { p.FlagCliFor = 1; }, "FLAGCLIFOR", 1},
+        {"cliente", [](TPNota &p) { p.FlagCliFor = 0; }, "FLAGCLIFOR", 0},
+        {"anno di liquidazione", [](TPNota &p) { p.AnnoCompLiqIva = 24; }, "ANNOCOMPLIQIVA", "0024"},
+        {"mese di liquidazione", [](TPNota &p) { p.MeseCompLiqIva = 3; }, "MESECOMPLIQIVA", "03"},
+        {"mese assente", [](TPNota &p) { p.MeseCompLiqIva = 0; }, "MESECOMPLIQIVA", QVariant()},
+        {"data documento assente", [](TPNota &) {}, "DATADOCUMENTO", QVariant()},
+        {"registro", [](TPNota &p) { p.TipoRegistroIva = "V"; p.NRegistroIva = 1; }, "NREGISTROIVA", 1},
+        {"protocollo assente", [](TPNota &) {}, "NPROTOCOLLO", QVariant()},
+    };
+    // One writer for all: every parameter is set anew at each call (the
+    // flag of a supplier's registration does not leak into the next one).
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        TRegistrazione r = nuova();
+        c.imposta(r.PNota);
+        scrittore->Scrivi(r);
+        const QVariant v = scalar(QString("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(c.colonna),
+                                  {r.PNota.CodiceInterno});
+        if (c.atteso.isNull())
+            EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
+        else if (c.atteso.typeId() == QMetaType::Double)
+            EXPECT_NEAR(v.toDouble(), c.atteso.toDouble(), 1e-6);
+        else
+            EXPECT_EQ(v.toString(), c.atteso.toString());
+    }
+}
+
+TEST_F(Scrittore, RowValuesAndAnEmptyRegistration)
+{
+    TRegistrazione r = nuova();
+    r.Movimenti[0].DescrizioneSupplementare = "";
+    r.Movimenti[1].DescrizioneSupplementare = "Quota dell'anno";
+    r.Movimenti[1].DareAvere = "";
+    scrittore->Scrivi(r);
+    const int k = r.PNota.CodiceInterno;
+    EXPECT_TRUE(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=1", {k})
+                    .isNull());
+    EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=2", {k})
+                  .toString(),
+              QString::fromUtf8("Quota dell´anno"));
+    EXPECT_TRUE(scalar("SELECT DAREAVERE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=2", {k}).isNull());
+    EXPECT_EQ(scalar("SELECT IMPONIBILE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=2", {k}).toDouble(), 0);
+
+    TRegistrazione vuota = nuova();
+    vuota.Movimenti.clear();
+    scrittore->Scrivi(vuota);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {vuota.PNota.CodiceInterno}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {vuota.PNota.CodiceInterno}).toInt(),
+              0);
+}
+
+TEST_F(Scrittore, AFailingThirdRowLeavesNothingAndSaysWhichRow)
+{
+    TRegistrazione prima = nuova();
+    scrittore->Scrivi(prima);
+    TRegistrazione r = nuova();
+    dm->AggiungiMovimento(r.Movimenti);
+    r.Movimenti.back().Conto = "123456789012345"; // longer than the column
+    dm->AggiungiMovimento(r.Movimenti);
+    try {
+        scrittore->Scrivi(r);
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        const QString atteso = QString::fromUtf8("Errore interno durante l'inserimento della riga n° 3 della "
+                                                 "registrazione cod.int. %1.\r")
+                                   .arg(r.PNota.CodiceInterno);
+        EXPECT_TRUE(e.message().startsWith(atteso)) << e.message().toStdString();
+        EXPECT_GT(e.message().size(), atteso.size());
+    }
+    EXPECT_GT(r.PNota.CodiceInterno, prima.PNota.CodiceInterno);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {r.PNota.CodiceInterno}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {r.PNota.CodiceInterno}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
+
+    // A header that fails: the key already in use.
+    TRegistrazione doppia = nuova();
+    doppia.PNota.CodiceInterno = prima.PNota.CodiceInterno;
+    try {
+        scrittore->Scrivi(doppia);
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QString("Errore interno durante l'inserimento della registrazione cod.int. %1.\r").arg(prima.PNota.CodiceInterno)))
+            << e.message().toStdString();
+    }
+    // The writer goes on working after a failure.
+    TRegistrazione dopo = nuova();
+    scrittore->Scrivi(dopo);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 2);
+}
+
+// For random amounts a sales invoice with VAT generated from its reason
+// balances to the cent, and what the writer stores reads back equal.
+TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
+{
+    TCausale k;
+    k.Codice = "1";
+    k.Soggetto = 0;
+    k.DaCliFor = "D";
+    k.CliForMovPrincipale = true;
+    k.IvaAutomazioni = "22";
+    k.Conto[0] = "30001000001";
+    k.Da[0] = "A";
+    k.TipoImporto[0] = tipoimporto::Imponibile;
+    k.Conto[1] = "12002000001";
+    k.Da[1] = "A";
+    k.TipoImporto[1] = tipoimporto::IvaImponibile;
+    QRandomGenerator rng(20240510);
+    for (int i = 0; i < 60; ++i) {
+        const double imponibile = double(rng.bounded(1, 10000000)) / 100.0;
+        TRegistrazione r = nuova();
+        dm->GeneraPNotaMovCausale(k, "C1", 0, imponibile, r.Movimenti);
+        ASSERT_EQ(r.Movimenti.size(), 3u);
+        // The subject's total is the taxable amount plus the generated tax.
+        const double totale = std::round((imponibile + r.Movimenti[2].Imposta) * 100) / 100;
+        r.Movimenti[0].ImportoTotale = totale;
+        r.Movimenti[2].DescrizioneSupplementare = QString("riga %1").arg(i);
+        TQuadratura q;
+        dm->CalcolaQuadratura(r.Movimenti, q);
+        ASSERT_LT(std::fabs(q.Differenza), 0.005) << imponibile;
+        EXPECT_NEAR(r.Movimenti[2].Imposta, std::round(imponibile * 22) / 100, 0.0051);
+
+        scrittore->Scrivi(r);
+        TMovimenti letti;
+        dm->OttieniMovimentiPNota(QString::number(r.PNota.CodiceInterno), letti);
+        ASSERT_EQ(letti.size(), r.Movimenti.size());
+        for (size_t j = 0; j < letti.size(); ++j) {
+            EXPECT_EQ(letti[j].Conto, r.Movimenti[j].Conto);
+            EXPECT_EQ(letti[j].DareAvere, r.Movimenti[j].DareAvere);
+            EXPECT_EQ(letti[j].CodiceIva, r.Movimenti[j].CodiceIva);
+            EXPECT_EQ(letti[j].ImportoTotale, r.Movimenti[j].ImportoTotale) << imponibile;
+            EXPECT_EQ(letti[j].Imponibile, r.Movimenti[j].Imponibile);
+            EXPECT_EQ(letti[j].Imposta, r.Movimenti[j].Imposta);
+            EXPECT_EQ(letti[j].DescrizioneSupplementare, r.Movimenti[j].DescrizioneSupplementare);
+        }
+        TQuadratura ql;
+        dm->CalcolaQuadratura(letti, ql);
+        EXPECT_LT(std::fabs(ql.Differenza), 0.005);
+    }
+}
+
+} // namespace

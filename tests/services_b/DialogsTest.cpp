@@ -1,0 +1,144 @@
+#include "framework/dialogs/Dialogs.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/core/Paths.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include "framework/widgets/EditData.h"
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+TEST(DataRegistrazione, BlockDateRule)
+{
+    const QString prima = "Attenzione: la registrazione presenta una data precedente alla data blocco 15/03/2024";
+    struct Caso {
+        const char *testo, *abilita, *limite;
+        QString atteso;
+    } casi[] = {
+        {"", "1", "15/03/2024", "Inserire una data registrazione"},
+        {"  ", "0", "", "Inserire una data registrazione"},
+        {"31/02/2024", "1", "15/03/2024", "Inserire una data registrazione valida"},
+        {"abc", "0", "", "Inserire una data registrazione valida"},
+        {"01/01/2020", "0", "15/03/2024", ""},    // block not enabled
+        {"01/01/2020", "", "15/03/2024", ""},
+        {"01/01/2020", "S", "15/03/2024", ""},    // only "1" enables it
+        {"15/03/2024", "1", "15/03/2024", prima}, // equal to the block date
+        {"14/03/2024", "1", "15/03/2024", prima},
+        {"16/03/2024", "1", "15/03/2024", ""},    // one day later
+        {"01/01/2020", "1", "", ""},              // no block date
+        {"01/01/2020", "1", "non data", ""},
+    };
+    for (const Caso &c : casi)
+        EXPECT_EQ(dialogs::ControllaDataRegistrazione(c.testo, c.abilita, c.limite), c.atteso)
+            << c.testo << " " << c.abilita << " " << c.limite;
+}
+
+TEST(DataRegistrazione, DialogReadsTheSessionSettingsAndStaysOpenOnARefusedDate)
+{
+    qt::TestInstallation inst;
+    ui::ScriptedInteraction script;
+    TTabXForm sessione;
+    ASSERT_TRUE(sessione.userDatabaseOk());
+    db::ConnectParams p;
+    p.database = inst.archivePath();
+    sessione.IBDatabase1.connect(p);
+    ASSERT_TRUE(sessione.SettaValoreTabX("AbilitaBloccoData", "1", false));
+    ASSERT_TRUE(sessione.SettaValoreTabX("DataLimiteBlocco", "15/03/2024", false));
+
+    TDataRegForm form(nullptr, &sessione);
+    EXPECT_EQ(form.windowTitle(), "Imposta data registrazione");
+    script.expectModal("TDataRegForm", [](QDialog *d) {
+        auto *edit = d->findChild<QLineEdit *>("EditDataRegistrazione");
+        auto *ok = d->findChild<QPushButton *>("ButtonOk");
+        edit->setText("");
+        ok->click();
+        edit->setText("15/03/2024");
+        ok->click();
+        EXPECT_EQ(d->result(), QDialog::Rejected); // still open
+        edit->setText("16/03/2024");
+        ok->click();
+        return d->result();
+    });
+    script.expectMessage(ui::Kind::Warning, "Inserire una data registrazione");
+    script.expectMessage(ui::Kind::Warning, "data precedente alla data blocco 15/03/2024");
+    EXPECT_EQ(ui::execModal(&form), QDialog::Accepted);
+    EXPECT_EQ(form.EditDataRegistrazione->text(), "16/03/2024");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST(Dialoghi, DateDialogProgressAndCancellation)
+{
+    ui::ScriptedInteraction script;
+    TInsDataForm vuota(nullptr, "Data", "", QDate());
+    EXPECT_TRUE(vuota.EditValoreData->text().isEmpty());
+    EXPECT_FALSE(vuota.GetData().isValid());
+    EXPECT_EQ(vuota.LabelInfo->text(), "Inserire una data");
+    TInsDataForm piena(nullptr, "Data", "Scadenza", QDate(2024, 2, 29));
+    EXPECT_EQ(piena.EditValoreData->text(), "29/02/2024");
+    EXPECT_EQ(piena.GetData(), QDate(2024, 2, 29));
+    script.expectMessage(ui::Kind::Warning, "Inserire una data valida");
+    piena.EditValoreData->setText("30/02/2024");
+    piena.ButtonOk->click();
+    EXPECT_EQ(piena.result(), QDialog::Rejected);
+
+    TComunicazioneForm c(nullptr, "Attendere", false);
+    EXPECT_TRUE(c.BarraProgresso->isHidden());
+    c.SettaProgresso(100);
+    EXPECT_EQ(c.BarraProgresso->value(), 100);
+    c.SettaProgresso(255);
+    EXPECT_EQ(c.BarraProgresso->value(), 100);
+    c.SettaProgresso(37);
+    EXPECT_EQ(c.BarraProgresso->value(), 37);
+    c.MostraBarra(true);
+    EXPECT_FALSE(c.BarraProgresso->isHidden());
+
+    TInfoElabForm info(nullptr);
+    script.expectMessage(ui::Kind::Warning, "Annullare l'elaborazione?", ui::No);
+    info.SpeedButtonAnnulla->click();
+    EXPECT_FALSE(info.ElaborazioneAnnullata);
+    script.expectMessage(ui::Kind::Warning, "Annullare l'elaborazione?", ui::Yes);
+    info.SpeedButtonAnnulla->click();
+    EXPECT_TRUE(info.ElaborazioneAnnullata);
+
+    TYzoIn2Form in2(nullptr);
+    in2.CancelBtn->click();
+    EXPECT_EQ(in2.Risultato, 2);
+    in2.OKBtn->click();
+    EXPECT_EQ(in2.Risultato, 1);
+
+    TNoteQuadrelForm sola(nullptr, "Note", "Titolo", "testo", true);
+    EXPECT_TRUE(sola.MemoNote->isReadOnly());
+    EXPECT_TRUE(sola.ButtonOk->isHidden());
+    EXPECT_FALSE(sola.ButtonOk2->isHidden());
+
+    QWidget pannello;
+    pannello.resize(501, 301);
+    TFrameDialog *f = CreaFrameDialog(&pannello, "x", false);
+    EXPECT_EQ(f->pos(), QPoint(501 / 2 - f->width() / 2, 301 / 2 - f->height() / 2));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST(Dialoghi, FolderPickerFallsBackToTheProgramFolder)
+{
+    QTemporaryDir host;
+    platform::setHostFolderOverride(host.path());
+    QDir(host.path()).mkdir("sotto");
+    TSelDirForm manca(nullptr, host.filePath("non/esiste"));
+    EXPECT_EQ(manca.Percorso, QDir::cleanPath(host.path()));
+    TSelDirForm vuota(nullptr, "");
+    EXPECT_EQ(vuota.Percorso, QDir::cleanPath(host.path()));
+    TSelDirForm sotto(nullptr, host.filePath("sotto"));
+    sotto.ApriCartella(host.path());
+    sotto.ButtonOk->click();
+    EXPECT_EQ(sotto.Percorso, QDir::cleanPath(host.path()));
+    EXPECT_EQ(sotto.result(), QDialog::Accepted);
+    platform::setHostFolderOverride(QString());
+}
+
+} // namespace
