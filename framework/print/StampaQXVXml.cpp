@@ -1,5 +1,6 @@
 #include "framework/print/StampaQXVXml.h"
 
+#include "framework/fatturapa/FTElettroniche.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "platform/core/Library.h"
 
@@ -11,82 +12,7 @@
 
 namespace stampa {
 
-namespace {
-
-// Windows-1252 code of a character, -1 when it has none.
-int codiceCp1252(QChar c)
-{
-    ushort u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return u;
-    switch (u) {
-    case 0x20AC: return 128;
-    case 0x201A: return 130;
-    case 0x0192: return 131;
-    case 0x201E: return 132;
-    case 0x2026: return 133;
-    case 0x2020: return 134;
-    case 0x2021: return 135;
-    case 0x02C6: return 136;
-    case 0x2030: return 137;
-    case 0x0160: return 138;
-    case 0x2039: return 139;
-    case 0x0152: return 140;
-    case 0x017D: return 142;
-    case 0x2018: return 145;
-    case 0x2019: return 146;
-    case 0x201C: return 147;
-    case 0x201D: return 148;
-    case 0x2022: return 149;
-    case 0x2013: return 150;
-    case 0x2014: return 151;
-    case 0x02DC: return 152;
-    case 0x2122: return 153;
-    case 0x0161: return 154;
-    case 0x203A: return 155;
-    case 0x0153: return 156;
-    case 0x017E: return 158;
-    case 0x0178: return 159;
-    default: return -1;
-    }
-}
-
-bool nellaTabella(int code)
-{
-    static const int singoli[] = {33, 34, 36, 38, 39, 60, 62, 96, 126, 128, 138, 140, 142, 152, 153, 154, 156, 158, 159};
-    for (int s : singoli)
-        if (s == code)
-            return true;
-    return (code >= 161 && code <= 163) || (code >= 165 && code <= 171) || (code >= 176 && code <= 254);
-}
-
-const QString kAmmessi = QStringLiteral(
-    "qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM1234567890 ,.-;:_\\/()[]=!?^*-+@#|%{}'");
-
-} // namespace
-
-QString codificaTestoXML(const QString &testoIn)
-{
-    QString t = testoIn;
-    t.replace(QChar(0x00B4), QChar('\''));
-    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    t.replace(QChar('\r'), QChar(' '));
-    t.replace(QChar('\n'), QChar(' '));
-    QString out;
-    out.reserve(t.size());
-    for (QChar c : t) {
-        if (kAmmessi.contains(c)) {
-            out += c;
-            continue;
-        }
-        int code = codiceCp1252(c);
-        if (code >= 0 && nellaTabella(code))
-            out += QStringLiteral("&#") + QString::number(code) + QChar(';');
-        else
-            out += QChar('?');
-    }
-    return out;
-}
+QString codificaTestoXML(const QString &testo) { return ::CodificaTestoXML(testo); }
 
 namespace {
 bool inizioNome(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }

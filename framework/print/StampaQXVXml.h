@@ -11,10 +11,8 @@
 
 namespace stampa {
 
-// Makes a text safe for XML character data: the acute accent the module
-// stores for apostrophes becomes an apostrophe again, line breaks become
-// blanks, letters, digits and a few signs stay, characters of the reference
-// table become "&#code;" (Windows-1252 codes), anything else "?".
+// Makes a text safe for XML character data (the module's shared
+// CodificaTestoXML).
 QString codificaTestoXML(const QString &testo);
 
 // A definition's name as an element tag: unchanged when it is a plain XML
