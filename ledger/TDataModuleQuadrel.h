@@ -13,6 +13,7 @@
 #include "ledger/TRegistrazione.h"
 
 #include <QObject>
+#include "ledger/ServiziContabili.h"
 
 #include <array>
 #include <memory>
@@ -29,6 +30,70 @@ public:
     db::Database &Archivio() const { return m_session->IBDatabase1; }
     db::Transaction &TransazionePrincipale() const { return m_session->IBTransaction1; }
     bool Connesso() const { return m_session->IBDatabase1.connected(); }
+
+    // --- row locks --------------------------------------------------------
+    // Lock true: releases this table's previous lock and takes the row's;
+    // true when held (a key that matches no row is held too), false when
+    // another transaction holds or changed the row. Lock false: releases and
+    // returns true. Any other database failure (and a numeric key that is not
+    // a number) raises db::Error: it is no "record in use".
+    bool CheckLockPNota(const QString &chiave, bool blocca);
+    bool CheckLockTipoReg(const QString &chiave, bool blocca);
+    bool CheckLockRegIva(const QString &codice, const QString &numero, bool blocca);
+    bool CheckLockCausali(const QString &chiave, bool blocca);
+    bool CheckLockPConti(const QString &chiave, bool blocca);
+    bool CheckLockIniFtInt(const QString &chiave, bool blocca);
+    bool CheckLockCauPagC(const QString &chiave, bool blocca);
+    bool CheckLockCauPagF(const QString &chiave, bool blocca);
+    bool CheckLockFattRa(const QString &chiave, bool blocca);
+    bool CheckLockCauRita(const QString &chiave, bool blocca);
+
+    // --- lookups and small services ---------------------------------------
+    // The registration date proposed for a new entry (company setting
+    // "DataRegistrazione"); null when the journal is empty.
+    QDateTime ProponiDataRegistrazione(const QDateTime &ultimaSchermata);
+    // Normalises the typed code; a mastro comes back as "MM***", a conto as
+    // "MMCCC******", a sottoconto as its 11 digits with its description.
+    bool DecodificaConto(QString &codice, QString &descrizione);
+    // Reads an accounting reason; false (record cleared) when the code is
+    // empty, not a number or not in CAUSALI.
+    bool DecodificaCausale(const QString &codice, TCausale &causale);
+    static QString DecodificaNatConto(const QString &natura);
+    static QString CodificaNatConto(const QString &didascalia);
+    static int16_t TipoContoToInt(int tipoConto);
+    static int IntToTipoConto(int tipo);
+    static QString TipoLiqIvaToStr(int periodo);
+    static int StrToTipoLiqIva(const QString &testo);
+    static int EstraiNProtocolloDaNDocumento(const QString &nDocumento);
+    static QString TipoIntestazioneStampaToStr(uint8_t tipo);
+    static uint8_t StrToTipoIntestazioneStampa(const QString &testo);
+    void LeggiIntestazioneStampa(uint8_t tipo, TIntestazioneStampa &intestazione);
+    // Stores both lines in a transaction of its own; a database error passes.
+    void ScriviIntestazioneStampa(const TIntestazioneStampa &intestazione, uint8_t tipo);
+    // Closing dates of LOGCHIUAPECONT: the latest closing before `data`
+    // (a null date: the latest of all).
+    void OttieniChiusuraAperturaPrecedente(TChiusuraApertura &chiusura, const QDate &data);
+    void OttieniUltimaChiusuraApertura(TChiusuraApertura &chiusura);
+    QDate DataChiusuraPrecedente(const QDate &data);
+    QDate DataUltimaChiusura();
+
+    // --- searches through the sibling search form ---------------------------
+    // The descriptor a builder passes to the search form (see QXVDescrittore).
+    QString DescrittoreRicerca(TipoRicerca tipo, const QString &inizio, const QString &inizio2 = QString(),
+                               int tipoConto = 3) const;
+    // Shows the sibling search form; the answer is empty when nothing was
+    // chosen or the form could not be shown (a warning says why).
+    void RicercaQXVForm(const QString &descrittore, QString &risposta);
+    void RicercaConto(const QString &inizio, int tipoConto, QString &codice);
+    void RicercaCausale(const QString &inizio, QString &codice);
+    void RicercaPagamento(const QString &inizio, QString &codice);
+    void RicercaCliente(const QString &inizio, QString &codice);
+    void RicercaFornitore(const QString &inizio, QString &codice);
+    bool RicercaRegIva(QString &tipo, QString &numero);
+    void RicercaCodiceIva(const QString &inizio, QString &codice);
+    void RicercaCauPagC(const QString &inizio, QString &id);
+    void RicercaCauPagF(const QString &inizio, QString &id);
+    void RicercaIvaMesi(const QString &inizio, QString &id);
 
     int CodiceProgetto = 0;
     std::array<int, 64> CodiciSituazione{}; // [1..63]

@@ -1,0 +1,94 @@
+#include "framework/widgets/EditData.h"
+
+#include <QKeyEvent>
+
+bool TastoCorrezioneData(int qtKey)
+{
+    return qtKey == Qt::Key_Cancel || qtKey == Qt::Key_Backspace || qtKey == Qt::Key_Left ||
+           qtKey == Qt::Key_Right || qtKey == Qt::Key_Delete;
+}
+
+namespace {
+// The number formed by the digits among the characters (0 when none).
+int numeroDalleCifre(const QString &s)
+{
+    int n = 0;
+    for (QChar c : s)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            n = n * 10 + (c.unicode() - '0');
+    return n;
+}
+} // namespace
+
+CompletamentoData CompletaTestoData(const QString &testo)
+{
+    CompletamentoData r;
+    r.testo = testo;
+    switch (testo.size()) {
+    case 2: {
+        const int giorno = numeroDalleCifre(testo);
+        if (giorno < 1 || giorno > 31) {
+            r.selInizio = 0;
+            r.selLunghezza = testo.size();
+            break;
+        }
+        r.testo = (giorno < 10 ? QStringLiteral("0") + QString::number(giorno) : testo) + QLatin1Char('/');
+        break;
+    }
+    case 5: {
+        const int mese = numeroDalleCifre(testo.mid(3, 2));
+        if (mese < 1 || mese > 12) {
+            r.selInizio = 3;
+            r.selLunghezza = 3;
+            break;
+        }
+        r.testo = (mese > 9 ? testo : testo.left(3) + QLatin1Char('0') + QString::number(mese)) + QLatin1Char('/');
+        break;
+    }
+    case 8: {
+        bool ok = false;
+        const int anno = testo.mid(6, 2).toInt(&ok);
+        if (!ok) {
+            r.selInizio = 6;
+            r.selLunghezza = 3;
+            break;
+        }
+        if (anno != 19 && anno != 20)
+            r.testo = testo.left(6) + QString::number(anno >= 50 ? anno + 1900 : anno + 2000);
+        break;
+    }
+    default:
+        break;
+    }
+    return r;
+}
+
+void ApplicaCompletamentoData(QLineEdit *edit, int qtKey)
+{
+    if (!edit || TastoCorrezioneData(qtKey))
+        return;
+    const CompletamentoData c = CompletaTestoData(edit->text());
+    if (c.selezione()) {
+        edit->setSelection(c.selInizio, qMin(c.selLunghezza, qMax(0, int(edit->text().size()) - c.selInizio)));
+        return;
+    }
+    if (edit->text() != c.testo)
+        edit->setText(c.testo);
+    edit->setCursorPosition(c.testo.size());
+}
+
+TEditData::TEditData(QWidget *parent) : QLineEdit(parent) {}
+
+void TEditData::keyReleaseEvent(QKeyEvent *event)
+{
+    QLineEdit::keyReleaseEvent(event);
+    ApplicaCompletamentoData(this, event->key());
+}
+
+TDBEditData::TDBEditData(QWidget *parent) : QLineEdit(parent) {}
+
+void TDBEditData::keyReleaseEvent(QKeyEvent *event)
+{
+    QLineEdit::keyReleaseEvent(event);
+    ApplicaCompletamentoData(this, event->key());
+}

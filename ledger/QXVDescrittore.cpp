@@ -1,0 +1,104 @@
+#include "ledger/QXVDescrittore.h"
+
+
+namespace {
+QString tag(const QString &name, const QString &value) { return "<" + name + ">" + value + "</" + name + ">"; }
+
+// The text between the first <name> and the next </name> after it, from `from`.
+bool elemento(const QString &t, const QString &name, QString &out, int from = 0, int *end = nullptr)
+{
+    const QString open = "<" + name + ">", close = "</" + name + ">";
+    const int a = t.indexOf(open, from);
+    if (a < 0)
+        return false;
+    const int b = t.indexOf(close, a + open.size());
+    if (b < 0)
+        return false;
+    out = t.mid(a + open.size(), b - a - open.size());
+    if (end)
+        *end = b + close.size();
+    return true;
+}
+
+QList<QString> elementi(const QString &t, const QString &name)
+{
+    QList<QString> r;
+    int pos = 0;
+    QString v;
+    int end = 0;
+    while (elemento(t, name, v, pos, &end)) {
+        r << v;
+        pos = end;
+    }
+    return r;
+}
+} // namespace
+
+QString QXVDescrittore::testo() const
+{
+    QString campi;
+    for (const auto &c : CampiRic)
+        campi += tag("CampoRic", tag("Nome", c.first) + tag("Etichetta", c.second));
+    QString ritorno;
+    for (const auto &c : CampiRitorno)
+        ritorno += tag("CampoRitorno", c);
+    QString s = tag("NomeTabella", NomeTabella) + tag("CodiceProgettoForm", QString::number(CodiceProgettoForm))
+                + tag("SituazioneForm", QString::number(SituazioneForm))
+                + tag("CodiceProgetto", QString::number(CodiceProgetto))
+                + tag("SituazioneQXVGrid", QString::number(SituazioneQXVGrid)) + tag("CampiRic", campi)
+                + tag("FocusIniziale", FocusIniziale) + tag("CampiRitorno", ritorno);
+    if (ConFiltro)
+        s += tag("Filtro", tag("Query", QStringLiteral("´") + FiltroValore + QStringLiteral("´"))
+                               + tag("CampoFiltro", FiltroCampo));
+    if (!Posiziona.isEmpty()) {
+        QString p;
+        for (const auto &c : Posiziona)
+            p += tag("Campo", tag("NomeCampo", c.first) + tag("ValoreCampo", c.second));
+        s += tag("PosizionaCampo", p);
+    }
+    return tag("QXVForm", s);
+}
+
+bool QXVDescrittore::leggi(const QString &t, QXVDescrittore &d)
+{
+    d = QXVDescrittore();
+    QString corpo, v;
+    if (!elemento(t, "QXVForm", corpo) || !elemento(corpo, "NomeTabella", d.NomeTabella))
+        return false;
+    auto intero = [&](const char *name, int &out) {
+        if (elemento(corpo, name, v))
+            out = v.toInt();
+    };
+    intero("CodiceProgettoForm", d.CodiceProgettoForm);
+    intero("SituazioneForm", d.SituazioneForm);
+    intero("CodiceProgetto", d.CodiceProgetto);
+    intero("SituazioneQXVGrid", d.SituazioneQXVGrid);
+    if (elemento(corpo, "CampiRic", v)) {
+        for (const QString &c : elementi(v, "CampoRic")) {
+            QString nome, etichetta;
+            elemento(c, "Nome", nome);
+            elemento(c, "Etichetta", etichetta);
+            d.CampiRic << qMakePair(nome, etichetta);
+        }
+    }
+    elemento(corpo, "FocusIniziale", d.FocusIniziale);
+    if (elemento(corpo, "CampiRitorno", v))
+        d.CampiRitorno = elementi(v, "CampoRitorno");
+    if (elemento(corpo, "Filtro", v)) {
+        d.ConFiltro = true;
+        elemento(v, "Query", d.FiltroValore);
+        const QString acuto = QStringLiteral("´");
+        if (d.FiltroValore.startsWith(acuto) && d.FiltroValore.endsWith(acuto) && d.FiltroValore.size() >= 2)
+            d.FiltroValore = d.FiltroValore.mid(1, d.FiltroValore.size() - 2);
+        elemento(v, "CampoFiltro", d.FiltroCampo);
+    }
+    if (elemento(corpo, "PosizionaCampo", v)) {
+        for (const QString &c : elementi(v, "Campo")) {
+            QString nome, valore;
+            elemento(c, "NomeCampo", nome);
+            elemento(c, "ValoreCampo", valore);
+            d.Posiziona << qMakePair(nome, valore);
+        }
+    }
+    return !d.CampiRic.isEmpty() && !d.CampiRitorno.isEmpty();
+}

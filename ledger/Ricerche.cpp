@@ -1,0 +1,190 @@
+// Searches through the sibling search form: the ten ready-made descriptors
+// and the transport that loads the form's library by name at each search.
+
+#include "ledger/QXVDescrittore.h"
+#include "ledger/TDataModuleQuadrel.h"
+
+#include "platform/core/Library.h"
+#include "platform/ui/Interaction.h"
+
+#include <vector>
+
+namespace {
+
+struct Ricerca {
+    const char *tabella;
+    std::vector<std::pair<const char *, const char *>> campi;
+    const char *focus;
+    std::vector<const char *> ritorno;
+    std::vector<const char *> posiziona;
+    int situazioneForm;
+    int situazioneGriglia;
+};
+
+const Ricerca &definizione(TipoRicerca t)
+{
+    static const Ricerca conto{"PCONTI",
+                               {{"CODICE", "Codice"},
+                                {"MASTRO", "Mastro"},
+                                {"CONTO", "Conto"},
+                                {"SOTTOCONTO", "Sottoconto"},
+                                {"DESCRIZIONE", "Descrizione"},
+                                {"NATURA", "Natura"}},
+                               "CODICE", {"CODICE"}, {"CODICE"}, 7, 8};
+    static const Ricerca causale{"CAUSALI", {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}}, "CODICE",
+                                 {"CODICE"}, {"CODICE"}, 3, 4};
+    static const Ricerca pagamento{"PAGAMENT", {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}}, "CODICE",
+                                   {"CODICE"}, {"CODICE"}, 5, 6};
+    static const Ricerca cliente{"CLIENTI", {{"CODICE", "Codice"}, {"RAGSOC", "Rag. Soc."}}, "CODICE", {"CODICE"},
+                                 {"CODICE"}, 9, 10};
+    static const Ricerca fornitore{"FORNITO", {{"CODICE", "Codice"}, {"RAGSOC", "Rag. Soc."}}, "CODICE", {"CODICE"},
+                                   {"CODICE"}, 11, 12};
+    static const Ricerca regIva{"REGIVA",
+                                {{"CODICE", "Tipo"}, {"NUMERO", "Numero"}, {"DESCRIZIONE", "Descrizione"}},
+                                "CODICE", {"CODICE", "NUMERO"}, {"CODICE", "NUMERO"}, 13, 14};
+    static const Ricerca codiceIva{"CODIVA",
+                                   {{"CODICE", "Codice"},
+                                    {"ALIQUOTA", "Aliquota"},
+                                    {"DESCRIZIONERIDOTTA", "Descr. Ridotta"},
+                                    {"DESCRIZIONEESTESA", "Descr. Estesa"}},
+                                   "CODICE", {"CODICE"}, {"CODICE"}, 15, 16};
+    static const Ricerca cauPagC{"CAUPAGC", {{"TITOLO", "Titolo"}, {"DESCRIZIONE", "Descrizione"}}, "TITOLO", {"ID"},
+                                 {"ID"}, 37, 42};
+    static const Ricerca cauPagF{"CAUPAGF", {{"TITOLO", "Titolo"}, {"DESCRIZIONE", "Descrizione"}}, "TITOLO", {"ID"},
+                                 {"ID"}, 39, 44};
+    static const Ricerca ivaMesi{"IVAMESI", {{"ANNO", "Anno"}, {"MESE", "Mese"}}, "ANNO", {"ID"}, {"ID"}, 50, 51};
+    switch (t) {
+    case TipoRicerca::Conto: return conto;
+    case TipoRicerca::Causale: return causale;
+    case TipoRicerca::Pagamento: return pagamento;
+    case TipoRicerca::Cliente: return cliente;
+    case TipoRicerca::Fornitore: return fornitore;
+    case TipoRicerca::RegIva: return regIva;
+    case TipoRicerca::CodiceIva: return codiceIva;
+    case TipoRicerca::CauPagC: return cauPagC;
+    case TipoRicerca::CauPagF: return cauPagF;
+    case TipoRicerca::IvaMesi: return ivaMesi;
+    }
+    return conto;
+}
+
+} // namespace
+
+QString TDataModuleQuadrel::DescrittoreRicerca(TipoRicerca tipo, const QString &inizio, const QString &inizio2,
+                                               int tipoConto) const
+{
+    const Ricerca &r = definizione(tipo);
+    QXVDescrittore d;
+    d.NomeTabella = QString::fromLatin1(r.tabella);
+    d.CodiceProgettoForm = CodiceProgetto;
+    d.SituazioneForm = Situazione(r.situazioneForm);
+    d.CodiceProgetto = CodiceProgetto;
+    d.SituazioneQXVGrid = Situazione(r.situazioneGriglia);
+    for (const auto &c : r.campi)
+        d.CampiRic << qMakePair(QString::fromLatin1(c.first), QString::fromUtf8(c.second));
+    d.FocusIniziale = QString::fromLatin1(r.focus);
+    for (const char *c : r.ritorno)
+        d.CampiRitorno << QString::fromLatin1(c);
+    if (tipo == TipoRicerca::Conto && tipoConto >= 0 && tipoConto <= 2) {
+        d.ConFiltro = true;
+        d.FiltroValore = QString::number(TipoContoToInt(tipoConto));
+        d.FiltroCampo = QStringLiteral("TIPO");
+    }
+    if (tipo == TipoRicerca::RegIva) {
+        if (!inizio.isEmpty() && !inizio2.isEmpty())
+            d.Posiziona << qMakePair(QStringLiteral("CODICE"), inizio) << qMakePair(QStringLiteral("NUMERO"), inizio2);
+    } else if (!inizio.isEmpty()) {
+        d.Posiziona << qMakePair(QString::fromLatin1(r.posiziona.front()), inizio);
+    }
+    return d.testo();
+}
+
+void TDataModuleQuadrel::RicercaQXVForm(const QString &descrittore, QString &risposta)
+{
+    risposta.clear();
+    const QString libreria = QString::fromLatin1(OrvaneLibreria);
+    const QString funzione = QString::fromLatin1(OrvaneFunzione);
+    auto lib = platform::Library::load(libreria);
+    if (!lib) {
+        ui::message(ui::Kind::Warning, "Attenzione: file \"" + libreria + "\" mancante", ui::Ok, ui::Ok);
+        return;
+    }
+    auto fn = reinterpret_cast<ShowQXVRicercheFormYFn>(lib->resolve(OrvaneFunzione));
+    if (!fn) {
+        ui::message(ui::Kind::Warning,
+                    "Attenzione: funzione \"" + funzione + "\" non trovata nel file \"" + libreria + "\"", ui::Ok,
+                    ui::Ok);
+        return;
+    }
+    std::vector<char16_t> buffer(4096, u'\0');
+    const QByteArray testo = descrittore.toUtf8();
+    fn(int32_t(m_session->GetNumUser()), 0, testo.constData(), buffer.data(), int32_t(buffer.size()));
+    buffer.back() = u'\0';
+    const QString r = QString::fromUtf16(buffer.data());
+    if (!r.isEmpty())
+        risposta = r;
+}
+
+void TDataModuleQuadrel::RicercaConto(const QString &inizio, int tipoConto, QString &codice)
+{
+    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Conto, inizio, QString(), tipoConto), codice);
+}
+
+void TDataModuleQuadrel::RicercaCausale(const QString &inizio, QString &codice)
+{
+    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Causale, inizio), codice);
+}
+
+void TDataModuleQuadrel::RicercaPagamento(const QString &inizio, QString &codice)
+{
+    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Pagamento, inizio), codice);
+}
+
+void TDataModuleQuadrel::RicercaCliente(const QString &inizio, QString &codice)
+{
+    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Cliente, inizio), codice);
+}
+
+void TDataModuleQuadrel::RicercaFornitore(const QString &inizio, QString &codice)
+{
+    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Fornitore, inizio), codice);
+}
+
+bool TDataModuleQuadrel::RicercaRegIva(QString &tipo, QString &numero)
+{
+    const QString descrittore = DescrittoreRicerca(TipoRicerca::RegIva, tipo, numero);
+    tipo.clear();
+    numero.clear();
+    QString risposta;
+    RicercaQXVForm(descrittore, risposta);
+    if (risposta.isEmpty())
+        return false;
+    const int p = risposta.indexOf(';');
+    if (p < 0) {
+        numero = risposta;
+    } else {
+        tipo = risposta.left(p);
+        numero = risposta.mid(p + 1);
+    }
+    return true;
+}
+
+void TDataModuleQuadrel::RicercaCodiceIva(const QString &inizio, QString &codice)
+{
+    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::CodiceIva, inizio), codice);
+}
+
+void TDataModuleQuadrel::RicercaCauPagC(const QString &inizio, QString &id)
+{
+    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::CauPagC, inizio), id);
+}
+
+void TDataModuleQuadrel::RicercaCauPagF(const QString &inizio, QString &id)
+{
+    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::CauPagF, inizio), id);
+}
+
+void TDataModuleQuadrel::RicercaIvaMesi(const QString &inizio, QString &id)
+{
+    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::IvaMesi, inizio), id);
+}

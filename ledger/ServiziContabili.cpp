@@ -1,0 +1,287 @@
+// Small services of the accounting data module: registration date proposal,
+// account decoding, nature/level/period conversions, print headings and the
+// dates of the year-end closings. Every value reaches SQL as a parameter.
+
+#include "ledger/TDataModuleQuadrel.h"
+
+#include "framework/session/DatabaseOpen.h"
+
+namespace {
+
+// A short read transaction of its own on the archive.
+struct Lettura {
+    db::Transaction tr;
+    explicit Lettura(db::Database &d) : tr(d, db::TransactionParams::readCommitted()) { tr.start(); }
+};
+
+const std::pair<const char *, const char *> kNature[] = {
+    {"CO", "CO - Conto d'ordine"},     {"EC", "EC - Economico Costo"},     {"ER", "ER - Economico Ricavo"},
+    {"PA", "PA - Patrimoniale Attivo"}, {"PP", "PP - Patrimoniale Passivo"},
+};
+
+const char *const kTipiStampa[] = {"REGISTRI IVA", "BILANCI", "LIBRO GIORNALE", "LIQUIDAZIONE IVA", "PARTITARI",
+                                   "IVAANNUALE"};
+
+QVariant testoONull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+} // namespace
+
+QDateTime TDataModuleQuadrel::ProponiDataRegistrazione(const QDateTime &ultimaSchermata)
+{
+    const QString modo = m_session->ValoreTabX(QStringLiteral("DataRegistrazione"), false);
+    if (modo == QLatin1String("GiornoCorrente"))
+        return QDateTime::currentDateTime();
+    if (modo == QLatin1String("UltimaRegistrazioneScherm"))
+        return ultimaSchermata;
+    const QString ordine = modo == QLatin1String("UltimaRegistrazione") ? QStringLiteral("  DATAREGISTRAZIONE DESC")
+                                                                         : QStringLiteral("  CODICEINTERNO DESC");
+    Lettura l(Archivio());
+    db::Query q(Archivio(), &l.tr,
+                "SELECT FIRST 1\n  COALESCE(DATAREGISTRAZIONE,CURRENT_DATE) AS DATA\nFROM\n  PNOTA\nORDER BY\n" + ordine);
+    q.open();
+    if (q.eof())
+        return QDateTime();
+    return QDateTime(q.asDate("DATA"), QTime(0, 0));
+}
+
+bool TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descrizione)
+{
+    const QString digitato = codice;
+    codice.clear();
+    descrizione.clear();
+
+    QString parti[3];
+    const int pieno[3] = {2, 3, 6};
+    int p = 0;
+    for (const QChar c : digitato) {
+        if (c == ' ' || c == '.') {
+            if (parti[p].isEmpty())
+                continue;
+            if (p == 2)
+                break;
+            ++p;
+            continue;
+        }
+        parti[p] += c;
+        if (parti[p].size() == pieno[p]) {
+            if (p == 2)
+                break;
+            ++p;
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        if (!parti[i].isEmpty())
+            parti[i] = parti[i].rightJustified(pieno[i], '0');
+    const QString &mastro = parti[0], &conto = parti[1], &sottoconto = parti[2];
+
+    Lettura l(Archivio());
+    {
+        db::Query q(Archivio(), &l.tr, "SELECT\n  DESCRIZIONE,\n  TIPO\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
+        q.bind(0, mastro + conto + sottoconto);
+        q.open();
+        if (!q.eof()) {
+            switch (q.asInt("TIPO")) {
+            case 1:
+                codice = mastro + "***";
+                return true;
+            case 2:
+                codice = mastro + conto + "******";
+                return true;
+            case 3:
+                codice = mastro + conto + sottoconto;
+                descrizione = q.asString("DESCRIZIONE");
+                return true;
+            default:
+                return false;
+            }
+        }
+    }
+    auto conta = [&](const QString &c) {
+        db::Query q(Archivio(), &l.tr, "SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
+        q.bind(0, c);
+        return q.scalar().toLongLong();
+    };
+    if (conta(mastro + conto) > 0) {
+        codice = mastro + conto + "******";
+        return true;
+    }
+    if (conta(mastro) > 0) {
+        codice = mastro + "***";
+        return true;
+    }
+    codice = QStringLiteral("**");
+    return false;
+}
+
+bool TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &c)
+{
+    ResetCausale(c);
+    if (codice.isEmpty())
+        return false;
+    bool ok = false;
+    const qlonglong chiave = codice.trimmed().toLongLong(&ok);
+    if (!ok)
+        return false; // no reason has such a code
+    Lettura l(Archivio());
+    db::Query q(Archivio(), &l.tr, "SELECT\n  *\nFROM\n  CAUSALI\nWHERE\n  CODICE=?");
+    q.bind(0, chiave);
+    q.open();
+    if (q.eof())
+        return false;
+    auto flag = [&](const char *col) { return !q.isNull(col) && q.asInt(col) == 1; };
+    c.Codice = q.asString("CODICE");
+    c.Descrizione = q.asString("DESCRIZIONE");
+    c.TipoMovimento = int16_t(q.asInt("TIPOMOVIMENTO"));
+    c.TipoRegistroIva = q.asString("TIPOREGISTROIVA");
+    c.NRegistroIva = int16_t(q.asInt("NREGISTROIVA"));
+    c.NumeroProtocollo = flag("NUMEROPROTOCOLLO");
+    c.Divisa = flag("DIVISA");
+    c.CodicePagamento = flag("CODICEPAGAMENTO");
+    c.DataDocumento = flag("DATADOCUMENTO");
+    c.NumeroDocumento = flag("NUMERODOCUMENTO");
+    c.NumeroFattura = flag("NUMEROFATTURA");
+    c.Soggetto = flag("CLIENTE") ? 0 : flag("FORNITORE") ? 1 : 2;
+    c.IvaAutomazioni = q.asString("IVAAUTOMAZIONI");
+    c.DaCliFor = q.asString("DACLIFOR");
+    c.DescrizioneAggiuntiva = flag("DESCRIZIONEAGGIUNTIVA");
+    c.ControlloImporti = flag("CONTROLLOIMPORTI");
+    c.Imponibile = flag("IMPONIBILE");
+    for (int i = 0; i < TCausale::NumeroRighe; ++i) {
+        const QString n = QString::number(i + 1);
+        c.Conto[size_t(i)] = q.asString("CONTO" + n);
+        c.Da[size_t(i)] = q.asString("DA" + n);
+        c.TipoImporto[size_t(i)] = int16_t(q.asInt("TIPOIMPORTO" + n));
+    }
+    c.MovimentaCPartita = int16_t(q.asInt("MOVIMENTACPARTITA"));
+    c.DescrizioneSintetica = q.asString("DESCRIZIONESINTETICA");
+    c.CliForMovPrincipale = flag("CLIFORMOVPRINCIPALE");
+    c.PulsanteScadenzario = q.asString("PULSANTESCADENZARIO");
+    c.AutoCompDescrSint = flag("AUTOCOMPDESCRSINT");
+    c.AutoCompNumDoc = flag("AUTOCOMPNUMDOC");
+    c.AutoCompSepNumData = q.asString("AUTOCOMPSEPNUMDATA");
+    c.AutoCompDataDoc = flag("AUTOCOMPDATADOC");
+    return true;
+}
+
+QString TDataModuleQuadrel::DecodificaNatConto(const QString &natura)
+{
+    for (const auto &n : kNature)
+        if (natura == QLatin1String(n.first))
+            return QString::fromUtf8(n.second);
+    return QString();
+}
+
+QString TDataModuleQuadrel::CodificaNatConto(const QString &didascalia)
+{
+    for (const auto &n : kNature)
+        if (didascalia == QString::fromUtf8(n.second))
+            return QString::fromLatin1(n.first);
+    return QString();
+}
+
+int16_t TDataModuleQuadrel::TipoContoToInt(int tipoConto)
+{
+    return (tipoConto >= 0 && tipoConto <= 2) ? int16_t(tipoConto + 1) : int16_t(-1);
+}
+
+int TDataModuleQuadrel::IntToTipoConto(int tipo) { return (tipo >= 1 && tipo <= 3) ? tipo - 1 : 3; }
+
+QString TDataModuleQuadrel::TipoLiqIvaToStr(int periodo)
+{
+    return periodo == 1 ? QStringLiteral("M") : periodo == 2 ? QStringLiteral("T") : QString();
+}
+
+int TDataModuleQuadrel::StrToTipoLiqIva(const QString &testo)
+{
+    return testo == QLatin1String("M") ? 1 : testo == QLatin1String("T") ? 2 : 0;
+}
+
+int TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(const QString &nDocumento)
+{
+    int n = 0;
+    while (n < nDocumento.size() && nDocumento[n] >= '0' && nDocumento[n] <= '9')
+        ++n;
+    bool ok = false;
+    const int v = nDocumento.left(n).toInt(&ok);
+    return ok ? v : 0;
+}
+
+QString TDataModuleQuadrel::TipoIntestazioneStampaToStr(uint8_t tipo)
+{
+    return (tipo >= 1 && tipo <= 6) ? QString::fromLatin1(kTipiStampa[tipo - 1]) : QString();
+}
+
+uint8_t TDataModuleQuadrel::StrToTipoIntestazioneStampa(const QString &testo)
+{
+    for (uint8_t t = 1; t <= 6; ++t)
+        if (testo == QLatin1String(kTipiStampa[t - 1]))
+            return t;
+    return 0;
+}
+
+void TDataModuleQuadrel::LeggiIntestazioneStampa(uint8_t tipo, TIntestazioneStampa &intestazione)
+{
+    intestazione = TIntestazioneStampa();
+    const QString testo = TipoIntestazioneStampaToStr(tipo);
+    if (testo.isEmpty())
+        return;
+    Lettura l(Archivio());
+    db::Query q(Archivio(), &l.tr,
+                "SELECT\n  INTESTAZIONE1,\n  INTESTAZIONE2\nFROM\n  INTSTMP\nWHERE\n  TIPOSTAMPA=?");
+    q.bind(0, testo);
+    q.open();
+    if (!q.eof()) {
+        intestazione.Intestazione1 = q.asString("INTESTAZIONE1");
+        intestazione.Intestazione2 = q.asString("INTESTAZIONE2");
+    }
+}
+
+void TDataModuleQuadrel::ScriviIntestazioneStampa(const TIntestazioneStampa &intestazione, uint8_t tipo)
+{
+    const QString testo = TipoIntestazioneStampaToStr(tipo);
+    if (testo.isEmpty())
+        return;
+    db::Transaction tr(Archivio());
+    tr.start();
+    db::Query q(Archivio(), &tr,
+                "UPDATE OR INSERT INTO INTSTMP(\nTIPOSTAMPA,\nINTESTAZIONE1,\nINTESTAZIONE2\n)\nVALUES(\n?,\n?,\n?\n)");
+    q.bind(0, testo);
+    q.bind(1, testoONull(session::ApiceAcuto(intestazione.Intestazione1)));
+    q.bind(2, testoONull(session::ApiceAcuto(intestazione.Intestazione2)));
+    q.exec();
+    tr.commit();
+}
+
+void TDataModuleQuadrel::OttieniChiusuraAperturaPrecedente(TChiusuraApertura &chiusura, const QDate &data)
+{
+    chiusura = TChiusuraApertura();
+    Lettura l(Archivio());
+    QString sql = QStringLiteral("SELECT FIRST 1\n  DATACHIUSURA,\n  DATAAPERTURA\nFROM\n  LOGCHIUAPECONT\n");
+    const bool conData = data.isValid();
+    if (conData)
+        sql += QStringLiteral("WHERE\n  DATACHIUSURA<?\n");
+    sql += QStringLiteral("ORDER BY\n  DATACHIUSURA DESC");
+    db::Query q(Archivio(), &l.tr, sql);
+    if (conData)
+        q.bind(0, data);
+    q.open();
+    if (!q.eof() && !q.isNull("DATACHIUSURA")) {
+        chiusura.DataChiusura = q.asDate("DATACHIUSURA");
+        if (!q.isNull("DATAAPERTURA"))
+            chiusura.DataApertura = q.asDate("DATAAPERTURA");
+    }
+}
+
+void TDataModuleQuadrel::OttieniUltimaChiusuraApertura(TChiusuraApertura &chiusura)
+{
+    OttieniChiusuraAperturaPrecedente(chiusura, QDate());
+}
+
+QDate TDataModuleQuadrel::DataChiusuraPrecedente(const QDate &data)
+{
+    TChiusuraApertura c;
+    OttieniChiusuraAperturaPrecedente(c, data);
+    return c.DataChiusura;
+}
+
+QDate TDataModuleQuadrel::DataUltimaChiusura() { return DataChiusuraPrecedente(QDate()); }

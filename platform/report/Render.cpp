@@ -1,0 +1,359 @@
+#include "platform/report/Render.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPen>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace report {
+
+namespace {
+
+constexpr double kPadH = 700;  // cell padding, thousandths of a millimetre
+constexpr double kPadV = 350;
+
+QString family(const QString &face)
+{
+    const QString f = face.trimmed();
+    if (f.compare(QStringLiteral("Arial"), Qt::CaseInsensitive) == 0 ||
+        f.compare(QStringLiteral("Helvetica"), Qt::CaseInsensitive) == 0 ||
+        f.compare(QStringLiteral("Arial Narrow"), Qt::CaseInsensitive) == 0 ||
+        f.compare(QStringLiteral("Tahoma"), Qt::CaseInsensitive) == 0 || f.isEmpty())
+        return QStringLiteral("DejaVu Sans Condensed");
+    if (f.compare(QStringLiteral("Times New Roman"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("DejaVu Serif");
+    if (f.compare(QStringLiteral("Courier New"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("DejaVu Sans Mono");
+    return f;
+}
+
+QFont qfont(const FontDef &d)
+{
+    QFont f(family(d.face));
+    // Points to thousandths of a millimetre.
+    f.setPixelSize(std::max(1, int(std::lround(d.size * 25.4 / 72.0 * 1000.0))));
+    f.setBold(d.bold);
+    f.setItalic(d.italic);
+    f.setUnderline(d.underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(true);
+    return f;
+}
+
+int qalign(int align)
+{
+    switch (align) {
+    case 1: return Qt::AlignHCenter;
+    case 2: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+    }
+}
+
+QVariant lookupIn(const QString &name, const Values &first, const Values &second)
+{
+    auto it = first.constFind(name);
+    if (it != first.constEnd())
+        return it.value();
+    it = second.constFind(name);
+    if (it != second.constEnd())
+        return it.value();
+    // Names are matched without regard to case as a second chance.
+    for (auto i = first.constBegin(); i != first.constEnd(); ++i)
+        if (i.key().compare(name, Qt::CaseInsensitive) == 0)
+            return i.value();
+    for (auto i = second.constBegin(); i != second.constEnd(); ++i)
+        if (i.key().compare(name, Qt::CaseInsensitive) == 0)
+            return i.value();
+    return QVariant();
+}
+
+EvalContext context(const Values &row, const Values &vars, int page, int total)
+{
+    EvalContext c;
+    c.lookup = [&row, &vars](const QString &n) { return lookupIn(n, row, vars); };
+    c.page = page;
+    c.totalPages = total;
+    return c;
+}
+
+QString evalText(const QString &expr, const Values &row, const Values &vars, int page, int total)
+{
+    return display(evaluate(expr, context(row, vars, page, total)));
+}
+
+bool evalCond(const QString &expr, const Values &row, const Values &vars, int page, int total)
+{
+    QString e = expr.trimmed();
+    if (e.isEmpty() || e.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (e.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return truthy(evaluate(e, context(row, vars, page, total)));
+}
+
+double textHeight(const QFont &font, const QString &text, double width, bool wrap)
+{
+    QFontMetricsF fm(font);
+    if (!wrap || text.isEmpty())
+        return fm.height();
+    QRectF r = fm.boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e9), Qt::TextWordWrap, text);
+    return std::max(r.height(), fm.height());
+}
+
+} // namespace
+
+Document::Document(ReportDef def, std::vector<SectionData> sections)
+    : m_def(std::move(def)), m_sections(std::move(sections))
+{
+}
+
+QSizeF Document::pageSizeMm() const { return QSizeF(m_def.paper.width() / 1000.0, m_def.paper.height() / 1000.0); }
+
+double Document::lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page) const
+{
+    if (!evalCond(line.condition, row, vars, page, page))
+        return 0;
+    double h = 0;
+    for (const ColumnDef &c : line.columns) {
+        QString t = evalText(c.text, row, vars, page, page);
+        h = std::max(h, textHeight(qfont(c.font), t, c.width - 2 * kPadH, c.wrap));
+    }
+    return line.columns.empty() ? 0 : h + 2 * kPadV;
+}
+
+double Document::bodyHeight(const Values &row, const Values &vars, int page) const
+{
+    double h = 0;
+    for (const auto &l : m_def.table.body)
+        h += lineHeight(l, row, vars, page);
+    return h;
+}
+
+double Document::footerHeight(const Values &row, const Values &vars, int page) const
+{
+    double h = 0;
+    for (const auto &l : m_def.table.footer)
+        h += lineHeight(l, row, vars, page);
+    return h;
+}
+
+double Document::headerHeight(const Values &vars, int page) const
+{
+    static const Values none;
+    double h = 0;
+    for (const auto &l : m_def.table.header)
+        h += lineHeight(l, none, vars, page);
+    return h;
+}
+
+void Document::layout()
+{
+    m_pages.clear();
+    if (m_def.label) {
+        double w = m_def.labelSize.width() + m_def.labelGap.width();
+        double h = m_def.labelSize.height() + m_def.labelGap.height();
+        int cols = std::max(1, int((m_def.paper.width() - m_def.labelOffset.x() + m_def.labelGap.width()) / w));
+        int rows = std::max(1, int((m_def.paper.height() - m_def.labelOffset.y() + m_def.labelGap.height()) / h));
+        int per = cols * rows;
+        for (int s = 0; s < int(m_sections.size()); ++s) {
+            if (s % per == 0)
+                m_pages.push_back(Page{});
+            m_pages.back().labels.push_back(s);
+        }
+        return;
+    }
+    static const Values none;
+    for (int s = 0; s < int(m_sections.size()); ++s) {
+        const SectionData &sec = m_sections[size_t(s)];
+        Page page;
+        page.section = s;
+        if (!m_def.table.present) {
+            m_pages.push_back(page);
+            continue;
+        }
+        const double top = m_def.table.rect.top();
+        const double bottom = m_def.table.rect.bottom();
+        const int n = int(m_pages.size()) + 1;
+        double y = top + headerHeight(sec.vars, n);
+        for (int r = 0; r < int(sec.rows.size()); ++r) {
+            double h = bodyHeight(sec.rows[size_t(r)], sec.vars, int(m_pages.size()) + 1);
+            if (y + h > bottom && !page.rows.empty()) {
+                m_pages.push_back(page);
+                page = Page{};
+                page.section = s;
+                y = top + headerHeight(sec.vars, int(m_pages.size()) + 1);
+            }
+            page.rows.push_back(r);
+            y += h;
+        }
+        const Values &last = sec.rows.empty() ? none : sec.rows.back();
+        double fh = footerHeight(last, sec.vars, int(m_pages.size()) + 1);
+        if (fh > 0 && y + fh > bottom && !page.rows.empty()) {
+            m_pages.push_back(page);
+            page = Page{};
+            page.section = s;
+        }
+        page.footer = true;
+        m_pages.push_back(page);
+    }
+}
+
+double Document::paintLine(QPainter &p, const TableLineDef &line, double y, const Values &row, const Values &vars,
+                           int page) const
+{
+    const int total = pageCount();
+    if (!evalCond(line.condition, row, vars, page, total))
+        return 0;
+    double h = lineHeight(line, row, vars, page);
+    double x = m_def.table.rect.left();
+    for (const ColumnDef &c : line.columns) {
+        QRectF cell(x, y, c.width, h);
+        if (c.fill)
+            p.fillRect(cell, c.background);
+        QPen pen(Qt::black);
+        pen.setWidthF(150);
+        p.setPen(pen);
+        if (c.border[0])
+            p.drawLine(cell.topLeft(), cell.bottomLeft());
+        if (c.border[1])
+            p.drawLine(cell.topLeft(), cell.topRight());
+        if (c.border[2])
+            p.drawLine(cell.topRight(), cell.bottomRight());
+        if (c.border[3])
+            p.drawLine(cell.bottomLeft(), cell.bottomRight());
+        QString t = evalText(c.text, row, vars, page, total);
+        p.setFont(qfont(c.font));
+        p.setPen(c.font.color);
+        QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);
+        p.drawText(inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
+        x += c.width;
+    }
+    return h;
+}
+
+void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Values &row, int page) const
+{
+    const int total = pageCount();
+    for (const LineObjectDef &l : m_def.lines) {
+        if (!evalCond(l.condition, row, vars, page, total))
+            continue;
+        QPen pen(Qt::black);
+        pen.setWidthF(l.width);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        QRectF r = l.rect.translated(origin);
+        if (l.rectangle)
+            p.drawRect(r);
+        else if (r.height() > r.width())
+            p.drawLine(QPointF(r.left(), r.top()), QPointF(r.left(), r.bottom()));
+        else
+            p.drawLine(QPointF(r.left(), r.top()), QPointF(r.right(), r.top()));
+    }
+    for (const TextObjectDef &t : m_def.texts) {
+        if (!evalCond(t.condition, row, vars, page, total))
+            continue;
+        QRectF r = t.rect.translated(origin);
+        if (t.fill)
+            p.fillRect(r, t.background);
+        double y = r.top();
+        for (const TextLineDef &l : t.lines) {
+            QString s = evalText(l.text, row, vars, page, total);
+            QFont f = qfont(l.font);
+            double h = textHeight(f, s, r.width(), l.wrap);
+            p.setFont(f);
+            p.setPen(l.font.color);
+            QRectF lr(r.left(), y, r.width(), std::min(h, std::max(0.0, r.bottom() - y)));
+            p.drawText(lr, qalign(l.align) | Qt::AlignTop | (l.wrap ? Qt::TextWordWrap : 0), s);
+            y += h;
+        }
+        if (t.frame) {
+            QPen pen(Qt::black);
+            pen.setWidthF(200);
+            p.setPen(pen);
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+    }
+}
+
+void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
+{
+    static const Values none;
+    const Page &pg = m_pages.at(size_t(index));
+    const int pageNo = index + 1;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(target.width() / m_def.paper.width(), target.height() / m_def.paper.height());
+    p.fillRect(QRectF(QPointF(0, 0), m_def.paper), Qt::white);
+
+    if (m_def.label) {
+        double w = m_def.labelSize.width() + m_def.labelGap.width();
+        double h = m_def.labelSize.height() + m_def.labelGap.height();
+        int cols = std::max(1, int((m_def.paper.width() - m_def.labelOffset.x() + m_def.labelGap.width()) / w));
+        for (int i = 0; i < int(pg.labels.size()); ++i) {
+            QPointF origin(m_def.labelOffset.x() + (i % cols) * w, m_def.labelOffset.y() + (i / cols) * h);
+            paintTexts(p, origin, m_sections[size_t(pg.labels[size_t(i)])].vars, none, pageNo);
+        }
+        p.restore();
+        return;
+    }
+
+    const SectionData &sec = m_sections.at(size_t(pg.section));
+    const Values &lastRow = pg.rows.empty() ? none : sec.rows[size_t(pg.rows.back())];
+    paintTexts(p, QPointF(0, 0), sec.vars, lastRow, pageNo);
+    if (m_def.table.present) {
+        double y = m_def.table.rect.top();
+        for (const auto &l : m_def.table.header)
+            y += paintLine(p, l, y, none, sec.vars, pageNo);
+        for (int r : pg.rows)
+            for (const auto &l : m_def.table.body)
+                y += paintLine(p, l, y, sec.rows[size_t(r)], sec.vars, pageNo);
+        if (pg.footer) {
+            const Values &last = sec.rows.empty() ? none : sec.rows.back();
+            for (const auto &l : m_def.table.footer)
+                y += paintLine(p, l, y, last, sec.vars, pageNo);
+        }
+    }
+    p.restore();
+}
+
+void Document::print(QPagedPaintDevice &device) const
+{
+    QSizeF mm = pageSizeMm();
+    bool landscape = mm.width() > mm.height();
+    device.setPageSize(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter));
+    device.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    QPainter p;
+    if (!p.begin(&device))
+        throw std::runtime_error("impossibile iniziare la stampa sul dispositivo");
+    const QSizeF target(device.width(), device.height());
+    for (int i = 0; i < pageCount(); ++i) {
+        if (i > 0 && !device.newPage()) {
+            p.end();
+            throw std::runtime_error("impossibile aggiungere una pagina");
+        }
+        paintPage(p, i, target);
+    }
+    if (!p.end())
+        throw std::runtime_error("impossibile completare la stampa");
+}
+
+QImage Document::pageImage(int index, double dpi) const
+{
+    QSizeF mm = pageSizeMm();
+    QSize px(int(mm.width() / 25.4 * dpi), int(mm.height() / 25.4 * dpi));
+    QImage img(px, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintPage(p, index, QSizeF(px));
+    return img;
+}
+
+} // namespace report

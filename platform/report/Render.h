@@ -1,0 +1,63 @@
+#pragma once
+// Lays out and paints a report: the template's model over the data handed
+// to the engine (one section per header with its rows), split into pages.
+// Coordinates are the template's thousandths of a millimetre.
+
+#include "platform/report/Template.h"
+
+#include <QHash>
+#include <QVariant>
+
+#include <vector>
+
+class QPainter;
+class QPagedPaintDevice;
+class QImage;
+
+namespace report {
+
+using Values = QHash<QString, QVariant>;
+
+struct SectionData {
+    Values vars;
+    std::vector<Values> rows;
+};
+
+class Document {
+public:
+    Document(ReportDef def, std::vector<SectionData> sections);
+
+    // Splits the data into pages; throws std::runtime_error when an
+    // expression of the template cannot be evaluated.
+    void layout();
+    int pageCount() const { return int(m_pages.size()); }
+    QSizeF pageSizeMm() const;
+    // Paints one page; the painter's coordinates are set up by the caller so
+    // that the page spans `target` device pixels.
+    void paintPage(QPainter &p, int index, const QSizeF &targetPixels) const;
+    // Writes every page to the device (PDF writer or printer), which is
+    // given the page size first. Throws on failure.
+    void print(QPagedPaintDevice &device) const;
+    QImage pageImage(int index, double dpi) const;
+
+private:
+    struct Page {
+        int section = 0;
+        std::vector<int> rows;
+        bool footer = false;
+        std::vector<int> labels; // label projects: sections on this page
+    };
+    double lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page) const;
+    double bodyHeight(const Values &row, const Values &vars, int page) const;
+    double footerHeight(const Values &row, const Values &vars, int page) const;
+    double headerHeight(const Values &vars, int page) const;
+    double paintLine(QPainter &p, const TableLineDef &line, double y, const Values &row, const Values &vars,
+                     int page) const;
+    void paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Values &row, int page) const;
+
+    ReportDef m_def;
+    std::vector<SectionData> m_sections;
+    std::vector<Page> m_pages;
+};
+
+} // namespace report

@@ -1,0 +1,739 @@
+#include "platform/report/Template.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace report {
+
+namespace {
+[[noreturn]] void fail(const QString &msg) { throw std::runtime_error(msg.toStdString()); }
+} // namespace
+
+// --- sections -------------------------------------------------------------------
+
+QString Section::value(const QString &key, const QString &def) const
+{
+    for (const auto &kv : keys)
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+            return kv.second;
+    return def;
+}
+
+bool Section::has(const QString &key) const
+{
+    for (const auto &kv : keys)
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+const Section *Section::child(const QString &n) const
+{
+    for (const auto &c : children)
+        if (c.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+std::vector<const Section *> Section::childrenNamed(const QString &n) const
+{
+    std::vector<const Section *> out;
+    for (const auto &c : children)
+        if (c.name.compare(n, Qt::CaseInsensitive) == 0)
+            out.push_back(&c);
+    return out;
+}
+
+std::vector<Section> parseProject(const QString &text)
+{
+    std::vector<Section> top;
+    std::vector<Section *> stack; // open sections, innermost last
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    auto nextNonEmpty = [&](int from) {
+        for (int j = from; j < lines.size(); ++j)
+            if (!lines[j].trimmed().isEmpty())
+                return j;
+        return int(lines.size());
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString l = lines[i].trimmed();
+        if (l.isEmpty())
+            continue;
+        if (l.startsWith('[') && l.endsWith(']')) {
+            QString name = l.mid(1, l.size() - 2);
+            int j = nextNonEmpty(i + 1);
+            if (j < lines.size() && lines[j].trimmed() == QStringLiteral("{")) {
+                if (stack.empty())
+                    fail(QStringLiteral("riga %1: sotto-sezione \"%2\" fuori da una sezione").arg(i + 1).arg(name));
+                stack.back()->children.push_back(Section{name, {}, {}});
+                stack.push_back(&stack.back()->children.back());
+                i = j;
+            } else {
+                if (stack.size() > 1)
+                    fail(QStringLiteral("riga %1: sezione \"%2\" dentro un blocco non chiuso").arg(i + 1).arg(name));
+                top.push_back(Section{name, {}, {}});
+                stack.clear();
+                stack.push_back(&top.back());
+            }
+            continue;
+        }
+        if (l == QStringLiteral("}")) {
+            if (stack.size() < 2)
+                fail(QStringLiteral("riga %1: \"}\" senza blocco aperto").arg(i + 1));
+            stack.pop_back();
+            continue;
+        }
+        if (l == QStringLiteral("{"))
+            fail(QStringLiteral("riga %1: \"{\" senza sezione").arg(i + 1));
+        int eq = l.indexOf('=');
+        if (eq <= 0)
+            fail(QStringLiteral("riga %1: riga non valida \"%2\"").arg(i + 1).arg(l.left(60)));
+        if (stack.empty())
+            fail(QStringLiteral("riga %1: chiave fuori da una sezione").arg(i + 1));
+        stack.back()->keys.emplace_back(l.left(eq).trimmed(), l.mid(eq + 1));
+    }
+    if (stack.size() > 1)
+        fail(QStringLiteral("blocco \"%1\" non chiuso").arg(stack.back()->name));
+    return top;
+}
+
+QString readProjectText(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return QString();
+    }
+    QByteArray raw = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(raw);
+    if (utf8.hasError()) {
+        QStringDecoder cp("windows-1252");
+        text = cp.isValid() ? cp(raw) : QString::fromLatin1(raw);
+    }
+    return text;
+}
+
+// --- model ------------------------------------------------------------------------
+
+namespace {
+
+double num(const Section &s, const QString &key, double def)
+{
+    bool ok = false;
+    double v = s.value(key).trimmed().toDouble(&ok);
+    return ok ? v : def;
+}
+
+bool flag(const Section &s, const QString &key, bool def)
+{
+    QString v = s.value(key).trimmed();
+    if (v.isEmpty())
+        return def;
+    return v.compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0 || v == QStringLiteral("1");
+}
+
+QColor color(const QString &text, const QColor &def)
+{
+    static const QRegularExpression re(QStringLiteral("RGB\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    auto m = re.match(text);
+    if (!m.hasMatch())
+        return def;
+    return QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+QString unquote(QString s)
+{
+    s = s.trimmed();
+    if (s.size() >= 2 && s.startsWith('"') && s.endsWith('"'))
+        s = s.mid(1, s.size() - 2);
+    return s;
+}
+
+FontDef font(const Section *s, const FontDef &def)
+{
+    FontDef f = def;
+    if (!s)
+        return f;
+    if (s->has(QStringLiteral("FaceName")))
+        f.face = unquote(s->value(QStringLiteral("FaceName")));
+    f.size = num(*s, QStringLiteral("Size"), f.size);
+    f.bold = flag(*s, QStringLiteral("Bold"), f.bold);
+    f.italic = flag(*s, QStringLiteral("Italic"), f.italic);
+    f.underline = flag(*s, QStringLiteral("Underline"), f.underline);
+    f.color = color(s->value(QStringLiteral("Color")), f.color);
+    return f;
+}
+
+QRectF position(const Section &o)
+{
+    return QRectF(num(o, QStringLiteral("Position/Left"), 0), num(o, QStringLiteral("Position/Top"), 0),
+                  num(o, QStringLiteral("Position/Width"), 0), num(o, QStringLiteral("Position/Height"), 0));
+}
+
+QString condition(const Section &o, const QString &key)
+{
+    QString c = o.value(key).trimmed();
+    return c.isEmpty() ? QStringLiteral("True") : c;
+}
+
+// [Body], [Header] or [Footer] of a table: [Lines] of [Line] with [Columns].
+std::vector<TableLineDef> tableLines(const Section *block, const FontDef &defFont)
+{
+    std::vector<TableLineDef> out;
+    if (!block)
+        return out;
+    const Section *lines = block->child(QStringLiteral("Lines"));
+    if (!lines)
+        return out;
+    for (const Section *line : lines->childrenNamed(QStringLiteral("Line"))) {
+        TableLineDef tl;
+        tl.condition = condition(*line, QStringLiteral("LCondition"));
+        const Section *cols = line->child(QStringLiteral("Columns"));
+        if (cols) {
+            for (const Section *c : cols->childrenNamed(QStringLiteral("Column"))) {
+                ColumnDef cd;
+                cd.width = num(*c, QStringLiteral("Width"), cd.width);
+                cd.align = int(num(*c, QStringLiteral("Align"), 0));
+                cd.wrap = num(*c, QStringLiteral("LineWrap"), 1) != 0;
+                cd.text = c->value(QStringLiteral("Text"));
+                cd.fill = flag(*c, QStringLiteral("bFill"), false);
+                cd.background = color(c->value(QStringLiteral("BkColor")), cd.background);
+                const Section *f = c->child(QStringLiteral("Font"));
+                cd.font = (f && !flag(*f, QStringLiteral("Default"), false)) ? font(f, defFont) : defFont;
+                if (const Section *fr = c->child(QStringLiteral("Frame"))) {
+                    const char *names[4] = {"Left", "Top", "Right", "Bottom"};
+                    for (int k = 0; k < 4; ++k)
+                        if (const Section *b = fr->child(QString::fromLatin1(names[k])))
+                            cd.border[k] = flag(*b, QStringLiteral("Line"), false);
+                }
+                tl.columns.push_back(cd);
+            }
+        }
+        out.push_back(tl);
+    }
+    return out;
+}
+
+FontDef parseDefFont(const QString &text, const FontDef &def)
+{
+    // {(r,g,b),charset,height,...,Face}: the size in points is the second
+    // number after the colour, the face the last item.
+    FontDef f = def;
+    QString t = text.trimmed();
+    if (!t.startsWith('{'))
+        return f;
+    t = t.mid(1, t.size() - 2);
+    int close = t.indexOf(')');
+    if (close < 0)
+        return f;
+    f.color = color(QStringLiteral("RGB") + t.left(close + 1), f.color);
+    QStringList rest = t.mid(close + 2).split(',');
+    if (rest.size() > 1) {
+        bool ok = false;
+        double size = rest[0].toDouble(&ok);
+        if (ok && size > 0)
+            f.size = size;
+    }
+    if (rest.size() > 6)
+        f.bold = rest[5].toInt() >= 600;
+    if (!rest.isEmpty() && !rest.last().trimmed().isEmpty())
+        f.face = rest.last().trimmed();
+    return f;
+}
+
+} // namespace
+
+ReportDef buildReport(const std::vector<Section> &project, bool label)
+{
+    ReportDef r;
+    r.label = label;
+    const Section *layout = nullptr;
+    for (const auto &s : project)
+        if (s.name.compare(QStringLiteral("Layout"), Qt::CaseInsensitive) == 0)
+            layout = &s;
+    if (!layout)
+        fail(QStringLiteral("manca la sezione [Layout]"));
+    FontDef defFont = parseDefFont(layout->value(QStringLiteral("DefFont")), FontDef());
+    double xs = num(*layout, QStringLiteral("xSize"), 210000), ys = num(*layout, QStringLiteral("ySize"), 297000);
+    r.paper = QSizeF(num(*layout, QStringLiteral("P1.xPaperSize"), xs), num(*layout, QStringLiteral("P1.yPaperSize"), ys));
+    r.labelSize = QSizeF(xs, ys);
+    r.labelOffset = QPointF(num(*layout, QStringLiteral("xOffset"), 0), num(*layout, QStringLiteral("yOffset"), 0));
+    r.labelGap = QSizeF(num(*layout, QStringLiteral("xGap"), 0), num(*layout, QStringLiteral("yGap"), 0));
+    if (r.paper.width() <= 0 || r.paper.height() <= 0 || xs <= 0 || ys <= 0)
+        fail(QStringLiteral("dimensioni della pagina non valide"));
+
+    for (const auto &o : project) {
+        if (o.name.compare(QStringLiteral("Object"), Qt::CaseInsensitive) != 0)
+            continue;
+        QString kind = o.value(QStringLiteral("ObjectName")).trimmed();
+        int id = int(num(o, QStringLiteral("ObjectID"), 0));
+        if (kind.compare(QStringLiteral("Table"), Qt::CaseInsensitive) == 0 || (kind.isEmpty() && id == 6)) {
+            if (r.table.present)
+                fail(QStringLiteral("il report contiene più di una tabella"));
+            r.table.present = true;
+            r.table.rect = position(o);
+            FontDef tf = parseDefFont(o.value(QStringLiteral("DefaultFont")), defFont);
+            const Section *tables = o.child(QStringLiteral("@Tables"));
+            const Section *tabs = tables ? tables->child(QStringLiteral("Tables")) : nullptr;
+            const Section *table = tabs ? tabs->child(QStringLiteral("Table")) : nullptr;
+            if (!table)
+                fail(QStringLiteral("la tabella non ha la sezione [Table]"));
+            r.table.header = tableLines(table->child(QStringLiteral("Header")), tf);
+            r.table.body = tableLines(table->child(QStringLiteral("Body")), tf);
+            r.table.footer = tableLines(table->child(QStringLiteral("Footer")), tf);
+        } else if (kind.compare(QStringLiteral("Text"), Qt::CaseInsensitive) == 0 || (kind.isEmpty() && id == 1)) {
+            TextObjectDef t;
+            t.rect = position(o);
+            t.condition = condition(o, QStringLiteral("Condition"));
+            t.fill = flag(o, QStringLiteral("bFill"), false);
+            t.background = color(o.value(QStringLiteral("BkColor")), Qt::white);
+            t.frame = flag(o, QStringLiteral("Frame/Bottom/Line"), false);
+            const Section *at = o.child(QStringLiteral("@Lines"));
+            const Section *ls = at ? at->child(QStringLiteral("Lines")) : nullptr;
+            if (ls) {
+                for (const Section *l : ls->childrenNamed(QStringLiteral("Line"))) {
+                    TextLineDef tl;
+                    tl.text = l->value(QStringLiteral("Text"));
+                    tl.align = int(num(*l, QStringLiteral("Align"), 0));
+                    tl.wrap = num(*l, QStringLiteral("LineWrap"), 1) != 0;
+                    tl.font = font(l->child(QStringLiteral("Font")), FontDef{QStringLiteral("Arial"), 12});
+                    t.lines.push_back(tl);
+                }
+            }
+            r.texts.push_back(t);
+        } else if (kind.compare(QStringLiteral("Line"), Qt::CaseInsensitive) == 0 ||
+                   kind.compare(QStringLiteral("Rectangle"), Qt::CaseInsensitive) == 0) {
+            LineObjectDef l;
+            l.rect = position(o);
+            l.condition = condition(o, QStringLiteral("Condition"));
+            l.width = num(o, QStringLiteral("Width"), 200);
+            l.rectangle = kind.compare(QStringLiteral("Rectangle"), Qt::CaseInsensitive) == 0;
+            r.lines.push_back(l);
+        }
+    }
+    if (!label && !r.table.present && r.texts.empty())
+        fail(QStringLiteral("il report non contiene oggetti da stampare"));
+    if (r.table.present && r.table.body.empty())
+        fail(QStringLiteral("la tabella non ha righe di dati ([Body])"));
+    return r;
+}
+
+// --- expressions ---------------------------------------------------------------------
+
+namespace {
+
+struct Tok {
+    enum K { End, Num, Str, Id, Op, LPar, RPar, Comma } k = End;
+    QString s;
+    double n = 0;
+};
+
+class Parser {
+public:
+    Parser(const QString &src, const EvalContext &ctx) : m_src(src), m_ctx(ctx) { advance(); }
+
+    QVariant parse()
+    {
+        QVariant v = orExpr();
+        if (m_tok.k != Tok::End)
+            fail(QStringLiteral("espressione non valida: \"%1\"").arg(m_src));
+        return v;
+    }
+
+private:
+    void advance()
+    {
+        while (m_pos < m_src.size() && m_src[m_pos].isSpace())
+            ++m_pos;
+        m_tok = Tok();
+        if (m_pos >= m_src.size())
+            return;
+        QChar c = m_src[m_pos];
+        if (c == '"') {
+            int end = m_src.indexOf('"', m_pos + 1);
+            if (end < 0)
+                fail(QStringLiteral("testo non chiuso in \"%1\"").arg(m_src));
+            m_tok.k = Tok::Str;
+            m_tok.s = m_src.mid(m_pos + 1, end - m_pos - 1);
+            m_pos = end + 1;
+        } else if (c.isDigit()) {
+            int s = m_pos;
+            while (m_pos < m_src.size() && (m_src[m_pos].isDigit() || m_src[m_pos] == '.'))
+                ++m_pos;
+            m_tok.k = Tok::Num;
+            m_tok.n = m_src.mid(s, m_pos - s).toDouble();
+        } else if (c.isLetter() || c == '_' || c == '@') {
+            int s = m_pos;
+            while (m_pos < m_src.size() &&
+                   (m_src[m_pos].isLetterOrNumber() || m_src[m_pos] == '_' || m_src[m_pos] == '.' || m_src[m_pos] == '@'))
+                ++m_pos;
+            if (m_pos < m_src.size() && m_src[m_pos] == '$')
+                ++m_pos;
+            m_tok.k = Tok::Id;
+            m_tok.s = m_src.mid(s, m_pos - s);
+        } else if (c == '(') {
+            m_tok.k = Tok::LPar;
+            ++m_pos;
+        } else if (c == ')') {
+            m_tok.k = Tok::RPar;
+            ++m_pos;
+        } else if (c == ',') {
+            m_tok.k = Tok::Comma;
+            ++m_pos;
+        } else {
+            static const QStringList ops{"<>", "<=", ">=", "==", "+", "-", "*", "/", "=", "<", ">"};
+            for (const QString &op : ops) {
+                if (m_src.mid(m_pos, op.size()) == op) {
+                    m_tok.k = Tok::Op;
+                    m_tok.s = op;
+                    m_pos += int(op.size());
+                    return;
+                }
+            }
+            fail(QStringLiteral("carattere non valido \"%1\" in \"%2\"").arg(c).arg(m_src));
+        }
+    }
+
+    bool isWord(const char *w) const
+    {
+        return m_tok.k == Tok::Id && m_tok.s.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+
+    static double toNum(const QVariant &v)
+    {
+        if (v.isNull())
+            return 0;
+        if (v.typeId() == QMetaType::QDate)
+            return double(QDate(1899, 12, 30).daysTo(v.toDate()));
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool() ? 1 : 0;
+        if (v.typeId() == QMetaType::QString) {
+            QString s = v.toString().trimmed();
+            s.remove('.').replace(',', '.');
+            return s.toDouble();
+        }
+        return v.toDouble();
+    }
+    static bool isText(const QVariant &v) { return v.typeId() == QMetaType::QString; }
+
+    QVariant orExpr()
+    {
+        QVariant l = andExpr();
+        while (isWord("or")) {
+            advance();
+            QVariant r = andExpr();
+            l = truthy(l) || truthy(r);
+        }
+        return l;
+    }
+    QVariant andExpr()
+    {
+        QVariant l = cmpExpr();
+        while (isWord("and")) {
+            advance();
+            QVariant r = cmpExpr();
+            l = truthy(l) && truthy(r);
+        }
+        return l;
+    }
+    QVariant cmpExpr()
+    {
+        QVariant l = addExpr();
+        while (m_tok.k == Tok::Op && (m_tok.s == "=" || m_tok.s == "==" || m_tok.s == "<>" || m_tok.s == "<" ||
+                                      m_tok.s == ">" || m_tok.s == "<=" || m_tok.s == ">=")) {
+            QString op = m_tok.s;
+            advance();
+            QVariant r = addExpr();
+            int c;
+            if (isText(l) || isText(r))
+                c = QString::compare(display(l), display(r));
+            else {
+                double a = toNum(l), b = toNum(r);
+                c = a < b ? -1 : (a > b ? 1 : 0);
+            }
+            bool res = op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0 : op == "<=" ? c <= 0
+                                                                            : op == ">=" ? c >= 0 : c == 0;
+            l = res;
+        }
+        return l;
+    }
+    QVariant addExpr()
+    {
+        QVariant l = mulExpr();
+        while (m_tok.k == Tok::Op && (m_tok.s == "+" || m_tok.s == "-")) {
+            QString op = m_tok.s;
+            advance();
+            QVariant r = mulExpr();
+            if (op == "+" && (isText(l) || isText(r)))
+                l = display(l) + display(r);
+            else if (l.typeId() == QMetaType::QDate && !isText(r))
+                l = l.toDate().addDays(qint64(op == "+" ? toNum(r) : -toNum(r)));
+            else
+                l = op == "+" ? toNum(l) + toNum(r) : toNum(l) - toNum(r);
+        }
+        return l;
+    }
+    QVariant mulExpr()
+    {
+        QVariant l = unary();
+        while (m_tok.k == Tok::Op && (m_tok.s == "*" || m_tok.s == "/")) {
+            QString op = m_tok.s;
+            advance();
+            QVariant r = unary();
+            double b = toNum(r);
+            l = op == "*" ? toNum(l) * b : (b == 0 ? 0.0 : toNum(l) / b);
+        }
+        return l;
+    }
+    QVariant unary()
+    {
+        if (m_tok.k == Tok::Op && m_tok.s == "-") {
+            advance();
+            return -toNum(unary());
+        }
+        if (isWord("not")) {
+            advance();
+            return !truthy(unary());
+        }
+        return primary();
+    }
+    QVariant primary()
+    {
+        if (m_tok.k == Tok::Num) {
+            double n = m_tok.n;
+            advance();
+            return n;
+        }
+        if (m_tok.k == Tok::Str) {
+            QString s = m_tok.s;
+            advance();
+            return s;
+        }
+        if (m_tok.k == Tok::LPar) {
+            advance();
+            QVariant v = orExpr();
+            expect(Tok::RPar);
+            return v;
+        }
+        if (m_tok.k == Tok::Id) {
+            QString name = m_tok.s;
+            advance();
+            if (m_tok.k == Tok::LPar) {
+                advance();
+                std::vector<QVariant> args;
+                if (m_tok.k != Tok::RPar) {
+                    args.push_back(orExpr());
+                    while (m_tok.k == Tok::Comma) {
+                        advance();
+                        args.push_back(orExpr());
+                    }
+                }
+                expect(Tok::RPar);
+                return call(name, args);
+            }
+            if (name.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+                return true;
+            if (name.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
+                return false;
+            QVariant v = m_ctx.lookup ? m_ctx.lookup(name) : QVariant();
+            if (!v.isValid())
+                fail(QStringLiteral("nome sconosciuto \"%1\"").arg(name));
+            return v;
+        }
+        fail(QStringLiteral("espressione non valida: \"%1\"").arg(m_src));
+    }
+    void expect(Tok::K k)
+    {
+        if (m_tok.k != k)
+            fail(QStringLiteral("espressione non valida: \"%1\"").arg(m_src));
+        advance();
+    }
+
+    QVariant call(const QString &nameIn, const std::vector<QVariant> &a)
+    {
+        const QString n = nameIn.toLower();
+        auto arg = [&](size_t i) { return i < a.size() ? a[i] : QVariant(); };
+        auto need = [&](size_t k) {
+            if (a.size() < k)
+                fail(QStringLiteral("argomenti mancanti in %1()").arg(nameIn));
+        };
+        if (n == "page")
+            return double(m_ctx.page);
+        if (n == "page$")
+            return QString::number(m_ctx.page);
+        if (n == "totalpages")
+            return double(m_ctx.totalPages);
+        if (n == "totalpages$")
+            return QString::number(m_ctx.totalPages);
+        if (n == "lastpage")
+            return m_ctx.page == m_ctx.totalPages;
+        if (n == "today")
+            return QDate::currentDate();
+        if (n == "fstr$") {
+            need(2);
+            if (arg(0).isNull())
+                return QString();
+            return formatNumber(toNum(arg(0)), display(arg(1)));
+        }
+        if (n == "str$") {
+            need(1);
+            int dec = a.size() > 2 ? int(toNum(arg(2))) : 0;
+            QString s = QString::number(toNum(arg(0)), 'f', dec).replace('.', ',');
+            if (a.size() > 1)
+                s = s.rightJustified(int(toNum(arg(1))), ' ');
+            return s;
+        }
+        if (n == "date$") {
+            need(1);
+            QVariant d = arg(0);
+            if (d.isNull())
+                return QString();
+            QDate date = d.typeId() == QMetaType::QDate ? d.toDate() : QDate(1899, 12, 30).addDays(qint64(toNum(d)));
+            return date.toString(a.size() > 1 ? display(arg(1)) : QStringLiteral("dd/MM/yyyy"));
+        }
+        if (n == "upper$")
+            return display(arg(0)).toUpper();
+        if (n == "lower$")
+            return display(arg(0)).toLower();
+        if (n == "trim$" || n == "alltrim$")
+            return display(arg(0)).trimmed();
+        if (n == "left$") {
+            need(2);
+            return display(arg(0)).left(int(toNum(arg(1))));
+        }
+        if (n == "right$") {
+            need(2);
+            return display(arg(0)).right(int(toNum(arg(1))));
+        }
+        if (n == "len")
+            return double(display(arg(0)).size());
+        if (n == "empty")
+            return arg(0).isNull() || display(arg(0)).trimmed().isEmpty();
+        if (n == "cond" || n == "if") {
+            need(2);
+            return truthy(arg(0)) ? arg(1) : (a.size() > 2 ? arg(2) : QVariant(QString()));
+        }
+        fail(QStringLiteral("funzione sconosciuta %1()").arg(nameIn));
+    }
+
+    QString m_src;
+    const EvalContext &m_ctx;
+    int m_pos = 0;
+    Tok m_tok;
+};
+
+} // namespace
+
+QVariant evaluate(const QString &expression, const EvalContext &ctx)
+{
+    if (expression.trimmed().isEmpty())
+        return QString();
+    return Parser(expression, ctx).parse();
+}
+
+bool truthy(const QVariant &v)
+{
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || v.toString() == "1";
+    return v.toDouble() != 0;
+}
+
+QString display(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        double d = v.toDouble();
+        QString s = QString::number(d, 'f', 10);
+        while (s.contains('.') && (s.endsWith('0') || s.endsWith('.')))
+            s.chop(1);
+        return s.replace('.', ',');
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}
+
+QString formatNumber(double value, const QString &patternIn)
+{
+    QStringList secs = patternIn.split(';');
+    QString pattern = secs.value(0);
+    bool neg = value < 0;
+    if (value == 0 && secs.size() > 2)
+        return secs[2];
+    if (neg && secs.size() > 1 && !secs[1].isEmpty()) {
+        pattern = secs[1];
+        neg = false;
+        value = -value;
+    }
+    // Literal text before the first and after the last digit placeholder.
+    int first = -1, last = -1;
+    for (int i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == '0' || pattern[i] == '#' || pattern[i] == ',' || pattern[i] == '.') {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    if (first < 0)
+        return pattern;
+    QString prefix = pattern.left(first).remove('"');
+    QString suffix = pattern.mid(last + 1).remove('"');
+    QString core = pattern.mid(first, last - first + 1);
+    int dot = core.indexOf('.');
+    QString intPart = dot >= 0 ? core.left(dot) : core;
+    QString decPart = dot >= 0 ? core.mid(dot + 1) : QString();
+    int decimals = int(decPart.count('0') + decPart.count('#'));
+    int minDec = int(decPart.count('0'));
+    int minInt = int(intPart.count('0'));
+    bool group = intPart.contains(',');
+
+    double a = std::fabs(value);
+    double scale = std::pow(10.0, decimals);
+    double rounded = std::floor(a * scale + 0.5 + 1e-9) / scale;
+    QString digits = QString::number(rounded, 'f', decimals);
+    QString ip = digits, dp;
+    if (decimals > 0) {
+        ip = digits.section('.', 0, 0);
+        dp = digits.section('.', 1, 1);
+        while (dp.size() > minDec && dp.endsWith('0'))
+            dp.chop(1);
+    }
+    if (ip == QStringLiteral("0") && minInt == 0)
+        ip.clear();
+    while (ip.size() < minInt)
+        ip.prepend('0');
+    if (group) {
+        QString g;
+        for (int i = 0; i < ip.size(); ++i) {
+            if (i > 0 && (ip.size() - i) % 3 == 0)
+                g += '.';
+            g += ip[i];
+        }
+        ip = g;
+    }
+    QString out = ip;
+    if (!dp.isEmpty())
+        out += ',' + dp;
+    if (neg && rounded != 0)
+        out.prepend('-');
+    return prefix + out + suffix;
+}
+
+} // namespace report
