@@ -61,7 +61,7 @@ QDate StrXMLToData(const QString &testo);
 template <class Node>
 QString ValoreNodoStr(const Node &nodo)
 {
-    auto testoDi = [](const Node &n) -> QString {
+    auto testoDi = [](const auto &n) -> QString {
         const auto e = n.toElement();
         return e.isNull() ? n.nodeValue() : e.text();
     };
