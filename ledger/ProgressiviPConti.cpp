@@ -1,6 +1,5 @@
 #include "ledger/ProgressiviPConti.h"
 
-#include "ledger/ContiLocali.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QCoreApplication>
@@ -301,7 +300,7 @@ void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, double &saldo, QStri
 {
     saldo = 0;
     colonna.clear();
-    const QDate chiusura = ledger::DataUltimaChiusuraLocale(Archivio());
+    const QDate chiusura = DataUltimaChiusura();
     const QDate inizio = chiusura.isValid() ? chiusura.addDays(1) : QDate();
     TProgrPConti p;
     p.Conto = conto;
