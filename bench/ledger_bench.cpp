@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -24,7 +25,7 @@ namespace {
 constexpr int kRegistrazioni = 10000;
 constexpr int kRighe = 5;
 constexpr int kRigheSaldo = 100000;
-constexpr int kRipetizioniSaldo = 5;
+constexpr int kRipetizioniSaldo = 9;
 
 QString copia(const QString &templ, const QString &cartella, const QString &nome)
 {
@@ -94,30 +95,43 @@ TRegistrazione registrazione(int i)
 }
 
 // The plain road: the same two inserts, prepared once, with the values the
-// writer would bind, and one commit-retaining per registration.
-double inserimentiSemplici(const QString &archivio, const std::vector<TRegistrazione> &regs)
-{
+// writer bound, and one commit-retaining per registration.
+struct InserimentiSemplici {
     db::Database d;
-    db::ConnectParams p;
-    p.database = archivio;
-    d.connect(p);
-    db::Transaction t(d);
-    t.start();
-    db::Query h(d, &t,
-                "INSERT INTO PNOTA(DATAREGISTRAZIONE,NREGISTRAZIONE,ESERCIZIO,CAUSALE,DESCRIZIONESUPPLEMENTARE,"
-                "NDOCUMENTO,DATADOCUMENTO,LINEADOCUMENTO,IDDOCUMENTO,TIPOREGISTROIVA,NREGISTROIVA,NPROTOCOLLO,"
-                "CODICECLIENTE,CODICEFORNITORE,IMPORTO,IMPONIBILE,DIVISA,CAMBIO,PAGAMENTO,NRIGABOLLATO,CODICEINTERNO,"
-                "FLAGCLIFOR,NUMEROPARTITA,ANNOCOMPLIQIVA,MESECOMPLIQIVA,NOTE) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                "?,?,?,?,?,?,?,?,?)");
-    db::Query r(d, &t,
-                "INSERT INTO PNOTAMOV(CODICEREGISTRAZIONE,NRIGA,CONTO,DAREAVERE,IMPONIBILE,CODICEIVA,IMPOSTA,"
-                "IMPORTOTOTALE,DESCRIZIONESUPPLEMENTARE) VALUES(?,?,?,?,?,?,?,?,?)");
-    h.prepare();
-    r.prepare();
-    auto nullo = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
-    QElapsedTimer timer;
-    timer.start();
-    for (const TRegistrazione &x : regs) {
+    std::unique_ptr<db::Transaction> t;
+    std::unique_ptr<db::Query> h, r;
+
+    explicit InserimentiSemplici(const QString &archivio)
+    {
+        db::ConnectParams p;
+        p.database = archivio;
+        d.connect(p);
+        t = std::make_unique<db::Transaction>(d);
+        t->start();
+        h = std::make_unique<db::Query>(
+            d, t.get(),
+            "INSERT INTO PNOTA(DATAREGISTRAZIONE,NREGISTRAZIONE,ESERCIZIO,CAUSALE,DESCRIZIONESUPPLEMENTARE,"
+            "NDOCUMENTO,DATADOCUMENTO,LINEADOCUMENTO,IDDOCUMENTO,TIPOREGISTROIVA,NREGISTROIVA,NPROTOCOLLO,"
+            "CODICECLIENTE,CODICEFORNITORE,IMPORTO,IMPONIBILE,DIVISA,CAMBIO,PAGAMENTO,NRIGABOLLATO,CODICEINTERNO,"
+            "FLAGCLIFOR,NUMEROPARTITA,ANNOCOMPLIQIVA,MESECOMPLIQIVA,NOTE) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+            "?,?,?,?,?,?,?,?,?)");
+        r = std::make_unique<db::Query>(d, t.get(),
+                                        "INSERT INTO PNOTAMOV(CODICEREGISTRAZIONE,NRIGA,CONTO,DAREAVERE,IMPONIBILE,"
+                                        "CODICEIVA,IMPOSTA,IMPORTOTOTALE,DESCRIZIONESUPPLEMENTARE) "
+                                        "VALUES(?,?,?,?,?,?,?,?,?)");
+        h->prepare();
+        r->prepare();
+    }
+    ~InserimentiSemplici()
+    {
+        r.reset();
+        h.reset();
+        t->commit();
+    }
+
+    void scrivi(const TRegistrazione &x)
+    {
+        auto nullo = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
         const TPNota &pn = x.PNota;
         const QVariant v[] = {pn.DataRegistrazione, pn.NRegistrazione, pn.Esercizio, pn.Causale,
                               pn.DescrizioneSupplementare.left(30), pn.NDocumento, pn.DataDocumento, QVariant(),
@@ -125,27 +139,24 @@ double inserimentiSemplici(const QString &archivio, const std::vector<TRegistraz
                               pn.Imponibile, QVariant(), QVariant(), QVariant(), QVariant(), pn.CodiceInterno,
                               int(pn.FlagCliFor), QVariant(), QVariant(), QVariant(), pn.DescrizioneSupplementare};
         for (int i = 0; i < 26; ++i)
-            h.bind(i, v[i]);
-        h.exec();
+            h->bind(i, v[i]);
+        h->exec();
         int n = 0;
         for (const TPNotaMov &m : x.Movimenti) {
-            r.bind(0, pn.CodiceInterno);
-            r.bind(1, ++n);
-            r.bind(2, m.Conto);
-            r.bind(3, m.DareAvere);
-            r.bind(4, m.Imponibile);
-            r.bind(5, nullo(m.CodiceIva));
-            r.bind(6, m.Imposta);
-            r.bind(7, m.ImportoTotale);
-            r.bind(8, nullo(m.DescrizioneSupplementare));
-            r.exec();
+            r->bind(0, pn.CodiceInterno);
+            r->bind(1, ++n);
+            r->bind(2, m.Conto);
+            r->bind(3, m.DareAvere);
+            r->bind(4, m.Imponibile);
+            r->bind(5, nullo(m.CodiceIva));
+            r->bind(6, m.Imposta);
+            r->bind(7, m.ImportoTotale);
+            r->bind(8, nullo(m.DescrizioneSupplementare));
+            r->exec();
         }
-        t.commitRetaining();
+        t->commitRetaining();
     }
-    const double s = timer.nsecsElapsed() / 1e9;
-    t.commit();
-    return s;
-}
+};
 
 void riempiConto(const QString &archivio)
 {
@@ -188,21 +199,15 @@ void riempiConto(const QString &archivio)
     t.commit();
 }
 
-double sommaSemplice(const QString &archivio, double &totale)
+double sommaSemplice(db::Database &d, double &totale)
 {
-    db::Database d;
-    db::ConnectParams p;
-    p.database = archivio;
-    d.connect(p);
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < kRipetizioniSaldo; ++i) {
-        db::Transaction t(d, db::TransactionParams::readCommitted());
-        t.start();
-        db::Query q(d, &t, "SELECT SUM(IMPORTOTOTALE) FROM PNOTAMOV WHERE CONTO=?");
-        q.bind(0, "05001000001");
-        totale = q.scalar().toDouble();
-    }
+    db::Transaction t(d, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(d, &t, "SELECT SUM(IMPORTOTOTALE) FROM PNOTAMOV WHERE CONTO=?");
+    q.bind(0, "05001000001");
+    totale = q.scalar().toDouble();
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -226,7 +231,9 @@ int main(int argc, char **argv)
     const QString archivioScrittore = copia("archive", base + "/w", "archivio.fdb");
     const QString archivioSemplice = copia("archive", base + "/p", "archivio.fdb");
     installazione(base + "/host", archivioScrittore);
-    double tScrittore = 0;
+    // Chunks of the writer's road and of the plain road alternate, so that
+    // the load of the machine weighs on both alike.
+    double tScrittore = 0, tSemplice = 0;
     std::vector<TRegistrazione> scritte;
     scritte.reserve(kRegistrazioni);
     {
@@ -237,18 +244,26 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "archivio non connesso\n");
             return 1;
         }
+        InserimentiSemplici semplici(archivioSemplice);
         db::Transaction tr(dm->Archivio());
         TScriviDBRegistrazione scrittore(nullptr, dm, tr);
         for (int i = 0; i < kRegistrazioni; ++i)
             scritte.push_back(registrazione(i));
-        QElapsedTimer timer;
-        timer.start();
-        for (TRegistrazione &r : scritte)
-            scrittore.Scrivi(r);
-        tScrittore = timer.nsecsElapsed() / 1e9;
+        constexpr int blocco = 500;
+        for (int inizio = 0; inizio < kRegistrazioni; inizio += blocco) {
+            const int fine = std::min(kRegistrazioni, inizio + blocco);
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = inizio; i < fine; ++i)
+                scrittore.Scrivi(scritte[size_t(i)]);
+            tScrittore += timer.nsecsElapsed() / 1e9;
+            timer.restart();
+            for (int i = inizio; i < fine; ++i)
+                semplici.scrivi(scritte[size_t(i)]);
+            tSemplice += timer.nsecsElapsed() / 1e9;
+        }
         delete dm;
     }
-    const double tSemplice = inserimentiSemplici(archivioSemplice, scritte);
     std::printf("ratio writer %.3f\n", tScrittore / tSemplice);
     std::printf("  writer %.3f s, plain inserts %.3f s (%d registrations of %d rows)\n", tScrittore, tSemplice,
                 kRegistrazioni, kRighe);
@@ -256,27 +271,32 @@ int main(int argc, char **argv)
     // --- balance ---------------------------------------------------------------
     const QString archivioSaldo = copia("archive", base + "/s", "archivio.fdb");
     riempiConto(archivioSaldo);
-    double totale = 0;
-    sommaSemplice(archivioSaldo, totale); // warm the cache
-    const double tSomma = sommaSemplice(archivioSaldo, totale);
     installazione(base + "/host2", archivioSaldo);
-    double tSaldo = 0, saldo = 0;
+    // Interleaved runs, the best of each side: the load of the machine
+    // weighs on both alike.
+    double tSaldo = 1e9, tSomma = 1e9, saldo = 0, totale = 0;
     QString colonna;
     {
+        db::Database d;
+        db::ConnectParams cp;
+        cp.database = archivioSaldo;
+        d.connect(cp);
         TTabXForm sessione;
         sessione.SetUserPerNum(1);
         auto *dm = new TDataModuleQuadrel(nullptr, &sessione);
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < kRipetizioniSaldo; ++i)
+        for (int i = 0; i < kRipetizioniSaldo; ++i) {
+            tSomma = std::min(tSomma, sommaSemplice(d, totale));
+            QElapsedTimer timer;
+            timer.start();
             dm->CalcolaSaldo("05001000001", saldo, colonna);
-        tSaldo = timer.nsecsElapsed() / 1e9;
+            tSaldo = std::min(tSaldo, timer.nsecsElapsed() / 1e9);
+        }
         delete dm;
     }
     if (std::getenv("LEDGER_BENCH_KEEP"))
         std::printf("databases kept in %s\n", qPrintable(base));
     std::printf("ratio saldo %.3f\n", tSaldo / tSomma);
-    std::printf("  CalcolaSaldo %.4f s, plain SUM %.4f s (%d rows, %d runs; balance %.2f %s)\n", tSaldo, tSomma,
+    std::printf("  CalcolaSaldo %.4f s, plain SUM %.4f s (%d rows, best of %d runs; balance %.2f %s)\n", tSaldo, tSomma,
                 kRigheSaldo, kRipetizioniSaldo, saldo, qPrintable(colonna));
     platform::setHostFolderOverride(QString());
     return 0;

@@ -61,8 +61,6 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                                  "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
                                                  "WHERE\n"
                                                  "  A.CONTO=:CONTO");
-    m_q->prepare();
-    m_qTutte->prepare();
 }
 
 TCalcoloProgrPConti::~TCalcoloProgrPConti()
@@ -78,10 +76,11 @@ void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, cons
     m_q->close();
     m_qTutte->close();
     m_tr->restart();
-    db::Query *q = m_q.get();
-    if (!dataInizio.isValid() && !dataFine.isValid()) {
-        q = m_qTutte.get();
-    } else {
+    const bool senzaLimiti = !dataInizio.isValid() && !dataFine.isValid();
+    db::Query *q = senzaLimiti ? m_qTutte.get() : m_q.get();
+    if (!q->prepared())
+        q->prepare();
+    if (!senzaLimiti) {
         q->bind("DATAINIZIO", dataInizio.isValid() ? dataInizio : QDate(1900, 1, 1));
         q->bind("DATAFINE", dataFine.isValid() ? dataFine : QDate(2100, 12, 31));
     }
