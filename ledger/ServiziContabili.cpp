@@ -115,56 +115,53 @@ bool TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descrizione)
     return false;
 }
 
-bool TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &causale)
+bool TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &c)
 {
-    ResetCausale(causale);
+    ResetCausale(c);
     if (codice.isEmpty())
         return false;
-    // CAUSALI.CODICE is a number: any other text names no reason.
-    bool numero = false;
-    const qint64 chiave = codice.trimmed().toLongLong(&numero);
-    if (!numero)
-        return false;
+    bool ok = false;
+    const qlonglong chiave = codice.trimmed().toLongLong(&ok);
+    if (!ok)
+        return false; // no reason has such a code
     Lettura l(Archivio());
     db::Query q(Archivio(), &l.tr, "SELECT\n  *\nFROM\n  CAUSALI\nWHERE\n  CODICE=?");
     q.bind(0, chiave);
     q.open();
     if (q.eof())
         return false;
-    auto testo = [&](const QString &c) { return q.asString(c); };
-    auto intero = [&](const QString &c) { return int16_t(q.asInt(c)); };
-    auto flag = [&](const QString &c) { return !q.isNull(c) && q.asInt(c) == 1; };
-    causale.Codice = testo("CODICE");
-    causale.Descrizione = testo("DESCRIZIONE");
-    causale.TipoMovimento = intero("TIPOMOVIMENTO");
-    causale.TipoRegistroIva = testo("TIPOREGISTROIVA");
-    causale.NRegistroIva = intero("NREGISTROIVA");
-    causale.NumeroProtocollo = flag("NUMEROPROTOCOLLO");
-    causale.Divisa = flag("DIVISA");
-    causale.CodicePagamento = flag("CODICEPAGAMENTO");
-    causale.DataDocumento = flag("DATADOCUMENTO");
-    causale.NumeroDocumento = flag("NUMERODOCUMENTO");
-    causale.NumeroFattura = flag("NUMEROFATTURA");
-    causale.Soggetto = flag("CLIENTE") ? 0 : flag("FORNITORE") ? 1 : 2;
-    causale.IvaAutomazioni = testo("IVAAUTOMAZIONI");
-    causale.DaCliFor = testo("DACLIFOR");
-    causale.DescrizioneAggiuntiva = flag("DESCRIZIONEAGGIUNTIVA");
-    causale.ControlloImporti = flag("CONTROLLOIMPORTI");
-    causale.Imponibile = flag("IMPONIBILE");
-    for (int n = 0; n < TCausale::NumeroRighe; ++n) {
-        const QString i = QString::number(n + 1);
-        causale.Conto[size_t(n)] = testo("CONTO" + i);
-        causale.Da[size_t(n)] = testo("DA" + i);
-        causale.TipoImporto[size_t(n)] = intero("TIPOIMPORTO" + i);
+    auto flag = [&](const char *col) { return !q.isNull(col) && q.asInt(col) == 1; };
+    c.Codice = q.asString("CODICE");
+    c.Descrizione = q.asString("DESCRIZIONE");
+    c.TipoMovimento = int16_t(q.asInt("TIPOMOVIMENTO"));
+    c.TipoRegistroIva = q.asString("TIPOREGISTROIVA");
+    c.NRegistroIva = int16_t(q.asInt("NREGISTROIVA"));
+    c.NumeroProtocollo = flag("NUMEROPROTOCOLLO");
+    c.Divisa = flag("DIVISA");
+    c.CodicePagamento = flag("CODICEPAGAMENTO");
+    c.DataDocumento = flag("DATADOCUMENTO");
+    c.NumeroDocumento = flag("NUMERODOCUMENTO");
+    c.NumeroFattura = flag("NUMEROFATTURA");
+    c.Soggetto = flag("CLIENTE") ? 0 : flag("FORNITORE") ? 1 : 2;
+    c.IvaAutomazioni = q.asString("IVAAUTOMAZIONI");
+    c.DaCliFor = q.asString("DACLIFOR");
+    c.DescrizioneAggiuntiva = flag("DESCRIZIONEAGGIUNTIVA");
+    c.ControlloImporti = flag("CONTROLLOIMPORTI");
+    c.Imponibile = flag("IMPONIBILE");
+    for (int i = 0; i < TCausale::NumeroRighe; ++i) {
+        const QString n = QString::number(i + 1);
+        c.Conto[size_t(i)] = q.asString("CONTO" + n);
+        c.Da[size_t(i)] = q.asString("DA" + n);
+        c.TipoImporto[size_t(i)] = int16_t(q.asInt("TIPOIMPORTO" + n));
     }
-    causale.MovimentaCPartita = intero("MOVIMENTACPARTITA");
-    causale.DescrizioneSintetica = testo("DESCRIZIONESINTETICA");
-    causale.CliForMovPrincipale = flag("CLIFORMOVPRINCIPALE");
-    causale.PulsanteScadenzario = testo("PULSANTESCADENZARIO");
-    causale.AutoCompDescrSint = flag("AUTOCOMPDESCRSINT");
-    causale.AutoCompNumDoc = flag("AUTOCOMPNUMDOC");
-    causale.AutoCompSepNumData = testo("AUTOCOMPSEPNUMDATA");
-    causale.AutoCompDataDoc = flag("AUTOCOMPDATADOC");
+    c.MovimentaCPartita = int16_t(q.asInt("MOVIMENTACPARTITA"));
+    c.DescrizioneSintetica = q.asString("DESCRIZIONESINTETICA");
+    c.CliForMovPrincipale = flag("CLIFORMOVPRINCIPALE");
+    c.PulsanteScadenzario = q.asString("PULSANTESCADENZARIO");
+    c.AutoCompDescrSint = flag("AUTOCOMPDESCRSINT");
+    c.AutoCompNumDoc = flag("AUTOCOMPNUMDOC");
+    c.AutoCompSepNumData = q.asString("AUTOCOMPSEPNUMDATA");
+    c.AutoCompDataDoc = flag("AUTOCOMPDATADOC");
     return true;
 }
 

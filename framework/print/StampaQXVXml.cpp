@@ -12,8 +12,7 @@
 
 namespace stampa {
 
-// The request uses the same rule as the electronic invoice's texts.
-QString codificaTestoXML(const QString &testo) { return CodificaTestoXML(testo); }
+QString codificaTestoXML(const QString &testo) { return ::CodificaTestoXML(testo); }
 
 namespace {
 bool inizioNome(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }

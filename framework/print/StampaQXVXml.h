@@ -11,8 +11,8 @@
 
 namespace stampa {
 
-// Makes a text safe for XML character data: CodificaTestoXML of
-// framework/fatturapa (the module's one rule for XML texts).
+// Makes a text safe for XML character data (the module's shared
+// CodificaTestoXML).
 QString codificaTestoXML(const QString &testo);
 
 // A definition's name as an element tag: unchanged when it is a plain XML

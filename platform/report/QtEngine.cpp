@@ -124,7 +124,10 @@ int QtEngine::PrintStart(int projectType, const QString &project, int destinatio
 
 void QtEngine::snapshotSection()
 {
-    m_sections.push_back(SectionData{m_vars, {}});
+    Values empty;
+    for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it)
+        empty.insert(it.key(), QVariant::fromValue(nullptr));
+    m_sections.push_back(SectionData{m_vars, {}, empty});
     m_sectionOpen = true;
 }
 

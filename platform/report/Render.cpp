@@ -42,7 +42,8 @@ QFont qfont(const FontDef &d)
     f.setItalic(d.italic);
     f.setUnderline(d.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setKerning(true);
+    // No ligatures: the text of an exported PDF stays searchable as typed.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -192,7 +193,7 @@ void Document::layout()
             page.rows.push_back(r);
             y += h;
         }
-        const Values &last = sec.rows.empty() ? none : sec.rows.back();
+        const Values &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
         double fh = footerHeight(last, sec.vars, int(m_pages.size()) + 1);
         if (fh > 0 && y + fh > bottom && !page.rows.empty()) {
             m_pages.push_back(page);
@@ -305,7 +306,7 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
     }
 
     const SectionData &sec = m_sections.at(size_t(pg.section));
-    const Values &lastRow = pg.rows.empty() ? none : sec.rows[size_t(pg.rows.back())];
+    const Values &lastRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.back())];
     paintTexts(p, QPointF(0, 0), sec.vars, lastRow, pageNo);
     if (m_def.table.present) {
         double y = m_def.table.rect.top();
@@ -315,7 +316,7 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
             for (const auto &l : m_def.table.body)
                 y += paintLine(p, l, y, sec.rows[size_t(r)], sec.vars, pageNo);
         if (pg.footer) {
-            const Values &last = sec.rows.empty() ? none : sec.rows.back();
+            const Values &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
             for (const auto &l : m_def.table.footer)
                 y += paintLine(p, l, y, last, sec.vars, pageNo);
         }

@@ -21,6 +21,7 @@ using Values = QHash<QString, QVariant>;
 struct SectionData {
     Values vars;
     std::vector<Values> rows;
+    Values emptyRow; // every field name known at the header, all null
 };
 
 class Document {

@@ -1,0 +1,88 @@
+#include "framework/print/StampaQXVDati.h"
+#include "tests/support/TestSupport.h"
+
+using namespace stampa;
+
+TEST(PrintModel, DatumAndDefinitions)
+{
+    TStQXVCostanti k;
+    k.AggiungiStringa("Vuota", 0, "testo");
+    k.AggiungiStringa("Corta", 3, "abcdef");
+    int memo = k.AggiungiDato("Memo", tipo::Memo, 2);
+    k.Dato(memo)->SetAsString("testo lungo");
+    EXPECT_EQ(k.Dato(0)->GetAsString(), "");
+    EXPECT_EQ(k.Dato(1)->GetAsString(), "abc");
+    EXPECT_EQ(k.Dato(2)->GetAsString(), "testo lungo");
+    k.Dato(1)->Azzera();
+    EXPECT_TRUE(k.Dato(1)->IsNull());
+
+    TStQXVListaTipiDati campi;
+    campi.Aggiungi("IMPORTO", tipo::BCD, 0);
+    TStQXVRiga r(campi);
+    EXPECT_NE(r.DatoPerNome("IMPORTO"), nullptr);
+    EXPECT_EQ(r.DatoPerNome("importo"), nullptr);
+}
+
+TEST(PrintModel, CursorsAndRowNumbers)
+{
+    TStQXVListaTipiDati var, campi;
+    TStQXVTestate t(&var, &campi);
+    EXPECT_EQ(t.NumeroRigaCorrente(), 0);
+    t.Aggiungi();
+    EXPECT_TRUE(t.TestataCorrente()->Righe().Fine());
+    t.TestataCorrente()->Righe().Primo();
+    EXPECT_TRUE(t.TestataCorrente()->Righe().Fine());
+    t.Aggiungi();
+    for (int i = 0; i < 2; ++i)
+        t.Testata(0)->Righe().Aggiungi();
+    for (int i = 0; i < 3; ++i)
+        t.Testata(1)->Righe().Aggiungi();
+    t.Primo();
+    t.Successivo();
+    t.TestataCorrente()->Righe().Successivo();
+    EXPECT_EQ(t.NumeroRigaCorrente(), 4);
+}
+
+TEST(PrintModel, SumsAndQueries)
+{
+    TStQXVTabella righe;
+    righe.AggiungiCampo("IDTestata", tipo::Intero, true, 0);
+    righe.AggiungiCampo("DESCR", tipo::Stringa, false, 20);
+    righe.AggiungiCampo("DARE", tipo::BCD, false, 0);
+    righe.AggiungiCampo("AVERE", tipo::Float, false, 0);
+    TStQXVSommatorie s;
+    s.CaricaDaDataSet(righe);
+    ASSERT_EQ(s.Conta(), 3);
+    righe.Append();
+    righe.ImpostaValore("IDTestata", 1);
+    righe.ImpostaValore("DARE", 10.5);
+    s.Accumula(righe);
+    righe.ImpostaValore("DARE", QVariant());
+    s.Accumula(righe);
+    EXPECT_DOUBLE_EQ(s.Sommatoria(1).Parziale, 10.5);
+    s.AzzeraParziali();
+    EXPECT_DOUBLE_EQ(s.Sommatoria(1).Parziale, 0);
+    EXPECT_DOUBLE_EQ(s.Sommatoria(1).Totale, 10.5);
+
+    qt::TempDb db;
+    db::Query q(db.db());
+    q.setSql("SELECT CAST('Rossi' AS VARCHAR(30)) AS NOME, CAST(12.34 AS NUMERIC(18,4)) AS IMPORTO, "
+             "CAST('2024-02-29' AS DATE) AS DATA, CAST(NULL AS INTEGER) AS N FROM RDB$DATABASE");
+    q.open();
+    TStQXVListaTipiDati defs;
+    defs.CaricaDaQuery(q);
+    ASSERT_EQ(defs.Conta(), 4);
+    EXPECT_EQ(defs.Definizione(0).Tipo, tipo::Stringa);
+    EXPECT_EQ(defs.Definizione(0).Dimensione, 30);
+    EXPECT_EQ(defs.Definizione(1).Tipo, tipo::BCD);
+    EXPECT_EQ(defs.Definizione(2).Tipo, tipo::Data);
+    EXPECT_EQ(defs.Definizione(3).Tipo, tipo::Intero);
+    TStQXVRighe rows(&defs);
+    rows.CaricaDaQuery(q);
+    ASSERT_EQ(rows.Conta(), 1);
+    TStQXVRiga *r = rows.Riga(0);
+    EXPECT_EQ(r->DatoPerNome("NOME")->GetAsString(), "Rossi");
+    EXPECT_DOUBLE_EQ(r->DatoPerNome("IMPORTO")->GetAsFloat(), 12.34);
+    EXPECT_EQ(serialToData(r->DatoPerNome("DATA")->GetAsDate()), QDate(2024, 2, 29));
+    EXPECT_TRUE(r->DatoPerNome("N")->IsNull());
+}

@@ -1,0 +1,139 @@
+#include "framework/print/StampaQXVStampa2.h"
+#include "framework/print/StampaQXVXml.h"
+#include "platform/core/Library.h"
+#include "platform/report/QtEngine.h"
+#include "platform/report/Template.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace stampa;
+
+namespace {
+const QString kTemplate = QStringLiteral(QUADREL_SOURCE_DIR "/platform/report/templates/Esempio.LST");
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    if (!p.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+TEST(Render, NumberPatterns)
+{
+    struct Case {
+        double v;
+        const char *pattern;
+        const char *out;
+    } cases[] = {
+        {1234567.891, "#,##0.00", "1.234.567,89"}, {-1234.5, "#,##0.00", "-1.234,50"},
+        {0, "#,##0.00;-#,##0.00;", ""},            {0.005, "#,##0.00", "0,01"},
+        {12, "0000", "0012"},                      {-0.001, "#,##0.00", "0,00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(report::formatNumber(c.v, c.pattern), QString::fromUtf8(c.out)) << c.pattern;
+    report::EvalContext ctx;
+    ctx.page = 2;
+    ctx.totalPages = 5;
+    EXPECT_EQ(report::evaluate("\"Pag. \"+Page$()+\" di \"+TotalPages$()", ctx).toString(), "Pag. 2 di 5");
+    EXPECT_THROW(report::evaluate("Manca + 1", ctx), std::runtime_error);
+}
+
+TEST(Render, LedgerCardToPdf)
+{
+    QTemporaryDir dir;
+    TStQXVStampa2 job; // our engine
+    job.Report = kTemplate;
+    job.MostraProgressBar = false;
+    job.Costanti.AggiungiStringa("RagioneSociale", 60, "Ditta Dimostrativa S.r.l.");
+    job.Costanti.AggiungiStringa("Indirizzo", 60, "Via Roma 1 - 20100 Milano");
+    job.Costanti.AggiungiStringa("PartitaIva", 11, "01234567890");
+    job.Costanti.AggiungiStringa("Titolo", 60, "Scheda contabile");
+    job.InizializzaStruttura();
+    job.Testate.AggiungiCampo("CONTO", tipo::Stringa, false, 11);
+    job.Testate.AggiungiCampo("DESCRIZIONECONTO", tipo::Stringa, false, 60);
+    job.Righe.AggiungiCampo("DATA", tipo::Data, false, 0);
+    job.Righe.AggiungiCampo("DESCRIZIONE", tipo::Stringa, false, 80);
+    job.Righe.AggiungiCampo("DARE", tipo::BCD, false, 0);
+    job.Righe.AggiungiCampo("AVERE", tipo::BCD, false, 0);
+    job.CreaDataSet();
+    job.Testate.Append();
+    job.Testate.ImpostaValore("CONTO", "01001000001");
+    job.Testate.ImpostaValore("DESCRIZIONECONTO", "Cassa contanti");
+    for (int i = 0; i < 80; ++i) {
+        job.Righe.Append();
+        job.Righe.ImpostaValore("DATA", QDate(2024, 1, 1).addDays(i));
+        job.Righe.ImpostaValore("DESCRIZIONE", QStringLiteral("Incasso fattura n. %1").arg(i + 1));
+        job.Righe.ImpostaValore("DARE", i == 0 ? 1234.5 : 10.0);
+        job.Righe.ImpostaValore("AVERE", i % 2 ? 2.25 : 0.0);
+    }
+    job.Testate.Append();
+    job.Testate.ImpostaValore("CONTO", "01001000002");
+    job.Testate.ImpostaValore("DESCRIZIONECONTO", "Banca");
+    const QString pdf = dir.path() + "/scheda.pdf";
+    ASSERT_TRUE(job.EsportaPDF(pdf, false));
+    if (qEnvironmentVariableIsSet("QUADREL_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("QUADREL_KEEP_PDF"));
+    auto &engine = static_cast<report::QtEngine &>(job.Motore());
+    EXPECT_EQ(engine.lastPageCount(), 3); // 80 rows over two pages, one empty account
+    QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Ditta Dimostrativa S.r.l.")) << text.left(500).toStdString();
+    EXPECT_TRUE(text.contains("Pag. 1 di 3"));
+    EXPECT_TRUE(text.contains("1.234,50"));
+    EXPECT_TRUE(text.contains("2.024,50")); // total of the first account
+    EXPECT_TRUE(text.contains("Conto 01001000002 - Banca"));
+
+    // An unusable template is reported, not printed silently.
+    QFile bad(dir.path() + "/Rotto.LST");
+    bad.open(QIODevice::WriteOnly);
+    bad.write("[Layout]\n xSize=210000\n[Object]\n ObjectName=Table\n [@Tables]\n  {\n");
+    bad.close();
+    job.Report = bad.fileName();
+    try {
+        job.EsportaPDF(dir.path() + "/x.pdf", false);
+        FAIL();
+    } catch (const ErroreStampa &e) {
+        EXPECT_TRUE(e.testo().contains("non è utilizzabile")) << e.testo().toStdString();
+    }
+}
+
+TEST(Render, PrintServiceExportsThroughTheSibling)
+{
+    QTemporaryDir dir;
+    platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+    TStQXVStampa s;
+    s.Parametri.Report = kTemplate;
+    s.Parametri.DirectoryTemp = dir.path();
+    s.Parametri.FileNome = dir.path() + "/servizio.pdf";
+    s.Azione = 7;
+    s.Costanti.AggiungiStringa("RagioneSociale", 60, QString::fromUtf8("Caffè & Co. S.p.A."));
+    s.Costanti.AggiungiStringa("Indirizzo", 60, "Piazza Duomo 2");
+    s.Costanti.AggiungiStringa("PartitaIva", 11, "09876543210");
+    s.Costanti.AggiungiStringa("Titolo", 60, "Scadenzario");
+    s.Variabili.Aggiungi("CONTO", tipo::Stringa, 11);
+    s.Variabili.Aggiungi("DESCRIZIONECONTO", tipo::Stringa, 60);
+    s.Campi.Aggiungi("DATA", tipo::Data, 0);
+    s.Campi.Aggiungi("DESCRIZIONE", tipo::Stringa, 60);
+    s.Campi.Aggiungi("DARE", tipo::BCD, 0);
+    s.Campi.Aggiungi("AVERE", tipo::BCD, 0);
+    s.AggiungiTestata();
+    s.TestataCorrente()->DatoPerNome("CONTO")->SetAsString("05001000001");
+    s.TestataCorrente()->DatoPerNome("DESCRIZIONECONTO")->SetAsString("Rossi Mario");
+    s.AggiungiRiga();
+    s.RigaCorrente()->DatoPerNome("DATA")->SetAsDate(dataToSerial(QDate(2025, 3, 31)));
+    s.RigaCorrente()->DatoPerNome("DESCRIZIONE")->SetAsString("Rata 1/3");
+    s.RigaCorrente()->DatoPerNome("DARE")->SetAsFloat(9876.5);
+    s.Esegui();
+    platform::setLibraryFolderOverride(QString());
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.xml"}, QDir::Files), QStringList());
+    QString text = pdfText(dir.path() + "/servizio.pdf");
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Caffè & Co. S.p.A."))) << text.toStdString();
+    EXPECT_TRUE(text.contains("9.876,50"));
+    EXPECT_TRUE(text.contains("31/03/2025"));
+}
