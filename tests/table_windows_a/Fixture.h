@@ -5,6 +5,7 @@
 
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ class TabelleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        fmt::setEntryFormats(false); // as the entry road sets them
         sessione = std::make_unique<TTabXForm>();
         sessione->SetUserPerNum(1);
         dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione.get());
