@@ -2,10 +2,13 @@
 // area adds its windows here as it builds them.
 #include "framework/entry/EntryRoad.h"
 
+#include "ledger/windows/ImpoForm.h"
+
 namespace entry {
 
 void registerAllWindows()
 {
+    registerWindow(Function::Impo, ShowImpoForm);
 }
 
 } // namespace entry
