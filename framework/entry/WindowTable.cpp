@@ -3,12 +3,14 @@
 #include "framework/entry/EntryRoad.h"
 
 #include "ledger/windows/ImpoForm.h"
+#include "ledger/windows/TipoRegForm.h"
 
 namespace entry {
 
 void registerAllWindows()
 {
     registerWindow(Function::Impo, ShowImpoForm);
+    registerWindow(Function::TipoReg, ShowTipoRegForm);
 }
 
 } // namespace entry
