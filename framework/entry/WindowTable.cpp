@@ -3,6 +3,7 @@
 #include "framework/entry/EntryRoad.h"
 
 #include "ledger/windows/ImpoForm.h"
+#include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
 
 namespace entry {
@@ -11,6 +12,7 @@ void registerAllWindows()
 {
     registerWindow(Function::Impo, ShowImpoForm);
     registerWindow(Function::TipoReg, ShowTipoRegForm);
+    registerWindow(Function::RegIva, ShowRegIvaForm);
 }
 
 } // namespace entry
