@@ -2,6 +2,7 @@
 // area adds its windows here as it builds them.
 #include "framework/entry/EntryRoad.h"
 
+#include "ledger/windows/CauPagForm.h"
 #include "ledger/windows/ImpoForm.h"
 #include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
@@ -13,6 +14,8 @@ void registerAllWindows()
     registerWindow(Function::Impo, ShowImpoForm);
     registerWindow(Function::TipoReg, ShowTipoRegForm);
     registerWindow(Function::RegIva, ShowRegIvaForm);
+    registerWindow(Function::CauPagC, ShowCauPagCForm);
+    registerWindow(Function::CauPagF, ShowCauPagFForm);
 }
 
 } // namespace entry
