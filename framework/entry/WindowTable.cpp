@@ -1,6 +1,8 @@
 // The windows the entry points open, one registration per function. Each
 // area adds its windows here as it builds them.
 #include "framework/entry/EntryRoad.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/windows/TCausaliForm.h"
 
 #include "ledger/windows/CauPagForm.h"
 #include "ledger/windows/ImpoForm.h"
@@ -11,6 +13,10 @@ namespace entry {
 
 void registerAllWindows()
 {
+    registerWindow(Function::Causali, [](QObject *dm, TTabXForm *) -> ModuleWindow * {
+        auto *d = qobject_cast<TDataModuleQuadrel *>(dm);
+        return d ? new TCausaliForm(nullptr, d) : nullptr;
+    });
     registerWindow(Function::Impo, ShowImpoForm);
     registerWindow(Function::TipoReg, ShowTipoRegForm);
     registerWindow(Function::RegIva, ShowRegIvaForm);

@@ -779,7 +779,9 @@ bool TTabellaForm::Memorizzazione()
     } catch (const db::Error &e) {
         if (tr && tr->active())
             ui::guard([tr] { tr->rollback(); });
-        QString msg = QStringLiteral("Errore interno durante il salvataggio dei dati:\n") + e.message();
+        // A conflict here means another user changed or deleted the row.
+        QString msg = QStringLiteral("Errore interno durante il salvataggio dei dati:\n") +
+                      (e.isLockConflict() ? MsgInUso : e.message());
         if (m_stato == Inserimento && m_segnaposto) {
             QString errore;
             if (!EliminaSegnaposto(errore))
