@@ -6,6 +6,7 @@
 
 #include "ledger/windows/CauPagForm.h"
 #include "ledger/windows/ImpoForm.h"
+#include "ledger/windows/IniFtIntForm.h"
 #include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
 
@@ -22,6 +23,7 @@ void registerAllWindows()
     registerWindow(Function::RegIva, ShowRegIvaForm);
     registerWindow(Function::CauPagC, ShowCauPagCForm);
     registerWindow(Function::CauPagF, ShowCauPagFForm);
+    registerWindow(Function::IniFtInt, ShowIniFtIntForm);
 }
 
 } // namespace entry
