@@ -5,6 +5,12 @@
 #include "ledger/windows/TCausaliForm.h"
 #include "ledger/windows/TContiForm.h"
 
+#include "ledger/windows/CauPagForm.h"
+#include "ledger/windows/ImpoForm.h"
+#include "ledger/windows/IniFtIntForm.h"
+#include "ledger/windows/RegIvaForm.h"
+#include "ledger/windows/TipoRegForm.h"
+
 namespace entry {
 
 void registerAllWindows()
@@ -14,11 +20,19 @@ void registerAllWindows()
         return d ? new TCausaliForm(nullptr, d) : nullptr;
     });
     const std::pair<Function, int> livelli[] = {{Function::Mastri, 0}, {Function::Conti, 1}, {Function::Sottoconti, 2}};
-    for (const auto &[f, livello] : livelli)
-        registerWindow(f, [livello](QObject *dm, TTabXForm *) -> ModuleWindow * {
+    for (const auto &coppia : livelli) {
+        const int livello = coppia.second;
+        registerWindow(coppia.first, [livello](QObject *dm, TTabXForm *) -> ModuleWindow * {
             auto *d = qobject_cast<TDataModuleQuadrel *>(dm);
             return d ? new TContiForm(nullptr, d, livello) : nullptr;
         });
+    }
+    registerWindow(Function::Impo, ShowImpoForm);
+    registerWindow(Function::TipoReg, ShowTipoRegForm);
+    registerWindow(Function::RegIva, ShowRegIvaForm);
+    registerWindow(Function::CauPagC, ShowCauPagCForm);
+    registerWindow(Function::CauPagF, ShowCauPagFForm);
+    registerWindow(Function::IniFtInt, ShowIniFtIntForm);
 }
 
 } // namespace entry

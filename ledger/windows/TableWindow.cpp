@@ -177,7 +177,6 @@ const QString TTabellaForm::MsgInUso =
     QStringLiteral("Attenzione: il record selezionato è in uso da parte di un altro utente o è già stato eliminato");
 
 namespace {
-const QString kNessunRecord = QStringLiteral("Nessun record selezionato");
 
 // A short write transaction of its own: no wait, so a row held by another
 // user fails at once with a lock conflict.
@@ -186,10 +185,9 @@ struct Scrittura {
     explicit Scrittura(db::Database &d) : tr(d, db::TransactionParams::concurrencyNoWait()) { tr.start(); }
 };
 
-QString rigaMancante(const QString &colonna, const QString &chiave)
+QString rigaMancante(const QString &descrizioneChiave)
 {
-    return QStringLiteral("Il record con %1 \"%2\" non esiste più: è stato eliminato da un altro utente")
-        .arg(colonna, chiave);
+    return QStringLiteral("Il record con %1 non esiste più: è stato eliminato da un altro utente").arg(descrizioneChiave);
 }
 } // namespace
 
@@ -333,13 +331,24 @@ bool TTabellaForm::Posiziona(const QString &chiave)
 {
     if (!Query || !Query->isOpen())
         return false;
-    const int c = Query->fieldIndex(m_imp.colonnaChiave);
-    if (c < 0)
+    std::vector<int> colonne;
+    for (const QString &nome : QStringList{m_imp.colonnaChiave} + m_imp.altreColonneChiave) {
+        const int c = Query->fieldIndex(nome);
+        if (c < 0)
+            return false;
+        colonne.push_back(c);
+    }
+    const QStringList cercata = colonne.size() > 1 ? chiave.split(QLatin1Char(';')) : QStringList{chiave};
+    if (cercata.size() != int(colonne.size()))
         return false;
     Query->fetchAll();
     for (int i = 0; i < Query->fetchedCount(); ++i) {
-        const QVariant v = Query->row(i)[size_t(c)];
-        if (!v.isNull() && v.toString().trimmed() == chiave.trimmed())
+        bool uguale = true;
+        for (size_t k = 0; k < colonne.size() && uguale; ++k) {
+            const QVariant v = Query->row(i)[size_t(colonne[k])];
+            uguale = !v.isNull() && v.toString().trimmed() == cercata[int(k)].trimmed();
+        }
+        if (uguale)
             return PosizionaRiga(i);
     }
     return false;
@@ -388,12 +397,45 @@ void TTabellaForm::AggiornaVisualizzazione()
 {
     QString chiave;
     if (RigheQuery() > 0)
-        chiave = RigaCorrente().testo(m_imp.colonnaChiave);
+        chiave = ChiaveDiRiga(RigaCorrente());
     Query->close();
     m_sessione->IBTransaction1.restart();
     Query->open();
     if (!chiave.isEmpty())
         Posiziona(chiave);
+}
+
+QString TTabellaForm::ChiaveDiRiga(const TRigaCorrente &riga) const
+{
+    if (riga.vuota())
+        return {};
+    QStringList parti{riga.testo(m_imp.colonnaChiave)};
+    for (const QString &c : m_imp.altreColonneChiave)
+        parti << riga.testo(c);
+    return parti.join(QLatin1Char(';'));
+}
+
+QString TTabellaForm::CondizioneChiave() const
+{
+    QStringList condizioni{m_imp.colonnaChiave + "=?"};
+    for (const QString &c : m_imp.altreColonneChiave)
+        condizioni << c + "=?";
+    return condizioni.join(QStringLiteral("\n  AND "));
+}
+
+QVariantList TTabellaForm::ParametriChiave(const QString &chiave) const
+{
+    if (m_imp.altreColonneChiave.isEmpty())
+        return {ValoreChiave(chiave)};
+    QVariantList r;
+    for (const QString &parte : chiave.split(QLatin1Char(';')))
+        r << parte; // typed by the catalogue on binding
+    return r;
+}
+
+QString TTabellaForm::DescrizioneChiave(const QString &chiave) const
+{
+    return m_imp.colonnaChiave + " \"" + chiave + "\"";
 }
 
 QVariant TTabellaForm::ValoreChiave(const QString &chiave) const
@@ -415,8 +457,8 @@ qint64 TTabellaForm::Conta(const QString &sql, const QVariantList &parametri)
 
 bool TTabellaForm::EsisteChiave(const QString &chiave)
 {
-    return Conta("SELECT\n  COUNT(*)\nFROM\n  " + m_imp.tabella + "\nWHERE\n  " + m_imp.colonnaChiave + "=?",
-                 {ValoreChiave(chiave)}) > 0;
+    return Conta("SELECT\n  COUNT(*)\nFROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave(),
+                 ParametriChiave(chiave)) > 0;
 }
 
 bool TTabellaForm::ChiediCodiceNumerico(const QString &caption, const QString &prompt, QString &chiave)
@@ -486,8 +528,12 @@ bool TTabellaForm::EliminaSegnaposto(QString &errore)
     try {
         Scrittura w(m_sessione->IBDatabase1);
         db::Query q(m_sessione->IBDatabase1, &w.tr,
-                    "DELETE FROM\n  " + m_imp.tabella + "\nWHERE\n  " + m_imp.colonnaChiave + "=?");
-        q.bind(0, ValoreChiave(m_chiave));
+                    "DELETE FROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave());
+        {
+            int k = 0;
+            for (const QVariant &v : ParametriChiave(m_chiave))
+                q.bind(k++, v);
+        }
         q.exec();
         w.tr.commit();
         m_segnaposto = false;
@@ -511,13 +557,13 @@ void TTabellaForm::Nuovo()
         Scrittura w(m_sessione->IBDatabase1);
         QString errore;
         if (!InserisciSegnaposto(w.tr, errore)) {
-            ui::error(QStringLiteral("Errore interno durante l'inserimento del nuovo record:\n") + errore);
+            ui::error(m_imp.msgErroreInserimento + QLatin1Char('\n') + errore);
             return;
         }
         try {
             w.tr.commit();
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno durante l'inserimento del nuovo record:\n") + e.message());
+            ui::error(m_imp.msgErroreInserimento + QLatin1Char('\n') + e.message());
             return;
         }
     }
@@ -533,7 +579,7 @@ void TTabellaForm::Nuovo()
     if (!preso) {
         QString errore;
         EliminaSegnaposto(errore);
-        ui::warning(MsgInUso);
+        ui::warning(TestoInUso());
         return;
     }
     SettaggioInterfaccia(Inserimento);
@@ -544,12 +590,12 @@ void TTabellaForm::Edit()
     if (m_stato != Consultazione)
         return;
     if (RigheQuery() == 0) {
-        ui::warning(kNessunRecord);
+        ui::warning(m_imp.msgNessunRecord);
         return;
     }
-    m_chiave = RigaCorrente().testo(m_imp.colonnaChiave);
+    m_chiave = ChiaveDiRiga(RigaCorrente());
     if (!Blocca(m_chiave, true)) {
-        ui::warning(MsgInUso);
+        ui::warning(TestoInUso());
         return;
     }
     AggiornaVisualizzazione();
@@ -557,7 +603,7 @@ void TTabellaForm::Edit()
     // refreshed grid no longer has it.
     if (!Posiziona(m_chiave)) {
         Blocca(QString(), false);
-        ui::warning(MsgInUso);
+        ui::warning(TestoInUso());
         return;
     }
     SettaggioInterfaccia(Modifica);
@@ -568,12 +614,12 @@ void TTabellaForm::Elimina()
     if (m_stato != Consultazione)
         return;
     if (RigheQuery() == 0) {
-        ui::warning(kNessunRecord);
+        ui::warning(m_imp.msgNessunRecord);
         return;
     }
-    m_chiave = RigaCorrente().testo(m_imp.colonnaChiave);
+    m_chiave = ChiaveDiRiga(RigaCorrente());
     if (!Blocca(m_chiave, true)) {
-        ui::warning(MsgInUso);
+        ui::warning(TestoInUso());
         return;
     }
     // The lock stays held through the question, and the delete runs
@@ -601,11 +647,15 @@ void TTabellaForm::Elimina()
             throw db::Error(QStringLiteral("Archivio non connesso"));
         tr->start();
         db::Query q(m_sessione->IBDatabase1, tr,
-                    "DELETE FROM\n  " + m_imp.tabella + "\nWHERE\n  " + m_imp.colonnaChiave + "=?");
-        q.bind(0, ValoreChiave(m_chiave));
+                    "DELETE FROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave());
+        {
+            int k = 0;
+            for (const QVariant &v : ParametriChiave(m_chiave))
+                q.bind(k++, v);
+        }
         q.exec();
         if (q.rowsAffected() != 1)
-            throw db::Error(rigaMancante(m_imp.colonnaChiave, m_chiave));
+            throw db::Error(rigaMancante(DescrizioneChiave(m_chiave)));
         tr->commit();
     } catch (const db::Error &e) {
         if (tr && tr->active())
@@ -625,12 +675,12 @@ void TTabellaForm::Duplica()
     if (m_stato != Consultazione || !m_imp.duplica)
         return;
     if (RigheQuery() == 0) {
-        ui::warning(kNessunRecord);
+        ui::warning(m_imp.msgNessunRecord);
         return;
     }
-    const QString origine = RigaCorrente().testo(m_imp.colonnaChiave);
+    const QString origine = ChiaveDiRiga(RigaCorrente());
     if (!Blocca(origine, true)) {
-        ui::warning(MsgInUso);
+        ui::warning(TestoInUso());
         return;
     }
     Blocca(QString(), false);
@@ -652,7 +702,7 @@ void TTabellaForm::Duplica()
         q.bind(1, ValoreChiave(origine));
         q.exec();
         if (q.rowsAffected() != 1)
-            throw db::Error(rigaMancante(m_imp.colonnaChiave, origine));
+            throw db::Error(rigaMancante(DescrizioneChiave(origine)));
         w.tr.commit();
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante la duplicazione nuovo record:\n") + e.message());
@@ -670,16 +720,16 @@ void TTabellaForm::EseguiAssegnazioni(db::Transaction &tr, const std::vector<TAs
     for (const TAssegnazione &a : valori)
         righe << "  " + a.colonna + "=" + (a.espressione.isEmpty() ? QStringLiteral("?") : a.espressione);
     db::Query q(m_sessione->IBDatabase1, &tr,
-                "UPDATE " + m_imp.tabella + " SET\n" + righe.join(",\n") + "\nWHERE\n  " + m_imp.colonnaChiave +
-                    "=?");
+                "UPDATE " + m_imp.tabella + " SET\n" + righe.join(",\n") + "\nWHERE\n  " + CondizioneChiave());
     int k = 0;
     for (const TAssegnazione &a : valori)
         if (a.espressione.isEmpty())
             q.bind(k++, a.valore);
-    q.bind(k, ValoreChiave(m_chiave));
+    for (const QVariant &v : ParametriChiave(m_chiave))
+        q.bind(k++, v);
     q.exec();
     if (q.rowsAffected() != 1)
-        throw db::Error(rigaMancante(m_imp.colonnaChiave, m_chiave));
+        throw db::Error(rigaMancante(DescrizioneChiave(m_chiave)));
 }
 
 bool TTabellaForm::Memorizzazione()
@@ -714,7 +764,7 @@ bool TTabellaForm::Memorizzazione()
         if (!tr->active()) {
             // The lock was lost (a failed write before): take it again.
             if (!Blocca(m_chiave, true))
-                throw db::Error(MsgInUso);
+                throw db::Error(TestoInUso());
         }
         if (m_stato == Inserimento && !m_segnaposto) {
             // A failed write removed the placeholder: the row goes in again
@@ -736,8 +786,7 @@ bool TTabellaForm::Memorizzazione()
             QString errore;
             if (!EliminaSegnaposto(errore))
                 msg = QStringLiteral("Errore interno durante l'annullamento:\n") + errore +
-                      QStringLiteral("\n\nCancellare manualmente il record con ") + m_imp.colonnaChiave + " \"" +
-                      m_chiave + "\"";
+                      QStringLiteral("\n\nCancellare manualmente il record con ") + DescrizioneChiave(m_chiave);
         } else if (m_stato == Modifica) {
             // Keep protecting the row while the user corrects.
             ui::guard([this] { Blocca(m_chiave, true); });
@@ -762,8 +811,7 @@ void TTabellaForm::Annulla()
         QString errore;
         if (!EliminaSegnaposto(errore))
             ui::error(QStringLiteral("Errore interno:\n") + errore +
-                      QStringLiteral("\n\ncancellare manualmente il record con ") + m_imp.colonnaChiave + " \"" +
-                      m_chiave + "\"");
+                      QStringLiteral("\n\ncancellare manualmente il record con ") + DescrizioneChiave(m_chiave));
     }
     m_segnaposto = false;
     SettaggioInterfaccia(Consultazione);

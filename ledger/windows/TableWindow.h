@@ -179,6 +179,10 @@ public:
         QString titolo;       // caption start, e.g. "Causali contabili"
         QString tabella;      // e.g. "CAUSALI"
         QString colonnaChiave = QStringLiteral("CODICE");
+        // Further key columns of a key of several columns: the key text is
+        // then the values of all key columns joined by ";" (colonnaChiave
+        // first), and every statement on the row matches them all.
+        QStringList altreColonneChiave;
         bool chiaveNumerica = false;
         int situazioneFinestra = 0;
         int situazioneGriglia = 0;
@@ -189,6 +193,10 @@ public:
         QString promptDuplica = QStringLiteral("Inserire il codice:");
         // Delete confirmation.
         QString domandaEliminazione = QStringLiteral("Confermare l'eliminazione del record?");
+        // Texts a window may word in its own way.
+        QString msgNessunRecord = QStringLiteral("Nessun record selezionato");
+        QString msgInUso; // empty: MsgInUso
+        QString msgErroreInserimento = QStringLiteral("Errore interno durante l'inserimento del nuovo record:");
     };
 
     TTabellaForm(TDataModuleQuadrel *dm, const Impostazioni &imp, QWidget *parent = nullptr);
@@ -247,6 +255,8 @@ protected:
     virtual QString VerificaUtilizzo(const QString &chiave);
     // Columns copied by Duplica besides the key.
     virtual QStringList ColonneDuplicazione() const { return {}; }
+    // How a key is named in the messages ("CODICE \"X\"" by default).
+    virtual QString DescrizioneChiave(const QString &chiave) const;
     // Called after the query opened (display formats and the like).
     virtual void DopoApertura() {}
 
@@ -264,6 +274,12 @@ protected:
     // SELECT COUNT(*) with bound parameters, in a short read transaction.
     qint64 Conta(const QString &sql, const QVariantList &parametri);
     static const QString MsgInUso;
+    // The key text of a row, the WHERE condition on the key columns and
+    // its parameters.
+    QString ChiaveDiRiga(const TRigaCorrente &riga) const;
+    QString CondizioneChiave() const;
+    QVariantList ParametriChiave(const QString &chiave) const;
+    QString TestoInUso() const { return m_imp.msgInUso.isEmpty() ? MsgInUso : m_imp.msgInUso; }
 
 private:
     bool InserisciSegnaposto(db::Transaction &tr, QString &errore);
