@@ -1,5 +1,6 @@
 #pragma once
-// Rounding used by the accounting core.
+// The even-cent rounding of the withholding amounts (every other amount
+// goes through Arrotonda of framework/util/Utils.h).
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // Registrations in memory, their balance, the stored rows of an entry and the
 // rows generated from an accounting reason.
 
-#include "ledger/Arrotondamento.h"
-#include "framework/util/Utils.h"
 #include "ledger/TDataModuleQuadrel.h"
+
+#include "framework/util/Utils.h"
 
 namespace {
 
