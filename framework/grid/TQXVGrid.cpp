@@ -1,5 +1,7 @@
 #include "framework/grid/TQXVGrid.h"
 
+#include <QFontMetrics>
+
 #include "framework/grid/QueryTool.h"
 #include "framework/grid/TPQXVGridForm.h"
 #include "framework/grid/TRQXVGridForm.h"
@@ -470,6 +472,46 @@ void TQXVGrid::applyLayout(const std::vector<LayoutRow> &rows)
     }
 }
 
+// Without a stored layout each column starts as wide as its title and its
+// kind of value need (text up to about forty characters), not all alike.
+void TQXVGrid::defaultWidths()
+{
+    if (m_defaultWidthsSet || !m_ds)
+        return;
+    m_defaultWidthsSet = true;
+    const QFontMetrics fm(font());
+    const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+    QHeaderView *h = horizontalHeader();
+    const auto &fields = m_ds->fields();
+    for (int c = 0; c < m_model->columnCount() && size_t(c) < fields.size(); ++c) {
+        const db::FieldInfo &f = fields[size_t(c)];
+        int chars = 12;
+        switch (f.type) {
+        case 448: // VARCHAR
+        case 452: // CHAR (lengths in bytes, four to a character)
+            chars = qBound(3, int(f.length / 4), 40);
+            break;
+        case 510: // TIMESTAMP
+            chars = 19;
+            break;
+        case 570: // DATE
+            chars = 10;
+            break;
+        case 500: // SMALLINT
+            chars = f.scale ? 10 : 6;
+            break;
+        case 496: // INTEGER
+            chars = f.scale ? 12 : 9;
+            break;
+        default:
+            break;
+        }
+        const QString title = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int w = qMax(chars * digit, fm.horizontalAdvance(title) + 2 * digit) + digit;
+        h->resizeSection(c, qBound(4 * digit, w, 45 * digit));
+    }
+}
+
 void TQXVGrid::CaricaAspettoGriglia()
 {
     if (!m_ds)
@@ -482,6 +524,8 @@ void TQXVGrid::CaricaAspettoGriglia()
         } else if (databaseImpostazioni()) {
             rows = loadLayout();
         }
+        if (rows.empty())
+            defaultWidths();
         applyLayout(rows);
         colourTitles();
     } else if (!m_searchLine.isEmpty()) {

@@ -193,6 +193,8 @@ private:
     QStringList m_pk;
     QHash<QString, int> m_hiddenWidths;
     int m_opens = 0;
+    bool m_defaultWidthsSet = false;
+    void defaultWidths();
     QString m_checkedLayoutName, m_checkedLayout;
     db::Database *m_checkedLayoutDb = nullptr;
     std::unique_ptr<LayoutReader> m_layoutReader;

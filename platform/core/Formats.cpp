@@ -17,8 +17,10 @@ Settings systemSettings()
     s.thousandSeparator = loc.groupSeparator().isEmpty() ? QChar(',') : loc.groupSeparator().at(0);
     QString df = loc.dateFormat(QLocale::ShortFormat);
     s.dateSeparator = QChar('/');
+    // The system's separator when its short date has one of the usual ones;
+    // a format written with blanks or words keeps "/".
     for (QChar c : df)
-        if (!c.isLetter()) {
+        if (c == '/' || c == '-' || c == '.') {
             s.dateSeparator = c;
             break;
         }
