@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -245,11 +246,33 @@ TEST_F(GridPrint, OptionsDialogThroughThePopup)
             return int(QDialog::Accepted);
         });
         f->ButtonAnteprima->click();
+        EXPECT_EQ(leftovers(), QStringList()); // nothing remains after the preview
+        // The technical-support item opens the designer on the project.
+        script.expectModal("ReportDesigner", [&](QDialog *p) {
+            const auto *editor = p->findChild<QPlainTextEdit *>();
+            EXPECT_TRUE(editor && editor->toPlainText().contains("Text=\"Bottega Adriatica S.r.l.\""));
+            EXPECT_TRUE(editor && editor->toPlainText().contains(" ObjectCount=3"));
+            return int(QDialog::Accepted);
+        });
+        f->Aprieditazionereportassistenzatecnica1->trigger();
         return int(QDialog::Rejected);
     });
     g->azione(6)->trigger();
-    EXPECT_EQ(leftovers(), QStringList()); // nothing remains after the preview
+    EXPECT_EQ(leftovers(), QStringList());
     EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(GridPrint, PrintsTheLayoutUnderTheCodeItIsStoredUnder)
+{
+    // While the user's layouts last only as long as the window, the grid
+    // stores them under the negative code: the print reads them there.
+    g->setSituazione(-7);
+    grid::TQXVGrid::PrintRequest got;
+    grid::TQXVGrid::setPrintHandler([&](grid::TQXVGrid &, const grid::TQXVGrid::PrintRequest &r) { got = r; });
+    g->StampaGriglia();
+    grid::TQXVGrid::setPrintHandler(nullptr);
+    EXPECT_EQ(got.situation, -7);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOASP1 WHERE CODICESITUAZIONE = -7").toInt(), 4);
 }
 
 TEST_F(GridPrint, DialogOptionsReachTheJob)
