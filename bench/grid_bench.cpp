@@ -48,7 +48,7 @@ int main(int argc, char **argv)
         db::ConnectParams cp;
         cp.database = path;
         database.connect(cp);
-        database.execute("CREATE TABLE PNOTA (CODICEINTERNO INTEGER NOT NULL PRIMARY KEY, DATAREGISTRAZIONE DATE, "
+        database.execute("CREATE TABLE GRIDBENCH (CODICEINTERNO INTEGER NOT NULL PRIMARY KEY, DATAREGISTRAZIONE DATE, "
                          "NREGISTRAZIONE INTEGER, DESCRIZIONE VARCHAR(60), IMPORTO NUMERIC(18,4))");
         QElapsedTimer gen;
         gen.start();
@@ -56,7 +56,7 @@ int main(int argc, char **argv)
             const int to = std::min(kRows, from + 100000);
             database.execute(QStringLiteral(
                 "EXECUTE BLOCK AS DECLARE I INTEGER = %1; BEGIN WHILE (I < %2) DO BEGIN "
-                "INSERT INTO PNOTA VALUES (:I + 1, DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'), :I / 3 + 1, "
+                "INSERT INTO GRIDBENCH VALUES (:I + 1, DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'), :I / 3 + 1, "
                 "'Registrazione n. ' || :I, MOD(:I, 100000) / 7.0); I = I + 1; END END")
                                  .arg(from)
                                  .arg(to));
@@ -64,7 +64,7 @@ int main(int argc, char **argv)
         const double genMs = gen.nsecsElapsed() / 1e6;
 
         const QStringList base{"SELECT CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, DESCRIZIONE, IMPORTO",
-                               "FROM PNOTA"};
+                               "FROM GRIDBENCH"};
         db::Transaction tr(database, db::TransactionParams::concurrencyNoWait());
         tr.start();
 
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
         g.CodiceProgetto = 519;
         g.Utente = 1;
         g.setSituazione(99);
-        g.NomeTabella = "PNOTA";
+        g.NomeTabella = "GRIDBENCH";
         g.setSorgenteDati(&ds);
         g.TabellaPiccola = true;
         g.collegaFinestra([&] { return base; });

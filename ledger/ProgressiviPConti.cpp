@@ -1,6 +1,5 @@
 #include "ledger/ProgressiviPConti.h"
 
-#include "ledger/ContiLocali.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QCoreApplication>
@@ -39,12 +38,12 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                          "      0\n"
                                          "    )\n"
                                          "  ) AS %2");
+    const QString somme = "SELECT\n" + somma.arg("D", "TOT_DARE") + ",\n" + somma.arg("A", "TOT_AVERE") + "\nFROM\n";
     m_q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
-                                      "SELECT\n" + somma.arg("D", "TOT_DARE") + ",\n" + somma.arg("A", "TOT_AVERE")
-                                          + "\nFROM\n"
-                                            "  PNOTAMOV A\n"
+                                      somme
+                                          + "  PNOTAMOV A\n"
                                             "  LEFT JOIN CODIVA B ON\n"
-                                            "  A.CODICEIVA=B.CODICE\n"
+                                            "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
                                             "  INNER JOIN PNOTA C ON\n"
                                             "  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
                                             "WHERE\n"
@@ -53,12 +52,21 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                             "  C.DATAREGISTRAZIONE>=:DATAINIZIO\n"
                                             "  AND\n"
                                             "  C.DATAREGISTRAZIONE<=:DATAFINE");
-    m_q->prepare();
+    // Without a date bound every row of the account counts: the header is
+    // not read, which spares one lookup per row.
+    m_qTutte = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
+                                           somme
+                                               + "  PNOTAMOV A\n"
+                                                 "  LEFT JOIN CODIVA B ON\n"
+                                                 "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
+                                                 "WHERE\n"
+                                                 "  A.CONTO=:CONTO");
 }
 
 TCalcoloProgrPConti::~TCalcoloProgrPConti()
 {
     m_q.reset();
+    m_qTutte.reset();
     if (m_tr && m_tr->active())
         m_tr->rollback();
 }
@@ -66,14 +74,21 @@ TCalcoloProgrPConti::~TCalcoloProgrPConti()
 void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, const QDate &dataFine)
 {
     m_q->close();
+    m_qTutte->close();
     m_tr->restart();
-    m_q->bind("CONTO", p.Conto);
-    m_q->bind("DATAINIZIO", dataInizio.isValid() ? dataInizio : QDate(1900, 1, 1));
-    m_q->bind("DATAFINE", dataFine.isValid() ? dataFine : QDate(2100, 12, 31));
-    m_q->open();
-    p.TotaleDare = m_q->eof() ? 0 : m_q->asDouble("TOT_DARE");
-    p.TotaleAvere = m_q->eof() ? 0 : m_q->asDouble("TOT_AVERE");
-    m_q->close();
+    const bool senzaLimiti = !dataInizio.isValid() && !dataFine.isValid();
+    db::Query *q = senzaLimiti ? m_qTutte.get() : m_q.get();
+    if (!q->prepared())
+        q->prepare();
+    if (!senzaLimiti) {
+        q->bind("DATAINIZIO", dataInizio.isValid() ? dataInizio : QDate(1900, 1, 1));
+        q->bind("DATAFINE", dataFine.isValid() ? dataFine : QDate(2100, 12, 31));
+    }
+    q->bind("CONTO", p.Conto);
+    q->open();
+    p.TotaleDare = q->eof() ? 0 : q->asDouble("TOT_DARE");
+    p.TotaleAvere = q->eof() ? 0 : q->asDouble("TOT_AVERE");
+    q->close();
     const double d = p.TotaleDare - p.TotaleAvere;
     p.SaldoDare = d > 0 ? d : 0;
     p.SaldoAvere = d < 0 ? -d : 0;
@@ -284,7 +299,7 @@ void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, double &saldo, QStri
 {
     saldo = 0;
     colonna.clear();
-    const QDate chiusura = ledger::DataUltimaChiusuraLocale(Archivio());
+    const QDate chiusura = DataUltimaChiusura();
     const QDate inizio = chiusura.isValid() ? chiusura.addDays(1) : QDate();
     TProgrPConti p;
     p.Conto = conto;

@@ -1,9 +1,9 @@
 // Registrations in memory, their balance, the stored rows of an entry and the
 // rows generated from an accounting reason.
 
-#include "ledger/Arrotondamento.h"
-#include "ledger/ContiLocali.h"
 #include "ledger/TDataModuleQuadrel.h"
+
+#include "framework/util/Utils.h"
 
 namespace {
 
@@ -150,13 +150,13 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
     };
 
     if (!contoSoggetto.isEmpty()) {
-        ledger::DecodificaContoLocale(Archivio(), contoSoggetto, descrizioneSoggetto);
+        DecodificaConto(contoSoggetto, descrizioneSoggetto);
         if (causale.CliForMovPrincipale)
             rigaSoggetto();
         if (causale.MovimentaCPartita >= 1 && !contropartita.isEmpty()) {
             TPNotaMov m;
             m.Conto = contropartita;
-            ledger::DecodificaContoLocale(Archivio(), m.Conto, m.DescrizioneConto);
+            DecodificaConto(m.Conto, m.DescrizioneConto);
             m.DareAvere = latoOpposto(causale.DaCliFor);
             if (causale.MovimentaCPartita == 1)
                 m.ImportoTotale = imponibile;
@@ -209,7 +209,7 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
         m.Conto = causale.Conto[size_t(n)];
         QString descrizione;
         if (!m.Conto.isEmpty())
-            ledger::DecodificaContoLocale(Archivio(), m.Conto, descrizione);
+            DecodificaConto(m.Conto, descrizione);
         m.DareAvere = causale.Da[size_t(n)];
         const bool rigaIva = tipo == tipoimporto::ManualeIva || tipo == tipoimporto::Iva
                              || tipo == tipoimporto::IvaImponibile;
@@ -221,7 +221,7 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
                 m.AliquotaIva = aliquota;
                 if (tipo == tipoimporto::IvaImponibile) {
                     m.Imponibile = imponibile;
-                    m.Imposta = ledger::ArrotondaLocale(2, static_cast<long double>(aliquota) * imponibile / 100);
+                    m.Imposta = Arrotonda(2, static_cast<long double>(aliquota) * imponibile / 100);
                 }
             }
         } else {
@@ -235,7 +235,7 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
                 leggiIva();
                 if (!ivaTrovata)
                     break;
-                const double v = ledger::ArrotondaLocale(2, static_cast<long double>(aliquota) * imponibile / 100);
+                const double v = Arrotonda(2, static_cast<long double>(aliquota) * imponibile / 100);
                 const double d = v / 100 * percIndetraibile;
                 const double nDet = (100 - percIndetraibile) * v / 100;
                 if (tipo == tipoimporto::Mov50Deduc || tipo == tipoimporto::Mov50Indeduc)

@@ -113,6 +113,56 @@ bool TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descrizione)
     return false;
 }
 
+bool TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &c)
+{
+    ResetCausale(c);
+    if (codice.isEmpty())
+        return false;
+    bool ok = false;
+    const qlonglong chiave = codice.trimmed().toLongLong(&ok);
+    if (!ok)
+        return false; // no reason has such a code
+    Lettura l(Archivio());
+    db::Query q(Archivio(), &l.tr, "SELECT\n  *\nFROM\n  CAUSALI\nWHERE\n  CODICE=?");
+    q.bind(0, chiave);
+    q.open();
+    if (q.eof())
+        return false;
+    auto flag = [&](const char *col) { return !q.isNull(col) && q.asInt(col) == 1; };
+    c.Codice = q.asString("CODICE");
+    c.Descrizione = q.asString("DESCRIZIONE");
+    c.TipoMovimento = int16_t(q.asInt("TIPOMOVIMENTO"));
+    c.TipoRegistroIva = q.asString("TIPOREGISTROIVA");
+    c.NRegistroIva = int16_t(q.asInt("NREGISTROIVA"));
+    c.NumeroProtocollo = flag("NUMEROPROTOCOLLO");
+    c.Divisa = flag("DIVISA");
+    c.CodicePagamento = flag("CODICEPAGAMENTO");
+    c.DataDocumento = flag("DATADOCUMENTO");
+    c.NumeroDocumento = flag("NUMERODOCUMENTO");
+    c.NumeroFattura = flag("NUMEROFATTURA");
+    c.Soggetto = flag("CLIENTE") ? 0 : flag("FORNITORE") ? 1 : 2;
+    c.IvaAutomazioni = q.asString("IVAAUTOMAZIONI");
+    c.DaCliFor = q.asString("DACLIFOR");
+    c.DescrizioneAggiuntiva = flag("DESCRIZIONEAGGIUNTIVA");
+    c.ControlloImporti = flag("CONTROLLOIMPORTI");
+    c.Imponibile = flag("IMPONIBILE");
+    for (int i = 0; i < TCausale::NumeroRighe; ++i) {
+        const QString n = QString::number(i + 1);
+        c.Conto[size_t(i)] = q.asString("CONTO" + n);
+        c.Da[size_t(i)] = q.asString("DA" + n);
+        c.TipoImporto[size_t(i)] = int16_t(q.asInt("TIPOIMPORTO" + n));
+    }
+    c.MovimentaCPartita = int16_t(q.asInt("MOVIMENTACPARTITA"));
+    c.DescrizioneSintetica = q.asString("DESCRIZIONESINTETICA");
+    c.CliForMovPrincipale = flag("CLIFORMOVPRINCIPALE");
+    c.PulsanteScadenzario = q.asString("PULSANTESCADENZARIO");
+    c.AutoCompDescrSint = flag("AUTOCOMPDESCRSINT");
+    c.AutoCompNumDoc = flag("AUTOCOMPNUMDOC");
+    c.AutoCompSepNumData = q.asString("AUTOCOMPSEPNUMDATA");
+    c.AutoCompDataDoc = flag("AUTOCOMPDATADOC");
+    return true;
+}
+
 QString TDataModuleQuadrel::DecodificaNatConto(const QString &natura)
 {
     for (const auto &n : kNature)

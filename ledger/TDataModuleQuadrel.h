@@ -55,6 +55,9 @@ public:
     // Normalises the typed code; a mastro comes back as "MM***", a conto as
     // "MMCCC******", a sottoconto as its 11 digits with its description.
     bool DecodificaConto(QString &codice, QString &descrizione);
+    // Reads an accounting reason; false (record cleared) when the code is
+    // empty, not a number or not in CAUSALI.
+    bool DecodificaCausale(const QString &codice, TCausale &causale);
     static QString DecodificaNatConto(const QString &natura);
     static QString CodificaNatConto(const QString &didascalia);
     static int16_t TipoContoToInt(int tipoConto);

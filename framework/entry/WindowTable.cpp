@@ -1,11 +1,38 @@
 // The windows the entry points open, one registration per function. Each
 // area adds its windows here as it builds them.
 #include "framework/entry/EntryRoad.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/windows/TCausaliForm.h"
+#include "ledger/windows/TContiForm.h"
+
+#include "ledger/windows/CauPagForm.h"
+#include "ledger/windows/ImpoForm.h"
+#include "ledger/windows/IniFtIntForm.h"
+#include "ledger/windows/RegIvaForm.h"
+#include "ledger/windows/TipoRegForm.h"
 
 namespace entry {
 
 void registerAllWindows()
 {
+    registerWindow(Function::Causali, [](QObject *dm, TTabXForm *) -> ModuleWindow * {
+        auto *d = qobject_cast<TDataModuleQuadrel *>(dm);
+        return d ? new TCausaliForm(nullptr, d) : nullptr;
+    });
+    const std::pair<Function, int> livelli[] = {{Function::Mastri, 0}, {Function::Conti, 1}, {Function::Sottoconti, 2}};
+    for (const auto &coppia : livelli) {
+        const int livello = coppia.second;
+        registerWindow(coppia.first, [livello](QObject *dm, TTabXForm *) -> ModuleWindow * {
+            auto *d = qobject_cast<TDataModuleQuadrel *>(dm);
+            return d ? new TContiForm(nullptr, d, livello) : nullptr;
+        });
+    }
+    registerWindow(Function::Impo, ShowImpoForm);
+    registerWindow(Function::TipoReg, ShowTipoRegForm);
+    registerWindow(Function::RegIva, ShowRegIvaForm);
+    registerWindow(Function::CauPagC, ShowCauPagCForm);
+    registerWindow(Function::CauPagF, ShowCauPagFForm);
+    registerWindow(Function::IniFtInt, ShowIniFtIntForm);
 }
 
 } // namespace entry

@@ -57,17 +57,56 @@ GridLayoutStore::GridLayoutStore(db::Database &database, const QString &table, c
 {
 }
 
-std::vector<LayoutRow> GridLayoutStore::load()
+LayoutReader::LayoutReader(db::Database &database, const QString &quoted) : m_db(database), m_quoted(quoted) {}
+
+LayoutReader::~LayoutReader()
 {
+    m_q.reset();
+    if (m_tr && m_db.connected()) {
+        try {
+            m_tr->commit();
+        } catch (const db::Error &) {
+        }
+    }
+}
+
+std::vector<LayoutRow> LayoutReader::load(const GridKey &key)
+{
+    if (m_quoted.isEmpty())
+        return {};
+    try {
+        return read(key);
+    } catch (const db::Error &) {
+        // The database was disconnected and connected again since the
+        // statement was prepared: prepare it once more.
+        m_q.reset();
+        m_tr.reset();
+        if (!m_db.connected())
+            throw;
+    }
+    return read(key);
+}
+
+std::vector<LayoutRow> LayoutReader::read(const GridKey &key)
+{
+    if (!m_tr) {
+        db::TransactionParams p = db::TransactionParams::readCommitted();
+        p.readOnly = true;
+        m_tr = std::make_unique<db::Transaction>(m_db, p);
+    }
+    if (!m_q)
+        m_q = std::make_unique<db::Query>(
+            m_db, m_tr.get(),
+            QStringLiteral("SELECT NOMECAMPO, LARGHEZZA, POSIZIONE, NOMECOLONNA, ORDINAMENTO, VISIBILE, "
+                           "COLORECOLONNA, ORIGINE FROM ") +
+                m_quoted + kKeyLines + QStringLiteral(" ORDER BY POSIZIONE"));
+    db::Query &q = *m_q;
+    bindKey(q, key);
     std::vector<LayoutRow> out;
-    if (!available())
-        return out;
-    db::Transaction tr(m_db, shortTr());
-    db::Query q(m_db, &tr,
-                QStringLiteral("SELECT NOMECAMPO, LARGHEZZA, POSIZIONE, NOMECOLONNA, ORDINAMENTO, VISIBILE, "
-                               "COLORECOLONNA, ORIGINE FROM ") +
-                    m_quoted + kKeyLines + QStringLiteral(" ORDER BY POSIZIONE"));
-    bindKey(q, m_key);
+    struct Chiudi {
+        db::Query &q;
+        ~Chiudi() { q.close(); }
+    } chiudi{q};
     for (q.open(); !q.eof(); q.next()) {
         LayoutRow r;
         r.nomeCampo = q.value(0).toString().trimmed();
@@ -80,9 +119,15 @@ std::vector<LayoutRow> GridLayoutStore::load()
         r.origine = q.value(7).toString().trimmed();
         out.push_back(r);
     }
-    q.close();
-    tr.commit();
     return out;
+}
+
+std::vector<LayoutRow> GridLayoutStore::load()
+{
+    if (!available())
+        return {};
+    LayoutReader reader(m_db, m_quoted);
+    return reader.load(m_key);
 }
 
 bool GridLayoutStore::differs(const std::vector<LayoutRow> &stored, const std::vector<LayoutRow> &current)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,33 @@ struct LayoutRow {
     int visibile = 1;
     qint64 coloreColonna = 0;
     QString origine;
+};
+
+// Reads stored layouts of one layout table. It keeps its prepared statement
+// and its own read-only read-committed transaction from one read to the
+// next (such a transaction sees every commit and holds nothing back), so a
+// grid that opens its data again and again does not prepare the read each
+// time. Never the window's transaction.
+class LayoutReader {
+public:
+    LayoutReader(db::Database &database, const QString &quoted);
+    ~LayoutReader();
+    LayoutReader(const LayoutReader &) = delete;
+    LayoutReader &operator=(const LayoutReader &) = delete;
+
+    // The key's rows, in position order. A statement left over from an
+    // earlier connection is prepared again.
+    std::vector<LayoutRow> load(const GridKey &key);
+
+    db::Database &database() const { return m_db; }
+    const QString &quoted() const { return m_quoted; }
+
+private:
+    std::vector<LayoutRow> read(const GridKey &key);
+    db::Database &m_db;
+    QString m_quoted;
+    std::unique_ptr<db::Transaction> m_tr;
+    std::unique_ptr<db::Query> m_q;
 };
 
 class GridLayoutStore {

@@ -222,6 +222,9 @@ void TQXVGrid::collegaFinestra(std::function<QStringList()> rebuild)
             return;
         d.setSql(rebuild());
         SQLIniziale = d.sql();
+        // Parameters the window bound to its statement: the grid's own
+        // reopenings of SQLIniziale keep them.
+        m_baseParams = d.params;
         CaricaAspettoGriglia();
     };
     m_ds->BeforeClose = [this](QXVDataset &d) {
@@ -262,6 +265,18 @@ GridLayoutStore TQXVGrid::layoutStore()
         m_checkedLayoutDb = sdb;
     }
     return GridLayoutStore(*sdb, TabellaAspettoGriglia, m_checkedLayout, key());
+}
+
+std::vector<LayoutRow> TQXVGrid::loadLayout()
+{
+    GridLayoutStore store = layoutStore();
+    if (!store.available())
+        return {};
+    // The read is prepared once and kept for the grid's next opens.
+    db::Database *sdb = databaseImpostazioni();
+    if (!m_layoutReader || &m_layoutReader->database() != sdb || m_layoutReader->quoted() != store.quotedTable())
+        m_layoutReader = std::make_unique<LayoutReader>(*sdb, store.quotedTable());
+    return m_layoutReader->load(key());
 }
 
 QSet<QString> TQXVGrid::baseOrigins()
@@ -355,7 +370,7 @@ void TQXVGrid::beforeOpen(QXVDataset &ds)
     if (databaseImpostazioni()) {
         GridLayoutStore store = layoutStore();
         if (store.available()) {
-            m_openLayout = store.load();
+            m_openLayout = loadLayout();
             readSort(*m_openLayout);
         } else if (m_mode == SortUndetermined) {
             m_mode = SortSingle;
@@ -466,7 +481,7 @@ void TQXVGrid::CaricaAspettoGriglia()
             rows = std::move(*m_openLayout);
             m_openLayout.reset();
         } else if (databaseImpostazioni()) {
-            rows = layoutStore().load();
+            rows = loadLayout();
         }
         applyLayout(rows);
         colourTitles();
@@ -517,7 +532,9 @@ void TQXVGrid::reopen(const QStringList &sql, const QVariantMap &params)
 {
     m_ds->close();
     m_ds->setSql(sql);
-    m_ds->params = params;
+    m_ds->params = m_baseParams;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        m_ds->params.insert(it.key(), it.value());
     m_ds->open();
 }
 

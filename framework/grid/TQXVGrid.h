@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -67,7 +68,9 @@ public:
     // Installs the handlers a window gives its query: before open (unless a
     // search is running) the SQL is rebuilt by `rebuild`, copied into
     // SQLIniziale and CaricaAspettoGriglia runs; before close the layout is
-    // stored. Searches mark the grid busy in between.
+    // stored. Searches mark the grid busy in between. The window may bind
+    // parameters of its statement in `rebuild` (the dataset's params): the
+    // grid's own reopenings keep them.
     void collegaFinestra(std::function<QStringList()> rebuild);
     bool ricercaInCorso() const { return m_busy; }
 
@@ -149,6 +152,7 @@ private:
     OrderInput orderInput();
     QSet<QString> baseOrigins();
     GridLayoutStore layoutStore();
+    std::vector<LayoutRow> loadLayout();
     GridKey key() const { return {CodiceProgetto, m_situazione, Utente}; }
     void reopen(const QStringList &sql, const QVariantMap &params);
     void typedSearch();
@@ -168,6 +172,7 @@ private:
     QString m_searchField, m_searchExpr;
     QString m_searchLine;
     QVariantMap m_searchParams;
+    QVariantMap m_baseParams;
     QString m_lastText;
     bool m_lastUpper = true;
     int m_lastType = 0;
@@ -192,6 +197,7 @@ private:
     int m_opens = 0;
     QString m_checkedLayoutName, m_checkedLayout;
     db::Database *m_checkedLayoutDb = nullptr;
+    std::unique_ptr<LayoutReader> m_layoutReader;
 };
 
 } // namespace grid

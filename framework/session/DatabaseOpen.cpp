@@ -196,10 +196,15 @@ bool ApriDatabase(db::Database &database, const QString &folder, const QString &
 }
 
 // ---------------------------------------------------------------------------
-void SalvaPosizioneFinestra(QWidget *window, int utente, int situazione, int progetto, db::Database &database)
+namespace {
+// The stored position of one window of one user.
+struct PosizioneSalvata {
+    bool trovata = false;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+PosizioneSalvata leggiPosizione(db::Database &database, db::Transaction &t, int utente, int situazione, int progetto)
 {
-    db::Transaction t(database);
-    t.start();
     db::Query q(database, &t,
                 "SELECT POSX, POSY, DIMX, DIMY FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
                 "AND CODICEPROGETTO = :P");
@@ -207,25 +212,34 @@ void SalvaPosizioneFinestra(QWidget *window, int utente, int situazione, int pro
     q.bind("U", utente);
     q.bind("P", progetto);
     q.open();
-    const QRect g = window->geometry();
+    PosizioneSalvata p;
+    if (!q.eof())
+        p = {true, int(q.asInt("POSX")), int(q.asInt("POSY")), int(q.asInt("DIMX")), int(q.asInt("DIMY"))};
+    q.close();
+    return p;
+}
+} // namespace
+
+void SalvaPosizioneFinestra(QWidget *window, int utente, int situazione, int progetto, db::Database &database)
+{
+    db::Transaction t(database);
+    t.start();
+    const PosizioneSalvata p = leggiPosizione(database, t, utente, situazione, progetto);
     const QPoint pos = window->pos();
-    if (!q.eof() && q.asInt("POSX") == pos.x() && q.asInt("POSY") == pos.y() && q.asInt("DIMX") == g.width()
-        && q.asInt("DIMY") == g.height()) {
-        q.close();
+    const QSize size = window->size();
+    if (p.trovata && p.x == pos.x() && p.y == pos.y() && p.w == size.width() && p.h == size.height()) {
         t.commit();
         return;
     }
-    bool exists = !q.eof();
-    q.close();
     db::Query w(database, &t,
-                exists ? QStringLiteral("UPDATE STOPOS1 SET POSX = :X, POSY = :Y, DIMX = :W, DIMY = :H "
-                                        "WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U AND CODICEPROGETTO = :P")
-                       : QStringLiteral("INSERT INTO STOPOS1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, POSX, "
-                                        "POSY, DIMX, DIMY) VALUES (:P, :S, :U, :X, :Y, :W, :H)"));
+                p.trovata ? QStringLiteral("UPDATE STOPOS1 SET POSX = :X, POSY = :Y, DIMX = :W, DIMY = :H "
+                                           "WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U AND CODICEPROGETTO = :P")
+                          : QStringLiteral("INSERT INTO STOPOS1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, POSX, "
+                                           "POSY, DIMX, DIMY) VALUES (:P, :S, :U, :X, :Y, :W, :H)"));
     w.bind("X", pos.x());
     w.bind("Y", pos.y());
-    w.bind("W", g.width());
-    w.bind("H", g.height());
+    w.bind("W", size.width());
+    w.bind("H", size.height());
     w.bind("S", situazione);
     w.bind("U", utente);
     w.bind("P", progetto);
@@ -237,19 +251,12 @@ void CaricaPosizioneFinestra(QWidget *control, int utente, int situazione, int p
 {
     db::Transaction t(database);
     t.start();
-    db::Query q(database, &t,
-                "SELECT POSX, POSY, DIMX, DIMY FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
-                "AND CODICEPROGETTO = :P");
-    q.bind("S", situazione);
-    q.bind("U", utente);
-    q.bind("P", progetto);
-    q.open();
-    if (!q.eof()) {
-        control->move(int(q.asInt("POSX")), int(q.asInt("POSY")));
-        control->resize(int(q.asInt("DIMX")), int(q.asInt("DIMY")));
-    }
-    q.close();
+    const PosizioneSalvata p = leggiPosizione(database, t, utente, situazione, progetto);
     t.rollback();
+    if (p.trovata) {
+        control->move(p.x, p.y);
+        control->resize(p.w, p.h);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -161,17 +161,18 @@ static IXpbBuilder *makeDpb(ThrowStatusWrapper &status, const ConnectParams &p, 
     return dpb;
 }
 
-void Database::connect(const ConnectParams &params)
+static IAttachment *attachOrCreate(const ConnectParams &params, bool creating)
 {
-    disconnect();
     QByteArray name = params.database.toUtf8();
-    d->att = guarded([&](ThrowStatusWrapper &status) {
-        IXpbBuilder *dpb = makeDpb(status, params, false);
+    return guarded([&](ThrowStatusWrapper &status) {
+        IXpbBuilder *dpb = makeDpb(status, params, creating);
         IAttachment *a = nullptr;
         try {
-            a = master()->getDispatcher()->attachDatabase(&status, name.constData(),
-                                                          dpb->getBufferLength(&status),
-                                                          dpb->getBuffer(&status));
+            IProvider *prov = master()->getDispatcher();
+            a = creating ? prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                                dpb->getBuffer(&status))
+                         : prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                                dpb->getBuffer(&status));
         } catch (...) {
             dpb->dispose();
             throw;
@@ -179,27 +180,19 @@ void Database::connect(const ConnectParams &params)
         dpb->dispose();
         return a;
     });
+}
+
+void Database::connect(const ConnectParams &params)
+{
+    disconnect();
+    d->att = attachOrCreate(params, false);
     m_params = params;
 }
 
 void Database::create(const ConnectParams &params)
 {
     disconnect();
-    QByteArray name = params.database.toUtf8();
-    d->att = guarded([&](ThrowStatusWrapper &status) {
-        IXpbBuilder *dpb = makeDpb(status, params, true);
-        IAttachment *a = nullptr;
-        try {
-            a = master()->getDispatcher()->createDatabase(&status, name.constData(),
-                                                          dpb->getBufferLength(&status),
-                                                          dpb->getBuffer(&status));
-        } catch (...) {
-            dpb->dispose();
-            throw;
-        }
-        dpb->dispose();
-        return a;
-    });
+    d->att = attachOrCreate(params, true);
     m_params = params;
 }
 

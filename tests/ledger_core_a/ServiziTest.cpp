@@ -46,6 +46,41 @@ TEST_F(ServiziTest, DecodificaContoRejectsAnUnknownLevel)
     EXPECT_TRUE(codice.isEmpty());
 }
 
+TEST_F(ServiziTest, DecodificaCausaleFillsTheRecordAndClearsItWhenMissing)
+{
+    TCausale c;
+    ASSERT_TRUE(dm->DecodificaCausale("2", c));
+    EXPECT_EQ(c.Codice, "2");
+    EXPECT_EQ(c.Descrizione, "Fattura di acquisto");
+    EXPECT_EQ(c.Soggetto, 1);
+    EXPECT_EQ(c.TipoRegistroIva, "A");
+    EXPECT_EQ(c.NRegistroIva, 1);
+    EXPECT_TRUE(c.NumeroProtocollo);
+    EXPECT_FALSE(c.NumeroFattura);
+    EXPECT_EQ(c.IvaAutomazioni, "22");
+    EXPECT_EQ(c.DaCliFor, "A");
+    EXPECT_EQ(c.Conto[1], "05002000001");
+    EXPECT_EQ(c.Da[1], "D");
+    EXPECT_EQ(c.TipoImporto[1], 5);
+    EXPECT_EQ(c.Conto[2], "");
+    EXPECT_EQ(c.AutoCompSepNumData, " del ");
+
+    sql("UPDATE CAUSALI SET CLIENTE = 1, FORNITORE = 1, NUMEROFATTURA = 2 WHERE CODICE = 2");
+    ASSERT_TRUE(dm->DecodificaCausale("2", c));
+    EXPECT_EQ(c.Soggetto, 0);         // a set CLIENTE wins
+    EXPECT_FALSE(c.NumeroFattura);    // only 1 counts as set
+    ASSERT_TRUE(dm->DecodificaCausale("7", c));
+    EXPECT_EQ(c.Soggetto, 2);
+
+    for (const char *codice : {"", "99", "1 OR 1=1", "abc"}) {
+        SCOPED_TRACE(codice);
+        c.Descrizione = "vecchia";
+        EXPECT_FALSE(dm->DecodificaCausale(codice, c));
+        EXPECT_TRUE(c.Descrizione.isEmpty());
+        EXPECT_EQ(c.Soggetto, 2);
+    }
+}
+
 TEST(ServiziContabili, Conversions)
 {
     EXPECT_EQ(TDataModuleQuadrel::DecodificaNatConto("ER"), "ER - Economico Ricavo");

@@ -1,0 +1,303 @@
+// Registration writer against plain prepared inserts of the same rows with
+// the same commits, and an account's balance against a plain SUM over the
+// same rows. Runs on temporary embedded databases made from the templates.
+
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TScriviDBRegistrazione.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Database.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRegistrazioni = 10000;
+constexpr int kRighe = 5;
+constexpr int kRigheSaldo = 100000;
+constexpr int kRipetizioniSaldo = 9;
+
+QString copia(const QString &templ, const QString &cartella, const QString &nome)
+{
+    QDir().mkpath(cartella);
+    const QString dest = cartella + "/" + nome;
+    QFile::remove(dest);
+    QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + templ + ".fdb", dest);
+    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return dest;
+}
+
+// A host folder with a user whose archive parameter names `archivio`.
+void installazione(const QString &cartella, const QString &archivio)
+{
+    copia("user", cartella + "/user", "user.fdb");
+    QDir().mkpath(cartella + "/bin");
+    QDir().mkpath(cartella + "/tmp");
+    platform::setHostFolderOverride(cartella + "/");
+    db::Database d;
+    db::ConnectParams p;
+    p.database = cartella + "/user/user.fdb";
+    d.connect(p);
+    db::Transaction t(d);
+    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
+    q.exec();
+    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
+                         "VALUES ('1', 'DEMO', ?, ?, ?)");
+    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
+    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
+    for (int i = 0; i < nomi.size(); ++i) {
+        ins.bind(0, nomi[i]);
+        ins.bind(1, valori[i]);
+        ins.bind(2, i + 1);
+        ins.exec();
+    }
+    t.commit();
+}
+
+TRegistrazione registrazione(int i)
+{
+    TRegistrazione r;
+    r.PNota.DataRegistrazione = QDate(2024, 3, 1).addDays(i % 28);
+    r.PNota.Esercizio = "C";
+    r.PNota.Causale = "1";
+    r.PNota.DescrizioneSupplementare = QStringLiteral("Fattura n. %1").arg(i);
+    r.PNota.NDocumento = QString::number(i);
+    r.PNota.DataDocumento = r.PNota.DataRegistrazione;
+    r.PNota.CodiceCliente = "C1";
+    r.PNota.FlagCliFor = 0;
+    r.PNota.Importo = 122 + i % 100;
+    r.PNota.Imponibile = 100;
+    for (int k = 0; k < kRighe; ++k) {
+        TPNotaMov m;
+        m.Conto = QStringLiteral("0500100000%1").arg(k + 1);
+        m.DareAvere = k == 0 ? "D" : "A";
+        if (k == 1) {
+            m.CodiceIva = "22";
+            m.Imponibile = 100;
+            m.Imposta = 22;
+        } else {
+            m.ImportoTotale = 10.5 + k;
+        }
+        m.DescrizioneSupplementare = k == 0 ? QString() : QStringLiteral("riga %1").arg(k);
+        r.Movimenti.push_back(m);
+    }
+    return r;
+}
+
+// The plain road: the same two inserts, prepared once, with the values the
+// writer bound, and one commit-retaining per registration.
+struct InserimentiSemplici {
+    db::Database d;
+    std::unique_ptr<db::Transaction> t;
+    std::unique_ptr<db::Query> h, r;
+
+    explicit InserimentiSemplici(const QString &archivio)
+    {
+        db::ConnectParams p;
+        p.database = archivio;
+        d.connect(p);
+        t = std::make_unique<db::Transaction>(d);
+        t->start();
+        h = std::make_unique<db::Query>(
+            d, t.get(),
+            "INSERT INTO PNOTA(DATAREGISTRAZIONE,NREGISTRAZIONE,ESERCIZIO,CAUSALE,DESCRIZIONESUPPLEMENTARE,"
+            "NDOCUMENTO,DATADOCUMENTO,LINEADOCUMENTO,IDDOCUMENTO,TIPOREGISTROIVA,NREGISTROIVA,NPROTOCOLLO,"
+            "CODICECLIENTE,CODICEFORNITORE,IMPORTO,IMPONIBILE,DIVISA,CAMBIO,PAGAMENTO,NRIGABOLLATO,CODICEINTERNO,"
+            "FLAGCLIFOR,NUMEROPARTITA,ANNOCOMPLIQIVA,MESECOMPLIQIVA,NOTE) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+            "?,?,?,?,?,?,?,?,?)");
+        r = std::make_unique<db::Query>(d, t.get(),
+                                        "INSERT INTO PNOTAMOV(CODICEREGISTRAZIONE,NRIGA,CONTO,DAREAVERE,IMPONIBILE,"
+                                        "CODICEIVA,IMPOSTA,IMPORTOTOTALE,DESCRIZIONESUPPLEMENTARE) "
+                                        "VALUES(?,?,?,?,?,?,?,?,?)");
+        h->prepare();
+        r->prepare();
+    }
+    ~InserimentiSemplici()
+    {
+        r.reset();
+        h.reset();
+        t->commit();
+    }
+
+    void scrivi(const TRegistrazione &x)
+    {
+        auto nullo = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+        const TPNota &pn = x.PNota;
+        const QVariant v[] = {pn.DataRegistrazione, pn.NRegistrazione, pn.Esercizio, pn.Causale,
+                              pn.DescrizioneSupplementare.left(30), pn.NDocumento, pn.DataDocumento, QVariant(),
+                              QVariant(), QVariant(), QVariant(), QVariant(), pn.CodiceCliente, QVariant(), pn.Importo,
+                              pn.Imponibile, QVariant(), QVariant(), QVariant(), QVariant(), pn.CodiceInterno,
+                              int(pn.FlagCliFor), QVariant(), QVariant(), QVariant(), pn.DescrizioneSupplementare};
+        for (int i = 0; i < 26; ++i)
+            h->bind(i, v[i]);
+        h->exec();
+        int n = 0;
+        for (const TPNotaMov &m : x.Movimenti) {
+            r->bind(0, pn.CodiceInterno);
+            r->bind(1, ++n);
+            r->bind(2, m.Conto);
+            r->bind(3, m.DareAvere);
+            r->bind(4, m.Imponibile);
+            r->bind(5, nullo(m.CodiceIva));
+            r->bind(6, m.Imposta);
+            r->bind(7, m.ImportoTotale);
+            r->bind(8, nullo(m.DescrizioneSupplementare));
+            r->exec();
+        }
+        t->commitRetaining();
+    }
+};
+
+void riempiConto(const QString &archivio)
+{
+    db::Database d;
+    db::ConnectParams p;
+    p.database = archivio;
+    d.connect(p);
+    d.execute("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (22, 22, 'IVA 22%')");
+    db::Transaction t(d);
+    t.start();
+    db::Query h(d, &t, "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (?, ?, ?)");
+    db::Query r(d, &t, "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA, "
+                       "IMPOSTA, IMPONIBILE) VALUES (?, ?, ?, ?, ?, ?, ?, 0)");
+    const int testate = kRigheSaldo / 5;
+    for (int i = 1; i <= testate; ++i) {
+        h.bind(0, i);
+        h.bind(1, QDate(2024, 1, 1).addDays(i % 360));
+        h.bind(2, i);
+        h.exec();
+        for (int k = 1; k <= 5; ++k) {
+            r.bind(0, i);
+            r.bind(1, k);
+            r.bind(2, "05001000001");
+            r.bind(3, k % 2 ? "D" : "A");
+            r.bind(4, 10.0 + (i % 97) + k / 100.0);
+            r.bind(5, k == 5 ? QVariant(22) : QVariant());
+            r.bind(6, k == 5 ? 2.2 : 0.0);
+            r.exec();
+        }
+        // Other accounts' rows, as a journal has them.
+        r.bind(0, i);
+        r.bind(1, 6);
+        r.bind(2, "30001000001");
+        r.bind(3, "A");
+        r.bind(4, 1.0);
+        r.bind(5, QVariant());
+        r.bind(6, 0.0);
+        r.exec();
+    }
+    t.commit();
+}
+
+double sommaSemplice(db::Database &d, double &totale)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction t(d, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(d, &t, "SELECT SUM(IMPORTOTOTALE) FROM PNOTAMOV WHERE CONTO=?");
+    q.bind(0, "05001000001");
+    totale = q.scalar().toDouble();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Temporary databases in memory when the system offers it: commits then
+    // cost what the engine does, not what the disk's flush does, on both
+    // sides of each ratio.
+    const QString radice = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quadrel-bench-XXXXXX")
+                                                                     : QString();
+    QTemporaryDir dir(radice.isEmpty() ? QDir::tempPath() + "/quadrel-bench-XXXXXX" : radice);
+    const QString base = dir.path();
+    if (std::getenv("LEDGER_BENCH_KEEP"))
+        dir.setAutoRemove(false);
+
+    // --- writer ----------------------------------------------------------------
+    const QString archivioScrittore = copia("archive", base + "/w", "archivio.fdb");
+    const QString archivioSemplice = copia("archive", base + "/p", "archivio.fdb");
+    installazione(base + "/host", archivioScrittore);
+    // Chunks of the writer's road and of the plain road alternate, so that
+    // the load of the machine weighs on both alike.
+    double tScrittore = 0, tSemplice = 0;
+    std::vector<TRegistrazione> scritte;
+    scritte.reserve(kRegistrazioni);
+    {
+        TTabXForm sessione;
+        sessione.SetUserPerNum(1);
+        auto *dm = new TDataModuleQuadrel(nullptr, &sessione);
+        if (!dm->Connesso()) {
+            std::fprintf(stderr, "archivio non connesso\n");
+            return 1;
+        }
+        InserimentiSemplici semplici(archivioSemplice);
+        db::Transaction tr(dm->Archivio());
+        TScriviDBRegistrazione scrittore(nullptr, dm, tr);
+        for (int i = 0; i < kRegistrazioni; ++i)
+            scritte.push_back(registrazione(i));
+        constexpr int blocco = 500;
+        for (int inizio = 0; inizio < kRegistrazioni; inizio += blocco) {
+            const int fine = std::min(kRegistrazioni, inizio + blocco);
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = inizio; i < fine; ++i)
+                scrittore.Scrivi(scritte[size_t(i)]);
+            tScrittore += timer.nsecsElapsed() / 1e9;
+            timer.restart();
+            for (int i = inizio; i < fine; ++i)
+                semplici.scrivi(scritte[size_t(i)]);
+            tSemplice += timer.nsecsElapsed() / 1e9;
+        }
+        delete dm;
+    }
+    std::printf("ratio writer %.3f\n", tScrittore / tSemplice);
+    std::printf("  writer %.3f s, plain inserts %.3f s (%d registrations of %d rows)\n", tScrittore, tSemplice,
+                kRegistrazioni, kRighe);
+
+    // --- balance ---------------------------------------------------------------
+    const QString archivioSaldo = copia("archive", base + "/s", "archivio.fdb");
+    riempiConto(archivioSaldo);
+    installazione(base + "/host2", archivioSaldo);
+    // Interleaved runs, the best of each side: the load of the machine
+    // weighs on both alike.
+    double tSaldo = 1e9, tSomma = 1e9, saldo = 0, totale = 0;
+    QString colonna;
+    {
+        db::Database d;
+        db::ConnectParams cp;
+        cp.database = archivioSaldo;
+        d.connect(cp);
+        TTabXForm sessione;
+        sessione.SetUserPerNum(1);
+        auto *dm = new TDataModuleQuadrel(nullptr, &sessione);
+        for (int i = 0; i < kRipetizioniSaldo; ++i) {
+            tSomma = std::min(tSomma, sommaSemplice(d, totale));
+            QElapsedTimer timer;
+            timer.start();
+            dm->CalcolaSaldo("05001000001", saldo, colonna);
+            tSaldo = std::min(tSaldo, timer.nsecsElapsed() / 1e9);
+        }
+        delete dm;
+    }
+    if (std::getenv("LEDGER_BENCH_KEEP"))
+        std::printf("databases kept in %s\n", qPrintable(base));
+    std::printf("ratio saldo %.3f\n", tSaldo / tSomma);
+    std::printf("  CalcolaSaldo %.4f s, plain SUM %.4f s (%d rows, best of %d runs; balance %.2f %s)\n", tSaldo, tSomma,
+                kRigheSaldo, kRipetizioniSaldo, saldo, qPrintable(colonna));
+    platform::setHostFolderOverride(QString());
+    return 0;
+}

@@ -1,0 +1,511 @@
+#include "ledger/windows/CauPagForm.h"
+
+#include "framework/session/DatabaseOpen.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/windows/ImpoForm.h"
+#include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QString tabella(int tipo) { return tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"); }
+
+QLineEdit *campo(QWidget *p, const char *nome, int caratteri, bool sola = true, int maxLen = 0)
+{
+    auto *e = new QLineEdit(p);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setReadOnly(sola);
+    if (sola)
+        e->setFocusPolicy(Qt::NoFocus);
+    if (maxLen)
+        e->setMaxLength(maxLen);
+    e->setMaximumWidth(e->fontMetrics().averageCharWidth() * caratteri);
+    return e;
+}
+
+QPushButton *bottone(QWidget *p, const QString &testo, bool didascalia = true)
+{
+    auto *b = new QPushButton(testo, p);
+    b->setAutoDefault(false);
+    if (didascalia) {
+        b->setFlat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px;"));
+    }
+    return b;
+}
+
+// Reads the payment types into two parallel lists.
+void caricaTipi(TTabXForm *s, const QString &sql, QStringList &codici, QStringList &descrizioni)
+{
+    codici.clear();
+    descrizioni.clear();
+    db::Query q(s->IBDatabase1, &s->IBTransaction1, sql);
+    q.open();
+    while (!q.eof()) {
+        codici << q.asString("CODICE");
+        descrizioni << q.asString("DESCRIZIONE");
+        q.next();
+    }
+}
+
+bool contaEsistenti(TTabXForm *s, const QString &sql, const QVariant &valore)
+{
+    db::Query q(s->IBDatabase1, &s->IBTransaction1, sql);
+    q.bind(0, valore);
+    return q.scalar().toLongLong() > 0;
+}
+
+QString descrizioneDi(TTabXForm *s, const QString &sql, const QVariant &valore)
+{
+    db::Transaction tr(s->IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(s->IBDatabase1, &tr, sql);
+    q.bind(0, valore);
+    q.open();
+    return q.eof() ? QString() : q.asString("DESCRIZIONE");
+}
+
+bool intero(const QString &t, qlonglong *n = nullptr)
+{
+    bool ok = false;
+    const qlonglong v = t.trimmed().toLongLong(&ok);
+    if (n)
+        *n = v;
+    return ok && v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+TCauPagEdit1Frame::TCauPagEdit1Frame(QWidget *parent, int tipo) : TTabellaEdit1Frame(parent, false), Tipo(tipo)
+{
+    setObjectName(QStringLiteral("CauPagEditFrame1"));
+    QWidget *c = Contenuto;
+    auto *g = new QGridLayout(c);
+    EditId = campo(c, "EditId", 10);
+    EditTitolo = campo(c, "EditTitolo", 14);
+    EditDescrizione = campo(c, "EditDescrizione", 40);
+    EditCausale = campo(c, "EditCausale", 10);
+    EditDescCausale = campo(c, "EditDescCausale", 40);
+    EditDA = campo(c, "EditDA", 4);
+    EditConto = campo(c, "EditConto", 14);
+    EditDescConto = campo(c, "EditDescConto", 40);
+    EditImporto = campo(c, "EditImporto", 14);
+    EditTipoPagamento = campo(c, "EditTipoPagamento", 40);
+    EditPagamento = campo(c, "EditPagamento", 10);
+    EditDescPagamento = campo(c, "EditDescPagamento", 40);
+    CheckRipDataNum = new QCheckBox(QStringLiteral("Riporta data e num. documento nei campi data e num."), c);
+    CheckRipDataNumDesc = new QCheckBox(QStringLiteral("Riporta data e num. documento nella descrizione aggiuntiva"), c);
+    CheckRipDataNum->setEnabled(false);
+    CheckRipDataNumDesc->setEnabled(false);
+    int r = 0;
+    auto riga = [&](const QString &d, QWidget *a, QWidget *b = nullptr) {
+        g->addWidget(bottone(c, d), r, 0);
+        g->addWidget(a, r, 1);
+        if (b)
+            g->addWidget(b, r, 2);
+        ++r;
+    };
+    riga(QStringLiteral("ID"), EditId);
+    riga(QStringLiteral("Titolo"), EditTitolo);
+    riga(QStringLiteral("Descrizione"), EditDescrizione);
+    riga(QStringLiteral("Causale contabile"), EditCausale, EditDescCausale);
+    {
+        auto *h = new QHBoxLayout;
+        h->addWidget(new QLabel(QStringLiteral("D/A"), c));
+        h->addWidget(EditDA);
+        h->addStretch();
+        g->addWidget(bottone(c, QStringLiteral("Spese aggiuntive")), r, 0);
+        g->addLayout(h, r++, 1);
+    }
+    riga(QStringLiteral("Conto"), EditConto, EditDescConto);
+    riga(QStringLiteral("Importo spese"), EditImporto);
+    g->addWidget(CheckRipDataNum, r++, 0, 1, 3);
+    g->addWidget(CheckRipDataNumDesc, r++, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Vincoli (opzionali):"), c), r++, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Con i vincoli è possibile limitare una causale solo a certi pagamenti"), c),
+                 r++, 0, 1, 3);
+    riga(QStringLiteral("Tipo pagamento"), EditTipoPagamento);
+    riga(QStringLiteral("Pagamento"), EditPagamento, EditDescPagamento);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(r, 1);
+
+    ButtonAggiorna = new QPushButton(PanelPulsanti);
+    ButtonAggiorna->setObjectName(QStringLiteral("ButtonAggiorna"));
+    ButtonAggiorna->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    ButtonAggiorna->setToolTip(QStringLiteral("Aggiorna"));
+    ButtonAggiorna->setAutoDefault(false);
+    if (auto *l = qobject_cast<QBoxLayout *>(PanelPulsanti->layout()))
+        l->insertWidget(l->count() - 2, ButtonAggiorna);
+}
+
+void TCauPagEdit1Frame::Inizializza()
+{
+    caricaTipi(Sessione, QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPIPAG"), m_codiciTipi, m_descrizioniTipi);
+    // The decoders of the view frame follow the grid's row.
+    new TDecodificatore(this, {EditCausale}, EditDescCausale, [this](const QStringList &c, QString &t) {
+        if (!intero(c.front()))
+            return false;
+        t = descrizioneDi(Sessione, QStringLiteral("SELECT DESCRIZIONE FROM CAUSALI WHERE CODICE=?"), c.front().toLongLong());
+        return !t.isEmpty();
+    });
+    new TDecodificatore(this, {EditPagamento}, EditDescPagamento, [this](const QStringList &c, QString &t) {
+        if (!intero(c.front()))
+            return false;
+        t = descrizioneDi(Sessione, QStringLiteral("SELECT DESCRIZIONE FROM PAGAMENT WHERE CODICE=?"), c.front().toLongLong());
+        return !t.isEmpty();
+    });
+}
+
+void TCauPagEdit1Frame::MostraRiga(const TRigaCorrente &riga)
+{
+    EditId->setText(riga.testo("ID"));
+    EditTitolo->setText(riga.testo("TITOLO"));
+    EditDescrizione->setText(riga.testo("DESCRIZIONE"));
+    EditCausale->setText(riga.testo("CAUSALECONTABILE"));
+    EditDA->setText(riga.testo("SPESEAGGIUNTIVEDA"));
+    EditConto->setText(riga.testo("CONTOSPESEAGGIUNTIVE"));
+    EditImporto->setText(riga.testo("IMPORTOSPESEAGGIUNTIVE"));
+    CheckRipDataNum->setChecked(riga.testo("RIPDATANUM") == QLatin1String("1"));
+    CheckRipDataNumDesc->setChecked(riga.testo("RIPDATANUMDESC") == QLatin1String("1"));
+    const int i = int(m_codiciTipi.indexOf(riga.testo("VINCOLOTIPOPAGAMENTO")));
+    EditTipoPagamento->setText(i >= 0 ? m_descrizioniTipi[i] : QString());
+    EditPagamento->setText(riga.testo("VINCOLOCODICEPAGAMENTO"));
+}
+
+// ---------------------------------------------------------------------------
+TCauPagEdit2Frame::TCauPagEdit2Frame(QWidget *parent, int tipo) : TTabellaEdit2Frame(parent), Tipo(tipo)
+{
+    setObjectName(QStringLiteral("CauPagEditFrame2"));
+    QWidget *c = Contenuto;
+    auto *g = new QGridLayout(c);
+    EditId = campo(c, "EditId", 10);
+    EditTitolo = campo(c, "EditTitolo", 14);
+    EditDescrizione = campo(c, "EditDescrizione", 40, false, 30);
+    EditCausale = campo(c, "EditCausale", 10, false, 10);
+    EditDescCausale = campo(c, "EditDescCausale", 40);
+    EditDA = campo(c, "EditDA", 4, false, 1);
+    EditDA->setValidator(nullptr);
+    connect(EditDA, &QLineEdit::textEdited, EditDA, [e = EditDA](const QString &t) {
+        if (t != t.toUpper())
+            e->setText(t.toUpper());
+    });
+    EditConto = campo(c, "EditConto", 14, false, 11);
+    EditDescConto = campo(c, "EditDescConto", 40);
+    EditImporto = new TEditVirgola(c);
+    EditImporto->setObjectName(QStringLiteral("EditImporto"));
+    EditImporto->setMaxLength(18);
+    EditImporto->setMaximumWidth(EditImporto->fontMetrics().averageCharWidth() * 14);
+    ComboTipoPagamento = new QComboBox(c);
+    ComboTipoPagamento->setObjectName(QStringLiteral("ComboTipoPagamento"));
+    ComboTipoPagamento->setMinimumWidth(ComboTipoPagamento->fontMetrics().averageCharWidth() * 30);
+    EditPagamento = campo(c, "EditPagamento", 10, false, 10);
+    EditDescPagamento = campo(c, "EditDescPagamento", 40);
+    CheckRipDataNum = new QCheckBox(QStringLiteral("Riporta data e num. documento nei campi data e num."), c);
+    CheckRipDataNumDesc = new QCheckBox(QStringLiteral("Riporta data e num. documento nella descrizione aggiuntiva"), c);
+
+    ButtonCausale = bottone(c, QStringLiteral("Causale contabile"), false);
+    ButtonConto = bottone(c, QStringLiteral("Spese aggiuntive"), false);
+    ButtonPagamento = bottone(c, QStringLiteral("Pagamento"), false);
+    int r = 0;
+    auto riga = [&](QWidget *d, QWidget *a, QWidget *b = nullptr) {
+        g->addWidget(d, r, 0);
+        g->addWidget(a, r, 1);
+        if (b)
+            g->addWidget(b, r, 2);
+        ++r;
+    };
+    auto focus = [&](const QString &t, QWidget *dest) {
+        auto *b = bottone(c, t);
+        connect(b, &QPushButton::clicked, dest, [dest] { dest->setFocus(); });
+        return b;
+    };
+    riga(bottone(c, QStringLiteral("ID")), EditId);
+    riga(bottone(c, QStringLiteral("Titolo")), EditTitolo);
+    riga(focus(QStringLiteral("Descrizione"), EditDescrizione), EditDescrizione);
+    riga(ButtonCausale, EditCausale, EditDescCausale);
+    {
+        auto *h = new QHBoxLayout;
+        auto *l = new QLabel(QStringLiteral("D/&A"), c);
+        l->setBuddy(EditDA);
+        h->addWidget(l);
+        h->addWidget(EditDA);
+        h->addStretch();
+        g->addLayout(h, r++, 1);
+    }
+    riga(ButtonConto, EditConto, EditDescConto);
+    riga(focus(QStringLiteral("Importo spese"), EditImporto), EditImporto);
+    g->addWidget(CheckRipDataNum, r++, 0, 1, 3);
+    g->addWidget(CheckRipDataNumDesc, r++, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Vincoli (opzionali):"), c), r++, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Con i vincoli è possibile limitare una causale solo a certi pagamenti"), c),
+                 r++, 0, 1, 3);
+    riga(focus(QStringLiteral("Tipo pagamento"), ComboTipoPagamento), ComboTipoPagamento);
+    riga(ButtonPagamento, EditPagamento, EditDescPagamento);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(r, 1);
+    for (QWidget *a : std::initializer_list<QWidget *>{EditDescrizione, EditCausale, ButtonCausale, EditDA, EditConto,
+                                                       ButtonConto, EditImporto, CheckRipDataNum, CheckRipDataNumDesc,
+                                                       ComboTipoPagamento, EditPagamento, ButtonPagamento})
+        a->setFocusPolicy(Qt::StrongFocus);
+    QWidget *prec = EditDescrizione;
+    for (QWidget *a : std::initializer_list<QWidget *>{EditCausale, ButtonCausale, EditDA, EditConto, ButtonConto,
+                                                       EditImporto, CheckRipDataNum, CheckRipDataNumDesc,
+                                                       ComboTipoPagamento, EditPagamento, ButtonPagamento}) {
+        setTabOrder(prec, a);
+        prec = a;
+    }
+}
+
+void TCauPagEdit2Frame::Inizializza()
+{
+    QStringList descrizioni;
+    caricaTipi(Sessione, QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPIPAG ORDER BY DESCRIZIONE"), m_codiciTipi,
+               descrizioni);
+    ComboTipoPagamento->clear();
+    ComboTipoPagamento->addItems(descrizioni);
+    ComboTipoPagamento->setCurrentIndex(-1);
+    DecodCausale = new TDecodificatore(this, {EditCausale}, EditDescCausale, [this](const QStringList &c, QString &t) {
+        if (!intero(c.front()))
+            return false;
+        t = descrizioneDi(Sessione, QStringLiteral("SELECT DESCRIZIONE FROM CAUSALI WHERE CODICE=?"), c.front().toLongLong());
+        return !t.isEmpty();
+    });
+    DecodConto = new TDecodificatore(this, {EditConto}, EditDescConto, [this](const QStringList &c, QString &t) {
+        t = descrizioneDi(Sessione, QStringLiteral("SELECT DESCRIZIONE FROM PCONTI WHERE CODICE=?"), c.front());
+        return !t.isEmpty();
+    });
+    DecodPagamento = new TDecodificatore(this, {EditPagamento}, EditDescPagamento, [this](const QStringList &c, QString &t) {
+        if (!intero(c.front()))
+            return false;
+        t = descrizioneDi(Sessione, QStringLiteral("SELECT DESCRIZIONE FROM PAGAMENT WHERE CODICE=?"), c.front().toLongLong());
+        return !t.isEmpty();
+    });
+    connect(ButtonCausale, &QPushButton::clicked, this, [this] {
+        ui::guard([this] {
+            QString codice;
+            DataModule->RicercaCausale(EditCausale->text(), codice);
+            if (!codice.isEmpty()) {
+                EditCausale->setFocus();
+                EditCausale->setText(codice);
+            }
+        });
+    });
+    connect(ButtonConto, &QPushButton::clicked, this, [this] {
+        ui::guard([this] {
+            QString codice;
+            DataModule->RicercaConto(EditConto->text(), tipoconto::Sottoconto, codice);
+            if (!codice.isEmpty())
+                EditConto->setText(codice);
+        });
+    });
+    connect(ButtonPagamento, &QPushButton::clicked, this, [this] {
+        ui::guard([this] {
+            QString codice;
+            DataModule->RicercaPagamento(EditPagamento->text(), codice);
+            if (!codice.isEmpty()) {
+                EditPagamento->setFocus();
+                EditPagamento->setText(codice);
+            }
+        });
+    });
+}
+
+void TCauPagEdit2Frame::AbilitaControlli(bool a)
+{
+    TTabellaEdit2Frame::AbilitaControlli(a);
+    for (QPushButton *b : {ButtonCausale, ButtonConto, ButtonPagamento})
+        b->setEnabled(a);
+}
+
+void TCauPagEdit2Frame::SettaPerInserimento(const QString &chiave)
+{
+    for (QLineEdit *e : {EditId, EditTitolo, EditDescrizione, EditCausale, EditDA, EditConto, EditImporto, EditPagamento})
+        e->clear();
+    CheckRipDataNum->setChecked(false);
+    CheckRipDataNumDesc->setChecked(false);
+    ComboTipoPagamento->setCurrentIndex(-1);
+    EditId->setText(chiave);
+    EditTitolo->setText(descrizioneDi(Sessione, "SELECT TITOLO AS DESCRIZIONE FROM " + tabella(Tipo) + " WHERE ID=?",
+                                      chiave.toLongLong()));
+}
+
+void TCauPagEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
+{
+    EditId->setText(riga.testo("ID"));
+    EditTitolo->setText(riga.testo("TITOLO"));
+    EditDescrizione->setText(riga.testo("DESCRIZIONE"));
+    EditCausale->setText(riga.testo("CAUSALECONTABILE"));
+    EditDA->setText(riga.testo("SPESEAGGIUNTIVEDA"));
+    EditConto->setText(riga.testo("CONTOSPESEAGGIUNTIVE"));
+    EditImporto->setText(riga.testo("IMPORTOSPESEAGGIUNTIVE"));
+    CheckRipDataNum->setChecked(riga.testo("RIPDATANUM") == QLatin1String("1"));
+    CheckRipDataNumDesc->setChecked(riga.testo("RIPDATANUMDESC") == QLatin1String("1"));
+    ComboTipoPagamento->setCurrentIndex(int(m_codiciTipi.indexOf(riga.testo("VINCOLOTIPOPAGAMENTO"))));
+    EditPagamento->setText(riga.testo("VINCOLOCODICEPAGAMENTO"));
+}
+
+bool TCauPagEdit2Frame::Valida()
+{
+    const QString causale = EditCausale->text().trimmed();
+    const QString importo = EditImporto->text().trimmed();
+    const QString da = EditDA->text().trimmed();
+    const QString pagamento = EditPagamento->text().trimmed();
+    const QString conto = EditConto->text().trimmed();
+    if (!causale.isEmpty() && !intero(causale)) {
+        ui::warning(QStringLiteral("Specificare una causale valida"));
+        return false;
+    }
+    bool ok = true;
+    if (!importo.isEmpty())
+        fmt::strToFloat(importo, &ok);
+    if (!ok) {
+        ui::warning(QStringLiteral("Specificare un importo spese valido"));
+        return false;
+    }
+    if (!da.isEmpty() && da != QLatin1String("D") && da != QLatin1String("A")) {
+        ui::warning(QStringLiteral("Specificare segno valido per le spese aggiuntive"));
+        return false;
+    }
+    if (!pagamento.isEmpty() && !intero(pagamento)) {
+        ui::warning(QStringLiteral("Specificare un pagamento valido"));
+        return false;
+    }
+    if (!causale.isEmpty() &&
+        !contaEsistenti(Sessione, QStringLiteral("SELECT COUNT(*) AS TOT FROM CAUSALI WHERE CODICE=?"), causale.toLongLong())) {
+        ui::warning(QStringLiteral("Attenzione: la causale \"") + causale + QStringLiteral("\" non è codificata"));
+        return false;
+    }
+    if (!conto.isEmpty() && !contaEsistenti(Sessione, QStringLiteral("SELECT COUNT(*) AS TOT FROM PCONTI WHERE CODICE=?"), conto)) {
+        ui::warning(QStringLiteral("Attenzione: il conto \"") + conto + QStringLiteral("\" non è codificato"));
+        return false;
+    }
+    if (!pagamento.isEmpty() &&
+        !contaEsistenti(Sessione, QStringLiteral("SELECT COUNT(*) AS TOT FROM PAGAMENT WHERE CODICE=?"), pagamento.toLongLong())) {
+        ui::warning(QStringLiteral("Attenzione: il pagamento \"") + pagamento + QStringLiteral("\" non è codificato"));
+        return false;
+    }
+    return true;
+}
+
+std::vector<TAssegnazione> TCauPagEdit2Frame::Valori()
+{
+    const QString importo = EditImporto->text().trimmed();
+    const int tipo = ComboTipoPagamento->currentIndex();
+    return {AssegnaTestoLibero(QStringLiteral("TITOLO"), EditTitolo->text()),
+            AssegnaTestoLibero(QStringLiteral("DESCRIZIONE"), EditDescrizione->text()),
+            AssegnaIntero(QStringLiteral("CAUSALECONTABILE"), EditCausale->text()),
+            AssegnaTesto(QStringLiteral("SPESEAGGIUNTIVEDA"), EditDA->text().trimmed()),
+            AssegnaTesto(QStringLiteral("CONTOSPESEAGGIUNTIVE"), EditConto->text().trimmed()),
+            Assegna(QStringLiteral("IMPORTOSPESEAGGIUNTIVE"), importo.isEmpty() ? QVariant() : QVariant(fmt::strToFloat(importo))),
+            AssegnaFlag(QStringLiteral("RIPDATANUM"), CheckRipDataNum->isChecked()),
+            AssegnaFlag(QStringLiteral("RIPDATANUMDESC"), CheckRipDataNumDesc->isChecked()),
+            Assegna(QStringLiteral("VINCOLOTIPOPAGAMENTO"),
+                    (tipo >= 0 && tipo < m_codiciTipi.size()) ? QVariant(m_codiciTipi[tipo].toLongLong()) : QVariant()),
+            AssegnaIntero(QStringLiteral("VINCOLOCODICEPAGAMENTO"), EditPagamento->text())};
+}
+
+QWidget *TCauPagEdit2Frame::PrimoControllo() { return EditDescrizione; }
+
+// ---------------------------------------------------------------------------
+namespace {
+TTabellaForm::Impostazioni impostazioniCauPag(int tipo)
+{
+    TTabellaForm::Impostazioni imp;
+    imp.titolo = tipo == 1 ? QStringLiteral("Causali pagamento fornitori") : QStringLiteral("Causali pagamento clienti");
+    imp.tabella = tabella(tipo);
+    imp.colonnaChiave = QStringLiteral("ID");
+    imp.chiaveNumerica = true;
+    imp.situazioneFinestra = tipo == 1 ? 39 : 37;
+    imp.situazioneGriglia = tipo == 1 ? 40 : 38;
+    imp.domandaEliminazione = QStringLiteral("Confermare l'eliminazione della causale pagamento?");
+    imp.msgNessunRecord = QStringLiteral("Nessuna causale pagamento selezionata");
+    imp.msgInUso = QStringLiteral("Attenzione: la causale pagamento selezionata è in uso da parte di un altro utente o "
+                                  "è già stata eliminata");
+    imp.msgErroreInserimento = QStringLiteral("Errore interno durante l'inserimento della nuova causale pagamento:");
+    return imp;
+}
+} // namespace
+
+TCauPagForm::TCauPagForm(int tipo, TDataModuleQuadrel *dm, QWidget *parent)
+    : TTabellaForm(dm, impostazioniCauPag(tipo), parent), Tipo(tipo)
+{
+    setObjectName(QStringLiteral("CauPagForm"));
+    CauPagEditFrame1 = new TCauPagEdit1Frame(this, tipo);
+    CauPagEditFrame2 = new TCauPagEdit2Frame(this, tipo);
+    connect(CauPagEditFrame1->ButtonAggiorna, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { AggiornaVisualizzazione(); }); });
+    Inizializzazione(CauPagEditFrame1, CauPagEditFrame2);
+}
+
+QStringList TCauPagForm::TestoQuery() const
+{
+    return {QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), "  " + tabella(Tipo),
+            QStringLiteral("WHERE"), QStringLiteral("  ID IS NOT NULL")};
+}
+
+bool TCauPagForm::Blocca(const QString &chiave, bool blocca)
+{
+    return Tipo == 1 ? DataModule()->CheckLockCauPagF(chiave, blocca) : DataModule()->CheckLockCauPagC(chiave, blocca);
+}
+
+db::Transaction *TCauPagForm::TransazioneBlocco()
+{
+    return Tipo == 1 ? DataModule()->TransactionLockCauPagF.get() : DataModule()->TransactionLockCauPagC.get();
+}
+
+bool TCauPagForm::ChiediNuovaChiave(QString &chiave)
+{
+    QString titolo;
+    for (;;) {
+        if (!ui::input(QStringLiteral("Nuova causale pagamento"), QStringLiteral("Inserire un titolo (max 10 car.)"), titolo))
+            return false;
+        if (titolo.isEmpty()) {
+            ui::warning(QStringLiteral("E' necessario inserire un titolo"));
+            continue;
+        }
+        if (titolo.size() > 10) {
+            ui::warning(QStringLiteral("Il titolo non può superare i 10 caratteri"));
+            continue;
+        }
+        titolo = session::ApiceAcuto(titolo);
+        if (Conta("SELECT COUNT(*) AS TOT FROM " + tabella(Tipo) + " WHERE TITOLO=?", {titolo}) > 0) {
+            ui::warning(QStringLiteral("Il titolo inserito è già stato usato"));
+            continue;
+        }
+        break;
+    }
+    const QString generatore = Tipo == 1 ? QStringLiteral("IDCAUPAGFCOUNTER") : QStringLiteral("IDCAUPAGCCOUNTER");
+    chiave = QString::number(Sessione()->IBDatabase1.nextGeneratorValue(generatore));
+    m_titolo = titolo;
+    return true;
+}
+
+std::vector<TAssegnazione> TCauPagForm::ValoriSegnaposto(const QString &chiave)
+{
+    return {Assegna(QStringLiteral("ID"), chiave.toLongLong()), Assegna(QStringLiteral("TITOLO"), m_titolo)};
+}
+
+QString TCauPagForm::DescrizioneChiave(const QString &chiave) const { return QStringLiteral("ID ") + chiave; }
+
+ModuleWindow *ShowCauPagCForm(QObject *dataModule, TTabXForm *)
+{
+    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    return dm ? new TCauPagForm(0, dm) : nullptr;
+}
+
+ModuleWindow *ShowCauPagFForm(QObject *dataModule, TTabXForm *)
+{
+    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    return dm ? new TCauPagForm(1, dm) : nullptr;
+}

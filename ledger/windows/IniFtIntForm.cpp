@@ -1,0 +1,308 @@
+#include "ledger/windows/IniFtIntForm.h"
+
+#include "framework/session/DatabaseOpen.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/ui/Interaction.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+struct Campi {
+    QLineEdit *tipo, *forn, *cli, *giro, *sForn, *sCli, *sGiro;
+    QRadioButton *fattura, *nota;
+    QPushButton *bForn, *bCli, *bGiro;
+};
+
+QLineEdit *campo(QWidget *p, const char *nome, int caratteri, bool sola, int maxLen = 0)
+{
+    auto *e = new QLineEdit(p);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setReadOnly(sola);
+    if (sola)
+        e->setFocusPolicy(Qt::NoFocus);
+    if (maxLen)
+        e->setMaxLength(maxLen);
+    e->setMaximumWidth(e->fontMetrics().averageCharWidth() * caratteri);
+    return e;
+}
+
+Campi costruisci(QWidget *c, bool modificabile)
+{
+    auto *g = new QGridLayout(c);
+    Campi f{};
+    f.tipo = campo(c, "EditTipo", 26, true, 20);
+    f.forn = campo(c, "EditCausaleFtForn", 10, !modificabile, 10);
+    f.cli = campo(c, "EditCausaleFtCli", 10, !modificabile, 10);
+    f.giro = campo(c, "EditCausaleGiro", 10, !modificabile, 10);
+    f.sForn = campo(c, "StaticCausaleFtForn", 40, true);
+    f.sCli = campo(c, "StaticCausaleFtCli", 40, true);
+    f.sGiro = campo(c, "StaticCausaleGiro", 40, true);
+    auto *gruppo = new QGroupBox(c);
+    auto *h = new QHBoxLayout(gruppo);
+    f.fattura = new QRadioButton(QStringLiteral("Fattura"), gruppo);
+    f.nota = new QRadioButton(QStringLiteral("Nota cred."), gruppo);
+    f.fattura->setObjectName(QStringLiteral("RadioFattura"));
+    f.nota->setObjectName(QStringLiteral("RadioNotaCred"));
+    auto *bg = new QButtonGroup(gruppo);
+    bg->addButton(f.fattura, 0);
+    bg->addButton(f.nota, 1);
+    h->addWidget(f.fattura);
+    h->addWidget(f.nota);
+    h->addStretch();
+    gruppo->setObjectName(QStringLiteral("RadioFt_Nc"));
+    gruppo->setEnabled(modificabile);
+    auto pulsante = [&](const QString &t) {
+        auto *b = new QPushButton(t, c);
+        b->setAutoDefault(false);
+        if (!modificabile) {
+            b->setFlat(true);
+            b->setFocusPolicy(Qt::NoFocus);
+        }
+        b->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px;"));
+        return b;
+    };
+    auto *lTipo = pulsante(QStringLiteral("Tipo"));
+    lTipo->setFlat(true);
+    lTipo->setFocusPolicy(Qt::NoFocus);
+    f.bForn = pulsante(modificabile ? QStringLiteral("Cau. Ft. &For.") : QStringLiteral("Cau. Ft. For."));
+    f.bCli = pulsante(modificabile ? QStringLiteral("Cau. Ft. &Cli.") : QStringLiteral("Cau. Ft. Cli."));
+    f.bGiro = pulsante(modificabile ? QStringLiteral("Cau. &Giro") : QStringLiteral("Cau. Giro"));
+    int r = 0;
+    g->addWidget(lTipo, r, 0);
+    g->addWidget(f.tipo, r++, 1, 1, 2);
+    g->addWidget(gruppo, r++, 1, 1, 2, Qt::AlignLeft);
+    g->addWidget(f.bForn, r, 0);
+    g->addWidget(f.forn, r, 1);
+    g->addWidget(f.sForn, r++, 2);
+    g->addWidget(f.bCli, r, 0);
+    g->addWidget(f.cli, r, 1);
+    g->addWidget(f.sCli, r++, 2);
+    g->addWidget(f.bGiro, r, 0);
+    g->addWidget(f.giro, r, 1);
+    g->addWidget(f.sGiro, r++, 2);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(r, 1);
+    return f;
+}
+
+// The reason decoder of a code edit: its DESCRIZIONE when the data module
+// finds it.
+TDecodificatore *decodificatore(QObject *parent, TDataModuleQuadrel **dm, QLineEdit *codice, QLineEdit *testo)
+{
+    return new TDecodificatore(parent, {codice}, testo, [dm](const QStringList &c, QString &t) {
+        TCausale causale;
+        if (!*dm || !(*dm)->DecodificaCausale(c.front(), causale))
+            return false;
+        t = causale.Descrizione;
+        return true;
+    });
+}
+
+} // namespace
+
+TIniFtIntEdit1Frame::TIniFtIntEdit1Frame(QWidget *parent) : TTabellaEdit1Frame(parent, false)
+{
+    setObjectName(QStringLiteral("FrameIniFtIntEdit1"));
+    const Campi f = costruisci(Contenuto, false);
+    EditTipo = f.tipo;
+    EditCausaleFtForn = f.forn;
+    EditCausaleFtCli = f.cli;
+    EditCausaleGiro = f.giro;
+    StaticCausaleFtForn = f.sForn;
+    StaticCausaleFtCli = f.sCli;
+    StaticCausaleGiro = f.sGiro;
+    RadioFattura = f.fattura;
+    RadioNotaCred = f.nota;
+}
+
+void TIniFtIntEdit1Frame::Inizializza()
+{
+    decodificatore(this, &DataModule, EditCausaleFtForn, StaticCausaleFtForn);
+    decodificatore(this, &DataModule, EditCausaleFtCli, StaticCausaleFtCli);
+    decodificatore(this, &DataModule, EditCausaleGiro, StaticCausaleGiro);
+}
+
+void TIniFtIntEdit1Frame::MostraRiga(const TRigaCorrente &riga)
+{
+    EditTipo->setText(riga.testo("TIPO"));
+    const QString ftnc = riga.testo("FT_NC");
+    auto *bg = RadioFattura->group();
+    bg->setExclusive(false);
+    RadioFattura->setChecked(ftnc == QLatin1String("F"));
+    RadioNotaCred->setChecked(ftnc == QLatin1String("N"));
+    bg->setExclusive(true);
+    EditCausaleFtForn->setText(riga.testo("CAUSALEFTFORN"));
+    EditCausaleFtCli->setText(riga.testo("CAUSALEFTCLI"));
+    EditCausaleGiro->setText(riga.testo("CAUSALEGIRO"));
+}
+
+TIniFtIntEdit2Frame::TIniFtIntEdit2Frame(QWidget *parent) : TTabellaEdit2Frame(parent)
+{
+    setObjectName(QStringLiteral("FrameIniFtIntEdit2"));
+    const Campi f = costruisci(Contenuto, true);
+    EditTipo = f.tipo;
+    EditCausaleFtForn = f.forn;
+    EditCausaleFtCli = f.cli;
+    EditCausaleGiro = f.giro;
+    StaticCausaleFtForn = f.sForn;
+    StaticCausaleFtCli = f.sCli;
+    StaticCausaleGiro = f.sGiro;
+    RadioFattura = f.fattura;
+    RadioNotaCred = f.nota;
+    ButtonCausaleFtForn = f.bForn;
+    ButtonCausaleFtCli = f.bCli;
+    ButtonCausaleGiro = f.bGiro;
+    QWidget *prec = RadioFattura;
+    for (QWidget *w : std::initializer_list<QWidget *>{EditCausaleFtForn, ButtonCausaleFtForn, EditCausaleFtCli,
+                                                       ButtonCausaleFtCli, EditCausaleGiro, ButtonCausaleGiro}) {
+        setTabOrder(prec, w);
+        prec = w;
+    }
+}
+
+void TIniFtIntEdit2Frame::Inizializza()
+{
+    DecodFtForn = decodificatore(this, &DataModule, EditCausaleFtForn, StaticCausaleFtForn);
+    DecodFtCli = decodificatore(this, &DataModule, EditCausaleFtCli, StaticCausaleFtCli);
+    DecodGiro = decodificatore(this, &DataModule, EditCausaleGiro, StaticCausaleGiro);
+    const std::tuple<QPushButton *, QLineEdit *, TDecodificatore *> ricerche[] = {
+        {ButtonCausaleFtForn, EditCausaleFtForn, DecodFtForn},
+        {ButtonCausaleFtCli, EditCausaleFtCli, DecodFtCli},
+        {ButtonCausaleGiro, EditCausaleGiro, DecodGiro}};
+    for (const auto &[b, e, d] : ricerche)
+        connect(b, &QPushButton::clicked, this, [this, e = e, d = d] {
+            ui::guard([&] {
+                QString codice;
+                DataModule->RicercaCausale(e->text(), codice);
+                if (codice.isEmpty())
+                    return;
+                e->setFocus();
+                e->setText(codice);
+                d->decodificaOra();
+            });
+        });
+}
+
+void TIniFtIntEdit2Frame::AbilitaControlli(bool a)
+{
+    TTabellaEdit2Frame::AbilitaControlli(a);
+    for (QPushButton *b : {ButtonCausaleFtForn, ButtonCausaleFtCli, ButtonCausaleGiro})
+        b->setEnabled(a);
+}
+
+void TIniFtIntEdit2Frame::SettaPerInserimento(const QString &chiave)
+{
+    for (QLineEdit *e : {EditTipo, EditCausaleFtForn, EditCausaleFtCli, EditCausaleGiro})
+        e->clear();
+    RadioFattura->setChecked(true);
+    EditTipo->setText(chiave);
+}
+
+void TIniFtIntEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
+{
+    EditTipo->setText(riga.testo("TIPO"));
+    (riga.testo("FT_NC") == QLatin1String("N") ? RadioNotaCred : RadioFattura)->setChecked(true);
+    EditCausaleFtForn->setText(riga.testo("CAUSALEFTFORN"));
+    EditCausaleFtCli->setText(riga.testo("CAUSALEFTCLI"));
+    EditCausaleGiro->setText(riga.testo("CAUSALEGIRO"));
+}
+
+bool TIniFtIntEdit2Frame::Valida()
+{
+    // A code that is not a known reason (a text that is not a number
+    // included) is refused.
+    const std::pair<QLineEdit *, const char *> controlli[] = {
+        {EditCausaleFtForn, "Attenzione: la causale Ft. Forn. non è codificata"},
+        {EditCausaleFtCli, "Attenzione: la causale Ft. Cli. non è codificata"},
+        {EditCausaleGiro, "Attenzione: la causale Giro non è codificata"}};
+    for (const auto &[e, avviso] : controlli) {
+        TCausale c;
+        if (!e->text().trimmed().isEmpty() && !DataModule->DecodificaCausale(e->text().trimmed(), c)) {
+            ui::warning(QString::fromUtf8(avviso));
+            e->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<TAssegnazione> TIniFtIntEdit2Frame::Valori()
+{
+    return {Assegna(QStringLiteral("FT_NC"), RadioNotaCred->isChecked() ? QStringLiteral("N") : QStringLiteral("F")),
+            AssegnaIntero(QStringLiteral("CAUSALEFTFORN"), EditCausaleFtForn->text()),
+            AssegnaIntero(QStringLiteral("CAUSALEFTCLI"), EditCausaleFtCli->text()),
+            AssegnaIntero(QStringLiteral("CAUSALEGIRO"), EditCausaleGiro->text())};
+}
+
+QWidget *TIniFtIntEdit2Frame::PrimoControllo() { return RadioFattura; }
+
+// ---------------------------------------------------------------------------
+namespace {
+TTabellaForm::Impostazioni impostazioniIniFtInt()
+{
+    TTabellaForm::Impostazioni imp;
+    imp.titolo = QStringLiteral("Parametri registrazioni INTRA");
+    imp.tabella = QStringLiteral("INIFTINT");
+    imp.colonnaChiave = QStringLiteral("TIPO");
+    imp.chiaveNumerica = false;
+    imp.situazioneFinestra = 35;
+    imp.situazioneGriglia = 36;
+    return imp;
+}
+} // namespace
+
+TIniFtIntForm::TIniFtIntForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaForm(dm, impostazioniIniFtInt(), parent)
+{
+    setObjectName(QStringLiteral("IniFtIntForm"));
+    FrameIniFtIntEdit1 = new TIniFtIntEdit1Frame(this);
+    FrameIniFtIntEdit2 = new TIniFtIntEdit2Frame(this);
+    Inizializzazione(FrameIniFtIntEdit1, FrameIniFtIntEdit2);
+}
+
+bool TIniFtIntForm::Blocca(const QString &chiave, bool blocca) { return DataModule()->CheckLockIniFtInt(chiave, blocca); }
+
+db::Transaction *TIniFtIntForm::TransazioneBlocco() { return DataModule()->TransactionLockIniFtInt.get(); }
+
+bool TIniFtIntForm::ChiediNuovaChiave(QString &chiave)
+{
+    QString testo;
+    for (;;) {
+        if (!ui::input(QStringLiteral("Nuovo"), QStringLiteral("Inserire il tipo:"), testo))
+            return false;
+        if (testo.isEmpty()) {
+            ui::warning(QStringLiteral("Inserire un tipo"));
+            continue;
+        }
+        if (testo.size() > 20) {
+            ui::warning(QStringLiteral("La lunghezza del tipo non può superare i 20 carateri"));
+            continue;
+        }
+        // The type is kept as it is stored (apostrophes as "´") by the
+        // check, the insert, the store and the cancel alike.
+        const QString tipo = session::ApiceAcuto(testo);
+        if (EsisteChiave(tipo)) {
+            ui::warning(QStringLiteral("Il tipo inserito è già stato usato"));
+            continue;
+        }
+        chiave = tipo;
+        return true;
+    }
+}
+
+QString TIniFtIntForm::DescrizioneChiave(const QString &chiave) const
+{
+    return QStringLiteral("TIPO \"") + chiave + QLatin1Char('"');
+}
+
+ModuleWindow *ShowIniFtIntForm(QObject *dataModule, TTabXForm *)
+{
+    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    return dm ? new TIniFtIntForm(dm) : nullptr;
+}

@@ -1,0 +1,134 @@
+#include "ledger/windows/NRegIvaForm.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/ui/Interaction.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TNRegIvaForm::TNRegIvaForm(QWidget *owner, TDataModuleQuadrel *dataModule) : QDialog(owner), m_dm(dataModule)
+{
+    setObjectName(QStringLiteral("NRegIvaForm"));
+    setWindowTitle(QStringLiteral("Nuovo registro IVA"));
+    dialogs::CaricaIcona(this);
+
+    ComboTipo = new QComboBox(this);
+    ComboTipo->setObjectName(QStringLiteral("ComboTipo"));
+    ComboTipo->setMinimumWidth(ComboTipo->fontMetrics().averageCharWidth() * 32);
+    EditNumero = new QLineEdit(this);
+    EditNumero->setObjectName(QStringLiteral("EditNumero"));
+    EditNumero->setMaxLength(5);
+    EditNumero->setMaximumWidth(EditNumero->fontMetrics().averageCharWidth() * 10);
+    auto *lTipo = new QLabel(QStringLiteral("&Tipo"), this);
+    auto *lNumero = new QLabel(QStringLiteral("N&°"), this);
+    lTipo->setBuddy(ComboTipo);
+    lNumero->setBuddy(EditNumero);
+    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonOk->setDefault(true);
+    ButtonCancel->setAutoDefault(false);
+
+    auto *g = new QGridLayout;
+    g->addWidget(lTipo, 0, 0);
+    g->addWidget(ComboTipo, 0, 1);
+    g->addWidget(lNumero, 1, 0);
+    g->addWidget(EditNumero, 1, 1, Qt::AlignLeft);
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(ButtonOk);
+    b->addWidget(ButtonCancel);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(g);
+    v->addLayout(b);
+    v->setSizeConstraint(QLayout::SetFixedSize);
+    setTabOrder(ComboTipo, EditNumero);
+    setTabOrder(EditNumero, ButtonOk);
+    setTabOrder(ButtonOk, ButtonCancel);
+
+    {
+        TTabXForm *s = m_dm->Sessione();
+        db::Query q(s->IBDatabase1, &s->IBTransaction1,
+                    QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPOREG ORDER BY DESCRIZIONE"));
+        q.open();
+        while (!q.eof()) {
+            m_codici << q.asString("CODICE");
+            ComboTipo->addItem(q.asString("DESCRIZIONE"));
+            q.next();
+        }
+    }
+    ComboTipo->setCurrentIndex(-1);
+
+    connect(ComboTipo, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { ui::guard([&] { ComboTipoSelect(i); }); });
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
+}
+
+QString TNRegIvaForm::TipoSelezionato() const
+{
+    const int i = ComboTipo->currentIndex();
+    return (i >= 0 && i < m_codici.size()) ? m_codici[i] : QString();
+}
+
+QString TNRegIvaForm::NumeroInserito() const { return EditNumero->text(); }
+
+QString TNRegIvaForm::CalcolaNumero(const QString &tipo)
+{
+    db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_dm->Archivio(), &tr, QStringLiteral("SELECT MAX(NUMERO) AS VALORE FROM REGIVA WHERE CODICE=?"));
+    q.bind(0, tipo);
+    q.open();
+    if (q.eof())
+        return QStringLiteral("1");
+    return QString::number(q.asInt("VALORE") + 1); // NULL (no register) reads as 0
+}
+
+bool TNRegIvaForm::CheckRegistroPresente(const QString &tipo, const QString &numero)
+{
+    db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_dm->Archivio(), &tr,
+                QStringLiteral("SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=? AND NUMERO=?"));
+    q.bind(0, tipo);
+    q.bind(1, numero.trimmed().toInt());
+    return q.scalar().toLongLong() > 0;
+}
+
+void TNRegIvaForm::ComboTipoSelect(int indice)
+{
+    if (indice < 0 || indice >= m_codici.size())
+        return;
+    EditNumero->setText(CalcolaNumero(m_codici[indice]));
+}
+
+void TNRegIvaForm::ButtonOkClick()
+{
+    const QString tipo = TipoSelezionato();
+    const QString numero = NumeroInserito().trimmed();
+    if (tipo.isEmpty() || numero.isEmpty()) {
+        ui::warning(QStringLiteral("Specificare un tipo ed un numero"));
+        return;
+    }
+    // The number is a SMALLINT of the table: refuse what is not one.
+    bool ok = false;
+    const int n = numero.toInt(&ok);
+    if (!ok || n < 0 || n > 32767) {
+        ui::warning(QStringLiteral("Il numero deve essere numerico"));
+        EditNumero->setFocus();
+        return;
+    }
+    if (CheckRegistroPresente(tipo, numero)) {
+        ui::warning(QStringLiteral("Questi tipo e numero sono già stati usati in un registro IVA"));
+        return;
+    }
+    accept();
+}
+
+void TNRegIvaForm::ButtonCancelClick() { reject(); }

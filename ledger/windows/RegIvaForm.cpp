@@ -1,0 +1,369 @@
+#include "ledger/windows/RegIvaForm.h"
+
+#include "framework/grid/QXVDataset.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/windows/NRegIvaForm.h"
+#include "platform/ui/Interaction.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+struct Campi {
+    QLineEdit *codice, *numero, *descrizione, *protocollo, *stampa, *documento;
+    QCheckBox *intra;
+};
+
+QLineEdit *campo(QWidget *parent, const char *nome, int caratteri)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setMaximumWidth(e->fontMetrics().averageCharWidth() * caratteri);
+    return e;
+}
+
+QPushButton *didascalia(QWidget *parent, const QString &testo, QWidget *destinazione)
+{
+    auto *b = new QPushButton(testo, parent);
+    b->setFlat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px;"));
+    if (destinazione)
+        QObject::connect(b, &QPushButton::clicked, destinazione, [destinazione] { destinazione->setFocus(); });
+    return b;
+}
+
+Campi costruisci(QWidget *contenuto, bool modificabile, QGridLayout *&g)
+{
+    g = new QGridLayout(contenuto);
+    Campi c{};
+    c.codice = campo(contenuto, "EditCodice", 5);
+    c.numero = campo(contenuto, "EditNumero", 8);
+    c.descrizione = campo(contenuto, "EditDescrizione", 40);
+    c.descrizione->setMaxLength(30);
+    c.descrizione->setReadOnly(!modificabile);
+    c.descrizione->setFocusPolicy(modificabile ? Qt::StrongFocus : Qt::NoFocus);
+    c.protocollo = campo(contenuto, "EditUltimoProtocollo", 12);
+    c.stampa = campo(contenuto, "EditDataUltimaStampa", 14);
+    c.documento = campo(contenuto, "EditUltimoDocumento", 12);
+    c.intra = new QCheckBox(QStringLiteral("Registro Intra"), contenuto);
+    c.intra->setObjectName(QStringLiteral("CheckRegistroIntra"));
+    c.intra->setEnabled(modificabile);
+
+    auto *coppia = new QHBoxLayout;
+    coppia->addWidget(c.codice);
+    coppia->addWidget(c.numero);
+    coppia->addStretch();
+    int r = 0;
+    g->addWidget(didascalia(contenuto, QStringLiteral("Tipo e numero"), nullptr), r, 0);
+    g->addLayout(coppia, r++, 1);
+    g->addWidget(didascalia(contenuto, QStringLiteral("Descrizione"), modificabile ? c.descrizione : nullptr), r, 0);
+    g->addWidget(c.descrizione, r++, 1);
+    g->addWidget(didascalia(contenuto, QStringLiteral("N° ultimo prot."), nullptr), r, 0);
+    g->addWidget(c.protocollo, r++, 1);
+    g->addWidget(didascalia(contenuto, QStringLiteral("Data ultima st."), nullptr), r, 0);
+    g->addWidget(c.stampa, r++, 1);
+    g->addWidget(didascalia(contenuto, QStringLiteral("N° ultimo doc."), nullptr), r, 0);
+    g->addWidget(c.documento, r++, 1);
+    g->addWidget(c.intra, r++, 1);
+    g->setColumnStretch(2, 1);
+    g->setRowStretch(r, 1);
+    return c;
+}
+
+void mostra(const Campi &c, const TRigaCorrente &riga)
+{
+    c.codice->setText(riga.testo("CODICE"));
+    c.numero->setText(riga.testo("NUMERO"));
+    c.descrizione->setText(riga.testo("DESCRIZIONE"));
+    c.protocollo->setText(riga.testo("NUMEROULTIMOPROTOCOLLO"));
+    c.stampa->setText(riga.testo("DATAULTIMASTAMPA"));
+    c.documento->setText(riga.testo("NUMEROULTIMODOCUMENTO"));
+    c.intra->setChecked(riga.testo("REGISTROINTRA") == QLatin1String("1"));
+}
+
+std::pair<QString, QString> dividi(const QString &chiave)
+{
+    const int i = int(chiave.indexOf(QLatin1Char(';')));
+    if (i < 0)
+        return {chiave, QString()};
+    return {chiave.left(i), chiave.mid(i + 1)};
+}
+
+const QString kCampoProtocollo = QStringLiteral("\"N° ultimo prot.\"");
+
+} // namespace
+
+TFrameRegIvaEdit1::TFrameRegIvaEdit1(QWidget *parent) : TTabellaEdit1Frame(parent, false)
+{
+    setObjectName(QStringLiteral("FrameRegIvaEdit1_1"));
+    QGridLayout *g = nullptr;
+    const Campi c = costruisci(Contenuto, false, g);
+    EditCodice = c.codice;
+    EditNumero = c.numero;
+    EditDescrizione = c.descrizione;
+    EditUltimoProtocollo = c.protocollo;
+    EditDataUltimaStampa = c.stampa;
+    EditUltimoDocumento = c.documento;
+    CheckRegistroIntra = c.intra;
+    ButtonCheckUltimoProtocollo = new QPushButton(QStringLiteral("Check ultimo protocollo"), Contenuto);
+    ButtonCheckUltimoProtocollo->setObjectName(QStringLiteral("ButtonCheckUltimoProtocollo"));
+    ButtonCheckUltimoProtocollo->setAutoDefault(false);
+    g->addWidget(ButtonCheckUltimoProtocollo, 2, 2, Qt::AlignLeft);
+}
+
+void TFrameRegIvaEdit1::MostraRiga(const TRigaCorrente &riga)
+{
+    mostra({EditCodice, EditNumero, EditDescrizione, EditUltimoProtocollo, EditDataUltimaStampa, EditUltimoDocumento,
+            CheckRegistroIntra},
+           riga);
+}
+
+TFrameRegIvaEdit2::TFrameRegIvaEdit2(QWidget *parent) : TTabellaEdit2Frame(parent)
+{
+    setObjectName(QStringLiteral("FrameRegIvaEdit2_1"));
+    QGridLayout *g = nullptr;
+    const Campi c = costruisci(Contenuto, true, g);
+    EditCodice = c.codice;
+    EditNumero = c.numero;
+    EditDescrizione = c.descrizione;
+    EditUltimoProtocollo = c.protocollo;
+    EditDataUltimaStampa = c.stampa;
+    EditUltimoDocumento = c.documento;
+    CheckRegistroIntra = c.intra;
+    setTabOrder(EditDescrizione, CheckRegistroIntra);
+}
+
+void TFrameRegIvaEdit2::SettaPerInserimento(const QString &chiave)
+{
+    for (QLineEdit *e : {EditCodice, EditNumero, EditDescrizione, EditUltimoProtocollo, EditDataUltimaStampa,
+                         EditUltimoDocumento})
+        e->clear();
+    CheckRegistroIntra->setChecked(false);
+    const auto [tipo, numero] = dividi(chiave);
+    EditCodice->setText(tipo);
+    EditNumero->setText(numero);
+}
+
+void TFrameRegIvaEdit2::SettaPerEditazione(const TRigaCorrente &riga)
+{
+    mostra({EditCodice, EditNumero, EditDescrizione, EditUltimoProtocollo, EditDataUltimaStampa, EditUltimoDocumento,
+            CheckRegistroIntra},
+           riga);
+}
+
+std::vector<TAssegnazione> TFrameRegIvaEdit2::Valori()
+{
+    return {AssegnaTestoLibero(QStringLiteral("DESCRIZIONE"), EditDescrizione->text()),
+            AssegnaFlag(QStringLiteral("REGISTROINTRA"), CheckRegistroIntra->isChecked())};
+}
+
+QWidget *TFrameRegIvaEdit2::PrimoControllo() { return EditDescrizione; }
+
+// ---------------------------------------------------------------------------
+namespace {
+TTabellaForm::Impostazioni impostazioniRegIva()
+{
+    TTabellaForm::Impostazioni imp;
+    imp.titolo = QStringLiteral("Registri IVA");
+    imp.tabella = QStringLiteral("REGIVA");
+    imp.colonnaChiave = QStringLiteral("CODICE");
+    imp.altreColonneChiave = {QStringLiteral("NUMERO")};
+    imp.situazioneFinestra = 25;
+    imp.situazioneGriglia = 26;
+    imp.domandaEliminazione = QStringLiteral("Confermare l'eliminazione del registro IVA?");
+    imp.msgErroreInserimento = QStringLiteral("Errore interno durante l'inserimento del nuovo registro IVA:");
+    return imp;
+}
+} // namespace
+
+TRegIvaForm::TRegIvaForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaForm(dm, impostazioniRegIva(), parent)
+{
+    setObjectName(QStringLiteral("RegIvaForm"));
+    FrameRegIvaEdit1_1 = new TFrameRegIvaEdit1(this);
+    FrameRegIvaEdit2_1 = new TFrameRegIvaEdit2(this);
+    connect(FrameRegIvaEdit1_1->ButtonCheckUltimoProtocollo, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { CheckUltimoProtocollo(); }); });
+    Inizializzazione(FrameRegIvaEdit1_1, FrameRegIvaEdit2_1);
+}
+
+bool TRegIvaForm::Blocca(const QString &chiave, bool blocca)
+{
+    const auto [tipo, numero] = dividi(chiave);
+    return DataModule()->CheckLockRegIva(tipo, numero, blocca);
+}
+
+db::Transaction *TRegIvaForm::TransazioneBlocco() { return DataModule()->TransactionLockRegIva.get(); }
+
+bool TRegIvaForm::ChiediNuovaChiave(QString &chiave)
+{
+    TNRegIvaForm dialogo(this, DataModule());
+    if (ui::execModal(&dialogo) != QDialog::Accepted)
+        return false;
+    chiave = dialogo.TipoSelezionato() + QLatin1Char(';') + QString::number(dialogo.NumeroInserito().trimmed().toInt());
+    return true;
+}
+
+std::vector<TAssegnazione> TRegIvaForm::ValoriSegnaposto(const QString &chiave)
+{
+    const auto [tipo, numero] = dividi(chiave);
+    return {Assegna(QStringLiteral("CODICE"), tipo), Assegna(QStringLiteral("NUMERO"), numero.toInt())};
+}
+
+QString TRegIvaForm::VerificaUtilizzo(const QString &chiave)
+{
+    const auto [tipo, numero] = dividi(chiave);
+    db::Database &archivio = Sessione()->IBDatabase1;
+    db::Transaction tr(archivio, db::TransactionParams::readCommitted());
+    tr.start();
+    const std::pair<const char *, QString> controlli[] = {
+        {"PNOTA", QStringLiteral("Attenzione: questo registro IVA è usato in almeno una registrazione.\nImpossibile procedere")},
+        {"CAUSALI", QStringLiteral("Attenzione: questo registro IVA è usato in almeno una causale.\nImpossibile procedere")}};
+    for (const auto &[tabella, avviso] : controlli) {
+        db::Query q(archivio, &tr,
+                    QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=?")
+                        .arg(QLatin1String(tabella)));
+        q.bind(0, tipo);
+        q.bind(1, numero.toInt());
+        if (q.scalar().toLongLong() > 0)
+            return avviso;
+    }
+    return QString();
+}
+
+QString TRegIvaForm::DescrizioneChiave(const QString &chiave) const
+{
+    const auto [tipo, numero] = dividi(chiave);
+    return QStringLiteral("CODICE \"") + tipo + QStringLiteral("\" e numero ") + numero;
+}
+
+QString TRegIvaForm::ProtocolloPartitaDoppia(db::Database &archivio, const QString &tipo, const QString &numero,
+                                             int anno)
+{
+    db::Transaction tr(archivio, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT MAX(NPROTOCOLLO) AS NPROTOCOLLO FROM PNOTA WHERE TIPOREGISTROIVA=? AND "
+                               "NREGISTROIVA=? AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=?"));
+    q.bind(0, tipo);
+    q.bind(1, numero.toInt());
+    q.bind(2, anno);
+    const QVariant v = q.scalar();
+    return v.isNull() ? QString() : QString::number(v.toLongLong());
+}
+
+void TRegIvaForm::CheckUltimoProtocollo()
+{
+    if (Stato() != Consultazione)
+        return;
+    if (RigheQuery() == 0) {
+        ui::warning(QStringLiteral("Nessun record selezionato"));
+        return;
+    }
+    const QString chiave = ChiaveDiRiga(RigaCorrente());
+    const auto [tipo, numero] = dividi(chiave);
+    if (!Blocca(chiave, true)) {
+        ui::warning(TestoInUso());
+        return;
+    }
+    // The lock stays held through the questions and the update runs
+    // through it: nobody edits the register in between.
+    struct Rilascio {
+        TRegIvaForm *w;
+        ~Rilascio()
+        {
+            ui::guard([this] { w->Blocca(QString(), false); });
+        }
+    } rilascio{this};
+    AggiornaVisualizzazione();
+    if (!Posiziona(chiave)) {
+        ui::warning(TestoInUso());
+        return;
+    }
+
+    QString anno = Sessione()->ValoreTabX(QStringLiteral("AnnoCorrente"), false).trimmed();
+    if (anno.isEmpty())
+        anno = QString::number(QDate::currentDate().year());
+    bool ok = false;
+    const int y = anno.toInt(&ok);
+    if (!ok) {
+        ui::warning(QStringLiteral("Attenzione: l'anno corrente (Ditta) impostato non è valido"));
+        return;
+    }
+
+    const QString p = ProtocolloPartitaDoppia(Sessione()->IBDatabase1, tipo, numero, y);
+    if (p.isEmpty()) {
+        ui::warning(QStringLiteral("Nell'anno corrente (") + anno + QStringLiteral(") non è stato ") +
+                    QStringLiteral("individuato nessun protocollo in partita doppia per il registro ") +
+                    QStringLiteral("IVA selezionato"));
+        return;
+    }
+    const QString registro = RigaCorrente().testo(QStringLiteral("NUMEROULTIMOPROTOCOLLO"));
+    bool aggiorna = false;
+    if (registro.isEmpty()) {
+        aggiorna = ui::message(ui::Kind::Confirmation,
+                               kCampoProtocollo + QStringLiteral(" non assegnato nel registro IVA selezionato.") +
+                                   QLatin1Char('\n') + QStringLiteral("Per l'anno corrente ") + anno +
+                                   QStringLiteral(" è stato ") +
+                                   QStringLiteral("calcolato in partita doppia il n° protocollo ") + p +
+                                   QStringLiteral(": ") +
+                                   QStringLiteral("procedere con l'aggiornamento del registro IVA?"),
+                               ui::Yes | ui::No, ui::Yes) == ui::Yes;
+    } else if (registro == p) {
+        ui::information(kCampoProtocollo +
+                        QStringLiteral(" del registro IVA selezionato coincide con il valore calcolato dalla partita "
+                                       "doppia per l'anno corrente ") +
+                        anno);
+        return;
+    } else {
+        aggiorna = ui::message(ui::Kind::Warning,
+                               kCampoProtocollo +
+                                   QStringLiteral(" del registro IVA selezionato non coincide con il valore calcolato "
+                                                  "dalla partita doppia (") +
+                                   p + QStringLiteral(") per l'anno corrente ") + anno +
+                                   QStringLiteral(" : procedere con l'aggiornamento del registro IVA?"),
+                               ui::Yes | ui::No, ui::Yes) == ui::Yes;
+    }
+    if (!aggiorna)
+        return;
+
+    db::Transaction *tr = TransazioneBlocco();
+    try {
+        if (!tr || !tr->active())
+            throw db::Error(TestoInUso());
+        db::Query q(Sessione()->IBDatabase1, tr,
+                    QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"));
+        q.bind(0, p.toLongLong());
+        q.bind(1, tipo);
+        q.bind(2, numero.toInt());
+        q.exec();
+        if (q.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("Il registro IVA con ") + DescrizioneChiave(chiave) +
+                            QStringLiteral(" non esiste più: è stato eliminato da un altro utente"));
+        tr->commit();
+    } catch (const db::Error &e) {
+        if (tr && tr->active())
+            ui::guard([tr] { tr->rollback(); });
+        ui::error(QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:") + QLatin1Char('\n') +
+                  e.message());
+        return;
+    }
+    Query->close();
+    Sessione()->IBTransaction1.restart();
+    Query->open();
+    Posiziona(chiave);
+}
+
+ModuleWindow *ShowRegIvaForm(QObject *dataModule, TTabXForm *)
+{
+    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    return dm ? new TRegIvaForm(dm) : nullptr;
+}

@@ -1,0 +1,318 @@
+#include "ledger/windows/TContoForm.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/session/DatabaseOpen.h"
+#include "framework/session/TTabXForm.h"
+#include "framework/util/Utils.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+struct Lettura {
+    db::Transaction tr;
+    explicit Lettura(db::Database &d) : tr(d, db::TransactionParams::readCommitted()) { tr.start(); }
+};
+
+QLineEdit *campo(QWidget *p, const QString &nome, bool soloLettura, int maxLen = 0)
+{
+    auto *e = new QLineEdit(p);
+    e->setObjectName(nome);
+    e->setReadOnly(soloLettura);
+    if (soloLettura)
+        e->setFocusPolicy(Qt::NoFocus);
+    if (maxLen)
+        e->setMaxLength(maxLen);
+    return e;
+}
+
+QPushButton *didascalia(QWidget *p, const QString &testo, QWidget *controllo)
+{
+    auto *b = new QPushButton(testo, p);
+    b->setFlat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet("text-align: left; padding: 0px;");
+    QObject::connect(b, &QPushButton::clicked, controllo, [controllo] { controllo->setFocus(); });
+    return b;
+}
+
+QString numero(const QVariant &v) { return v.isNull() ? QStringLiteral("0") : fmt::floatToStr(v.toDouble()); }
+} // namespace
+
+TContoForm::TContoForm(QWidget *owner, TDataModuleQuadrel *dm, const QString &soggetto, const QString &contoAttuale,
+                       int tipo)
+    : QDialog(owner), m_dm(dm), m_soggetto(soggetto), m_contoAttuale(contoAttuale), m_tipo(tipo == 1 ? 1 : 0)
+{
+    costruisci();
+    apri(soggetto);
+}
+
+TContoForm *TContoForm::CreateConSessione(QWidget *owner, TTabXForm *sessione, const QString &soggetto,
+                                          const QString &contoAttuale, int tipo)
+{
+    auto dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione);
+    auto *f = new TContoForm(owner, dm.get(), soggetto, contoAttuale, tipo);
+    f->m_dmProprio = std::move(dm);
+    return f;
+}
+
+TContoForm::~TContoForm() = default;
+
+void TContoForm::costruisci()
+{
+    setObjectName("TContoForm");
+    setWindowTitle("Conto");
+    dialogs::CaricaIcona(this, "Grafica\\PCONTI.ICO");
+    auto *v = new QVBoxLayout(this);
+    auto *g = new QGridLayout;
+    EditPersona = campo(this, "EditPersona", true);
+    MemoRagSoc = new QPlainTextEdit(this);
+    MemoRagSoc->setObjectName("MemoRagSoc");
+    MemoRagSoc->setReadOnly(true);
+    MemoRagSoc->setFocusPolicy(Qt::NoFocus);
+    MemoRagSoc->setMaximumHeight(48);
+    ComboMastroConto = new QComboBox(this);
+    ComboMastroConto->setObjectName("ComboMastroConto");
+    EditSottoConto = campo(this, "EditSottoConto", false, 6);
+    EditSottoConto->setMaximumWidth(90);
+    EditDescrizione = campo(this, "EditDescrizione", false, 30);
+    EditNatura = campo(this, "EditNatura", true);
+    EditNatura->setMaximumWidth(50);
+    int r = 0;
+    g->addWidget(new QLabel("Persona", this), r, 0);
+    g->addWidget(EditPersona, r++, 1);
+    g->addWidget(MemoRagSoc, r++, 1, 1, 2);
+    g->addWidget(didascalia(this, "Mastro e Conto", ComboMastroConto), r, 0);
+    g->addWidget(ComboMastroConto, r++, 1, 1, 2);
+    g->addWidget(didascalia(this, "Sottoconto", EditSottoConto), r, 0);
+    g->addWidget(EditSottoConto, r++, 1);
+    g->addWidget(didascalia(this, "Descrizione", EditDescrizione), r, 0);
+    g->addWidget(EditDescrizione, r++, 1, 1, 2);
+    g->addWidget(new QLabel("Natura", this), r, 0);
+    g->addWidget(EditNatura, r++, 1);
+    v->addLayout(g);
+
+    auto *p = new QGridLayout;
+    p->addWidget(new QLabel("Progressivi:", this), 0, 0);
+    p->addWidget(new QLabel("Dare", this), 0, 1);
+    p->addWidget(new QLabel("Avere", this), 0, 2);
+    auto riga = [&](int i, const char *testo, QLineEdit *&dare, QLineEdit *&avere, const char *nd, const char *na) {
+        dare = campo(this, nd, true);
+        avere = campo(this, na, true);
+        dare->setAlignment(Qt::AlignRight);
+        avere->setAlignment(Qt::AlignRight);
+        p->addWidget(new QLabel(testo, this), i, 0);
+        p->addWidget(dare, i, 1);
+        p->addWidget(avere, i, 2);
+    };
+    riga(1, "Anno precedente:", EditTotaleAPDare, EditTotaleAPAvere, "EditTotaleAPDare", "EditTotaleAPAvere");
+    riga(2, "Anno in corso:", EditProgrDare, EditProgrAvere, "EditProgrDare", "EditProgrAvere");
+    riga(3, "Saldo apertura:", EditSaldoAperturaDare, EditSaldoAperturaAvere, "EditSaldoAperturaDare",
+         "EditSaldoAperturaAvere");
+    EditDataUltimoAgg = campo(this, "EditDataUltimoAgg", true);
+    p->addWidget(new QLabel("Ultimo agg.", this), 4, 0);
+    p->addWidget(EditDataUltimoAgg, 4, 1);
+    v->addLayout(p);
+
+    auto *h = new QHBoxLayout;
+    h->addStretch(1);
+    ButtonOk = new QPushButton("Ok", this);
+    ButtonOk->setObjectName("ButtonOk");
+    ButtonOk->setDefault(true);
+    ButtonCancel = new QPushButton("Cancel", this);
+    ButtonCancel->setObjectName("ButtonCancel");
+    h->addWidget(ButtonOk);
+    h->addWidget(ButtonCancel);
+    v->addLayout(h);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(460, 380);
+}
+
+void TContoForm::apri(const QString &soggetto)
+{
+    EditPersona->setText(soggetto);
+    db::Database &d = m_dm->Archivio();
+    {
+        Lettura l(d);
+        db::Query q(d, &l.tr,
+                    QStringLiteral("SELECT\n  RAGSOC\nFROM\n  %1\nWHERE\n  CODICE=?").arg(m_tipo == 0 ? "CLIENTI" : "FORNITO"));
+        q.bind(0, soggetto);
+        q.open();
+        if (!q.eof())
+            MemoRagSoc->setPlainText(q.asString("RAGSOC").left(64));
+    }
+    m_gruppi = QStringList{QString()};
+    ComboMastroConto->addItem(QString());
+    {
+        Lettura l(d);
+        db::Query q(d, &l.tr, "SELECT\n  DESCRIZIONE\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE");
+        TTabXForm *s = m_dm->Sessione();
+        for (int i = 1; i <= 5; ++i) {
+            const QString valore =
+                s->ValoreTabX(QStringLiteral("Mastro%1%2").arg(i).arg(m_tipo == 0 ? "Cli" : "For"), false).trimmed();
+            if (valore.isEmpty())
+                continue;
+            m_gruppi << valore;
+            q.bind("CODICE", valore);
+            q.open();
+            ComboMastroConto->addItem(q.eof() ? valore : valore + " - " + q.asString("DESCRIZIONE"));
+            q.close();
+        }
+    }
+    ComboMastroConto->setCurrentIndex(-1);
+
+    if (!m_contoAttuale.isEmpty() && CaricaDatiConto(m_contoAttuale))
+        return;
+    EditSottoConto->setText(soggetto.size() < 7 ? soggetto.rightJustified(6, '0') : soggetto.right(6));
+    QString riga;
+    EstraiRigaTesto(MemoRagSoc->toPlainText(), riga, 0, 30);
+    EditDescrizione->setText(riga.trimmed().left(30));
+    EditNatura->setText(m_tipo == 0 ? "PA" : "PP");
+    EditDataUltimoAgg->setText(fmt::dateToStr(QDate::currentDate()));
+    for (QLineEdit *e : {EditTotaleAPDare, EditTotaleAPAvere, EditProgrDare, EditProgrAvere, EditSaldoAperturaDare,
+                         EditSaldoAperturaAvere})
+        e->setText("0");
+}
+
+void TContoForm::LPad(const QString &testo, int lunghezza, QString &out, QChar carattere)
+{
+    out = testo.size() >= lunghezza ? testo : QString(lunghezza - testo.size(), carattere) + testo;
+}
+
+void TContoForm::OttieniConto(QString &codice) const
+{
+    QString gruppo, sotto;
+    LPad(m_gruppi.value(ComboMastroConto->currentIndex()), 5, gruppo, '0');
+    LPad(EditSottoConto->text().trimmed(), 6, sotto, '0');
+    codice = gruppo + sotto;
+}
+
+bool TContoForm::VerificaEsistenzaConto(const QString &codice)
+{
+    Lettura l(m_dm->Archivio());
+    db::Query q(m_dm->Archivio(), &l.tr, "SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
+    q.bind(0, codice);
+    return q.scalar().toLongLong() > 0;
+}
+
+bool TContoForm::CaricaDatiConto(const QString &codice)
+{
+    Lettura l(m_dm->Archivio());
+    db::Query q(m_dm->Archivio(), &l.tr, "SELECT\n  *\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
+    q.bind(0, codice);
+    q.open();
+    if (q.eof())
+        return false;
+    ComboMastroConto->setCurrentIndex(m_gruppi.indexOf(q.asString("MASTRO") + q.asString("CONTO")));
+    if (ComboMastroConto->currentIndex() == 0)
+        ComboMastroConto->setCurrentIndex(-1);
+    EditSottoConto->setText(q.asString("SOTTOCONTO"));
+    EditDescrizione->setText(q.asString("DESCRIZIONE"));
+    EditNatura->setText(q.asString("NATURA"));
+    EditTotaleAPDare->setText(numero(q.value("TOTALEAPDARE")));
+    EditTotaleAPAvere->setText(numero(q.value("TOTALEAPAVERE")));
+    EditProgrDare->setText(numero(q.value("PROGRDARE")));
+    EditProgrAvere->setText(numero(q.value("PROGRAVERE")));
+    EditSaldoAperturaDare->setText(numero(q.value("SALDOAPERTURADARE")));
+    EditSaldoAperturaAvere->setText(numero(q.value("SALDOAPERTURAAVERE")));
+    EditDataUltimoAgg->setText(q.isNull("DATAULTIMOAGGIORNAMENTO") ? QString()
+                                                                   : fmt::dateToStr(q.asDate("DATAULTIMOAGGIORNAMENTO")));
+    return true;
+}
+
+void TContoForm::CreaConto()
+{
+    QString codice;
+    OttieniConto(codice);
+    db::Database &d = m_dm->Archivio();
+    db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
+    tr.start();
+    db::Query q(d, &tr,
+                "INSERT INTO PCONTI (\n  CODICE,\n  MASTRO,\n  CONTO,\n  SOTTOCONTO,\n  DESCRIZIONE,\n  NATURA,\n  TIPO,\n"
+                "  DATAULTIMOAGGIORNAMENTO,\n  PROGRDARE,\n  PROGRAVERE,\n  TOTALEAPDARE,\n  TOTALEAPAVERE,\n"
+                "  SALDOAPERTURADARE,\n  SALDOAPERTURAAVERE)\nVALUES (\n  ?, ?, ?, ?, ?, ?, 3, CURRENT_DATE, 0, 0, 0, 0, 0, 0)");
+    const QString descrizione = session::ApiceAcuto(EditDescrizione->text());
+    q.bind(0, codice);
+    q.bind(1, codice.mid(0, 2));
+    q.bind(2, codice.mid(2, 3));
+    q.bind(3, codice.mid(5, 6));
+    q.bind(4, descrizione.isEmpty() ? QVariant() : QVariant(descrizione));
+    q.bind(5, m_tipo == 0 ? "PA" : "PP");
+    q.exec();
+    tr.commit();
+}
+
+bool TContoForm::caricaEsistente(const QString &codice)
+{
+    if (!ui::ask("Attenzione: impossibile creare il conto impostato perchè esistente. Carico il conto esistente?"))
+        return false;
+    CaricaDatiConto(codice);
+    return true;
+}
+
+void TContoForm::ButtonOkClick()
+{
+    if (ComboMastroConto->currentIndex() <= 0 || EditSottoConto->text().trimmed().isEmpty())
+        return ui::warning("Attenzione: dati incompleti per creare un nuovo conto");
+    QString codice;
+    OttieniConto(codice);
+    try {
+        if (!m_contoAttuale.isEmpty() && codice != m_contoAttuale) {
+            // Answering No keeps the current account: nothing is written and
+            // the dialog stays open.
+            if (!ui::ask("Abbandono il conto \"" + m_contoAttuale + "\" e creo il \"" + codice +
+                         "\" a cui collegare il soggetto?"))
+                return;
+            if (VerificaEsistenzaConto(codice)) {
+                if (caricaEsistente(codice))
+                    accept();
+                return;
+            }
+            CreaConto();
+            accept();
+            return;
+        }
+        if (!m_contoAttuale.isEmpty()) {
+            if (!VerificaEsistenzaConto(codice)) {
+                // The current code names no account: it is created, so that
+                // the code handed back always names one.
+                CreaConto();
+                accept();
+                return;
+            }
+            db::Database &d = m_dm->Archivio();
+            db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
+            tr.start();
+            db::Query q(d, &tr,
+                        "UPDATE PCONTI SET\n  DESCRIZIONE=?,\n  DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\nWHERE\n  CODICE=?");
+            const QString descrizione = session::ApiceAcuto(EditDescrizione->text());
+            q.bind(0, descrizione.isEmpty() ? QVariant() : QVariant(descrizione));
+            q.bind(1, codice);
+            q.exec();
+            if (q.rowsAffected() != 1)
+                throw db::Error("Il conto \"" + codice + "\" non esiste più");
+            tr.commit();
+            accept();
+            return;
+        }
+        if (VerificaEsistenzaConto(codice)) {
+            if (caricaEsistente(codice))
+                accept();
+            return;
+        }
+        CreaConto();
+        accept();
+    } catch (const db::Error &e) {
+        ui::error("Errore interno durante la creazione del conto:\n" + e.message());
+    }
+}

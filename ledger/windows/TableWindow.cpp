@@ -1,0 +1,848 @@
+#include "ledger/windows/TableWindow.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
+#include "framework/session/DatabaseOpen.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <limits>
+
+// --- values ---------------------------------------------------------------------
+
+QString TRigaCorrente::testo(const QString &colonna) const
+{
+    const QVariant v = valore(colonna);
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return fmt::dateToStr(v.toDate());
+    case QMetaType::QDateTime:
+        return fmt::dateToStr(v.toDateTime().date());
+    case QMetaType::Double:
+        return fmt::floatToStr(v.toDouble());
+    default:
+        return v.toString();
+    }
+}
+
+TAssegnazione Assegna(const QString &colonna, const QVariant &valore) { return {colonna, valore, {}}; }
+TAssegnazione AssegnaEspressione(const QString &colonna, const QString &espressione)
+{
+    return {colonna, {}, espressione};
+}
+TAssegnazione AssegnaTesto(const QString &colonna, const QString &testo)
+{
+    return {colonna, testo.isEmpty() ? QVariant() : QVariant(testo), {}};
+}
+TAssegnazione AssegnaTestoLibero(const QString &colonna, const QString &testo)
+{
+    return AssegnaTesto(colonna, session::ApiceAcuto(testo));
+}
+TAssegnazione AssegnaFlag(const QString &colonna, bool valore) { return {colonna, valore ? 1 : 0, {}}; }
+TAssegnazione AssegnaIntero(const QString &colonna, const QString &testo)
+{
+    const QString t = testo.trimmed();
+    if (t.isEmpty())
+        return {colonna, QVariant(), {}};
+    return {colonna, t.toLongLong(), {}};
+}
+
+// --- decoders -------------------------------------------------------------------
+
+TDecodificatore::TDecodificatore(QObject *parent, const QList<QLineEdit *> &codici, QWidget *testo, Cerca cerca)
+    : QObject(parent), m_testo(testo), m_cerca(std::move(cerca))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(200);
+    for (QLineEdit *e : codici) {
+        m_codici << e;
+        connect(e, &QLineEdit::textChanged, this, &TDecodificatore::cambiato);
+    }
+    connect(&m_timer, &QTimer::timeout, this, &TDecodificatore::decodificaOra);
+}
+
+void TDecodificatore::setTesto(const QString &t)
+{
+    if (auto *l = qobject_cast<QLabel *>(m_testo.data()))
+        l->setText(t);
+    else if (auto *e = qobject_cast<QLineEdit *>(m_testo.data()))
+        e->setText(t);
+}
+
+void TDecodificatore::cambiato()
+{
+    m_timer.stop();
+    setTesto(QString());
+    if (m_testo)
+        m_testo->repaint();
+    m_timer.start();
+}
+
+void TDecodificatore::decodificaOra()
+{
+    m_timer.stop();
+    QStringList codici;
+    for (const auto &e : m_codici) {
+        if (!e || e->text().trimmed().isEmpty())
+            return;
+        codici << e->text().trimmed();
+    }
+    ui::guard([&] {
+        QString t;
+        if (m_cerca && m_cerca(codici, t))
+            setTesto(t);
+    });
+}
+
+// --- frames ---------------------------------------------------------------------
+
+namespace {
+QPushButton *pulsante(QWidget *parent, QVBoxLayout *l, const QString &nome, const QString &testo)
+{
+    auto *b = new QPushButton(testo, parent);
+    b->setObjectName(nome);
+    b->setMinimumWidth(100);
+    b->setAutoDefault(false);
+    l->addWidget(b);
+    return b;
+}
+
+void costruisciFrame(QWidget *frame, QWidget *&contenuto, QWidget *&pannello, QVBoxLayout *&pulsanti)
+{
+    auto *h = new QHBoxLayout(frame);
+    h->setContentsMargins(4, 4, 4, 4);
+    contenuto = new QWidget(frame);
+    contenuto->setObjectName("Contenuto");
+    pannello = new QWidget(frame);
+    pannello->setObjectName("PanelPulsanti");
+    pulsanti = new QVBoxLayout(pannello);
+    pulsanti->setContentsMargins(8, 0, 0, 0);
+    h->addWidget(contenuto, 1);
+    h->addWidget(pannello, 0);
+}
+} // namespace
+
+TTabellaEdit1Frame::TTabellaEdit1Frame(QWidget *parent, bool duplica) : QWidget(parent)
+{
+    QVBoxLayout *l = nullptr;
+    costruisciFrame(this, Contenuto, PanelPulsanti, l);
+    ButtonNuovo = pulsante(PanelPulsanti, l, "ButtonNuovo", "&Nuovo");
+    ButtonElimina = pulsante(PanelPulsanti, l, "ButtonElimina", "&Elimina");
+    ButtonEdit = pulsante(PanelPulsanti, l, "ButtonEdit", "Edit &X");
+    ButtonDuplica = pulsante(PanelPulsanti, l, "ButtonDuplica", "&Duplica");
+    ButtonDuplica->setVisible(duplica);
+    l->addStretch(1);
+    ButtonChiudi = pulsante(PanelPulsanti, l, "ButtonChiudi", "&Chiudi");
+}
+
+void TTabellaEdit1Frame::AbilitaControlli(bool a)
+{
+    for (QPushButton *b : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonDuplica, ButtonChiudi})
+        b->setEnabled(a);
+}
+
+TTabellaEdit2Frame::TTabellaEdit2Frame(QWidget *parent) : QWidget(parent)
+{
+    QVBoxLayout *l = nullptr;
+    costruisciFrame(this, Contenuto, PanelPulsanti, l);
+    ButtonMemorizza = pulsante(PanelPulsanti, l, "ButtonMemorizza", "&Memorizza");
+    ButtonAnnulla = pulsante(PanelPulsanti, l, "ButtonAnnulla", "&Annulla");
+    l->addStretch(1);
+}
+
+void TTabellaEdit2Frame::AbilitaControlli(bool a)
+{
+    ButtonMemorizza->setEnabled(a);
+    ButtonAnnulla->setEnabled(a);
+}
+
+// --- window -----------------------------------------------------------------------
+
+const QString TTabellaForm::MsgInUso =
+    QStringLiteral("Attenzione: il record selezionato è in uso da parte di un altro utente o è già stato eliminato");
+
+namespace {
+
+// A short write transaction of its own: no wait, so a row held by another
+// user fails at once with a lock conflict.
+struct Scrittura {
+    db::Transaction tr;
+    explicit Scrittura(db::Database &d) : tr(d, db::TransactionParams::concurrencyNoWait()) { tr.start(); }
+};
+
+QString rigaMancante(const QString &descrizioneChiave)
+{
+    return QStringLiteral("Il record con %1 non esiste più: è stato eliminato da un altro utente").arg(descrizioneChiave);
+}
+} // namespace
+
+TTabellaForm::TTabellaForm(TDataModuleQuadrel *dm, const Impostazioni &imp, QWidget *parent)
+    : ModuleWindow(parent, dm, dm->Sessione(), dm->CodiceProgetto ? dm->CodiceProgetto : 519, imp.situazioneFinestra),
+      m_dm(dm), m_sessione(dm->Sessione()), m_imp(imp)
+{
+    setObjectName(QStringLiteral("TTabellaForm"));
+}
+
+TTabellaForm::~TTabellaForm()
+{
+    // The grid's hooks reach the window: detach them first.
+    if (Query) {
+        Query->BeforeOpen = nullptr;
+        Query->AfterOpen = nullptr;
+        Query->BeforeClose = nullptr;
+    }
+}
+
+void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *f2)
+{
+    setOpenedByEntryPoint(false);
+    dialogs::CaricaIcona(this, m_imp.icona);
+    setWindowTitle(m_imp.titolo + " - Utente: " + m_sessione->GetNomeUser() + " - Ditta: " +
+                   m_sessione->DittaCorrente);
+    resize(969, 764);
+
+    // Four margins around the client panel; notebook on top, grid below.
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(8, 8, 8, 8);
+    NotebookEdit = new QTabWidget(this);
+    NotebookEdit->setObjectName("NotebookEdit");
+    EditFrame1 = f1;
+    EditFrame2 = f2;
+    f1->setObjectName(f1->objectName().isEmpty() ? QStringLiteral("EditFrame1") : f1->objectName());
+    f2->setObjectName(f2->objectName().isEmpty() ? QStringLiteral("EditFrame2") : f2->objectName());
+    NotebookEdit->addTab(f1, QStringLiteral("Consultazione"));
+    NotebookEdit->addTab(f2, QStringLiteral("Inserimento"));
+    NotebookEdit->setMinimumHeight(f1->sizeHint().height() > 489 ? f1->sizeHint().height() : 489);
+    v->addWidget(NotebookEdit, 0);
+
+    Query = new grid::QXVDataset(m_sessione->IBDatabase1, &m_sessione->IBTransaction1, this);
+    Griglia = new grid::TQXVGrid(this);
+    Griglia->setObjectName("Grid" + m_imp.tabella);
+    v->addWidget(Griglia, 1);
+
+    Griglia->CodiceProgetto = m_dm->CodiceProgetto ? m_dm->CodiceProgetto : 519;
+    Griglia->Utente = m_sessione->GetNumUser();
+    Griglia->setSituazione(m_imp.situazioneGriglia);
+    Griglia->NomeTabella = m_imp.tabella;
+    Griglia->setSorgenteDati(Query);
+    Griglia->TabellaPiccola = true;
+    Griglia->DirectoryBin = m_sessione->GetV(QStringLiteral("BinDir"));
+    Griglia->Ditta = m_sessione->DittaCorrente;
+    Griglia->AbilitaRicercaCampoCorrente = true;
+    Griglia->collegaFinestra([this] { return TestoQuery(); });
+    auto after = Query->AfterOpen;
+    Query->AfterOpen = [this, after](grid::QXVDataset &d) {
+        if (after)
+            after(d);
+        DopoApertura();
+    };
+    connect(Query, &grid::QXVDataset::opened, this, [this] {
+        if (RigheQuery() > 0 && !Griglia->currentIndex().isValid())
+            PosizionaRiga(0);
+        mostraRigaCorrente();
+    });
+    connect(Query, &grid::QXVDataset::closed, this, [this] { mostraRigaCorrente(); });
+    connect(Griglia->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { mostraRigaCorrente(); });
+
+    f1->Sessione = f2->Sessione = m_sessione;
+    f1->DataModule = f2->DataModule = m_dm;
+    f1->Inizializza();
+    f2->Inizializza();
+
+    connect(f1->ButtonNuovo, &QPushButton::clicked, this, [this] { ui::guard([this] { Nuovo(); }); });
+    connect(f1->ButtonElimina, &QPushButton::clicked, this, [this] { ui::guard([this] { Elimina(); }); });
+    connect(f1->ButtonEdit, &QPushButton::clicked, this, [this] { ui::guard([this] { Edit(); }); });
+    connect(f1->ButtonDuplica, &QPushButton::clicked, this, [this] { ui::guard([this] { Duplica(); }); });
+    connect(f1->ButtonChiudi, &QPushButton::clicked, this, [this] { Chiudi(); });
+    connect(f2->ButtonMemorizza, &QPushButton::clicked, this, [this] { ui::guard([this] { Memorizzazione(); }); });
+    connect(f2->ButtonAnnulla, &QPushButton::clicked, this, [this] { ui::guard([this] { Annulla(); }); });
+
+    SettaggioInterfaccia(Consultazione);
+    ui::guard([this] { Query->open(); }, QStringLiteral("Errore apertura tabella ") + m_imp.tabella);
+    restorePosition();
+}
+
+QStringList TTabellaForm::TestoQuery() const
+{
+    return {QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), "  " + m_imp.tabella};
+}
+
+int TTabellaForm::RigheQuery() const
+{
+    if (!Query || !Query->isOpen())
+        return 0;
+    return Query->fetchedCount();
+}
+
+TRigaCorrente TTabellaForm::RigaCorrente() const
+{
+    TRigaCorrente r;
+    if (!Query || !Query->isOpen() || !Griglia)
+        return r;
+    const int i = Griglia->currentIndex().row();
+    if (i < 0 || i >= Query->fetchedCount())
+        return r;
+    const auto &row = Query->row(i);
+    const auto &fields = Query->fields();
+    for (size_t k = 0; k < fields.size() && k < row.size(); ++k)
+        r.imposta(fields[k].name, row[k]);
+    return r;
+}
+
+bool TTabellaForm::PosizionaRiga(int riga)
+{
+    if (!Query || !Query->isOpen() || riga < 0)
+        return false;
+    while (riga >= Query->fetchedCount() && !Query->allFetched())
+        Query->fetchMore(200);
+    if (riga >= Query->fetchedCount())
+        return false;
+    // The grid's model follows the dataset's fetches lazily: let it catch up.
+    auto *m = Griglia->model();
+    while (m->rowCount() <= riga && m->canFetchMore(QModelIndex()))
+        m->fetchMore(QModelIndex());
+    if (m->rowCount() <= riga)
+        return false;
+    int col = Griglia->currentIndex().column();
+    if (col < 0)
+        col = 0;
+    Griglia->setCurrentIndex(m->index(riga, col));
+    mostraRigaCorrente();
+    return true;
+}
+
+bool TTabellaForm::Posiziona(const QString &chiave)
+{
+    if (!Query || !Query->isOpen())
+        return false;
+    std::vector<int> colonne;
+    for (const QString &nome : QStringList{m_imp.colonnaChiave} + m_imp.altreColonneChiave) {
+        const int c = Query->fieldIndex(nome);
+        if (c < 0)
+            return false;
+        colonne.push_back(c);
+    }
+    const QStringList cercata = colonne.size() > 1 ? chiave.split(QLatin1Char(';')) : QStringList{chiave};
+    if (cercata.size() != int(colonne.size()))
+        return false;
+    Query->fetchAll();
+    for (int i = 0; i < Query->fetchedCount(); ++i) {
+        bool uguale = true;
+        for (size_t k = 0; k < colonne.size() && uguale; ++k) {
+            const QVariant v = Query->row(i)[size_t(colonne[k])];
+            uguale = !v.isNull() && v.toString().trimmed() == cercata[int(k)].trimmed();
+        }
+        if (uguale)
+            return PosizionaRiga(i);
+    }
+    return false;
+}
+
+void TTabellaForm::mostraRigaCorrente()
+{
+    if (EditFrame1)
+        ui::guard([this] { EditFrame1->MostraRiga(RigaCorrente()); });
+}
+
+void TTabellaForm::SettaggioInterfaccia(int stato)
+{
+    m_stato = stato;
+    EditFrame1->AbilitaControlli(false);
+    EditFrame2->AbilitaControlli(false);
+    switch (stato) {
+    case Consultazione:
+        Griglia->setEnabled(true);
+        NotebookEdit->setTabEnabled(0, true);
+        NotebookEdit->setCurrentIndex(0);
+        NotebookEdit->setTabEnabled(1, false);
+        EditFrame1->AbilitaControlli(true);
+        break;
+    case Inserimento:
+    case Modifica:
+        Griglia->setEnabled(false);
+        if (stato == Inserimento)
+            EditFrame2->SettaPerInserimento(m_chiave);
+        else
+            EditFrame2->SettaPerEditazione(RigaCorrente());
+        EditFrame2->AbilitaControlli(true);
+        NotebookEdit->setTabEnabled(1, true);
+        NotebookEdit->setCurrentIndex(1);
+        NotebookEdit->setTabEnabled(0, false);
+        if (QWidget *w = EditFrame2->PrimoControllo())
+            w->setFocus();
+        break;
+    default:
+        break;
+    }
+    Griglia->viewport()->update();
+}
+
+void TTabellaForm::AggiornaVisualizzazione()
+{
+    QString chiave;
+    if (RigheQuery() > 0)
+        chiave = ChiaveDiRiga(RigaCorrente());
+    Query->close();
+    m_sessione->IBTransaction1.restart();
+    Query->open();
+    if (!chiave.isEmpty())
+        Posiziona(chiave);
+}
+
+QString TTabellaForm::ChiaveDiRiga(const TRigaCorrente &riga) const
+{
+    if (riga.vuota())
+        return {};
+    QStringList parti{riga.testo(m_imp.colonnaChiave)};
+    for (const QString &c : m_imp.altreColonneChiave)
+        parti << riga.testo(c);
+    return parti.join(QLatin1Char(';'));
+}
+
+QString TTabellaForm::CondizioneChiave() const
+{
+    QStringList condizioni{m_imp.colonnaChiave + "=?"};
+    for (const QString &c : m_imp.altreColonneChiave)
+        condizioni << c + "=?";
+    return condizioni.join(QStringLiteral("\n  AND "));
+}
+
+QVariantList TTabellaForm::ParametriChiave(const QString &chiave) const
+{
+    if (m_imp.altreColonneChiave.isEmpty())
+        return {ValoreChiave(chiave)};
+    QVariantList r;
+    for (const QString &parte : chiave.split(QLatin1Char(';')))
+        r << parte; // typed by the catalogue on binding
+    return r;
+}
+
+QString TTabellaForm::DescrizioneChiave(const QString &chiave) const
+{
+    return m_imp.colonnaChiave + " \"" + chiave + "\"";
+}
+
+QVariant TTabellaForm::ValoreChiave(const QString &chiave) const
+{
+    if (m_imp.chiaveNumerica)
+        return chiave.trimmed().toLongLong();
+    return chiave;
+}
+
+qint64 TTabellaForm::Conta(const QString &sql, const QVariantList &parametri)
+{
+    db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_sessione->IBDatabase1, &tr, sql);
+    for (int i = 0; i < parametri.size(); ++i)
+        q.bind(i, parametri[i]);
+    return q.scalar().toLongLong();
+}
+
+bool TTabellaForm::EsisteChiave(const QString &chiave)
+{
+    return Conta("SELECT\n  COUNT(*)\nFROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave(),
+                 ParametriChiave(chiave)) > 0;
+}
+
+bool TTabellaForm::ChiediCodiceNumerico(const QString &caption, const QString &prompt, QString &chiave)
+{
+    for (;;) {
+        QString testo;
+        if (!ui::input(caption, prompt, testo))
+            return false;
+        testo = testo.trimmed();
+        if (testo.isEmpty()) {
+            ui::warning(QStringLiteral("Inserire un codice"));
+            continue;
+        }
+        bool ok = false;
+        const qlonglong n = testo.toLongLong(&ok);
+        if (!ok || n == -1 || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) {
+            ui::warning(QStringLiteral("Il codice deve essere numerico"));
+            continue;
+        }
+        if (EsisteChiave(QString::number(n))) {
+            ui::warning(QStringLiteral("Il codice inserito è già stato usato"));
+            continue;
+        }
+        chiave = QString::number(n);
+        return true;
+    }
+}
+
+bool TTabellaForm::ChiediNuovaChiave(QString &chiave)
+{
+    return ChiediCodiceNumerico(QStringLiteral("Nuovo"), m_imp.promptNuovo, chiave);
+}
+
+std::vector<TAssegnazione> TTabellaForm::ValoriSegnaposto(const QString &chiave)
+{
+    return {Assegna(m_imp.colonnaChiave, ValoreChiave(chiave))};
+}
+
+QString TTabellaForm::VerificaUtilizzo(const QString &) { return {}; }
+
+bool TTabellaForm::InserisciSegnaposto(db::Transaction &tr, QString &errore)
+{
+    try {
+        const std::vector<TAssegnazione> valori = ValoriSegnaposto(m_chiave);
+        QStringList colonne, segnaposti;
+        for (const TAssegnazione &a : valori) {
+            colonne << a.colonna;
+            segnaposti << (a.espressione.isEmpty() ? QStringLiteral("?") : a.espressione);
+        }
+        db::Query q(m_sessione->IBDatabase1, &tr,
+                    "INSERT INTO " + m_imp.tabella + " (\n  " + colonne.join(",\n  ") + ")\nVALUES (\n  " +
+                        segnaposti.join(",\n  ") + ")");
+        int k = 0;
+        for (const TAssegnazione &a : valori)
+            if (a.espressione.isEmpty())
+                q.bind(k++, a.valore);
+        q.exec();
+        return true;
+    } catch (const db::Error &e) {
+        errore = e.message();
+        return false;
+    }
+}
+
+bool TTabellaForm::EliminaSegnaposto(QString &errore)
+{
+    try {
+        Scrittura w(m_sessione->IBDatabase1);
+        db::Query q(m_sessione->IBDatabase1, &w.tr,
+                    "DELETE FROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave());
+        {
+            int k = 0;
+            for (const QVariant &v : ParametriChiave(m_chiave))
+                q.bind(k++, v);
+        }
+        q.exec();
+        w.tr.commit();
+        m_segnaposto = false;
+        return true;
+    } catch (const db::Error &e) {
+        errore = e.message();
+        return false;
+    }
+}
+
+void TTabellaForm::Nuovo()
+{
+    if (m_stato != Consultazione)
+        return;
+    m_chiave.clear();
+    QString chiave;
+    if (!ChiediNuovaChiave(chiave))
+        return;
+    m_chiave = chiave;
+    {
+        Scrittura w(m_sessione->IBDatabase1);
+        QString errore;
+        if (!InserisciSegnaposto(w.tr, errore)) {
+            ui::error(m_imp.msgErroreInserimento + QLatin1Char('\n') + errore);
+            return;
+        }
+        try {
+            w.tr.commit();
+        } catch (const db::Error &e) {
+            ui::error(m_imp.msgErroreInserimento + QLatin1Char('\n') + e.message());
+            return;
+        }
+    }
+    m_segnaposto = true;
+    // The placeholder is locked like an edited row: the store writes through
+    // the lock.
+    bool preso = false;
+    try {
+        preso = Blocca(m_chiave, true);
+    } catch (const db::Error &) {
+        preso = false;
+    }
+    if (!preso) {
+        QString errore;
+        EliminaSegnaposto(errore);
+        ui::warning(TestoInUso());
+        return;
+    }
+    SettaggioInterfaccia(Inserimento);
+}
+
+void TTabellaForm::Edit()
+{
+    if (m_stato != Consultazione)
+        return;
+    if (RigheQuery() == 0) {
+        ui::warning(m_imp.msgNessunRecord);
+        return;
+    }
+    m_chiave = ChiaveDiRiga(RigaCorrente());
+    if (!Blocca(m_chiave, true)) {
+        ui::warning(TestoInUso());
+        return;
+    }
+    AggiornaVisualizzazione();
+    // A row deleted by another user passes the lock (nothing to hold): the
+    // refreshed grid no longer has it.
+    if (!Posiziona(m_chiave)) {
+        Blocca(QString(), false);
+        ui::warning(TestoInUso());
+        return;
+    }
+    SettaggioInterfaccia(Modifica);
+}
+
+void TTabellaForm::Elimina()
+{
+    if (m_stato != Consultazione)
+        return;
+    if (RigheQuery() == 0) {
+        ui::warning(m_imp.msgNessunRecord);
+        return;
+    }
+    m_chiave = ChiaveDiRiga(RigaCorrente());
+    if (!Blocca(m_chiave, true)) {
+        ui::warning(TestoInUso());
+        return;
+    }
+    // The lock stays held through the question, and the delete runs
+    // through it: nobody can start editing the row in between.
+    struct Rilascio {
+        TTabellaForm *w;
+        ~Rilascio()
+        {
+            ui::guard([this] { w->Blocca(QString(), false); });
+        }
+    } rilascio{this};
+
+    const QString uso = VerificaUtilizzo(m_chiave);
+    if (!uso.isEmpty()) {
+        ui::warning(uso);
+        return;
+    }
+    const int riga = Griglia->currentIndex().row();
+    AggiornaVisualizzazione();
+    if (!ui::ask(m_imp.domandaEliminazione))
+        return;
+    db::Transaction *tr = TransazioneBlocco();
+    try {
+        if (!tr)
+            throw db::Error(QStringLiteral("Archivio non connesso"));
+        tr->start();
+        db::Query q(m_sessione->IBDatabase1, tr,
+                    "DELETE FROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave());
+        {
+            int k = 0;
+            for (const QVariant &v : ParametriChiave(m_chiave))
+                q.bind(k++, v);
+        }
+        q.exec();
+        if (q.rowsAffected() != 1)
+            throw db::Error(rigaMancante(DescrizioneChiave(m_chiave)));
+        tr->commit();
+    } catch (const db::Error &e) {
+        if (tr && tr->active())
+            ui::guard([tr] { tr->rollback(); });
+        ui::error(QStringLiteral("Errore interno durante l'eliminazione:\n") + e.message());
+        return;
+    }
+    Query->close();
+    m_sessione->IBTransaction1.restart();
+    Query->open();
+    if (!PosizionaRiga(riga))
+        PosizionaRiga(RigheQuery() - 1);
+}
+
+void TTabellaForm::Duplica()
+{
+    if (m_stato != Consultazione || !m_imp.duplica)
+        return;
+    if (RigheQuery() == 0) {
+        ui::warning(m_imp.msgNessunRecord);
+        return;
+    }
+    const QString origine = ChiaveDiRiga(RigaCorrente());
+    if (!Blocca(origine, true)) {
+        ui::warning(TestoInUso());
+        return;
+    }
+    Blocca(QString(), false);
+    m_chiave.clear();
+    QString nuova;
+    if (!ChiediCodiceNumerico(QStringLiteral("Duplicazione"), m_imp.promptDuplica, nuova))
+        return;
+    m_chiave = nuova;
+    const QStringList colonne = ColonneDuplicazione();
+    try {
+        Scrittura w(m_sessione->IBDatabase1);
+        db::Query q(m_sessione->IBDatabase1, &w.tr,
+                    "INSERT INTO " + m_imp.tabella + " (\n  " + m_imp.colonnaChiave + ",\n  " +
+                        colonne.join(",\n  ") + ")\nSELECT\n  " +
+                        (m_imp.chiaveNumerica ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("CAST(? AS VARCHAR(100))")) +
+                        ",\n  " + colonne.join(",\n  ") +
+                        "\nFROM\n  " + m_imp.tabella + "\nWHERE\n  " + m_imp.colonnaChiave + "=?");
+        q.bind(0, ValoreChiave(nuova));
+        q.bind(1, ValoreChiave(origine));
+        q.exec();
+        if (q.rowsAffected() != 1)
+            throw db::Error(rigaMancante(DescrizioneChiave(origine)));
+        w.tr.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante la duplicazione nuovo record:\n") + e.message());
+        return;
+    }
+    Query->close();
+    m_sessione->IBTransaction1.restart();
+    Query->open();
+    Posiziona(nuova);
+}
+
+void TTabellaForm::EseguiAssegnazioni(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
+{
+    QStringList righe;
+    for (const TAssegnazione &a : valori)
+        righe << "  " + a.colonna + "=" + (a.espressione.isEmpty() ? QStringLiteral("?") : a.espressione);
+    db::Query q(m_sessione->IBDatabase1, &tr,
+                "UPDATE " + m_imp.tabella + " SET\n" + righe.join(",\n") + "\nWHERE\n  " + CondizioneChiave());
+    int k = 0;
+    for (const TAssegnazione &a : valori)
+        if (a.espressione.isEmpty())
+            q.bind(k++, a.valore);
+    for (const QVariant &v : ParametriChiave(m_chiave))
+        q.bind(k++, v);
+    q.exec();
+    if (q.rowsAffected() != 1)
+        throw db::Error(rigaMancante(DescrizioneChiave(m_chiave)));
+}
+
+bool TTabellaForm::Memorizzazione()
+{
+    if (m_stato != Inserimento && m_stato != Modifica)
+        return false;
+    // Leaving the control with the focus normalises what was typed there.
+    if (QWidget *f = QApplication::focusWidget(); f && EditFrame2->isAncestorOf(f)) {
+        QWidget *n = f->nextInFocusChain();
+        while (n && n != f && !((n->focusPolicy() & Qt::TabFocus) && n->isEnabled() && n->isVisibleTo(EditFrame2)))
+            n = n->nextInFocusChain();
+        f->clearFocus(); // fires the exit handlers (editingFinished) even offscreen
+        if (n && n != f)
+            n->setFocus(Qt::TabFocusReason);
+    }
+
+    bool valido = false;
+    std::vector<TAssegnazione> valori;
+    if (!ui::guard([&] {
+            valido = EditFrame2->Valida();
+            if (valido)
+                valori = EditFrame2->Valori();
+        }))
+        return false;
+    if (!valido)
+        return false; // the lock (and the placeholder) stay: correct and store again
+
+    db::Transaction *tr = TransazioneBlocco();
+    try {
+        if (!tr)
+            throw db::Error(QStringLiteral("Archivio non connesso"));
+        if (!tr->active()) {
+            // The lock was lost (a failed write before): take it again.
+            if (!Blocca(m_chiave, true))
+                throw db::Error(TestoInUso());
+        }
+        if (m_stato == Inserimento && !m_segnaposto) {
+            // A failed write removed the placeholder: the row goes in again
+            // with this store.
+            QString errore;
+            if (!InserisciSegnaposto(*tr, errore))
+                throw db::Error(errore);
+        }
+        EseguiAssegnazioni(*tr, valori);
+        tr->commit(); // the write is done: the lock ends with it
+        m_segnaposto = false;
+    } catch (const db::Error &e) {
+        if (tr && tr->active())
+            ui::guard([tr] { tr->rollback(); });
+        // A conflict here means another user changed or deleted the row.
+        QString msg = QStringLiteral("Errore interno durante il salvataggio dei dati:\n") +
+                      (e.isLockConflict() ? MsgInUso : e.message());
+        if (m_stato == Inserimento && m_segnaposto) {
+            QString errore;
+            if (!EliminaSegnaposto(errore))
+                msg = QStringLiteral("Errore interno durante l'annullamento:\n") + errore +
+                      QStringLiteral("\n\nCancellare manualmente il record con ") + DescrizioneChiave(m_chiave);
+        } else if (m_stato == Modifica) {
+            // Keep protecting the row while the user corrects.
+            ui::guard([this] { Blocca(m_chiave, true); });
+        }
+        ui::error(msg);
+        return false;
+    }
+    Query->close();
+    m_sessione->IBTransaction1.restart();
+    Query->open();
+    Posiziona(m_chiave);
+    SettaggioInterfaccia(Consultazione);
+    return true;
+}
+
+void TTabellaForm::Annulla()
+{
+    if (m_stato == Consultazione)
+        return;
+    ui::guard([this] { Blocca(QString(), false); });
+    if (m_stato == Inserimento && m_segnaposto) {
+        QString errore;
+        if (!EliminaSegnaposto(errore))
+            ui::error(QStringLiteral("Errore interno:\n") + errore +
+                      QStringLiteral("\n\ncancellare manualmente il record con ") + DescrizioneChiave(m_chiave));
+    }
+    m_segnaposto = false;
+    SettaggioInterfaccia(Consultazione);
+}
+
+bool TTabellaForm::canClose()
+{
+    if (m_stato == Inserimento || m_stato == Modifica) {
+        ui::warning(QStringLiteral("Memorizzare o annullare le modifiche in corso prima di chiudere la finestra"));
+        return false;
+    }
+    return true;
+}
+
+void TTabellaForm::beforeRelease()
+{
+    // Closing the query stores the grid's layout, while the session lives.
+    if (Query && Query->isOpen())
+        Query->close();
+}
+
+void TTabellaForm::keyPressEvent(QKeyEvent *e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (m_stato == Consultazione && enter && e->modifiers() == Qt::NoModifier && Griglia->hasFocus()) {
+        ui::guard([this] { Edit(); });
+        return;
+    }
+    if (m_stato != Consultazione && e->key() == Qt::Key_Escape) {
+        ui::guard([this] { Annulla(); });
+        return;
+    }
+    ModuleWindow::keyPressEvent(e);
+}

@@ -1,0 +1,296 @@
+#pragma once
+// The table window: the one shape of every window that keeps a master table
+// of the archive (accounting reasons, chart of accounts, register types, VAT
+// registers, payment reasons, INTRA parameters, ...).
+//
+//   +-------------------------------------------------------------+
+//   | NotebookEdit: "Consultazione" (view frame, follows the grid)|
+//   |               "Inserimento"   (edit frame, filled by code)  |
+//   +-------------------------------------------------------------+
+//   | Grid (TQXVGrid) over Query (the table, every column)        |
+//   +-------------------------------------------------------------+
+//
+// States: 0 browse, 1 insert, 2 edit. Nuovo asks the new key, inserts a
+// placeholder row and goes to insert; Edit X locks the row and goes to edit;
+// Memorizza validates and writes, Annulla gives up (deleting the placeholder
+// in insert); Elimina and Duplica work from browse. Closing is refused in
+// insert and edit.
+//
+// How to build a table window on it:
+//
+//   1. A view frame deriving TTabellaEdit1Frame: build read-only controls in
+//      `Contenuto`, override MostraRiga(riga) to show the grid's current row
+//      (riga.testo("COLONNA")), and Inizializza() for per-window setup.
+//   2. An edit frame deriving TTabellaEdit2Frame: build editable controls in
+//      `Contenuto` (tab order!), override SettaPerInserimento(chiave),
+//      SettaPerEditazione(riga), Valida() (show the first failed check with
+//      ui::warning and return false) and Valori() (the UPDATE's assignments
+//      in order: Assegna("COL", value) with a null QVariant for NULL, free text
+//      through TestoLibero(), AssegnaEspressione("COL", "CURRENT_DATE") for
+//      server values). Every value is bound, never written into the SQL.
+//   3. A window deriving TTabellaForm: fill an Impostazioni (caption start,
+//      table, key column, numeric key or not, window and grid situation
+//      codes, which buttons), create the two frames and call
+//      Inizializzazione(frame1, frame2) at the end of the constructor.
+//      Override Blocca() with the data module's CheckLockXxx and
+//      TransazioneBlocco() with its TransactionLockXxx; override
+//      ChiediNuovaChiave() when the key is not a typed integer,
+//      ValoriSegnaposto() when the placeholder needs more than the key,
+//      VerificaUtilizzo() / DomandaEliminazione() for the delete rules, and
+//      TestoQuery() for a filtered query.
+//   4. Register the window in framework/entry/WindowTable.cpp.
+//
+// Locks and writes: Edit X takes the data module's row lock (a pending no-op
+// update in the table's lock transaction) and the store writes THROUGH that
+// transaction and commits it, so the lock is held until the write is done
+// and no other user can slip in between. An insert locks its placeholder the
+// same way. Delete also deletes through the lock it took. An UPDATE or
+// DELETE that hits no row is reported as a failure. Placeholder inserts and
+// removals run in short no-wait transactions of their own; the session's
+// main transaction only reads (the grid), and is restarted by
+// AggiornaVisualizzazione so that the grid sees what was committed.
+
+#include "framework/forms/ModuleWindow.h"
+#include "platform/db/Database.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+class TDataModuleQuadrel;
+
+namespace grid {
+class TQXVGrid;
+class QXVDataset;
+} // namespace grid
+
+// One row of the window's query, by column name (upper case).
+class TRigaCorrente {
+public:
+    bool vuota() const { return m_valori.isEmpty(); }
+    QVariant valore(const QString &colonna) const { return m_valori.value(colonna.toUpper()); }
+    // The value as text (empty for NULL); integers without decimals, dates
+    // in the library's short date format, amounts as stored.
+    QString testo(const QString &colonna) const;
+    void imposta(const QString &colonna, const QVariant &v) { m_valori.insert(colonna.toUpper(), v); }
+
+private:
+    QHash<QString, QVariant> m_valori;
+};
+
+// One assignment of the store's UPDATE (or of a placeholder's INSERT).
+struct TAssegnazione {
+    QString colonna;
+    QVariant valore;     // bound; a null QVariant writes NULL
+    QString espressione; // when not empty: a server expression written as is (code constants only)
+};
+TAssegnazione Assegna(const QString &colonna, const QVariant &valore);
+TAssegnazione AssegnaEspressione(const QString &colonna, const QString &espressione);
+// A text column: NULL when empty.
+TAssegnazione AssegnaTesto(const QString &colonna, const QString &testo);
+// Free text typed by the user: apostrophes become "´", NULL when empty.
+TAssegnazione AssegnaTestoLibero(const QString &colonna, const QString &testo);
+// A flag: 1 or 0.
+TAssegnazione AssegnaFlag(const QString &colonna, bool valore);
+// An integer typed as text: NULL when empty (the caller validated it).
+TAssegnazione AssegnaIntero(const QString &colonna, const QString &testo);
+
+// A decoded field: every change of the code controls restarts a 200 ms wait;
+// then, when every code control holds text, `cerca` looks the codes up and
+// its answer (when found) is shown in `testo`. The text is cleared at once on
+// every change.
+class TDecodificatore : public QObject {
+    Q_OBJECT
+public:
+    using Cerca = std::function<bool(const QStringList &codici, QString &testo)>;
+    TDecodificatore(QObject *parent, const QList<QLineEdit *> &codici, QWidget *testo, Cerca cerca);
+    QTimer *timer() { return &m_timer; }
+    // Runs the pending lookup now (tests, and callers that need it at once).
+    void decodificaOra();
+
+private:
+    void cambiato();
+    void setTesto(const QString &t);
+    QList<QPointer<QLineEdit>> m_codici;
+    QPointer<QWidget> m_testo;
+    Cerca m_cerca;
+    QTimer m_timer;
+};
+
+// The view frame "Consultazione": read-only controls that follow the grid's
+// current row, and the buttons on its right.
+class TTabellaEdit1Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTabellaEdit1Frame(QWidget *parent = nullptr, bool duplica = false);
+    virtual void Inizializza() {}
+    virtual void AbilitaControlli(bool abilitati);
+    virtual void MostraRiga(const TRigaCorrente &riga) = 0;
+
+    TTabXForm *Sessione = nullptr;
+    TDataModuleQuadrel *DataModule = nullptr;
+    QWidget *Contenuto;
+    QWidget *PanelPulsanti;
+    QPushButton *ButtonNuovo, *ButtonElimina, *ButtonEdit, *ButtonDuplica, *ButtonChiudi;
+};
+
+// The edit frame "Inserimento": unbound controls filled and read by code.
+class TTabellaEdit2Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTabellaEdit2Frame(QWidget *parent = nullptr);
+    virtual void Inizializza() {}
+    // Memorizza and Annulla, plus the frame's search buttons in subclasses.
+    virtual void AbilitaControlli(bool abilitati);
+    virtual void SettaPerInserimento(const QString &chiave) = 0;
+    virtual void SettaPerEditazione(const TRigaCorrente &riga) = 0;
+    // The checks in their order; the first failure shows its warning and
+    // returns false.
+    virtual bool Valida() { return true; }
+    // The UPDATE's assignments, in order.
+    virtual std::vector<TAssegnazione> Valori() = 0;
+    // The control that takes the focus when the frame is shown.
+    virtual QWidget *PrimoControllo() { return nullptr; }
+
+    TTabXForm *Sessione = nullptr;
+    TDataModuleQuadrel *DataModule = nullptr;
+    QWidget *Contenuto;
+    QWidget *PanelPulsanti;
+    QPushButton *ButtonMemorizza, *ButtonAnnulla;
+};
+
+class TTabellaForm : public ModuleWindow {
+    Q_OBJECT
+public:
+    enum Stato { Consultazione = 0, Inserimento = 1, Modifica = 2 };
+
+    struct Impostazioni {
+        QString titolo;       // caption start, e.g. "Causali contabili"
+        QString tabella;      // e.g. "CAUSALI"
+        QString colonnaChiave = QStringLiteral("CODICE");
+        // Further key columns of a key of several columns: the key text is
+        // then the values of all key columns joined by ";" (colonnaChiave
+        // first), and every statement on the row matches them all.
+        QStringList altreColonneChiave;
+        bool chiaveNumerica = false;
+        int situazioneFinestra = 0;
+        int situazioneGriglia = 0;
+        QString icona = QStringLiteral("Grafica\\DRUBOVA.ICO");
+        bool duplica = false;
+        // Texts of the numeric-key dialogs.
+        QString promptNuovo = QStringLiteral("Inserire il codice:");
+        QString promptDuplica = QStringLiteral("Inserire il codice:");
+        // Delete confirmation.
+        QString domandaEliminazione = QStringLiteral("Confermare l'eliminazione del record?");
+        // Texts a window may word in its own way.
+        QString msgNessunRecord = QStringLiteral("Nessun record selezionato");
+        QString msgInUso; // empty: MsgInUso
+        QString msgErroreInserimento = QStringLiteral("Errore interno durante l'inserimento del nuovo record:");
+    };
+
+    TTabellaForm(TDataModuleQuadrel *dm, const Impostazioni &imp, QWidget *parent = nullptr);
+    ~TTabellaForm() override;
+
+    // --- operations (the buttons call them; tests too) ----------------------
+    void Nuovo();
+    void Elimina();
+    void Edit();
+    void Duplica();
+    bool Memorizzazione();
+    void Annulla();
+    void Chiudi() { close(); }
+    void AggiornaVisualizzazione();
+    void SettaggioInterfaccia(int stato);
+
+    int Stato() const { return m_stato; }
+    QString ChiaveCorrente() const { return m_chiave; }
+    TRigaCorrente RigaCorrente() const;
+    int RigheQuery() const;
+    // Makes the row whose key column holds `chiave` the grid's current row.
+    bool Posiziona(const QString &chiave);
+    bool PosizionaRiga(int riga);
+
+    TDataModuleQuadrel *DataModule() const { return m_dm; }
+    TTabXForm *Sessione() const { return m_sessione; }
+    const Impostazioni &impostazioni() const { return m_imp; }
+
+    grid::TQXVGrid *Griglia = nullptr;
+    grid::QXVDataset *Query = nullptr;
+    QTabWidget *NotebookEdit = nullptr;
+    TTabellaEdit1Frame *EditFrame1 = nullptr;
+    TTabellaEdit2Frame *EditFrame2 = nullptr;
+
+    // The row locked by this window (for tests).
+    bool PlaceholderPresente() const { return m_segnaposto; }
+
+protected:
+    // Builds the window around the frames: call at the end of the subclass
+    // constructor.
+    void Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *f2);
+
+    // --- hooks ----------------------------------------------------------------
+    virtual QStringList TestoQuery() const;
+    // The data module's row lock of the table (CheckLockXxx): take (true) or
+    // release (false).
+    virtual bool Blocca(const QString &chiave, bool blocca) = 0;
+    // The lock transaction of the table (TransactionLockXxx).
+    virtual db::Transaction *TransazioneBlocco() = 0;
+    // Asks the new key; false when the user gives up. Default: the numeric
+    // key dialog "Nuovo".
+    virtual bool ChiediNuovaChiave(QString &chiave);
+    // The columns of the placeholder row; default: the key only.
+    virtual std::vector<TAssegnazione> ValoriSegnaposto(const QString &chiave);
+    // The warning that refuses deleting the row, empty when it may go.
+    virtual QString VerificaUtilizzo(const QString &chiave);
+    // Columns copied by Duplica besides the key.
+    virtual QStringList ColonneDuplicazione() const { return {}; }
+    // How a key is named in the messages ("CODICE \"X\"" by default).
+    virtual QString DescrizioneChiave(const QString &chiave) const;
+    // Called after the query opened (display formats and the like).
+    virtual void DopoApertura() {}
+
+    bool canClose() override;
+    void beforeRelease() override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+    // --- helpers for subclasses ---------------------------------------------
+    // Asks an integer code not used yet (empty, non-numeric and used codes
+    // are refused with their messages and asked again).
+    bool ChiediCodiceNumerico(const QString &caption, const QString &prompt, QString &chiave);
+    // Counts the rows of the table with that key (a short transaction).
+    bool EsisteChiave(const QString &chiave);
+    QVariant ValoreChiave(const QString &chiave) const;
+    // SELECT COUNT(*) with bound parameters, in a short read transaction.
+    qint64 Conta(const QString &sql, const QVariantList &parametri);
+    static const QString MsgInUso;
+    // The key text of a row, the WHERE condition on the key columns and
+    // its parameters.
+    QString ChiaveDiRiga(const TRigaCorrente &riga) const;
+    QString CondizioneChiave() const;
+    QVariantList ParametriChiave(const QString &chiave) const;
+    QString TestoInUso() const { return m_imp.msgInUso.isEmpty() ? MsgInUso : m_imp.msgInUso; }
+
+private:
+    bool InserisciSegnaposto(db::Transaction &tr, QString &errore);
+    bool EliminaSegnaposto(QString &errore);
+    void EseguiAssegnazioni(db::Transaction &tr, const std::vector<TAssegnazione> &valori);
+    void mostraRigaCorrente();
+
+    TDataModuleQuadrel *m_dm;
+    TTabXForm *m_sessione;
+    Impostazioni m_imp;
+    int m_stato = Consultazione;
+    QString m_chiave;
+    bool m_segnaposto = false; // the placeholder of the insert is in the table
+};

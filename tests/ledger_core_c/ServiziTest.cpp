@@ -1,0 +1,125 @@
+// The data module's reason lookup and its export-file services over the
+// configured programs (PERCORSIPROGRAMMI).
+
+#include "tests/ledger_core_a/Fixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+using ledgertest::ContabilitaTest;
+
+TEST_F(ContabilitaTest, DecodificaCausaleReadsTheWholeReason)
+{
+    TCausale c;
+    ASSERT_TRUE(dm->DecodificaCausale("8", c));
+    EXPECT_EQ(c.Codice, "8");
+    EXPECT_EQ(c.Descrizione, "Corrispettivi giornalieri");
+    EXPECT_EQ(c.TipoRegistroIva, "C");
+    EXPECT_EQ(c.NRegistroIva, 1);
+    EXPECT_FALSE(c.NumeroProtocollo);
+    EXPECT_TRUE(c.DataDocumento);
+    EXPECT_EQ(c.Soggetto, 2);
+    EXPECT_EQ(c.IvaAutomazioni, "22");
+    EXPECT_TRUE(c.DaCliFor.isEmpty());
+    EXPECT_EQ(c.Conto[0], "06002000001");
+    EXPECT_EQ(c.Da[1], "A");
+    EXPECT_EQ(c.TipoImporto[2], 5);
+    EXPECT_TRUE(c.Conto[3].isEmpty());
+    EXPECT_EQ(c.TipoImporto[3], 0);
+    EXPECT_EQ(c.DescrizioneSintetica, "CORRISP");
+    EXPECT_TRUE(c.AutoCompDataDoc);
+
+    // The subject: customer wins over supplier; only the value 1 counts as set.
+    sql("UPDATE CAUSALI SET CLIENTE=1, FORNITORE=1 WHERE CODICE=8");
+    ASSERT_TRUE(dm->DecodificaCausale("8", c));
+    EXPECT_EQ(c.Soggetto, 0);
+    sql("UPDATE CAUSALI SET CLIENTE=2, FORNITORE=1, DATADOCUMENTO=2 WHERE CODICE=8");
+    ASSERT_TRUE(dm->DecodificaCausale("8", c));
+    EXPECT_EQ(c.Soggetto, 1);
+    EXPECT_FALSE(c.DataDocumento);
+}
+
+TEST_F(ContabilitaTest, DecodificaCausaleWithoutAReasonClearsTheRecord)
+{
+    for (const QString codice : {"", "999", "1 OR 1=1", "x'"}) {
+        TCausale c;
+        c.Codice = "vecchio";
+        c.Soggetto = 0;
+        EXPECT_FALSE(dm->DecodificaCausale(codice, c)) << codice.toStdString();
+        EXPECT_TRUE(c.Codice.isEmpty());
+        EXPECT_EQ(c.Soggetto, 2);
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+class ExportTest : public ContabilitaTest {
+protected:
+    void riga(int utente, const QString &programma, const QString &contenuto, const QString &exe,
+              const QString &file)
+    {
+        sql("INSERT INTO PERCORSIPROGRAMMI (IDUTENTE, PROGRAMMA, NOMECONTENUTO, PERCORSOPROGRAMMA, "
+            "PERCORSOCONTENUTO) VALUES (?, ?, ?, ?, ?)",
+            {utente, programma, contenuto, exe, file});
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ExportTest, MissingConfigurationIsAWarningAndAnEmptyAnswer)
+{
+    const QString manca = "Si prega di specificare i percorsi su PERCORSIPROGRAMMI per UTENTE: ";
+    script.expectMessage(ui::Kind::Warning, manca + "\"1\" PROGRAMMMA: \"EXCEL\" CONTENUTO: \"PARTITARIO\"");
+    EXPECT_EQ(dm->CaricaNomeFileExport(true, 1, "PARTITARIO"), QString());
+    script.expectMessage(ui::Kind::Warning, manca + "\"-1\" PROGRAMMMA: \"EXCEL\" CONTENUTO: \"PARTITARIO\"");
+    EXPECT_FALSE(dm->FileDaAprireDopoExport(false, 1, "PARTITARIO"));
+    script.expectMessage(ui::Kind::Warning, manca + "\"-1\" PROGRAMMMA: \"WORD\"");
+    EXPECT_FALSE(dm->ApriFile(false, 2, "PARTITARIO"));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ExportTest, PerUserFlagChoosesTheUsersRowsOrTheGeneralOnes)
+{
+    QDir(dir.path()).mkdir("tutti");
+    QDir(dir.path()).mkdir("mio");
+    riga(-1, "EXCEL", "PARTITARIO", "", dir.filePath("tutti/partitario.csv"));
+    riga(1, "EXCEL", "PARTITARIO", "", dir.filePath("mio/partitario.csv"));
+    riga(1, "NOTEPAD", "SOLOMIO", "", dir.filePath("mio/note.txt"));
+
+    EXPECT_EQ(dm->CaricaNomeFileExport(true, 1, "PARTITARIO"), dir.filePath("mio/partitario.csv"));
+    EXPECT_EQ(dm->CaricaNomeFileExport(false, 1, "PARTITARIO"), dir.filePath("tutti/partitario.csv"));
+    EXPECT_EQ(dm->CaricaNomeFileExport(true, 3, "SOLOMIO"), dir.filePath("mio/note.txt"));
+    script.expectMessage(ui::Kind::Warning, "UTENTE: \"-1\" PROGRAMMMA: \"NOTEPAD\" CONTENUTO: \"SOLOMIO\"");
+    EXPECT_EQ(dm->CaricaNomeFileExport(false, 3, "SOLOMIO"), QString());
+    // No program configured: nothing to open after the export.
+    EXPECT_FALSE(dm->FileDaAprireDopoExport(true, 1, "PARTITARIO"));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ExportTest, ConfiguredProgramOpensTheExportedFile)
+{
+    // touch creates the file named by its one argument: proof that the
+    // program ran with the configured content path.
+    const QString touch = QStringLiteral("/usr/bin/touch");
+    ASSERT_TRUE(QFileInfo(touch).isExecutable());
+    const QString file = dir.filePath("export del partitario.csv");
+    riga(-1, "NOTEPAD", "PARTITARIO", touch, file);
+    riga(-1, "NOTEPAD", "SENZAPROGRAMMA", dir.filePath("nessuno"), file);
+
+    EXPECT_TRUE(dm->FileDaAprireDopoExport(false, 3, "PARTITARIO"));
+    EXPECT_TRUE(dm->ApriFile(false, 3, "PARTITARIO"));
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(file) && t.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    script.expectMessage(ui::Kind::Warning, "(Programma \"" + dir.filePath("nessuno") + "\" non trovato)");
+    EXPECT_FALSE(dm->ApriFile(false, 3, "SENZAPROGRAMMA"));
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace

@@ -1,0 +1,368 @@
+#include "Fixture.h"
+
+#include "framework/entry/EntryRoad.h"
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
+#include "ledger/windows/TCausaliForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTabWidget>
+
+namespace {
+
+using twtest::TabelleTest;
+
+class CausaliTest : public TabelleTest {
+protected:
+    void SetUp() override
+    {
+        TabelleTest::SetUp();
+        w = std::make_unique<TCausaliForm>(nullptr, dm.get());
+    }
+    void TearDown() override
+    {
+        w.reset();
+        TabelleTest::TearDown();
+    }
+    TCausaliControlli &e() { return w->CausaliEditFrame2->c; }
+    TCausaliControlli &v() { return w->CausaliEditFrame1->c; }
+    // Nuovo with the code typed at once.
+    void nuovo(const QString &codice)
+    {
+        script.expectInput({codice});
+        w->Nuovo();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    }
+    void edit(const QString &codice)
+    {
+        ASSERT_TRUE(w->Posiziona(codice));
+        w->Edit();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    }
+    qint64 righe(int codice) { return scalar("SELECT COUNT(*) FROM CAUSALI WHERE CODICE=?", {codice}).toLongLong(); }
+    QString colonna(const QString &col, int codice)
+    {
+        return scalar("SELECT " + col + " FROM CAUSALI WHERE CODICE=?", {codice}).toString();
+    }
+    std::unique_ptr<TCausaliForm> w;
+};
+
+TEST_F(CausaliTest, OpensInBrowseOnTheFirstReasonWithItsCaption)
+{
+    EXPECT_EQ(w->windowTitle(), "Causali contabili - Utente: mario - Ditta: DEMO");
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(w->NotebookEdit->currentIndex(), 0);
+    EXPECT_EQ(w->NotebookEdit->tabText(0), "Consultazione");
+    EXPECT_EQ(w->NotebookEdit->tabText(1), "Inserimento");
+    EXPECT_GT(w->RigheQuery(), 3);
+    EXPECT_EQ(w->Griglia->Situazione(), 28);
+    ASSERT_TRUE(w->Posiziona("1"));
+    EXPECT_EQ(v().EditDescrizione->text(), "Fattura di vendita");
+    EXPECT_EQ(v().StaticNumeroFattura->text(), "N°Ns.Fattura emessa");
+    EXPECT_EQ(v().StaticTipoImporto[1]->text(), "IVA IMPONIBILE");
+    EXPECT_TRUE(v().CheckCliente->isChecked());
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, NewAsksUntilTheCodeIsUsableThenStoresTheReason)
+{
+    script.expectInput({""})
+        .expectMessage(ui::Kind::Warning, "Inserire un codice")
+        .expectInput({"abc"})
+        .expectMessage("Il codice deve essere numerico")
+        .expectInput({"-1"})
+        .expectMessage("Il codice deve essere numerico")
+        .expectInput({"1"})
+        .expectMessage("Il codice inserito è già stato usato")
+        .expectInput({"-5"});
+    w->Nuovo();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    EXPECT_EQ(e().EditCodice->text(), "-5");
+    EXPECT_EQ(e().ComboPulsanteScadenzario->currentText(), "N");
+    EXPECT_EQ(righe(-5), 1) << "the placeholder is in the table";
+
+    e().EditDescrizione->setText("Giroconto d'ufficio");
+    e().EditConto[0]->setText("6.1.2");
+    e().ComboDA[0]->setCurrentIndex(1);
+    e().ComboTipoImporto[0]->setCurrentIndex(6);
+    e().CheckDivisa->setChecked(true);
+    e().ComboNumeroFattura->setCurrentIndex(2);
+    e().RadioCPartita[2]->setChecked(true);
+    e().EditIvaAutomazioni->setText("22");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(colonna("DESCRIZIONE", -5), "Giroconto d´ufficio");
+    EXPECT_EQ(colonna("CONTO1", -5), "06001000002") << "typed with separators, stored normalised";
+    EXPECT_EQ(colonna("DA1", -5), "D");
+    EXPECT_EQ(colonna("TIPOIMPORTO1", -5), "6");
+    EXPECT_EQ(colonna("DIVISA", -5), "1");
+    EXPECT_EQ(colonna("NUMEROFATTURA", -5), "2");
+    EXPECT_EQ(colonna("MOVIMENTACPARTITA", -5), "2");
+    EXPECT_EQ(colonna("IVAAUTOMAZIONI", -5), "22");
+    EXPECT_TRUE(scalar("SELECT CONTO2 FROM CAUSALI WHERE CODICE=-5").isNull());
+    EXPECT_EQ(w->RigaCorrente().testo("CODICE"), "-5") << "the grid shows the stored row";
+    EXPECT_TRUE(altro().CheckLockCausali("-5", true)) << "no lock is left behind";
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, CancelAfterNewRemovesThePlaceholderAndCloseIsRefusedMeanwhile)
+{
+    nuovo("500");
+    script.expectMessage(ui::Kind::Warning,
+                         "Memorizzare o annullare le modifiche in corso prima di chiudere la finestra");
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    w->Annulla();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(righe(500), 0);
+    EXPECT_TRUE(w->Griglia->isEnabled());
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, EditIsRefusedWhileAnotherUserHoldsTheRow)
+{
+    ASSERT_TRUE(altro().CheckLockCausali("2", true));
+    ASSERT_TRUE(w->Posiziona("2"));
+    script.expectMessage(ui::Kind::Warning, "in uso da parte di un altro utente");
+    w->Edit();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, EditHoldsTheLockUntilTheWriteIsDone)
+{
+    sqlAltro("UPDATE CAUSALI SET DESCRIZIONE='Cambiata da altri' WHERE CODICE=3");
+    edit("3");
+    EXPECT_EQ(e().EditDescrizione->text(), "Cambiata da altri") << "edit starts from committed values";
+    EXPECT_FALSE(altro().CheckLockCausali("3", true));
+    EXPECT_FALSE(sqlAltro("UPDATE CAUSALI SET DESCRIZIONE='x' WHERE CODICE=3"));
+
+    // A failed check keeps the row protected.
+    e().EditConto[2]->setText("99999999999");
+    script.expectMessage(ui::Kind::Warning, "Il conto 3 non è stato trovato nel piano dei conti");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+    EXPECT_FALSE(altro().CheckLockCausali("3", true));
+
+    e().EditConto[2]->clear();
+    e().EditDescrizione->setText("Nota credito");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(colonna("DESCRIZIONE", 3), "Nota credito");
+    EXPECT_TRUE(altro().CheckLockCausali("3", true));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, EditOfARowDeletedMeanwhileIsRefused)
+{
+    ASSERT_TRUE(w->Posiziona("7"));
+    ASSERT_TRUE(sqlAltro("DELETE FROM CAUSALI WHERE CODICE=7"));
+    script.expectMessage(ui::Kind::Warning, "già stato eliminato");
+    w->Edit();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, StoringARowThatNoLongerExistsFails)
+{
+    edit("6");
+    // The lock lost (as after a failed write whose re-lock was refused), and
+    // the row deleted by another user.
+    ASSERT_TRUE(dm->CheckLockCausali("", false));
+    ASSERT_TRUE(sqlAltro("DELETE FROM CAUSALI WHERE CODICE=6"));
+    script.expectMessage(ui::Kind::Error, "è già stato eliminato");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+    EXPECT_EQ(righe(6), 0);
+
+    // Locked again after the delete: the update hits no row, and says so.
+    ASSERT_TRUE(dm->CheckLockCausali("6", true));
+    script.expectMessage(ui::Kind::Error, "Il record con CODICE \"6\" non esiste più");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(righe(6), 0) << "nothing is written";
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, AFailedWriteInInsertRemovesThePlaceholderAndTheNextStoreCreatesTheRow)
+{
+    dm->Archivio().execute("CREATE EXCEPTION PROVA_RIFIUTO 'rifiutata dal trigger'");
+    dm->Archivio().execute("CREATE TRIGGER PROVA_CAUSALI FOR CAUSALI BEFORE UPDATE AS BEGIN "
+                           "IF (NEW.DESCRIZIONE = 'RIFIUTA') THEN EXCEPTION PROVA_RIFIUTO; END");
+    nuovo("600");
+    e().EditDescrizione->setText("RIFIUTA");
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati:\n");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    EXPECT_EQ(righe(600), 0) << "the placeholder went with the failure";
+
+    e().EditDescrizione->setText("Accettata");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(colonna("DESCRIZIONE", 600), "Accettata");
+
+    // Cancel after a failure deletes nothing more.
+    nuovo("601");
+    e().EditDescrizione->setText("RIFIUTA");
+    script.expectMessage(ui::Kind::Error, "salvataggio");
+    EXPECT_FALSE(w->Memorizzazione());
+    w->Annulla();
+    EXPECT_EQ(righe(601), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, DeleteRulesAndConfirmation)
+{
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) VALUES (41, '2024-03-01', 1, 5)");
+    ASSERT_TRUE(w->Posiziona("5"));
+    script.expectMessage(ui::Kind::Warning, "Attenzione: questa causale è usata in almeno una registrazione di "
+                                            "prima nota.\nImpossibile procedere");
+    w->Elimina();
+    EXPECT_EQ(righe(5), 1);
+
+    ASSERT_TRUE(w->Posiziona("6"));
+    script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione della causale?", ui::No);
+    w->Elimina();
+    EXPECT_EQ(righe(6), 1);
+
+    ASSERT_TRUE(w->Posiziona("6"));
+    ASSERT_TRUE(altro().CheckLockCausali("6", true));
+    script.expectMessage(ui::Kind::Warning, "in uso da parte di un altro utente");
+    w->Elimina();
+    ASSERT_TRUE(altro().CheckLockCausali("", false));
+
+    script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione della causale?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(righe(6), 0);
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_TRUE(altro().CheckLockCausali("5", true)) << "the delete's lock is released";
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, DuplicateCopiesEveryColumnUnderTheNewCode)
+{
+    ASSERT_TRUE(w->Posiziona("1"));
+    script.expectInput({"2"}).expectMessage("Il codice inserito è già stato usato").expectInput({"77"});
+    w->Duplica();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(w->RigaCorrente().testo("CODICE"), "77");
+    const QString diff = "SELECT COUNT(*) FROM CAUSALI A JOIN CAUSALI B ON B.CODICE=77 WHERE A.CODICE=1 AND "
+                         "A.DESCRIZIONE IS NOT DISTINCT FROM B.DESCRIZIONE AND A.CONTO2 IS NOT DISTINCT FROM B.CONTO2 "
+                         "AND A.TIPOREGISTROIVA IS NOT DISTINCT FROM B.TIPOREGISTROIVA AND A.NREGISTROIVA IS NOT "
+                         "DISTINCT FROM B.NREGISTROIVA AND A.AUTOCOMPSEPNUMDATA IS NOT DISTINCT FROM "
+                         "B.AUTOCOMPSEPNUMDATA AND A.TIPOIMPORTO2 IS NOT DISTINCT FROM B.TIPOIMPORTO2";
+    EXPECT_EQ(scalar(diff).toInt(), 1);
+
+    script.expectInput({}, false);
+    w->Duplica();
+    EXPECT_UI_CLEAN(script);
+}
+
+// The checks of the store, in their order, on a reason being edited.
+TEST_F(CausaliTest, StoreChecksInTheirOrder)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(TCausaliControlli &)> imposta;
+        const char *avviso; // nullptr: stored
+    };
+    const Caso casi[] = {
+        {"register not found", [](TCausaliControlli &c) { c.EditTipoRegistrIva->setText("V"); c.EditNRegistroIva->setText("9"); },
+         "Il registro IVA non è stato trovato"},
+        {"register type only: not checked", [](TCausaliControlli &c) { c.EditTipoRegistrIva->setText("Z"); c.EditNRegistroIva->clear(); }, nullptr},
+        {"existing register", [](TCausaliControlli &c) { c.EditTipoRegistrIva->setText("A"); c.EditNRegistroIva->setText("2"); }, nullptr},
+        {"account 1 missing", [](TCausaliControlli &c) { c.EditConto[0]->setText("77001000001"); },
+         "Il conto 1 non è stato trovato nel piano dei conti"},
+        {"account 7 missing, register checked first",
+         [](TCausaliControlli &c) { c.EditTipoRegistrIva->setText("V"); c.EditNRegistroIva->setText("9"); c.EditConto[6]->setText("77"); },
+         "Il registro IVA non è stato trovato"},
+        {"account 7 missing", [](TCausaliControlli &c) { c.EditConto[6]->setText("77"); },
+         "Il conto 7 non è stato trovato nel piano dei conti"},
+        {"accounts before VAT code",
+         [](TCausaliControlli &c) { c.EditConto[3]->setText("77"); c.EditIvaAutomazioni->setText("x"); },
+         "Il conto 4 non è stato trovato"},
+        {"VAT code not an integer", [](TCausaliControlli &c) { c.EditIvaAutomazioni->setText("2x"); },
+         "Il codice IVA automazioni non è valido"},
+        {"VAT code unknown", [](TCausaliControlli &c) { c.EditIvaAutomazioni->setText("999"); },
+         "Il codice IVA non è stato trovato"},
+        {"VAT code known", [](TCausaliControlli &c) { c.EditIvaAutomazioni->setText("10"); }, nullptr},
+        {"empty rows and codes", [](TCausaliControlli &) {}, nullptr},
+    };
+    for (const Caso &k : casi) {
+        SCOPED_TRACE(k.nome);
+        edit("5");
+        TCausaliControlli &c = e();
+        for (QLineEdit *x : {c.EditTipoRegistrIva, c.EditNRegistroIva, c.EditIvaAutomazioni})
+            x->clear();
+        for (QLineEdit *x : c.EditConto)
+            x->clear();
+        k.imposta(c);
+        if (k.avviso) {
+            script.expectMessage(ui::Kind::Warning, QString::fromUtf8(k.avviso));
+            EXPECT_FALSE(w->Memorizzazione());
+            EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+            w->Annulla();
+        } else {
+            EXPECT_TRUE(w->Memorizzazione());
+        }
+        EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+        EXPECT_UI_CLEAN(script);
+    }
+}
+
+TEST_F(CausaliTest, CodedValuesAreShownAndKept)
+{
+    sql("UPDATE CAUSALI SET TIPOIMPORTO3=14, NUMEROFATTURA=2, TIPOMOVIMENTO=2 WHERE CODICE=4");
+    w->AggiornaVisualizzazione();
+    ASSERT_TRUE(w->Posiziona("4"));
+    EXPECT_EQ(v().StaticTipoImporto[2]->text(), "") << "an amount type outside 0..11 shows nothing";
+    EXPECT_EQ(v().StaticNumeroFattura->text(), "N°Ns.Fattura + 1");
+    EXPECT_EQ(v().StaticTipoMovimento->text(), "INCASSO");
+    edit("4");
+    EXPECT_EQ(e().ComboNumeroFattura->currentIndex(), 2);
+    EXPECT_EQ(e().ComboTipoMovimento->currentText(), "INCASSO");
+    e().decodificaOra();
+    EXPECT_EQ(e().StaticRegistroIva->text(), "Registro fatture ricevute");
+    EXPECT_EQ(e().LabelConto[0]->text(), "Merci c/acquisti");
+    EXPECT_EQ(e().StaticIvaAutomazioni->text(), "IVA 22%");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(colonna("NUMEROFATTURA", 4), "2");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, DecoderWaitsForTheLastKeystroke)
+{
+    edit("5");
+    e().EditConto[1]->setText("06002000001");
+    EXPECT_EQ(e().LabelConto[1]->text(), "");
+    EXPECT_TRUE(e().DecConto[1]->timer()->isActive());
+    EXPECT_EQ(e().DecConto[1]->timer()->interval(), 200);
+    e().DecConto[1]->decodificaOra();
+    EXPECT_EQ(e().LabelConto[1]->text(), "Cassa contanti");
+    e().EditConto[1]->setText("0600200000");
+    EXPECT_EQ(e().LabelConto[1]->text(), "") << "every change clears the text at once";
+    w->Annulla();
+}
+
+TEST(CausaliEntryTest, TheEntryPointOpensTheReasonsWindow)
+{
+    qt::TestInstallation inst("demo");
+    ui::ScriptedInteraction script;
+    entry::run(entry::Function::Causali, 1, 23);
+    ASSERT_EQ(ModuleWindow::openWindows().size(), 1);
+    auto *w = qobject_cast<TCausaliForm *>(ModuleWindow::openWindows().first());
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->openedByEntryPoint());
+    EXPECT_TRUE(w->isVisible());
+    w->move(40, 50);
+    EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ModuleWindow::openWindows().isEmpty());
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace

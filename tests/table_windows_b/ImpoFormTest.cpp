@@ -1,0 +1,302 @@
+// The module settings window: reading the stored settings into the
+// controls, the checks of "Ok", the all-or-nothing store and the decoders.
+
+#include "Fixture.h"
+
+#include "framework/entry/EntryRoad.h"
+#include "ledger/windows/ImpoForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+
+using namespace twb;
+
+namespace {
+
+class ImpoFormTest : public FinestreTest {
+protected:
+    std::unique_ptr<TImpoForm> apri()
+    {
+        auto w = std::make_unique<TImpoForm>(nullptr, dm.get());
+        w->show();
+        return w;
+    }
+    void scrivi(TImpoForm &w, const QString &chiave, const QString &testo)
+    {
+        auto *e = qobject_cast<QLineEdit *>(w.Controllo(chiave));
+        ASSERT_NE(e, nullptr) << chiave.toStdString();
+        e->setText(testo);
+    }
+};
+
+TEST_F(ImpoFormTest, AFirmWithoutSettingsOpensOnDefaultsAndOkStoresEveryKey)
+{
+    sql("DELETE FROM TABX WHERE UTENTE IS NULL");
+    auto w = apri();
+    EXPECT_EQ(w->windowTitle(), "Impostazioni - Utente: mario - Ditta: DEMO");
+    EXPECT_EQ(w->NotebookImpo->currentIndex(), 0);
+    EXPECT_EQ(w->TabSetImpo->count(), 7);
+    EXPECT_EQ(w->TabSetImpo->tabText(6), "Chiu. Aper.");
+
+    const auto valori = w->ValoriDaMemorizzare();
+    EXPECT_EQ(valori.size(), 72u);
+    for (const auto &[k, v] : valori) {
+        if (QWidget *c = w->Controllo(k); qobject_cast<QLineEdit *>(c))
+            EXPECT_TRUE(v.isEmpty()) << k.toStdString();
+        if (qobject_cast<QCheckBox *>(w->Controllo(k)))
+            EXPECT_EQ(v, "0") << k.toStdString();
+    }
+    EXPECT_EQ(w->Valore("TipoLiqIva"), "M");
+    EXPECT_EQ(w->Valore("DataRegistrazione"), "GiornoCorrente");
+    EXPECT_EQ(w->Valore("BloccaReg"), "0");
+    EXPECT_EQ(w->Valore("ModoContabScad"), "2");
+
+    w->ButtonOk->click();
+    EXPECT_FALSE(w->isVisible());
+    for (const auto &[k, v] : valori)
+        EXPECT_TRUE(tabxPresente(k)) << k.toStdString();
+    EXPECT_EQ(tabx("ModoContabScad"), "2");
+    EXPECT_EQ(tabx("TipoLiqIva"), "M");
+    EXPECT_EQ(tabx("DataRegistrazione"), "GiornoCorrente");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TABX WHERE UTENTE IS NULL").toInt(), 72);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ImpoFormTest, StoredTextsOpenAsTheirControlsShowThem)
+{
+    struct Caso {
+        const char *chiave, *memorizzato, *mostrato;
+    };
+    const Caso casi[] = {
+        {"FTE_RegimeFiscaleCedente", "RF19", "RF19"},
+        {"FTE_RegimeFiscaleCedente", "RF03", ""},
+        {"FTE_RegimeFiscaleCedente", "RF1", ""},
+        {"CampoRifCliRevChar", "CONTO", "CONTO"},
+        {"CampoRifCliRevChar", "NONPIU", ""},
+        {"MetodoCalcoloIVADetr", "7", "1"},
+        {"MetodoCalcoloIVADetr", "x", "0"},
+        {"MetodoCalcoloIVADetr", "1", "1"},
+        {"DataLimiteBlocco", "31/02/2020", ""},
+        {"DataLimiteBlocco", "1/3/2020", "01/03/2020"},
+        {"BloccaReg", "x", "0"},
+        {"BloccaReg", "3", "3"},
+        {"TipoLiqIva", "T", "T"},
+        {"TipoLiqIva", "t", "M"},
+        {"ModoContabScad", "1", "1"},
+        {"ModoContabScad", "", "2"},
+        {"TipoPercProRata", "1", "1"},
+        {"TipoPercProRata", "2", "0"},
+        {"DataRegistrazione", "UltimaRegistrazioneScherm", "UltimaRegistrazioneScherm"},
+        {"DataRegistrazione", "Ieri", "GiornoCorrente"},
+        {"EffettiCliMultipli", "1", "1"},
+        {"EffettiCliMultipli", "si", "0"},
+        {"OrdineDescSupp", "2", "2"},
+        {"OrdineDescSupp", "5", "0"},
+        {"DataInizioPartitarioDefault", "01/01/2024", "01/01/2024"},
+    };
+    auto w = apri();
+    for (const Caso &c : casi) {
+        w->CaricaValore(c.chiave, QString::fromUtf8(c.memorizzato));
+        EXPECT_EQ(w->Valore(c.chiave), QString::fromUtf8(c.mostrato)) << c.chiave << " = " << c.memorizzato;
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ImpoFormTest, OpeningReadsTheStoredSettings)
+{
+    sessione->SettaValoreTabX("FTE_RagSocCedente", "Bottega dell'Adriatico", false);
+    sessione->SettaValoreTabX("FTE_RegimeFiscaleCedente", "RF03", false);
+    sessione->SettaValoreTabX("CampoRifCliRevChar", "PI", false);
+    sessione->SettaValoreTabX("TipoLiqIva", "T", false);
+    auto w = apri();
+    EXPECT_EQ(w->Valore("FTE_RagSocCedente"), "Bottega dell´Adriatico");
+    EXPECT_EQ(w->ComboRegimeFiscale->currentIndex(), 0);
+    EXPECT_EQ(w->ComboCampoRifCliRevChar->currentText(), "PI");
+    EXPECT_EQ(w->ComboCampoRifCliRevChar->itemText(0), "");
+    EXPECT_GT(w->ComboCampoRifCliRevChar->findText("RAGSOC"), 0);
+    EXPECT_EQ(w->Valore("TipoLiqIva"), "T");
+
+    w->ButtonOk->click();
+    EXPECT_EQ(tabx("FTE_RegimeFiscaleCedente"), ""); // a code not in the list is stored empty
+    EXPECT_EQ(tabx("CampoRifCliRevChar"), "PI");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ImpoFormTest, OkChecksInOrderAndStoresNothingOnAWarning)
+{
+    struct Caso {
+        std::vector<std::pair<const char *, const char *>> digitati;
+        const char *avviso; // empty: passes
+    };
+    const std::vector<Caso> casi = {
+        {{{"AnnoCorrente", "2O24"}}, "Attenzione: l'anno corrente (Ditta) impostato non è valido"},
+        {{{"PercProRata", "12,5,1"}}, "Attenzione: la percentuale Pro Rata (Ditta) impostata non è valida"},
+        {{{"DataLimiteBlocco", "31/02/2020"}},
+         "Attenzione: la data limite blocco (Registrazioni) impostata non è valida."},
+        {{{"CausaleBolleDoga", "999"}}, "Attenzione: la causale bolle doganali (Registrazioni) non è codificata"},
+        {{{"CausaleGiroBolleDoga", "999"}, {"BilancioChiusuraConto", "99999000001"}},
+         "Attenzione: la causale giro bolle doganali (Registrazioni) non è codificata"},
+        {{{"CausaleAcqRevChar", "x"}},
+         "Attenzione: la causale acquisto reverse charge (Registrazioni) non è codificata"},
+        {{{"CausaleVenCompRevChar", "999"}},
+         "Attenzione: la causale vendita reverse charge (Registrazioni) non è codificata"},
+        {{{"CausaleGiroRevChar", "999"}}, "Attenzione: la causale giro reverse charge (Registrazioni) non è codificata"},
+        {{{"ContoRicaviRevChar", "99999000001"}},
+         "Attenzione: il conto ricavi reverse charge (Registrazioni) non è codificato"},
+        {{{"DataInizioPartitarioDefault", "32/01/2024"}},
+         "Attenzione: Data inizio proposta di default (Partitari) non è valida"},
+        {{{"ProfittiPerditeConto", "99"}}, "Attenzione: il conto profitti perdite (Chiu. Aper.) non è codificato"},
+        {{{"UtileEsercizioConto", "99"}}, "Attenzione: il conto utile esercizio (Chiu. Aper.) non è codificato"},
+        {{{"PerditaEsercizioConto", "99"}}, "Attenzione: il conto perdita esercizio (Chiu. Aper.) non è codificato"},
+        {{{"BilancioChiusuraConto", "99"}}, "Attenzione: il conto bilancio chiusura (Chiu. Aper.) non è codificato"},
+        {{{"BilancioAperturaConto", "99"}}, "Attenzione: il conto bilancio apertura (Chiu. Aper.) non è codificato"},
+        {{{"CauGiroContiEc", "999"}},
+         "Attenzione: la causale Giro conti Econom.a Prof.Perd. (Chiu. Aper.) non è codificata"},
+        {{{"CauProfPerAUtPer", "999"}},
+         "Attenzione: la causale Giro Prof.Perd. a Utile/Perdita (Chiu. Aper.) non è codificata"},
+        {{{"CauChiuConPat", "999"}}, "Attenzione: la causale Chiusura conti Patrimoniali (Chiu. Aper.) non è codificata"},
+        {{{"CauApConPat", "999"}}, "Attenzione: la causale Apertura conti Patrimoniali (Chiu. Aper.) non è codificata"},
+        // Checks that pass.
+        {{{"AnnoCorrente", "2024"}, {"PercProRata", "12,5"}, {"DataLimiteBlocco", "31/12/2023"}}, ""},
+        {{{"CausaleBolleDoga", "1"}, {"ContoRicaviRevChar", "05002000001"}, {"BilancioChiusuraConto", "05"}}, ""},
+        {{{"ContoErarioIVAAcq", "99999000001"}, {"Mastro1Cli", "zz"}, {"CAUSALI_ESCLUSE_DA_CONS_FT", "x;"}}, ""},
+    };
+    sessione->SettaValoreTabX("FTE_CFCedente", "PRIMA", false);
+    for (const Caso &c : casi) {
+        auto w = apri();
+        scrivi(*w, "FTE_CFCedente", "DOPO");
+        w->TabSetImpo->setCurrentIndex(3);
+        for (const auto &[k, v] : c.digitati)
+            scrivi(*w, k, QString::fromUtf8(v));
+        const QString avviso = QString::fromUtf8(c.avviso);
+        if (!avviso.isEmpty())
+            script.expectMessage(ui::Kind::Warning, avviso);
+        w->ButtonOk->click();
+        const std::string nome = c.digitati.front().first;
+        if (avviso.isEmpty()) {
+            EXPECT_FALSE(w->isVisible()) << nome;
+            EXPECT_EQ(tabx("FTE_CFCedente"), "DOPO") << nome;
+            for (const auto &[k, v] : c.digitati)
+                EXPECT_EQ(tabx(k), QString::fromUtf8(v)) << k;
+            sessione->SettaValoreTabX("FTE_CFCedente", "PRIMA", false);
+        } else {
+            EXPECT_TRUE(w->isVisible()) << nome;
+            EXPECT_EQ(w->NotebookImpo->currentIndex(), 3) << nome; // stays on the user's page
+            EXPECT_EQ(tabx("FTE_CFCedente"), "PRIMA") << nome;
+        }
+        EXPECT_UI_CLEAN(script) << nome;
+        script.reset();
+    }
+}
+
+TEST_F(ImpoFormTest, ProRataTypedWithAPointShowsAComma)
+{
+    auto w = apri();
+    w->TabSetImpo->setCurrentIndex(0);
+    auto *e = qobject_cast<QLineEdit *>(w->Controllo("PercProRata"));
+    e->setFocus();
+    digita(e, "12.5");
+    EXPECT_EQ(e->text(), "12,5");
+    EXPECT_TRUE(w->Controlla().isEmpty());
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ImpoFormTest, AFailedWriteStoresNoSettingAndKeepsTheWindowOpen)
+{
+    sessione->SettaValoreTabX("FTE_CFCedente", "PRIMA", false);
+    sessione->SettaValoreTabX("CauApConPat", "", false);
+    // A setting late in the writing order is refused by the database.
+    dm->Archivio().execute("CREATE EXCEPTION E_TABX_RIFIUTO 'scrittura rifiutata'");
+    dm->Archivio().execute("CREATE TRIGGER TABX_RIFIUTO FOR TABX BEFORE INSERT OR UPDATE AS BEGIN "
+                           "IF (NEW.NOME = 'CAUSALI_ESCLUSE_DA_CONS_FT') THEN EXCEPTION E_TABX_RIFIUTO; END");
+    auto w = apri();
+    scrivi(*w, "FTE_CFCedente", "DOPO");
+    scrivi(*w, "CAUSALI_ESCLUSE_DA_CONS_FT", "1;");
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati:\n");
+    w->ButtonOk->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(tabx("FTE_CFCedente"), "PRIMA");
+    EXPECT_EQ(w->Valore("FTE_CFCedente"), "DOPO");
+    ASSERT_EQ(script.log().size(), 1);
+    EXPECT_TRUE(script.log().front().contains("scrittura rifiutata"));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ImpoFormTest, ApostrophesAreStoredAsAcuteAccents)
+{
+    auto w = apri();
+    scrivi(*w, "DicituraIVAInCompUtil", "IVA dell'anno");
+    w->ButtonOk->click();
+    EXPECT_EQ(tabx("DicituraIVAInCompUtil"), "IVA dell´anno");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ImpoFormTest, CodeBoxesDecodeAfterTheWait)
+{
+    auto w = apri();
+    scrivi(*w, "ContoErarioIVAAcq", "05002000001");
+    scrivi(*w, "Mastro1Cli", "05");
+    scrivi(*w, "CausaleBolleDoga", "1");
+    scrivi(*w, "ContoIvaInComp", "99999000001");
+    EXPECT_TRUE(w->Box("Mastro1Cli")->Descrizione->text().isEmpty());
+    attendi(400);
+    EXPECT_EQ(w->Box("ContoErarioIVAAcq")->Descrizione->text(), "Erario c/IVA acquisti");
+    EXPECT_EQ(w->Box("Mastro1Cli")->Descrizione->text(), "CREDITI");
+    EXPECT_EQ(w->Box("CausaleBolleDoga")->Descrizione->text(),
+              scalar("SELECT DESCRIZIONE FROM CAUSALI WHERE CODICE = 1").toString());
+    EXPECT_TRUE(w->Box("ContoIvaInComp")->Descrizione->text().isEmpty());
+    EXPECT_EQ(w->Valore("Mastro1Cli"), "05"); // the decoder never rewrites the code
+
+    // A change clears the description at once.
+    scrivi(*w, "Mastro1Cli", "06");
+    EXPECT_TRUE(w->Box("Mastro1Cli")->Descrizione->text().isEmpty());
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ImpoFormTest, TabsShowTheirPagesAndTheHelpExplainsTheTwoModes)
+{
+    auto w = apri();
+    w->TabSetImpo->setCurrentIndex(2);
+    EXPECT_EQ(w->NotebookImpo->currentIndex(), 2);
+    script.expectMessage(ui::Kind::Information, "Modalità cliente/banca\nQuando contabilizziamo");
+    w->ButtonEffettiNoCheckContHelp->click();
+    EXPECT_TRUE(script.log().front().contains("giro a banca)\n\nModalità cliente/effetti/banca\nCome prima"));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ImpoFormTest, CancelStoresNothing)
+{
+    sessione->SettaValoreTabX("FTE_CFCedente", "PRIMA", false);
+    auto w = apri();
+    scrivi(*w, "FTE_CFCedente", "DOPO");
+    w->ButtonCancel->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(tabx("FTE_CFCedente"), "PRIMA");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ImpoFormTest, TheEntryPointOpensTheWindowAndItsCloseFreesTheSession)
+{
+    dm.reset();
+    sessione.reset();
+    entry::run(entry::Function::Impo, 1, 28);
+    TImpoForm *w = nullptr;
+    for (ModuleWindow *m : ModuleWindow::openWindows())
+        if (auto *f = qobject_cast<TImpoForm *>(m))
+            w = f;
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->openedByEntryPoint());
+    QPointer<TImpoForm> p(w);
+    w->ButtonCancel->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(p.isNull());
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace

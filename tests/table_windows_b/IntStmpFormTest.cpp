@@ -1,0 +1,68 @@
+// The print-headings window: reading the two lines of a kind, storing them,
+// cancelling, and a refused write.
+
+#include "Fixture.h"
+
+#include "ledger/windows/IntStmpForm.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace twb;
+
+namespace {
+
+using IntStmpFormTest = FinestreTest;
+
+TEST_F(IntStmpFormTest, AKindWithoutRowOpensEmptyAndOkCreatesIt)
+{
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM INTSTMP WHERE TIPOSTAMPA = 'PARTITARI'").toInt(), 0);
+    TIntStmpForm f(nullptr, dm.get(), tipostampa::Partitari);
+    EXPECT_EQ(f.windowTitle(), "Intestazioni stampa (PARTITARI) - Utente: mario - Ditta: DEMO");
+    EXPECT_TRUE(f.EditRiga1->text().isEmpty());
+    EXPECT_TRUE(f.EditRiga2->text().isEmpty());
+    EXPECT_TRUE(f.ButtonOk->isDefault());
+
+    digita(f.EditRiga1, QString(130, 'x'));
+    EXPECT_EQ(f.EditRiga1->text().size(), 120); // longer lines cannot be typed
+    f.EditRiga1->setText("Bottega dell'Adriatico");
+    f.EditRiga2->setText("Ancona");
+    f.ButtonOk->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar("SELECT INTESTAZIONE1 FROM INTSTMP WHERE TIPOSTAMPA = 'PARTITARI'").toString(),
+              "Bottega dell´Adriatico");
+    EXPECT_EQ(scalar("SELECT INTESTAZIONE2 FROM INTSTMP WHERE TIPOSTAMPA = 'PARTITARI'").toString(), "Ancona");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(IntStmpFormTest, StoredLinesOpenAndCancelLeavesThem)
+{
+    TIntStmpForm f(nullptr, dm.get(), tipostampa::RegistriIva);
+    EXPECT_EQ(f.EditRiga1->text(), "Bottega Adriatica S.r.l.");
+    EXPECT_TRUE(f.EditRiga2->text().startsWith("Via del Porto 21"));
+    f.EditRiga1->setText("Altro");
+    f.ButtonCancel->click();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_EQ(scalar("SELECT INTESTAZIONE1 FROM INTSTMP WHERE TIPOSTAMPA = 'REGISTRI IVA'").toString(),
+              "Bottega Adriatica S.r.l.");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(IntStmpFormTest, ARefusedWriteSaysSoAndKeepsTheTypedLines)
+{
+    dm->Archivio().execute("CREATE EXCEPTION E_INTSTMP_RIFIUTO 'intestazione rifiutata'");
+    dm->Archivio().execute("CREATE TRIGGER INTSTMP_RIFIUTO FOR INTSTMP BEFORE INSERT OR UPDATE AS BEGIN "
+                           "EXCEPTION E_INTSTMP_RIFIUTO; END");
+    TIntStmpForm f(nullptr, dm.get(), tipostampa::LibroGiornale);
+    f.show();
+    f.EditRiga1->setText("Nuova riga");
+    script.expectMessage(ui::Kind::Error, "Errore durante il salvataggio dei dati:\n");
+    f.ButtonOk->click();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.EditRiga1->text(), "Nuova riga");
+    EXPECT_EQ(scalar("SELECT INTESTAZIONE1 FROM INTSTMP WHERE TIPOSTAMPA = 'LIBRO GIORNALE'").toString(),
+              "Bottega Adriatica S.r.l.");
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace
