@@ -4,7 +4,9 @@
 
 #include "ledger/TDataModuleQuadrel.h"
 
+#include "framework/files/PercorsiProgrammi.h"
 #include "framework/session/DatabaseOpen.h"
+#include "platform/ui/Interaction.h"
 
 namespace {
 
@@ -285,3 +287,47 @@ QDate TDataModuleQuadrel::DataChiusuraPrecedente(const QDate &data)
 }
 
 QDate TDataModuleQuadrel::DataUltimaChiusura() { return DataChiusuraPrecedente(QDate()); }
+
+// --- export files ------------------------------------------------------------------
+
+namespace {
+
+// Runs one operation of the configured programs; any failure is shown as a
+// warning with its own text and gives `fallito`.
+template <typename T, typename F>
+T conPercorsi(TTabXForm &sessione, bool perUtente, T fallito, F operazione)
+{
+    try {
+        TPercorsiProgrammi percorsi(nullptr, perUtente ? sessione.NumeroUtente : -1, sessione.IBDatabase1);
+        return operazione(percorsi);
+    } catch (const EPercorsiProgrammi &e) {
+        ui::warning(e.message());
+    } catch (const db::Error &e) {
+        ui::warning(e.message());
+    } catch (const std::exception &e) {
+        ui::warning(QString::fromLocal8Bit(e.what()));
+    }
+    return fallito;
+}
+
+} // namespace
+
+QString TDataModuleQuadrel::CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto)
+{
+    return conPercorsi(*m_session, perUtente, QString(),
+                       [&](TPercorsiProgrammi &p) { return p.PercorsoContenuto(tipoProgramma, contenuto); });
+}
+
+bool TDataModuleQuadrel::ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto)
+{
+    return conPercorsi(*m_session, perUtente, false, [&](TPercorsiProgrammi &p) {
+        p.Apri(tipoProgramma, contenuto);
+        return true;
+    });
+}
+
+bool TDataModuleQuadrel::FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto)
+{
+    return conPercorsi(*m_session, perUtente, false,
+                       [&](TPercorsiProgrammi &p) { return p.EsistePercorsoProgramma(tipoProgramma, contenuto); });
+}

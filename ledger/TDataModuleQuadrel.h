@@ -77,6 +77,14 @@ public:
     QDate DataChiusuraPrecedente(const QDate &data);
     QDate DataUltimaChiusura();
 
+    // --- export files (PERCORSIPROGRAMMI) ------------------------------------
+    // `perUtente`: the session user's rows, else the rows for every user.
+    // A missing or wrong configuration is shown as a warning and gives the
+    // empty path or false.
+    QString CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto);
+    bool ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto);
+    bool FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto);
+
     // --- searches through the sibling search form ---------------------------
     // The descriptor a builder passes to the search form (see QXVDescrittore).
     QString DescrittoreRicerca(TipoRicerca tipo, const QString &inizio, const QString &inizio2 = QString(),

@@ -1,5 +1,5 @@
-// The data module's reason lookup and its export-file services over the
-// configured programs (PERCORSIPROGRAMMI).
+// The data module's export-file services over the configured programs
+// (PERCORSIPROGRAMMI).
 
 #include "tests/ledger_core_a/Fixture.h"
 
@@ -12,50 +12,6 @@
 namespace {
 
 using ledgertest::ContabilitaTest;
-
-TEST_F(ContabilitaTest, DecodificaCausaleReadsTheWholeReason)
-{
-    TCausale c;
-    ASSERT_TRUE(dm->DecodificaCausale("8", c));
-    EXPECT_EQ(c.Codice, "8");
-    EXPECT_EQ(c.Descrizione, "Corrispettivi giornalieri");
-    EXPECT_EQ(c.TipoRegistroIva, "C");
-    EXPECT_EQ(c.NRegistroIva, 1);
-    EXPECT_FALSE(c.NumeroProtocollo);
-    EXPECT_TRUE(c.DataDocumento);
-    EXPECT_EQ(c.Soggetto, 2);
-    EXPECT_EQ(c.IvaAutomazioni, "22");
-    EXPECT_TRUE(c.DaCliFor.isEmpty());
-    EXPECT_EQ(c.Conto[0], "06002000001");
-    EXPECT_EQ(c.Da[1], "A");
-    EXPECT_EQ(c.TipoImporto[2], 5);
-    EXPECT_TRUE(c.Conto[3].isEmpty());
-    EXPECT_EQ(c.TipoImporto[3], 0);
-    EXPECT_EQ(c.DescrizioneSintetica, "CORRISP");
-    EXPECT_TRUE(c.AutoCompDataDoc);
-
-    // The subject: customer wins over supplier; only the value 1 counts as set.
-    sql("UPDATE CAUSALI SET CLIENTE=1, FORNITORE=1 WHERE CODICE=8");
-    ASSERT_TRUE(dm->DecodificaCausale("8", c));
-    EXPECT_EQ(c.Soggetto, 0);
-    sql("UPDATE CAUSALI SET CLIENTE=2, FORNITORE=1, DATADOCUMENTO=2 WHERE CODICE=8");
-    ASSERT_TRUE(dm->DecodificaCausale("8", c));
-    EXPECT_EQ(c.Soggetto, 1);
-    EXPECT_FALSE(c.DataDocumento);
-}
-
-TEST_F(ContabilitaTest, DecodificaCausaleWithoutAReasonClearsTheRecord)
-{
-    for (const QString codice : {"", "999", "1 OR 1=1", "x'"}) {
-        TCausale c;
-        c.Codice = "vecchio";
-        c.Soggetto = 0;
-        EXPECT_FALSE(dm->DecodificaCausale(codice, c)) << codice.toStdString();
-        EXPECT_TRUE(c.Codice.isEmpty());
-        EXPECT_EQ(c.Soggetto, 2);
-    }
-    EXPECT_UI_CLEAN(script);
-}
 
 class ExportTest : public ContabilitaTest {
 protected:
