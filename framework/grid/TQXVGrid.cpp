@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include "framework/grid/QueryTool.h"
+#include "framework/grid/TQXVGridStampa.h"
 #include "framework/grid/TPQXVGridForm.h"
 #include "framework/grid/TRQXVGridForm.h"
 #include "platform/core/Formats.h"
@@ -709,19 +710,34 @@ void TQXVGrid::StampaGriglia()
         return;
     }
     SalvaAspettoGriglia();
-    if (!printHandler()) {
-        ui::warning(QStringLiteral("Attenzione: la stampa della griglia non è disponibile in questa installazione."));
-        return;
-    }
     PrintRequest r;
     r.project = CodiceProgetto;
-    r.situation = Situazione();
+    // The code the layout was just stored under: the print shows the
+    // columns as the grid shows them, also while the user's layouts last
+    // only as long as the window.
+    r.situation = situazioneMemorizzata();
     r.user = Utente;
     r.table = NomeTabella;
     r.sql = m_ds ? m_ds->sqlText() : QString();
     r.binDir = DirectoryBin;
     r.settings = databaseImpostazioni();
-    printHandler()(*this, r);
+    if (printHandler()) {
+        printHandler()(*this, r);
+        return;
+    }
+    // The print job lives while its dialog is open; its end removes the
+    // generated project.
+    TQXVGridStampa job(this);
+    job.CodiceProgetto = r.project;
+    job.CodiceSituazione = r.situation;
+    job.Utente = r.user;
+    job.NomeTabella = r.table;
+    job.SQL = r.sql;
+    job.DirectoryBin = r.binDir;
+    job.Database = r.settings;
+    job.Dati = m_ds;
+    TStQXVGridForm form(this, &job);
+    ui::execModal(&form);
 }
 
 // --- search ----------------------------------------------------------------------

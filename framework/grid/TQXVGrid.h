@@ -88,7 +88,9 @@ public:
     void DimezzaLarghezzaColonna();
     virtual void StampaGriglia();
 
-    // What the print layer receives.
+    // What the print layer receives. Without a handler (the normal case)
+    // "Stampa" shows the grid print's options dialog (TQXVGridStampa.h);
+    // a handler takes its place (tests, other print roads).
     struct PrintRequest {
         int project = 0, situation = 0, user = 0;
         QString table, sql, binDir;

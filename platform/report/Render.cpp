@@ -98,6 +98,17 @@ bool evalCond(const QString &expr, const Values &row, const Values &vars, int pa
     return truthy(evaluate(e, context(row, vars, page, total)));
 }
 
+// The text of a table cell: its expression's value, numbers through the
+// column's number pattern when it has one.
+QString cellText(const ColumnDef &c, const Values &row, const Values &vars, int page, int total)
+{
+    const QVariant v = evaluate(c.text, context(row, vars, page, total));
+    if (!c.format.isEmpty() && !v.isNull() &&
+        (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong))
+        return formatNumber(v.toDouble(), c.format);
+    return display(v);
+}
+
 double textHeight(const QFont &font, const QString &text, double width, bool wrap)
 {
     QFontMetricsF fm(font);
@@ -122,7 +133,7 @@ double Document::lineHeight(const TableLineDef &line, const Values &row, const V
         return 0;
     double h = 0;
     for (const ColumnDef &c : line.columns) {
-        QString t = evalText(c.text, row, vars, page, page);
+        QString t = cellText(c, row, vars, page, page);
         h = std::max(h, textHeight(qfont(c.font), t, c.width - 2 * kPadH, c.wrap));
     }
     return line.columns.empty() ? 0 : h + 2 * kPadV;
@@ -228,7 +239,7 @@ double Document::paintLine(QPainter &p, const TableLineDef &line, double y, cons
             p.drawLine(cell.topRight(), cell.bottomRight());
         if (c.border[3])
             p.drawLine(cell.bottomLeft(), cell.bottomRight());
-        QString t = evalText(c.text, row, vars, page, total);
+        QString t = cellText(c, row, vars, page, total);
         p.setFont(qfont(c.font));
         p.setPen(c.font.color);
         QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);

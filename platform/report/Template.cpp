@@ -204,6 +204,7 @@ std::vector<TableLineDef> tableLines(const Section *block, const FontDef &defFon
                 cd.align = int(num(*c, QStringLiteral("Align"), 0));
                 cd.wrap = num(*c, QStringLiteral("LineWrap"), 1) != 0;
                 cd.text = c->value(QStringLiteral("Text"));
+                cd.format = c->value(QStringLiteral("OutputFormatter")).trimmed();
                 cd.fill = flag(*c, QStringLiteral("bFill"), false);
                 cd.background = color(c->value(QStringLiteral("BkColor")), cd.background);
                 const Section *f = c->child(QStringLiteral("Font"));
@@ -358,12 +359,24 @@ private:
             return;
         QChar c = m_src[m_pos];
         if (c == '"') {
-            int end = m_src.indexOf('"', m_pos + 1);
-            if (end < 0)
-                fail(QStringLiteral("testo non chiuso in \"%1\"").arg(m_src));
+            // A doubled quote inside the text stands for one quote.
+            QString text;
+            int i = m_pos + 1;
+            for (;;) {
+                int end = m_src.indexOf('"', i);
+                if (end < 0)
+                    fail(QStringLiteral("testo non chiuso in \"%1\"").arg(m_src));
+                text += m_src.mid(i, end - i);
+                if (end + 1 < m_src.size() && m_src[end + 1] == '"') {
+                    text += '"';
+                    i = end + 2;
+                    continue;
+                }
+                m_pos = end + 1;
+                break;
+            }
             m_tok.k = Tok::Str;
-            m_tok.s = m_src.mid(m_pos + 1, end - m_pos - 1);
-            m_pos = end + 1;
+            m_tok.s = text;
         } else if (c.isDigit()) {
             int s = m_pos;
             while (m_pos < m_src.size() && (m_src[m_pos].isDigit() || m_src[m_pos] == '.'))

@@ -70,6 +70,9 @@ struct ColumnDef {
     int align = 0;
     bool wrap = true;
     QString text;
+    // OutputFormatter: a number pattern (as FStr$'s) applied when the
+    // column's value is a number; empty prints the value as it is.
+    QString format;
     FontDef font;
     bool fill = false;
     QColor background = QColor(224, 224, 224);

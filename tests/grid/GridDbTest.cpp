@@ -291,7 +291,11 @@ TEST_F(GridFixture, PopupRulesAndMissingServices)
     script.expectMessage(ui::Kind::Warning, "strumento Query non è disponibile");
     QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
     QApplication::sendEvent(g.get(), &f8);
-    script.expectMessage(ui::Kind::Warning, "stampa della griglia non è disponibile");
+    // "Stampa" opens the grid print's options dialog.
+    script.expectModal("StQXVGridForm", [](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Stampa GRIDPROVA");
+        return int(QDialog::Rejected);
+    });
     g->azione(6)->trigger();
 
     grid::TQXVGrid::PrintRequest got;
