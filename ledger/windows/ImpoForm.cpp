@@ -5,6 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRSottoContoForm.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 
@@ -836,7 +837,7 @@ void TImpoForm::RicercaMastro(BoxCodice &box)
 void TImpoForm::RicercaSottoconto(BoxCodice &box)
 {
     QString codice;
-    m_dm->RicercaConto(box.Edit->text(), tipoconto::Sottoconto, codice);
+    RicercaSottoConto(this, *m_dm, box.Edit->text(), codice);
     if (!codice.isEmpty())
         box.Edit->setText(codice);
 }

@@ -3,6 +3,7 @@
 
 #include "Fixture.h"
 
+#include "ledger/TRSottoContoForm.h"
 #include "ledger/windows/CauPagForm.h"
 
 #include <QCheckBox>
@@ -162,6 +163,29 @@ TEST_F(CauPagFormTest, TheSuppliersWindowUsesItsOwnTableAndGenerator)
     w->CauPagEditFrame1->ButtonElimina->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAUPAGF").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAUPAGC").toInt(), 2);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CauPagFormTest, AdditionalCostsButtonOpensTheSubAccountSearch)
+{
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("1"));
+    w->CauPagEditFrame1->ButtonEdit->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    auto *f = w->CauPagEditFrame2;
+    f->EditConto->setText("06001000001");
+    QString partenza;
+    script.expectModal("TRSottoContoForm", [&](QDialog *d) {
+        auto *s = qobject_cast<TRSottoContoForm *>(d);
+        partenza = s->CodiceCorrente();
+        s->Posiziona("06002000001");
+        s->ButtonRitorna->click();
+        return s->result();
+    });
+    f->ButtonConto->click();
+    EXPECT_EQ(partenza, "06001000001");
+    EXPECT_EQ(f->EditConto->text(), "06002000001");
+    f->ButtonAnnulla->click();
     EXPECT_UI_CLEAN(script);
 }
 

@@ -4,6 +4,7 @@
 #include "Fixture.h"
 
 #include "framework/entry/EntryRoad.h"
+#include "ledger/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
 
 #include <QCheckBox>
@@ -296,6 +297,40 @@ TEST_F(ImpoFormTest, TheEntryPointOpensTheWindowAndItsCloseFreesTheSession)
     w->ButtonCancel->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(p.isNull());
+    EXPECT_UI_CLEAN(script);
+}
+
+// The account boxes open the module's sub-account search on the typed code
+// and take the chosen sottoconto; a closed search changes nothing.
+TEST_F(ImpoFormTest, AccountButtonsOpenTheSubAccountSearch)
+{
+    auto w = apri();
+    const char *conti[] = {"ContoRicaviRevChar",   "ContoErarioIVAAcq",     "ContoErarioIVAVen",
+                           "ContoIvaInComp",       "ProfittiPerditeConto",  "UtileEsercizioConto",
+                           "PerditaEsercizioConto", "BilancioChiusuraConto", "BilancioAperturaConto"};
+    for (const char *chiave : conti) {
+        SCOPED_TRACE(chiave);
+        TImpoForm::BoxCodice *box = w->Box(chiave);
+        ASSERT_NE(box, nullptr);
+        box->Edit->setText("06001000001");
+        QString partenza;
+        script.expectModal("TRSottoContoForm", [&](QDialog *d) {
+            auto *f = qobject_cast<TRSottoContoForm *>(d);
+            partenza = f->CodiceCorrente();
+            f->Posiziona("06002000001");
+            f->ButtonRitorna->click();
+            return f->result();
+        });
+        box->Pulsante->click();
+        EXPECT_EQ(partenza, "06001000001");
+        EXPECT_EQ(box->Edit->text(), "06002000001");
+    }
+    script.expectModal("TRSottoContoForm", [](QDialog *d) {
+        qobject_cast<TRSottoContoForm *>(d)->ButtonChiudi->click();
+        return d->result();
+    });
+    w->Box("ContoRicaviRevChar")->Pulsante->click();
+    EXPECT_EQ(w->Box("ContoRicaviRevChar")->Edit->text(), "06002000001");
     EXPECT_UI_CLEAN(script);
 }
 
