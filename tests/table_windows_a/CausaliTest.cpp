@@ -3,7 +3,6 @@
 #include "framework/entry/EntryRoad.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
-#include "ledger/TRSottoContoForm.h"
 #include "ledger/windows/TCausaliForm.h"
 
 #include <QCheckBox>
@@ -374,13 +373,7 @@ TEST_F(CausaliTest, AccountButtonsOpenTheSubAccountSearchOnTheirRow)
         SCOPED_TRACE(i);
         e().EditConto[size_t(i)]->setText("06001000001");
         QString partenza;
-        script.expectModal("TRSottoContoForm", [&](QDialog *d) {
-            auto *s = qobject_cast<TRSottoContoForm *>(d);
-            partenza = s->CodiceCorrente();
-            s->Posiziona("06002000001");
-            s->ButtonRitorna->click();
-            return s->result();
-        });
+        qt::sceltaSottoConto(script, partenza, "06002000001");
         e().ButtonConto[size_t(i)]->click();
         EXPECT_EQ(partenza, "06001000001");
         EXPECT_EQ(e().EditConto[size_t(i)]->text(), "06002000001");

@@ -3,7 +3,6 @@
 
 #include "Fixture.h"
 
-#include "ledger/TRSottoContoForm.h"
 #include "ledger/windows/CauPagForm.h"
 
 #include <QCheckBox>
@@ -175,13 +174,7 @@ TEST_F(CauPagFormTest, AdditionalCostsButtonOpensTheSubAccountSearch)
     auto *f = w->CauPagEditFrame2;
     f->EditConto->setText("06001000001");
     QString partenza;
-    script.expectModal("TRSottoContoForm", [&](QDialog *d) {
-        auto *s = qobject_cast<TRSottoContoForm *>(d);
-        partenza = s->CodiceCorrente();
-        s->Posiziona("06002000001");
-        s->ButtonRitorna->click();
-        return s->result();
-    });
+    qt::sceltaSottoConto(script, partenza, "06002000001");
     f->ButtonConto->click();
     EXPECT_EQ(partenza, "06001000001");
     EXPECT_EQ(f->EditConto->text(), "06002000001");

@@ -46,6 +46,14 @@ TEST_F(ImpoFormTest, AFirmWithoutSettingsOpensOnDefaultsAndOkStoresEveryKey)
 
     const auto valori = w->ValoriDaMemorizzare();
     EXPECT_EQ(valori.size(), 72u);
+    // Written in the reading order but for the grouped-bills criterion,
+    // which goes before the way the deadlines are posted.
+    const auto posto = [&](const char *k) {
+        return std::find_if(valori.begin(), valori.end(), [k](const auto &p) { return p.first == k; }) - valori.begin();
+    };
+    EXPECT_EQ(posto("MetodoDataPagamentoRitAcc") + 1, posto("EffettiSommaUniti"));
+    EXPECT_EQ(posto("EffettiSommaUniti") + 1, posto("ModoContabScad"));
+    EXPECT_EQ(posto("ModoContabScad") + 1, posto("EffettiNoCheckCont"));
     for (const auto &[k, v] : valori) {
         if (QWidget *c = w->Controllo(k); qobject_cast<QLineEdit *>(c))
             EXPECT_TRUE(v.isEmpty()) << k.toStdString();
@@ -314,13 +322,7 @@ TEST_F(ImpoFormTest, AccountButtonsOpenTheSubAccountSearch)
         ASSERT_NE(box, nullptr);
         box->Edit->setText("06001000001");
         QString partenza;
-        script.expectModal("TRSottoContoForm", [&](QDialog *d) {
-            auto *f = qobject_cast<TRSottoContoForm *>(d);
-            partenza = f->CodiceCorrente();
-            f->Posiziona("06002000001");
-            f->ButtonRitorna->click();
-            return f->result();
-        });
+        qt::sceltaSottoConto(script, partenza, "06002000001");
         box->Pulsante->click();
         EXPECT_EQ(partenza, "06001000001");
         EXPECT_EQ(box->Edit->text(), "06002000001");
