@@ -70,6 +70,8 @@ void TQXVGrid::setPrintHandler(PrintHandler h)
     printHandler() = std::move(h);
 }
 
+void TQXVGrid::ChiudiLetturaAspetto() { m_layoutReader.reset(); }
+
 db::Database *TQXVGrid::databaseImpostazioni() const
 {
     if (DatabaseImpostazioni)

@@ -80,6 +80,9 @@ public:
     void PersonalizzaGriglia();
     void AspettoBase();
     void AcquisisciAspettoDa();
+    // Ends the layout read the grid keeps prepared; a window calls it before
+    // the settings database goes away (the grid may outlive it briefly).
+    void ChiudiLetturaAspetto();
 
     // --- commands --------------------------------------------------------------
     void RicercaCampoCorrente();

@@ -3,6 +3,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
@@ -304,7 +305,7 @@ void TCauPagEdit2Frame::Inizializza()
     connect(ButtonConto, &QPushButton::clicked, this, [this] {
         ui::guard([this] {
             QString codice;
-            DataModule->RicercaConto(EditConto->text(), tipoconto::Sottoconto, codice);
+            RicercaSottoConto(this, *DataModule, EditConto->text(), codice);
             if (!codice.isEmpty())
                 EditConto->setText(codice);
         });

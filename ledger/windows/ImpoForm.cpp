@@ -5,6 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRSottoContoForm.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 
@@ -23,6 +24,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 void TEditVirgola::keyPressEvent(QKeyEvent *e)
 {
@@ -78,24 +81,16 @@ const char *const kOrdineLettura[] = {
     "BilancioChiusuraConto", "BilancioAperturaConto", "CauGiroContiEc", "CauProfPerAUtPer", "CauChiuConPat",
     "CauApConPat"};
 
-// Writing order at "Ok".
-const char *const kOrdineScrittura[] = {
-    "FTE_CFCedente", "FTE_PICedente", "FTE_TelefonoCedente", "FTE_EmailCedente", "FTE_RagSocCedente",
-    "FTE_CognomeCedente", "FTE_NomeCedente", "FTE_RegimeFiscaleCedente", "FTE_CittaCedente",
-    "FTE_IndirizzoCedente", "FTE_CivicoCedente", "FTE_CapCedente", "FTE_ProvinciaCedente",
-    "FTE_NazioneCedente", "AnnoCorrente", "TipoLiqIva", "AnnoNPagStampFisc", "MetodoCalcoloIVADetr",
-    "ContoErarioIVAAcq", "ContoErarioIVAVen", "FTE_CodAteco_Cedente", "PercProRata", "TipoPercProRata",
-    "EvidenziaIntra", "IvaEsigDiff", "AbilitaGestFTFuoriMese", "MessaInCompIva", "DicituraIVAInCompUtil",
-    "ContoIvaInComp", "DataRegistrazione", "BloccaReg", "AbilitaBloccoData", "DataLimiteBlocco",
-    "CausaleBolleDoga", "CausaleGiroBolleDoga", "CausaleAcqRevChar", "CausaleVenCompRevChar",
-    "CausaleGiroRevChar", "CampoRifCliRevChar", "ContoRicaviRevChar", "CodIVAAcqReverse",
-    "MetodoComponesiRitAcc", "MetodoDataPagamentoRitAcc", "EffettiSommaUniti", "ModoContabScad",
-    "EffettiNoCheckCont", "EffettiCliMultipli", "EffettiCliConScad", "OrdineDescSupp", "ColonnaRiportoSaldo",
-    "DataInizioPartitarioDefault", "Mastro1Cli", "Mastro2Cli", "Mastro3Cli", "Mastro4Cli", "Mastro5Cli",
-    "Mastro1For", "Mastro2For", "Mastro3For", "Mastro4For", "Mastro5For", "REGISTRI_ESCLUSI_DA_CONS_FT",
-    "CAUSALI_ESCLUSE_DA_CONS_FT", "ProfittiPerditeConto", "UtileEsercizioConto", "PerditaEsercizioConto",
-    "BilancioChiusuraConto", "BilancioAperturaConto", "CauGiroContiEc", "CauProfPerAUtPer", "CauChiuConPat",
-    "CauApConPat"};
+// Writing order at "Ok": the reading order, with the grouped-bills criterion
+// written before the way the deadlines are posted.
+std::vector<const char *> OrdineScrittura()
+{
+    std::vector<const char *> r(std::begin(kOrdineLettura), std::end(kOrdineLettura));
+    const auto modo = std::find_if(r.begin(), r.end(), [](const char *k) { return qstrcmp(k, "ModoContabScad") == 0; });
+    const auto somma = std::find_if(r.begin(), r.end(), [](const char *k) { return qstrcmp(k, "EffettiSommaUniti") == 0; });
+    std::rotate(modo, somma, somma + 1);
+    return r;
+}
 
 // The item of a radio group stored as its number: that item when the text
 // is a number of the group, else item 0.
@@ -266,7 +261,7 @@ void TImpoForm::CaricaValore(const QString &chiave, const QString &testo)
 std::vector<std::pair<QString, QString>> TImpoForm::ValoriDaMemorizzare() const
 {
     std::vector<std::pair<QString, QString>> r;
-    for (const char *k : kOrdineScrittura) {
+    for (const char *k : OrdineScrittura()) {
         const QString chiave = QString::fromLatin1(k);
         r.emplace_back(chiave, Valore(chiave));
     }
@@ -836,7 +831,7 @@ void TImpoForm::RicercaMastro(BoxCodice &box)
 void TImpoForm::RicercaSottoconto(BoxCodice &box)
 {
     QString codice;
-    m_dm->RicercaConto(box.Edit->text(), tipoconto::Sottoconto, codice);
+    RicercaSottoConto(this, *m_dm, box.Edit->text(), codice);
     if (!codice.isEmpty())
         box.Edit->setText(codice);
 }

@@ -3,6 +3,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRSottoContoForm.h"
 #include "platform/ui/Interaction.h"
 
 #include <QButtonGroup>
@@ -498,7 +499,7 @@ void TCausaliEdit2Frame::ButtonContoClick(int i)
 {
     QLineEdit *e = c.EditConto[size_t(i)];
     QString scelto;
-    DataModule->RicercaConto(e->text().trimmed(), 2, scelto);
+    RicercaSottoConto(this, *DataModule, e->text().trimmed(), scelto);
     if (!scelto.isEmpty())
         e->setText(scelto);
 }

@@ -104,6 +104,55 @@ void bottoniDialogo(QDialog *d, QVBoxLayout *v, QPushButton *&ok, QPushButton *&
     QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
 }
 
+// The layout of the dialogs that take a new code: the caption and object name,
+// then (for a conto or sottoconto) the list of the upper level with the nature
+// of the chosen item, and the edit for the new digits; Ok and Cancel under it.
+struct DialogoCodice {
+    QComboBox *combo = nullptr;
+    QLabel *natura = nullptr;
+    QLineEdit *edit = nullptr;
+};
+
+DialogoCodice componiDialogo(QDialog *d, const char *nome, const char *titolo, const char *didascaliaLista,
+                             const char *nomeEdit, const char *didascaliaEdit, int cifre, QPushButton *&ok,
+                             QPushButton *&cancel)
+{
+    d->setObjectName(nome);
+    d->setWindowTitle(titolo);
+    auto *v = new QVBoxLayout(d);
+    auto *f = new QFormLayout;
+    DialogoCodice r;
+    if (didascaliaLista) {
+        r.combo = new QComboBox(d);
+        r.combo->setObjectName("ComboMastro");
+        r.natura = new QLabel(d);
+        r.natura->setObjectName("StaticNatura");
+        f->addRow(didascaliaLista, r.combo);
+        f->addRow("Natura", r.natura);
+    }
+    r.edit = new QLineEdit(d);
+    r.edit->setObjectName(nomeEdit);
+    r.edit->setMaxLength(cifre);
+    r.edit->setMaximumWidth(30 + 10 * cifre);
+    f->addRow(didascaliaEdit, r.edit);
+    v->addLayout(f);
+    bottoniDialogo(d, v, ok, cancel);
+    return r;
+}
+
+// The first check a new code part fails ("mastro", "conto", "sottoconto" of
+// `cifre` digits), empty when it passes them.
+QString verificaCifre(const QString &testo, int cifre, const QString &parte)
+{
+    if (testo.isEmpty())
+        return "E' necessario inserire un " + parte;
+    if (testo.size() != cifre)
+        return "Il " + parte + " deve essere composto da " + QString::number(cifre) + " cifre";
+    if (!SoloCifre(testo))
+        return "Il " + parte + " può essere composto solo da cifre";
+    return {};
+}
+
 } // namespace
 
 QStringList NatureConti()
@@ -463,17 +512,9 @@ QString TContiForm::VerificaUtilizzo(const QString &chiave)
 
 TNMastroForm::TNMastroForm(QWidget *owner, TDataModuleQuadrel *dm) : QDialog(owner), m_dm(dm)
 {
-    setObjectName("TNMastroForm");
-    setWindowTitle("Nuovo mastro");
-    auto *v = new QVBoxLayout(this);
-    auto *f = new QFormLayout;
-    EditMastro = new QLineEdit(this);
-    EditMastro->setObjectName("EditMastro");
-    EditMastro->setMaxLength(2);
-    EditMastro->setMaximumWidth(50);
-    f->addRow("Mastro", EditMastro);
-    v->addLayout(f);
-    bottoniDialogo(this, v, ButtonOk, ButtonCancel);
+    EditMastro = componiDialogo(this, "TNMastroForm", "Nuovo mastro", nullptr, "EditMastro", "Mastro", 2, ButtonOk,
+                                ButtonCancel)
+                     .edit;
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     resize(260, 110);
 }
@@ -481,12 +522,8 @@ TNMastroForm::TNMastroForm(QWidget *owner, TDataModuleQuadrel *dm) : QDialog(own
 void TNMastroForm::ButtonOkClick()
 {
     const QString m = EditMastro->text();
-    if (m.isEmpty())
-        return ui::warning("E' necessario inserire un mastro");
-    if (m.size() != 2)
-        return ui::warning("Il mastro deve essere composto da 2 cifre");
-    if (!SoloCifre(m))
-        return ui::warning("Il mastro può essere composto solo da cifre");
+    if (const QString avviso = verificaCifre(m, 2, "mastro"); !avviso.isEmpty())
+        return ui::warning(avviso);
     if (esisteConto(m_dm->Archivio(), m))
         return ui::warning("Il mastro \"" + m + "\" è già stato usato");
     accept();
@@ -494,23 +531,11 @@ void TNMastroForm::ButtonOkClick()
 
 TNContoForm::TNContoForm(QWidget *owner, TDataModuleQuadrel *dm) : QDialog(owner), m_dm(dm)
 {
-    setObjectName("TNContoForm");
-    setWindowTitle("Nuovo conto");
-    auto *v = new QVBoxLayout(this);
-    auto *f = new QFormLayout;
-    ComboMastro = new QComboBox(this);
-    ComboMastro->setObjectName("ComboMastro");
-    StaticNatura = new QLabel(this);
-    StaticNatura->setObjectName("StaticNatura");
-    EditConto = new QLineEdit(this);
-    EditConto->setObjectName("EditConto");
-    EditConto->setMaxLength(3);
-    EditConto->setMaximumWidth(60);
-    f->addRow("Mastro", ComboMastro);
-    f->addRow("Natura", StaticNatura);
-    f->addRow("Conto", EditConto);
-    v->addLayout(f);
-    bottoniDialogo(this, v, ButtonOk, ButtonCancel);
+    const DialogoCodice c =
+        componiDialogo(this, "TNContoForm", "Nuovo conto", "Mastro", "EditConto", "Conto", 3, ButtonOk, ButtonCancel);
+    ComboMastro = c.combo;
+    StaticNatura = c.natura;
+    EditConto = c.edit;
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     connect(ComboMastro, &QComboBox::currentIndexChanged, this, [this] { ComboMastroSelect(); });
 
@@ -535,12 +560,8 @@ void TNContoForm::ButtonOkClick()
     if (ComboMastro->currentIndex() < 0)
         return ui::warning("E' necessario indicare un mastro");
     const QString c = EditConto->text();
-    if (c.isEmpty())
-        return ui::warning("E' necessario inserire un conto");
-    if (c.size() != 3)
-        return ui::warning("Il conto deve essere composto da 3 cifre");
-    if (!SoloCifre(c))
-        return ui::warning("Il conto può essere composto solo da cifre");
+    if (const QString avviso = verificaCifre(c, 3, "conto"); !avviso.isEmpty())
+        return ui::warning(avviso);
     if (esisteConto(m_dm->Archivio(), MastroSelezionato() + c))
         return ui::warning("Il conto \"" + c + "\" è già stato usato nel mastro \"" + MastroSelezionato() + "\"");
     accept();
@@ -548,23 +569,11 @@ void TNContoForm::ButtonOkClick()
 
 TNSottocontoForm::TNSottocontoForm(QWidget *owner, TDataModuleQuadrel *dm) : QDialog(owner), m_dm(dm)
 {
-    setObjectName("TNSottocontoForm");
-    setWindowTitle("Nuovo sottoconto");
-    auto *v = new QVBoxLayout(this);
-    auto *f = new QFormLayout;
-    ComboMastro = new QComboBox(this);
-    ComboMastro->setObjectName("ComboMastro");
-    StaticNatura = new QLabel(this);
-    StaticNatura->setObjectName("StaticNatura");
-    EditSottoconto = new QLineEdit(this);
-    EditSottoconto->setObjectName("EditSottoconto");
-    EditSottoconto->setMaxLength(6);
-    EditSottoconto->setMaximumWidth(90);
-    f->addRow("Mastro e conto", ComboMastro);
-    f->addRow("Natura", StaticNatura);
-    f->addRow("Sottoconto", EditSottoconto);
-    v->addLayout(f);
-    bottoniDialogo(this, v, ButtonOk, ButtonCancel);
+    const DialogoCodice c = componiDialogo(this, "TNSottocontoForm", "Nuovo sottoconto", "Mastro e conto",
+                                           "EditSottoconto", "Sottoconto", 6, ButtonOk, ButtonCancel);
+    ComboMastro = c.combo;
+    StaticNatura = c.natura;
+    EditSottoconto = c.edit;
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     connect(ComboMastro, &QComboBox::currentIndexChanged, this, [this] { ComboMastroSelect(); });
 
@@ -596,12 +605,8 @@ void TNSottocontoForm::ButtonOkClick()
     if (ComboMastro->currentIndex() < 0)
         return ui::warning("E' necessario indicare un conto");
     const QString s = EditSottoconto->text();
-    if (s.isEmpty())
-        return ui::warning("E' necessario inserire un sottoconto");
-    if (s.size() != 6)
-        return ui::warning("Il sottoconto deve essere composto da 6 cifre");
-    if (!SoloCifre(s))
-        return ui::warning("Il sottoconto può essere composto solo da cifre");
+    if (const QString avviso = verificaCifre(s, 6, "sottoconto"); !avviso.isEmpty())
+        return ui::warning(avviso);
     const QString codiceConto = m_codici.value(ComboMastro->currentIndex());
     if (esisteConto(m_dm->Archivio(), codiceConto + s))
         return ui::warning("Il sottoconto \"" + s + "\" è già stato usato nel conto \"" + ContoSelezionato() + "\"");

@@ -831,6 +831,8 @@ void TTabellaForm::beforeRelease()
     // Closing the query stores the grid's layout, while the session lives.
     if (Query && Query->isOpen())
         Query->close();
+    // The session and its databases are freed before this window is deleted.
+    Griglia->ChiudiLetturaAspetto();
 }
 
 void TTabellaForm::keyPressEvent(QKeyEvent *e)

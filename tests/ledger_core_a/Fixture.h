@@ -3,64 +3,10 @@
 // of user 1; `altro()` gives a second user's data module on its own
 // attachment to the same archive.
 
-#include "framework/session/TTabXForm.h"
-#include "ledger/TDataModuleQuadrel.h"
-#include "tests/support/TestSupport.h"
-
-#include <memory>
+#include "tests/support/DataModuleTest.h"
 
 namespace ledgertest {
 
-class ContabilitaTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        sessione = std::make_unique<TTabXForm>();
-        sessione->SetUserPerNum(1);
-        dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione.get());
-        ASSERT_TRUE(dm->Connesso());
-    }
-    void TearDown() override
-    {
-        dm2.reset();
-        sessione2.reset();
-        dm.reset();
-        sessione.reset();
-    }
-    TDataModuleQuadrel &altro()
-    {
-        if (!dm2) {
-            sessione2 = std::make_unique<TTabXForm>();
-            sessione2->SetUserPerNum(1);
-            dm2 = std::make_unique<TDataModuleQuadrel>(nullptr, sessione2.get());
-        }
-        return *dm2;
-    }
-    // Runs a statement on the archive, committed.
-    void sql(const QString &s, const QVariantList &params = {})
-    {
-        db::Transaction tr(dm->Archivio());
-        tr.start();
-        db::Query q(dm->Archivio(), &tr, s);
-        for (int i = 0; i < params.size(); ++i)
-            q.bind(i, params[i]);
-        q.exec();
-        tr.commit();
-    }
-    QVariant scalar(const QString &s, const QVariantList &params = {})
-    {
-        db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
-        tr.start();
-        db::Query q(dm->Archivio(), &tr, s);
-        for (int i = 0; i < params.size(); ++i)
-            q.bind(i, params[i]);
-        return q.scalar();
-    }
-
-    qt::TestInstallation inst{"demo"};
-    ui::ScriptedInteraction script;
-    std::unique_ptr<TTabXForm> sessione, sessione2;
-    std::unique_ptr<TDataModuleQuadrel> dm, dm2;
-};
+using ContabilitaTest = qt::DataModuleTest;
 
 } // namespace ledgertest

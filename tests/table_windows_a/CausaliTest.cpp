@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QTabWidget>
@@ -362,6 +363,22 @@ TEST(CausaliEntryTest, TheEntryPointOpensTheReasonsWindow)
     EXPECT_TRUE(w->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ModuleWindow::openWindows().isEmpty());
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(CausaliTest, AccountButtonsOpenTheSubAccountSearchOnTheirRow)
+{
+    edit("1");
+    for (int i : {0, 6}) {
+        SCOPED_TRACE(i);
+        e().EditConto[size_t(i)]->setText("06001000001");
+        QString partenza;
+        qt::sceltaSottoConto(script, partenza, "06002000001");
+        e().ButtonConto[size_t(i)]->click();
+        EXPECT_EQ(partenza, "06001000001");
+        EXPECT_EQ(e().EditConto[size_t(i)]->text(), "06002000001");
+    }
+    w->Annulla();
     EXPECT_UI_CLEAN(script);
 }
 

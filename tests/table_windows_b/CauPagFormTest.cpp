@@ -165,4 +165,21 @@ TEST_F(CauPagFormTest, TheSuppliersWindowUsesItsOwnTableAndGenerator)
     EXPECT_UI_CLEAN(script);
 }
 
+TEST_F(CauPagFormTest, AdditionalCostsButtonOpensTheSubAccountSearch)
+{
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("1"));
+    w->CauPagEditFrame1->ButtonEdit->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    auto *f = w->CauPagEditFrame2;
+    f->EditConto->setText("06001000001");
+    QString partenza;
+    qt::sceltaSottoConto(script, partenza, "06002000001");
+    f->ButtonConto->click();
+    EXPECT_EQ(partenza, "06001000001");
+    EXPECT_EQ(f->EditConto->text(), "06002000001");
+    f->ButtonAnnulla->click();
+    EXPECT_UI_CLEAN(script);
+}
+
 } // namespace

@@ -3,17 +3,13 @@
 // accounting data module; helpers to run SQL on the archive and to read
 // what is committed.
 
-#include "framework/session/TTabXForm.h"
-#include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/DataModuleTest.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWidget>
-
-#include <memory>
 
 namespace twb {
 
@@ -38,53 +34,12 @@ inline void digita(QWidget *w, const QString &testo)
     }
 }
 
-class FinestreTest : public ::testing::Test {
+class FinestreTest : public qt::DataModuleTest {
 protected:
     void SetUp() override
     {
         fmt::setEntryFormats(true);
-        sessione = std::make_unique<TTabXForm>();
-        sessione->SetUserPerNum(1);
-        dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione.get());
-        ASSERT_TRUE(dm->Connesso());
-    }
-    void TearDown() override
-    {
-        dm2.reset();
-        sessione2.reset();
-        dm.reset();
-        sessione.reset();
-    }
-    // A second user's data module on its own attachment.
-    TDataModuleQuadrel &altro()
-    {
-        if (!dm2) {
-            sessione2 = std::make_unique<TTabXForm>();
-            sessione2->SetUserPerNum(1);
-            dm2 = std::make_unique<TDataModuleQuadrel>(nullptr, sessione2.get());
-        }
-        return *dm2;
-    }
-    // Runs a statement on the archive, committed.
-    void sql(const QString &s, const QVariantList &params = {})
-    {
-        db::Transaction tr(dm->Archivio());
-        tr.start();
-        db::Query q(dm->Archivio(), &tr, s);
-        for (int i = 0; i < params.size(); ++i)
-            q.bind(i, params[i]);
-        q.exec();
-        tr.commit();
-    }
-    // What is committed now.
-    QVariant scalar(const QString &s, const QVariantList &params = {})
-    {
-        db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
-        tr.start();
-        db::Query q(dm->Archivio(), &tr, s);
-        for (int i = 0; i < params.size(); ++i)
-            q.bind(i, params[i]);
-        return q.scalar();
+        qt::DataModuleTest::SetUp();
     }
     QString tabx(const QString &nome)
     {
@@ -94,11 +49,6 @@ protected:
     {
         return scalar("SELECT COUNT(*) FROM TABX WHERE NOME = ?", {nome}).toInt() > 0;
     }
-
-    qt::TestInstallation inst{"demo"};
-    ui::ScriptedInteraction script;
-    std::unique_ptr<TTabXForm> sessione, sessione2;
-    std::unique_ptr<TDataModuleQuadrel> dm, dm2;
 };
 
 } // namespace twb

@@ -4,6 +4,7 @@
 #include "Fixture.h"
 
 #include "framework/entry/EntryRoad.h"
+#include "ledger/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
 
 #include <QCheckBox>
@@ -45,6 +46,14 @@ TEST_F(ImpoFormTest, AFirmWithoutSettingsOpensOnDefaultsAndOkStoresEveryKey)
 
     const auto valori = w->ValoriDaMemorizzare();
     EXPECT_EQ(valori.size(), 72u);
+    // Written in the reading order but for the grouped-bills criterion,
+    // which goes before the way the deadlines are posted.
+    const auto posto = [&](const char *k) {
+        return std::find_if(valori.begin(), valori.end(), [k](const auto &p) { return p.first == k; }) - valori.begin();
+    };
+    EXPECT_EQ(posto("MetodoDataPagamentoRitAcc") + 1, posto("EffettiSommaUniti"));
+    EXPECT_EQ(posto("EffettiSommaUniti") + 1, posto("ModoContabScad"));
+    EXPECT_EQ(posto("ModoContabScad") + 1, posto("EffettiNoCheckCont"));
     for (const auto &[k, v] : valori) {
         if (QWidget *c = w->Controllo(k); qobject_cast<QLineEdit *>(c))
             EXPECT_TRUE(v.isEmpty()) << k.toStdString();
@@ -296,6 +305,34 @@ TEST_F(ImpoFormTest, TheEntryPointOpensTheWindowAndItsCloseFreesTheSession)
     w->ButtonCancel->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(p.isNull());
+    EXPECT_UI_CLEAN(script);
+}
+
+// The account boxes open the module's sub-account search on the typed code
+// and take the chosen sottoconto; a closed search changes nothing.
+TEST_F(ImpoFormTest, AccountButtonsOpenTheSubAccountSearch)
+{
+    auto w = apri();
+    const char *conti[] = {"ContoRicaviRevChar",   "ContoErarioIVAAcq",     "ContoErarioIVAVen",
+                           "ContoIvaInComp",       "ProfittiPerditeConto",  "UtileEsercizioConto",
+                           "PerditaEsercizioConto", "BilancioChiusuraConto", "BilancioAperturaConto"};
+    for (const char *chiave : conti) {
+        SCOPED_TRACE(chiave);
+        TImpoForm::BoxCodice *box = w->Box(chiave);
+        ASSERT_NE(box, nullptr);
+        box->Edit->setText("06001000001");
+        QString partenza;
+        qt::sceltaSottoConto(script, partenza, "06002000001");
+        box->Pulsante->click();
+        EXPECT_EQ(partenza, "06001000001");
+        EXPECT_EQ(box->Edit->text(), "06002000001");
+    }
+    script.expectModal("TRSottoContoForm", [](QDialog *d) {
+        qobject_cast<TRSottoContoForm *>(d)->ButtonChiudi->click();
+        return d->result();
+    });
+    w->Box("ContoRicaviRevChar")->Pulsante->click();
+    EXPECT_EQ(w->Box("ContoRicaviRevChar")->Edit->text(), "06002000001");
     EXPECT_UI_CLEAN(script);
 }
 

@@ -1,0 +1,89 @@
+#include "tests/support/DataModuleTest.h"
+
+#include "ledger/TRSottoContoForm.h"
+
+#include <QPushButton>
+
+namespace qt {
+
+namespace {
+void esegui(db::Database &d, db::TransactionParams params, const QString &s, const QVariantList &valori)
+{
+    db::Transaction tr(d, params);
+    tr.start();
+    db::Query q(d, &tr, s);
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    q.exec();
+    tr.commit();
+}
+} // namespace
+
+void DataModuleTest::SetUp()
+{
+    sessione = std::make_unique<TTabXForm>();
+    sessione->SetUserPerNum(1);
+    dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione.get());
+    ASSERT_TRUE(dm->Connesso());
+}
+
+void DataModuleTest::TearDown()
+{
+    dm2.reset();
+    sessione2.reset();
+    dm.reset();
+    sessione.reset();
+}
+
+TDataModuleQuadrel &DataModuleTest::altro()
+{
+    if (!dm2) {
+        sessione2 = std::make_unique<TTabXForm>();
+        sessione2->SetUserPerNum(1);
+        dm2 = std::make_unique<TDataModuleQuadrel>(nullptr, sessione2.get());
+    }
+    return *dm2;
+}
+
+void DataModuleTest::sql(const QString &s, const QVariantList &params)
+{
+    esegui(dm->Archivio(), db::TransactionParams(), s, params);
+}
+
+QVariant DataModuleTest::scalar(const QString &s, const QVariantList &params)
+{
+    db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(dm->Archivio(), &tr, s);
+    for (int i = 0; i < params.size(); ++i)
+        q.bind(i, params[i]);
+    return q.scalar();
+}
+
+bool DataModuleTest::sqlAltro(const QString &s, const QVariantList &params)
+{
+    try {
+        esegui(altro().Archivio(), db::TransactionParams::concurrencyNoWait(), s, params);
+        return true;
+    } catch (const db::Error &e) {
+        if (e.isLockConflict())
+            return false;
+        throw;
+    }
+}
+
+void sceltaSottoConto(ui::ScriptedInteraction &script, QString &partenza, const QString &scelto)
+{
+    script.expectModal("TRSottoContoForm", [&partenza, scelto](QDialog *d) {
+        auto *f = qobject_cast<TRSottoContoForm *>(d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return 0;
+        partenza = f->CodiceCorrente();
+        f->Posiziona(scelto);
+        f->ButtonRitorna->click();
+        return f->result();
+    });
+}
+
+} // namespace qt

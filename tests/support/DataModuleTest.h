@@ -1,0 +1,38 @@
+#pragma once
+// A fixture for the accounting module: a host installation with the demo
+// firm and one data module over a session of user 1; `altro()` gives a second
+// user's data module on its own attachment to the same archive. Statements
+// run on the archive and are committed; reads see what is committed.
+
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "tests/support/TestSupport.h"
+
+#include <memory>
+
+namespace qt {
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    TDataModuleQuadrel &altro();
+    // Runs a statement on the archive, committed.
+    void sql(const QString &s, const QVariantList &params = {});
+    // What is committed now.
+    QVariant scalar(const QString &s, const QVariantList &params = {});
+    // A statement run by the other user, without waiting for locks; false
+    // when a lock refused it.
+    bool sqlAltro(const QString &s, const QVariantList &params = {});
+
+    TestInstallation inst{"demo"};
+    ui::ScriptedInteraction script;
+    std::unique_ptr<TTabXForm> sessione, sessione2;
+    std::unique_ptr<TDataModuleQuadrel> dm, dm2;
+};
+
+// Answers the next sub-account search: `partenza` gets the code of the row it
+// opened on, then the row of `scelto` is chosen with "Ritorna".
+void sceltaSottoConto(ui::ScriptedInteraction &script, QString &partenza, const QString &scelto);
+
+} // namespace qt
