@@ -1,4 +1,5 @@
 #include "ledger/windows/ImpoForm.h"
+#include "ledger/windows/TableWindow.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/DatabaseOpen.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -181,7 +183,15 @@ TImpoForm::TImpoForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     principale->addWidget(NotebookImpo, 1);
     principale->addLayout(basso);
 
-    resize(920, 640);
+    // Large enough for the widest and tallest page, within the screen.
+    QSize pagine;
+    for (int i = 0; i < NotebookImpo->count(); ++i)
+        if (auto *a = qobject_cast<QScrollArea *>(NotebookImpo->widget(i)))
+            pagine = pagine.expandedTo(a->widget()->sizeHint());
+    QSize voluto = QSize(pagine.width() + 40, pagine.height() + 70).expandedTo(QSize(920, 640));
+    if (QScreen *schermo = screen())
+        voluto = voluto.boundedTo(schermo->availableGeometry().size());
+    resize(voluto);
     Inizializzazione();
 }
 
@@ -309,7 +319,7 @@ TImpoForm::BoxCodice &TImpoForm::RigaBox(QGridLayout *griglia, int riga, const Q
     box.tipo = tipo;
     box.Edit = new QLineEdit;
     box.Edit->setMaxLength(tipo == TipoBox::Causale ? 10 : 11);
-    box.Edit->setMaximumWidth(box.Edit->fontMetrics().averageCharWidth() * 16);
+    LarghezzaInCaratteri(box.Edit, 11);
     box.Edit->setToolTip(QStringLiteral("F4: ricerca"));
     box.Edit->installEventFilter(this);
     box.Descrizione = new QLineEdit;

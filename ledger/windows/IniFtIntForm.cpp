@@ -29,7 +29,7 @@ QLineEdit *campo(QWidget *p, const char *nome, int caratteri, bool sola, int max
         e->setFocusPolicy(Qt::NoFocus);
     if (maxLen)
         e->setMaxLength(maxLen);
-    e->setMaximumWidth(e->fontMetrics().averageCharWidth() * caratteri);
+    LarghezzaInCaratteri(e, caratteri);
     return e;
 }
 

@@ -26,7 +26,7 @@ QLineEdit *campo(QWidget *parent, const char *nome, int caratteri)
     e->setObjectName(QString::fromLatin1(nome));
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
-    e->setMaximumWidth(e->fontMetrics().averageCharWidth() * caratteri);
+    LarghezzaInCaratteri(e, caratteri);
     return e;
 }
 

@@ -151,8 +151,8 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
     auto *reg = new QHBoxLayout;
     reg->addWidget(EditTipoRegistrIva);
     reg->addWidget(EditNRegistroIva);
-    EditTipoRegistrIva->setMaximumWidth(40);
-    EditNRegistroIva->setMaximumWidth(60);
+    LarghezzaInCaratteri(EditTipoRegistrIva, 2);
+    LarghezzaInCaratteri(EditNRegistroIva, 4);
     reg->addWidget(StaticRegistroIva, 1);
     if (mod) {
         ButtonRegistroIva = new QPushButton("Registro IVA", w);
@@ -259,7 +259,7 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
         const size_t k = size_t(i);
         const QString n = QString::number(i + 1);
         EditConto[k] = edit(w, "EditConto" + n, 14, !mod);
-        EditConto[k]->setMaximumWidth(110);
+        LarghezzaInCaratteri(EditConto[k], 11);
         LabelConto[k] = decodifica(w, "LabelConto" + n);
         if (mod) {
             ButtonConto[k] = new QPushButton("&" + n, w);
@@ -273,7 +273,7 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
             cg->addWidget(ComboTipoImporto[k], i + 1, 4);
         } else {
             EditDA[k] = edit(w, "EditDA" + n, 1, true);
-            EditDA[k]->setMaximumWidth(40);
+            LarghezzaInCaratteri(EditDA[k], 2);
             StaticTipoImporto[k] = edit(w, "StaticTipoImporto" + n, 0, true);
             cg->addWidget(new QLabel(n, w), i + 1, 0);
             cg->addWidget(EditDA[k], i + 1, 3);
@@ -286,7 +286,7 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
     dx->addWidget(cp);
     auto *iva = new QHBoxLayout;
     EditIvaAutomazioni = edit(w, "EditIvaAutomazioni", 9, !mod);
-    EditIvaAutomazioni->setMaximumWidth(70);
+    LarghezzaInCaratteri(EditIvaAutomazioni, 6);
     StaticIvaAutomazioni = decodifica(w, "StaticIvaAutomazioni");
     if (mod) {
         ButtonIvaAutomazioni = new QPushButton("Cod. IVA auto.", w);

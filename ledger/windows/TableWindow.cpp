@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 // --- values ---------------------------------------------------------------------
@@ -41,6 +42,13 @@ QString TRigaCorrente::testo(const QString &colonna) const
 }
 
 TAssegnazione Assegna(const QString &colonna, const QVariant &valore) { return {colonna, valore, {}}; }
+
+void LarghezzaInCaratteri(QWidget *campo, int caratteri)
+{
+    const QFontMetrics fm = campo->fontMetrics();
+    const int testo = std::max(fm.horizontalAdvance(QString(caratteri, QLatin1Char('0'))), fm.averageCharWidth() * caratteri);
+    campo->setFixedWidth(testo + 14); // frame and text margins
+}
 TAssegnazione AssegnaEspressione(const QString &colonna, const QString &espressione)
 {
     return {colonna, {}, espressione};

@@ -106,6 +106,10 @@ TAssegnazione AssegnaFlag(const QString &colonna, bool valore);
 // An integer typed as text: NULL when empty (the caller validated it).
 TAssegnazione AssegnaIntero(const QString &colonna, const QString &testo);
 
+// Gives a field the width of `caratteri` characters of its font, fixed, so that
+// a layout can neither clip the code or text it holds nor stretch it.
+void LarghezzaInCaratteri(QWidget *campo, int caratteri);
+
 // A decoded field: every change of the code controls restarts a 200 ms wait;
 // then, when every code control holds text, `cerca` looks the codes up and
 // its answer (when found) is shown in `testo`. The text is cleared at once on

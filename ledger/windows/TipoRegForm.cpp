@@ -27,12 +27,12 @@ Campi costruisci(QWidget *contenuto, bool modificabile)
     c.codice->setObjectName(QStringLiteral("EditCodice"));
     c.codice->setReadOnly(true);
     c.codice->setFocusPolicy(Qt::NoFocus);
-    c.codice->setMaximumWidth(c.codice->fontMetrics().averageCharWidth() * 6);
+    LarghezzaInCaratteri(c.codice, 3);
     c.descrizione = new QLineEdit(contenuto);
     c.descrizione->setObjectName(QStringLiteral("EditDescrizione"));
     c.descrizione->setMaxLength(30);
     c.descrizione->setReadOnly(!modificabile);
-    c.descrizione->setMaximumWidth(c.descrizione->fontMetrics().averageCharWidth() * 40);
+    LarghezzaInCaratteri(c.descrizione, 32);
     auto *tipo = new QGroupBox(QStringLiteral("Tipo IVA"), contenuto);
     auto *h = new QHBoxLayout(tipo);
     c.credito = new QRadioButton(QStringLiteral("a Credito"), tipo);

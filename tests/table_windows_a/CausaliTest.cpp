@@ -382,4 +382,16 @@ TEST_F(CausaliTest, AccountButtonsOpenTheSubAccountSearchOnTheirRow)
     EXPECT_UI_CLEAN(script);
 }
 
+TEST_F(CausaliTest, AccountCodesFitTheirFieldsInBothFrames)
+{
+    w->show();
+    edit("1");
+    for (TCausaliControlli *c : {&v(), &e()})
+        for (QLineEdit *conto : c->EditConto)
+            EXPECT_GE(conto->contentsRect().width(), conto->fontMetrics().horizontalAdvance("30001000001") + 4)
+                << conto->objectName().toStdString();
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
 } // namespace

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -333,6 +336,23 @@ TEST_F(ImpoFormTest, AccountButtonsOpenTheSubAccountSearch)
     });
     w->Box("ContoRicaviRevChar")->Pulsante->click();
     EXPECT_EQ(w->Box("ContoRicaviRevChar")->Edit->text(), "06002000001");
+    EXPECT_UI_CLEAN(script);
+}
+
+// Where the screen is narrower than a page, the window takes the whole width.
+TEST_F(ImpoFormTest, EveryPageFitsTheWindowWithoutScrollingSideways)
+{
+    auto w = apri();
+    const int schermo = w->screen()->availableGeometry().width();
+    for (int i = 0; i < w->NotebookImpo->count(); ++i) {
+        SCOPED_TRACE(TImpoForm::Pagine().at(i).toStdString());
+        w->TabSetImpo->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        auto *a = qobject_cast<QScrollArea *>(w->NotebookImpo->currentWidget());
+        ASSERT_NE(a, nullptr);
+        if (a->horizontalScrollBar()->maximum() > 0)
+            EXPECT_EQ(w->width(), schermo);
+    }
     EXPECT_UI_CLEAN(script);
 }
 
