@@ -67,7 +67,12 @@ QString QXVGridModel::displayText(const QVariant &v, const db::FieldInfo &f)
         return fmt::formatDateTime(v.toDateTime(), fmt::settings().shortDateFormat + QStringLiteral(" hh:nn:ss"));
     case QMetaType::Double: {
         if (f.scale < 0) {
-            QString pattern = QStringLiteral("0.") + QString(-f.scale, QLatin1Char('0'));
+            // Amounts as an accountant reads them: thousands grouped, two
+            // decimals always, the further ones only when they are not zero.
+            const int decimali = -f.scale;
+            QString pattern = QStringLiteral("#,##0.") + QString(qMin(decimali, 2), QLatin1Char('0'));
+            if (decimali > 2)
+                pattern += QString(decimali - 2, QLatin1Char('#'));
             return fmt::formatFloat(pattern, v.toDouble());
         }
         return fmt::floatToStr(v.toDouble());

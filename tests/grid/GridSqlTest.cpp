@@ -1,5 +1,8 @@
 #include "framework/grid/GridSql.h"
 #include "framework/grid/GridStore.h"
+#include "framework/grid/QXVGridModel.h"
+#include "platform/core/Formats.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -190,3 +193,28 @@ TEST(GridSql, SortEncodingAndLayoutComparison)
 }
 
 } // namespace
+
+// How the grid shows stored values: the library's separators, amounts with
+// two decimals and the further ones only when present.
+TEST(GridDisplay, ValuesReadAsAnAccountantWritesThem)
+{
+    fmt::setEntryFormats(true);
+    db::FieldInfo amount;
+    amount.type = 580;
+    amount.scale = -4;
+    db::FieldInfo plain;
+    struct {
+        QVariant value;
+        const db::FieldInfo *field;
+        const char *shown;
+    } cases[] = {
+        {3.5, &amount, "3,50"},
+        {1234567.891, &amount, "1.234.567,891"},
+        {-0.125, &amount, "-0,125"},
+        {0.0, &amount, "0,00"},
+        {QDate(2024, 3, 5), &plain, "05/03/2024"},
+        {QVariant(), &amount, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QXVGridModel::displayText(c.value, *c.field), QString::fromUtf8(c.shown)) << c.shown;
+}
