@@ -21,7 +21,19 @@ ModuleWindow::ModuleWindow(QWidget *parent, QObject *dataModule, TTabXForm *sess
     registry().append(this);
 }
 
-ModuleWindow::~ModuleWindow() { registry().removeAll(this); }
+ModuleWindow::~ModuleWindow()
+{
+    registry().removeAll(this);
+    if (m_releaseOnDestroy) {
+        const auto children = findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QObject *c : children)
+            delete c;
+        delete m_dataModule;
+        m_dataModule = nullptr;
+        delete m_session;
+        m_session = nullptr;
+    }
+}
 
 QList<ModuleWindow *> ModuleWindow::openWindows() { return registry(); }
 
@@ -59,10 +71,10 @@ void ModuleWindow::closeEvent(QCloseEvent *event)
         m_dataModule = nullptr;
     }
     if (m_openedByEntryPoint) {
-        delete m_dataModule;
-        m_dataModule = nullptr;
-        delete m_session;
-        m_session = nullptr;
+        // The data module and the session go with the window, after its
+        // controls: grids and frames still hold statements on the session's
+        // databases until they are destroyed.
+        m_releaseOnDestroy = true;
         setAttribute(Qt::WA_DeleteOnClose);
     }
     emit closedForGood();

@@ -52,4 +52,5 @@ private:
     int m_progetto, m_situazione;
     bool m_ownsDataModule = false;
     bool m_openedByEntryPoint = false;
+    bool m_releaseOnDestroy = false;
 };
