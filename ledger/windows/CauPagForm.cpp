@@ -168,17 +168,25 @@ void TCauPagEdit1Frame::Inizializza()
     });
 }
 
+namespace {
+// The fields the view and the edit frame show alike.
+template <typename Frame> void mostraCampiComuni(Frame &f, const TRigaCorrente &riga)
+{
+    f.EditId->setText(riga.testo("ID"));
+    f.EditTitolo->setText(riga.testo("TITOLO"));
+    f.EditDescrizione->setText(riga.testo("DESCRIZIONE"));
+    f.EditCausale->setText(riga.testo("CAUSALECONTABILE"));
+    f.EditDA->setText(riga.testo("SPESEAGGIUNTIVEDA"));
+    f.EditConto->setText(riga.testo("CONTOSPESEAGGIUNTIVE"));
+    f.EditImporto->setText(riga.testo("IMPORTOSPESEAGGIUNTIVE"));
+    f.CheckRipDataNum->setChecked(riga.testo("RIPDATANUM") == QLatin1String("1"));
+    f.CheckRipDataNumDesc->setChecked(riga.testo("RIPDATANUMDESC") == QLatin1String("1"));
+}
+} // namespace
+
 void TCauPagEdit1Frame::MostraRiga(const TRigaCorrente &riga)
 {
-    EditId->setText(riga.testo("ID"));
-    EditTitolo->setText(riga.testo("TITOLO"));
-    EditDescrizione->setText(riga.testo("DESCRIZIONE"));
-    EditCausale->setText(riga.testo("CAUSALECONTABILE"));
-    EditDA->setText(riga.testo("SPESEAGGIUNTIVEDA"));
-    EditConto->setText(riga.testo("CONTOSPESEAGGIUNTIVE"));
-    EditImporto->setText(riga.testo("IMPORTOSPESEAGGIUNTIVE"));
-    CheckRipDataNum->setChecked(riga.testo("RIPDATANUM") == QLatin1String("1"));
-    CheckRipDataNumDesc->setChecked(riga.testo("RIPDATANUMDESC") == QLatin1String("1"));
+    mostraCampiComuni(*this, riga);
     const int i = int(m_codiciTipi.indexOf(riga.testo("VINCOLOTIPOPAGAMENTO")));
     EditTipoPagamento->setText(i >= 0 ? m_descrizioniTipi[i] : QString());
     EditPagamento->setText(riga.testo("VINCOLOCODICEPAGAMENTO"));
@@ -343,15 +351,7 @@ void TCauPagEdit2Frame::SettaPerInserimento(const QString &chiave)
 
 void TCauPagEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
 {
-    EditId->setText(riga.testo("ID"));
-    EditTitolo->setText(riga.testo("TITOLO"));
-    EditDescrizione->setText(riga.testo("DESCRIZIONE"));
-    EditCausale->setText(riga.testo("CAUSALECONTABILE"));
-    EditDA->setText(riga.testo("SPESEAGGIUNTIVEDA"));
-    EditConto->setText(riga.testo("CONTOSPESEAGGIUNTIVE"));
-    EditImporto->setText(riga.testo("IMPORTOSPESEAGGIUNTIVE"));
-    CheckRipDataNum->setChecked(riga.testo("RIPDATANUM") == QLatin1String("1"));
-    CheckRipDataNumDesc->setChecked(riga.testo("RIPDATANUMDESC") == QLatin1String("1"));
+    mostraCampiComuni(*this, riga);
     ComboTipoPagamento->setCurrentIndex(int(m_codiciTipi.indexOf(riga.testo("VINCOLOTIPOPAGAMENTO"))));
     EditPagamento->setText(riga.testo("VINCOLOCODICEPAGAMENTO"));
 }
@@ -468,24 +468,16 @@ db::Transaction *TCauPagForm::TransazioneBlocco()
 bool TCauPagForm::ChiediNuovaChiave(QString &chiave)
 {
     QString titolo;
-    for (;;) {
-        if (!ui::input(QStringLiteral("Nuova causale pagamento"), QStringLiteral("Inserire un titolo (max 10 car.)"), titolo))
-            return false;
-        if (titolo.isEmpty()) {
-            ui::warning(QStringLiteral("E' necessario inserire un titolo"));
-            continue;
-        }
-        if (titolo.size() > 10) {
-            ui::warning(QStringLiteral("Il titolo non può superare i 10 caratteri"));
-            continue;
-        }
-        titolo = session::ApiceAcuto(titolo);
-        if (Conta("SELECT COUNT(*) AS TOT FROM " + tabella(Tipo) + " WHERE TITOLO=?", {titolo}) > 0) {
-            ui::warning(QStringLiteral("Il titolo inserito è già stato usato"));
-            continue;
-        }
-        break;
-    }
+    const DomandaTesto domanda{QStringLiteral("Nuova causale pagamento"), QStringLiteral("Inserire un titolo (max 10 car.)"),
+                               10, QStringLiteral("E' necessario inserire un titolo"),
+                               QStringLiteral("Il titolo non può superare i 10 caratteri"),
+                               QStringLiteral("Il titolo inserito è già stato usato")};
+    if (!ChiediTestoNuovo(domanda,
+                          [this](const QString &t) {
+                              return Conta("SELECT COUNT(*) AS TOT FROM " + tabella(Tipo) + " WHERE TITOLO=?", {t}) > 0;
+                          },
+                          titolo))
+        return false;
     const QString generatore = Tipo == 1 ? QStringLiteral("IDCAUPAGFCOUNTER") : QStringLiteral("IDCAUPAGCCOUNTER");
     chiave = QString::number(Sessione()->IBDatabase1.nextGeneratorValue(generatore));
     m_titolo = titolo;

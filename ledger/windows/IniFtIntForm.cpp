@@ -272,28 +272,13 @@ db::Transaction *TIniFtIntForm::TransazioneBlocco() { return DataModule()->Trans
 
 bool TIniFtIntForm::ChiediNuovaChiave(QString &chiave)
 {
-    QString testo;
-    for (;;) {
-        if (!ui::input(QStringLiteral("Nuovo"), QStringLiteral("Inserire il tipo:"), testo))
-            return false;
-        if (testo.isEmpty()) {
-            ui::warning(QStringLiteral("Inserire un tipo"));
-            continue;
-        }
-        if (testo.size() > 20) {
-            ui::warning(QStringLiteral("La lunghezza del tipo non può superare i 20 carateri"));
-            continue;
-        }
-        // The type is kept as it is stored (apostrophes as "´") by the
-        // check, the insert, the store and the cancel alike.
-        const QString tipo = session::ApiceAcuto(testo);
-        if (EsisteChiave(tipo)) {
-            ui::warning(QStringLiteral("Il tipo inserito è già stato usato"));
-            continue;
-        }
-        chiave = tipo;
-        return true;
-    }
+    // The type is kept as it is stored (apostrophes as "´") by the check,
+    // the insert, the store and the cancel alike.
+    const DomandaTesto domanda{QStringLiteral("Nuovo"), QStringLiteral("Inserire il tipo:"), 20,
+                               QStringLiteral("Inserire un tipo"),
+                               QStringLiteral("La lunghezza del tipo non può superare i 20 carateri"),
+                               QStringLiteral("Il tipo inserito è già stato usato")};
+    return ChiediTestoNuovo(domanda, [this](const QString &t) { return EsisteChiave(t); }, chiave);
 }
 
 QString TIniFtIntForm::DescrizioneChiave(const QString &chiave) const

@@ -377,6 +377,28 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
         });
 }
 
+void TCausaliControlli::mostraFlag(const TRigaCorrente &r)
+{
+    const std::pair<QCheckBox *, const char *> flag[] = {
+        {CheckNumeroProtocollo, "NUMEROPROTOCOLLO"},
+        {CheckDataDocumento, "DATADOCUMENTO"},
+        {CheckNumeroDocumento, "NUMERODOCUMENTO"},
+        {CheckCliente, "CLIENTE"},
+        {CheckFornitore, "FORNITORE"},
+        {CheckCliForMovPrincipale, "CLIFORMOVPRINCIPALE"},
+        {CheckDivisa, "DIVISA"},
+        {CheckCodicePagamento, "CODICEPAGAMENTO"},
+        {CheckControlloImporti, "CONTROLLOIMPORTI"},
+        {CheckImponibile, "IMPONIBILE"},
+        {CheckDescrizioneAggiuntiva, "DESCRIZIONEAGGIUNTIVA"},
+        {CheckAutoCompDescrSint, "AUTOCOMPDESCRSINT"},
+        {CheckAutoCompDataDoc, "AUTOCOMPDATADOC"},
+        {CheckAutoCompNumDoc, "AUTOCOMPNUMDOC"},
+    };
+    for (const auto &[box, col] : flag)
+        box->setChecked(r.testo(col) == "1");
+}
+
 void TCausaliControlli::decodificaOra()
 {
     DecRegistroIva->decodificaOra();
@@ -413,24 +435,7 @@ void TCausaliEdit1Frame::MostraRiga(const TRigaCorrente &r)
     c.StaticNumeroFattura->setText(nf == "1" ? kNumeroFattura[1] : nf == "2" ? kNumeroFattura[2] : kNumeroFattura[0]);
     const QString tm = r.testo("TIPOMOVIMENTO");
     c.StaticTipoMovimento->setText(tm == "1" ? "PAGAMENTO" : tm == "2" ? "INCASSO" : QString());
-    const std::pair<QCheckBox *, const char *> flag[] = {
-        {c.CheckNumeroProtocollo, "NUMEROPROTOCOLLO"},
-        {c.CheckDataDocumento, "DATADOCUMENTO"},
-        {c.CheckNumeroDocumento, "NUMERODOCUMENTO"},
-        {c.CheckCliente, "CLIENTE"},
-        {c.CheckFornitore, "FORNITORE"},
-        {c.CheckCliForMovPrincipale, "CLIFORMOVPRINCIPALE"},
-        {c.CheckDivisa, "DIVISA"},
-        {c.CheckCodicePagamento, "CODICEPAGAMENTO"},
-        {c.CheckControlloImporti, "CONTROLLOIMPORTI"},
-        {c.CheckImponibile, "IMPONIBILE"},
-        {c.CheckDescrizioneAggiuntiva, "DESCRIZIONEAGGIUNTIVA"},
-        {c.CheckAutoCompDescrSint, "AUTOCOMPDESCRSINT"},
-        {c.CheckAutoCompDataDoc, "AUTOCOMPDATADOC"},
-        {c.CheckAutoCompNumDoc, "AUTOCOMPNUMDOC"},
-    };
-    for (const auto &[box, col] : flag)
-        box->setChecked(r.testo(col) == "1");
+    c.mostraFlag(r);
     c.EditDaCliFor->setText(r.testo("DACLIFOR"));
     const QString mc = r.testo("MOVIMENTACPARTITA");
     c.GruppoMovimentaCPartita->setExclusive(false);
@@ -548,24 +553,7 @@ void TCausaliEdit2Frame::SettaPerEditazione(const TRigaCorrente &r)
     selezionaTesto(c.ComboPulsanteScadenzario, r.testo("PULSANTESCADENZARIO"));
     c.EditTipoRegistrIva->setText(r.testo("TIPOREGISTROIVA"));
     c.EditNRegistroIva->setText(r.testo("NREGISTROIVA"));
-    const std::pair<QCheckBox *, const char *> flag[] = {
-        {c.CheckNumeroProtocollo, "NUMEROPROTOCOLLO"},
-        {c.CheckDataDocumento, "DATADOCUMENTO"},
-        {c.CheckNumeroDocumento, "NUMERODOCUMENTO"},
-        {c.CheckCliente, "CLIENTE"},
-        {c.CheckFornitore, "FORNITORE"},
-        {c.CheckCliForMovPrincipale, "CLIFORMOVPRINCIPALE"},
-        {c.CheckDivisa, "DIVISA"},
-        {c.CheckCodicePagamento, "CODICEPAGAMENTO"},
-        {c.CheckControlloImporti, "CONTROLLOIMPORTI"},
-        {c.CheckImponibile, "IMPONIBILE"},
-        {c.CheckDescrizioneAggiuntiva, "DESCRIZIONEAGGIUNTIVA"},
-        {c.CheckAutoCompDescrSint, "AUTOCOMPDESCRSINT"},
-        {c.CheckAutoCompDataDoc, "AUTOCOMPDATADOC"},
-        {c.CheckAutoCompNumDoc, "AUTOCOMPNUMDOC"},
-    };
-    for (const auto &[box, col] : flag)
-        box->setChecked(r.testo(col) == "1");
+    c.mostraFlag(r);
     c.ComboNumeroFattura->setCurrentIndex(indiceIntero(r.testo("NUMEROFATTURA"), 2));
     selezionaTesto(c.ComboDaCliFor, r.testo("DACLIFOR"));
     c.RadioCPartita[size_t(indiceIntero(r.testo("MOVIMENTACPARTITA"), 2))]->setChecked(true);

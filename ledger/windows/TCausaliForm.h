@@ -56,6 +56,8 @@ struct TCausaliControlli {
 
     void costruisci(QWidget *contenuto, TDataModuleQuadrel *dm, bool modifica);
     void decodificaOra();
+    // Ticks the flags of the reason from the grid's current row.
+    void mostraFlag(const TRigaCorrente &r);
 };
 
 class TCausaliEdit1Frame : public TTabellaEdit1Frame {

@@ -469,6 +469,31 @@ bool TTabellaForm::EsisteChiave(const QString &chiave)
                  ParametriChiave(chiave)) > 0;
 }
 
+bool TTabellaForm::ChiediTestoNuovo(const DomandaTesto &d, const std::function<bool(const QString &)> &usato,
+                                    QString &chiave)
+{
+    QString testo;
+    for (;;) {
+        if (!ui::input(d.caption, d.prompt, testo))
+            return false;
+        if (testo.isEmpty()) {
+            ui::warning(d.msgVuoto);
+            continue;
+        }
+        if (testo.size() > d.lunghezza) {
+            ui::warning(d.msgLungo);
+            continue;
+        }
+        const QString memorizzato = session::ApiceAcuto(testo);
+        if (usato(memorizzato)) {
+            ui::warning(d.msgUsato);
+            continue;
+        }
+        chiave = memorizzato;
+        return true;
+    }
+}
+
 bool TTabellaForm::ChiediCodiceNumerico(const QString &caption, const QString &prompt, QString &chiave)
 {
     for (;;) {

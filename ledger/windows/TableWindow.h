@@ -272,6 +272,17 @@ protected:
     // Asks an integer code not used yet (empty, non-numeric and used codes
     // are refused with their messages and asked again).
     bool ChiediCodiceNumerico(const QString &caption, const QString &prompt, QString &chiave);
+    // Asks a new text key of at most `lunghezza` characters: an empty, too
+    // long or already used answer is refused with its message and asked
+    // again. The key comes back as it is stored (apostrophes as "´");
+    // `usato` tells whether that stored form exists. False on cancel.
+    struct DomandaTesto {
+        QString caption, prompt;
+        int lunghezza;
+        QString msgVuoto, msgLungo, msgUsato;
+    };
+    static bool ChiediTestoNuovo(const DomandaTesto &d, const std::function<bool(const QString &)> &usato,
+                                 QString &chiave);
     // Counts the rows of the table with that key (a short transaction).
     bool EsisteChiave(const QString &chiave);
     QVariant ValoreChiave(const QString &chiave) const;
