@@ -484,7 +484,7 @@ bool TTabellaForm::ChiediTestoNuovo(const DomandaTesto &d, const std::function<b
             ui::warning(d.msgLungo);
             continue;
         }
-        const QString memorizzato = session::ApiceAcuto(testo);
+        const QString memorizzato = d.testoLibero ? session::ApiceAcuto(testo) : testo;
         if (usato(memorizzato)) {
             ui::warning(d.msgUsato);
             continue;
@@ -618,19 +618,26 @@ void TTabellaForm::Nuovo()
     SettaggioInterfaccia(Inserimento);
 }
 
-void TTabellaForm::Edit()
+bool TTabellaForm::BloccaRigaCorrente()
 {
     if (m_stato != Consultazione)
-        return;
+        return false;
     if (RigheQuery() == 0) {
         ui::warning(m_imp.msgNessunRecord);
-        return;
+        return false;
     }
     m_chiave = ChiaveDiRiga(RigaCorrente());
     if (!Blocca(m_chiave, true)) {
         ui::warning(TestoInUso());
-        return;
+        return false;
     }
+    return true;
+}
+
+void TTabellaForm::Edit()
+{
+    if (!BloccaRigaCorrente())
+        return;
     AggiornaVisualizzazione();
     // A row deleted by another user passes the lock (nothing to hold): the
     // refreshed grid no longer has it.
@@ -644,17 +651,8 @@ void TTabellaForm::Edit()
 
 void TTabellaForm::Elimina()
 {
-    if (m_stato != Consultazione)
+    if (!BloccaRigaCorrente())
         return;
-    if (RigheQuery() == 0) {
-        ui::warning(m_imp.msgNessunRecord);
-        return;
-    }
-    m_chiave = ChiaveDiRiga(RigaCorrente());
-    if (!Blocca(m_chiave, true)) {
-        ui::warning(TestoInUso());
-        return;
-    }
     // The lock stays held through the question, and the delete runs
     // through it: nobody can start editing the row in between.
     struct Rilascio {

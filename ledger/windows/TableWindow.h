@@ -272,14 +272,19 @@ protected:
     // Asks an integer code not used yet (empty, non-numeric and used codes
     // are refused with their messages and asked again).
     bool ChiediCodiceNumerico(const QString &caption, const QString &prompt, QString &chiave);
+    // Edit and delete start alike: browse state, a current row, its key
+    // locked (the in-use warning otherwise). False when they cannot go on.
+    bool BloccaRigaCorrente();
     // Asks a new text key of at most `lunghezza` characters: an empty, too
     // long or already used answer is refused with its message and asked
-    // again. The key comes back as it is stored (apostrophes as "´");
-    // `usato` tells whether that stored form exists. False on cancel.
+    // again. The key comes back as it is stored (free text with apostrophes
+    // as "´", a code as typed); `usato` tells whether that stored form
+    // exists. False on cancel.
     struct DomandaTesto {
         QString caption, prompt;
         int lunghezza;
         QString msgVuoto, msgLungo, msgUsato;
+        bool testoLibero = true;
     };
     static bool ChiediTestoNuovo(const DomandaTesto &d, const std::function<bool(const QString &)> &usato,
                                  QString &chiave);

@@ -162,25 +162,12 @@ db::Transaction *TTipoRegForm::TransazioneBlocco() { return DataModule()->Transa
 
 bool TTipoRegForm::ChiediNuovaChiave(QString &chiave)
 {
-    QString testo;
-    for (;;) {
-        if (!ui::input(QStringLiteral("Nuovo"), QStringLiteral("Inserire il codice:"), testo))
-            return false;
-        if (testo.isEmpty()) {
-            ui::warning(QStringLiteral("Inserire un codice"));
-            continue;
-        }
-        if (testo.size() != 1) {
-            ui::warning(QStringLiteral("La lunghezza del codice deve essere di 1 caratere"));
-            continue;
-        }
-        if (EsisteChiave(testo)) {
-            ui::warning(QStringLiteral("Il codice inserito è già stato usato"));
-            continue;
-        }
-        chiave = testo;
-        return true;
-    }
+    DomandaTesto domanda{QStringLiteral("Nuovo"), QStringLiteral("Inserire il codice:"), 1,
+                         QStringLiteral("Inserire un codice"),
+                         QStringLiteral("La lunghezza del codice deve essere di 1 caratere"),
+                         QStringLiteral("Il codice inserito è già stato usato")};
+    domanda.testoLibero = false; // a code is written as typed
+    return ChiediTestoNuovo(domanda, [this](const QString &t) { return EsisteChiave(t); }, chiave);
 }
 
 QString TTipoRegForm::VerificaUtilizzo(const QString &chiave)
