@@ -656,7 +656,7 @@ bool TPartitaForm::Memorizzazione()
         if (tr && tr->active())
             ui::guard([tr] { tr->rollback(); });
         const auto *d = dynamic_cast<const db::Error *>(&e);
-        ui::error(d ? (d->isLockConflict() ? MsgInUsoPNota : d->message()) : QString::fromUtf8(e.what()));
+        ui::error(d ? d->message() : QString::fromUtf8(e.what()));
         ok = false;
         // Keep protecting the entry while the user corrects.
         ui::guard([this] { m_dm->CheckLockPNota(m_chiave, true); });
