@@ -19,6 +19,7 @@
 
 class QWidget;
 class TDataModuleQuadrel;
+struct TPartitario;
 
 namespace journal {
 
@@ -54,9 +55,18 @@ struct ListaFattureRitenuta {
         Scegli;
 };
 
+// The single ledger-card print window: the card as computed and its range
+// (null dates: open), shown modally.
+struct StampaPartitario {
+    std::function<void(QWidget *owner, TDataModuleQuadrel *dm, const TPartitario &partitario, const QDate &inizio,
+                       const QDate &fine)>
+        Stampa;
+};
+
 // The hooks (empty until a later subsystem registers them).
 FinestraSoggetto &finestraSoggetto();
 ListaFattureRitenuta &listaFattureRitenuta();
+StampaPartitario &stampaPartitario();
 
 // The message of a command whose window is not registered.
 QString MsgNonDisponibile();
