@@ -128,7 +128,7 @@ TEST_F(Codici, VatNumberFormatAndExistence)
         }
     }
     try {
-        f.VerificaEsistenzaPI("01234567897");
+        f.VerificaEsistenzaPI("01234560157");
         ADD_FAILURE();
     } catch (const std::exception &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Esiste il cliente codice C001, Rag. Soc. \"Rossi"));
