@@ -92,6 +92,9 @@ public:
     // Shows the sibling search form; the answer is empty when nothing was
     // chosen or the form could not be shown (a warning says why).
     void RicercaQXVForm(const QString &descrittore, QString &risposta);
+    // The transport itself, for the other data modules: the search form of
+    // the sibling library, called with the user's number.
+    static void MostraRicercaQXV(int utente, const QString &descrittore, QString &risposta);
     void RicercaConto(const QString &inizio, int tipoConto, QString &codice);
     void RicercaCausale(const QString &inizio, QString &codice);
     void RicercaPagamento(const QString &inizio, QString &codice);
