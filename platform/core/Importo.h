@@ -141,8 +141,9 @@ private:
     std::int64_t m_v = 0;
 };
 
-// Registers Importo's conversions with QVariant (to double and to text), so
-// that a QVariant holding one reads with toDouble() and toString(). Safe to
+// Registers Importo's conversions with QVariant (to double, to text, to a
+// whole number), so that a QVariant holding one reads with toDouble(),
+// toString() and toLongLong() as one holding a double would. Safe to
 // call any number of times; the database layer calls it.
 void registerImportoMetaType();
 
