@@ -52,46 +52,34 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                             "  C.DATAREGISTRAZIONE>=:DATAINIZIO\n"
                                             "  AND\n"
                                             "  C.DATAREGISTRAZIONE<=:DATAFINE");
-    // Without a date bound every row of the account counts: the header is
-    // not read, which spares one lookup per row.
-    m_qTutte = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
-                                           somme
-                                               + "  PNOTAMOV A\n"
-                                                 "  LEFT JOIN CODIVA B ON\n"
-                                                 "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
-                                                 "WHERE\n"
-                                                 "  A.CONTO=:CONTO");
+    // One query with or without date bounds: a row whose header is missing,
+    // undated or dated outside the widest bounds never counts (no
+    // constraint of the archive rules such rows out).
+    m_q->prepare();
 }
 
 TCalcoloProgrPConti::~TCalcoloProgrPConti()
 {
     m_q.reset();
-    m_qTutte.reset();
     if (m_tr && m_tr->active())
         m_tr->rollback();
 }
 
 void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, const QDate &dataFine)
 {
-    m_q->close();
-    m_qTutte->close();
+    db::Query *q = m_q.get();
+    q->close();
     m_tr->restart();
-    const bool senzaLimiti = !dataInizio.isValid() && !dataFine.isValid();
-    db::Query *q = senzaLimiti ? m_qTutte.get() : m_q.get();
-    if (!q->prepared())
-        q->prepare();
-    if (!senzaLimiti) {
-        q->bind("DATAINIZIO", dataInizio.isValid() ? dataInizio : QDate(1900, 1, 1));
-        q->bind("DATAFINE", dataFine.isValid() ? dataFine : QDate(2100, 12, 31));
-    }
+    q->bind("DATAINIZIO", dataInizio.isValid() ? dataInizio : QDate(1900, 1, 1));
+    q->bind("DATAFINE", dataFine.isValid() ? dataFine : QDate(2100, 12, 31));
     q->bind("CONTO", p.Conto);
     q->open();
-    p.TotaleDare = q->eof() ? 0 : q->asDouble("TOT_DARE");
-    p.TotaleAvere = q->eof() ? 0 : q->asDouble("TOT_AVERE");
+    p.TotaleDare = q->eof() ? platform::Importo() : q->asImporto(0);
+    p.TotaleAvere = q->eof() ? platform::Importo() : q->asImporto(1);
     q->close();
-    const double d = p.TotaleDare - p.TotaleAvere;
-    p.SaldoDare = d > 0 ? d : 0;
-    p.SaldoAvere = d < 0 ? -d : 0;
+    const platform::Importo d = p.TotaleDare - p.TotaleAvere;
+    p.SaldoDare = d > 0 ? d : platform::Importo();
+    p.SaldoAvere = d < 0 ? -d : platform::Importo();
 }
 
 // ---------------------------------------------------------------------------
@@ -297,17 +285,22 @@ void TDataModuleQuadrel::ResetProgrPConti(TProgrPConti &progressivi) const { pro
 
 void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, double &saldo, QString &colonna)
 {
-    saldo = 0;
+    platform::Importo s;
+    CalcolaSaldo(conto, s, colonna);
+    saldo = s.toDouble();
+}
+
+void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, platform::Importo &saldo, QString &colonna)
+{
+    saldo = platform::Importo();
     colonna.clear();
     const QDate chiusura = DataUltimaChiusura();
     const QDate inizio = chiusura.isValid() ? chiusura.addDays(1) : QDate();
     TProgrPConti p;
     p.Conto = conto;
-    {
-        TDataModuleQuadrel *self = this;
-        TCalcoloProgrPConti calcolo(nullptr, self);
-        calcolo.Calcola(p, inizio, QDate());
-    }
+    if (!m_calcoloSaldo)
+        m_calcoloSaldo = std::make_unique<TCalcoloProgrPConti>(nullptr, m_self);
+    m_calcoloSaldo->Calcola(p, inizio, QDate());
     const bool maggiore = Sessione()->ValoreTabX(QStringLiteral("ColonnaRiportoSaldo"), false) == "1";
     if (p.TotaleDare > p.TotaleAvere) {
         saldo = p.TotaleDare - p.TotaleAvere;

@@ -16,10 +16,10 @@ class TDataModuleQuadrel;
 
 struct TProgrPConti {
     QString Conto;
-    double TotaleDare = 0;
-    double TotaleAvere = 0;
-    double SaldoDare = 0;   // TotaleDare - TotaleAvere when positive, else 0
-    double SaldoAvere = 0;  // TotaleAvere - TotaleDare when positive, else 0
+    platform::Importo TotaleDare;
+    platform::Importo TotaleAvere;
+    platform::Importo SaldoDare;   // TotaleDare - TotaleAvere when positive, else 0
+    platform::Importo SaldoAvere;  // TotaleAvere - TotaleDare when positive, else 0
 };
 
 // Sums one account's rows: a row whose VAT code exists counts its tax, any
@@ -37,7 +37,6 @@ private:
     TDataModuleQuadrel *&m_dm;
     std::unique_ptr<db::Transaction> m_tr;
     std::unique_ptr<db::Query> m_q;
-    std::unique_ptr<db::Query> m_qTutte; // no date bound: every row of the account
 };
 
 // Writes one account's totals and adds them to its conto and mastro.

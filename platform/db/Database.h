@@ -272,6 +272,16 @@ public:
     void bind(int index, const QVariant &value);
     void bind(const QString &name, const QVariant &value);
     void bindNull(int index) { bind(index, QVariant()); }
+    // An amount, exact (a template so that a plain number still binds as
+    // the QVariant it is).
+    template <std::same_as<platform::Importo> T> void bind(int index, const T &amount)
+    {
+        bind(index, QVariant::fromValue(amount));
+    }
+    template <std::same_as<platform::Importo> T> void bind(const QString &name, const T &amount)
+    {
+        bind(name, QVariant::fromValue(amount));
+    }
     void clearBindings();
 
     // Runs a statement. For a SELECT, opens the cursor (same as open()).
