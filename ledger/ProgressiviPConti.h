@@ -37,6 +37,7 @@ private:
     TDataModuleQuadrel *&m_dm;
     std::unique_ptr<db::Transaction> m_tr;
     std::unique_ptr<db::Query> m_q;
+    std::unique_ptr<db::Query> m_qTutte; // no date bound: every row of the account
 };
 
 // Writes one account's totals and adds them to its conto and mastro.

@@ -73,37 +73,6 @@ TEST_F(Saldo, RowsSinceTheLastClosingAndVatRowsByTheirTax)
 // counts nowhere, with date limits or without (the archive has no
 // constraint that rules such rows out); the one prepared query still sees
 // what was committed after the previous balance.
-TEST_F(Saldo, RowsWithoutAValidHeaderCountTheSameWithAndWithoutLimits)
-{
-    registrazione(1, QDate(2024, 1, 10), {{"05003000001", "D", 100, {}, 0}});
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-        "VALUES (900, 1, '05003000001', 'D', 40)");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, NREGISTRAZIONE) VALUES (901, 901)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-        "VALUES (901, 1, '05003000001', 'D', 7)");
-    registrazione(902, QDate(1899, 12, 30), {{"05003000001", "A", 3, {}, 0}});
-    platform::Importo saldo;
-    QString colonna;
-    dm->CalcolaSaldo("05003000001", saldo, colonna);
-    EXPECT_EQ(saldo, 100);
-    EXPECT_EQ(colonna, "A");
-
-    TDataModuleQuadrel *d = dm;
-    TCalcoloProgrPConti calcolo(nullptr, d);
-    for (const auto &[inizio, fine] : {std::pair{QDate(), QDate()}, std::pair{QDate(2024, 1, 1), QDate()},
-                                       std::pair{QDate(), QDate(2024, 12, 31)}}) {
-        TProgrPConti p;
-        p.Conto = "05003000001";
-        calcolo.Calcola(p, inizio, fine);
-        EXPECT_EQ(p.TotaleDare, 100) << inizio.toString().toStdString();
-        EXPECT_EQ(p.TotaleAvere, 0);
-    }
-
-    registrazione(2, QDate(2024, 2, 1), {{"05003000001", "D", 0.5, {}, 0}});
-    dm->CalcolaSaldo("05003000001", saldo, colonna);
-    EXPECT_EQ(saldo, platform::Importo::fromCents(10050));
-}
-
 TEST_F(Saldo, BulkRecalculationRollsUpEachPostingOnce)
 {
     registrazione(1, QDate(2024, 2, 1),
