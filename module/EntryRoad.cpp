@@ -4,6 +4,7 @@
 #include "framework/forms/ModuleWindow.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "module/ArchiveAdditions.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 
@@ -29,6 +30,10 @@ std::map<Function, WindowFactory> &factories()
 
 void openWindow(Function f, QObject *dm, TTabXForm *s, int idFinestra)
 {
+    // The module's own tables, columns and indexes, before any window works
+    // on an archive that another program of the suite created.
+    if (s->IBDatabase1.connected())
+        session::AggiornaArchivio(s->IBDatabase1, moduleArchiveAdditions());
     auto it = factories().find(f);
     if (it == factories().end() || !it->second) {
         // No window for this function yet: free what the road built.
