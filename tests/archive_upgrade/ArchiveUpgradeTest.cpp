@@ -87,7 +87,17 @@ TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
     EXPECT_TRUE(second.ok());
     EXPECT_TRUE(second.added.isEmpty()) << second.added.join(", ").toStdString();
 
-    // A sales invoice registration on register V 1, then its protocol number.
+    // A sales invoice registration on register V 1, then its protocol number:
+    // the next after those the register holds.
+    int precedente = 0;
+    {
+        db::Transaction t(dm->Archivio());
+        db::Query q(dm->Archivio(), &t,
+                    "SELECT MAX(NPROTOCOLLO) FROM PNOTA WHERE TIPOREGISTROIVA = 'V' AND NREGISTROIVA = 1 "
+                    "AND EXTRACT(YEAR FROM DATAREGISTRAZIONE) = 2024");
+        precedente = q.scalar().toInt();
+        t.commit();
+    }
     db::Transaction tr(dm->Archivio());
     TScriviDBRegistrazione scrittore(nullptr, dm, tr);
     TRegistrazione r;
@@ -107,11 +117,11 @@ TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
     int numero = 0;
     ASSERT_NO_THROW(numero = dm->AssegnaNProtocolloPNota(QString::number(r.PNota.CodiceInterno), true, tr));
     tr.commit();
-    EXPECT_EQ(numero, 1);
+    EXPECT_EQ(numero, precedente + 1);
     db::Transaction lettura(dm->Archivio());
     db::Query q(dm->Archivio(), &lettura, "SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO = ?");
     q.bind(0, r.PNota.CodiceInterno);
-    EXPECT_EQ(q.scalar().toInt(), 1);
+    EXPECT_EQ(q.scalar().toInt(), precedente + 1);
     lettura.commit();
     delete dm;
 }
