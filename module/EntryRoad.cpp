@@ -1,4 +1,4 @@
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/forms/ModuleWindow.h"
