@@ -101,7 +101,7 @@ void TPartitaEdit2Frame::rigaVuotaInFondo(QTableWidget *t)
         return;
     ++m_scrivendo;
     t->insertRow(n);
-    const int colonne = t == GridMovimenti1 ? C1Colonne : C2Colonne;
+    const int colonne = t == GridMovimenti1 ? int(C1Colonne) : int(C2Colonne);
     for (int c = 0; c < colonne; ++c)
         scrivi(t, n, c, QString());
     --m_scrivendo;
