@@ -1,7 +1,7 @@
 // Searches through the sibling search form: the ten ready-made descriptors
 // and the transport that loads the form's library by name at each search.
 
-#include "ledger/QXVDescrittore.h"
+#include "contracts/QXVDescrittore.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include "platform/core/Library.h"
