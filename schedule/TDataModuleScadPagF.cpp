@@ -1,7 +1,7 @@
 #include "schedule/TDataModuleScadPagF.h"
 
 #include "framework/dialogs/Dialogs.h"
-#include "ledger/QXVDescrittore.h"
+#include "contracts/QXVDescrittore.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
@@ -451,7 +451,7 @@ QString TDataModuleScadPagF::DescrittoreRicerca(Ricerca ricerca, const QString &
     auto conCliente = documento, conFornitore = documento;
     conCliente.push_back({"CODICECLIENTE", "Cod. Cli."});
     conFornitore.push_back({"CODICEFORNITORE", "Cod. For."});
-    Def d;
+    Def d{"", {}, "", "", 0, 0};
     switch (ricerca) {
     case Ricerca::Fattura: d = {"FATTURE", conCliente, "DATADOCUMENTO", "ID", 9, 10}; break;
     case Ricerca::FatturaCar: d = {"FATTURECAR", conFornitore, "DATADOCUMENTO", "ID", 11, 12}; break;
