@@ -29,6 +29,8 @@ QString TRigaCorrente::testo(const QString &colonna) const
     const QVariant v = valore(colonna);
     if (v.isNull() || !v.isValid())
         return {};
+    if (v.typeId() == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>().toString();
     switch (v.typeId()) {
     case QMetaType::QDate:
         return fmt::dateToStr(v.toDate());

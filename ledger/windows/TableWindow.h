@@ -38,7 +38,7 @@
 //      ValoriSegnaposto() when the placeholder needs more than the key,
 //      VerificaUtilizzo() / DomandaEliminazione() for the delete rules, and
 //      TestoQuery() for a filtered query.
-//   4. Register the window in framework/entry/WindowTable.cpp.
+//   4. Register the window in module/WindowTable.cpp.
 //
 // Locks and writes: Edit X takes the data module's row lock (a pending no-op
 // update in the table's lock transaction) and the store writes THROUGH that

@@ -26,6 +26,7 @@ protected:
     {
         fmt::setEntryFormats(false);
         qt::DataModuleTest::SetUp();
+        svuotaGiornale(); // the cases write their own entries
     }
     std::unique_ptr<TPartitaForm> apri()
     {

@@ -68,8 +68,9 @@ TEST_F(Codici, ProposalTable)
                                   : cf->NuovoCodiceFornitoreTipo(c.indice, codice, errore);
         EXPECT_EQ(codice, c.atteso) << c.nome;
         EXPECT_EQ(ok, !c.atteso.isEmpty()) << c.nome;
-        if (!c.errore.isEmpty())
+        if (!c.errore.isEmpty()) {
             EXPECT_TRUE(errore.contains(c.errore)) << c.nome << ": " << errore.toStdString();
+        }
     }
 }
 
