@@ -2,7 +2,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
-#include "ledger/QXVDescrittore.h"
+#include "contracts/QXVDescrittore.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "parties/RegoleScrittura.h"
 #include "parties/TDataModuleCliForF.h"

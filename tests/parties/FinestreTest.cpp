@@ -267,6 +267,7 @@ TEST_F(Finestre, SearchBindsTypedText)
 
 TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
 {
+    svuotaGiornale(); // the demo firm's accounts have rows
     // An account with journal rows: refused before any other check.
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (9001, CURRENT_DATE, 1)");
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (9001, 1, '05001000001', 'D', 10)");
@@ -295,6 +296,7 @@ TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
 
 TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
 {
+    svuotaGiornale();
     auto w = apri(false);
     ASSERT_TRUE(w->Posiziona("F003"));
     script.expectMessage("Attenzione: Il fornitore è associato ad un conto senza movimenti. Elimino tale conto?", ui::Yes);
