@@ -4,7 +4,7 @@
 // The journal subsystem sits below customers and suppliers, the payment
 // schedule and the withholding archive, so it cannot call their windows
 // directly. Each of those subsystems fills the matching hook here when the
-// library starts (the composition root, framework/entry/WindowTable.cpp,
+// library starts (the composition root, module/WindowTable.cpp,
 // calls their registration); a hook left empty makes the command say that
 // the function is not available in this installation.
 //
