@@ -19,6 +19,7 @@
 #include <memory>
 
 struct TProgrPConti;
+struct TPartitario;
 
 class TDataModuleQuadrel : public QObject {
     Q_OBJECT
@@ -151,6 +152,8 @@ public:
     // The account's balance since the last closing and the column it goes in.
     void CalcolaSaldo(const QString &conto, double &saldo, QString &colonna);
     void ResetProgrPConti(TProgrPConti &progressivi) const;
+    // A cleared ledger card: no account, no subject (kind 2), totals 0, no rows.
+    void ResetPartitario(TPartitario &partitario) const;
 
 private:
     TTabXForm *m_session;

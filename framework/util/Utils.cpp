@@ -36,6 +36,13 @@ double Arrotonda(int decimali, long double valore)
     return QString::fromLatin1(buf).toDouble();
 }
 
+platform::Importo Arrotonda(int decimali, const platform::Importo &valore)
+{
+    if (decimali >= platform::Importo::Decimals)
+        return valore;
+    return valore.rounded(decimali < 0 ? 0 : decimali, platform::Rounding::HalfAwayFromZero);
+}
+
 namespace {
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 bool isUpperLetter(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }

@@ -7,10 +7,15 @@
 #include <QDate>
 #include <QString>
 
+#include "platform/core/Importo.h"
+
 // Rounds `valore` to `decimali` decimals (0 to 9), halves away from zero.
 // The tiny excess over one half absorbs the representation error of binary
 // reals (2.675 is held as 2.67499..., and still gives 2.68).
 double Arrotonda(int decimali, long double valore);
+// The same rounding on an exact amount: no representation error to absorb.
+// More decimals than an amount holds (5 to 9) leave it as it is.
+platform::Importo Arrotonda(int decimali, const platform::Importo &valore);
 
 // Italian VAT number: true when valid; `messaggio` is "OK" or the first error.
 bool ControllaPartitaIVA(const QString &testo, QString &messaggio);

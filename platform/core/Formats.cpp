@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdint>
 
 namespace fmt {
 
@@ -214,31 +215,106 @@ QString group(const QString &digits, QChar sep)
     }
     return out;
 }
+
+QStringList splitSections(const QString &pattern)
+{
+    QStringList secs;
+    QString cur;
+    QChar q;
+    for (QChar c : pattern) {
+        if (!q.isNull()) {
+            if (c == q)
+                q = QChar();
+            cur += c;
+        } else if (c == '\'' || c == '"') {
+            q = c;
+            cur += c;
+        } else if (c == ';') {
+            secs << cur;
+            cur.clear();
+        } else
+            cur += c;
+    }
+    secs << cur;
+    return secs;
+}
+
+// Lays out the non-negative value written "123.4500" (the section's
+// maximum of decimals) by the section.
+QString assemble(const Section &sec, const QString &txt, bool neg)
+{
+    const Settings &st = settings();
+    QString ip = txt, dp;
+    int dot = txt.indexOf('.');
+    if (dot >= 0) {
+        ip = txt.left(dot);
+        dp = txt.mid(dot + 1);
+    }
+    while (dp.size() > sec.minDec && dp.endsWith('0'))
+        dp.chop(1);
+    if (ip == "0" && sec.minInt == 0)
+        ip.clear();
+    while (ip.size() < sec.minInt)
+        ip.prepend('0');
+    if (sec.grouping)
+        ip = group(ip, st.thousandSeparator);
+    QString out = ip;
+    if (!dp.isEmpty())
+        out += st.decimalSeparator + dp;
+    if (neg && (out.contains(QRegularExpression(QStringLiteral("[1-9]")))))
+        out.prepend('-');
+    return sec.prefix + out + sec.suffix;
+}
+
+// |mantissa| / 10^scale with `dec` decimals, halves up, as "123.4500".
+QString exactDigits(std::int64_t mantissa, int scale, int dec)
+{
+    using u128 = unsigned __int128;
+    const std::uint64_t a = mantissa < 0 ? std::uint64_t(0) - std::uint64_t(mantissa) : std::uint64_t(mantissa);
+    QString digits;
+    if (dec >= scale) {
+        digits = QString::number(a) + QString(dec - scale, QLatin1Char('0'));
+    } else {
+        u128 d = 1;
+        for (int i = 0; i < scale - dec; ++i)
+            d *= 10;
+        u128 q = a / d;
+        if ((a % d) * 2 >= d)
+            ++q;
+        // q < 2^64 here: it is at most a rounded up.
+        digits = QString::number(std::uint64_t(q));
+    }
+    if (dec == 0)
+        return digits;
+    if (digits.size() < dec + 1)
+        digits = digits.rightJustified(dec + 1, QLatin1Char('0'));
+    return digits.left(digits.size() - dec) + QLatin1Char('.') + digits.right(dec);
+}
 } // namespace
+
+QString formatDecimal(const QString &pattern, std::int64_t mantissa, int scale)
+{
+    const QStringList secs = splitSections(pattern);
+    const Section pos = parseSection(secs.value(0));
+    Section sec = pos;
+    bool negSection = false;
+    const QString posDigits = exactDigits(mantissa, scale, pos.maxDec);
+    const bool roundsToZero = !posDigits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    if (roundsToZero && secs.size() >= 3 && !secs[2].isEmpty()) {
+        sec = parseSection(secs[2]);
+        mantissa = 0;
+    } else if (mantissa < 0 && secs.size() >= 2 && !secs[1].isEmpty()) {
+        sec = parseSection(secs[1]);
+        negSection = true;
+    }
+    if (!sec.hasDigits)
+        return sec.prefix + sec.suffix;
+    return assemble(sec, exactDigits(mantissa, scale, sec.maxDec), mantissa < 0 && !negSection);
+}
 
 QString formatFloat(const QString &pattern, double value)
 {
-    const Settings &st = settings();
-    QStringList secs;
-    {
-        QString cur;
-        QChar q;
-        for (QChar c : pattern) {
-            if (!q.isNull()) {
-                if (c == q)
-                    q = QChar();
-                cur += c;
-            } else if (c == '\'' || c == '"') {
-                q = c;
-                cur += c;
-            } else if (c == ';') {
-                secs << cur;
-                cur.clear();
-            } else
-                cur += c;
-        }
-        secs << cur;
-    }
+    const QStringList secs = splitSections(pattern);
     Section pos = parseSection(secs.value(0));
     Section sec = pos;
     bool negSection = false;
@@ -264,27 +340,7 @@ QString formatFloat(const QString &pattern, double value)
     double r = roundTo(v, sec.maxDec);
     bool neg = r < 0 && !negSection;
     r = std::fabs(r);
-    QString txt = QString::number(r, 'f', sec.maxDec);
-    QString ip = txt, dp;
-    int dot = txt.indexOf('.');
-    if (dot >= 0) {
-        ip = txt.left(dot);
-        dp = txt.mid(dot + 1);
-    }
-    while (dp.size() > sec.minDec && dp.endsWith('0'))
-        dp.chop(1);
-    if (ip == "0" && sec.minInt == 0)
-        ip.clear();
-    while (ip.size() < sec.minInt)
-        ip.prepend('0');
-    if (sec.grouping)
-        ip = group(ip, st.thousandSeparator);
-    QString out = ip;
-    if (!dp.isEmpty())
-        out += st.decimalSeparator + dp;
-    if (neg && (out.contains(QRegularExpression(QStringLiteral("[1-9]")))))
-        out.prepend('-');
-    return sec.prefix + out + sec.suffix;
+    return assemble(sec, QString::number(r, 'f', sec.maxDec), neg);
 }
 
 QString floatToStr(double value)

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
+
 namespace fmt {
 
 struct Settings {
@@ -40,6 +42,9 @@ QDate strToDate(const QString &text);
 // "." decimal point, ";" sections (positive;negative;zero), quoted text.
 // Rounds half away from zero.
 QString formatFloat(const QString &pattern, double value);
+// The same patterns for an exact decimal, mantissa / 10^scale (scale 0 to
+// 18): no binary rounding at any size; rounds halves away from zero.
+QString formatDecimal(const QString &pattern, std::int64_t mantissa, int scale);
 // Plain conversions with the current separators.
 QString floatToStr(double value);
 double strToFloat(const QString &text, bool *ok = nullptr);

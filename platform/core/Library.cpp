@@ -43,6 +43,11 @@ Library::~Library()
 
 std::unique_ptr<Library> Library::load(const QString &nameIn, QString *error)
 {
+    return loadFrom(libraryFolder(), nameIn, error);
+}
+
+std::unique_ptr<Library> Library::loadFrom(const QString &folderIn, const QString &nameIn, QString *error)
+{
     QString name = QFileInfo(normalizePath(nameIn)).fileName(); // never a path from data
     QString base = name;
     if (base.endsWith(QStringLiteral(".dll"), Qt::CaseInsensitive))
@@ -51,7 +56,7 @@ std::unique_ptr<Library> Library::load(const QString &nameIn, QString *error)
         base.chop(3);
     if (base.startsWith(QStringLiteral("lib")))
         base = base.mid(3);
-    const QString folder = libraryFolder();
+    const QString folder = withSlash(folderIn);
     const QStringList candidates{folder + "lib" + base + ".so", folder + name};
     QString lastError = QStringLiteral("Libreria non trovata: ") + name;
     for (const QString &c : candidates) {

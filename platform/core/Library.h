@@ -19,6 +19,8 @@ public:
     ~Library();
     // Null when the library cannot be found or loaded (see error()).
     static std::unique_ptr<Library> load(const QString &name, QString *error = nullptr);
+    // The same, looked for only inside `folder`.
+    static std::unique_ptr<Library> loadFrom(const QString &folder, const QString &name, QString *error = nullptr);
     // Null when the function is missing.
     void *resolve(const char *function) const;
     QString path() const { return m_path; }

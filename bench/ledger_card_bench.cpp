@@ -1,0 +1,237 @@
+// The ledger card of one account, computed and written as a display session,
+// against a plain SELECT of the same rows (the card's own query, read to the
+// end) in the same run. A journal of 1,000,000 rows, 80,000 of them on the
+// card's account, on a temporary embedded database.
+
+#include "framework/session/TTabXForm.h"
+#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/MostraPartitario.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Database.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kTestate = 250000;   // 4 rows each: 1,000,000 rows
+constexpr int kOgni = 25;          // of every 25 entries ...
+constexpr int kSulConto = 8;       // ... 8 post on the card's account: 80,000 rows
+constexpr int kRipetizioni = 3;
+const char *const kConto = "05001000001";
+
+QString copia(const QString &templ, const QString &cartella, const QString &nome)
+{
+    QDir().mkpath(cartella);
+    const QString dest = cartella + "/" + nome;
+    QFile::remove(dest);
+    QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + templ + ".fdb", dest);
+    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return dest;
+}
+
+void installazione(const QString &cartella, const QString &archivio)
+{
+    copia("user", cartella + "/user", "user.fdb");
+    QDir().mkpath(cartella + "/bin");
+    QDir().mkpath(cartella + "/tmp");
+    platform::setHostFolderOverride(cartella + "/");
+    db::Database d;
+    db::ConnectParams p;
+    p.database = cartella + "/user/user.fdb";
+    d.connect(p);
+    db::Transaction t(d);
+    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
+    q.exec();
+    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
+                         "VALUES ('1', 'DEMO', ?, ?, ?)");
+    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
+    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
+    for (int i = 0; i < nomi.size(); ++i) {
+        ins.bind(0, nomi[i]);
+        ins.bind(1, valori[i]);
+        ins.bind(2, i + 1);
+        ins.exec();
+    }
+    t.commit();
+}
+
+// The journal, written by the engine itself: sales invoices (customer,
+// revenue, VAT) and payments, three years of them; every 25 entries 8 are
+// on the card's customer, the others on 40 other customers.
+void riempiGiornale(const QString &archivio)
+{
+    db::Database d;
+    db::ConnectParams p;
+    p.database = archivio;
+    d.connect(p);
+    db::Transaction t(d);
+    t.start();
+    d.execute(QString("EXECUTE BLOCK AS\n"
+                      "DECLARE I INTEGER = 1;\n"
+                      "DECLARE C VARCHAR(11);\n"
+                      "DECLARE T NUMERIC(18,4);\n"
+                      "BEGIN\n"
+                      "  WHILE (I <= %1) DO BEGIN\n"
+                      "    IF (MOD(I, %2) < %3) THEN C = '%4';\n"
+                      "    ELSE C = '05001' || LPAD(MOD(I, 40) + 100, 6, '0');\n"
+                      "    T = 100 + MOD(I, 997) + MOD(I, 7) / 100.0;\n"
+                      "    INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE,\n"
+                      "      DESCRIZIONESUPPLEMENTARE, NDOCUMENTO, DATADOCUMENTO, NPROTOCOLLO)\n"
+                      "    VALUES (:I, DATEADD(MOD(:I, 1095) DAY TO DATE '2022-01-01'), :I, IIF(MOD(:I, 3) = 0, 5, 1),\n"
+                      "      'Registrazione ' || :I, :I, DATEADD(MOD(:I, 1095) DAY TO DATE '2022-01-01'),\n"
+                      "      IIF(MOD(:I, 3) = 0, NULL, :I));\n"
+                      "    IF (MOD(I, 3) = 0) THEN BEGIN\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
+                      "        DESCRIZIONESUPPLEMENTARE) VALUES (:I, 1, '06001000001', 'D', :T, 'Incasso');\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 2, :C, 'A', :T - 2);\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 3, '20002000003', 'D', 2);\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 4, '06001000001', 'A', 2);\n"
+                      "    END ELSE BEGIN\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 1, :C, 'D', :T * 1.22);\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 2, '30001000001', 'A', :T / 2);\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 3, '30001000002', 'A', :T / 2);\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA,\n"
+                      "        IMPOSTA, IMPORTOTOTALE) VALUES (:I, 4, '12002000001', 'A', :T, 22, :T * 0.22, :T * 1.22);\n"
+                      "    END\n"
+                      "    I = I + 1;\n"
+                      "  END\n"
+                      "END")
+                  .arg(kTestate)
+                  .arg(kOgni)
+                  .arg(kSulConto)
+                  .arg(kConto),
+              &t);
+    t.commit();
+    d.execute("SET STATISTICS INDEX PNOTAMOV_CONTO");
+    d.execute("SET STATISTICS INDEX PK_PNOTAMOV");
+}
+
+// The card's own query, read to the end: the rows the card is made of.
+double selectSemplice(db::Database &d, const QDate &inizio, qint64 &righe)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction t(d);
+    t.start();
+    db::Query q(d, &t,
+                "SELECT\n"
+                "  A.CONTO, A.DAREAVERE, A.IMPORTOTOTALE, A.IMPOSTA, A.CODICEIVA,\n"
+                "  A.DESCRIZIONESUPPLEMENTARE AS PNOTAMOV_DESCR, A.NRIGA, B.CODICEINTERNO, B.DATAREGISTRAZIONE,\n"
+                "  B.NREGISTRAZIONE, B.DESCRIZIONESUPPLEMENTARE AS PNOTA_DESCR, B.NPROTOCOLLO, B.NDOCUMENTO,\n"
+                "  B.DATADOCUMENTO, C.CODICE AS CAUSALE_CODICE, C.DESCRIZIONE AS CAUSALE_DESCRIZIONE,\n"
+                "  C.AUTOCOMPDESCRSINT, C.DESCRIZIONESINTETICA AS CAUSALE_DESCRSINT, C.AUTOCOMPNUMDOC,\n"
+                "  C.AUTOCOMPSEPNUMDATA, C.AUTOCOMPDATADOC\n"
+                "FROM\n"
+                "  PNOTAMOV A\n"
+                "  INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
+                "  LEFT JOIN CAUSALI C ON B.CAUSALE=C.CODICE\n"
+                "WHERE\n"
+                "  A.CONTO=:CONTO\n"
+                "  AND\n"
+                "  B.DATAREGISTRAZIONE+0>=:DATAINIZIO\n"
+                "ORDER BY\n"
+                "  B.DATAREGISTRAZIONE, B.NREGISTRAZIONE, A.NRIGA");
+    q.bind("CONTO", kConto);
+    q.bind("DATAINIZIO", inizio);
+    righe = 0;
+    for (q.open(); !q.eof(); q.next())
+        ++righe;
+    q.close();
+    t.commit();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString radice = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quadrel-bench-XXXXXX")
+                                                                     : QDir::tempPath() + "/quadrel-bench-XXXXXX";
+    QTemporaryDir dir(radice);
+    const QString base = dir.path();
+    if (std::getenv("LEDGER_BENCH_KEEP"))
+        dir.setAutoRemove(false);
+
+    QElapsedTimer preparazione;
+    preparazione.start();
+    const QString archivio = copia("demo", base + "/a", "archivio.fdb");
+    riempiGiornale(archivio);
+    installazione(base + "/host", archivio);
+    const double tPreparazione = preparazione.nsecsElapsed() / 1e9;
+
+    // The card from the first day of the journal, with the opening totals:
+    // the whole road of a display.
+    const QDate inizio(2022, 1, 1);
+    double tScheda = 1e9, tSelect = 1e9;
+    qint64 righe = 0;
+    size_t righeScheda = 0;
+    {
+        TTabXForm sessione;
+        sessione.SetUserPerNum(1);
+        auto *dm = new TDataModuleQuadrel(nullptr, &sessione);
+        if (!dm->Connesso()) {
+            std::fprintf(stderr, "archivio non connesso\n");
+            return 1;
+        }
+        db::Database d;
+        db::ConnectParams cp;
+        cp.database = archivio;
+        d.connect(cp);
+        {
+            TMostraPartitario mostra(nullptr, dm);
+            mostra.DataInizio = inizio;
+            mostra.RiportaTotaliIniziali = true;
+            // Interleaved runs, the best of each: the load of the machine
+            // weighs on both alike.
+            for (int i = 0; i < kRipetizioni; ++i) {
+                tSelect = std::min(tSelect, selectSemplice(d, inizio, righe));
+                QElapsedTimer timer;
+                timer.start();
+                mostra.Mostra(kConto);
+                tScheda = std::min(tScheda, timer.nsecsElapsed() / 1e9);
+            }
+            righeScheda = mostra.OttieniPartitario().Righe.size();
+            if (std::getenv("LEDGER_CARD_DETAIL")) {
+                TCalcolaPartitario calcolo(nullptr, dm);
+                calcolo.DataInizio = inizio;
+                calcolo.RiportaTotaliIniziali = true;
+                for (int i = 0; i < 2; ++i) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    TPartitario p;
+                    p.Conto = kConto;
+                    calcolo.Calcola(p);
+                    std::printf("  computation alone %.3f s\n", timer.nsecsElapsed() / 1e9);
+                    timer.restart();
+                    mostra.ScriviSessione();
+                    std::printf("  writing alone %.3f s\n", timer.nsecsElapsed() / 1e9);
+                }
+            }
+        }
+        delete dm;
+    }
+    std::printf("ratio ledger_card %.3f\n", tScheda / tSelect);
+    std::printf("  card computed and written %.3f s, plain SELECT %.3f s (%lld rows, card of %zu rows, journal of "
+                "%d rows; best of %d; set-up %.1f s)\n",
+                tScheda, tSelect, righe, righeScheda, kTestate * 4, kRipetizioni, tPreparazione);
+    if (std::getenv("LEDGER_BENCH_KEEP"))
+        std::printf("databases kept in %s\n", qPrintable(base));
+    return 0;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Computes the ledger card of one account: every journal row posted on it in
+// a date range, in date order, with its amount, the running balance, the
+// counter-account and the descriptions composed from the entry, the row and
+// the accounting reason; optionally an opening row with the totals before
+// the range.
+//
+// The counter-account of a row is the nearest row of the same entry on the
+// other side and on another account (forwards first for a Dare row,
+// backwards first otherwise); "DIVERSI" when the next one beyond it, on yet
+// another account and not a VAT row, follows it directly. The rows of every
+// entry of the card are read once, by one query, and searched in memory.
+//
+// One calculator serves any number of cards; its statements are prepared
+// once and its transaction restarts at each card, so a card sees what was
+// committed before it started.
+
+#include "ledger/TPartitario.h"
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class QProgressBar;
+class TDataModuleQuadrel;
+class TCalcoloProgrPConti;
+
+class TCalcolaPartitario : public QObject {
+    Q_OBJECT
+public:
+    TCalcolaPartitario(QObject *owner, TDataModuleQuadrel *dataModule);
+    ~TCalcolaPartitario() override;
+
+    // Null dates: no bound.
+    QDate DataInizio;
+    QDate DataFine;
+    // With a start date: an opening row with the totals before it.
+    bool RiportaTotaliIniziali = false;
+    // Optional, 0 to 100 while the rows are read.
+    QProgressBar *BarraProgresso = nullptr;
+
+    // `partitario` is a cleared card with its account set; it is filled in
+    // place. With no row in the range it stays as it was passed. Database
+    // errors pass to the caller.
+    void Calcola(TPartitario &partitario);
+
+    // --- the composition rules, on their own ---------------------------------
+    // Setting "OrdineDescSupp": 0 entry then row description, 1 row then
+    // entry, 2 row or else entry, other values nothing. One line, at most 30
+    // characters.
+    static QString ComponiDescrizioneSupplementare(int ordine, const QString &descrizionePNota,
+                                                   const QString &descrizioneMovimento);
+    struct DatiCausale {
+        bool presente = false;
+        int autoDescrizioneSintetica = 0;
+        QString descrizioneSintetica;
+        int autoNumeroDocumento = 0;
+        QString separatoreNumeroData;
+        int autoDataDocumento = 0;
+    };
+    // One line, at most 60 characters.
+    static QString ComponiDescrizioneOperazione(const DatiCausale &causale, const QString &numeroDocumento,
+                                                const QDate &dataDocumento, const QString &causaleDescrizione,
+                                                const QString &descrizioneSupplementare);
+    // Line breaks (CR LF, CR, LF) each become one blank.
+    static QString UnaRiga(const QString &testo);
+
+private:
+    TDataModuleQuadrel *m_dm;
+    std::unique_ptr<db::Transaction> m_tr;
+    // Prepared statements by the date bounds they carry (start, end).
+    std::map<int, std::unique_ptr<db::Query>> m_principali, m_vicini;
+    std::unique_ptr<db::Query> m_soggetto;
+    std::unique_ptr<db::Query> m_descrizioni;
+    std::unique_ptr<TCalcoloProgrPConti> m_progressivi;
+    TDataModuleQuadrel *m_dmRif; // the reference the totals calculator keeps
+
+    db::Query &principale(int limiti);
+    db::Query &vicini(int limiti);
+    void bindLimiti(db::Query &q, int limiti, const QString &conto);
+    QHash<QString, QString> descrizioniConti(const QSet<QString> &codici);
+};

@@ -1,0 +1,314 @@
+#include "journal/partitario/MostraPartitario.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/ValoriPartitario.h"
+#include "ledger/TDataModuleQuadrel.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+db::Error conTesto(const QString &testo, const db::Error &e)
+{
+    return db::Error(testo + "\r" + e.message(), e.codes(), e.sqlCode());
+}
+
+QVariant nullSeZero(qint64 v) { return v == 0 ? QVariant() : QVariant(qlonglong(v)); }
+QVariant nullSeVuoto(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+QVariant nullSeNonValida(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QVariant nullSeNonPositivo(const platform::Importo &i) { return i.sign() > 0 ? valoreDb(i) : QVariant(); }
+
+db::TransactionParams senzaAttesa()
+{
+    db::TransactionParams p = db::TransactionParams::readCommitted(false);
+    return p;
+}
+
+} // namespace
+
+TMostraPartitario::TMostraPartitario(QWidget *finestra, TDataModuleQuadrel *dataModule)
+    : QObject(nullptr), m_finestra(finestra), m_dm(dataModule)
+{
+}
+
+TMostraPartitario::~TMostraPartitario()
+{
+    try {
+        if (m_dm->Connesso())
+            cancellaSessioneCorrente();
+    } catch (...) {
+    }
+    m_presa.reset();
+}
+
+bool TMostraPartitario::registro()
+{
+    if (m_registro < 0)
+        m_registro = m_dm->Archivio().tableExists(QStringLiteral("PARTITARI_SESSIONI")) ? 1 : 0;
+    return m_registro == 1;
+}
+
+bool TMostraPartitario::Mostra(const QString &conto)
+{
+    auto avviso = std::make_unique<TComunicazioneForm>(m_finestra, QStringLiteral("Calcolo partitario in corso"), true);
+    avviso->show();
+    QCoreApplication::processEvents();
+    {
+        TCalcolaPartitario calcolo(nullptr, m_dm);
+        calcolo.DataInizio = DataInizio;
+        calcolo.DataFine = DataFine;
+        calcolo.RiportaTotaliIniziali = RiportaTotaliIniziali;
+        calcolo.BarraProgresso = avviso->BarraProgresso;
+        m_partitario = TPartitario();
+        m_dm->ResetPartitario(m_partitario);
+        m_partitario.Conto = conto;
+        calcolo.Calcola(m_partitario);
+    }
+    avviso->SettaMessaggio(QStringLiteral("Preparazione della visualizzazione"));
+    avviso->SettaProgresso(0);
+    BarraProgresso = avviso->BarraProgresso;
+    struct Ripristino {
+        QProgressBar *&barra;
+        ~Ripristino() { barra = nullptr; }
+    } ripristino{BarraProgresso};
+    return ScriviSessione();
+}
+
+// ---------------------------------------------------------------------------
+bool TMostraPartitario::ScriviSessione()
+{
+    db::Database &a = m_dm->Archivio();
+    if (m_codice > 0) {
+        try {
+            AzzeraSessione();
+        } catch (const db::Error &e) {
+            throw conTesto(QStringLiteral("Errore durante l'azzeramento della sessione"), e);
+        }
+    }
+
+    db::Transaction tr(a);
+    try {
+        m_codice = a.nextGeneratorValue(QStringLiteral("SESSIONE_PARTITARI_COUNTER"));
+        tr.start();
+        if (registro()) {
+            // Registered and held before its rows are written, so that no
+            // clean-up takes it.
+            db::Query r(a, &tr, "INSERT INTO PARTITARI_SESSIONI(CODICESESSIONE) VALUES(:C)");
+            r.bind("C", m_codice);
+            r.exec();
+            tr.commit();
+            m_presa = std::make_unique<db::Transaction>(a, senzaAttesa());
+            m_presa->start();
+            db::Query h(a, m_presa.get(),
+                        "UPDATE PARTITARI_SESSIONI SET CODICESESSIONE=CODICESESSIONE WHERE CODICESESSIONE=:C");
+            h.bind("C", m_codice);
+            h.exec();
+            tr.start();
+        }
+
+        db::Query ins(a, &tr,
+                      "INSERT INTO PARTITARI(\n"
+                      "CODICESESSIONE,\n"
+                      "NRIGA,\n"
+                      "DATAREGISTRAZIONE,\n"
+                      "NREGISTRAZIONE,\n"
+                      "CAUSALE,\n"
+                      "DESCRIZIONESUPPLEMENTARE,\n"
+                      "DARE,\n"
+                      "AVERE,\n"
+                      "CONTROPARTITA,\n"
+                      "DESCRIZIONEOPERAZIONE,\n"
+                      "NPROTOCOLLO,\n"
+                      "SALDOPROG,\n"
+                      "CODICEINTERNOREG,\n"
+                      "DATADOCUMENTO,\n"
+                      "NUMERODOCUMENTO\n"
+                      ")\n"
+                      "VALUES(\n"
+                      ":CODICESESSIONE,\n"
+                      ":NRIGA,\n"
+                      ":DATAREGISTRAZIONE,\n"
+                      ":NREGISTRAZIONE,\n"
+                      ":CAUSALE,\n"
+                      ":DESCRIZIONESUPPLEMENTARE,\n"
+                      ":DARE,\n"
+                      ":AVERE,\n"
+                      ":CONTROPARTITA,\n"
+                      ":DESCRIZIONEOPERAZIONE,\n"
+                      ":NPROTOCOLLO,\n"
+                      ":SALDOPROG,\n"
+                      ":CODICEINTERNOREG,\n"
+                      ":DATADOCUMENTO,\n"
+                      ":NUMERODOCUMENTO\n"
+                      ")");
+        ins.prepare();
+        if (BarraProgresso)
+            BarraProgresso->setValue(0);
+        const size_t n = m_partitario.Righe.size();
+        int ultimo = -1;
+        for (size_t i = 0; i < n; ++i) {
+            const TPartitario_Riga &r = m_partitario.Righe[i];
+            if (BarraProgresso) {
+                const int p = int(std::lround(double(i + 1) / double(n) * 100.0));
+                if (p != ultimo)
+                    BarraProgresso->setValue(ultimo = p);
+            }
+            ins.bind(0, m_codice);
+            ins.bind(1, qlonglong(i + 1));
+            ins.bind(2, nullSeNonValida(r.DataRegistrazione));
+            ins.bind(3, nullSeZero(r.NRegistrazione));
+            ins.bind(4, nullSeVuoto(r.Causale));
+            ins.bind(5, nullSeVuoto(r.DescrizioneSupplementare));
+            ins.bind(6, nullSeNonPositivo(r.Dare));
+            ins.bind(7, nullSeNonPositivo(r.Avere));
+            ins.bind(8, nullSeVuoto(r.ControPartita));
+            ins.bind(9, nullSeVuoto(r.DescrizioneOperazione));
+            ins.bind(10, nullSeZero(r.NProtocollo));
+            ins.bind(11, valoreDb(r.SaldoProg));
+            ins.bind(12, nullSeZero(r.CodiceInternoReg));
+            ins.bind(13, nullSeNonValida(r.DataDocumento));
+            ins.bind(14, nullSeVuoto(r.NumeroDocumento));
+            ins.exec();
+        }
+        tr.commit();
+    } catch (const db::Error &e) {
+        if (tr.active())
+            tr.rollback();
+        throw conTesto(QStringLiteral("Errore durante la composizione del partitario"), e);
+    }
+    return true;
+}
+
+bool TMostraPartitario::AzzeraSessione()
+{
+    if (m_codice <= 0)
+        return true;
+    cancellaSessioneCorrente();
+    cancellaSessioniVecchie(m_codice - DistanzaSessioniVecchie);
+    return true;
+}
+
+// The own session, through the transaction that holds it.
+void TMostraPartitario::cancellaSessioneCorrente()
+{
+    if (m_codice <= 0)
+        return;
+    db::Database &a = m_dm->Archivio();
+    std::unique_ptr<db::Transaction> proprio;
+    db::Transaction *t = m_presa.get();
+    if (!t || !t->active()) {
+        proprio = std::make_unique<db::Transaction>(a);
+        t = proprio.get();
+    }
+    t->start();
+    try {
+        db::Query d(a, t, "DELETE FROM PARTITARI WHERE CODICESESSIONE=:C");
+        d.bind("C", m_codice);
+        d.exec();
+        if (registro()) {
+            db::Query s(a, t, "DELETE FROM PARTITARI_SESSIONI WHERE CODICESESSIONE=:C");
+            s.bind("C", m_codice);
+            s.exec();
+        }
+        t->commit();
+    } catch (...) {
+        if (t->active())
+            t->rollback();
+        throw;
+    }
+    m_presa.reset();
+}
+
+// Sessions at or below `limite`: each is taken (deleted) without waiting; a
+// session another window holds refuses and is kept. Rows of sessions that
+// were never registered are old rows of windows that are gone.
+void TMostraPartitario::cancellaSessioniVecchie(qint64 limite)
+{
+    if (!registro())
+        return;
+    db::Database &a = m_dm->Archivio();
+    std::vector<qint64> codici;
+    {
+        db::TransactionParams p = db::TransactionParams::readCommitted();
+        p.readOnly = true;
+        db::Transaction lettura(a, p);
+        db::Query q(a, &lettura, "SELECT CODICESESSIONE FROM PARTITARI_SESSIONI WHERE CODICESESSIONE<=:L");
+        q.bind("L", limite);
+        for (q.open(); !q.eof(); q.next())
+            codici.push_back(q.value(0).toLongLong());
+    }
+    for (const qint64 codice : codici) {
+        db::Transaction t(a, senzaAttesa());
+        t.start();
+        try {
+            db::Query s(a, &t, "DELETE FROM PARTITARI_SESSIONI WHERE CODICESESSIONE=:C");
+            s.bind("C", codice);
+            s.exec();
+            db::Query d(a, &t, "DELETE FROM PARTITARI WHERE CODICESESSIONE=:C");
+            d.bind("C", codice);
+            d.exec();
+            t.commit();
+        } catch (const db::Error &e) {
+            t.rollback();
+            if (!e.isLockConflict())
+                throw;
+        }
+    }
+    db::Transaction t(a, senzaAttesa());
+    t.start();
+    db::Query d(a, &t,
+                "DELETE FROM PARTITARI P\n"
+                "WHERE\n"
+                "  P.CODICESESSIONE<=:L\n"
+                "  AND\n"
+                "  NOT EXISTS(SELECT 1 FROM PARTITARI_SESSIONI S WHERE S.CODICESESSIONE=P.CODICESESSIONE)");
+    d.bind("L", limite);
+    d.exec();
+    t.commit();
+}
+
+void TMostraPartitario::ImpostaOrdinamentoGriglia(int situazione, db::Transaction &tr)
+{
+    db::Database &a = m_dm->Archivio();
+    if (!tr.active())
+        tr.start();
+    try {
+        db::Query azzera(a, &tr,
+                         "UPDATE STOASP1 SET\n"
+                         "ORDINAMENTO=NULL\n"
+                         "WHERE\n"
+                         "  CODICEPROGETTO=:PROGETTO\n"
+                         "  AND\n"
+                         "  CODICESITUAZIONE=:SITUAZIONE\n"
+                         "  AND\n"
+                         "  CODICEUTENTE=:UTENTE");
+        azzera.bind("PROGETTO", m_dm->CodiceProgetto);
+        azzera.bind("SITUAZIONE", situazione);
+        azzera.bind("UTENTE", m_dm->Sessione()->GetNumUser());
+        azzera.exec();
+        db::Query riga(a, &tr,
+                       "UPDATE STOASP1 SET\n"
+                       "ORDINAMENTO=10\n"
+                       "WHERE\n"
+                       "  CODICEPROGETTO=:PROGETTO\n"
+                       "  AND\n"
+                       "  CODICESITUAZIONE=:SITUAZIONE\n"
+                       "  AND\n"
+                       "  CODICEUTENTE=:UTENTE\n"
+                       "  AND\n"
+                       "  NOMECAMPO='NRIGA'");
+        riga.bind("PROGETTO", m_dm->CodiceProgetto);
+        riga.bind("SITUAZIONE", situazione);
+        riga.bind("UTENTE", m_dm->Sessione()->GetNumUser());
+        riga.exec();
+        tr.commitRetaining();
+    } catch (const db::Error &) {
+        tr.rollbackRetaining();
+        throw;
+    }
+}

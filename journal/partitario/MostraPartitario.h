@@ -1,0 +1,81 @@
+#pragma once
+// The display session of a ledger card: the card computed by
+// TCalcolaPartitario written as rows of PARTITARI under a session code of
+// its own (generator SESSIONE_PARTITARI_COUNTER), so that a grid reads,
+// sorts and searches them like any table. It keeps the last card for the
+// prints and removes its rows when it is freed.
+//
+// A session is registered in PARTITARI_SESSIONI and its row held (a pending
+// update in a transaction of this object) for as long as the card is shown.
+// Clearing old sessions (500 codes or more below the current one) removes
+// only the sessions no one holds: those of windows that ended without
+// freeing their display.
+//
+//   TMostraPartitario m(window, dm);
+//   m.DataInizio = ...; m.DataFine = ...; m.RiportaTotaliIniziali = ...;
+//   if (m.Mostra(conto))  ... grid on "SELECT * FROM PARTITARI WHERE
+//                              CODICESESSIONE=" + m.CodiceSessione()
+//   TPartitario card = m.OttieniPartitario(); // for the print
+
+#include "ledger/TPartitario.h"
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QProgressBar;
+class QWidget;
+class TDataModuleQuadrel;
+
+class TMostraPartitario : public QObject {
+    Q_OBJECT
+public:
+    // `finestra` is the parent of the progress notice (may be null).
+    TMostraPartitario(QWidget *finestra, TDataModuleQuadrel *dataModule);
+    // Deletes the current session's rows (errors ignored).
+    ~TMostraPartitario() override;
+
+    // Set by the window before each display.
+    QDate DataInizio;
+    QDate DataFine;
+    bool RiportaTotaliIniziali = false;
+    // The bar moved while the rows are written (the notice's, during Mostra).
+    QProgressBar *BarraProgresso = nullptr;
+
+    // Computes the account's card with a progress notice and writes it as a
+    // new session. True when written; database errors raise db::Error with
+    // the texts below.
+    bool Mostra(const QString &conto);
+    // Empty before the first display.
+    QString CodiceSessione() const { return m_codice > 0 ? QString::number(m_codice) : QString(); }
+    TPartitario OttieniPartitario() const { return m_partitario; }
+    // Writes the last computed card under a new session code, after clearing
+    // the current session and the old ones. Raises
+    // "Errore durante l'azzeramento della sessione\r..." (nothing new
+    // written, the code kept) or "Errore durante la composizione del
+    // partitario\r..." (the new session's rows rolled back).
+    bool ScriviSessione();
+    // Deletes the current session and the old sessions no window holds.
+    bool AzzeraSessione();
+    // The user's stored layout of the ledger grid (situation) sorts by NRIGA.
+    void ImpostaOrdinamentoGriglia(int situazione, db::Transaction &transazione);
+
+    // How far below the current code a session counts as old.
+    static constexpr int DistanzaSessioniVecchie = 500;
+
+private:
+    QWidget *m_finestra;
+    TDataModuleQuadrel *m_dm;
+    qint64 m_codice = 0;
+    TPartitario m_partitario;
+    // Holds the current session's registration while it is shown.
+    std::unique_ptr<db::Transaction> m_presa;
+    int m_registro = -1; // PARTITARI_SESSIONI present: -1 not known yet
+
+    bool registro();
+    void cancellaSessioneCorrente();
+    void cancellaSessioniVecchie(qint64 limite);
+};

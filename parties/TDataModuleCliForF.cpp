@@ -1,0 +1,235 @@
+#include "parties/TDataModuleCliForF.h"
+
+#include "framework/session/TTabXForm.h"
+#include "parties/dialogs/NuovoCliForForm.h"
+#include "platform/ui/Interaction.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+
+#include <set>
+
+TDataModuleCliForF::TDataModuleCliForF(QObject *owner, TTabXForm *sessione)
+    : QObject(owner), Transazione2(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait()),
+      m_sessione(sessione)
+{
+    setObjectName(QStringLiteral("DataModuleCliForF"));
+    Transazione2.start();
+}
+
+TDataModuleCliForF::~TDataModuleCliForF() = default;
+
+QString TDataModuleCliForF::ValoreTabX(const QString &nome, bool perUtente)
+{
+    return m_sessione->ValoreTabX(nome, perUtente);
+}
+
+bool TDataModuleCliForF::SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente)
+{
+    return m_sessione->SettaValoreTabX(nome, valore, perUtente);
+}
+
+QString TDataModuleCliForF::EstraiValore(const QString &testo, const QString &nome)
+{
+    const QString apre = "<" + nome + ">";
+    const QString chiude = "</" + nome + ">";
+    const int i = testo.indexOf(apre);
+    const int j = testo.indexOf(chiude);
+    if (i < 0 || j < 0 || j < i + apre.size())
+        return {};
+    return testo.mid(i + apre.size(), j - i - apre.size());
+}
+
+QString TDataModuleCliForF::CopiaValoreDaClipboard(const QString &nome) const
+{
+    const QClipboard *c = QApplication::clipboard();
+    return c ? EstraiValore(c->text(), nome) : QString();
+}
+
+bool TDataModuleCliForF::giaInUso(const QString &tabella, const QString &codice)
+{
+    Transazione2.restart();
+    db::Query q(m_sessione->IBDatabase1, &Transazione2, "SELECT COUNT(*) FROM " + tabella + " WHERE CODICE=?");
+    q.bind(0, codice);
+    return q.scalar().toLongLong() > 0;
+}
+
+bool TDataModuleCliForF::CodiceClienteGiaInUso(const QString &codice) { return giaInUso("CLIENTI", codice); }
+bool TDataModuleCliForF::CodiceFornitoreGiaInUso(const QString &codice) { return giaInUso("FORNITO", codice); }
+
+namespace {
+
+bool leggiIntero(const QString &t, qint64 &n)
+{
+    bool ok = false;
+    n = t.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+// Right-aligned to n characters with zeros; customers cut a longer text to
+// its first n characters, suppliers keep it whole.
+QString allinea(const QString &t, int n, bool taglia)
+{
+    QString r = t.trimmed();
+    if (r.size() > n)
+        return taglia ? r.left(n) : r;
+    return QString(n - r.size(), QLatin1Char('0')) + r;
+}
+
+} // namespace
+
+bool TDataModuleCliForF::nuovoCodice(bool clienti, int indice, QString &codice, QString &errore)
+{
+    codice.clear();
+    errore.clear();
+    const QString tipo = clienti ? QStringLiteral("Clienti") : QStringLiteral("Fornitori");
+    const QString tabella = clienti ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO");
+    qint64 n = 4;
+    if (!leggiIntero(ValoreTabX("CaratteriRiempimento" + tipo, false), n) || n <= 0 || n > 18)
+        n = 4;
+    const int larghezza = int(n);
+    qint64 rapido = 0;
+    const bool soloLarghezza = leggiIntero(ValoreTabX(QStringLiteral("ModoRapidoCarRiempiCliFor"), false), rapido) && rapido > 0;
+
+    QString inferiore, superiore;
+    qint64 partenza = 1;
+    if (indice == 0) {
+        inferiore = allinea(QStringLiteral("1"), larghezza, clienti);
+        superiore = QString(larghezza, QLatin1Char('9'));
+    } else if (indice >= 1 && indice <= 3) {
+        const QString inizio = ValoreTabX("InizioRange" + tipo + QString::number(indice), false);
+        const QString fine = ValoreTabX("FineRange" + tipo + QString::number(indice), false);
+        qint64 fineNum = 0;
+        if (inizio.trimmed().isEmpty() || fine.trimmed().isEmpty() ||
+            (clienti && (!leggiIntero(inizio, partenza) || !leggiIntero(fine, fineNum)))) {
+            errore = QStringLiteral("Attenzione\nIl Range %1 non è configurato correttamente").arg(indice);
+            return false;
+        }
+        inferiore = allinea(inizio, larghezza, clienti);
+        superiore = allinea(fine, larghezza, clienti);
+        if (!clienti && !leggiIntero(inferiore, partenza))
+            partenza = 1;
+    } else {
+        errore = QStringLiteral("Operazione fallita (impossibile determinare il nuovo codice)");
+        return false;
+    }
+
+    // Codes holding "_" never count; in the quick mode only codes exactly as
+    // long as the width.
+    const QString condizioni = QStringLiteral("WHERE\n  CODICE>=?\n  AND\n  CODICE<=?\n  AND\n"
+                                              "  CODICE NOT LIKE '%\\_%' ESCAPE '\\'") +
+                               (soloLarghezza ? QStringLiteral("\n  AND\n  CHAR_LENGTH(CODICE)=?") : QString());
+    auto lega = [&](db::Query &q) {
+        q.bind(0, inferiore);
+        q.bind(1, superiore);
+        if (soloLarghezza)
+            q.bind(2, larghezza);
+    };
+    Transazione2.restart();
+    QString massimo;
+    {
+        db::Query q(m_sessione->IBDatabase1, &Transazione2, "SELECT\n  MAX(CODICE)\nFROM\n  " + tabella + "\n" + condizioni);
+        lega(q);
+        massimo = q.scalar().toString();
+    }
+    qint64 prossimo = partenza;
+    if (!massimo.isEmpty()) {
+        qint64 m = 0;
+        if (leggiIntero(massimo, m))
+            prossimo = clienti ? (m != 0 ? m + 1 : 0) : m + 1;
+        else
+            prossimo = 0;
+    }
+    qint64 limite = 0;
+    if (!leggiIntero(superiore, limite))
+        limite = 0;
+    const auto formatta = [&](qint64 v) { return allinea(QString::number(v), larghezza, clienti); };
+
+    QString proposta = formatta(prossimo);
+    const bool oltre = prossimo > limite || QString::number(prossimo).size() > larghezza;
+    if (!oltre && !giaInUso(tabella, proposta)) {
+        codice = proposta;
+        return true;
+    }
+    // Past the end of the range, or taken: the lowest free number of the
+    // range from its start.
+    std::set<QString> usati;
+    {
+        Transazione2.restart();
+        db::Query q(m_sessione->IBDatabase1, &Transazione2, "SELECT\n  CODICE\nFROM\n  " + tabella + "\n" + condizioni);
+        lega(q);
+        q.open();
+        for (; !q.eof(); q.next())
+            usati.insert(q.value(0).toString());
+    }
+    qint64 primo = partenza;
+    qint64 basso = 0;
+    if (leggiIntero(inferiore, basso) && basso > primo)
+        primo = basso;
+    for (qint64 v = primo; v <= limite && QString::number(v).size() <= larghezza; ++v) {
+        const QString c = formatta(v);
+        if (!usati.count(c) && !giaInUso(tabella, c)) {
+            codice = c;
+            return true;
+        }
+        if (v - primo > 2000000)
+            break;
+    }
+    if (indice == 0)
+        errore = QStringLiteral("Attenzione: non ci sono più codici liberi di %1 cifre (da %2 a %3)")
+                     .arg(larghezza)
+                     .arg(inferiore, superiore);
+    else
+        errore = QStringLiteral("Attenzione: il Range %1 non ha più codici liberi (da %2 a %3)")
+                     .arg(indice)
+                     .arg(inferiore, superiore);
+    return false;
+}
+
+bool TDataModuleCliForF::NuovoCodiceClienteTipo(int indice, QString &codice, QString &errore)
+{
+    return nuovoCodice(true, indice, codice, errore);
+}
+
+bool TDataModuleCliForF::NuovoCodiceFornitoreTipo(int indice, QString &codice, QString &errore)
+{
+    return nuovoCodice(false, indice, codice, errore);
+}
+
+bool TDataModuleCliForF::proponi(bool clienti, bool offriPI, bool &daPI, QString &codice)
+{
+    daPI = false;
+    codice.clear();
+    TNuovoCliForForm f(nullptr, this, clienti ? 'C' : 'F');
+    if (clienti && offriPI)
+        f.CheckNuovoDaPI->setVisible(true);
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return false;
+    codice = f.Codice();
+    daPI = clienti && offriPI && f.CreatoDaPI();
+    return !codice.isEmpty();
+}
+
+bool TDataModuleCliForF::ProponiNuovoCodiceCliente(QString &codice)
+{
+    bool daPI = false;
+    return proponi(true, false, daPI, codice);
+}
+
+bool TDataModuleCliForF::ProponiNuovoCodiceClienteConPI(bool offriPI, bool &daPI, QString &codice)
+{
+    return proponi(true, offriPI, daPI, codice);
+}
+
+bool TDataModuleCliForF::ProponiNuovoCodiceFornitore(QString &codice)
+{
+    bool daPI = false;
+    return proponi(false, false, daPI, codice);
+}
+
+bool TDataModuleCliForF::ProponiNuovoCodiceFornitoreConPI(bool, bool &daPI, QString &codice)
+{
+    // A supplier code never comes from a VAT number.
+    return proponi(false, false, daPI, codice);
+}

@@ -1,0 +1,320 @@
+#include "journal/partitario/CalcolaPartitario.h"
+#include "tests/journal_partitario/Fixture.h"
+
+#include "platform/core/Formats.h"
+
+#include <QProgressBar>
+
+namespace {
+
+using platform::Importo;
+using Calcolo = jp::Archivio;
+
+const QString Cliente = "05001000001";  // Rossi Arredamenti S.r.l. (a customer)
+const QString Fornitore = "12001000001"; // Legnami del Nord S.p.A. (a supplier)
+const QString Ricavi = "30001000001";   // Merci c/vendite
+const QString Servizi = "30001000002";  // Prestazioni di servizi
+const QString IvaVendite = "12002000001"; // Erario c/IVA vendite
+const QString Banca = "06001000001";    // Banca Adriatica c/c
+
+Importo imp(const char *s) { return *Importo::fromCanonical(s); }
+
+// The counter-account as the two neighbour statements find it, one pair of
+// queries per row: the reference the in-memory search must agree with.
+QStringList contropartiteDiRiferimento(db::Database &a, const QString &conto)
+{
+    db::Transaction tr(a);
+    tr.start();
+    auto vicina = [&](bool dopo) {
+        return std::make_unique<db::Query>(a, &tr,
+                                           QString("SELECT FIRST 2\n"
+                                                   "  A.NRIGA,\n"
+                                                   "  A.CONTO,\n"
+                                                   "  B.DESCRIZIONE,\n"
+                                                   "  COALESCE(A.CODICEIVA,0) AS CODICEIVA\n"
+                                                   "FROM\n"
+                                                   "  PNOTAMOV A\n"
+                                                   "  LEFT JOIN PCONTI B ON\n"
+                                                   "  A.CONTO=B.CODICE\n"
+                                                   "WHERE\n"
+                                                   "  A.CODICEREGISTRAZIONE=:CODICEREGISTRAZIONE\n"
+                                                   "  AND\n"
+                                                   "  A.NRIGA%1:NRIGA\n"
+                                                   "  AND\n"
+                                                   "  A.DAREAVERE IS DISTINCT FROM :DAREAVERE\n"
+                                                   "  AND\n"
+                                                   "  A.CONTO IS DISTINCT FROM :CONTO\n"
+                                                   "ORDER BY\n"
+                                                   "  A.NRIGA%2")
+                                               .arg(dopo ? ">" : "<", dopo ? "" : " DESC"));
+    };
+    auto prima = vicina(false), dopo = vicina(true);
+    db::Query righe(a, &tr,
+                    "SELECT A.CODICEREGISTRAZIONE, A.NRIGA, A.DAREAVERE FROM PNOTAMOV A INNER JOIN PNOTA B ON "
+                    "A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:C ORDER BY B.DATAREGISTRAZIONE, "
+                    "B.NREGISTRAZIONE, A.NRIGA");
+    righe.bind("C", conto);
+    QStringList risultato;
+    for (righe.open(); !righe.eof(); righe.next()) {
+        const QVariant lato = righe.value(2);
+        db::Query *ordine[2] = {prima.get(), dopo.get()};
+        if (lato.toString() == "D")
+            std::swap(ordine[0], ordine[1]);
+        QString testo;
+        for (db::Query *q : ordine) {
+            q->bind("CODICEREGISTRAZIONE", righe.value(0));
+            q->bind("NRIGA", righe.value(1));
+            q->bind("DAREAVERE", lato);
+            q->bind("CONTO", conto);
+            q->open();
+            if (q->eof()) {
+                q->close();
+                continue;
+            }
+            const int nRiga = int(q->asInt("NRIGA"));
+            const QVariant primoConto = q->value("CONTO");
+            testo = q->asString("DESCRIZIONE");
+            if (testo.isEmpty())
+                testo = "Conto sconosciuto";
+            if (q->next()) {
+                const int passo = q == dopo.get() ? 1 : -1;
+                if (q->asInt("NRIGA") == nRiga + passo && q->value("CONTO") != primoConto
+                    && q->asInt("CODICEIVA") == 0)
+                    testo = "DIVERSI";
+            }
+            q->close();
+            break;
+        }
+        risultato << testo;
+    }
+    return risultato;
+}
+
+QStringList contropartite(const TPartitario &p)
+{
+    QStringList l;
+    for (const auto &r : p.Righe)
+        l << r.ControPartita;
+    return l;
+}
+
+TEST_F(Calcolo, SaleWithVatRowCounterAccountsAndAmounts)
+{
+    registrazione(1, QDate(2024, 3, 1),
+                  {{Cliente, "D", 1000}, {Ricavi, "A", 820}, {IvaVendite, "A", 999, 22, 180}});
+    const TPartitario ricavi = partitario(Ricavi);
+    ASSERT_EQ(ricavi.Righe.size(), 1u);
+    EXPECT_EQ(ricavi.Righe[0].ControPartita, "Rossi Arredamenti S.r.l.");
+    // The customer's row looks forwards: revenue, then a VAT row: not DIVERSI.
+    const TPartitario cliente = partitario(Cliente);
+    EXPECT_EQ(cliente.Righe[0].ControPartita, "Merci c/vendite");
+    EXPECT_EQ(cliente.Righe[0].Dare, imp("1000"));
+    EXPECT_EQ(cliente.TipoSoggetto, PartitarioCliente);
+    // The VAT row counts its tax, not its total amount.
+    const TPartitario iva = partitario(IvaVendite);
+    EXPECT_EQ(iva.Righe[0].Avere, imp("180"));
+    EXPECT_EQ(iva.TotaleAvere, imp("180"));
+    EXPECT_EQ(iva.Righe[0].SaldoProg, imp("-180"));
+    EXPECT_EQ(iva.Righe[0].ControPartita, "Rossi Arredamenti S.r.l.");
+    EXPECT_EQ(iva.TipoSoggetto, PartitarioNessunSoggetto);
+}
+
+TEST_F(Calcolo, CounterAccountsMatchTheRowByRowNeighbourQueries)
+{
+    // Entries built to reach every branch: DIVERSI forwards and backwards,
+    // the second row not adjacent, the same account twice, a VAT row after,
+    // unknown and missing accounts, rows on no side, the card's account on
+    // both sides, a lone row.
+    registrazione(1, QDate(2024, 1, 2), {{Cliente, "D", 1220}, {Ricavi, "A", 500}, {Servizi, "A", 500}, {IvaVendite, "A", 0, 22, 220}});
+    registrazione(2, QDate(2024, 1, 3), {{Ricavi, "A", 300}, {Servizi, "A", 200}, {Cliente, "D", 500}});
+    registrazione(3, QDate(2024, 1, 4), {{Cliente, "D", 100}, {Ricavi, "A", 50}, {Cliente, "D", 10}, {Servizi, "A", 60}});
+    registrazione(4, QDate(2024, 1, 5), {{Cliente, "D", 100}, {Ricavi, "A", 50}, {Ricavi, "A", 50}});
+    registrazione(5, QDate(2024, 1, 6), {{Cliente, "D", 100}, {"99999999999", "A", 100}});
+    registrazione(6, QDate(2024, 1, 7), {{Cliente, "D", 100}, {QVariant(), "A", 100}});
+    registrazione(7, QDate(2024, 1, 8), {{Cliente, QVariant(), 5}, {Ricavi, "A", 5}, {Banca, QVariant(), 5}});
+    registrazione(8, QDate(2024, 1, 9), {{Cliente, "A", 70}, {Banca, "D", 70}, {Cliente, "D", 3}, {Ricavi, "A", 3}});
+    registrazione(9, QDate(2024, 1, 10), {{Cliente, "D", 1}});
+    registrazione(10, QDate(2024, 1, 11), {{Banca, "D", 30}, {Fornitore, "D", 20}, {Cliente, "A", 50}});
+    registrazione(11, QDate(2024, 1, 12), {{Servizi, "D", 30}, {Ricavi, "D", 20}, {Cliente, "X", 50}, {Banca, "A", 50}});
+
+    for (const QString &conto : {Cliente, Ricavi, Servizi, Banca, IvaVendite, Fornitore}) {
+        SCOPED_TRACE(conto.toStdString());
+        const TPartitario p = partitario(conto);
+        EXPECT_EQ(contropartite(p), contropartiteDiRiferimento(dm->Archivio(), conto));
+    }
+    // A few by name, so that the reference itself is checked.
+    const QStringList cliente = contropartite(partitario(Cliente));
+    const QStringList attese = {"DIVERSI", "DIVERSI", "Merci c/vendite", "Prestazioni di servizi",
+                                "Merci c/vendite", "Conto sconosciuto", "Conto sconosciuto", "Merci c/vendite",
+                                "Banca Adriatica c/c", "Merci c/vendite", "", "DIVERSI", "DIVERSI"};
+    EXPECT_EQ(cliente, attese);
+}
+
+TEST_F(Calcolo, RangeAndOpeningRow)
+{
+    registrazione(1, QDate(2023, 12, 20), {{Cliente, "D", 500}, {Ricavi, "A", 500}});
+    registrazione(2, QDate(2023, 12, 28), {{Cliente, "A", 120.5}, {Banca, "D", 120.5}});
+    registrazione(3, QDate(2024, 1, 15), {{Cliente, "D", 100}, {Ricavi, "A", 100}});
+    registrazione(4, QDate(2024, 2, 15), {{Cliente, "D", 40}, {Ricavi, "A", 40}});
+
+    const TPartitario p = partitario(Cliente, QDate(2024, 1, 1), QDate(2024, 1, 31), true);
+    ASSERT_EQ(p.NumeroRighe, 2);
+    ASSERT_EQ(p.Righe.size(), 2u);
+    const TPartitario_Riga &apertura = p.Righe[0];
+    EXPECT_EQ(apertura.DescrizioneOperazione, "Totali iniziali");
+    EXPECT_FALSE(apertura.DataRegistrazione.isValid());
+    EXPECT_EQ(apertura.CodiceInternoReg, 0);
+    EXPECT_EQ(apertura.Dare, imp("500"));
+    EXPECT_EQ(apertura.Avere, imp("120.5"));
+    EXPECT_EQ(apertura.SaldoProg, imp("379.5"));
+    EXPECT_EQ(p.Righe[1].SaldoProg, imp("479.5"));
+    EXPECT_EQ(p.TotaleDare, imp("600"));
+    EXPECT_EQ(p.TotaleAvere, imp("120.5"));
+
+    // Without a start date the flag adds nothing and totals start at 0.
+    const TPartitario senzaInizio = partitario(Cliente, QDate(), QDate(2024, 1, 31), true);
+    ASSERT_EQ(senzaInizio.Righe.size(), 3u);
+    EXPECT_NE(senzaInizio.Righe[0].DescrizioneOperazione, "Totali iniziali");
+    EXPECT_EQ(senzaInizio.TotaleDare, imp("600"));
+
+    // Movements only before the range: no rows at all, not even the opening
+    // one, and the kind stays as passed.
+    const TPartitario dopo = partitario(Cliente, QDate(2024, 3, 1), QDate(), true);
+    EXPECT_EQ(dopo.NumeroRighe, 0);
+    EXPECT_TRUE(dopo.Righe.empty());
+    EXPECT_TRUE(dopo.TotaleDare.isZero());
+    EXPECT_EQ(dopo.TipoSoggetto, PartitarioNessunSoggetto);
+}
+
+TEST_F(Calcolo, RunningBalanceToTheEvenCentAndRowsOnNoSide)
+{
+    registrazione(1, QDate(2024, 1, 1), {{Banca, "D", 0.005}});
+    registrazione(2, QDate(2024, 1, 2), {{Banca, "D", 0.01}});
+    registrazione(3, QDate(2024, 1, 3), {{Banca, "D", 0.01}});
+    registrazione(4, QDate(2024, 1, 4), {{Banca, "Z", 7}});
+    registrazione(5, QDate(2024, 1, 5), {{Banca, "A", 0.0351}});
+    const TPartitario p = partitario(Banca);
+    ASSERT_EQ(p.Righe.size(), 5u);
+    EXPECT_EQ(p.Righe[0].SaldoProg, imp("0"));    // 0.005 -> 0.00
+    EXPECT_EQ(p.Righe[1].SaldoProg, imp("0.02")); // 0.015 -> 0.02
+    EXPECT_EQ(p.Righe[2].SaldoProg, imp("0.02")); // 0.025 -> 0.02
+    EXPECT_TRUE(p.Righe[3].Dare.isZero());
+    EXPECT_TRUE(p.Righe[3].Avere.isZero());
+    EXPECT_EQ(p.Righe[3].SaldoProg, imp("0.02"));
+    EXPECT_EQ(p.Righe[4].SaldoProg, imp("-0.01")); // -0.0101
+    // Amounts themselves are kept as stored.
+    EXPECT_EQ(p.Righe[0].Dare, imp("0.005"));
+    EXPECT_EQ(p.TotaleDare, imp("0.025"));
+    EXPECT_EQ(p.TotaleAvere, imp("0.0351"));
+}
+
+TEST_F(Calcolo, DescriptionsAndEntryData)
+{
+    sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, AUTOCOMPDESCRSINT, DESCRIZIONESINTETICA, AUTOCOMPNUMDOC, "
+        "AUTOCOMPSEPNUMDATA, AUTOCOMPDATADOC) VALUES (900, 'Fattura prova', 0, 'FT', 1, NULL, 1)");
+    jp::Testata t;
+    t.codice = 1;
+    t.data = QDate(2024, 3, 10);
+    t.numero = 17;
+    t.causale = 900;
+    t.descrizione = "Fattura";
+    t.numeroDocumento = "12";
+    t.dataDocumento = QDate(2024, 3, 5);
+    t.protocollo = 4;
+    registrazione(t, {{Cliente, "D", 10, {}, 0, "Arrotondata imposta"}, {Ricavi, "A", 10}});
+    jp::Testata senza;
+    senza.codice = 2;
+    senza.data = QDate(2024, 3, 11);
+    senza.causale = 12345; // no longer exists
+    registrazione(senza, {{Cliente, "D", 1}});
+
+    const TPartitario p = partitario(Cliente);
+    ASSERT_EQ(p.Righe.size(), 2u);
+    const TPartitario_Riga &r = p.Righe[0];
+    EXPECT_EQ(r.CodiceInternoReg, 1);
+    EXPECT_EQ(r.NRegistrazione, 17);
+    EXPECT_EQ(r.DataRegistrazione, QDate(2024, 3, 10));
+    EXPECT_EQ(r.Causale, "Fattura prova");
+    EXPECT_EQ(r.DescrizioneSupplementare, "Fattura");
+    EXPECT_EQ(r.DescrizioneOperazione, "n.12 05/03/2024 Fattura");
+    EXPECT_EQ(r.NProtocollo, 4);
+    EXPECT_EQ(r.DataDocumento, QDate(2024, 3, 5));
+    EXPECT_EQ(r.NumeroDocumento, "12");
+    EXPECT_EQ(p.Righe[1].Causale, "Causale sconosciuta");
+    EXPECT_EQ(p.Righe[1].DescrizioneOperazione, "Causale sconosciuta");
+    EXPECT_EQ(p.Righe[1].NProtocollo, 0);
+    EXPECT_FALSE(p.Righe[1].DataDocumento.isValid());
+
+    // The order setting is read from the stored settings.
+    sessione->SettaValoreTabX("OrdineDescSupp", "3", false);
+    EXPECT_EQ(partitario(Cliente).Righe[0].DescrizioneSupplementare, "");
+}
+
+TEST(ComposizioneDescrizioni, SupplementaryDescription)
+{
+    struct Caso {
+        int ordine;
+        QString pnota, movimento, atteso;
+    };
+    const Caso casi[] = {
+        {0, "Fattura", "Arrotondata imposta", "Fattura"},
+        {0, "Fattura", "riga", "Fattura riga"},
+        {0, "", "riga", "riga"},
+        {1, "Fattura", "riga", "riga Fattura"},
+        {1, "Fattura", "", "Fattura"},
+        {2, "Fattura", "riga", "riga"},
+        {2, "Fattura", "Arrotondata imposta", "Fattura"},
+        {7, "Fattura", "riga", ""},
+        {0, "prima\r\nseconda\rterza\nquarta", "", "prima seconda terza quarta"},
+        {0, "123456789012345678901234567890123456789012345", "", "123456789012345678901234567890"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.atteso.toStdString());
+        EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneSupplementare(c.ordine, c.pnota, c.movimento), c.atteso);
+    }
+}
+
+TEST(ComposizioneDescrizioni, OperationDescription)
+{
+    fmt::setEntryFormats(false);
+    using D = TCalcolaPartitario::DatiCausale;
+    D tutto{true, 1, "FT VEN", 1, " del ", 1};
+    D soloNumero{true, 0, "FT", 1, "", 0};
+    D soloData{true, 0, "", 0, "-", 1};
+    D nessuna{};
+    const QDate data(2024, 3, 5);
+    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(tutto, "12", data, "Fattura", "Rossi"),
+              "FT VEN n.12 del 05/03/2024 Rossi");
+    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(soloNumero, "12", data, "Fattura", ""), "n.12");
+    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(soloNumero, "", data, "Fattura", ""), "Fattura");
+    // The separator only between a text and the date.
+    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(soloData, "", data, "Fattura", ""), "05/03/2024");
+    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(soloData, "", QDate(), "Fattura", "x"), "Fattura x");
+    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(nessuna, "12", data, "Causale sconosciuta", ""),
+              "Causale sconosciuta");
+    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(tutto, "12", data, "F", QString(50, 'x')).size(), 60);
+}
+
+TEST_F(Calcolo, SubjectKindAndProgress)
+{
+    registrazione(1, QDate(2024, 1, 1), {{Fornitore, "A", 100}, {Ricavi, "D", 100}});
+    registrazione(2, QDate(2024, 1, 2), {{Fornitore, "A", 100}, {Ricavi, "D", 100}});
+    QProgressBar barra;
+    TCalcolaPartitario calcolo(nullptr, dm.get());
+    calcolo.BarraProgresso = &barra;
+    TPartitario p;
+    p.Conto = Fornitore;
+    calcolo.Calcola(p);
+    EXPECT_EQ(p.TipoSoggetto, PartitarioFornitore);
+    EXPECT_EQ(barra.value(), 100);
+    // The same calculator, again: it sees what was committed meanwhile.
+    registrazione(3, QDate(2024, 1, 3), {{Fornitore, "D", 50}, {Banca, "A", 50}});
+    TPartitario q;
+    q.Conto = Fornitore;
+    calcolo.Calcola(q);
+    ASSERT_EQ(q.Righe.size(), 3u);
+    EXPECT_EQ(q.Righe[2].SaldoProg, imp("-150"));
+    EXPECT_EQ(q.Righe[2].ControPartita, "Banca Adriatica c/c");
+}
+
+} // namespace

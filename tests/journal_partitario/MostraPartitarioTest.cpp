@@ -1,0 +1,174 @@
+#include "journal/partitario/MostraPartitario.h"
+#include "tests/journal_partitario/Fixture.h"
+
+namespace {
+
+using Mostra = jp::Archivio;
+
+const QString Cliente = "05001000001";
+const QString Ricavi = "30001000001";
+const QString Banca = "06001000001";
+
+TEST_F(Mostra, WritesTheCardAsASessionAndReplacesItOnTheNextDisplay)
+{
+    registrazione(1, QDate(2023, 12, 1), {{Cliente, "D", 300}, {Ricavi, "A", 300}});
+    registrazione(2, QDate(2024, 1, 10), {{Cliente, "D", -50}, {Ricavi, "A", -50}});
+    registrazione(3, QDate(2024, 1, 11), {{Cliente, "A", 20.125}, {Banca, "D", 20.125}});
+
+    auto m = std::make_unique<TMostraPartitario>(nullptr, dm.get());
+    EXPECT_EQ(m->CodiceSessione(), "");
+    m->DataInizio = QDate(2024, 1, 1);
+    m->RiportaTotaliIniziali = true;
+    ASSERT_TRUE(m->Mostra(Cliente));
+    const QString primo = m->CodiceSessione();
+    ASSERT_FALSE(primo.isEmpty());
+    EXPECT_EQ(m->OttieniPartitario().Righe.size(), 3u);
+    EXPECT_EQ(m->BarraProgresso, nullptr); // the notice's bar is gone with it
+
+    db::Transaction tr(dm->Archivio());
+    tr.start();
+    db::Query q(dm->Archivio(), &tr,
+                "SELECT * FROM PARTITARI WHERE CODICESESSIONE=:C ORDER BY NRIGA");
+    q.bind("C", primo);
+    q.open();
+    // The opening row: no date, number or key.
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.asInt("NRIGA"), 1);
+    EXPECT_TRUE(q.isNull("DATAREGISTRAZIONE"));
+    EXPECT_TRUE(q.isNull("NREGISTRAZIONE"));
+    EXPECT_TRUE(q.isNull("CODICEINTERNOREG"));
+    EXPECT_TRUE(q.isNull("CAUSALE"));
+    EXPECT_TRUE(q.isNull("CONTROPARTITA"));
+    EXPECT_EQ(q.asString("DESCRIZIONEOPERAZIONE"), "Totali iniziali");
+    EXPECT_DOUBLE_EQ(q.asDouble("DARE"), 300);
+    q.next();
+    // A negative amount is not written in its column; the balance shows it.
+    EXPECT_EQ(q.asInt("NRIGA"), 2);
+    EXPECT_TRUE(q.isNull("DARE"));
+    EXPECT_TRUE(q.isNull("AVERE"));
+    EXPECT_DOUBLE_EQ(q.asDouble("SALDOPROG"), 250);
+    EXPECT_EQ(q.asInt("CODICEINTERNOREG"), 2);
+    EXPECT_EQ(q.asDate("DATAREGISTRAZIONE"), QDate(2024, 1, 10));
+    q.next();
+    EXPECT_DOUBLE_EQ(q.asDouble("AVERE"), 20.125);
+    EXPECT_DOUBLE_EQ(q.asDouble("SALDOPROG"), 229.88); // 229.875 to the even cent
+    EXPECT_EQ(q.asString("CONTROPARTITA"), "Banca Adriatica c/c");
+    EXPECT_FALSE(q.next());
+    q.close();
+    tr.commit();
+
+    // A second card replaces the first under a new code.
+    m->DataInizio = QDate();
+    m->RiportaTotaliIniziali = false;
+    ASSERT_TRUE(m->Mostra(Banca));
+    const QString secondo = m->CodiceSessione();
+    EXPECT_NE(secondo, primo);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {primo}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {secondo}).toInt(), 1);
+
+    // A card without rows writes none; the code still changes.
+    ASSERT_TRUE(m->Mostra("20001000001"));
+    const QString terzo = m->CodiceSessione();
+    EXPECT_NE(terzo, secondo);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {secondo}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {terzo}).toInt(), 0);
+
+    // Freed: its rows go.
+    ASSERT_TRUE(m->Mostra(Cliente));
+    const QString quarto = m->CodiceSessione();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {quarto}).toInt(), 3);
+    m.reset();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI_SESSIONI").toInt(), 0);
+}
+
+// Old sessions (500 codes or more below the new one) go only when no open
+// window shows them.
+TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)
+{
+    registrazione(1, QDate(2024, 1, 10), {{Cliente, "D", 10}, {Ricavi, "A", 10}});
+    sql("SET GENERATOR SESSIONE_PARTITARI_COUNTER TO 699");
+    // Another user's window shows a card (code 700) and stays open.
+    TMostraPartitario altraFinestra(nullptr, &altro());
+    ASSERT_TRUE(altraFinestra.Mostra(Cliente));
+    ASSERT_EQ(altraFinestra.CodiceSessione(), "700");
+
+    // Left behind by windows that ended without freeing their display:
+    // 690 registered, 600 written before sessions were registered; 701 and
+    // 1199 registered but less than 500 codes below the clearing one.
+    auto lasciata = [&](int codice, bool registrata) {
+        if (registrata)
+            sql("INSERT INTO PARTITARI_SESSIONI (CODICESESSIONE) VALUES (?)", {codice});
+        sql("INSERT INTO PARTITARI (CODICESESSIONE, NRIGA, SALDOPROG) VALUES (?, 1, 0)", {codice});
+    };
+    lasciata(690, true);
+    lasciata(600, false);
+    lasciata(701, true);
+    lasciata(1199, true);
+
+    sql("SET GENERATOR SESSIONE_PARTITARI_COUNTER TO 1199");
+    TMostraPartitario finestra(nullptr, dm.get());
+    ASSERT_TRUE(finestra.Mostra(Cliente));
+    ASSERT_EQ(finestra.CodiceSessione(), "1200");
+    ASSERT_TRUE(finestra.Mostra(Cliente));     // clears 1200 and 700 and below
+    ASSERT_EQ(finestra.CodiceSessione(), "1201");
+
+    auto righe = [&](int codice) {
+        return scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {codice}).toInt();
+    };
+    EXPECT_EQ(righe(700), 1) << "the other window's card was removed";
+    EXPECT_EQ(righe(690), 0);
+    EXPECT_EQ(righe(600), 0);
+    EXPECT_EQ(righe(701), 1);
+    EXPECT_EQ(righe(1199), 1);
+    EXPECT_EQ(righe(1200), 0);
+    EXPECT_EQ(righe(1201), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI_SESSIONI WHERE CODICESESSIONE IN (690, 701)").toInt(), 1);
+}
+
+TEST_F(Mostra, AFailedWriteLeavesNoRowsOfTheNewSession)
+{
+    registrazione(1, QDate(2024, 1, 10), {{Cliente, "D", 10}, {Ricavi, "A", 10}});
+    registrazione(2, QDate(2024, 1, 11), {{Cliente, "D", 10}, {Ricavi, "A", 10}});
+    sql("CREATE EXCEPTION PROVA_PARTITARI 'scrittura rifiutata'");
+    sql("CREATE TRIGGER PROVA_PARTITARI_BI FOR PARTITARI BEFORE INSERT AS BEGIN "
+        "IF (NEW.NRIGA = 2) THEN EXCEPTION PROVA_PARTITARI; END");
+    TMostraPartitario m(nullptr, dm.get());
+    try {
+        m.Mostra(Cliente);
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().startsWith("Errore durante la composizione del partitario\r")) << e.what();
+        EXPECT_TRUE(e.message().contains("scrittura rifiutata"));
+    }
+    ASSERT_FALSE(m.CodiceSessione().isEmpty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {m.CodiceSessione()}).toInt(), 0);
+}
+
+TEST_F(Mostra, GridSortReset)
+{
+    const int progetto = dm->CodiceProgetto;
+    auto colonna = [&](int utente, const char *campo, int ordinamento) {
+        sql("INSERT INTO STOASP1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, NOMECAMPO, POSIZIONE, ORDINAMENTO) "
+            "VALUES (?, 20, ?, ?, 1, ?)",
+            {progetto, utente, campo, ordinamento});
+    };
+    colonna(1, "DARE", 1);
+    colonna(1, "NRIGA", 2);
+    colonna(2, "DARE", 1);
+    TMostraPartitario m(nullptr, dm.get());
+    db::Transaction tr(dm->Archivio());
+    m.ImpostaOrdinamentoGriglia(20, tr);
+    EXPECT_TRUE(tr.active());
+    tr.commit();
+    auto ordinamento = [&](int utente, const char *campo) {
+        return scalar("SELECT ORDINAMENTO FROM STOASP1 WHERE CODICEPROGETTO=? AND CODICESITUAZIONE=20 AND "
+                      "CODICEUTENTE=? AND NOMECAMPO=?",
+                      {progetto, utente, campo});
+    };
+    EXPECT_TRUE(ordinamento(1, "DARE").isNull());
+    EXPECT_EQ(ordinamento(1, "NRIGA").toInt(), 10);
+    EXPECT_EQ(ordinamento(2, "DARE").toInt(), 1);
+}
+
+} // namespace

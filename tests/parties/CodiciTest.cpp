@@ -1,0 +1,138 @@
+// The next free customer and supplier code: the rules of the ranges as one
+// table of cases, and the new-code dialog's Ok.
+
+#include "parties/dialogs/NuovoCliForForm.h"
+#include "tests/parties/Fixture.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+struct Caso {
+    const char *nome;
+    bool clienti;
+    QStringList codici;             // present besides the demo's
+    QList<QPair<QString, QString>> impostazioni;
+    int indice;
+    QString atteso;                 // empty: no code, `errore` holds the reason
+    QString errore;
+};
+
+class Codici : public parti::PartiTest {};
+
+TEST_F(Codici, ProposalTable)
+{
+    QStringList sequenza;
+    for (int i = 1; i <= 41; ++i)
+        sequenza << QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+    QStringList pieno;
+    for (int i = 1; i <= 99; ++i)
+        pieno << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+    const QList<QPair<QString, QString>> larghezza2{{"CaratteriRiempimentoClienti", "2"},
+                                                    {"CaratteriRiempimentoFornitori", "2"}};
+    const Caso casi[] = {
+        {"empty, width 4", true, {}, {}, 0, "0001", {}},
+        {"0001..0041", true, sequenza, {}, 0, "0042", {}},
+        {"compared as text", true, {"0001", "0002", "10"}, {}, 0, "0011", {}},
+        {"quick mode ignores shorter codes", true, {"0001", "0002", "10"}, {{"ModoRapidoCarRiempiCliFor", "1"}}, 0, "0003", {}},
+        {"underscore never counts", true, {"0001", "0099_X"}, {}, 0, "0002", {}},
+        {"range 1 empty", true, {"0001"}, {{"InizioRangeClienti1", "500"}, {"FineRangeClienti1", "599"}}, 1, "0500", {}},
+        {"range 1 next", true, {"0500", "0501"}, {{"InizioRangeClienti1", "500"}, {"FineRangeClienti1", "599"}}, 1, "0502", {}},
+        // Past the end: the lowest free code of the range, never one in use.
+        {"9999 present", true, {"9999", "0001", "0002"}, {}, 0, "0003", {}},
+        {"9999 present, suppliers", false, {"9999", "0001"}, {}, 0, "0002", {}},
+        {"not a number", true, {"00AB"}, {}, 0, "0000", {}},
+        {"not a number, suppliers", false, {"00AB"}, {}, 0, "0000", {}},
+        {"0000 taken", true, {"0000"}, {{"InizioRangeClienti2", "0"}, {"FineRangeClienti2", "50"}}, 2, "0001", {}},
+        {"0000 taken, suppliers", false, {"0000"}, {{"InizioRangeFornitori2", "0"}, {"FineRangeFornitori2", "50"}}, 2, "0001", {}},
+        {"range full", true, pieno, larghezza2, 0, {}, "non ci sono più codici liberi di 2 cifre (da 01 a 99)"},
+        {"range 3 full", false, {"05", "06"}, {{"CaratteriRiempimentoFornitori", "2"}, {"InizioRangeFornitori3", "5"}, {"FineRangeFornitori3", "6"}}, 3, {}, "il Range 3 non ha più codici liberi (da 05 a 06)"},
+        {"range not configured", true, {}, {}, 2, {}, "Il Range 2 non è configurato correttamente"},
+    };
+    const QStringList chiavi{"CaratteriRiempimentoClienti", "CaratteriRiempimentoFornitori", "ModoRapidoCarRiempiCliFor",
+                             "InizioRangeClienti1", "FineRangeClienti1", "InizioRangeClienti2", "FineRangeClienti2",
+                             "InizioRangeFornitori2", "FineRangeFornitori2", "InizioRangeFornitori3", "FineRangeFornitori3"};
+    for (const Caso &c : casi) {
+        const QString tabella = c.clienti ? "CLIENTI" : "FORNITO";
+        sql("DELETE FROM " + tabella + " WHERE CODICE NOT STARTING WITH 'C' AND CODICE NOT STARTING WITH 'F'");
+        for (const QString &k : chiavi)
+            imposta(k, QString());
+        for (const auto &[k, v] : c.impostazioni)
+            imposta(k, v);
+        for (const QString &codice : c.codici)
+            sql("INSERT INTO " + tabella + " (CODICE) VALUES (?)", {codice});
+        QString codice, errore;
+        const bool ok = c.clienti ? cf->NuovoCodiceClienteTipo(c.indice, codice, errore)
+                                  : cf->NuovoCodiceFornitoreTipo(c.indice, codice, errore);
+        EXPECT_EQ(codice, c.atteso) << c.nome;
+        EXPECT_EQ(ok, !c.atteso.isEmpty()) << c.nome;
+        if (!c.errore.isEmpty())
+            EXPECT_TRUE(errore.contains(c.errore)) << c.nome << ": " << errore.toStdString();
+    }
+}
+
+TEST_F(Codici, InUseIsPerTable)
+{
+    EXPECT_TRUE(cf->CodiceClienteGiaInUso("C001"));
+    EXPECT_FALSE(cf->CodiceClienteGiaInUso("F001"));
+    EXPECT_TRUE(cf->CodiceFornitoreGiaInUso("F001"));
+    EXPECT_FALSE(cf->CodiceClienteGiaInUso("x' OR '1'='1"));
+}
+
+TEST_F(Codici, ClipboardTag)
+{
+    EXPECT_EQ(TDataModuleCliForF::EstraiValore("a<RAGSOC>Rossi Srl</RAGSOC>b", "RAGSOC"), "Rossi Srl");
+    EXPECT_EQ(TDataModuleCliForF::EstraiValore("Rossi Srl</RAGSOC>", "RAGSOC"), "");
+}
+
+TEST_F(Codici, DialogOkStoresTheRangeAndRefusesAnUnconfiguredOne)
+{
+    imposta("InizioRangeFornitori1", "700");
+    imposta("FineRangeFornitori1", "799");
+    imposta("NomeRangeFornitori2", "Esteri");
+    {
+        TNuovoCliForForm f(nullptr, cf.get(), 'F');
+        EXPECT_FALSE(f.CheckNuovoDaPI->isVisibleTo(&f));
+        EXPECT_EQ(f.Criteri[2]->text(), "Esteri");
+        script.expectMessage(ui::Kind::Warning, "Il Range 2 non è configurato correttamente");
+        f.Criteri[2]->setChecked(true);
+        f.ButtonOk->click();
+        EXPECT_NE(f.result(), QDialog::Accepted);
+        f.Criteri[1]->setChecked(true);
+        f.ButtonOk->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_EQ(f.Codice(), "0700");
+    }
+    sessione->IBTransaction1.commitRetaining();
+    TNuovoCliForForm g(nullptr, cf.get(), 'F');
+    EXPECT_EQ(g.Criterio(), 1); // the last choice of this user comes back
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Codici, VatNumberFormatAndExistence)
+{
+    TNuovoCliForForm f(nullptr, cf.get(), 'C');
+    const QPair<QString, QString> casi[] = {
+        {"", "Nessuna partita IVA specificata"},
+        {"0123456789", "La partita IVA deve essere di 11 cifre"},
+        {"0123456789A", "La partita IVA deve contenere solo cifre"},
+    };
+    for (const auto &[pi, msg] : casi) {
+        try {
+            f.VerificaFormatoPI(pi);
+            ADD_FAILURE() << pi.toStdString();
+        } catch (const std::exception &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), msg);
+        }
+    }
+    try {
+        f.VerificaEsistenzaPI("01234567897");
+        ADD_FAILURE();
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Esiste il cliente codice C001, Rag. Soc. \"Rossi"));
+    }
+}
+
+} // namespace
