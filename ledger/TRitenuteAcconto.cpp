@@ -225,7 +225,7 @@ bool TRitenuteAcconto::EsisteFattRa(const QString &numeroFattura, const QString 
 }
 
 void TRitenuteAcconto::SettaPagamentoFattRa(const QString &id, db::Transaction &transazione,
-                                            const QDate &dataPagamento)
+                                            const QDate &dataPagamento, bool conferma)
 {
     try {
         bool ok = false;
@@ -242,7 +242,7 @@ void TRitenuteAcconto::SettaPagamentoFattRa(const QString &id, db::Transaction &
         q.exec();
         if (q.rowsAffected() != 1)
             throw db::Error(QStringLiteral("nessun record con questa chiave"));
-        if (transazione.active())
+        if (conferma && transazione.active())
             transazione.commitRetaining();
     } catch (const db::Error &e) {
         throw db::Error(QStringLiteral("Aggiornamento record con ID ") + id + "fallito" + "\r" + e.message(),

@@ -56,7 +56,11 @@ public:
     // Stores the row (drawing its key when 0) and commits with retaining.
     void ScriviFattRa(TFattRa &f, db::Transaction &transazione);
     bool EsisteFattRa(const QString &numeroFattura, const QString &fornitore, const QDate &dataFattura);
-    void SettaPagamentoFattRa(const QString &id, db::Transaction &transazione, const QDate &dataPagamento);
+    // Writes the payment date and the withholding's due date, then commits
+    // (retaining); with `conferma` false the caller commits it together with
+    // its own writes.
+    void SettaPagamentoFattRa(const QString &id, db::Transaction &transazione, const QDate &dataPagamento,
+                              bool conferma = true);
 
 private:
     TDataModuleQuadrel *&m_dm;

@@ -10,6 +10,7 @@
 #include "ledger/windows/IniFtIntForm.h"
 #include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
+#include "journal/PartitaForm.h"
 
 namespace entry {
 
@@ -33,6 +34,7 @@ void registerAllWindows()
     registerWindow(Function::CauPagC, ShowCauPagCForm);
     registerWindow(Function::CauPagF, ShowCauPagFForm);
     registerWindow(Function::IniFtInt, ShowIniFtIntForm);
+    registerWindow(Function::Partita, ShowPartitaForm);
 }
 
 } // namespace entry

@@ -7,8 +7,7 @@ namespace jp {
 void Archivio::SetUp()
 {
     qt::DataModuleTest::SetUp();
-    sql("DELETE FROM PNOTAMOV");
-    sql("DELETE FROM PNOTA");
+    svuotaGiornale();
 }
 
 void Archivio::registrazione(const Testata &t, const std::vector<Riga> &righe)

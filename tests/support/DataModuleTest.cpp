@@ -72,6 +72,17 @@ bool DataModuleTest::sqlAltro(const QString &s, const QVariantList &params)
     }
 }
 
+void DataModuleTest::svuotaGiornale()
+{
+    sql("DELETE FROM PNOTAMOV");
+    sql("DELETE FROM PNOTA");
+    sql("DELETE FROM FATTRA");
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=0, NUMEROULTIMODOCUMENTO=0");
+    sql("UPDATE PCONTI SET PROGRDARE=0, PROGRAVERE=0");
+    sql("SET GENERATOR PNOTACODICEINTERNO TO 0");
+    sql("SET GENERATOR IDFATTRACOUNTER TO 0");
+}
+
 void sceltaSottoConto(ui::ScriptedInteraction &script, QString &partenza, const QString &scelto)
 {
     script.expectModal("TRSottoContoForm", [&partenza, scelto](QDialog *d) {

@@ -24,6 +24,9 @@ protected:
     // A statement run by the other user, without waiting for locks; false
     // when a lock refused it.
     bool sqlAltro(const QString &s, const QVariantList &params = {});
+    // The demo firm without its journal: no entries, no withholding records,
+    // the registers' last numbers and the chart's running totals at 0.
+    void svuotaGiornale();
 
     TestInstallation inst{"demo"};
     ui::ScriptedInteraction script;

@@ -16,6 +16,7 @@ protected:
     {
         fmt::setEntryFormats(false); // as the entry road sets them
         qt::DataModuleTest::SetUp();
+        svuotaGiornale(); // the delete rules count the journal's rows
     }
 };
 

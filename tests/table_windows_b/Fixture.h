@@ -40,6 +40,7 @@ protected:
     {
         fmt::setEntryFormats(true);
         qt::DataModuleTest::SetUp();
+        svuotaGiornale(); // the register checks count the journal's rows
     }
     QString tabx(const QString &nome)
     {

@@ -1,0 +1,82 @@
+#pragma once
+// The ledger page of the journal-entry window: the ledger card of one
+// account (computed into a display session of PARTITARI by the ledger-card
+// engine) in place of the entry list, with its range, totals and balance.
+// Moving through its rows makes the window show the entry of the row.
+
+#include <QDate>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TDataModuleQuadrel;
+class TPartitaForm;
+
+namespace db {
+class Transaction;
+}
+namespace grid {
+class QXVDataset;
+class TQXVGrid;
+} // namespace grid
+
+namespace journal {
+// The balance of a card in the two columns (texts already formatted, one of
+// them empty): by default in the column that brings the card to zero, with
+// setting ColonnaRiportoSaldo "1" in the column of the larger total.
+void SaldoPartitario(double dare, double avere, bool colonnaMaggiore, QString &saldoDare, QString &saldoAvere);
+// An amount formatted "###,###,##0.00" and right-aligned in 14 characters
+// (a longer text keeps its first 14).
+QString Importo14(double valore);
+} // namespace journal
+
+class TPaginaPartitario : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaginaPartitario(QWidget *parent = nullptr);
+    ~TPaginaPartitario() override;
+
+    void Inizializza(TPartitaForm *finestra, TDataModuleQuadrel *dm);
+    // Computes and stores the card of the account; true when it has rows.
+    bool Carica(const QString &conto);
+    // Shows the last computed card (reopens the rows).
+    void Mostra();
+    // Closes the rows (back to the entries).
+    void Chiudi();
+    // Frees the engine and its session (the window closes).
+    void Libera();
+    void Naviga(int dove);
+    // The entry of the current ledger row; false (with its warning) when
+    // the card has no rows.
+    bool RegistrazioneCorrente(QString &chiave);
+    // The account and range picker; true with the chosen account.
+    bool ScegliConto(QString &conto);
+    bool GrigliaHaFuoco() const;
+    void Ricalcola();
+    void Stampa();
+    bool Calcolato() const { return m_calcolato; }
+
+    QLabel *Pagina1_Partitari_LabelConto, *Pagina1_Partitari_LabelTotMov;
+    QLineEdit *EditDataInizio, *EditDataFine;
+    QCheckBox *CheckTotInizioAnno;
+    QLineEdit *EditTotDare, *EditTotAvere, *EditSaldoDare, *EditSaldoAvere;
+    QPushButton *ButtonStampa, *ButtonTornaARegistrazioni, *ButtonRicalcola;
+    grid::TQXVGrid *GridPartitario = nullptr;
+    grid::QXVDataset *QueryPartitario = nullptr;
+    QTimer Timer;
+
+private:
+    void rigaCambiata();
+    QPointer<TPartitaForm> m_finestra;
+    TDataModuleQuadrel *m_dm = nullptr;
+    std::unique_ptr<db::Transaction> m_tr;
+    QString m_conto;
+    bool m_calcolato = false;
+    QString m_ultimaChiave;
+};

@@ -1,0 +1,92 @@
+#pragma once
+// The read-only "Consultazione" page of the journal-entry window: the
+// current entry's header (fields shown by its accounting reason), its plain
+// and VAT rows, its balance, the subject's name and the payment and currency
+// descriptions, and the window's main buttons.
+
+#include "ledger/TCausale.h"
+#include "ledger/windows/TableWindow.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QToolButton;
+class TDataModuleQuadrel;
+class TTabXForm;
+
+namespace grid {
+class QXVDataset;
+class QXVGridModel;
+} // namespace grid
+
+class TPartitaEdit1Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPartitaEdit1Frame(QWidget *parent = nullptr);
+    ~TPartitaEdit1Frame() override;
+
+    void Inizializza();
+    void AbilitaControlli(bool abilitati);
+    // Shows the window's current entry (an empty row clears the page).
+    void MostraRiga(const TRigaCorrente &riga);
+    bool AgganciaCausale(const QString &codice);
+    void AggiornaGriglieMovimenti(const QString &chiave);
+    void CalcolaQuadratura(const QString &chiave);
+    // Runs the pending timers at once (entry rows and reason).
+    void EseguiPendenti();
+    // The balance of the selected plain row's account on the F7 button.
+    void CalcolaSaldo();
+    // The selected row of the focused rows grid (VAT grid when it has the
+    // focus, plain grid otherwise): false with `vuoto` when it has no rows.
+    bool ContoMovimentoSelezionato(QString &conto, bool &vuoto) const;
+    // Closes the row queries (before the session goes).
+    void Chiudi();
+
+    const TCausale &Causale() const { return m_causale; }
+    QString CausaleBloccata() const { return m_causaleBloccata; }
+    int TipoSoggetto() const { return m_tipoSoggetto; }
+
+    TTabXForm *Sessione = nullptr;
+    TDataModuleQuadrel *DataModule = nullptr;
+
+    // Header.
+    QLineEdit *EditDataRegistrazione, *EditNRegistrazione, *EditCausale, *EditDescrizioneCausale, *EditEsercizio;
+    QLineEdit *EditTipoRegIva, *EditNRegIva, *EditAnnoCompLiqIva, *EditMeseCompLiqIva, *EditNProtocollo;
+    QLineEdit *EditDataDoc, *EditNDoc, *EditImporto, *EditImponibile, *EditPersona, *EditRagSocPersona;
+    QLineEdit *EditPagamento, *EditDescrizionePagamento, *EditDescrSuppl, *EditDivisa, *EditCambio;
+    QLineEdit *EditCodiceInterno, *EditQuadratura, *EditSegnoQuadratura;
+    QPushButton *ButtonPersona, *ButtonConsulta, *ButtonDescrSuppl, *ButtonCausale;
+    QLabel *LabelCompLiqIva, *LabelCausaleLocked;
+    QWidget *PanelScadenze;
+    // Rows.
+    QTableView *GridMovimenti1, *GridMovimenti2;
+    grid::QXVDataset *QueryMovimenti1 = nullptr, *QueryMovimenti2 = nullptr;
+    // Buttons.
+    QPushButton *ButtonCalcolaSaldo, *ButtonMovimenti1_Partitario, *ButtonMovimenti1_PartitarioGen;
+    QPushButton *ButtonScadenze, *ButtonRitenuta, *ButtonTempCodiceInterno;
+    QToolButton *ButtonCodiceInternoLock, *ButtonCausaleUnLock, *ButtonCausaleLock;
+    QPushButton *ButtonNuovo, *ButtonElimina, *ButtonEdit, *ButtonRicerche, *ButtonAggiorna, *ButtonGridOnOff;
+    QPushButton *ButtonVisualizzaDoc, *ButtonChiudi;
+    QToolButton *NavPrimo, *NavPrecedente, *NavSuccessivo, *NavUltimo;
+    QTimer TimerCodiceInterno, TimerCausale;
+
+private:
+    void codiceInternoCambiato();
+    void timerCodiceInterno();
+    void causaleCambiata();
+    void applicaCausale();
+    void consulta();
+    void descrizioneSupplementare();
+    void bloccaCausale(bool blocca);
+    TCausale m_causale;
+    int m_tipoSoggetto = 0;
+    QString m_causaleBloccata;
+    QString m_note, m_descrSuppl;
+    QString m_cliente, m_fornitore;
+    grid::QXVGridModel *m_modello1 = nullptr, *m_modello2 = nullptr;
+    QHash<QString, QWidget *> m_etichette;
+};

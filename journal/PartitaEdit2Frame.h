@@ -1,0 +1,151 @@
+#pragma once
+// The edit page "Inserimento" of the journal-entry window: the header of one
+// entry in unbound edits (which fields exist depends on the hooked
+// accounting reason), its plain rows and VAT rows in two tables, and the
+// store with every check in its order.
+//
+// Memorizza writes through the transaction it is given (the window's lock
+// transaction, which holds the entry's row lock): rows, header, the
+// withholding payment date found by the supplier check and the VAT
+// protocol number. It commits only through the protocol assignment; the
+// caller commits the rest. A refused check writes nothing and returns
+// false; a failed write raises db::Error with the message to show, and the
+// caller rolls the transaction back.
+
+#include "framework/session/TTabXForm.h"
+#include "ledger/TCausale.h"
+#include "ledger/TPNotaMov.h"
+#include "ledger/TQuadratura.h"
+
+#include <QDate>
+#include <QTimer>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TDataModuleQuadrel;
+class TRigaCorrente;
+
+namespace db {
+class Transaction;
+}
+
+class TPartitaEdit2Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPartitaEdit2Frame(QWidget *parent = nullptr);
+
+    void Inizializza();
+    void AbilitaControlli(bool abilitati);
+    void SettaPerInserimento(const QString &codiceInterno);
+    void SettaPerEditazione(const TRigaCorrente &riga);
+    bool AgganciaCausale(const QString &codice);
+    void AgganciaPagamento();
+    void CheckRitAcc();
+    bool Memorizza(const QString &codiceInterno, int modo, db::Transaction &tr);
+    // The insert or edit was given up: a pending withholding payment date
+    // is dropped.
+    void Annullato();
+    QWidget *PrimoControllo() const;
+
+    // --- rows -------------------------------------------------------------------
+    void CaricaGriglie(const QString &codiceInterno);
+    void AggiungiMovimentiSuGriglie(const TMovimenti &movimenti);
+    void OttieniMovimentiDaGriglie(TMovimenti &movimenti) const;
+    void AgganciaContoMovimenti1(int riga, const QString &codice, bool segnoMancante);
+    void AgganciaContoMovimenti2(int riga, const QString &codice);
+    void AgganciaCodIva(int riga, const QString &codice);
+    void AggiornaImposta(int riga);
+    void ModificaImposta(int riga);
+    void AggiornaQuadratura();
+    void MostraMovimenti();
+    void ImponibileAutomatico();
+    void ProtocolloManuale();
+    // Applies the column-exit rules to a cell (the grids call it when the
+    // user leaves a column; tests call it directly).
+    void UscitaColonna1(int riga, int colonna);
+    void UscitaColonna2(int riga, int colonna);
+    // The cell texts of a row table (empty rows included) for tests.
+    QString Cella1(int riga, int colonna) const;
+    QString Cella2(int riga, int colonna) const;
+    void ImpostaCella1(int riga, int colonna, const QString &testo);
+    void ImpostaCella2(int riga, int colonna, const QString &testo);
+    QString SegnoPrimoMovimento() const { return m_segnoPrimo; }
+    void EliminaRiga1(int riga);
+
+    // Columns of the plain rows and of the VAT rows.
+    enum { C1Conto, C1DareAvere, C1DescrizioneConto, C1Importo, C1Descrizione, C1Colonne };
+    enum { C2CodiceIva, C2DescrizioneIva, C2Aliquota, C2Conto, C2DareAvere, C2Imponibile, C2Imposta, C2Descrizione,
+           C2Colonne };
+
+    const TCausale &Causale() const { return m_causale; }
+    int TipoSoggetto() const { return m_tipoSoggetto; }
+    QString TestoNote() const { return m_note; }
+    void SettaTestoNote(const QString &t);
+    // The FATTRA row whose payment date the store will write (empty: none).
+    QString PagamentoRitenutaPendente() const { return m_fattRaId; }
+
+    TTabXForm *Sessione = nullptr;
+    TDataModuleQuadrel *DataModule = nullptr;
+
+    QPushButton *ButtonDataNRegistrazione, *ButtonCausale, *ButtonRegIva, *ButtonNProtocollo, *ButtonImponibile;
+    QPushButton *ButtonPersona, *ButtonEdita, *ButtonPagamento, *ButtonDescrSuppl, *ButtonMemorizza, *ButtonAnnulla;
+    QPushButton *ButtonMostraMovimenti, *ButtonCalcolaSaldo;
+    QLineEdit *EditDataRegistrazione, *EditNRegistrazione, *EditCausale, *EditDescrizioneCausale, *EditEsercizio;
+    QLineEdit *EditTipoRegIva, *EditNRegIva, *EditNProtocollo, *EditDataDoc, *EditNDoc, *EditImporto, *EditImponibile;
+    QLineEdit *EditPersona, *EditRagSocPersona, *EditPagamento, *EditDescrizionePagamento, *EditDescrSuppl;
+    QLineEdit *EditCambio, *EditAnnoCompLiqIva, *EditMeseCompLiqIva, *EditCodiceInterno, *EditQuadratura;
+    QLineEdit *EditSegnoQuadratura;
+    QComboBox *ComboDivisa;
+    QStringList ComboCodDivisa, ComboCambioDivisa;
+    QLabel *LabelCompLiqIva;
+    QWidget *PanelMostraMovimenti, *PanelMovimenti;
+    QTableWidget *GridMovimenti1, *GridMovimenti2;
+    QTimer TimerPersona, TimerPagamento;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void svuota();
+    void applicaCausale(bool decodificata);
+    void decodificaPersona();
+    void decodificaPagamento();
+    void uscitaPersona();
+    void invioPersona();
+    void cercaPersona();
+    void editaPersona();
+    void cercaCausale();
+    void cercaRegIva();
+    void cercaPagamento();
+    void dataRegistrazione();
+    void descrizioneSupplementare();
+    void divisaScelta(int i);
+    void cellaCambiata1(int riga, int colonna);
+    void cellaCambiata2(int riga, int colonna);
+    void rigaVuotaInFondo(QTableWidget *t);
+    bool rigaVuota1(int riga) const;
+    bool rigaVuota2(int riga) const;
+    void scrivi(QTableWidget *t, int riga, int colonna, const QString &testo);
+    double numero(QTableWidget *t, int riga, int colonna) const;
+    void aggiornaSegnoPrimo();
+    bool tastoGriglia1(int key, Qt::KeyboardModifiers m);
+    bool tastoGriglia2(int key, Qt::KeyboardModifiers m);
+    void saldoRiga();
+    void focus(QWidget *w);
+    bool scriviPagamentoRitenuta(db::Transaction &tr);
+
+    TCausale m_causale;
+    int m_tipoSoggetto = 0;
+    QString m_causalePrecedente, m_personaPrecedente;
+    QString m_segnoPrimo;
+    QString m_note;
+    QString m_contoErarioAcq, m_contoErarioVen;
+    int m_scrivendo = 0;
+    // Pending withholding payment date (written with the store).
+    QString m_fattRaId;
+    QDate m_fattRaDataPagamento;
+};

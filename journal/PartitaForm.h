@@ -1,0 +1,148 @@
+#pragma once
+// The journal-entry window "Gestione partita doppia": the entries of PNOTA
+// in a grid, the current entry with its rows in the view page, the edit page
+// for a new or changed entry, the search page over the entries, and the
+// ledger card of one account in place of the entry list.
+//
+// It opens three ways: by the entry point over the road's session and data
+// module (which it then frees), over a caller's accounting data module
+// (`TPartitaForm(owner, dm)`, which it never frees) and over a caller's
+// session (`CreateConSessione`: it makes and frees a data module of its own).
+// Callers that show an account's ledger card call CaricaPartitario first
+// and show the window only when it returns true; a caller that shows one
+// entry calls ImpostaRicercaRegistrazioneSingola.
+//
+// Locks and writes: "Edit X" takes the entry's row lock and keeps it until
+// the store has written header, rows, VAT protocol and withholding mark,
+// all through the lock's transaction and committed together; a new entry's
+// placeholder is locked the same way. Deleting keeps the lock through the
+// question and deletes through it.
+
+#include "framework/forms/ModuleWindow.h"
+#include "ledger/windows/TableWindow.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QTimer>
+
+class QLabel;
+class QLineEdit;
+class QCheckBox;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class TDataModuleQuadrel;
+class TFramePartitaRicerche;
+class TPartitaEdit1Frame;
+class TPartitaEdit2Frame;
+class TPaginaPartitario;
+
+namespace grid {
+class QXVDataset;
+class TQXVGrid;
+} // namespace grid
+
+class TPartitaForm : public ModuleWindow {
+    Q_OBJECT
+public:
+    enum Modo { Consultazione = 0, Inserimento = 1, Modifica = 2 };
+
+    // Over a caller's accounting data module (not owned).
+    TPartitaForm(QWidget *owner, TDataModuleQuadrel *dm);
+    // Over a caller's session: the window makes and owns its data module.
+    static TPartitaForm *CreateConSessione(QWidget *owner, TTabXForm *sessione);
+    ~TPartitaForm() override;
+
+    // --- state switches -----------------------------------------------------
+    void SettaggioInterfaccia(int modo);
+    void SettaPagina(int pagina);
+    void SettaModalitaPagina1(int modo);
+    int ModoCorrente() const { return m_modo; }
+    int Pagina() const;
+    int ModoPagina1() const { return m_modoPagina1; }
+
+    // --- list -----------------------------------------------------------------
+    void AggiornaVisualizzazione();
+    void ImpostaRicercaRegistrazioneSingola(const QString &chiave);
+    void AttivaSelezione();
+    void AnnullaSelezione();
+    void Ritorna();
+    void ChiudiRicerche();
+    TRigaCorrente RigaCorrente() const;
+    int RigheLista() const;
+    bool Posiziona(const QString &codiceInterno);
+    bool PosizionaRiga(int riga);
+    bool SelezioneAttiva() const;
+    QString DescrizioneSelezione() const;
+
+    // --- entry life ------------------------------------------------------------
+    void Nuovo();
+    void Edit();
+    void Elimina();
+    bool Memorizzazione();
+    void MemorizzaClick(); // "&Memorizza": Memorizzazione, then the instalment check
+    void Annulla();
+    bool BloccoData(const QDate &dataRegistrazione);
+    bool BloccoStampaGiornale(qint64 nRigaBollato);
+    bool BloccoChiusura(const QDate &dataRegistrazione);
+    QString ChiaveCorrente() const { return m_chiave; }
+    QDate UltimaDataRegistrazione() const { return m_ultimaData; }
+
+    // --- ledger card -----------------------------------------------------------
+    bool CaricaPartitario(const QString &conto);
+    void PartitarioCorrente(); // F8
+    void PartitarioGenerale(); // F10
+    void TornaARegistrazioni();
+    void MostraCodiceRicordato();
+
+    // Grid on and off.
+    void GridOnOff();
+
+    TDataModuleQuadrel *DataModule() const { return m_dm; }
+    TTabXForm *Sessione() const { return m_sessione; }
+
+    grid::TQXVGrid *GridPNota = nullptr;
+    grid::QXVDataset *QueryPNota = nullptr;
+    QTabWidget *NotebookPartita = nullptr, *Pagina1_NotebookEdit = nullptr, *Pagina1_NotebookGrid = nullptr;
+    TPartitaEdit1Frame *FramePartitaEdit1_1 = nullptr;
+    TPartitaEdit2Frame *FramePartitaEdit2_1 = nullptr;
+    TFramePartitaRicerche *FramePartitaRicerche1 = nullptr;
+    TPaginaPartitario *PaginaPartitario = nullptr;
+    QWidget *PanelSelezione = nullptr;
+    QLineEdit *EditSelezione = nullptr;
+    QPushButton *ButtonAnnullaSelez = nullptr;
+
+protected:
+    bool canClose() override;
+    void beforeRelease() override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void Inizializzazione();
+    QStringList TestoQuery();
+    void mostraRigaCorrente();
+    bool prendiBlocco(const QString &chiave);
+    void rilasciaBlocco();
+    bool guardie(const TRigaCorrente &riga);
+    void riapriLista(const QString &chiave);
+    void naviga(int dove);
+    bool tasto(int key);
+
+    TDataModuleQuadrel *m_dm;
+    TTabXForm *m_sessione;
+    int m_modo = Consultazione;
+    int m_modoPagina1 = 0;
+    QString m_chiave;
+    QDate m_ultimaData;
+    QDate m_dataBlocco;
+    QDate m_ultimaChiusura;
+    int m_bloccaReg = 0;
+    bool m_segnaposto = false;
+    bool m_selezioneAttiva = false;
+    int m_larghezzaGriglia = 0;
+    QWidget *m_pagina1 = nullptr, *m_ricerche = nullptr;
+    QWidget *m_pannelloRegistrazioni = nullptr, *m_pannelloGrigliaRicerche = nullptr;
+};
+
+// The entry point's window factory.
+ModuleWindow *ShowPartitaForm(QObject *dataModule, TTabXForm *sessione);

@@ -1,0 +1,147 @@
+#include "journal/Regole.h"
+
+#include "framework/session/DatabaseOpen.h"
+#include "framework/util/Utils.h"
+#include "platform/core/Formats.h"
+
+#include <cmath>
+
+namespace journal {
+
+QString GuardiaDataBlocco(const QDate &dataBlocco, const QDate &dataRegistrazione)
+{
+    if (!dataBlocco.isValid() || !dataRegistrazione.isValid() || dataRegistrazione > dataBlocco)
+        return {};
+    return QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data blocco ") +
+           dataBlocco.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+bool StampataInDefinitiva(int modo, qint64 n)
+{
+    if (n == 0)
+        return false;
+    switch (modo) {
+    case 1:
+        return n > 0 && n != 1000000;
+    case 2:
+        return n >= 1000000;
+    case 3:
+        return n > 0;
+    default:
+        return false;
+    }
+}
+
+QString GuardiaStampaGiornale(int modo, qint64 n)
+{
+    if (!StampataInDefinitiva(modo, n))
+        return {};
+    return QStringLiteral("Attenzione: la registrazione risulta già stampata in definitava nel giornale");
+}
+
+QString GuardiaChiusura(const QDate &ultimaChiusura, const QDate &dataRegistrazione)
+{
+    if (!ultimaChiusura.isValid() || !dataRegistrazione.isValid() || dataRegistrazione > ultimaChiusura)
+        return {};
+    return QStringLiteral("Attenzione: la registrazione rientra nella chiusura effettuata il ") +
+           ultimaChiusura.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+bool LeggiIntero(const QString &testo, qint64 &valore)
+{
+    bool ok = false;
+    valore = testo.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+QString CriteriRicerca::AggiungiSql(QStringList &righe, QVariantMap &params) const
+{
+    QString descrizione;
+    auto clausola = [&](const QString &riga, const QString &nome, const QVariant &valore, const QString &descr) {
+        righe << QStringLiteral("  AND") << riga;
+        params.insert(nome, valore);
+        descrizione += descr + QLatin1Char(';');
+    };
+    auto data = [&](const QString &testo, const QString &colonna) {
+        if (testo.trimmed().isEmpty())
+            return;
+        const QDate d = fmt::strToDate(testo.trimmed());
+        if (!d.isValid())
+            return;
+        clausola("  " + colonna + "=:CR_" + colonna, "CR_" + colonna, d, colonna + "=" + testo);
+    };
+    auto intero = [&](const QString &testo, const QString &colonna) {
+        qint64 n = 0;
+        if (testo.trimmed().isEmpty() || !LeggiIntero(testo, n))
+            return;
+        clausola("  " + colonna + "=:CR_" + colonna, "CR_" + colonna, n, colonna + "=" + testo.trimmed());
+    };
+    auto contiene = [&](const QString &testo, const QString &colonna) {
+        if (testo.isEmpty())
+            return;
+        clausola("  " + colonna + " CONTAINING :CR_" + colonna, "CR_" + colonna, session::ApiceAcuto(testo),
+                 colonna + " CONTAINING " + testo);
+    };
+    data(dataRegistrazione, QStringLiteral("DATAREGISTRAZIONE"));
+    intero(nRegistrazione, QStringLiteral("NREGISTRAZIONE"));
+    data(dataDocumento, QStringLiteral("DATADOCUMENTO"));
+    contiene(nDocumento, QStringLiteral("NDOCUMENTO"));
+    if (!tipoRegIva.isEmpty())
+        clausola(QStringLiteral("  TIPOREGISTROIVA=:CR_TIPOREGISTROIVA"), QStringLiteral("CR_TIPOREGISTROIVA"),
+                 tipoRegIva, "TIPOREGISTROIVA=" + tipoRegIva);
+    intero(nRegIva, QStringLiteral("NREGISTROIVA"));
+    intero(nProtocollo, QStringLiteral("NPROTOCOLLO"));
+    intero(causale, QStringLiteral("CAUSALE"));
+    contiene(descrizioneSupplementare, QStringLiteral("DESCRIZIONESUPPLEMENTARE"));
+    intero(codiceInterno, QStringLiteral("CODICEINTERNO"));
+    return descrizione;
+}
+
+QString SegnoProposto(QString &segnoPrimo)
+{
+    if (segnoPrimo.isEmpty()) {
+        segnoPrimo = QStringLiteral("D");
+        return segnoPrimo;
+    }
+    return segnoPrimo == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
+}
+
+double ImpostaDiRiga(double imponibile, double aliquota)
+{
+    return Arrotonda(2, (long double)imponibile / 100.0L * (long double)aliquota);
+}
+
+bool ImponibileDaTotale(double totale, double aliquota, double &imponibile)
+{
+    if (!(aliquota > 0.009))
+        return false;
+    imponibile = Arrotonda(2, (long double)totale / ((long double)aliquota / 100.0L + 1.0L));
+    return true;
+}
+
+bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero)
+{
+    QString t = testo.trimmed();
+    valore = 0;
+    if (t.isEmpty())
+        return vuotoZero;
+    t.replace(QLatin1Char('.'), fmt::settings().decimalSeparator);
+    bool ok = false;
+    valore = fmt::strToFloat(t, &ok);
+    if (!ok)
+        valore = 0;
+    return ok;
+}
+
+QString ImportoInTesto(double valore)
+{
+    QString t = QString::number(valore, 'f', 2);
+    if (t.endsWith(QLatin1String(".00")))
+        t.chop(3);
+    else if (t.endsWith(QLatin1Char('0')) && t.contains(QLatin1Char('.')))
+        t.chop(1);
+    t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return t;
+}
+
+} // namespace journal

@@ -1,0 +1,69 @@
+#pragma once
+// The rules of the journal-entry window that need no screen: the three
+// guards of a stored entry, the search criteria of the entry list, the side
+// proposed for a new plain row, the VAT of a row and the taxable amount
+// proposed from a total, and the text form of amounts typed with the
+// decimal comma.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace journal {
+
+// --- guards ---------------------------------------------------------------------
+// Each returns the warning that refuses the entry, or an empty text.
+
+// Block date (null: none): refused when the entry is dated on or before it.
+QString GuardiaDataBlocco(const QDate &dataBlocco, const QDate &dataRegistrazione);
+// Journal-print lock: `modo` is the setting BloccaReg (0 none, 1 journal only,
+// 2 VAT registers only, 3 both), `nRigaBollato` the entry's print mark.
+bool StampataInDefinitiva(int modo, qint64 nRigaBollato);
+QString GuardiaStampaGiornale(int modo, qint64 nRigaBollato);
+// Last year-end closing (null: none): refused when the entry is not after it.
+QString GuardiaChiusura(const QDate &ultimaChiusura, const QDate &dataRegistrazione);
+
+// --- search criteria ------------------------------------------------------------
+
+// The ten criteria of the search page as typed. Empty, non-date or
+// non-integer criteria add nothing.
+struct CriteriRicerca {
+    QString dataRegistrazione, nRegistrazione;
+    QString dataDocumento, nDocumento;
+    QString tipoRegIva, nRegIva;
+    QString nProtocollo;
+    QString causale;
+    QString descrizioneSupplementare;
+    QString codiceInterno;
+
+    // Appends "  AND" and one condition per criterion, in this order, to the
+    // statement lines; every value is a bound parameter put into `params`.
+    // Returns the description of the criteria ("" when none applies).
+    QString AggiungiSql(QStringList &righe, QVariantMap &params) const;
+};
+
+// --- rows -----------------------------------------------------------------------
+
+// The side of a plain row hooked without one: "D" for the first row (which
+// then becomes the remembered first side), the opposite of a first "D"
+// afterwards, "D" after a first row of any other side.
+QString SegnoProposto(QString &segnoPrimoMovimento);
+
+// VAT of a row: taxable / 100 x rate, rounded to the cent (halves away from
+// zero).
+double ImpostaDiRiga(double imponibile, double aliquota);
+// The taxable amount proposed from a total and a rate: total / (rate/100 + 1)
+// rounded to the cent; false (nothing proposed) for a rate up to 0.009.
+bool ImponibileDaTotale(double totale, double aliquota, double &imponibile);
+
+// Amounts typed with the decimal comma ("." taken as ","): true when the
+// text reads as a number. An empty text reads as 0 only when `vuotoZero`.
+bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero = true);
+// An amount written as a plain number with the decimal comma ("800" or "800,5").
+QString ImportoInTesto(double valore);
+
+// Integer typed as text: true when the whole (trimmed) text is one.
+bool LeggiIntero(const QString &testo, qint64 &valore);
+
+} // namespace journal

@@ -1,0 +1,80 @@
+// The demo firm's journal holds together: entries balance, protocol numbers
+// run without gaps up to each register's last number, the chart's running
+// totals are those of the journal, a customer's card shows what it owes.
+
+#include "journal/partitario/CalcolaPartitario.h"
+#include "ledger/ProgressiviPConti.h"
+#include "tests/support/DataModuleTest.h"
+
+namespace {
+
+using GiornaleDemo = qt::DataModuleTest;
+using platform::Importo;
+
+TEST_F(GiornaleDemo, EntriesBalanceAndProtocolsRunUpToTheRegisters)
+{
+    EXPECT_GE(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 15);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM (SELECT M.CODICEREGISTRAZIONE FROM PNOTAMOV M GROUP BY 1 HAVING "
+                     "SUM(IIF(M.DAREAVERE='D', 1, -1) * IIF(M.CODICEIVA IS NULL, M.IMPORTOTOTALE, M.IMPOSTA)) <> 0)")
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA P WHERE NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE "
+                     "M.CODICEREGISTRAZIONE=P.CODICEINTERNO)")
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar("SELECT GEN_ID(PNOTACODICEINTERNO, 0) FROM RDB$DATABASE").toInt(),
+              scalar("SELECT MAX(CODICEINTERNO) FROM PNOTA").toInt());
+    for (const char *registro : {"V", "A"}) {
+        SCOPED_TRACE(registro);
+        const int ultimo = scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE=? AND NUMERO=1", {registro}).toInt();
+        EXPECT_GT(ultimo, 0);
+        EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NPROTOCOLLO) FROM PNOTA WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=1",
+                         {registro})
+                      .toInt(),
+                  ultimo);
+        EXPECT_EQ(scalar("SELECT MAX(NPROTOCOLLO) FROM PNOTA WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=1", {registro})
+                      .toInt(),
+                  ultimo);
+        // The next number the journal window would give.
+        EXPECT_EQ(dm->CalcolaNumProtocolloDaRegistro(registro, "1"), ultimo + 1);
+    }
+}
+
+TEST_F(GiornaleDemo, RunningTotalsOfTheChartAreThoseOfTheJournal)
+{
+    TDataModuleQuadrel *d = dm.get();
+    TCalcoloProgrPConti calcolo(nullptr, d);
+    const QDate inizio = dm->DataUltimaChiusura().addDays(1);
+    db::Transaction tr(dm->Archivio());
+    tr.start();
+    db::Query q(dm->Archivio(), &tr, "SELECT CODICE, PROGRDARE, PROGRAVERE FROM PCONTI WHERE TIPO=3");
+    int movimentati = 0;
+    for (q.open(); !q.eof(); q.next()) {
+        TProgrPConti p;
+        p.Conto = q.asString("CODICE");
+        calcolo.Calcola(p, inizio, QDate());
+        SCOPED_TRACE(p.Conto.toStdString());
+        EXPECT_NEAR(q.asDouble("PROGRDARE"), p.TotaleDare, 0.001);
+        EXPECT_NEAR(q.asDouble("PROGRAVERE"), p.TotaleAvere, 0.001);
+        movimentati += p.TotaleDare != 0 || p.TotaleAvere != 0;
+    }
+    EXPECT_GE(movimentati, 12);
+    // A mastro holds its sottoconti.
+    EXPECT_NEAR(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE='05'").toDouble(),
+                scalar("SELECT SUM(PROGRDARE) FROM PCONTI WHERE TIPO=3 AND CODICE STARTING WITH '05'").toDouble(), 0.001);
+}
+
+TEST_F(GiornaleDemo, ACustomersCardShowsWhatItOwes)
+{
+    TCalcolaPartitario calcolo(nullptr, dm.get());
+    TPartitario p;
+    p.Conto = "05001000001";
+    calcolo.Calcola(p);
+    ASSERT_GE(p.Righe.size(), 3u);
+    EXPECT_EQ(p.TipoSoggetto, PartitarioCliente);
+    EXPECT_EQ(p.Righe.back().SaldoProg, p.TotaleDare - p.TotaleAvere);
+    EXPECT_EQ(p.Righe.back().SaldoProg, *Importo::fromCanonical("3806.4"));
+    EXPECT_EQ(p.Righe.front().ControPartita, "Merci c/vendite");
+}
+
+} // namespace

@@ -1,0 +1,483 @@
+// The journal-entry window over the demo firm: how it opens and closes, the
+// life of an entry driven headless, the store checks, the lock between two
+// users, deletion and the VAT protocol, the search, the withholding check.
+
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
+#include "journal/FinestreEsterne.h"
+#include "journal/FramePartitaRicerche.h"
+#include "journal/PartitaEdit1Frame.h"
+#include "journal/PartitaEdit2Frame.h"
+#include "journal/PartitaForm.h"
+#include "platform/core/Formats.h"
+#include "tests/support/DataModuleTest.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+class PartitaTest : public qt::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        fmt::setEntryFormats(false);
+        qt::DataModuleTest::SetUp();
+        svuotaGiornale(); // the cases write their own entries
+    }
+    std::unique_ptr<TPartitaForm> apri()
+    {
+        auto w = std::make_unique<TPartitaForm>(nullptr, dm.get());
+        w->show();
+        return w;
+    }
+    // A stored entry with two plain rows (bank to cash).
+    void registrazione(int codice, const QDate &data, int causale = 7, const QVariantList &extra = {})
+    {
+        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
+            "VALUES (?, ?, 1, 'C', ?, 100)",
+            {codice, data, causale});
+        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+            "VALUES (?, 1, '06002000001', 'D', 100, 0)",
+            {codice});
+        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+            "VALUES (?, 2, '06001000001', 'A', 100, 0)",
+            {codice});
+        Q_UNUSED(extra);
+    }
+    // New entry on the giro reason with a balanced pair of plain rows.
+    void nuovoGiroconto(TPartitaForm &w, const QString &importo = "100")
+    {
+        w.Nuovo();
+        ASSERT_EQ(w.ModoCorrente(), TPartitaForm::Inserimento);
+        auto *f = w.FramePartitaEdit2_1;
+        f->EditCausale->setText("7");
+        ASSERT_TRUE(f->AgganciaCausale("7"));
+        f->EditImporto->setText(importo);
+        f->ImpostaCella1(0, TPartitaEdit2Frame::C1Conto, "06002000001");
+        f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, importo);
+        f->ImpostaCella1(1, TPartitaEdit2Frame::C1Conto, "06001000001");
+        f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, importo);
+    }
+};
+
+TEST_F(PartitaTest, OpensOverTheCallersDataModuleAndLeavesItAliveWhenClosed)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    {
+        auto w = apri();
+        EXPECT_EQ(w->windowTitle(), "Gestione partita doppia - Utente: mario - Ditta: DEMO");
+        EXPECT_EQ(w->RigheLista(), 1);
+        EXPECT_LE(w->width(), 1366);
+        EXPECT_LE(w->height(), 720);
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_TRUE(dm->Connesso()); // the caller's data module lives on
+
+    QPointer<TPartitaForm> w = TPartitaForm::CreateConSessione(nullptr, sessione.get());
+    QPointer<QObject> proprio = w->dataModuleObject();
+    EXPECT_TRUE(w->ownsDataModule());
+    w->show();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(proprio.isNull()); // its own data module went with it
+    EXPECT_TRUE(sessione->IBDatabase1.connected());
+    delete w.data();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, ANewEntryIsStoredWithItsRowsAndTheWindowReturnsToBrowse)
+{
+    auto w = apri();
+    nuovoGiroconto(*w);
+    const QString chiave = w->ChiaveCorrente();
+    // The placeholder holds its day's number from the start.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave.toInt()}).toInt(), 1);
+    script.expectMessage("Memorizzare o annullare le modifiche in corso");
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(w->FramePartitaEdit2_1->Cella1(0, TPartitaEdit2Frame::C1DareAvere), "D");
+    EXPECT_EQ(w->FramePartitaEdit2_1->Cella1(1, TPartitaEdit2Frame::C1DareAvere), "A");
+    EXPECT_EQ(w->FramePartitaEdit2_1->Cella1(0, TPartitaEdit2Frame::C1DescrizioneConto), "Cassa contanti");
+    EXPECT_EQ(w->FramePartitaEdit2_1->EditQuadratura->text(), "0,00");
+
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Consultazione);
+    EXPECT_EQ(scalar("SELECT CAUSALE FROM PNOTA WHERE CODICEINTERNO=?", {chiave.toInt()}).toInt(), 7);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?", {chiave.toInt()}).toDouble(), 100);
+    EXPECT_EQ(scalar("SELECT LIST(NRIGA || CONTO || DAREAVERE, ' ') FROM (SELECT * FROM PNOTAMOV WHERE "
+                     "CODICEREGISTRAZIONE=? ORDER BY NRIGA)",
+                     {chiave.toInt()})
+                  .toString(),
+              "106002000001D 206001000001A");
+    EXPECT_EQ(w->RigaCorrente().testo("CODICEINTERNO"), chiave);
+    // The lock ended with the store: another user can now change the entry.
+    EXPECT_TRUE(sqlAltro("UPDATE PNOTA SET IMPORTO=IMPORTO WHERE CODICEINTERNO=?", {chiave.toInt()}));
+    EXPECT_TRUE(w->close());
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, CancelRemovesThePlaceholderInInsertAndWritesNothingInEdit)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    auto w = apri();
+    nuovoGiroconto(*w);
+    const int chiave = w->ChiaveCorrente().toInt();
+    w->Annulla();
+    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Consultazione);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 0);
+
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditImporto->setText("555");
+    w->Annulla();
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=900").toDouble(), 100);
+    EXPECT_TRUE(sqlAltro("UPDATE PNOTA SET IMPORTO=IMPORTO WHERE CODICEINTERNO=900"));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, EditHoldsTheLockUntilTheStoreHasWrittenAndRefusesAnEntryHeldElsewhere)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    EXPECT_FALSE(sqlAltro("UPDATE PNOTA SET IMPORTO=1 WHERE CODICEINTERNO=900"));
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditImporto->setText("250");
+    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, "250");
+    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "250");
+    // A refused check keeps the lock while the user corrects.
+    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "200");
+    script.expectMessage("Attenzione: quadratura non nulla");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_FALSE(sqlAltro("UPDATE PNOTA SET IMPORTO=1 WHERE CODICEINTERNO=900"));
+    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "250");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=900").toDouble(), 250);
+    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(IMPORTOTOTALE) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=900").toDouble(), 500);
+    EXPECT_TRUE(sqlAltro("UPDATE PNOTA SET IMPORTO=IMPORTO WHERE CODICEINTERNO=900"));
+
+    // The other user holds the entry: edit and delete are refused.
+    ASSERT_TRUE(altro().CheckLockPNota("900", true));
+    script.expectMessage("Attenzione: la registrazione selezionata è in uso da parte di un altro utente");
+    w->Edit();
+    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Consultazione);
+    script.expectMessage("Attenzione: la registrazione selezionata è in uso da parte di un altro utente");
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=900").toInt(), 1);
+    altro().CheckLockPNota(QString(), false);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, AStoreWhoseHeaderIsGoneFailsAndLeavesNoOrphanRows)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    auto w = apri();
+    nuovoGiroconto(*w);
+    const int chiave = w->ChiaveCorrente().toInt();
+    // The placeholder disappears behind the window's back (the lock is on a
+    // row that is gone once the other transaction commits its delete).
+    dm->CheckLockPNota(QString(), false);
+    sql("DELETE FROM PNOTA WHERE CODICEINTERNO=?", {chiave});
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati:");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toInt(), 0);
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
+{
+    sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'AbilitaBloccoData', '1')");
+    sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'DataLimiteBlocco', '31/01/2024')");
+    auto w = apri();
+    auto *f = w->FramePartitaEdit2_1;
+    struct Caso {
+        const char *nome;
+        std::function<void()> guasta;
+        QString messaggio;
+    } casi[] = {
+        {"block date", [f] { f->EditDataRegistrazione->setText("31/01/2024"); },
+         "Attenzione: la registrazione presenta una data precedente alla data blocco 31/01/2024"},
+        {"closing", [f] { f->EditDataRegistrazione->setText("31/12/2023"); },
+         "Attenzione: la registrazione presenta una data precedente alla data blocco"},
+        {"year", [f] { f->EditAnnoCompLiqIva->setText("24"); },
+         "Attenzione: specificare un anno di competenza valido per la liquidazione IVA"},
+        {"month", [f] { f->EditMeseCompLiqIva->setText("3"); },
+         "Attenzione: specificare un mese di competenza valido per la liquidazione IVA"},
+        {"amount", [f] { f->EditImporto->setText("1x"); },
+         "Attenzione: non è stato impostato un valore numerico valido per importo"},
+        {"zero amount", [f] { f->EditImporto->setText("0"); }, "Attenzione: è necessario impostare un importo non nullo"},
+        {"empty amount", [f] { f->EditImporto->clear(); }, "Attenzione: è necessario impostare un importo"},
+        {"sign", [f] { f->ImpostaCella1(1, TPartitaEdit2Frame::C1DareAvere, "X"); },
+         "Attenzione: manca un segno nei movimenti"},
+        {"account", [f] { f->ImpostaCella1(2, TPartitaEdit2Frame::C1Descrizione, "solo descrizione"); },
+         "Attenzione: manca un conto nei movimenti"},
+        {"balance", [f] { f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "100,01"); },
+         "Attenzione: quadratura non nulla"},
+    };
+    for (const Caso &c : casi) {
+        nuovoGiroconto(*w);
+        f->EditDataRegistrazione->setText("15/05/2024");
+        c.guasta();
+        script.expectMessage(c.messaggio);
+        EXPECT_FALSE(w->Memorizzazione()) << c.nome;
+        EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento) << c.nome;
+        w->Annulla();
+        EXPECT_TRUE(script.clean()) << c.nome << ": " << script.failures().join("\n").toStdString();
+        script.reset();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+
+    // A sign typed in lower case is stored upper case; a difference below
+    // a thousandth passes.
+    nuovoGiroconto(*w);
+    f->EditDataRegistrazione->setText("15/05/2024");
+    f->ImpostaCella1(0, TPartitaEdit2Frame::C1DareAvere, "d");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(scalar("SELECT DAREAVERE FROM PNOTAMOV WHERE NRIGA=1").toString(), "D");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, ASalesInvoiceGetsItsRowsFromTheReasonAndItsProtocolAndDeletingItGivesTheNumberBack)
+{
+    auto w = apri();
+    w->Nuovo();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditCausale->setText("1");
+    ASSERT_TRUE(f->AgganciaCausale("1"));
+    EXPECT_FALSE(f->EditCausale->isEnabled()); // a hooked reason stays
+    EXPECT_EQ(f->EditTipoRegIva->text(), "V");
+    f->EditDataRegistrazione->setText("10/05/2025");
+    f->EditDataDoc->setText("10/05/2025");
+    f->EditNDoc->setText("15");
+    f->EditPersona->setText("C001");
+    f->EditImporto->setText("122");
+    f->ImponibileAutomatico();
+    EXPECT_EQ(f->EditImponibile->text(), "100");
+    script.expectMessage("Generazione movimenti previsti dalla causale");
+    f->MostraMovimenti();
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    const int chiave = w->ChiaveCorrente().toInt();
+    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toString(), "C001");
+
+    // An older entry of the previous year holding its year's last number:
+    // deleting it leaves the counter of the current year alone.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
+        "NREGISTROIVA, NPROTOCOLLO) VALUES (800, '2024-12-20', 1, 'P', 7, 'V', 1, 9)");
+    w->AggiornaVisualizzazione();
+    ASSERT_TRUE(w->Posiziona("800"));
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=800").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+
+    // The entry holding the last number of the current year: No keeps it,
+    // Yes deletes it and gives the number back.
+    ASSERT_TRUE(w->Posiziona(QString::number(chiave)));
+    script.expectMessage("verrà decrementato il progressivo N. Protocollo", ui::No);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 1);
+    script.expectMessage("verrà decrementato il progressivo N. Protocollo", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, DeletingAnEntryThatIsNotTheLastProtocolWarnsOfTheGap)
+{
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
+        "NREGISTROIVA, NPROTOCOLLO) VALUES (801, '2024-02-01', 1, 'C', 2, 'A', 1, 1)");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
+        "NREGISTROIVA, NPROTOCOLLO) VALUES (802, '2024-02-02', 1, 'C', 2, 'A', 1, 2)");
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=2 WHERE CODICE='A' AND NUMERO=1");
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("801"));
+    script.expectMessage("non è l'ultima nella sequenza dei protocolli", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=801").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1").toInt(), 2);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
+{
+    registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
+    sql("UPDATE PNOTA SET NRIGABOLLATO=1000000 WHERE CODICEINTERNO=900");
+    sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'BloccaReg', '2')");
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("900"));
+    script.expectMessage("Attenzione: la registrazione risulta già stampata in definitava nel giornale");
+    w->Edit();
+    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Consultazione);
+    EXPECT_TRUE(sqlAltro("UPDATE PNOTA SET NRIGABOLLATO=0 WHERE CODICEINTERNO=900")); // lock released
+    w->AggiornaVisualizzazione();
+    script.expectMessage("Attenzione: la registrazione rientra nella chiusura effettuata il 31/12/2023");
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=900").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, SingleEntrySelectionAndItsCancellation)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    registrazione(901, QDate(2024, 5, 3));
+    auto w = apri();
+    w->ImpostaRicercaRegistrazioneSingola("901");
+    EXPECT_TRUE(w->PanelSelezione->isVisible());
+    EXPECT_EQ(w->RigheLista(), 1);
+    EXPECT_EQ(w->DescrizioneSelezione(), "CODICEINTERNO=901;");
+    w->ImpostaRicercaRegistrazioneSingola("12345");
+    EXPECT_EQ(w->RigheLista(), 0);
+    w->AnnullaSelezione();
+    EXPECT_FALSE(w->PanelSelezione->isVisible());
+    EXPECT_EQ(w->RigheLista(), 2);
+
+    // The search page shows the same grid; "Ritorna" brings it back.
+    ASSERT_TRUE(w->Posiziona("901"));
+    w->SettaPagina(1);
+    EXPECT_TRUE(w->NotebookPartita->currentWidget()->isAncestorOf(w->GridPNota));
+    w->FramePartitaRicerche1->EditNRegistrazione->setText("1");
+    w->AttivaSelezione();
+    EXPECT_EQ(w->RigheLista(), 2);
+    w->Ritorna();
+    EXPECT_EQ(w->Pagina(), 0);
+    EXPECT_TRUE(w->NotebookPartita->currentWidget()->isAncestorOf(w->GridPNota));
+
+    // A new entry stored under a selection drops it so it can be located.
+    nuovoGiroconto(*w);
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_FALSE(w->SelezioneAttiva());
+    EXPECT_EQ(w->RigheLista(), 3);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, ManualProtocolMustBeAFreeWholeNumber)
+{
+    auto w = apri();
+    w->Nuovo();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditCausale->setText("2");
+    ASSERT_TRUE(f->AgganciaCausale("2"));
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO) "
+        "VALUES (700, CURRENT_DATE, 'A', 1, 4)");
+    script.expectInput({"abc"})
+        .expectMessage("il numero protocollo deve essere un numero intero")
+        .expectInput({""})
+        .expectMessage("Inserire un numero protocollo")
+        .expectInput({"4"})
+        .expectMessage("Attenzione: il numero protocollo inserito è già stato assegnato")
+        .expectInput({"5"});
+    f->ProtocolloManuale();
+    EXPECT_EQ(f->EditNProtocollo->text(), "5");
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, ManualVatChangeIsMarkedAndKeptFromTheAutomaticOne)
+{
+    auto w = apri();
+    w->Nuovo();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditCausale->setText("7");
+    ASSERT_TRUE(f->AgganciaCausale("7"));
+    f->ImpostaCella2(0, TPartitaEdit2Frame::C2Imponibile, "1000");
+    f->ImpostaCella2(0, TPartitaEdit2Frame::C2CodiceIva, "22");
+    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2Imposta), "220,00");
+    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2DescrizioneIva), "IVA 22%");
+    script.expectInput({"220.01"}).expectMessage("Confermare modifica imposta?", ui::Yes);
+    f->ModificaImposta(0);
+    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2Imposta), "220,01");
+    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2Descrizione), "Arrotondata imposta");
+    script.expectMessage("l'imposta non viene aggiornata");
+    f->ImpostaCella2(0, TPartitaEdit2Frame::C2Imponibile, "2000");
+    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2Imposta), "220,01");
+    script.expectInput({"-1"}).expectMessage("Impostare un valore numerico valido (positivo)").expectInput({"440"})
+        .expectMessage("Confermare modifica imposta?", ui::Yes);
+    f->ModificaImposta(0);
+    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2Descrizione), "");
+    // Unknown code: "***" and no VAT; code 0 changes nothing.
+    f->ImpostaCella2(1, TPartitaEdit2Frame::C2Imponibile, "50");
+    f->ImpostaCella2(1, TPartitaEdit2Frame::C2CodiceIva, "99");
+    EXPECT_EQ(f->Cella2(1, TPartitaEdit2Frame::C2DescrizioneIva), "***");
+    EXPECT_EQ(f->Cella2(1, TPartitaEdit2Frame::C2Imposta), "0,00");
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, SupplierPaymentWithWithholdingProposesTheAmountAndWritesThePaymentDateWithTheStore)
+{
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, TOTALEFATTURA, IMPORTORITENUTA, "
+        "IMPORTOENASARCO) VALUES (1, '2024-04-30', '12/A', 'F002', 1, 1000, 200, 0)");
+    auto w = apri();
+    auto pagamento = [&](const QString &importo) {
+        w->Nuovo();
+        auto *f = w->FramePartitaEdit2_1;
+        f->EditCausale->setText("6");
+        EXPECT_TRUE(f->AgganciaCausale("6"));
+        f->EditDataRegistrazione->setText("20/05/2024");
+        f->EditDataDoc->setText("30/04/2024");
+        f->EditNDoc->setText("12/A");
+        f->EditImporto->setText(importo);
+        f->EditPersona->setText("F002");
+        f->CheckRitAcc();
+        return f;
+    };
+    script.expectMessage("l'importo da pagare per la fattura: 12/A del 30/04/2024 è di 800,00 euro");
+    auto *f = pagamento("");
+    EXPECT_EQ(f->EditImporto->text(), "800");
+    // Cancelling leaves the withholding archive as it was.
+    w->Annulla();
+    EXPECT_TRUE(scalar("SELECT DATAPAGAMENTO FROM FATTRA WHERE ID=1").isNull());
+    EXPECT_UI_CLEAN(script);
+
+    script.expectMessage("NON è corretto; dallo scadenzario risulta essere di 800,00 euro");
+    f = pagamento("750");
+    EXPECT_EQ(f->EditImporto->text(), "750");
+    w->Annulla();
+
+    script.expectMessage("l'importo pagato per la fattura: 12/A del 30/04/2024 è corretto");
+    f = pagamento("800");
+    script.expectMessage("Generazione movimenti previsti dalla causale");
+    f->MostraMovimenti();
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT DATAPAGAMENTO FROM FATTRA WHERE ID=1").toDate(), QDate(2024, 5, 20));
+    EXPECT_EQ(scalar("SELECT DATASCADENZAVERS FROM FATTRA WHERE ID=1").toDate(), QDate(2024, 6, 16));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, WindowsOfLaterSubsystemsSayWhenTheyAreNotAvailable)
+{
+    auto w = apri();
+    w->Nuovo();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditCausale->setText("1");
+    ASSERT_TRUE(f->AgganciaCausale("1"));
+    script.expectMessage("Funzione non disponibile in questa installazione");
+    f->ButtonEdita->click();
+    // Registered: the picker's choice reaches the subject edit.
+    journal::finestraSoggetto().Scegli = [](QWidget *, TDataModuleQuadrel *, bool fornitore, const QString &,
+                                            bool &esiste, QString &scelto) {
+        esiste = true;
+        scelto = fornitore ? "F001" : "C002";
+        return true;
+    };
+    f->ButtonEdita->click();
+    EXPECT_EQ(f->EditPersona->text(), "C002");
+    EXPECT_EQ(f->EditPagamento->text(), "1"); // the customer's payment terms
+    journal::finestraSoggetto() = {};
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The rules of the journal-entry window that need no screen: the three
+// guards, the side proposal, the VAT of a row, the proposed taxable amount
+// and the search criteria.
+
+#include "journal/PaginaPartitario.h"
+#include "journal/Regole.h"
+#include "platform/core/Formats.h"
+
+#include <gtest/gtest.h>
+
+using namespace journal;
+
+namespace {
+QDate d(int y, int m, int g) { return QDate(y, m, g); }
+}
+
+TEST(GuardieTest, BlockDateAndClosingRefuseTheDayItselfAndBefore)
+{
+    struct Caso {
+        QDate limite, registrazione;
+        bool rifiutata;
+    } casi[] = {
+        {QDate(), d(2024, 1, 1), false},
+        {d(2024, 3, 31), d(2024, 3, 30), true},
+        {d(2024, 3, 31), d(2024, 3, 31), true},
+        {d(2024, 3, 31), d(2024, 4, 1), false},
+    };
+    for (const Caso &c : casi) {
+        EXPECT_EQ(!GuardiaDataBlocco(c.limite, c.registrazione).isEmpty(), c.rifiutata) << c.registrazione.toString().toStdString();
+        EXPECT_EQ(!GuardiaChiusura(c.limite, c.registrazione).isEmpty(), c.rifiutata);
+    }
+    EXPECT_EQ(GuardiaDataBlocco(d(2024, 3, 31), d(2024, 3, 1)),
+              "Attenzione: la registrazione presenta una data precedente alla data blocco 31/03/2024");
+    EXPECT_EQ(GuardiaChiusura(d(2023, 12, 31), d(2023, 6, 1)),
+              "Attenzione: la registrazione rientra nella chiusura effettuata il 31/12/2023");
+}
+
+TEST(GuardieTest, JournalPrintLockByMode)
+{
+    struct Caso {
+        int modo;
+        qint64 n;
+        bool stampata;
+    } casi[] = {
+        {0, 5, false},        {1, 0, false},       {1, 5, true},         {1, 1000000, false},
+        {1, 1000001, true},   {2, 5, false},       {2, 1000000, true},   {2, 2000000, true},
+        {3, 1, true},         {3, 1000000, true},  {3, 0, false},        {7, 5, false},
+    };
+    for (const Caso &c : casi)
+        EXPECT_EQ(StampataInDefinitiva(c.modo, c.n), c.stampata) << c.modo << " " << c.n;
+    EXPECT_EQ(GuardiaStampaGiornale(3, 4), "Attenzione: la registrazione risulta già stampata in definitava nel giornale");
+}
+
+TEST(RigheTest, SideProposalFollowsTheFirstRow)
+{
+    QString primo;
+    EXPECT_EQ(SegnoProposto(primo), "D"); // first row
+    EXPECT_EQ(primo, "D");
+    EXPECT_EQ(SegnoProposto(primo), "A");
+    EXPECT_EQ(SegnoProposto(primo), "A");
+    primo = "A";
+    EXPECT_EQ(SegnoProposto(primo), "D");
+    EXPECT_EQ(primo, "A");
+}
+
+TEST(RigheTest, VatOfARowAndTheProposedTaxableAmount)
+{
+    struct Iva {
+        double imponibile, aliquota, imposta;
+    } iva[] = {{1000, 22, 220}, {0.05, 10, 0.01}, {0.25, 10, 0.03}, {-0.25, 10, -0.03}, {33.33, 4, 1.33}, {100, 0, 0}};
+    for (const Iva &c : iva)
+        EXPECT_DOUBLE_EQ(ImpostaDiRiga(c.imponibile, c.aliquota), c.imposta) << c.imponibile;
+
+    double imponibile = -1;
+    EXPECT_TRUE(ImponibileDaTotale(122, 22, imponibile));
+    EXPECT_DOUBLE_EQ(imponibile, 100);
+    EXPECT_TRUE(ImponibileDaTotale(100, 22, imponibile));
+    EXPECT_DOUBLE_EQ(imponibile, 81.97);
+    imponibile = -1;
+    EXPECT_FALSE(ImponibileDaTotale(122, 0, imponibile));
+    EXPECT_FALSE(ImponibileDaTotale(122, 0.009, imponibile));
+    EXPECT_DOUBLE_EQ(imponibile, -1);
+}
+
+TEST(RigheTest, AmountsTypedWithTheDecimalComma)
+{
+    fmt::setEntryFormats(false);
+    double v = 0;
+    EXPECT_TRUE(LeggiImporto("122,5", v));
+    EXPECT_DOUBLE_EQ(v, 122.5);
+    EXPECT_TRUE(LeggiImporto("122.5", v)); // "." taken as ","
+    EXPECT_DOUBLE_EQ(v, 122.5);
+    EXPECT_TRUE(LeggiImporto("", v));
+    EXPECT_DOUBLE_EQ(v, 0);
+    EXPECT_FALSE(LeggiImporto("", v, false));
+    EXPECT_FALSE(LeggiImporto("12a", v));
+    EXPECT_EQ(ImportoInTesto(800), "800");
+    EXPECT_EQ(ImportoInTesto(800.5), "800,5");
+    EXPECT_EQ(ImportoInTesto(81.97), "81,97");
+}
+
+TEST(RicercaTest, CriteriaBecomeBoundConditionsInTheirOrder)
+{
+    fmt::setEntryFormats(false);
+    CriteriRicerca c;
+    c.dataRegistrazione = "13/12/2020";
+    c.nRegistrazione = "3";
+    c.nDocumento = "A'1";
+    c.tipoRegIva = "V";
+    c.nRegIva = "1";
+    c.causale = "x"; // not an integer: nothing
+    c.codiceInterno = "42";
+    QStringList righe{"WHERE", "  CODICEINTERNO IS NOT NULL"};
+    QVariantMap p;
+    const QString descr = c.AggiungiSql(righe, p);
+    EXPECT_EQ(righe, QStringList({"WHERE", "  CODICEINTERNO IS NOT NULL", "  AND",
+                                  "  DATAREGISTRAZIONE=:CR_DATAREGISTRAZIONE", "  AND",
+                                  "  NREGISTRAZIONE=:CR_NREGISTRAZIONE", "  AND", "  NDOCUMENTO CONTAINING :CR_NDOCUMENTO",
+                                  "  AND", "  TIPOREGISTROIVA=:CR_TIPOREGISTROIVA", "  AND",
+                                  "  NREGISTROIVA=:CR_NREGISTROIVA", "  AND", "  CODICEINTERNO=:CR_CODICEINTERNO"}));
+    EXPECT_EQ(p.value("CR_DATAREGISTRAZIONE").toDate(), QDate(2020, 12, 13));
+    EXPECT_EQ(p.value("CR_NDOCUMENTO").toString(), QString::fromUtf8("A´1"));
+    EXPECT_EQ(p.value("CR_CODICEINTERNO").toLongLong(), 42);
+    EXPECT_EQ(descr, QString::fromUtf8("DATAREGISTRAZIONE=13/12/2020;NREGISTRAZIONE=3;NDOCUMENTO CONTAINING A'1;"
+                                       "TIPOREGISTROIVA=V;NREGISTROIVA=1;CODICEINTERNO=42;"));
+
+    CriteriRicerca sbagliata;
+    sbagliata.dataRegistrazione = "12/13/2020"; // month 13: ignored
+    QStringList r2;
+    QVariantMap p2;
+    EXPECT_TRUE(sbagliata.AggiungiSql(r2, p2).isEmpty());
+    EXPECT_TRUE(r2.isEmpty());
+}
+
+TEST(PartitarioTest, BalanceColumnByTheSetting)
+{
+    struct Caso {
+        double dare, avere;
+        bool maggiore;
+        QString saldoDare, saldoAvere;
+    } casi[] = {
+        {100, 250, false, "        150,00", ""},
+        {100, 250, true, "", "        150,00"},
+        {300, 100, false, "", "        200,00"},
+        {300, 100, true, "        200,00", ""},
+        {100, 100, false, "", ""},
+        {100, 100, true, "", ""},
+    };
+    fmt::setEntryFormats(false);
+    for (const Caso &c : casi) {
+        QString sd, sa;
+        SaldoPartitario(c.dare, c.avere, c.maggiore, sd, sa);
+        EXPECT_EQ(sd, c.saldoDare);
+        EXPECT_EQ(sa, c.saldoAvere);
+    }
+    EXPECT_EQ(Importo14(1234567890.5), "1.234.567.890,");
+}
