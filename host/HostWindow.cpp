@@ -18,6 +18,7 @@
 namespace host {
 
 using EntryPoint = int (*)(int, int);
+using Disponibile = int (*)(int);
 
 namespace {
 const QString kTitolo = QStringLiteral("Quadrel - Contabilità generale");
@@ -38,6 +39,7 @@ HostWindow::HostWindow(const QString &libraryPath, int user, const QString &home
 {
     setWindowTitle(kTitolo + QStringLiteral(" - Utente %1").arg(user));
     m_chiamata = [this](const entry::FunctionInfo &f, int u) { return chiamaLibreria(f, u); };
+    m_disponibile = [this](const entry::FunctionInfo &f) { return disponibileNellaLibreria(f); };
     auto *central = new QWidget(this);
     auto *lay = new QVBoxLayout(central);
     auto *hint = new QLabel(QStringLiteral("Scegliere una funzione (doppio clic o Invio)."), central);
@@ -91,7 +93,7 @@ void HostWindow::aggiornaElenco()
             for (const entry::FunctionInfo &f : entry::functions()) {
                 if (f.ordinal != ordinal)
                     continue;
-                const bool disponibile = entry::hasWindow(f.function);
+                const bool disponibile = m_disponibile(f);
                 const QString caption = QString::fromUtf8(f.caption);
                 it->setText(0, disponibile ? caption : caption + QStringLiteral(" (non disponibile)"));
                 it->setData(0, Qt::UserRole + 1, disponibile);
@@ -127,6 +129,19 @@ bool HostWindow::loadLibrary()
     return true;
 }
 
+bool HostWindow::disponibileNellaLibreria(const entry::FunctionInfo &f)
+{
+    // Asked quietly: a library that cannot be loaded is reported when a
+    // function is called, and a library without the question has every
+    // function.
+    if (!m_handle)
+        m_handle = dlopen(m_libraryPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle)
+        return true;
+    auto fn = reinterpret_cast<Disponibile>(dlsym(m_handle, "QuadrelFunzioneDisponibile"));
+    return !fn || fn(f.ordinal) != 0;
+}
+
 bool HostWindow::chiamaLibreria(const entry::FunctionInfo &f, int user)
 {
     if (!loadLibrary())
@@ -147,7 +162,7 @@ bool HostWindow::callByName(const QString &exportName)
         if (exportName != QString::fromUtf8(f.exportName))
             continue;
         const QString caption = QString::fromUtf8(f.caption);
-        if (!entry::hasWindow(f.function)) {
+        if (!m_disponibile(f)) {
             // Said at once and whole, in a message the user must close.
             m_esito = Esito::NonDisponibile;
             const QString testo =

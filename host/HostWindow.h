@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/entry/EntryRoad.h"
+#include "module/FunctionTable.h"
 
 #include <QMainWindow>
 
@@ -35,6 +35,9 @@ public:
     // Returns false when the entry point cannot be reached.
     using Chiamata = std::function<bool(const entry::FunctionInfo &, int user)>;
     void setChiamata(Chiamata c) { m_chiamata = std::move(c); }
+    // Whether a function has a window; by default the library is asked.
+    using Disponibilita = std::function<bool(const entry::FunctionInfo &)>;
+    void setDisponibilita(Disponibilita d) { m_disponibile = std::move(d); }
 
     // The list of functions (for tests).
     QTreeWidget *elenco() const { return m_tree; }
@@ -44,6 +47,7 @@ public:
 private:
     void open(QTreeWidgetItem *item);
     bool loadLibrary();
+    bool disponibileNellaLibreria(const entry::FunctionInfo &f);
     bool chiamaLibreria(const entry::FunctionInfo &f, int user);
     void stato(const QString &testo);
     QString m_libraryPath;
@@ -53,6 +57,7 @@ private:
     QTreeWidget *m_tree = nullptr;
     QLabel *m_stato = nullptr;
     Chiamata m_chiamata;
+    Disponibilita m_disponibile;
     Esito m_esito = Esito::Errore;
     QString m_messaggio;
 };

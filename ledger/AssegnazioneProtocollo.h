@@ -2,11 +2,13 @@
 // Registration and VAT protocol numbers read from PNOTA, and the assignment
 // of a VAT protocol number to a stored entry.
 //
-// The assignment is serialised per register: the numbers of one register
-// and year are the highest in use plus one and run without gaps. A ticket
-// generator (GENSUPPNPROTOCOLLOPNOTA) still tells an assignment that another
-// one started meanwhile; it then runs again, where the entry's own earlier
-// number does not count, up to a bounded number of passes.
+// The assignment is serialised per register through the register's row of
+// PROTOCOLLOASSEGNAZIONE (taken by an update in a waiting transaction, so
+// that concurrent assignments queue up): the numbers of one register and
+// year are the highest in use plus one and run without gaps or duplicates.
+// A ticket generator (GENSUPPNPROTOCOLLOPNOTA) still tells an assignment
+// that another one started meanwhile; it then runs again, where the entry's
+// own earlier number does not count, up to a bounded number of passes.
 
 #include "platform/db/Database.h"
 
@@ -24,6 +26,9 @@ qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data);
 // key other than 0 is left out of the count.
 qint64 NProtocolloSuccessivo(db::Database &archivio, const QString &tipoRegistro, const QString &numeroRegistro,
                              int anno, qint64 escludiCodiceInterno = 0);
+// The same in a read-committed transaction of the caller.
+qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &readCommitted, const QString &tipoRegistro,
+                             const QString &numeroRegistro, int anno, qint64 escludiCodiceInterno = 0);
 
 class AssegnazioneProtocollo {
 public:
@@ -47,6 +52,7 @@ private:
     db::Transaction &m_principale;
     db::Transaction &m_tr;
     qint64 biglietto(int incremento);
+    void prendiTurno(db::Transaction &turno, const QString &tipo, const QString &numero);
 };
 
 } // namespace ledger

@@ -35,6 +35,12 @@ qint64 NProtocolloSuccessivo(db::Database &archivio, const QString &tipoRegistro
 {
     db::Transaction tr(archivio, db::TransactionParams::readCommitted());
     tr.start();
+    return NProtocolloSuccessivo(archivio, tr, tipoRegistro, numeroRegistro, anno, escludiCodiceInterno);
+}
+
+qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &tr, const QString &tipoRegistro,
+                             const QString &numeroRegistro, int anno, qint64 escludiCodiceInterno)
+{
     // The year as a date range, so that the register index serves it.
     db::Query q(archivio, &tr,
                 "SELECT\n"
@@ -100,35 +106,48 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
         throw db::Error(QStringLiteral("Registrazione non trovata"));
     const int anno = (data.isValid() ? data : QDate::currentDate()).year();
 
-    // Only one assignment per register at a time: a pending insert of the
-    // register's key in a waiting transaction, undone at the end, holds
-    // back the others until this one has committed its number.
-    db::TransactionParams tp;
-    tp.wait = true;
+    // Only one assignment per register at a time: the register's row of
+    // PROTOCOLLOASSEGNAZIONE is updated (to itself) in a waiting transaction
+    // that stays open until the number is committed and is then rolled back,
+    // so that the others wait for it in turn. An update of an existing row,
+    // not an insert: waiters on a pending insert that is undone can all
+    // stall, waiters on an update are let go one by one.
+    db::TransactionParams tp = db::TransactionParams::readCommitted(true);
     tp.lockTimeout = AttesaSecondi;
     db::Transaction turno(m_db, tp);
     qint64 n = 0;
+    try {
+        prendiTurno(turno, tipo, numero);
+    } catch (const db::Error &e) {
+        if (turno.active())
+            turno.rollback();
+        throw erroreInterno(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:"), e);
+    }
     for (int passaggio = 0;; ++passaggio) {
-        if (passaggio > MassimoRipetizioni)
+        if (passaggio > MassimoRipetizioni) {
+            turno.rollback();
             throw db::Error(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:") + "\r"
                             + QStringLiteral("altre assegnazioni contemporanee hanno impedito di completarla dopo "
                                              "%1 tentativi.")
                                   .arg(MassimoRipetizioni + 1));
-        // 3. Ticket.
+        }
+        // 3. Ticket, drawn within the register's turn: it still tells this
+        // assignment that another one (of another register, or of a program
+        // that does not take the turn) started meanwhile.
         const qint64 t1 = biglietto(1);
         if (Osservatore)
             Osservatore(Punto::BigliettoPreso, passaggio);
         try {
-            if (!turno.active()) {
-                turno.start();
-                db::Query l(m_db, &turno,
-                            "INSERT INTO PROTOCOLLOASSEGNAZIONE(TIPOREGISTROIVA,NREGISTROIVA) VALUES(:TIPO,:NUMERO)");
-                l.bind("TIPO", tipo);
-                l.bind("NUMERO", numero);
-                l.exec();
-            }
-            // 4-5. The number, without the entry's own earlier one.
-            n = NProtocolloSuccessivo(m_db, tipo, numero, anno, chiave);
+            // 4-5. The number, without the entry's own earlier one. A
+            // repeated pass that finds the number it already committed has
+            // nothing to change: what happened meanwhile was not on this
+            // register.
+            const qint64 prima = n;
+            // Read in the turn's transaction (read committed): it sees every
+            // number committed so far.
+            n = NProtocolloSuccessivo(m_db, turno, tipo, numero, anno, chiave);
+            if (passaggio > 0 && n == prima)
+                break;
             db::Query u(m_db, &m_tr, "UPDATE PNOTA SET\nNPROTOCOLLO=:NPROTOCOLLO\nWHERE\n  CODICEINTERNO=:CODICE");
             u.bind("NPROTOCOLLO", n);
             u.bind("CODICE", chiave);
@@ -149,11 +168,12 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
             break;
     }
 
-    // 8. The register's last number, still within this register's turn, so
-    // that also after a repeated pass the number written is the latest one.
-    // It is written in a short transaction of its own: the caller's one may
-    // predate the commit of the previous assignment on the register and
-    // would then meet an update conflict on the register's row.
+    // 8. The register's last number, still within the register's turn, in
+    // a short transaction of its own. (Not in the caller's transaction: that
+    // one may predate the commit of the previous assignment on the register
+    // and would then meet an update conflict on the register's row. Not in
+    // the turn's: the turn ends with a rollback, which lets the next waiter
+    // go on, where a commit would give it an update conflict.)
     try {
         if (aggiornaRegistro) {
             db::TransactionParams rp = db::TransactionParams::readCommitted(true);
@@ -174,6 +194,43 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     }
     turno.rollback();
     return int(n);
+}
+
+void AssegnazioneProtocollo::prendiTurno(db::Transaction &turno, const QString &tipo, const QString &numero)
+{
+    for (int tentativo = 0;; ++tentativo) {
+        turno.start();
+        db::Query l(m_db, &turno,
+                    "UPDATE PROTOCOLLOASSEGNAZIONE SET\n  NREGISTROIVA=NREGISTROIVA\nWHERE\n  TIPOREGISTROIVA=:TIPO\n"
+                    "  AND\n  NREGISTROIVA=:NUMERO");
+        l.bind("TIPO", tipo);
+        l.bind("NUMERO", numero);
+        l.exec();
+        if (l.rowsAffected() == 1)
+            return;
+        if (tentativo > 0)
+            throw db::Error(QStringLiteral("il turno del registro %1 %2 non si trova").arg(tipo, numero));
+        // The register's first assignment on this archive: its row is added
+        // and committed at once (a register the schema did not know yet).
+        // Another assignment adding it at the same moment makes this insert
+        // fail on the key once that one has committed: the row is there.
+        db::TransactionParams cp = db::TransactionParams::readCommitted(true);
+        cp.lockTimeout = AttesaSecondi;
+        db::Transaction crea(m_db, cp);
+        crea.start();
+        try {
+            db::Query i(m_db, &crea,
+                        "INSERT INTO PROTOCOLLOASSEGNAZIONE(TIPOREGISTROIVA,NREGISTROIVA) VALUES(:TIPO,:NUMERO)");
+            i.bind("TIPO", tipo);
+            i.bind("NUMERO", numero);
+            i.exec();
+            crea.commit();
+        } catch (const db::Error &e) {
+            crea.rollback();
+            if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
+                throw;
+        }
+    }
 }
 
 } // namespace ledger

@@ -9,8 +9,26 @@ for p in $PKGS; do
 done
 if [ -n "$missing" ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  # The Firebird server package would start a system service of its own
+  # and ask for an administrator password: nothing is started (a policy
+  # that denies service starts during the install, removed afterwards) and
+  # no question is asked. The tests start their own server processes.
+  POLICY=/usr/sbin/policy-rc.d
+  own_policy=""
+  if [ ! -e "$POLICY" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$POLICY" >/dev/null
+    $SUDO chmod 755 "$POLICY"
+    own_policy=1
+  fi
+  cleanup_policy() {
+    if [ -n "$own_policy" ]; then $SUDO rm -f "$POLICY"; fi
+    own_policy=""
+  }
+  trap cleanup_policy EXIT
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q $missing
+  cleanup_policy
+  trap - EXIT
 fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # Hits across checkouts in different folders (CI clones anew each time).

@@ -34,6 +34,8 @@ QString TRigaCorrente::testo(const QString &colonna) const
     const QVariant v = valore(colonna);
     if (v.isNull() || !v.isValid())
         return {};
+    if (v.typeId() == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>().toString();
     switch (v.typeId()) {
     case QMetaType::QDate:
         return fmt::dateToStr(v.toDate());
@@ -292,7 +294,7 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
     NotebookEdit->addTab(paginaScorrevole(f2), QStringLiteral("Inserimento"));
     Divisore->addWidget(NotebookEdit);
 
-    Query = new grid::QXVDataset(m_sessione->IBDatabase1, &m_sessione->IBTransaction1, this);
+    Query = new grid::QXVDataset(m_sessione->IBDatabase1, m_lettura ? m_lettura : &m_sessione->IBTransaction1, this);
     Griglia = new grid::TQXVGrid(Divisore);
     Griglia->setObjectName("Grid" + m_imp.tabella);
     Divisore->addWidget(Griglia);
@@ -381,6 +383,8 @@ void TTabellaForm::DimensioniIniziali()
     Divisore->setSizes({pagine, std::max(0, altezza - margini - pagine)});
     setPrimoRiquadro(pagine);
 }
+
+db::Transaction &TTabellaForm::TransazioneLettura() { return m_lettura ? *m_lettura : m_sessione->IBTransaction1; }
 
 QStringList TTabellaForm::TestoQuery() const
 {
@@ -503,7 +507,7 @@ void TTabellaForm::AggiornaVisualizzazione()
     if (RigheQuery() > 0)
         chiave = ChiaveDiRiga(RigaCorrente());
     Query->close();
-    m_sessione->IBTransaction1.restart();
+    TransazioneLettura().restart();
     Query->open();
     if (!chiave.isEmpty())
         Posiziona(chiave);
@@ -682,7 +686,7 @@ void TTabellaForm::Nuovo()
     if (!ChiediNuovaChiave(chiave))
         return;
     m_chiave = chiave;
-    {
+    if (!RigaNuovaGiaInserita()) {
         Scrittura w(m_sessione->IBDatabase1);
         QString errore;
         if (!InserisciSegnaposto(w.tr, errore)) {
@@ -791,7 +795,7 @@ void TTabellaForm::Elimina()
         return;
     }
     Query->close();
-    m_sessione->IBTransaction1.restart();
+    TransazioneLettura().restart();
     Query->open();
     if (!PosizionaRiga(riga))
         PosizionaRiga(RigheQuery() - 1);
@@ -836,7 +840,7 @@ void TTabellaForm::Duplica()
         return;
     }
     Query->close();
-    m_sessione->IBTransaction1.restart();
+    TransazioneLettura().restart();
     Query->open();
     Posiziona(nuova);
 }
@@ -922,7 +926,7 @@ bool TTabellaForm::Memorizzazione()
         return false;
     }
     Query->close();
-    m_sessione->IBTransaction1.restart();
+    TransazioneLettura().restart();
     Query->open();
     Posiziona(m_chiave);
     SettaggioInterfaccia(Consultazione);

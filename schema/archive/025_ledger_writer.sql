@@ -7,9 +7,11 @@ CREATE DESCENDING INDEX PNOTA_DATA_NREGISTRAZIONE ON PNOTA (DATAREGISTRAZIONE, N
 -- Protocol numbers per register and year.
 CREATE DESCENDING INDEX PNOTA_REGISTRO_NPROTOCOLLO ON PNOTA (TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO);
 
--- Turn of the protocol assignment: an assignment holds a pending insert of
--- its register's key until its number is committed, so that assignments on
--- one register run one after the other. Rows are never committed.
+-- Turn of the protocol assignment: one row per VAT register. An assignment
+-- updates its register's row (to itself) in a waiting transaction and keeps
+-- it until its number is committed, so that assignments on one register run
+-- one after the other. A register's row is added, and committed at once, by
+-- its first assignment when it is not there yet.
 CREATE TABLE PROTOCOLLOASSEGNAZIONE (
   TIPOREGISTROIVA VARCHAR(1) NOT NULL,
   NREGISTROIVA    SMALLINT NOT NULL,

@@ -3,7 +3,7 @@
 // The test walks the window table, so a window registered later is covered
 // as soon as it is registered.
 
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 #include "framework/forms/ModuleWindow.h"
 #include "framework/grid/TQXVGrid.h"
 #include "tests/support/TestSupport.h"

@@ -2,7 +2,7 @@
 // window appeared; a function without a window says so in a message; a
 // function whose window could not open (no archive) is not called opened.
 
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 #include "framework/forms/ModuleWindow.h"
 #include "host/HostWindow.h"
 #include "tests/support/TestSupport.h"
@@ -16,12 +16,17 @@ class HostFeedbackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host = std::make_unique<host::HostWindow>(QStringLiteral("libQuadrel.so"), 1, inst.folder());
-        // The test's own copy of the module stands in for the loaded library.
+        // No library at that path: the test's own copy of the module stands
+        // in for it, both to call a function and to tell whether it has a
+        // window.
+        host = std::make_unique<host::HostWindow>(inst.folder() + QStringLiteral("/nessuna/libQuadrel.so"), 1,
+                                                  inst.folder());
         host->setChiamata([](const entry::FunctionInfo &f, int user) {
             entry::run(f.function, user, f.ordinal);
             return true;
         });
+        host->setDisponibilita([](const entry::FunctionInfo &f) { return entry::hasWindow(f.function); });
+        host->aggiornaElenco();
     }
     void TearDown() override
     {

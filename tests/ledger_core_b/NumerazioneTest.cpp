@@ -2,7 +2,9 @@
 #include "platform/core/Formats.h"
 #include "tests/ledger_core_b/Fixture.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <future>
 #include <thread>
 
@@ -75,10 +77,10 @@ TEST_F(Numerazione, AssignmentWritesTheNumberAndOptionallyTheRegister)
     }
 }
 
-// Two attachments assign on the same register at the same time: the first
-// sees the second's ticket and runs again without counting its own number;
-// the two entries end with 1 and 2.
-TEST_F(Numerazione, OverlappingAssignmentsOnTwoAttachmentsLeaveNoGap)
+// Two attachments assign on the same register at the same time: the second
+// waits for the first one's turn before it draws its ticket, so that the
+// first runs once and the two entries end with 1 and 2.
+TEST_F(Numerazione, AssignmentsOnOneRegisterTakeTurns)
 {
     registrazione(1, QDate(2024, 4, 1), {}, "V", 1, 0);
     registrazione(2, QDate(2024, 4, 1), {}, "V", 1, 0);
@@ -86,9 +88,10 @@ TEST_F(Numerazione, OverlappingAssignmentsOnTwoAttachmentsLeaveNoGap)
     db::Transaction principaleA(a), trA(a);
     ledger::AssegnazioneProtocollo primo(a, principaleA, trA);
 
-    std::promise<void> bigliettoSecondo;
+    std::atomic<bool> bigliettoSecondo{false};
     std::future<int> risultatoSecondo;
     int passaggiPrimo = 0;
+    bool secondoAttendeva = false;
     primo.Osservatore = [&](ledger::AssegnazioneProtocollo::Punto p, int passaggio) {
         passaggiPrimo = passaggio + 1;
         if (p != ledger::AssegnazioneProtocollo::Punto::NumeroScritto || passaggio != 0)
@@ -100,39 +103,95 @@ TEST_F(Numerazione, OverlappingAssignmentsOnTwoAttachmentsLeaveNoGap)
             b.connect(cp);
             db::Transaction principaleB(b), trB(b);
             ledger::AssegnazioneProtocollo secondo(b, principaleB, trB);
-            secondo.Osservatore = [&](ledger::AssegnazioneProtocollo::Punto q, int k) {
-                if (q == ledger::AssegnazioneProtocollo::Punto::BigliettoPreso && k == 0)
-                    bigliettoSecondo.set_value();
+            secondo.Osservatore = [&](ledger::AssegnazioneProtocollo::Punto q, int) {
+                if (q == ledger::AssegnazioneProtocollo::Punto::BigliettoPreso)
+                    bigliettoSecondo = true;
             };
             const int n = secondo.Assegna("2", true);
             trB.commit();
             b.disconnect();
             return n;
         });
-        bigliettoSecondo.get_future().wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        secondoAttendeva = !bigliettoSecondo;
     };
     const int n1 = primo.Assegna("1", true);
     const int n2 = risultatoSecondo.get();
-    EXPECT_EQ(passaggiPrimo, 2);
+    EXPECT_TRUE(secondoAttendeva);
+    EXPECT_EQ(passaggiPrimo, 1);
     EXPECT_EQ(n1, 1);
     EXPECT_EQ(n2, 2);
     EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "1,2");
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 2);
 }
 
+// A ticket drawn meanwhile makes the assignment look again. When nothing
+// changed on its register (the other assignment was on another one) it keeps
+// its number; when a program that does not take the turn wrote the same
+// number meanwhile, it takes the next one.
+TEST_F(Numerazione, ATicketDrawnMeanwhileMakesTheAssignmentLookAgain)
+{
+    registrazione(1, QDate(2024, 4, 1), {}, "V", 1, 0);
+    registrazione(2, QDate(2024, 4, 1), {}, "V", 1, 0);
+    registrazione(3, QDate(2024, 4, 1), {}, "V", 1, 0);
+    db::Database &a = dm->Archivio();
+    db::Transaction principale(a), tr(a);
+    for (bool stessoNumero : {false, true}) {
+        ledger::AssegnazioneProtocollo ass(a, principale, tr);
+        int biglietti = 0, scritti = 0;
+        ass.Osservatore = [&](ledger::AssegnazioneProtocollo::Punto p, int passaggio) {
+            if (p == ledger::AssegnazioneProtocollo::Punto::BigliettoPreso) {
+                ++biglietti;
+                return;
+            }
+            ++scritti;
+            if (passaggio != 0)
+                return;
+            auto altro = std::make_unique<db::Database>();
+            db::ConnectParams cp;
+            cp.database = inst->archivePath();
+            altro->connect(cp);
+            altro->nextGeneratorValue("GENSUPPNPROTOCOLLOPNOTA");
+            if (stessoNumero)
+                altro->execute("UPDATE PNOTA SET NPROTOCOLLO=2 WHERE CODICEINTERNO=3");
+            altro->disconnect();
+        };
+        const int n = ass.Assegna(stessoNumero ? "2" : "1", true);
+        EXPECT_EQ(biglietti, 2) << stessoNumero;
+        if (!stessoNumero) {
+            EXPECT_EQ(n, 1);
+            EXPECT_EQ(scritti, 1);
+        } else {
+            EXPECT_EQ(n, 3);
+            EXPECT_EQ(scritti, 2);
+        }
+    }
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "1,2,3");
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 3);
+}
+
 TEST_F(Numerazione, EndlessInterferenceStopsWithAClearError)
 {
     registrazione(1, QDate(2024, 4, 1), {}, "V", 1, 0);
+    registrazione(2, QDate(2024, 4, 1), {}, "V", 1, 0);
     db::Database &a = dm->Archivio();
     db::Transaction principale(a), tr(a);
     ledger::AssegnazioneProtocollo ass(a, principale, tr);
     int passaggi = 0;
+    // After each pass another program writes the same number on another
+    // entry of the register and draws a ticket.
     ass.Osservatore = [&](ledger::AssegnazioneProtocollo::Punto p, int) {
-        if (p == ledger::AssegnazioneProtocollo::Punto::NumeroScritto) {
-            ++passaggi;
-            a.nextGeneratorValue("GENSUPPNPROTOCOLLOPNOTA");
-        }
+        if (p != ledger::AssegnazioneProtocollo::Punto::NumeroScritto)
+            return;
+        ++passaggi;
+        db::Database altro;
+        db::ConnectParams cp;
+        cp.database = inst->archivePath();
+        altro.connect(cp);
+        altro.execute("UPDATE PNOTA SET NPROTOCOLLO=(SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=1) "
+                      "WHERE CODICEINTERNO=2");
+        altro.nextGeneratorValue("GENSUPPNPROTOCOLLOPNOTA");
+        altro.disconnect();
     };
     try {
         ass.Assegna("1", true);
@@ -142,8 +201,12 @@ TEST_F(Numerazione, EndlessInterferenceStopsWithAClearError)
             << e.message().toStdString();
     }
     EXPECT_EQ(passaggi, ledger::AssegnazioneProtocollo::MassimoRipetizioni + 1);
-    // Every pass wrote the same number.
-    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=1").toInt(), 1);
+    // The register's last number was not written; the turn was let go.
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 0);
+    registrazione(3, QDate(2024, 4, 1), {}, "V", 1, 0);
+    db::Transaction principale2(a), tr2(a);
+    ledger::AssegnazioneProtocollo dopo(a, principale2, tr2);
+    EXPECT_GT(dopo.Assegna("3", true), 0);
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+// Several users on one archive through a real Firebird server: protocol
+// numbering under contention and row locks between users.
+
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/ScrittoriProtocollo.h"
+#include "tests/support/TestSupport.h"
+
+#include "ledger/AssegnazioneProtocollo.h"
+
+#include <memory>
+
+namespace {
+
+class ServerArchive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<qt::FirebirdServer>();
+        ASSERT_TRUE(server->running()) << server->error().toStdString();
+        path = qt::copyTemplateForServer(*server, "demo", "archivio.fdb");
+        db = attach();
+    }
+    std::unique_ptr<db::Database> attach()
+    {
+        auto d = std::make_unique<db::Database>();
+        db::ConnectParams cp;
+        cp.database = server->remote(path);
+        cp.user = qt::FirebirdServer::user();
+        cp.password = qt::FirebirdServer::password();
+        d->connect(cp);
+        return d;
+    }
+    QVariant scalar(const QString &sql)
+    {
+        db::Transaction t(*db, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(*db, &t, sql);
+        return q.scalar();
+    }
+    qt::ParametriScrittori parametri(int scrittori, int perScrittore)
+    {
+        qt::ParametriScrittori p;
+        p.database = server->remote(path);
+        p.user = qt::FirebirdServer::user();
+        p.password = qt::FirebirdServer::password();
+        p.scrittori = scrittori;
+        p.perScrittore = perScrittore;
+        return p;
+    }
+    std::unique_ptr<qt::FirebirdServer> server;
+    QString path;
+    std::unique_ptr<db::Database> db;
+};
+
+// N writers on one register and year at once: every registration gets a
+// number, the numbers run 1..total without gaps or duplicates, nobody fails
+// and nobody waits longer than the others need.
+TEST_F(ServerArchive, ProtocolNumbersHoldUnderContention)
+{
+    int totale = 0;
+    for (int scrittori : {2, 4, 8}) {
+        SCOPED_TRACE(scrittori);
+        const int perScrittore = 12;
+        const qt::EsitoScrittori e = qt::scriviInParallelo(parametri(scrittori, perScrittore));
+        totale += scrittori * perScrittore;
+        EXPECT_TRUE(e.errori.isEmpty()) << e.errori.join("\n").toStdString();
+        EXPECT_EQ(e.numerate, scrittori * perScrittore);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=1 "
+                         "AND NPROTOCOLLO IS NULL")
+                      .toInt(),
+                  0);
+        EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NPROTOCOLLO) FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=1")
+                      .toInt(),
+                  totale);
+        EXPECT_EQ(scalar("SELECT MIN(NPROTOCOLLO) FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=1").toInt(), 1);
+        EXPECT_EQ(scalar("SELECT MAX(NPROTOCOLLO) FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=1").toInt(),
+                  totale);
+        EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), totale);
+        // Bounded: far below the lock timeout of the turn.
+        EXPECT_LT(e.attesaMassimaMs, 10000.0);
+    }
+}
+
+// A register that has no row of its own in the turn table yet (added after
+// the archive was made) gets it on its first assignments, also when several
+// writers start on it at the same moment.
+TEST_F(ServerArchive, FirstAssignmentsOfANewRegisterAtOnce)
+{
+    {
+        db::Transaction t(*db);
+        t.start();
+        db::Query q(*db, &t, "INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 7, 'Nuovo')");
+        q.exec();
+        db::Query d(*db, &t, "DELETE FROM PROTOCOLLOASSEGNAZIONE WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=7");
+        d.exec();
+        t.commit();
+    }
+    qt::ParametriScrittori p = parametri(8, 3);
+    p.numeroRegistro = 7;
+    const qt::EsitoScrittori e = qt::scriviInParallelo(p);
+    EXPECT_TRUE(e.errori.isEmpty()) << e.errori.join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NPROTOCOLLO) FROM PNOTA WHERE NREGISTROIVA=7").toInt(), 24);
+    EXPECT_EQ(scalar("SELECT MAX(NPROTOCOLLO) FROM PNOTA WHERE NREGISTROIVA=7").toInt(), 24);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROTOCOLLOASSEGNAZIONE WHERE NREGISTROIVA=7").toInt(), 1);
+}
+
+// Two users and a row lock: the second user's no-wait lock on a row the
+// first holds fails at once as a lock conflict; once the first lets go, the
+// second takes it.
+TEST_F(ServerArchive, RowLockOfOneUserStopsTheOther)
+{
+    auto secondo = attach();
+    auto lock = [](db::Database &d, db::Transaction &t) {
+        t.start();
+        db::Query q(d, &t, "UPDATE PCONTI SET CODICE=CODICE WHERE CODICE='01001000001'");
+        q.exec();
+        return q.rowsAffected();
+    };
+    db::Transaction a(*db, db::TransactionParams::concurrencyNoWait());
+    db::Transaction b(*secondo, db::TransactionParams::concurrencyNoWait());
+    ASSERT_EQ(lock(*db, a), 1);
+    try {
+        lock(*secondo, b);
+        ADD_FAILURE() << "the second user took a row the first one holds";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+    }
+    b.rollback();
+    a.rollback();
+    EXPECT_EQ(lock(*secondo, b), 1);
+    b.rollback();
+}
+
+} // namespace
