@@ -11,6 +11,7 @@
 #include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
@@ -796,7 +797,7 @@ void TPartitaForm::Elimina()
     db::Transaction *tr = m_dm->TransactionLockPNota.get();
     QString fase = QStringLiteral("Errore interno durante l'eliminazione:\r");
     try {
-        tr->start();
+        db::WriteScope scrittura(*tr);
         db::Query m(m_sessione->IBDatabase1, tr,
                     QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
         m.bind("CODICE", m_chiave.toLongLong());
@@ -818,10 +819,8 @@ void TPartitaForm::Elimina()
             r.bind("PROT", protocollo.toLongLong());
             r.exec();
         }
-        tr->commit();
+        scrittura.commit();
     } catch (const db::Error &e) {
-        if (tr->active())
-            ui::guard([tr] { tr->rollback(); });
         ui::error(fase + (e.isLockConflict() ? MsgInUsoPNota : e.message()));
         return;
     }

@@ -10,7 +10,9 @@
 #include "ledger/windows/IniFtIntForm.h"
 #include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
+#include "journal/FinestreEsterne.h"
 #include "journal/PartitaForm.h"
+#include "journal/partitario/StPartForm.h"
 
 namespace entry {
 
@@ -35,6 +37,7 @@ void registerAllWindows()
     registerWindow(Function::CauPagF, ShowCauPagFForm);
     registerWindow(Function::IniFtInt, ShowIniFtIntForm);
     registerWindow(Function::Partita, ShowPartitaForm);
+    journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
 }
 
 } // namespace entry

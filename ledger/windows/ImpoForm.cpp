@@ -8,6 +8,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRSottoContoForm.h"
 #include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QButtonGroup>
@@ -972,9 +973,9 @@ bool TImpoForm::Memorizza()
     db::Database &archivio = m_dm->Archivio();
     // All the settings or none: one transaction of the window's own, so that
     // a failure halfway leaves every stored setting as it was.
-    db::Transaction tr(archivio, db::TransactionParams::concurrencyNoWait());
     try {
-        tr.start();
+        db::WriteScope scrittura(archivio, db::TransactionParams::concurrencyNoWait());
+        db::Transaction &tr = scrittura.transaction();
         db::Query conta(archivio, &tr, QStringLiteral("SELECT COUNT(*) FROM TABX WHERE (NOME = ?)"));
         db::Query aggiorna(archivio, &tr, QStringLiteral("UPDATE TABX SET TESTO = ? WHERE (NOME = ?)"));
         db::Query inserisci(archivio, &tr,
@@ -995,14 +996,8 @@ bool TImpoForm::Memorizza()
                 inserisci.exec();
             }
         }
-        tr.commit();
+        scrittura.commit();
     } catch (const db::Error &e) {
-        if (tr.active()) {
-            try {
-                tr.rollback();
-            } catch (const db::Error &) {
-            }
-        }
         ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati:") + QLatin1Char('\n') + e.message());
         return false;
     }

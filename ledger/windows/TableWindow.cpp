@@ -7,6 +7,7 @@
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
@@ -195,10 +196,7 @@ namespace {
 
 // A short write transaction of its own: no wait, so a row held by another
 // user fails at once with a lock conflict.
-struct Scrittura {
-    db::Transaction tr;
-    explicit Scrittura(db::Database &d) : tr(d, db::TransactionParams::concurrencyNoWait()) { tr.start(); }
-};
+db::TransactionParams senzaAttesa() { return db::TransactionParams::concurrencyNoWait(); }
 
 QString rigaMancante(const QString &descrizioneChiave)
 {
@@ -659,8 +657,8 @@ bool TTabellaForm::InserisciSegnaposto(db::Transaction &tr, QString &errore)
 bool TTabellaForm::EliminaSegnaposto(QString &errore)
 {
     try {
-        Scrittura w(m_sessione->IBDatabase1);
-        db::Query q(m_sessione->IBDatabase1, &w.tr,
+        db::WriteScope w(m_sessione->IBDatabase1, senzaAttesa());
+        db::Query q(m_sessione->IBDatabase1, &w.transaction(),
                     "DELETE FROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave());
         {
             int k = 0;
@@ -668,7 +666,7 @@ bool TTabellaForm::EliminaSegnaposto(QString &errore)
                 q.bind(k++, v);
         }
         q.exec();
-        w.tr.commit();
+        w.commit();
         m_segnaposto = false;
         return true;
     } catch (const db::Error &e) {
@@ -687,14 +685,14 @@ void TTabellaForm::Nuovo()
         return;
     m_chiave = chiave;
     if (!RigaNuovaGiaInserita()) {
-        Scrittura w(m_sessione->IBDatabase1);
+        db::WriteScope w(m_sessione->IBDatabase1, senzaAttesa());
         QString errore;
-        if (!InserisciSegnaposto(w.tr, errore)) {
+        if (!InserisciSegnaposto(w.transaction(), errore)) {
             ui::error(m_imp.msgErroreInserimento + QLatin1Char('\n') + errore);
             return;
         }
         try {
-            w.tr.commit();
+            w.commit();
         } catch (const db::Error &e) {
             ui::error(m_imp.msgErroreInserimento + QLatin1Char('\n') + e.message());
             return;
@@ -776,7 +774,7 @@ void TTabellaForm::Elimina()
     try {
         if (!tr)
             throw db::Error(QStringLiteral("Archivio non connesso"));
-        tr->start();
+        db::WriteScope scrittura(*tr);
         db::Query q(m_sessione->IBDatabase1, tr,
                     "DELETE FROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave());
         {
@@ -787,10 +785,8 @@ void TTabellaForm::Elimina()
         q.exec();
         if (q.rowsAffected() != 1)
             throw db::Error(rigaMancante(DescrizioneChiave(m_chiave)));
-        tr->commit();
+        scrittura.commit();
     } catch (const db::Error &e) {
-        if (tr && tr->active())
-            ui::guard([tr] { tr->rollback(); });
         ui::error(QStringLiteral("Errore interno durante l'eliminazione:\n") + e.message());
         return;
     }
@@ -822,8 +818,8 @@ void TTabellaForm::Duplica()
     m_chiave = nuova;
     const QStringList colonne = ColonneDuplicazione();
     try {
-        Scrittura w(m_sessione->IBDatabase1);
-        db::Query q(m_sessione->IBDatabase1, &w.tr,
+        db::WriteScope w(m_sessione->IBDatabase1, senzaAttesa());
+        db::Query q(m_sessione->IBDatabase1, &w.transaction(),
                     "INSERT INTO " + m_imp.tabella + " (\n  " + m_imp.colonnaChiave + ",\n  " +
                         colonne.join(",\n  ") + ")\nSELECT\n  " +
                         (m_imp.chiaveNumerica ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("CAST(? AS VARCHAR(100))")) +
@@ -834,7 +830,7 @@ void TTabellaForm::Duplica()
         q.exec();
         if (q.rowsAffected() != 1)
             throw db::Error(rigaMancante(DescrizioneChiave(origine)));
-        w.tr.commit();
+        w.commit();
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante la duplicazione nuovo record:\n") + e.message());
         return;
@@ -892,11 +888,11 @@ bool TTabellaForm::Memorizzazione()
     try {
         if (!tr)
             throw db::Error(QStringLiteral("Archivio non connesso"));
-        if (!tr->active()) {
-            // The lock was lost (a failed write before): take it again.
-            if (!Blocca(m_chiave, true))
-                throw db::Error(TestoInUso());
-        }
+        const bool bloccoPerso = !tr->active();
+        db::WriteScope scrittura(*tr);
+        // The lock was lost (a failed write before): take it again.
+        if (bloccoPerso && !Blocca(m_chiave, true))
+            throw db::Error(TestoInUso());
         if (m_stato == Inserimento && !m_segnaposto) {
             // A failed write removed the placeholder: the row goes in again
             // with this store.
@@ -905,11 +901,9 @@ bool TTabellaForm::Memorizzazione()
                 throw db::Error(errore);
         }
         EseguiAssegnazioni(*tr, valori);
-        tr->commit(); // the write is done: the lock ends with it
+        scrittura.commit(); // the write is done: the lock ends with it
         m_segnaposto = false;
     } catch (const db::Error &e) {
-        if (tr && tr->active())
-            ui::guard([tr] { tr->rollback(); });
         // A conflict here means another user changed or deleted the row.
         QString msg = QStringLiteral("Errore interno durante il salvataggio dei dati:\n") +
                       (e.isLockConflict() ? MsgInUso : e.message());
