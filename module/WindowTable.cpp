@@ -11,7 +11,9 @@
 #include "ledger/windows/IniFtIntForm.h"
 #include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
+#include "journal/FinestreEsterne.h"
 #include "journal/PartitaForm.h"
+#include "journal/partitario/StPartForm.h"
 
 namespace entry {
 
@@ -36,6 +38,7 @@ void registerAllWindows()
     registerWindow(Function::CauPagF, ShowCauPagFForm);
     registerWindow(Function::IniFtInt, ShowIniFtIntForm);
     registerWindow(Function::Partita, ShowPartitaForm);
+    journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
     registerJournalHooks();
 }
 
