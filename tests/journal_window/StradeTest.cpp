@@ -55,6 +55,14 @@ protected:
         fmt::setEntryFormats(false);
         qt::DataModuleTest::SetUp();
         entry::registerJournalHooks();
+        // No VAT code of these purchases is reverse charge.
+        impostazione("CodIVAAcqReverse", "");
+    }
+    // A company setting, whatever the demo firm holds.
+    void impostazione(const QString &nome, const QString &valore)
+    {
+        sql("DELETE FROM TABX WHERE NOME=?", {nome});
+        sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)", {nome, valore});
     }
     void TearDown() override
     {
@@ -449,7 +457,7 @@ TEST_F(StradeTest, WithholdingShowsTheInvoicesRecordOrComputesAndStoresIt)
     }
     // A method other than 0 and 1 leaves the fees at 0.
     sql("DELETE FROM FATTRA");
-    sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'MetodoComponesiRitAcc', '2')");
+    impostazione("MetodoComponesiRitAcc", "2");
     sql("DELETE FROM FATTURECAR");
     w->Ritenuta();
     EXPECT_DOUBLE_EQ(scalar("SELECT COMPENSI FROM FATTRA").toDouble(), 0);
@@ -475,8 +483,8 @@ protected:
         svuotaGiornale();
         sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO) VALUES (20, 'Bolla doganale', 0)");
         sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO) VALUES (21, 'Giro bolla doganale', 0)");
-        for (const auto &[nome, valore] : {std::pair{"CausaleBolleDoga", "20"}, std::pair{"CausaleGiroBolleDoga", "21"}})
-            sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)", {nome, valore});
+        impostazione("CausaleBolleDoga", "20");
+        impostazione("CausaleGiroBolleDoga", "21");
     }
     // A customs bill: a VAT row first, then plain rows of the given amounts
     // (Dare, Avere, ...).
