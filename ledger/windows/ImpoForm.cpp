@@ -9,6 +9,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRSottoContoForm.h"
 #include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QButtonGroup>
@@ -189,9 +190,9 @@ TImpoForm::TImpoForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     for (int i = 0; i < NotebookImpo->count(); ++i)
         if (auto *a = qobject_cast<QScrollArea *>(NotebookImpo->widget(i)))
             pagine = pagine.expandedTo(a->widget()->sizeHint());
+    // The pages scroll where a laptop screen is shorter than they are.
     QSize voluto = QSize(pagine.width() + 40, pagine.height() + 70).expandedTo(QSize(920, 640));
-    if (QScreen *schermo = screen())
-        voluto = voluto.boundedTo(schermo->availableGeometry().size());
+    voluto = voluto.boundedTo(QSize(LarghezzaMassima, AltezzaMassima - AltezzaTitolo));
     resize(voluto);
     Inizializzazione();
 }
@@ -331,6 +332,13 @@ TImpoForm::BoxCodice &TImpoForm::RigaBox(QGridLayout *griglia, int riga, const Q
     box.Descrizione = new QLineEdit;
     box.Descrizione->setReadOnly(true);
     box.Descrizione->setFocusPolicy(Qt::NoFocus);
+    // Wide enough for an account's or a reason's description; a longer one
+    // shows from its start.
+    box.Descrizione->setMinimumWidth(box.Descrizione->fontMetrics().averageCharWidth() * 40 + 14);
+    connect(box.Descrizione, &QLineEdit::textChanged, box.Descrizione, [d = box.Descrizione] {
+        d->setCursorPosition(0);
+        d->setToolTip(d->text());
+    });
     box.Pulsante = new QPushButton(didascalia);
     box.Pulsante->setFocusPolicy(Qt::NoFocus);
     box.Pulsante->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px;"));
@@ -981,20 +989,13 @@ bool TImpoForm::Memorizza()
     // All the settings or none: one transaction of the window's own, so that
     // a failure halfway leaves every stored setting as it was. Each setting
     // is stored as the session stores it.
-    db::Transaction tr(archivio, db::TransactionParams::concurrencyNoWait());
     try {
-        tr.start();
-        session::ImpostazioniTabX impostazioni(archivio, tr);
+        db::WriteScope scrittura(archivio, db::TransactionParams::concurrencyNoWait());
+        session::ImpostazioniTabX impostazioni(archivio, scrittura.transaction());
         for (const auto &[chiave, valore] : valori)
             impostazioni.scrivi(chiave, valore, false);
-        tr.commit();
+        scrittura.commit();
     } catch (const db::Error &e) {
-        if (tr.active()) {
-            try {
-                tr.rollback();
-            } catch (const db::Error &) {
-            }
-        }
         ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati:") + QLatin1Char('\n') + e.message());
         return false;
     }
