@@ -13,6 +13,7 @@
 #include "journal/FinestreEsterne.h"
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
+#include "journal/partitario/StPartMultiForm.h"
 
 namespace entry {
 
@@ -38,6 +39,7 @@ void registerAllWindows()
     registerWindow(Function::IniFtInt, ShowIniFtIntForm);
     registerWindow(Function::Partita, ShowPartitaForm);
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
+    registerWindow(Function::StPartMulti, ShowStPartMultiForm);
 }
 
 } // namespace entry

@@ -155,12 +155,13 @@ double Document::footerHeight(const Values &row, const Values &vars, int page) c
     return h;
 }
 
-double Document::headerHeight(const Values &vars, int page) const
+// Header lines see the fields of the first row printed on their page (the
+// section's empty row when the page has none).
+double Document::headerHeight(const Values &firstRow, const Values &vars, int page) const
 {
-    static const Values none;
     double h = 0;
     for (const auto &l : m_def.table.header)
-        h += lineHeight(l, none, vars, page);
+        h += lineHeight(l, firstRow, vars, page);
     return h;
 }
 
@@ -180,7 +181,6 @@ void Document::layout()
         }
         return;
     }
-    static const Values none;
     for (int s = 0; s < int(m_sections.size()); ++s) {
         const SectionData &sec = m_sections[size_t(s)];
         Page page;
@@ -192,14 +192,14 @@ void Document::layout()
         const double top = m_def.table.rect.top();
         const double bottom = m_def.table.rect.bottom();
         const int n = int(m_pages.size()) + 1;
-        double y = top + headerHeight(sec.vars, n);
+        double y = top + headerHeight(sec.rows.empty() ? sec.emptyRow : sec.rows.front(), sec.vars, n);
         for (int r = 0; r < int(sec.rows.size()); ++r) {
             double h = bodyHeight(sec.rows[size_t(r)], sec.vars, int(m_pages.size()) + 1);
             if (y + h > bottom && !page.rows.empty()) {
                 m_pages.push_back(page);
                 page = Page{};
                 page.section = s;
-                y = top + headerHeight(sec.vars, int(m_pages.size()) + 1);
+                y = top + headerHeight(sec.rows[size_t(r)], sec.vars, int(m_pages.size()) + 1);
             }
             page.rows.push_back(r);
             y += h;
@@ -321,8 +321,9 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
     paintTexts(p, QPointF(0, 0), sec.vars, lastRow, pageNo);
     if (m_def.table.present) {
         double y = m_def.table.rect.top();
+        const Values &firstRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.front())];
         for (const auto &l : m_def.table.header)
-            y += paintLine(p, l, y, none, sec.vars, pageNo);
+            y += paintLine(p, l, y, firstRow, sec.vars, pageNo);
         for (int r : pg.rows)
             for (const auto &l : m_def.table.body)
                 y += paintLine(p, l, y, sec.rows[size_t(r)], sec.vars, pageNo);

@@ -51,7 +51,7 @@ private:
     double lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page) const;
     double bodyHeight(const Values &row, const Values &vars, int page) const;
     double footerHeight(const Values &row, const Values &vars, int page) const;
-    double headerHeight(const Values &vars, int page) const;
+    double headerHeight(const Values &firstRow, const Values &vars, int page) const;
     double paintLine(QPainter &p, const TableLineDef &line, double y, const Values &row, const Values &vars,
                      int page) const;
     void paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Values &row, int page) const;
