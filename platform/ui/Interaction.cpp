@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QProgressDialog>
 #include <QVBoxLayout>
 
@@ -81,6 +82,24 @@ bool guard(const std::function<void()> &f, const QString &context)
 }
 
 // ---------------------------------------------------------------------------
+// The Italian caption of a standard button.
+static QString didascalia(int b)
+{
+    switch (b) {
+    case Ok: return QStringLiteral("OK");
+    case Cancel: return QStringLiteral("Annulla");
+    case Yes: return QStringLiteral("&Sì");
+    case No: return QStringLiteral("&No");
+    case Abort: return QStringLiteral("&Interrompi");
+    case Retry: return QStringLiteral("&Riprova");
+    case Ignore: return QStringLiteral("I&gnora");
+    case All: return QStringLiteral("&Tutti");
+    case YesToAll: return QStringLiteral("Sì a &tutti");
+    case NoToAll: return QStringLiteral("N&o a tutti");
+    default: return QString();
+    }
+}
+
 static QMessageBox::StandardButton toQt(int b)
 {
     switch (b) {
@@ -113,8 +132,10 @@ int QtInteraction::message(Kind kind, const QString &text, int buttons, int defa
     if (buttons == 0)
         buttons = Ok;
     for (int b = 1; b <= NoToAll; b <<= 1)
-        if (buttons & b)
-            box.addButton(toQt(b));
+        if (buttons & b) {
+            if (QAbstractButton *pulsante = box.addButton(toQt(b)))
+                pulsante->setText(didascalia(b));
+        }
     if (defaultButton)
         box.setDefaultButton(toQt(defaultButton));
     int r = box.exec();
@@ -138,6 +159,8 @@ bool QtInteraction::input(const QString &caption, const QStringList &labels, QSt
         edits << e;
     }
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    bb->button(QDialogButtonBox::Ok)->setText(didascalia(Ok));
+    bb->button(QDialogButtonBox::Cancel)->setText(didascalia(Cancel));
     QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     lay->addWidget(bb);
@@ -152,10 +175,17 @@ bool QtInteraction::input(const QString &caption, const QStringList &labels, QSt
 int QtInteraction::choose(const QString &caption, const QString &prompt, const QStringList &items,
                           int current)
 {
-    bool ok = false;
-    QString s = QInputDialog::getItem(QApplication::activeWindow(), caption, prompt, items,
-                                      current < 0 ? 0 : current, false, &ok);
-    return ok ? int(items.indexOf(s)) : -1;
+    QInputDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    dlg.setComboBoxItems(items);
+    dlg.setComboBoxEditable(false);
+    dlg.setTextValue(items.value(current < 0 ? 0 : current));
+    dlg.setOkButtonText(didascalia(Ok));
+    dlg.setCancelButtonText(didascalia(Cancel));
+    if (dlg.exec() != QDialog::Accepted)
+        return -1;
+    return int(items.indexOf(dlg.textValue()));
 }
 
 int QtInteraction::execModal(QDialog *dialog) { return dialog->exec(); }
@@ -181,6 +211,7 @@ void QtInteraction::progressBegin(const QString &caption, const QString &text, i
     m_progress = std::make_unique<Progress>();
     m_progress->dlg.setWindowTitle(caption);
     m_progress->dlg.setLabelText(text);
+    m_progress->dlg.setCancelButtonText(didascalia(Cancel));
     m_progress->dlg.setRange(0, maximum);
     m_progress->dlg.setMinimumDuration(300);
     m_progress->dlg.setWindowModality(Qt::ApplicationModal);
