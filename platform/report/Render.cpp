@@ -127,16 +127,51 @@ Document::Document(ReportDef def, std::vector<SectionData> sections)
 
 QSizeF Document::pageSizeMm() const { return QSizeF(m_def.paper.width() / 1000.0, m_def.paper.height() / 1000.0); }
 
+double Document::fontHeight(const FontDef &font) const
+{
+    const QString chiave = font.face + QLatin1Char('|') + QString::number(font.size) + QLatin1Char('|') +
+                           QLatin1Char(font.bold ? 'b' : '-') + QLatin1Char(font.italic ? 'i' : '-');
+    auto it = m_fontHeights.constFind(chiave);
+    if (it != m_fontHeights.constEnd())
+        return it.value();
+    const double h = QFontMetricsF(qfont(font)).height();
+    m_fontHeights.insert(chiave, h);
+    return h;
+}
+
+// The height of a line whose cells hold `texts` (wrapping cells only; the
+// others are one line high whatever they hold).
+double Document::cellsHeight(const TableLineDef &line, const QStringList &texts) const
+{
+    double h = 0;
+    for (int i = 0; i < int(line.columns.size()); ++i) {
+        const ColumnDef &c = line.columns[size_t(i)];
+        const QString &t = texts.at(i);
+        h = std::max(h, c.wrap && !t.isEmpty() ? textHeight(qfont(c.font), t, c.width - 2 * kPadH, true)
+                                               : fontHeight(c.font));
+    }
+    return line.columns.empty() ? 0 : h + 2 * kPadV;
+}
+
 double Document::lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page) const
 {
     if (!evalCond(line.condition, row, vars, page, page))
         return 0;
-    double h = 0;
+    // Cells that do not wrap need no text to be measured; each is still
+    // evaluated once, so that a broken expression fails the layout.
+    QStringList texts;
+    texts.reserve(int(line.columns.size()));
     for (const ColumnDef &c : line.columns) {
-        QString t = cellText(c, row, vars, page, page);
-        h = std::max(h, textHeight(qfont(c.font), t, c.width - 2 * kPadH, c.wrap));
+        if (c.wrap || !m_checked.contains(&c)) {
+            texts << cellText(c, row, vars, page, page);
+            m_checked.insert(&c);
+            if (!c.wrap)
+                texts.last().clear();
+        } else {
+            texts << QString();
+        }
     }
-    return line.columns.empty() ? 0 : h + 2 * kPadV;
+    return cellsHeight(line, texts);
 }
 
 double Document::bodyHeight(const Values &row, const Values &vars, int page) const
@@ -222,28 +257,38 @@ double Document::paintLine(QPainter &p, const TableLineDef &line, double y, cons
     const int total = pageCount();
     if (!evalCond(line.condition, row, vars, page, total))
         return 0;
-    double h = lineHeight(line, row, vars, page);
+    // Each cell's text once: for the height and for the paint.
+    QStringList texts;
+    texts.reserve(int(line.columns.size()));
+    for (const ColumnDef &c : line.columns)
+        texts << cellText(c, row, vars, page, total);
+    const double h = cellsHeight(line, texts);
     double x = m_def.table.rect.left();
-    for (const ColumnDef &c : line.columns) {
+    for (int i = 0; i < int(line.columns.size()); ++i) {
+        const ColumnDef &c = line.columns[size_t(i)];
         QRectF cell(x, y, c.width, h);
         if (c.fill)
             p.fillRect(cell, c.background);
-        QPen pen(Qt::black);
-        pen.setWidthF(150);
-        p.setPen(pen);
-        if (c.border[0])
-            p.drawLine(cell.topLeft(), cell.bottomLeft());
-        if (c.border[1])
-            p.drawLine(cell.topLeft(), cell.topRight());
-        if (c.border[2])
-            p.drawLine(cell.topRight(), cell.bottomRight());
-        if (c.border[3])
-            p.drawLine(cell.bottomLeft(), cell.bottomRight());
-        QString t = cellText(c, row, vars, page, total);
-        p.setFont(qfont(c.font));
-        p.setPen(c.font.color);
-        QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);
-        p.drawText(inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
+        if (c.border[0] || c.border[1] || c.border[2] || c.border[3]) {
+            QPen pen(Qt::black);
+            pen.setWidthF(150);
+            p.setPen(pen);
+            if (c.border[0])
+                p.drawLine(cell.topLeft(), cell.bottomLeft());
+            if (c.border[1])
+                p.drawLine(cell.topLeft(), cell.topRight());
+            if (c.border[2])
+                p.drawLine(cell.topRight(), cell.bottomRight());
+            if (c.border[3])
+                p.drawLine(cell.bottomLeft(), cell.bottomRight());
+        }
+        const QString &t = texts.at(i);
+        if (!t.isEmpty()) {
+            p.setFont(qfont(c.font));
+            p.setPen(c.font.color);
+            QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);
+            p.drawText(inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
+        }
         x += c.width;
     }
     return h;

@@ -6,6 +6,8 @@
 #include "platform/report/Template.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QVariant>
 
 #include <vector>
@@ -49,6 +51,8 @@ private:
         std::vector<int> labels; // label projects: sections on this page
     };
     double lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page) const;
+    double cellsHeight(const TableLineDef &line, const QStringList &texts) const;
+    double fontHeight(const FontDef &font) const;
     double bodyHeight(const Values &row, const Values &vars, int page) const;
     double footerHeight(const Values &row, const Values &vars, int page) const;
     double headerHeight(const Values &firstRow, const Values &vars, int page) const;
@@ -59,6 +63,8 @@ private:
     ReportDef m_def;
     std::vector<SectionData> m_sections;
     std::vector<Page> m_pages;
+    mutable QHash<QString, double> m_fontHeights; // line height of each font used
+    mutable QSet<const ColumnDef *> m_checked;     // cells evaluated at least once
 };
 
 } // namespace report
