@@ -129,14 +129,20 @@ QSizeF Document::pageSizeMm() const { return QSizeF(m_def.paper.width() / 1000.0
 
 double Document::fontHeight(const FontDef &font) const
 {
-    const QString chiave = font.face + QLatin1Char('|') + QString::number(font.size) + QLatin1Char('|') +
-                           QLatin1Char(font.bold ? 'b' : '-') + QLatin1Char(font.italic ? 'i' : '-');
-    auto it = m_fontHeights.constFind(chiave);
+    auto it = m_fontHeights.constFind(&font);
     if (it != m_fontHeights.constEnd())
         return it.value();
-    const double h = QFontMetricsF(qfont(font)).height();
-    m_fontHeights.insert(chiave, h);
+    const double h = QFontMetricsF(fontOf(font)).height();
+    m_fontHeights.insert(&font, h);
     return h;
+}
+
+const QFont &Document::fontOf(const FontDef &font) const
+{
+    auto it = m_fonts.find(&font);
+    if (it == m_fonts.end())
+        it = m_fonts.insert(&font, qfont(font));
+    return it.value();
 }
 
 // The height of a line whose cells hold `texts` (wrapping cells only; the
@@ -147,15 +153,19 @@ double Document::cellsHeight(const TableLineDef &line, const QStringList &texts)
     for (int i = 0; i < int(line.columns.size()); ++i) {
         const ColumnDef &c = line.columns[size_t(i)];
         const QString &t = texts.at(i);
-        h = std::max(h, c.wrap && !t.isEmpty() ? textHeight(qfont(c.font), t, c.width - 2 * kPadH, true)
+        h = std::max(h, c.wrap && !t.isEmpty() ? textHeight(fontOf(c.font), t, c.width - 2 * kPadH, true)
                                                : fontHeight(c.font));
     }
     return line.columns.empty() ? 0 : h + 2 * kPadV;
 }
 
-double Document::lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page) const
+double Document::lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page,
+                            bool *visible) const
 {
-    if (!evalCond(line.condition, row, vars, page, page))
+    const bool shown = evalCond(line.condition, row, vars, page, page);
+    if (visible)
+        *visible = shown;
+    if (!shown)
         return 0;
     // Cells that do not wrap need no text to be measured; each is still
     // evaluated once, so that a broken expression fails the layout.
@@ -174,12 +184,26 @@ double Document::lineHeight(const TableLineDef &line, const Values &row, const V
     return cellsHeight(line, texts);
 }
 
-double Document::bodyHeight(const Values &row, const Values &vars, int page) const
+double Document::bodyHeight(const Values &row, const Values &vars, int page, quint64 *mask) const
 {
     double h = 0;
-    for (const auto &l : m_def.table.body)
-        h += lineHeight(l, row, vars, page);
+    quint64 m = 0;
+    for (size_t i = 0; i < m_def.table.body.size(); ++i) {
+        bool visible = false;
+        h += lineHeight(m_def.table.body[i], row, vars, page, &visible);
+        if (visible && i < 64)
+            m |= quint64(1) << i;
+    }
+    if (mask)
+        *mask = m;
     return h;
+}
+
+// Whether a body line's condition may change between the layout and the
+// paint (it asks for page numbers): such a line is evaluated again.
+bool Document::pageDependent(size_t line) const
+{
+    return line >= 64 || m_def.table.body[line].condition.contains(QLatin1String("page"), Qt::CaseInsensitive);
 }
 
 double Document::footerHeight(const Values &row, const Values &vars, int page) const
@@ -216,8 +240,10 @@ void Document::layout()
         }
         return;
     }
+    m_visible.assign(m_sections.size(), {});
     for (int s = 0; s < int(m_sections.size()); ++s) {
         const SectionData &sec = m_sections[size_t(s)];
+        m_visible[size_t(s)].assign(sec.rows.size(), 0);
         Page page;
         page.section = s;
         if (!m_def.table.present) {
@@ -229,7 +255,9 @@ void Document::layout()
         const int n = int(m_pages.size()) + 1;
         double y = top + headerHeight(sec.rows.empty() ? sec.emptyRow : sec.rows.front(), sec.vars, n);
         for (int r = 0; r < int(sec.rows.size()); ++r) {
-            double h = bodyHeight(sec.rows[size_t(r)], sec.vars, int(m_pages.size()) + 1);
+            quint64 mask = 0;
+            double h = bodyHeight(sec.rows[size_t(r)], sec.vars, int(m_pages.size()) + 1, &mask);
+            m_visible[size_t(s)][size_t(r)] = mask;
             if (y + h > bottom && !page.rows.empty()) {
                 m_pages.push_back(page);
                 page = Page{};
@@ -252,10 +280,10 @@ void Document::layout()
 }
 
 double Document::paintLine(QPainter &p, const TableLineDef &line, double y, const Values &row, const Values &vars,
-                           int page) const
+                           int page, int visible) const
 {
     const int total = pageCount();
-    if (!evalCond(line.condition, row, vars, page, total))
+    if (visible == 0 || (visible < 0 && !evalCond(line.condition, row, vars, page, total)))
         return 0;
     // Each cell's text once: for the height and for the paint.
     QStringList texts;
@@ -284,7 +312,7 @@ double Document::paintLine(QPainter &p, const TableLineDef &line, double y, cons
         }
         const QString &t = texts.at(i);
         if (!t.isEmpty()) {
-            p.setFont(qfont(c.font));
+            p.setFont(fontOf(c.font));
             p.setPen(c.font.color);
             QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);
             p.drawText(inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
@@ -369,9 +397,13 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
         const Values &firstRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.front())];
         for (const auto &l : m_def.table.header)
             y += paintLine(p, l, y, firstRow, sec.vars, pageNo);
+        const auto &visibili = m_visible[size_t(pg.section)];
         for (int r : pg.rows)
-            for (const auto &l : m_def.table.body)
-                y += paintLine(p, l, y, sec.rows[size_t(r)], sec.vars, pageNo);
+            for (size_t i = 0; i < m_def.table.body.size(); ++i) {
+                // The visibility found by the layout, unless it depends on the page.
+                const int visible = pageDependent(i) ? -1 : int((visibili[size_t(r)] >> i) & 1);
+                y += paintLine(p, m_def.table.body[i], y, sec.rows[size_t(r)], sec.vars, pageNo, visible);
+            }
         if (pg.footer) {
             const Values &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
             for (const auto &l : m_def.table.footer)
