@@ -275,7 +275,7 @@ TRigaCorrente TPartitaForm::RigaCorrente() const
     const auto &row = QueryPNota->row(i);
     const auto &fields = QueryPNota->fields();
     for (size_t k = 0; k < fields.size() && k < row.size(); ++k)
-        r.imposta(fields[k].name, row[k]);
+        r.imposta(fields[k].name, row[k], fields[k].decimals());
     return r;
 }
 
