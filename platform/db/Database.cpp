@@ -40,11 +40,26 @@ std::vector<long> codesOf(IStatus *status)
     return codes;
 }
 
+// The operating system's error number carried by the status, 0 when none.
+int osErrorOf(IStatus *status)
+{
+    const intptr_t *v = status->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end && i < 60;) {
+        intptr_t tag = v[i];
+        if (tag == isc_arg_unix)
+            return int(v[i + 1]);
+        i += tag == isc_arg_cstring ? 3 : 2;
+    }
+    return 0;
+}
+
 Error toError(IStatus *status)
 {
     char buf[2048];
     util()->formatStatus(buf, sizeof(buf), status);
-    return Error(QString::fromUtf8(buf).trimmed(), codesOf(status));
+    Error e(QString::fromUtf8(buf).trimmed(), codesOf(status));
+    e.setOsError(osErrorOf(status));
+    return e;
 }
 
 // Runs f with a throwing status wrapper and turns Firebird's exception into

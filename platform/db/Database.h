@@ -51,6 +51,10 @@ public:
     const std::vector<long> &codes() const { return m_codes; }
     bool hasCode(long c) const;
     int sqlCode() const { return m_sqlCode; }
+    // The operating system's error number that came with the failure (an
+    // open that found no file: ENOENT), 0 when none.
+    int osError() const { return m_osError; }
+    void setOsError(int e) { m_osError = e; }
 
     // A row held by another transaction (no wait) or changed by one that
     // committed after ours started: recognised by code, never by text.
@@ -60,6 +64,7 @@ private:
     QString m_message;
     std::vector<long> m_codes;
     int m_sqlCode;
+    int m_osError = 0;
 };
 
 struct ConnectParams {
