@@ -86,7 +86,7 @@ TRegistrazione registrazione(int i)
             m.Imponibile = 100;
             m.Imposta = 22;
         } else {
-            m.ImportoTotale = 10.5 + k;
+            m.ImportoTotale = platform::Importo::fromCents(1050 + 100 * k);
         }
         m.DescrizioneSupplementare = k == 0 ? QString() : QStringLiteral("riga %1").arg(k);
         r.Movimenti.push_back(m);
@@ -135,8 +135,8 @@ struct InserimentiSemplici {
         const TPNota &pn = x.PNota;
         const QVariant v[] = {pn.DataRegistrazione, pn.NRegistrazione, pn.Esercizio, pn.Causale,
                               pn.DescrizioneSupplementare.left(30), pn.NDocumento, pn.DataDocumento, QVariant(),
-                              QVariant(), QVariant(), QVariant(), QVariant(), pn.CodiceCliente, QVariant(), pn.Importo,
-                              pn.Imponibile, QVariant(), QVariant(), QVariant(), QVariant(), pn.CodiceInterno,
+                              QVariant(), QVariant(), QVariant(), QVariant(), pn.CodiceCliente, QVariant(), QVariant::fromValue(pn.Importo),
+                              QVariant::fromValue(pn.Imponibile), QVariant(), QVariant(), QVariant(), QVariant(), pn.CodiceInterno,
                               int(pn.FlagCliFor), QVariant(), QVariant(), QVariant(), pn.DescrizioneSupplementare};
         for (int i = 0; i < 26; ++i)
             h->bind(i, v[i]);

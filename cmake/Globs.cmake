@@ -5,3 +5,42 @@ function(quadrel_glob var folder)
   file(GLOB_RECURSE _h CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
   set(${var} ${_cpp} ${_h} PARENT_SCOPE)
 endfunction()
+
+# quadrel_warnings(target): the warnings every target of ours builds clean
+# under.
+function(quadrel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# quadrel_headers(target folder): makes the folder's headers reachable as
+# "folder/..." for the target and for whoever links it, and for no one else.
+# Each target gets its own include root under build/layers/ holding a link
+# to its folder only, so an include of a folder the target does not link
+# fails to compile.
+function(quadrel_headers target folder)
+  set(_root ${CMAKE_BINARY_DIR}/layers/${target})
+  get_filename_component(_parent ${_root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${_parent})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${_root}/${folder} SYMBOLIC)
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${_root})
+  else()
+    target_include_directories(${target} PUBLIC ${_root})
+  endif()
+endfunction()
+
+# quadrel_layer(target folder [LINKS lib...] [SOURCES file...]): one static
+# library of the folder's sources (all of them unless SOURCES is given),
+# linked to the layers it may use and to nothing else.
+function(quadrel_layer target folder)
+  cmake_parse_arguments(L "" "" "LINKS;SOURCES" ${ARGN})
+  if(NOT L_SOURCES)
+    quadrel_glob(L_SOURCES ${folder})
+  endif()
+  add_library(${target} STATIC ${L_SOURCES})
+  quadrel_headers(${target} ${folder})
+  target_link_libraries(${target} PUBLIC ${L_LINKS})
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  quadrel_warnings(${target})
+endfunction()

@@ -1,6 +1,6 @@
 #include "host/DemoSetup.h"
 
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 #include "platform/db/Schema.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "host/HostWindow.h"
 
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -14,6 +14,12 @@ ListaFattureRitenuta &listaFattureRitenuta()
     return l;
 }
 
+StampaPartitario &stampaPartitario()
+{
+    static StampaPartitario s;
+    return s;
+}
+
 QString MsgNonDisponibile()
 {
     return QStringLiteral("Funzione non disponibile in questa installazione");

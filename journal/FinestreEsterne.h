@@ -4,7 +4,7 @@
 // The journal subsystem sits below customers and suppliers, the payment
 // schedule and the withholding archive, so it cannot call their windows
 // directly. Each of those subsystems fills the matching hook here when the
-// library starts (the composition root, framework/entry/WindowTable.cpp,
+// library starts (the composition root, module/WindowTable.cpp,
 // calls their registration); a hook left empty makes the command say that
 // the function is not available in this installation.
 //
@@ -19,6 +19,7 @@
 
 class QWidget;
 class TDataModuleQuadrel;
+struct TPartitario;
 
 namespace journal {
 
@@ -54,9 +55,18 @@ struct ListaFattureRitenuta {
         Scegli;
 };
 
+// The single ledger-card print window: the card as computed and its range
+// (null dates: open), shown modally.
+struct StampaPartitario {
+    std::function<void(QWidget *owner, TDataModuleQuadrel *dm, const TPartitario &partitario, const QDate &inizio,
+                       const QDate &fine)>
+        Stampa;
+};
+
 // The hooks (empty until a later subsystem registers them).
 FinestraSoggetto &finestraSoggetto();
 ListaFattureRitenuta &listaFattureRitenuta();
+StampaPartitario &stampaPartitario();
 
 // The message of a command whose window is not registered.
 QString MsgNonDisponibile();

@@ -6,6 +6,8 @@
 #include "framework/widgets/EditData.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/PartitaForm.h"
+#include "journal/partitario/MostraPartitario.h"
+#include "journal/partitario/PartitarioGenForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TableWindow.h"
 #include "platform/core/Formats.h"
@@ -22,13 +24,14 @@
 
 namespace journal {
 
-QString Importo14(double valore)
+QString Importo14(const platform::Importo &valore)
 {
-    const QString t = fmt::formatFloat(QStringLiteral("###,###,##0.00"), valore);
+    const QString t = valore.format(QStringLiteral("###,###,##0.00"));
     return t.size() >= 14 ? t.left(14) : t.rightJustified(14, QLatin1Char(' '));
 }
 
-void SaldoPartitario(double dare, double avere, bool colonnaMaggiore, QString &saldoDare, QString &saldoAvere)
+void SaldoPartitario(const platform::Importo &dare, const platform::Importo &avere, bool colonnaMaggiore,
+                     QString &saldoDare, QString &saldoAvere)
 {
     saldoDare.clear();
     saldoAvere.clear();
@@ -149,6 +152,16 @@ void TPaginaPartitario::Inizializza(TPartitaForm *finestra, TDataModuleQuadrel *
     GridPartitario->DirectoryBin = s->GetV(QStringLiteral("BinDir"));
     GridPartitario->Ditta = s->DittaCorrente;
     GridPartitario->AbilitaRicercaCampoCorrente = true;
+    // Before each opening the rows' own transaction starts again, so that
+    // the session just written is seen.
+    GridPartitario->collegaFinestra([this] {
+        if (m_tr->active())
+            m_tr->commit();
+        m_tr->start();
+        QueryPartitario->params.insert(QStringLiteral("CODICESESSIONE"),
+                                       m_mostra ? m_mostra->CodiceSessione().toLongLong() : 0);
+        return QStringList{"SELECT", "  *", "FROM", "  PARTITARI", "WHERE", "  CODICESESSIONE=:CODICESESSIONE"};
+    });
     connect(ButtonTornaARegistrazioni, &QPushButton::clicked, this, [this] {
         ui::guard([this] {
             if (m_finestra)
@@ -182,13 +195,75 @@ void TPaginaPartitario::rigaCambiata()
     }
 }
 
-bool TPaginaPartitario::Carica(const QString &)
+bool TPaginaPartitario::Carica(const QString &conto)
 {
-    ui::warning(journal::MsgNonDisponibile());
-    return false;
+    // Until this computation succeeds there is no card to print.
+    m_calcolato = false;
+    const QString ti = EditDataInizio->text().trimmed(), tf = EditDataFine->text().trimmed();
+    const QDate inizio = fmt::strToDate(ti), fine = fmt::strToDate(tf);
+    if (!ti.isEmpty() && !inizio.isValid()) {
+        ui::error(QStringLiteral("La data inizio nel filtro partitario non è corretta"));
+        return false;
+    }
+    if (!tf.isEmpty() && !fine.isValid()) {
+        ui::error(QStringLiteral("La data fine nel filtro partitario non è corretta"));
+        return false;
+    }
+    if (!m_mostra)
+        m_mostra = std::make_unique<TMostraPartitario>(m_finestra.data(), m_dm);
+    m_mostra->DataInizio = ti.isEmpty() ? QDate() : inizio;
+    m_mostra->DataFine = tf.isEmpty() ? QDate() : fine;
+    m_mostra->RiportaTotaliIniziali = CheckTotInizioAnno->isChecked();
+    // A card shown until now is closed first: its session goes with it.
+    if (QueryPartitario->isOpen())
+        QueryPartitario->close();
+    try {
+        if (!m_mostra->Mostra(conto))
+            throw db::Error(QStringLiteral("Errore generico durante la composizione della sessione partitario n° ") +
+                            m_mostra->CodiceSessione());
+    } catch (const std::exception &e) {
+        const auto *d = dynamic_cast<const db::Error *>(&e);
+        ui::error(QStringLiteral("Impossibile procedere:\r") + (d ? d->message() : QString::fromUtf8(e.what())));
+        return false;
+    }
+    m_calcolato = true;
+    m_conto = conto;
+    try {
+        if (m_tr->active())
+            m_tr->commit();
+        m_mostra->ImpostaOrdinamentoGriglia(20, *m_tr);
+    } catch (const db::Error &e) {
+        ui::warning(QStringLiteral("Errore durante l'ordinamento del partitario:\r") + e.message() +
+                    QStringLiteral("\r\r") + QStringLiteral("Ordinare manualmente per la colonna NRIGA"));
+    }
+    if (m_mostra->OttieniPartitario().NumeroRighe <= 0) {
+        ui::warning(QStringLiteral("Non è stato individuato nessun movimento da mostrare nel partitario"));
+        return false;
+    }
+    return true;
 }
 
-void TPaginaPartitario::Mostra() {}
+void TPaginaPartitario::Mostra()
+{
+    if (!m_mostra)
+        return;
+    const TPartitario p = m_mostra->OttieniPartitario();
+    QueryPartitario->close();
+    QueryPartitario->open();
+    QString conto = p.Conto, descrizione;
+    ui::guard([&] { m_dm->DecodificaConto(conto, descrizione); });
+    Pagina1_Partitari_LabelConto->setText(conto + QLatin1Char(' ') + descrizione);
+    Pagina1_Partitari_LabelTotMov->setText(fmt::formatFloat(QStringLiteral("###,###,##0"), p.NumeroRighe) +
+                                           QStringLiteral(" mov."));
+    EditTotDare->setText(journal::Importo14(p.TotaleDare));
+    EditTotAvere->setText(journal::Importo14(p.TotaleAvere));
+    QString sd, sa;
+    const bool maggiore =
+        m_dm->Sessione()->ValoreTabX(QStringLiteral("ColonnaRiportoSaldo"), false).trimmed() == QLatin1String("1");
+    journal::SaldoPartitario(p.TotaleDare, p.TotaleAvere, maggiore, sd, sa);
+    EditSaldoDare->setText(sd);
+    EditSaldoAvere->setText(sa);
+}
 
 void TPaginaPartitario::Chiudi()
 {
@@ -203,6 +278,8 @@ void TPaginaPartitario::Libera()
 {
     Chiudi();
     GridPartitario->ChiudiLetturaAspetto();
+    // Freeing the engine deletes its session.
+    ui::guard([this] { m_mostra.reset(); });
 }
 
 void TPaginaPartitario::Naviga(int dove)
@@ -247,11 +324,19 @@ bool TPaginaPartitario::RegistrazioneCorrente(QString &chiave)
     return !chiave.isEmpty();
 }
 
-bool TPaginaPartitario::ScegliConto(QString &)
+bool TPaginaPartitario::ScegliConto(QString &conto)
 {
-    ui::warning(journal::MsgNonDisponibile());
-    return false;
+    TPartitarioGenForm f(m_finestra.data(), *m_dm);
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return false;
+    EditDataInizio->setText(f.EditDataInizio->text());
+    EditDataFine->setText(f.EditDataFine->text());
+    CheckTotInizioAnno->setChecked(f.CheckRiportaTotali->isChecked());
+    conto = f.ContoScelto;
+    return !conto.isEmpty();
 }
+
+QString TPaginaPartitario::CodiceSessione() const { return m_mostra ? m_mostra->CodiceSessione() : QString(); }
 
 bool TPaginaPartitario::GrigliaHaFuoco() const { return GridPartitario->hasFocus(); }
 
@@ -263,7 +348,27 @@ void TPaginaPartitario::Ricalcola()
 
 void TPaginaPartitario::Stampa()
 {
-    // Only a card computed without error can be printed.
+    if (!m_mostra || m_conto.isEmpty())
+        return;
+    const QDate inizio = fmt::strToDate(EditDataInizio->text().trimmed());
+    const QDate fine = fmt::strToDate(EditDataFine->text().trimmed());
+    if (inizio != m_mostra->DataInizio || fine != m_mostra->DataFine ||
+        CheckTotInizioAnno->isChecked() != m_mostra->RiportaTotaliIniziali) {
+        if (ui::message(ui::Kind::Warning,
+                        QStringLiteral("Sono cambiate le opzioni di visualizzazione: per avviare la stampa è "
+                                       "necessario ricalcolare il partitario.\rProcedere?"),
+                        ui::Yes | ui::No, ui::No) != ui::Yes)
+            return;
+        if (m_finestra)
+            m_finestra->CaricaPartitario(m_conto);
+    }
+    // Only a card computed without error is printed.
     if (!m_calcolato)
         return;
+    auto &stampa = journal::stampaPartitario();
+    if (!stampa.Stampa) {
+        ui::warning(journal::MsgNonDisponibile());
+        return;
+    }
+    stampa.Stampa(m_finestra.data(), m_dm, m_mostra->OttieniPartitario(), m_mostra->DataInizio, m_mostra->DataFine);
 }

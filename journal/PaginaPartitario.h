@@ -4,6 +4,8 @@
 // engine) in place of the entry list, with its range, totals and balance.
 // Moving through its rows makes the window show the entry of the row.
 
+#include "platform/core/Importo.h"
+
 #include <QDate>
 #include <QPointer>
 #include <QTimer>
@@ -17,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class TDataModuleQuadrel;
 class TPartitaForm;
+class TMostraPartitario;
 
 namespace db {
 class Transaction;
@@ -30,10 +33,11 @@ namespace journal {
 // The balance of a card in the two columns (texts already formatted, one of
 // them empty): by default in the column that brings the card to zero, with
 // setting ColonnaRiportoSaldo "1" in the column of the larger total.
-void SaldoPartitario(double dare, double avere, bool colonnaMaggiore, QString &saldoDare, QString &saldoAvere);
+void SaldoPartitario(const platform::Importo &dare, const platform::Importo &avere, bool colonnaMaggiore,
+                     QString &saldoDare, QString &saldoAvere);
 // An amount formatted "###,###,##0.00" and right-aligned in 14 characters
 // (a longer text keeps its first 14).
-QString Importo14(double valore);
+QString Importo14(const platform::Importo &valore);
 } // namespace journal
 
 class TPaginaPartitario : public QWidget {
@@ -61,6 +65,7 @@ public:
     void Ricalcola();
     void Stampa();
     bool Calcolato() const { return m_calcolato; }
+    QString CodiceSessione() const;
 
     QLabel *Pagina1_Partitari_LabelConto, *Pagina1_Partitari_LabelTotMov;
     QLineEdit *EditDataInizio, *EditDataFine;
@@ -76,6 +81,7 @@ private:
     QPointer<TPartitaForm> m_finestra;
     TDataModuleQuadrel *m_dm = nullptr;
     std::unique_ptr<db::Transaction> m_tr;
+    std::unique_ptr<TMostraPartitario> m_mostra;
     QString m_conto;
     bool m_calcolato = false;
     QString m_ultimaChiave;

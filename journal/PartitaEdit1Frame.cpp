@@ -512,7 +512,7 @@ void TPartitaEdit1Frame::CalcolaQuadratura(const QString &chiave)
         DataModule->OttieniMovimentiPNota(chiave, movimenti);
     TQuadratura q;
     DataModule->CalcolaQuadratura(movimenti, q);
-    EditQuadratura->setText(fmt::formatFloat(QStringLiteral("###,###,##0.00"), q.Differenza));
+    EditQuadratura->setText(q.Differenza.format(QStringLiteral("###,###,##0.00")));
     EditSegnoQuadratura->setText(q.Sezione);
 }
 

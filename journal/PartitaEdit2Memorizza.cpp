@@ -229,13 +229,13 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
     // 14. Balance.
     TQuadratura quadratura;
     DataModule->CalcolaQuadratura(movimenti, quadratura);
-    if (std::fabs(quadratura.Differenza) > 0.001)
+    if (!quadratura.Differenza.isZero())
         return rifiuta(QStringLiteral("Attenzione: quadratura non nulla"));
     // 15. VAT section against the amount.
     const bool registroCausale =
         !m_causale.TipoRegistroIva.trimmed().isEmpty() && m_causale.TipoRegistroIva.trimmed() != QLatin1String("0");
     if (registroCausale && !m_causale.IvaAutomazioni.trimmed().isEmpty() &&
-        std::fabs(std::fabs(quadratura.TotaleSezioneIva) - std::fabs(importo)) > 0.001)
+        std::fabs(quadratura.TotaleSezioneIva.abs().toDouble() - std::fabs(importo)) > 0.001)
         return rifiuta(QStringLiteral("Attenzione: gli importi movimentati nella sezione IVA non quadrano con "
                                       "l'importo della registrazione"));
     // 16. Withholding record of a supplier invoice.
@@ -273,12 +273,12 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
             q.bind("NRIGA", ++nRiga);
             q.bind("CONTO", testoONull(m.Conto));
             q.bind("DAREAVERE", testoONull(m.DareAvere));
-            q.bind("IMPONIBILE", iva ? QVariant(m.Imponibile) : QVariant(0));
+            q.bind("IMPONIBILE", iva ? QVariant::fromValue(m.Imponibile) : QVariant(0));
             qint64 codiceIva = 0;
             journal::LeggiIntero(m.CodiceIva, codiceIva);
             q.bind("CODICEIVA", iva ? QVariant(codiceIva) : QVariant(0));
-            q.bind("IMPOSTA", iva ? QVariant(m.Imposta) : QVariant(0));
-            q.bind("IMPORTOTOTALE", iva ? QVariant(0) : QVariant(m.ImportoTotale));
+            q.bind("IMPOSTA", iva ? QVariant::fromValue(m.Imposta) : QVariant(0));
+            q.bind("IMPORTOTOTALE", iva ? QVariant(0) : QVariant::fromValue(m.ImportoTotale));
             q.bind("DESCRIZIONESUPPLEMENTARE", testoONull(m.DescrizioneSupplementare));
             q.exec();
         }

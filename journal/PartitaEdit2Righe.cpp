@@ -25,6 +25,7 @@ QString testo(const QTableWidget *t, int r, int c)
     return i ? i->text() : QString();
 }
 QString importo(double v) { return fmt::formatFloat(QStringLiteral("0.00"), v); }
+QString importo(const platform::Importo &v) { return v.format(QStringLiteral("0.00")); }
 } // namespace
 
 void TPartitaEdit2Frame::scrivi(QTableWidget *t, int riga, int colonna, const QString &valore)
@@ -100,7 +101,7 @@ void TPartitaEdit2Frame::rigaVuotaInFondo(QTableWidget *t)
         return;
     ++m_scrivendo;
     t->insertRow(n);
-    const int colonne = t == GridMovimenti1 ? C1Colonne : C2Colonne;
+    const int colonne = t == GridMovimenti1 ? int(C1Colonne) : int(C2Colonne);
     for (int c = 0; c < colonne; ++c)
         scrivi(t, n, c, QString());
     --m_scrivendo;
@@ -137,7 +138,7 @@ void TPartitaEdit2Frame::AggiungiMovimentiSuGriglie(const TMovimenti &movimenti)
             const int r = nuovaRiga(t, t->rowCount() > 0 && rigaVuota2(t->rowCount() - 1));
             scrivi(t, r, C2CodiceIva, m.CodiceIva.trimmed());
             scrivi(t, r, C2DescrizioneIva, m.DescrizioneIva);
-            scrivi(t, r, C2Aliquota, fmt::formatFloat(QStringLiteral("0.##"), m.AliquotaIva));
+            scrivi(t, r, C2Aliquota, m.AliquotaIva.format(QStringLiteral("0.##")));
             scrivi(t, r, C2Conto, m.Conto);
             scrivi(t, r, C2DareAvere, m.DareAvere);
             scrivi(t, r, C2Imponibile, importo(m.Imponibile));
@@ -173,7 +174,7 @@ void TPartitaEdit2Frame::OttieniMovimentiDaGriglie(TMovimenti &movimenti) const
         m.Conto = testo(t1, r, C1Conto).trimmed();
         m.DareAvere = testo(t1, r, C1DareAvere).trimmed();
         m.DescrizioneConto = testo(t1, r, C1DescrizioneConto);
-        m.ImportoTotale = numero(GridMovimenti1, r, C1Importo);
+        m.ImportoTotale = platform::Importo::fromDouble(numero(GridMovimenti1, r, C1Importo));
         m.DescrizioneSupplementare = testo(t1, r, C1Descrizione);
     }
     const QTableWidget *t2 = GridMovimenti2;
@@ -184,11 +185,11 @@ void TPartitaEdit2Frame::OttieniMovimentiDaGriglie(TMovimenti &movimenti) const
         TPNotaMov &m = movimenti.back();
         m.CodiceIva = testo(t2, r, C2CodiceIva).trimmed();
         m.DescrizioneIva = testo(t2, r, C2DescrizioneIva);
-        m.AliquotaIva = numero(GridMovimenti2, r, C2Aliquota);
+        m.AliquotaIva = platform::Importo::fromDouble(numero(GridMovimenti2, r, C2Aliquota));
         m.Conto = testo(t2, r, C2Conto).trimmed();
         m.DareAvere = testo(t2, r, C2DareAvere).trimmed();
-        m.Imponibile = numero(GridMovimenti2, r, C2Imponibile);
-        m.Imposta = numero(GridMovimenti2, r, C2Imposta);
+        m.Imponibile = platform::Importo::fromDouble(numero(GridMovimenti2, r, C2Imponibile));
+        m.Imposta = platform::Importo::fromDouble(numero(GridMovimenti2, r, C2Imposta));
         m.DescrizioneSupplementare = testo(t2, r, C2Descrizione);
     }
 }
@@ -199,7 +200,7 @@ void TPartitaEdit2Frame::AggiornaQuadratura()
     OttieniMovimentiDaGriglie(movimenti);
     TQuadratura q;
     DataModule->CalcolaQuadratura(movimenti, q);
-    EditQuadratura->setText(fmt::formatFloat(QStringLiteral("###,###,##0.00"), q.Differenza));
+    EditQuadratura->setText(q.Differenza.format(QStringLiteral("###,###,##0.00")));
     EditSegnoQuadratura->setText(q.Sezione);
 }
 

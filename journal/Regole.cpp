@@ -3,6 +3,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/util/Utils.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Importo.h"
 
 #include <cmath>
 
@@ -106,16 +107,20 @@ QString SegnoProposto(QString &segnoPrimo)
     return segnoPrimo == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
 }
 
+using platform::Importo;
+
 double ImpostaDiRiga(double imponibile, double aliquota)
 {
-    return Arrotonda(2, (long double)imponibile / 100.0L * (long double)aliquota);
+    return Importo::fromDouble(imponibile).percent(Importo::fromDouble(aliquota), 2).toDouble();
 }
 
 bool ImponibileDaTotale(double totale, double aliquota, double &imponibile)
 {
     if (!(aliquota > 0.009))
         return false;
-    imponibile = Arrotonda(2, (long double)totale / ((long double)aliquota / 100.0L + 1.0L));
+    // total / (rate / 100 + 1) = total x 100 / (100 + rate), one rounding.
+    const Importo cento = Importo::fromInt(100);
+    imponibile = Importo::fromDouble(totale).proportion(cento, cento + Importo::fromDouble(aliquota), 2).toDouble();
     return true;
 }
 
@@ -126,20 +131,16 @@ bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero)
     if (t.isEmpty())
         return vuotoZero;
     t.replace(QLatin1Char('.'), fmt::settings().decimalSeparator);
-    bool ok = false;
-    valore = fmt::strToFloat(t, &ok);
-    if (!ok)
-        valore = 0;
-    return ok;
+    const std::optional<Importo> v = Importo::parse(t);
+    if (!v)
+        return false;
+    valore = v->toDouble();
+    return true;
 }
 
 QString ImportoInTesto(double valore)
 {
-    QString t = QString::number(valore, 'f', 2);
-    if (t.endsWith(QLatin1String(".00")))
-        t.chop(3);
-    else if (t.endsWith(QLatin1Char('0')) && t.contains(QLatin1Char('.')))
-        t.chop(1);
+    QString t = Importo::fromDouble(valore, 2).toCanonical();
     t.replace(QLatin1Char('.'), QLatin1Char(','));
     return t;
 }

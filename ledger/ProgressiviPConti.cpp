@@ -86,12 +86,12 @@ void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, cons
     }
     q->bind("CONTO", p.Conto);
     q->open();
-    p.TotaleDare = q->eof() ? 0 : q->asDouble("TOT_DARE");
-    p.TotaleAvere = q->eof() ? 0 : q->asDouble("TOT_AVERE");
+    p.TotaleDare = q->eof() ? platform::Importo() : q->asImporto(0);
+    p.TotaleAvere = q->eof() ? platform::Importo() : q->asImporto(1);
     q->close();
-    const double d = p.TotaleDare - p.TotaleAvere;
-    p.SaldoDare = d > 0 ? d : 0;
-    p.SaldoAvere = d < 0 ? -d : 0;
+    const platform::Importo d = p.TotaleDare - p.TotaleAvere;
+    p.SaldoDare = d > 0 ? d : platform::Importo();
+    p.SaldoAvere = d < 0 ? -d : platform::Importo();
 }
 
 // ---------------------------------------------------------------------------
@@ -297,17 +297,22 @@ void TDataModuleQuadrel::ResetProgrPConti(TProgrPConti &progressivi) const { pro
 
 void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, double &saldo, QString &colonna)
 {
-    saldo = 0;
+    platform::Importo s;
+    CalcolaSaldo(conto, s, colonna);
+    saldo = s.toDouble();
+}
+
+void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, platform::Importo &saldo, QString &colonna)
+{
+    saldo = platform::Importo();
     colonna.clear();
     const QDate chiusura = DataUltimaChiusura();
     const QDate inizio = chiusura.isValid() ? chiusura.addDays(1) : QDate();
     TProgrPConti p;
     p.Conto = conto;
-    {
-        TDataModuleQuadrel *self = this;
-        TCalcoloProgrPConti calcolo(nullptr, self);
-        calcolo.Calcola(p, inizio, QDate());
-    }
+    if (!m_calcoloSaldo)
+        m_calcoloSaldo = std::make_unique<TCalcoloProgrPConti>(nullptr, m_self);
+    m_calcoloSaldo->Calcola(p, inizio, QDate());
     const bool maggiore = Sessione()->ValoreTabX(QStringLiteral("ColonnaRiportoSaldo"), false) == "1";
     if (p.TotaleDare > p.TotaleAvere) {
         saldo = p.TotaleDare - p.TotaleAvere;

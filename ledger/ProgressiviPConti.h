@@ -16,10 +16,10 @@ class TDataModuleQuadrel;
 
 struct TProgrPConti {
     QString Conto;
-    double TotaleDare = 0;
-    double TotaleAvere = 0;
-    double SaldoDare = 0;   // TotaleDare - TotaleAvere when positive, else 0
-    double SaldoAvere = 0;  // TotaleAvere - TotaleDare when positive, else 0
+    platform::Importo TotaleDare;
+    platform::Importo TotaleAvere;
+    platform::Importo SaldoDare;   // TotaleDare - TotaleAvere when positive, else 0
+    platform::Importo SaldoAvere;  // TotaleAvere - TotaleDare when positive, else 0
 };
 
 // Sums one account's rows: a row whose VAT code exists counts its tax, any

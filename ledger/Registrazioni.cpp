@@ -80,14 +80,14 @@ void TDataModuleQuadrel::OttieniMovimentiPNota(const QString &codiceRegistrazion
                 m.AliquotaIva = 0;
             } else {
                 m.DescrizioneIva = q.asString("IVA_DESCRIZIONE");
-                m.AliquotaIva = q.asDouble("IVA_ALIQUOTA");
+                m.AliquotaIva = q.asImporto("IVA_ALIQUOTA");
             }
-            m.Imposta = q.asDouble("IMPOSTA");
-            m.Imponibile = q.asDouble("IMPONIBILE");
+            m.Imposta = q.asImporto("IMPOSTA");
+            m.Imponibile = q.asImporto("IMPONIBILE");
         } else {
             m.DescrizioneConto = q.isNull("CONTO_CODICE") ? QStringLiteral("CONTO NON RICONOSCIUTO")
                                                           : q.asString("CONTO_DESCRIZIONE");
-            m.ImportoTotale = q.asDouble("IMPORTOTOTALE");
+            m.ImportoTotale = q.asImporto("IMPORTOTOTALE");
         }
         movimenti.push_back(std::move(m));
     }
@@ -98,13 +98,13 @@ void TDataModuleQuadrel::CalcolaQuadratura(const TMovimenti &movimenti, TQuadrat
 {
     quadratura = TQuadratura();
     for (const TPNotaMov &m : movimenti) {
-        const double segno = m.DareAvere == "D" ? 1.0 : -1.0;
+        const int segno = m.DareAvere == "D" ? 1 : -1;
         if (!m.CodiceIva.isEmpty()) {
-            quadratura.TotaleSezioneIva += segno * (m.Imponibile + m.Imposta);
+            quadratura.TotaleSezioneIva += (m.Imponibile + m.Imposta) * segno;
             if (!m.Conto.isEmpty())
-                quadratura.TotaleIva += segno * m.Imposta;
+                quadratura.TotaleIva += m.Imposta * segno;
         } else {
-            quadratura.TotaleMovimenti += segno * m.ImportoTotale;
+            quadratura.TotaleMovimenti += m.ImportoTotale * segno;
         }
     }
     quadratura.Differenza = quadratura.TotaleMovimenti + quadratura.TotaleIva;
@@ -115,7 +115,8 @@ void TDataModuleQuadrel::CalcolaQuadratura(const TMovimenti &movimenti, TQuadrat
 }
 
 void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QString &codiceSoggetto,
-                                               double importo, double imponibile, TMovimenti &movimenti)
+                                               const platform::Importo &importo,
+                                               const platform::Importo &imponibile, TMovimenti &movimenti)
 {
     movimenti.clear();
     if (causale.Codice.isEmpty())
@@ -123,10 +124,14 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
 
     QString contoSoggetto, contropartita;
     bool soggettoInSospeso = false;
-    if (causale.Soggetto != 2 && !codiceSoggetto.isEmpty()) {
+    // The code is compared as the text it is: one longer than the column
+    // finds no subject, as any code that matches no row.
+    constexpr int kCodiceMax = 8191;
+    if (causale.Soggetto != 2 && !codiceSoggetto.isEmpty() && codiceSoggetto.size() <= kCodiceMax) {
         TransazioneLettura t(Archivio());
         db::Query q(Archivio(), &t.tr,
-                    QStringLiteral("SELECT\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n%1\nWHERE\n  CODICE=:CODICE")
+                    QStringLiteral("SELECT\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n%1\nWHERE\n"
+                                   "  CODICE=CAST(:CODICE AS VARCHAR(8191))")
                         .arg(causale.Soggetto == 0 ? "  CLIENTI" : "  FORNITO"));
         q.bind("CODICE", codiceSoggetto);
         q.open();
@@ -170,7 +175,7 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
 
     // The reason's VAT code, read once when a row needs it.
     bool ivaLetta = false, ivaTrovata = false;
-    double aliquota = 0, percIndetraibile = 0;
+    platform::Importo aliquota, percIndetraibile;
     QString descrizioneIva;
     auto leggiIva = [&]() {
         if (ivaLetta)
@@ -192,8 +197,8 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
         q.open();
         if (!q.eof()) {
             ivaTrovata = true;
-            aliquota = q.asDouble("ALIQUOTA");
-            percIndetraibile = q.asDouble("PERCINDETRAIBILITA");
+            aliquota = q.asImporto("ALIQUOTA");
+            percIndetraibile = q.asImporto("PERCINDETRAIBILITA");
             descrizioneIva = q.asString("DESCRIZIONERIDOTTA");
         }
         q.close();
@@ -221,7 +226,7 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
                 m.AliquotaIva = aliquota;
                 if (tipo == tipoimporto::IvaImponibile) {
                     m.Imponibile = imponibile;
-                    m.Imposta = Arrotonda(2, static_cast<long double>(aliquota) * imponibile / 100);
+                    m.Imposta = imponibile.percent(aliquota, 2);
                 }
             }
         } else {
@@ -235,11 +240,13 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
                 leggiIva();
                 if (!ivaTrovata)
                     break;
-                const double v = Arrotonda(2, static_cast<long double>(aliquota) * imponibile / 100);
-                const double d = v / 100 * percIndetraibile;
-                const double nDet = (100 - percIndetraibile) * v / 100;
+                // V rounded to the cent halves away from zero (Arrotonda);
+                // D and N at the four decimals an amount holds.
+                const platform::Importo v = imponibile.percent(aliquota, 2);
+                const platform::Importo d = v.percent(percIndetraibile);
+                const platform::Importo nDet = v.percent(platform::Importo(100) - percIndetraibile);
                 if (tipo == tipoimporto::Mov50Deduc || tipo == tipoimporto::Mov50Indeduc)
-                    m.ImportoTotale = imponibile / 2 + d / 2;
+                    m.ImportoTotale = (imponibile + d).dividedBy(std::int64_t(2));
                 else if (tipo == tipoimporto::MovIvaDet)
                     m.ImportoTotale = nDet;
                 else
@@ -257,8 +264,9 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
     }
 }
 
-void TDataModuleQuadrel::AggiungiMovimentiCausale(TMovimenti &movimenti, const TCausale &causale, double totale,
-                                                  double imponibile, double importoManuale) const
+void TDataModuleQuadrel::AggiungiMovimentiCausale(TMovimenti &movimenti, const TCausale &causale,
+                                                  const platform::Importo &totale, const platform::Importo &imponibile,
+                                                  const platform::Importo &importoManuale) const
 {
     bool manualeInSospeso = causale.MovimentaCPartita == 0;
     for (int n = 0; n < TCausale::NumeroRighe; ++n) {

@@ -1,7 +1,7 @@
 // Searches through the sibling search form: the ten ready-made descriptors
 // and the transport that loads the form's library by name at each search.
 
-#include "ledger/QXVDescrittore.h"
+#include "contracts/QXVDescrittore.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include "platform/core/Library.h"
@@ -101,6 +101,11 @@ QString TDataModuleQuadrel::DescrittoreRicerca(TipoRicerca tipo, const QString &
 
 void TDataModuleQuadrel::RicercaQXVForm(const QString &descrittore, QString &risposta)
 {
+    MostraRicercaQXV(m_session->GetNumUser(), descrittore, risposta);
+}
+
+void TDataModuleQuadrel::MostraRicercaQXV(int utente, const QString &descrittore, QString &risposta)
+{
     risposta.clear();
     const QString libreria = QString::fromLatin1(OrvaneLibreria);
     const QString funzione = QString::fromLatin1(OrvaneFunzione);
@@ -118,7 +123,7 @@ void TDataModuleQuadrel::RicercaQXVForm(const QString &descrittore, QString &ris
     }
     std::vector<char16_t> buffer(4096, u'\0');
     const QByteArray testo = descrittore.toUtf8();
-    fn(int32_t(m_session->GetNumUser()), 0, testo.constData(), buffer.data(), int32_t(buffer.size()));
+    fn(int32_t(utente), 0, testo.constData(), buffer.data(), int32_t(buffer.size()));
     buffer.back() = u'\0';
     const QString r = QString::fromUtf16(buffer.data());
     if (!r.isEmpty())

@@ -1,5 +1,6 @@
 #include "ledger/TDataModuleQuadrel.h"
 
+#include "ledger/ProgressiviPConti.h"
 #include "platform/ui/Interaction.h"
 
 #include <QFileInfo>

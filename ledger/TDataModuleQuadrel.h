@@ -19,6 +19,7 @@
 #include <memory>
 
 struct TProgrPConti;
+class TCalcoloProgrPConti;
 struct TPartitario;
 
 class TDataModuleQuadrel : public QObject {
@@ -93,6 +94,9 @@ public:
     // Shows the sibling search form; the answer is empty when nothing was
     // chosen or the form could not be shown (a warning says why).
     void RicercaQXVForm(const QString &descrittore, QString &risposta);
+    // The transport itself, for the other data modules: the search form of
+    // the sibling library, called with the user's number.
+    static void MostraRicercaQXV(int utente, const QString &descrittore, QString &risposta);
     void RicercaConto(const QString &inizio, int tipoConto, QString &codice);
     void RicercaCausale(const QString &inizio, QString &codice);
     void RicercaPagamento(const QString &inizio, QString &codice);
@@ -131,10 +135,26 @@ public:
     void CalcolaQuadratura(const TMovimenti &movimenti, TQuadratura &quadratura) const;
 
     // --- rows generated from an accounting reason ----------------------------
+    void GeneraPNotaMovCausale(const TCausale &causale, const QString &codiceSoggetto,
+                               const platform::Importo &importo, const platform::Importo &imponibile,
+                               TMovimenti &movimenti);
+    void AggiungiMovimentiCausale(TMovimenti &movimenti, const TCausale &causale, const platform::Importo &totale,
+                                  const platform::Importo &imponibile,
+                                  const platform::Importo &importoManuale) const;
+    // For callers holding reals: the decimals they stand for.
     void GeneraPNotaMovCausale(const TCausale &causale, const QString &codiceSoggetto, double importo,
-                               double imponibile, TMovimenti &movimenti);
-    void AggiungiMovimentiCausale(TMovimenti &movimenti, const TCausale &causale, double totale,
-                                  double imponibile, double importoManuale) const;
+                               double imponibile, TMovimenti &movimenti)
+    {
+        GeneraPNotaMovCausale(causale, codiceSoggetto, platform::Importo::fromDouble(importo),
+                              platform::Importo::fromDouble(imponibile), movimenti);
+    }
+    void AggiungiMovimentiCausale(TMovimenti &movimenti, const TCausale &causale, double totale, double imponibile,
+                                  double importoManuale) const
+    {
+        AggiungiMovimentiCausale(movimenti, causale, platform::Importo::fromDouble(totale),
+                                 platform::Importo::fromDouble(imponibile),
+                                 platform::Importo::fromDouble(importoManuale));
+    }
     void OttieniSegnoContoCParCausale(const TCausale &causale, QString &segno, QString &conto) const;
 
     // --- registration and VAT protocol numbers ---------------------------------
@@ -150,6 +170,7 @@ public:
 
     // --- balances ----------------------------------------------------------------
     // The account's balance since the last closing and the column it goes in.
+    void CalcolaSaldo(const QString &conto, platform::Importo &saldo, QString &colonna);
     void CalcolaSaldo(const QString &conto, double &saldo, QString &colonna);
     void ResetProgrPConti(TProgrPConti &progressivi) const;
     // A cleared ledger card: no account, no subject (kind 2), totals 0, no rows.
@@ -160,4 +181,7 @@ private:
     // Prepared once, reused by every registration number read.
     std::unique_ptr<db::Transaction> m_trNRegistrazione;
     std::unique_ptr<db::Query> m_qNRegistrazione;
+    // The balance's totals query, prepared once.
+    TDataModuleQuadrel *m_self = this;
+    std::unique_ptr<TCalcoloProgrPConti> m_calcoloSaldo;
 };

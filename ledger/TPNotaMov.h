@@ -5,18 +5,20 @@
 
 #include <QString>
 
+#include "platform/core/Importo.h"
+
 #include <vector>
 
 struct TPNotaMov {
     QString Conto;             // CONTO, 11 digits
     QString DescrizioneConto;  // for display only
     QString DareAvere;         // "D" or "A"
-    double Imponibile = 0;     // taxable amount of a VAT row
+    platform::Importo Imponibile;    // taxable amount of a VAT row
     QString CodiceIva;         // CODICEIVA
     QString DescrizioneIva;    // for display only
-    double AliquotaIva = 0;    // rate in percent, for display and computation
-    double Imposta = 0;        // tax of a VAT row
-    double ImportoTotale = 0;  // amount of a plain row
+    platform::Importo AliquotaIva;   // rate in percent, for display and computation
+    platform::Importo Imposta;       // tax of a VAT row
+    platform::Importo ImportoTotale; // amount of a plain row
     QString DescrizioneSupplementare;
 };
 

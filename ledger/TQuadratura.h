@@ -3,10 +3,12 @@
 
 #include <QString>
 
+#include "platform/core/Importo.h"
+
 struct TQuadratura {
-    double TotaleMovimenti = 0;   // signed sum of the plain rows
-    double TotaleIva = 0;         // signed sum of the tax of VAT rows that carry an account
-    double Differenza = 0;        // TotaleMovimenti + TotaleIva
+    platform::Importo TotaleMovimenti; // signed sum of the plain rows
+    platform::Importo TotaleIva;       // signed sum of the tax of VAT rows that carry an account
+    platform::Importo Differenza;      // TotaleMovimenti + TotaleIva
     QString Sezione;              // "A" when the difference is positive, "D" when negative, else empty
-    double TotaleSezioneIva = 0;  // signed sum of taxable amount plus tax of all VAT rows
+    platform::Importo TotaleSezioneIva; // signed sum of taxable amount plus tax of all VAT rows
 };

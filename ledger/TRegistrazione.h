@@ -24,10 +24,10 @@ struct TPNota {
     int32_t NProtocollo = 0;
     QString CodiceCliente;
     QString CodiceFornitore;
-    double Importo = 0;
-    double Imponibile = 0;
+    platform::Importo Importo;
+    platform::Importo Imponibile;
     int16_t Divisa = 0;
-    double Cambio = 0;
+    double Cambio = 0;                  // stored in single precision, as it always was
     int16_t Pagamento = 0;
     int32_t NRigaBollato = 0;
     int32_t CodiceInterno = 0;          // the key; 0 = assign

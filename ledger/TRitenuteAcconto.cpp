@@ -36,12 +36,15 @@ QDate TRitenuteAcconto::CalcolaScadenzaVersamento(const QDate &dataPagamento) co
 
 void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
 {
-    using ledger::ArrotondaCentesimiPari;
+    using platform::Importo;
+    using platform::Rounding;
+    // Each amount from a percentage is computed exactly and rounded once,
+    // to the cent, exact halves to the even cent.
     f.TotaleFattura = f.Compensi + f.Iva + f.Rimborsi;
     f.ImponibileIrpef = f.PercDaAssARitenuta != 0
-                            ? ArrotondaCentesimiPari((f.Compensi - f.AltreSommeNonSogg) / 100 * f.PercDaAssARitenuta)
-                            : 0;
-    const double w = ArrotondaCentesimiPari(f.ImponibileIrpef / 100 * f.PercRitenuta);
+                            ? (f.Compensi - f.AltreSommeNonSogg).percent(f.PercDaAssARitenuta, 2, Rounding::HalfEven)
+                            : Importo();
+    const Importo w = f.ImponibileIrpef.percent(f.PercRitenuta, 2, Rounding::HalfEven);
     if (f.ImportoRitenuta == 0)
         f.ImportoRitenuta = w;
     else if (f.ImportoRitenuta != w) {
@@ -61,7 +64,7 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
     // ENASARCO already due in the invoice's year for this supplier.
     db::Database &a = m_dm->Archivio();
     const int anno = f.DataFattura.year();
-    double precedenti = 0;
+    Importo precedenti;
     {
         db::Transaction tr(a, db::TransactionParams::readCommitted());
         tr.start();
@@ -101,7 +104,7 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
         q.bind("ANNO2", anno);
         q.bind("ID", qint64(f.Id));
         for (q.open(); !q.eof(); q.next()) {
-            const double importo = q.asDouble("IMPORTOENASARCO");
+            const Importo importo = q.asImporto("IMPORTOENASARCO");
             if (!q.isNull("SCADENZAENASARCO"))
                 precedenti += importo;
             else if (!q.isNull("DATAFATTURA") && CalcolaScadenzaEnasarco(q.asDate("DATAFATTURA")).year() == anno)
@@ -109,10 +112,10 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
         }
         q.close();
     }
-    double e = ArrotondaCentesimiPari(f.Compensi / 100 * f.PercEnasarco);
+    Importo e = f.Compensi.percent(f.PercEnasarco, 2, Rounding::HalfEven);
 
     bool trovata = false;
-    double massimale = 0;
+    Importo massimale;
     {
         db::Transaction tr(a, db::TransactionParams::readCommitted());
         tr.start();
@@ -130,7 +133,7 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
         q.open();
         if (!q.eof() && !q.isNull("CODICE")) {
             trovata = true;
-            massimale = q.asDouble("MAXIMPENASARCO");
+            massimale = q.asImporto("MAXIMPENASARCO");
         }
         q.close();
     }

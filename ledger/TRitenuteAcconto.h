@@ -19,21 +19,21 @@ struct TFattRa {
     QString NumeroFattura;
     QString Fornitore;
     int32_t Rata = 0;
-    double Compensi = 0;
-    double Iva = 0;
-    double Rimborsi = 0;
-    double TotaleFattura = 0;
-    double AltreSommeNonSogg = 0;
-    double PercDaAssARitenuta = 0;
-    double ImponibileIrpef = 0;
-    double PercRitenuta = 0;
-    double ImportoRitenuta = 0;
-    double CompensoNetto = 0;
-    double ImportoDaPagare = 0;
+    platform::Importo Compensi;
+    platform::Importo Iva;
+    platform::Importo Rimborsi;
+    platform::Importo TotaleFattura;
+    platform::Importo AltreSommeNonSogg;
+    platform::Importo PercDaAssARitenuta;
+    platform::Importo ImponibileIrpef;
+    platform::Importo PercRitenuta;
+    platform::Importo ImportoRitenuta;
+    platform::Importo CompensoNetto;
+    platform::Importo ImportoDaPagare;
     QDate DataPagamento;            // null = not paid
     QDate DataScadenzaVers;         // null = none
-    double PercEnasarco = 0;
-    double ImportoEnasarco = 0;
+    platform::Importo PercEnasarco;
+    platform::Importo ImportoEnasarco;
     QDate ScadenzaEnasarco;         // null = none
     int32_t GiroRitenuta = 0;       // 0 = none
 };

@@ -15,7 +15,10 @@ QString conAccento(const QString &testo)
 
 QVariant testoONull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 QVariant interoONull(qint64 v) { return v == 0 ? QVariant() : QVariant(v); }
-QVariant importoONull(double v) { return std::fabs(v) < 0.01 ? QVariant() : QVariant(v); }
+QVariant importoONull(const platform::Importo &v)
+{
+    return v.abs() < platform::Importo::fromCents(1) ? QVariant() : QVariant::fromValue(v);
+}
 QVariant dataONull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "framework/dbutil/DBUtil.h"
 
-#include <firebird/Interface.h> // SQL_* type codes
-
 namespace dbutil {
 
 namespace {
@@ -128,29 +126,31 @@ int TipoCampoDB(int tipoCampo)
 
 TFieldType TipoCampoDataset(const db::FieldInfo &campo)
 {
-    switch (unsigned(campo.type) & ~1u) {
-    case SQL_SHORT:
-        return campo.scale < 0 ? ftBCD : ftSmallint;
-    case SQL_LONG:
-        return campo.scale < 0 ? ftBCD : ftInteger;
-    case SQL_INT64:
-        return campo.scale < 0 ? ftBCD : ftLargeint;
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
+    using db::FieldKind;
+    switch (campo.kind) {
+    case FieldKind::SmallInt:
+        return ftSmallint;
+    case FieldKind::Integer:
+        return ftInteger;
+    case FieldKind::BigInt:
+        return ftLargeint;
+    case FieldKind::Decimal:
+        return ftBCD;
+    case FieldKind::Float:
         return ftFloat;
-    case SQL_TYPE_DATE:
+    case FieldKind::Date:
         return ftDate;
-    case SQL_TYPE_TIME:
+    case FieldKind::Time:
         return ftTime;
-    case SQL_TIMESTAMP:
+    case FieldKind::Timestamp:
         return ftTimeStamp;
-    case SQL_TEXT:
-    case SQL_VARYING:
+    case FieldKind::Text:
         return ftString;
-    case SQL_BLOB:
-        return campo.subType == 1 ? ftMemo : ftBlob;
-    case SQL_BOOLEAN:
+    case FieldKind::Memo:
+        return ftMemo;
+    case FieldKind::Blob:
+        return ftBlob;
+    case FieldKind::Boolean:
         return ftBoolean;
     default:
         return ftUnknown;

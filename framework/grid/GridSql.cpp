@@ -4,10 +4,6 @@ namespace grid {
 
 namespace {
 
-// Firebird SQL type codes.
-constexpr int kText = 452, kVarying = 448, kShort = 500, kLong = 496, kFloat = 482, kDouble = 480,
-              kDFloat = 530, kTimestamp = 510, kBlob = 520, kDate = 570, kInt64 = 580;
-
 // Longest search text carried by a parameter; casting keeps the parameter
 // from taking the (shorter) length of the compared column.
 const QString kTextParam = QStringLiteral("CAST(:%1 AS VARCHAR(1000))");
@@ -80,24 +76,22 @@ QStringList searchKeepOrder(const OrderInput &in, bool orderByOn)
     return {};
 }
 
-FieldCategory categoryOf(int type, int subType)
+FieldCategory categoryOf(db::FieldKind kind)
 {
-    switch (type) {
-    case kShort:
-    case kLong:
-    case kFloat:
-    case kDouble:
-    case kDFloat:
-    case kInt64:
+    using db::FieldKind;
+    switch (kind) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::BigInt:
+    case FieldKind::Decimal:
+    case FieldKind::Float:
         return FieldCategory::Numeric;
-    case kDate:
+    case FieldKind::Date:
         return FieldCategory::Date;
-    case kTimestamp:
+    case FieldKind::Timestamp:
         return FieldCategory::DateTime;
-    case kBlob:
-        return subType == 1 ? FieldCategory::Text : FieldCategory::Blob;
-    case kText:
-    case kVarying:
+    case FieldKind::Blob:
+        return FieldCategory::Blob;
     default:
         return FieldCategory::Text;
     }

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "platform/db/Database.h"
+
 #include <vector>
 
 namespace grid {
@@ -51,7 +53,7 @@ QStringList searchKeepOrder(const OrderInput &in, bool orderByOn);
 
 // Field categories for the search.
 enum class FieldCategory { Numeric, Date, DateTime, Blob, Text };
-FieldCategory categoryOf(int firebirdType, int subType);
+FieldCategory categoryOf(db::FieldKind kind);
 inline bool isDateCategory(FieldCategory c) { return c == FieldCategory::Date || c == FieldCategory::DateTime; }
 
 // A piece of SQL and the parameters it names.

@@ -56,27 +56,38 @@ QString QXVGridModel::fieldName(int column) const
     return m_ds->fields()[size_t(column)].name.toUpper();
 }
 
+namespace {
+// Amounts as an accountant reads them: thousands grouped, two decimals
+// always, the further ones only when they are not zero.
+QString amountPattern(int decimali)
+{
+    QString pattern = QStringLiteral("#,##0.") + QString(qMin(decimali, 2), QLatin1Char('0'));
+    if (decimali > 2)
+        pattern += QString(decimali - 2, QLatin1Char('#'));
+    return pattern;
+}
+} // namespace
+
 QString QXVGridModel::displayText(const QVariant &v, const db::FieldInfo &f)
 {
     if (v.isNull() || !v.isValid())
         return QString();
-    switch (v.typeId()) {
+    const int id = v.typeId();
+    if (id == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>().format(amountPattern(f.scale < 0 ? -f.scale : platform::Importo::Decimals));
+    if (id == qMetaTypeId<db::Decimal>()) {
+        const db::Decimal x = v.value<db::Decimal>();
+        return fmt::formatDecimal(amountPattern(x.decimals), x.mantissa, x.decimals);
+    }
+    switch (id) {
     case QMetaType::QDate:
         return fmt::formatDate(v.toDate());
     case QMetaType::QDateTime:
         return fmt::formatDateTime(v.toDateTime(), fmt::settings().shortDateFormat + QStringLiteral(" hh:nn:ss"));
-    case QMetaType::Double: {
-        if (f.scale < 0) {
-            // Amounts as an accountant reads them: thousands grouped, two
-            // decimals always, the further ones only when they are not zero.
-            const int decimali = -f.scale;
-            QString pattern = QStringLiteral("#,##0.") + QString(qMin(decimali, 2), QLatin1Char('0'));
-            if (decimali > 2)
-                pattern += QString(decimali - 2, QLatin1Char('#'));
-            return fmt::formatFloat(pattern, v.toDouble());
-        }
+    case QMetaType::Double:
+        if (f.scale < 0)
+            return fmt::formatFloat(amountPattern(-f.scale), v.toDouble());
         return fmt::floatToStr(v.toDouble());
-    }
     default:
         return v.toString();
     }
@@ -101,8 +112,7 @@ QVariant QXVGridModel::data(const QModelIndex &index, int role) const
         return c.isValid() ? QVariant(c) : QVariant();
     }
     case Qt::TextAlignmentRole: {
-        const int t = f.type;
-        if (t == 500 || t == 496 || t == 482 || t == 480 || t == 580)
+        if (f.isNumber())
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     }

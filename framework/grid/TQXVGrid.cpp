@@ -489,22 +489,24 @@ void TQXVGrid::defaultWidths()
     for (int c = 0; c < m_model->columnCount() && size_t(c) < fields.size(); ++c) {
         const db::FieldInfo &f = fields[size_t(c)];
         int chars = 12;
-        switch (f.type) {
-        case 448: // VARCHAR
-        case 452: // CHAR (lengths in bytes, four to a character)
+        switch (f.kind) {
+        case db::FieldKind::Text: // lengths in bytes, four to a character
             chars = qBound(3, int(f.length / 4), 40);
             break;
-        case 510: // TIMESTAMP
+        case db::FieldKind::Timestamp:
             chars = 19;
             break;
-        case 570: // DATE
+        case db::FieldKind::Date:
             chars = 10;
             break;
-        case 500: // SMALLINT
-            chars = f.scale ? 10 : 6;
+        case db::FieldKind::SmallInt:
+            chars = 6;
             break;
-        case 496: // INTEGER
-            chars = f.scale ? 12 : 9;
+        case db::FieldKind::Integer:
+            chars = 9;
+            break;
+        case db::FieldKind::Decimal:
+            chars = f.length <= 2 ? 10 : 12;
             break;
         default:
             break;
@@ -768,7 +770,7 @@ void TQXVGrid::RicercaCampoCorrente()
     m_searchField = field;
     m_searchExpr = espressioneCampo(field);
     const db::FieldInfo info = m_ds->fields()[size_t(column)];
-    const FieldCategory cat = categoryOf(info.type, info.subType);
+    const FieldCategory cat = categoryOf(info.kind);
 
     auto *dlg = new TRQXVGridForm(this);
     m_dialog = dlg;
@@ -852,7 +854,7 @@ void TQXVGrid::EseguiRicerca()
     if (column < 0)
         return;
     const db::FieldInfo info = m_ds->fields()[size_t(column)];
-    const FieldCategory cat = categoryOf(info.type, info.subType);
+    const FieldCategory cat = categoryOf(info.kind);
 
     SearchInput in;
     in.expr = m_searchExpr;

@@ -34,7 +34,7 @@ struct ColonnaStampa {
     int larghezza = 0;   // LARGHEZZA, pixels
     // Number pattern of a numeric field ("#,##0.00"; "0" for integers);
     // empty for other fields, which print as text on the left.
-    QString formatoNumero;
+    QString formatoNumero = {};
 };
 
 struct OpzioniStampaGriglia {

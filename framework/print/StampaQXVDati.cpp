@@ -2,8 +2,6 @@
 
 #include "platform/db/Database.h"
 
-#include <ibase.h>
-
 #include <cmath>
 
 namespace stampa {
@@ -43,24 +41,28 @@ QDateTime serialToDataOra(double serial)
 
 uint8_t tipoDaCampo(const db::FieldInfo &f)
 {
-    switch (f.type) {
-    case SQL_SHORT:
-        return f.scale == 0 ? tipo::SmallInt : tipo::BCD;
-    case SQL_LONG:
-    case SQL_INT64:
-        return f.scale == 0 ? tipo::Intero : tipo::BCD;
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
+    using db::FieldKind;
+    switch (f.kind) {
+    case FieldKind::SmallInt:
+        return tipo::SmallInt;
+    case FieldKind::Integer:
+        return tipo::Intero;
+    case FieldKind::BigInt:
+        return tipo::Largeint;
+    case FieldKind::Decimal:
+        return tipo::BCD;
+    case FieldKind::Float:
         return tipo::Float;
-    case SQL_TYPE_DATE:
+    case FieldKind::Date:
         return tipo::Data;
-    case SQL_TYPE_TIME:
+    case FieldKind::Time:
         return tipo::Ora;
-    case SQL_TIMESTAMP:
+    case FieldKind::Timestamp:
         return tipo::DataOra;
-    case SQL_BLOB:
-        return f.subType == 1 ? tipo::Memo : tipo::Blob;
+    case FieldKind::Memo:
+        return tipo::Memo;
+    case FieldKind::Blob:
+        return tipo::Blob;
     default:
         return tipo::Stringa;
     }
@@ -68,13 +70,17 @@ uint8_t tipoDaCampo(const db::FieldInfo &f)
 
 uint16_t dimensioneDaCampo(const db::FieldInfo &f)
 {
-    if (f.type == SQL_TEXT || f.type == SQL_VARYING) {
+    if (f.kind == db::FieldKind::Text) {
         // The connection speaks UTF8: four bytes per character at most.
         unsigned chars = f.length / 4;
         return uint16_t(std::min(chars == 0 ? f.length : chars, 65535u));
     }
+    if (f.kind == db::FieldKind::BigInt)
+        return 20; // sign and 19 digits
     return 0;
 }
+
+QString importoInTesto(const platform::Importo &v) { return v.toCanonical().replace('.', ','); }
 
 QString realeInTesto(double v)
 {
@@ -134,7 +140,27 @@ void TStQXVDato::SetAsDateTime(double v)
 void TStQXVDato::SetAsFloat(double v)
 {
     m_reale = v;
+    m_esatto = false;
     m_nullo = false;
+}
+
+void TStQXVDato::SetAsImporto(const platform::Importo &v)
+{
+    m_importo = v;
+    m_reale = v.toDouble();
+    m_esatto = true;
+    m_nullo = false;
+}
+
+platform::Importo TStQXVDato::GetAsImporto() const
+{
+    if (m_esatto)
+        return m_importo;
+    try {
+        return platform::Importo::fromDouble(m_reale);
+    } catch (const platform::ImportoOverflow &) {
+        return {};
+    }
 }
 
 void TStQXVDato::Azzera()
@@ -142,6 +168,8 @@ void TStQXVDato::Azzera()
     m_intero = 0;
     m_testo.clear();
     m_data = m_ora = m_dataOra = m_reale = 0;
+    m_importo = {};
+    m_esatto = false;
     m_nullo = true;
 }
 
@@ -155,8 +183,13 @@ void TStQXVDato::CaricaDaCampo(uint8_t tipoCampo, const QVariant &valore)
         SetAsInteger(int32_t(valore.toLongLong()));
         break;
     case tipo::Float:
-    case tipo::BCD:
         SetAsFloat(valore.toDouble());
+        break;
+    case tipo::BCD:
+        if (valore.typeId() == qMetaTypeId<platform::Importo>())
+            SetAsImporto(valore.value<platform::Importo>());
+        else
+            SetAsFloat(valore.toDouble());
         break;
     case tipo::Data:
         SetAsDate(valore.typeId() == QMetaType::QDateTime ? dataToSerial(valore.toDateTime().date())

@@ -7,6 +7,9 @@
 //   1 text (and every code not listed), 2 small integer, 3 integer,
 //   6 floating point, 8 fixed-point decimal, 9 date, 10 time,
 //   11 date and time, 15 binary blob, 16 memo.
+// A 64-bit integer field (code 25) travels as its text, every digit kept.
+// A fixed-point decimal keeps its exact amount beside the real slot, and
+// reaches the drivers as that amount's text.
 // Dates and times travel in the day-serial form: whole days since
 // 30/12/1899, time as the fraction of a day.
 
@@ -16,6 +19,8 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
+
+#include "platform/core/Importo.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +45,7 @@ constexpr uint8_t Ora = 10;
 constexpr uint8_t DataOra = 11;
 constexpr uint8_t Blob = 15;
 constexpr uint8_t Memo = 16;
+constexpr uint8_t Largeint = 25; // not a code of the drivers: text
 } // namespace tipo
 
 // Day-serial conversions.
@@ -57,6 +63,9 @@ uint16_t dimensioneDaCampo(const db::FieldInfo &f);
 // A real with up to 15 significant digits, no thousands separator, decimal
 // separator "," (the module's number format).
 QString realeInTesto(double v);
+// An amount in the same form, exact: no thousands separator, decimal ",",
+// no trailing zeros.
+QString importoInTesto(const platform::Importo &v);
 
 struct TStQXVTipoDato {
     QString Nome;
@@ -80,6 +89,11 @@ public:
     double GetAsDateTime() const { return m_dataOra; }
     void SetAsFloat(double v);
     double GetAsFloat() const { return m_reale; }
+    // Fixed-point decimal: the exact amount (the real slot follows it).
+    // GetAsImporto of a datum set as a real gives that real's decimal.
+    void SetAsImporto(const platform::Importo &v);
+    platform::Importo GetAsImporto() const;
+    bool HaImportoEsatto() const { return m_esatto; }
     bool IsNull() const { return m_nullo; }
     void Azzera();
     // A dataset field's value (null leaves the datum as it is), read by the
@@ -94,6 +108,8 @@ private:
     int32_t m_intero = 0;
     QString m_testo;
     double m_data = 0, m_ora = 0, m_dataOra = 0, m_reale = 0;
+    platform::Importo m_importo;
+    bool m_esatto = false;
 };
 
 class TStQXVListaTipiDati {

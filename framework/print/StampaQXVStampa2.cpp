@@ -57,7 +57,8 @@ ValoreMotore valorePerMotore(uint8_t t, const QVariant &v)
         break;
     case tipo::Float:
     case tipo::BCD:
-        r.testo = realeInTesto(v.toDouble());
+        r.testo = v.typeId() == qMetaTypeId<platform::Importo>() ? importoInTesto(v.value<platform::Importo>())
+                                                                 : realeInTesto(v.toDouble());
         break;
     case tipo::Data:
         r.testo = dataTesto(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate());
@@ -86,7 +87,7 @@ ValoreMotore valorePerMotore(const TStQXVDato &d)
         break;
     case tipo::Float:
     case tipo::BCD:
-        r.testo = realeInTesto(d.GetAsFloat());
+        r.testo = d.HaImportoEsatto() ? importoInTesto(d.GetAsImporto()) : realeInTesto(d.GetAsFloat());
         break;
     case tipo::Data:
         r.testo = dataTesto(serialToData(d.GetAsDate()));

@@ -88,7 +88,7 @@ QString valoreXML(const TStQXVDato &d)
     case 2:
     case 3: return QString::number(d.GetAsInteger());
     case 6:
-    case 8: return realeInTesto(d.GetAsFloat());
+    case 8: return d.HaImportoEsatto() ? importoInTesto(d.GetAsImporto()) : realeInTesto(d.GetAsFloat());
     case 9: return serialToData(d.GetAsDate()).toString(QStringLiteral("dd/MM/yyyy"));
     case 10: return serialToOra(d.GetAsTime()).toString(QStringLiteral("HH:mm:ss"));
     case 11: return serialToDataOra(d.GetAsDateTime()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));

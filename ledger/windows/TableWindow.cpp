@@ -29,6 +29,8 @@ QString TRigaCorrente::testo(const QString &colonna) const
     const QVariant v = valore(colonna);
     if (v.isNull() || !v.isValid())
         return {};
+    if (v.typeId() == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>().toString();
     switch (v.typeId()) {
     case QMetaType::QDate:
         return fmt::dateToStr(v.toDate());
@@ -238,7 +240,7 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
     NotebookEdit->setMinimumHeight(f1->sizeHint().height() > 489 ? f1->sizeHint().height() : 489);
     v->addWidget(NotebookEdit, 0);
 
-    Query = new grid::QXVDataset(m_sessione->IBDatabase1, &m_sessione->IBTransaction1, this);
+    Query = new grid::QXVDataset(m_sessione->IBDatabase1, m_lettura ? m_lettura : &m_sessione->IBTransaction1, this);
     Griglia = new grid::TQXVGrid(this);
     Griglia->setObjectName("Grid" + m_imp.tabella);
     v->addWidget(Griglia, 1);
@@ -285,6 +287,8 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
     ui::guard([this] { Query->open(); }, QStringLiteral("Errore apertura tabella ") + m_imp.tabella);
     restorePosition();
 }
+
+db::Transaction &TTabellaForm::TransazioneLettura() { return m_lettura ? *m_lettura : m_sessione->IBTransaction1; }
 
 QStringList TTabellaForm::TestoQuery() const
 {
@@ -407,7 +411,7 @@ void TTabellaForm::AggiornaVisualizzazione()
     if (RigheQuery() > 0)
         chiave = ChiaveDiRiga(RigaCorrente());
     Query->close();
-    m_sessione->IBTransaction1.restart();
+    TransazioneLettura().restart();
     Query->open();
     if (!chiave.isEmpty())
         Posiziona(chiave);
@@ -586,7 +590,7 @@ void TTabellaForm::Nuovo()
     if (!ChiediNuovaChiave(chiave))
         return;
     m_chiave = chiave;
-    {
+    if (!RigaNuovaGiaInserita()) {
         Scrittura w(m_sessione->IBDatabase1);
         QString errore;
         if (!InserisciSegnaposto(w.tr, errore)) {
@@ -695,7 +699,7 @@ void TTabellaForm::Elimina()
         return;
     }
     Query->close();
-    m_sessione->IBTransaction1.restart();
+    TransazioneLettura().restart();
     Query->open();
     if (!PosizionaRiga(riga))
         PosizionaRiga(RigheQuery() - 1);
@@ -740,7 +744,7 @@ void TTabellaForm::Duplica()
         return;
     }
     Query->close();
-    m_sessione->IBTransaction1.restart();
+    TransazioneLettura().restart();
     Query->open();
     Posiziona(nuova);
 }
@@ -826,7 +830,7 @@ bool TTabellaForm::Memorizzazione()
         return false;
     }
     Query->close();
-    m_sessione->IBTransaction1.restart();
+    TransazioneLettura().restart();
     Query->open();
     Posiziona(m_chiave);
     SettaggioInterfaccia(Consultazione);

@@ -38,7 +38,7 @@
 //      ValoriSegnaposto() when the placeholder needs more than the key,
 //      VerificaUtilizzo() / DomandaEliminazione() for the delete rules, and
 //      TestoQuery() for a filtered query.
-//   4. Register the window in framework/entry/WindowTable.cpp.
+//   4. Register the window in module/WindowTable.cpp.
 //
 // Locks and writes: Edit X takes the data module's row lock (a pending no-op
 // update in the table's lock transaction) and the store writes THROUGH that
@@ -207,12 +207,14 @@ public:
     ~TTabellaForm() override;
 
     // --- operations (the buttons call them; tests too) ----------------------
-    void Nuovo();
-    void Elimina();
-    void Edit();
+    // Virtual so that a window may wrap them (caller protocols, own delete
+    // rules); the wrapped behaviour stays the base's.
+    virtual void Nuovo();
+    virtual void Elimina();
+    virtual void Edit();
     void Duplica();
-    bool Memorizzazione();
-    void Annulla();
+    virtual bool Memorizzazione();
+    virtual void Annulla();
     void Chiudi() { close(); }
     void AggiornaVisualizzazione();
     void SettaggioInterfaccia(int stato);
@@ -253,6 +255,10 @@ protected:
     // Asks the new key; false when the user gives up. Default: the numeric
     // key dialog "Nuovo".
     virtual bool ChiediNuovaChiave(QString &chiave);
+    // True when the row of the new key already exists (made by another
+    // program on the window's request): New then inserts no placeholder but
+    // treats that row as one (Cancel deletes it).
+    virtual bool RigaNuovaGiaInserita() const { return false; }
     // The columns of the placeholder row; default: the key only.
     virtual std::vector<TAssegnazione> ValoriSegnaposto(const QString &chiave);
     // The warning that refuses deleting the row, empty when it may go.
@@ -267,6 +273,12 @@ protected:
     bool canClose() override;
     void beforeRelease() override;
     void keyPressEvent(QKeyEvent *e) override;
+
+    // The transaction the grid reads through: the session's main transaction
+    // unless the window gives one of its own before Inizializzazione (a
+    // window whose refresh must not end the transaction its caller shares).
+    void UsaTransazioneLettura(db::Transaction *t) { m_lettura = t; }
+    db::Transaction &TransazioneLettura();
 
     // --- helpers for subclasses ---------------------------------------------
     // Asks an integer code not used yet (empty, non-numeric and used codes
@@ -313,4 +325,5 @@ private:
     int m_stato = Consultazione;
     QString m_chiave;
     bool m_segnaposto = false; // the placeholder of the insert is in the table
+    db::Transaction *m_lettura = nullptr;
 };

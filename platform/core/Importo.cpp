@@ -327,6 +327,10 @@ void registerImportoMetaType()
     std::call_once(once, [] {
         QMetaType::registerConverter<Importo, double>(&Importo::toDouble);
         QMetaType::registerConverter<Importo, QString>(&Importo::toCanonical);
+        // Whole numbers as a real converts: halves away from zero.
+        QMetaType::registerConverter<Importo, qlonglong>(
+            [](const Importo &v) { return qlonglong(v.rounded(0).units()); });
+        QMetaType::registerConverter<Importo, int>([](const Importo &v) { return int(v.rounded(0).units()); });
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <compare>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -39,6 +40,14 @@ public:
     static constexpr std::int64_t Scale = 10000;
 
     constexpr Importo() = default;
+    // Whole units (euros), implicitly: `Importo x = 100;`, `x > 0`. A real
+    // never converts by itself: fromDouble says how.
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    constexpr Importo(T units) : m_v(checkedUnits(static_cast<std::int64_t>(units)))
+    {
+    }
+    template <std::floating_point T> Importo(T) = delete;
 
     // From the count of ten-thousandths (a NUMERIC(18,4) as stored).
     static constexpr Importo fromScaled(std::int64_t tenThousandths)
@@ -138,11 +147,18 @@ public:
     static constexpr Importo min() { return fromScaled(-INT64_MAX); }
 
 private:
+    static constexpr std::int64_t checkedUnits(std::int64_t units)
+    {
+        if (units > INT64_MAX / Scale || units < -(INT64_MAX / Scale))
+            throw ImportoOverflow("Importo: amount out of range");
+        return units * Scale;
+    }
     std::int64_t m_v = 0;
 };
 
-// Registers Importo's conversions with QVariant (to double and to text), so
-// that a QVariant holding one reads with toDouble() and toString(). Safe to
+// Registers Importo's conversions with QVariant (to double, to text, to a
+// whole number), so that a QVariant holding one reads with toDouble(),
+// toString() and toLongLong() as one holding a double would. Safe to
 // call any number of times; the database layer calls it.
 void registerImportoMetaType();
 

@@ -5,7 +5,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 using namespace Firebird;
@@ -151,7 +154,19 @@ struct Query::Impl {
     bool singletonRow = false; // EXECUTE PROCEDURE / RETURNING output
 };
 
-Database::Database() : d(std::make_unique<Impl>()) {}
+namespace {
+void registerValueTypes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::registerImportoMetaType();
+        QMetaType::registerConverter<Decimal, double>(&Decimal::toDouble);
+        QMetaType::registerConverter<Decimal, QString>(&Decimal::toString);
+    });
+}
+} // namespace
+
+Database::Database() : d(std::make_unique<Impl>()) { registerValueTypes(); }
 
 Database::~Database()
 {
@@ -587,6 +602,39 @@ void Query::setSql(const QString &sql)
 
 bool Query::prepared() const { return d->stmt != nullptr; }
 
+namespace {
+FieldKind kindOf(unsigned type, int subType, int scale)
+{
+    switch (type) {
+    case SQL_SHORT:
+        return scale < 0 ? FieldKind::Decimal : FieldKind::SmallInt;
+    case SQL_LONG:
+        return scale < 0 ? FieldKind::Decimal : FieldKind::Integer;
+    case SQL_INT64:
+        return scale < 0 ? FieldKind::Decimal : FieldKind::BigInt;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return FieldKind::Float;
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return FieldKind::Text;
+    case SQL_TYPE_DATE:
+        return FieldKind::Date;
+    case SQL_TYPE_TIME:
+        return FieldKind::Time;
+    case SQL_TIMESTAMP:
+        return FieldKind::Timestamp;
+    case SQL_BOOLEAN:
+        return FieldKind::Boolean;
+    case SQL_BLOB:
+        return subType == 1 ? FieldKind::Memo : FieldKind::Blob;
+    default:
+        return FieldKind::Unknown;
+    }
+}
+} // namespace
+
 void Query::prepare()
 {
     if (d->stmt)
@@ -639,12 +687,11 @@ void Query::prepare()
             f.name = QString::fromUtf8(om->getAlias(&status, i));
             f.relation = QString::fromUtf8(om->getRelation(&status, i));
             f.field = QString::fromUtf8(om->getField(&status, i));
-            f.type = int(om->getType(&status, i) & ~1u);
-            f.subType = om->getSubType(&status, i);
+            const unsigned t = om->getType(&status, i) & ~1u;
             f.scale = om->getScale(&status, i);
+            f.kind = kindOf(t, om->getSubType(&status, i), f.scale);
             f.length = om->getLength(&status, i);
             f.nullable = om->isNullable(&status, i);
-            unsigned t = unsigned(f.type);
             if (t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64) {
                 ob->setType(&status, i, SQL_INT64 + 1);
                 ob->setLength(&status, i, sizeof(ISC_INT64));
@@ -709,49 +756,134 @@ void Query::clearBindings() { std::fill(m_bindings.begin(), m_bindings.end(), QV
 
 namespace {
 
+using i128 = __int128;
+
+i128 pow10(int n)
+{
+    i128 r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
+    return r;
+}
+
+Error outOfRange(const QVariant &v)
+{
+    return Error(QStringLiteral("Valore numerico fuori intervallo: %1").arg(v.toString()));
+}
+
+// mantissa / 10^from as a count of 10^-to, halves away from zero.
+qint64 rescale(i128 mantissa, int from, int to, const QVariant &v)
+{
+    i128 r;
+    if (to >= from) {
+        if (to - from > 20)
+            throw outOfRange(v);
+        r = mantissa * pow10(to - from);
+    } else {
+        const i128 div = pow10(from - to);
+        r = mantissa / div;
+        const i128 rem = mantissa % div;
+        if (2 * (rem < 0 ? -rem : rem) >= div)
+            r += mantissa < 0 ? -1 : 1;
+    }
+    if (r > INT64_MAX || r < INT64_MIN)
+        throw outOfRange(v);
+    return qint64(r);
+}
+
+// Decimal text ("-12.5", "12,5", "+.5") as a count of 10^-dec; false when
+// it is not one.
+bool textToScaled(const QString &textIn, int dec, qint64 &out, const QVariant &v)
+{
+    const QString text = textIn.trimmed();
+    int i = 0;
+    bool neg = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        neg = text[i++] == '-';
+    i128 m = 0;
+    int decimals = 0, digits = 0;
+    bool point = false;
+    const i128 enough = pow10(30);
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (m < enough) { // further digits past 30 significant ones only round
+                m = m * 10 + (c.unicode() - '0');
+                if (point)
+                    ++decimals;
+            } else if (!point) {
+                throw outOfRange(v);
+            }
+            ++digits;
+        } else if ((c == '.' || c == ',') && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    out = rescale(neg ? -m : m, decimals, dec, v);
+    return true;
+}
+
+// A value bound to an integer or NUMERIC parameter of `scale` (0 or less):
+// exact for amounts, integers and text, from its shortest decimal for a
+// real; halves away from zero.
 qint64 scaledFrom(const QVariant &v, int scale)
 {
-    // scale is <= 0: value * 10^-scale, rounded half away from zero.
-    qint64 mult = 1;
-    for (int i = 0; i < -scale; ++i)
-        mult *= 10;
-    switch (v.typeId()) {
+    const int dec = -scale;
+    const int id = v.typeId();
+    if (id == qMetaTypeId<platform::Importo>())
+        return rescale(v.value<platform::Importo>().scaled(), platform::Importo::Decimals, dec, v);
+    if (id == qMetaTypeId<Decimal>()) {
+        const Decimal x = v.value<Decimal>();
+        return rescale(x.mantissa, x.decimals, dec, v);
+    }
+    switch (id) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::Bool:
-        return v.toLongLong() * mult;
+        return rescale(v.toLongLong(), 0, dec, v);
+    case QMetaType::ULongLong:
+        return rescale(i128(v.toULongLong()), 0, dec, v);
     case QMetaType::QString: {
-        QString s = v.toString().trimmed();
-        s.replace(',', '.');
+        qint64 out = 0;
+        if (textToScaled(v.toString(), dec, out, v))
+            return out;
         bool ok = false;
-        double dv = s.toDouble(&ok);
+        const double x = v.toString().trimmed().replace(',', '.').toDouble(&ok);
         if (!ok)
             throw Error(QStringLiteral("Valore numerico non valido: %1").arg(v.toString()));
-        double x = dv * double(mult);
-        return qint64(x < 0 ? x - 0.5 : x + 0.5);
+        return scaledFrom(QVariant(x), scale);
     }
     default: {
         bool ok = false;
-        double dv = v.toDouble(&ok);
+        const double x = v.toDouble(&ok);
         if (!ok)
             throw Error(QStringLiteral("Valore numerico non valido: %1").arg(v.toString()));
-        long double x = static_cast<long double>(dv) * mult;
-        return qint64(x < 0 ? x - 0.5L : x + 0.5L);
+        if (!std::isfinite(x))
+            throw outOfRange(v);
+        char buf[400];
+        auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+        qint64 out = 0;
+        if (res.ec != std::errc() || !textToScaled(QString::fromLatin1(buf, int(res.ptr - buf)), dec, out, v))
+            throw outOfRange(v);
+        return out;
     }
     }
 }
 
+// A stored integer or NUMERIC of `scale`.
 QVariant fromScaled(qint64 raw, int scale)
 {
     if (scale == 0)
         return QVariant(qlonglong(raw));
-    double div = 1;
-    for (int i = 0; i < -scale; ++i)
-        div *= 10;
-    return QVariant(double(raw) / div);
+    if (scale >= -platform::Importo::Decimals && raw != INT64_MIN)
+        return QVariant::fromValue(platform::Importo::fromDecimal(raw, -scale));
+    return QVariant::fromValue(Decimal{raw, -scale});
 }
 
 } // namespace
@@ -1015,7 +1147,7 @@ void Query::fetch()
                         break;
                 }
                 blob->close(&status);
-                if (m_fields[i].subType == 1)
+                if (m_fields[i].kind == FieldKind::Memo)
                     m_row[i] = QString::fromUtf8(data);
                 else
                     m_row[i] = data;
@@ -1086,6 +1218,10 @@ QString Query::asString(const QString &name) const
 qint64 Query::asInt(const QString &name) const
 {
     QVariant v = value(name);
+    if (v.typeId() == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>().rounded(0).units();
+    if (v.typeId() == qMetaTypeId<Decimal>())
+        return v.value<Decimal>().toImporto().rounded(0).units();
     if (v.typeId() == QMetaType::Double) {
         double x = v.toDouble();
         return qint64(x < 0 ? x - 0.5 : x + 0.5);
@@ -1094,6 +1230,79 @@ qint64 Query::asInt(const QString &name) const
 }
 
 double Query::asDouble(const QString &name) const { return value(name).toDouble(); }
+platform::Importo Query::asImporto(const QString &name) const { return toImporto(value(name)); }
+platform::Importo Query::asImporto(int index) const { return toImporto(value(index)); }
+
+double Decimal::toDouble() const
+{
+    const QByteArray t = toString().toLatin1();
+    double d = 0;
+    std::from_chars(t.constData(), t.constData() + t.size(), d);
+    return d;
+}
+
+QString Decimal::toString() const
+{
+    const bool neg = mantissa < 0;
+    QString digits = QString::number(neg ? quint64(0) - quint64(mantissa) : quint64(mantissa));
+    if (decimals > 0) {
+        if (digits.size() <= decimals)
+            digits = digits.rightJustified(decimals + 1, QLatin1Char('0'));
+        digits.insert(digits.size() - decimals, QLatin1Char('.'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        if (digits.endsWith(QLatin1Char('.')))
+            digits.chop(1);
+    }
+    return neg ? QLatin1Char('-') + digits : digits;
+}
+
+platform::Importo Decimal::toImporto() const
+{
+    try {
+        return platform::Importo::fromDecimal(mantissa, decimals);
+    } catch (const std::exception &) {
+        throw Error(QStringLiteral("Importo fuori intervallo: %1").arg(toString()));
+    }
+}
+
+platform::Importo toImporto(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    const int id = v.typeId();
+    if (id == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>();
+    if (id == qMetaTypeId<Decimal>())
+        return v.value<Decimal>().toImporto();
+    try {
+        switch (id) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::Bool:
+            return platform::Importo::fromInt(v.toLongLong());
+        case QMetaType::QString: {
+            const QString t = v.toString().trimmed();
+            if (t.isEmpty())
+                return {};
+            if (auto a = platform::Importo::fromCanonical(t))
+                return *a;
+            throw Error(QStringLiteral("Importo non valido: %1").arg(t));
+        }
+        default: {
+            bool ok = false;
+            const double x = v.toDouble(&ok);
+            if (!ok)
+                throw Error(QStringLiteral("Importo non valido: %1").arg(v.toString()));
+            return platform::Importo::fromDouble(x);
+        }
+        }
+    } catch (const platform::ImportoOverflow &) {
+        throw Error(QStringLiteral("Importo fuori intervallo: %1").arg(v.toString()));
+    }
+}
 QDate Query::asDate(const QString &name) const
 {
     QVariant v = value(name);

@@ -8,14 +8,23 @@
 //                    forward cursor with typed fields, rows affected
 //   db::Error        carries Firebird's error codes and message
 //
-// Values travel as QVariant: null, qlonglong, double (scaled NUMERIC columns),
-// QString, QDate, QDateTime, QTime, bool, and QString for text BLOBs.
+// Values travel as QVariant: null, qlonglong (integers), platform::Importo
+// (NUMERIC and DECIMAL of up to four decimals, exact), db::Decimal (exact
+// NUMERIC of more decimals, such as a product of two amounts), double (real
+// columns), QString, QDate, QDateTime, QTime, bool, QString for text BLOBs
+// and QByteArray for binary ones. Importo and Decimal convert to double and
+// to text through QVariant as a double would.
+//
+// Firebird's type codes stay inside this layer: a field says what it holds
+// with a FieldKind.
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include "platform/core/Importo.h"
 
 #include <memory>
 #include <stdexcept>
@@ -189,14 +198,54 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// What a result column holds.
+enum class FieldKind {
+    Unknown,
+    SmallInt,  // 16-bit integer
+    Integer,   // 32-bit integer
+    BigInt,    // 64-bit integer
+    Decimal,   // NUMERIC or DECIMAL: exact, `scale` decimals
+    Float,     // FLOAT, DOUBLE PRECISION
+    Text,      // CHAR, VARCHAR
+    Date,
+    Time,
+    Timestamp,
+    Boolean,
+    Memo,      // text BLOB
+    Blob,      // binary BLOB
+};
+
+// An exact decimal of more decimals than an amount holds: mantissa /
+// 10^decimals.
+struct Decimal {
+    qint64 mantissa = 0;
+    int decimals = 0;
+    double toDouble() const;
+    QString toString() const; // "-12.345678", point, no grouping
+    // Rounded to an amount's four decimals, halves away from zero.
+    platform::Importo toImporto() const;
+    bool operator==(const Decimal &o) const = default;
+};
+
+// An amount from a value read or bound: Importo as it is, Decimal rounded
+// to four decimals, integers, reals (their shortest decimal) and text (a
+// point or a comma before the decimals); null and empty give zero. Text
+// that is no number, or a value out of range, throws db::Error.
+platform::Importo toImporto(const QVariant &value);
+
 struct FieldInfo {
     QString name;      // alias as returned
     QString relation;  // table of origin, empty for expressions
     QString field;     // column of origin
-    int type = 0;      // Firebird SQL type code (SQL_VARYING, ...)
-    int subType = 0;
-    int scale = 0;
-    unsigned length = 0;
+    FieldKind kind = FieldKind::Unknown;
+    int scale = 0;     // decimals of a Decimal (Firebird's scale: 0 or less)
+    unsigned length = 0; // bytes (Text: four to a character)
+    int decimals() const { return -scale; }
+    bool isNumber() const
+    {
+        return kind == FieldKind::SmallInt || kind == FieldKind::Integer || kind == FieldKind::BigInt ||
+               kind == FieldKind::Decimal || kind == FieldKind::Float;
+    }
     bool nullable = true;
     QString origin() const { return relation.isEmpty() ? QString() : relation + "." + field; }
 };
@@ -228,6 +277,16 @@ public:
     void bind(int index, const QVariant &value);
     void bind(const QString &name, const QVariant &value);
     void bindNull(int index) { bind(index, QVariant()); }
+    // An amount, exact (a template so that a plain number still binds as
+    // the QVariant it is).
+    template <std::same_as<platform::Importo> T> void bind(int index, const T &amount)
+    {
+        bind(index, QVariant::fromValue(amount));
+    }
+    template <std::same_as<platform::Importo> T> void bind(const QString &name, const T &amount)
+    {
+        bind(name, QVariant::fromValue(amount));
+    }
     void clearBindings();
 
     // Runs a statement. For a SELECT, opens the cursor (same as open()).
@@ -256,6 +315,9 @@ public:
     QString asString(const QString &name) const;
     qint64 asInt(const QString &name) const;
     double asDouble(const QString &name) const;
+    // An amount, exact (see db::toImporto); zero for null.
+    platform::Importo asImporto(const QString &name) const;
+    platform::Importo asImporto(int index) const;
     QDate asDate(const QString &name) const;
     std::vector<QVariant> row() const { return m_row; }
 
@@ -286,3 +348,5 @@ QString translateNamedParams(const QString &sql, QStringList *names);
 void runScript(Database &db, const QString &script);
 
 } // namespace db
+
+Q_DECLARE_METATYPE(db::Decimal)

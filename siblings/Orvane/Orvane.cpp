@@ -5,7 +5,7 @@
 
 #include "QXVRicercheForm.h"
 
-#include "ledger/QXVDescrittore.h"
+#include "contracts/QXVDescrittore.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"

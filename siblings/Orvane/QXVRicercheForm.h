@@ -3,7 +3,7 @@
 // table's rows narrowed by what is typed, Ok/Annulla. Its position is kept
 // in STOPOS1 under the descriptor's project and window situation codes.
 
-#include "ledger/QXVDescrittore.h"
+#include "contracts/QXVDescrittore.h"
 #include "platform/db/Database.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 //
 //   [Servizio]
 //   Chiave=<the access key the service accepts>
-//   [01234567897]
+//   [01234560157]
 //   RAGSOC=...
 //   INDIRIZZO=... CAP=... CITTA=... PROVINCIA=... CF=...
 //

@@ -1,4 +1,4 @@
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 #include "framework/forms/ModuleWindow.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"

@@ -137,7 +137,7 @@ TEST_F(GridFixture, ResetToTheBaseLayout)
     ds->open();
 
     ui::ScriptedInteraction script;
-    script.expectModal("TAvQXVGrForm", [](QDialog *d) { return 2; }); // Cancel
+    script.expectModal("TAvQXVGrForm", [](QDialog *) { return 2; }); // Cancel
     g->AspettoBase();
     EXPECT_EQ(scalar("SELECT LARGHEZZA FROM STOASP1 WHERE NOMECAMPO='CODICE'").toInt(), 33);
 

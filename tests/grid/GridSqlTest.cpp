@@ -200,7 +200,7 @@ TEST(GridDisplay, ValuesReadAsAnAccountantWritesThem)
 {
     fmt::setEntryFormats(true);
     db::FieldInfo amount;
-    amount.type = 580;
+    amount.kind = db::FieldKind::Decimal;
     amount.scale = -4;
     db::FieldInfo plain;
     struct {
@@ -210,6 +210,11 @@ TEST(GridDisplay, ValuesReadAsAnAccountantWritesThem)
     } cases[] = {
         {3.5, &amount, "3,50"},
         {1234567.891, &amount, "1.234.567,891"},
+        // Exact amounts, digits past what a double holds included.
+        {QVariant::fromValue(platform::Importo::fromScaled(9223372036854775807LL)), &amount,
+         "922.337.203.685.477,5807"},
+        {QVariant::fromValue(platform::Importo::fromScaled(-1250)), &amount, "-0,125"},
+        {QVariant::fromValue(db::Decimal{-123456789, 6}), &amount, "-123,456789"},
         {-0.125, &amount, "-0,125"},
         {0.0, &amount, "0,00"},
         {QDate(2024, 3, 5), &plain, "05/03/2024"},

@@ -4,7 +4,7 @@
 #include "framework/grid/TQXVGridStampa.h"
 #include "platform/core/Library.h"
 #include "platform/report/Template.h"
-#include "platform/ui/ScriptedInteraction.h"
+#include "tests/support/ScriptedInteraction.h"
 #include "tests/grid/GridFixture.h"
 
 #include <QCheckBox>

@@ -54,8 +54,8 @@ TEST_F(GiornaleDemo, RunningTotalsOfTheChartAreThoseOfTheJournal)
         p.Conto = q.asString("CODICE");
         calcolo.Calcola(p, inizio, QDate());
         SCOPED_TRACE(p.Conto.toStdString());
-        EXPECT_NEAR(q.asDouble("PROGRDARE"), p.TotaleDare, 0.001);
-        EXPECT_NEAR(q.asDouble("PROGRAVERE"), p.TotaleAvere, 0.001);
+        EXPECT_EQ(q.asImporto("PROGRDARE"), p.TotaleDare);
+        EXPECT_EQ(q.asImporto("PROGRAVERE"), p.TotaleAvere);
         movimentati += p.TotaleDare != 0 || p.TotaleAvere != 0;
     }
     EXPECT_GE(movimentati, 12);

@@ -15,9 +15,9 @@ struct Riga {
     QVariant conto;       // null allowed
     QVariant dareAvere;   // "D", "A", null or anything else
     double importo = 0;   // IMPORTOTOTALE
-    QVariant codiceIva;   // null: not a VAT row
+    QVariant codiceIva = {}; // null: not a VAT row
     double imposta = 0;   // IMPOSTA
-    QString descrizione;  // DESCRIZIONESUPPLEMENTARE of the row
+    QString descrizione = {}; // DESCRIZIONESUPPLEMENTARE of the row
 };
 
 struct Testata {

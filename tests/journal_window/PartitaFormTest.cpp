@@ -8,11 +8,18 @@
 #include "journal/FramePartitaRicerche.h"
 #include "journal/PartitaEdit1Frame.h"
 #include "journal/PartitaEdit2Frame.h"
+#include "journal/PaginaPartitario.h"
 #include "journal/PartitaForm.h"
+#include "journal/partitario/PartitarioGenForm.h"
 #include "platform/core/Formats.h"
 #include "tests/support/DataModuleTest.h"
 
+#include "framework/widgets/EditData.h"
+#include "ledger/TPartitario.h"
+
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -477,6 +484,82 @@ TEST_F(PartitaTest, WindowsOfLaterSubsystemsSayWhenTheyAreNotAvailable)
     EXPECT_EQ(f->EditPagamento->text(), "1"); // the customer's payment terms
     journal::finestraSoggetto() = {};
     w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCard)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    registrazione(901, QDate(2024, 5, 3));
+    auto w = apri();
+    auto *p = w->PaginaPartitario;
+    p->EditDataInizio->setText("32/01/2024");
+    script.expectMessage(ui::Kind::Error, "La data inizio nel filtro partitario non è corretta");
+    EXPECT_FALSE(w->CaricaPartitario("06002000001"));
+    EXPECT_EQ(w->ModoPagina1(), 0);
+    p->EditDataInizio->clear();
+    script.expectMessage("Non è stato individuato nessun movimento da mostrare nel partitario");
+    EXPECT_FALSE(w->CaricaPartitario("20001000001"));
+
+    ASSERT_TRUE(w->CaricaPartitario("06002000001"));
+    EXPECT_EQ(w->ModoPagina1(), 1);
+    EXPECT_EQ(p->Pagina1_Partitari_LabelConto->text(), "06002000001 Cassa contanti");
+    EXPECT_EQ(p->Pagina1_Partitari_LabelTotMov->text(), "2 mov.");
+    EXPECT_EQ(p->EditTotDare->text(), "        200,00");
+    EXPECT_EQ(p->EditTotAvere->text(), "          0,00");
+    EXPECT_EQ(p->EditSaldoAvere->text(), "        200,00"); // the column that brings the card to zero
+    EXPECT_TRUE(p->EditSaldoDare->text().isEmpty());
+    EXPECT_EQ(p->QueryPartitario->fetchedCount(), 2);
+    EXPECT_FALSE(w->FramePartitaEdit1_1->ButtonRicerche->isVisible());
+
+    // "Torna a reg." shows the entry of the current ledger row.
+    p->Naviga(3);
+    w->TornaARegistrazioni();
+    EXPECT_EQ(w->ModoPagina1(), 0);
+    EXPECT_EQ(w->RigheLista(), 1);
+    EXPECT_TRUE(w->SelezioneAttiva());
+
+    // Printing after a change of options asks to recompute; No prints nothing.
+    ASSERT_TRUE(w->CaricaPartitario("06002000001"));
+    int stampe = 0;
+    journal::stampaPartitario().Stampa = [&](QWidget *, TDataModuleQuadrel *, const TPartitario &c, const QDate &,
+                                             const QDate &) {
+        ++stampe;
+        EXPECT_EQ(c.NumeroRighe, 2);
+    };
+    p->CheckTotInizioAnno->setChecked(true);
+    script.expectMessage("Sono cambiate le opzioni di visualizzazione", ui::No);
+    p->Stampa();
+    EXPECT_EQ(stampe, 0);
+    p->CheckTotInizioAnno->setChecked(false);
+    p->Stampa();
+    EXPECT_EQ(stampe, 1);
+    // A recomputation that fails prints nothing.
+    p->EditDataFine->setText("99/99/2024");
+    p->CheckTotInizioAnno->setChecked(true);
+    script.expectMessage("Sono cambiate le opzioni di visualizzazione", ui::Yes)
+        .expectMessage(ui::Kind::Error, "La data fine nel filtro partitario non è corretta");
+    p->Stampa();
+    EXPECT_EQ(stampe, 1);
+    journal::stampaPartitario() = {};
+
+    // F10: the account picker's choice and dates reach the page.
+    p->EditDataFine->clear();
+    p->CheckTotInizioAnno->setChecked(false);
+    script.expectModal("TPartitarioGenForm", [](QDialog *d) {
+        auto *f = static_cast<TPartitarioGenForm *>(d);
+        f->ContoScelto = "06001000001";
+        f->EditDataInizio->setText("01/05/2024");
+        return int(QDialog::Accepted);
+    });
+    w->PartitarioGenerale();
+    EXPECT_EQ(p->Pagina1_Partitari_LabelConto->text(), "06001000001 Banca Adriatica c/c");
+    EXPECT_EQ(p->EditDataInizio->text(), "01/05/2024");
+    const QString sessione = p->CodiceSessione();
+    ASSERT_FALSE(sessione.isEmpty());
+    EXPECT_TRUE(w->close());
+    // Closing the window deletes its display session.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {sessione.toLongLong()}).toInt(), 0);
     EXPECT_UI_CLEAN(script);
 }
 

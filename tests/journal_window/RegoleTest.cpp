@@ -149,9 +149,9 @@ TEST(PartitarioTest, BalanceColumnByTheSetting)
     fmt::setEntryFormats(false);
     for (const Caso &c : casi) {
         QString sd, sa;
-        SaldoPartitario(c.dare, c.avere, c.maggiore, sd, sa);
+        SaldoPartitario(platform::Importo::fromDouble(c.dare), platform::Importo::fromDouble(c.avere), c.maggiore, sd, sa);
         EXPECT_EQ(sd, c.saldoDare);
         EXPECT_EQ(sa, c.saldoAvere);
     }
-    EXPECT_EQ(Importo14(1234567890.5), "1.234.567.890,");
+    EXPECT_EQ(Importo14(platform::Importo::fromDouble(1234567890.5)), "1.234.567.890,");
 }

@@ -1,6 +1,6 @@
 #include "Fixture.h"
 
-#include "ledger/QXVDescrittore.h"
+#include "contracts/QXVDescrittore.h"
 #include "platform/core/Library.h"
 
 #include <QApplication>

@@ -43,9 +43,9 @@ TEST_F(Causale, EveryAmountTypeOfAGeneratedRow)
             continue;
         EXPECT_EQ(m[0].Conto, "40001000001");
         EXPECT_EQ(m[0].DareAvere, "A");
-        EXPECT_NEAR(m[0].ImportoTotale, c.importo, 1e-9);
-        EXPECT_NEAR(m[0].Imponibile, c.imponibile, 1e-9);
-        EXPECT_NEAR(m[0].Imposta, c.imposta, 1e-9);
+        EXPECT_NEAR(m[0].ImportoTotale.toDouble(), c.importo, 1e-9);
+        EXPECT_NEAR(m[0].Imponibile.toDouble(), c.imponibile, 1e-9);
+        EXPECT_NEAR(m[0].Imposta.toDouble(), c.imposta, 1e-9);
         if (c.rigaIva) {
             EXPECT_EQ(m[0].CodiceIva, "60");
             EXPECT_EQ(m[0].DescrizioneIva, "IVA 22% ind.60");
@@ -93,6 +93,8 @@ TEST_F(Causale, SubjectAndCounterpartTakeTheirPlaces)
         {"senza contropartita: il soggetto in fondo", "C1", false, 0,
          {"12002000001", "05001000001"}, {0, 122}, {"A", "D"}},
         {"soggetto sconosciuto: solo le righe del modello", "XX", true, 1, {"12002000001"}, {0}, {"A"}},
+        // Longer than the column: no subject found, no database error.
+        {"codice più lungo della colonna", QString(40, 'C'), true, 1, {"12002000001"}, {0}, {"A"}},
         {"soggetto senza conto: ultima riga senza conto", "C2", true, 2, {"12002000001", ""}, {0, 122}, {"A", "D"}},
     };
     for (const auto &c : casi) {
@@ -108,7 +110,7 @@ TEST_F(Causale, SubjectAndCounterpartTakeTheirPlaces)
         ASSERT_EQ(int(m.size()), c.conti.size());
         for (int i = 0; i < c.conti.size(); ++i) {
             EXPECT_EQ(m[size_t(i)].Conto, c.conti[i]) << i;
-            EXPECT_DOUBLE_EQ(m[size_t(i)].ImportoTotale, c.importi[i]) << i;
+            EXPECT_DOUBLE_EQ(m[size_t(i)].ImportoTotale.toDouble(), c.importi[i]) << i;
             EXPECT_EQ(m[size_t(i)].DareAvere, c.lati[i]) << i;
         }
     }
@@ -136,13 +138,13 @@ TEST_F(Causale, PlainRowsAppendedForGeneratedPostings)
         dm->AggiungiMovimentiCausale(m, k, 122, 100, 7);
         ASSERT_EQ(m.size(), 5u);
         EXPECT_EQ(m[1].Conto, "C1");
-        EXPECT_DOUBLE_EQ(m[1].ImportoTotale, cp == 0 ? 7 : 0);
+        EXPECT_DOUBLE_EQ(m[1].ImportoTotale.toDouble(), cp == 0 ? 7 : 0);
         EXPECT_EQ(m[2].Conto, "C3");
-        EXPECT_DOUBLE_EQ(m[2].ImportoTotale, 100);
+        EXPECT_DOUBLE_EQ(m[2].ImportoTotale.toDouble(), 100);
         EXPECT_EQ(m[3].Conto, "C4");
-        EXPECT_DOUBLE_EQ(m[3].ImportoTotale, 0);
+        EXPECT_DOUBLE_EQ(m[3].ImportoTotale.toDouble(), 0);
         EXPECT_EQ(m[4].Conto, "C5");
-        EXPECT_DOUBLE_EQ(m[4].ImportoTotale, 122);
+        EXPECT_DOUBLE_EQ(m[4].ImportoTotale.toDouble(), 122);
     }
 
     QString segno, conto;

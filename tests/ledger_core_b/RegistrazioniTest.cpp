@@ -9,7 +9,7 @@ TPNotaMov piana(const QString &conto, const QString &lato, double importo)
     TPNotaMov m;
     m.Conto = conto;
     m.DareAvere = lato;
-    m.ImportoTotale = importo;
+    m.ImportoTotale = platform::Importo::fromDouble(importo);
     return m;
 }
 
@@ -19,8 +19,8 @@ TPNotaMov iva(const QString &conto, const QString &lato, double imponibile, doub
     m.Conto = conto;
     m.DareAvere = lato;
     m.CodiceIva = "22";
-    m.Imponibile = imponibile;
-    m.Imposta = imposta;
+    m.Imponibile = platform::Importo::fromDouble(imponibile);
+    m.Imposta = platform::Importo::fromDouble(imposta);
     return m;
 }
 
@@ -52,11 +52,11 @@ TEST_F(Registrazioni, BalanceOfRowLists)
         q.Sezione = "X";
         q.TotaleIva = 99;
         dm->CalcolaQuadratura(c.righe, q);
-        EXPECT_DOUBLE_EQ(q.TotaleMovimenti, c.movimenti);
-        EXPECT_DOUBLE_EQ(q.TotaleIva, c.totaleIva);
-        EXPECT_DOUBLE_EQ(q.Differenza, c.differenza);
+        EXPECT_DOUBLE_EQ(q.TotaleMovimenti.toDouble(), c.movimenti);
+        EXPECT_DOUBLE_EQ(q.TotaleIva.toDouble(), c.totaleIva);
+        EXPECT_DOUBLE_EQ(q.Differenza.toDouble(), c.differenza);
         EXPECT_EQ(q.Sezione, c.sezione);
-        EXPECT_DOUBLE_EQ(q.TotaleSezioneIva, c.sezioneIva);
+        EXPECT_DOUBLE_EQ(q.TotaleSezioneIva.toDouble(), c.sezioneIva);
     }
 }
 
@@ -107,12 +107,12 @@ TEST_F(Registrazioni, StoredRowsLoadWithDescriptionsOrTheirMarks)
     dm->OttieniMovimentiPNota("10", m);
     ASSERT_EQ(m.size(), 5u);
     EXPECT_EQ(m[0].DescrizioneConto, "Acquisto merci");
-    EXPECT_DOUBLE_EQ(m[0].ImportoTotale, 100);
+    EXPECT_DOUBLE_EQ(m[0].ImportoTotale.toDouble(), 100);
     EXPECT_TRUE(m[0].CodiceIva.isEmpty());
     EXPECT_EQ(m[1].CodiceIva, "22");
     EXPECT_EQ(m[1].DescrizioneIva, "IVA 22%");
-    EXPECT_DOUBLE_EQ(m[1].AliquotaIva, 22);
-    EXPECT_DOUBLE_EQ(m[1].Imposta, 22);
+    EXPECT_DOUBLE_EQ(m[1].AliquotaIva.toDouble(), 22);
+    EXPECT_DOUBLE_EQ(m[1].Imposta.toDouble(), 22);
     EXPECT_TRUE(m[1].DescrizioneConto.isEmpty());
     EXPECT_EQ(m[2].DescrizioneConto, "CONTO NON RICONOSCIUTO");
     EXPECT_EQ(m[3].DescrizioneIva, "SCONOSCIUTA");

@@ -60,18 +60,18 @@ TEST_F(Ritenute, WithholdingAmountsTable)
     for (const auto &c : casi) {
         SCOPED_TRACE(c.nome);
         TFattRa f = fattura();
-        f.Compensi = c.compensi;
-        f.AltreSommeNonSogg = c.altre;
-        f.PercDaAssARitenuta = c.percAss;
-        f.PercRitenuta = c.percRit;
-        f.Iva = c.iva;
-        f.Rimborsi = c.rimborsi;
+        f.Compensi = platform::Importo::fromDouble(c.compensi);
+        f.AltreSommeNonSogg = platform::Importo::fromDouble(c.altre);
+        f.PercDaAssARitenuta = platform::Importo::fromDouble(c.percAss);
+        f.PercRitenuta = platform::Importo::fromDouble(c.percRit);
+        f.Iva = platform::Importo::fromDouble(c.iva);
+        f.Rimborsi = platform::Importo::fromDouble(c.rimborsi);
         ra->CalcolaFattRa(f, false);
-        EXPECT_NEAR(f.ImponibileIrpef, c.imponibile, 1e-9);
-        EXPECT_NEAR(f.ImportoRitenuta, c.ritenuta, 1e-9);
-        EXPECT_NEAR(f.CompensoNetto, c.netto, 1e-9);
-        EXPECT_NEAR(f.ImportoDaPagare, c.daPagare, 1e-9);
-        EXPECT_NEAR(f.TotaleFattura, c.totale, 1e-9);
+        EXPECT_NEAR(f.ImponibileIrpef.toDouble(), c.imponibile, 1e-9);
+        EXPECT_NEAR(f.ImportoRitenuta.toDouble(), c.ritenuta, 1e-9);
+        EXPECT_NEAR(f.CompensoNetto.toDouble(), c.netto, 1e-9);
+        EXPECT_NEAR(f.ImportoDaPagare.toDouble(), c.daPagare, 1e-9);
+        EXPECT_NEAR(f.TotaleFattura.toDouble(), c.totale, 1e-9);
     }
 }
 
@@ -143,8 +143,8 @@ TEST_F(Ritenute, EnasarcoCeiling)
         f.Compensi = 10000;
         f.PercEnasarco = 5;
         ra->CalcolaFattRa(f, false);
-        EXPECT_NEAR(f.ImportoEnasarco, c.importo, 1e-9);
-        EXPECT_EQ(f.PercEnasarco, c.perc);
+        EXPECT_NEAR(f.ImportoEnasarco.toDouble(), c.importo, 1e-9);
+        EXPECT_EQ(f.PercEnasarco.toDouble(), c.perc);
         EXPECT_EQ(f.ScadenzaEnasarco, QDate(2024, 5, 20));
         EXPECT_UI_CLEAN(script);
     }

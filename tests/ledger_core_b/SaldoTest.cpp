@@ -61,14 +61,18 @@ TEST_F(Saldo, RowsSinceTheLastClosingAndVatRowsByTheirTax)
     TProgrPConti p;
     p.Conto = "05002000001";
     calcolo.Calcola(p, QDate(2024, 1, 2), QDate(2024, 1, 2));
-    EXPECT_DOUBLE_EQ(p.TotaleDare, 10);
-    EXPECT_DOUBLE_EQ(p.SaldoDare, 10);
-    EXPECT_DOUBLE_EQ(p.SaldoAvere, 0);
+    EXPECT_DOUBLE_EQ(p.TotaleDare.toDouble(), 10);
+    EXPECT_DOUBLE_EQ(p.SaldoDare.toDouble(), 10);
+    EXPECT_DOUBLE_EQ(p.SaldoAvere.toDouble(), 0);
     p.Conto = "40001000001";
     calcolo.Calcola(p, QDate(), QDate());
-    EXPECT_EQ(p.TotaleDare + p.TotaleAvere + p.SaldoDare + p.SaldoAvere, 0);
+    EXPECT_TRUE((p.TotaleDare + p.TotaleAvere + p.SaldoDare + p.SaldoAvere).isZero());
 }
 
+// A row whose header is missing, undated or dated outside the widest bounds
+// counts nowhere, with date limits or without (the archive has no
+// constraint that rules such rows out); the one prepared query still sees
+// what was committed after the previous balance.
 TEST_F(Saldo, BulkRecalculationRollsUpEachPostingOnce)
 {
     registrazione(1, QDate(2024, 2, 1),

@@ -68,9 +68,9 @@ TEST_F(Scrittore, HeaderValuesAndTheirNulls)
         {"nota intera", [&](TPNota &p) { p.DescrizioneSupplementare = quaranta; }, "NOTE",
          QString(QString::fromUtf8("L´anno ") + QString(33, 'x'))},
         {"descrizione vuota", [](TPNota &) {}, "NOTE", QVariant()},
-        {"importo sotto il centesimo", [](TPNota &p) { p.Importo = 0.004; }, "IMPORTO", QVariant()},
-        {"importo negativo di un centesimo", [](TPNota &p) { p.Importo = -0.01; }, "IMPORTO", -0.01},
-        {"imponibile", [](TPNota &p) { p.Imponibile = 1234.56; }, "IMPONIBILE", 1234.56},
+        {"importo sotto il centesimo", [](TPNota &p) { p.Importo = platform::Importo::fromDouble(0.004); }, "IMPORTO", QVariant()},
+        {"importo negativo di un centesimo", [](TPNota &p) { p.Importo = platform::Importo::fromDouble(-0.01); }, "IMPORTO", -0.01},
+        {"imponibile", [](TPNota &p) { p.Imponibile = platform::Importo::fromDouble(1234.56); }, "IMPONIBILE", 1234.56},
         {"cambio in singola precisione", [](TPNota &p) { p.Cambio = 1.1; }, "CAMBIO", 1.1},
         {"nessun soggetto", [](TPNota &p) { p.FlagCliFor = 2; }, "FLAGCLIFOR", QVariant()},
         {"fornitore", [](TPNota &p) { p.FlagCliFor = 1; }, "FLAGCLIFOR", 1},
@@ -187,13 +187,12 @@ TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
         dm->GeneraPNotaMovCausale(k, "C1", 0, imponibile, r.Movimenti);
         ASSERT_EQ(r.Movimenti.size(), 3u);
         // The subject's total is the taxable amount plus the generated tax.
-        const double totale = std::round((imponibile + r.Movimenti[2].Imposta) * 100) / 100;
-        r.Movimenti[0].ImportoTotale = totale;
+        r.Movimenti[0].ImportoTotale = platform::Importo::fromDouble(imponibile) + r.Movimenti[2].Imposta;
         r.Movimenti[2].DescrizioneSupplementare = QString("riga %1").arg(i);
         TQuadratura q;
         dm->CalcolaQuadratura(r.Movimenti, q);
-        ASSERT_LT(std::fabs(q.Differenza), 0.005) << imponibile;
-        EXPECT_NEAR(r.Movimenti[2].Imposta, std::round(imponibile * 22) / 100, 0.0051);
+        ASSERT_TRUE(q.Differenza.isZero()) << imponibile; // exact amounts balance exactly
+        EXPECT_NEAR(r.Movimenti[2].Imposta.toDouble(), std::round(imponibile * 22) / 100, 0.0051);
 
         scrittore->Scrivi(r);
         TMovimenti letti;
@@ -210,7 +209,7 @@ TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
         }
         TQuadratura ql;
         dm->CalcolaQuadratura(letti, ql);
-        EXPECT_LT(std::fabs(ql.Differenza), 0.005);
+        EXPECT_TRUE(ql.Differenza.isZero());
     }
 }
 

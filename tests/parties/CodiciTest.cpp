@@ -68,8 +68,9 @@ TEST_F(Codici, ProposalTable)
                                   : cf->NuovoCodiceFornitoreTipo(c.indice, codice, errore);
         EXPECT_EQ(codice, c.atteso) << c.nome;
         EXPECT_EQ(ok, !c.atteso.isEmpty()) << c.nome;
-        if (!c.errore.isEmpty())
+        if (!c.errore.isEmpty()) {
             EXPECT_TRUE(errore.contains(c.errore)) << c.nome << ": " << errore.toStdString();
+        }
     }
 }
 
@@ -128,7 +129,7 @@ TEST_F(Codici, VatNumberFormatAndExistence)
         }
     }
     try {
-        f.VerificaEsistenzaPI("01234567897");
+        f.VerificaEsistenzaPI("01234560157");
         ADD_FAILURE();
     } catch (const std::exception &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Esiste il cliente codice C001, Rag. Soc. \"Rossi"));

@@ -114,7 +114,7 @@ TEST(Iban, FaultsKeepTheDialogOpen)
 TEST(Sdi, OnlySevenCharactersConfirm)
 {
     ui::ScriptedInteraction script;
-    for (const char *c : {"", "ABC1234X", "ABC123"})
+    for (int i = 0; i < 3; ++i) // one warning for each text below
         script.expectMessage(ui::Kind::Warning, "I caratteri non sono 7");
     TInsSDIForm f;
     for (const char *c : {"", "ABC1234X", "ABC123"}) {

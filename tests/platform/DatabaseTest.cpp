@@ -43,6 +43,73 @@ TEST(Database, RoundTripsTypedValuesThroughBoundParameters)
     EXPECT_TRUE(q.eof());
 }
 
+// NUMERIC and DECIMAL never pass through a double: values with more digits
+// than a double holds come back as they went in, sums included.
+TEST(Database, NumericAndDecimalTravelExactly)
+{
+    using platform::Importo;
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE TN (ID INTEGER, A NUMERIC(18,4), P NUMERIC(9,4), C NUMERIC(18,6), "
+                   "D DECIMAL(18,2), N BIGINT, S SMALLINT)");
+    Transaction tr(t.db());
+    Query ins(t.db(), &tr, "INSERT INTO TN (ID, A, P, C, D, N, S) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    struct Row {
+        QVariant a, p, c, d;
+        const char *a_, *p_, *c_, *d_; // as read back
+    };
+    const Row rows[] = {
+        {QVariant::fromValue(Importo::max()), QVariant::fromValue(Importo::fromScaled(-123456)),
+         QStringLiteral("123456789012.345678"), QVariant::fromValue(Importo::fromScaled(12345)),
+         "922337203685477.5807", "-12.3456", "123456789012.345678", "1.23"},
+        {QStringLiteral("92233720368547.7581"), 2.675, 1.1, QStringLiteral("0,125"), "92233720368547.7581", "2.675",
+         "1.1", "0.13"},
+        {0.1 + 0.2, qlonglong(7), QVariant::fromValue(Importo::fromScaled(-5)), -2.675, "0.3", "7", "-0.0005",
+         "-2.68"},
+    };
+    int id = 0;
+    for (const Row &r : rows) {
+        ins.bind(0, ++id);
+        ins.bind(1, r.a);
+        ins.bind(2, r.p);
+        ins.bind(3, r.c);
+        ins.bind(4, r.d);
+        ins.bind(5, qlonglong(9007199254740993LL)); // 2^53 + 1
+        ins.bind(6, 3);
+        ins.exec();
+    }
+    // Out of range is an error, never a wrap.
+    ins.bind(2, QVariant::fromValue(Importo::fromInt(1000000)));
+    EXPECT_THROW(ins.exec(), Error);
+    tr.commit();
+
+    Query q(t.db(), nullptr, "SELECT A, P, C, D, N, S FROM TN ORDER BY ID");
+    q.open();
+    const std::vector<FieldKind> kinds{FieldKind::Decimal, FieldKind::Decimal, FieldKind::Decimal, FieldKind::Decimal,
+                                       FieldKind::BigInt,  FieldKind::SmallInt};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(q.fields()[i].kind, kinds[i]) << i;
+    for (const Row &r : rows) {
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.value("A").value<Importo>().toCanonical(), QString::fromLatin1(r.a_));
+        EXPECT_EQ(q.asImporto("P").toCanonical(), QString::fromLatin1(r.p_));
+        EXPECT_EQ(q.value("C").toString(), QString::fromLatin1(r.c_)); // six decimals: a db::Decimal
+        EXPECT_EQ(q.asImporto("D").toCanonical(), QString::fromLatin1(r.d_));
+        EXPECT_EQ(q.value("N").toLongLong(), 9007199254740993LL);
+        q.next();
+    }
+    // The sum of many amounts is the exact sum.
+    Query sum(t.db(), nullptr, "SELECT SUM(A) FROM TN WHERE ID > 1");
+    EXPECT_EQ(toImporto(sum.scalar()), Importo::fromCanonical("92233720368548.0581"));
+    // Reals and texts still read as before.
+    Query again(t.db(), nullptr, "SELECT A, C FROM TN WHERE ID = 2");
+    again.open();
+    EXPECT_EQ(again.asDouble("A"), 92233720368547.7581);
+    EXPECT_EQ(again.asDouble("C"), 1.1);
+    EXPECT_EQ(again.asInt("A"), 92233720368548LL);
+    EXPECT_EQ(toImporto(QStringLiteral("12,5")), Importo::fromScaled(125000));
+    EXPECT_THROW(toImporto(QStringLiteral("dodici")), Error);
+}
+
 TEST(Database, UpdateReportsRowsAffectedAndApostrophesStayData)
 {
     qt::TempDb t;

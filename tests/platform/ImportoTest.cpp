@@ -67,8 +67,9 @@ TEST(Importo, RoundingHalvesAwayFromZeroAndToTheEvenCent)
         const Importo v = I(c.value);
         EXPECT_EQ(v.rounded(c.decimals), I(c.awayFromZero)) << c.value;
         EXPECT_EQ(v.rounded(c.decimals, Rounding::HalfEven), I(c.halfEven)) << c.value;
-        if (c.decimals == 2)
+        if (c.decimals == 2) {
             EXPECT_EQ(ledger::ArrotondaCentesimiPari(v), I(c.halfEven)) << c.value;
+        }
     }
     EXPECT_EQ(I("1.019").rounded(2, Rounding::TowardZero), I("1.01"));
     EXPECT_EQ(I("-1.019").rounded(2, Rounding::TowardZero), I("-1.01"));

@@ -181,3 +181,13 @@ TEST(PrintDriver, ValuesForTheEngine)
     k.AggiungiData("D", QDate(2023, 12, 31));
     EXPECT_EQ(valorePerMotore(*k.Dato(0)).testo, "20231231");
 }
+
+TEST(PrintDriver, ExactAmountsAndWideIntegersForTheEngine)
+{
+    using namespace stampa;
+    const ValoreMotore a = valorePerMotore(tipo::BCD, QVariant::fromValue(platform::Importo::fromScaled(-12345678901234567LL)));
+    EXPECT_EQ(a.testo, "-1234567890123,4567");
+    const ValoreMotore b = valorePerMotore(tipo::Largeint, QVariant(qlonglong(9007199254740993LL)));
+    EXPECT_EQ(b.testo, "9007199254740993");
+    EXPECT_EQ(b.tipo, report::ll::TypeText);
+}

@@ -86,3 +86,24 @@ TEST(PrintModel, SumsAndQueries)
     EXPECT_EQ(serialToData(r->DatoPerNome("DATA")->GetAsDate()), QDate(2024, 2, 29));
     EXPECT_TRUE(r->DatoPerNome("N")->IsNull());
 }
+
+// Values past what a double or a 32-bit slot holds reach the drivers whole:
+// a 64-bit integer as its text, an amount as its exact text.
+TEST(PrintModel, WideIntegersAndAmountsKeepEveryDigit)
+{
+    qt::TempDb db;
+    db::Query q(db.db());
+    q.setSql("SELECT CAST(9007199254740993 AS BIGINT) AS ID, "
+             "CAST(922337203685477.5807 AS NUMERIC(18,4)) AS IMPORTO FROM RDB$DATABASE");
+    q.open();
+    TStQXVListaTipiDati defs;
+    defs.CaricaDaQuery(q);
+    EXPECT_EQ(defs.Definizione(0).Tipo, tipo::Largeint);
+    EXPECT_EQ(defs.Definizione(0).Dimensione, 20);
+    TStQXVRighe rows(&defs);
+    rows.CaricaDaQuery(q);
+    const TStQXVRiga *r = rows.Riga(0);
+    EXPECT_EQ(r->DatoPerNome("ID")->GetAsString(), "9007199254740993");
+    EXPECT_EQ(r->DatoPerNome("IMPORTO")->GetAsImporto(), platform::Importo::max());
+    EXPECT_EQ(importoInTesto(r->DatoPerNome("IMPORTO")->GetAsImporto()), "922337203685477,5807");
+}

@@ -50,8 +50,9 @@ TEST(CompletaTestoData, Table)
         const CompletamentoData r = CompletaTestoData(QString::fromLatin1(c.in));
         EXPECT_EQ(r.testo, QString::fromLatin1(c.out)) << c.in;
         EXPECT_EQ(r.selInizio, c.selStart) << c.in;
-        if (c.selStart >= 0)
+        if (c.selStart >= 0) {
             EXPECT_EQ(r.selLunghezza, c.selLen) << c.in;
+        }
     }
 }
 

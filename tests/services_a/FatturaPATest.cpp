@@ -185,9 +185,11 @@ TEST(XmlText, RoundTripOfTheCodePage)
         EXPECT_TRUE(uchar(ch) < 128 && ch != '<' && ch != '>' && ch != '"') << int(uchar(ch));
     const QByteArray dec = DecodificaTestoXMLAnsi(enc);
     ASSERT_EQ(dec.size(), all.size());
-    for (int i = 0; i < all.size(); ++i)
-        if (dec[i] != '?')
+    for (int i = 0; i < all.size(); ++i) {
+        if (dec[i] != '?') {
             EXPECT_EQ(dec[i], all[i]) << i;
+        }
+    }
 }
 
 TEST(XmlText, NumbersAndDates)

@@ -8,7 +8,7 @@
 //    user, its parameters and the host's window rows, and a firm archive.
 
 #include "platform/db/Database.h"
-#include "platform/ui/ScriptedInteraction.h"
+#include "tests/support/ScriptedInteraction.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 #include "Fixture.h"
 
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "ledger/windows/TCausaliForm.h"

@@ -26,7 +26,9 @@ inline void attendi(int ms)
 inline void digita(QWidget *w, const QString &testo)
 {
     for (const QChar c : testo) {
-        const int tasto = c == QLatin1Char('.') ? Qt::Key_Period : c == QLatin1Char(',') ? Qt::Key_Comma : c.toUpper().unicode();
+        const int tasto = c == QLatin1Char('.')   ? int(Qt::Key_Period)
+                          : c == QLatin1Char(',') ? int(Qt::Key_Comma)
+                                                  : int(c.toUpper().unicode());
         QKeyEvent p(QEvent::KeyPress, tasto, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &p);
         QKeyEvent r(QEvent::KeyRelease, tasto, Qt::NoModifier, QString(c));

@@ -3,7 +3,7 @@
 
 #include "Fixture.h"
 
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 #include "ledger/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
 
@@ -58,10 +58,12 @@ TEST_F(ImpoFormTest, AFirmWithoutSettingsOpensOnDefaultsAndOkStoresEveryKey)
     EXPECT_EQ(posto("EffettiSommaUniti") + 1, posto("ModoContabScad"));
     EXPECT_EQ(posto("ModoContabScad") + 1, posto("EffettiNoCheckCont"));
     for (const auto &[k, v] : valori) {
-        if (QWidget *c = w->Controllo(k); qobject_cast<QLineEdit *>(c))
+        if (QWidget *c = w->Controllo(k); qobject_cast<QLineEdit *>(c)) {
             EXPECT_TRUE(v.isEmpty()) << k.toStdString();
-        if (qobject_cast<QCheckBox *>(w->Controllo(k)))
+        }
+        if (qobject_cast<QCheckBox *>(w->Controllo(k))) {
             EXPECT_EQ(v, "0") << k.toStdString();
+        }
     }
     EXPECT_EQ(w->Valore("TipoLiqIva"), "M");
     EXPECT_EQ(w->Valore("DataRegistrazione"), "GiornoCorrente");
@@ -350,8 +352,9 @@ TEST_F(ImpoFormTest, EveryPageFitsTheWindowWithoutScrollingSideways)
         QCoreApplication::processEvents();
         auto *a = qobject_cast<QScrollArea *>(w->NotebookImpo->currentWidget());
         ASSERT_NE(a, nullptr);
-        if (a->horizontalScrollBar()->maximum() > 0)
+        if (a->horizontalScrollBar()->maximum() > 0) {
             EXPECT_EQ(w->width(), schermo);
+        }
     }
     EXPECT_UI_CLEAN(script);
 }

@@ -3,7 +3,7 @@
 
 #include "Fixture.h"
 
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 #include "ledger/windows/TipoRegForm.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The windows the entry points open, one registration per function. Each
 // area adds its windows here as it builds them.
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TCausaliForm.h"
 #include "ledger/windows/TContiForm.h"

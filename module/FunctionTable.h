@@ -1,14 +1,9 @@
 #pragma once
-// The road every entry point takes: formats, session, data module, window.
+// The module's function table: the 29 entry points with their export names,
+// ordinals and captions. Plain data: the host links it to list and call the
+// functions without linking the module.
 
-#include <QString>
-
-#include <functional>
 #include <vector>
-
-class ModuleWindow;
-class QObject;
-class TTabXForm;
 
 namespace entry {
 
@@ -32,16 +27,5 @@ struct FunctionInfo {
 // The 29 functions, in ordinal order (1..29).
 const std::vector<FunctionInfo> &functions();
 const FunctionInfo &info(Function f);
-
-// A window factory: builds the function's window over the data module it is
-// given (TDataModuleQuadrel, or the document-processing one for the invoice
-// summary). Registered by the areas that build the windows.
-using WindowFactory = std::function<ModuleWindow *(QObject *dataModule, TTabXForm *session)>;
-void registerWindow(Function f, WindowFactory factory);
-void unregisterWindow(Function f);
-bool hasWindow(Function f);
-
-// Runs the road of one entry point; never throws, always returns 0.
-int run(Function f, int utente, int idFinestra);
 
 } // namespace entry

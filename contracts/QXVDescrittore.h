@@ -1,11 +1,56 @@
-#include "ledger/QXVDescrittore.h"
+#pragma once
+// The search descriptor handed to the sibling search form: one line of
+// tagged text naming the table, the codes under which the form keeps its
+// position and grid layout, the searchable fields with their labels, the
+// field with the initial focus, the fields to return, an optional filter
+// and the row to position on.
+//
+// This header is the whole contract between the module and the search form
+// library: both sides include it, neither compiles the other's code. Plain
+// Qt and inline code only.
 
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
 
-namespace {
-QString tag(const QString &name, const QString &value) { return "<" + name + ">" + value + "</" + name + ">"; }
+#include <cstdint>
+
+struct QXVDescrittore {
+    QString NomeTabella;
+    int CodiceProgettoForm = 0;
+    int SituazioneForm = 0;
+    int CodiceProgetto = 0;
+    int SituazioneQXVGrid = 0;
+    QList<QPair<QString, QString>> CampiRic; // column, label
+    QString FocusIniziale;
+    QStringList CampiRitorno;
+    bool ConFiltro = false;
+    QString FiltroValore; // written between two "´"
+    QString FiltroCampo;
+    QList<QPair<QString, QString>> Posiziona; // column, value
+
+    QString testo() const;
+    // Reads a descriptor; false when the mandatory elements are missing.
+    static bool leggi(const QString &testo, QXVDescrittore &d);
+};
+
+// Name of the search form's library and of its entry point.
+inline constexpr const char *OrvaneLibreria = "Orvane.dll";
+inline constexpr const char *OrvaneFunzione = "ShowQXVRicercheFormY";
+
+// The entry point: (user number, window handle, descriptor as zero-terminated
+// UTF-8 text, answer buffer of UTF-16 units, its capacity in units). The form
+// writes the chosen row's return value (two values joined by ";") zero-
+// terminated into the buffer, or an empty text when nothing was chosen.
+using ShowQXVRicercheFormYFn = void (*)(int32_t utente, int32_t handle, const char *descrittore,
+                                        char16_t *risposta, int32_t capacita);
+
+namespace qxvdescrittore_detail {
+inline QString tag(const QString &name, const QString &value) { return "<" + name + ">" + value + "</" + name + ">"; }
 
 // The text between the first <name> and the next </name> after it, from `from`.
-bool elemento(const QString &t, const QString &name, QString &out, int from = 0, int *end = nullptr)
+inline bool elemento(const QString &t, const QString &name, QString &out, int from = 0, int *end = nullptr)
 {
     const QString open = "<" + name + ">", close = "</" + name + ">";
     const int a = t.indexOf(open, from);
@@ -20,7 +65,7 @@ bool elemento(const QString &t, const QString &name, QString &out, int from = 0,
     return true;
 }
 
-QList<QString> elementi(const QString &t, const QString &name)
+inline QList<QString> elementi(const QString &t, const QString &name)
 {
     QList<QString> r;
     int pos = 0;
@@ -32,10 +77,11 @@ QList<QString> elementi(const QString &t, const QString &name)
     }
     return r;
 }
-} // namespace
+} // namespace qxvdescrittore_detail
 
-QString QXVDescrittore::testo() const
+inline QString QXVDescrittore::testo() const
 {
+    using namespace qxvdescrittore_detail;
     QString campi;
     for (const auto &c : CampiRic)
         campi += tag("CampoRic", tag("Nome", c.first) + tag("Etichetta", c.second));
@@ -59,8 +105,9 @@ QString QXVDescrittore::testo() const
     return tag("QXVForm", s);
 }
 
-bool QXVDescrittore::leggi(const QString &t, QXVDescrittore &d)
+inline bool QXVDescrittore::leggi(const QString &t, QXVDescrittore &d)
 {
+    using namespace qxvdescrittore_detail;
     d = QXVDescrittore();
     QString corpo, v;
     if (!elemento(t, "QXVForm", corpo) || !elemento(corpo, "NomeTabella", d.NomeTabella))

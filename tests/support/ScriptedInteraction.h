@@ -56,7 +56,7 @@ public:
 private:
     enum class What { Message, Input, Choice, Modal, File, Folder };
     struct Expect {
-        What what;
+        What what = What::Message;
         bool anyKind = true;
         Kind kind = Kind::Information;
         QString text;

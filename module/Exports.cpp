@@ -1,5 +1,5 @@
 // The 29 exported entry points of libQuadrel.so.
-#include "framework/entry/EntryRoad.h"
+#include "module/EntryRoad.h"
 
 #define QUADREL_EXPORT extern "C" __attribute__((visibility("default")))
 

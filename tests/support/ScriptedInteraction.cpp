@@ -1,4 +1,4 @@
-#include "platform/ui/ScriptedInteraction.h"
+#include "tests/support/ScriptedInteraction.h"
 
 #include <QDialog>
 #include <QMetaObject>
@@ -21,7 +21,8 @@ ScriptedInteraction::~ScriptedInteraction() { install(m_previous); }
 
 ScriptedInteraction &ScriptedInteraction::expectMessage(const QString &textPart, int answer)
 {
-    Expect e{What::Message};
+    Expect e;
+    e.what = What::Message;
     e.text = textPart;
     e.answer = answer;
     m_expected.push_back(e);
@@ -30,7 +31,8 @@ ScriptedInteraction &ScriptedInteraction::expectMessage(const QString &textPart,
 
 ScriptedInteraction &ScriptedInteraction::expectMessage(Kind kind, const QString &textPart, int answer)
 {
-    Expect e{What::Message};
+    Expect e;
+    e.what = What::Message;
     e.anyKind = false;
     e.kind = kind;
     e.text = textPart;
@@ -41,7 +43,8 @@ ScriptedInteraction &ScriptedInteraction::expectMessage(Kind kind, const QString
 
 ScriptedInteraction &ScriptedInteraction::expectInput(const QStringList &values, bool ok)
 {
-    Expect e{What::Input};
+    Expect e;
+    e.what = What::Input;
     e.values = values;
     e.ok = ok;
     m_expected.push_back(e);
@@ -50,7 +53,8 @@ ScriptedInteraction &ScriptedInteraction::expectInput(const QStringList &values,
 
 ScriptedInteraction &ScriptedInteraction::expectChoice(int index)
 {
-    Expect e{What::Choice};
+    Expect e;
+    e.what = What::Choice;
     e.answer = index;
     m_expected.push_back(e);
     return *this;
@@ -59,7 +63,8 @@ ScriptedInteraction &ScriptedInteraction::expectChoice(int index)
 ScriptedInteraction &ScriptedInteraction::expectModal(const QString &name,
                                                       std::function<int(QDialog *)> handler)
 {
-    Expect e{What::Modal};
+    Expect e;
+    e.what = What::Modal;
     e.text = name;
     e.handler = std::move(handler);
     m_expected.push_back(e);
@@ -68,7 +73,8 @@ ScriptedInteraction &ScriptedInteraction::expectModal(const QString &name,
 
 ScriptedInteraction &ScriptedInteraction::expectFile(const QString &path)
 {
-    Expect e{What::File};
+    Expect e;
+    e.what = What::File;
     e.text = path;
     m_expected.push_back(e);
     return *this;
@@ -76,7 +82,8 @@ ScriptedInteraction &ScriptedInteraction::expectFile(const QString &path)
 
 ScriptedInteraction &ScriptedInteraction::expectFolder(const QString &path)
 {
-    Expect e{What::Folder};
+    Expect e;
+    e.what = What::Folder;
     e.text = path;
     m_expected.push_back(e);
     return *this;

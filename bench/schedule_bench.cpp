@@ -1,0 +1,213 @@
+// Instalments of 10,000 invoices of three instalments each: computed from
+// their payment terms through the schedule data module and written by the
+// instalment writer (delete of the document's rows, then the inserts), one
+// commit per document; against plain prepared inserts of the same rows with
+// the same commits. Runs on temporary embedded databases made from the
+// templates.
+
+#include "framework/session/TTabXForm.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Database.h"
+#include "schedule/CalcoloScadenze.h"
+#include "schedule/ScritturaScadenze.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kFatture = 10000;
+constexpr int kPagamento = 90; // three instalments, 30/60/90 days end of month
+
+QString copia(const QString &templ, const QString &cartella, const QString &nome)
+{
+    QDir().mkpath(cartella);
+    const QString dest = cartella + "/" + nome;
+    QFile::remove(dest);
+    QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + templ + ".fdb", dest);
+    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return dest;
+}
+
+void installazione(const QString &cartella, const QString &archivio)
+{
+    copia("user", cartella + "/user", "user.fdb");
+    QDir().mkpath(cartella + "/bin");
+    QDir().mkpath(cartella + "/tmp");
+    platform::setHostFolderOverride(cartella + "/");
+    db::Database d;
+    db::ConnectParams p;
+    p.database = cartella + "/user/user.fdb";
+    d.connect(p);
+    db::Transaction t(d);
+    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
+    q.exec();
+    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
+                         "VALUES ('1', 'DEMO', ?, ?, ?)");
+    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
+    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
+    for (int i = 0; i < nomi.size(); ++i) {
+        ins.bind(0, nomi[i]);
+        ins.bind(1, valori[i]);
+        ins.bind(2, i + 1);
+        ins.exec();
+    }
+    t.commit();
+}
+
+void termini(const QString &archivio)
+{
+    db::Database d;
+    db::ConnectParams p;
+    p.database = archivio;
+    d.connect(p);
+    d.execute(QStringLiteral("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE, TIPOPAGAMENTO, DECORRENZA, NUMERORATE, "
+                             "DIFFGGRATA1DADECORR, INTERVALLOMESITRARATE, IVASUPRIMARATA) "
+                             "VALUES (%1, 'RiBa 30/60/90 d.f.f.m.', 3, 1, 3, 30, 1, 1)")
+                  .arg(kPagamento));
+}
+
+TDocumentoScadenze documento(int i)
+{
+    TDocumentoScadenze d;
+    d.Tipo = ScadenzeClienti;
+    d.DataDocumento = QDate(2026, 1, 1).addDays(i % 360);
+    d.NumeroDocumento = QString::number(i);
+    d.CodicePersona = QStringLiteral("C%1").arg(i % 50, 3, 10, QChar('0'));
+    d.CodicePagamento = kPagamento;
+    d.CodiceTipoPagamento = 3;
+    d.TotaleDocumento = Importo::fromCents(12200 + 37 * (i % 1000));
+    d.ABI = QStringLiteral("03069");
+    d.CAB = QStringLiteral("01600");
+    return d;
+}
+
+Importo iva(const TDocumentoScadenze &d) { return d.TotaleDocumento - d.TotaleDocumento.dividedBy(Importo::fromDecimal(122, 2), 2); }
+
+double nostra(const QString &cartella, const QString &archivio)
+{
+    installazione(cartella, archivio);
+    TTabXForm sessione;
+    sessione.SetUserPerNum(1);
+    TDataModuleScadPagF dm(nullptr, &sessione);
+    if (!dm.Connesso()) {
+        std::fprintf(stderr, "archive not connected\n");
+        std::exit(1);
+    }
+    QElapsedTimer t;
+    t.start();
+    db::Transaction tr(dm.Archivio(), db::TransactionParams::concurrencyNoWait());
+    tr.start();
+    {
+        TScritturaScadenze scrittura(dm.Archivio(), tr);
+        ArrayOfScadenze scadenze;
+        for (int i = 0; i < kFatture; ++i) {
+            const TDocumentoScadenze d = documento(i);
+            dm.CalcolaScadenze(kPagamento, 1, d.TotaleDocumento, iva(d),
+                               dm.CalcolaDecorrenzaPagamento(kPagamento, d.DataDocumento), scadenze);
+            scrittura.Scrivi(d, scadenze);
+            tr.commitRetaining();
+        }
+    }
+    tr.commit();
+    return t.elapsed() / 1000.0;
+}
+
+// The same rows, computed beforehand, inserted by one prepared statement.
+double semplice(const QString &archivio)
+{
+    struct Riga {
+        TDocumentoScadenze d;
+        ArrayOfScadenze s;
+    };
+    std::vector<Riga> righe;
+    righe.reserve(kFatture);
+    {
+        TPagamento p;
+        p.Codice = kPagamento;
+        p.Decorrenza = 1;
+        p.NumeroRate = 3;
+        p.DiffGgRata1DaDecorr = 30;
+        p.IntervalloMesiTraRate = 1;
+        p.IvaSuPrimaRata = true;
+        for (int i = 0; i < kFatture; ++i) {
+            Riga r{documento(i), {}};
+            schedule::CalcolaScadenze(p, 1, r.d.TotaleDocumento, iva(r.d),
+                                      schedule::CalcolaDecorrenza(p, r.d.DataDocumento), r.s);
+            righe.push_back(std::move(r));
+        }
+    }
+    db::Database d;
+    db::ConnectParams cp;
+    cp.database = archivio;
+    d.connect(cp);
+    QElapsedTimer t;
+    t.start();
+    db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
+    tr.start();
+    {
+        db::Query q(d, &tr,
+                    "INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+                    "CODICEPERSONA, TOTALERATE, DATASCADENZA, CODICEPAGAMENTO, TIPOPAGAMENTO, IMPORTORATA, "
+                    "IMPORTODOCUMENTO, CODICEBANCAABI, CODICESPORTELLOCAB, EMESSARICHIESTAPAGAMENTO, PAGATO, "
+                    "CODICENSBANCA, CONTABILIZZATO, TIPODOC, CONTABILIZZATO_INS, CONTABILIZZATO_PAGINS) "
+                    "VALUES (?, ?, ?, 'NO LINEA', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, 0, 0, 0, 0)");
+        q.prepare();
+        int chiave = 0;
+        for (const Riga &r : righe) {
+            for (const TScadenza &s : r.s) {
+                int i = 0;
+                q.bind(i++, ++chiave);
+                q.bind(i++, r.d.DataDocumento);
+                q.bind(i++, r.d.NumeroDocumento);
+                q.bind(i++, int(s.NumeroRata));
+                q.bind(i++, r.d.CodicePersona);
+                q.bind(i++, int(r.s.size()));
+                q.bind(i++, s.DataScadenza);
+                q.bind(i++, r.d.CodicePagamento);
+                q.bind(i++, r.d.CodiceTipoPagamento);
+                q.bind(i++, ValoreImporto(s.Importo));
+                q.bind(i++, ValoreImporto(r.d.TotaleDocumento));
+                q.bind(i++, r.d.ABI);
+                q.bind(i++, r.d.CAB);
+                q.bind(i++, s.CodiceNsBanca);
+                q.exec();
+            }
+            tr.commitRetaining();
+        }
+    }
+    tr.commit();
+    return t.elapsed() / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    // Alternate the two roads and keep the best of each, so that a busy
+    // machine weighs on both alike.
+    double tNostra = 1e9, tSemplice = 1e9;
+    for (int giro = 0; giro < 2; ++giro) {
+        const QString na = copia("archive", dir.path() + "/dati", QStringLiteral("n%1.fdb").arg(giro));
+        const QString nb = copia("archive", dir.path() + "/dati", QStringLiteral("s%1.fdb").arg(giro));
+        termini(na);
+        termini(nb);
+        tSemplice = std::min(tSemplice, semplice(nb));
+        tNostra = std::min(tNostra, nostra(dir.path() + QStringLiteral("/host%1").arg(giro), na));
+    }
+    std::printf("ratio instalments %.2f\n", tNostra / tSemplice);
+    std::printf("  instalments of %d invoices x 3: computed and stored %.2f s, plain prepared inserts %.2f s\n",
+                kFatture, tNostra, tSemplice);
+    return 0;
+}

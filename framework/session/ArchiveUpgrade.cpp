@@ -1,0 +1,127 @@
+#include "framework/session/ArchiveUpgrade.h"
+
+#include "platform/ui/Interaction.h"
+
+namespace session {
+
+ArchiveAddition ArchiveAddition::newTable(const QString &table, const QString &ddl)
+{
+    return {Kind::Table, table.toUpper(), QString(), ddl};
+}
+
+ArchiveAddition ArchiveAddition::column(const QString &table, const QString &column, const QString &type)
+{
+    return {Kind::Column, table.toUpper(), column.toUpper(),
+            QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table.toUpper(), column.toUpper(), type)};
+}
+
+ArchiveAddition ArchiveAddition::generator(const QString &name)
+{
+    return {Kind::Generator, QString(), name.toUpper(), QStringLiteral("CREATE GENERATOR %1").arg(name.toUpper())};
+}
+
+ArchiveAddition ArchiveAddition::index(const QString &table, const QString &name, const QString &ddl)
+{
+    return {Kind::Index, table.toUpper(), name.toUpper(), ddl};
+}
+
+QString ArchiveAddition::describe() const
+{
+    switch (kind) {
+    case Kind::Table:
+        return QStringLiteral("tabella %1").arg(table);
+    case Kind::Column:
+        return QStringLiteral("colonna %1.%2").arg(table, name);
+    case Kind::Generator:
+        return QStringLiteral("generatore %1").arg(name);
+    case Kind::Index:
+        return QStringLiteral("indice %1 su %2").arg(name, table);
+    }
+    return QString();
+}
+
+bool ArchiveAddition::presentIn(db::Database &archive) const
+{
+    switch (kind) {
+    case Kind::Table:
+        return archive.tableExists(table);
+    case Kind::Column:
+        return archive.columnExists(table, name);
+    case Kind::Generator:
+        return archive.generatorExists(name);
+    case Kind::Index: {
+        db::Transaction t(archive, db::TransactionParams::readCommitted());
+        db::Query q(archive, &t, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"));
+        q.bind(0, name);
+        return !q.scalar().isNull();
+    }
+    }
+    return false;
+}
+
+std::vector<ArchiveAddition> frameworkAdditions()
+{
+    using A = ArchiveAddition;
+    return {
+        A::column("STOASP1", "ORIGINE", "VARCHAR(127)"),
+        A::index("STOASP1", "STOASP1_CHIAVE",
+                 "CREATE INDEX STOASP1_CHIAVE ON STOASP1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE)"),
+        A::column("STOPOS1", "INFO1", "INTEGER"),
+        A::column("STOPOS1", "INFO3", "INTEGER"),
+        A::column("STOPOS1", "INFO4", "INTEGER"),
+    };
+}
+
+UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAddition> &additions)
+{
+    UpgradeResult r;
+    std::vector<const ArchiveAddition *> todo;
+    try {
+        for (const ArchiveAddition &a : additions)
+            if (!a.presentIn(archive))
+                todo.push_back(&a);
+        if (todo.empty())
+            return r;
+        db::Transaction t(archive);
+        try {
+            for (const ArchiveAddition *a : todo)
+                archive.execute(a->ddl, &t);
+            t.commit();
+        } catch (...) {
+            if (t.active())
+                t.rollback();
+            throw;
+        }
+        for (const ArchiveAddition *a : todo)
+            r.added << a->describe();
+    } catch (const db::Error &e) {
+        r.error = e.message();
+        r.missing.clear();
+        for (const ArchiveAddition &a : additions) {
+            bool present = false;
+            try {
+                present = a.presentIn(archive);
+            } catch (const db::Error &) {
+            }
+            if (!present)
+                r.missing << a.describe();
+        }
+        if (r.missing.isEmpty()) // another attachment added them meanwhile
+            r.error.clear();
+    }
+    return r;
+}
+
+bool AggiornaArchivio(db::Database &archive, const std::vector<ArchiveAddition> &additions)
+{
+    const UpgradeResult r = upgradeArchive(archive, additions);
+    if (r.ok())
+        return true;
+    ui::error(QStringLiteral("Impossibile aggiornare l'archivio: mancano %1.\n"
+                             "Le funzioni che li usano non potranno funzionare. Aprire il modulo una volta "
+                             "con un utente che abbia i diritti per modificare l'archivio.\n\n%2")
+                  .arg(r.missing.join(QStringLiteral(", ")), r.error));
+    return false;
+}
+
+} // namespace session

@@ -1,0 +1,56 @@
+#pragma once
+// The module's own additions to a firm's archive. The archive may have been
+// created and kept by another program of the suite, which knows nothing of
+// the tables, columns, generators and indexes this module adds: opening it
+// adds those that are missing, once, in a transaction of its own, before any
+// window works. New archives get the same additions from the schema scripts,
+// so on them the step finds nothing to do.
+
+#include "platform/db/Database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace session {
+
+struct ArchiveAddition {
+    enum class Kind { Table, Column, Generator, Index };
+    Kind kind = Kind::Table;
+    QString table; // the table itself, or the table of the column or index
+    QString name;  // the column, generator or index (empty for a table)
+    QString ddl;   // the statement that adds it
+
+    static ArchiveAddition newTable(const QString &table, const QString &ddl);
+    static ArchiveAddition column(const QString &table, const QString &column, const QString &type);
+    static ArchiveAddition generator(const QString &name);
+    static ArchiveAddition index(const QString &table, const QString &name, const QString &ddl);
+
+    // "tabella X", "colonna X.Y", "generatore G", "indice I su X".
+    QString describe() const;
+    // Whether the archive has it (read through the catalogue).
+    bool presentIn(db::Database &archive) const;
+};
+
+// The framework's own additions: the grid layout's field origins, the search
+// dialog's options beside the window positions.
+std::vector<ArchiveAddition> frameworkAdditions();
+
+struct UpgradeResult {
+    QStringList added;   // what was added, described
+    QStringList missing; // what is still missing after a failure, described
+    QString error;       // the database's text of the failure
+    bool ok() const { return missing.isEmpty(); }
+};
+
+// Adds the additions the archive lacks, in their order, all in one
+// transaction: either all of them are added or none. Never throws.
+UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAddition> &additions);
+
+// upgradeArchive, and when something stays missing (typically a user without
+// the rights to alter the archive) a message that names it. The archive
+// still opens: the functions that need the missing parts fail on their own.
+bool AggiornaArchivio(db::Database &archive, const std::vector<ArchiveAddition> &additions);
+
+} // namespace session

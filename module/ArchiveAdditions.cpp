@@ -1,0 +1,15 @@
+#include "module/ArchiveAdditions.h"
+
+#include "ledger/ArchivioContabile.h"
+
+namespace entry {
+
+std::vector<session::ArchiveAddition> moduleArchiveAdditions()
+{
+    std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
+    for (auto &&list : {ledger::ledgerAdditions()})
+        all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+} // namespace entry

@@ -1,0 +1,737 @@
+#include "parties/windows/CliForForm.h"
+
+#include "framework/dbutil/RecordLocker.h"
+#include "framework/dialogs/Dialogs.h"
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
+#include "framework/session/DatabaseOpen.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/windows/TContoForm.h"
+#include "parties/CartellaCliente.h"
+#include "parties/TDataModuleCliForF.h"
+#include "parties/TDataModuleOrvane.h"
+#include "parties/windows/DaRitAccForm.h"
+#include "parties/windows/Pagina1.h"
+#include "platform/ui/Interaction.h"
+
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace parties;
+
+// --- search page ------------------------------------------------------------------
+
+TFrameRicerche::TFrameRicerche(QWidget *parent, bool clienti) : QWidget(parent)
+{
+    setObjectName(clienti ? "FrameClientiRicerche" : "FrameFornitoRicerche");
+    auto *h = new QHBoxLayout(this);
+    auto *f = new QGridLayout;
+    auto riga = [&](int r, const char *nomeB, const QString &testo, const char *nomeE) {
+        auto *b = new QPushButton(testo, this);
+        b->setObjectName(QLatin1String(nomeB));
+        b->setAutoDefault(false);
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(nomeE));
+        connect(b, &QPushButton::clicked, e, [e] { e->setFocus(); });
+        f->addWidget(b, r, 0);
+        f->addWidget(e, r, 1);
+        return e;
+    };
+    EditCodice = riga(0, "ButtonCodice", "&1. Codice", "EditCodice");
+    EditConto = riga(1, "ButtonConto", "&2. Conto", "EditConto");
+    MemoRagSoc = riga(2, "ButtonRagSoc", "&3. RagSoc", "MemoRagSoc");
+    if (clienti)
+        EditPI = riga(3, "ButtonPI", "&4. PI", "EditPI");
+    f->setRowStretch(4, 1);
+    h->addLayout(f, 1);
+    auto *p = new QVBoxLayout;
+    auto bottone = [&](const char *nome, const QString &testo) {
+        auto *b = new QPushButton(testo, this);
+        b->setObjectName(QLatin1String(nome));
+        b->setAutoDefault(false);
+        p->addWidget(b);
+        return b;
+    };
+    ButtonAttivaSel = bottone("ButtonAttivaSel", "Attiva &Selez.");
+    ButtonAnnullaSel = bottone("ButtonAnnullaSel", "&Annulla Selez.");
+    ButtonRitorna = bottone("ButtonRitorna", "&Ritorna");
+    ButtonChiudi = bottone("ButtonChiudi", "Ch&iudi");
+    p->addStretch(1);
+    h->addLayout(p);
+    for (QLineEdit *e : {EditCodice, EditConto, MemoRagSoc, EditPI})
+        if (e)
+            connect(e, &QLineEdit::returnPressed, ButtonAttivaSel, &QPushButton::click);
+}
+
+void TFrameRicerche::AnnullaCriteriDiRicerca()
+{
+    for (QLineEdit *e : {EditCodice, EditConto, MemoRagSoc, EditPI})
+        if (e)
+            e->clear();
+}
+
+QString TFrameRicerche::AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const
+{
+    QString criteri;
+    const auto maiuscolo = [](const QString &t) {
+        QString r = t;
+        for (QChar &c : r)
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(c.unicode() - 32);
+        return r;
+    };
+    if (!EditCodice->text().isEmpty()) {
+        righe << "AND(CODICE=:RIC_CODICE)";
+        parametri.insert("RIC_CODICE", session::ApiceAcuto(EditCodice->text()));
+        criteri += "CODICE=" + EditCodice->text() + ";";
+    }
+    const QPair<QLineEdit *, QString> simili[] = {{EditConto, "CONTO"}, {MemoRagSoc, "RAGSOC"}, {EditPI, "PI"}};
+    for (const auto &[e, colonna] : simili) {
+        if (!e || e->text().isEmpty())
+            continue;
+        const QString u = maiuscolo(e->text());
+        righe << "AND(UPPER(" + colonna + ") LIKE '%' || :RIC_" + colonna + " || '%')";
+        parametri.insert("RIC_" + colonna, session::ApiceAcuto(u));
+        criteri += "UPPER(" + colonna + ") LIKE %" + u + "%;";
+    }
+    return criteri;
+}
+
+// --- frames of the table window -------------------------------------------------
+
+namespace {
+QPushButton *aggiungiPulsante(QWidget *pannello, const char *nome, const QString &testo, int posizione)
+{
+    auto *l = qobject_cast<QVBoxLayout *>(pannello->layout());
+    auto *b = new QPushButton(testo, pannello);
+    b->setObjectName(QLatin1String(nome));
+    b->setMinimumWidth(100);
+    b->setAutoDefault(false);
+    l->insertWidget(posizione, b);
+    return b;
+}
+} // namespace
+
+TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaEdit1Frame(parent, false)
+{
+    setObjectName(clienti ? "FrameClientiButtonEdit1_1" : "FrameFornitoButtonEdit1_1");
+    // Browse bar: New, Edit, Delete, Search, [Customer folder], Return, Close, Refresh.
+    auto *l = qobject_cast<QVBoxLayout *>(PanelPulsanti->layout());
+    l->removeWidget(ButtonEdit);
+    l->insertWidget(1, ButtonEdit);
+    ButtonRicerche = aggiungiPulsante(PanelPulsanti, "ButtonRicerche", "&Ricerche", 3);
+    int pos = 4;
+    if (clienti)
+        ButtonFileCliente = aggiungiPulsante(PanelPulsanti, "ButtonFileCliente", "File Cliente", pos++);
+    ButtonRitornaZ = aggiungiPulsante(PanelPulsanti, "ButtonRitorna", "Ritorna &Z", pos++);
+    ButtonRitornaZ->setVisible(false);
+    ButtonChiudi->setText("Ch&iudi");
+    ButtonRefresh = aggiungiPulsante(PanelPulsanti, "ButtonRefresh", "Aggiorna", l->count());
+    ButtonRefresh->setVisible(false);
+
+    auto *v = new QVBoxLayout(Contenuto);
+    v->setContentsMargins(0, 0, 0, 0);
+    NoteBookConsultazione = new QTabWidget(Contenuto);
+    NoteBookConsultazione->setObjectName("NoteBookConsultazione");
+    NoteBookConsultazione->setTabPosition(QTabWidget::South);
+    Pagina1 = new TFramePagina1Edit1(NoteBookConsultazione, clienti);
+    NoteBookConsultazione->addTab(Pagina1, "Pagina 1");
+    Progressivi = new QWidget(NoteBookConsultazione);
+    Progressivi->setObjectName(clienti ? "FrameClientiProgressivi" : "FrameFornitoProgressivi");
+    auto *g = new QGridLayout(Progressivi);
+    auto totale = [&](const QString &colonna, int r, int c) {
+        auto *e = new QLineEdit(Progressivi);
+        e->setReadOnly(true);
+        e->setAlignment(Qt::AlignRight);
+        e->setObjectName("Edit" + colonna);
+        Totali.insert(colonna, e);
+        g->addWidget(e, r, c);
+    };
+    g->addWidget(new QLabel("Numero Fatture:", Progressivi), 0, 0);
+    totale("NUMEROFATTURE", 0, 1);
+    g->addWidget(new QLabel("Anno CORRENTE", Progressivi), 1, 1);
+    g->addWidget(new QLabel("Anno PRECEDENTE", Progressivi), 1, 2);
+    const QStringList etichette{"Imponibile:", "Imponibile sogg.ad iva:", "Iva:", "Esente:", "Non imponibile:",
+                                "Non imponibile art.8/2:", "Escluso:"};
+    const QStringList correnti{"IMPONIBILE", "IMPONIBILESOGGIVA", "IVA", "ESENTE", "NONIMPONIBILE", "NONIMPONIBILE8E2", "ESCLUSO"};
+    const QStringList precedenti{"IMPONIBILEANNOPREC", "IMPSOGGIVAANNOPREC", "IVAANNOPREC", "ESENTEANNOPREC",
+                                 "NONIMPONIBANNOPREC", "NONIMPONIB8E2ANNOPREC", "ESCLUSOANNOPREC"};
+    for (int i = 0; i < etichette.size(); ++i) {
+        g->addWidget(new QLabel(etichette[i], Progressivi), i + 2, 0);
+        totale(correnti[i], i + 2, 1);
+        totale(precedenti[i], i + 2, 2);
+    }
+    g->setRowStretch(etichette.size() + 2, 1);
+    g->setColumnStretch(3, 1);
+    NoteBookConsultazione->addTab(Progressivi, "Progressivi");
+    Ricerche = new TFrameRicerche(NoteBookConsultazione, clienti);
+    NoteBookConsultazione->addTab(Ricerche, "Ricerche");
+    v->addWidget(NoteBookConsultazione, 1);
+
+    PanelSelezione = new QWidget(Contenuto);
+    PanelSelezione->setObjectName("PanelSelezione");
+    auto *h = new QHBoxLayout(PanelSelezione);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(new QLabel("SELEZIONE ATTIVA:", PanelSelezione));
+    EditSelezione = new QLineEdit(PanelSelezione);
+    EditSelezione->setObjectName("EditSelezione");
+    EditSelezione->setReadOnly(true);
+    h->addWidget(EditSelezione, 1);
+    ButtonAnnullaSelez = new QPushButton("Annulla Selez.", PanelSelezione);
+    ButtonAnnullaSelez->setObjectName("ButtonAnnullaSelez");
+    ButtonAnnullaSelez->setAutoDefault(false);
+    h->addWidget(ButtonAnnullaSelez);
+    PanelSelezione->setVisible(false);
+    v->addWidget(PanelSelezione);
+}
+
+void TFrameCliForEdit1::MostraRiga(const TRigaCorrente &riga)
+{
+    Pagina1->MostraRiga(riga);
+    for (auto it = Totali.begin(); it != Totali.end(); ++it)
+        it.value()->setText(riga.testo(it.key()));
+}
+
+TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaEdit2Frame(parent)
+{
+    setObjectName(clienti ? "FrameClientiButtonEdit2_1" : "FrameFornitoButtonEdit2_1");
+    auto *v = new QVBoxLayout(Contenuto);
+    v->setContentsMargins(0, 0, 0, 0);
+    NoteBookEditazione = new QTabWidget(Contenuto);
+    NoteBookEditazione->setObjectName("NoteBookEditazione");
+    NoteBookEditazione->setTabPosition(QTabWidget::South);
+    Pagina1 = new TFramePagina1Edit2(NoteBookEditazione, clienti);
+    NoteBookEditazione->addTab(Pagina1, "Pagina 1");
+    v->addWidget(NoteBookEditazione, 1);
+    Pagina1->PaginaVisibile = [this] { return NoteBookEditazione->currentWidget() == Pagina1; };
+}
+
+void TFrameCliForEdit2::SettaPerInserimento(const QString &chiave)
+{
+    NoteBookEditazione->setCurrentIndex(0);
+    Pagina1->SettaPerInserimento(chiave);
+}
+
+void TFrameCliForEdit2::SettaPerEditazione(const TRigaCorrente &riga)
+{
+    NoteBookEditazione->setCurrentIndex(0);
+    Pagina1->SettaPerEditazione(riga);
+}
+
+bool TFrameCliForEdit2::Valida() { return Pagina1->Memorizza(m_frammento); }
+
+std::vector<TAssegnazione> TFrameCliForEdit2::Valori()
+{
+    Frammento f = m_frammento;
+    for (const TAssegnazione &a : TimbroAggiornamento(Sessione->GetNumUser()))
+        f.push_back(a);
+    return f;
+}
+
+QWidget *TFrameCliForEdit2::PrimoControllo() { return Pagina1->controllo("RAGSOC"); }
+
+// --- the window -----------------------------------------------------------------------
+
+namespace {
+TDataModuleQuadrel *nuovoDataModule(TTabXForm *s)
+{
+    auto *dm = new TDataModuleQuadrel(nullptr, s);
+    dm->CodiceProgetto = TDataModuleCliForF::CodiceProgetto;
+    return dm;
+}
+
+TTabellaForm::Impostazioni impostazioniCliFor(bool clienti)
+{
+    TTabellaForm::Impostazioni i;
+    i.titolo = clienti ? "Anagrafica clienti" : "Anagrafica fornitori";
+    i.tabella = clienti ? TabellaClienti : TabellaFornitori;
+    i.situazioneFinestra = clienti ? TDataModuleCliForF::FinestraClienti : TDataModuleCliForF::FinestraFornitori;
+    i.situazioneGriglia = clienti ? TDataModuleCliForF::GrigliaClienti : TDataModuleCliForF::GrigliaFornitori;
+    i.icona = "Grafica\\TURVAMEX.ICO";
+    i.msgNessunRecord = "Premere Nuovo per inserire un nuovo record";
+    i.msgInUso = clienti ? "Attenzione: il cliente corrente è in uso da un'altro utente"
+                         : "Attenzione: il fornitore corrente è in uso da un'altro utente";
+    i.msgErroreInserimento = "Errore interno: impossibile inserire un nuovo record";
+    i.domandaEliminazione = "Eliminare il record selezionato?";
+    return i;
+}
+} // namespace
+
+TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
+    : TTabellaForm(nuovoDataModule(sessione), impostazioniCliFor(clienti), parent),
+      Transazione2(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait()),
+      TransazioneLetturaPropria(sessione->IBDatabase1, db::TransactionParams::readCommitted()), m_clienti(clienti)
+{
+    setObjectName(clienti ? "TClientiForm" : "TFornitoForm");
+    DataModule()->setParent(this);
+    m_cf = new TDataModuleCliForF(this, sessione);
+    m_orvane = new TDataModuleOrvane(this, sessione);
+    m_cf->Orvane = m_orvane;
+    m_locker = std::make_unique<TDBRecordLocker>();
+    m_locker->Tabella = impostazioni().tabella;
+    m_locker->CampiChiave = {"CODICE"};
+    m_locker->ImpostaTransazione(&Transazione2);
+    TransazioneLetturaPropria.start();
+    UsaTransazioneLettura(&TransazioneLetturaPropria);
+
+    auto *f1 = new TFrameCliForEdit1(this, clienti);
+    auto *f2 = new TFrameCliForEdit2(this, clienti);
+    for (Pagina1Base *p : std::initializer_list<Pagina1Base *>{f1->Pagina1, f2->Pagina1}) {
+        p->Sessione = sessione;
+        p->DataModule = m_cf;
+        p->Orvane = m_orvane;
+        p->Lettura = &TransazioneLetturaPropria;
+        p->Inizializza();
+    }
+    f2->Pagina1->InModifica = [this] { return Stato() == Inserimento || Stato() == Modifica; };
+    Inizializzazione(f1, f2);
+    NotebookEdit->setTabText(1, clienti ? "Editazione" : "Inserimento");
+    resize(1300, 700);
+
+    connect(f1->ButtonRicerche, &QPushButton::clicked, this, [this] { ApriRicerche(); });
+    connect(f1->ButtonRitornaZ, &QPushButton::clicked, this, [this] { RitornaZ(); });
+    connect(f1->ButtonRefresh, &QPushButton::clicked, this, [this] { ui::guard([this] { Refresh(); }); });
+    if (f1->ButtonFileCliente)
+        connect(f1->ButtonFileCliente, &QPushButton::clicked, this, [this] { ui::guard([this] { FileCliente(); }); });
+    if (f1->Pagina1->ButtonDatiRitenuteAcconto)
+        connect(f1->Pagina1->ButtonDatiRitenuteAcconto, &QPushButton::clicked, this,
+                [this] { ui::guard([this] { DatiRitenuteAcconto(); }); });
+    connect(f1->ButtonAnnullaSelez, &QPushButton::clicked, this, [this] { ui::guard([this] { AnnullaSelezione(); }); });
+    TFrameRicerche *r = f1->Ricerche;
+    connect(r->ButtonAttivaSel, &QPushButton::clicked, this, [this] { ui::guard([this] { AttivaSelezione(); }); });
+    connect(r->ButtonAnnullaSel, &QPushButton::clicked, this, [this] { ui::guard([this] { AnnullaSelezione(); }); });
+    connect(r->ButtonRitorna, &QPushButton::clicked, this, [this] { ui::guard([this] { RitornaDaRicerche(); }); });
+    connect(r->ButtonChiudi, &QPushButton::clicked, this, [this] { ui::guard([this] { ChiudiDaRicerche(); }); });
+    connect(f2->Pagina1->ButtonConto, &QPushButton::clicked, this, [this] { ui::guard([this] { Conto(); }); });
+    connect(f1->NoteBookConsultazione, &QTabWidget::currentChanged, this, [this, f1](int i) {
+        if (f1->NoteBookConsultazione->widget(i) == f1->Ricerche && m_solaLettura)
+            f1->NoteBookConsultazione->setCurrentIndex(0); // the viewer has no searches
+    });
+}
+
+TCliForForm::~TCliForForm() = default;
+
+TFrameCliForEdit1 *TCliForForm::Frame1() const { return static_cast<TFrameCliForEdit1 *>(EditFrame1); }
+TFrameCliForEdit2 *TCliForForm::Frame2() const { return static_cast<TFrameCliForEdit2 *>(EditFrame2); }
+
+QStringList TCliForForm::TestoQuery() const
+{
+    QStringList righe{"SELECT * FROM " + impostazioni().tabella + " WHERE (CODICE IS NOT NULL)"};
+    QVariantMap parametri;
+    QString criteri;
+    if (m_selezione)
+        criteri = Frame1()->Ricerche->AggiungiSQLCriteriDiRicerca(righe, parametri);
+    Frame1()->EditSelezione->setText(criteri);
+    Query->params = parametri;
+    return righe;
+}
+
+bool TCliForForm::Blocca(const QString &chiave, bool blocca)
+{
+    if (!blocca) {
+        if (Transazione2.active())
+            Transazione2.rollback();
+        return true;
+    }
+    Transazione2.restart();
+    m_locker->Parametro("CODICE") = chiave;
+    const int esito = m_locker->Blocca();
+    if (esito != TDBRecordLocker::Bloccato) {
+        Transazione2.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool TCliForForm::ChiediNuovaChiave(QString &chiave)
+{
+    m_daPI = false;
+    QString codice;
+    bool daPI = false;
+    const bool ok = m_clienti ? m_cf->ProponiNuovoCodiceClienteConPI(true, daPI, codice)
+                              : m_cf->ProponiNuovoCodiceFornitore(codice);
+    if (!ok || codice.isEmpty())
+        return false;
+    if (daPI) {
+        m_daPI = true;
+        chiave = codice;
+        return true;
+    }
+    if (!ui::input(m_clienti ? "Nuovo cliente" : "Nuovo fornitore", "Codice", codice) || codice.isEmpty())
+        return false;
+    if (m_clienti ? m_cf->CodiceClienteGiaInUso(codice) : m_cf->CodiceFornitoreGiaInUso(codice)) {
+        ui::warning("Attenzione: il codice inserito è già in uso");
+        return false;
+    }
+    chiave = codice;
+    return true;
+}
+
+std::vector<TAssegnazione> TCliForForm::ValoriSegnaposto(const QString &chiave)
+{
+    return {Assegna("CODICE", chiave), AssegnaEspressione("DATACREAZIONE", "CURRENT_DATE"),
+            Assegna("OP1", Sessione()->GetNumUser())};
+}
+
+void TCliForForm::Nuovo()
+{
+    if (Stato() != Consultazione)
+        return;
+    TTabellaForm::Nuovo();
+    m_daPI = false;
+    if (Stato() == Inserimento) {
+        // The grid shows the new row at once (its placeholder is committed).
+        AggiornaVisualizzazione();
+        Posiziona(ChiaveCorrente());
+    }
+}
+
+bool TCliForForm::Memorizzazione()
+{
+    const bool ok = TTabellaForm::Memorizzazione();
+    if (ok && m_chiamante && !m_inChiusura)
+        termina(QDialog::Accepted);
+    return ok;
+}
+
+void TCliForForm::Annulla()
+{
+    if (Stato() == Consultazione)
+        return;
+    TTabellaForm::Annulla();
+    AggiornaVisualizzazione();
+    if (m_chiamante)
+        termina(QDialog::Rejected);
+}
+
+void TCliForForm::Refresh() { AggiornaVisualizzazione(); }
+
+void TCliForForm::termina(int esito)
+{
+    m_esito = esito;
+    m_ritornata = RigaCorrente();
+    close();
+}
+
+void TCliForForm::beforeRelease()
+{
+    if (m_ritornata.vuota())
+        m_ritornata = RigaCorrente();
+    TTabellaForm::beforeRelease();
+}
+
+int TCliForForm::Esegui()
+{
+    m_esito = QDialog::Rejected;
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop ciclo;
+    connect(this, &ModuleWindow::closedForGood, &ciclo, &QEventLoop::quit);
+    show();
+    ciclo.exec();
+    return m_esito;
+}
+
+bool TCliForForm::SettaPerConsultazione(const QString &codice)
+{
+    m_chiamante = true;
+    m_solaLettura = m_clienti;
+    for (QPushButton *b : {Frame1()->ButtonNuovo, Frame1()->ButtonEdit, Frame1()->ButtonElimina, Frame1()->ButtonRicerche})
+        b->setEnabled(false);
+    m_editazioneDisabilitata = true;
+    return Posiziona(codice);
+}
+
+void TCliForForm::AbilitaRitorno(bool visibile)
+{
+    m_chiamante = true;
+    Frame1()->ButtonRitornaZ->setVisible(visibile);
+}
+
+void TCliForForm::AbilitaRefresh(bool visibile) { Frame1()->ButtonRefresh->setVisible(visibile); }
+
+void TCliForForm::DisabilitaEditazione()
+{
+    m_editazioneDisabilitata = true;
+    for (QPushButton *b : {Frame1()->ButtonNuovo, Frame1()->ButtonEdit, Frame1()->ButtonElimina})
+        b->setEnabled(false);
+}
+
+bool TCliForForm::SettaPerEditazione(const QString &codice)
+{
+    Frame1()->Ricerche->AnnullaCriteriDiRicerca();
+    Frame1()->Ricerche->EditCodice->setText(codice);
+    AttivaSelezione();
+    if (RigheQuery() == 0)
+        return false;
+    m_chiamante = true;
+    Edit();
+    return true;
+}
+
+void TCliForForm::ApriRicerche()
+{
+    if (m_solaLettura)
+        return;
+    if (Stato() != Consultazione) {
+        ui::warning("Attenzione: è possibile accedere alle ricerche solo in modalità di consultazione");
+        return;
+    }
+    Frame1()->NoteBookConsultazione->setCurrentWidget(Frame1()->Ricerche);
+    Frame1()->Ricerche->EditCodice->setFocus();
+}
+
+void TCliForForm::AttivaSelezione()
+{
+    m_selezione = true;
+    Frame1()->PanelSelezione->setVisible(true);
+    Query->close();
+    TransazioneLettura().restart();
+    Query->open();
+    if (RigheQuery() > 0)
+        PosizionaRiga(0);
+}
+
+void TCliForForm::AnnullaSelezione()
+{
+    const QString codice = RigheQuery() > 0 ? RigaCorrente().testo("CODICE") : QString();
+    Frame1()->Ricerche->AnnullaCriteriDiRicerca();
+    m_selezione = false;
+    Frame1()->PanelSelezione->setVisible(false);
+    Query->close();
+    TransazioneLettura().restart();
+    Query->open();
+    if (!codice.isEmpty())
+        Posiziona(codice);
+}
+
+void TCliForForm::RitornaDaRicerche()
+{
+    if (RigheQuery() == 0) {
+        ui::warning("Nessun record trovato");
+        return;
+    }
+    const TRigaCorrente riga = RigaCorrente();
+    if (m_chiamante) {
+        if (m_clienti) {
+            if (riga.testo("BLOCCO") == QLatin1String("1")) {
+                ui::warning("Cliente bloccato");
+                return;
+            }
+            if (riga.testo("SEGNALAZIONE") == QLatin1String("1") && !riga.testo("TESTOSEGNALAZIONE").isEmpty() &&
+                m_cf->ValoreTabX("AttenuaSegnalazCliRCli", false) != QLatin1String("1")) {
+                if (ui::message(ui::Kind::Confirmation,
+                                "Segnalazione:\n" + riga.testo("TESTOSEGNALAZIONE") + "\nProseguire?", ui::Yes | ui::No,
+                                ui::Yes) != ui::Yes)
+                    return;
+            }
+        }
+        termina(QDialog::Accepted);
+        return;
+    }
+    Frame1()->NoteBookConsultazione->setCurrentIndex(0);
+}
+
+void TCliForForm::ChiudiDaRicerche()
+{
+    if (m_chiamante) {
+        termina(QDialog::Rejected);
+        return;
+    }
+    AnnullaSelezione();
+    Frame1()->NoteBookConsultazione->setCurrentIndex(0);
+}
+
+void TCliForForm::RitornaZ()
+{
+    if (RigheQuery() == 0) {
+        ui::warning("Nessun record trovato");
+        return;
+    }
+    termina(QDialog::Accepted);
+}
+
+void TCliForForm::Conto()
+{
+    if (Stato() != Inserimento && Stato() != Modifica)
+        return;
+    const QString codice = ChiaveCorrente();
+    m_inChiusura = true; // the store is the first step of the command: no return to the caller
+    const bool memorizzato = Memorizzazione();
+    m_inChiusura = false;
+    if (!memorizzato)
+        return;
+    if (!Posiziona(codice))
+        return;
+    Edit();
+    if (Stato() != Modifica)
+        return;
+    QLineEdit *conto = Frame2()->Pagina1->edit("CONTO");
+    conto->setFocus();
+    if (m_orvane->HookAttivo(TDataModuleOrvane::ImpostaPConti)) {
+        conto->setText(m_clienti ? m_orvane->ImpostaPContiCliEst(conto->text(), codice)
+                                 : m_orvane->ImpostaPContiForEst(conto->text(), codice));
+        return;
+    }
+    TContoForm f(this, DataModule(), codice, conto->text(), m_clienti ? 0 : 1);
+    if (ui::execModal(&f) == QDialog::Accepted) {
+        QString scelto;
+        f.OttieniConto(scelto);
+        conto->setText(scelto);
+    }
+}
+
+void TCliForForm::FileCliente()
+{
+    if (!m_clienti)
+        return;
+    if (RigheQuery() == 0) {
+        ui::warning("Nessun cliente selezionato");
+        return;
+    }
+    const TRigaCorrente riga = RigaCorrente();
+    ApriCartellaCliente(*Sessione(), riga.testo("CODICE"), riga.testo("RAGSOC"));
+}
+
+void TCliForForm::DatiRitenuteAcconto()
+{
+    if (m_clienti || RigheQuery() == 0)
+        return;
+    const TRigaCorrente riga = RigaCorrente();
+    const QString codice = riga.testo("CODICE");
+    TDaRitAccForm f(this, riga, Sessione());
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return;
+    try {
+        db::Transaction t(Sessione()->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        t.start();
+        db::Query q(Sessione()->IBDatabase1, &t, "UPDATE FORNITO SET ESISTERITENUTAACC=1 WHERE CODICE=?");
+        q.bind(0, codice);
+        q.exec();
+        t.commit();
+    } catch (const db::Error &e) {
+        ui::error("Errore interno durante il salvataggio dei dati\n" +
+                  (e.isLockConflict() ? TestoInUso() : e.message()));
+    }
+    AggiornaVisualizzazione();
+    Posiziona(codice);
+}
+
+// --- delete -------------------------------------------------------------------------
+
+void TCliForForm::Elimina()
+{
+    if (Stato() != Consultazione)
+        return;
+    if (RigheQuery() == 0) {
+        ui::warning("La tabella è vuota");
+        return;
+    }
+    const QString codice = RigaCorrente().testo("CODICE");
+    const QString tabella = impostazioni().tabella;
+    const int riga = Griglia->currentIndex().row();
+    // The row is read again and locked: a record deleted meanwhile is told,
+    // and nobody starts editing it while the checks and questions run.
+    Transazione2.restart();
+    QString conto;
+    {
+        db::Query q(Sessione()->IBDatabase1, &Transazione2, "SELECT CONTO FROM " + tabella + " WHERE CODICE=?");
+        q.bind(0, codice);
+        q.open();
+        if (q.eof()) {
+            ui::warning("Il record selezionato è già stato cancellato da un altro utente");
+            Transazione2.rollback();
+            return;
+        }
+        conto = q.asString("CONTO");
+    }
+    if (!Blocca(codice, true)) {
+        ui::warning(TestoInUso());
+        return;
+    }
+    struct Rilascio {
+        TCliForForm *w;
+        ~Rilascio()
+        {
+            ui::guard([this] { w->Blocca(QString(), false); });
+        }
+    } rilascio{this};
+
+    // 1. The account: refused when it has journal rows.
+    bool contoEliminabile = false;
+    if (!conto.isEmpty()) {
+        if (m_orvane->HookAttivo(TDataModuleOrvane::VerificaDelPConti)) {
+            const bool puo = m_clienti ? m_orvane->VerificaDelPContiCliEst(codice) : m_orvane->VerificaDelPContiForEst(codice);
+            if (!puo)
+                return;
+        } else if (Conta("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=?", {conto}) > 0) {
+            if (Conta("SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTAMOV\nWHERE\n  CONTO=?", {conto}) > 0) {
+                ui::warning(msg("Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti",
+                                "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti"));
+                return;
+            }
+            contoEliminabile = true;
+        }
+    }
+    // 2. The documents, in their order; a table this archive lacks holds none.
+    const QList<QPair<QString, QString>> documenti =
+        m_clienti ? QList<QPair<QString, QString>>{{"CORRISP", "Attenzione: presenti corrispettivi collegati al cliente corrente"},
+                                                   {"ORDC", "Attenzione: presenti ordini collegati al cliente corrente"},
+                                                   {"DDT", "Attenzione: presenti DDT collegati al cliente corrente"},
+                                                   {"DDTCAR", "Attenzione: presenti DDT di carico collegati al cliente corrente"},
+                                                   {"FATTURE", "Attenzione: presenti fatture collegate al cliente corrente"},
+                                                   {"MOVORD", "Attenzione: presenti movimenti ordini collegati al cliente corrente"},
+                                                   {"MOVMAG", "Attenzione: presenti movimenti magazzino collegati al cliente corrente"}}
+                  : QList<QPair<QString, QString>>{{"ORDF", "Attenzione: presenti ordini collegati al fornitore corrente"},
+                                                   {"DDT", "Attenzione: presenti DDT collegati al fornitore corrente"},
+                                                   {"DDTCAR", "Attenzione: presenti DDT di carico collegati al fornitore corrente"},
+                                                   {"FATTURECAR", "Attenzione: presenti fatture di carico collegate al fornitore corrente"},
+                                                   {"MOVORD", "Attenzione: presenti movimenti ordini collegati al fornitore corrente"},
+                                                   {"MOVMAG", "Attenzione: presenti movimenti magazzino collegati al fornitore corrente"}};
+    const QString colonna = m_clienti ? "CODICECLIENTE" : "CODICEFORNITORE";
+    for (const auto &[t, avviso] : documenti) {
+        if (!Sessione()->IBDatabase1.tableExists(t) || !Sessione()->IBDatabase1.columnExists(t, colonna))
+            continue;
+        if (Conta("SELECT\n   COUNT(*) AS TOT\nFROM\n   " + t + "\nWHERE\n   " + colonna + "=?", {codice}) > 0) {
+            ui::warning(avviso);
+            return;
+        }
+    }
+    // 3. The questions; nothing is deleted before both answers.
+    const bool eliminaConto =
+        contoEliminabile &&
+        ui::ask(msg("Attenzione: Il cliente è associato ad un conto senza movimenti. Elimino tale conto?",
+                    "Attenzione: Il fornitore è associato ad un conto senza movimenti. Elimino tale conto?"));
+    if (!ui::ask(impostazioni().domandaEliminazione))
+        return;
+    // 4. The record and its account go together, through the lock.
+    try {
+        if (eliminaConto) {
+            db::Query q(Sessione()->IBDatabase1, &Transazione2, "DELETE FROM PCONTI\nWHERE\n  CODICE=?");
+            q.bind(0, conto);
+            q.exec();
+        }
+        db::Query q(Sessione()->IBDatabase1, &Transazione2, "DELETE FROM " + tabella + " WHERE CODICE=?");
+        q.bind(0, codice);
+        q.exec();
+        if (q.rowsAffected() != 1)
+            throw db::Error("Il record selezionato è già stato cancellato da un altro utente");
+        Transazione2.commit();
+    } catch (const db::Error &e) {
+        ui::guard([this] { Transazione2.rollback(); });
+        ui::error("Errore interno: impossibile eliminare il record selezionato\n" + e.message());
+        return;
+    }
+    AggiornaVisualizzazione();
+    if (!PosizionaRiga(riga))
+        PosizionaRiga(RigheQuery() - 1);
+}

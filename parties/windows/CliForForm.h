@@ -1,0 +1,154 @@
+#pragma once
+// The customer and supplier windows (TClientiForm, TFornitoForm): the table
+// window over CLIENTI or FORNITO with page 1 of the record, the yearly
+// totals, the search page, and the caller protocols by which the journal
+// entry opens them as viewer, editor or picker.
+//
+// They read through a transaction of their own (so that New and Refresh
+// never end the transaction the caller's windows share), lock the edited
+// row in a no-wait transaction of their own and write the store through
+// that lock, so the lock holds until the UPDATE is done.
+//
+// Callers: create, then SettaPerConsultazione(code) (viewer), or
+// AbilitaRitorno(true) and possibly SettaPerEditazione(code) (picker and
+// editor); run Esegui(), which shows the window modally and returns
+// QDialog::Accepted or Rejected; after Accepted, RigaRitornata() holds the
+// returned record (CODICE, CODICEPAGAMENTO, ...).
+
+#include "ledger/windows/TableWindow.h"
+#include "parties/RegoleScrittura.h"
+
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TDataModuleCliForF;
+class TDataModuleOrvane;
+class TDBRecordLocker;
+
+namespace parties {
+class TFramePagina1Edit1;
+class TFramePagina1Edit2;
+
+// The search page: criteria typed by the user, turned into bound conditions.
+class TFrameRicerche : public QWidget {
+    Q_OBJECT
+public:
+    TFrameRicerche(QWidget *parent, bool clienti);
+    // Appends the conditions of the non-empty criteria; returns the criteria
+    // text of the selection bar.
+    QString AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const;
+    void AnnullaCriteriDiRicerca();
+    QLineEdit *EditCodice, *EditConto, *MemoRagSoc, *EditPI = nullptr;
+    QPushButton *ButtonAttivaSel, *ButtonAnnullaSel, *ButtonRitorna, *ButtonChiudi;
+};
+
+class TFrameCliForEdit1 : public TTabellaEdit1Frame {
+    Q_OBJECT
+public:
+    TFrameCliForEdit1(QWidget *parent, bool clienti);
+    void MostraRiga(const TRigaCorrente &riga) override;
+    QTabWidget *NoteBookConsultazione;
+    TFramePagina1Edit1 *Pagina1;
+    QWidget *Progressivi;
+    TFrameRicerche *Ricerche;
+    QPushButton *ButtonRicerche, *ButtonFileCliente = nullptr, *ButtonRitornaZ, *ButtonRefresh;
+    QLineEdit *EditSelezione;
+    QWidget *PanelSelezione;
+    QPushButton *ButtonAnnullaSelez;
+    QHash<QString, QLineEdit *> Totali;
+};
+
+class TFrameCliForEdit2 : public TTabellaEdit2Frame {
+    Q_OBJECT
+public:
+    TFrameCliForEdit2(QWidget *parent, bool clienti);
+    void SettaPerInserimento(const QString &chiave) override;
+    void SettaPerEditazione(const TRigaCorrente &riga) override;
+    bool Valida() override;
+    std::vector<TAssegnazione> Valori() override;
+    QWidget *PrimoControllo() override;
+    QTabWidget *NoteBookEditazione;
+    TFramePagina1Edit2 *Pagina1;
+
+private:
+    Frammento m_frammento;
+};
+} // namespace parties
+
+class TCliForForm : public TTabellaForm {
+    Q_OBJECT
+public:
+    TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti);
+    ~TCliForForm() override;
+
+    bool clienti() const { return m_clienti; }
+
+    // --- caller protocols --------------------------------------------------------
+    bool SettaPerConsultazione(const QString &codice);
+    void AbilitaRitorno(bool visibile);
+    bool SettaPerEditazione(const QString &codice);
+    void AbilitaRefresh(bool visibile);
+    void DisabilitaEditazione();
+    int Esegui();
+    int Esito() const { return m_esito; }
+    bool ModoChiamante() const { return m_chiamante; }
+    const TRigaCorrente &RigaRitornata() const { return m_ritornata; }
+
+    // --- commands -------------------------------------------------------------------
+    void Nuovo() override;
+    void Elimina() override;
+    bool Memorizzazione() override;
+    void Annulla() override;
+    void Refresh();
+    void AttivaSelezione();
+    void AnnullaSelezione();
+    void RitornaDaRicerche();
+    void ChiudiDaRicerche();
+    void RitornaZ();
+    void ApriRicerche();
+    void Conto();
+    void FileCliente();
+    void DatiRitenuteAcconto();
+
+    TDataModuleCliForF *CliFor() const { return m_cf; }
+    TDataModuleOrvane *Orvane() const { return m_orvane; }
+    parties::TFrameCliForEdit1 *Frame1() const;
+    parties::TFrameCliForEdit2 *Frame2() const;
+    db::Transaction Transazione2;
+    db::Transaction TransazioneLetturaPropria;
+
+protected:
+    QStringList TestoQuery() const override;
+    bool Blocca(const QString &chiave, bool blocca) override;
+    db::Transaction *TransazioneBlocco() override { return &Transazione2; }
+    bool ChiediNuovaChiave(QString &chiave) override;
+    bool RigaNuovaGiaInserita() const override { return m_daPI; }
+    std::vector<TAssegnazione> ValoriSegnaposto(const QString &chiave) override;
+    void beforeRelease() override;
+
+private:
+    void termina(int esito);
+    QString msg(const QString &cliente, const QString &fornitore) const { return m_clienti ? cliente : fornitore; }
+    bool m_clienti;
+    TDataModuleCliForF *m_cf;
+    TDataModuleOrvane *m_orvane;
+    std::unique_ptr<TDBRecordLocker> m_locker;
+    bool m_chiamante = false, m_solaLettura = false, m_editazioneDisabilitata = false, m_daPI = false;
+    bool m_selezione = false, m_inChiusura = false;
+    int m_esito = 0;
+    TRigaCorrente m_ritornata;
+};
+
+class TClientiForm : public TCliForForm {
+    Q_OBJECT
+public:
+    TClientiForm(QWidget *parent, TTabXForm *sessione) : TCliForForm(parent, sessione, true) {}
+};
+
+class TFornitoForm : public TCliForForm {
+    Q_OBJECT
+public:
+    TFornitoForm(QWidget *parent, TTabXForm *sessione) : TCliForForm(parent, sessione, false) {}
+};

@@ -1,0 +1,215 @@
+#include "parties/windows/DaRitAccForm.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/session/TTabXForm.h"
+#include "contracts/QXVDescrittore.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "parties/RegoleScrittura.h"
+#include "parties/TDataModuleCliForF.h"
+#include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TDaRitAccForm::TDaRitAccForm(QWidget *owner, const TRigaCorrente &fornitore, TTabXForm *sessione)
+    : QDialog(owner), m_fornitore(fornitore), m_sessione(sessione)
+{
+    setObjectName("TDaRitAccForm");
+    setWindowTitle("Dati per ritenute d'acconto - Utente: " + sessione->GetNomeUser() + " - Ditta: " +
+                   sessione->DittaCorrente);
+    dialogs::CaricaIcona(this, "Grafica\\TURVAMEX.ICO");
+    auto edit = [this](const char *nome, int lunghezza = 0) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(nome));
+        if (lunghezza)
+            e->setMaxLength(lunghezza);
+        return e;
+    };
+    EditCodice = edit("EditCodice");
+    EditCodice->setReadOnly(true);
+    EditCodice->setText(fornitore.testo("CODICE"));
+    EditDataNascita = edit("EditDataNascita", 10);
+    ComboSesso = new QComboBox(this);
+    ComboSesso->setObjectName("ComboSesso");
+    ComboSesso->setEditable(true);
+    ComboSesso->addItems({"", "M", "F"});
+    EditCittaNascita = edit("EditCittaNascita", 64);
+    EditProvinciaNascita = edit("EditProvinciaNascita", 2);
+    EditIndirizzoDomFisc = edit("EditIndirizzoDomFisc", 64);
+    EditCapDomFisc = edit("EditCapDomFisc", 10);
+    EditCittaDomFisc = edit("EditCittaDomFisc", 64);
+    EditProvinciaDomFisc = edit("EditProvinciaDomFisc", 2);
+    EditPercImponibile = edit("EditPercImponibile", 10);
+    EditCausaleRitenuta = edit("EditCausaleRitenuta", 9);
+
+    auto *intestazione = new QFormLayout;
+    intestazione->addRow("Codice", EditCodice);
+    for (const auto &[col, etichetta] : {std::pair{"RAGSOC", "Rag.Soc."}, std::pair{"DESCRIZIONESINTETICA", "Desc.Sint."},
+                                         std::pair{"NATURAGIURIDICA", "Nat.Giu."}, std::pair{"PI", "P.I."},
+                                         std::pair{"CF", "C.F."}}) {
+        auto *e = new QLineEdit(fornitore.testo(QLatin1String(col)), this);
+        e->setReadOnly(true);
+        intestazione->addRow(QString::fromUtf8(etichetta), e);
+    }
+    auto *nascita = new QGroupBox("Nascita:", this);
+    auto *fn = new QFormLayout(nascita);
+    fn->addRow("Data", EditDataNascita);
+    fn->addRow("Sesso", ComboSesso);
+    fn->addRow("Citta' ", EditCittaNascita);
+    fn->addRow("Prov.", EditProvinciaNascita);
+    auto *domicilio = new QGroupBox("Domicilio Fiscale:", this);
+    auto *fd = new QFormLayout(domicilio);
+    fd->addRow("Indirizzo", EditIndirizzoDomFisc);
+    fd->addRow("CAP", EditCapDomFisc);
+    fd->addRow("Citta'", EditCittaDomFisc);
+    fd->addRow("Prov.", EditProvinciaDomFisc);
+    ButtonRiporta = new QPushButton("Riporta intestazione base", this);
+    ButtonCausale = new QPushButton("Causale Ritenuta", this);
+    auto *altro = new QFormLayout;
+    altro->addRow("% Imponibile", EditPercImponibile);
+    altro->addRow(ButtonCausale, EditCausaleRitenuta);
+    ButtonOk = new QPushButton("Ok", this);
+    ButtonOk->setObjectName("ButtonOk");
+    ButtonOk->setDefault(true);
+    ButtonCancel = new QPushButton("Cancel", this);
+    ButtonCancel->setObjectName("ButtonCancel");
+    for (QPushButton *b : {ButtonRiporta, ButtonCausale, ButtonCancel})
+        b->setAutoDefault(false);
+    auto *bottoni = new QHBoxLayout;
+    bottoni->addWidget(ButtonRiporta);
+    bottoni->addStretch(1);
+    bottoni->addWidget(ButtonOk);
+    bottoni->addWidget(ButtonCancel);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(intestazione);
+    auto *h = new QHBoxLayout;
+    h->addWidget(nascita);
+    h->addWidget(domicilio);
+    v->addLayout(h);
+    v->addLayout(altro);
+    v->addLayout(bottoni);
+    v->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(ButtonRiporta, &QPushButton::clicked, this, [this] { RiportaIntestazioneBase(); });
+    connect(ButtonCausale, &QPushButton::clicked, this, [this] { ui::guard([this] { RicercaCausale(); }); });
+    connect(ButtonOk, &QPushButton::clicked, this, [this] {
+        ui::guard([this] {
+            if (Memorizza())
+                accept();
+        });
+    });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The stored row, when there is one.
+    db::Transaction t(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(sessione->IBDatabase1, &t, "SELECT * FROM FORNRA WHERE CODICE=?");
+    q.bind(0, fornitore.testo("CODICE"));
+    q.open();
+    if (!q.eof()) {
+        const QDate d = q.asDate("DATADINASCITA");
+        EditDataNascita->setText(d.isValid() ? fmt::dateToStr(d) : QString());
+        const int i = ComboSesso->findText(q.asString("SESSO"));
+        ComboSesso->setCurrentIndex(i);
+        if (i < 0)
+            ComboSesso->setEditText(QString());
+        EditCittaNascita->setText(q.asString("CITTADINASCITA"));
+        EditProvinciaNascita->setText(q.asString("PROVINCIADINASCITA"));
+        EditIndirizzoDomFisc->setText(q.asString("INDIRIZZODOMFISC"));
+        EditCapDomFisc->setText(q.asString("CAPDOMFISC"));
+        EditCittaDomFisc->setText(q.asString("CITTADOMFISC"));
+        EditProvinciaDomFisc->setText(q.asString("PROVINCIADOMFISC"));
+        EditPercImponibile->setText(q.isNull("PERCIMPONIBILE") ? QString() : fmt::floatToStr(q.asDouble("PERCIMPONIBILE")));
+        EditCausaleRitenuta->setText(q.asString("CAUSALERITENUTA"));
+    }
+}
+
+void TDaRitAccForm::RiportaIntestazioneBase()
+{
+    EditIndirizzoDomFisc->setText(m_fornitore.testo("INDIRIZZO"));
+    EditCapDomFisc->setText(m_fornitore.testo("CAP"));
+    EditCittaDomFisc->setText(m_fornitore.testo("CITTA"));
+    EditProvinciaDomFisc->setText(m_fornitore.testo("PROVINCIA"));
+}
+
+void TDaRitAccForm::RicercaCausale()
+{
+    EditCausaleRitenuta->setFocus();
+    QXVDescrittore d;
+    d.NomeTabella = "CAURITA";
+    d.CodiceProgettoForm = TDataModuleCliForF::CodiceProgetto;
+    d.SituazioneForm = TDataModuleCliForF::CauRitForm;
+    d.CodiceProgetto = TDataModuleCliForF::CodiceProgetto;
+    d.SituazioneQXVGrid = TDataModuleCliForF::CauRitGriglia;
+    d.CampiRic = {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}, {"CODICETRIBUTO", "Cod. Tributo"}};
+    d.CampiRitorno = {"CODICE"};
+    d.Posiziona = {{"CODICE", EditCausaleRitenuta->text()}};
+    TDataModuleQuadrel dm(nullptr, m_sessione);
+    QString risposta;
+    dm.RicercaQXVForm(d.testo(), risposta);
+    if (!risposta.isEmpty())
+        EditCausaleRitenuta->setText(risposta);
+}
+
+bool TDaRitAccForm::Memorizza()
+{
+    using namespace parties;
+    TAssegnazione data, perc;
+    QString errore;
+    if (!Data("DATADINASCITA", EditDataNascita->text(), data, &errore)) {
+        ui::warning("La data di nascita non è una data valida: " + EditDataNascita->text());
+        EditDataNascita->setFocus();
+        return false;
+    }
+    if (!Decimale("PERCIMPONIBILE", EditPercImponibile->text(), perc, &errore)) {
+        ui::warning("Specificare un valore numerico valido per \"% Imponibile\"");
+        EditPercImponibile->setFocus();
+        return false;
+    }
+    bool intero = true;
+    const QString causale = EditCausaleRitenuta->text().trimmed();
+    if (!causale.isEmpty())
+        causale.toInt(&intero);
+    if (!intero) {
+        ui::warning("Specificare un codice numerico valido per \"Causale Ritenuta\"");
+        return false;
+    }
+    const Frammento valori{Assegna("CODICE", m_fornitore.testo("CODICE")),
+                           data,
+                           Testo("SESSO", ComboSesso->currentText()),
+                           Testo("CITTADINASCITA", EditCittaNascita->text()),
+                           Testo("PROVINCIADINASCITA", EditProvinciaNascita->text()),
+                           Testo("INDIRIZZODOMFISC", EditIndirizzoDomFisc->text()),
+                           Testo("CAPDOMFISC", EditCapDomFisc->text()),
+                           Testo("CITTADOMFISC", EditCittaDomFisc->text()),
+                           Testo("PROVINCIADOMFISC", EditProvinciaDomFisc->text()),
+                           perc,
+                           Assegna("CAUSALERITENUTA", causale.isEmpty() ? QVariant() : QVariant(causale.toInt()))};
+    QStringList colonne, segni;
+    for (const TAssegnazione &a : valori) {
+        colonne << a.colonna;
+        segni << "?";
+    }
+    try {
+        db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        t.start();
+        db::Query q(m_sessione->IBDatabase1, &t,
+                    "UPDATE OR INSERT INTO FORNRA(" + colonne.join(",") + ") VALUES (" + segni.join(",") +
+                        ")\nMATCHING (CODICE)");
+        for (int i = 0; i < int(valori.size()); ++i)
+            q.bind(i, valori[size_t(i)].valore);
+        q.exec();
+        t.commit();
+    } catch (const db::Error &e) {
+        ui::error("Errore interno durante il salvataggio dei dati:\n" + e.message());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,700 @@
+#include "parties/windows/Pagina1.h"
+
+#include "framework/qr/QrCode.h"
+#include "framework/session/TTabXForm.h"
+#include "framework/util/Utils.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/windows/TableWindow.h"
+#include "parties/TDataModuleCliForF.h"
+#include "parties/TDataModuleOrvane.h"
+#include "parties/dialogs/IbanForm.h"
+#include "parties/dialogs/InsSDIForm.h"
+#include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace parties {
+
+namespace {
+const QStringList conDescrizione{"NATURAGIURIDICA", "CONTO", "CONTROPARTITAABITUALE", "CODICEPAGAMENTO", "NSBANCA",
+                                 "INTESTATARIOFATTURA", "ALTROSOGGETTO"};
+
+QLabel *descrizione(QWidget *parent, const QString &nome)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(nome);
+    l->setMinimumWidth(150);
+    l->setFrameShape(QFrame::StyledPanel);
+    return l;
+}
+} // namespace
+
+Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
+    : QWidget(parent), m_clienti(clienti), m_modificabile(modificabile)
+{
+    auto *g = new QGridLayout(this);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setVerticalSpacing(2);
+    StaticNaturaGiuridica = descrizione(this, "StaticNaturaGiuridica");
+    StaticConto = descrizione(this, "StaticConto");
+    StaticControPartita = descrizione(this, "StaticControPartita");
+    StaticPagamento = descrizione(this, "StaticPagamento");
+    StaticDescrizioneNsBanca = descrizione(this, "StaticDescrizioneNsBanca");
+    StaticOpCreazione = descrizione(this, "StaticOpCreazione");
+    StaticOpUltimoAgg = descrizione(this, "StaticOpUltimoAgg");
+    if (clienti) {
+        MemoRagSocIntestatario = descrizione(this, "MemoRagSocIntestatario");
+        MemoRagSocAltroSoggetto = descrizione(this, "MemoRagSocAltroSoggetto");
+    }
+    QHash<QString, QLabel *> accanto{{"NATURAGIURIDICA", StaticNaturaGiuridica}, {"CONTO", StaticConto},
+                                     {"CONTROPARTITAABITUALE", StaticControPartita}, {"CODICEPAGAMENTO", StaticPagamento},
+                                     {"NSBANCA", StaticDescrizioneNsBanca}, {"DATACREAZIONE", StaticOpCreazione},
+                                     {"DATAULTIMOAGGIORNAMENTO", StaticOpUltimoAgg}};
+    if (clienti) {
+        accanto.insert("INTESTATARIOFATTURA", MemoRagSocIntestatario);
+        accanto.insert("ALTROSOGGETTO", MemoRagSocAltroSoggetto);
+    }
+    const auto &campi = CampiPagina1(clienti);
+    const int perRiga = 3;
+    int i = 0;
+    for (const Campo &c : campi) {
+        QWidget *w = nullptr;
+        switch (c.controllo) {
+        case Controllo::Edit: {
+            auto *e = new QLineEdit(this);
+            if (c.lunghezza > 0)
+                e->setMaxLength(c.lunghezza);
+            e->setReadOnly(!modificabile || c.regola == Regola::SolaLettura);
+            w = e;
+            break;
+        }
+        case Controllo::Memo: {
+            auto *m = new QPlainTextEdit(this);
+            m->setReadOnly(!modificabile);
+            m->setTabChangesFocus(true);
+            m->setFixedHeight(c.colonna == "RAGSOC" ? 40 : 48);
+            w = m;
+            break;
+        }
+        case Controllo::Check: {
+            auto *k = new QCheckBox(this);
+            k->setEnabled(modificabile);
+            w = k;
+            break;
+        }
+        case Controllo::Combo: {
+            auto *k = new QComboBox(this);
+            k->addItems(c.voci);
+            k->setEnabled(modificabile);
+            w = k;
+            break;
+        }
+        }
+        w->setObjectName(c.nome);
+        m_controlli.insert(c.colonna, w);
+        auto *b = new QPushButton(c.etichetta, this);
+        b->setObjectName(QStringLiteral("Button") + c.nome.mid(c.nome.startsWith("Combo") || c.nome.startsWith("Check") ? 5 : 4));
+        b->setFlat(true);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        m_pulsanti.insert(c.nome, b);
+        connect(b, &QPushButton::clicked, w, [w] { w->setFocus(); });
+        QWidget *cella = w;
+        if (QLabel *d = accanto.value(c.colonna)) {
+            cella = new QWidget(this);
+            auto *h = new QHBoxLayout(cella);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(w, 1);
+            h->addWidget(d, 2);
+        }
+        const int riga = i / perRiga, colonna = (i % perRiga) * 2;
+        g->addWidget(b, riga, colonna, Qt::AlignLeft);
+        g->addWidget(cella, riga, colonna + 1);
+        ++i;
+    }
+    g->setRowStretch((i + perRiga - 1) / perRiga, 1);
+    for (int k = 0; k < perRiga; ++k)
+        g->setColumnStretch(k * 2 + 1, 1);
+    setProperty("righe", (i + perRiga - 1) / perRiga);
+
+    auto dec = [this](const QString &colonna, QLabel *display, int ms, std::function<QString(const QString &)> f) {
+        auto *e = edit(colonna);
+        if (!e || !display)
+            return;
+        auto *d = new TDecodificatore(this, {e}, display, [f](const QStringList &c, QString &t) {
+            t = f(c.first());
+            return true;
+        });
+        d->timer()->setInterval(ms);
+        Decodificatori << d;
+    };
+    dec("NATURAGIURIDICA", StaticNaturaGiuridica, 400,
+        [this](const QString &c) { return Cerca("SELECT DESCRIZIONE FROM NATGIU WHERE CODICE=?", c); });
+    dec("CONTO", StaticConto, 400, [this](const QString &c) { return DecodificaConto(c); });
+    dec("CONTROPARTITAABITUALE", StaticControPartita, 400, [this](const QString &c) { return DecodificaConto(c); });
+    dec("CODICEPAGAMENTO", StaticPagamento, 400, [this](const QString &c) { return DecodificaPagamento(c); });
+    dec("NSBANCA", StaticDescrizioneNsBanca, 400,
+        [this](const QString &c) { return Cerca("SELECT DESCRIZIONE FROM BANCHE WHERE CAST(CODICE AS VARCHAR(20))=?", c); });
+    dec("INTESTATARIOFATTURA", MemoRagSocIntestatario, 1000,
+        [this](const QString &c) { return Cerca("SELECT RAGSOC FROM CLIENTI WHERE CODICE=?", c); });
+    dec("ALTROSOGGETTO", MemoRagSocAltroSoggetto, 400,
+        [this](const QString &c) { return Cerca("SELECT RAGSOC FROM CLIENTI WHERE CODICE=?", c); });
+}
+
+QLineEdit *Pagina1Base::edit(const QString &colonna) const { return qobject_cast<QLineEdit *>(controllo(colonna)); }
+
+QString Pagina1Base::testo(const QString &colonna) const
+{
+    const QWidget *w = controllo(colonna);
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text();
+    if (auto *m = qobject_cast<const QPlainTextEdit *>(w))
+        return m->toPlainText();
+    if (auto *k = qobject_cast<const QCheckBox *>(w))
+        return k->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *k = qobject_cast<const QComboBox *>(w))
+        return k->currentText();
+    return {};
+}
+
+void Pagina1Base::imposta(const QString &colonna, const QString &valore)
+{
+    QWidget *w = controllo(colonna);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(valore);
+    else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        m->setPlainText(valore);
+    else if (auto *k = qobject_cast<QCheckBox *>(w))
+        k->setChecked(valore.trimmed() == QLatin1String("1"));
+    else if (auto *k = qobject_cast<QComboBox *>(w)) {
+        for (const Campo &c : CampiPagina1(m_clienti)) {
+            if (c.colonna != colonna)
+                continue;
+            if (c.regola == Regola::Lista)
+                k->setCurrentIndex(std::max<int>(0, int(c.valori.indexOf(valore))));
+            else if (c.regola == Regola::SpeseIncasso)
+                k->setCurrentIndex(m_codiciSpese.indexOf(valore));
+            else if (c.regola == Regola::Zona)
+                k->setCurrentIndex(valore.isEmpty() ? 0 : m_descrZone.indexOf(valore));
+        }
+    }
+}
+
+void Pagina1Base::pulisci()
+{
+    for (auto it = m_controlli.begin(); it != m_controlli.end(); ++it) {
+        if (auto *e = qobject_cast<QLineEdit *>(it.value()))
+            e->clear();
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(it.value()))
+            m->clear();
+        else if (auto *k = qobject_cast<QCheckBox *>(it.value()))
+            k->setChecked(false);
+        else if (auto *k = qobject_cast<QComboBox *>(it.value()))
+            k->setCurrentIndex(0);
+    }
+}
+
+void Pagina1Base::Inizializza()
+{
+    if (auto *k = qobject_cast<QComboBox *>(controllo("SPESEINCASSO"))) {
+        k->clear();
+        k->addItem(QString());
+        m_codiciSpese = QStringList{QString()};
+        db::Query q(Sessione->IBDatabase1, Lettura, "SELECT CODICE,DESCRIZIONE FROM SPESEIN ORDER BY DESCRIZIONE");
+        q.open();
+        for (; !q.eof(); q.next()) {
+            k->addItem(q.asString("DESCRIZIONE"));
+            m_codiciSpese << q.asString("CODICE");
+        }
+    }
+    if (auto *k = qobject_cast<QComboBox *>(controllo("ZONA"))) {
+        k->clear();
+        k->addItem(QString());
+        m_descrZone = QStringList{QString()};
+        QFont f(QStringLiteral("Courier New"));
+        f.setStyleHint(QFont::Monospace);
+        k->setFont(f);
+        db::Query q(Sessione->IBDatabase1, Lettura, "SELECT DESCRIZIONE,DESCRIZIONE1 FROM ZONE\nORDER BY DESCRIZIONE");
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const QString d = q.asString("DESCRIZIONE");
+            k->addItem(d.leftJustified(10, QLatin1Char(' '), true) + " - " + q.asString("DESCRIZIONE1"));
+            m_descrZone << d;
+        }
+    }
+    m_codiciUtenti.clear();
+    m_nomiUtenti.clear();
+    if (Sessione->userDatabaseOk()) {
+        try {
+            db::Transaction t(Sessione->IBDatabaseUser, db::TransactionParams::readCommitted());
+            t.start();
+            db::Query q(Sessione->IBDatabaseUser, &t, "SELECT\n  CODICE,\n  NOMEUTENTE\nFROM\n  UTENTI\nORDER BY\n  CODICE");
+            q.open();
+            for (; !q.eof(); q.next()) {
+                m_codiciUtenti << q.asString("CODICE");
+                m_nomiUtenti << q.asString("NOMEUTENTE");
+            }
+        } catch (const db::Error &) {
+        }
+    }
+}
+
+QString Pagina1Base::NomeUtente(const QString &numero) const
+{
+    const int i = m_codiciUtenti.indexOf(numero.trimmed());
+    return i >= 0 && !numero.trimmed().isEmpty() ? m_nomiUtenti.value(i) : QString();
+}
+
+QString Pagina1Base::Cerca(const QString &sql, const QString &codice)
+{
+    if (codice.isEmpty())
+        return {};
+    try {
+        db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(Sessione->IBDatabase1, &t, sql);
+        q.bind(0, codice);
+        q.open();
+        return q.eof() ? QString() : q.value(0).toString();
+    } catch (const db::Error &) {
+        return {}; // a table this archive does not have: nothing to show
+    }
+}
+
+QString Pagina1Base::DecodificaConto(const QString &codice)
+{
+    if (codice.isEmpty())
+        return {};
+    if (Orvane && Orvane->HookAttivo(TDataModuleOrvane::DecodificaPConti))
+        return Orvane->DecodificaDescrizionePContiEst(codice);
+    return Cerca("SELECT\n  DESCRIZIONE\nFROM\n  PCONTI\nWHERE\n  CODICE=?", codice);
+}
+
+QString Pagina1Base::DecodificaPagamento(const QString &codice)
+{
+    if (codice.isEmpty())
+        return {};
+    if (Orvane && Orvane->HookAttivo(TDataModuleOrvane::DecodificaPagamenti))
+        return Orvane->DecodificaDescrizionePagamentEst(codice);
+    return Cerca("SELECT DESCRIZIONE FROM PAGAMENT\nWHERE CAST(CODICE AS VARCHAR(20))=?", codice);
+}
+
+// --- view frame -------------------------------------------------------------------
+
+TFramePagina1Edit1::TFramePagina1Edit1(QWidget *parent, bool clienti) : Pagina1Base(parent, clienti, false)
+{
+    setObjectName(clienti ? "FrameClientiPagina1Edit1" : "FrameFornitoPagina1Edit1");
+    auto *g = qobject_cast<QGridLayout *>(layout());
+    const int righe = property("righe").toInt();
+    ImageQR = new QLabel(this);
+    ImageQR->setObjectName("ImageQR");
+    ImageQR->setFixedSize(64, 64);
+    ImageQR->setScaledContents(true);
+    ImageQR->setVisible(false);
+    ButtonJyxPhoto = new QPushButton(QStringLiteral("JyxPhoto"), this);
+    ButtonJyxPhoto->setObjectName("ButtonJyxPhoto");
+    ButtonJyxPhoto->setVisible(false);
+    auto *riga = new QHBoxLayout;
+    riga->addWidget(ImageQR);
+    riga->addWidget(ButtonJyxPhoto);
+    if (!clienti) {
+        StaticRegimeFiscale = descrizione(this, "StaticRegimeFiscale");
+        riga->addWidget(StaticRegimeFiscale, 1);
+        ButtonDatiRitenuteAcconto = new QPushButton(QStringLiteral("Dati per ritenute d'&acconto"), this);
+        ButtonDatiRitenuteAcconto->setObjectName("ButtonDatiRitenuteAcconto");
+        riga->addWidget(ButtonDatiRitenuteAcconto);
+        if (auto *k = qobject_cast<QComboBox *>(controllo("REGIMEFISCALE")))
+            k->setVisible(false);
+    }
+    riga->addStretch(1);
+    g->addLayout(riga, righe, 0, 1, 6);
+    TimerCodice.setSingleShot(true);
+    TimerCodice.setInterval(200);
+    connect(&TimerCodice, &QTimer::timeout, this, [this] { disegnaQR(); });
+    if (clienti)
+        if (auto *k = qobject_cast<QCheckBox *>(controllo("SEGNALAZIONE")))
+            connect(k, &QCheckBox::toggled, this, [this](bool on) {
+                controllo("TESTOSEGNALAZIONE")->setVisible(on);
+                m_pulsanti.value("EditTestoSegnalazione")->setVisible(on);
+            });
+}
+
+void TFramePagina1Edit1::Inizializza()
+{
+    Pagina1Base::Inizializza();
+    QRAttivo = Sessione->ValoreTabX(QStringLiteral("AbilitaQRCliFor"), false) == QLatin1String("1");
+    ImageQR->setVisible(QRAttivo);
+    ButtonJyxPhoto->setVisible(QRAttivo);
+}
+
+void TFramePagina1Edit1::MostraRiga(const TRigaCorrente &riga)
+{
+    for (const Campo &c : CampiPagina1(m_clienti)) {
+        QString v = riga.testo(c.colonna);
+        imposta(c.colonna, v);
+    }
+    if (m_clienti) {
+        const bool segnala = riga.testo("SEGNALAZIONE") == QLatin1String("1");
+        controllo("TESTOSEGNALAZIONE")->setVisible(segnala);
+        m_pulsanti.value("EditTestoSegnalazione")->setVisible(segnala);
+    } else {
+        StaticRegimeFiscale->setText(DescrizioneRegimeFiscale(riga.testo("REGIMEFISCALE")));
+    }
+    StaticOpCreazione->setText(NomeUtente(riga.testo("OP1")));
+    StaticOpUltimoAgg->setText(NomeUtente(riga.testo("OP2")));
+    const QString codice = riga.testo("CODICE");
+    if (QRAttivo && codice != m_codice) {
+        m_codice = codice;
+        TimerCodice.start();
+    }
+}
+
+void TFramePagina1Edit1::disegnaQR()
+{
+    if (m_codice.isEmpty()) {
+        ImageQR->clear();
+        return;
+    }
+    const QImage img = CreaBitmapQRCode((m_clienti ? "CLI" : "FOR") + m_codice, 10);
+    ImageQR->setPixmap(QPixmap::fromImage(img));
+}
+
+// --- edit frame ---------------------------------------------------------------------
+
+TFramePagina1Edit2::TFramePagina1Edit2(QWidget *parent, bool clienti) : Pagina1Base(parent, clienti, true)
+{
+    setObjectName(clienti ? "FrameClientiPagina1Edit2" : "FrameFornitoPagina1Edit2");
+    auto *g = qobject_cast<QGridLayout *>(layout());
+    const int righe = property("righe").toInt();
+    auto *riga = new QHBoxLayout;
+    ButtonConto = new QPushButton(QStringLiteral("C&onto"), this);
+    ButtonConto->setObjectName("ButtonConto");
+    ButtonIBAN = new QPushButton(QStringLiteral("IBAN"), this);
+    ButtonIBAN->setObjectName("ButtonIBAN");
+    riga->addWidget(ButtonConto);
+    riga->addWidget(ButtonIBAN);
+    if (clienti) {
+        ButtonSDI = new QPushButton(QStringLiteral("SDI (ft.el.)"), this);
+        ButtonSDI->setObjectName("ButtonSDI");
+        riga->addWidget(ButtonSDI);
+        connect(ButtonSDI, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonSDIClick(); }); });
+        connect(qobject_cast<QCheckBox *>(controllo("SEGNALAZIONE")), &QCheckBox::toggled, this,
+                [this] { aggiornaSegnalazione(); });
+        connect(edit("SDI_PERFATTURAELETTRONICA"), &QLineEdit::editingFinished, this, [this] { CheckSDI(); });
+    }
+    for (QPushButton *b : {ButtonConto, ButtonIBAN})
+        b->setAutoDefault(false);
+    riga->addStretch(1);
+    g->addLayout(riga, righe, 0, 1, 6);
+    connect(ButtonIBAN, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonIBANClick(); }); });
+    connect(edit("PI"), &QLineEdit::editingFinished, this, [this] { ui::guard([this] { UscitaPi(); }); });
+    connect(edit("CF"), &QLineEdit::editingFinished, this, [this] { ui::guard([this] { UscitaCf(); }); });
+    connect(edit("CODICEIBAN"), &QLineEdit::editingFinished, this, [this] { ui::guard([this] { UscitaIBAN(); }); });
+    for (const char *c : {"CONTO", "CONTROPARTITAABITUALE"}) {
+        QLineEdit *e = edit(QLatin1String(c));
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { ui::guard([this, e] { UscitaConto(e); }); });
+    }
+    connect(edit("CODICEBANCA"), &QLineEdit::editingFinished, this, [this] { ui::guard([this] { DecodificaBanca(); }); });
+}
+
+void TFramePagina1Edit2::Inizializza() { Pagina1Base::Inizializza(); }
+
+void TFramePagina1Edit2::aggiornaSegnalazione()
+{
+    const bool on = qobject_cast<QCheckBox *>(controllo("SEGNALAZIONE"))->isChecked();
+    controllo("TESTOSEGNALAZIONE")->setVisible(on);
+    m_pulsanti.value("EditTestoSegnalazione")->setVisible(on);
+}
+
+void TFramePagina1Edit2::bloccaDatiFiscali(bool blocco)
+{
+    for (const char *c : {"PI", "PIESTERA", "CF"}) {
+        QLineEdit *e = edit(QLatin1String(c));
+        e->setReadOnly(blocco && !e->text().isEmpty());
+    }
+}
+
+void TFramePagina1Edit2::SettaPerInserimento(const QString &codice)
+{
+    AvvisatoUnaVolta = false;
+    pulisci();
+    imposta("CODICE", codice);
+    imposta("DATACREAZIONE", fmt::dateToStr(QDate::currentDate()));
+    bloccaDatiFiscali(false);
+    // The new row may already carry data (made from a VAT number).
+    const QString colonne = m_clienti ? QStringLiteral("OP1,RAGSOC,PFCOGNOME,PFNOME,PI,CF,INDIRIZZO,NUMEROCIVICO,CAP,"
+                                                       "CITTA,PROVINCIA,CODICEPAESE")
+                                      : QStringLiteral("OP1");
+    db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(Sessione->IBDatabase1, &t,
+                "SELECT " + colonne + " FROM " + (m_clienti ? TabellaClienti : TabellaFornitori) + " WHERE CODICE=?");
+    q.bind(0, codice);
+    q.open();
+    if (!q.eof()) {
+        StaticOpCreazione->setText(NomeUtente(q.asString("OP1")));
+        if (m_clienti)
+            for (const QString &c : colonne.split(',').mid(1))
+                imposta(c, q.asString(c));
+    }
+    if (m_clienti)
+        aggiornaSegnalazione();
+}
+
+void TFramePagina1Edit2::SettaPerEditazione(const TRigaCorrente &riga)
+{
+    AvvisatoUnaVolta = false;
+    pulisci();
+    for (const Campo &c : CampiPagina1(m_clienti))
+        imposta(c.colonna, riga.testo(c.colonna));
+    StaticOpCreazione->setText(NomeUtente(riga.testo("OP1")));
+    StaticOpUltimoAgg->setText(NomeUtente(riga.testo("OP2")));
+    if (m_clienti) {
+        aggiornaSegnalazione();
+        bool blocco = false;
+        if (DataModule && DataModule->ValoreTabX(QStringLiteral("BloccoPICFCliConFatt"), false) == QLatin1String("1") &&
+            Sessione->IBDatabase1.tableExists(QStringLiteral("FATTURE")))
+            blocco = !Cerca("SELECT FIRST 1\n  ID\nFROM\n  FATTURE\nWHERE\n  CODICECLIENTE=?", riga.testo("CODICE")).isEmpty();
+        bloccaDatiFiscali(blocco);
+    }
+}
+
+void TFramePagina1Edit2::UscitaPi()
+{
+    if (!InModifica || !InModifica() || testo("PI").isEmpty() || m_rientro)
+        return;
+    QString msg;
+    if (!ControllaPartitaIVA(testo("PI"), msg)) {
+        m_rientro = true;
+        ui::warning(msg);
+        edit("PI")->setFocus();
+        m_rientro = false;
+    }
+}
+
+void TFramePagina1Edit2::UscitaCf()
+{
+    if (!InModifica || !InModifica() || testo("CF").isEmpty() || m_rientro)
+        return;
+    QString msg, msgPi;
+    if (ControllaCodiceFiscale(testo("CF"), true, msg))
+        return;
+    m_rientro = true;
+    if (!ControllaPartitaIVA(testo("CF"), msgPi)) {
+        ui::warning(msg);
+        edit("CF")->setFocus();
+    } else if (AvvisatoUnaVolta) {
+        AvvisatoUnaVolta = false;
+    } else {
+        ui::warning(QStringLiteral("Attenzione: il codice fiscale è una partita iva (tab per proseguire)"));
+        edit("CF")->setFocus();
+        AvvisatoUnaVolta = true;
+    }
+    m_rientro = false;
+}
+
+void TFramePagina1Edit2::UscitaIBAN()
+{
+    if (!InModifica || !InModifica() || testo("CODICEIBAN").isEmpty() || m_rientro)
+        return;
+    QString msg;
+    ControllaIBAN(testo("CODICEIBAN"), msg);
+    if (!msg.isEmpty()) {
+        m_rientro = true;
+        edit("CODICEIBAN")->setFocus();
+        ui::warning(msg);
+        m_rientro = false;
+    }
+}
+
+bool TFramePagina1Edit2::CheckSDI()
+{
+    const QString sdi = testo("SDI_PERFATTURAELETTRONICA");
+    if (!sdi.isEmpty() && sdi.size() != 7)
+        ui::warning(QStringLiteral("SDI deve essere di 7 caratteri"));
+    return true;
+}
+
+void TFramePagina1Edit2::UscitaConto(QLineEdit *e)
+{
+    const QString t = e->text();
+    if (t.isEmpty())
+        return;
+    if (Orvane && Orvane->HookAttivo(TDataModuleOrvane::NormalizzaPConti)) {
+        const QString n = Orvane->NormalizzaPContiEst(t);
+        if (n != t)
+            e->setText(n);
+        return;
+    }
+    TDataModuleQuadrel dm(nullptr, Sessione);
+    QString codice = t, descrizione;
+    if (dm.DecodificaConto(codice, descrizione) && codice != t)
+        e->setText(codice);
+}
+
+void TFramePagina1Edit2::DecodificaBanca()
+{
+    const QString codice = testo("CODICEBANCA");
+    if (codice.isEmpty())
+        return;
+    try {
+        db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(Sessione->IBDatabase1, &t,
+                    "SELECT DESCRIZIONE,AGENZIA,CODICEBANCAABI,\nCODICESPORTELLOCAB,CONTO,CODICENSBANCACOLL\nFROM BANCHE\n"
+                    "WHERE CAST(CODICE AS VARCHAR(20))=?");
+        q.bind(0, codice);
+        q.open();
+        if (q.eof())
+            return;
+        if (testo("DESCRIZIONEBANCA").isEmpty()) {
+            QString d = q.asString("DESCRIZIONE");
+            if (!q.asString("AGENZIA").isEmpty())
+                d += " Ag. " + q.asString("AGENZIA");
+            imposta("DESCRIZIONEBANCA", d.left(55));
+        }
+        const QPair<const char *, const char *> copie[] = {{"CODICEBANCAABI", "CODICEBANCAABI"},
+                                                           {"CODICESPORTELLOCAB", "CODICESPORTELLOCAB"},
+                                                           {"NCONTOCORRENTE", "CONTO"},
+                                                           {"NSBANCA", "CODICENSBANCACOLL"}};
+        for (const auto &[campo, colonna] : copie)
+            if (testo(QLatin1String(campo)).isEmpty())
+                imposta(QLatin1String(campo), q.asString(QLatin1String(colonna)));
+    } catch (const db::Error &) {
+        // An archive without the bank table or its columns: nothing to take.
+    }
+}
+
+void TFramePagina1Edit2::ButtonIBANClick()
+{
+    TIbanForm f(this);
+    f.EditCodiceBancaABI->setText(testo("CODICEBANCAABI"));
+    f.EditCodiceSportelloCAB->setText(testo("CODICESPORTELLOCAB"));
+    f.EditCIN->setText(testo("CIN"));
+    f.EditCodIBAN->setText(testo("CODICEIBAN"));
+    if (ui::execModal(&f) == QDialog::Accepted) {
+        imposta("CODICEBANCAABI", f.EditCodiceBancaABI->text());
+        imposta("CODICESPORTELLOCAB", f.EditCodiceSportelloCAB->text());
+        imposta("CIN", f.EditCIN->text());
+        imposta("CODICEIBAN", f.EditCodIBAN->text());
+    }
+    edit("CODICEIBAN")->setFocus();
+}
+
+void TFramePagina1Edit2::ButtonSDIClick()
+{
+    TInsSDIForm f;
+    f.SetSDI(testo("SDI_PERFATTURAELETTRONICA"));
+    if (ui::execModal(&f) == QDialog::Accepted)
+        imposta("SDI_PERFATTURAELETTRONICA", f.GetSDI());
+    edit("SDI_PERFATTURAELETTRONICA")->setFocus();
+}
+
+bool TFramePagina1Edit2::Memorizza(Frammento &frammento)
+{
+    const bool visibile = !PaginaVisibile || PaginaVisibile();
+    auto fuoco = [&](const char *c) {
+        if (visibile)
+            controllo(QLatin1String(c))->setFocus();
+    };
+    bool ok = true;
+    QString msg;
+    if (m_clienti && !testo("PERCSCONTO").isEmpty()) {
+        bool intero = false;
+        testo("PERCSCONTO").trimmed().toLongLong(&intero);
+        if (!intero) {
+            ui::warning(QStringLiteral("Specificare un valore numerico valido per \"% Sconto\""));
+            ok = false;
+        }
+    }
+    if (ok && !testo("PI").isEmpty() && !ControllaPartitaIVA(testo("PI"), msg)) {
+        ui::warning(msg);
+        fuoco("PI");
+        ok = false;
+    }
+    if (ok && !testo("CF").isEmpty() && !ControllaCodiceFiscale(testo("CF"), true, msg)) {
+        QString msgPi;
+        if (ControllaPartitaIVA(testo("CF"), msgPi)) {
+            AvvisatoUnaVolta = !AvvisatoUnaVolta;
+        } else {
+            ui::warning(msg);
+            fuoco("CF");
+            ok = false;
+        }
+    }
+    if (ok && !testo("PI").isEmpty()) {
+        db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        t.start();
+        db::Query q(Sessione->IBDatabase1, &t,
+                    "SELECT COUNT(*) FROM " + (m_clienti ? TabellaClienti : TabellaFornitori) +
+                        "\nWHERE (CODICE<>?)\nAND(PI=?)");
+        q.bind(0, testo("CODICE"));
+        q.bind(1, testo("PI"));
+        if (q.scalar().toLongLong() > 0)
+            ui::warning(m_clienti ? QStringLiteral("Attenzione si sta inserendo un cliente con una Partita IVA "
+                                                   "appartenente ad un altro cliente")
+                                  : QStringLiteral("Attenzione si sta inserendo un fornitore con una Partita IVA "
+                                                   "appartenente ad un altro fornitore"));
+    }
+    if (ok && !testo("CODICEIBAN").isEmpty()) {
+        ControllaIBAN(testo("CODICEIBAN"), msg);
+        if (!msg.isEmpty()) {
+            ui::warning(msg);
+            fuoco("CODICEIBAN");
+            ok = false;
+        }
+    }
+    if (m_clienti)
+        CheckSDI();
+    if (!ok)
+        return false;
+    frammento.clear();
+    for (const Campo &c : CampiPagina1(m_clienti)) {
+        if (!c.memorizza)
+            continue;
+        const QWidget *w = controllo(c.colonna);
+        switch (c.regola) {
+        case Regola::Testo:
+            frammento.push_back(Testo(c.colonna, testo(c.colonna)));
+            break;
+        case Regola::Codice:
+            frammento.push_back(Codice(c.colonna, testo(c.colonna)));
+            break;
+        case Regola::Flag:
+            frammento.push_back(Flag(c.colonna, testo(c.colonna) == QLatin1String("1")));
+            break;
+        case Regola::FlagNumero:
+            frammento.push_back(FlagNumero(c.colonna, testo(c.colonna) == QLatin1String("1")));
+            break;
+        case Regola::Lista: {
+            const int i = qobject_cast<const QComboBox *>(w)->currentIndex();
+            frammento.push_back(Lista(c.colonna, i > 0 ? c.valori.value(i) : QString()));
+            break;
+        }
+        case Regola::SpeseIncasso: {
+            const auto *k = qobject_cast<const QComboBox *>(w);
+            frammento.push_back(Testo(c.colonna, k->currentText().isEmpty() ? QString() : m_codiciSpese.value(k->currentIndex())));
+            break;
+        }
+        case Regola::Zona: {
+            const auto *k = qobject_cast<const QComboBox *>(w);
+            frammento.push_back(Lista(c.colonna, k->currentText().isEmpty() ? QString() : m_descrZone.value(k->currentIndex())));
+            break;
+        }
+        case Regola::SolaLettura:
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace parties

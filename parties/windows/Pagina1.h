@@ -1,0 +1,124 @@
+#pragma once
+// Page 1 of the customer and supplier windows: the view frame (read-only,
+// follows the grid's row, decodes the codes and draws the QR image of the
+// code) and the edit frame (unbound controls, checks, dialogs, the store
+// fragment). Both are built from the one description of page 1
+// (CampiPagina1.h).
+
+#include "parties/RegoleScrittura.h"
+#include "platform/db/Database.h"
+
+#include <functional>
+#include "parties/windows/CampiPagina1.h"
+
+#include <QHash>
+#include <QTimer>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TDecodificatore;
+class TDataModuleCliForF;
+class TDataModuleOrvane;
+class TRigaCorrente;
+class TTabXForm;
+
+namespace parties {
+
+// What both frames share: the controls of page 1 by column, and the lookups.
+class Pagina1Base : public QWidget {
+    Q_OBJECT
+public:
+    Pagina1Base(QWidget *parent, bool clienti, bool modificabile);
+
+    TTabXForm *Sessione = nullptr;
+    TDataModuleCliForF *DataModule = nullptr;
+    TDataModuleOrvane *Orvane = nullptr;
+    // The transaction the lookups read through (the window's own).
+    db::Transaction *Lettura = nullptr;
+
+    // Fills the lists of SPESEIN, ZONE and the users; runs once.
+    virtual void Inizializza();
+
+    QWidget *controllo(const QString &colonna) const { return m_controlli.value(colonna); }
+    QLineEdit *edit(const QString &colonna) const;
+    QString testo(const QString &colonna) const;
+    void imposta(const QString &colonna, const QString &valore);
+    void pulisci();
+
+    // The lookups (empty when not found).
+    QString DecodificaConto(const QString &codice);
+    QString DecodificaPagamento(const QString &codice);
+    QString Cerca(const QString &sql, const QString &codice);
+    QString NomeUtente(const QString &numero) const;
+
+    bool clienti() const { return m_clienti; }
+    QLabel *StaticNaturaGiuridica, *StaticConto, *StaticControPartita, *StaticPagamento, *StaticDescrizioneNsBanca,
+        *StaticOpCreazione, *StaticOpUltimoAgg;
+    QLabel *MemoRagSocIntestatario = nullptr, *MemoRagSocAltroSoggetto = nullptr, *StaticRegimeFiscale = nullptr;
+    QList<TDecodificatore *> Decodificatori;
+
+protected:
+    bool m_clienti, m_modificabile;
+    QHash<QString, QWidget *> m_controlli;
+    QHash<QString, QPushButton *> m_pulsanti; // caption buttons by control name
+    QStringList m_codiciSpese, m_descrZone, m_codiciUtenti, m_nomiUtenti;
+};
+
+class TFramePagina1Edit1 : public Pagina1Base {
+    Q_OBJECT
+public:
+    TFramePagina1Edit1(QWidget *parent, bool clienti);
+    void Inizializza() override;
+    void MostraRiga(const TRigaCorrente &riga);
+
+    bool QRAttivo = false;
+    QLabel *ImageQR;
+    QPushButton *ButtonJyxPhoto, *ButtonDatiRitenuteAcconto = nullptr;
+    QTimer TimerCodice;
+
+private:
+    void disegnaQR();
+    QString m_codice;
+};
+
+class TFramePagina1Edit2 : public Pagina1Base {
+    Q_OBJECT
+public:
+    TFramePagina1Edit2(QWidget *parent, bool clienti);
+    void Inizializza() override;
+
+    void SettaPerInserimento(const QString &codice);
+    void SettaPerEditazione(const TRigaCorrente &riga);
+    // The checks; true with the page's part of the store.
+    bool Memorizza(Frammento &frammento);
+    // True when the window is inserting or editing (set by the window).
+    std::function<bool()> InModifica;
+    // True when the edit notebook shows this page.
+    std::function<bool()> PaginaVisibile;
+
+    void ButtonIBANClick();
+    void ButtonSDIClick();
+    bool CheckSDI();
+    // Leaving the fields (also called by tests).
+    void UscitaPi();
+    void UscitaCf();
+    void UscitaIBAN();
+    void UscitaConto(QLineEdit *e);
+    void DecodificaBanca();
+
+    bool AvvisatoUnaVolta = false;
+    QPushButton *ButtonIBAN, *ButtonSDI = nullptr, *ButtonConto;
+
+private:
+    void bloccaDatiFiscali(bool blocco);
+    void copia(const QString &colonna, const QVariant &v);
+    void aggiornaSegnalazione();
+    bool m_rientro = false;
+};
+
+} // namespace parties

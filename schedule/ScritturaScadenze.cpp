@@ -1,0 +1,129 @@
+#include "schedule/ScritturaScadenze.h"
+
+#include "schedule/TDataModuleScadPagF.h"
+
+namespace {
+QVariant oNull(int32_t v) { return v > 0 ? QVariant(v) : QVariant(); }
+QVariant oNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+} // namespace
+
+TScritturaScadenze::TScritturaScadenze(db::Database &database, db::Transaction &transazione)
+    : m_db(database), m_tr(transazione)
+{
+}
+
+TScritturaScadenze::~TScritturaScadenze() = default;
+
+db::Query &TScritturaScadenze::preparata(const QString &chiave, const std::function<QString()> &sql)
+{
+    auto it = m_query.find(chiave);
+    if (it == m_query.end()) {
+        auto q = std::make_shared<db::Query>(m_db, &m_tr, sql());
+        q->prepare();
+        it = m_query.insert(chiave, q);
+    }
+    return *it.value();
+}
+
+QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVariantList &valori)
+{
+    QString s = QStringLiteral("  DATADOCUMENTO=?\n  AND\n  NUMERODOCUMENTO=?\n  AND\n");
+    valori << d.DataDocumento << d.NumeroDocumento;
+    if (d.LineaDocumento.isEmpty()) {
+        s += QStringLiteral("  LINEADOCUMENTO='NO LINEA'\n");
+    } else {
+        s += QStringLiteral("  (\n    LINEADOCUMENTO=?\n    OR\n    LINEADOCUMENTO='NO LINEA'\n  )\n");
+        valori << d.LineaDocumento;
+    }
+    if (d.PerPersona) {
+        s += QStringLiteral("  AND\n  CODICEPERSONA=?\n");
+        valori << d.CodicePersona;
+    }
+    return s;
+}
+
+void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScadenze &scadenze)
+{
+    const QString tabella = TabellaScadenze(d.Tipo);
+    {
+        QVariantList valori;
+        const QString condizione = CondizioneDocumento(d, valori);
+        const QString chiave = QStringLiteral("D%1%2%3").arg(d.Tipo).arg(d.LineaDocumento.isEmpty()).arg(d.PerPersona);
+        db::Query &del = preparata(chiave, [&] { return QStringLiteral("DELETE FROM %1\nWHERE\n").arg(tabella) + condizione; });
+        for (int i = 0; i < valori.size(); ++i)
+            del.bind(i, valori[i]);
+        del.exec();
+    }
+    if (scadenze.empty())
+        return;
+
+    const bool cliente = !ScadenzeDiFornitore(d.Tipo);
+    const bool giro = d.Tipo == ScadenzeClienti;
+    db::Query &ins = preparata(QStringLiteral("I%1").arg(d.Tipo), [&] {
+        QString sql = QStringLiteral("INSERT INTO %1\n(\nDATADOCUMENTO,\nNUMERODOCUMENTO,\nLINEADOCUMENTO,\n"
+                                     "NUMERORATA,\nIDDOCUMENTO,\nCODICEPERSONA,\nTOTALERATE,\nDATASCADENZA,\n"
+                                     "CODICEINTERNO,\nCODICEPAGAMENTO,\nTIPOPAGAMENTO,\nIMPORTORATA,\n"
+                                     "IMPORTODOCUMENTO,\nCODICEBANCAAPPOGGIO,\nDESCRIZIONEBANCA,\n"
+                                     "CODICEBANCAABI,\nCODICESPORTELLOCAB,\nNCONTOCORRENTE,\nNOTE,\n"
+                                     "EMESSARICHIESTAPAGAMENTO,\nPAGATO,\nCODICENSBANCA,\nCONTABILIZZATO,\n"
+                                     "TIPODOC,\nCIN,\nCODICEIBAN")
+                          .arg(tabella);
+        if (cliente)
+            sql += QStringLiteral(",CODICEPERSONAALTERNATIVO");
+        sql += QStringLiteral("\n  ,ID_CONTABILIZZATO,\n  CONTABILIZZATO_INS,\n  ID_CONTABILIZZATO_INS,\n"
+                              "  CONTABILIZZATO_PAGINS,\n  ID_CONTABILIZZATO_PAGINS");
+        if (giro)
+            sql += QStringLiteral(",ID_GIRO_EFFETTO_A_BANCA");
+        const int colonne = 26 + (cliente ? 1 : 0) + 5 + (giro ? 1 : 0);
+        QStringList segni;
+        for (int i = 0; i < colonne - 1; ++i)
+            segni << QStringLiteral("?");
+        // CODICEINTERNO, the ninth column, from the table's generator.
+        segni.insert(8, QStringLiteral("GEN_ID(%1,1)").arg(GeneratoreScadenze(d.Tipo)));
+        return sql + QStringLiteral(")\nVALUES(") + segni.join(QStringLiteral(",")) + QStringLiteral(")");
+    });
+
+    const QVariant totale =
+        d.TotaleDocumento > Importo::fromDecimal(9, 3) ? ValoreImporto(d.TotaleDocumento) : QVariant();
+    const QString linea = d.LineaDocumento.isEmpty() ? NoLinea() : d.LineaDocumento;
+    const QString descrizioneBanca = QString(d.DescrizioneBanca).replace(QLatin1Char('\''), QStringLiteral("´"));
+    for (const TScadenza &s : scadenze) {
+        int i = 0;
+        auto b = [&](const QVariant &v) { ins.bind(i++, v); };
+        b(d.DataDocumento);
+        b(d.NumeroDocumento);
+        b(linea);
+        b(int(s.NumeroRata));
+        b(oNull(d.IDDocumento));
+        b(d.CodicePersona);
+        b(int(scadenze.size()));
+        b(s.DataScadenza.isValid() ? QVariant(s.DataScadenza) : QVariant());
+        b(oNull(d.CodicePagamento));
+        b(oNull(d.CodiceTipoPagamento));
+        b(ValoreImporto(s.Importo));
+        b(totale);
+        b(oNull(d.CodiceBanca));
+        b(oNull(descrizioneBanca));
+        b(oNull(d.ABI));
+        b(oNull(d.CAB));
+        b(oNull(d.NContoCorrente));
+        b(oNull(s.Note));
+        b(s.EmessaRichiestaPagamento ? 1 : 0);
+        b(int(s.Pagato));
+        b(oNull(s.CodiceNsBanca));
+        b(s.Contabilizzato ? 1 : 0);
+        b(d.TipoDoc);
+        b(oNull(d.CIN));
+        b(oNull(d.CodiceIBAN));
+        if (cliente)
+            b(oNull(d.CodicePersonaAlternativo));
+        b(oNull(s.ID_Contabilizzato));
+        b(s.Contabilizzato_Ins ? 1 : 0);
+        b(oNull(s.ID_Contabilizzato_Ins));
+        b(s.Contabilizzato_PagIns ? 1 : 0);
+        b(oNull(s.ID_Contabilizzato_PagIns));
+        if (giro)
+            b(oNull(s.ID_Giro_Effetto_A_Banca));
+        ins.exec();
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Writing the instalments of one document: its stored rows are deleted and
+// the given instalments inserted again with new keys, copying their flags
+// and posting ids. The writer works inside its caller's transaction and
+// commits nothing; its statements are prepared once and reused for every
+// document it writes.
+
+#include "platform/db/Database.h"
+#include "schedule/RecordScadenze.h"
+
+#include <QHash>
+
+#include <functional>
+#include <memory>
+
+// The document's columns of every instalment row.
+struct TDocumentoScadenze {
+    uint8_t Tipo = ScadenzeClienti;
+    QDate DataDocumento;
+    QString NumeroDocumento;
+    QString LineaDocumento; // empty: stored "NO LINEA"
+    int32_t IDDocumento = 0;
+    QString CodicePersona;
+    bool PerPersona = false; // the document's rows are also those of the person (suppliers)
+    int32_t CodicePagamento = 0;
+    int32_t CodiceTipoPagamento = 0;
+    Importo TotaleDocumento; // 0.009 or less: NULL
+    int32_t CodiceBanca = 0;
+    QString DescrizioneBanca; // free text: its apostrophes are stored as "´"
+    QString ABI, CAB, NContoCorrente, CIN, CodiceIBAN;
+    QString CodicePersonaAlternativo; // customer tables only
+    int TipoDoc = 0;                  // 0 invoice, 1 credit note
+};
+
+class TScritturaScadenze {
+public:
+    TScritturaScadenze(db::Database &database, db::Transaction &transazione);
+    ~TScritturaScadenze();
+
+    // Deletes the document's stored instalments and inserts `scadenze` in
+    // order (TOTALERATE the number of them). A database error passes.
+    void Scrivi(const TDocumentoScadenze &documento, const ArrayOfScadenze &scadenze);
+
+    // The condition that selects a document's rows, with its values.
+    static QString CondizioneDocumento(const TDocumentoScadenze &documento, QVariantList &valori);
+
+private:
+    db::Query &preparata(const QString &chiave, const std::function<QString()> &sql);
+    db::Database &m_db;
+    db::Transaction &m_tr;
+    QHash<QString, std::shared_ptr<db::Query>> m_query;
+};

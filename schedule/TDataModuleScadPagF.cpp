@@ -1,0 +1,539 @@
+#include "schedule/TDataModuleScadPagF.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "contracts/QXVDescrittore.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/CalcoloScadenze.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+QVariant ValoreImporto(const Importo &importo) { return importo.toDouble(); }
+
+Importo ImportoDa(const QVariant &valore)
+{
+    if (valore.isNull() || !valore.isValid())
+        return {};
+    if (valore.canConvert<Importo>() && valore.metaType() == QMetaType::fromType<Importo>())
+        return valore.value<Importo>();
+    if (valore.typeId() == QMetaType::QString)
+        return Importo::fromCanonical(valore.toString()).value_or(Importo());
+    return Importo::fromDouble(valore.toDouble());
+}
+
+namespace {
+
+// A short read-only transaction of its own (committed data only).
+struct Lettura {
+    db::Transaction tr;
+    db::Query q;
+    Lettura(db::Database &d, const QString &sql) : tr(d, db::TransactionParams::readCommitted()), q(d, &tr, sql)
+    {
+        tr.start();
+    }
+};
+
+int32_t intero(const db::Query &q, const char *campo)
+{
+    const QVariant v = q.value(QString::fromLatin1(campo));
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+    return ok ? int32_t(n) : 0;
+}
+
+QString testo(const db::Query &q, const char *campo)
+{
+    const QVariant v = q.value(QString::fromLatin1(campo));
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool flag(const db::Query &q, const char *campo) { return intero(q, campo) == 1; }
+
+} // namespace
+
+TDataModuleScadPagF::TDataModuleScadPagF(QObject *owner, TTabXForm *session) : QObject(owner), m_session(session)
+{
+    const std::pair<const char *, const char *> params[] = {
+        {"Archivio", "Archivio"},
+        {"Directory bin", "BinDir"},
+        {"Directory tabelle temporanee", "TabTempDir"},
+    };
+    for (const auto &p : params)
+        if (m_session->GetV(QString::fromUtf8(p.second)).isEmpty())
+            m_session->InserisciQRV(QString::fromUtf8(p.second),
+                                    m_session->CaricaParametro(QString::fromUtf8(p.first)));
+
+    if (!m_session->IBDatabase1.connected()) {
+        const QString archivio = m_session->GetV(QStringLiteral("Archivio"));
+        if (!archivio.isEmpty() && QFileInfo(archivio).isFile()) {
+            m_session->ConnettiDatabase1(QStringLiteral("Archivio"));
+        } else {
+            ui::message(ui::Kind::Warning,
+                        QStringLiteral("Attenzione: l'archivio non è stato trovato.") + "\r\n"
+                            + QStringLiteral("Impossibile procedere"),
+                        ui::Ok, ui::Ok);
+        }
+    }
+    if (!m_session->IBDatabase1.connected())
+        return;
+
+    db::Database &arch = m_session->IBDatabase1;
+    std::unique_ptr<db::Transaction> *locks[] = {
+        &TransactionLockScadCli,    &TransactionLockScadFor,     &TransactionLockScadCliO,
+        &TransactionLockScadForO,   &TransactionLockIntScaC,     &TransactionLockIntScaF,
+        &TransactionLockEditaScaCli, &TransactionLockEditaScaFor, &TransactionLockFrasiSegnalazScad,
+    };
+    for (auto *l : locks) {
+        *l = std::make_unique<db::Transaction>(arch, db::TransactionParams::concurrencyNoWait());
+        (*l)->start();
+    }
+    CodiceProgetto = 520;
+    for (int n = 1; n <= 48; ++n)
+        CodiciSituazione[size_t(n)] = n;
+}
+
+TDataModuleScadPagF::~TDataModuleScadPagF() = default;
+
+// --- locks ------------------------------------------------------------------
+
+bool TDataModuleScadPagF::blocca(db::Transaction *tr, const QString &sql, const QString &chiave, bool bloccaRighe)
+{
+    if (!tr)
+        return !bloccaRighe;
+    try {
+        tr->restart();
+        if (!bloccaRighe)
+            return true;
+        bool ok = false;
+        const qlonglong n = chiave.trimmed().toLongLong(&ok);
+        if (!ok)
+            return false;
+        db::Query q(tr->database(), tr, sql);
+        q.bind(0, n);
+        q.exec();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+namespace {
+QString sqlBloccoRiga(const char *tabella, const char *chiave)
+{
+    const QString c = QString::fromLatin1(chiave);
+    return QStringLiteral("UPDATE %1 SET\n%2=%2\nWHERE\n  %2=?").arg(QString::fromLatin1(tabella), c);
+}
+QString sqlBloccoSessione(const char *tabella)
+{
+    return QStringLiteral("UPDATE %1 A SET\n"
+                          "A.CODICEINTERNO=A.CODICEINTERNO\n"
+                          "WHERE\n"
+                          "  EXISTS(\n"
+                          "    SELECT\n"
+                          "       *\n"
+                          "    FROM\n"
+                          "      EDITASCA B\n"
+                          "    WHERE\n"
+                          "      B.CODICESESSIONE=?\n"
+                          "      AND\n"
+                          "      B.CODICEINTERNO=A.CODICEINTERNO\n"
+                          "  )")
+        .arg(QString::fromLatin1(tabella));
+}
+} // namespace
+
+bool TDataModuleScadPagF::CheckLockScadCli(const QString &k, bool b)
+{
+    return blocca(TransactionLockScadCli.get(), sqlBloccoRiga("SCADCLI", "CODICEINTERNO"), k, b);
+}
+bool TDataModuleScadPagF::CheckLockScadFor(const QString &k, bool b)
+{
+    return blocca(TransactionLockScadFor.get(), sqlBloccoRiga("SCADFOR", "CODICEINTERNO"), k, b);
+}
+bool TDataModuleScadPagF::CheckLockScadCliO(const QString &k, bool b)
+{
+    return blocca(TransactionLockScadCliO.get(), sqlBloccoRiga("SCADCLIO", "CODICEINTERNO"), k, b);
+}
+bool TDataModuleScadPagF::CheckLockScadForO(const QString &k, bool b)
+{
+    return blocca(TransactionLockScadForO.get(), sqlBloccoRiga("SCADFORO", "CODICEINTERNO"), k, b);
+}
+bool TDataModuleScadPagF::CheckLockIntScaC(const QString &k, bool b)
+{
+    return blocca(TransactionLockIntScaC.get(), sqlBloccoRiga("INTSCAC", "ID"), k, b);
+}
+bool TDataModuleScadPagF::CheckLockIntScaF(const QString &k, bool b)
+{
+    return blocca(TransactionLockIntScaF.get(), sqlBloccoRiga("INTSCAF", "ID"), k, b);
+}
+bool TDataModuleScadPagF::CheckLockStoScaC(const QString &k, bool b)
+{
+    return blocca(TransactionLockIntScaC.get(), sqlBloccoRiga("STOSCACLIT", "ID"), k, b);
+}
+bool TDataModuleScadPagF::CheckLockStoScaF(const QString &k, bool b)
+{
+    return blocca(TransactionLockIntScaF.get(), sqlBloccoRiga("STOSCAFORT", "ID"), k, b);
+}
+bool TDataModuleScadPagF::CheckLockEditaScaCli(const QString &k, bool b)
+{
+    return blocca(TransactionLockEditaScaCli.get(), sqlBloccoSessione("SCADCLI"), k, b);
+}
+bool TDataModuleScadPagF::CheckLockEditaScaFor(const QString &k, bool b)
+{
+    return blocca(TransactionLockEditaScaFor.get(), sqlBloccoSessione("SCADFOR"), k, b);
+}
+bool TDataModuleScadPagF::CheckLockFrasiSegnalazScad(const QString &k, bool b)
+{
+    return blocca(TransactionLockFrasiSegnalazScad.get(), sqlBloccoRiga("FRASISEGNALAZSCAD", "ID"), k, b);
+}
+
+// --- lookups -------------------------------------------------------------------
+
+void TDataModuleScadPagF::ResetCliente(TCliente &c) { c = TCliente(); }
+void TDataModuleScadPagF::ResetFornitore(TFornitore &f) { f = TFornitore(); }
+void TDataModuleScadPagF::ResetBanca(TBanca &b) { b = TBanca(); }
+void TDataModuleScadPagF::ResetPagamento(TPagamento &p)
+{
+    p = TPagamento();
+    p.Decorrenza = -1;
+}
+
+namespace {
+template <class T> void leggiSoggetto(const db::Query &q, T &r)
+{
+    r.Codice = testo(q, "CODICE");
+    r.RagSoc = testo(q, "RAGSOC");
+    r.PI = testo(q, "PI");
+    r.CF = testo(q, "CF");
+    r.Indirizzo = testo(q, "INDIRIZZO");
+    r.Citta = testo(q, "CITTA");
+    r.CodiceBanca = intero(q, "CODICEBANCA");
+    r.DescrizioneBanca = testo(q, "DESCRIZIONEBANCA");
+    r.CodiceBancaABI = testo(q, "CODICEBANCAABI");
+    r.CodiceSportelloCAB = testo(q, "CODICESPORTELLOCAB");
+    r.CodiceIBAN = testo(q, "CODICEIBAN");
+    r.CodicePagamento = intero(q, "CODICEPAGAMENTO");
+    r.CIN = testo(q, "CIN");
+    r.NContoCorrente = testo(q, "NCONTOCORRENTE");
+    r.NsBanca = intero(q, "NSBANCA");
+}
+} // namespace
+
+bool TDataModuleScadPagF::DecodificaCliente(const QString &codice, TCliente &cliente)
+{
+    ResetCliente(cliente);
+    if (codice.isEmpty() || !Connesso())
+        return false;
+    Lettura l(Archivio(), QStringLiteral("SELECT\n  *\nFROM\n  CLIENTI\nWHERE\n  CODICE=?"));
+    l.q.bind(0, codice);
+    l.q.open();
+    if (l.q.eof())
+        return false;
+    leggiSoggetto(l.q, cliente);
+    if (l.q.fieldIndex(QStringLiteral("INFO10")) >= 0)
+        cliente.Info10 = testo(l.q, "INFO10");
+    return true;
+}
+
+bool TDataModuleScadPagF::DecodificaFornitore(const QString &codice, TFornitore &fornitore)
+{
+    ResetFornitore(fornitore);
+    if (codice.isEmpty() || !Connesso())
+        return false;
+    Lettura l(Archivio(), QStringLiteral("SELECT\n  *\nFROM\n  FORNITO\nWHERE\n  CODICE=?"));
+    l.q.bind(0, codice);
+    l.q.open();
+    if (l.q.eof())
+        return false;
+    leggiSoggetto(l.q, fornitore);
+    return true;
+}
+
+bool TDataModuleScadPagF::DecodificaBanca(int32_t codice, TBanca &banca)
+{
+    ResetBanca(banca);
+    if (codice == 0 || !Connesso())
+        return false;
+    Lettura l(Archivio(), QStringLiteral("SELECT\n  *\nFROM\n  BANCHE\nWHERE\n  CODICE=?"));
+    l.q.bind(0, codice);
+    l.q.open();
+    if (l.q.eof())
+        return false;
+    banca.Codice = intero(l.q, "CODICE");
+    banca.Descrizione = testo(l.q, "DESCRIZIONE");
+    banca.CodiceBancaABI = testo(l.q, "CODICEBANCAABI");
+    banca.CodiceSportelloCAB = testo(l.q, "CODICESPORTELLOCAB");
+    banca.Agenzia = testo(l.q, "AGENZIA");
+    banca.CodiceCIN = testo(l.q, "CODICECIN");
+    banca.NsNumContoCorrente = testo(l.q, "NSNUMCONTOCORRENTE");
+    return true;
+}
+
+bool TDataModuleScadPagF::DecodificaPagamento(int32_t codice, TPagamento &p)
+{
+    ResetPagamento(p);
+    if (codice == 0 || !Connesso())
+        return false;
+    Lettura l(Archivio(), QStringLiteral("SELECT\n  *\nFROM\n  PAGAMENT\nWHERE\n  CODICE=?"));
+    l.q.bind(0, codice);
+    l.q.open();
+    if (l.q.eof())
+        return false;
+    const db::Query &q = l.q;
+    p.Codice = intero(q, "CODICE");
+    p.Descrizione = testo(q, "DESCRIZIONE");
+    p.TipoPagamento = int16_t(intero(q, "TIPOPAGAMENTO"));
+    p.Decorrenza = int16_t(intero(q, "DECORRENZA"));
+    p.GiornoDecorrenza = int16_t(intero(q, "GIORNODECORRENZA"));
+    p.RichiedeNContoCorrente = flag(q, "RICHIEDENCONTOCORRENTE");
+    p.ValoreMinimoRata = ImportoDa(q.value(QStringLiteral("VALOREMINIMORATA")));
+    p.NumeroRate = intero(q, "NUMERORATE");
+    const char *mesi[] = {"MESEESCLUSO1", "MESEESCLUSO2", "MESEESCLUSO3"};
+    const char *tipi[] = {"TIPOESCLUSIONE1", "TIPOESCLUSIONE2", "TIPOESCLUSIONE3"};
+    const char *giorni[] = {"GIORNOPOSTICIPO1", "GIORNOPOSTICIPO2", "GIORNOPOSTICIPO3"};
+    for (int k = 0; k < 3; ++k) {
+        p.MeseEscluso[k] = intero(q, mesi[k]);
+        p.TipoEsclusione[k] = intero(q, tipi[k]);
+        p.GiornoPosticipo[k] = intero(q, giorni[k]);
+    }
+    p.DiffGgRata1DaDecorr = intero(q, "DIFFGGRATA1DADECORR");
+    p.IntervalloMesiTraRate = intero(q, "INTERVALLOMESITRARATE");
+    p.IvaSuPrimaRata = flag(q, "IVASUPRIMARATA");
+    p.PrimaRataSoloIva = flag(q, "PRIMARATASOLOIVA");
+    p.CondizioniPagamento = testo(q, "CONDIZIONIPAGAMENTO");
+    p.ModalitaPagamento = testo(q, "MODALITAPAGAMENTO");
+    return true;
+}
+
+int32_t TDataModuleScadPagF::idPerTitolo(const char *tabella, const QString &titolo)
+{
+    if (!Connesso())
+        return 0;
+    Lettura l(Archivio(),
+              QStringLiteral("SELECT\n  ID\nFROM\n  %1\nWHERE\n  TITOLO=?").arg(QString::fromLatin1(tabella)));
+    l.q.bind(0, titolo);
+    l.q.open();
+    return l.q.eof() ? 0 : intero(l.q, "ID");
+}
+
+int32_t TDataModuleScadPagF::IDIntScaC(const QString &t) { return idPerTitolo("INTSCAC", t); }
+int32_t TDataModuleScadPagF::IDIntScaF(const QString &t) { return idPerTitolo("INTSCAF", t); }
+int32_t TDataModuleScadPagF::IDStoScaCliT(const QString &t) { return idPerTitolo("STOSCACLIT", t); }
+int32_t TDataModuleScadPagF::IDStoScaForT(const QString &t) { return idPerTitolo("STOSCAFORT", t); }
+
+// --- instalments of a document ------------------------------------------------------
+
+void TDataModuleScadPagF::CaricaScadDocumento(uint8_t tipo, const QDate &data, const QString &numero,
+                                              const QString &linea, const QString &persona,
+                                              ArrayOfScadenze &scadenze)
+{
+    scadenze.clear();
+    const bool fornitore = ScadenzeDiFornitore(tipo);
+    const bool giro = tipo == ScadenzeClienti;
+    QString sql = QStringLiteral("SELECT\n"
+                                 "  NUMERORATA,\n"
+                                 "  DATASCADENZA,\n"
+                                 "  IMPORTORATA,\n"
+                                 "  CODICEINTERNO,\n"
+                                 "  CODICENSBANCA,\n"
+                                 "  EMESSARICHIESTAPAGAMENTO,\n"
+                                 "  PAGATO,\n"
+                                 "  CONTABILIZZATO,\n"
+                                 "  NOTE\n"
+                                 "  ,ID_CONTABILIZZATO,\n"
+                                 "  CONTABILIZZATO_INS,\n"
+                                 "  ID_CONTABILIZZATO_INS,\n"
+                                 "  CONTABILIZZATO_PAGINS,\n"
+                                 "  ID_CONTABILIZZATO_PAGINS\n");
+    if (giro)
+        sql += QStringLiteral("  ,ID_GIRO_EFFETTO_A_BANCA\n");
+    sql += QStringLiteral("FROM\n  %1\nWHERE\n  DATADOCUMENTO=?\n  AND\n  NUMERODOCUMENTO=?\n  AND\n")
+               .arg(TabellaScadenze(tipo));
+    if (linea.isEmpty())
+        sql += QStringLiteral("  LINEADOCUMENTO='NO LINEA'\n");
+    else
+        sql += QStringLiteral("  (\n    LINEADOCUMENTO=?\n    OR\n    LINEADOCUMENTO='NO LINEA'\n  )\n");
+    if (fornitore)
+        sql += QStringLiteral("  AND\n  CODICEPERSONA=?\n");
+    sql += QStringLiteral("ORDER BY\n  NUMERORATA");
+
+    Lettura l(Archivio(), sql);
+    int i = 0;
+    l.q.bind(i++, data);
+    l.q.bind(i++, numero);
+    if (!linea.isEmpty())
+        l.q.bind(i++, linea);
+    if (fornitore)
+        l.q.bind(i++, persona);
+    for (l.q.open(); !l.q.eof(); l.q.next()) {
+        TScadenza s;
+        s.NumeroRata = int16_t(intero(l.q, "NUMERORATA"));
+        s.DataScadenza = l.q.isNull(QStringLiteral("DATASCADENZA")) ? QDate() : l.q.asDate(QStringLiteral("DATASCADENZA"));
+        s.Importo = ImportoDa(l.q.value(QStringLiteral("IMPORTORATA")));
+        s.CodiceInterno = intero(l.q, "CODICEINTERNO");
+        s.CodiceNsBanca = intero(l.q, "CODICENSBANCA");
+        s.EmessaRichiestaPagamento = flag(l.q, "EMESSARICHIESTAPAGAMENTO");
+        s.Pagato = int16_t(intero(l.q, "PAGATO"));
+        s.Contabilizzato = flag(l.q, "CONTABILIZZATO");
+        s.Note = testo(l.q, "NOTE");
+        s.ID_Contabilizzato = intero(l.q, "ID_CONTABILIZZATO");
+        s.Contabilizzato_Ins = flag(l.q, "CONTABILIZZATO_INS");
+        s.ID_Contabilizzato_Ins = intero(l.q, "ID_CONTABILIZZATO_INS");
+        s.Contabilizzato_PagIns = flag(l.q, "CONTABILIZZATO_PAGINS");
+        s.ID_Contabilizzato_PagIns = intero(l.q, "ID_CONTABILIZZATO_PAGINS");
+        if (giro)
+            s.ID_Giro_Effetto_A_Banca = intero(l.q, "ID_GIRO_EFFETTO_A_BANCA");
+        scadenze.push_back(std::move(s));
+    }
+}
+
+namespace {
+QDate dataDocumento(const QString &testo)
+{
+    const QDate d = fmt::strToDate(testo);
+    if (!d.isValid())
+        throw std::invalid_argument(QStringLiteral("\"%1\" non è una data valida").arg(testo).toStdString());
+    return d;
+}
+} // namespace
+
+void TDataModuleScadPagF::CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
+                                                 ArrayOfScadenze &scadenze)
+{
+    scadenze.clear();
+    CaricaScadDocumento(ScadenzeClienti, dataDocumento(data), numero, linea, QString(), scadenze);
+}
+
+void TDataModuleScadPagF::CaricaScadForDocumento(const QString &data, const QString &numero, const QString &linea,
+                                                 const QString &fornitore, ArrayOfScadenze &scadenze)
+{
+    scadenze.clear();
+    CaricaScadDocumento(ScadenzeFornitori, dataDocumento(data), numero, linea, fornitore, scadenze);
+}
+
+void TDataModuleScadPagF::CaricaScadCliODocumento(const QString &data, const QString &numero, const QString &linea,
+                                                  ArrayOfScadenze &scadenze)
+{
+    scadenze.clear();
+    CaricaScadDocumento(ScadenzeOrdiniClienti, dataDocumento(data), numero, linea, QString(), scadenze);
+}
+
+void TDataModuleScadPagF::CaricaScadForODocumento(const QString &data, const QString &numero, const QString &linea,
+                                                  const QString &fornitore, ArrayOfScadenze &scadenze)
+{
+    scadenze.clear();
+    CaricaScadDocumento(ScadenzeOrdiniFornitori, dataDocumento(data), numero, linea, fornitore, scadenze);
+}
+
+// --- searches ------------------------------------------------------------------------
+
+void TDataModuleScadPagF::RicercaQXVForm(const QString &descrittore, QString &risposta)
+{
+    TDataModuleQuadrel::MostraRicercaQXV(m_session->GetNumUser(), descrittore, risposta);
+}
+
+QString TDataModuleScadPagF::DescrittoreRicerca(Ricerca ricerca, const QString &inizio) const
+{
+    struct Def {
+        const char *tabella;
+        std::vector<std::pair<const char *, const char *>> campi;
+        const char *focus;
+        const char *ritorno;
+        int form, griglia;
+    };
+    const std::vector<std::pair<const char *, const char *>> documento = {
+        {"ID", "ID"}, {"LINEA", "Linea"}, {"DATADOCUMENTO", "Data doc."}, {"NDOCUMENTO", "Num. doc."}};
+    auto conCliente = documento, conFornitore = documento;
+    conCliente.push_back({"CODICECLIENTE", "Cod. Cli."});
+    conFornitore.push_back({"CODICEFORNITORE", "Cod. For."});
+    Def d{"", {}, "", "", 0, 0};
+    switch (ricerca) {
+    case Ricerca::Fattura: d = {"FATTURE", conCliente, "DATADOCUMENTO", "ID", 9, 10}; break;
+    case Ricerca::FatturaCar: d = {"FATTURECAR", conFornitore, "DATADOCUMENTO", "ID", 11, 12}; break;
+    case Ricerca::OrdineCli: d = {"ORDC", conCliente, "DATADOCUMENTO", "ID", 13, 14}; break;
+    case Ricerca::OrdineFor: d = {"ORDF", conFornitore, "DATADOCUMENTO", "ID", 15, 16}; break;
+    case Ricerca::Cliente: d = {"CLIENTI", {{"CODICE", "Codice"}, {"RAGSOC", "Rag. Soc."}}, "CODICE", "CODICE", 17, 18}; break;
+    case Ricerca::Fornitore: d = {"FORNITO", {{"CODICE", "Codice"}, {"RAGSOC", "Rag. Soc."}}, "CODICE", "CODICE", 19, 20}; break;
+    case Ricerca::Banca:
+        d = {"BANCHE",
+             {{"CODICE", "Codice"},
+              {"CONTO", "Conto"},
+              {"DESCRIZIONE", "Descrizione"},
+              {"CODICEBANCAABI", "ABI"},
+              {"CODICESPORTELLOCAB", "CAB"}},
+             "CODICE", "CODICE", 21, 22};
+        break;
+    case Ricerca::Pagamento:
+        d = {"PAGAMENT", {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}}, "CODICE", "CODICE", 23, 24};
+        break;
+    case Ricerca::FraseSegnalazScad:
+        d = {"FRASISEGNALAZSCAD", {{"TITOLO", "Titolo"}, {"DESCRIZIONE", "Descrizione"}}, "TITOLO", "ID", 43, 44};
+        break;
+    }
+    QXVDescrittore x;
+    x.NomeTabella = QString::fromLatin1(d.tabella);
+    x.CodiceProgettoForm = CodiceProgetto;
+    x.SituazioneForm = Situazione(d.form);
+    x.CodiceProgetto = CodiceProgetto;
+    x.SituazioneQXVGrid = Situazione(d.griglia);
+    for (const auto &c : d.campi)
+        x.CampiRic << qMakePair(QString::fromLatin1(c.first), QString::fromUtf8(c.second));
+    x.FocusIniziale = QString::fromLatin1(d.focus);
+    x.CampiRitorno << QString::fromLatin1(d.ritorno);
+    if (!inizio.isEmpty())
+        x.Posiziona << qMakePair(QString::fromLatin1(d.ritorno), inizio);
+    return x.testo();
+}
+
+void TDataModuleScadPagF::RicercaFattura(const QString &i, QString &r) { RicercaQXVForm(DescrittoreRicerca(Ricerca::Fattura, i), r); }
+void TDataModuleScadPagF::RicercaFatturaCar(const QString &i, QString &r) { RicercaQXVForm(DescrittoreRicerca(Ricerca::FatturaCar, i), r); }
+void TDataModuleScadPagF::RicercaOrdineCli(const QString &i, QString &r) { RicercaQXVForm(DescrittoreRicerca(Ricerca::OrdineCli, i), r); }
+void TDataModuleScadPagF::RicercaOrdineFor(const QString &i, QString &r) { RicercaQXVForm(DescrittoreRicerca(Ricerca::OrdineFor, i), r); }
+void TDataModuleScadPagF::RicercaCliente(const QString &i, QString &r) { RicercaQXVForm(DescrittoreRicerca(Ricerca::Cliente, i), r); }
+void TDataModuleScadPagF::RicercaFornitore(const QString &i, QString &r) { RicercaQXVForm(DescrittoreRicerca(Ricerca::Fornitore, i), r); }
+void TDataModuleScadPagF::RicercaBanca(const QString &i, QString &r) { RicercaQXVForm(DescrittoreRicerca(Ricerca::Banca, i), r); }
+void TDataModuleScadPagF::RicercaPagamento(const QString &i, QString &r) { RicercaQXVForm(DescrittoreRicerca(Ricerca::Pagamento, i), r); }
+void TDataModuleScadPagF::RicercaFraseSegnalazScad(const QString &i, QString &r) { RicercaQXVForm(DescrittoreRicerca(Ricerca::FraseSegnalazScad, i), r); }
+
+// --- other services --------------------------------------------------------------------
+
+bool TDataModuleScadPagF::InserisciData(const QString &caption, const QString &messaggio, QDate &data)
+{
+    TInsDataForm f(nullptr, caption, messaggio, data);
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return false;
+    data = f.GetData();
+    return true;
+}
+
+QDate TDataModuleScadPagF::CalcolaDecorrenzaPagamento(int32_t codicePagamento, const QDate &dataDocumento)
+{
+    TPagamento p;
+    if (!DecodificaPagamento(codicePagamento, p))
+        return {};
+    return schedule::CalcolaDecorrenza(p, dataDocumento);
+}
+
+void TDataModuleScadPagF::CalcolaScadenze(int32_t codicePagamento, int32_t nsBanca, const Importo &totale,
+                                          const Importo &iva, const QDate &decorrenza, ArrayOfScadenze &scadenze)
+{
+    scadenze.clear();
+    TPagamento p;
+    if (!DecodificaPagamento(codicePagamento, p))
+        throw schedule::ErroreScadenze(QStringLiteral("Pagamento %1 non riconosciuto").arg(codicePagamento));
+    schedule::CalcolaScadenze(p, nsBanca, totale, iva, decorrenza, scadenze);
+}
+
+void TDataModuleScadPagF::CalcolaScadenzeLight(int32_t codicePagamento, ArrayOfScadenze &scadenze,
+                                               const QDate &dataDocumento, const Importo &totale, const Importo &iva)
+{
+    scadenze.clear();
+    const QDate decorrenza = CalcolaDecorrenzaPagamento(codicePagamento, dataDocumento);
+    if (decorrenza.isValid())
+        CalcolaScadenze(codicePagamento, 0, totale, iva, decorrenza, scadenze);
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The schedule data module: created by every window that works on
+// instalments over the caller's session. It holds the no-wait lock
+// transactions of the schedule tables, reads customers, suppliers, banks and
+// payment terms into records, loads the stored instalments of a document,
+// runs the schedule's searches and computes instalments from payment terms.
+
+#include "framework/session/TTabXForm.h"
+#include "platform/db/Database.h"
+#include "schedule/RecordScadenze.h"
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+
+class TDataModuleScadPagF : public QObject {
+    Q_OBJECT
+public:
+    TDataModuleScadPagF(QObject *owner, TTabXForm *session);
+    ~TDataModuleScadPagF() override;
+
+    TTabXForm *Sessione() const { return m_session; }
+    db::Database &Archivio() const { return m_session->IBDatabase1; }
+    bool Connesso() const { return m_session->IBDatabase1.connected(); }
+
+    // --- row locks ----------------------------------------------------------
+    // Lock false: releases the transaction's lock, true. Lock true: releases
+    // it and locks the rows the key names; false when the statement fails
+    // (another user holds or changed a row, the key is not a number, ...).
+    // A key that matches no row is held (true).
+    bool CheckLockScadCli(const QString &chiave, bool blocca);
+    bool CheckLockScadFor(const QString &chiave, bool blocca);
+    bool CheckLockScadCliO(const QString &chiave, bool blocca);
+    bool CheckLockScadForO(const QString &chiave, bool blocca);
+    bool CheckLockIntScaC(const QString &chiave, bool blocca);
+    bool CheckLockIntScaF(const QString &chiave, bool blocca);
+    bool CheckLockStoScaC(const QString &chiave, bool blocca); // shares IntScaC's transaction
+    bool CheckLockStoScaF(const QString &chiave, bool blocca); // shares IntScaF's transaction
+    // The key is an editing session: every live instalment copied into it.
+    bool CheckLockEditaScaCli(const QString &chiave, bool blocca);
+    bool CheckLockEditaScaFor(const QString &chiave, bool blocca);
+    bool CheckLockFrasiSegnalazScad(const QString &chiave, bool blocca);
+
+    std::unique_ptr<db::Transaction> TransactionLockScadCli;
+    std::unique_ptr<db::Transaction> TransactionLockScadFor;
+    std::unique_ptr<db::Transaction> TransactionLockScadCliO;
+    std::unique_ptr<db::Transaction> TransactionLockScadForO;
+    std::unique_ptr<db::Transaction> TransactionLockIntScaC;
+    std::unique_ptr<db::Transaction> TransactionLockIntScaF;
+    std::unique_ptr<db::Transaction> TransactionLockEditaScaCli;
+    std::unique_ptr<db::Transaction> TransactionLockEditaScaFor;
+    std::unique_ptr<db::Transaction> TransactionLockFrasiSegnalazScad;
+
+    // --- lookups --------------------------------------------------------------
+    static void ResetCliente(TCliente &c);
+    static void ResetFornitore(TFornitore &f);
+    static void ResetBanca(TBanca &b);
+    static void ResetPagamento(TPagamento &p); // Decorrenza -1
+    // False (record reset) for an empty code, 0, or no such row.
+    bool DecodificaCliente(const QString &codice, TCliente &cliente);
+    bool DecodificaFornitore(const QString &codice, TFornitore &fornitore);
+    bool DecodificaBanca(int32_t codice, TBanca &banca);
+    bool DecodificaPagamento(int32_t codice, TPagamento &pagamento);
+    // Id of the first saved view or snapshot with that title; 0 when none.
+    int32_t IDIntScaC(const QString &titolo);
+    int32_t IDIntScaF(const QString &titolo);
+    int32_t IDStoScaCliT(const QString &titolo);
+    int32_t IDStoScaForT(const QString &titolo);
+
+    // --- stored instalments of a document ---------------------------------------
+    // The document date is text in the short date format; one that is not a
+    // date raises std::invalid_argument. An empty series: the document has
+    // none (rows stored "NO LINEA"); a series also takes the rows stored
+    // "NO LINEA". In instalment order.
+    void CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
+                                ArrayOfScadenze &scadenze);
+    void CaricaScadForDocumento(const QString &data, const QString &numero, const QString &linea,
+                                const QString &fornitore, ArrayOfScadenze &scadenze);
+    void CaricaScadCliODocumento(const QString &data, const QString &numero, const QString &linea,
+                                 ArrayOfScadenze &scadenze);
+    void CaricaScadForODocumento(const QString &data, const QString &numero, const QString &linea,
+                                 const QString &fornitore, ArrayOfScadenze &scadenze);
+    // The same by kind and date (the person is read for the supplier kinds).
+    void CaricaScadDocumento(uint8_t tipo, const QDate &data, const QString &numero, const QString &linea,
+                             const QString &persona, ArrayOfScadenze &scadenze);
+
+    // --- searches ---------------------------------------------------------------
+    void RicercaQXVForm(const QString &descrittore, QString &risposta);
+    // The descriptor of each search, positioned on `inizio` when given.
+    enum class Ricerca { Fattura, FatturaCar, OrdineCli, OrdineFor, Cliente, Fornitore, Banca, Pagamento,
+                         FraseSegnalazScad };
+    QString DescrittoreRicerca(Ricerca ricerca, const QString &inizio) const;
+    void RicercaFattura(const QString &inizio, QString &risposta);
+    void RicercaFatturaCar(const QString &inizio, QString &risposta);
+    void RicercaOrdineCli(const QString &inizio, QString &risposta);
+    void RicercaOrdineFor(const QString &inizio, QString &risposta);
+    void RicercaCliente(const QString &inizio, QString &risposta);
+    void RicercaFornitore(const QString &inizio, QString &risposta);
+    void RicercaBanca(const QString &inizio, QString &risposta);
+    void RicercaPagamento(const QString &inizio, QString &risposta);
+    void RicercaFraseSegnalazScad(const QString &inizio, QString &risposta);
+
+    // --- other services ---------------------------------------------------------
+    // The date prompt; false on cancel (the date unchanged).
+    bool InserisciData(const QString &caption, const QString &messaggio, QDate &data);
+
+    // Instalments from payment terms (see schedule/CalcoloScadenze.h). Unknown
+    // terms: null start date; CalcolaScadenze raises schedule::ErroreScadenze
+    // "Pagamento <code> non riconosciuto".
+    QDate CalcolaDecorrenzaPagamento(int32_t codicePagamento, const QDate &dataDocumento);
+    void CalcolaScadenze(int32_t codicePagamento, int32_t nsBanca, const Importo &totale, const Importo &iva,
+                         const QDate &decorrenza, ArrayOfScadenze &scadenze);
+    void CalcolaScadenzeLight(int32_t codicePagamento, ArrayOfScadenze &scadenze, const QDate &dataDocumento,
+                              const Importo &totale, const Importo &iva);
+
+    int CodiceProgetto = 0;
+    std::array<int, 49> CodiciSituazione{}; // [1..48]
+    int Situazione(int n) const { return (n >= 1 && n <= 48) ? CodiciSituazione[size_t(n)] : 0; }
+
+private:
+    bool blocca(db::Transaction *tr, const QString &sql, const QString &chiave, bool bloccaRighe);
+    int32_t idPerTitolo(const char *tabella, const QString &titolo);
+    TTabXForm *m_session;
+};
+
+// Amounts to and from the database.
+QVariant ValoreImporto(const Importo &importo);
+Importo ImportoDa(const QVariant &valore);

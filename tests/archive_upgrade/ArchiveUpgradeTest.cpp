@@ -1,0 +1,166 @@
+// An archive that another program of the suite created lacks the module's own
+// tables, columns and indexes: opening it adds them, once, and the functions
+// that need them work; a user who may not alter the archive is told what is
+// missing.
+#include "framework/forms/ModuleWindow.h"
+#include "framework/session/ArchiveUpgrade.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TScriviDBRegistrazione.h"
+#include "module/ArchiveAdditions.h"
+#include "module/EntryRoad.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+
+namespace {
+
+using session::ArchiveAddition;
+
+QString dropStatement(const ArchiveAddition &a)
+{
+    switch (a.kind) {
+    case ArchiveAddition::Kind::Table:
+        return "DROP TABLE " + a.table;
+    case ArchiveAddition::Kind::Column:
+        return "ALTER TABLE " + a.table + " DROP " + a.name;
+    case ArchiveAddition::Kind::Generator:
+        return "DROP GENERATOR " + a.name;
+    case ArchiveAddition::Kind::Index:
+        return "DROP INDEX " + a.name;
+    }
+    return QString();
+}
+
+db::ConnectParams paramsFor(const QString &path, const QString &user = QString())
+{
+    db::ConnectParams p;
+    p.database = path;
+    p.user = user;
+    return p;
+}
+
+// The demo firm's archive as another program would have built it: the
+// module's additions taken away again.
+class ArchiveUpgrade : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::Database d;
+        d.connect(paramsFor(inst.archivePath()));
+        const auto all = entry::moduleArchiveAdditions();
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            db::Transaction t(d);
+            d.execute(dropStatement(*it), &t);
+            t.commit();
+        }
+        for (const ArchiveAddition &a : all)
+            ASSERT_FALSE(a.presentIn(d)) << a.describe().toStdString();
+    }
+    qt::TestInstallation inst{"demo"};
+};
+
+TEST(ArchiveUpgradeTemplate, AnArchiveFromTheSchemaScriptsNeedsNothing)
+{
+    qt::TestInstallation inst{"demo"};
+    db::Database d;
+    d.connect(paramsFor(inst.archivePath()));
+    const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
+    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(r.added.isEmpty()) << r.added.join(", ").toStdString();
+}
+
+TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
+{
+    TTabXForm sessione;
+    sessione.SetUserPerNum(1);
+    TDataModuleQuadrel *dm = new TDataModuleQuadrel(nullptr, &sessione);
+    ASSERT_TRUE(dm->Connesso());
+
+    const auto all = entry::moduleArchiveAdditions();
+    const session::UpgradeResult first = session::upgradeArchive(dm->Archivio(), all);
+    EXPECT_TRUE(first.ok()) << first.error.toStdString();
+    EXPECT_EQ(first.added.size(), qsizetype(all.size()));
+    EXPECT_TRUE(first.added.contains("tabella PROTOCOLLOASSEGNAZIONE"));
+    EXPECT_TRUE(first.added.contains("colonna STOASP1.ORIGINE"));
+    const session::UpgradeResult second = session::upgradeArchive(dm->Archivio(), all);
+    EXPECT_TRUE(second.ok());
+    EXPECT_TRUE(second.added.isEmpty()) << second.added.join(", ").toStdString();
+
+    // A sales invoice registration on register V 1, then its protocol number:
+    // the next after those the register holds.
+    int precedente = 0;
+    {
+        db::Transaction t(dm->Archivio());
+        db::Query q(dm->Archivio(), &t,
+                    "SELECT MAX(NPROTOCOLLO) FROM PNOTA WHERE TIPOREGISTROIVA = 'V' AND NREGISTROIVA = 1 "
+                    "AND EXTRACT(YEAR FROM DATAREGISTRAZIONE) = 2024");
+        precedente = q.scalar().toInt();
+        t.commit();
+    }
+    db::Transaction tr(dm->Archivio());
+    TScriviDBRegistrazione scrittore(nullptr, dm, tr);
+    TRegistrazione r;
+    dm->ResetPNota(r.PNota);
+    r.PNota.DataRegistrazione = QDate(2024, 5, 10);
+    r.PNota.Esercizio = "C";
+    r.PNota.Causale = "1";
+    r.PNota.TipoRegistroIva = "V";
+    r.PNota.NRegistroIva = 1;
+    for (int i = 0; i < 2; ++i) {
+        dm->AggiungiMovimento(r.Movimenti);
+        r.Movimenti.back().Conto = i ? "30001000001" : "12002000001";
+        r.Movimenti.back().DareAvere = i ? "A" : "D";
+        r.Movimenti.back().ImportoTotale = 10;
+    }
+    ASSERT_NO_THROW(scrittore.Scrivi(r));
+    int numero = 0;
+    ASSERT_NO_THROW(numero = dm->AssegnaNProtocolloPNota(QString::number(r.PNota.CodiceInterno), true, tr));
+    tr.commit();
+    EXPECT_EQ(numero, precedente + 1);
+    db::Transaction lettura(dm->Archivio());
+    db::Query q(dm->Archivio(), &lettura, "SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO = ?");
+    q.bind(0, r.PNota.CodiceInterno);
+    EXPECT_EQ(q.scalar().toInt(), precedente + 1);
+    lettura.commit();
+    delete dm;
+}
+
+TEST_F(ArchiveUpgrade, AUserWithoutRightsIsToldWhatIsMissingAndNothingIsAdded)
+{
+    db::Database d;
+    d.connect(paramsFor(inst.archivePath(), QStringLiteral("OSPITE")));
+    ui::ScriptedInteraction script;
+    script.expectMessage(ui::Kind::Error, "mancano colonna STOASP1.ORIGINE");
+    EXPECT_FALSE(session::AggiornaArchivio(d, entry::moduleArchiveAdditions()));
+    EXPECT_UI_CLEAN(script);
+    const QString shown = script.log().join("\n");
+    EXPECT_TRUE(shown.contains("tabella PROTOCOLLOASSEGNAZIONE")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("indice PNOTA_REGISTRO_NPROTOCOLLO su PNOTA")) << shown.toStdString();
+    for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
+        EXPECT_FALSE(a.presentIn(d)) << a.describe().toStdString();
+}
+
+// The entry road upgrades the archive before the window is built.
+class ProbeWindow : public ModuleWindow {
+public:
+    ProbeWindow(QObject *dm, TTabXForm *s) : ModuleWindow(nullptr, dm, s, 519, 7) {}
+};
+
+TEST_F(ArchiveUpgrade, TheEntryRoadUpgradesBeforeTheWindowWorks)
+{
+    bool presentAtWindow = false;
+    entry::registerWindow(entry::Function::Causali, [&](QObject *dm, TTabXForm *s) {
+        presentAtWindow = s->IBDatabase1.tableExists("PROTOCOLLOASSEGNAZIONE")
+                          && s->IBDatabase1.columnExists("STOASP1", "ORIGINE");
+        return new ProbeWindow(dm, s);
+    });
+    entry::run(entry::Function::Causali, 1, 23);
+    entry::unregisterWindow(entry::Function::Causali);
+    EXPECT_TRUE(presentAtWindow);
+    for (ModuleWindow *w : ModuleWindow::openWindows())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace

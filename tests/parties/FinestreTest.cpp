@@ -1,0 +1,379 @@
+// The customer and supplier windows driven headless: the store fragment
+// from a fixture of values, the page-1 checks, the row lock with two
+// attachments, the delete refusals in order, the caller protocols.
+
+#include "framework/grid/QXVDataset.h"
+#include "parties/CartellaCliente.h"
+#include "parties/windows/CliForForm.h"
+#include "parties/windows/DaRitAccForm.h"
+#include "parties/windows/Pagina1.h"
+#include "parties/dialogs/NuovoCliForForm.h"
+#include "platform/core/Formats.h"
+#include "tests/parties/Fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+namespace {
+
+class Finestre : public parti::PartiTest {
+protected:
+    void SetUp() override
+    {
+        fmt::setEntryFormats(true);
+        parti::PartiTest::SetUp();
+    }
+    std::unique_ptr<TCliForForm> apri(bool clienti, TTabXForm *s = nullptr)
+    {
+        return std::make_unique<TCliForForm>(nullptr, s ? s : sessione.get(), clienti);
+    }
+    static parties::TFramePagina1Edit2 &p1(TCliForForm &w) { return *w.Frame2()->Pagina1; }
+    static void scrivi(TCliForForm &w, const QString &colonna, const QString &valore)
+    {
+        p1(w).imposta(colonna, valore);
+    }
+};
+
+TEST_F(Finestre, StoreWritesTheFragmentWithItsRules)
+{
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C002"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    scrivi(*w, "RAGSOC", "L'Aquila Bar");
+    scrivi(*w, "CODICEBANCAABI", "AB,1");
+    scrivi(*w, "PERCSCONTO", "10");
+    scrivi(*w, "TELEFONO1", "");
+    scrivi(*w, "SDI_PERFATTURAELETTRONICA", "ABC1234");
+    scrivi(*w, "BLOCCO", "1");
+    scrivi(*w, "SEDEDIDESTINAZIONEMERCE", "1");
+    qobject_cast<QComboBox *>(p1(*w).controllo("TIPOPERSONA_RITACC"))->setCurrentIndex(2);
+    qobject_cast<QComboBox *>(p1(*w).controllo("TIPOPAESE"))->setCurrentIndex(1);
+    ASSERT_TRUE(w->Memorizzazione()) << script.log().join("\n").toStdString() << script.failures().join("\n").toStdString();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C002'").toString(), QString::fromUtf8("L´Aquila Bar"));
+    EXPECT_EQ(scalar("SELECT CODICEBANCAABI FROM CLIENTI WHERE CODICE='C002'").toString(), "AB.1");
+    EXPECT_EQ(scalar("SELECT PERCSCONTO FROM CLIENTI WHERE CODICE='C002'").toDouble(), 10.0);
+    EXPECT_TRUE(scalar("SELECT TELEFONO1 FROM CLIENTI WHERE CODICE='C002'").isNull());
+    EXPECT_EQ(scalar("SELECT BLOCCO FROM CLIENTI WHERE CODICE='C002'").toString(), "1");
+    EXPECT_EQ(scalar("SELECT SEDEDIDESTINAZIONEMERCE FROM CLIENTI WHERE CODICE='C002'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT TIPOPERSONA_RITACC FROM CLIENTI WHERE CODICE='C002'").toString(), "RT02");
+    EXPECT_EQ(scalar("SELECT TIPOPAESE FROM CLIENTI WHERE CODICE='C002'").toString(), "C");
+    EXPECT_EQ(scalar("SELECT DATAULTIMOAGGIORNAMENTO FROM CLIENTI WHERE CODICE='C002'").toDate(), QDate::currentDate());
+    EXPECT_EQ(scalar("SELECT OP2 FROM CLIENTI WHERE CODICE='C002'").toInt(), 1);
+    // The stored name comes back into the edit frame as stored.
+    w->Edit();
+    EXPECT_EQ(p1(*w).testo("RAGSOC"), QString::fromUtf8("L´Aquila Bar"));
+    EXPECT_EQ(p1(*w).testo("TIPOPERSONA_RITACC"), "Persona giuridica");
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Finestre, SupplierFragmentRegimeAndWithholding)
+{
+    sql("UPDATE FORNITO SET REGIMEFISCALE='RF03' WHERE CODICE='F001'");
+    auto w = apri(false);
+    ASSERT_TRUE(w->Posiziona("F001"));
+    w->Edit();
+    auto *regime = qobject_cast<QComboBox *>(p1(*w).controllo("REGIMEFISCALE"));
+    EXPECT_EQ(regime->currentIndex(), 0); // RF03 is not a regime
+    ASSERT_TRUE(w->Memorizzazione());
+    EXPECT_TRUE(scalar("SELECT REGIMEFISCALE FROM FORNITO WHERE CODICE='F001'").isNull());
+    w->Edit();
+    regime->setCurrentIndex(3);
+    scrivi(*w, "ESISTERITENUTAACC", "1");
+    ASSERT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(scalar("SELECT REGIMEFISCALE FROM FORNITO WHERE CODICE='F001'").toString(), "RF04");
+    EXPECT_EQ(scalar("SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE='F001'").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Finestre, PageOneChecksAtStoreAndOnLeaving)
+{
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C003"));
+    w->Edit();
+    auto &p = p1(*w);
+    // A discount that is not an integer, a wrong VAT number: nothing stored.
+    scrivi(*w, "PERCSCONTO", "10,5");
+    script.expectMessage(ui::Kind::Warning, "Specificare un valore numerico valido per \"% Sconto\"");
+    EXPECT_FALSE(w->Memorizzazione());
+    scrivi(*w, "PERCSCONTO", "");
+    scrivi(*w, "PI", "01234560150");
+    script.expectMessage(ui::Kind::Warning, "");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+    // A fiscal code that is a valid VAT number: the first leaving warns, the
+    // second leaves.
+    scrivi(*w, "PI", "07894560494");
+    scrivi(*w, "CF", "01234560157");
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il codice fiscale è una partita iva (tab per proseguire)");
+    p.UscitaCf();
+    EXPECT_TRUE(p.AvvisatoUnaVolta);
+    p.UscitaCf();
+    EXPECT_FALSE(p.AvvisatoUnaVolta);
+    // A VAT number used by another customer: warned, stored all the same; an
+    // SDI code of 6 characters: warned, stored.
+    scrivi(*w, "PI", "01234560157");
+    scrivi(*w, "SDI_PERFATTURAELETTRONICA", "ABC123");
+    script.expectMessage(ui::Kind::Warning, "Attenzione si sta inserendo un cliente con una Partita IVA appartenente ad un altro cliente");
+    script.expectMessage(ui::Kind::Warning, "SDI deve essere di 7 caratteri");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(scalar("SELECT SDI_PERFATTURAELETTRONICA FROM CLIENTI WHERE CODICE='C003'").toString(), "ABC123");
+    // A wrong IBAN refuses the store.
+    w->Edit();
+    scrivi(*w, "CODICEIBAN", "IT60X0542811101000000123457");
+    script.expectMessage(ui::Kind::Warning, "appartenente ad un altro cliente");
+    script.expectMessage(ui::Kind::Warning, "Codice IBAN errato");
+    script.expectMessage(ui::Kind::Warning, "SDI deve essere di 7 caratteri");
+    EXPECT_FALSE(w->Memorizzazione());
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Finestre, TheLockHoldsUntilTheStoreIsDone)
+{
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C001"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    // Another user can neither edit nor change the row meanwhile.
+    altro();
+    auto w2 = apri(true, sessione2.get());
+    ASSERT_TRUE(w2->Posiziona("C001"));
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il cliente corrente è in uso da un'altro utente");
+    w2->Edit();
+    EXPECT_EQ(w2->Stato(), TTabellaForm::Consultazione);
+    EXPECT_FALSE(sqlAltro("UPDATE CLIENTI SET RAGSOC='x' WHERE CODICE='C001'"));
+    ASSERT_TRUE(w->Memorizzazione());
+    w2->Edit();
+    EXPECT_EQ(w2->Stato(), TTabellaForm::Modifica);
+    w2->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Finestre, NewThroughTheDialogAndCancelDeletesThePlaceholder)
+{
+    auto w = apri(true);
+    w->AbilitaRitorno(true);
+    auto nuovo = [&](const QString &codice) {
+        script.expectModal("TNuovoCliForForm", [](QDialog *d) {
+            static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+            return d->result();
+        });
+        script.expectInput({codice});
+    };
+    nuovo("0001");
+    w->Nuovo();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    EXPECT_EQ(scalar("SELECT OP1 FROM CLIENTI WHERE CODICE='0001'").toInt(), 1);
+    w->Annulla(); // a picker: Cancel ends the window
+    EXPECT_EQ(w->Esito(), QDialog::Rejected);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE CODICE='0001'").toInt(), 0);
+
+    auto w2 = apri(true);
+    w2->AbilitaRitorno(true);
+    nuovo("0001"); // the same code is proposed again
+    w2->Nuovo();
+    ASSERT_EQ(w2->Stato(), TTabellaForm::Inserimento);
+    scrivi(*w2, "RAGSOC", "Nuovo cliente");
+    ASSERT_TRUE(w2->Memorizzazione());
+    EXPECT_EQ(w2->Esito(), QDialog::Accepted);
+    EXPECT_EQ(w2->RigaRitornata().testo("CODICE"), "0001");
+    EXPECT_EQ(scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='0001'").toString(), "Nuovo cliente");
+
+    // A code in use is refused.
+    auto w3 = apri(true);
+    script.expectModal("TNuovoCliForForm", [](QDialog *d) {
+        static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+        return d->result();
+    });
+    script.expectInput({"C001"});
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il codice inserito è già in uso");
+    w3->Nuovo();
+    EXPECT_EQ(w3->Stato(), TTabellaForm::Consultazione);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Finestre, CallerProtocols)
+{
+    {
+        auto w = apri(true);
+        EXPECT_TRUE(w->SettaPerConsultazione("C002"));
+        EXPECT_EQ(w->RigaCorrente().testo("CODICE"), "C002");
+        EXPECT_FALSE(w->Frame1()->ButtonNuovo->isEnabled());
+    }
+    {
+        auto w = apri(true);
+        w->AbilitaRitorno(true);
+        EXPECT_FALSE(w->SettaPerEditazione("ZZZ"));
+        EXPECT_EQ(w->Frame1()->EditSelezione->text(), "CODICE=ZZZ;");
+        EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    }
+    {
+        auto w = apri(true);
+        w->AbilitaRitorno(true);
+        EXPECT_TRUE(w->SettaPerEditazione("C003"));
+        EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+        ASSERT_TRUE(w->Memorizzazione());
+        EXPECT_EQ(w->Esito(), QDialog::Accepted);
+        EXPECT_EQ(w->RigaRitornata().testo("CODICE"), "C003");
+    }
+    {
+        // A blocked customer is not returned from the search page; a flagged
+        // one asks first.
+        sql("UPDATE CLIENTI SET BLOCCO='1' WHERE CODICE='C001'");
+        sql("UPDATE CLIENTI SET SEGNALAZIONE='1', TESTOSEGNALAZIONE='Paga in ritardo' WHERE CODICE='C002'");
+        auto w = apri(true);
+        w->AbilitaRitorno(true);
+        w->Frame1()->Ricerche->MemoRagSoc->setText("rossi");
+        w->AttivaSelezione();
+        EXPECT_EQ(w->Frame1()->EditSelezione->text(), "UPPER(RAGSOC) LIKE %ROSSI%;");
+        ASSERT_EQ(w->RigheQuery(), 1);
+        script.expectMessage(ui::Kind::Warning, "Cliente bloccato");
+        w->RitornaDaRicerche();
+        EXPECT_EQ(w->Esito(), 0);
+        w->AnnullaSelezione();
+        ASSERT_TRUE(w->Posiziona("C002"));
+        script.expectMessage("Segnalazione:\nPaga in ritardo\nProseguire?", ui::No);
+        w->RitornaDaRicerche();
+        EXPECT_EQ(w->Esito(), 0);
+        script.expectMessage("Proseguire?", ui::Yes);
+        w->RitornaDaRicerche();
+        EXPECT_EQ(w->Esito(), QDialog::Accepted);
+        EXPECT_EQ(w->RigaRitornata().testo("CODICE"), "C002");
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Finestre, SearchBindsTypedText)
+{
+    sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('X1', ?)", {QString::fromUtf8("D´Amico")});
+    auto w = apri(true);
+    w->Frame1()->Ricerche->MemoRagSoc->setText("d'amico");
+    w->AttivaSelezione();
+    EXPECT_EQ(w->RigheQuery(), 1);
+    EXPECT_EQ(w->Frame1()->EditSelezione->text(), "UPPER(RAGSOC) LIKE %D'AMICO%;");
+    w->Frame1()->Ricerche->MemoRagSoc->setText("x') OR ('1'='1");
+    w->AttivaSelezione();
+    EXPECT_EQ(w->RigheQuery(), 0);
+}
+
+TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
+{
+    svuotaGiornale(); // the demo firm's accounts have rows
+    // An account with journal rows: refused before any other check.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (9001, CURRENT_DATE, 1)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (9001, 1, '05001000001', 'D', 10)");
+    sql("CREATE TABLE CORRISP (ID INTEGER, CODICECLIENTE VARCHAR(20))");
+    sql("INSERT INTO CORRISP VALUES (1, 'C002')");
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C001"));
+    script.expectMessage(ui::Kind::Warning, "Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti");
+    w->Elimina();
+    // An account without rows and a receipt: refused at the documents, the
+    // account still there (no question asked yet).
+    ASSERT_TRUE(w->Posiziona("C002"));
+    script.expectMessage(ui::Kind::Warning, "Attenzione: presenti corrispettivi collegati al cliente corrente");
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='05001000002'").toInt(), 1);
+    // No account to the question, Yes to the delete: the record goes, the
+    // account stays.
+    ASSERT_TRUE(w->Posiziona("C003"));
+    script.expectMessage("Elimino tale conto?", ui::No);
+    script.expectMessage("Eliminare il record selezionato?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE CODICE='C003'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='05001000003'").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
+{
+    svuotaGiornale();
+    auto w = apri(false);
+    ASSERT_TRUE(w->Posiziona("F003"));
+    script.expectMessage("Attenzione: Il fornitore è associato ad un conto senza movimenti. Elimino tale conto?", ui::Yes);
+    script.expectMessage("Eliminare il record selezionato?", ui::No);
+    w->Elimina();
+    // Refused at the last question: nothing deleted, the account neither.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F003'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 1);
+    script.expectMessage("Elimino tale conto?", ui::Yes);
+    script.expectMessage("Eliminare il record selezionato?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F003'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Finestre, WithholdingDataWrittenOrReported)
+{
+    TRigaCorrente f;
+    f.imposta("CODICE", "F001");
+    f.imposta("INDIRIZZO", "Viale della Repubblica");
+    f.imposta("CITTA", "Treviso");
+    TDaRitAccForm d(nullptr, f, sessione.get());
+    d.EditCittaNascita->setText("Sant'Elpidio");
+    d.RiportaIntestazioneBase();
+    d.EditDataNascita->setText("31/02/1970");
+    script.expectMessage(ui::Kind::Warning, "La data di nascita non è una data valida");
+    EXPECT_FALSE(d.Memorizza());
+    d.EditDataNascita->setText("05/03/1970");
+    d.EditPercImponibile->setText("50,5");
+    EXPECT_TRUE(d.Memorizza());
+    EXPECT_EQ(scalar("SELECT CITTADINASCITA FROM FORNRA WHERE CODICE='F001'").toString(), QString::fromUtf8("Sant´Elpidio"));
+    EXPECT_EQ(scalar("SELECT DATADINASCITA FROM FORNRA WHERE CODICE='F001'").toDate(), QDate(1970, 3, 5));
+    EXPECT_EQ(scalar("SELECT CITTADOMFISC FROM FORNRA WHERE CODICE='F001'").toString(), "Treviso");
+    EXPECT_DOUBLE_EQ(scalar("SELECT PERCIMPONIBILE FROM FORNRA WHERE CODICE='F001'").toDouble(), 50.5);
+    // A row held by another user: the failure is told, the dialog is not OK.
+    altro();
+    auto t = std::make_unique<db::Transaction>(sessione2->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+    t->start();
+    db::Query q(sessione2->IBDatabase1, t.get(), "UPDATE FORNRA SET SESSO='M' WHERE CODICE='F001'");
+    q.exec();
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati");
+    EXPECT_FALSE(d.Memorizza());
+    t->rollback();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST(CartellaCliente, NamesAreMadeSafe)
+{
+    using parties::TFileCliente_Directory;
+    EXPECT_EQ((TFileCliente_Directory{"/b", "0042", "Rossi & Figli S.r.l."}).NomeCartella(), "0042______Rossi Figli S r l");
+    EXPECT_EQ((TFileCliente_Directory{"/b", "0042", "..."}).NomeCartella(), "0042______");
+    EXPECT_EQ((TFileCliente_Directory{"/b", "../x", "a/b"}).NomeCartella(), "___x______a b");
+    EXPECT_EQ((TFileCliente_Directory{"/b", "*?", ""}).NomeCartella(), "__________");
+}
+
+TEST_F(Finestre, CustomerFolderFoundOrMade)
+{
+    QTemporaryDir base;
+    static QString aperta;
+    parties::setApriCartellaOverride([](const QString &c) { aperta = c; });
+    script.expectMessage(ui::Kind::Warning, "Nessun percorso base configurato con la situazione \"FileCli\"");
+    parties::ApriCartellaCliente(*sessione, "0042", "Rossi & Figli S.r.l.");
+    sql("INSERT INTO PERCORSIBASE (ID, PERCORSO) VALUES (1, ?)", {base.path()});
+    sql("INSERT INTO PERCORSIBASESITUAZIONI (IDPERCORSO, NOMESITUAZIONE) VALUES (1, 'FileCli')");
+    parties::ApriCartellaCliente(*sessione, "0042", "Rossi & Figli S.r.l.");
+    EXPECT_EQ(aperta, base.path() + "/0042______Rossi Figli S r l");
+    EXPECT_TRUE(QFileInfo(aperta).isDir());
+    // Renamed customer: the folder of the same code is found again.
+    parties::ApriCartellaCliente(*sessione, "0042", "Rossi Srl");
+    EXPECT_EQ(aperta, base.path() + "/0042______Rossi Figli S r l");
+    // A user path that does not exist.
+    sql("INSERT INTO PERCORSIUTENTI (IDPERCORSO, IDUTENTE, PERCORSO) VALUES (1, 1, 'mario')");
+    script.expectMessage(ui::Kind::Warning, "Percorso personalizzato utente ");
+    parties::ApriCartellaCliente(*sessione, "0042", "Rossi Srl");
+    parties::setApriCartellaOverride(nullptr);
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace

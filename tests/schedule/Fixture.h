@@ -1,0 +1,46 @@
+#pragma once
+// The schedule's data-module fixture: the demo firm, a schedule data module
+// over the session of user 1 and, on demand, a second user's one on its own
+// attachment to the same archive.
+
+#include "schedule/TDataModuleScadPagF.h"
+#include "tests/support/DataModuleTest.h"
+
+#include <memory>
+
+class ScheduleTest : public qt::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        qt::DataModuleTest::SetUp();
+        scad = std::make_unique<TDataModuleScadPagF>(nullptr, sessione.get());
+        ASSERT_TRUE(scad->Connesso());
+    }
+    void TearDown() override
+    {
+        scad2.reset();
+        scad.reset();
+        qt::DataModuleTest::TearDown();
+    }
+    TDataModuleScadPagF &scadAltro()
+    {
+        if (!scad2) {
+            altro();
+            scad2 = std::make_unique<TDataModuleScadPagF>(nullptr, sessione2.get());
+        }
+        return *scad2;
+    }
+    // One stored instalment; returns its key.
+    int rata(const QString &tabella, const QDate &data, const QString &numero, const QString &linea, int n,
+             const QString &persona = QStringLiteral("C001"), const QVariant &importo = 100.0)
+    {
+        const int id = scalar(QStringLiteral("SELECT GEN_ID(CODICEINTERNO%1COUNTER,1) FROM RDB$DATABASE").arg(tabella)).toInt();
+        sql(QStringLiteral("INSERT INTO %1 (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+                           "CODICEPERSONA, DATASCADENZA, IMPORTORATA) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(tabella),
+            {id, data, numero, linea, n, persona, data.addMonths(n), importo});
+        return id;
+    }
+
+    std::unique_ptr<TDataModuleScadPagF> scad, scad2;
+};

@@ -1,0 +1,272 @@
+// The instalments window of a document, driven headless: generation, row
+// editing, the store that replaces the document's instalments in one
+// transaction, and the refusals that leave the table as it was.
+
+#include "tests/schedule/Fixture.h"
+
+#include "platform/core/Formats.h"
+#include "framework/widgets/EditData.h"
+#include "schedule/ScadPagForm.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+QDate D(int y, int m, int d) { return QDate(y, m, d); }
+
+class ScadPagFormTest : public ScheduleTest {
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        fmt::setEntryFormats(true);
+    }
+    void TearDown() override
+    {
+        fmt::resetToSystem();
+        ScheduleTest::TearDown();
+    }
+    static TScadPagInfo fattura()
+    {
+        TScadPagInfo i;
+        i.Tipo = ScadenzeClienti;
+        i.DataDocumento = D(2025, 1, 20);
+        i.NumeroDocumento = "FT/12";
+        i.TipoDoc = "FT";
+        i.CodicePersona = "C001";
+        i.CliFor = "C";
+        i.CodicePagamento = 2;
+        i.CodiceTipoPagamento = 2;
+        i.CodiceBanca = 7;
+        i.DescrizioneBanca = "Banca dell'Adda";
+        i.ABI = "03069";
+        i.CAB = "01600";
+        i.TotaleDocumento = Importo::fromCents(123456);
+        i.TotaleImposta = Importo::fromCents(22262);
+        return i;
+    }
+    int conta(const QString &where, const QVariantList &p = {})
+    {
+        return scalar("SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12' AND (" + where + ")", p).toInt();
+    }
+    // Confirms the store.
+    void conferma() { script.expectMessage("Confermi di voler aggiornare lo scadenzario?", ui::Yes); }
+};
+
+TEST_F(ScadPagFormTest, GenerateAndStoreANewDocument)
+{
+    sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE) VALUES (4, 'Banca nostra')");
+    TScadPagInfo info = fattura();
+    info.CodiceNsBanca = 4;
+    TScadPagForm f(nullptr, sessione.get(), info);
+    EXPECT_FALSE(f.ModoScadenze());
+    EXPECT_EQ(f.EditNsBanca1->text(), "4");
+    EXPECT_EQ(f.EditDecorrenza->text(), "31/01/2025");
+    EXPECT_EQ(f.EditTotaleDocumento->text(), "1.234,56");
+    EXPECT_EQ(f.EditDescrizionePagamento->text(), "Bonifico 30/60 gg d.f.f.m.");
+    EXPECT_EQ(f.MemoRagSocPersona->toPlainText(), "Rossi Arredamenti S.r.l.");
+
+    script.expectMessage("Generare le scadenze?", ui::Yes);
+    f.ButtonGeneraScadenze->click();
+    ASSERT_EQ(f.Righe().size(), 2u);
+    EXPECT_TRUE(f.ModoScadenze());
+    EXPECT_EQ(f.Righe()[0].DataScadenza, D(2025, 2, 28));
+    EXPECT_EQ(f.Righe()[1].DataScadenza, D(2025, 3, 31));
+    EXPECT_EQ(*f.Righe()[0].ImportoRata, Importo::fromCents(61728));
+    EXPECT_EQ(f.Righe()[1].CodiceNsBanca, 4);
+
+    script.expectMessage("non devono essere già presenti delle scadenze");
+    f.ButtonGeneraScadenze->click();
+    EXPECT_EQ(f.Righe().size(), 2u);
+
+    conferma();
+    f.ButtonOk->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("NUMERODOCUMENTO='FT/12' AND LINEADOCUMENTO='NO LINEA' AND TOTALERATE=2 AND CODICENSBANCA=4 "
+                    "AND IMPORTODOCUMENTO=1234.56 AND CODICEPAGAMENTO=2 AND TIPODOC=0"),
+              2);
+    EXPECT_EQ(scalar("SELECT DESCRIZIONEBANCA FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12' AND NUMERORATA=1").toString(), "Banca dell´Adda");
+    EXPECT_EQ(scalar("SELECT SUM(IMPORTORATA) FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'").toDouble(), 1234.56);
+}
+
+TEST_F(ScadPagFormTest, EditingRenumbersAndTheStoreKeepsFlagsAndNotes)
+{
+    TScadPagInfo info = fattura();
+    info.TotaleDocumento = Importo();
+    for (int n = 1; n <= 4; ++n)
+        rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", n);
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=55, PAGATO=1, NOTE='vecchia' WHERE "
+        "NUMERODOCUMENTO='FT/12' AND NUMERORATA=4");
+    const int vecchioMassimo = scalar("SELECT MAX(CODICEINTERNO) FROM SCADCLI").toInt();
+
+    TScadPagForm f(nullptr, sessione.get(), info);
+    ASSERT_TRUE(f.ModoScadenze());
+    ASSERT_EQ(f.Righe().size(), 4u);
+    f.SelezionaRiga(1);
+    script.expectMessage("Eliminare la scadenza selezionata?", ui::Yes);
+    f.ButtonElimina->click();
+    ASSERT_EQ(f.Righe().size(), 3u);
+    EXPECT_EQ(f.Righe()[1].NRata, 2);
+    EXPECT_EQ(f.Righe()[2].NRata, 3);
+    EXPECT_EQ(f.Righe()[2].ID_Contabilizzato, 55);
+
+    // A note with an apostrophe, typed into the first row.
+    f.SelezionaRiga(0);
+    f.MemoNote->setPlainText("l'ultima rata");
+    f.ButtonMemorizza->click();
+    EXPECT_EQ(f.Righe()[0].Note, "l'ultima rata");
+
+    conferma();
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("TOTALERATE=3"), 3);
+    EXPECT_EQ(conta("CODICEINTERNO<=?", {vecchioMassimo}), 0);
+    EXPECT_EQ(conta("IMPORTODOCUMENTO IS NULL"), 3);
+    EXPECT_EQ(scalar("SELECT NOTE FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12' AND NUMERORATA=1").toString(), "l'ultima rata");
+    EXPECT_EQ(conta("NUMERORATA=3 AND CONTABILIZZATO=1 AND ID_CONTABILIZZATO=55 AND PAGATO=1 AND NOTE='vecchia'"), 1);
+
+    // Read back by a new window.
+    TScadPagForm g(nullptr, sessione.get(), info);
+    ASSERT_EQ(g.Righe().size(), 3u);
+    EXPECT_EQ(g.Righe()[0].Note, "l'ultima rata");
+}
+
+TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
+{
+    // Customer with a series: its series and "NO LINEA" go, another series stays.
+    TScadPagInfo info = fattura();
+    info.LineaDocumento = "A";
+    rata("SCADCLI", info.DataDocumento, "FT/12", "A", 1);
+    rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
+    rata("SCADCLI", info.DataDocumento, "FT/12", "B", 1);
+    {
+        TScadPagForm f(nullptr, sessione.get(), info);
+        ASSERT_EQ(f.Righe().size(), 2u);
+        script.expectMessage("Cancellare tutte le scadenze?", ui::Yes);
+        f.ButtonAzzeraTutto->click();
+        EXPECT_FALSE(f.ModoScadenze());
+        conferma();
+        f.ButtonOk->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(conta("1=1"), 1);
+    EXPECT_EQ(conta("LINEADOCUMENTO='B'"), 1);
+
+    // Supplier: only that supplier's rows.
+    rata("SCADFOR", info.DataDocumento, "77", "NO LINEA", 1, "F001");
+    rata("SCADFOR", info.DataDocumento, "77", "NO LINEA", 1, "F002");
+    TScadPagInfo forn;
+    forn.Tipo = ScadenzeFornitori;
+    forn.DataDocumento = info.DataDocumento;
+    forn.NumeroDocumento = "77";
+    forn.CodicePersona = "F001";
+    forn.CliFor = "F";
+    TScadPagForm f(nullptr, sessione.get(), forn);
+    ASSERT_EQ(f.Righe().size(), 1u);
+    f.EditImporto->setText("12,5");
+    f.EditImporto->textEdited("12,5");
+    conferma();
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT IMPORTORATA FROM SCADFOR WHERE NUMERODOCUMENTO='77' AND CODICEPERSONA='F001'").toDouble(), 12.5);
+    EXPECT_EQ(scalar("SELECT IMPORTORATA FROM SCADFOR WHERE NUMERODOCUMENTO='77' AND CODICEPERSONA='F002'").toDouble(), 100.0);
+}
+
+TEST_F(ScadPagFormTest, RefusalsWriteNothing)
+{
+    TScadPagInfo info = fattura();
+    const int a = rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1);
+    rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
+    TScadPagForm f(nullptr, sessione.get(), info);
+
+    // A row without a due date.
+    f.ButtonNuovo->click();
+    EXPECT_EQ(f.Righe().size(), 3u);
+    script.expectMessage("tutte le scadenze devono avere la data");
+    f.ButtonOk->click();
+    EXPECT_EQ(f.result(), 0);
+    f.EditDataScadenza->setText("15/05/2025");
+    f.EditDataScadenza->textEdited("15/05/2025");
+    script.expectMessage("tutte le scadenze devono avere un importo");
+    f.ButtonOk->click();
+    f.EditImporto->setText("10");
+    f.EditImporto->textEdited("10");
+
+    // Another user holds one of the document's rows: a clear message, and
+    // neither the delete nor any insert is left behind.
+    ASSERT_TRUE(scadAltro().CheckLockScadCli(QString::number(a), true));
+    conferma();
+    script.expectMessage(ui::Kind::Warning, "in uso da un altro utente");
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(f.result(), 0);
+    EXPECT_EQ(conta("1=1"), 2);
+    EXPECT_EQ(conta("CODICEINTERNO=?", {a}), 1);
+    scadAltro().CheckLockScadCli(QString::number(a), false);
+
+    // A grouped instalment forbids the store.
+    sql("UPDATE SCADCLI SET RAGGRUPPATO=1 WHERE CODICEINTERNO=?", {a});
+    script.expectMessage("esistono delle rate raggruppate");
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("1=1"), 2);
+
+    // Declining the confirmation.
+    sql("UPDATE SCADCLI SET RAGGRUPPATO=0");
+    script.expectMessage("Confermi di voler aggiornare lo scadenzario?", ui::No);
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("1=1"), 2);
+    // Now it goes through.
+    conferma();
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("TOTALERATE=3"), 3);
+}
+
+TEST_F(ScadPagFormTest, PostedInstalmentsKeepTheirMarksUnlessTheUserAgrees)
+{
+    TScadPagInfo info = fattura();
+    rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1);
+    rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=81 WHERE NUMERODOCUMENTO='FT/12' AND NUMERORATA=2");
+    TScadPagForm f(nullptr, sessione.get(), info);
+    f.SelezionaRiga(1);
+    f.CheckContabilizzato->setChecked(false);
+    f.ButtonMemorizza->click();
+    EXPECT_EQ(f.Righe()[1].Contabilizzato, 0);
+
+    script.expectMessage("rata 2: contabilizzazione (reg. cod.int. 81)", ui::No);
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("CONTABILIZZATO=1 AND ID_CONTABILIZZATO=81"), 1);
+
+    // Deleting the posted row asks the same.
+    f.CheckContabilizzato->setChecked(true);
+    f.ButtonMemorizza->click();
+    script.expectMessage("Eliminare la scadenza selezionata?", ui::Yes);
+    f.ButtonElimina->click();
+    script.expectMessage("perderanno l'indicazione della contabilizzazione", ui::Yes);
+    conferma();
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("1=1"), 1);
+    EXPECT_EQ(conta("CONTABILIZZATO=1"), 0);
+}
+
+TEST_F(ScadPagFormTest, ImpossibleTermsWarnAndLeaveTheGrid)
+{
+    sql("UPDATE PAGAMENT SET NUMERORATE=1, PRIMARATASOLOIVA=1 WHERE CODICE=2");
+    TScadPagForm f(nullptr, sessione.get(), fattura());
+    script.expectMessage(ui::Kind::Warning, "almeno due rate");
+    f.GeneraScadenze();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_TRUE(f.Righe().empty());
+    EXPECT_FALSE(f.ModoScadenze());
+}
+
+} // namespace
