@@ -59,10 +59,14 @@ Connector::Result DatabaseConnector::connect(const QString &name, const QString 
             return QFile::exists(platform::normalizePath(name)) ? Result::Failed : Result::Missing;
         // On a server only a file the server itself found missing; never an
         // alias it does not know, a refused login or a server out of reach.
+        // A server passes the system's reason on as text, not as a number:
+        // an open that failed for a reason it does not name counts as
+        // missing here, and the caller creates only where the file is not
+        // in the folder either (ConnettiOCreaDatabase's `creabile`).
         const QString path = name.mid(name.indexOf(':') + 1);
-        const bool missing = namesAFile(path) && e.hasCode(db::code::ioError) && e.osError() == ENOENT
-            && !e.hasCode(db::code::loginFailed) && !e.hasCode(db::code::networkError)
-            && !e.hasCode(db::code::unavailable);
+        const bool missing = namesAFile(path) && e.hasCode(db::code::ioOpenError)
+            && (e.osError() == ENOENT || e.osError() == 0) && !e.hasCode(db::code::loginFailed)
+            && !e.hasCode(db::code::networkError) && !e.hasCode(db::code::unavailable);
         return missing ? Result::Missing : Result::Failed;
     }
 }
@@ -84,7 +88,7 @@ bool DatabaseConnector::create(const QString &name, const QString &user, const Q
 }
 
 bool ConnettiOCreaDatabase(Connector &c, const QString &path, const QString &server, const QString &drive,
-                           const QString &user, const QString &password, bool *missing)
+                           const QString &user, const QString &password, bool *missing, bool creabile)
 {
     if (missing)
         *missing = false;
@@ -104,6 +108,8 @@ bool ConnettiOCreaDatabase(Connector &c, const QString &path, const QString &ser
     case Connector::Result::Missing:
         if (missing)
             *missing = true;
+        if (!creabile)
+            return false;
         break;
     }
     if (c.create(name, user, password)) {
@@ -194,7 +200,7 @@ bool ApriDatabase(Connector &c, const QString &folderIn, const QString &fileName
     // A server and its alias: that database or nothing (an alias the server
     // does not know is never created, and no other copy is opened instead).
     if (!server.isEmpty() && !alias.isEmpty()) {
-        if (ConnettiOCreaDatabase(c, server + ":" + alias, QString(), QString(), user, password))
+        if (c.connect(server + ":" + alias, user, password) == Connector::Result::Connected)
             return true;
         return nonRiuscita(c);
     }
@@ -221,7 +227,10 @@ bool ApriDatabase(Connector &c, const QString &folderIn, const QString &fileName
     // by opening the file behind its back.
     if (!server.isEmpty() && !isRemoteName(base)) {
         const QString drive = ini.read(kConfig, QStringLiteral("Lettera Disco Server")).trimmed();
-        if (ConnettiOCreaDatabase(c, base + fileName, server, drive, user, password))
+        // Created on the server only when the file is not in the folder as
+        // this computer sees it either.
+        const bool creabile = !QFile::exists(platform::normalizePath(base + fileName));
+        if (ConnettiOCreaDatabase(c, base + fileName, server, drive, user, password, nullptr, creabile))
             return true;
         return nonRiuscita(c);
     }

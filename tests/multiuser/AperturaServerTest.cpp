@@ -128,6 +128,29 @@ TEST_F(AperturaServer, ServerWithoutAliasReachesTheFolderThroughTheServer)
     EXPECT_UI_CLEAN(script);
 }
 
+// No server named, and the folder's file held by a server: the file is
+// there but locked, which is reported as it is (no server question, no
+// creation, nothing written into dati.ini).
+TEST_F(AperturaServer, ALocalFileHeldByAServerIsReportedAsLocked)
+{
+    db::Database tenuto;
+    db::ConnectParams p;
+    p.database = server->remote(cartella + "archivio.fdb");
+    p.user = qt::FirebirdServer::user();
+    p.password = qt::FirebirdServer::password();
+    tenuto.connect(p);
+    ASSERT_TRUE(tenuto.connected());
+    ui::ScriptedInteraction script;
+    script.expectMessage(ui::Kind::Error, "Apertura / creazione del database non riuscita!");
+    db::Database d;
+    EXPECT_FALSE(apri(d));
+    EXPECT_FALSE(d.connected());
+    EXPECT_UI_CLEAN(script);
+    ASSERT_EQ(script.log().size(), 1);
+    EXPECT_TRUE(script.log().first().contains("archivio.fdb")) << script.log().first().toStdString();
+    EXPECT_FALSE(QFile::exists(cartella + "dati.ini"));
+}
+
 // No dati.ini and no database in the folder (nor a way to create one): the
 // server question; an answer that leads nowhere is not written down.
 TEST_F(AperturaServer, TheServerAnswerIsKeptOnlyWhenItWorks)
