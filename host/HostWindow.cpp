@@ -13,6 +13,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 #include <map>
 
 namespace host {
@@ -89,11 +91,14 @@ bool HostWindow::callByName(const QString &exportName)
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (w->isVisible() && w != this)
                     ++visible;
-            statusBar()->showMessage(QApplication::topLevelWidgets().size() > before || visible
-                                         ? QStringLiteral("%1 aperta").arg(QString::fromUtf8(f.caption))
-                                         : QStringLiteral("%1: nessuna finestra (funzione non ancora disponibile o archivio non trovato)")
-                                               .arg(QString::fromUtf8(f.caption)),
-                                     8000);
+            const QString esito = QApplication::topLevelWidgets().size() > before || visible
+                ? QStringLiteral("%1 aperta").arg(QString::fromUtf8(f.caption))
+                : QStringLiteral("%1: nessuna finestra (funzione non ancora disponibile o archivio non trovato)")
+                      .arg(QString::fromUtf8(f.caption));
+            statusBar()->showMessage(esito, 8000);
+            // Also on the standard output, for scripts that drive the host.
+            std::printf("%s\n", esito.toUtf8().constData());
+            std::fflush(stdout);
             return true;
         }
     return false;

@@ -2,6 +2,7 @@
 // points with a user number and a window id, as the suite's host does.
 #include "host/DemoSetup.h"
 #include "host/HostWindow.h"
+#include "platform/ui/FineOrdinata.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -58,6 +59,9 @@ int main(int argc, char **argv)
     if (libPath.isEmpty())
         libPath = QCoreApplication::applicationDirPath() + "/libQuadrel.so";
 
+    // SIGTERM and SIGINT close the windows and end the program (the module
+    // puts its own handler back after the database client takes them).
+    ui::installaFineOrdinata();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quadrel - Contabilità generale"));
     host::HostWindow w(libPath, parser.value(user).toInt(), homeDir);
     w.show();

@@ -11,6 +11,7 @@
 #include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
+#include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
@@ -932,6 +933,12 @@ bool TPartitaForm::eventFilter(QObject *o, QEvent *e)
 
 bool TPartitaForm::canClose()
 {
+    // The program ends (a signal): the work in progress is abandoned as
+    // with "Annulla", never stored half, and the window closes.
+    if (ui::fineInCorso() && (m_modo == Inserimento || m_modo == Modifica)) {
+        Annulla();
+        return true;
+    }
     if (m_modo == Inserimento || m_modo == Modifica) {
         ui::warning(QStringLiteral("Memorizzare o annullare le modifiche in corso prima di chiudere la finestra"));
         return false;
