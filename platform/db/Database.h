@@ -40,6 +40,7 @@ constexpr long deadlock = 335544336;              // isc_deadlock
 constexpr long updateConflict = 335544451;        // isc_update_conflict
 constexpr long concurrentTransaction = 335544878; // isc_concurrent_transaction
 constexpr long ioError = 335544344;               // isc_io_error
+constexpr long ioOpenError = 335544734;           // isc_io_open_err
 constexpr long unavailable = 335544375;           // isc_unavailable
 constexpr long networkError = 335544721;          // isc_network_error
 constexpr long loginFailed = 335544472;           // isc_login
@@ -89,6 +90,18 @@ struct ConnectParams {
 // the connecting code).
 QString defaultUser();
 QString defaultPassword();
+
+// Lets every process of one installation use the same embedded database
+// files at once. The embedded engine runs in classic mode (each process its
+// own engine, coordinated through lock files) with a configuration folder
+// of the installation, `folder`, whose firebird.conf says only that, and
+// the lock folder `folder`/lock shared by those processes. It takes effect
+// only before the database client starts in this process (the first
+// connection); a FIREBIRD or FIREBIRD_LOCK that the environment sets is
+// kept. True when the set-up is in place for this process.
+bool preparaMotoreCondiviso(const QString &folder);
+// True once the database client started in this process.
+bool clientAvviato();
 
 class Transaction;
 class Query;
