@@ -3,6 +3,7 @@
 #include "host/DemoSetup.h"
 #include "host/HostWindow.h"
 #include "platform/ui/FineOrdinata.h"
+#include "platform/ui/Traduzioni.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -62,7 +63,9 @@ int main(int argc, char **argv)
     // SIGTERM and SIGINT close the windows and end the program (the module
     // puts its own handler back after the database client takes them).
     ui::installaFineOrdinata();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quadrel - Contabilità generale"));
+    // Qt's standard buttons and dialogs in Italian. No display name: Qt
+    // would append it to the title of every window and dialog.
+    ui::caricaTraduzioniQt();
     host::HostWindow w(libPath, parser.value(user).toInt(), homeDir);
     w.show();
     if (parser.isSet(call))

@@ -4,6 +4,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
+#include "journal/FinestreEsterne.h"
 #include "journal/FramePartitaRicerche.h"
 #include "journal/PaginaPartitario.h"
 #include "journal/PartitaEdit1Frame.h"
@@ -11,6 +12,7 @@
 #include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 
@@ -94,11 +96,14 @@ void TPartitaForm::Inizializzazione()
     h->setContentsMargins(2, 2, 2, 2);
     Pagina1_NotebookEdit = new QTabWidget(m_pagina1);
     Pagina1_NotebookEdit->setObjectName("Pagina1_NotebookEdit");
-    Pagina1_NotebookEdit->setFixedWidth(LarghezzaEdit);
     FramePartitaEdit1_1 = new TPartitaEdit1Frame(Pagina1_NotebookEdit);
     FramePartitaEdit2_1 = new TPartitaEdit2Frame(Pagina1_NotebookEdit);
     Pagina1_NotebookEdit->addTab(FramePartitaEdit1_1, QStringLiteral("Consultazione"));
     Pagina1_NotebookEdit->addTab(FramePartitaEdit2_1, QStringLiteral("Inserimento"));
+    // The edit pages keep their width, but never less than their rows need
+    // (the font decides that): the grid beside them takes the rest.
+    m_larghezzaEdit = std::max(LarghezzaEdit, Pagina1_NotebookEdit->minimumSizeHint().width());
+    Pagina1_NotebookEdit->setFixedWidth(m_larghezzaEdit);
     h->addWidget(Pagina1_NotebookEdit, 0);
 
     Pagina1_NotebookGrid = new QTabWidget(m_pagina1);
@@ -203,6 +208,7 @@ void TPartitaForm::Inizializzazione()
     azione(f1->NavPrecedente, [this] { naviga(1); });
     azione(f1->NavSuccessivo, [this] { naviga(2); });
     azione(f1->NavUltimo, [this] { naviga(3); });
+    azione(f1->ButtonScadenze, [this] { Scadenze(); });
     azione(FramePartitaEdit2_1->ButtonMemorizza, [this] { MemorizzaClick(); });
     azione(FramePartitaEdit2_1->ButtonAnnulla, [this] { Annulla(); });
     auto *fr = FramePartitaRicerche1;
@@ -504,7 +510,7 @@ void TPartitaForm::GridOnOff()
         resize(width() - m_larghezzaGriglia, height());
     } else {
         b->setText(QStringLiteral("Grid &OFF"));
-        Pagina1_NotebookEdit->setFixedWidth(LarghezzaEdit);
+        Pagina1_NotebookEdit->setFixedWidth(m_larghezzaEdit);
         resize(std::min(1366, width() + m_larghezzaGriglia), height());
         Pagina1_NotebookGrid->show();
     }
@@ -685,8 +691,10 @@ bool TPartitaForm::Memorizzazione()
 
 void TPartitaForm::MemorizzaClick()
 {
-    Memorizzazione();
-    FramePartitaEdit1_1->EseguiPendenti();
+    if (Memorizzazione())
+        FramePartitaEdit1_1->CheckScadenze(); // runs the pending decoders first
+    else
+        FramePartitaEdit1_1->EseguiPendenti();
 }
 
 void TPartitaForm::Annulla()
@@ -794,7 +802,7 @@ void TPartitaForm::Elimina()
     db::Transaction *tr = m_dm->TransactionLockPNota.get();
     QString fase = QStringLiteral("Errore interno durante l'eliminazione:\r");
     try {
-        tr->start();
+        db::WriteScope scrittura(*tr);
         db::Query m(m_sessione->IBDatabase1, tr,
                     QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
         m.bind("CODICE", m_chiave.toLongLong());
@@ -816,10 +824,8 @@ void TPartitaForm::Elimina()
             r.bind("PROT", protocollo.toLongLong());
             r.exec();
         }
-        tr->commit();
+        scrittura.commit();
     } catch (const db::Error &e) {
-        if (tr->active())
-            ui::guard([tr] { tr->rollback(); });
         ui::error(fase + (e.isLockConflict() ? MsgInUsoPNota : e.message()));
         return;
     }
@@ -843,6 +849,61 @@ void TPartitaForm::Elimina()
     riapriLista(QString());
     if (!PosizionaRiga(r))
         PosizionaRiga(RigheLista() - 1);
+}
+
+// --- roads to other areas --------------------------------------------------------------
+
+void TPartitaForm::Scadenze()
+{
+    if (m_modo != Consultazione)
+        return;
+    if (RigheLista() == 0) {
+        ui::warning(MsgNessunaRegistrazione);
+        return;
+    }
+    auto &finestra = journal::finestraScadenze();
+    if (!finestra.Apri) {
+        ui::warning(journal::MsgNonDisponibile());
+        return;
+    }
+    FramePartitaEdit1_1->EseguiPendenti();
+    const TRigaCorrente riga = RigaCorrente();
+    const QString chiave = rigaTesto(riga, "CODICEINTERNO");
+    // The lock is held while the instalments window is open.
+    if (!prendiBlocco(chiave))
+        return;
+    struct Rilascio {
+        TPartitaForm *w;
+        ~Rilascio() { w->rilasciaBlocco(); }
+    } rilascio{this};
+    if (!guardie(riga))
+        return;
+    if (riga.valore("DATADOCUMENTO").isNull() || rigaTesto(riga, "NDOCUMENTO").isEmpty()) {
+        ui::warning(QStringLiteral("I riferimenti documento sono mancanti o incompleti"));
+        return;
+    }
+    const QString codiceCausale = rigaTesto(riga, "CAUSALE");
+    TCausale causale;
+    m_dm->ResetCausale(causale);
+    qint64 n = 0;
+    if (!journal::LeggiIntero(codiceCausale, n) || !m_dm->DecodificaCausale(codiceCausale, causale)) {
+        ui::warning(QStringLiteral("Causale \"") + codiceCausale + QStringLiteral("\" non valida"));
+        return;
+    }
+    if (causale.Soggetto == 1 && rigaTesto(riga, "CODICEFORNITORE").isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: il codice fornitore è obbligatorio"));
+        return;
+    }
+    if (causale.Soggetto != 0 && causale.Soggetto != 1) {
+        ui::warning(QStringLiteral("La causale corrente non è configurata per distinguere se il soggetto coinvolto è "
+                                   "un cliente o un fornitore"));
+        return;
+    }
+    journal::DocumentoScadenze documento;
+    FramePartitaEdit1_1->RichiestaScadenze(documento);
+    finestra.Apri(this, m_sessione, documento, false);
+    AggiornaVisualizzazione();
+    FramePartitaEdit1_1->VerificaPresenzaScadenze(chiave);
 }
 
 // --- ledger card -----------------------------------------------------------------------

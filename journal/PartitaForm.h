@@ -81,6 +81,8 @@ public:
     void Elimina();
     bool Memorizzazione();
     void MemorizzaClick(); // "&Memorizza": Memorizzazione, then the instalment check
+    // --- roads to other areas ----------------------------------------------------
+    void Scadenze(); // "&Scadenze": the instalments of the entry's document
     void Annulla();
     bool BloccoData(const QDate &dataRegistrazione);
     bool BloccoStampaGiornale(qint64 nRigaBollato);
@@ -140,6 +142,7 @@ private:
     bool m_segnaposto = false;
     bool m_selezioneAttiva = false;
     int m_larghezzaGriglia = 0;
+    int m_larghezzaEdit = 0;
     QWidget *m_pagina1 = nullptr, *m_ricerche = nullptr;
     QWidget *m_pannelloRegistrazioni = nullptr, *m_pannelloGrigliaRicerche = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
 
 namespace ledger {
 
@@ -216,17 +217,15 @@ void AssegnazioneProtocollo::prendiTurno(db::Transaction &turno, const QString &
         // fail on the key once that one has committed: the row is there.
         db::TransactionParams cp = db::TransactionParams::readCommitted(true);
         cp.lockTimeout = AttesaSecondi;
-        db::Transaction crea(m_db, cp);
-        crea.start();
         try {
-            db::Query i(m_db, &crea,
+            db::WriteScope crea(m_db, cp);
+            db::Query i(m_db, &crea.transaction(),
                         "INSERT INTO PROTOCOLLOASSEGNAZIONE(TIPOREGISTROIVA,NREGISTROIVA) VALUES(:TIPO,:NUMERO)");
             i.bind("TIPO", tipo);
             i.bind("NUMERO", numero);
             i.exec();
             crea.commit();
         } catch (const db::Error &e) {
-            crea.rollback();
             if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
                 throw;
         }

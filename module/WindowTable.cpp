@@ -1,6 +1,7 @@
 // The windows the entry points open, one registration per function. Each
 // area adds its windows here as it builds them.
 #include "module/EntryRoad.h"
+#include "module/JournalHooks.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TCausaliForm.h"
 #include "ledger/windows/TContiForm.h"
@@ -10,7 +11,9 @@
 #include "ledger/windows/IniFtIntForm.h"
 #include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
+#include "journal/FinestreEsterne.h"
 #include "journal/PartitaForm.h"
+#include "journal/partitario/StPartForm.h"
 
 namespace entry {
 
@@ -35,6 +38,8 @@ void registerAllWindows()
     registerWindow(Function::CauPagF, ShowCauPagFForm);
     registerWindow(Function::IniFtInt, ShowIniFtIntForm);
     registerWindow(Function::Partita, ShowPartitaForm);
+    journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
+    registerJournalHooks();
 }
 
 } // namespace entry

@@ -5,6 +5,7 @@
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/CalcoloScadenze.h"
 #include "schedule/ScritturaScadenze.h"
@@ -912,17 +913,14 @@ bool TScadPagForm::memorizza()
     }
     // One transaction that waits for nobody: a row another user holds stops
     // the whole store at once and nothing is left written.
-    db::Transaction tr(m_dm->Archivio(), db::TransactionParams::concurrencyNoWait());
     try {
-        tr.start();
+        db::WriteScope tr(m_dm->Archivio(), db::TransactionParams::concurrencyNoWait());
         {
-            TScritturaScadenze scrittura(m_dm->Archivio(), tr);
+            TScritturaScadenze scrittura(m_dm->Archivio(), tr.transaction());
             scrittura.Scrivi(documento(), scadenze);
         }
         tr.commit();
     } catch (const db::Error &e) {
-        if (tr.active())
-            tr.rollback();
         if (e.isLockConflict())
             ui::warning(QStringLiteral("Attenzione: le scadenze del documento sono in uso da un altro utente.\r"
                                        "Nessuna modifica è stata salvata: riprovare più tardi"));

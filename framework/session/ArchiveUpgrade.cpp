@@ -1,5 +1,6 @@
 #include "framework/session/ArchiveUpgrade.h"
 
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 namespace session {
@@ -82,15 +83,11 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
                 todo.push_back(&a);
         if (todo.empty())
             return r;
-        db::Transaction t(archive);
-        try {
+        {
+            db::WriteScope scope(archive);
             for (const ArchiveAddition *a : todo)
-                archive.execute(a->ddl, &t);
-            t.commit();
-        } catch (...) {
-            if (t.active())
-                t.rollback();
-            throw;
+                archive.execute(a->ddl, &scope.transaction());
+            scope.commit();
         }
         for (const ArchiveAddition *a : todo)
             r.added << a->describe();

@@ -3,6 +3,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "platform/core/Paths.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ void TTabXForm::ensureTabScript()
     try {
         if (IBDatabaseUser.tableExists(QStringLiteral("TABSCRIPT")))
             return;
-        TransazioneUser.start();
+        db::WriteScope scrittura(TransazioneUser);
         db::Query q(IBDatabaseUser, &TransazioneUser,
                     "CREATE TABLE TABSCRIPT(\n"
                     "PROGETTO VARCHAR(15) NOT NULL,\n"
@@ -53,12 +54,8 @@ void TTabXForm::ensureTabScript()
                     "STATUS SMALLINT,\n"
                     "CONSTRAINT YZOTAB_CHIAVEPRIMARIA PRIMARY KEY (PROGETTO,SCRIPTFORM,CONTESTO,UTENTE));");
         q.exec();
-        TransazioneUser.commit();
+        scrittura.commit();
     } catch (const db::Error &) {
-        try {
-            TransazioneUser.rollback();
-        } catch (const db::Error &) {
-        }
         ui::error(QStringLiteral("Errore interno di CREATE: impossibile creare la tabella TABSCRIPT"));
     }
 }
@@ -247,6 +244,7 @@ void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &no
     }
     if (!exists) {
         try {
+            db::WriteScope scrittura(TransazioneUser);
             db::Query mx(IBDatabaseUser, &TransazioneUser, "SELECT MAX(PROGRESSIVO) FROM TABQUORVEN WHERE (UTENTE = :U)");
             mx.bind("U", u);
             QVariant m = mx.scalar();
@@ -260,13 +258,13 @@ void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &no
             ins.bind("V", valore.isEmpty() ? QVariant() : QVariant(valore));
             ins.bind("N", progressivo);
             ins.exec();
-            TransazioneUser.commit();
+            scrittura.commit();
         } catch (const db::Error &) {
-            TransazioneUser.rollback();
             ui::error(QStringLiteral("Errore interno di INSERT: impossibile aggiornare la tabella dei parametri"));
         }
     } else {
         try {
+            db::WriteScope scrittura(TransazioneUser);
             db::Query upd(IBDatabaseUser, &TransazioneUser,
                           "UPDATE TABQUORVEN SET VALORE = :V WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)");
             upd.bind("V", valore.isEmpty() ? QVariant() : QVariant(valore));
@@ -274,9 +272,8 @@ void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &no
             upd.bind("I", sezione);
             upd.bind("P", nome);
             upd.exec();
-            TransazioneUser.commit();
+            scrittura.commit();
         } catch (const db::Error &) {
-            TransazioneUser.rollback();
             ui::error(QStringLiteral("Errore interno di UPDATE: impossibile aggiornare la tabella dei parametri"));
         }
     }
@@ -288,7 +285,7 @@ void TTabXForm::ScriviQuorven(int utente)
     if (!m_userDbOk)
         return;
     try {
-        TransazioneUser.start();
+        db::WriteScope scrittura(TransazioneUser);
         db::Query q(IBDatabaseUser, &TransazioneUser,
                     "SELECT INTESTAZIONE, PARAMETRO, VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND "
                     "(INTESTAZIONE IS NOT NULL) ORDER BY INTESTAZIONE, PROGRESSIVO, UTENTE");
@@ -316,12 +313,8 @@ void TTabXForm::ScriviQuorven(int utente)
         upd.bind("T", text.isEmpty() ? QVariant() : QVariant(text));
         upd.bind("U", QString::number(utente));
         upd.exec();
-        TransazioneUser.commit();
+        scrittura.commit();
     } catch (const db::Error &) {
-        try {
-            TransazioneUser.rollback();
-        } catch (const db::Error &) {
-        }
         ui::error(QStringLiteral("Errore interno di UPDATE: impossibile aggiornare i parametri quorven dell'utente"));
     }
 }

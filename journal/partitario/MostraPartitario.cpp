@@ -4,6 +4,7 @@
 #include "journal/partitario/CalcolaPartitario.h"
 #include "journal/partitario/ValoriPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "platform/db/WriteScope.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -205,8 +206,8 @@ void TMostraPartitario::cancellaSessioneCorrente()
         proprio = std::make_unique<db::Transaction>(a);
         t = proprio.get();
     }
-    t->start();
-    try {
+    {
+        db::WriteScope scrittura(*t);
         db::Query d(a, t, "DELETE FROM PARTITARI WHERE CODICESESSIONE=:C");
         d.bind("C", m_codice);
         d.exec();
@@ -215,11 +216,7 @@ void TMostraPartitario::cancellaSessioneCorrente()
             s.bind("C", m_codice);
             s.exec();
         }
-        t->commit();
-    } catch (...) {
-        if (t->active())
-            t->rollback();
-        throw;
+        scrittura.commit();
     }
     m_presa.reset();
 }
@@ -243,18 +240,17 @@ void TMostraPartitario::cancellaSessioniVecchie(qint64 limite)
             codici.push_back(q.value(0).toLongLong());
     }
     for (const qint64 codice : codici) {
-        db::Transaction t(a, senzaAttesa());
-        t.start();
         try {
+            db::WriteScope scrittura(a, senzaAttesa());
+            db::Transaction &t = scrittura.transaction();
             db::Query s(a, &t, "DELETE FROM PARTITARI_SESSIONI WHERE CODICESESSIONE=:C");
             s.bind("C", codice);
             s.exec();
             db::Query d(a, &t, "DELETE FROM PARTITARI WHERE CODICESESSIONE=:C");
             d.bind("C", codice);
             d.exec();
-            t.commit();
+            scrittura.commit();
         } catch (const db::Error &e) {
-            t.rollback();
             if (!e.isLockConflict())
                 throw;
         }

@@ -8,6 +8,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRSottoContoForm.h"
 #include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QButtonGroup>
@@ -188,9 +189,9 @@ TImpoForm::TImpoForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     for (int i = 0; i < NotebookImpo->count(); ++i)
         if (auto *a = qobject_cast<QScrollArea *>(NotebookImpo->widget(i)))
             pagine = pagine.expandedTo(a->widget()->sizeHint());
+    // The pages scroll where a laptop screen is shorter than they are.
     QSize voluto = QSize(pagine.width() + 40, pagine.height() + 70).expandedTo(QSize(920, 640));
-    if (QScreen *schermo = screen())
-        voluto = voluto.boundedTo(schermo->availableGeometry().size());
+    voluto = voluto.boundedTo(QSize(LarghezzaMassima, AltezzaMassima - AltezzaTitolo));
     resize(voluto);
     Inizializzazione();
 }
@@ -325,6 +326,13 @@ TImpoForm::BoxCodice &TImpoForm::RigaBox(QGridLayout *griglia, int riga, const Q
     box.Descrizione = new QLineEdit;
     box.Descrizione->setReadOnly(true);
     box.Descrizione->setFocusPolicy(Qt::NoFocus);
+    // Wide enough for an account's or a reason's description; a longer one
+    // shows from its start.
+    box.Descrizione->setMinimumWidth(box.Descrizione->fontMetrics().averageCharWidth() * 40 + 14);
+    connect(box.Descrizione, &QLineEdit::textChanged, box.Descrizione, [d = box.Descrizione] {
+        d->setCursorPosition(0);
+        d->setToolTip(d->text());
+    });
     box.Pulsante = new QPushButton(didascalia);
     box.Pulsante->setFocusPolicy(Qt::NoFocus);
     box.Pulsante->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px;"));
@@ -965,9 +973,9 @@ bool TImpoForm::Memorizza()
     db::Database &archivio = m_dm->Archivio();
     // All the settings or none: one transaction of the window's own, so that
     // a failure halfway leaves every stored setting as it was.
-    db::Transaction tr(archivio, db::TransactionParams::concurrencyNoWait());
     try {
-        tr.start();
+        db::WriteScope scrittura(archivio, db::TransactionParams::concurrencyNoWait());
+        db::Transaction &tr = scrittura.transaction();
         db::Query conta(archivio, &tr, QStringLiteral("SELECT COUNT(*) FROM TABX WHERE (NOME = ?)"));
         db::Query aggiorna(archivio, &tr, QStringLiteral("UPDATE TABX SET TESTO = ? WHERE (NOME = ?)"));
         db::Query inserisci(archivio, &tr,
@@ -988,14 +996,8 @@ bool TImpoForm::Memorizza()
                 inserisci.exec();
             }
         }
-        tr.commit();
+        scrittura.commit();
     } catch (const db::Error &e) {
-        if (tr.active()) {
-            try {
-                tr.rollback();
-            } catch (const db::Error &) {
-            }
-        }
         ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati:") + QLatin1Char('\n') + e.message());
         return false;
     }

@@ -4,6 +4,7 @@
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/NRegIvaForm.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
@@ -339,6 +340,7 @@ void TRegIvaForm::CheckUltimoProtocollo()
     try {
         if (!tr || !tr->active())
             throw db::Error(TestoInUso());
+        db::WriteScope scrittura(*tr);
         db::Query q(Sessione()->IBDatabase1, tr,
                     QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"));
         q.bind(0, p.toLongLong());
@@ -348,10 +350,8 @@ void TRegIvaForm::CheckUltimoProtocollo()
         if (q.rowsAffected() != 1)
             throw db::Error(QStringLiteral("Il registro IVA con ") + DescrizioneChiave(chiave) +
                             QStringLiteral(" non esiste più: è stato eliminato da un altro utente"));
-        tr->commit();
+        scrittura.commit();
     } catch (const db::Error &e) {
-        if (tr && tr->active())
-            ui::guard([tr] { tr->rollback(); });
         ui::error(QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:") + QLatin1Char('\n') +
                   e.message());
         return;

@@ -7,6 +7,7 @@
 #include "framework/util/Utils.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QComboBox>
@@ -236,9 +237,8 @@ void TContoForm::CreaConto()
     QString codice;
     OttieniConto(codice);
     db::Database &d = m_dm->Archivio();
-    db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
-    tr.start();
-    db::Query q(d, &tr,
+    db::WriteScope tr(d, db::TransactionParams::concurrencyNoWait());
+    db::Query q(d, &tr.transaction(),
                 "INSERT INTO PCONTI (\n  CODICE,\n  MASTRO,\n  CONTO,\n  SOTTOCONTO,\n  DESCRIZIONE,\n  NATURA,\n  TIPO,\n"
                 "  DATAULTIMOAGGIORNAMENTO,\n  PROGRDARE,\n  PROGRAVERE,\n  TOTALEAPDARE,\n  TOTALEAPAVERE,\n"
                 "  SALDOAPERTURADARE,\n  SALDOAPERTURAAVERE)\nVALUES (\n  ?, ?, ?, ?, ?, ?, 3, CURRENT_DATE, 0, 0, 0, 0, 0, 0)");
@@ -292,9 +292,8 @@ void TContoForm::ButtonOkClick()
                 return;
             }
             db::Database &d = m_dm->Archivio();
-            db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
-            tr.start();
-            db::Query q(d, &tr,
+            db::WriteScope tr(d, db::TransactionParams::concurrencyNoWait());
+            db::Query q(d, &tr.transaction(),
                         "UPDATE PCONTI SET\n  DESCRIZIONE=?,\n  DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\nWHERE\n  CODICE=?");
             const QString descrizione = session::ApiceAcuto(EditDescrizione->text());
             q.bind(0, descrizione.isEmpty() ? QVariant() : QVariant(descrizione));

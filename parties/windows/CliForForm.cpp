@@ -13,6 +13,7 @@
 #include "parties/TDataModuleOrvane.h"
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/Pagina1.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
@@ -612,9 +613,8 @@ void TCliForForm::DatiRitenuteAcconto()
     if (ui::execModal(&f) != QDialog::Accepted)
         return;
     try {
-        db::Transaction t(Sessione()->IBDatabase1, db::TransactionParams::concurrencyNoWait());
-        t.start();
-        db::Query q(Sessione()->IBDatabase1, &t, "UPDATE FORNITO SET ESISTERITENUTAACC=1 WHERE CODICE=?");
+        db::WriteScope t(Sessione()->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        db::Query q(Sessione()->IBDatabase1, &t.transaction(), "UPDATE FORNITO SET ESISTERITENUTAACC=1 WHERE CODICE=?");
         q.bind(0, codice);
         q.exec();
         t.commit();
@@ -715,6 +715,7 @@ void TCliForForm::Elimina()
         return;
     // 4. The record and its account go together, through the lock.
     try {
+        db::WriteScope scrittura(Transazione2);
         if (eliminaConto) {
             db::Query q(Sessione()->IBDatabase1, &Transazione2, "DELETE FROM PCONTI\nWHERE\n  CODICE=?");
             q.bind(0, conto);
@@ -725,9 +726,8 @@ void TCliForForm::Elimina()
         q.exec();
         if (q.rowsAffected() != 1)
             throw db::Error("Il record selezionato è già stato cancellato da un altro utente");
-        Transazione2.commit();
+        scrittura.commit();
     } catch (const db::Error &e) {
-        ui::guard([this] { Transazione2.rollback(); });
         ui::error("Errore interno: impossibile eliminare il record selezionato\n" + e.message());
         return;
     }

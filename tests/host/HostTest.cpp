@@ -41,7 +41,7 @@ public:
         while (!deadline.hasExpired()) {
             m_out += QString::fromUtf8(m_p.readAllStandardOutput());
             for (const QString &line : m_out.split('\n'))
-                if (line.endsWith(" aperta"))
+                if (line.endsWith(": finestra aperta."))
                     return true;
             if (m_p.state() == QProcess::NotRunning)
                 return false;

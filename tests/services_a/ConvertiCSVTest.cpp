@@ -5,6 +5,7 @@
 #include "platform/core/Library.h"
 
 #include "tests/services_a/QtPrint.h"
+#include "tests/support/LeggiXlsx.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,68 +25,14 @@
 
 namespace {
 
+using qt::readSheet;
+using qt::unzipEntry;
+
 void writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
-}
-
-QByteArray unzipEntry(const QString &zip, const QString &entry)
-{
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return QByteArray();
-    }
-    return p.readAllStandardOutput();
-}
-
-QString xmlText(QString s)
-{
-    s.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&apos;", "'").replace("&amp;", "&");
-    return s;
-}
-
-struct Cell {
-    bool number = false;
-    QString value;
-};
-
-// The cells of the first sheet by reference ("A1"), shared strings resolved.
-QMap<QString, Cell> readSheet(const QString &xlsx)
-{
-    QStringList shared;
-    const QString sst = QString::fromUtf8(unzipEntry(xlsx, "xl/sharedStrings.xml"));
-    static const QRegularExpression si(QStringLiteral("<si>(.*?)</si>"), QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression t(QStringLiteral("<t[^>]*>(.*?)</t>"), QRegularExpression::DotMatchesEverythingOption);
-    for (auto it = si.globalMatch(sst); it.hasNext();) {
-        QString text;
-        const QString inner = it.next().captured(1);
-        for (auto jt = t.globalMatch(inner); jt.hasNext();)
-            text += xmlText(jt.next().captured(1));
-        shared << text;
-    }
-    QMap<QString, Cell> cells;
-    const QString sheet = QString::fromUtf8(unzipEntry(xlsx, "xl/worksheets/sheet1.xml"));
-    static const QRegularExpression c(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"([^>]*)>(.*?)</c>"),
-                                      QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression v(QStringLiteral("<v>(.*?)</v>"));
-    for (auto it = c.globalMatch(sheet); it.hasNext();) {
-        const auto m = it.next();
-        Cell cell;
-        const QString val = v.match(m.captured(3)).captured(1);
-        if (m.captured(2).contains("t=\"s\""))
-            cell.value = shared.value(val.toInt());
-        else {
-            cell.number = true;
-            cell.value = val;
-        }
-        cells[m.captured(1)] = cell;
-    }
-    return cells;
 }
 
 class ConvertiCSV : public ::testing::Test {
