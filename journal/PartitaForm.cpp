@@ -199,7 +199,8 @@ void TPartitaForm::Inizializzazione()
     azione(f1->ButtonRicerche, [this] { SettaPagina(1); });
     azione(f1->ButtonAggiorna, [this] { AggiornaVisualizzazione(); });
     azione(f1->ButtonGridOnOff, [this] { GridOnOff(); });
-    azione(f1->ButtonVisualizzaDoc, [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
+    azione(f1->ButtonVisualizzaDoc, [this] { VisualizzaDocumento(); });
+    azione(f1->ButtonRitenuta, [this] { Ritenuta(); });
     connect(f1->ButtonChiudi, &QPushButton::clicked, this, [this] { close(); });
     azione(f1->ButtonMovimenti1_Partitario, [this] { PartitarioCorrente(); });
     azione(f1->ButtonMovimenti1_PartitarioGen, [this] { PartitarioGenerale(); });
@@ -218,6 +219,8 @@ void TPartitaForm::Inizializzazione()
     azione(fr->ButtonChiudi, [this] { ChiudiRicerche(); });
     connect(fr, &TFramePartitaRicerche::invioCriterio, this, [this] { ui::guard([this] { AttivaSelezione(); }); });
     azione(ButtonAnnullaSelez, [this] { AnnullaSelezione(); });
+
+    creaPopup();
 
     // Function keys, previewed by the window on key release.
     qApp->installEventFilter(this);
@@ -975,6 +978,12 @@ bool TPartitaForm::tasto(int key)
         if (m_modo != Consultazione || !pagina1)
             return false;
         ui::guard([this] { PartitarioGenerale(); });
+        return true;
+    case Qt::Key_F11:
+    case Qt::Key_F12:
+        if (m_modo != Consultazione)
+            return false;
+        ui::guard([this, key] { key == Qt::Key_F11 ? PagamentoFornitore() : IncassoCliente(); });
         return true;
     default:
         return false;
