@@ -8,6 +8,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
+#include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
@@ -952,6 +953,12 @@ void TTabellaForm::Annulla()
 
 bool TTabellaForm::canClose()
 {
+    // The program ends (a signal): the work in progress is abandoned as
+    // with "Annulla", never stored half, and the window closes.
+    if (ui::fineInCorso() && (m_stato == Inserimento || m_stato == Modifica)) {
+        Annulla();
+        return true;
+    }
     if (m_stato == Inserimento || m_stato == Modifica) {
         ui::warning(QStringLiteral("Memorizzare o annullare le modifiche in corso prima di chiudere la finestra"));
         return false;
