@@ -1,5 +1,7 @@
 #include "platform/ui/Interaction.h"
 
+#include "platform/ui/FineOrdinata.h"
+
 #include "platform/db/Database.h"
 
 #include <QApplication>
@@ -17,6 +19,8 @@
 #include <QProgressDialog>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace ui {
 
 namespace {
@@ -26,9 +30,40 @@ QtInteraction &qtInstance()
     return q;
 }
 Interaction *g_current = nullptr;
+
+// While the program ends on a signal nobody is there to answer: messages go
+// to the standard error, every question gets its cancelling answer and no
+// window is shown.
+class InterazioneInChiusura : public Interaction {
+public:
+    int message(Kind, const QString &text, int buttons, int, const QString &) override
+    {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        if (buttons & Cancel)
+            return Cancel;
+        if (buttons & No)
+            return No;
+        return Ok;
+    }
+    bool input(const QString &, const QStringList &, QStringList &) override { return false; }
+    int choose(const QString &, const QString &, const QStringList &, int) override { return -1; }
+    int execModal(QDialog *) override { return QDialog::Rejected; }
+    QString pickFile(const QString &, const QString &, const QString &, bool) override { return QString(); }
+    QString pickFolder(const QString &, const QString &) override { return QString(); }
+    void progressBegin(const QString &, const QString &, int) override {}
+    bool progressStep(int, const QString &) override { return false; }
+    void progressEnd() override {}
+};
 } // namespace
 
-Interaction &current() { return g_current ? *g_current : qtInstance(); }
+Interaction &current()
+{
+    if (fineInCorso()) {
+        static InterazioneInChiusura chiusura;
+        return chiusura;
+    }
+    return g_current ? *g_current : qtInstance();
+}
 
 Interaction *install(Interaction *i)
 {
