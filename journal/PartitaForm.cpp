@@ -13,6 +13,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
+#include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
@@ -278,7 +279,7 @@ TRigaCorrente TPartitaForm::RigaCorrente() const
     const auto &row = QueryPNota->row(i);
     const auto &fields = QueryPNota->fields();
     for (size_t k = 0; k < fields.size() && k < row.size(); ++k)
-        r.imposta(fields[k].name, row[k]);
+        r.imposta(fields[k].name, row[k], fields[k].decimals());
     return r;
 }
 
@@ -1002,6 +1003,12 @@ bool TPartitaForm::eventFilter(QObject *o, QEvent *e)
 
 bool TPartitaForm::canClose()
 {
+    // The program ends (a signal): the work in progress is abandoned as
+    // with "Annulla", never stored half, and the window closes.
+    if (ui::fineInCorso() && (m_modo == Inserimento || m_modo == Modifica)) {
+        Annulla();
+        return true;
+    }
     if (m_modo == Inserimento || m_modo == Modifica) {
         ui::warning(QStringLiteral("Memorizzare o annullare le modifiche in corso prima di chiudere la finestra"));
         return false;

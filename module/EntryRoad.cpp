@@ -6,6 +6,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "module/ArchiveAdditions.h"
 #include "platform/core/Formats.h"
+#include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Traduzioni.h"
 
@@ -61,7 +62,13 @@ void entryRoad(Function f, int utente, int idFinestra)
         delete s;
         return;
     }
-    s->SetUserPerNum(utente);
+    if (!s->SetUserPerNum(utente)) {
+        // An unknown user, or a user database that cannot be read: no
+        // window opens on an empty name and firm.
+        ui::error(s->ErroreUtente());
+        delete s;
+        return;
+    }
     auto *dm = new TDataModuleQuadrel(nullptr, s);
     if (!s->IBDatabase1.connected()) {
         delete dm;
@@ -78,7 +85,13 @@ void otherRoad(Function f, int utente, int idFinestra)
         delete s;
         return;
     }
-    s->SetUserPerNum(utente);
+    if (!s->SetUserPerNum(utente)) {
+        // An unknown user, or a user database that cannot be read: no
+        // window opens on an empty name and firm.
+        ui::error(s->ErroreUtente());
+        delete s;
+        return;
+    }
     if (f == Function::RiepFat)
         s->InserisciQRV(QStringLiteral("BinDir"), s->CaricaParametro(QStringLiteral("Directory bin")));
     s->InserisciQRV(QStringLiteral("Archivio"), s->CaricaParametro(QStringLiteral("Archivio")));
@@ -120,6 +133,10 @@ int run(Function f, int utente, int idFinestra)
             else
                 entryRoad(f, utente, idFinestra);
         });
+        // After the road's first connection, which gave the database client
+        // its own handler of SIGTERM and SIGINT: the module's windows close
+        // in order on those signals and the program ends.
+        ui::installaFineOrdinata();
     } catch (...) {
     }
     return 0;
