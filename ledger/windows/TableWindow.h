@@ -45,12 +45,18 @@
 // transaction and commits it, so the lock is held until the write is done
 // and no other user can slip in between. An insert locks its placeholder the
 // same way. Delete also deletes through the lock it took. An UPDATE or
-// DELETE that hits no row is reported as a failure. Placeholder inserts and
+// DELETE that hits no row is reported as a failure. Store, delete and a
+// window's own actions on a row (RegIva's protocol check, a subject's delete)
+// all go through ModificaConBlocco: lock, ask, write through the lock, check
+// the rows hit, commit or roll back, refresh. The statements themselves come
+// from TTabellaSql (framework/forms/TableSql.h), which tests run without a
+// screen. Placeholder inserts and
 // removals run in short no-wait transactions of their own; the session's
 // main transaction only reads (the grid), and is restarted by
 // AggiornaVisualizzazione so that the grid sees what was committed.
 
 #include "framework/forms/ModuleWindow.h"
+#include "framework/forms/TableSql.h"
 #include "platform/db/Database.h"
 
 #include <QHash>
@@ -88,23 +94,6 @@ public:
 private:
     QHash<QString, QVariant> m_valori;
 };
-
-// One assignment of the store's UPDATE (or of a placeholder's INSERT).
-struct TAssegnazione {
-    QString colonna;
-    QVariant valore;     // bound; a null QVariant writes NULL
-    QString espressione; // when not empty: a server expression written as is (code constants only)
-};
-TAssegnazione Assegna(const QString &colonna, const QVariant &valore);
-TAssegnazione AssegnaEspressione(const QString &colonna, const QString &espressione);
-// A text column: NULL when empty.
-TAssegnazione AssegnaTesto(const QString &colonna, const QString &testo);
-// Free text typed by the user: apostrophes become "´", NULL when empty.
-TAssegnazione AssegnaTestoLibero(const QString &colonna, const QString &testo);
-// A flag: 1 or 0.
-TAssegnazione AssegnaFlag(const QString &colonna, bool valore);
-// An integer typed as text: NULL when empty (the caller validated it).
-TAssegnazione AssegnaIntero(const QString &colonna, const QString &testo);
 
 // Gives a field the width of `caratteri` characters of its font, fixed, so that
 // a layout can neither clip the code or text it holds nor stretch it.
@@ -230,6 +219,8 @@ public:
     TDataModuleQuadrel *DataModule() const { return m_dm; }
     TTabXForm *Sessione() const { return m_sessione; }
     const Impostazioni &impostazioni() const { return m_imp; }
+    // The window's statements (see TTabellaSql).
+    const TTabellaSql &Sql() const { return m_sql; }
 
     grid::TQXVGrid *Griglia = nullptr;
     grid::QXVDataset *Query = nullptr;
@@ -280,6 +271,37 @@ protected:
     void UsaTransazioneLettura(db::Transaction *t) { m_lettura = t; }
     db::Transaction &TransazioneLettura();
 
+    // --- the locked edit ------------------------------------------------------
+    // One write on a row, the same for the store, the delete and every
+    // special action: lock the row (the in-use warning when another user
+    // holds it), ask (checks and questions while the lock is held), write
+    // through the lock's transaction (each statement that must hit the row
+    // checks it, see TTabellaSql::eseguiSuUnaRiga), commit or roll back
+    // (the message's head and the database's text), refresh.
+    struct ModificaBloccata {
+        QString chiave;
+        // The lock was taken before (edit and insert): it is taken again
+        // only when a failed write ended it.
+        bool bloccoPreso = false;
+        // The lock ends with the edit, written or not (delete, special
+        // actions); otherwise a failure or a refusal keeps it.
+        bool rilascia = true;
+        // False gives up (after its own message, if any).
+        std::function<bool()> chiedi;
+        std::function<void(db::Transaction &)> scrivi;
+        QString erroreScrittura;
+        // A lock conflict during the write is told with the in-use text.
+        bool conflittoInUso = false;
+        // After the rollback, before the message is shown (which it may
+        // change).
+        std::function<void(QString &messaggio)> dopoErrore;
+        // After the commit; default: the query read again, on the row.
+        std::function<void()> aggiorna;
+    };
+    bool ModificaConBlocco(const ModificaBloccata &m);
+    // The query closed and opened again on a fresh read transaction.
+    void Riapri();
+
     // --- helpers for subclasses ---------------------------------------------
     // Asks an integer code not used yet (empty, non-numeric and used codes
     // are refused with their messages and asked again).
@@ -316,12 +338,12 @@ protected:
 private:
     bool InserisciSegnaposto(db::Transaction &tr, QString &errore);
     bool EliminaSegnaposto(QString &errore);
-    void EseguiAssegnazioni(db::Transaction &tr, const std::vector<TAssegnazione> &valori);
     void mostraRigaCorrente();
 
     TDataModuleQuadrel *m_dm;
     TTabXForm *m_sessione;
     Impostazioni m_imp;
+    TTabellaSql m_sql;
     int m_stato = Consultazione;
     QString m_chiave;
     bool m_segnaposto = false; // the placeholder of the insert is in the table
