@@ -1,12 +1,12 @@
 #include "host/HostWindow.h"
 
-#include "module/EntryRoad.h"
+#include "platform/ui/Interaction.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -18,11 +18,28 @@
 namespace host {
 
 using EntryPoint = int (*)(int, int);
+using Disponibile = int (*)(int);
+
+namespace {
+const QString kTitolo = QStringLiteral("Quadrel - Contabilità generale");
+
+// The module's windows shown now, the host's own excepted.
+QList<QPointer<QWidget>> finestreVisibili(const QWidget *host)
+{
+    QList<QPointer<QWidget>> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != host && w->isVisible())
+            out << w;
+    return out;
+}
+} // namespace
 
 HostWindow::HostWindow(const QString &libraryPath, int user, const QString &home, QWidget *parent)
     : QMainWindow(parent), m_libraryPath(libraryPath), m_user(user), m_home(home)
 {
-    setWindowTitle(QStringLiteral("Quadrel - Contabilità generale - Utente %1").arg(user));
+    setWindowTitle(kTitolo + QStringLiteral(" - Utente %1").arg(user));
+    m_chiamata = [this](const entry::FunctionInfo &f, int u) { return chiamaLibreria(f, u); };
+    m_disponibile = [this](const entry::FunctionInfo &f) { return disponibileNellaLibreria(f); };
     auto *central = new QWidget(this);
     auto *lay = new QVBoxLayout(central);
     auto *hint = new QLabel(QStringLiteral("Scegliere una funzione (doppio clic o Invio)."), central);
@@ -44,13 +61,20 @@ HostWindow::HostWindow(const QString &libraryPath, int user, const QString &home
         auto *it = new QTreeWidgetItem(areas[area], {QString::fromUtf8(f.caption), QString::fromUtf8(f.exportName)});
         it->setData(0, Qt::UserRole, f.ordinal);
     }
+    aggiornaElenco();
     m_tree->sortItems(0, Qt::AscendingOrder);
     m_tree->expandAll();
     lay->addWidget(m_tree);
     setCentralWidget(central);
     connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *it) { open(it); });
-    resize(640, 720);
-    statusBar()->showMessage(QStringLiteral("Installazione: %1").arg(home));
+    resize(640, 680);
+    // A label of the status bar keeps its text until the next call, and
+    // shows it whole (wrapped) however long the caption.
+    m_stato = new QLabel(this);
+    m_stato->setWordWrap(true);
+    m_stato->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(m_stato, 1);
+    stato(QStringLiteral("Installazione: %1").arg(home));
 }
 
 HostWindow::~HostWindow()
@@ -59,43 +83,119 @@ HostWindow::~HostWindow()
     // still be open.
 }
 
+void HostWindow::aggiornaElenco()
+{
+    for (int a = 0; a < m_tree->topLevelItemCount(); ++a) {
+        QTreeWidgetItem *area = m_tree->topLevelItem(a);
+        for (int i = 0; i < area->childCount(); ++i) {
+            QTreeWidgetItem *it = area->child(i);
+            const int ordinal = it->data(0, Qt::UserRole).toInt();
+            for (const entry::FunctionInfo &f : entry::functions()) {
+                if (f.ordinal != ordinal)
+                    continue;
+                const bool disponibile = m_disponibile(f);
+                const QString caption = QString::fromUtf8(f.caption);
+                it->setText(0, disponibile ? caption : caption + QStringLiteral(" (non disponibile)"));
+                it->setData(0, Qt::UserRole + 1, disponibile);
+                QFont font = it->font(0);
+                font.setItalic(!disponibile);
+                it->setFont(0, font);
+                it->setForeground(0, disponibile ? palette().brush(QPalette::Text)
+                                                 : palette().brush(QPalette::Disabled, QPalette::Text));
+                it->setToolTip(0, disponibile ? QString()
+                                              : QStringLiteral("Funzione non ancora disponibile in questa installazione"));
+            }
+        }
+    }
+}
+
+void HostWindow::stato(const QString &testo)
+{
+    m_messaggio = testo;
+    if (m_stato)
+        m_stato->setText(testo);
+}
+
 bool HostWindow::loadLibrary()
 {
     if (m_handle)
         return true;
     m_handle = dlopen(m_libraryPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
-        QMessageBox::critical(this, windowTitle(),
-                              QStringLiteral("Impossibile caricare %1:\n%2").arg(m_libraryPath, QString::fromLocal8Bit(dlerror())));
+        ui::error(QStringLiteral("Impossibile caricare %1:\n%2").arg(m_libraryPath, QString::fromLocal8Bit(dlerror())),
+                  kTitolo);
         return false;
     }
     return true;
 }
 
+bool HostWindow::disponibileNellaLibreria(const entry::FunctionInfo &f)
+{
+    // Asked quietly: a library that cannot be loaded is reported when a
+    // function is called, and a library without the question has every
+    // function.
+    if (!m_handle)
+        m_handle = dlopen(m_libraryPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle)
+        return true;
+    auto fn = reinterpret_cast<Disponibile>(dlsym(m_handle, "QuadrelFunzioneDisponibile"));
+    return !fn || fn(f.ordinal) != 0;
+}
+
+bool HostWindow::chiamaLibreria(const entry::FunctionInfo &f, int user)
+{
+    if (!loadLibrary())
+        return false;
+    auto fn = reinterpret_cast<EntryPoint>(dlsym(m_handle, f.exportName));
+    if (!fn) {
+        ui::error(QStringLiteral("Funzione %1 non trovata in %2").arg(QString::fromUtf8(f.exportName), m_libraryPath),
+                  kTitolo);
+        return false;
+    }
+    fn(user, f.ordinal);
+    return true;
+}
+
 bool HostWindow::callByName(const QString &exportName)
 {
-    for (const entry::FunctionInfo &f : entry::functions())
-        if (exportName == QString::fromUtf8(f.exportName)) {
-            if (!loadLibrary())
-                return false;
-            auto fn = reinterpret_cast<EntryPoint>(dlsym(m_handle, f.exportName));
-            if (!fn) {
-                QMessageBox::critical(this, windowTitle(), QStringLiteral("Funzione %1 non trovata").arg(exportName));
-                return false;
-            }
-            const int before = QApplication::topLevelWidgets().size();
-            fn(m_user, f.ordinal);
-            int visible = 0;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w != this)
-                    ++visible;
-            statusBar()->showMessage(QApplication::topLevelWidgets().size() > before || visible
-                                         ? QStringLiteral("%1 aperta").arg(QString::fromUtf8(f.caption))
-                                         : QStringLiteral("%1: nessuna finestra (funzione non ancora disponibile o archivio non trovato)")
-                                               .arg(QString::fromUtf8(f.caption)),
-                                     8000);
+    for (const entry::FunctionInfo &f : entry::functions()) {
+        if (exportName != QString::fromUtf8(f.exportName))
+            continue;
+        const QString caption = QString::fromUtf8(f.caption);
+        if (!m_disponibile(f)) {
+            // Said at once and whole, in a message the user must close.
+            m_esito = Esito::NonDisponibile;
+            const QString testo =
+                QStringLiteral("La funzione \"%1\" non è ancora disponibile in questa installazione: "
+                               "non ha una finestra da aprire.")
+                    .arg(caption);
+            stato(testo);
+            ui::information(testo, kTitolo);
             return true;
         }
+        const QList<QPointer<QWidget>> prima = finestreVisibili(this);
+        if (!m_chiamata(f, m_user)) {
+            m_esito = Esito::Errore;
+            stato(QStringLiteral("%1: la funzione non è stata chiamata.").arg(caption));
+            return true;
+        }
+        // Opened only when a window of its own appeared: one that was not
+        // shown before the call.
+        QWidget *nuova = nullptr;
+        for (const QPointer<QWidget> &w : finestreVisibili(this))
+            if (w && !prima.contains(w)) {
+                nuova = w;
+                break;
+            }
+        if (nuova) {
+            m_esito = Esito::Aperta;
+            stato(QStringLiteral("%1: finestra aperta.").arg(caption));
+        } else {
+            m_esito = Esito::NessunaFinestra;
+            stato(QStringLiteral("%1: nessuna finestra aperta (il modulo ha indicato il motivo).").arg(caption));
+        }
+        return true;
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 // points with a user number and a window id, as the suite's host does.
 #include "host/DemoSetup.h"
 #include "host/HostWindow.h"
+#include "platform/ui/Traduzioni.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -58,7 +59,9 @@ int main(int argc, char **argv)
     if (libPath.isEmpty())
         libPath = QCoreApplication::applicationDirPath() + "/libQuadrel.so";
 
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quadrel - Contabilità generale"));
+    // Qt's standard buttons and dialogs in Italian. No display name: Qt
+    // would append it to the title of every window and dialog.
+    ui::caricaTraduzioniQt();
     host::HostWindow w(libPath, parser.value(user).toInt(), homeDir);
     w.show();
     if (parser.isSet(call))

@@ -94,11 +94,14 @@ void TPartitaForm::Inizializzazione()
     h->setContentsMargins(2, 2, 2, 2);
     Pagina1_NotebookEdit = new QTabWidget(m_pagina1);
     Pagina1_NotebookEdit->setObjectName("Pagina1_NotebookEdit");
-    Pagina1_NotebookEdit->setFixedWidth(LarghezzaEdit);
     FramePartitaEdit1_1 = new TPartitaEdit1Frame(Pagina1_NotebookEdit);
     FramePartitaEdit2_1 = new TPartitaEdit2Frame(Pagina1_NotebookEdit);
     Pagina1_NotebookEdit->addTab(FramePartitaEdit1_1, QStringLiteral("Consultazione"));
     Pagina1_NotebookEdit->addTab(FramePartitaEdit2_1, QStringLiteral("Inserimento"));
+    // The edit pages keep their width, but never less than their rows need
+    // (the font decides that): the grid beside them takes the rest.
+    m_larghezzaEdit = std::max(LarghezzaEdit, Pagina1_NotebookEdit->minimumSizeHint().width());
+    Pagina1_NotebookEdit->setFixedWidth(m_larghezzaEdit);
     h->addWidget(Pagina1_NotebookEdit, 0);
 
     Pagina1_NotebookGrid = new QTabWidget(m_pagina1);
@@ -504,7 +507,7 @@ void TPartitaForm::GridOnOff()
         resize(width() - m_larghezzaGriglia, height());
     } else {
         b->setText(QStringLiteral("Grid &OFF"));
-        Pagina1_NotebookEdit->setFixedWidth(LarghezzaEdit);
+        Pagina1_NotebookEdit->setFixedWidth(m_larghezzaEdit);
         resize(std::min(1366, width() + m_larghezzaGriglia), height());
         Pagina1_NotebookGrid->show();
     }

@@ -140,6 +140,7 @@ private:
     bool m_segnaposto = false;
     bool m_selezioneAttiva = false;
     int m_larghezzaGriglia = 0;
+    int m_larghezzaEdit = 0;
     QWidget *m_pagina1 = nullptr, *m_ricerche = nullptr;
     QWidget *m_pannelloRegistrazioni = nullptr, *m_pannelloGrigliaRicerche = nullptr;
 };

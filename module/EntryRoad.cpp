@@ -7,6 +7,7 @@
 #include "module/ArchiveAdditions.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Traduzioni.h"
 
 #include <QApplication>
 
@@ -98,6 +99,11 @@ void otherRoad(Function f, int utente, int idFinestra)
 void registerWindow(Function f, WindowFactory factory) { factories()[f] = std::move(factory); }
 void unregisterWindow(Function f) { factories().erase(f); }
 bool hasWindow(Function f) { return factories().count(f) > 0; }
+WindowFactory windowFactory(Function f)
+{
+    auto it = factories().find(f);
+    return it == factories().end() ? WindowFactory() : it->second;
+}
 
 int run(Function f, int utente, int idFinestra)
 {
@@ -106,6 +112,8 @@ int run(Function f, int utente, int idFinestra)
             return 0; // the host must run a Qt application
         const FunctionInfo &fi = info(f);
         fmt::setEntryFormats(fi.sixFormats);
+        // Standard buttons and dialogs speak Italian whatever the host did.
+        ui::caricaTraduzioniQt();
         ui::guard([&] {
             if (fi.otherRoad)
                 otherRoad(f, utente, idFinestra);

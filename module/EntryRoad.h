@@ -19,6 +19,8 @@ using WindowFactory = std::function<ModuleWindow *(QObject *dataModule, TTabXFor
 void registerWindow(Function f, WindowFactory factory);
 void unregisterWindow(Function f);
 bool hasWindow(Function f);
+// The registered factory (empty when the function has no window).
+WindowFactory windowFactory(Function f);
 
 // Runs the road of one entry point; never throws, always returns 0.
 int run(Function f, int utente, int idFinestra);

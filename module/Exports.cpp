@@ -35,3 +35,14 @@ ENTRY(ShowIvaAnnFormX, IvaAnn)
 ENTRY(ShowAcqFtElCliFormX, AcqFtElCli)
 ENTRY(ShowStRappresFormX, StRappres)
 ENTRY(ShowExportPnotaFormX, ExportPnota)
+
+// 1 when the function of that ordinal has a window in this installation, 0
+// when it has none (or no function has that ordinal): the host marks the
+// functions it cannot open.
+QUADREL_EXPORT int QuadrelFunzioneDisponibile(int ordinale)
+{
+    for (const entry::FunctionInfo &f : entry::functions())
+        if (f.ordinal == ordinale)
+            return entry::hasWindow(f.function) ? 1 : 0;
+    return 0;
+}

@@ -4,7 +4,13 @@
 #include "framework/session/TTabXForm.h"
 #include "platform/ui/Interaction.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QSplitter>
 
 namespace {
 QList<ModuleWindow *> &registry()
@@ -41,9 +47,67 @@ void ModuleWindow::restorePosition()
 {
     if (!m_session || !m_situazione || !m_session->IBDatabase1.connected())
         return;
+    const QSize prima = size();
     ui::guard([&] {
         session::CaricaPosizioneFinestra(this, m_session->NumeroUtente, m_situazione, m_progetto, m_session->IBDatabase1);
     });
+    if (size() != prima) {
+        // A size stored on a larger screen: keep the window on this one.
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect libero = screen->availableGeometry();
+            const QSize massima(libero.width(), libero.height() - AltezzaTitolo);
+            if (width() > massima.width() || height() > massima.height())
+                resize(std::min(width(), massima.width()), std::min(height(), massima.height()));
+            const int x = std::clamp(this->x(), libero.left(), std::max(libero.left(), libero.right() - width()));
+            const int y = std::clamp(this->y(), libero.top(),
+                                     std::max(libero.top(), libero.bottom() - height() - AltezzaTitolo));
+            move(x, y);
+        }
+    }
+    if (m_divisore && m_divisore->count() > 1) {
+        int primo = 0;
+        try {
+            // An archive without the column keeps the window's own split.
+            primo = session::CaricaDivisoreFinestra(m_session->NumeroUtente, m_situazione, m_progetto,
+                                                    m_session->IBDatabase1);
+        } catch (...) {
+            primo = 0;
+        }
+        if (primo > 0) {
+            m_primoRiquadro = primo;
+            m_divisoreApplicato = false;
+            if (isVisible())
+                applicaDivisore();
+        }
+    }
+}
+
+void ModuleWindow::applicaDivisore()
+{
+    if (!m_divisore || m_divisore->count() < 2 || m_primoRiquadro <= 0)
+        return;
+    m_divisoreApplicato = true;
+    // The splitter has its real size only once the window's layout ran.
+    if (layout())
+        layout()->activate();
+    QList<int> dimensioni = m_divisore->sizes();
+    int totale = 0;
+    for (int d : dimensioni)
+        totale += d;
+    if (totale <= 0)
+        totale = m_divisore->orientation() == Qt::Vertical ? m_divisore->height() : m_divisore->width();
+    dimensioni[0] = std::min(m_primoRiquadro, totale);
+    dimensioni[1] = std::max(0, totale - dimensioni[0]);
+    for (int i = 2; i < dimensioni.size(); ++i)
+        dimensioni[i] = 0;
+    m_divisore->setSizes(dimensioni);
+}
+
+void ModuleWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_divisoreApplicato)
+        applicaDivisore();
 }
 
 void ModuleWindow::savePosition()
@@ -53,6 +117,14 @@ void ModuleWindow::savePosition()
     ui::guard([&] {
         session::SalvaPosizioneFinestra(this, m_session->NumeroUtente, m_situazione, m_progetto, m_session->IBDatabase1);
     });
+    if (m_divisore && m_divisore->count() > 1) {
+        try {
+            session::SalvaDivisoreFinestra(m_divisore->sizes().value(0), m_session->NumeroUtente, m_situazione,
+                                           m_progetto, m_session->IBDatabase1);
+        } catch (...) {
+            // An archive without the column keeps no split.
+        }
+    }
 }
 
 void ModuleWindow::closeEvent(QCloseEvent *event)

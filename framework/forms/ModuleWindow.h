@@ -10,6 +10,7 @@
 
 class TTabXForm;
 class QCloseEvent;
+class QSplitter;
 
 class ModuleWindow : public QWidget {
     Q_OBJECT
@@ -28,8 +29,24 @@ public:
     void setOpenedByEntryPoint(bool v) { m_openedByEntryPoint = v; }
 
     // Restores the stored position (called by windows while they initialise).
+    // A stored size larger than the screen's free area is cut to it, and
+    // the window is kept on the screen.
     void restorePosition();
     void savePosition();
+    // A splitter whose first pane's size is stored and restored with the
+    // window's position (the pages above a grid).
+    void setDivisore(QSplitter *splitter) { m_divisore = splitter; }
+    QSplitter *divisore() const { return m_divisore; }
+    // The size the first pane takes when the window is first shown (the
+    // window's own choice; a stored split replaces it).
+    void setPrimoRiquadro(int dimensione) { m_primoRiquadro = dimensione; }
+    int primoRiquadro() const { return m_primoRiquadro; }
+
+    // The largest frame a window may have: a 1366x768 screen less a panel.
+    static constexpr int LarghezzaMassima = 1366;
+    static constexpr int AltezzaMassima = 720;
+    // Room a window manager's title bar takes above the client area.
+    static constexpr int AltezzaTitolo = 30;
 
     // Windows alive, for the host and tests.
     static QList<ModuleWindow *> openWindows();
@@ -45,12 +62,17 @@ protected:
     // session: store the window's own settings here.
     virtual void beforeRelease() {}
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void applicaDivisore();
     QObject *m_dataModule;
     TTabXForm *m_session;
     int m_progetto, m_situazione;
     bool m_ownsDataModule = false;
     bool m_openedByEntryPoint = false;
     bool m_releaseOnDestroy = false;
+    QSplitter *m_divisore = nullptr;
+    int m_primoRiquadro = 0;
+    bool m_divisoreApplicato = false;
 };

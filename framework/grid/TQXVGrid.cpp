@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+#include <cmath>
+
 #include "framework/grid/QueryTool.h"
 #include "framework/grid/TQXVGridStampa.h"
 #include "framework/grid/TPQXVGridForm.h"
@@ -869,12 +871,13 @@ void TQXVGrid::EseguiRicerca()
         const QDate d2 = fmt::strToDate(t2);
         if (cat == FieldCategory::DateTime && (!d1.isValid() || t1.size() != 10))
             return; // an incomplete date leaves the data as it is
+        const QString colonna = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         if (!t1.isEmpty() && !d1.isValid()) {
-            ui::warning(QStringLiteral("Attenzione: la data \"%1\" non è valida.").arg(t1));
+            ui::warning(QStringLiteral("Attenzione: \"%1\" non è una data valida per la colonna \"%2\".").arg(t1, colonna));
             return;
         }
         if (!t2.isEmpty() && !d2.isValid()) {
-            ui::warning(QStringLiteral("Attenzione: la data \"%1\" non è valida.").arg(t2));
+            ui::warning(QStringLiteral("Attenzione: \"%1\" non è una data valida per la colonna \"%2\".").arg(t2, colonna));
             return;
         }
         in.from = d1;
@@ -882,7 +885,27 @@ void TQXVGrid::EseguiRicerca()
         in.type = SearchGreaterEqual;
     } else {
         in.text = dlg->EditStringa->text();
+        // A numeric column compared with ">=" takes a number (typed with the
+        // decimal comma or point); anything else is refused by name and the
+        // rows stay as they are.
+        if (cat == FieldCategory::Numeric && in.type != SearchContains && !in.text.trimmed().isEmpty()) {
+            QString numero = in.text.trimmed();
+            numero.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            const double valore = numero.toDouble(&ok);
+            if (!ok || !std::isfinite(valore)) {
+                const QString colonna = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+                ui::warning(QStringLiteral("Attenzione: la colonna \"%1\" contiene numeri: \"%2\" non è un numero.")
+                                .arg(colonna, in.text));
+                return;
+            }
+            in.text = numero;
+        }
     }
+    const QStringList sqlPrima = m_ds->sql();
+    const QVariantMap parametriPrima = m_ds->params;
+    const QVariantMap ricercaPrima = m_searchParams;
+    const QString lineaPrima = m_searchLine;
     const SqlFragment cond = searchCondition(in);
     QStringList sql = SQLIniziale;
     if (!cond.isEmpty()) {
@@ -898,7 +921,24 @@ void TQXVGrid::EseguiRicerca()
         m_searchLine.clear();
         m_searchParams.clear();
     }
-    reopen(sql, m_searchParams);
+    try {
+        reopen(sql, m_searchParams);
+    } catch (const db::Error &e) {
+        // A value the database refuses for the column (a number beyond its
+        // range): the rows before the search come back, and the user is
+        // told which column refused what.
+        const QString colonna = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        m_searchLine = lineaPrima;
+        m_searchParams = ricercaPrima;
+        ui::guard([&] {
+            m_ds->close();
+            m_ds->setSql(sqlPrima);
+            m_ds->params = parametriPrima;
+            m_ds->open();
+        });
+        ui::warning(QStringLiteral("Attenzione: la colonna \"%1\" non accetta il valore di ricerca \"%2\".\n%3")
+                        .arg(colonna, in.text, e.message()));
+    }
 }
 
 void TQXVGrid::RicercaGenerica()
@@ -968,14 +1008,16 @@ void TQXVGrid::AspettoBase()
         m_searchLine.clear();
         m_searchParams.clear();
         reopen(SQLIniziale, {});
-        // The base look: default titles, colours, visibility and widths.
+        // The base look, as at the first open: default titles, colours and
+        // visibility, each column as wide as its title and values need.
         for (int c = 0; c < m_model->columnCount(); ++c) {
             const QString name = m_model->fieldName(c);
             m_model->setTitle(name, name);
             m_model->setColumnColor(name, QColor());
             horizontalHeader()->setSectionHidden(c, false);
-            horizontalHeader()->resizeSection(c, horizontalHeader()->defaultSectionSize());
         }
+        m_defaultWidthsSet = false;
+        defaultWidths();
     }
     SalvaAspettoGriglia();
     if (m_personal)

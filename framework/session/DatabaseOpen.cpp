@@ -259,6 +259,40 @@ void CaricaPosizioneFinestra(QWidget *control, int utente, int situazione, int p
     }
 }
 
+void SalvaDivisoreFinestra(int primoRiquadro, int utente, int situazione, int progetto, db::Database &database)
+{
+    db::Transaction t(database);
+    t.start();
+    db::Query w(database, &t,
+                QStringLiteral("UPDATE STOPOS1 SET INFO1 = :I WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
+                               "AND CODICEPROGETTO = :P"));
+    w.bind("I", primoRiquadro);
+    w.bind("S", situazione);
+    w.bind("U", utente);
+    w.bind("P", progetto);
+    w.exec();
+    t.commit();
+}
+
+int CaricaDivisoreFinestra(int utente, int situazione, int progetto, db::Database &database)
+{
+    db::Transaction t(database);
+    t.start();
+    db::Query q(database, &t,
+                QStringLiteral("SELECT INFO1 FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
+                               "AND CODICEPROGETTO = :P"));
+    q.bind("S", situazione);
+    q.bind("U", utente);
+    q.bind("P", progetto);
+    q.open();
+    int v = 0;
+    if (!q.eof() && !q.isNull("INFO1"))
+        v = int(q.asInt("INFO1"));
+    q.close();
+    t.rollback();
+    return v;
+}
+
 // ---------------------------------------------------------------------------
 QString DataSQL(const QDate &d) { return "'" + d.toString(QStringLiteral("MM/dd/yyyy")) + "'"; }
 

@@ -66,6 +66,11 @@ UncResult ConvertiPercorsoUNC(const QString &networkFolder, const QString &perco
 // Window positions (table STOPOS1 of the archive).
 void SalvaPosizioneFinestra(QWidget *window, int utente, int situazione, int progetto, db::Database &database);
 void CaricaPosizioneFinestra(QWidget *control, int utente, int situazione, int progetto, db::Database &database);
+// The size of the first pane of a window's splitter (the pages above its
+// grid), kept in INFO1 of the window's own row; SalvaPosizioneFinestra writes
+// the row first. Caricare gives 0 when nothing is stored.
+void SalvaDivisoreFinestra(int primoRiquadro, int utente, int situazione, int progetto, db::Database &database);
+int CaricaDivisoreFinestra(int utente, int situazione, int progetto, db::Database &database);
 
 // 'mm/dd/yyyy' between apostrophes.
 QString DataSQL(const QDate &d);

@@ -189,9 +189,9 @@ TImpoForm::TImpoForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     for (int i = 0; i < NotebookImpo->count(); ++i)
         if (auto *a = qobject_cast<QScrollArea *>(NotebookImpo->widget(i)))
             pagine = pagine.expandedTo(a->widget()->sizeHint());
+    // The pages scroll where a laptop screen is shorter than they are.
     QSize voluto = QSize(pagine.width() + 40, pagine.height() + 70).expandedTo(QSize(920, 640));
-    if (QScreen *schermo = screen())
-        voluto = voluto.boundedTo(schermo->availableGeometry().size());
+    voluto = voluto.boundedTo(QSize(LarghezzaMassima, AltezzaMassima - AltezzaTitolo));
     resize(voluto);
     Inizializzazione();
 }
@@ -326,6 +326,13 @@ TImpoForm::BoxCodice &TImpoForm::RigaBox(QGridLayout *griglia, int riga, const Q
     box.Descrizione = new QLineEdit;
     box.Descrizione->setReadOnly(true);
     box.Descrizione->setFocusPolicy(Qt::NoFocus);
+    // Wide enough for an account's or a reason's description; a longer one
+    // shows from its start.
+    box.Descrizione->setMinimumWidth(box.Descrizione->fontMetrics().averageCharWidth() * 40 + 14);
+    connect(box.Descrizione, &QLineEdit::textChanged, box.Descrizione, [d = box.Descrizione] {
+        d->setCursorPosition(0);
+        d->setToolTip(d->text());
+    });
     box.Pulsante = new QPushButton(didascalia);
     box.Pulsante->setFocusPolicy(Qt::NoFocus);
     box.Pulsante->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px;"));

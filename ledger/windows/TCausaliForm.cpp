@@ -236,14 +236,17 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
     p->addWidget(CheckAutoCompDataDoc, 0, 2);
     p->addWidget(new QLabel("Separatore num./data", w), 1, 0);
     p->addWidget(EditAutoCompSepNumData, 1, 1);
-    sx->addWidget(partitario, r++, 0, 1, 4);
 
     if (mod)
         ComboTipoMovimento = combo(w, "ComboTipoMovimento", kTipoMovimento);
     else
         StaticTipoMovimento = edit(w, "StaticTipoMovimento", 0, true);
-    sx->addWidget(new QLabel("Tipo movimento", w), r, 0);
-    sx->addWidget(mod ? static_cast<QWidget *>(ComboTipoMovimento) : StaticTipoMovimento, r++, 1);
+    // The ledger-card description and the movement kind stand in the right
+    // column, under the counter-accounts, so that the page stays low.
+    auto *tipoMovimento = new QHBoxLayout;
+    tipoMovimento->addWidget(new QLabel("Tipo movimento", w));
+    tipoMovimento->addWidget(mod ? static_cast<QWidget *>(ComboTipoMovimento) : StaticTipoMovimento);
+    tipoMovimento->addStretch(1);
     sx->setRowStretch(r, 1);
     sx->setColumnStretch(3, 1);
 
@@ -275,6 +278,7 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
             EditDA[k] = edit(w, "EditDA" + n, 1, true);
             LarghezzaInCaratteri(EditDA[k], 2);
             StaticTipoImporto[k] = edit(w, "StaticTipoImporto" + n, 0, true);
+            LarghezzaInCaratteri(StaticTipoImporto[k], 11);
             cg->addWidget(new QLabel(n, w), i + 1, 0);
             cg->addWidget(EditDA[k], i + 1, 3);
             cg->addWidget(StaticTipoImporto[k], i + 1, 4);
@@ -299,6 +303,8 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
     iva->addWidget(EditIvaAutomazioni);
     iva->addWidget(StaticIvaAutomazioni, 1);
     dx->addLayout(iva);
+    dx->addWidget(partitario);
+    dx->addLayout(tipoMovimento);
     dx->addStretch(1);
     h->addLayout(dx, 6);
 

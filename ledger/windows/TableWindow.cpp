@@ -11,6 +11,7 @@
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -18,6 +19,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -170,6 +175,53 @@ namespace {
 // A short write transaction of its own: no wait, so a row held by another
 // user fails at once with a lock conflict.
 db::TransactionParams senzaAttesa() { return db::TransactionParams::concurrencyNoWait(); }
+
+// A page of the notebook: the frame in a vertically scrolled area, so that
+// the split can give the grid more room than the frame would leave it.
+// Its width follows the frame's (it never scrolls sideways), its height may
+// be less than the frame's.
+class PaginaScorrevole : public QScrollArea {
+public:
+    QSize minimumSizeHint() const override { return larga(QScrollArea::minimumSizeHint()); }
+    QSize sizeHint() const override
+    {
+        QSize s = larga(QScrollArea::sizeHint());
+        if (widget())
+            s.setHeight(std::max(s.height(), widget()->sizeHint().height() + 2 * frameWidth()));
+        return s;
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        // The frame's content changed its needs: so did the page.
+        if (o == widget() && e->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(o, e);
+    }
+
+private:
+    QSize larga(QSize s) const
+    {
+        if (widget())
+            s.setWidth(std::max(s.width(), widget()->minimumSizeHint().width() +
+                                                verticalScrollBar()->sizeHint().width() + 2 * frameWidth()));
+        return s;
+    }
+};
+
+QWidget *paginaScorrevole(QWidget *frame)
+{
+    auto *area = new PaginaScorrevole;
+    area->setObjectName(frame->objectName().isEmpty() ? QStringLiteral("Pagina") : "Pagina" + frame->objectName());
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(frame);
+    frame->installEventFilter(area);
+    return area;
+}
+
 } // namespace
 
 TTabellaForm::TTabellaForm(TDataModuleQuadrel *dm, const Impostazioni &imp, QWidget *parent)
@@ -196,26 +248,32 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
     dialogs::CaricaIcona(this, m_imp.icona);
     setWindowTitle(m_imp.titolo + " - Utente: " + m_sessione->GetNomeUser() + " - Ditta: " +
                    m_sessione->DittaCorrente);
-    resize(969, 764);
-
-    // Four margins around the client panel; notebook on top, grid below.
+    // Four margins around the client panel; notebook on top, grid below,
+    // sharing the height through a splitter that the window remembers.
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(8, 8, 8, 8);
-    NotebookEdit = new QTabWidget(this);
+    Divisore = new QSplitter(Qt::Vertical, this);
+    Divisore->setObjectName("Divisore");
+    Divisore->setChildrenCollapsible(false);
+    v->addWidget(Divisore);
+    setDivisore(Divisore);
+    NotebookEdit = new QTabWidget(Divisore);
     NotebookEdit->setObjectName("NotebookEdit");
     EditFrame1 = f1;
     EditFrame2 = f2;
     f1->setObjectName(f1->objectName().isEmpty() ? QStringLiteral("EditFrame1") : f1->objectName());
     f2->setObjectName(f2->objectName().isEmpty() ? QStringLiteral("EditFrame2") : f2->objectName());
-    NotebookEdit->addTab(f1, QStringLiteral("Consultazione"));
-    NotebookEdit->addTab(f2, QStringLiteral("Inserimento"));
-    NotebookEdit->setMinimumHeight(f1->sizeHint().height() > 489 ? f1->sizeHint().height() : 489);
-    v->addWidget(NotebookEdit, 0);
+    NotebookEdit->addTab(paginaScorrevole(f1), QStringLiteral("Consultazione"));
+    NotebookEdit->addTab(paginaScorrevole(f2), QStringLiteral("Inserimento"));
+    Divisore->addWidget(NotebookEdit);
 
     Query = new grid::QXVDataset(m_sessione->IBDatabase1, m_lettura ? m_lettura : &m_sessione->IBTransaction1, this);
-    Griglia = new grid::TQXVGrid(this);
+    Griglia = new grid::TQXVGrid(Divisore);
     Griglia->setObjectName("Grid" + m_imp.tabella);
-    v->addWidget(Griglia, 1);
+    Divisore->addWidget(Griglia);
+    // A taller or shorter window changes the grid; the pages keep their size.
+    Divisore->setStretchFactor(0, 0);
+    Divisore->setStretchFactor(1, 1);
 
     Griglia->CodiceProgetto = m_dm->CodiceProgetto ? m_dm->CodiceProgetto : 519;
     Griglia->Utente = m_sessione->GetNumUser();
@@ -257,7 +315,46 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
 
     SettaggioInterfaccia(Consultazione);
     ui::guard([this] { Query->open(); }, QStringLiteral("Errore apertura tabella ") + m_imp.tabella);
+    DimensioniIniziali();
     restorePosition();
+}
+
+void TTabellaForm::DimensioniIniziali()
+{
+    // The pages as tall as their content needs, the grid a dozen rows below
+    // them, within a 1366x768 screen less a title bar and a panel; where the
+    // pages are taller than that leaves, the grid keeps eight rows and the
+    // pages scroll. The user moves the split; the window remembers it.
+    const int scrollbar = Griglia->horizontalScrollBar()->sizeHint().height();
+    const int schede = NotebookEdit->tabBar()->sizeHint().height() + 8;
+    // Layouts keep the hints they gave before the frames were filled until
+    // the event loop runs: forget them before measuring.
+    for (QWidget *frame : {static_cast<QWidget *>(EditFrame1), static_cast<QWidget *>(EditFrame2)}) {
+        for (QWidget *w : frame->findChildren<QWidget *>()) {
+            w->updateGeometry();
+            if (w->layout())
+                w->layout()->invalidate();
+        }
+        if (frame->layout())
+            frame->layout()->invalidate();
+    }
+    const int contenuto = std::max(EditFrame1->sizeHint().height(), EditFrame2->sizeHint().height()) + schede;
+    auto griglia = [&](int righe) {
+        return Griglia->horizontalHeader()->sizeHint().height() + righe * Griglia->verticalHeader()->defaultSectionSize() +
+               2 * Griglia->frameWidth() + scrollbar;
+    };
+    Griglia->setMinimumHeight(griglia(3));
+    const int margini = 16 + Divisore->handleWidth();
+    const int altezzaMassima = AltezzaMassima - AltezzaTitolo;
+    const int pagine = std::max(schede + 60, std::min(contenuto, altezzaMassima - margini - griglia(8)));
+    const int altezza = std::min(altezzaMassima, pagine + griglia(12) + margini);
+    const int larghezza =
+        std::min(LarghezzaMassima, std::max({969, NotebookEdit->minimumSizeHint().width() + 16,
+                                            std::max(EditFrame1->sizeHint().width(), EditFrame2->sizeHint().width()) +
+                                                scrollbar + 36}));
+    resize(larghezza, altezza);
+    Divisore->setSizes({pagine, std::max(0, altezza - margini - pagine)});
+    setPrimoRiquadro(pagine);
 }
 
 db::Transaction &TTabellaForm::TransazioneLettura() { return m_lettura ? *m_lettura : m_sessione->IBTransaction1; }

@@ -72,6 +72,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QVBoxLayout;
 class TDataModuleQuadrel;
@@ -224,6 +225,7 @@ public:
 
     grid::TQXVGrid *Griglia = nullptr;
     grid::QXVDataset *Query = nullptr;
+    QSplitter *Divisore = nullptr; // pages above, grid below
     QTabWidget *NotebookEdit = nullptr;
     TTabellaEdit1Frame *EditFrame1 = nullptr;
     TTabellaEdit2Frame *EditFrame2 = nullptr;
@@ -260,6 +262,9 @@ protected:
     virtual QString DescrizioneChiave(const QString &chiave) const;
     // Called after the query opened (display formats and the like).
     virtual void DopoApertura() {}
+    // The window's first size and split: the pages as tall as they need,
+    // the grid a useful number of rows, the whole within the largest frame.
+    void DimensioniIniziali();
 
     bool canClose() override;
     void beforeRelease() override;

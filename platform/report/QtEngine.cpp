@@ -359,7 +359,7 @@ void PreviewDialog::printPages()
 
 void PreviewDialog::exportPdf()
 {
-    QString name = ui::current().pickFile(QStringLiteral("Export file"), windowTitle().section(" - ", 1) + ".pdf",
+    QString name = ui::current().pickFile(QStringLiteral("Esporta PDF"), windowTitle().section(" - ", 1) + ".pdf",
                                           QStringLiteral("*.pdf"), true);
     if (name.isEmpty())
         return;

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -108,7 +110,9 @@ int QtInteraction::message(Kind kind, const QString &text, int buttons, int defa
     case Kind::Error: box.setIcon(QMessageBox::Critical); break;
     case Kind::Confirmation: box.setIcon(QMessageBox::Question); break;
     }
-    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
+    // Without a caption of its own, the dialog is titled by its kind.
+    static const char *const kTitoli[] = {"Informazione", "Attenzione", "Errore", "Conferma"};
+    box.setWindowTitle(caption.isEmpty() ? QString::fromUtf8(kTitoli[int(kind)]) : caption);
     box.setText(text);
     if (buttons == 0)
         buttons = Ok;
@@ -160,16 +164,34 @@ int QtInteraction::choose(const QString &caption, const QString &prompt, const Q
 
 int QtInteraction::execModal(QDialog *dialog) { return dialog->exec(); }
 
+QString cartellaDocumenti()
+{
+    const QString documenti = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documenti.isEmpty() && QDir(documenti).exists())
+        return documenti;
+    return QDir::homePath();
+}
+
+QString percorsoIniziale(const QString &folder)
+{
+    if (folder.isEmpty())
+        return cartellaDocumenti();
+    if (QDir::isRelativePath(folder))
+        return QDir(cartellaDocumenti()).filePath(folder);
+    return folder;
+}
+
 QString QtInteraction::pickFile(const QString &caption, const QString &folder, const QString &filter,
                                 bool save)
 {
-    return save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter)
-                : QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
+    const QString inizio = percorsoIniziale(folder);
+    return save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, inizio, filter)
+                : QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, inizio, filter);
 }
 
 QString QtInteraction::pickFolder(const QString &caption, const QString &folder)
 {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, folder);
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, percorsoIniziale(folder));
 }
 
 struct QtInteraction::Progress {

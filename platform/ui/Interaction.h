@@ -86,6 +86,12 @@ int execModal(QDialog *dialog);
 // Qt's event loop or out of the library.
 bool guard(const std::function<void()> &f, const QString &context = QString());
 
+// Where file dialogs start: the user's documents folder (the home folder
+// when there is none). A relative file or folder name given to pickFile or
+// pickFolder is taken inside it; an absolute one is kept.
+QString cartellaDocumenti();
+QString percorsoIniziale(const QString &folder);
+
 // The Qt implementation.
 class QtInteraction : public Interaction {
 public:

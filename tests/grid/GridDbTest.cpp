@@ -129,7 +129,13 @@ TEST_F(GridFixture, LayoutStoredOnlyWhenChangedAndApplied)
 TEST_F(GridFixture, ResetToTheBaseLayout)
 {
     ds->open();
+    // The widths of a first open, column by column (not all alike).
+    QMap<QString, int> prime;
+    for (int c = 0; c < g->modello()->columnCount(); ++c)
+        prime[g->modello()->fieldName(c)] = g->columnWidth(c);
+    EXPECT_NE(prime.value("CODICE"), prime.value("DESCRIZIONE"));
     g->setColumnWidth(col("CODICE"), 33);
+    g->setColumnWidth(col("DESCRIZIONE"), 100);
     ds->close();
     sql("INSERT INTO STOPOS1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, POSX, POSY, INFO1, INFO3, INFO4) "
         "VALUES (519, 7, 1, 10, 10, 0, 1, 0)");
@@ -149,7 +155,9 @@ TEST_F(GridFixture, ResetToTheBaseLayout)
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOPOS1 WHERE CODICEUTENTE=1 AND CODICESITUAZIONE=7").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOASP1 WHERE CODICEUTENTE=1").toInt(), 4);
-    EXPECT_NE(scalar("SELECT LARGHEZZA FROM STOASP1 WHERE NOMECAMPO='CODICE'").toInt(), 33);
+    // "Aspetto Base" gives the layout of a first open.
+    for (auto it = prime.cbegin(); it != prime.cend(); ++it)
+        EXPECT_EQ(scalar("SELECT LARGHEZZA FROM STOASP1 WHERE NOMECAMPO='" + it.key() + "'").toInt(), it.value()) << it.key().toStdString();
     EXPECT_EQ(scalar("SELECT NOMECOLONNA FROM STOASP1 WHERE NOMECAMPO='CODICE'").toString(), "CODICE");
     EXPECT_FALSE(g->AggiornamentoAspettoInCorso);
 }

@@ -126,7 +126,7 @@ TEST_F(SearchDialog, DateSearchAndInvalidDates)
         dlg->ButtonAggRete->click();
         EXPECT_EQ(codes(), (QStringList{"3", "4"}));
         const int opens = g->aperture();
-        script.expectMessage(ui::Kind::Warning, "31/02/2024");
+        script.expectMessage(ui::Kind::Warning, "\"31/02/2024\" non è una data valida per la colonna \"DATAREG\"");
         dlg->EditData2->setText("31/02/2024");
         key(dlg->EditData2, Qt::Key_Return);
         EXPECT_EQ(g->aperture(), opens); // data left as it was
@@ -135,6 +135,42 @@ TEST_F(SearchDialog, DateSearchAndInvalidDates)
     f5("DATAREG");
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(codes(), (QStringList{"3", "4"}));
+}
+
+// A value the column cannot take is refused in Italian, by the column's name,
+// and the grid keeps the rows it showed.
+TEST_F(SearchDialog, NumericColumnRefusesWhatIsNoNumberAndKeepsItsRows)
+{
+    g->modello()->setTitle("IMPORTO", "Importo");
+    ui::ScriptedInteraction script;
+    script.expectModal("TRQXVGridForm", [&](QDialog *d) {
+        auto *dlg = static_cast<grid::TRQXVGridForm *>(d);
+        dlg->setTipoRicerca(grid::SearchGreaterEqual);
+        type(dlg->EditStringa, "30");
+        EXPECT_EQ(codes(), (QStringList{"3", "4", "5"}));
+        // Letters: refused, the rows found so far stay.
+        const int opens = g->aperture();
+        script.expectMessage(ui::Kind::Warning,
+                             "Attenzione: la colonna \"Importo\" contiene numeri: \"30x\" non è un numero.");
+        type(dlg->EditStringa, "x");
+        EXPECT_EQ(g->aperture(), opens);
+        EXPECT_EQ(codes(), (QStringList{"3", "4", "5"}));
+        // The decimal comma is a number.
+        dlg->EditStringa->setText("39,5");
+        EXPECT_EQ(codes(), (QStringList{"4", "5"}));
+        // A number beyond what the column holds: the database refuses it,
+        // the rows before the search come back and the column is named.
+        script.expectMessage(ui::Kind::Warning, "la colonna \"Importo\" non accetta il valore di ricerca");
+        dlg->EditStringa->setText("1" + QString(30, QLatin1Char('0')));
+        EXPECT_EQ(codes(), (QStringList{"4", "5"}));
+        // "contains" on a number takes any text.
+        dlg->setTipoRicerca(grid::SearchContains);
+        dlg->EditStringa->setText("x");
+        EXPECT_TRUE(codes().isEmpty());
+        return d->result();
+    });
+    f5("IMPORTO");
+    EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(SearchDialog, TimerRunsOneSearchAfterTheLastKeyAndGenericSearch)

@@ -1,0 +1,106 @@
+// The host tells the truth about a call: opened only when the function's own
+// window appeared; a function without a window says so in a message; a
+// function whose window could not open (no archive) is not called opened.
+
+#include "module/EntryRoad.h"
+#include "framework/forms/ModuleWindow.h"
+#include "host/HostWindow.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+
+namespace {
+
+class HostFeedbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // No library at that path: the test's own copy of the module stands
+        // in for it, both to call a function and to tell whether it has a
+        // window.
+        host = std::make_unique<host::HostWindow>(inst.folder() + QStringLiteral("/nessuna/libQuadrel.so"), 1,
+                                                  inst.folder());
+        host->setChiamata([](const entry::FunctionInfo &f, int user) {
+            entry::run(f.function, user, f.ordinal);
+            return true;
+        });
+        host->setDisponibilita([](const entry::FunctionInfo &f) { return entry::hasWindow(f.function); });
+        host->aggiornaElenco();
+    }
+    void TearDown() override
+    {
+        for (ModuleWindow *w : ModuleWindow::openWindows()) {
+            w->setOpenedByEntryPoint(true);
+            w->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QTreeWidgetItem *voce(const QString &exportName)
+    {
+        const auto items = host->elenco()->findItems(exportName, Qt::MatchExactly | Qt::MatchRecursive, 1);
+        return items.isEmpty() ? nullptr : items.first();
+    }
+    qt::TestInstallation inst{"demo"};
+    std::unique_ptr<host::HostWindow> host;
+};
+
+TEST_F(HostFeedbackTest, AFunctionWithAWindowIsReportedOpenOnlyWhenItsWindowAppears)
+{
+    ui::ScriptedInteraction script;
+    // Another window already open must not count as this function's.
+    QWidget altra;
+    altra.show();
+    ASSERT_TRUE(host->callByName("ShowCausaliFormX"));
+    EXPECT_EQ(host->ultimoEsito(), host::HostWindow::Esito::Aperta);
+    EXPECT_EQ(host->ultimoMessaggio(), "Causali contabili: finestra aperta.");
+    EXPECT_EQ(ModuleWindow::openWindows().size(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(HostFeedbackTest, AFunctionWhoseWindowCannotOpenIsNotReportedOpen)
+{
+    QFile::remove(inst.archivePath());
+    ui::ScriptedInteraction script;
+    script.expectMessage(ui::Kind::Warning, "l'archivio non è stato trovato");
+    QWidget altra; // a window of an earlier call stays open meanwhile
+    altra.show();
+    ASSERT_TRUE(host->callByName("ShowCausaliFormX"));
+    EXPECT_EQ(host->ultimoEsito(), host::HostWindow::Esito::NessunaFinestra);
+    EXPECT_TRUE(host->ultimoMessaggio().startsWith("Causali contabili: nessuna finestra aperta"));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(HostFeedbackTest, AFunctionWithoutAWindowSaysSoInAMessageAndIsMarkedInTheList)
+{
+    // A function of this installation without a window: take the reasons
+    // window away for the test.
+    const entry::WindowFactory factory = entry::windowFactory(entry::Function::Causali);
+    ASSERT_TRUE(bool(factory));
+    entry::unregisterWindow(entry::Function::Causali);
+    host->aggiornaElenco();
+
+    QTreeWidgetItem *it = voce("ShowCausaliFormX");
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(it->text(0), "Causali contabili (non disponibile)");
+    EXPECT_TRUE(it->font(0).italic());
+    QTreeWidgetItem *altra = voce("ShowTipoRegFormX");
+    ASSERT_NE(altra, nullptr);
+    EXPECT_EQ(altra->text(0), "Tipi registro IVA");
+
+    ui::ScriptedInteraction script;
+    script.expectMessage(ui::Kind::Information,
+                         "La funzione \"Causali contabili\" non è ancora disponibile in questa installazione: "
+                         "non ha una finestra da aprire.");
+    ASSERT_TRUE(host->callByName("ShowCausaliFormX"));
+    EXPECT_EQ(host->ultimoEsito(), host::HostWindow::Esito::NonDisponibile);
+    EXPECT_TRUE(ModuleWindow::openWindows().isEmpty());
+    EXPECT_UI_CLEAN(script);
+
+    entry::registerWindow(entry::Function::Causali, factory);
+    host->aggiornaElenco();
+    EXPECT_EQ(it->text(0), "Causali contabili");
+    EXPECT_FALSE(it->font(0).italic());
+}
+
+} // namespace
