@@ -8,6 +8,12 @@ FinestraSoggetto &finestraSoggetto()
     return f;
 }
 
+FinestraScadenze &finestraScadenze()
+{
+    static FinestraScadenze s;
+    return s;
+}
+
 ListaFattureRitenuta &listaFattureRitenuta()
 {
     static ListaFattureRitenuta l;

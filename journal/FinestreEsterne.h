@@ -12,6 +12,8 @@
 // session) and plain values, shows its window modally, and answers with
 // plain values.
 
+#include "platform/core/Importo.h"
+
 #include <QDate>
 #include <QString>
 
@@ -19,6 +21,7 @@
 
 class QWidget;
 class TDataModuleQuadrel;
+class TTabXForm;
 struct TPartitario;
 
 namespace journal {
@@ -63,8 +66,35 @@ struct StampaPartitario {
         Stampa;
 };
 
+// The instalments of one document, as the journal-entry window asks for
+// them: the document, its subject and payment terms, its totals.
+struct DocumentoScadenze {
+    bool fornitore = false;   // SCADFOR (true) or SCADCLI
+    QDate dataDocumento;
+    QString numeroDocumento;
+    QString lineaDocumento;   // empty: the document has no series
+    QString tipoDoc;          // "FT" or "NC"
+    QString soggetto;         // customer or supplier code
+    qint64 pagamento = 0;     // payment terms code, 0: none
+    platform::Importo totaleImposta;
+    platform::Importo totaleDocumento;
+};
+
+// The instalments editor of the payment schedule.
+struct FinestraScadenze {
+    // True when the document has stored instalments.
+    std::function<bool(TTabXForm *sessione, const DocumentoScadenze &documento)> Presenti;
+    // Opens the editor modally on the document. With `genera` the payment
+    // terms must exist and have instalments (otherwise nothing is shown and
+    // the answer is false) and the editor generates them before it shows;
+    // without it the editor shows the stored ones. True when it was shown.
+    std::function<bool(QWidget *owner, TTabXForm *sessione, const DocumentoScadenze &documento, bool genera)>
+        Apri;
+};
+
 // The hooks (empty until a later subsystem registers them).
 FinestraSoggetto &finestraSoggetto();
+FinestraScadenze &finestraScadenze();
 ListaFattureRitenuta &listaFattureRitenuta();
 StampaPartitario &stampaPartitario();
 

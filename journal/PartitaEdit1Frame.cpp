@@ -296,6 +296,7 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
         ui::guard([this] {
             TimerCausale.stop();
             AgganciaCausale(EditCausale->text());
+            VerificaPresenzaScadenze(EditCodiceInterno->text());
         });
     });
     connect(ButtonConsulta, &QPushButton::clicked, this, [this] { ui::guard([this] { consulta(); }); });
@@ -421,6 +422,7 @@ void TPartitaEdit1Frame::AbilitaControlli(bool a)
 
 void TPartitaEdit1Frame::MostraRiga(const TRigaCorrente &riga)
 {
+    m_riga = riga;
     EditDataRegistrazione->setText(riga.testo("DATAREGISTRAZIONE"));
     EditNRegistrazione->setText(riga.testo("NREGISTRAZIONE"));
     const QString es = riga.testo("ESERCIZIO").trimmed();
@@ -467,6 +469,7 @@ void TPartitaEdit1Frame::codiceInternoCambiato()
     EditQuadratura->setText(fmt::formatFloat(QStringLiteral("###,###,##0.00"), 0));
     EditSegnoQuadratura->clear();
     PanelScadenze->hide();
+    m_scadenzePresenti = false;
     TimerCodiceInterno.start();
 }
 
@@ -478,6 +481,7 @@ void TPartitaEdit1Frame::timerCodiceInterno()
         TimerCausale.stop();
         AgganciaCausale(EditCausale->text());
     }
+    VerificaPresenzaScadenze(EditCodiceInterno->text());
 }
 
 void TPartitaEdit1Frame::EseguiPendenti()
@@ -487,7 +491,102 @@ void TPartitaEdit1Frame::EseguiPendenti()
     if (TimerCausale.isActive()) {
         TimerCausale.stop();
         AgganciaCausale(EditCausale->text());
+        VerificaPresenzaScadenze(EditCodiceInterno->text());
     }
+}
+
+bool TPartitaEdit1Frame::pulsanteScadenze() const
+{
+    const QString ps = m_causale.PulsanteScadenzario.trimmed();
+    return ps == QLatin1String("C") || ps == QLatin1String("F");
+}
+
+void TPartitaEdit1Frame::VerificaPresenzaScadenze(const QString &chiave)
+{
+    PanelScadenze->hide();
+    m_scadenzePresenti = false;
+    if (!pulsanteScadenze())
+        return;
+    const bool forn = m_causale.Soggetto == 1;
+    const QString soggetto = (forn ? m_riga.testo("CODICEFORNITORE") : m_riga.testo("CODICECLIENTE")).trimmed();
+    if (chiave.trimmed().isEmpty() || EditDataDoc->text().trimmed().isEmpty() ||
+        EditNDoc->text().trimmed().isEmpty() || (forn && soggetto.isEmpty()) ||
+        EditTipoRegIva->text().trimmed().isEmpty() || EditNRegIva->text().trimmed().isEmpty())
+        return;
+    auto &f = journal::finestraScadenze();
+    if (!f.Presenti || !Sessione)
+        return;
+    journal::DocumentoScadenze d;
+    d.fornitore = forn;
+    d.dataDocumento = m_riga.valore("DATADOCUMENTO").toDate();
+    d.numeroDocumento = m_riga.testo("NDOCUMENTO").trimmed();
+    d.lineaDocumento = m_riga.testo("LINEADOCUMENTO").trimmed();
+    d.soggetto = soggetto;
+    m_scadenzePresenti = f.Presenti(Sessione, d);
+    PanelScadenze->setVisible(m_scadenzePresenti);
+    PanelScadenze->update();
+}
+
+namespace {
+platform::Importo importoDi(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>();
+    return platform::Importo::fromDouble(v.toDouble());
+}
+} // namespace
+
+void TPartitaEdit1Frame::RichiestaScadenze(journal::DocumentoScadenze &d)
+{
+    const bool forn = m_causale.Soggetto == 1;
+    d = {};
+    d.fornitore = forn;
+    d.dataDocumento = m_riga.valore("DATADOCUMENTO").toDate();
+    d.numeroDocumento = m_riga.testo("NDOCUMENTO").trimmed();
+    d.lineaDocumento = m_riga.testo("LINEADOCUMENTO").trimmed();
+    d.soggetto = (forn ? m_riga.testo("CODICEFORNITORE") : m_riga.testo("CODICECLIENTE")).trimmed();
+    qint64 pagamento = 0;
+    if (journal::LeggiIntero(m_riga.testo("PAGAMENTO"), pagamento))
+        d.pagamento = pagamento;
+    TMovimenti movimenti;
+    const QString chiave = m_riga.testo("CODICEINTERNO").trimmed();
+    if (!chiave.isEmpty())
+        DataModule->OttieniMovimentiPNota(chiave, movimenti);
+    d.tipoDoc = journal::TipoDocumentoScadenze(forn, movimenti);
+    journal::TotaliScadenze(importoDi(m_riga.valore("IMPORTO")), importoDi(m_riga.valore("IMPONIBILE")), movimenti,
+                            Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false), d.totaleDocumento,
+                            d.totaleImposta);
+}
+
+void TPartitaEdit1Frame::CheckScadenze()
+{
+    EseguiPendenti();
+    if (m_causale.Codice.trimmed().isEmpty() || !pulsanteScadenze() || m_scadenzePresenti)
+        return;
+    if (m_causale.Soggetto != 0 && m_causale.Soggetto != 1)
+        return;
+    const char *soggetto = m_causale.Soggetto == 1 ? "CODICEFORNITORE" : "CODICECLIENTE";
+    for (const char *c : {"DATADOCUMENTO", "NDOCUMENTO", "PAGAMENTO", "TIPOREGISTROIVA", "NREGISTROIVA", soggetto})
+        if (m_riga.testo(QString::fromLatin1(c)).trimmed().isEmpty())
+            return;
+    // Purchase registers only ("a Credito").
+    {
+        db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(Sessione->IBDatabase1, &tr, QStringLiteral("SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE"));
+        q.bind("CODICE", m_riga.testo("TIPOREGISTROIVA").trimmed());
+        if (q.scalar().toString().trimmed() != QLatin1String("C"))
+            return;
+    }
+    auto &f = journal::finestraScadenze();
+    if (!f.Apri)
+        return; // nothing to generate with in this installation
+    journal::DocumentoScadenze d;
+    RichiestaScadenze(d);
+    if (f.Apri(window(), Sessione, d, true))
+        VerificaPresenzaScadenze(EditCodiceInterno->text());
 }
 
 void TPartitaEdit1Frame::AggiornaGriglieMovimenti(const QString &chiave)

@@ -17,6 +17,9 @@ class QTableView;
 class QToolButton;
 class TDataModuleQuadrel;
 class TTabXForm;
+namespace journal {
+struct DocumentoScadenze;
+}
 
 namespace grid {
 class QXVDataset;
@@ -43,6 +46,18 @@ public:
     // The selected row of the focused rows grid (VAT grid when it has the
     // focus, plain grid otherwise): false with `vuoto` when it has no rows.
     bool ContoMovimentoSelezionato(QString &conto, bool &vuoto) const;
+    // The stored instalments of the current entry's document: PanelScadenze
+    // shows when it has some (checked only for an entry of a VAT register
+    // with its document and, for a supplier reason, its supplier).
+    void VerificaPresenzaScadenze(const QString &chiave);
+    bool ScadenzePresenti() const { return m_scadenzePresenti; }
+    // After a store: a purchase invoice whose document has no instalments
+    // yet gets them generated in the instalments editor.
+    void CheckScadenze();
+    // The instalments request of the current entry (payment terms, document
+    // kind, totals); the reason must have a subject kind.
+    void RichiestaScadenze(journal::DocumentoScadenze &documento);
+    const TRigaCorrente &Riga() const { return m_riga; }
     // Closes the row queries (before the session goes).
     void Chiudi();
 
@@ -82,7 +97,10 @@ private:
     void consulta();
     void descrizioneSupplementare();
     void bloccaCausale(bool blocca);
+    bool pulsanteScadenze() const;
     TCausale m_causale;
+    TRigaCorrente m_riga;
+    bool m_scadenzePresenti = false;
     int m_tipoSoggetto = 0;
     QString m_causaleBloccata;
     QString m_note, m_descrSuppl;

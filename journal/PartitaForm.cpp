@@ -4,6 +4,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
+#include "journal/FinestreEsterne.h"
 #include "journal/FramePartitaRicerche.h"
 #include "journal/PaginaPartitario.h"
 #include "journal/PartitaEdit1Frame.h"
@@ -206,6 +207,7 @@ void TPartitaForm::Inizializzazione()
     azione(f1->NavPrecedente, [this] { naviga(1); });
     azione(f1->NavSuccessivo, [this] { naviga(2); });
     azione(f1->NavUltimo, [this] { naviga(3); });
+    azione(f1->ButtonScadenze, [this] { Scadenze(); });
     azione(FramePartitaEdit2_1->ButtonMemorizza, [this] { MemorizzaClick(); });
     azione(FramePartitaEdit2_1->ButtonAnnulla, [this] { Annulla(); });
     auto *fr = FramePartitaRicerche1;
@@ -688,8 +690,10 @@ bool TPartitaForm::Memorizzazione()
 
 void TPartitaForm::MemorizzaClick()
 {
-    Memorizzazione();
-    FramePartitaEdit1_1->EseguiPendenti();
+    if (Memorizzazione())
+        FramePartitaEdit1_1->CheckScadenze(); // runs the pending decoders first
+    else
+        FramePartitaEdit1_1->EseguiPendenti();
 }
 
 void TPartitaForm::Annulla()
@@ -844,6 +848,61 @@ void TPartitaForm::Elimina()
     riapriLista(QString());
     if (!PosizionaRiga(r))
         PosizionaRiga(RigheLista() - 1);
+}
+
+// --- roads to other areas --------------------------------------------------------------
+
+void TPartitaForm::Scadenze()
+{
+    if (m_modo != Consultazione)
+        return;
+    if (RigheLista() == 0) {
+        ui::warning(MsgNessunaRegistrazione);
+        return;
+    }
+    auto &finestra = journal::finestraScadenze();
+    if (!finestra.Apri) {
+        ui::warning(journal::MsgNonDisponibile());
+        return;
+    }
+    FramePartitaEdit1_1->EseguiPendenti();
+    const TRigaCorrente riga = RigaCorrente();
+    const QString chiave = rigaTesto(riga, "CODICEINTERNO");
+    // The lock is held while the instalments window is open.
+    if (!prendiBlocco(chiave))
+        return;
+    struct Rilascio {
+        TPartitaForm *w;
+        ~Rilascio() { w->rilasciaBlocco(); }
+    } rilascio{this};
+    if (!guardie(riga))
+        return;
+    if (riga.valore("DATADOCUMENTO").isNull() || rigaTesto(riga, "NDOCUMENTO").isEmpty()) {
+        ui::warning(QStringLiteral("I riferimenti documento sono mancanti o incompleti"));
+        return;
+    }
+    const QString codiceCausale = rigaTesto(riga, "CAUSALE");
+    TCausale causale;
+    m_dm->ResetCausale(causale);
+    qint64 n = 0;
+    if (!journal::LeggiIntero(codiceCausale, n) || !m_dm->DecodificaCausale(codiceCausale, causale)) {
+        ui::warning(QStringLiteral("Causale \"") + codiceCausale + QStringLiteral("\" non valida"));
+        return;
+    }
+    if (causale.Soggetto == 1 && rigaTesto(riga, "CODICEFORNITORE").isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: il codice fornitore è obbligatorio"));
+        return;
+    }
+    if (causale.Soggetto != 0 && causale.Soggetto != 1) {
+        ui::warning(QStringLiteral("La causale corrente non è configurata per distinguere se il soggetto coinvolto è "
+                                   "un cliente o un fornitore"));
+        return;
+    }
+    journal::DocumentoScadenze documento;
+    FramePartitaEdit1_1->RichiestaScadenze(documento);
+    finestra.Apri(this, m_sessione, documento, false);
+    AggiornaVisualizzazione();
+    FramePartitaEdit1_1->VerificaPresenzaScadenze(chiave);
 }
 
 // --- ledger card -----------------------------------------------------------------------

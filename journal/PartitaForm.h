@@ -81,6 +81,8 @@ public:
     void Elimina();
     bool Memorizzazione();
     void MemorizzaClick(); // "&Memorizza": Memorizzazione, then the instalment check
+    // --- roads to other areas ----------------------------------------------------
+    void Scadenze(); // "&Scadenze": the instalments of the entry's document
     void Annulla();
     bool BloccoData(const QDate &dataRegistrazione);
     bool BloccoStampaGiornale(qint64 nRigaBollato);

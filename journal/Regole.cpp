@@ -145,4 +145,41 @@ QString ImportoInTesto(double valore)
     return t;
 }
 
+namespace {
+bool rigaIva(const TPNotaMov &m)
+{
+    const QString c = m.CodiceIva.trimmed();
+    return !c.isEmpty() && c != QLatin1String("0");
+}
+} // namespace
+
+QString TipoDocumentoScadenze(bool fornitore, const TMovimenti &movimenti)
+{
+    for (const TPNotaMov &m : movimenti) {
+        if (!rigaIva(m))
+            continue;
+        const QString nc = fornitore ? QStringLiteral("A") : QStringLiteral("D");
+        return m.DareAvere.trimmed() == nc ? QStringLiteral("NC") : QStringLiteral("FT");
+    }
+    return QStringLiteral("FT");
+}
+
+void TotaliScadenze(const platform::Importo &importo, const platform::Importo &imponibile,
+                    const TMovimenti &movimenti, const QString &codIvaReverse, platform::Importo &totaleDocumento,
+                    platform::Importo &totaleImposta)
+{
+    totaleDocumento = importo;
+    totaleImposta = importo - imponibile;
+    if (codIvaReverse.trimmed().isEmpty())
+        return;
+    for (const TPNotaMov &m : movimenti) {
+        // Containment as the setting has always been read: "22,4" also
+        // takes the code 2.
+        if (!rigaIva(m) || !codIvaReverse.contains(m.CodiceIva.trimmed()))
+            continue;
+        totaleDocumento = totaleDocumento - m.Imposta;
+        totaleImposta = totaleImposta - m.Imposta;
+    }
+}
+
 } // namespace journal

@@ -5,6 +5,9 @@
 // proposed from a total, and the text form of amounts typed with the
 // decimal comma.
 
+#include "ledger/TPNotaMov.h"
+#include "platform/core/Importo.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -62,6 +65,19 @@ bool ImponibileDaTotale(double totale, double aliquota, double &imponibile);
 bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero = true);
 // An amount written as a plain number with the decimal comma ("800" or "800,5").
 QString ImportoInTesto(double valore);
+
+// --- instalments of an entry's document -----------------------------------------
+
+// The document kind of an invoice entry: the side of its first VAT row
+// decides ("D" for a customer, "A" for a supplier means a credit note "NC";
+// anything else, also no VAT row, an invoice "FT").
+QString TipoDocumentoScadenze(bool fornitore, const TMovimenti &movimenti);
+// The totals the instalments are computed on: document = IMPORTO, VAT =
+// IMPORTO - IMPONIBILE, both less the tax of every VAT row whose code occurs
+// in the text of the setting CodIVAAcqReverse (reverse-charge VAT).
+void TotaliScadenze(const platform::Importo &importo, const platform::Importo &imponibile,
+                    const TMovimenti &movimenti, const QString &codIvaReverse, platform::Importo &totaleDocumento,
+                    platform::Importo &totaleImposta);
 
 // Integer typed as text: true when the whole (trimmed) text is one.
 bool LeggiIntero(const QString &testo, qint64 &valore);

@@ -1,6 +1,7 @@
 // The windows the entry points open, one registration per function. Each
 // area adds its windows here as it builds them.
 #include "module/EntryRoad.h"
+#include "module/JournalHooks.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TCausaliForm.h"
 #include "ledger/windows/TContiForm.h"
@@ -38,6 +39,7 @@ void registerAllWindows()
     registerWindow(Function::IniFtInt, ShowIniFtIntForm);
     registerWindow(Function::Partita, ShowPartitaForm);
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
+    registerJournalHooks();
 }
 
 } // namespace entry

@@ -1,5 +1,7 @@
 #include "schedule/TDataModuleScadPagF.h"
 
+#include <limits>
+
 #include "framework/dialogs/Dialogs.h"
 #include "contracts/QXVDescrittore.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -43,7 +45,8 @@ int32_t intero(const db::Query &q, const char *campo)
         return 0;
     bool ok = false;
     const qlonglong n = v.toString().trimmed().toLongLong(&ok);
-    return ok ? int32_t(n) : 0;
+    // A text that is no code of ours (too large for one) reads as none.
+    return ok && n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max() ? int32_t(n) : 0;
 }
 
 QString testo(const db::Query &q, const char *campo)

@@ -200,7 +200,9 @@ TEST_F(PartitaTest, AStoreWhoseHeaderIsGoneFailsAndLeavesNoOrphanRows)
 
 TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
 {
+    sql("DELETE FROM TABX WHERE NOME='AbilitaBloccoData'"); // the demo firm has its own
     sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'AbilitaBloccoData', '1')");
+    sql("DELETE FROM TABX WHERE NOME='DataLimiteBlocco'"); // the demo firm has its own
     sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'DataLimiteBlocco', '31/01/2024')");
     auto w = apri();
     auto *f = w->FramePartitaEdit2_1;
@@ -321,6 +323,7 @@ TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
     registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
     sql("UPDATE PNOTA SET NRIGABOLLATO=1000000 WHERE CODICEINTERNO=900");
+    sql("DELETE FROM TABX WHERE NOME='BloccaReg'"); // the demo firm has its own
     sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'BloccaReg', '2')");
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("900"));

@@ -155,3 +155,65 @@ TEST(PartitarioTest, BalanceColumnByTheSetting)
     }
     EXPECT_EQ(Importo14(platform::Importo::fromDouble(1234567890.5)), "1.234.567.890,");
 }
+
+namespace {
+
+TPNotaMov rigaIva(const char *codice, const char *segno, double imposta)
+{
+    TPNotaMov m;
+    m.CodiceIva = QString::fromLatin1(codice);
+    m.DareAvere = QString::fromLatin1(segno);
+    m.Imposta = platform::Importo::fromDouble(imposta, 2);
+    return m;
+}
+
+TPNotaMov rigaSemplice(const char *segno)
+{
+    TPNotaMov m;
+    m.DareAvere = QString::fromLatin1(segno);
+    return m;
+}
+
+TEST(RegoleScadenze, DocumentKindFromTheFirstVatRow)
+{
+    struct Caso {
+        bool fornitore;
+        TMovimenti righe;
+        const char *atteso;
+    };
+    const Caso casi[] = {
+        {false, {rigaSemplice("D"), rigaIva("22", "A", 22)}, "FT"},
+        {false, {rigaSemplice("A"), rigaIva("22", "D", 22), rigaIva("10", "A", 1)}, "NC"},
+        {true, {rigaSemplice("A"), rigaIva("22", "D", 22)}, "FT"},
+        {true, {rigaIva("0", "A", 0), rigaIva("22", "A", 22)}, "NC"}, // code 0 is no VAT row
+        {true, {rigaSemplice("A")}, "FT"},
+    };
+    for (const Caso &c : casi)
+        EXPECT_EQ(journal::TipoDocumentoScadenze(c.fornitore, c.righe), c.atteso);
+}
+
+TEST(RegoleScadenze, TotalsLeaveOutReverseChargeVat)
+{
+    using platform::Importo;
+    const TMovimenti righe{rigaSemplice("A"), rigaIva("22", "D", 220), rigaIva("10", "D", 40.5)};
+    struct Caso {
+        const char *impostazione;
+        double documento, imposta;
+    };
+    const Caso casi[] = {
+        {"", 1260.5, 260.5},
+        {"4", 1260.5, 260.5},
+        {"22", 1040.5, 40.5},
+        {"122", 1040.5, 40.5}, // containment, as the setting is read
+        {"10,22", 1000, 0},
+    };
+    for (const Caso &c : casi) {
+        Importo documento, imposta;
+        journal::TotaliScadenze(Importo::fromDouble(1260.5, 2), Importo::fromInt(1000), righe,
+                                QString::fromLatin1(c.impostazione), documento, imposta);
+        EXPECT_EQ(documento, Importo::fromDouble(c.documento, 2)) << c.impostazione;
+        EXPECT_EQ(imposta, Importo::fromDouble(c.imposta, 2)) << c.impostazione;
+    }
+}
+
+} // namespace

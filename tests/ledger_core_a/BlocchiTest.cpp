@@ -78,10 +78,11 @@ TEST_F(BlocchiTest, MissingRowsAndReleasesSucceed)
 TEST_F(BlocchiTest, KeysAreValuesNeverSqlText)
 {
     TDataModuleQuadrel &b = altro();
+    const int conti = scalar("SELECT COUNT(*) FROM PCONTI").toInt();
     ASSERT_TRUE(dm->CheckLockPConti("01", true));
     // A key that would widen the condition if it were pasted into the text.
     EXPECT_TRUE(b.CheckLockPConti("01' OR CODICE<>'", true));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI").toInt(), 48);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI").toInt(), conti);
     EXPECT_THROW(b.CheckLockPNota("41 OR 1=1", true), db::Error);
 }
 

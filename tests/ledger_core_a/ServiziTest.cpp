@@ -161,6 +161,7 @@ TEST_F(ServiziTest, ClosingDatesTakeTheLatestClosingBeforeADate)
 TEST_F(ServiziTest, ProposedRegistrationDateFollowsTheCompanySetting)
 {
     svuotaGiornale();
+    sql("DELETE FROM TABX WHERE NOME='DataRegistrazione'");
     const QDateTime schermo(QDate(2024, 5, 20), QTime(0, 0));
     EXPECT_FALSE(dm->ProponiDataRegistrazione(schermo).isValid()); // empty journal, setting absent
 

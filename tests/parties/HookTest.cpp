@@ -16,6 +16,9 @@ protected:
         parti::PartiTest::SetUp();
         TDataModuleOrvane::setCartellaLibrerieOverride(QStringLiteral(QUADREL_BIN_DIR) + "/ChiamateEsterne");
         orvane = std::make_unique<TDataModuleOrvane>(nullptr, sessione.get());
+        // The demo firm keeps its schedule in Firebird, where the hooks are
+        // off: these tests run in the other mode.
+        imposta("ModoContabScad", "2");
     }
     void TearDown() override
     {

@@ -77,6 +77,10 @@ void DataModuleTest::svuotaGiornale()
     sql("DELETE FROM PNOTAMOV");
     sql("DELETE FROM PNOTA");
     sql("DELETE FROM FATTRA");
+    // The instalments stay open, without the marks of the entries that went.
+    for (const char *t : {"SCADCLI", "SCADFOR"})
+        sql(QStringLiteral("UPDATE %1 SET PAGATO=0, CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL "
+                           "WHERE ID_CONTABILIZZATO IS NOT NULL").arg(QLatin1String(t)));
     sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=0, NUMEROULTIMODOCUMENTO=0");
     sql("UPDATE PCONTI SET PROGRDARE=0, PROGRAVERE=0");
     sql("SET GENERATOR PNOTACODICEINTERNO TO 0");

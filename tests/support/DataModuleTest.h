@@ -25,7 +25,8 @@ protected:
     // when a lock refused it.
     bool sqlAltro(const QString &s, const QVariantList &params = {});
     // The demo firm without its journal: no entries, no withholding records,
-    // the registers' last numbers and the chart's running totals at 0.
+    // the registers' last numbers and the chart's running totals at 0, the
+    // instalments open and without posting marks.
     void svuotaGiornale();
 
     TestInstallation inst{"demo"};

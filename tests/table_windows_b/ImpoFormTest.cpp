@@ -141,6 +141,28 @@ TEST_F(ImpoFormTest, OpeningReadsTheStoredSettings)
     EXPECT_UI_CLEAN(script);
 }
 
+TEST_F(ImpoFormTest, TheDemoFirmFillsEveryPageAndPassesItsOwnChecks)
+{
+    auto w = apri();
+    // What a firm may leave empty: a person's name (the demo firm is a
+    // company), the pro-rata percentage (none), the further ledger groups.
+    const QStringList vuotiAmmessi = {"FTE_CognomeCedente", "FTE_NomeCedente", "PercProRata", "Mastro2Cli",
+                                      "Mastro3Cli", "Mastro4Cli", "Mastro5Cli", "Mastro2For", "Mastro3For",
+                                      "Mastro4For", "Mastro5For"};
+    for (const auto &[k, v] : w->ValoriDaMemorizzare()) {
+        if (!vuotiAmmessi.contains(k)) {
+            EXPECT_TRUE(tabxPresente(k)) << k.toStdString();
+            EXPECT_FALSE(v.trimmed().isEmpty()) << k.toStdString();
+        }
+    }
+    EXPECT_EQ(w->Valore("ModoContabScad"), "1"); // "Firebird"
+    EXPECT_EQ(w->ComboCampoRifCliRevChar->currentText(), "PI");
+    // Every account and reason named exists: "Ok" warns of nothing.
+    w->ButtonOk->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(ImpoFormTest, OkChecksInOrderAndStoresNothingOnAWarning)
 {
     struct Caso {

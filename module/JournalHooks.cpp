@@ -1,0 +1,129 @@
+// The windows of later areas that the journal-entry window opens: the
+// customer and supplier windows and the instalments editor. The journal area
+// cannot include them (they are built after it); the composition root fills
+// its hooks here.
+#include "module/JournalHooks.h"
+
+#include "framework/session/TTabXForm.h"
+#include "journal/FinestreEsterne.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "parties/windows/CliForForm.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/ScadPagForm.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TCliForForm> finestraSoggetto(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore)
+{
+    if (fornitore)
+        return std::make_unique<TFornitoForm>(owner, dm->Sessione());
+    return std::make_unique<TClientiForm>(owner, dm->Sessione());
+}
+
+// The window runs as a caller's modal window; it is freed by its caller.
+bool consulta(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QString &codice)
+{
+    auto w = finestraSoggetto(owner, dm, fornitore);
+    if (!w->SettaPerConsultazione(codice)) {
+        w->close();
+        return false;
+    }
+    w->Esegui();
+    return true;
+}
+
+bool scegli(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QString &codice, bool &esiste,
+            QString &scelto)
+{
+    auto w = finestraSoggetto(owner, dm, fornitore);
+    w->AbilitaRitorno(true);
+    esiste = true;
+    if (!codice.trimmed().isEmpty())
+        esiste = w->SettaPerEditazione(codice.trimmed());
+    const bool ok = w->Esegui() == QDialog::Accepted;
+    scelto = ok ? w->RigaRitornata().testo(QStringLiteral("CODICE")).trimmed() : QString();
+    return ok && !scelto.isEmpty();
+}
+
+int32_t codiceIntero(qint64 v)
+{
+    return v > 0 && v <= std::numeric_limits<int32_t>::max() ? int32_t(v) : 0;
+}
+
+bool scadenzePresenti(TTabXForm *sessione, const journal::DocumentoScadenze &d)
+{
+    TDataModuleScadPagF dm(nullptr, sessione);
+    ArrayOfScadenze scadenze;
+    dm.CaricaScadDocumento(d.fornitore ? ScadenzeFornitori : ScadenzeClienti, d.dataDocumento, d.numeroDocumento,
+                           d.lineaDocumento, d.soggetto, scadenze);
+    return !scadenze.empty();
+}
+
+bool apriScadenze(QWidget *owner, TTabXForm *sessione, const journal::DocumentoScadenze &d, bool genera)
+{
+    TScadPagInfo info;
+    {
+        TDataModuleScadPagF dm(nullptr, sessione);
+        TPagamento pagamento;
+        const int32_t codicePagamento = codiceIntero(d.pagamento);
+        const bool decodificato = codicePagamento != 0 && dm.DecodificaPagamento(codicePagamento, pagamento);
+        if (genera && (!decodificato || pagamento.NumeroRate <= 0))
+            return false;
+        info.Tipo = d.fornitore ? ScadenzeFornitori : ScadenzeClienti;
+        info.DataDocumento = d.dataDocumento;
+        info.NumeroDocumento = d.numeroDocumento;
+        info.LineaDocumento = d.lineaDocumento;
+        info.IDDocumento = 0;
+        info.TipoDoc = d.tipoDoc;
+        info.CodicePersona = d.soggetto;
+        info.CliFor = d.fornitore ? QStringLiteral("F") : QStringLiteral("C");
+        info.CodicePagamento = codicePagamento;
+        info.CodiceTipoPagamento = decodificato ? pagamento.TipoPagamento : 0;
+        // The subject's bank; the account number only when the terms ask for one.
+        auto banca = [&](const auto &s) {
+            info.CodiceBanca = s.CodiceBanca;
+            info.DescrizioneBanca = s.DescrizioneBanca;
+            info.ABI = s.CodiceBancaABI;
+            info.CAB = s.CodiceSportelloCAB;
+            if (decodificato && pagamento.RichiedeNContoCorrente)
+                info.NContoCorrente = s.NContoCorrente;
+            info.CodiceNsBanca = s.NsBanca;
+        };
+        if (d.fornitore) {
+            TFornitore f;
+            if (dm.DecodificaFornitore(d.soggetto, f))
+                banca(f);
+        } else {
+            TCliente c;
+            if (dm.DecodificaCliente(d.soggetto, c))
+                banca(c);
+        }
+        info.TotaleImposta = d.totaleImposta;
+        info.TotaleDocumento = d.totaleDocumento;
+    }
+    TScadPagForm form(owner, sessione, info);
+    if (genera)
+        form.GeneraScadenze();
+    ui::execModal(&form);
+    return true;
+}
+
+} // namespace
+
+namespace entry {
+
+void registerJournalHooks()
+{
+    auto &soggetto = journal::finestraSoggetto();
+    soggetto.Consulta = consulta;
+    soggetto.Scegli = scegli;
+    auto &scadenze = journal::finestraScadenze();
+    scadenze.Presenti = scadenzePresenti;
+    scadenze.Apri = apriScadenze;
+}
+
+} // namespace entry
