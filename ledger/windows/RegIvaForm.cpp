@@ -22,23 +22,12 @@ struct Campi {
 
 QLineEdit *campo(QWidget *parent, const char *nome, int caratteri)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    LarghezzaInCaratteri(e, caratteri);
-    return e;
+    return CampoTesto(parent, QString::fromLatin1(nome), true, 0, caratteri);
 }
 
 QPushButton *didascalia(QWidget *parent, const QString &testo, QWidget *destinazione)
 {
-    auto *b = new QPushButton(testo, parent);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px;"));
-    if (destinazione)
-        QObject::connect(b, &QPushButton::clicked, destinazione, [destinazione] { destinazione->setFocus(); });
-    return b;
+    return BottoneDidascalia(parent, testo, destinazione, QString(), true);
 }
 
 Campi costruisci(QWidget *contenuto, bool modificabile, QGridLayout *&g)
@@ -102,7 +91,7 @@ const QString kCampoProtocollo = QStringLiteral("\"N° ultimo prot.\"");
 
 } // namespace
 
-TFrameRegIvaEdit1::TFrameRegIvaEdit1(QWidget *parent) : TTabellaEdit1Frame(parent, false)
+TFrameRegIvaEdit1::TFrameRegIvaEdit1(QWidget *parent) : TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(QStringLiteral("FrameRegIvaEdit1_1"));
     QGridLayout *g = nullptr;
@@ -127,7 +116,7 @@ void TFrameRegIvaEdit1::MostraRiga(const TRigaCorrente &riga)
            riga);
 }
 
-TFrameRegIvaEdit2::TFrameRegIvaEdit2(QWidget *parent) : TTabellaEdit2Frame(parent)
+TFrameRegIvaEdit2::TFrameRegIvaEdit2(QWidget *parent) : TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(QStringLiteral("FrameRegIvaEdit2_1"));
     QGridLayout *g = nullptr;
@@ -185,7 +174,7 @@ TTabellaForm::Impostazioni impostazioniRegIva()
 }
 } // namespace
 
-TRegIvaForm::TRegIvaForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaForm(dm, impostazioniRegIva(), parent)
+TRegIvaForm::TRegIvaForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaContabile(dm, impostazioniRegIva(), parent)
 {
     setObjectName(QStringLiteral("RegIvaForm"));
     FrameRegIvaEdit1_1 = new TFrameRegIvaEdit1(this);

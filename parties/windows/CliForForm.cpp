@@ -123,7 +123,7 @@ QPushButton *aggiungiPulsante(QWidget *pannello, const char *nome, const QString
 }
 } // namespace
 
-TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaEdit1Frame(parent, false)
+TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(clienti ? "FrameClientiButtonEdit1_1" : "FrameFornitoButtonEdit1_1");
     // Browse bar: New, Edit, Delete, Search, [Customer folder], Return, Close, Refresh.
@@ -203,7 +203,7 @@ void TFrameCliForEdit1::MostraRiga(const TRigaCorrente &riga)
         it.value()->setText(riga.testo(it.key()));
 }
 
-TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaEdit2Frame(parent)
+TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(clienti ? "FrameClientiButtonEdit2_1" : "FrameFornitoButtonEdit2_1");
     auto *v = new QVBoxLayout(Contenuto);
@@ -269,7 +269,7 @@ TTabellaForm::Impostazioni impostazioniCliFor(bool clienti)
 } // namespace
 
 TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
-    : TTabellaForm(nuovoDataModule(sessione), impostazioniCliFor(clienti), parent),
+    : TTabellaContabile(nuovoDataModule(sessione), impostazioniCliFor(clienti), parent),
       Transazione2(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait()),
       TransazioneLetturaPropria(sessione->IBDatabase1, db::TransactionParams::readCommitted()), m_clienti(clienti)
 {

@@ -3,7 +3,7 @@
 // attachment, and a store that hits no row.
 
 #include "framework/dbutil/RecordLocker.h"
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
 #include "tests/support/DataModuleTest.h"
@@ -61,8 +61,9 @@ TTabellaForm::Impostazioni impostazioniProva()
 // The window: its own no-wait lock transaction and the framework's row locker.
 class FinestraProva : public TTabellaForm {
 public:
-    FinestraProva(TDataModuleQuadrel *dm, TTabXForm *sessione)
-        : TTabellaForm(dm, impostazioniProva()),
+    // Over any data module: the piece only hands it to the frames.
+    FinestraProva(QObject *dataModule, TTabXForm *sessione)
+        : TTabellaForm(dataModule, sessione, 519, impostazioniProva()),
           m_blocco(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait())
     {
         m_locker.Tabella = QStringLiteral("PROVA_TABELLA");
@@ -129,6 +130,8 @@ TEST_F(TableWindowContractTest, NewStoresThroughItsLockAndCancelRemovesThePlaceh
     EXPECT_EQ(w->RigheQuery(), 3);
     EXPECT_FALSE(w->NotebookEdit->isTabEnabled(1));
     EXPECT_EQ(w->vista->Descrizione->text(), "Uno");
+    EXPECT_EQ(w->vista->DataModuleObject, dm.get()) << "the frames get the window's data module";
+    EXPECT_EQ(w->modifica->Sessione, sessione.get());
 
     // A code in use is refused and asked again.
     script.expectInput({"2"}).expectMessage(ui::Kind::Warning, "Il codice inserito è già stato usato").expectInput({"7"});

@@ -28,7 +28,9 @@
 //      in order: Assegna("COL", value) with a null QVariant for NULL, free text
 //      through TestoLibero(), AssegnaEspressione("COL", "CURRENT_DATE") for
 //      server values). Every value is bound, never written into the SQL.
-//   3. A window deriving TTabellaForm: fill an Impostazioni (caption start,
+//   3. A window deriving TTabellaForm (in the ledger and the areas above it,
+//      TTabellaContabile and its frames, which carry the accounting data
+//      module typed): fill an Impostazioni (caption start,
 //      table, key column, numeric key or not, window and grid situation
 //      codes, which buttons), create the two frames and call
 //      Inizializzazione(frame1, frame2) at the end of the constructor.
@@ -39,6 +41,9 @@
 //      VerificaUtilizzo() / DomandaEliminazione() for the delete rules, and
 //      TestoQuery() for a filtered query.
 //   4. Register the window in module/WindowTable.cpp.
+//
+// tests/table_window holds the piece's contract test, over a small window of
+// its own.
 //
 // Locks and writes: Edit X takes the data module's row lock (a pending no-op
 // update in the table's lock transaction) and the store writes THROUGH that
@@ -57,6 +62,7 @@
 
 #include "framework/forms/ModuleWindow.h"
 #include "framework/forms/TableSql.h"
+#include "framework/widgets/Campi.h"
 #include "platform/db/Database.h"
 
 #include <QHash>
@@ -75,7 +81,6 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QVBoxLayout;
-class TDataModuleQuadrel;
 
 namespace grid {
 class TQXVGrid;
@@ -96,9 +101,8 @@ private:
     QHash<QString, QVariant> m_valori;
 };
 
-// Gives a field the width of `caratteri` characters of its font, fixed, so that
-// a layout can neither clip the code or text it holds nor stretch it.
-void LarghezzaInCaratteri(QWidget *campo, int caratteri);
+// LarghezzaInCaratteri, CampoTesto, BottoneDidascalia, TEditVirgola: see
+// framework/widgets/Campi.h.
 
 // A decoded field: every change of the code controls restarts a 200 ms wait;
 // then, when every code control holds text, `cerca` looks the codes up and
@@ -132,8 +136,11 @@ public:
     virtual void AbilitaControlli(bool abilitati);
     virtual void MostraRiga(const TRigaCorrente &riga) = 0;
 
+    // The window's session and data module (an area's frame keeps its own
+    // typed pointer: see ImpostaDataModule).
     TTabXForm *Sessione = nullptr;
-    TDataModuleQuadrel *DataModule = nullptr;
+    QObject *DataModuleObject = nullptr;
+    virtual void ImpostaDataModule(QObject *dataModule) { DataModuleObject = dataModule; }
     QWidget *Contenuto;
     QWidget *PanelPulsanti;
     QPushButton *ButtonNuovo, *ButtonElimina, *ButtonEdit, *ButtonDuplica, *ButtonChiudi;
@@ -158,7 +165,8 @@ public:
     virtual QWidget *PrimoControllo() { return nullptr; }
 
     TTabXForm *Sessione = nullptr;
-    TDataModuleQuadrel *DataModule = nullptr;
+    QObject *DataModuleObject = nullptr;
+    virtual void ImpostaDataModule(QObject *dataModule) { DataModuleObject = dataModule; }
     QWidget *Contenuto;
     QWidget *PanelPulsanti;
     QPushButton *ButtonMemorizza, *ButtonAnnulla;
@@ -193,7 +201,11 @@ public:
         QString msgErroreInserimento = QStringLiteral("Errore interno durante l'inserimento del nuovo record:");
     };
 
-    TTabellaForm(TDataModuleQuadrel *dm, const Impostazioni &imp, QWidget *parent = nullptr);
+    // `dataModule` is the data module the window works over (an area's
+    // window keeps its typed pointer, see ledger/windows/TabellaContabile.h);
+    // `progetto` keys the stored grid layout and position.
+    TTabellaForm(QObject *dataModule, TTabXForm *sessione, int progetto, const Impostazioni &imp,
+                 QWidget *parent = nullptr);
     ~TTabellaForm() override;
 
     // --- operations (the buttons call them; tests too) ----------------------
@@ -217,7 +229,6 @@ public:
     bool Posiziona(const QString &chiave);
     bool PosizionaRiga(int riga);
 
-    TDataModuleQuadrel *DataModule() const { return m_dm; }
     TTabXForm *Sessione() const { return m_sessione; }
     const Impostazioni &impostazioni() const { return m_imp; }
     // The window's statements (see TTabellaSql).
@@ -345,8 +356,9 @@ private:
     bool EliminaSegnaposto(QString &errore);
     void mostraRigaCorrente();
 
-    TDataModuleQuadrel *m_dm;
+    QObject *m_dm;
     TTabXForm *m_sessione;
+    int m_progetto;
     Impostazioni m_imp;
     TTabellaSql m_sql;
     int m_stato = Consultazione;

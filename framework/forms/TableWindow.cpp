@@ -1,11 +1,10 @@
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
-#include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
@@ -49,12 +48,6 @@ QString TRigaCorrente::testo(const QString &colonna) const
     }
 }
 
-void LarghezzaInCaratteri(QWidget *campo, int caratteri)
-{
-    const QFontMetrics fm = campo->fontMetrics();
-    const int testo = std::max(fm.horizontalAdvance(QString(caratteri, QLatin1Char('0'))), fm.averageCharWidth() * caratteri);
-    campo->setFixedWidth(testo + 14); // frame and text margins
-}
 
 // --- decoders -------------------------------------------------------------------
 
@@ -224,9 +217,9 @@ QWidget *paginaScorrevole(QWidget *frame)
 
 } // namespace
 
-TTabellaForm::TTabellaForm(TDataModuleQuadrel *dm, const Impostazioni &imp, QWidget *parent)
-    : ModuleWindow(parent, dm, dm->Sessione(), dm->CodiceProgetto ? dm->CodiceProgetto : 519, imp.situazioneFinestra),
-      m_dm(dm), m_sessione(dm->Sessione()), m_imp(imp),
+TTabellaForm::TTabellaForm(QObject *dm, TTabXForm *sessione, int progetto, const Impostazioni &imp, QWidget *parent)
+    : ModuleWindow(parent, dm, sessione, progetto, imp.situazioneFinestra), m_dm(dm), m_sessione(sessione),
+      m_progetto(progetto), m_imp(imp),
       m_sql({imp.tabella, imp.colonnaChiave, imp.altreColonneChiave, imp.chiaveNumerica})
 {
     setObjectName(QStringLiteral("TTabellaForm"));
@@ -275,7 +268,7 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
     Divisore->setStretchFactor(0, 0);
     Divisore->setStretchFactor(1, 1);
 
-    Griglia->CodiceProgetto = m_dm->CodiceProgetto ? m_dm->CodiceProgetto : 519;
+    Griglia->CodiceProgetto = m_progetto;
     Griglia->Utente = m_sessione->GetNumUser();
     Griglia->setSituazione(m_imp.situazioneGriglia);
     Griglia->NomeTabella = m_imp.tabella;
@@ -301,7 +294,8 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
             [this] { mostraRigaCorrente(); });
 
     f1->Sessione = f2->Sessione = m_sessione;
-    f1->DataModule = f2->DataModule = m_dm;
+    f1->ImpostaDataModule(m_dm);
+    f2->ImpostaDataModule(m_dm);
     f1->Inizializza();
     f2->Inizializza();
 
