@@ -13,6 +13,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 #include <map>
 
 namespace host {
@@ -114,6 +116,9 @@ void HostWindow::stato(const QString &testo)
     m_messaggio = testo;
     if (m_stato)
         m_stato->setText(testo);
+    // Also on the standard output, for scripts that drive the host.
+    std::printf("%s\n", testo.toUtf8().constData());
+    std::fflush(stdout);
 }
 
 bool HostWindow::loadLibrary()

@@ -2,6 +2,7 @@
 // points with a user number and a window id, as the suite's host does.
 #include "host/DemoSetup.h"
 #include "host/HostWindow.h"
+#include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Traduzioni.h"
 
 #include <QApplication>
@@ -59,6 +60,9 @@ int main(int argc, char **argv)
     if (libPath.isEmpty())
         libPath = QCoreApplication::applicationDirPath() + "/libQuadrel.so";
 
+    // SIGTERM and SIGINT close the windows and end the program (the module
+    // puts its own handler back after the database client takes them).
+    ui::installaFineOrdinata();
     // Qt's standard buttons and dialogs in Italian. No display name: Qt
     // would append it to the title of every window and dialog.
     ui::caricaTraduzioniQt();

@@ -14,6 +14,24 @@ FinestraScadenze &finestraScadenze()
     return s;
 }
 
+ArchivioRitenute &archivioRitenute()
+{
+    static ArchivioRitenute a;
+    return a;
+}
+
+RegistrazioneInsoluti &registrazioneInsoluti()
+{
+    static RegistrazioneInsoluti r;
+    return r;
+}
+
+IncassoPagamento &incassoPagamento()
+{
+    static IncassoPagamento i;
+    return i;
+}
+
 ListaFattureRitenuta &listaFattureRitenuta()
 {
     static ListaFattureRitenuta l;

@@ -92,9 +92,39 @@ struct FinestraScadenze {
         Apri;
 };
 
+// The withholding archive of professionals' invoices.
+struct ArchivioRitenute {
+    // Shows the record FATTRA.ID modally; false when the archive has no such
+    // record.
+    std::function<bool(QWidget *owner, TDataModuleQuadrel *dm, const QString &id)> Mostra;
+};
+
+// The unpaid-bills flow of the payment schedule.
+struct RegistrazioneInsoluti {
+    // The prompt: opened on `cliente`; true after OK with the chosen customer
+    // and first due date (null when left empty).
+    std::function<bool(QWidget *owner, TDataModuleQuadrel *dm, QString &cliente, QDate &dataInizio)> Chiedi;
+    // The schedule browser of customers (not historic) on the saved query
+    // `id`, shown modally.
+    std::function<void(QWidget *owner, TTabXForm *sessione, const QString &id)> Interroga;
+};
+
+// Collections from customers and payments to suppliers.
+struct IncassoPagamento {
+    // `fornitori` true: supplier payments, false: customer collections;
+    // `soggetto`, when not empty, is preset and its open instalments
+    // analysed. True after OK with the key of the journal entry written.
+    std::function<bool(QWidget *owner, TDataModuleQuadrel *dm, bool fornitori, const QString &soggetto,
+                       QString &chiave)>
+        Esegui;
+};
+
 // The hooks (empty until a later subsystem registers them).
 FinestraSoggetto &finestraSoggetto();
 FinestraScadenze &finestraScadenze();
+ArchivioRitenute &archivioRitenute();
+RegistrazioneInsoluti &registrazioneInsoluti();
+IncassoPagamento &incassoPagamento();
 ListaFattureRitenuta &listaFattureRitenuta();
 StampaPartitario &stampaPartitario();
 

@@ -1,4 +1,5 @@
 #include "journal/PartitaEdit2Frame.h"
+#include "platform/core/Testo.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/DatabaseOpen.h"
@@ -320,7 +321,7 @@ void TPartitaEdit2Frame::Annullato()
 void TPartitaEdit2Frame::SettaTestoNote(const QString &t)
 {
     m_note = t;
-    EditDescrSuppl->setText(t.left(30));
+    EditDescrSuppl->setText(platform::primiCaratteri(t, 30));
 }
 
 void TPartitaEdit2Frame::SettaPerInserimento(const QString &codiceInterno)

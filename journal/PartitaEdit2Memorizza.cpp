@@ -3,6 +3,7 @@
 // transaction.
 
 #include "journal/PartitaEdit2Frame.h"
+#include "platform/core/Testo.h"
 
 #include "framework/session/DatabaseOpen.h"
 #include "journal/Regole.h"
@@ -304,7 +305,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
         q.bind("ESERCIZIO", EditEsercizio->text() == QLatin1String("PRECEDENTE") ? QStringLiteral("P")
                                                                                  : QStringLiteral("C"));
         q.bind("CAUSALE", m_causale.Codice.toLongLong());
-        q.bind("DESCRSUPPL", testoONull(session::ApiceAcuto(EditDescrSuppl->text().left(30))));
+        q.bind("DESCRSUPPL", testoONull(session::ApiceAcuto(platform::primiCaratteri(EditDescrSuppl->text(), 30))));
         q.bind("NDOCUMENTO", testoONull(session::ApiceAcuto(nDoc)));
         q.bind("DATADOCUMENTO", dataDoc.isValid() ? QVariant(dataDoc) : QVariant());
         q.bind("TIPOREG", testoONull(tipoReg));

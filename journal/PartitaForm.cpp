@@ -13,6 +13,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
+#include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
@@ -198,7 +199,8 @@ void TPartitaForm::Inizializzazione()
     azione(f1->ButtonRicerche, [this] { SettaPagina(1); });
     azione(f1->ButtonAggiorna, [this] { AggiornaVisualizzazione(); });
     azione(f1->ButtonGridOnOff, [this] { GridOnOff(); });
-    azione(f1->ButtonVisualizzaDoc, [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
+    azione(f1->ButtonVisualizzaDoc, [this] { VisualizzaDocumento(); });
+    azione(f1->ButtonRitenuta, [this] { Ritenuta(); });
     connect(f1->ButtonChiudi, &QPushButton::clicked, this, [this] { close(); });
     azione(f1->ButtonMovimenti1_Partitario, [this] { PartitarioCorrente(); });
     azione(f1->ButtonMovimenti1_PartitarioGen, [this] { PartitarioGenerale(); });
@@ -217,6 +219,8 @@ void TPartitaForm::Inizializzazione()
     azione(fr->ButtonChiudi, [this] { ChiudiRicerche(); });
     connect(fr, &TFramePartitaRicerche::invioCriterio, this, [this] { ui::guard([this] { AttivaSelezione(); }); });
     azione(ButtonAnnullaSelez, [this] { AnnullaSelezione(); });
+
+    creaPopup();
 
     // Function keys, previewed by the window on key release.
     qApp->installEventFilter(this);
@@ -275,7 +279,7 @@ TRigaCorrente TPartitaForm::RigaCorrente() const
     const auto &row = QueryPNota->row(i);
     const auto &fields = QueryPNota->fields();
     for (size_t k = 0; k < fields.size() && k < row.size(); ++k)
-        r.imposta(fields[k].name, row[k]);
+        r.imposta(fields[k].name, row[k], fields[k].decimals());
     return r;
 }
 
@@ -975,6 +979,12 @@ bool TPartitaForm::tasto(int key)
             return false;
         ui::guard([this] { PartitarioGenerale(); });
         return true;
+    case Qt::Key_F11:
+    case Qt::Key_F12:
+        if (m_modo != Consultazione)
+            return false;
+        ui::guard([this, key] { key == Qt::Key_F11 ? PagamentoFornitore() : IncassoCliente(); });
+        return true;
     default:
         return false;
     }
@@ -993,6 +1003,12 @@ bool TPartitaForm::eventFilter(QObject *o, QEvent *e)
 
 bool TPartitaForm::canClose()
 {
+    // The program ends (a signal): the work in progress is abandoned as
+    // with "Annulla", never stored half, and the window closes.
+    if (ui::fineInCorso() && (m_modo == Inserimento || m_modo == Modifica)) {
+        Annulla();
+        return true;
+    }
     if (m_modo == Inserimento || m_modo == Modifica) {
         ui::warning(QStringLiteral("Memorizzare o annullare le modifiche in corso prima di chiudere la finestra"));
         return false;

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QCheckBox;
 class QPushButton;
@@ -82,7 +83,17 @@ public:
     bool Memorizzazione();
     void MemorizzaClick(); // "&Memorizza": Memorizzazione, then the instalment check
     // --- roads to other areas ----------------------------------------------------
-    void Scadenze(); // "&Scadenze": the instalments of the entry's document
+    void Scadenze();            // "&Scadenze": the instalments of the entry's document
+    void Ritenuta();            // "R": the withholding record of a professional's invoice
+    void VisualizzaDocumento(); // "Visualizza doc.": the invoice in the document viewer
+    void RegistrazioneInsoluti();
+    void PagamentoFornitore();  // F11
+    void IncassoCliente();      // F12
+    void FattureFornitoreIntra();
+    void ReverseCharge();
+    void GiroBollaDoganale();
+    // The popup menu of the view page (the roads above, in their order).
+    QMenu *PopupMenuPartita = nullptr;
     void Annulla();
     bool BloccoData(const QDate &dataRegistrazione);
     bool BloccoStampaGiornale(qint64 nRigaBollato);
@@ -128,6 +139,9 @@ private:
     bool guardie(const TRigaCorrente &riga);
     void riapriLista(const QString &chiave);
     void naviga(int dove);
+    void creaPopup();
+    bool provaBlocco(const QString &chiave); // takes and releases the entry's lock
+    void incassoPagamento(bool fornitori);
     bool tasto(int key);
 
     TDataModuleQuadrel *m_dm;

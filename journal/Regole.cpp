@@ -182,4 +182,40 @@ void TotaliScadenze(const platform::Importo &importo, const platform::Importo &i
     }
 }
 
+void ComponiGiroBolla(const TPNota &bolla, const TMovimenti &movimenti, const QString &causaleGiro,
+                      TRegistrazione &giro)
+{
+    giro = TRegistrazione();
+    TPNota &p = giro.PNota;
+    p.DataRegistrazione = bolla.DataRegistrazione;
+    p.Esercizio = bolla.Esercizio;
+    p.Causale = causaleGiro;
+    p.DescrizioneSupplementare = QStringLiteral("GCTO DDT.DOG.");
+    if (!bolla.NDocumento.trimmed().isEmpty() && bolla.DataDocumento.isValid())
+        p.DescrizioneSupplementare += QLatin1Char(' ') + bolla.NDocumento.trimmed() + QLatin1Char(' ') +
+                                      bolla.DataDocumento.toString(QStringLiteral("dd/MM/yy"));
+    p.Importo = bolla.Importo;
+    p.NRigaBollato = bolla.NRigaBollato;
+    p.NumeroPartita = bolla.NumeroPartita;
+    for (const TPNotaMov &m : movimenti) {
+        if (rigaIva(m))
+            continue;
+        TPNotaMov r;
+        r.Conto = m.Conto;
+        r.DareAvere = m.DareAvere.trimmed() == QLatin1String("A") ? QStringLiteral("D") : QStringLiteral("A");
+        r.ImportoTotale = m.ImportoTotale;
+        giro.Movimenti.push_back(r);
+        if (giro.Movimenti.size() == 2)
+            break;
+    }
+}
+
+bool GiroQuadrato(const TMovimenti &righe, platform::Importo &dare, platform::Importo &avere)
+{
+    dare = avere = platform::Importo();
+    for (const TPNotaMov &m : righe)
+        (m.DareAvere == QLatin1String("D") ? dare : avere) += m.ImportoTotale;
+    return !righe.empty() && dare == avere;
+}
+
 } // namespace journal

@@ -6,6 +6,7 @@
 // decimal comma.
 
 #include "ledger/TPNotaMov.h"
+#include "ledger/TRegistrazione.h"
 #include "platform/core/Importo.h"
 
 #include <QDate>
@@ -78,6 +79,17 @@ QString TipoDocumentoScadenze(bool fornitore, const TMovimenti &movimenti);
 void TotaliScadenze(const platform::Importo &importo, const platform::Importo &imponibile,
                     const TMovimenti &movimenti, const QString &codIvaReverse, platform::Importo &totaleDocumento,
                     platform::Importo &totaleImposta);
+
+// --- customs-bill transfer ------------------------------------------------------------
+
+// The transfer entry of a customs bill: dated and numbered like the bill,
+// on the transfer reason, with the bill's first two plain rows (VAT rows are
+// never taken) on the opposite side. Key and number left 0 for the writer.
+void ComponiGiroBolla(const TPNota &bolla, const TMovimenti &movimenti, const QString &causaleGiro,
+                      TRegistrazione &giro);
+// True when the rows have a Dare and an Avere total that agree (and there
+// is at least one row); the totals are given back for the message.
+bool GiroQuadrato(const TMovimenti &righe, platform::Importo &dare, platform::Importo &avere);
 
 // Integer typed as text: true when the whole (trimmed) text is one.
 bool LeggiIntero(const QString &testo, qint64 &valore);

@@ -1,4 +1,5 @@
 #include "ledger/TScriviDBRegistrazione.h"
+#include "platform/core/Testo.h"
 
 #include "ledger/TDataModuleQuadrel.h"
 
@@ -136,7 +137,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         h.bind("ESERCIZIO", testoONull(p.Esercizio));
         h.bind("CAUSALE", testoONull(p.Causale));
         const QString descrizione = conAccento(p.DescrizioneSupplementare);
-        h.bind("DESCRIZIONESUPPLEMENTARE", testoONull(descrizione.left(30)));
+        h.bind("DESCRIZIONESUPPLEMENTARE", testoONull(platform::primiCaratteri(descrizione, 30)));
         h.bind("NDOCUMENTO", testoONull(p.NDocumento));
         h.bind("DATADOCUMENTO", dataONull(p.DataDocumento));
         h.bind("LINEADOCUMENTO", testoONull(p.LineaDocumento));

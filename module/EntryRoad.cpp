@@ -6,6 +6,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "module/ArchiveAdditions.h"
 #include "platform/core/Formats.h"
+#include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Traduzioni.h"
 
@@ -120,6 +121,10 @@ int run(Function f, int utente, int idFinestra)
             else
                 entryRoad(f, utente, idFinestra);
         });
+        // After the road's first connection, which gave the database client
+        // its own handler of SIGTERM and SIGINT: the module's windows close
+        // in order on those signals and the program ends.
+        ui::installaFineOrdinata();
     } catch (...) {
     }
     return 0;

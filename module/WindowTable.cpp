@@ -14,6 +14,7 @@
 #include "journal/FinestreEsterne.h"
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
+#include "journal/partitario/StPartMultiForm.h"
 
 namespace entry {
 
@@ -39,6 +40,7 @@ void registerAllWindows()
     registerWindow(Function::IniFtInt, ShowIniFtIntForm);
     registerWindow(Function::Partita, ShowPartitaForm);
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
+    registerWindow(Function::StPartMulti, ShowStPartMultiForm);
     registerJournalHooks();
 }
 

@@ -1,4 +1,5 @@
 #include "parties/TDataModuleCliForF.h"
+#include "platform/core/Testo.h"
 
 #include "framework/session/TTabXForm.h"
 #include "parties/dialogs/NuovoCliForForm.h"
@@ -73,7 +74,7 @@ QString allinea(const QString &t, int n, bool taglia)
 {
     QString r = t.trimmed();
     if (r.size() > n)
-        return taglia ? r.left(n) : r;
+        return taglia ? platform::primiCaratteri(r, n) : r;
     return QString(n - r.size(), QLatin1Char('0')) + r;
 }
 

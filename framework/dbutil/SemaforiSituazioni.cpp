@@ -1,4 +1,5 @@
 #include "framework/dbutil/SemaforiSituazioni.h"
+#include "platform/core/Testo.h"
 
 #include "framework/dbutil/DBUtil.h"
 
@@ -163,7 +164,7 @@ int TSemaforiSituazioni::scriviLog(const QString &nome, const QString &dettaglio
         q.bind("OPERATORE", int(m_operatore));
         q.bind("SITUAZIONE", nome);
         // The detail is a note for the log: a longer one is cut to the column.
-        q.bind("DETTAGLIO", dettaglio.left(kLunghezzaNome));
+        q.bind("DETTAGLIO", platform::primiCaratteri(dettaglio, kLunghezzaNome));
         q.bind("OCCUPATA", occupata ? 1 : 0);
         q.exec();
         t->commit();

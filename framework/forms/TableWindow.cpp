@@ -7,6 +7,7 @@
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
+#include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
@@ -34,8 +35,16 @@ QString TRigaCorrente::testo(const QString &colonna) const
     const QVariant v = valore(colonna);
     if (v.isNull() || !v.isValid())
         return {};
-    if (v.typeId() == qMetaTypeId<platform::Importo>())
-        return v.value<platform::Importo>().toString();
+    if (v.typeId() == qMetaTypeId<platform::Importo>()) {
+        const int decimali = m_decimali.value(colonna.toUpper(), -1);
+        if (decimali < 0)
+            return v.value<platform::Importo>().toString();
+        QString schema = QStringLiteral("0");
+        if (decimali > 0)
+            schema += QLatin1Char('.') + QString(std::min(decimali, 2), QLatin1Char('0')) +
+                      QString(std::max(decimali - 2, 0), QLatin1Char('#'));
+        return v.value<platform::Importo>().format(schema);
+    }
     switch (v.typeId()) {
     case QMetaType::QDate:
         return fmt::dateToStr(v.toDate());
@@ -373,7 +382,7 @@ TRigaCorrente TTabellaForm::RigaCorrente() const
     const auto &row = Query->row(i);
     const auto &fields = Query->fields();
     for (size_t k = 0; k < fields.size() && k < row.size(); ++k)
-        r.imposta(fields[k].name, row[k]);
+        r.imposta(fields[k].name, row[k], fields[k].decimals());
     return r;
 }
 
@@ -868,6 +877,12 @@ void TTabellaForm::Annulla()
 
 bool TTabellaForm::canClose()
 {
+    // The program ends (a signal): the work in progress is abandoned as
+    // with "Annulla", never stored half, and the window closes.
+    if (ui::fineInCorso() && (m_stato == Inserimento || m_stato == Modifica)) {
+        Annulla();
+        return true;
+    }
     if (m_stato == Inserimento || m_stato == Modifica) {
         ui::warning(QStringLiteral("Memorizzare o annullare le modifiche in corso prima di chiudere la finestra"));
         return false;

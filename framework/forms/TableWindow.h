@@ -93,12 +93,21 @@ public:
     bool vuota() const { return m_valori.isEmpty(); }
     QVariant valore(const QString &colonna) const { return m_valori.value(colonna.toUpper()); }
     // The value as text (empty for NULL); integers without decimals, dates
-    // in the library's short date format, amounts as stored.
+    // in the library's short date format, amounts as the grid shows them
+    // (two decimals at least, the column's further ones when not zero) but
+    // without grouping, so that an edit field reads them back.
     QString testo(const QString &colonna) const;
-    void imposta(const QString &colonna, const QVariant &v) { m_valori.insert(colonna.toUpper(), v); }
+    // `decimali`: the column's decimals (-1: not known, amounts as stored).
+    void imposta(const QString &colonna, const QVariant &v, int decimali = -1)
+    {
+        m_valori.insert(colonna.toUpper(), v);
+        if (decimali >= 0)
+            m_decimali.insert(colonna.toUpper(), decimali);
+    }
 
 private:
     QHash<QString, QVariant> m_valori;
+    QHash<QString, int> m_decimali;
 };
 
 // LarghezzaInCaratteri, CampoTesto, BottoneDidascalia, TEditVirgola: see

@@ -1,4 +1,5 @@
 #include "framework/grid/GridStore.h"
+#include "platform/core/Testo.h"
 
 #include "framework/grid/GridSql.h"
 
@@ -24,7 +25,7 @@ void bindKey(db::Query &q, const GridKey &k)
 
 QString cut(const QString &s, int size)
 {
-    return size > 0 ? s.left(size) : s;
+    return size > 0 ? platform::primiCaratteri(s, size) : s;
 }
 
 } // namespace

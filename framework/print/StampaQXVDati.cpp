@@ -1,4 +1,5 @@
 #include "framework/print/StampaQXVDati.h"
+#include "platform/core/Testo.h"
 
 #include "platform/db/Database.h"
 
@@ -115,7 +116,7 @@ void TStQXVDato::SetAsString(const QString &v)
     if (m_def.Tipo == tipo::Blob || m_def.Tipo == tipo::Memo)
         m_testo = v;
     else
-        m_testo = v.left(m_def.Dimensione);
+        m_testo = platform::primiCaratteri(v, m_def.Dimensione);
     m_nullo = false;
 }
 
@@ -507,7 +508,7 @@ void TStQXVTabella::ImpostaValore(int campo, const QVariant &v)
     QVariant val = v;
     const Campo &c = m_campi[size_t(campo)];
     if (!val.isNull() && c.Tipo == tipo::Stringa && c.Dimensione > 0)
-        val = val.toString().left(c.Dimensione);
+        val = platform::primiCaratteri(val.toString(), c.Dimensione);
     m_record[size_t(m_cursore)][size_t(campo)] = val;
 }
 

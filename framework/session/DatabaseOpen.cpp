@@ -5,6 +5,8 @@
 #include "platform/ui/Interaction.h"
 
 #include <QFile>
+
+#include <cerrno>
 #include <QFont>
 #include <QWidget>
 
@@ -30,6 +32,17 @@ bool isRemoteName(const QString &name)
     return colon > 1;
 }
 
+namespace {
+// The path part of "server:path" names a file (an absolute path on the
+// server), not an alias of the server's configuration.
+bool namesAFile(const QString &remotePath)
+{
+    if (remotePath.startsWith('/') || remotePath.startsWith('\\'))
+        return true;
+    return remotePath.size() >= 2 && remotePath.at(1) == ':' && remotePath.at(0).isLetter();
+}
+} // namespace
+
 Connector::Result DatabaseConnector::connect(const QString &name, const QString &user, const QString &password)
 {
     db::ConnectParams p;
@@ -44,9 +57,17 @@ Connector::Result DatabaseConnector::connect(const QString &name, const QString 
         m_error = e.message();
         if (!isRemoteName(name))
             return QFile::exists(platform::normalizePath(name)) ? Result::Failed : Result::Missing;
-        bool cannotOpenFile = e.hasCode(db::code::ioError) && !e.hasCode(db::code::loginFailed)
+        // On a server only a file the server itself found missing; never an
+        // alias it does not know, a refused login or a server out of reach.
+        // A server passes the system's reason on as text, not as a number:
+        // an open that failed for a reason it does not name counts as
+        // missing here, and the caller creates only where the file is not
+        // in the folder either (ConnettiOCreaDatabase's `creabile`).
+        const QString path = name.mid(name.indexOf(':') + 1);
+        const bool missing = namesAFile(path) && e.hasCode(db::code::ioOpenError)
+            && (e.osError() == ENOENT || e.osError() == 0) && !e.hasCode(db::code::loginFailed)
             && !e.hasCode(db::code::networkError) && !e.hasCode(db::code::unavailable);
-        return cannotOpenFile ? Result::Missing : Result::Failed;
+        return missing ? Result::Missing : Result::Failed;
     }
 }
 
@@ -67,8 +88,10 @@ bool DatabaseConnector::create(const QString &name, const QString &user, const Q
 }
 
 bool ConnettiOCreaDatabase(Connector &c, const QString &path, const QString &server, const QString &drive,
-                           const QString &user, const QString &password)
+                           const QString &user, const QString &password, bool *missing, bool creabile)
 {
+    if (missing)
+        *missing = false;
     QString name = path;
     if (!server.isEmpty()) {
         if (!drive.isEmpty() && !name.isEmpty())
@@ -83,6 +106,10 @@ bool ConnettiOCreaDatabase(Connector &c, const QString &path, const QString &ser
         // was refused): never a reason to create a new, empty one.
         return false;
     case Connector::Result::Missing:
+        if (missing)
+            *missing = true;
+        if (!creabile)
+            return false;
         break;
     }
     if (c.create(name, user, password)) {
@@ -119,7 +146,7 @@ UncResult ConvertiPercorsoUNC(const QString &networkFolder, const QString &perco
     return r;
 }
 
-ServerInfo LeggiServerDaDatiIni(const QString &folder, QWidget *owner)
+ServerInfo LeggiServerDaDatiIni(const QString &folder, QWidget *owner, bool scriviRisposta)
 {
     Q_UNUSED(owner);
     platform::IniFile ini(iniPath(folder));
@@ -130,15 +157,35 @@ ServerInfo LeggiServerDaDatiIni(const QString &folder, QWidget *owner)
         const QString label = QStringLiteral("Inserire il nome del computer e la lettera della sua") + "\n"
             + QStringLiteral("unità disco dove risulta ospitato (o sarà ospitato) il database");
         if (ui::current().input(QStringLiteral("Non trovato dati.ini"), {label, QString()}, values)) {
-            s.server = values.value(0);
-            s.drive = values.value(1);
-            ini.write(kConfig, QStringLiteral("Nome Server"), s.server);
-            if (!s.drive.isEmpty())
-                ini.write(kConfig, QStringLiteral("Lettera Disco Server"), s.drive);
+            s.server = values.value(0).trimmed();
+            s.drive = values.value(1).trimmed();
+            if (scriviRisposta)
+                ScriviServerInDatiIni(folder, s);
         }
     }
     return s;
 }
+
+void ScriviServerInDatiIni(const QString &folder, const ServerInfo &s)
+{
+    platform::IniFile ini(iniPath(folder));
+    ini.write(kConfig, QStringLiteral("Nome Server"), s.server);
+    if (!s.drive.isEmpty())
+        ini.write(kConfig, QStringLiteral("Lettera Disco Server"), s.drive);
+}
+
+namespace {
+// Every failure road ends here: the module's message and the database's own
+// reason.
+bool nonRiuscita(const Connector &c)
+{
+    QString msg = QStringLiteral("Apertura / creazione del database non riuscita!");
+    if (!c.lastError().isEmpty())
+        msg += "\n" + c.lastError();
+    ui::error(msg);
+    return false;
+}
+} // namespace
 
 bool ApriDatabase(Connector &c, const QString &folderIn, const QString &fileNameIn, const QString &userIn,
                   const QString &passwordIn, QWidget *owner)
@@ -148,11 +195,14 @@ bool ApriDatabase(Connector &c, const QString &folderIn, const QString &fileName
     const QString fileName = fileNameIn.isEmpty() ? QStringLiteral("archivio.fdb") : fileNameIn;
     const QString folder = folderIn;
     platform::IniFile ini(iniPath(folder));
-    const QString server = ini.read(kConfig, QStringLiteral("Nome Server"));
-    const QString alias = ini.read(kConfig, QStringLiteral("Alias"));
+    const QString server = ini.read(kConfig, QStringLiteral("Nome Server")).trimmed();
+    const QString alias = ini.read(kConfig, QStringLiteral("Alias")).trimmed();
+    // A server and its alias: that database or nothing (an alias the server
+    // does not know is never created, and no other copy is opened instead).
     if (!server.isEmpty() && !alias.isEmpty()) {
-        if (ConnettiOCreaDatabase(c, server + ":" + alias, QString(), QString(), user, password))
+        if (c.connect(server + ":" + alias, user, password) == Connector::Result::Connected)
             return true;
+        return nonRiuscita(c);
     }
     const QString percorso = ini.read(kConfig, QStringLiteral("PercorsoDatabase"));
     if (!percorso.isEmpty()) {
@@ -160,7 +210,9 @@ bool ApriDatabase(Connector &c, const QString &folderIn, const QString &fileName
         p.replace('\\', '/');
         if (!p.endsWith('/'))
             p += '/';
-        return ConnettiOCreaDatabase(c, "//" + server + "/" + p + fileName, QString(), QString(), user, password);
+        if (ConnettiOCreaDatabase(c, "//" + server + "/" + p + fileName, QString(), QString(), user, password))
+            return true;
+        return nonRiuscita(c);
     }
     QString base = folder;
     bool shareHasName = false;
@@ -171,21 +223,43 @@ bool ApriDatabase(Connector &c, const QString &folderIn, const QString &fileName
         base = u.path;
         shareHasName = u.shareHasName;
     }
-    if (ConnettiOCreaDatabase(c, base + fileName, QString(), QString(), user, password))
+    // A server named in dati.ini: the database is reached through it, never
+    // by opening the file behind its back.
+    if (!server.isEmpty() && !isRemoteName(base)) {
+        const QString drive = ini.read(kConfig, QStringLiteral("Lettera Disco Server")).trimmed();
+        // Created on the server only when the file is not in the folder as
+        // this computer sees it either.
+        const bool creabile = !QFile::exists(platform::normalizePath(base + fileName));
+        if (ConnettiOCreaDatabase(c, base + fileName, server, drive, user, password, nullptr, creabile))
+            return true;
+        return nonRiuscita(c);
+    }
+    bool missing = false;
+    if (ConnettiOCreaDatabase(c, base + fileName, QString(), QString(), user, password, &missing))
         return true;
     if (shareHasName) {
         ui::error(QStringLiteral("Errore: nonostante le configurazioni, il particolare percorso di rete sta rendendo impossibile l'attivazione del database"));
         return false;
     }
+    // A file that is there but cannot be used (damaged, locked by another
+    // program, not readable) is reported as it is: the server question is
+    // only for a database that is not here at all.
+    if (!missing)
+        return nonRiuscita(c);
     const QString firstError = c.lastError();
-    ServerInfo si = LeggiServerDaDatiIni(folder, owner);
-    if (!si.server.isEmpty())
-        return ConnettiOCreaDatabase(c, base + fileName, si.server, si.drive, user, password);
-    QString msg = QStringLiteral("Apertura / creazione del database non riuscita!");
-    if (!firstError.isEmpty())
-        msg += "\n" + firstError;
-    ui::error(msg);
-    return false;
+    ServerInfo si = LeggiServerDaDatiIni(folder, owner, false);
+    if (si.server.isEmpty()) {
+        QString msg = QStringLiteral("Apertura / creazione del database non riuscita!");
+        if (!firstError.isEmpty())
+            msg += "\n" + firstError;
+        ui::error(msg);
+        return false;
+    }
+    if (!ConnettiOCreaDatabase(c, base + fileName, si.server, si.drive, user, password))
+        return nonRiuscita(c);
+    // Only an answer that led to the database is kept.
+    ScriviServerInDatiIni(folder, si);
+    return true;
 }
 
 bool ApriDatabase(db::Database &database, const QString &folder, const QString &fileName, const QString &user,

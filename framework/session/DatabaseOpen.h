@@ -26,8 +26,10 @@ public:
 };
 
 // A connector over a db::Database. Local paths count as missing when the
-// file does not exist; on a server, when the server says it cannot open the
-// file (never for a refused login or an unreachable server).
+// file does not exist; on a server, when the server could not open the file
+// of an absolute path (never for an alias, a refused login or an
+// unreachable server): the caller then creates it only where the folder does
+// not hold the file either.
 class DatabaseConnector : public Connector {
 public:
     explicit DatabaseConnector(db::Database &database) : m_db(database) {}
@@ -43,8 +45,12 @@ private:
 // Splits "server:path" (a one-letter "server" is a Windows drive, not a server).
 bool isRemoteName(const QString &name);
 
+// Connects; creates the database only when the connector says it is truly
+// missing (then *missing is set, whether the creation succeeded or not) and
+// the caller allows it (`creabile`).
 bool ConnettiOCreaDatabase(Connector &c, const QString &path, const QString &server,
-                           const QString &drive, const QString &user, const QString &password);
+                           const QString &drive, const QString &user, const QString &password,
+                           bool *missing = nullptr, bool creabile = true);
 bool ApriDatabase(Connector &c, const QString &folder, const QString &fileName, const QString &user,
                   const QString &password, QWidget *owner = nullptr);
 // Convenience: ApriDatabase over a db::Database.
@@ -54,7 +60,10 @@ bool ApriDatabase(db::Database &database, const QString &folder, const QString &
 struct ServerInfo {
     QString server, drive;
 };
-ServerInfo LeggiServerDaDatiIni(const QString &folder, QWidget *owner = nullptr);
+// Reads the server from dati.ini, asking for it when none is written there;
+// the answer is written into dati.ini only when `scriviRisposta`.
+ServerInfo LeggiServerDaDatiIni(const QString &folder, QWidget *owner = nullptr, bool scriviRisposta = true);
+void ScriviServerInDatiIni(const QString &folder, const ServerInfo &s);
 
 struct UncResult {
     QString path;

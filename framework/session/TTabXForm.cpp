@@ -1,4 +1,5 @@
 #include "framework/session/TTabXForm.h"
+#include "platform/core/Testo.h"
 
 #include "framework/session/DatabaseOpen.h"
 #include "platform/core/Paths.h"
@@ -17,6 +18,9 @@ TTabXForm::TTabXForm(QObject *owner, int modalita)
     const QString host = platform::hostFolder();
     m_userFolder = host + "user/";
     QDir().mkpath(m_userFolder);
+    // Before the first connection of the process: every process of the
+    // installation shares its embedded database files with the others.
+    db::preparaMotoreCondiviso(host + "firebird");
     if (!session::ApriDatabase(IBDatabaseUser, m_userFolder, QStringLiteral("user.fdb"))) {
         ui::error(QStringLiteral("Errore inizializzazione database utenti"));
         return;
@@ -117,7 +121,7 @@ void TTabXForm::Inserisci(const QString &tipo, const QString &nome, const QStrin
             v.livello2 = livello2;
             return;
         }
-    m_valori.push_back({m_nextCodice++, tipo.left(10), nome.left(64), numero, testo, data, memo, livello1, livello2, u});
+    m_valori.push_back({m_nextCodice++, platform::primiCaratteri(tipo, 10), platform::primiCaratteri(nome, 64), numero, testo, data, memo, livello1, livello2, u});
 }
 
 void TTabXForm::InserisciQRV(const QString &nome, const QString &testo)

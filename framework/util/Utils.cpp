@@ -1,4 +1,5 @@
 #include "framework/util/Utils.h"
+#include "platform/core/Testo.h"
 
 #include "platform/core/Formats.h"
 
@@ -189,14 +190,16 @@ QString AllineaDestra(const QString &testo, int larghezza)
 {
     if (larghezza <= 0)
         return QString();
-    return testo.size() >= larghezza ? testo.left(larghezza) : QString(larghezza - testo.size(), QLatin1Char(' ')) + testo;
+    const qsizetype n = platform::lunghezzaCaratteri(testo);
+    return n >= larghezza ? platform::primiCaratteri(testo, larghezza) : QString(larghezza - n, QLatin1Char(' ')) + testo;
 }
 
 QString AllineaSinistra(const QString &testo, int larghezza)
 {
     if (larghezza <= 0)
         return QString();
-    return testo.size() >= larghezza ? testo.left(larghezza) : testo + QString(larghezza - testo.size(), QLatin1Char(' '));
+    const qsizetype n = platform::lunghezzaCaratteri(testo);
+    return n >= larghezza ? platform::primiCaratteri(testo, larghezza) : testo + QString(larghezza - n, QLatin1Char(' '));
 }
 
 bool SoloCifre(const QString &testo)
@@ -286,8 +289,15 @@ int estraiRiga(const QString &testo, QString &riga, int inizio, int larghezza, i
             if (copiati + parola >= larghezza)
                 return copiati + 1;
         }
-        if (copiati >= larghezza) // a word longer than the line is split
+        if (copiati >= larghezza) { // a word longer than the line is split
+            // never inside a character: the first half of a surrogate pair
+            // goes to the next line with its second half
+            if (c.isLowSurrogate() && copiati > 1 && riga.back().isHighSurrogate()) {
+                riga.chop(1);
+                return copiati - 1;
+            }
             return copiati;
+        }
         riga += c;
         ++copiati;
         ++pos;

@@ -1,4 +1,5 @@
 #include "journal/partitario/CalcolaPartitario.h"
+#include "platform/core/Testo.h"
 
 #include "journal/partitario/ValoriPartitario.h"
 #include "ledger/ProgressiviPConti.h"
@@ -82,7 +83,7 @@ int cerca(const std::vector<Vicino> &righe, int da, int passo, const Testo &lato
     return n;
 }
 
-QString taglia(const QString &s, int n) { return s.size() > n ? s.left(n) : s; }
+QString taglia(const QString &s, int n) { return platform::primiCaratteri(s, n); }
 
 } // namespace
 

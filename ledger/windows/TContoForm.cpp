@@ -1,4 +1,5 @@
 #include "ledger/windows/TContoForm.h"
+#include "platform/core/Testo.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/DatabaseOpen.h"
@@ -139,7 +140,7 @@ void TContoForm::apri(const QString &soggetto)
         q.bind(0, soggetto);
         q.open();
         if (!q.eof())
-            MemoRagSoc->setPlainText(q.asString("RAGSOC").left(64));
+            MemoRagSoc->setPlainText(platform::primiCaratteri(q.asString("RAGSOC"), 64));
     }
     m_gruppi = QStringList{QString()};
     ComboMastroConto->addItem(QString());
@@ -166,7 +167,7 @@ void TContoForm::apri(const QString &soggetto)
     EditSottoConto->setText(soggetto.size() < 7 ? soggetto.rightJustified(6, '0') : soggetto.right(6));
     QString riga;
     EstraiRigaTesto(MemoRagSoc->toPlainText(), riga, 0, 30);
-    EditDescrizione->setText(riga.trimmed().left(30));
+    EditDescrizione->setText(platform::primiCaratteri(riga.trimmed(), 30));
     EditNatura->setText(m_tipo == 0 ? "PA" : "PP");
     EditDataUltimoAgg->setText(fmt::dateToStr(QDate::currentDate()));
     for (QLineEdit *e : {EditTotaleAPDare, EditTotaleAPAvere, EditProgrDare, EditProgrAvere, EditSaldoAperturaDare,

@@ -1,4 +1,5 @@
 #include "parties/windows/Pagina1.h"
+#include "platform/core/Testo.h"
 
 #include "framework/qr/QrCode.h"
 #include "framework/session/TTabXForm.h"
@@ -560,7 +561,7 @@ void TFramePagina1Edit2::DecodificaBanca()
             QString d = q.asString("DESCRIZIONE");
             if (!q.asString("AGENZIA").isEmpty())
                 d += " Ag. " + q.asString("AGENZIA");
-            imposta("DESCRIZIONEBANCA", d.left(55));
+            imposta("DESCRIZIONEBANCA", platform::primiCaratteri(d, 55));
         }
         const QPair<const char *, const char *> copie[] = {{"CODICEBANCAABI", "CODICEBANCAABI"},
                                                            {"CODICESPORTELLOCAB", "CODICESPORTELLOCAB"},

@@ -1,13 +1,22 @@
 #include "platform/db/Database.h"
 
+#include "platform/core/Testo.h"
+
 #include <firebird/Interface.h>
 
 #include <QRegularExpression>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <set>
 
@@ -17,9 +26,33 @@ namespace db {
 
 namespace {
 
+std::atomic<bool> g_clientAvviato{false};
+
+// The database client is loaded on first use, not when the program starts:
+// it reads its configuration folder (FIREBIRD) as it loads, and the session
+// chooses that folder before its first connection.
+IMaster *caricaClient()
+{
+    g_clientAvviato.store(true);
+    const char *nomi[] = {"libfbclient.so.2", "libfbclient.so"};
+    QString errore;
+    for (const char *nome : nomi) {
+        void *h = ::dlopen(nome, RTLD_NOW | RTLD_GLOBAL);
+        if (!h) {
+            errore = QString::fromLocal8Bit(::dlerror());
+            continue;
+        }
+        using GetMaster = IMaster *(*)();
+        if (auto f = reinterpret_cast<GetMaster>(::dlsym(h, "fb_get_master_interface")))
+            return f();
+        errore = QString::fromLocal8Bit(::dlerror());
+    }
+    throw Error(QStringLiteral("Impossibile caricare il client del database (libfbclient): ") + errore);
+}
+
 IMaster *master()
 {
-    static IMaster *m = fb_get_master_interface();
+    static IMaster *m = caricaClient();
     return m;
 }
 
@@ -43,11 +76,26 @@ std::vector<long> codesOf(IStatus *status)
     return codes;
 }
 
+// The operating system's error number carried by the status, 0 when none.
+int osErrorOf(IStatus *status)
+{
+    const intptr_t *v = status->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end && i < 60;) {
+        intptr_t tag = v[i];
+        if (tag == isc_arg_unix)
+            return int(v[i + 1]);
+        i += tag == isc_arg_cstring ? 3 : 2;
+    }
+    return 0;
+}
+
 Error toError(IStatus *status)
 {
     char buf[2048];
     util()->formatStatus(buf, sizeof(buf), status);
-    return Error(QString::fromUtf8(buf).trimmed(), codesOf(status));
+    Error e(QString::fromUtf8(buf).trimmed(), codesOf(status));
+    e.setOsError(osErrorOf(status));
+    return e;
 }
 
 // Runs f with a throwing status wrapper and turns Firebird's exception into
@@ -111,6 +159,48 @@ bool Error::isLockConflict() const
 // The administrator login is configuration: Firebird's environment first,
 // then the installation's setting QUADREL_DB_PASSWORD, then the server's
 // stock default.
+bool clientAvviato() { return g_clientAvviato.load(); }
+
+bool preparaMotoreCondiviso(const QString &folderIn)
+{
+    if (clientAvviato() || qEnvironmentVariableIsSet("FIREBIRD") || folderIn.isEmpty())
+        return false;
+    const QString folder = QDir(folderIn).absolutePath();
+    const QString lock = folder + "/lock";
+    if (!QDir().mkpath(lock))
+        return false;
+    const QByteArray conf = "# Written by Quadrel: the embedded engine of every process of this installation\n"
+                            "# shares the database files with the others.\n"
+                            "ServerMode = Classic\n";
+    QFile f(folder + "/firebird.conf");
+    bool giusto = false;
+    if (f.open(QIODevice::ReadOnly)) {
+        giusto = f.readAll() == conf;
+        f.close();
+    }
+    if (!giusto) {
+        // Written whole beside and renamed, so that a process starting at the
+        // same moment never reads half a file.
+        QFile nuovo(folder + "/firebird.conf." + QString::number(QCoreApplication::applicationPid()));
+        if (!nuovo.open(QIODevice::WriteOnly | QIODevice::Truncate) || nuovo.write(conf) != conf.size()) {
+            nuovo.remove();
+            if (!QFile::exists(f.fileName()))
+                return false;
+        } else {
+            nuovo.close();
+            if (::rename(QFile::encodeName(nuovo.fileName()).constData(), QFile::encodeName(f.fileName()).constData()) != 0) {
+                nuovo.remove();
+                if (!QFile::exists(f.fileName()))
+                    return false;
+            }
+        }
+    }
+    qputenv("FIREBIRD", QFile::encodeName(folder));
+    if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    return true;
+}
+
 QString defaultUser() { return envOr("ISC_USER", QStringLiteral("SYSDBA")); }
 QString defaultPassword()
 {
@@ -924,13 +1014,25 @@ void Query::exec()
                     s = QByteArray::number(v.toDouble(), 'g', 17);
                 else
                     s = v.toString().toUtf8();
-                unsigned maxLen = im->getLength(&status, i);
-                if (unsigned(s.size()) > maxLen)
-                    throw Error(QStringLiteral("Valore troppo lungo per il parametro %1 (%2 > %3)")
-                                    .arg(i + 1)
-                                    .arg(s.size())
-                                    .arg(maxLen),
-                                {335544321}); // isc_arith_except: string truncation
+                const unsigned maxLen = im->getLength(&status, i);
+                // A column of a multi-byte character set holds so many
+                // characters (code points), whatever their bytes.
+                const unsigned cs = im->getCharSet(&status, i) & 0xFF;
+                const unsigned perCarattere = cs == 4 ? 4 : (cs == 3 ? 3 : 1); // UTF8, UNICODE_FSS
+                const qsizetype lunghezza = perCarattere > 1 ? platform::lunghezzaCaratteri(QString::fromUtf8(s)) : s.size();
+                const unsigned massimo = maxLen / perCarattere;
+                if (lunghezza > qsizetype(massimo) || unsigned(s.size()) > maxLen) {
+                    QString colonna = i < unsigned(m_paramNames.size()) ? m_paramNames[int(i)] : QString();
+                    if (colonna.isEmpty())
+                        colonna = QString::fromUtf8(im->getField(&status, i));
+                    if (colonna.isEmpty())
+                        colonna = QStringLiteral("parametro %1").arg(i + 1);
+                    throw Error(QStringLiteral("Valore troppo lungo per la colonna %1: %2 caratteri, al massimo %3")
+                                    .arg(colonna)
+                                    .arg(lunghezza)
+                                    .arg(massimo),
+                                {335544321, 335544914}); // arithmetic exception, string right truncation
+                }
                 ISC_USHORT len = ISC_USHORT(s.size());
                 std::memcpy(p, &len, sizeof len);
                 std::memcpy(p + sizeof len, s.constData(), s.size());

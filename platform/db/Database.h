@@ -40,6 +40,7 @@ constexpr long deadlock = 335544336;              // isc_deadlock
 constexpr long updateConflict = 335544451;        // isc_update_conflict
 constexpr long concurrentTransaction = 335544878; // isc_concurrent_transaction
 constexpr long ioError = 335544344;               // isc_io_error
+constexpr long ioOpenError = 335544734;           // isc_io_open_err
 constexpr long unavailable = 335544375;           // isc_unavailable
 constexpr long networkError = 335544721;          // isc_network_error
 constexpr long loginFailed = 335544472;           // isc_login
@@ -60,6 +61,10 @@ public:
     const std::vector<long> &codes() const { return m_codes; }
     bool hasCode(long c) const;
     int sqlCode() const { return m_sqlCode; }
+    // The operating system's error number that came with the failure (an
+    // open that found no file: ENOENT), 0 when none.
+    int osError() const { return m_osError; }
+    void setOsError(int e) { m_osError = e; }
 
     // A row held by another transaction (no wait) or changed by one that
     // committed after ours started: recognised by code, never by text.
@@ -69,6 +74,7 @@ private:
     QString m_message;
     std::vector<long> m_codes;
     int m_sqlCode;
+    int m_osError = 0;
 };
 
 struct ConnectParams {
@@ -84,6 +90,18 @@ struct ConnectParams {
 // the connecting code).
 QString defaultUser();
 QString defaultPassword();
+
+// Lets every process of one installation use the same embedded database
+// files at once. The embedded engine runs in classic mode (each process its
+// own engine, coordinated through lock files) with a configuration folder
+// of the installation, `folder`, whose firebird.conf says only that, and
+// the lock folder `folder`/lock shared by those processes. It takes effect
+// only before the database client starts in this process (the first
+// connection); a FIREBIRD or FIREBIRD_LOCK that the environment sets is
+// kept. True when the set-up is in place for this process.
+bool preparaMotoreCondiviso(const QString &folder);
+// True once the database client started in this process.
+bool clientAvviato();
 
 class Transaction;
 class Query;

@@ -127,24 +127,83 @@ Document::Document(ReportDef def, std::vector<SectionData> sections)
 
 QSizeF Document::pageSizeMm() const { return QSizeF(m_def.paper.width() / 1000.0, m_def.paper.height() / 1000.0); }
 
-double Document::lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page) const
+double Document::fontHeight(const FontDef &font) const
 {
-    if (!evalCond(line.condition, row, vars, page, page))
-        return 0;
+    auto it = m_fontHeights.constFind(&font);
+    if (it != m_fontHeights.constEnd())
+        return it.value();
+    const double h = QFontMetricsF(fontOf(font)).height();
+    m_fontHeights.insert(&font, h);
+    return h;
+}
+
+const QFont &Document::fontOf(const FontDef &font) const
+{
+    auto it = m_fonts.find(&font);
+    if (it == m_fonts.end())
+        it = m_fonts.insert(&font, qfont(font));
+    return it.value();
+}
+
+// The height of a line whose cells hold `texts` (wrapping cells only; the
+// others are one line high whatever they hold).
+double Document::cellsHeight(const TableLineDef &line, const QStringList &texts) const
+{
     double h = 0;
-    for (const ColumnDef &c : line.columns) {
-        QString t = cellText(c, row, vars, page, page);
-        h = std::max(h, textHeight(qfont(c.font), t, c.width - 2 * kPadH, c.wrap));
+    for (int i = 0; i < int(line.columns.size()); ++i) {
+        const ColumnDef &c = line.columns[size_t(i)];
+        const QString &t = texts.at(i);
+        h = std::max(h, c.wrap && !t.isEmpty() ? textHeight(fontOf(c.font), t, c.width - 2 * kPadH, true)
+                                               : fontHeight(c.font));
     }
     return line.columns.empty() ? 0 : h + 2 * kPadV;
 }
 
-double Document::bodyHeight(const Values &row, const Values &vars, int page) const
+double Document::lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page,
+                            bool *visible) const
+{
+    const bool shown = evalCond(line.condition, row, vars, page, page);
+    if (visible)
+        *visible = shown;
+    if (!shown)
+        return 0;
+    // Cells that do not wrap need no text to be measured; each is still
+    // evaluated once, so that a broken expression fails the layout.
+    QStringList texts;
+    texts.reserve(int(line.columns.size()));
+    for (const ColumnDef &c : line.columns) {
+        if (c.wrap || !m_checked.contains(&c)) {
+            texts << cellText(c, row, vars, page, page);
+            m_checked.insert(&c);
+            if (!c.wrap)
+                texts.last().clear();
+        } else {
+            texts << QString();
+        }
+    }
+    return cellsHeight(line, texts);
+}
+
+double Document::bodyHeight(const Values &row, const Values &vars, int page, quint64 *mask) const
 {
     double h = 0;
-    for (const auto &l : m_def.table.body)
-        h += lineHeight(l, row, vars, page);
+    quint64 m = 0;
+    for (size_t i = 0; i < m_def.table.body.size(); ++i) {
+        bool visible = false;
+        h += lineHeight(m_def.table.body[i], row, vars, page, &visible);
+        if (visible && i < 64)
+            m |= quint64(1) << i;
+    }
+    if (mask)
+        *mask = m;
     return h;
+}
+
+// Whether a body line's condition may change between the layout and the
+// paint (it asks for page numbers): such a line is evaluated again.
+bool Document::pageDependent(size_t line) const
+{
+    return line >= 64 || m_def.table.body[line].condition.contains(QLatin1String("page"), Qt::CaseInsensitive);
 }
 
 double Document::footerHeight(const Values &row, const Values &vars, int page) const
@@ -155,12 +214,13 @@ double Document::footerHeight(const Values &row, const Values &vars, int page) c
     return h;
 }
 
-double Document::headerHeight(const Values &vars, int page) const
+// Header lines see the fields of the first row printed on their page (the
+// section's empty row when the page has none).
+double Document::headerHeight(const Values &firstRow, const Values &vars, int page) const
 {
-    static const Values none;
     double h = 0;
     for (const auto &l : m_def.table.header)
-        h += lineHeight(l, none, vars, page);
+        h += lineHeight(l, firstRow, vars, page);
     return h;
 }
 
@@ -180,9 +240,10 @@ void Document::layout()
         }
         return;
     }
-    static const Values none;
+    m_visible.assign(m_sections.size(), {});
     for (int s = 0; s < int(m_sections.size()); ++s) {
         const SectionData &sec = m_sections[size_t(s)];
+        m_visible[size_t(s)].assign(sec.rows.size(), 0);
         Page page;
         page.section = s;
         if (!m_def.table.present) {
@@ -192,14 +253,16 @@ void Document::layout()
         const double top = m_def.table.rect.top();
         const double bottom = m_def.table.rect.bottom();
         const int n = int(m_pages.size()) + 1;
-        double y = top + headerHeight(sec.vars, n);
+        double y = top + headerHeight(sec.rows.empty() ? sec.emptyRow : sec.rows.front(), sec.vars, n);
         for (int r = 0; r < int(sec.rows.size()); ++r) {
-            double h = bodyHeight(sec.rows[size_t(r)], sec.vars, int(m_pages.size()) + 1);
+            quint64 mask = 0;
+            double h = bodyHeight(sec.rows[size_t(r)], sec.vars, int(m_pages.size()) + 1, &mask);
+            m_visible[size_t(s)][size_t(r)] = mask;
             if (y + h > bottom && !page.rows.empty()) {
                 m_pages.push_back(page);
                 page = Page{};
                 page.section = s;
-                y = top + headerHeight(sec.vars, int(m_pages.size()) + 1);
+                y = top + headerHeight(sec.rows[size_t(r)], sec.vars, int(m_pages.size()) + 1);
             }
             page.rows.push_back(r);
             y += h;
@@ -217,33 +280,43 @@ void Document::layout()
 }
 
 double Document::paintLine(QPainter &p, const TableLineDef &line, double y, const Values &row, const Values &vars,
-                           int page) const
+                           int page, int visible) const
 {
     const int total = pageCount();
-    if (!evalCond(line.condition, row, vars, page, total))
+    if (visible == 0 || (visible < 0 && !evalCond(line.condition, row, vars, page, total)))
         return 0;
-    double h = lineHeight(line, row, vars, page);
+    // Each cell's text once: for the height and for the paint.
+    QStringList texts;
+    texts.reserve(int(line.columns.size()));
+    for (const ColumnDef &c : line.columns)
+        texts << cellText(c, row, vars, page, total);
+    const double h = cellsHeight(line, texts);
     double x = m_def.table.rect.left();
-    for (const ColumnDef &c : line.columns) {
+    for (int i = 0; i < int(line.columns.size()); ++i) {
+        const ColumnDef &c = line.columns[size_t(i)];
         QRectF cell(x, y, c.width, h);
         if (c.fill)
             p.fillRect(cell, c.background);
-        QPen pen(Qt::black);
-        pen.setWidthF(150);
-        p.setPen(pen);
-        if (c.border[0])
-            p.drawLine(cell.topLeft(), cell.bottomLeft());
-        if (c.border[1])
-            p.drawLine(cell.topLeft(), cell.topRight());
-        if (c.border[2])
-            p.drawLine(cell.topRight(), cell.bottomRight());
-        if (c.border[3])
-            p.drawLine(cell.bottomLeft(), cell.bottomRight());
-        QString t = cellText(c, row, vars, page, total);
-        p.setFont(qfont(c.font));
-        p.setPen(c.font.color);
-        QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);
-        p.drawText(inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
+        if (c.border[0] || c.border[1] || c.border[2] || c.border[3]) {
+            QPen pen(Qt::black);
+            pen.setWidthF(150);
+            p.setPen(pen);
+            if (c.border[0])
+                p.drawLine(cell.topLeft(), cell.bottomLeft());
+            if (c.border[1])
+                p.drawLine(cell.topLeft(), cell.topRight());
+            if (c.border[2])
+                p.drawLine(cell.topRight(), cell.bottomRight());
+            if (c.border[3])
+                p.drawLine(cell.bottomLeft(), cell.bottomRight());
+        }
+        const QString &t = texts.at(i);
+        if (!t.isEmpty()) {
+            p.setFont(fontOf(c.font));
+            p.setPen(c.font.color);
+            QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);
+            p.drawText(inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
+        }
         x += c.width;
     }
     return h;
@@ -321,11 +394,16 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
     paintTexts(p, QPointF(0, 0), sec.vars, lastRow, pageNo);
     if (m_def.table.present) {
         double y = m_def.table.rect.top();
+        const Values &firstRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.front())];
         for (const auto &l : m_def.table.header)
-            y += paintLine(p, l, y, none, sec.vars, pageNo);
+            y += paintLine(p, l, y, firstRow, sec.vars, pageNo);
+        const auto &visibili = m_visible[size_t(pg.section)];
         for (int r : pg.rows)
-            for (const auto &l : m_def.table.body)
-                y += paintLine(p, l, y, sec.rows[size_t(r)], sec.vars, pageNo);
+            for (size_t i = 0; i < m_def.table.body.size(); ++i) {
+                // The visibility found by the layout, unless it depends on the page.
+                const int visible = pageDependent(i) ? -1 : int((visibili[size_t(r)] >> i) & 1);
+                y += paintLine(p, m_def.table.body[i], y, sec.rows[size_t(r)], sec.vars, pageNo, visible);
+            }
         if (pg.footer) {
             const Values &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
             for (const auto &l : m_def.table.footer)

@@ -5,7 +5,10 @@
 
 #include "platform/report/Template.h"
 
+#include <QFont>
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QVariant>
 
 #include <vector>
@@ -48,17 +51,28 @@ private:
         bool footer = false;
         std::vector<int> labels; // label projects: sections on this page
     };
-    double lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page) const;
-    double bodyHeight(const Values &row, const Values &vars, int page) const;
+    double lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page,
+                      bool *visible = nullptr) const;
+    double cellsHeight(const TableLineDef &line, const QStringList &texts) const;
+    double fontHeight(const FontDef &font) const;
+    const QFont &fontOf(const FontDef &font) const;
+    bool pageDependent(size_t line) const;
+    double bodyHeight(const Values &row, const Values &vars, int page, quint64 *mask = nullptr) const;
     double footerHeight(const Values &row, const Values &vars, int page) const;
-    double headerHeight(const Values &vars, int page) const;
+    double headerHeight(const Values &firstRow, const Values &vars, int page) const;
+    // `visible`: 1 or 0 as the layout found, -1 to evaluate the condition.
     double paintLine(QPainter &p, const TableLineDef &line, double y, const Values &row, const Values &vars,
-                     int page) const;
+                     int page, int visible = -1) const;
     void paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Values &row, int page) const;
 
     ReportDef m_def;
     std::vector<SectionData> m_sections;
     std::vector<Page> m_pages;
+    mutable QHash<const FontDef *, double> m_fontHeights; // line height of each font used
+    mutable QHash<const FontDef *, QFont> m_fonts;
+    // Body lines shown for each record, by section, as the layout found them.
+    std::vector<std::vector<quint64>> m_visible;
+    mutable QSet<const ColumnDef *> m_checked;     // cells evaluated at least once
 };
 
 } // namespace report

@@ -1,4 +1,5 @@
 #include "platform/report/Template.h"
+#include "platform/core/Testo.h"
 
 #include <QDate>
 #include <QFile>
@@ -620,7 +621,7 @@ private:
             return display(arg(0)).trimmed();
         if (n == "left$") {
             need(2);
-            return display(arg(0)).left(int(toNum(arg(1))));
+            return platform::primiCaratteri(display(arg(0)), qsizetype(toNum(arg(1))));
         }
         if (n == "right$") {
             need(2);

@@ -1,5 +1,7 @@
 #include "platform/ui/Interaction.h"
 
+#include "platform/ui/FineOrdinata.h"
+
 #include "platform/db/Database.h"
 
 #include <QApplication>
@@ -13,8 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QProgressDialog>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace ui {
 
@@ -25,9 +30,40 @@ QtInteraction &qtInstance()
     return q;
 }
 Interaction *g_current = nullptr;
+
+// While the program ends on a signal nobody is there to answer: messages go
+// to the standard error, every question gets its cancelling answer and no
+// window is shown.
+class InterazioneInChiusura : public Interaction {
+public:
+    int message(Kind, const QString &text, int buttons, int, const QString &) override
+    {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        if (buttons & Cancel)
+            return Cancel;
+        if (buttons & No)
+            return No;
+        return Ok;
+    }
+    bool input(const QString &, const QStringList &, QStringList &) override { return false; }
+    int choose(const QString &, const QString &, const QStringList &, int) override { return -1; }
+    int execModal(QDialog *) override { return QDialog::Rejected; }
+    QString pickFile(const QString &, const QString &, const QString &, bool) override { return QString(); }
+    QString pickFolder(const QString &, const QString &) override { return QString(); }
+    void progressBegin(const QString &, const QString &, int) override {}
+    bool progressStep(int, const QString &) override { return false; }
+    void progressEnd() override {}
+};
 } // namespace
 
-Interaction &current() { return g_current ? *g_current : qtInstance(); }
+Interaction &current()
+{
+    if (fineInCorso()) {
+        static InterazioneInChiusura chiusura;
+        return chiusura;
+    }
+    return g_current ? *g_current : qtInstance();
+}
 
 Interaction *install(Interaction *i)
 {
@@ -83,6 +119,24 @@ bool guard(const std::function<void()> &f, const QString &context)
 }
 
 // ---------------------------------------------------------------------------
+// The Italian caption of a standard button.
+static QString didascalia(int b)
+{
+    switch (b) {
+    case Ok: return QStringLiteral("OK");
+    case Cancel: return QStringLiteral("Annulla");
+    case Yes: return QStringLiteral("&Sì");
+    case No: return QStringLiteral("&No");
+    case Abort: return QStringLiteral("&Interrompi");
+    case Retry: return QStringLiteral("&Riprova");
+    case Ignore: return QStringLiteral("I&gnora");
+    case All: return QStringLiteral("&Tutti");
+    case YesToAll: return QStringLiteral("Sì a &tutti");
+    case NoToAll: return QStringLiteral("N&o a tutti");
+    default: return QString();
+    }
+}
+
 static QMessageBox::StandardButton toQt(int b)
 {
     switch (b) {
@@ -117,8 +171,10 @@ int QtInteraction::message(Kind kind, const QString &text, int buttons, int defa
     if (buttons == 0)
         buttons = Ok;
     for (int b = 1; b <= NoToAll; b <<= 1)
-        if (buttons & b)
-            box.addButton(toQt(b));
+        if (buttons & b) {
+            if (QAbstractButton *pulsante = box.addButton(toQt(b)))
+                pulsante->setText(didascalia(b));
+        }
     if (defaultButton)
         box.setDefaultButton(toQt(defaultButton));
     int r = box.exec();
@@ -142,6 +198,8 @@ bool QtInteraction::input(const QString &caption, const QStringList &labels, QSt
         edits << e;
     }
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    bb->button(QDialogButtonBox::Ok)->setText(didascalia(Ok));
+    bb->button(QDialogButtonBox::Cancel)->setText(didascalia(Cancel));
     QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     lay->addWidget(bb);
@@ -156,10 +214,17 @@ bool QtInteraction::input(const QString &caption, const QStringList &labels, QSt
 int QtInteraction::choose(const QString &caption, const QString &prompt, const QStringList &items,
                           int current)
 {
-    bool ok = false;
-    QString s = QInputDialog::getItem(QApplication::activeWindow(), caption, prompt, items,
-                                      current < 0 ? 0 : current, false, &ok);
-    return ok ? int(items.indexOf(s)) : -1;
+    QInputDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    dlg.setComboBoxItems(items);
+    dlg.setComboBoxEditable(false);
+    dlg.setTextValue(items.value(current < 0 ? 0 : current));
+    dlg.setOkButtonText(didascalia(Ok));
+    dlg.setCancelButtonText(didascalia(Cancel));
+    if (dlg.exec() != QDialog::Accepted)
+        return -1;
+    return int(items.indexOf(dlg.textValue()));
 }
 
 int QtInteraction::execModal(QDialog *dialog) { return dialog->exec(); }
@@ -203,6 +268,7 @@ void QtInteraction::progressBegin(const QString &caption, const QString &text, i
     m_progress = std::make_unique<Progress>();
     m_progress->dlg.setWindowTitle(caption);
     m_progress->dlg.setLabelText(text);
+    m_progress->dlg.setCancelButtonText(didascalia(Cancel));
     m_progress->dlg.setRange(0, maximum);
     m_progress->dlg.setMinimumDuration(300);
     m_progress->dlg.setWindowModality(Qt::ApplicationModal);

@@ -69,8 +69,9 @@ TEST_F(SessionTest, BrokenUserDatabaseIsReportedAndNeverReplaced)
     f.close();
     platform::setHostFolderOverride(broken.path());
     ui::ScriptedInteraction script;
-    script.expectMessage("Non trovato dati.ini").expectInput({}, false);
-    script.expectMessage("Apertura / creazione del database non riuscita!");
+    // Reported with the engine's reason; no server question for a file
+    // that is there.
+    script.expectMessage("Apertura / creazione del database non riuscita!\nI/O error");
     script.expectMessage(ui::Kind::Error, "Errore inizializzazione database utenti");
     TTabXForm s;
     EXPECT_FALSE(s.userDatabaseOk());
@@ -79,6 +80,7 @@ TEST_F(SessionTest, BrokenUserDatabaseIsReportedAndNeverReplaced)
     QFile check(broken.path() + "/user/user.fdb");
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("not a database"));
+    EXPECT_FALSE(QFile::exists(broken.path() + "/user/dati.ini"));
     platform::setHostFolderOverride(inst.folder());
 }
 

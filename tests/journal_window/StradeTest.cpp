@@ -4,6 +4,7 @@
 // after a store, and the instalments mark of the view page.
 
 #include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/PartitaEdit1Frame.h"
 #include "journal/PartitaEdit2Frame.h"
@@ -14,8 +15,16 @@
 #include "schedule/ScadPagForm.h"
 #include "tests/support/DataModuleTest.h"
 
+#include "platform/core/Library.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -46,11 +55,23 @@ protected:
         fmt::setEntryFormats(false);
         qt::DataModuleTest::SetUp();
         entry::registerJournalHooks();
+        // No VAT code of these purchases is reverse charge.
+        impostazione("CodIVAAcqReverse", "");
+    }
+    // A company setting, whatever the demo firm holds.
+    void impostazione(const QString &nome, const QString &valore)
+    {
+        sql("DELETE FROM TABX WHERE NOME=?", {nome});
+        sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)", {nome, valore});
     }
     void TearDown() override
     {
         journal::finestraSoggetto() = {};
         journal::finestraScadenze() = {};
+        journal::archivioRitenute() = {};
+        journal::registrazioneInsoluti() = {};
+        journal::incassoPagamento() = {};
+        platform::setLibraryFolderOverride(QString());
         qt::DataModuleTest::TearDown();
     }
     std::unique_ptr<TPartitaForm> apri()
@@ -259,6 +280,302 @@ TEST_F(StradeTest, AfterAStoreAPurchaseWithoutInstalmentsGetsThemGenerated)
     w->FramePartitaEdit1_1->CheckScadenze();
     posiziona(*w, 1);
     w->FramePartitaEdit1_1->CheckScadenze();
+    EXPECT_UI_CLEAN(script);
+}
+
+// --- the popup roads ----------------------------------------------------------------
+
+TEST_F(StradeTest, PopupMenuAndFunctionKeysReachCollectionsAndPaymentsOnlyInBrowse)
+{
+    auto w = apri();
+    QStringList voci;
+    for (QAction *a : w->PopupMenuPartita->actions())
+        voci << a->text().section(QLatin1Char('\t'), 0, 0);
+    EXPECT_EQ(voci, QStringList({"Registrazione insoluti", "Gestione acconti clienti", "Gestione acconti fornitori",
+                                 "Partitario generico", "Ricerche", "Ripartizione Pro Rata", "Pagamento fornitore",
+                                 "Incasso cliente", "Reverse charge", "Info spesometro", "Fatture fornitore INTRA",
+                                 "Giro bolla doganale"}));
+    // Not in this installation yet.
+    script.expectMessage("Funzione non disponibile in questa installazione");
+    w->PopupMenuPartita->actions()[6]->trigger();
+
+    struct Chiamata {
+        bool fornitori;
+        QString soggetto;
+    };
+    std::vector<Chiamata> chiamate;
+    journal::incassoPagamento().Esegui = [&](QWidget *, TDataModuleQuadrel *, bool fornitori, const QString &soggetto,
+                                             QString &chiave) {
+        chiamate.push_back({fornitori, soggetto});
+        chiave = "5"; // the entry the window wrote
+        return true;
+    };
+    posiziona(*w, 2); // purchase from F001
+    QApplication::setActiveWindow(w.get());
+    auto premi = [&](int tasto) {
+        QKeyEvent e(QEvent::KeyRelease, tasto, Qt::NoModifier);
+        QApplication::sendEvent(w->GridPNota, &e);
+    };
+    premi(Qt::Key_F11);
+    ASSERT_EQ(chiamate.size(), 1u);
+    EXPECT_TRUE(chiamate[0].fornitori);
+    EXPECT_EQ(chiamate[0].soggetto, "F001");
+    // The list shows only the entry written.
+    EXPECT_TRUE(w->SelezioneAttiva());
+    EXPECT_EQ(w->RigheLista(), 1);
+    EXPECT_EQ(w->RigaCorrente().testo("CODICEINTERNO"), "5");
+    premi(Qt::Key_F12);
+    ASSERT_EQ(chiamate.size(), 2u);
+    EXPECT_FALSE(chiamate[1].fornitori);
+    EXPECT_EQ(chiamate[1].soggetto, "C002"); // entry 5 is C002's collection
+    // Editing an entry: the keys do nothing.
+    w->AnnullaSelezione();
+    posiziona(*w, 2);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    premi(Qt::Key_F11);
+    EXPECT_EQ(chiamate.size(), 2u);
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(StradeTest, UnpaidBillsSetTheUsersOwnScheduleQueryAndShowIt)
+{
+    auto w = apri();
+    posiziona(*w, 1); // C001's invoice
+    QString proposto, interrogata;
+    QDate data(2026, 10, 1);
+    journal::registrazioneInsoluti().Chiedi = [&](QWidget *, TDataModuleQuadrel *, QString &cliente, QDate &inizio) {
+        proposto = cliente;
+        inizio = data;
+        return true;
+    };
+    journal::registrazioneInsoluti().Interroga = [&](QWidget *, TTabXForm *, const QString &id) { interrogata = id; };
+    w->PopupMenuPartita->actions()[0]->trigger();
+    EXPECT_EQ(proposto, "C001");
+    EXPECT_EQ(interrogata, "-1");
+    EXPECT_EQ(scalar("SELECT TITOLO FROM INTSCAC WHERE ID=-1").toString(), "Insoluti (utente mario)");
+    EXPECT_EQ(scalar("SELECT CODICETIPOPAGAMENTO FROM INTSCAC WHERE ID=-1").toInt(), 3); // the RiBa type
+    EXPECT_EQ(scalar("SELECT DATASCADENZAINIZIALE FROM INTSCAC WHERE ID=-1").toDate(), data);
+    // Again, without a date: the same row changes.
+    sql("UPDATE INTSCAC SET DATASCADENZAFINALE='2026-12-31' WHERE ID=-1");
+    data = QDate();
+    w->RegistrazioneInsoluti();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM INTSCAC WHERE ID=-1").toInt(), 1);
+    EXPECT_TRUE(scalar("SELECT DATASCADENZAINIZIALE FROM INTSCAC WHERE ID=-1").isNull());
+    EXPECT_TRUE(scalar("SELECT DATASCADENZAFINALE FROM INTSCAC WHERE ID=-1").isNull());
+    // The prompt cancelled: nothing more.
+    journal::registrazioneInsoluti().Chiedi = [](QWidget *, TDataModuleQuadrel *, QString &, QDate &) { return false; };
+    interrogata.clear();
+    w->RegistrazioneInsoluti();
+    EXPECT_TRUE(interrogata.isEmpty());
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(StradeTest, DocumentViewerShowsTheStoredInvoiceOrSaysWhy)
+{
+    sql("INSERT INTO FATTURECAR (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, IDPNOTA) "
+        "VALUES (77, 'NO LINEA', '2026-09-04', 'A-1187', 'F001', 2)");
+    sql("INSERT INTO FATTURE (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, IDPNOTA) "
+        "VALUES (41, 'SERIE-LUNGA', '2026-09-03', '1', 'C001', 1)");
+    platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+    auto w = apri();
+    posiziona(*w, 2);
+    QStringList mostrato;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), "VuskDocumento");
+        for (const char *n : {"LabelTipo", "LabelID", "LabelLinea", "LabelUtente"})
+            mostrato << d->findChild<QLabel *>(QString::fromLatin1(n))->text();
+        d->reject();
+    });
+    w->FramePartitaEdit1_1->ButtonVisualizzaDoc->click();
+    EXPECT_EQ(mostrato, QStringList({"Fattura di acquisto", "77", "NO LINEA", "1"}));
+
+    // Refusals, in the road's order.
+    posiziona(*w, 5); // a collection: no VAT register
+    script.expectMessage(ui::Kind::Warning, "La registrazione non ha un registro IVA");
+    w->VisualizzaDocumento();
+    posiziona(*w, 1); // a series the viewer cannot take
+    script.expectMessage(ui::Kind::Warning, "è più lunga di 8 caratteri");
+    w->VisualizzaDocumento();
+    posiziona(*w, 3); // no document behind it
+    script.expectMessage(ui::Kind::Warning, "Documento non trovato");
+    w->VisualizzaDocumento();
+    sql("UPDATE PNOTA SET TIPOREGISTROIVA='Z' WHERE CODICEINTERNO=3");
+    w->AggiornaVisualizzazione();
+    posiziona(*w, 3);
+    script.expectMessage(ui::Kind::Warning, "Registro IVA non riconosciuto");
+    w->VisualizzaDocumento();
+    QTemporaryDir vuota;
+    platform::setLibraryFolderOverride(vuota.path());
+    posiziona(*w, 2);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: file \"Vusk.dll\" mancante");
+    w->VisualizzaDocumento();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(StradeTest, WithholdingShowsTheInvoicesRecordOrComputesAndStoresIt)
+{
+    QStringList mostrati;
+    journal::archivioRitenute().Mostra = [&](QWidget *, TDataModuleQuadrel *, const QString &id) {
+        mostrati << id;
+        return true;
+    };
+    auto w = apri();
+    posiziona(*w, 7); // Studio Bianchi's invoice 18/2026: its record exists
+    w->FramePartitaEdit1_1->ButtonRitenuta->click();
+    EXPECT_EQ(mostrati, QStringList({"1"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTRA").toInt(), 1);
+
+    // Without the record: computed from the entry and the supplier's reason
+    // (100% taxable, 20%), stored, shown. The pension fund of the purchase
+    // invoice is compared: a difference of 1.00 passes, 1.01 warns.
+    struct Caso {
+        const char *imponibileCassa;
+        bool avviso;
+    };
+    for (const Caso c : {Caso{"1005", false}, Caso{"1005.05", true}}) {
+        sql("DELETE FROM FATTRA");
+        sql("DELETE FROM FATTURECAR");
+        sql("INSERT INTO FATTURECAR (ID, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, IMPORTOCONTRIBUTOCASSAPREV, "
+            "IMPONIBILECASSAPREV) VALUES (1, '2026-10-01', '18/2026', 'F002', 0, " +
+            QString::fromLatin1(c.imponibileCassa) + ")");
+        if (c.avviso)
+            script.expectMessage(ui::Kind::Warning, "Sospetto calcolo erato importo ritenuta (200,00) desunto da "
+                                                    "confronto con dati fattura originale (201,01)");
+        mostrati.clear();
+        w->Ritenuta();
+        const QString id = scalar("SELECT ID FROM FATTRA").toString();
+        EXPECT_EQ(mostrati, QStringList({id}));
+        EXPECT_DOUBLE_EQ(scalar("SELECT COMPENSI FROM FATTRA").toDouble(), 1000);
+        EXPECT_DOUBLE_EQ(scalar("SELECT IVA FROM FATTRA").toDouble(), 220);
+        EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORITENUTA FROM FATTRA").toDouble(), 200);
+        EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTODAPAGARE FROM FATTRA").toDouble(), 1020);
+        EXPECT_TRUE(scalar("SELECT DATAPAGAMENTO FROM FATTRA").isNull());
+    }
+    // A method other than 0 and 1 leaves the fees at 0.
+    sql("DELETE FROM FATTRA");
+    impostazione("MetodoComponesiRitAcc", "2");
+    sql("DELETE FROM FATTURECAR");
+    w->Ritenuta();
+    EXPECT_DOUBLE_EQ(scalar("SELECT COMPENSI FROM FATTRA").toDouble(), 0);
+    // The archive does not find the record.
+    journal::archivioRitenute().Mostra = [](QWidget *, TDataModuleQuadrel *, const QString &) { return false; };
+    const QString id = scalar("SELECT ID FROM FATTRA").toString();
+    script.expectMessage(ui::Kind::Warning, "Ritenuta con ID " + id + " non trovata");
+    w->Ritenuta();
+    // An entry without its supplier.
+    posiziona(*w, 1);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: fornitore non definito");
+    w->Ritenuta();
+    EXPECT_UI_CLEAN(script);
+}
+
+// --- customs-bill transfer -----------------------------------------------------------------
+
+class GiroBollaTest : public StradeTest {
+protected:
+    void SetUp() override
+    {
+        StradeTest::SetUp();
+        svuotaGiornale();
+        sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO) VALUES (20, 'Bolla doganale', 0)");
+        sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO) VALUES (21, 'Giro bolla doganale', 0)");
+        impostazione("CausaleBolleDoga", "20");
+        impostazione("CausaleGiroBolleDoga", "21");
+    }
+    // A customs bill: a VAT row first, then plain rows of the given amounts
+    // (Dare, Avere, ...).
+    void bolla(int chiave, const QString &documento, const QList<std::pair<QString, QString>> &righe)
+    {
+        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
+            "DATADOCUMENTO, IMPORTO, NRIGABOLLATO) VALUES (?, '2026-11-12', 1, 'C', 20, ?, '2026-11-10', 1234.5, 0)",
+            {chiave, documento.isEmpty() ? QVariant() : QVariant(documento)});
+        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
+            "IMPORTOTOTALE) VALUES (?, 1, '05002000001', 'D', 1011.89, 22, 222.61, 0)",
+            {chiave});
+        int n = 2;
+        for (const auto &[segno, importo] : righe)
+            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (?, ?, ?, ?, ?)",
+                {chiave, n++, segno == "D" ? "20001000001" : "12001000001", segno, importo});
+    }
+    QString righeGiro(int chiave)
+    {
+        QStringList r;
+        db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(sessione->IBDatabase1, &tr,
+                    "SELECT CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? "
+                    "ORDER BY NRIGA");
+        q.bind(0, chiave);
+        for (q.open(); !q.eof(); q.next())
+            r << q.asString("CONTO") + " " + q.asString("DAREAVERE") + " " + q.asImporto("IMPORTOTOTALE").toString() +
+                     (q.isNull("CODICEIVA") ? QString() : " iva");
+        return r.join("; ");
+    }
+};
+
+TEST_F(GiroBollaTest, TheTransferReversesTheFirstTwoPlainRowsAndIsShown)
+{
+    bolla(101, "DOG/77", {{"D", "1234.5"}, {"A", "1234.5"}});
+    auto w = apri();
+    posiziona(*w, 101);
+    script.expectMessage(ui::Kind::Confirmation, "Confermare il giro bolla doganale?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Giro effettuato");
+    w->PopupMenuPartita->actions()[11]->trigger();
+    const int giro = scalar("SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE=21").toInt();
+    ASSERT_NE(giro, 0);
+    EXPECT_EQ(righeGiro(giro), "20001000001 A 1234,5; 12001000001 D 1234,5"); // no VAT row
+    EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CODICEINTERNO=?", {giro}).toString(),
+              "GCTO DDT.DOG. DOG/77 10/11/26");
+    EXPECT_EQ(scalar("SELECT CAUSALE FROM PNOTA WHERE CODICEINTERNO=?", {giro}).toInt(), 21);
+    EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {giro}).toDate(), QDate(2026, 11, 12));
+    EXPECT_EQ(w->RigheLista(), 1); // the list shows the transfer
+    EXPECT_EQ(w->RigaCorrente().testo("CODICEINTERNO"), QString::number(giro));
+
+    // Twice: the first transfer is found.
+    w->AnnullaSelezione();
+    posiziona(*w, 101);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: è già presente il giro conto\r(NRegistrazione: ");
+    w->GiroBollaDoganale();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 2);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(GiroBollaTest, ATransferThatDoesNotBalanceIsRefusedAndNothingIsStored)
+{
+    struct Caso {
+        int chiave;
+        QList<std::pair<QString, QString>> righe;
+        const char *messaggio;
+    };
+    const Caso casi[] = {
+        // Three plain rows: the first two do not balance.
+        {101, {{"D", "1000"}, {"D", "234.5"}, {"A", "1234.5"}}, "Dare 0,00, Avere 1.234,50"},
+        {102, {{"D", "1234.5"}}, "Dare 0,00, Avere 1.234,50"},
+        {103, {}, "Dare 0,00, Avere 0,00"},
+    };
+    for (const Caso &c : casi)
+        bolla(c.chiave, QString::number(c.chiave), c.righe);
+    auto w = apri();
+    for (const Caso &c : casi) {
+        posiziona(*w, c.chiave);
+        script.expectMessage(ui::Kind::Warning, QStringLiteral("Attenzione: il giro conto non quadra (") + c.messaggio);
+        w->GiroBollaDoganale();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 3);
+    // Other refusals before anything is read: another reason, no settings.
+    sql("UPDATE PNOTA SET CAUSALE=7 WHERE CODICEINTERNO=101");
+    w->AggiornaVisualizzazione();
+    posiziona(*w, 101);
+    script.expectMessage(ui::Kind::Warning, "non è compatibile con la causale parametrizzata per le bolle doganali");
+    w->GiroBollaDoganale();
+    sql("DELETE FROM TABX WHERE NOME='CausaleGiroBolleDoga'");
+    w->AggiornaVisualizzazione();
+    script.expectMessage(ui::Kind::Warning, "Mancano le impostazioni di parametrizzazione");
+    w->GiroBollaDoganale();
     EXPECT_UI_CLEAN(script);
 }
 

@@ -3,6 +3,8 @@
 
 #include "Fixture.h"
 
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
 #include "ledger/windows/CauPagForm.h"
 
 #include <QCheckBox>
@@ -23,6 +25,39 @@ protected:
         return w;
     }
 };
+
+TEST_F(CauPagFormTest, AnAmountReadsAlikeInTheFormAndInTheGrid)
+{
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("2")); // the demo firm's RiBa collection: 3.5 of charges
+    const auto &campi = w->Query->fields();
+    int colonna = -1;
+    for (size_t k = 0; k < campi.size(); ++k)
+        if (campi[k].name.toUpper() == "IMPORTOSPESEAGGIUNTIVE")
+            colonna = int(k);
+    ASSERT_GE(colonna, 0);
+    const QModelIndex cella = w->Griglia->model()->index(w->Griglia->currentIndex().row(), colonna);
+    EXPECT_EQ(cella.data().toString(), "3,50");
+    EXPECT_EQ(w->CauPagEditFrame1->EditImporto->text(), "3,50");
+    EXPECT_EQ(w->RigaCorrente().testo("IMPORTOSPESEAGGIUNTIVE"), "3,50");
+
+    // Further decimals show when they are not zero; no grouping, so that
+    // the edit field reads the text back.
+    TRigaCorrente r;
+    const struct {
+        const char *valore;
+        int decimali;
+        const char *testo;
+    } casi[] = {{"3.5", 4, "3,50"},          {"3.1234", 4, "3,1234"}, {"1234567.5", 4, "1234567,50"},
+                {"-0.05", 2, "-0,05"},       {"12", 0, "12"},         {"3.5", -1, "3,5"}};
+    for (const auto &c : casi) {
+        r.imposta("X", QVariant::fromValue(*platform::Importo::fromCanonical(c.valore)), c.decimali);
+        EXPECT_EQ(r.testo("X"), c.testo) << c.valore << " " << c.decimali;
+        TRigaCorrente nuova;
+        r = nuova;
+    }
+    EXPECT_UI_CLEAN(script);
+}
 
 TEST_F(CauPagFormTest, NewTitleIsCheckedAndStoredWithTheAcuteAccent)
 {
@@ -124,7 +159,7 @@ TEST_F(CauPagFormTest, EditHoldsTheRowLockUntilTheStore)
     w->CauPagEditFrame1->ButtonEdit->click();
     ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
     EXPECT_EQ(w->CauPagEditFrame2->ComboTipoPagamento->currentText(), "Ricevuta bancaria");
-    EXPECT_EQ(w->CauPagEditFrame2->EditImporto->text(), "3,5");
+    EXPECT_EQ(w->CauPagEditFrame2->EditImporto->text(), "3,50");
     EXPECT_FALSE(altro().CheckLockCauPagC("2", true)); // another user cannot edit it meanwhile
 
     w->CauPagEditFrame2->ComboTipoPagamento->setCurrentIndex(-1);

@@ -145,8 +145,10 @@ TEST_F(ImpoFormTest, TheDemoFirmFillsEveryPageAndPassesItsOwnChecks)
 {
     auto w = apri();
     // What a firm may leave empty: a person's name (the demo firm is a
-    // company), the pro-rata percentage (none), the further ledger groups.
-    const QStringList vuotiAmmessi = {"FTE_CognomeCedente", "FTE_NomeCedente", "PercProRata", "Mastro2Cli",
+    // company), the pro-rata percentage (none), the VAT codes of reverse
+    // charge purchases (none: its purchases carry ordinary VAT), the further
+    // ledger groups.
+    const QStringList vuotiAmmessi = {"FTE_CognomeCedente", "FTE_NomeCedente", "PercProRata", "CodIVAAcqReverse", "Mastro2Cli",
                                       "Mastro3Cli", "Mastro4Cli", "Mastro5Cli", "Mastro2For", "Mastro3For",
                                       "Mastro4For", "Mastro5For"};
     for (const auto &[k, v] : w->ValoriDaMemorizzare()) {

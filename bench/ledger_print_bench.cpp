@@ -1,0 +1,197 @@
+// The multiple ledger-card print of 2,000 accounts to a PDF file (cards
+// computed, print job prepared, pages laid out and written) against
+// computing the same cards without printing, in the same run. The journal:
+// 20,000 entries of two rows over 2,000 sub-accounts (20 rows a card, an
+// opening row each), on a temporary embedded database.
+
+#include "framework/session/TTabXForm.h"
+#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/StampaPartitariMultipli.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Database.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kConti = 2000;
+constexpr int kRegistrazioni = 20000;
+constexpr int kRipetizioni = 2;
+
+QString copia(const QString &templ, const QString &cartella, const QString &nome)
+{
+    QDir().mkpath(cartella);
+    const QString dest = cartella + "/" + nome;
+    QFile::remove(dest);
+    QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + templ + ".fdb", dest);
+    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return dest;
+}
+
+void installazione(const QString &cartella, const QString &archivio)
+{
+    copia("user", cartella + "/user", "user.fdb");
+    QDir().mkpath(cartella + "/bin");
+    QDir().mkpath(cartella + "/tmp");
+    platform::setHostFolderOverride(cartella + "/");
+    db::Database d;
+    db::ConnectParams p;
+    p.database = cartella + "/user/user.fdb";
+    d.connect(p);
+    db::Transaction t(d);
+    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
+    q.exec();
+    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
+                         "VALUES ('1', 'DEMO', ?, ?, ?)");
+    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
+    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
+    for (int i = 0; i < nomi.size(); ++i) {
+        ins.bind(0, nomi[i]);
+        ins.bind(1, valori[i]);
+        ins.bind(2, i + 1);
+        ins.exec();
+    }
+    t.commit();
+}
+
+// 2,000 sub-accounts of mastro 15 and a year of entries between them: entry
+// i posts Dare on account i mod 2000 and Avere on account (i + 777) mod 2000.
+void riempiArchivio(const QString &archivio)
+{
+    db::Database d;
+    db::ConnectParams p;
+    p.database = archivio;
+    d.connect(p);
+    db::Transaction t(d);
+    t.start();
+    d.execute(QString("EXECUTE BLOCK AS\n"
+                      "DECLARE I INTEGER = 0;\n"
+                      "DECLARE T NUMERIC(18,4);\n"
+                      "BEGIN\n"
+                      "  INSERT INTO PCONTI (CODICE, MASTRO, DESCRIZIONE, NATURA, TIPO) VALUES ('15', '15', 'CREDITI DIVERSI', 'PA', 1);\n"
+                      "  INSERT INTO PCONTI (CODICE, MASTRO, CONTO, DESCRIZIONE, NATURA, TIPO)\n"
+                      "    VALUES ('15001', '15', '001', 'CREDITI VERSO TERZI', 'PA', 2);\n"
+                      "  WHILE (I < %1) DO BEGIN\n"
+                      "    INSERT INTO PCONTI (CODICE, MASTRO, CONTO, SOTTOCONTO, DESCRIZIONE, NATURA, TIPO)\n"
+                      "      VALUES ('15001' || LPAD(:I + 1, 6, '0'), '15', '001', LPAD(:I + 1, 6, '0'),\n"
+                      "        'Conto di prova ' || (:I + 1), 'PA', 3);\n"
+                      "    I = I + 1;\n"
+                      "  END\n"
+                      "  I = 1;\n"
+                      "  WHILE (I <= %2) DO BEGIN\n"
+                      "    T = 100 + MOD(I, 997) + MOD(I, 7) / 100.0;\n"
+                      "    INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE,\n"
+                      "      DESCRIZIONESUPPLEMENTARE, NDOCUMENTO, DATADOCUMENTO)\n"
+                      "    VALUES (:I + 1000, DATEADD(MOD(:I, 365) DAY TO DATE '2026-01-01'), :I, 1,\n"
+                      "      'Giroconto ' || :I, :I, DATEADD(MOD(:I, 365) DAY TO DATE '2026-01-01'));\n"
+                      "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "      VALUES (:I + 1000, 1, '15001' || LPAD(MOD(:I, %1) + 1, 6, '0'), 'D', :T);\n"
+                      "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "      VALUES (:I + 1000, 2, '15001' || LPAD(MOD(:I + 777, %1) + 1, 6, '0'), 'A', :T);\n"
+                      "    I = I + 1;\n"
+                      "  END\n"
+                      "END")
+                  .arg(kConti)
+                  .arg(kRegistrazioni),
+              &t);
+    t.commit();
+    d.execute("SET STATISTICS INDEX PNOTAMOV_CONTO");
+}
+
+QString codice(int i) { return QStringLiteral("15001") + QString::number(i + 1).rightJustified(6, QLatin1Char('0')); }
+
+TPartitari calcola(TDataModuleQuadrel *dm, const QDate &inizio)
+{
+    TCalcolaPartitario calcolo(nullptr, dm);
+    calcolo.DataInizio = inizio;
+    calcolo.RiportaTotaliIniziali = true;
+    TPartitari out;
+    out.reserve(kConti);
+    for (int i = 0; i < kConti; ++i) {
+        TPartitario p;
+        dm->ResetPartitario(p);
+        p.Conto = codice(i);
+        calcolo.Calcola(p);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString radice = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quadrel-bench-XXXXXX")
+                                                                     : QDir::tempPath() + "/quadrel-bench-XXXXXX";
+    QTemporaryDir dir(radice);
+    const QString base = dir.path();
+
+    QElapsedTimer preparazione;
+    preparazione.start();
+    const QString archivio = copia("demo", base + "/a", "archivio.fdb");
+    riempiArchivio(archivio);
+    installazione(base + "/host", archivio);
+    const double tPreparazione = preparazione.nsecsElapsed() / 1e9;
+
+    const QDate inizio(2026, 4, 1);
+    double tCalcolo = 1e9, tStampa = 1e9, tPdf = 0;
+    size_t righe = 0;
+    qint64 byte = 0;
+    {
+        TTabXForm sessione;
+        sessione.SetUserPerNum(1);
+        auto *dm = new TDataModuleQuadrel(nullptr, &sessione);
+        if (!dm->Connesso()) {
+            std::fprintf(stderr, "archivio non connesso\n");
+            return 1;
+        }
+        const QString pdf = base + "/partitari.pdf";
+        // Interleaved runs, the best of each: the load of the machine weighs
+        // on both alike.
+        for (int r = 0; r < kRipetizioni; ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            TPartitari soli = calcola(dm, inizio);
+            tCalcolo = std::min(tCalcolo, timer.nsecsElapsed() / 1e9);
+            righe = 0;
+            for (const TPartitario &p : soli)
+                righe += p.Righe.size();
+
+            timer.restart();
+            TPartitari cards = calcola(dm, inizio);
+            TStampaPartitariMultipli stampa(dm);
+            stampa.MostraAvviso = false;
+            QElapsedTimer fase;
+            fase.start();
+            if (!stampa.EsportaPDF(cards, pdf)) {
+                std::fprintf(stderr, "stampa non riuscita\n");
+                return 1;
+            }
+            const double t = timer.nsecsElapsed() / 1e9;
+            if (t < tStampa) {
+                tStampa = t;
+                tPdf = fase.nsecsElapsed() / 1e9;
+            }
+            byte = QFileInfo(pdf).size();
+        }
+        delete dm;
+    }
+    std::printf("ratio ledger_print %.3f\n", tStampa / tCalcolo);
+    std::printf("  %d cards computed and printed to PDF %.2f s (of which print job filled, laid out "
+                "and written %.2f s; PDF %lld bytes), computed alone %.2f s (%zu card rows; best of %d; "
+                "set-up %.1f s)\n",
+                kConti, tStampa, tPdf, byte, tCalcolo, righe, kRipetizioni, tPreparazione);
+    return 0;
+}

@@ -1,0 +1,529 @@
+// The roads of the journal-entry window from its current entry into the
+// other areas: the withholding record, the invoice in the document viewer,
+// the unpaid-bills query, collections and payments, and the popup menu that
+// carries them. The windows of later areas are reached through the hooks of
+// FinestreEsterne.h; a hook left empty makes its command say that the
+// function is not available in this installation.
+
+#include "framework/grid/QXVDataset.h"
+#include "framework/session/TTabXForm.h"
+#include "journal/FinestreEsterne.h"
+#include "journal/PaginaPartitario.h"
+#include "journal/PartitaEdit1Frame.h"
+#include "journal/PartitaForm.h"
+#include "journal/Regole.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRitenuteAcconto.h"
+#include "ledger/TScriviDBRegistrazione.h"
+#include "platform/core/Library.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+
+#include <QMenu>
+
+namespace {
+const QString MsgInUso =
+    QStringLiteral("Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata");
+const QString MsgNessuna = QStringLiteral("Nessuna registrazione selezionata");
+
+QString campo(const TRigaCorrente &r, const char *c) { return r.testo(QString::fromLatin1(c)).trimmed(); }
+
+platform::Importo importo(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>();
+    return platform::Importo::fromDouble(v.toDouble());
+}
+
+// The viewer takes the series in a buffer of 9 characters.
+constexpr int LineaMassima = 8;
+using FnVisualizza = void (*)(int, int, const char *);
+} // namespace
+
+void TPartitaForm::creaPopup()
+{
+    PopupMenuPartita = new QMenu(this);
+    PopupMenuPartita->setObjectName(QStringLiteral("PopupMenuPartita"));
+    auto voce = [this](const char *nome, const QString &testo, const QString &tasto, std::function<void()> f) {
+        QAction *a = PopupMenuPartita->addAction(tasto.isEmpty() ? testo : testo + QLatin1Char('\t') + tasto);
+        a->setObjectName(QString::fromLatin1(nome));
+        connect(a, &QAction::triggered, this, [f] {
+            if (f)
+                ui::guard(f);
+        });
+    };
+    voce("Nuovaregistrazioneinsoluto1", QStringLiteral("Registrazione insoluti"), {}, [this] { RegistrazioneInsoluti(); });
+    voce("Gestioneacconticlienti1", QStringLiteral("Gestione acconti clienti"), {}, nullptr);
+    voce("Gestioneaccontifornitori1", QStringLiteral("Gestione acconti fornitori"), {}, nullptr);
+    voce("Mostrapartitari1", QStringLiteral("Partitario generico"), QStringLiteral("F10"), nullptr);
+    voce("Ricerche1", QStringLiteral("Ricerche"), {}, nullptr);
+    voce("RipartizioneProRata1", QStringLiteral("Ripartizione Pro Rata"), {}, nullptr);
+    voce("Pagamentofornitore1", QStringLiteral("Pagamento fornitore"), QStringLiteral("F11"), [this] { PagamentoFornitore(); });
+    voce("Incassocliente1", QStringLiteral("Incasso cliente"), QStringLiteral("F12"), [this] { IncassoCliente(); });
+    voce("Reversecharge1", QStringLiteral("Reverse charge"), {}, [this] { ReverseCharge(); });
+    voce("Infospesometro1", QStringLiteral("Info spesometro"), {}, nullptr);
+    voce("FatturefornitoreINTRA1", QStringLiteral("Fatture fornitore INTRA"), {}, [this] { FattureFornitoreIntra(); });
+    voce("Girobolladoganale1", QStringLiteral("Giro bolla doganale"), {}, [this] { GiroBollaDoganale(); });
+    // The menu belongs to the view page: it is there only in mode 0.
+    FramePartitaEdit1_1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FramePartitaEdit1_1, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (m_modo == Consultazione)
+            PopupMenuPartita->popup(FramePartitaEdit1_1->mapToGlobal(p));
+    });
+}
+
+bool TPartitaForm::provaBlocco(const QString &chiave)
+{
+    if (!prendiBlocco(chiave))
+        return false;
+    rilasciaBlocco();
+    return true;
+}
+
+// --- withholding ---------------------------------------------------------------------
+
+void TPartitaForm::Ritenuta()
+{
+    if (m_modo != Consultazione)
+        return;
+    auto &archivio = journal::archivioRitenute();
+    if (!archivio.Mostra) {
+        ui::warning(journal::MsgNonDisponibile());
+        return;
+    }
+    AggiornaVisualizzazione();
+    if (RigheLista() == 0) {
+        ui::warning(MsgNessuna);
+        return;
+    }
+    const TRigaCorrente riga = RigaCorrente();
+    const QString chiave = campo(riga, "CODICEINTERNO");
+    if (!provaBlocco(chiave))
+        return;
+    const QDate dataDoc = riga.valore("DATADOCUMENTO").toDate();
+    const QString numero = campo(riga, "NDOCUMENTO");
+    const QString fornitore = campo(riga, "CODICEFORNITORE");
+    if (campo(riga, "CAUSALE").isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: causale non definita"));
+        return;
+    }
+    if (!dataDoc.isValid()) {
+        ui::warning(QStringLiteral("Attenzione: non è stata impostata la data della fattura"));
+        return;
+    }
+    if (numero.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: non è stato impostato il numero della fattura"));
+        return;
+    }
+    if (fornitore.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: fornitore non definito"));
+        return;
+    }
+
+    db::Database &a = m_sessione->IBDatabase1;
+    QString id;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        // The supplier's withholding data.
+        db::Query f(a, &tr,
+                    QStringLiteral("SELECT\n  C.PERCIMPDAASSARIT,\n  C.PERCENTUALERITACC,\n  C.ENASARCO,\n  C.PERCENASARCO\n"
+                                   "FROM\n  FORNITO A\n  LEFT JOIN FORNRA B ON\n  A.CODICE=B.CODICE\n"
+                                   "  LEFT JOIN CAURITA C ON\n  B.CAUSALERITENUTA=C.CODICE\nWHERE\n  A.CODICE=:FORNITORE"));
+        f.bind("FORNITORE", fornitore);
+        f.open();
+        if (f.eof()) {
+            ui::warning(QStringLiteral("Attenzione: il fornitore \"") + fornitore + QStringLiteral("\" non è codificato"));
+            return;
+        }
+        const platform::Importo percImponibile = importo(f.value(QStringLiteral("PERCIMPDAASSARIT")));
+        const platform::Importo percRitenuta = importo(f.value(QStringLiteral("PERCENTUALERITACC")));
+        const platform::Importo percEnasarco = f.value(QStringLiteral("ENASARCO")).toInt() != 0
+                                                   ? importo(f.value(QStringLiteral("PERCENASARCO")))
+                                                   : platform::Importo();
+        // The record of this invoice, when there is one already.
+        db::Query e(a, &tr,
+                    QStringLiteral("SELECT\n  ID\nFROM\n  FATTRA\nWHERE\n  DATAFATTURA=:DATA\n  AND\n"
+                                   "  NUMEROFATTURA=:NUMERO\n  AND\n  FORNITORE=:FORNITORE\n  AND\n  RATA=1"));
+        e.bind("DATA", dataDoc);
+        e.bind("NUMERO", numero);
+        e.bind("FORNITORE", fornitore);
+        const QVariant esistente = e.scalar();
+        if (!esistente.isNull()) {
+            id = esistente.toString();
+        } else {
+            // Stamp duty: the taxable amount of the entry's rows on that VAT code.
+            platform::Importo bollo;
+            const QString codiceBollo = m_sessione->ValoreTabX(QStringLiteral("FTE_CodIVABollo"), false).trimmed();
+            qint64 cb = 0;
+            if (journal::LeggiIntero(codiceBollo, cb)) {
+                db::Query b(a, &tr,
+                            QStringLiteral("SELECT\n  SUM(IMPONIBILE) AS VALORE\nFROM\n  PNOTAMOV\nWHERE\n"
+                                           "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  CODICEIVA=:IVA"));
+                b.bind("CODICE", chiave.toLongLong());
+                b.bind("IVA", cb);
+                bollo = importo(b.scalar());
+            }
+            // Pension fund of the purchase invoice, when it is there.
+            platform::Importo contributo, imponibileCassa;
+            {
+                db::Query c(a, &tr,
+                            QStringLiteral("SELECT\n  IMPORTOCONTRIBUTOCASSAPREV,\n  IMPONIBILECASSAPREV\nFROM\n"
+                                           "  FATTURECAR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n  NDOCUMENTO=:NUMERO\n"
+                                           "  AND\n  CODICEFORNITORE=:FORNITORE"));
+                c.bind("DATA", dataDoc);
+                c.bind("NUMERO", numero);
+                c.bind("FORNITORE", fornitore);
+                c.open();
+                if (!c.eof()) {
+                    contributo = importo(c.value(QStringLiteral("IMPORTOCONTRIBUTOCASSAPREV")));
+                    imponibileCassa = importo(c.value(QStringLiteral("IMPONIBILECASSAPREV")));
+                }
+            }
+            // The entry's VAT, Dare positive.
+            db::Query v(a, &tr,
+                        QStringLiteral("SELECT\n  SUM(\n    CASE A.DAREAVERE\n      WHEN 'D' THEN +COALESCE(A.IMPOSTA,0)\n"
+                                       "      WHEN 'A' THEN -COALESCE(A.IMPOSTA,0)\n    ELSE\n      0\n    END\n"
+                                       "  ) AS IMPOSTA\nFROM\n  PNOTAMOV A\n  INNER JOIN CODIVA B ON\n"
+                                       "  A.CODICEIVA=B.CODICE\nWHERE\n  A.CODICEREGISTRAZIONE=:CODICE"));
+            v.bind("CODICE", chiave.toLongLong());
+            const platform::Importo iva = importo(v.scalar());
+            tr.commit();
+
+            TDataModuleQuadrel *dm = m_dm;
+            TRitenuteAcconto ritenute(nullptr, dm);
+            TFattRa r;
+            ritenute.ResetFattRa(r);
+            r.DataFattura = dataDoc;
+            r.NumeroFattura = numero;
+            r.Fornitore = fornitore;
+            r.Rata = 1;
+            const platform::Importo imponibile = importo(riga.valore("IMPONIBILE"));
+            bool okMetodo = false;
+            const int metodo =
+                m_sessione->ValoreTabX(QStringLiteral("MetodoComponesiRitAcc"), false).trimmed().toInt(&okMetodo);
+            if (!okMetodo || metodo == 0)
+                r.Compensi = imponibile - bollo;
+            else if (metodo == 1)
+                r.Compensi = imponibile;
+            r.Iva = iva;
+            r.Rimborsi = bollo;
+            r.AltreSommeNonSogg = contributo;
+            r.PercDaAssARitenuta = percImponibile;
+            r.PercRitenuta = percRitenuta;
+            r.PercEnasarco = percEnasarco;
+            if (m_sessione->ValoreTabX(QStringLiteral("MetodoDataPagamentoRitAcc"), false).trimmed() == QLatin1String("1"))
+                r.DataPagamento = dataDoc;
+            ritenute.CalcolaFattRa(r, false);
+            if (!imponibileCassa.isZero()) {
+                const platform::Importo atteso = imponibileCassa.percent(r.PercRitenuta, 2);
+                if ((atteso - r.ImportoRitenuta).abs() > platform::Importo::fromInt(1))
+                    ui::warning(QStringLiteral("Sospetto calcolo erato importo ritenuta (") +
+                                r.ImportoRitenuta.format(QStringLiteral("###,###,##0.00")) +
+                                QStringLiteral(") desunto da confronto con dati fattura originale (") +
+                                atteso.format(QStringLiteral("###,###,##0.00")) + QLatin1Char(')'));
+            }
+            // Written in a transaction of its own (the session's main one is
+            // shared by the other windows).
+            try {
+                db::WriteScope scrittura(a, db::TransactionParams::concurrencyNoWait());
+                ritenute.ScriviFattRa(r, scrittura.transaction());
+                scrittura.commit();
+            } catch (const db::Error &err) {
+                ui::error(QStringLiteral("Errore interno durante l'inserimento della ritenuta d'acconto.\r") +
+                          err.message());
+                return;
+            }
+            id = QString::number(r.Id);
+        }
+    }
+    if (!archivio.Mostra(this, m_dm, id))
+        ui::warning(QStringLiteral("Ritenuta con ID ") + id + QStringLiteral(" non trovata"));
+    if (!QueryPNota->isOpen())
+        riapriLista(chiave);
+}
+
+// --- document viewer ------------------------------------------------------------------
+
+void TPartitaForm::VisualizzaDocumento()
+{
+    if (m_modo != Consultazione)
+        return;
+    AggiornaVisualizzazione();
+    if (RigheLista() == 0) {
+        ui::warning(MsgNessuna);
+        return;
+    }
+    const TRigaCorrente riga = RigaCorrente();
+    const QString tipo = campo(riga, "TIPOREGISTROIVA");
+    if (tipo.isEmpty()) {
+        ui::warning(QStringLiteral("La registrazione non ha un registro IVA"));
+        return;
+    }
+    db::Database &a = m_sessione->IBDatabase1;
+    bool acquisto = false;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr, QStringLiteral("SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE"));
+        q.bind("CODICE", tipo);
+        q.open();
+        if (q.eof()) {
+            ui::warning(QStringLiteral("Registro IVA non riconosciuto"));
+            return;
+        }
+        acquisto = q.asString("TIPOIVA").trimmed() == QLatin1String("C");
+    }
+    const QString chiave = campo(riga, "CODICEINTERNO");
+    if (!provaBlocco(chiave))
+        return;
+    qint64 id = 0;
+    QString linea;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr,
+                    acquisto ? QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURECAR\nWHERE\n  IDPNOTA=:CODICE")
+                             : QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURE\nWHERE\n  IDPNOTA=:CODICE"));
+        q.bind("CODICE", chiave.toLongLong());
+        q.open();
+        if (q.eof()) {
+            ui::warning(QStringLiteral("Documento non trovato"));
+            return;
+        }
+        id = q.value(QStringLiteral("ID")).toLongLong();
+        linea = q.asString("LINEA");
+    }
+    // A series the viewer cannot take is refused rather than cut (a cut
+    // series would name another document).
+    const QByteArray testoLinea = linea.toLatin1();
+    if (testoLinea.size() > LineaMassima) {
+        ui::warning(QStringLiteral("Attenzione: la linea del documento \"") + linea +
+                    QStringLiteral("\" è più lunga di 8 caratteri e non può essere visualizzata"));
+        return;
+    }
+    const QString nomeLibreria = QStringLiteral("Vusk.dll");
+    auto libreria = platform::Library::load(nomeLibreria);
+    if (!libreria) {
+        ui::warning(QStringLiteral("Attenzione: file \"Vusk.dll\" mancante"));
+        return;
+    }
+    auto f = reinterpret_cast<FnVisualizza>(
+        libreria->resolve(acquisto ? "VisualizzaFatturaCarico" : "VisualizzaFattura"));
+    if (!f) {
+        ui::warning(QStringLiteral("Attenzione: funzione di chiamata non trovata nel file \"Vusk.dll\""));
+        return;
+    }
+    char buffer[LineaMassima + 1] = {};
+    std::copy(testoLinea.constBegin(), testoLinea.constEnd(), buffer);
+    f(m_sessione->GetNumUser(), int(id), buffer);
+}
+
+// --- unpaid bills ----------------------------------------------------------------------
+
+void TPartitaForm::RegistrazioneInsoluti()
+{
+    if (m_modo != Consultazione)
+        return;
+    auto &insoluti = journal::registrazioneInsoluti();
+    if (!insoluti.Chiedi || !insoluti.Interroga) {
+        ui::warning(journal::MsgNonDisponibile());
+        return;
+    }
+    QString cliente;
+    if (RigheLista() > 0)
+        cliente = campo(RigaCorrente(), "CODICECLIENTE");
+    QDate dataInizio;
+    if (!insoluti.Chiedi(this, m_dm, cliente, dataInizio))
+        return;
+    AggiornaVisualizzazione();
+
+    // The user's own saved query of the schedule.
+    const qint64 id = -qint64(m_sessione->GetNumUser());
+    db::Database &a = m_sessione->IBDatabase1;
+    try {
+        db::WriteScope scrittura(a, db::TransactionParams::concurrencyNoWait());
+        db::Transaction &tr = scrittura.transaction();
+        db::Query c(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  INTSCAC\nWHERE\n  ID=:ID"));
+        c.bind("ID", id);
+        const QVariant data = dataInizio.isValid() ? QVariant(dataInizio) : QVariant();
+        if (c.scalar().toLongLong() == 0) {
+            db::Query t(a, &tr,
+                        QStringLiteral("SELECT FIRST 1\n  CODICE\nFROM\n  TIPIPAG\nWHERE\n"
+                                       "  REGOLE CONTAINING 'TipoPagamentoRiba=SI'\nORDER BY\n  DESCRIZIONE"));
+            const QVariant tipoPagamento = t.scalar();
+            db::Query i(a, &tr,
+                        QStringLiteral("INSERT INTO INTSCAC(\nID,\nTITOLO,\nDATASCADENZAINIZIALE,\nCODICECLIFOR,\n"
+                                       "CODICETIPOPAGAMENTO,\nTIPOREPORT,\nSELEZIONE,\nSELEZIONE1,\nORDINAMENTO,\n"
+                                       "NOTECREDITODETR\n)\nVALUES(\n:ID,\n:TITOLO,\n:DATA,\n:CLIENTE,\n:TIPO,\n1,\n2,\n"
+                                       "0,\n0,\n0\n)"));
+            i.bind("ID", id);
+            i.bind("TITOLO", QStringLiteral("Insoluti (utente ") + m_sessione->GetNomeUser() + QLatin1Char(')'));
+            i.bind("DATA", data);
+            i.bind("CLIENTE", cliente);
+            i.bind("TIPO", tipoPagamento);
+            i.exec();
+        } else {
+            db::Query u(a, &tr,
+                        QStringLiteral("UPDATE INTSCAC SET\nDATASCADENZAINIZIALE=:DATA,\nDATASCADENZAFINALE=NULL,\n"
+                                       "CODICECLIFOR=:CLIENTE\nWHERE\n  ID=:ID"));
+            u.bind("DATA", data);
+            u.bind("CLIENTE", cliente);
+            u.bind("ID", id);
+            u.exec();
+            if (u.rowsAffected() != 1)
+                throw db::Error(QStringLiteral("l'interrogazione ") + QString::number(id) +
+                                QStringLiteral(" non esiste più"));
+        }
+        scrittura.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante il settaggio dell'interrogazione scadenze\r") + e.message());
+        return;
+    }
+    insoluti.Interroga(this, m_sessione, QString::number(id));
+    AggiornaVisualizzazione();
+}
+
+// --- collections and payments --------------------------------------------------------------
+
+void TPartitaForm::PagamentoFornitore() { incassoPagamento(true); }
+void TPartitaForm::IncassoCliente() { incassoPagamento(false); }
+
+void TPartitaForm::incassoPagamento(bool fornitori)
+{
+    if (m_modo != Consultazione)
+        return;
+    auto &finestra = journal::incassoPagamento();
+    if (!finestra.Esegui) {
+        ui::warning(journal::MsgNonDisponibile());
+        return;
+    }
+    if (!fornitori)
+        AggiornaVisualizzazione();
+    QString soggetto;
+    if (RigheLista() > 0)
+        soggetto = campo(RigaCorrente(), fornitori ? "CODICEFORNITORE" : "CODICECLIENTE");
+    QString chiave;
+    if (!finestra.Esegui(this, m_dm, fornitori, soggetto, chiave) || chiave.trimmed().isEmpty())
+        return;
+    m_sessione->IBTransaction1.restart(); // the entry was written by the other window
+    ImpostaRicercaRegistrazioneSingola(chiave.trimmed());
+    if (m_modoPagina1 == 1)
+        SettaModalitaPagina1(0);
+}
+
+// --- roads not built in this installation ------------------------------------------------
+
+void TPartitaForm::FattureFornitoreIntra()
+{
+    if (m_modo == Consultazione)
+        ui::warning(journal::MsgNonDisponibile());
+}
+
+void TPartitaForm::ReverseCharge()
+{
+    if (m_modo == Consultazione)
+        ui::warning(journal::MsgNonDisponibile());
+}
+
+// --- customs-bill transfer --------------------------------------------------------------
+
+void TPartitaForm::GiroBollaDoganale()
+{
+    if (m_modo != Consultazione)
+        return;
+    if (RigheLista() == 0) {
+        ui::warning(MsgNessuna);
+        return;
+    }
+    const TRigaCorrente riga = RigaCorrente();
+    const QString chiave = campo(riga, "CODICEINTERNO");
+    if (!provaBlocco(chiave))
+        return;
+    if (!guardie(riga))
+        return;
+    const QString causaleBolle = m_sessione->ValoreTabX(QStringLiteral("CausaleBolleDoga"), false).trimmed();
+    const QString causaleGiro = m_sessione->ValoreTabX(QStringLiteral("CausaleGiroBolleDoga"), false).trimmed();
+    qint64 causaleGiroN = 0;
+    if (causaleBolle.isEmpty() || causaleGiro.isEmpty()) {
+        ui::warning(QStringLiteral("Mancano le impostazioni di parametrizzazione"));
+        return;
+    }
+    if (campo(riga, "CAUSALE") != causaleBolle) {
+        ui::warning(QStringLiteral(
+            "La registrazione corrente non è compatibile con la causale parametrizzata per le bolle doganali"));
+        return;
+    }
+    if (!journal::LeggiIntero(causaleGiro, causaleGiroN)) {
+        ui::warning(QStringLiteral("Mancano le impostazioni di parametrizzazione"));
+        return;
+    }
+    TPNota bolla;
+    bolla.DataRegistrazione = riga.valore("DATAREGISTRAZIONE").toDate();
+    bolla.Esercizio = campo(riga, "ESERCIZIO");
+    bolla.NDocumento = campo(riga, "NDOCUMENTO");
+    bolla.DataDocumento = riga.valore("DATADOCUMENTO").toDate();
+    bolla.Importo = importo(riga.valore("IMPORTO"));
+    bolla.NRigaBollato = int32_t(riga.valore("NRIGABOLLATO").toLongLong());
+    bolla.NumeroPartita = campo(riga, "NUMEROPARTITA");
+
+    db::Database &a = m_sessione->IBDatabase1;
+    {
+        // Transferred already: same day, transfer reason, amount and (when
+        // the bill has one) document number in the description.
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        QString testo = QStringLiteral("SELECT\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  DATAREGISTRAZIONE=:DATA\n"
+                                       "  AND\n  CAUSALE=:CAUSALE\n  AND\n  IMPORTO=:IMPORTO");
+        if (!bolla.NDocumento.isEmpty())
+            testo += QStringLiteral("\n  AND\n  DESCRIZIONESUPPLEMENTARE CONTAINING :DOCUMENTO");
+        db::Query q(a, &tr, testo);
+        q.bind("DATA", bolla.DataRegistrazione);
+        q.bind("CAUSALE", causaleGiroN);
+        q.bind("IMPORTO", bolla.Importo);
+        if (!bolla.NDocumento.isEmpty())
+            q.bind("DOCUMENTO", bolla.NDocumento);
+        q.open();
+        if (!q.eof()) {
+            ui::warning(QStringLiteral("Attenzione: è già presente il giro conto\r(NRegistrazione: ") +
+                        q.asString("NREGISTRAZIONE") + QLatin1Char(')'));
+            return;
+        }
+    }
+    TMovimenti movimenti;
+    m_dm->OttieniMovimentiPNota(chiave, movimenti);
+    TRegistrazione giro;
+    journal::ComponiGiroBolla(bolla, movimenti, causaleGiro, giro);
+    // A transfer that does not balance would unbalance the journal: refused.
+    platform::Importo dare, avere;
+    if (!journal::GiroQuadrato(giro.Movimenti, dare, avere)) {
+        ui::warning(QStringLiteral("Attenzione: il giro conto non quadra (Dare ") +
+                    dare.format(QStringLiteral("###,###,##0.00")) + QStringLiteral(", Avere ") +
+                    avere.format(QStringLiteral("###,###,##0.00")) +
+                    QStringLiteral("): i primi 2 movimenti della registrazione devono pareggiare. Giro non effettuato"));
+        return;
+    }
+    if (ui::message(ui::Kind::Confirmation,
+                    QStringLiteral("Confermare il giro bolla doganale?\r(Verranno girati solo i primi 2 movimenti "
+                                   "della registrazione)"),
+                    ui::Yes | ui::No, ui::No) != ui::Yes)
+        return;
+    // The writer in a transaction of the window's own.
+    try {
+        db::WriteScope scrittura(a, db::TransactionParams::concurrencyNoWait());
+        TDataModuleQuadrel *dm = m_dm;
+        TScriviDBRegistrazione scrittore(nullptr, dm, scrittura.transaction());
+        scrittore.Scrivi(giro);
+        scrittura.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r") + e.message());
+        return;
+    }
+    // The list reads through the session's transaction: a fresh one sees
+    // the transfer.
+    m_sessione->IBTransaction1.restart();
+    ImpostaRicercaRegistrazioneSingola(QString::number(giro.PNota.CodiceInterno));
+    ui::information(QStringLiteral("Giro effettuato"));
+}

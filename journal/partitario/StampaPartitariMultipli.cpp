@@ -1,0 +1,259 @@
+#include "journal/partitario/StampaPartitariMultipli.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/print/StampaQXVStampa2.h"
+#include "framework/session/TTabXForm.h"
+#include "journal/partitario/StampaPartitario.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/db/Database.h"
+
+#include <QApplication>
+
+using platform::Importo;
+
+namespace {
+
+enum Colonna {
+    cTipoRiga = 1,
+    cDataRegistrazione,
+    cCodiceInternoReg,
+    cNRegistrazione,
+    cCausale,
+    cDescrizioneSupplementare,
+    cDescrizioneOperazione,
+    cDare,
+    cAvere,
+    cControPartita,
+    cNProtocollo,
+    cDataDocumento,
+    cNumeroDocumento,
+    cConto,
+    cDescrizioneConto,
+    cTotaleDare,
+    cTotaleAvere,
+    cSaldoDare,
+    cSaldoAvere,
+    cEsponiTotali,
+};
+
+enum TipoRiga { RigaTitolo = 1, RigaMovimento = 2, RigaTotali = 3, RigaSaldo = 4, RigaVuota = 5 };
+
+QString dataTesto(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+
+QVariant importo(const Importo &v) { return QVariant::fromValue(v); }
+
+} // namespace
+
+TStampaPartitariMultipli::TStampaPartitariMultipli(TDataModuleQuadrel *dataModule) : m_dm(dataModule)
+{
+    if (m_dm && m_dm->Sessione()) {
+        DirectoryBin = m_dm->Sessione()->GetV(QStringLiteral("BinDir"));
+        DirectoryTemp = m_dm->Sessione()->GetV(QStringLiteral("TabTempDir"));
+    }
+}
+
+TStampaPartitariMultipli::~TStampaPartitariMultipli() = default;
+
+stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const TPartitari &partitari)
+{
+    using namespace stampa;
+    m_job = std::make_unique<TStQXVStampa2>(QApplication::activeWindow(), Motore);
+    TStQXVStampa2 &job = *m_job;
+    job.Report = partitari::ProgettoReport(DirectoryBin, QStringLiteral("StPartitari.LST"));
+    job.DirectoryAnteprima = DirectoryTemp;
+    job.TitoloStampa = QStringLiteral("Stampa Partitari");
+
+    std::unique_ptr<TComunicazioneForm> avviso;
+    if (MostraAvviso && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        avviso = std::make_unique<TComunicazioneForm>(nullptr, QStringLiteral("Preparazione stampa"), true);
+        avviso->show();
+        QCoreApplication::processEvents();
+    }
+
+    // Constants.
+    partitari::CostantiIntestazione(m_dm, job);
+    job.Costanti.AggiungiStringa(QStringLiteral("TipoReport"), 1, TipoReport == 2 ? QStringLiteral("2") : QStringLiteral("1"));
+    job.Costanti.AggiungiStringa(QStringLiteral("TipoNumero"), 1, QString::number(TipoNumero + 1));
+    job.Costanti.AggiungiStringa(QStringLiteral("OpzioneTitolo"), 1, QString::number(OpzioneTitolo + 1));
+    QString titolo;
+    if (TipoReport != 2 && !partitari.empty()) {
+        auto conto = [this](const QString &codice) {
+            QString c = codice, d;
+            if (m_dm)
+                m_dm->DecodificaConto(c, d);
+            return c + QLatin1Char(' ') + d;
+        };
+        titolo = QStringLiteral("PARTITARI MULTIPLI: DAL ") + conto(partitari.front().Conto) + QStringLiteral(" AL ") +
+                 conto(partitari.back().Conto);
+    }
+    job.Costanti.AggiungiStringa(QStringLiteral("Titolo"), 256, titolo.left(256));
+    job.Costanti.AggiungiStringa(QStringLiteral("RiportaIntPrimoConto"), 1,
+                                 RiportaIntPrimoConto ? QStringLiteral("1") : QStringLiteral("0"));
+
+    // Tables.
+    job.InizializzaStruttura();
+    partitari::DefinisciTestata(job.Testate, false);
+    TStQXVTabella &r = job.Righe;
+    r.AggiungiCampo(QStringLiteral("TipoRiga"), tipo::Intero, false, 0);
+    r.AggiungiCampo(QStringLiteral("DataRegistrazione"), tipo::Stringa, false, 10);
+    r.AggiungiCampo(QStringLiteral("CodiceInternoReg"), tipo::Intero, false, 0);
+    r.AggiungiCampo(QStringLiteral("NRegistrazione"), tipo::Intero, false, 0);
+    r.AggiungiCampo(QStringLiteral("Causale"), tipo::Stringa, false, 30);
+    r.AggiungiCampo(QStringLiteral("DescrizioneSupplementare"), tipo::Stringa, false, 30);
+    r.AggiungiCampo(QStringLiteral("DescrizioneOperazione"), tipo::Stringa, false, 30);
+    r.AggiungiCampo(QStringLiteral("Dare"), tipo::BCD, false, 2);
+    r.AggiungiCampo(QStringLiteral("Avere"), tipo::BCD, false, 2);
+    r.AggiungiCampo(QStringLiteral("ControPartita"), tipo::Stringa, false, 30);
+    r.AggiungiCampo(QStringLiteral("NProtocollo"), tipo::Intero, false, 0);
+    r.AggiungiCampo(QStringLiteral("DataDocumento"), tipo::Stringa, false, 10);
+    r.AggiungiCampo(QStringLiteral("NumeroDocumento"), tipo::Stringa, false, 20);
+    r.AggiungiCampo(QStringLiteral("Conto"), tipo::Stringa, false, 11);
+    r.AggiungiCampo(QStringLiteral("DescrizioneConto"), tipo::Stringa, false, 30);
+    r.AggiungiCampo(QStringLiteral("TotaleDare"), tipo::BCD, false, 2);
+    r.AggiungiCampo(QStringLiteral("TotaleAvere"), tipo::BCD, false, 2);
+    r.AggiungiCampo(QStringLiteral("SaldoDare"), tipo::BCD, false, 2);
+    r.AggiungiCampo(QStringLiteral("SaldoAvere"), tipo::BCD, false, 2);
+    r.AggiungiCampo(QStringLiteral("EsponiTotali"), tipo::Intero, false, 0);
+
+    std::unique_ptr<db::Query> anagrafica;
+    if (m_dm) {
+        anagrafica = std::make_unique<db::Query>(m_dm->Archivio(), &m_dm->TransazionePrincipale(),
+                                                 partitari::AnagraficaSql());
+        anagrafica->prepare();
+    }
+
+    int totale = 0;
+    for (const TPartitario &p : partitari)
+        totale += int(p.Righe.size());
+    int fatte = 0;
+    auto progresso = [&] {
+        ++fatte;
+        if (avviso && (fatte % 256 == 0 || fatte == totale)) {
+            avviso->SettaProgresso(totale > 0 ? int(qint64(fatte) * 100 / totale) : 100);
+            QCoreApplication::processEvents();
+        }
+    };
+
+    if (TipoReport == 0)
+        job.Testate.Append();
+    for (const TPartitario &p : partitari) {
+        if (TipoReport != 0)
+            job.Testate.Append();
+        // The account's (and subject's) data for the card's heading.
+        job.Testate.ImpostaValore(QStringLiteral("DescrizioneConto"), QVariant());
+        if (anagrafica)
+            partitari::CompilaTestata(job.Testate, *anagrafica, p);
+        else
+            job.Testate.ImpostaValore(QStringLiteral("Conto"), p.Conto);
+        const QString descrizioneConto = job.Testate.Valore(QStringLiteral("DescrizioneConto")).toString();
+        if (TipoReport != 2) {
+            // Several cards share a header: only their rows tell them apart.
+            for (const char *campo : {"TipoCliFor", "CodicePersona", "Pi", "PiEstera", "Cf", "RagSoc", "CodiceAgente",
+                                      "DescrizioneAgente", "DescrizionePagamento", "Indirizzo", "Cap", "Citta",
+                                      "Provincia", "Telefono"})
+                job.Testate.ImpostaValore(QString::fromLatin1(campo), QVariant());
+            if (TipoReport == 0) {
+                job.Testate.ImpostaValore(QStringLiteral("Conto"), QVariant());
+                job.Testate.ImpostaValore(QStringLiteral("DescrizioneConto"), QVariant());
+            }
+        }
+        auto nuovaRiga = [&](int tipoRiga) {
+            r.Append();
+            r.ImpostaValore(cTipoRiga, tipoRiga);
+            r.ImpostaValore(cConto, p.Conto);
+            r.ImpostaValore(cDescrizioneConto, descrizioneConto);
+            r.ImpostaValore(cEsponiTotali, 0);
+        };
+        if (TipoReport != 2) {
+            nuovaRiga(RigaTitolo);
+            r.Post();
+        }
+        for (const TPartitario_Riga &riga : p.Righe) {
+            progresso();
+            nuovaRiga(RigaMovimento);
+            if (riga.DataRegistrazione.isValid())
+                r.ImpostaValore(cDataRegistrazione, dataTesto(riga.DataRegistrazione));
+            r.ImpostaValore(cCodiceInternoReg, riga.CodiceInternoReg);
+            r.ImpostaValore(cNRegistrazione, riga.NRegistrazione);
+            r.ImpostaValore(cCausale, riga.Causale);
+            r.ImpostaValore(cDescrizioneSupplementare, riga.DescrizioneSupplementare);
+            r.ImpostaValore(cDare, importo(partitari::ImportoStampa(riga.Dare)));
+            r.ImpostaValore(cAvere, importo(partitari::ImportoStampa(riga.Avere)));
+            r.ImpostaValore(cControPartita, riga.ControPartita);
+            r.ImpostaValore(cDescrizioneOperazione, riga.DescrizioneOperazione);
+            r.ImpostaValore(cNProtocollo, riga.NProtocollo);
+            if (riga.DataDocumento.isValid())
+                r.ImpostaValore(cDataDocumento, dataTesto(riga.DataDocumento));
+            r.ImpostaValore(cNumeroDocumento, riga.NumeroDocumento);
+            r.Post();
+        }
+        Importo saldoDare, saldoAvere;
+        partitari::SaldoColonne(p.TotaleDare, p.TotaleAvere, OpzioneSaldi == 1, saldoDare, saldoAvere);
+        if (TipoReport == 2) {
+            // The totals ride on the card's own last row; a card without
+            // rows gets an empty row of its own to carry them.
+            if (p.Righe.empty())
+                nuovaRiga(RigaVuota);
+            else
+                r.Edit();
+            r.ImpostaValore(cEsponiTotali, 1);
+            r.ImpostaValore(cTotaleDare, importo(partitari::ImportoStampa(p.TotaleDare)));
+            r.ImpostaValore(cTotaleAvere, importo(partitari::ImportoStampa(p.TotaleAvere)));
+            r.ImpostaValore(cSaldoDare, importo(saldoDare));
+            r.ImpostaValore(cSaldoAvere, importo(saldoAvere));
+            r.Post();
+        } else {
+            nuovaRiga(RigaTotali);
+            r.ImpostaValore(cDare, importo(partitari::ImportoStampa(p.TotaleDare)));
+            r.ImpostaValore(cAvere, importo(partitari::ImportoStampa(p.TotaleAvere)));
+            nuovaRiga(RigaSaldo);
+            r.ImpostaValore(cDare, importo(saldoDare));
+            r.ImpostaValore(cAvere, importo(saldoAvere));
+            nuovaRiga(RigaVuota);
+            r.Post();
+        }
+        if (TipoReport != 0)
+            job.Testate.Post();
+    }
+    job.Testate.Post();
+    job.Righe.Post();
+    return job;
+}
+
+namespace {
+template <typename F> bool eseguiELibera(std::unique_ptr<stampa::TStQXVStampa2> &job, F f)
+{
+    struct Libera {
+        std::unique_ptr<stampa::TStQXVStampa2> &j;
+        ~Libera() { j.reset(); }
+    } libera{job};
+    return f(*job);
+}
+} // namespace
+
+bool TStampaPartitariMultipli::Visualizza(const TPartitari &p)
+{
+    PreparaStampa(p);
+    return eseguiELibera(m_job, [](stampa::TStQXVStampa2 &j) { return j.Anteprima(); });
+}
+
+bool TStampaPartitariMultipli::Stampa(const TPartitari &p)
+{
+    PreparaStampa(p);
+    return eseguiELibera(m_job, [](stampa::TStQXVStampa2 &j) { return j.Stampa(); });
+}
+
+bool TStampaPartitariMultipli::EditaReport(const TPartitari &p)
+{
+    PreparaStampa(p);
+    return eseguiELibera(m_job, [](stampa::TStQXVStampa2 &j) { return j.EditaReport(); });
+}
+
+bool TStampaPartitariMultipli::EsportaPDF(const TPartitari &p, const QString &file)
+{
+    PreparaStampa(p);
+    return eseguiELibera(m_job, [&](stampa::TStQXVStampa2 &j) {
+        j.MostraProgressBar = false;
+        return j.EsportaPDF(file, false);
+    });
+}

@@ -1,0 +1,112 @@
+// The host program as a user, a logout or a service manager meets it: it
+// ends in order on SIGTERM and SIGINT with a window open, and two hosts of
+// one installation work on the same embedded archive at once.
+
+#include "platform/db/Database.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// A host started with one function called at once, offscreen.
+class Host {
+public:
+    Host(const QString &home, const QString &function, bool ownLockFolder = false)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("FIREBIRD");
+        if (ownLockFolder)
+            env.remove("FIREBIRD_LOCK"); // the installation's own, as on a user's machine
+        m_p.setProcessEnvironment(env);
+        m_p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home, "--user", "1", "--call", function});
+    }
+    ~Host()
+    {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.kill();
+            m_p.waitForFinished(10000);
+        }
+    }
+    // Waits until the host reports the function's window open.
+    bool waitOpen(int ms = 120000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            m_out += QString::fromUtf8(m_p.readAllStandardOutput());
+            for (const QString &line : m_out.split('\n'))
+                if (line.endsWith(": finestra aperta."))
+                    return true;
+            if (m_p.state() == QProcess::NotRunning)
+                return false;
+            m_p.waitForReadyRead(200);
+        }
+        return false;
+    }
+    void signal(int sig) { ::kill(pid_t(m_p.processId()), sig); }
+    bool waitEnd(int ms = 60000) { return m_p.waitForFinished(ms); }
+    QProcess &process() { return m_p; }
+    QString output()
+    {
+        m_out += QString::fromUtf8(m_p.readAllStandardOutput());
+        return m_out + QString::fromUtf8(m_p.readAllStandardError());
+    }
+
+private:
+    QProcess m_p;
+    QString m_out;
+};
+
+qint64 storedPositions(const QString &archive)
+{
+    db::Database d;
+    db::ConnectParams p;
+    p.database = archive;
+    d.connect(p);
+    db::Query q(d, nullptr, "SELECT COUNT(*) FROM STOPOS1 WHERE CODICEUTENTE = 1");
+    return q.scalar().toLongLong();
+}
+
+TEST(HostEnd, SigtermAndSigintCloseTheWindowAndEndTheProgram)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        qt::TestInstallation inst;
+        const qint64 before = storedPositions(inst.archivePath());
+        Host host(inst.folder(), "ShowCausaliFormX");
+        ASSERT_TRUE(host.waitOpen()) << host.output().toStdString();
+        host.signal(sig);
+        ASSERT_TRUE(host.waitEnd()) << "the host did not end: " << host.output().toStdString();
+        EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.process().exitCode(), 0) << host.output().toStdString();
+        // Closed as on a normal close: the window stored its position.
+        EXPECT_EQ(storedPositions(inst.archivePath()), before + 1);
+    }
+}
+
+// Two processes of one installation on the same embedded user database and
+// archive: the second opens its window like the first (no "already opened"
+// failure, no server question), and both end in order.
+TEST(SharedInstallation, TwoHostsOpenTheSameArchiveAtOnce)
+{
+    qt::TestInstallation inst;
+    Host first(inst.folder(), "ShowCausaliFormX", true);
+    ASSERT_TRUE(first.waitOpen()) << first.output().toStdString();
+    Host second(inst.folder(), "ShowContiFormX", true);
+    ASSERT_TRUE(second.waitOpen()) << second.output().toStdString();
+    EXPECT_TRUE(QFile::exists(inst.folder() + "firebird/firebird.conf"));
+    for (Host *h : {&first, &second}) {
+        h->signal(SIGTERM);
+        ASSERT_TRUE(h->waitEnd()) << h->output().toStdString();
+        EXPECT_EQ(h->process().exitCode(), 0) << h->output().toStdString();
+    }
+    EXPECT_EQ(storedPositions(inst.archivePath()), 2);
+}
+
+} // namespace
