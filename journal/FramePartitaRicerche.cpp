@@ -3,7 +3,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 #include "platform/ui/Interaction.h"
 
 #include <QGridLayout>

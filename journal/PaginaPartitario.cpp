@@ -9,7 +9,7 @@
 #include "journal/partitario/MostraPartitario.h"
 #include "journal/partitario/PartitarioGenForm.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 

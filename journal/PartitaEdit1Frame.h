@@ -5,7 +5,7 @@
 // descriptions, and the window's main buttons.
 
 #include "ledger/TCausale.h"
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -8,7 +8,7 @@
 #include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 

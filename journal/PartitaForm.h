@@ -19,7 +19,7 @@
 // question and deletes through it.
 
 #include "framework/forms/ModuleWindow.h"
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 
 #include <QDate>
 #include <QPointer>

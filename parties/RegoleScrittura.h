@@ -17,7 +17,7 @@
 // Decimale and Data refuse text they cannot read (false, with the column in
 // the message): the caller warns and writes nothing.
 
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 
 #include <QDate>
 #include <QString>

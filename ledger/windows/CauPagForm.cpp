@@ -22,26 +22,13 @@ QString tabella(int tipo) { return tipo == 1 ? QStringLiteral("CAUPAGF") : QStri
 
 QLineEdit *campo(QWidget *p, const char *nome, int caratteri, bool sola = true, int maxLen = 0)
 {
-    auto *e = new QLineEdit(p);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setReadOnly(sola);
-    if (sola)
-        e->setFocusPolicy(Qt::NoFocus);
-    if (maxLen)
-        e->setMaxLength(maxLen);
-    LarghezzaInCaratteri(e, caratteri);
-    return e;
+    return CampoTesto(p, QString::fromLatin1(nome), sola, maxLen, caratteri);
 }
 
 QPushButton *bottone(QWidget *p, const QString &testo, bool didascalia = true)
 {
-    auto *b = new QPushButton(testo, p);
+    auto *b = didascalia ? BottoneDidascalia(p, testo, nullptr, QString(), true) : new QPushButton(testo, p);
     b->setAutoDefault(false);
-    if (didascalia) {
-        b->setFlat(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px;"));
-    }
     return b;
 }
 
@@ -88,7 +75,7 @@ bool intero(const QString &t, qlonglong *n = nullptr)
 } // namespace
 
 // ---------------------------------------------------------------------------
-TCauPagEdit1Frame::TCauPagEdit1Frame(QWidget *parent, int tipo) : TTabellaEdit1Frame(parent, false), Tipo(tipo)
+TCauPagEdit1Frame::TCauPagEdit1Frame(QWidget *parent, int tipo) : TTabellaContabileEdit1Frame(parent, false), Tipo(tipo)
 {
     setObjectName(QStringLiteral("CauPagEditFrame1"));
     QWidget *c = Contenuto;
@@ -193,7 +180,7 @@ void TCauPagEdit1Frame::MostraRiga(const TRigaCorrente &riga)
 }
 
 // ---------------------------------------------------------------------------
-TCauPagEdit2Frame::TCauPagEdit2Frame(QWidget *parent, int tipo) : TTabellaEdit2Frame(parent), Tipo(tipo)
+TCauPagEdit2Frame::TCauPagEdit2Frame(QWidget *parent, int tipo) : TTabellaContabileEdit2Frame(parent), Tipo(tipo)
 {
     setObjectName(QStringLiteral("CauPagEditFrame2"));
     QWidget *c = Contenuto;
@@ -439,7 +426,7 @@ TTabellaForm::Impostazioni impostazioniCauPag(int tipo)
 } // namespace
 
 TCauPagForm::TCauPagForm(int tipo, TDataModuleQuadrel *dm, QWidget *parent)
-    : TTabellaForm(dm, impostazioniCauPag(tipo), parent), Tipo(tipo)
+    : TTabellaContabile(dm, impostazioniCauPag(tipo), parent), Tipo(tipo)
 {
     setObjectName(QStringLiteral("CauPagForm"));
     CauPagEditFrame1 = new TCauPagEdit1Frame(this, tipo);

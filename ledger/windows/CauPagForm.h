@@ -4,13 +4,13 @@
 // reason to use, an optional additional-expense row and where the
 // document's date and number go.
 
-#include "ledger/windows/TableWindow.h"
+#include "ledger/windows/TabellaContabile.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 
-class TCauPagEdit1Frame : public TTabellaEdit1Frame {
+class TCauPagEdit1Frame : public TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     TCauPagEdit1Frame(QWidget *parent, int tipo);
@@ -27,7 +27,7 @@ private:
     QStringList m_codiciTipi, m_descrizioniTipi;
 };
 
-class TCauPagEdit2Frame : public TTabellaEdit2Frame {
+class TCauPagEdit2Frame : public TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     TCauPagEdit2Frame(QWidget *parent, int tipo);
@@ -51,7 +51,7 @@ private:
     QStringList m_codiciTipi;
 };
 
-class TCauPagForm : public TTabellaForm {
+class TCauPagForm : public TTabellaContabile {
     Q_OBJECT
 public:
     // tipo: 0 customers (CAUPAGC), 1 suppliers (CAUPAGF).

@@ -1,5 +1,5 @@
 #include "ledger/windows/ImpoForm.h"
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/DatabaseOpen.h"
@@ -31,16 +31,6 @@
 
 #include <algorithm>
 
-void TEditVirgola::keyPressEvent(QKeyEvent *e)
-{
-    if (e->text() == QLatin1String(".")) {
-        QKeyEvent virgola(e->type(), Qt::Key_Comma, e->modifiers(), QStringLiteral(","), e->isAutoRepeat(),
-                          ushort(e->count()));
-        QLineEdit::keyPressEvent(&virgola);
-        return;
-    }
-    QLineEdit::keyPressEvent(e);
-}
 
 namespace {
 

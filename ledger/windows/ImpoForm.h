@@ -4,6 +4,7 @@
 // typed, stores every setting in one transaction and closes; "Cancel"
 // closes without storing.
 
+#include "framework/widgets/Campi.h"
 #include "framework/forms/ModuleWindow.h"
 
 #include <QLineEdit>
@@ -25,15 +26,7 @@ class QTimer;
 class TDataModuleQuadrel;
 class TEditData;
 
-// An edit that turns a typed "." into "," (decimal numbers).
-class TEditVirgola : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit TEditVirgola(QWidget *parent = nullptr) : QLineEdit(parent) {}
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-};
+// TEditVirgola (a typed "." becomes ","): framework/widgets/Campi.h.
 
 class TImpoForm : public ModuleWindow {
     Q_OBJECT

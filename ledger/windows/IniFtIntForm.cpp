@@ -22,15 +22,7 @@ struct Campi {
 
 QLineEdit *campo(QWidget *p, const char *nome, int caratteri, bool sola, int maxLen = 0)
 {
-    auto *e = new QLineEdit(p);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setReadOnly(sola);
-    if (sola)
-        e->setFocusPolicy(Qt::NoFocus);
-    if (maxLen)
-        e->setMaxLength(maxLen);
-    LarghezzaInCaratteri(e, caratteri);
-    return e;
+    return CampoTesto(p, QString::fromLatin1(nome), sola, maxLen, caratteri);
 }
 
 Campi costruisci(QWidget *c, bool modificabile)
@@ -107,7 +99,7 @@ TDecodificatore *decodificatore(QObject *parent, TDataModuleQuadrel **dm, QLineE
 
 } // namespace
 
-TIniFtIntEdit1Frame::TIniFtIntEdit1Frame(QWidget *parent) : TTabellaEdit1Frame(parent, false)
+TIniFtIntEdit1Frame::TIniFtIntEdit1Frame(QWidget *parent) : TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(QStringLiteral("FrameIniFtIntEdit1"));
     const Campi f = costruisci(Contenuto, false);
@@ -143,7 +135,7 @@ void TIniFtIntEdit1Frame::MostraRiga(const TRigaCorrente &riga)
     EditCausaleGiro->setText(riga.testo("CAUSALEGIRO"));
 }
 
-TIniFtIntEdit2Frame::TIniFtIntEdit2Frame(QWidget *parent) : TTabellaEdit2Frame(parent)
+TIniFtIntEdit2Frame::TIniFtIntEdit2Frame(QWidget *parent) : TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(QStringLiteral("FrameIniFtIntEdit2"));
     const Campi f = costruisci(Contenuto, true);
@@ -258,7 +250,7 @@ TTabellaForm::Impostazioni impostazioniIniFtInt()
 }
 } // namespace
 
-TIniFtIntForm::TIniFtIntForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaForm(dm, impostazioniIniFtInt(), parent)
+TIniFtIntForm::TIniFtIntForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaContabile(dm, impostazioniIniFtInt(), parent)
 {
     setObjectName(QStringLiteral("IniFtIntForm"));
     FrameIniFtIntEdit1 = new TIniFtIntEdit1Frame(this);

@@ -3,11 +3,11 @@
 // accounting reasons of the supplier's purchase registration, of the
 // self-invoice on the sales side and of the transfer between the two.
 
-#include "ledger/windows/TableWindow.h"
+#include "ledger/windows/TabellaContabile.h"
 
 class QRadioButton;
 
-class TIniFtIntEdit1Frame : public TTabellaEdit1Frame {
+class TIniFtIntEdit1Frame : public TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     explicit TIniFtIntEdit1Frame(QWidget *parent = nullptr);
@@ -19,7 +19,7 @@ public:
     QRadioButton *RadioFattura, *RadioNotaCred;
 };
 
-class TIniFtIntEdit2Frame : public TTabellaEdit2Frame {
+class TIniFtIntEdit2Frame : public TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     explicit TIniFtIntEdit2Frame(QWidget *parent = nullptr);
@@ -38,7 +38,7 @@ public:
     TDecodificatore *DecodFtForn = nullptr, *DecodFtCli = nullptr, *DecodGiro = nullptr;
 };
 
-class TIniFtIntForm : public TTabellaForm {
+class TIniFtIntForm : public TTabellaContabile {
     Q_OBJECT
 public:
     explicit TIniFtIntForm(TDataModuleQuadrel *dm, QWidget *parent = nullptr);

@@ -4,7 +4,6 @@
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/NRegIvaForm.h"
-#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
@@ -23,23 +22,12 @@ struct Campi {
 
 QLineEdit *campo(QWidget *parent, const char *nome, int caratteri)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    LarghezzaInCaratteri(e, caratteri);
-    return e;
+    return CampoTesto(parent, QString::fromLatin1(nome), true, 0, caratteri);
 }
 
 QPushButton *didascalia(QWidget *parent, const QString &testo, QWidget *destinazione)
 {
-    auto *b = new QPushButton(testo, parent);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px;"));
-    if (destinazione)
-        QObject::connect(b, &QPushButton::clicked, destinazione, [destinazione] { destinazione->setFocus(); });
-    return b;
+    return BottoneDidascalia(parent, testo, destinazione, QString(), true);
 }
 
 Campi costruisci(QWidget *contenuto, bool modificabile, QGridLayout *&g)
@@ -103,7 +91,7 @@ const QString kCampoProtocollo = QStringLiteral("\"N° ultimo prot.\"");
 
 } // namespace
 
-TFrameRegIvaEdit1::TFrameRegIvaEdit1(QWidget *parent) : TTabellaEdit1Frame(parent, false)
+TFrameRegIvaEdit1::TFrameRegIvaEdit1(QWidget *parent) : TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(QStringLiteral("FrameRegIvaEdit1_1"));
     QGridLayout *g = nullptr;
@@ -128,7 +116,7 @@ void TFrameRegIvaEdit1::MostraRiga(const TRigaCorrente &riga)
            riga);
 }
 
-TFrameRegIvaEdit2::TFrameRegIvaEdit2(QWidget *parent) : TTabellaEdit2Frame(parent)
+TFrameRegIvaEdit2::TFrameRegIvaEdit2(QWidget *parent) : TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(QStringLiteral("FrameRegIvaEdit2_1"));
     QGridLayout *g = nullptr;
@@ -186,7 +174,7 @@ TTabellaForm::Impostazioni impostazioniRegIva()
 }
 } // namespace
 
-TRegIvaForm::TRegIvaForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaForm(dm, impostazioniRegIva(), parent)
+TRegIvaForm::TRegIvaForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaContabile(dm, impostazioniRegIva(), parent)
 {
     setObjectName(QStringLiteral("RegIvaForm"));
     FrameRegIvaEdit1_1 = new TFrameRegIvaEdit1(this);
@@ -271,95 +259,74 @@ void TRegIvaForm::CheckUltimoProtocollo()
     }
     const QString chiave = ChiaveDiRiga(RigaCorrente());
     const auto [tipo, numero] = dividi(chiave);
-    if (!Blocca(chiave, true)) {
-        ui::warning(TestoInUso());
-        return;
-    }
+    const QString tipoRegistro = tipo, numeroRegistro = numero;
+    QString p;
     // The lock stays held through the questions and the update runs
     // through it: nobody edits the register in between.
-    struct Rilascio {
-        TRegIvaForm *w;
-        ~Rilascio()
-        {
-            ui::guard([this] { w->Blocca(QString(), false); });
+    ModificaBloccata m;
+    m.chiave = chiave;
+    m.chiedi = [&]() -> bool {
+        AggiornaVisualizzazione();
+        if (!Posiziona(chiave)) {
+            ui::warning(TestoInUso());
+            return false;
         }
-    } rilascio{this};
-    AggiornaVisualizzazione();
-    if (!Posiziona(chiave)) {
-        ui::warning(TestoInUso());
-        return;
-    }
 
-    QString anno = Sessione()->ValoreTabX(QStringLiteral("AnnoCorrente"), false).trimmed();
-    if (anno.isEmpty())
-        anno = QString::number(QDate::currentDate().year());
-    bool ok = false;
-    const int y = anno.toInt(&ok);
-    if (!ok) {
-        ui::warning(QStringLiteral("Attenzione: l'anno corrente (Ditta) impostato non è valido"));
-        return;
-    }
+        QString anno = Sessione()->ValoreTabX(QStringLiteral("AnnoCorrente"), false).trimmed();
+        if (anno.isEmpty())
+            anno = QString::number(QDate::currentDate().year());
+        bool ok = false;
+        const int y = anno.toInt(&ok);
+        if (!ok) {
+            ui::warning(QStringLiteral("Attenzione: l'anno corrente (Ditta) impostato non è valido"));
+            return false;
+        }
 
-    const QString p = ProtocolloPartitaDoppia(Sessione()->IBDatabase1, tipo, numero, y);
-    if (p.isEmpty()) {
-        ui::warning(QStringLiteral("Nell'anno corrente (") + anno + QStringLiteral(") non è stato ") +
-                    QStringLiteral("individuato nessun protocollo in partita doppia per il registro ") +
-                    QStringLiteral("IVA selezionato"));
-        return;
-    }
-    const QString registro = RigaCorrente().testo(QStringLiteral("NUMEROULTIMOPROTOCOLLO"));
-    bool aggiorna = false;
-    if (registro.isEmpty()) {
-        aggiorna = ui::message(ui::Kind::Confirmation,
-                               kCampoProtocollo + QStringLiteral(" non assegnato nel registro IVA selezionato.") +
-                                   QLatin1Char('\n') + QStringLiteral("Per l'anno corrente ") + anno +
-                                   QStringLiteral(" è stato ") +
-                                   QStringLiteral("calcolato in partita doppia il n° protocollo ") + p +
-                                   QStringLiteral(": ") +
-                                   QStringLiteral("procedere con l'aggiornamento del registro IVA?"),
-                               ui::Yes | ui::No, ui::Yes) == ui::Yes;
-    } else if (registro == p) {
-        ui::information(kCampoProtocollo +
-                        QStringLiteral(" del registro IVA selezionato coincide con il valore calcolato dalla partita "
-                                       "doppia per l'anno corrente ") +
-                        anno);
-        return;
-    } else {
-        aggiorna = ui::message(ui::Kind::Warning,
-                               kCampoProtocollo +
-                                   QStringLiteral(" del registro IVA selezionato non coincide con il valore calcolato "
-                                                  "dalla partita doppia (") +
-                                   p + QStringLiteral(") per l'anno corrente ") + anno +
-                                   QStringLiteral(" : procedere con l'aggiornamento del registro IVA?"),
-                               ui::Yes | ui::No, ui::Yes) == ui::Yes;
-    }
-    if (!aggiorna)
-        return;
-
-    db::Transaction *tr = TransazioneBlocco();
-    try {
-        if (!tr || !tr->active())
-            throw db::Error(TestoInUso());
-        db::WriteScope scrittura(*tr);
-        db::Query q(Sessione()->IBDatabase1, tr,
-                    QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"));
-        q.bind(0, p.toLongLong());
-        q.bind(1, tipo);
-        q.bind(2, numero.toInt());
-        q.exec();
-        if (q.rowsAffected() != 1)
-            throw db::Error(QStringLiteral("Il registro IVA con ") + DescrizioneChiave(chiave) +
-                            QStringLiteral(" non esiste più: è stato eliminato da un altro utente"));
-        scrittura.commit();
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:") + QLatin1Char('\n') +
-                  e.message());
-        return;
-    }
-    Query->close();
-    Sessione()->IBTransaction1.restart();
-    Query->open();
-    Posiziona(chiave);
+        p = ProtocolloPartitaDoppia(Sessione()->IBDatabase1, tipoRegistro, numeroRegistro, y);
+        if (p.isEmpty()) {
+            ui::warning(QStringLiteral("Nell'anno corrente (") + anno + QStringLiteral(") non è stato ") +
+                        QStringLiteral("individuato nessun protocollo in partita doppia per il registro ") +
+                        QStringLiteral("IVA selezionato"));
+            return false;
+        }
+        const QString registro = RigaCorrente().testo(QStringLiteral("NUMEROULTIMOPROTOCOLLO"));
+        bool aggiorna = false;
+        if (registro.isEmpty()) {
+            aggiorna = ui::message(ui::Kind::Confirmation,
+                                   kCampoProtocollo + QStringLiteral(" non assegnato nel registro IVA selezionato.") +
+                                       QLatin1Char('\n') + QStringLiteral("Per l'anno corrente ") + anno +
+                                       QStringLiteral(" è stato ") +
+                                       QStringLiteral("calcolato in partita doppia il n° protocollo ") + p +
+                                       QStringLiteral(": ") +
+                                       QStringLiteral("procedere con l'aggiornamento del registro IVA?"),
+                                   ui::Yes | ui::No, ui::Yes) == ui::Yes;
+        } else if (registro == p) {
+            ui::information(kCampoProtocollo +
+                            QStringLiteral(" del registro IVA selezionato coincide con il valore calcolato dalla partita "
+                                           "doppia per l'anno corrente ") +
+                            anno);
+            return false;
+        } else {
+            aggiorna = ui::message(ui::Kind::Warning,
+                                   kCampoProtocollo +
+                                       QStringLiteral(" del registro IVA selezionato non coincide con il valore calcolato "
+                                                      "dalla partita doppia (") +
+                                       p + QStringLiteral(") per l'anno corrente ") + anno +
+                                       QStringLiteral(" : procedere con l'aggiornamento del registro IVA?"),
+                                   ui::Yes | ui::No, ui::Yes) == ui::Yes;
+        }
+        return aggiorna;
+    };
+    m.scrivi = [&](db::Transaction &tr) {
+        TTabellaSql::eseguiSuUnaRiga(
+            tr,
+            {QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"),
+             {p.toLongLong(), tipoRegistro, numeroRegistro.toInt()}},
+            QStringLiteral("Il registro IVA con ") + DescrizioneChiave(chiave) +
+                QStringLiteral(" non esiste più: è stato eliminato da un altro utente"));
+    };
+    m.erroreScrittura = QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:\n");
+    ModificaConBlocco(m);
 }
 
 ModuleWindow *ShowRegIvaForm(QObject *dataModule, TTabXForm *)

@@ -3,11 +3,11 @@
 // the dialog that chooses a new pair, the delete rules, and the check of a
 // register's last protocol number against the journal of the current year.
 
-#include "ledger/windows/TableWindow.h"
+#include "ledger/windows/TabellaContabile.h"
 
 class QCheckBox;
 
-class TFrameRegIvaEdit1 : public TTabellaEdit1Frame {
+class TFrameRegIvaEdit1 : public TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     explicit TFrameRegIvaEdit1(QWidget *parent = nullptr);
@@ -19,7 +19,7 @@ public:
     QPushButton *ButtonCheckUltimoProtocollo;
 };
 
-class TFrameRegIvaEdit2 : public TTabellaEdit2Frame {
+class TFrameRegIvaEdit2 : public TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     explicit TFrameRegIvaEdit2(QWidget *parent = nullptr);
@@ -33,7 +33,7 @@ public:
     QCheckBox *CheckRegistroIntra;
 };
 
-class TRegIvaForm : public TTabellaForm {
+class TRegIvaForm : public TTabellaContabile {
     Q_OBJECT
 public:
     explicit TRegIvaForm(TDataModuleQuadrel *dm, QWidget *parent = nullptr);

@@ -44,14 +44,7 @@ QStringList tipiImporto()
 
 QLineEdit *edit(QWidget *p, const QString &nome, int maxLen, bool soloLettura)
 {
-    auto *e = new QLineEdit(p);
-    e->setObjectName(nome);
-    if (maxLen > 0)
-        e->setMaxLength(maxLen);
-    e->setReadOnly(soloLettura);
-    if (soloLettura)
-        e->setFocusPolicy(Qt::NoFocus);
-    return e;
+    return CampoTesto(p, nome, soloLettura, maxLen);
 }
 
 QCheckBox *check(QWidget *p, const QString &nome, const QString &testo, bool modifica)
@@ -76,26 +69,13 @@ QComboBox *combo(QWidget *p, const QString &nome, const QStringList &voci)
 
 QLabel *decodifica(QWidget *p, const QString &nome)
 {
-    auto *l = new QLabel(p);
-    l->setObjectName(nome);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setMinimumWidth(180);
-    return l;
+    return CampoDecodifica(p, nome, 180);
 }
 
 // A caption that moves the focus to its control when clicked.
 QPushButton *didascalia(QWidget *p, const QString &nome, const QString &testo, QWidget *controllo)
 {
-    auto *b = new QPushButton(testo, p);
-    b->setObjectName(nome);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet("text-align: left; padding: 0px;");
-    QObject::connect(b, &QPushButton::clicked, controllo, [controllo] {
-        if (controllo->focusPolicy() != Qt::NoFocus)
-            controllo->setFocus();
-    });
-    return b;
+    return BottoneDidascalia(p, testo, controllo, nome);
 }
 
 int indiceIntero(const QString &t, int massimo)
@@ -415,7 +395,7 @@ void TCausaliControlli::decodificaOra()
 
 // --- view frame -------------------------------------------------------------------
 
-TCausaliEdit1Frame::TCausaliEdit1Frame(QWidget *parent) : TTabellaEdit1Frame(parent, true)
+TCausaliEdit1Frame::TCausaliEdit1Frame(QWidget *parent) : TTabellaContabileEdit1Frame(parent, true)
 {
     setObjectName("CausaliEditFrame1");
 }
@@ -464,7 +444,7 @@ void TCausaliEdit1Frame::MostraRiga(const TRigaCorrente &r)
 
 // --- edit frame -------------------------------------------------------------------
 
-TCausaliEdit2Frame::TCausaliEdit2Frame(QWidget *parent) : TTabellaEdit2Frame(parent)
+TCausaliEdit2Frame::TCausaliEdit2Frame(QWidget *parent) : TTabellaContabileEdit2Frame(parent)
 {
     setObjectName("CausaliEditFrame2");
 }
@@ -686,7 +666,7 @@ TTabellaForm::Impostazioni impostazioniCausali()
 }
 } // namespace
 
-TCausaliForm::TCausaliForm(QWidget *owner, TDataModuleQuadrel *dm) : TTabellaForm(dm, impostazioniCausali(), owner)
+TCausaliForm::TCausaliForm(QWidget *owner, TDataModuleQuadrel *dm) : TTabellaContabile(dm, impostazioniCausali(), owner)
 {
     setObjectName("TCausaliForm");
     CausaliEditFrame1 = new TCausaliEdit1Frame(this);

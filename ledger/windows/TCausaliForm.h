@@ -2,7 +2,7 @@
 // The accounting reasons window (table CAUSALI): the table window with the
 // reason's two frames, its checks and the duplication of a reason.
 
-#include "ledger/windows/TableWindow.h"
+#include "ledger/windows/TabellaContabile.h"
 
 #include <array>
 
@@ -60,7 +60,7 @@ struct TCausaliControlli {
     void mostraFlag(const TRigaCorrente &r);
 };
 
-class TCausaliEdit1Frame : public TTabellaEdit1Frame {
+class TCausaliEdit1Frame : public TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     explicit TCausaliEdit1Frame(QWidget *parent = nullptr);
@@ -71,7 +71,7 @@ public:
     TCausaliControlli c;
 };
 
-class TCausaliEdit2Frame : public TTabellaEdit2Frame {
+class TCausaliEdit2Frame : public TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     explicit TCausaliEdit2Frame(QWidget *parent = nullptr);
@@ -91,7 +91,7 @@ public:
     TCausaliControlli c;
 };
 
-class TCausaliForm : public TTabellaForm {
+class TCausaliForm : public TTabellaContabile {
     Q_OBJECT
 public:
     TCausaliForm(QWidget *owner, TDataModuleQuadrel *dm);

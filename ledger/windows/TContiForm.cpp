@@ -61,21 +61,12 @@ QLineEdit *soloLettura(QWidget *p, const QString &nome, int larghezza = 0)
 
 QLabel *statico(QWidget *p, const QString &nome)
 {
-    auto *l = new QLabel(p);
-    l->setObjectName(nome);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setMinimumWidth(220);
-    return l;
+    return CampoDecodifica(p, nome, 220);
 }
 
 QPushButton *didascalia(QWidget *p, const QString &nome, const QString &testo)
 {
-    auto *b = new QPushButton(testo, p);
-    b->setObjectName(nome);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet("text-align: left; padding: 0px;");
-    return b;
+    return BottoneDidascalia(p, testo, nullptr, nome);
 }
 
 const char *const kImporti[6] = {"TOTALEAPDARE", "TOTALEAPAVERE", "PROGRDARE",
@@ -163,7 +154,7 @@ QStringList NatureConti()
 
 // --- view frame -------------------------------------------------------------------
 
-TContiEdit1Frame::TContiEdit1Frame(QWidget *parent, int livello) : TTabellaEdit1Frame(parent, false), Livello(livello)
+TContiEdit1Frame::TContiEdit1Frame(QWidget *parent, int livello) : TTabellaContabileEdit1Frame(parent, false), Livello(livello)
 {
     setObjectName("ContiEditFrame1");
 }
@@ -258,7 +249,7 @@ void TContiEdit1Frame::MostraRiga(const TRigaCorrente &r)
 
 // --- edit frame -------------------------------------------------------------------
 
-TContiEdit2Frame::TContiEdit2Frame(QWidget *parent, int livello) : TTabellaEdit2Frame(parent), Livello(livello)
+TContiEdit2Frame::TContiEdit2Frame(QWidget *parent, int livello) : TTabellaContabileEdit2Frame(parent), Livello(livello)
 {
     setObjectName("ContiEditFrame2");
 }
@@ -424,7 +415,7 @@ TTabellaForm::Impostazioni impostazioniConti(int livello)
 } // namespace
 
 TContiForm::TContiForm(QWidget *owner, TDataModuleQuadrel *dm, int livello)
-    : TTabellaForm(dm, impostazioniConti(qBound(0, livello, 2)), owner), m_livello(qBound(0, livello, 2))
+    : TTabellaContabile(dm, impostazioniConti(qBound(0, livello, 2)), owner), m_livello(qBound(0, livello, 2))
 {
     setObjectName("TContiForm");
     ContiEditFrame1 = new TContiEdit1Frame(this, m_livello);

@@ -2,7 +2,7 @@
 // The chart of accounts window (table PCONTI) at one of its three levels:
 // 0 mastri, 1 conti, 2 sottoconti; and the dialogs that take a new code.
 
-#include "ledger/windows/TableWindow.h"
+#include "ledger/windows/TabellaContabile.h"
 
 #include <QDialog>
 
@@ -16,7 +16,7 @@ class QPushButton;
 // The text of every nature, in the order of the nature lists.
 QStringList NatureConti();
 
-class TContiEdit1Frame : public TTabellaEdit1Frame {
+class TContiEdit1Frame : public TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     TContiEdit1Frame(QWidget *parent, int livello);
@@ -32,7 +32,7 @@ public:
     TDecodificatore *DecMastro = nullptr, *DecConto = nullptr;
 };
 
-class TContiEdit2Frame : public TTabellaEdit2Frame {
+class TContiEdit2Frame : public TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     TContiEdit2Frame(QWidget *parent, int livello);
@@ -53,7 +53,7 @@ public:
     QPushButton *ButtonMastro, *ButtonConto, *ButtonSottoconto, *ButtonDescrizione;
 };
 
-class TContiForm : public TTabellaForm {
+class TContiForm : public TTabellaContabile {
     Q_OBJECT
 public:
     TContiForm(QWidget *owner, TDataModuleQuadrel *dm, int livello);

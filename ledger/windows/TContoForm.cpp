@@ -5,6 +5,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
+#include "framework/widgets/Campi.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
@@ -27,24 +28,12 @@ struct Lettura {
 
 QLineEdit *campo(QWidget *p, const QString &nome, bool soloLettura, int maxLen = 0)
 {
-    auto *e = new QLineEdit(p);
-    e->setObjectName(nome);
-    e->setReadOnly(soloLettura);
-    if (soloLettura)
-        e->setFocusPolicy(Qt::NoFocus);
-    if (maxLen)
-        e->setMaxLength(maxLen);
-    return e;
+    return CampoTesto(p, nome, soloLettura, maxLen);
 }
 
 QPushButton *didascalia(QWidget *p, const QString &testo, QWidget *controllo)
 {
-    auto *b = new QPushButton(testo, p);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet("text-align: left; padding: 0px;");
-    QObject::connect(b, &QPushButton::clicked, controllo, [controllo] { controllo->setFocus(); });
-    return b;
+    return BottoneDidascalia(p, testo, controllo);
 }
 
 QString numero(const QVariant &v) { return v.isNull() ? QStringLiteral("0") : fmt::floatToStr(v.toDouble()); }

@@ -81,7 +81,7 @@ void mostraTipo(QRadioButton *credito, QRadioButton *debito, const QString &tipo
 
 } // namespace
 
-TFrameTipoRegEdit1::TFrameTipoRegEdit1(QWidget *parent) : TTabellaEdit1Frame(parent, false)
+TFrameTipoRegEdit1::TFrameTipoRegEdit1(QWidget *parent) : TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(QStringLiteral("FrameTipoRegEdit1_1"));
     const Campi c = costruisci(Contenuto, false);
@@ -98,7 +98,7 @@ void TFrameTipoRegEdit1::MostraRiga(const TRigaCorrente &riga)
     mostraTipo(RadioCredito, RadioDebito, riga.testo("TIPOIVA"), false);
 }
 
-TFrameTipoRegEdit2::TFrameTipoRegEdit2(QWidget *parent) : TTabellaEdit2Frame(parent)
+TFrameTipoRegEdit2::TFrameTipoRegEdit2(QWidget *parent) : TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(QStringLiteral("FrameTipoRegEdit2_1"));
     const Campi c = costruisci(Contenuto, true);
@@ -148,7 +148,7 @@ TTabellaForm::Impostazioni impostazioniTipoReg()
 }
 } // namespace
 
-TTipoRegForm::TTipoRegForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaForm(dm, impostazioniTipoReg(), parent)
+TTipoRegForm::TTipoRegForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaContabile(dm, impostazioniTipoReg(), parent)
 {
     setObjectName(QStringLiteral("TipoRegForm"));
     FrameTipoRegEdit1_1 = new TFrameTipoRegEdit1(this);

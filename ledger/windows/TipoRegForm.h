@@ -2,13 +2,13 @@
 // The VAT register types window (TIPOREG): a one-character code, a
 // description and whether the VAT of its registers is a credit or a debit.
 
-#include "ledger/windows/TableWindow.h"
+#include "ledger/windows/TabellaContabile.h"
 
 class QButtonGroup;
 class QGroupBox;
 class QRadioButton;
 
-class TFrameTipoRegEdit1 : public TTabellaEdit1Frame {
+class TFrameTipoRegEdit1 : public TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     explicit TFrameTipoRegEdit1(QWidget *parent = nullptr);
@@ -20,7 +20,7 @@ public:
     QRadioButton *RadioDebito;
 };
 
-class TFrameTipoRegEdit2 : public TTabellaEdit2Frame {
+class TFrameTipoRegEdit2 : public TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     explicit TFrameTipoRegEdit2(QWidget *parent = nullptr);
@@ -35,7 +35,7 @@ public:
     QRadioButton *RadioDebito;
 };
 
-class TTipoRegForm : public TTabellaForm {
+class TTipoRegForm : public TTabellaContabile {
     Q_OBJECT
 public:
     explicit TTipoRegForm(TDataModuleQuadrel *dm, QWidget *parent = nullptr);

@@ -124,7 +124,7 @@ QPushButton *aggiungiPulsante(QWidget *pannello, const char *nome, const QString
 }
 } // namespace
 
-TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaEdit1Frame(parent, false)
+TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(clienti ? "FrameClientiButtonEdit1_1" : "FrameFornitoButtonEdit1_1");
     // Browse bar: New, Edit, Delete, Search, [Customer folder], Return, Close, Refresh.
@@ -204,7 +204,7 @@ void TFrameCliForEdit1::MostraRiga(const TRigaCorrente &riga)
         it.value()->setText(riga.testo(it.key()));
 }
 
-TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaEdit2Frame(parent)
+TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(clienti ? "FrameClientiButtonEdit2_1" : "FrameFornitoButtonEdit2_1");
     auto *v = new QVBoxLayout(Contenuto);
@@ -288,7 +288,7 @@ TTabellaForm::Impostazioni impostazioniCliFor(bool clienti)
 } // namespace
 
 TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
-    : TTabellaForm(nuovoDataModule(sessione), impostazioniCliFor(clienti), parent),
+    : TTabellaContabile(nuovoDataModule(sessione), impostazioniCliFor(clienti), parent),
       Transazione2(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait()),
       TransazioneLetturaPropria(sessione->IBDatabase1, db::TransactionParams::readCommitted()), m_clienti(clienti)
 {
@@ -720,84 +720,73 @@ void TCliForForm::Elimina()
         }
         conto = q.asString("CONTO");
     }
-    if (!Blocca(codice, true)) {
-        ui::warning(TestoInUso());
-        return;
-    }
-    struct Rilascio {
-        TCliForForm *w;
-        ~Rilascio()
-        {
-            ui::guard([this] { w->Blocca(QString(), false); });
-        }
-    } rilascio{this};
-
-    // 1. The account: refused when it has journal rows.
-    bool contoEliminabile = false;
-    if (!conto.isEmpty()) {
-        if (m_orvane->HookAttivo(TDataModuleOrvane::VerificaDelPConti)) {
-            const bool puo = m_clienti ? m_orvane->VerificaDelPContiCliEst(codice) : m_orvane->VerificaDelPContiForEst(codice);
-            if (!puo)
-                return;
-        } else if (Conta("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=?", {conto}) > 0) {
-            if (Conta("SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTAMOV\nWHERE\n  CONTO=?", {conto}) > 0) {
-                ui::warning(msg("Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti",
-                                "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti"));
-                return;
+    // The row stays locked through the checks and questions, and the
+    // record and its account go together, through the lock.
+    bool eliminaConto = false;
+    ModificaBloccata m;
+    m.chiave = codice;
+    m.chiedi = [&]() -> bool {
+        // 1. The account: refused when it has journal rows.
+        bool contoEliminabile = false;
+        if (!conto.isEmpty()) {
+            if (m_orvane->HookAttivo(TDataModuleOrvane::VerificaDelPConti)) {
+                const bool puo = m_clienti ? m_orvane->VerificaDelPContiCliEst(codice) : m_orvane->VerificaDelPContiForEst(codice);
+                if (!puo)
+                    return false;
+            } else if (Conta("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=?", {conto}) > 0) {
+                if (Conta("SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTAMOV\nWHERE\n  CONTO=?", {conto}) > 0) {
+                    ui::warning(msg("Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti",
+                                    "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti"));
+                    return false;
+                }
+                contoEliminabile = true;
             }
-            contoEliminabile = true;
         }
-    }
-    // 2. The documents, in their order; a table this archive lacks holds none.
-    const QList<QPair<QString, QString>> documenti =
-        m_clienti ? QList<QPair<QString, QString>>{{"CORRISP", "Attenzione: presenti corrispettivi collegati al cliente corrente"},
-                                                   {"ORDC", "Attenzione: presenti ordini collegati al cliente corrente"},
-                                                   {"DDT", "Attenzione: presenti DDT collegati al cliente corrente"},
-                                                   {"DDTCAR", "Attenzione: presenti DDT di carico collegati al cliente corrente"},
-                                                   {"FATTURE", "Attenzione: presenti fatture collegate al cliente corrente"},
-                                                   {"MOVORD", "Attenzione: presenti movimenti ordini collegati al cliente corrente"},
-                                                   {"MOVMAG", "Attenzione: presenti movimenti magazzino collegati al cliente corrente"}}
-                  : QList<QPair<QString, QString>>{{"ORDF", "Attenzione: presenti ordini collegati al fornitore corrente"},
-                                                   {"DDT", "Attenzione: presenti DDT collegati al fornitore corrente"},
-                                                   {"DDTCAR", "Attenzione: presenti DDT di carico collegati al fornitore corrente"},
-                                                   {"FATTURECAR", "Attenzione: presenti fatture di carico collegate al fornitore corrente"},
-                                                   {"MOVORD", "Attenzione: presenti movimenti ordini collegati al fornitore corrente"},
-                                                   {"MOVMAG", "Attenzione: presenti movimenti magazzino collegati al fornitore corrente"}};
-    const QString colonna = m_clienti ? "CODICECLIENTE" : "CODICEFORNITORE";
-    for (const auto &[t, avviso] : documenti) {
-        if (!Sessione()->IBDatabase1.tableExists(t) || !Sessione()->IBDatabase1.columnExists(t, colonna))
-            continue;
-        if (Conta("SELECT\n   COUNT(*) AS TOT\nFROM\n   " + t + "\nWHERE\n   " + colonna + "=?", {codice}) > 0) {
-            ui::warning(avviso);
-            return;
+        // 2. The documents, in their order; a table this archive lacks holds none.
+        const QList<QPair<QString, QString>> documenti =
+            m_clienti ? QList<QPair<QString, QString>>{{"CORRISP", "Attenzione: presenti corrispettivi collegati al cliente corrente"},
+                                                       {"ORDC", "Attenzione: presenti ordini collegati al cliente corrente"},
+                                                       {"DDT", "Attenzione: presenti DDT collegati al cliente corrente"},
+                                                       {"DDTCAR", "Attenzione: presenti DDT di carico collegati al cliente corrente"},
+                                                       {"FATTURE", "Attenzione: presenti fatture collegate al cliente corrente"},
+                                                       {"MOVORD", "Attenzione: presenti movimenti ordini collegati al cliente corrente"},
+                                                       {"MOVMAG", "Attenzione: presenti movimenti magazzino collegati al cliente corrente"}}
+                      : QList<QPair<QString, QString>>{{"ORDF", "Attenzione: presenti ordini collegati al fornitore corrente"},
+                                                       {"DDT", "Attenzione: presenti DDT collegati al fornitore corrente"},
+                                                       {"DDTCAR", "Attenzione: presenti DDT di carico collegati al fornitore corrente"},
+                                                       {"FATTURECAR", "Attenzione: presenti fatture di carico collegate al fornitore corrente"},
+                                                       {"MOVORD", "Attenzione: presenti movimenti ordini collegati al fornitore corrente"},
+                                                       {"MOVMAG", "Attenzione: presenti movimenti magazzino collegati al fornitore corrente"}};
+        const QString colonna = m_clienti ? "CODICECLIENTE" : "CODICEFORNITORE";
+        for (const auto &[t, avviso] : documenti) {
+            if (!Sessione()->IBDatabase1.tableExists(t) || !Sessione()->IBDatabase1.columnExists(t, colonna))
+                continue;
+            if (Conta("SELECT\n   COUNT(*) AS TOT\nFROM\n   " + t + "\nWHERE\n   " + colonna + "=?", {codice}) > 0) {
+                ui::warning(avviso);
+                return false;
+            }
         }
-    }
-    // 3. The questions; nothing is deleted before both answers.
-    const bool eliminaConto =
-        contoEliminabile &&
-        ui::ask(msg("Attenzione: Il cliente è associato ad un conto senza movimenti. Elimino tale conto?",
-                    "Attenzione: Il fornitore è associato ad un conto senza movimenti. Elimino tale conto?"));
-    if (!ui::ask(impostazioni().domandaEliminazione))
-        return;
-    // 4. The record and its account go together, through the lock.
-    try {
-        db::WriteScope scrittura(Transazione2);
+        // 3. The questions; nothing is deleted before both answers.
+        eliminaConto =
+            contoEliminabile &&
+            ui::ask(msg("Attenzione: Il cliente è associato ad un conto senza movimenti. Elimino tale conto?",
+                        "Attenzione: Il fornitore è associato ad un conto senza movimenti. Elimino tale conto?"));
+        return ui::ask(impostazioni().domandaEliminazione);
+    };
+    m.scrivi = [&](db::Transaction &tr) {
         if (eliminaConto) {
-            db::Query q(Sessione()->IBDatabase1, &Transazione2, "DELETE FROM PCONTI\nWHERE\n  CODICE=?");
+            db::Query q(Sessione()->IBDatabase1, &tr, "DELETE FROM PCONTI\nWHERE\n  CODICE=?");
             q.bind(0, conto);
             q.exec();
         }
-        db::Query q(Sessione()->IBDatabase1, &Transazione2, "DELETE FROM " + tabella + " WHERE CODICE=?");
-        q.bind(0, codice);
-        q.exec();
-        if (q.rowsAffected() != 1)
-            throw db::Error("Il record selezionato è già stato cancellato da un altro utente");
-        scrittura.commit();
-    } catch (const db::Error &e) {
-        ui::error("Errore interno: impossibile eliminare il record selezionato\n" + e.message());
-        return;
-    }
-    AggiornaVisualizzazione();
-    if (!PosizionaRiga(riga))
-        PosizionaRiga(RigheQuery() - 1);
+        TTabellaSql::eseguiSuUnaRiga(tr, {"DELETE FROM " + tabella + " WHERE CODICE=?", {codice}},
+                                     "Il record selezionato è già stato cancellato da un altro utente");
+    };
+    m.erroreScrittura = "Errore interno: impossibile eliminare il record selezionato\n";
+    m.aggiorna = [&] {
+        AggiornaVisualizzazione();
+        if (!PosizionaRiga(riga))
+            PosizionaRiga(RigheQuery() - 1);
+    };
+    ModificaConBlocco(m);
 }

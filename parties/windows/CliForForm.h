@@ -15,7 +15,7 @@
 // QDialog::Accepted or Rejected; after Accepted, RigaRitornata() holds the
 // returned record (CODICE, CODICEPAGAMENTO, ...).
 
-#include "ledger/windows/TableWindow.h"
+#include "ledger/windows/TabellaContabile.h"
 #include "parties/RegoleScrittura.h"
 
 #include <memory>
@@ -44,7 +44,7 @@ public:
     QPushButton *ButtonAttivaSel, *ButtonAnnullaSel, *ButtonRitorna, *ButtonChiudi;
 };
 
-class TFrameCliForEdit1 : public TTabellaEdit1Frame {
+class TFrameCliForEdit1 : public TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     TFrameCliForEdit1(QWidget *parent, bool clienti);
@@ -60,7 +60,7 @@ public:
     QHash<QString, QLineEdit *> Totali;
 };
 
-class TFrameCliForEdit2 : public TTabellaEdit2Frame {
+class TFrameCliForEdit2 : public TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     TFrameCliForEdit2(QWidget *parent, bool clienti);
@@ -82,7 +82,7 @@ private:
 };
 } // namespace parties
 
-class TCliForForm : public TTabellaForm {
+class TCliForForm : public TTabellaContabile {
     Q_OBJECT
 public:
     TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti);

@@ -5,7 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/TDataModuleOrvane.h"
 #include "parties/dialogs/IbanForm.h"

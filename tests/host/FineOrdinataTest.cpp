@@ -2,7 +2,7 @@
 // window holds a new, unsaved row.
 
 #include "framework/forms/ModuleWindow.h"
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 #include "module/EntryRoad.h"
 #include "platform/ui/FineOrdinata.h"
 #include "tests/support/TestSupport.h"

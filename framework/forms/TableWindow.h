@@ -28,7 +28,9 @@
 //      in order: Assegna("COL", value) with a null QVariant for NULL, free text
 //      through TestoLibero(), AssegnaEspressione("COL", "CURRENT_DATE") for
 //      server values). Every value is bound, never written into the SQL.
-//   3. A window deriving TTabellaForm: fill an Impostazioni (caption start,
+//   3. A window deriving TTabellaForm (in the ledger and the areas above it,
+//      TTabellaContabile and its frames, which carry the accounting data
+//      module typed): fill an Impostazioni (caption start,
 //      table, key column, numeric key or not, window and grid situation
 //      codes, which buttons), create the two frames and call
 //      Inizializzazione(frame1, frame2) at the end of the constructor.
@@ -40,17 +42,27 @@
 //      TestoQuery() for a filtered query.
 //   4. Register the window in module/WindowTable.cpp.
 //
+// tests/table_window holds the piece's contract test, over a small window of
+// its own.
+//
 // Locks and writes: Edit X takes the data module's row lock (a pending no-op
 // update in the table's lock transaction) and the store writes THROUGH that
 // transaction and commits it, so the lock is held until the write is done
 // and no other user can slip in between. An insert locks its placeholder the
 // same way. Delete also deletes through the lock it took. An UPDATE or
-// DELETE that hits no row is reported as a failure. Placeholder inserts and
+// DELETE that hits no row is reported as a failure. Store, delete and a
+// window's own actions on a row (RegIva's protocol check, a subject's delete)
+// all go through ModificaConBlocco: lock, ask, write through the lock, check
+// the rows hit, commit or roll back, refresh. The statements themselves come
+// from TTabellaSql (framework/forms/TableSql.h), which tests run without a
+// screen. Placeholder inserts and
 // removals run in short no-wait transactions of their own; the session's
 // main transaction only reads (the grid), and is restarted by
 // AggiornaVisualizzazione so that the grid sees what was committed.
 
 #include "framework/forms/ModuleWindow.h"
+#include "framework/forms/TableSql.h"
+#include "framework/widgets/Campi.h"
 #include "platform/db/Database.h"
 
 #include <QHash>
@@ -69,7 +81,6 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QVBoxLayout;
-class TDataModuleQuadrel;
 
 namespace grid {
 class TQXVGrid;
@@ -99,26 +110,8 @@ private:
     QHash<QString, int> m_decimali;
 };
 
-// One assignment of the store's UPDATE (or of a placeholder's INSERT).
-struct TAssegnazione {
-    QString colonna;
-    QVariant valore;     // bound; a null QVariant writes NULL
-    QString espressione; // when not empty: a server expression written as is (code constants only)
-};
-TAssegnazione Assegna(const QString &colonna, const QVariant &valore);
-TAssegnazione AssegnaEspressione(const QString &colonna, const QString &espressione);
-// A text column: NULL when empty.
-TAssegnazione AssegnaTesto(const QString &colonna, const QString &testo);
-// Free text typed by the user: apostrophes become "´", NULL when empty.
-TAssegnazione AssegnaTestoLibero(const QString &colonna, const QString &testo);
-// A flag: 1 or 0.
-TAssegnazione AssegnaFlag(const QString &colonna, bool valore);
-// An integer typed as text: NULL when empty (the caller validated it).
-TAssegnazione AssegnaIntero(const QString &colonna, const QString &testo);
-
-// Gives a field the width of `caratteri` characters of its font, fixed, so that
-// a layout can neither clip the code or text it holds nor stretch it.
-void LarghezzaInCaratteri(QWidget *campo, int caratteri);
+// LarghezzaInCaratteri, CampoTesto, BottoneDidascalia, TEditVirgola: see
+// framework/widgets/Campi.h.
 
 // A decoded field: every change of the code controls restarts a 200 ms wait;
 // then, when every code control holds text, `cerca` looks the codes up and
@@ -152,8 +145,11 @@ public:
     virtual void AbilitaControlli(bool abilitati);
     virtual void MostraRiga(const TRigaCorrente &riga) = 0;
 
+    // The window's session and data module (an area's frame keeps its own
+    // typed pointer: see ImpostaDataModule).
     TTabXForm *Sessione = nullptr;
-    TDataModuleQuadrel *DataModule = nullptr;
+    QObject *DataModuleObject = nullptr;
+    virtual void ImpostaDataModule(QObject *dataModule) { DataModuleObject = dataModule; }
     QWidget *Contenuto;
     QWidget *PanelPulsanti;
     QPushButton *ButtonNuovo, *ButtonElimina, *ButtonEdit, *ButtonDuplica, *ButtonChiudi;
@@ -178,7 +174,8 @@ public:
     virtual QWidget *PrimoControllo() { return nullptr; }
 
     TTabXForm *Sessione = nullptr;
-    TDataModuleQuadrel *DataModule = nullptr;
+    QObject *DataModuleObject = nullptr;
+    virtual void ImpostaDataModule(QObject *dataModule) { DataModuleObject = dataModule; }
     QWidget *Contenuto;
     QWidget *PanelPulsanti;
     QPushButton *ButtonMemorizza, *ButtonAnnulla;
@@ -213,7 +210,11 @@ public:
         QString msgErroreInserimento = QStringLiteral("Errore interno durante l'inserimento del nuovo record:");
     };
 
-    TTabellaForm(TDataModuleQuadrel *dm, const Impostazioni &imp, QWidget *parent = nullptr);
+    // `dataModule` is the data module the window works over (an area's
+    // window keeps its typed pointer, see ledger/windows/TabellaContabile.h);
+    // `progetto` keys the stored grid layout and position.
+    TTabellaForm(QObject *dataModule, TTabXForm *sessione, int progetto, const Impostazioni &imp,
+                 QWidget *parent = nullptr);
     ~TTabellaForm() override;
 
     // --- operations (the buttons call them; tests too) ----------------------
@@ -237,9 +238,10 @@ public:
     bool Posiziona(const QString &chiave);
     bool PosizionaRiga(int riga);
 
-    TDataModuleQuadrel *DataModule() const { return m_dm; }
     TTabXForm *Sessione() const { return m_sessione; }
     const Impostazioni &impostazioni() const { return m_imp; }
+    // The window's statements (see TTabellaSql).
+    const TTabellaSql &Sql() const { return m_sql; }
 
     grid::TQXVGrid *Griglia = nullptr;
     grid::QXVDataset *Query = nullptr;
@@ -294,6 +296,37 @@ protected:
     void UsaTransazioneLettura(db::Transaction *t) { m_lettura = t; }
     db::Transaction &TransazioneLettura();
 
+    // --- the locked edit ------------------------------------------------------
+    // One write on a row, the same for the store, the delete and every
+    // special action: lock the row (the in-use warning when another user
+    // holds it), ask (checks and questions while the lock is held), write
+    // through the lock's transaction (each statement that must hit the row
+    // checks it, see TTabellaSql::eseguiSuUnaRiga), commit or roll back
+    // (the message's head and the database's text), refresh.
+    struct ModificaBloccata {
+        QString chiave;
+        // The lock was taken before (edit and insert): it is taken again
+        // only when a failed write ended it.
+        bool bloccoPreso = false;
+        // The lock ends with the edit, written or not (delete, special
+        // actions); otherwise a failure or a refusal keeps it.
+        bool rilascia = true;
+        // False gives up (after its own message, if any).
+        std::function<bool()> chiedi;
+        std::function<void(db::Transaction &)> scrivi;
+        QString erroreScrittura;
+        // A lock conflict during the write is told with the in-use text.
+        bool conflittoInUso = false;
+        // After the rollback, before the message is shown (which it may
+        // change).
+        std::function<void(QString &messaggio)> dopoErrore;
+        // After the commit; default: the query read again, on the row.
+        std::function<void()> aggiorna;
+    };
+    bool ModificaConBlocco(const ModificaBloccata &m);
+    // The query closed and opened again on a fresh read transaction.
+    void Riapri();
+
     // --- helpers for subclasses ---------------------------------------------
     // Asks an integer code not used yet (empty, non-numeric and used codes
     // are refused with their messages and asked again).
@@ -333,12 +366,13 @@ protected:
 private:
     bool InserisciSegnaposto(db::Transaction &tr, QString &errore);
     bool EliminaSegnaposto(QString &errore);
-    void EseguiAssegnazioni(db::Transaction &tr, const std::vector<TAssegnazione> &valori);
     void mostraRigaCorrente();
 
-    TDataModuleQuadrel *m_dm;
+    QObject *m_dm;
     TTabXForm *m_sessione;
+    int m_progetto;
     Impostazioni m_imp;
+    TTabellaSql m_sql;
     int m_stato = Consultazione;
     QString m_chiave;
     bool m_segnaposto = false; // the placeholder of the insert is in the table

@@ -1,11 +1,10 @@
-#include "ledger/windows/TableWindow.h"
+#include "framework/forms/TableWindow.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
-#include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/FineOrdinata.h"
@@ -58,34 +57,6 @@ QString TRigaCorrente::testo(const QString &colonna) const
     }
 }
 
-TAssegnazione Assegna(const QString &colonna, const QVariant &valore) { return {colonna, valore, {}}; }
-
-void LarghezzaInCaratteri(QWidget *campo, int caratteri)
-{
-    const QFontMetrics fm = campo->fontMetrics();
-    const int testo = std::max(fm.horizontalAdvance(QString(caratteri, QLatin1Char('0'))), fm.averageCharWidth() * caratteri);
-    campo->setFixedWidth(testo + 14); // frame and text margins
-}
-TAssegnazione AssegnaEspressione(const QString &colonna, const QString &espressione)
-{
-    return {colonna, {}, espressione};
-}
-TAssegnazione AssegnaTesto(const QString &colonna, const QString &testo)
-{
-    return {colonna, testo.isEmpty() ? QVariant() : QVariant(testo), {}};
-}
-TAssegnazione AssegnaTestoLibero(const QString &colonna, const QString &testo)
-{
-    return AssegnaTesto(colonna, session::ApiceAcuto(testo));
-}
-TAssegnazione AssegnaFlag(const QString &colonna, bool valore) { return {colonna, valore ? 1 : 0, {}}; }
-TAssegnazione AssegnaIntero(const QString &colonna, const QString &testo)
-{
-    const QString t = testo.trimmed();
-    if (t.isEmpty())
-        return {colonna, QVariant(), {}};
-    return {colonna, t.toLongLong(), {}};
-}
 
 // --- decoders -------------------------------------------------------------------
 
@@ -207,10 +178,6 @@ namespace {
 // user fails at once with a lock conflict.
 db::TransactionParams senzaAttesa() { return db::TransactionParams::concurrencyNoWait(); }
 
-QString rigaMancante(const QString &descrizioneChiave)
-{
-    return QStringLiteral("Il record con %1 non esiste più: è stato eliminato da un altro utente").arg(descrizioneChiave);
-}
 // A page of the notebook: the frame in a vertically scrolled area, so that
 // the split can give the grid more room than the frame would leave it.
 // Its width follows the frame's (it never scrolls sideways), its height may
@@ -259,9 +226,10 @@ QWidget *paginaScorrevole(QWidget *frame)
 
 } // namespace
 
-TTabellaForm::TTabellaForm(TDataModuleQuadrel *dm, const Impostazioni &imp, QWidget *parent)
-    : ModuleWindow(parent, dm, dm->Sessione(), dm->CodiceProgetto ? dm->CodiceProgetto : 519, imp.situazioneFinestra),
-      m_dm(dm), m_sessione(dm->Sessione()), m_imp(imp)
+TTabellaForm::TTabellaForm(QObject *dm, TTabXForm *sessione, int progetto, const Impostazioni &imp, QWidget *parent)
+    : ModuleWindow(parent, dm, sessione, progetto, imp.situazioneFinestra), m_dm(dm), m_sessione(sessione),
+      m_progetto(progetto), m_imp(imp),
+      m_sql({imp.tabella, imp.colonnaChiave, imp.altreColonneChiave, imp.chiaveNumerica})
 {
     setObjectName(QStringLiteral("TTabellaForm"));
 }
@@ -309,7 +277,7 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
     Divisore->setStretchFactor(0, 0);
     Divisore->setStretchFactor(1, 1);
 
-    Griglia->CodiceProgetto = m_dm->CodiceProgetto ? m_dm->CodiceProgetto : 519;
+    Griglia->CodiceProgetto = m_progetto;
     Griglia->Utente = m_sessione->GetNumUser();
     Griglia->setSituazione(m_imp.situazioneGriglia);
     Griglia->NomeTabella = m_imp.tabella;
@@ -335,7 +303,8 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
             [this] { mostraRigaCorrente(); });
 
     f1->Sessione = f2->Sessione = m_sessione;
-    f1->DataModule = f2->DataModule = m_dm;
+    f1->ImpostaDataModule(m_dm);
+    f2->ImpostaDataModule(m_dm);
     f1->Inizializza();
     f2->Inizializza();
 
@@ -393,10 +362,7 @@ void TTabellaForm::DimensioniIniziali()
 
 db::Transaction &TTabellaForm::TransazioneLettura() { return m_lettura ? *m_lettura : m_sessione->IBTransaction1; }
 
-QStringList TTabellaForm::TestoQuery() const
-{
-    return {QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), "  " + m_imp.tabella};
-}
+QStringList TTabellaForm::TestoQuery() const { return m_sql.selezione(); }
 
 int TTabellaForm::RigheQuery() const
 {
@@ -513,11 +479,16 @@ void TTabellaForm::AggiornaVisualizzazione()
     QString chiave;
     if (RigheQuery() > 0)
         chiave = ChiaveDiRiga(RigaCorrente());
+    Riapri();
+    if (!chiave.isEmpty())
+        Posiziona(chiave);
+}
+
+void TTabellaForm::Riapri()
+{
     Query->close();
     TransazioneLettura().restart();
     Query->open();
-    if (!chiave.isEmpty())
-        Posiziona(chiave);
 }
 
 QString TTabellaForm::ChiaveDiRiga(const TRigaCorrente &riga) const
@@ -530,50 +501,26 @@ QString TTabellaForm::ChiaveDiRiga(const TRigaCorrente &riga) const
     return parti.join(QLatin1Char(';'));
 }
 
-QString TTabellaForm::CondizioneChiave() const
-{
-    QStringList condizioni{m_imp.colonnaChiave + "=?"};
-    for (const QString &c : m_imp.altreColonneChiave)
-        condizioni << c + "=?";
-    return condizioni.join(QStringLiteral("\n  AND "));
-}
+QString TTabellaForm::CondizioneChiave() const { return m_sql.condizioneChiave(); }
 
-QVariantList TTabellaForm::ParametriChiave(const QString &chiave) const
-{
-    if (m_imp.altreColonneChiave.isEmpty())
-        return {ValoreChiave(chiave)};
-    QVariantList r;
-    for (const QString &parte : chiave.split(QLatin1Char(';')))
-        r << parte; // typed by the catalogue on binding
-    return r;
-}
+QVariantList TTabellaForm::ParametriChiave(const QString &chiave) const { return m_sql.parametriChiave(chiave); }
 
 QString TTabellaForm::DescrizioneChiave(const QString &chiave) const
 {
     return m_imp.colonnaChiave + " \"" + chiave + "\"";
 }
 
-QVariant TTabellaForm::ValoreChiave(const QString &chiave) const
-{
-    if (m_imp.chiaveNumerica)
-        return chiave.trimmed().toLongLong();
-    return chiave;
-}
+QVariant TTabellaForm::ValoreChiave(const QString &chiave) const { return m_sql.valoreChiave(chiave); }
 
 qint64 TTabellaForm::Conta(const QString &sql, const QVariantList &parametri)
 {
-    db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(m_sessione->IBDatabase1, &tr, sql);
-    for (int i = 0; i < parametri.size(); ++i)
-        q.bind(i, parametri[i]);
-    return q.scalar().toLongLong();
+    return TTabellaSql::conta(m_sessione->IBDatabase1, sql, parametri);
 }
 
 bool TTabellaForm::EsisteChiave(const QString &chiave)
 {
-    return Conta("SELECT\n  COUNT(*)\nFROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave(),
-                 ParametriChiave(chiave)) > 0;
+    const TComandoSql c = m_sql.conteggioChiave(chiave);
+    return Conta(c.testo, c.parametri) > 0;
 }
 
 bool TTabellaForm::ChiediTestoNuovo(const DomandaTesto &d, const std::function<bool(const QString &)> &usato,
@@ -644,20 +591,7 @@ QString TTabellaForm::VerificaUtilizzo(const QString &) { return {}; }
 bool TTabellaForm::InserisciSegnaposto(db::Transaction &tr, QString &errore)
 {
     try {
-        const std::vector<TAssegnazione> valori = ValoriSegnaposto(m_chiave);
-        QStringList colonne, segnaposti;
-        for (const TAssegnazione &a : valori) {
-            colonne << a.colonna;
-            segnaposti << (a.espressione.isEmpty() ? QStringLiteral("?") : a.espressione);
-        }
-        db::Query q(m_sessione->IBDatabase1, &tr,
-                    "INSERT INTO " + m_imp.tabella + " (\n  " + colonne.join(",\n  ") + ")\nVALUES (\n  " +
-                        segnaposti.join(",\n  ") + ")");
-        int k = 0;
-        for (const TAssegnazione &a : valori)
-            if (a.espressione.isEmpty())
-                q.bind(k++, a.valore);
-        q.exec();
+        TTabellaSql::esegui(tr, m_sql.segnaposto(ValoriSegnaposto(m_chiave)));
         return true;
     } catch (const db::Error &e) {
         errore = e.message();
@@ -669,14 +603,7 @@ bool TTabellaForm::EliminaSegnaposto(QString &errore)
 {
     try {
         db::WriteScope w(m_sessione->IBDatabase1, senzaAttesa());
-        db::Query q(m_sessione->IBDatabase1, &w.transaction(),
-                    "DELETE FROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave());
-        {
-            int k = 0;
-            for (const QVariant &v : ParametriChiave(m_chiave))
-                q.bind(k++, v);
-        }
-        q.exec();
+        TTabellaSql::esegui(w.transaction(), m_sql.eliminazione(m_chiave));
         w.commit();
         m_segnaposto = false;
         return true;
@@ -758,54 +685,86 @@ void TTabellaForm::Edit()
     SettaggioInterfaccia(Modifica);
 }
 
-void TTabellaForm::Elimina()
+bool TTabellaForm::ModificaConBlocco(const ModificaBloccata &m)
 {
-    if (!BloccaRigaCorrente())
-        return;
-    // The lock stays held through the question, and the delete runs
-    // through it: nobody can start editing the row in between.
+    if (!m.bloccoPreso && !Blocca(m.chiave, true)) {
+        ui::warning(TestoInUso());
+        return false;
+    }
     struct Rilascio {
         TTabellaForm *w;
+        bool attivo;
         ~Rilascio()
         {
-            ui::guard([this] { w->Blocca(QString(), false); });
+            if (attivo)
+                ui::guard([this] { w->Blocca(QString(), false); });
         }
-    } rilascio{this};
+    } rilascio{this, m.rilascia};
 
-    const QString uso = VerificaUtilizzo(m_chiave);
-    if (!uso.isEmpty()) {
-        ui::warning(uso);
-        return;
-    }
-    const int riga = Griglia->currentIndex().row();
-    AggiornaVisualizzazione();
-    if (!ui::ask(m_imp.domandaEliminazione))
-        return;
+    if (m.chiedi && !m.chiedi())
+        return false;
     db::Transaction *tr = TransazioneBlocco();
     try {
         if (!tr)
             throw db::Error(QStringLiteral("Archivio non connesso"));
+        const bool bloccoPerso = !tr->active();
         db::WriteScope scrittura(*tr);
-        db::Query q(m_sessione->IBDatabase1, tr,
-                    "DELETE FROM\n  " + m_imp.tabella + "\nWHERE\n  " + CondizioneChiave());
-        {
-            int k = 0;
-            for (const QVariant &v : ParametriChiave(m_chiave))
-                q.bind(k++, v);
-        }
-        q.exec();
-        if (q.rowsAffected() != 1)
-            throw db::Error(rigaMancante(DescrizioneChiave(m_chiave)));
-        scrittura.commit();
+        // The lock was lost (a failed write before): take it again.
+        if (bloccoPerso && !Blocca(m.chiave, true))
+            throw db::Error(TestoInUso());
+        m.scrivi(*tr);
+        scrittura.commit(); // the write is done: the lock ends with it
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'eliminazione:\n") + e.message());
+        QString messaggio = m.erroreScrittura + (m.conflittoInUso && e.isLockConflict() ? MsgInUso : e.message());
+        if (m.dopoErrore)
+            m.dopoErrore(messaggio);
+        ui::error(messaggio);
+        return false;
+    }
+    if (m.aggiorna)
+        m.aggiorna();
+    else {
+        Riapri();
+        Posiziona(m.chiave);
+    }
+    return true;
+}
+
+void TTabellaForm::Elimina()
+{
+    if (m_stato != Consultazione)
+        return;
+    if (RigheQuery() == 0) {
+        ui::warning(m_imp.msgNessunRecord);
         return;
     }
-    Query->close();
-    TransazioneLettura().restart();
-    Query->open();
-    if (!PosizionaRiga(riga))
-        PosizionaRiga(RigheQuery() - 1);
+    m_chiave = ChiaveDiRiga(RigaCorrente());
+    // The lock stays held through the question, and the delete runs
+    // through it: nobody can start editing the row in between.
+    int riga = -1;
+    ModificaBloccata m;
+    m.chiave = m_chiave;
+    m.chiedi = [this, &riga] {
+        const QString uso = VerificaUtilizzo(m_chiave);
+        if (!uso.isEmpty()) {
+            ui::warning(uso);
+            return false;
+        }
+        riga = Griglia->currentIndex().row();
+        AggiornaVisualizzazione();
+        return ui::ask(m_imp.domandaEliminazione);
+    };
+    m.scrivi = [this](db::Transaction &tr) {
+        TTabellaSql::eseguiSuUnaRiga(tr, m_sql.eliminazione(m_chiave),
+                                     TTabellaSql::rigaMancante(DescrizioneChiave(m_chiave)));
+    };
+    m.erroreScrittura = QStringLiteral("Errore interno durante l'eliminazione:\n");
+    m.aggiorna = [this, &riga] {
+        Riapri();
+        if (!PosizionaRiga(riga))
+            PosizionaRiga(RigheQuery() - 1);
+    };
+    ModificaConBlocco(m);
 }
 
 void TTabellaForm::Duplica()
@@ -827,47 +786,17 @@ void TTabellaForm::Duplica()
     if (!ChiediCodiceNumerico(QStringLiteral("Duplicazione"), m_imp.promptDuplica, nuova))
         return;
     m_chiave = nuova;
-    const QStringList colonne = ColonneDuplicazione();
     try {
         db::WriteScope w(m_sessione->IBDatabase1, senzaAttesa());
-        db::Query q(m_sessione->IBDatabase1, &w.transaction(),
-                    "INSERT INTO " + m_imp.tabella + " (\n  " + m_imp.colonnaChiave + ",\n  " +
-                        colonne.join(",\n  ") + ")\nSELECT\n  " +
-                        (m_imp.chiaveNumerica ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("CAST(? AS VARCHAR(100))")) +
-                        ",\n  " + colonne.join(",\n  ") +
-                        "\nFROM\n  " + m_imp.tabella + "\nWHERE\n  " + m_imp.colonnaChiave + "=?");
-        q.bind(0, ValoreChiave(nuova));
-        q.bind(1, ValoreChiave(origine));
-        q.exec();
-        if (q.rowsAffected() != 1)
-            throw db::Error(rigaMancante(DescrizioneChiave(origine)));
+        TTabellaSql::eseguiSuUnaRiga(w.transaction(), m_sql.duplicazione(ColonneDuplicazione(), nuova, origine),
+                                     TTabellaSql::rigaMancante(DescrizioneChiave(origine)));
         w.commit();
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante la duplicazione nuovo record:\n") + e.message());
         return;
     }
-    Query->close();
-    TransazioneLettura().restart();
-    Query->open();
+    Riapri();
     Posiziona(nuova);
-}
-
-void TTabellaForm::EseguiAssegnazioni(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
-{
-    QStringList righe;
-    for (const TAssegnazione &a : valori)
-        righe << "  " + a.colonna + "=" + (a.espressione.isEmpty() ? QStringLiteral("?") : a.espressione);
-    db::Query q(m_sessione->IBDatabase1, &tr,
-                "UPDATE " + m_imp.tabella + " SET\n" + righe.join(",\n") + "\nWHERE\n  " + CondizioneChiave());
-    int k = 0;
-    for (const TAssegnazione &a : valori)
-        if (a.espressione.isEmpty())
-            q.bind(k++, a.valore);
-    for (const QVariant &v : ParametriChiave(m_chiave))
-        q.bind(k++, v);
-    q.exec();
-    if (q.rowsAffected() != 1)
-        throw db::Error(rigaMancante(DescrizioneChiave(m_chiave)));
 }
 
 bool TTabellaForm::Memorizzazione()
@@ -895,29 +824,25 @@ bool TTabellaForm::Memorizzazione()
     if (!valido)
         return false; // the lock (and the placeholder) stay: correct and store again
 
-    db::Transaction *tr = TransazioneBlocco();
-    try {
-        if (!tr)
-            throw db::Error(QStringLiteral("Archivio non connesso"));
-        const bool bloccoPerso = !tr->active();
-        db::WriteScope scrittura(*tr);
-        // The lock was lost (a failed write before): take it again.
-        if (bloccoPerso && !Blocca(m_chiave, true))
-            throw db::Error(TestoInUso());
+    ModificaBloccata m;
+    m.chiave = m_chiave;
+    m.bloccoPreso = true; // by Edit or New
+    m.rilascia = false;   // the commit ends it; a failure keeps the row protected
+    m.scrivi = [this, &valori](db::Transaction &tr) {
         if (m_stato == Inserimento && !m_segnaposto) {
             // A failed write removed the placeholder: the row goes in again
             // with this store.
             QString errore;
-            if (!InserisciSegnaposto(*tr, errore))
+            if (!InserisciSegnaposto(tr, errore))
                 throw db::Error(errore);
         }
-        EseguiAssegnazioni(*tr, valori);
-        scrittura.commit(); // the write is done: the lock ends with it
-        m_segnaposto = false;
-    } catch (const db::Error &e) {
-        // A conflict here means another user changed or deleted the row.
-        QString msg = QStringLiteral("Errore interno durante il salvataggio dei dati:\n") +
-                      (e.isLockConflict() ? MsgInUso : e.message());
+        TTabellaSql::eseguiSuUnaRiga(tr, m_sql.aggiornamento(valori, m_chiave),
+                                     TTabellaSql::rigaMancante(DescrizioneChiave(m_chiave)));
+    };
+    m.erroreScrittura = QStringLiteral("Errore interno durante il salvataggio dei dati:\n");
+    // A conflict here means another user changed or deleted the row.
+    m.conflittoInUso = true;
+    m.dopoErrore = [this](QString &msg) {
         if (m_stato == Inserimento && m_segnaposto) {
             QString errore;
             if (!EliminaSegnaposto(errore))
@@ -927,15 +852,14 @@ bool TTabellaForm::Memorizzazione()
             // Keep protecting the row while the user corrects.
             ui::guard([this] { Blocca(m_chiave, true); });
         }
-        ui::error(msg);
-        return false;
-    }
-    Query->close();
-    TransazioneLettura().restart();
-    Query->open();
-    Posiziona(m_chiave);
-    SettaggioInterfaccia(Consultazione);
-    return true;
+    };
+    m.aggiorna = [this] {
+        m_segnaposto = false;
+        Riapri();
+        Posiziona(m_chiave);
+        SettaggioInterfaccia(Consultazione);
+    };
+    return ModificaConBlocco(m);
 }
 
 void TTabellaForm::Annulla()

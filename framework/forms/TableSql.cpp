@@ -1,0 +1,137 @@
+#include "framework/forms/TableSql.h"
+
+#include "framework/session/DatabaseOpen.h"
+
+TAssegnazione Assegna(const QString &colonna, const QVariant &valore) { return {colonna, valore, {}}; }
+TAssegnazione AssegnaEspressione(const QString &colonna, const QString &espressione)
+{
+    return {colonna, {}, espressione};
+}
+TAssegnazione AssegnaTesto(const QString &colonna, const QString &testo)
+{
+    return {colonna, testo.isEmpty() ? QVariant() : QVariant(testo), {}};
+}
+TAssegnazione AssegnaTestoLibero(const QString &colonna, const QString &testo)
+{
+    return AssegnaTesto(colonna, session::ApiceAcuto(testo));
+}
+TAssegnazione AssegnaFlag(const QString &colonna, bool valore) { return {colonna, valore ? 1 : 0, {}}; }
+TAssegnazione AssegnaIntero(const QString &colonna, const QString &testo)
+{
+    const QString t = testo.trimmed();
+    if (t.isEmpty())
+        return {colonna, QVariant(), {}};
+    return {colonna, t.toLongLong(), {}};
+}
+
+QStringList TTabellaSql::selezione() const
+{
+    return {QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), "  " + m_chiave.tabella};
+}
+
+QString TTabellaSql::condizioneChiave() const
+{
+    QStringList condizioni{m_chiave.colonna + "=?"};
+    for (const QString &c : m_chiave.altreColonne)
+        condizioni << c + "=?";
+    return condizioni.join(QStringLiteral("\n  AND "));
+}
+
+QVariantList TTabellaSql::parametriChiave(const QString &chiave) const
+{
+    if (m_chiave.altreColonne.isEmpty())
+        return {valoreChiave(chiave)};
+    QVariantList r;
+    for (const QString &parte : chiave.split(QLatin1Char(';')))
+        r << parte; // typed by the catalogue on binding
+    return r;
+}
+
+QVariant TTabellaSql::valoreChiave(const QString &chiave) const
+{
+    if (m_chiave.numerica)
+        return chiave.trimmed().toLongLong();
+    return chiave;
+}
+
+TComandoSql TTabellaSql::segnaposto(const std::vector<TAssegnazione> &valori) const
+{
+    TComandoSql c;
+    QStringList colonne, segnaposti;
+    for (const TAssegnazione &a : valori) {
+        colonne << a.colonna;
+        segnaposti << (a.espressione.isEmpty() ? QStringLiteral("?") : a.espressione);
+        if (a.espressione.isEmpty())
+            c.parametri << a.valore;
+    }
+    c.testo = "INSERT INTO " + m_chiave.tabella + " (\n  " + colonne.join(",\n  ") + ")\nVALUES (\n  " +
+              segnaposti.join(",\n  ") + ")";
+    return c;
+}
+
+TComandoSql TTabellaSql::aggiornamento(const std::vector<TAssegnazione> &valori, const QString &chiave) const
+{
+    TComandoSql c;
+    QStringList righe;
+    for (const TAssegnazione &a : valori) {
+        righe << "  " + a.colonna + "=" + (a.espressione.isEmpty() ? QStringLiteral("?") : a.espressione);
+        if (a.espressione.isEmpty())
+            c.parametri << a.valore;
+    }
+    c.testo = "UPDATE " + m_chiave.tabella + " SET\n" + righe.join(",\n") + "\nWHERE\n  " + condizioneChiave();
+    c.parametri << parametriChiave(chiave);
+    return c;
+}
+
+TComandoSql TTabellaSql::eliminazione(const QString &chiave) const
+{
+    return {"DELETE FROM\n  " + m_chiave.tabella + "\nWHERE\n  " + condizioneChiave(), parametriChiave(chiave)};
+}
+
+TComandoSql TTabellaSql::duplicazione(const QStringList &colonne, const QString &nuova, const QString &origine) const
+{
+    TComandoSql c;
+    c.testo = "INSERT INTO " + m_chiave.tabella + " (\n  " + m_chiave.colonna + ",\n  " + colonne.join(",\n  ") +
+              ")\nSELECT\n  " +
+              (m_chiave.numerica ? QStringLiteral("CAST(? AS INTEGER)") : QStringLiteral("CAST(? AS VARCHAR(100))")) +
+              ",\n  " + colonne.join(",\n  ") + "\nFROM\n  " + m_chiave.tabella + "\nWHERE\n  " + m_chiave.colonna +
+              "=?";
+    c.parametri << valoreChiave(nuova) << valoreChiave(origine);
+    return c;
+}
+
+TComandoSql TTabellaSql::conteggioChiave(const QString &chiave) const
+{
+    return {"SELECT\n  COUNT(*)\nFROM\n  " + m_chiave.tabella + "\nWHERE\n  " + condizioneChiave(),
+            parametriChiave(chiave)};
+}
+
+qint64 TTabellaSql::esegui(db::Transaction &tr, const TComandoSql &c)
+{
+    db::Query q(tr.database(), &tr, c.testo);
+    for (int i = 0; i < c.parametri.size(); ++i)
+        q.bind(i, c.parametri[i]);
+    q.exec();
+    return q.rowsAffected();
+}
+
+void TTabellaSql::eseguiSuUnaRiga(db::Transaction &tr, const TComandoSql &c, const QString &seMancante)
+{
+    if (esegui(tr, c) != 1)
+        throw db::Error(seMancante);
+}
+
+qint64 TTabellaSql::conta(db::Database &database, const QString &sql, const QVariantList &parametri)
+{
+    db::Transaction tr(database, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(database, &tr, sql);
+    for (int i = 0; i < parametri.size(); ++i)
+        q.bind(i, parametri[i]);
+    return q.scalar().toLongLong();
+}
+
+QString TTabellaSql::rigaMancante(const QString &descrizioneChiave)
+{
+    return QStringLiteral("Il record con %1 non esiste più: è stato eliminato da un altro utente").arg(descrizioneChiave);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Small helpers every window builds its fields with: fields as wide as the
+// characters they hold, named line edits (read-only ones take no focus),
+// framed labels for decoded texts, caption buttons, and the decimal-comma
+// edit.
+
+#include <QLineEdit>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+// Gives a field the width of `caratteri` characters of its font, fixed, so
+// that a layout can neither clip the code or text it holds nor stretch it.
+void LarghezzaInCaratteri(QWidget *campo, int caratteri);
+
+// A line edit named `nome`: read-only ones take no focus; `lunghezza` is the
+// most characters typed (0: no limit), `caratteri` its fixed width in
+// characters (0: the layout's).
+QLineEdit *CampoTesto(QWidget *parent, const QString &nome, bool soloLettura, int lunghezza = 0, int caratteri = 0);
+
+// A framed label that shows a decoded description.
+QLabel *CampoDecodifica(QWidget *parent, const QString &nome, int larghezzaMinima);
+
+// A caption: a flat button with its text on the left that takes no focus;
+// clicking it moves the focus to `controllo` when that takes focus.
+// `spaziata` keeps a small margin around the text.
+QPushButton *BottoneDidascalia(QWidget *parent, const QString &testo, QWidget *controllo = nullptr,
+                               const QString &nome = QString(), bool spaziata = false);
+
+// An edit for decimal numbers: a typed "." becomes ",".
+class TEditVirgola : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEditVirgola(QWidget *parent = nullptr) : QLineEdit(parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+};

@@ -1,0 +1,255 @@
+// The contract of the table-window piece, over a small window made for the
+// test on a table of its own: the states, the row lock held by another
+// attachment, and a store that hits no row.
+
+#include "framework/dbutil/RecordLocker.h"
+#include "framework/forms/TableWindow.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/core/Formats.h"
+#include "tests/support/DataModuleTest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kInUso = "in uso da parte di un altro utente";
+
+class FrameVista : public TTabellaEdit1Frame {
+public:
+    FrameVista() : TTabellaEdit1Frame(nullptr, true)
+    {
+        Descrizione = new QLabel(Contenuto);
+        (new QVBoxLayout(Contenuto))->addWidget(Descrizione);
+    }
+    void MostraRiga(const TRigaCorrente &riga) override { Descrizione->setText(riga.testo("DESCRIZIONE")); }
+    QLabel *Descrizione;
+};
+
+class FrameModifica : public TTabellaEdit2Frame {
+public:
+    FrameModifica()
+    {
+        Descrizione = new QLineEdit(Contenuto);
+        (new QVBoxLayout(Contenuto))->addWidget(Descrizione);
+    }
+    void SettaPerInserimento(const QString &) override { Descrizione->clear(); }
+    void SettaPerEditazione(const TRigaCorrente &riga) override { Descrizione->setText(riga.testo("DESCRIZIONE")); }
+    bool Valida() override
+    {
+        if (!Descrizione->text().isEmpty())
+            return true;
+        ui::warning(QStringLiteral("Descrizione obbligatoria"));
+        return false;
+    }
+    std::vector<TAssegnazione> Valori() override { return {AssegnaTestoLibero("DESCRIZIONE", Descrizione->text())}; }
+    QLineEdit *Descrizione;
+};
+
+TTabellaForm::Impostazioni impostazioniProva()
+{
+    TTabellaForm::Impostazioni imp;
+    imp.titolo = QStringLiteral("Prova");
+    imp.tabella = QStringLiteral("PROVA_TABELLA");
+    imp.chiaveNumerica = true;
+    imp.duplica = true;
+    return imp;
+}
+
+// The window: its own no-wait lock transaction and the framework's row locker.
+class FinestraProva : public TTabellaForm {
+public:
+    // Over any data module: the piece only hands it to the frames.
+    FinestraProva(QObject *dataModule, TTabXForm *sessione)
+        : TTabellaForm(dataModule, sessione, 519, impostazioniProva()),
+          m_blocco(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait())
+    {
+        m_locker.Tabella = QStringLiteral("PROVA_TABELLA");
+        m_locker.CampiChiave = {QStringLiteral("CODICE")};
+        m_locker.ImpostaTransazione(&m_blocco);
+        Inizializzazione(vista = new FrameVista, modifica = new FrameModifica);
+    }
+    bool blocca(const QString &chiave) { return Blocca(chiave, true); }
+    void rilascia() { Blocca(QString(), false); }
+    QStringList ColonneDuplicazione() const override { return {QStringLiteral("DESCRIZIONE")}; }
+
+    FrameVista *vista;
+    FrameModifica *modifica;
+
+protected:
+    bool Blocca(const QString &chiave, bool blocca) override
+    {
+        m_blocco.restart();
+        if (!blocca)
+            return true;
+        m_locker.Parametro(QStringLiteral("CODICE")) = chiave.toLongLong();
+        return m_locker.Blocca() != TDBRecordLocker::BloccatoDaAltri;
+    }
+    db::Transaction *TransazioneBlocco() override { return &m_blocco; }
+
+private:
+    db::Transaction m_blocco;
+    TDBRecordLocker m_locker;
+};
+
+class TableWindowContractTest : public qt::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        fmt::setEntryFormats(false);
+        qt::DataModuleTest::SetUp();
+        sql("CREATE TABLE PROVA_TABELLA (CODICE INTEGER NOT NULL PRIMARY KEY, DESCRIZIONE VARCHAR(40))");
+        for (const auto &[codice, descrizione] : {std::pair{1, "Uno"}, {2, "Due"}, {3, "Tre"}})
+            sql("INSERT INTO PROVA_TABELLA VALUES (?, ?)", {codice, descrizione});
+        w = std::make_unique<FinestraProva>(dm.get(), sessione.get());
+    }
+    void TearDown() override
+    {
+        w.reset();
+        qt::DataModuleTest::TearDown();
+    }
+    qint64 righe(int codice) { return scalar("SELECT COUNT(*) FROM PROVA_TABELLA WHERE CODICE=?", {codice}).toLongLong(); }
+    QString descrizione(int codice)
+    {
+        return scalar("SELECT DESCRIZIONE FROM PROVA_TABELLA WHERE CODICE=?", {codice}).toString();
+    }
+    // Whether another user could lock the row now.
+    bool liberaPerAltri(int codice)
+    {
+        return sqlAltro("UPDATE PROVA_TABELLA SET CODICE=CODICE WHERE CODICE=?", {codice});
+    }
+    std::unique_ptr<FinestraProva> w;
+};
+
+TEST_F(TableWindowContractTest, NewStoresThroughItsLockAndCancelRemovesThePlaceholder)
+{
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(w->windowTitle(), "Prova - Utente: mario - Ditta: DEMO");
+    EXPECT_EQ(w->RigheQuery(), 3);
+    EXPECT_FALSE(w->NotebookEdit->isTabEnabled(1));
+    EXPECT_EQ(w->vista->Descrizione->text(), "Uno");
+    EXPECT_EQ(w->vista->DataModuleObject, dm.get()) << "the frames get the window's data module";
+    EXPECT_EQ(w->modifica->Sessione, sessione.get());
+
+    // A code in use is refused and asked again.
+    script.expectInput({"2"}).expectMessage(ui::Kind::Warning, "Il codice inserito è già stato usato").expectInput({"7"});
+    w->Nuovo();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    EXPECT_EQ(righe(7), 1) << "the placeholder";
+    EXPECT_FALSE(liberaPerAltri(7)) << "the placeholder is locked";
+    EXPECT_FALSE(w->NotebookEdit->isTabEnabled(0));
+
+    script.expectMessage(ui::Kind::Warning, "Memorizzare o annullare le modifiche in corso prima di chiudere la finestra");
+    w->show();
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+
+    // A failed check keeps the state, the placeholder and the lock.
+    script.expectMessage(ui::Kind::Warning, "Descrizione obbligatoria");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    EXPECT_FALSE(liberaPerAltri(7));
+
+    w->modifica->Descrizione->setText("L'ultima");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(descrizione(7), "L´ultima");
+    EXPECT_EQ(w->RigaCorrente().testo("CODICE"), "7");
+    EXPECT_TRUE(liberaPerAltri(7)) << "the store ends the lock";
+
+    script.expectInput({"8"});
+    w->Nuovo();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    w->Annulla();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(righe(8), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(TableWindowContractTest, EditHoldsTheRowDeleteAsksAndDuplicateCopies)
+{
+    ASSERT_TRUE(w->Posiziona("2"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    EXPECT_EQ(w->modifica->Descrizione->text(), "Due");
+    EXPECT_FALSE(liberaPerAltri(2));
+    w->modifica->Descrizione->setText("Secondo");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(descrizione(2), "Secondo");
+    EXPECT_EQ(w->vista->Descrizione->text(), "Secondo");
+    EXPECT_TRUE(liberaPerAltri(2));
+
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    w->Annulla();
+    EXPECT_TRUE(liberaPerAltri(2)) << "cancel releases the lock";
+
+    ASSERT_TRUE(w->Posiziona("3"));
+    script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione del record?", ui::No);
+    w->Elimina();
+    EXPECT_EQ(righe(3), 1);
+    EXPECT_TRUE(liberaPerAltri(3)) << "giving up releases the lock";
+    script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione del record?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(righe(3), 0);
+    EXPECT_EQ(w->RigheQuery(), 2);
+
+    ASSERT_TRUE(w->Posiziona("1"));
+    script.expectInput({"9"});
+    w->Duplica();
+    EXPECT_EQ(descrizione(9), "Uno");
+    EXPECT_EQ(w->RigaCorrente().testo("CODICE"), "9");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(TableWindowContractTest, ARowLockedByAnotherAttachmentCanBeNeitherEditedNorDeleted)
+{
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    altra.start();
+    db::Query blocco(altro().Archivio(), &altra, "UPDATE PROVA_TABELLA SET CODICE=CODICE WHERE CODICE=2");
+    blocco.exec();
+
+    ASSERT_TRUE(w->Posiziona("2"));
+    script.expectMessage(ui::Kind::Warning, kInUso);
+    w->Edit();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    script.expectMessage(ui::Kind::Warning, kInUso);
+    w->Elimina();
+    EXPECT_EQ(righe(2), 1);
+    script.expectMessage(ui::Kind::Warning, kInUso);
+    w->Duplica();
+
+    altra.rollback();
+    w->Edit();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(TableWindowContractTest, AStoreThatHitsNoRowFailsAndWritesNothing)
+{
+    ASSERT_TRUE(w->Posiziona("2"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    // The lock lost, and the row deleted by another user.
+    w->rilascia();
+    ASSERT_TRUE(sqlAltro("DELETE FROM PROVA_TABELLA WHERE CODICE=2"));
+    w->modifica->Descrizione->setText("Secondo");
+    script.expectMessage(ui::Kind::Error, "è già stato eliminato");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+
+    // Locked again after the delete: the update hits no row, and says so.
+    ASSERT_TRUE(w->blocca("2"));
+    script.expectMessage(ui::Kind::Error, "Il record con CODICE \"2\" non esiste più");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+    EXPECT_EQ(righe(2), 0) << "nothing is written";
+    w->Annulla();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace
