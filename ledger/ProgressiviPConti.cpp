@@ -52,8 +52,14 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                             "  C.DATAREGISTRAZIONE>=:DATAINIZIO\n"
                                             "  AND\n"
                                             "  C.DATAREGISTRAZIONE<=:DATAFINE");
-    // Without a date bound every row of the account counts: the header is
-    // not read, which spares one lookup per row.
+    // Without a date bound the rows are summed without reading their
+    // headers, which spares one lookup per row; what rows of undated headers
+    // or of headers dated outside 1900-2100 add is then taken off, so that
+    // they count as the bounded query counts them (nowhere). Those headers
+    // are found through the date index, and only their rows are read: the
+    // account's index and the header's key are kept out of the join's
+    // choices (CONTO||'', CODICEINTERNO+0), or every row of the account
+    // would be joined to its header again.
     m_qTutte = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
                                            somme
                                                + "  PNOTAMOV A\n"
@@ -61,12 +67,30 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                                  "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
                                                  "WHERE\n"
                                                  "  A.CONTO=:CONTO");
+    m_qFuoriLimiti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
+                                                 somme
+                                                     + "  PNOTA C\n"
+                                                       "  INNER JOIN PNOTAMOV A ON\n"
+                                                       "  A.CODICEREGISTRAZIONE=C.CODICEINTERNO+0\n"
+                                                       "  LEFT JOIN CODIVA B ON\n"
+                                                       "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
+                                                       "WHERE\n"
+                                                       "  (\n"
+                                                       "    C.DATAREGISTRAZIONE IS NULL\n"
+                                                       "    OR\n"
+                                                       "    C.DATAREGISTRAZIONE<DATE '1900-01-01'\n"
+                                                       "    OR\n"
+                                                       "    C.DATAREGISTRAZIONE>DATE '2100-12-31'\n"
+                                                       "  )\n"
+                                                       "  AND\n"
+                                                       "  A.CONTO||''=:CONTO");
 }
 
 TCalcoloProgrPConti::~TCalcoloProgrPConti()
 {
     m_q.reset();
     m_qTutte.reset();
+    m_qFuoriLimiti.reset();
     if (m_tr && m_tr->active())
         m_tr->rollback();
 }
@@ -75,6 +99,7 @@ void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, cons
 {
     m_q->close();
     m_qTutte->close();
+    m_qFuoriLimiti->close();
     m_tr->restart();
     const bool senzaLimiti = !dataInizio.isValid() && !dataFine.isValid();
     db::Query *q = senzaLimiti ? m_qTutte.get() : m_q.get();
@@ -89,6 +114,17 @@ void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, cons
     p.TotaleDare = q->eof() ? platform::Importo() : q->asImporto(0);
     p.TotaleAvere = q->eof() ? platform::Importo() : q->asImporto(1);
     q->close();
+    if (senzaLimiti) {
+        if (!m_qFuoriLimiti->prepared())
+            m_qFuoriLimiti->prepare();
+        m_qFuoriLimiti->bind("CONTO", p.Conto);
+        m_qFuoriLimiti->open();
+        if (!m_qFuoriLimiti->eof()) {
+            p.TotaleDare -= m_qFuoriLimiti->asImporto(0);
+            p.TotaleAvere -= m_qFuoriLimiti->asImporto(1);
+        }
+        m_qFuoriLimiti->close();
+    }
     const platform::Importo d = p.TotaleDare - p.TotaleAvere;
     p.SaldoDare = d > 0 ? d : platform::Importo();
     p.SaldoAvere = d < 0 ? -d : platform::Importo();

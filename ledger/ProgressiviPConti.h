@@ -37,7 +37,8 @@ private:
     TDataModuleQuadrel *&m_dm;
     std::unique_ptr<db::Transaction> m_tr;
     std::unique_ptr<db::Query> m_q;
-    std::unique_ptr<db::Query> m_qTutte; // no date bound: every row of the account
+    std::unique_ptr<db::Query> m_qTutte;       // no date bound: every row of the account
+    std::unique_ptr<db::Query> m_qFuoriLimiti; // ... less those of undated or out-of-range headers
 };
 
 // Writes one account's totals and adds them to its conto and mastro.

@@ -69,10 +69,43 @@ TEST_F(Saldo, RowsSinceTheLastClosingAndVatRowsByTheirTax)
     EXPECT_TRUE((p.TotaleDare + p.TotaleAvere + p.SaldoDare + p.SaldoAvere).isZero());
 }
 
-// A row whose header is missing, undated or dated outside the widest bounds
-// counts nowhere, with date limits or without (the archive has no
-// constraint that rules such rows out); the one prepared query still sees
-// what was committed after the previous balance.
+// A row whose header is undated or dated outside the widest bounds counts
+// nowhere, with date limits or without; the prepared queries still see what
+// was committed after the previous balance. (A row with no header at all is
+// still counted when there are no limits: finding it costs a lookup of the
+// header of every row of the account.)
+TEST_F(Saldo, RowsOfUndatedOrOutOfRangeHeadersCountTheSameWithAndWithoutLimits)
+{
+    registrazione(1, QDate(2024, 1, 10), {{"05003000001", "D", 100, {}, 0}});
+    sql("INSERT INTO PNOTA (CODICEINTERNO, NREGISTRAZIONE) VALUES (901, 901)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (901, 1, '05003000001', 'D', 7)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (901, 2, '30001000001', 'A', 7)");
+    registrazione(902, QDate(1899, 12, 30), {{"05003000001", "A", 3, {}, 0}});
+    registrazione(903, QDate(2101, 1, 1), {{"05003000001", "D", 2, {}, 0}, {"05003000001", "A", 0.25, {}, 0}});
+    platform::Importo saldo;
+    QString colonna;
+    dm->CalcolaSaldo("05003000001", saldo, colonna);
+    EXPECT_EQ(saldo, 100);
+    EXPECT_EQ(colonna, "A");
+
+    TDataModuleQuadrel *d = dm;
+    TCalcoloProgrPConti calcolo(nullptr, d);
+    for (const auto &[inizio, fine] : {std::pair{QDate(), QDate()}, std::pair{QDate(2024, 1, 1), QDate()},
+                                       std::pair{QDate(), QDate(2024, 12, 31)}}) {
+        TProgrPConti p;
+        p.Conto = "05003000001";
+        calcolo.Calcola(p, inizio, fine);
+        EXPECT_EQ(p.TotaleDare, 100) << inizio.toString().toStdString();
+        EXPECT_EQ(p.TotaleAvere, 0) << inizio.toString().toStdString();
+    }
+
+    registrazione(2, QDate(2024, 2, 1), {{"05003000001", "D", 0.5, {}, 0}});
+    dm->CalcolaSaldo("05003000001", saldo, colonna);
+    EXPECT_EQ(saldo, platform::Importo::fromCents(10050));
+}
+
 TEST_F(Saldo, BulkRecalculationRollsUpEachPostingOnce)
 {
     registrazione(1, QDate(2024, 2, 1),
