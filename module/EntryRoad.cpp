@@ -62,7 +62,13 @@ void entryRoad(Function f, int utente, int idFinestra)
         delete s;
         return;
     }
-    s->SetUserPerNum(utente);
+    if (!s->SetUserPerNum(utente)) {
+        // An unknown user, or a user database that cannot be read: no
+        // window opens on an empty name and firm.
+        ui::error(s->ErroreUtente());
+        delete s;
+        return;
+    }
     auto *dm = new TDataModuleQuadrel(nullptr, s);
     if (!s->IBDatabase1.connected()) {
         delete dm;
@@ -79,7 +85,13 @@ void otherRoad(Function f, int utente, int idFinestra)
         delete s;
         return;
     }
-    s->SetUserPerNum(utente);
+    if (!s->SetUserPerNum(utente)) {
+        // An unknown user, or a user database that cannot be read: no
+        // window opens on an empty name and firm.
+        ui::error(s->ErroreUtente());
+        delete s;
+        return;
+    }
     if (f == Function::RiepFat)
         s->InserisciQRV(QStringLiteral("BinDir"), s->CaricaParametro(QStringLiteral("Directory bin")));
     s->InserisciQRV(QStringLiteral("Archivio"), s->CaricaParametro(QStringLiteral("Archivio")));

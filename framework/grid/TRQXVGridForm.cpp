@@ -29,7 +29,7 @@ TRQXVGridForm::TRQXVGridForm(QWidget *parent) : QDialog(parent)
     auto *textRow = new QHBoxLayout;
     EditStringa = new QLineEdit(this);
     EditStringa->setObjectName(QStringLiteral("EditStringa"));
-    EditData1 = new QLineEdit(this);
+    EditData1 = new TEditData(this);
     EditData1->setObjectName(QStringLiteral("EditData1"));
     EditData1->setMaxLength(10);
     EditData1->setPlaceholderText(QStringLiteral("gg/mm/aaaa"));
@@ -37,7 +37,7 @@ TRQXVGridForm::TRQXVGridForm(QWidget *parent) : QDialog(parent)
     Label2 = new QLabel(QStringLiteral("e (facoltativo):"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->hide();
-    EditData2 = new QLineEdit(this);
+    EditData2 = new TEditData(this);
     EditData2->setObjectName(QStringLiteral("EditData2"));
     EditData2->setMaxLength(10);
     EditData2->setPlaceholderText(QStringLiteral("gg/mm/aaaa"));
@@ -206,21 +206,12 @@ bool TRQXVGridForm::eventFilter(QObject *o, QEvent *e)
             return true;
         }
         if (k->key() == Qt::Key_Escape) {
-            reject();
+            emit annulla();
+            QDialog::reject();
             return true;
         }
     }
     return QDialog::eventFilter(o, e);
-}
-
-void TRQXVGridForm::reject()
-{
-    if (m_escaping)
-        return;
-    m_escaping = true;
-    emit annulla();
-    QDialog::reject();
-    m_escaping = false;
 }
 
 } // namespace grid

@@ -3,6 +3,8 @@
 // on the current column as the user types, or in every field ("Generica").
 // The dialog only gathers input; the grid runs the searches.
 
+#include "framework/widgets/EditData.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -25,8 +27,8 @@ public:
     QGroupBox *EditTipoRicerca = nullptr;
     QCheckBox *EditUpper = nullptr;
     QGroupBox *EditOrdinamento = nullptr;
-    QLineEdit *EditData1 = nullptr;
-    QLineEdit *EditData2 = nullptr;
+    TEditData *EditData1 = nullptr; // the module's date edits
+    TEditData *EditData2 = nullptr;
     QLabel *Label2 = nullptr;
     QCheckBox *EditGenerica = nullptr;
     QPushButton *ButtonAggRete = nullptr;
@@ -49,12 +51,14 @@ public:
 signals:
     void testoCambiato();   // typed search
     void invio();           // Enter in the text box or a date edit
-    void annulla();         // Escape
+    void annulla();         // Escape in the text box or a date edit
     void esegui();          // "Esegui": generic search
 
 protected:
+    // Escape in the text box or a date edit restores the base list and
+    // closes; any other close (the title bar, Escape elsewhere) keeps the
+    // search as it stands.
     bool eventFilter(QObject *o, QEvent *e) override;
-    void reject() override;
 
 private:
     void setGenerica(bool on);
@@ -63,7 +67,6 @@ private:
     QList<QRadioButton *> m_tipoButtons;
     QString m_savedCaption;
     bool m_genericUsed = false;
-    bool m_escaping = false;
 };
 
 } // namespace grid

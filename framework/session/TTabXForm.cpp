@@ -2,6 +2,7 @@
 #include "platform/core/Testo.h"
 
 #include "framework/session/DatabaseOpen.h"
+#include "framework/session/ImpostazioniTabX.h"
 #include "platform/core/Paths.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
@@ -65,8 +66,11 @@ bool TTabXForm::SetUserPerNum(int numero)
     NumeroUtente = numero;
     NomeUtente.clear();
     DittaCorrente.clear();
-    if (!m_userDbOk)
+    m_erroreUtente.clear();
+    if (!m_userDbOk) {
+        m_erroreUtente = QStringLiteral("Errore inizializzazione database utenti");
         return false;
+    }
     // Name and firm are both read by the user's number: two users with the
     // same name never get each other's firm. The stored password is not
     // read: nothing in the module uses it.
@@ -75,13 +79,18 @@ bool TTabXForm::SetUserPerNum(int numero)
         db::Query q(IBDatabaseUser, &TransazioneUser, "SELECT NOMEUTENTE, DITTA FROM UTENTI WHERE CODICE = :C");
         q.bind("C", QString::number(numero));
         q.open();
-        if (!q.eof()) {
+        const bool trovato = !q.eof();
+        if (trovato) {
             NomeUtente = q.asString("NOMEUTENTE");
             DittaCorrente = q.asString("DITTA");
         }
         q.close();
-        return true;
-    } catch (const db::Error &) {
+        if (!trovato)
+            m_erroreUtente = QStringLiteral("Attenzione: l'utente numero %1 non esiste nel database utenti.").arg(numero);
+        return trovato;
+    } catch (const db::Error &e) {
+        m_erroreUtente = QStringLiteral("Errore di lettura dell'utente numero %1 dal database utenti:").arg(numero) +
+                         QLatin1Char('\n') + e.message();
         return false;
     }
 }
@@ -158,36 +167,10 @@ QString TTabXForm::readTabX(const QString &column, const QString &nome, bool per
     return r;
 }
 
-bool TTabXForm::writeTabX(const QString &column, const QString &nome, const QString &valoreIn, bool perUtente)
+bool TTabXForm::writeTabX(const QString &column, const QString &nome, const QString &valore, bool perUtente)
 {
-    const QString valore = session::ApiceAcuto(valoreIn);
     try {
-        QString where = QStringLiteral(" WHERE (NOME = :NOME)");
-        if (perUtente)
-            where += QStringLiteral(" AND (UTENTE = :UTENTE)");
-        db::Query sel(IBDatabase1, &IBTransaction1, "SELECT COUNT(*) FROM TABX" + where);
-        sel.bind("NOME", nome);
-        if (perUtente)
-            sel.bind("UTENTE", NumeroUtente);
-        const bool exists = sel.scalar().toInt() > 0;
-        if (!exists) {
-            db::Query ins(IBDatabase1, &IBTransaction1,
-                          QStringLiteral("INSERT INTO TABX (CODICE, NOME, %1, UTENTE) VALUES "
-                                         "(GEN_ID(CODICETABXCOUNTER, 1), :NOME, :VALORE, :UTENTE)")
-                              .arg(column));
-            ins.bind("NOME", nome);
-            ins.bind("VALORE", valore.isEmpty() ? QVariant() : QVariant(valore));
-            ins.bind("UTENTE", perUtente ? QVariant(NumeroUtente) : QVariant());
-            ins.exec();
-        } else {
-            db::Query upd(IBDatabase1, &IBTransaction1,
-                          QStringLiteral("UPDATE TABX SET %1 = :VALORE").arg(column) + where);
-            upd.bind("VALORE", valore); // an empty value is stored as the empty text
-            upd.bind("NOME", nome);
-            if (perUtente)
-                upd.bind("UTENTE", NumeroUtente);
-            upd.exec();
-        }
+        session::ImpostazioniTabX(IBDatabase1, IBTransaction1, column).scrivi(nome, valore, perUtente, NumeroUtente);
         IBTransaction1.commitRetaining();
         return true;
     } catch (const db::Error &) {
@@ -221,7 +204,10 @@ QString TTabXForm::CaricaParametro(const QString &nome)
         QString r = q.eof() ? QString() : q.value(0).toString();
         q.close();
         return r;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno di SELECT: impossibile leggere il parametro %1 dalla tabella dei "
+                                 "parametri").arg(nome) +
+                  QLatin1Char('\n') + e.message());
         return QString();
     }
 }
@@ -240,7 +226,16 @@ void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &no
         sel.bind("I", sezione);
         sel.bind("P", nome);
         exists = sel.scalar().toInt() > 0;
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // Not knowing whether the row exists, an insert could add a second
+        // one: nothing is written, the table and its copy stay as they are.
+        try {
+            TransazioneUser.rollback();
+        } catch (const db::Error &) {
+        }
+        ui::error(QStringLiteral("Errore interno di SELECT: impossibile leggere la tabella dei parametri") +
+                  QLatin1Char('\n') + e.message());
+        return;
     }
     if (!exists) {
         try {

@@ -22,8 +22,11 @@ public:
     ~TTabXForm() override;
 
     // --- user ---------------------------------------------------------------
-    // Reads the user's name and current company by number.
+    // Reads the user's name and current company by number. False when the
+    // user database has no such user or cannot be read: ErroreUtente() then
+    // says which, for the caller to report.
     bool SetUserPerNum(int numero);
+    QString ErroreUtente() const { return m_erroreUtente; }
     QString GetNomeUser() const { return NomeUtente; }
     int GetNumUser() const { return NumeroUtente; }
     bool userDatabaseOk() const { return m_userDbOk; }
@@ -54,6 +57,8 @@ public:
     bool SettaValoreMTabX(const QString &nome, const QString &valore, bool perUtente);
 
     // --- user parameters (TABQUORVEN of the user database) -----------------
+    // A read that fails is reported (and gives the empty text); a write whose
+    // read of the existing row fails is reported and writes nothing.
     QString CaricaParametro(const QString &nome);
     void ScriviParametroQuorven(const QString &sezione, const QString &nome, const QString &valore);
     void ScriviQuorven(int utente);
@@ -79,6 +84,7 @@ private:
     int m_nextCodice = 1;
     bool m_userDbOk = false;
     QString m_userFolder;
+    QString m_erroreUtente;
 
     QString readTabX(const QString &column, const QString &nome, bool perUtente);
     bool writeTabX(const QString &column, const QString &nome, const QString &valore, bool perUtente);

@@ -468,10 +468,11 @@ db::Transaction *TCauPagForm::TransazioneBlocco()
 bool TCauPagForm::ChiediNuovaChiave(QString &chiave)
 {
     QString titolo;
-    const DomandaTesto domanda{QStringLiteral("Nuova causale pagamento"), QStringLiteral("Inserire un titolo (max 10 car.)"),
-                               10, QStringLiteral("E' necessario inserire un titolo"),
-                               QStringLiteral("Il titolo non può superare i 10 caratteri"),
-                               QStringLiteral("Il titolo inserito è già stato usato")};
+    DomandaTesto domanda{QStringLiteral("Nuova causale pagamento"), QStringLiteral("Inserire un titolo (max 10 car.)"),
+                         10, QStringLiteral("E' necessario inserire un titolo"),
+                         QStringLiteral("Il titolo non può superare i 10 caratteri"),
+                         QStringLiteral("Il titolo inserito è già stato usato")};
+    domanda.mostraMemorizzato = true;
     if (!ChiediTestoNuovo(domanda,
                           [this](const QString &t) {
                               return Conta("SELECT COUNT(*) AS TOT FROM " + tabella(Tipo) + " WHERE TITOLO=?", {t}) > 0;

@@ -3,6 +3,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/DatabaseOpen.h"
+#include "framework/session/ImpostazioniTabX.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -207,6 +208,8 @@ void TImpoForm::Inizializzazione()
     TabSetImpo->setCurrentIndex(0);
     NotebookImpo->setCurrentIndex(0);
     CaricaCampiFornito();
+    m_lunghezzaTesto = session::ImpostazioniTabX::lunghezzaColonna(s->IBDatabase1, s->IBTransaction1,
+                                                                  QStringLiteral("TESTO"));
     CaricaImpostazioni();
     restorePosition();
 }
@@ -265,8 +268,12 @@ QString TImpoForm::Valore(const QString &chiave) const
 void TImpoForm::CaricaValore(const QString &chiave, const QString &testo)
 {
     auto it = m_voci.find(chiave);
-    if (it != m_voci.end())
-        it->second.carica(testo);
+    if (it == m_voci.end())
+        return;
+    // A stored value is shown whole, even where typing has a limit.
+    if (auto *e = qobject_cast<QLineEdit *>(it->second.controllo); e && testo.size() > e->maxLength())
+        e->setMaxLength(int(testo.size()));
+    it->second.carica(testo);
 }
 
 std::vector<std::pair<QString, QString>> TImpoForm::ValoriDaMemorizzare() const
@@ -319,7 +326,6 @@ TImpoForm::BoxCodice &TImpoForm::RigaBox(QGridLayout *griglia, int riga, const Q
     BoxCodice &box = *m_boxes.back();
     box.tipo = tipo;
     box.Edit = new QLineEdit;
-    box.Edit->setMaxLength(tipo == TipoBox::Causale ? 10 : 11);
     LarghezzaInCaratteri(box.Edit, 11);
     box.Edit->setToolTip(QStringLiteral("F4: ricerca"));
     box.Edit->installEventFilter(this);
@@ -392,13 +398,13 @@ QWidget *TImpoForm::CreaPaginaDitta()
     QGridLayout *gd = nullptr;
     QGroupBox *ditta = gruppo(QStringLiteral("Dati della ditta"), gd);
     int r = 0;
-    RigaTesto(gd, r++, "FTE_CFCedente", QStringLiteral("CF"), 16);
-    RigaTesto(gd, r++, "FTE_PICedente", QStringLiteral("PI"), 28);
-    RigaTesto(gd, r++, "FTE_RagSocCedente", QStringLiteral("Ragione Sociale (Ditta)"), 80);
-    RigaTesto(gd, r++, "FTE_CognomeCedente", QStringLiteral("Cognome (Persona fisica)"), 60);
-    RigaTesto(gd, r++, "FTE_NomeCedente", QStringLiteral("Nome (Persona fisica)"), 60);
-    RigaTesto(gd, r++, "FTE_TelefonoCedente", QStringLiteral("Telefono (opzionale)"), 12);
-    RigaTesto(gd, r++, "FTE_EmailCedente", QStringLiteral("E-Mail (opzionale)"), 256);
+    RigaTesto(gd, r++, "FTE_CFCedente", QStringLiteral("CF"));
+    RigaTesto(gd, r++, "FTE_PICedente", QStringLiteral("PI"));
+    RigaTesto(gd, r++, "FTE_RagSocCedente", QStringLiteral("Ragione Sociale (Ditta)"));
+    RigaTesto(gd, r++, "FTE_CognomeCedente", QStringLiteral("Cognome (Persona fisica)"));
+    RigaTesto(gd, r++, "FTE_NomeCedente", QStringLiteral("Nome (Persona fisica)"));
+    RigaTesto(gd, r++, "FTE_TelefonoCedente", QStringLiteral("Telefono (opzionale)"));
+    RigaTesto(gd, r++, "FTE_EmailCedente", QStringLiteral("E-Mail (opzionale)"));
     ComboRegimeFiscale = new QComboBox;
     ComboRegimeFiscale->addItems(kRegimiFiscali);
     gd->addWidget(PulsanteDidascalia(QStringLiteral("Regime fiscale"), ComboRegimeFiscale), r, 0);
@@ -415,12 +421,12 @@ QWidget *TImpoForm::CreaPaginaDitta()
                  },
                  [c] { return c->currentIndex() > 0 ? kRegimiFiscali[c->currentIndex()].left(4) : QString(); });
     }
-    RigaTesto(gd, r++, "FTE_CittaCedente", QStringLiteral("Città"), 60);
-    RigaTesto(gd, r++, "FTE_IndirizzoCedente", QStringLiteral("Indirizzo"), 60);
-    RigaTesto(gd, r++, "FTE_CivicoCedente", QStringLiteral("Civico"), 8);
-    RigaTesto(gd, r++, "FTE_CapCedente", QStringLiteral("CAP"), 5);
-    RigaTesto(gd, r++, "FTE_ProvinciaCedente", QStringLiteral("Provincia"), 2);
-    RigaTesto(gd, r++, "FTE_NazioneCedente", QStringLiteral("Nazione (sigla)"), 2);
+    RigaTesto(gd, r++, "FTE_CittaCedente", QStringLiteral("Città"));
+    RigaTesto(gd, r++, "FTE_IndirizzoCedente", QStringLiteral("Indirizzo"));
+    RigaTesto(gd, r++, "FTE_CivicoCedente", QStringLiteral("Civico"));
+    RigaTesto(gd, r++, "FTE_CapCedente", QStringLiteral("CAP"));
+    RigaTesto(gd, r++, "FTE_ProvinciaCedente", QStringLiteral("Provincia"));
+    RigaTesto(gd, r++, "FTE_NazioneCedente", QStringLiteral("Nazione (sigla)"));
     RigaTesto(gd, r++, "FTE_CodAteco_Cedente", QStringLiteral("Codice ATECO"), 10);
     gd->setRowStretch(r, 1);
 
@@ -428,7 +434,7 @@ QWidget *TImpoForm::CreaPaginaDitta()
     QGridLayout *gi = nullptr;
     QGroupBox *iva = gruppo(QStringLiteral("IVA"), gi);
     r = 0;
-    QLineEdit *anno = RigaTesto(gi, r++, "AnnoCorrente", QStringLiteral("Anno corrente"), 4);
+    QLineEdit *anno = RigaTesto(gi, r++, "AnnoCorrente", QStringLiteral("Anno corrente"));
     anno->setMaximumWidth(anno->fontMetrics().averageCharWidth() * 8);
     gi->addWidget(GruppoRadio("TipoLiqIva", QStringLiteral("Tipo liquidazione IVA"),
                               {QStringLiteral("Mensile"), QStringLiteral("Trimestrale")},
@@ -480,7 +486,6 @@ QWidget *TImpoForm::CreaPaginaDitta()
         auto *pro = new QGroupBox(QStringLiteral("Percentuale Pro Rata"));
         auto *gp = new QGridLayout(pro);
         auto *e = new TEditVirgola;
-        e->setMaxLength(12);
         e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 12);
         gp->addWidget(PulsanteDidascalia(QStringLiteral("% Pro Rata"), e), 0, 0);
         gp->addWidget(e, 0, 1);
@@ -725,12 +730,10 @@ QWidget *TImpoForm::CreaPaginaConsolidamenti()
     auto *w = new QWidget;
     auto *g = new QGridLayout(w);
     auto *reg = new QLineEdit;
-    reg->setMaxLength(1000);
     ButtonRegIvaEsclusi = new QPushButton(QStringLiteral("Reg. Iva esclusi"));
     ButtonRegIvaEsclusi->setObjectName(QStringLiteral("ButtonRegIvaEsclusi"));
     Registra("REGISTRI_ESCLUSI_DA_CONS_FT", reg, [reg](const QString &t) { reg->setText(t); }, [reg] { return reg->text(); });
     auto *cau = new QLineEdit;
-    cau->setMaxLength(1000);
     ButtonCausaliEscluse = new QPushButton(QStringLiteral("Causali escluse"));
     ButtonCausaliEscluse->setObjectName(QStringLiteral("ButtonCausaliEscluse"));
     Registra("CAUSALI_ESCLUSE_DA_CONS_FT", cau, [cau](const QString &t) { cau->setText(t); }, [cau] { return cau->text(); });
@@ -964,6 +967,18 @@ QString TImpoForm::Controlla()
     for (const auto &[k, m] : causaliChiu)
         if (causaleIgnota(k))
             return QString::fromUtf8(m);
+    if (m_lunghezzaTesto > 0)
+        for (const auto &[chiave, valore] : ValoriDaMemorizzare())
+            if (valore.size() > m_lunghezzaTesto) {
+                QString pagina;
+                for (int i = 0; i < NotebookImpo->count(); ++i)
+                    if (NotebookImpo->widget(i)->isAncestorOf(Controllo(chiave)))
+                        pagina = Pagine().value(i);
+                return QStringLiteral("Attenzione: il valore di %1 (%2) supera i %3 caratteri che l'archivio può "
+                                      "contenere")
+                    .arg(chiave, pagina)
+                    .arg(m_lunghezzaTesto);
+            }
     return QString();
 }
 
@@ -972,30 +987,13 @@ bool TImpoForm::Memorizza()
     const auto valori = ValoriDaMemorizzare();
     db::Database &archivio = m_dm->Archivio();
     // All the settings or none: one transaction of the window's own, so that
-    // a failure halfway leaves every stored setting as it was.
+    // a failure halfway leaves every stored setting as it was. Each setting
+    // is stored as the session stores it.
     try {
         db::WriteScope scrittura(archivio, db::TransactionParams::concurrencyNoWait());
-        db::Transaction &tr = scrittura.transaction();
-        db::Query conta(archivio, &tr, QStringLiteral("SELECT COUNT(*) FROM TABX WHERE (NOME = ?)"));
-        db::Query aggiorna(archivio, &tr, QStringLiteral("UPDATE TABX SET TESTO = ? WHERE (NOME = ?)"));
-        db::Query inserisci(archivio, &tr,
-                            QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) VALUES "
-                                           "(GEN_ID(CODICETABXCOUNTER, 1), ?, ?, NULL)"));
-        for (const auto &[chiave, valoreDigitato] : valori) {
-            const QString valore = session::ApiceAcuto(valoreDigitato);
-            conta.bind(0, chiave);
-            if (conta.scalar().toLongLong() > 0) {
-                aggiorna.bind(0, valore);
-                aggiorna.bind(1, chiave);
-                aggiorna.exec();
-                if (aggiorna.rowsAffected() == 0)
-                    throw db::Error(QStringLiteral("L'impostazione %1 non è stata aggiornata.").arg(chiave));
-            } else {
-                inserisci.bind(0, chiave);
-                inserisci.bind(1, valore);
-                inserisci.exec();
-            }
-        }
+        session::ImpostazioniTabX impostazioni(archivio, scrittura.transaction());
+        for (const auto &[chiave, valore] : valori)
+            impostazioni.scrivi(chiave, valore, false);
         scrittura.commit();
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati:") + QLatin1Char('\n') + e.message());

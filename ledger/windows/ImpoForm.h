@@ -77,7 +77,8 @@ public:
     // Every setting in the order it is written: key and value.
     std::vector<std::pair<QString, QString>> ValoriDaMemorizzare() const;
 
-    // The first warning of the checks of "Ok", empty when all pass.
+    // The first warning of the checks of "Ok", empty when all pass; after the
+    // checks of the values, a value longer than the archive's column holds.
     QString Controlla();
     // Writes every setting in one transaction; false (after an error
     // message) when the write failed, with nothing stored.
@@ -140,6 +141,7 @@ private:
     std::vector<QString> m_ordineLettura;
     std::map<QString, BoxCodice *> m_box;
     std::vector<std::unique_ptr<BoxCodice>> m_boxes;
+    int m_lunghezzaTesto = 0; // characters a setting's text holds (0: no limit)
 };
 
 // The window of the entry point ShowImpoFormX over a data module; null (after

@@ -594,6 +594,8 @@ bool TTabellaForm::ChiediTestoNuovo(const DomandaTesto &d, const std::function<b
         const QString memorizzato = d.testoLibero ? session::ApiceAcuto(testo) : testo;
         if (usato(memorizzato)) {
             ui::warning(d.msgUsato);
+            if (d.mostraMemorizzato)
+                testo = memorizzato;
             continue;
         }
         chiave = memorizzato;

@@ -311,6 +311,9 @@ protected:
         int lunghezza;
         QString msgVuoto, msgLungo, msgUsato;
         bool testoLibero = true;
+        // Asked again after "used", the box shows the text as it is stored
+        // (apostrophes as the acute accent), not as it was typed.
+        bool mostraMemorizzato = false;
     };
     static bool ChiediTestoNuovo(const DomandaTesto &d, const std::function<bool(const QString &)> &usato,
                                  QString &chiave);

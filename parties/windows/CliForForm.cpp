@@ -1,5 +1,6 @@
 #include "parties/windows/CliForForm.h"
 
+#include "contracts/QXVDescrittore.h"
 #include "framework/dbutil/RecordLocker.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
@@ -215,18 +216,36 @@ TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaEd
     NoteBookEditazione->addTab(Pagina1, "Pagina 1");
     v->addWidget(NoteBookEditazione, 1);
     Pagina1->PaginaVisibile = [this] { return NoteBookEditazione->currentWidget() == Pagina1; };
+    // Edit bar: Store, Cancel, take data from the other kind of party.
+    ButtonAcqDa = clienti ? aggiungiPulsante(PanelPulsanti, "ButtonAcqDaForn", "&Acq. da &Forn.", 2)
+                          : aggiungiPulsante(PanelPulsanti, "ButtonAcqDaCli", "&Acq. da &Cli.", 2);
+    ButtonAcqDa->setVisible(false);
+    ButtonAcqDa->setEnabled(false);
 }
 
 void TFrameCliForEdit2::SettaPerInserimento(const QString &chiave)
 {
+    m_inserimento = true;
     NoteBookEditazione->setCurrentIndex(0);
     Pagina1->SettaPerInserimento(chiave);
 }
 
 void TFrameCliForEdit2::SettaPerEditazione(const TRigaCorrente &riga)
 {
+    m_inserimento = false;
     NoteBookEditazione->setCurrentIndex(0);
     Pagina1->SettaPerEditazione(riga);
+}
+
+void TFrameCliForEdit2::AbilitaControlli(bool abilitati)
+{
+    TTabellaEdit2Frame::AbilitaControlli(abilitati);
+    // The window disables the frame first on every change of state, then
+    // prepares it for insert or edit and enables it.
+    if (!abilitati)
+        m_inserimento = false;
+    ButtonAcqDa->setVisible(abilitati && m_inserimento);
+    ButtonAcqDa->setEnabled(abilitati && m_inserimento);
 }
 
 bool TFrameCliForEdit2::Valida() { return Pagina1->Memorizza(m_frammento); }
@@ -313,6 +332,7 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
     connect(r->ButtonAnnullaSel, &QPushButton::clicked, this, [this] { ui::guard([this] { AnnullaSelezione(); }); });
     connect(r->ButtonRitorna, &QPushButton::clicked, this, [this] { ui::guard([this] { RitornaDaRicerche(); }); });
     connect(r->ButtonChiudi, &QPushButton::clicked, this, [this] { ui::guard([this] { ChiudiDaRicerche(); }); });
+    connect(f2->ButtonAcqDa, &QPushButton::clicked, this, [this] { ui::guard([this] { AcquisisciDaAltroSoggetto(); }); });
     connect(f2->Pagina1->ButtonConto, &QPushButton::clicked, this, [this] { ui::guard([this] { Conto(); }); });
     connect(f1->NoteBookConsultazione, &QTabWidget::currentChanged, this, [this, f1](int i) {
         if (f1->NoteBookConsultazione->widget(i) == f1->Ricerche && m_solaLettura)
@@ -624,6 +644,52 @@ void TCliForForm::DatiRitenuteAcconto()
     }
     AggiornaVisualizzazione();
     Posiziona(codice);
+}
+
+// --- take data from the other kind of party -------------------------------------------
+
+void TCliForForm::AcquisisciDaAltroSoggetto()
+{
+    if (Stato() != Inserimento)
+        return;
+    // A customer takes a supplier's data, a supplier a customer's.
+    const QString altra = m_clienti ? TabellaFornitori : TabellaClienti;
+    QXVDescrittore d;
+    d.NomeTabella = altra;
+    d.CodiceProgettoForm = TDataModuleCliForF::CodiceProgetto;
+    d.SituazioneForm = m_clienti ? TDataModuleCliForF::RicFornitoriForm : TDataModuleCliForF::RicClientiForm;
+    d.CodiceProgetto = TDataModuleCliForF::CodiceProgetto;
+    d.SituazioneQXVGrid = m_clienti ? TDataModuleCliForF::RicFornitoriGriglia : TDataModuleCliForF::RicClientiGriglia;
+    d.CampiRic = {{"CODICE", "Codice ID"}, {"RAGSOC", "Ragione sociale"}, {"CITTA", "Citta"}};
+    d.CampiRitorno = {"CODICE"};
+    QString codice;
+    DataModule()->RicercaQXVForm(d.testo(), codice);
+    if (codice.isEmpty())
+        return;
+    // The page-1 columns the other party lends; the code, the account and
+    // every other column of the new record stay as they are.
+    static const QStringList colonne{
+        "RAGSOC", "DESCRIZIONESINTETICA", "NATURAGIURIDICA", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "NAZIONE",
+        "CODICEPAESE", "TIPOPAESE", "TELEFONO1", "TELEFONO2", "FAX", "PI", "CF", "PIESTERA", "CODICEPAGAMENTO",
+        "CODICEBANCA", "DESCRIZIONEBANCA", "CODICEBANCAABI", "CODICESPORTELLOCAB", "NCONTOCORRENTE", "CIN", "EMAIL",
+        "CODICEIBAN"};
+    QHash<QString, QString> valori;
+    {
+        db::Transaction t(Sessione()->IBDatabase1, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(Sessione()->IBDatabase1, &t, "SELECT " + colonne.join(", ") + " FROM " + altra + " WHERE CODICE=?");
+        q.bind(0, codice);
+        q.open();
+        if (!q.eof())
+            for (const QString &c : colonne)
+                valori.insert(c, q.asString(c));
+        q.close();
+        t.commit();
+    }
+    // A party deleted meanwhile empties the controls, as an empty column does.
+    TFramePagina1Edit2 *p = Frame2()->Pagina1;
+    for (const QString &c : colonne)
+        p->imposta(c, valori.value(c));
 }
 
 // --- delete -------------------------------------------------------------------------

@@ -66,14 +66,19 @@ public:
     TFrameCliForEdit2(QWidget *parent, bool clienti);
     void SettaPerInserimento(const QString &chiave) override;
     void SettaPerEditazione(const TRigaCorrente &riga) override;
+    void AbilitaControlli(bool abilitati) override;
     bool Valida() override;
     std::vector<TAssegnazione> Valori() override;
     QWidget *PrimoControllo() override;
     QTabWidget *NoteBookEditazione;
     TFramePagina1Edit2 *Pagina1;
+    // Takes the data of a supplier (customer window) or of a customer
+    // (supplier window): shown and enabled in insert state only.
+    QPushButton *ButtonAcqDa;
 
 private:
     Frammento m_frammento;
+    bool m_inserimento = false;
 };
 } // namespace parties
 
@@ -111,6 +116,9 @@ public:
     void Conto();
     void FileCliente();
     void DatiRitenuteAcconto();
+    // Insert state: fills the new record's edit frame from a party of the
+    // other kind chosen in the search form; stores nothing.
+    void AcquisisciDaAltroSoggetto();
 
     TDataModuleCliForF *CliFor() const { return m_cf; }
     TDataModuleOrvane *Orvane() const { return m_orvane; }

@@ -79,7 +79,9 @@ extern "C" __attribute__((visibility("default"))) void ShowQXVRicercheFormY(int3
         QStringList campi;
         for (const auto &c : d.CampiRic)
             campi << c.first;
-        campi << d.CampiRitorno << d.FocusIniziale;
+        campi << d.CampiRitorno;
+        if (!d.FocusIniziale.isEmpty()) // a descriptor may leave the first field to the form
+            campi << d.FocusIniziale;
         if (d.ConFiltro)
             campi << d.FiltroCampo;
         for (const auto &c : d.Posiziona)

@@ -88,11 +88,20 @@ TEST_F(EntryRoadTest, MissingArchiveWarnsAndOpensNoWindow)
     EXPECT_UI_CLEAN(script);
 }
 
-TEST_F(EntryRoadTest, UnknownUserFindsNoArchive)
+// A user number the user database does not hold, or a user database whose
+// users cannot be read, is reported on both roads and opens nothing.
+TEST_F(EntryRoadTest, UnknownOrUnreadableUserIsReportedAndOpensNoWindow)
 {
     ui::ScriptedInteraction script;
-    script.expectMessage("Attenzione: l'archivio non è stato trovato.");
-    entry::run(entry::Function::Causali, 77, 23);
+    for (entry::Function f : {entry::Function::Causali, entry::Function::ContFt}) {
+        script.expectMessage(ui::Kind::Error, "Attenzione: l'utente numero 77 non esiste nel database utenti.");
+        entry::run(f, 77, 23);
+        EXPECT_TRUE(ModuleWindow::openWindows().isEmpty());
+        EXPECT_UI_CLEAN(script);
+    }
+    inst.userSql("ALTER TABLE UTENTI ALTER COLUMN DITTA TO DITTA_ALTROVE");
+    script.expectMessage(ui::Kind::Error, "Errore di lettura dell'utente numero 1 dal database utenti:");
+    entry::run(entry::Function::Causali, 1, 23);
     EXPECT_TRUE(ModuleWindow::openWindows().isEmpty());
     EXPECT_UI_CLEAN(script);
 }

@@ -31,7 +31,8 @@ TEST_F(SessionTest, UserIsReadByNumberEvenWhenTwoUsersShareAName)
     s3.SetUserPerNum(3);
     EXPECT_EQ(s3.NomeUtente, "l'utente");
     TTabXForm nobody;
-    nobody.SetUserPerNum(99);
+    EXPECT_FALSE(nobody.SetUserPerNum(99)); // said, for the caller to report
+    EXPECT_EQ(nobody.ErroreUtente(), "Attenzione: l'utente numero 99 non esiste nel database utenti.");
     EXPECT_TRUE(nobody.NomeUtente.isEmpty());
     EXPECT_TRUE(nobody.DittaCorrente.isEmpty());
     EXPECT_TRUE(nobody.CaricaParametro("Archivio").isEmpty());
@@ -183,6 +184,27 @@ TEST_F(SessionTest, ParametersAndTheirIniCopy)
     n.SetUserPerNum(5);
     n.ScriviParametroQuorven("D", "Archivio", "/a.fdb");
     EXPECT_EQ(inst.userScalar("SELECT PROGRESSIVO FROM TABQUORVEN WHERE UTENTE = '5'").toInt(), 1);
+}
+
+// A read of the parameters that fails is reported; the write that needed it
+// inserts nothing (it could not know whether the row was there).
+TEST_F(SessionTest, FailingParameterReadIsReportedAndNothingIsWritten)
+{
+    ui::ScriptedInteraction script;
+    TTabXForm s;
+    ASSERT_TRUE(s.SetUserPerNum(1));
+    const int righe = inst.userScalar("SELECT COUNT(*) FROM TABQUORVEN").toInt();
+    const QVariant copia = inst.userScalar("SELECT QUORVEN FROM UTENTI WHERE CODICE = '1'");
+    inst.userSql("ALTER TABLE TABQUORVEN ALTER COLUMN INTESTAZIONE TO SEZIONE");
+    script.expectMessage(ui::Kind::Error, "Errore interno di SELECT: impossibile leggere la tabella dei parametri");
+    s.ScriviParametroQuorven("DEMO", "Archivio", "/altro.fdb");
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(inst.userScalar("SELECT COUNT(*) FROM TABQUORVEN").toInt(), righe);
+    EXPECT_EQ(inst.userScalar("SELECT QUORVEN FROM UTENTI WHERE CODICE = '1'"), copia);
+
+    script.expectMessage(ui::Kind::Error, "impossibile leggere il parametro Archivio dalla tabella dei parametri");
+    EXPECT_EQ(s.CaricaParametro("Archivio"), "");
+    EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(SessionTest, GeneratorAndHandleWriteBack)

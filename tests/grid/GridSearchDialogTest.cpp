@@ -213,4 +213,46 @@ TEST_F(SearchDialog, NonIndexedFieldOfALargeTableIsRefused)
     EXPECT_UI_CLEAN(script);
 }
 
+// Closing the dialog by its title bar keeps the rows found; only Escape in
+// the text box or a date edit brings the base list back. The date boxes
+// complete what is typed as the module's date edits do.
+TEST_F(SearchDialog, TitleBarCloseKeepsTheSearchAndDateBoxesAreDateEdits)
+{
+    ui::ScriptedInteraction script;
+    script.expectModal("TRQXVGridForm", [&](QDialog *d) {
+        auto *dlg = static_cast<grid::TRQXVGridForm *>(d);
+        dlg->setTipoRicerca(grid::SearchContains);
+        type(dlg->EditStringa, "ros");
+        EXPECT_EQ(codes(), (QStringList{"1", "3", "5"}));
+        d->close(); // the title bar's close
+        return d->result();
+    });
+    f5("DESCRIZIONE");
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(codes(), (QStringList{"1", "3", "5"}));
+    EXPECT_FALSE(g->condizioneRicerca().isEmpty());
+
+    script.expectModal("TRQXVGridForm", [&](QDialog *d) {
+        auto *dlg = static_cast<grid::TRQXVGridForm *>(d);
+        EXPECT_NE(qobject_cast<TEditData *>(dlg->EditData1), nullptr);
+        EXPECT_NE(qobject_cast<TEditData *>(dlg->EditData2), nullptr);
+        for (QChar c : QStringLiteral("1303")) { // completed to 13/03/
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(dlg->EditData1, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(dlg->EditData1, &release);
+        }
+        EXPECT_EQ(dlg->EditData1->text(), "13/03/");
+        dlg->EditData1->setText("01/03/2024");
+        dlg->ButtonAggRete->click();
+        EXPECT_EQ(codes(), (QStringList{"3", "4", "5"})); // replaces the text search
+        key(dlg->EditData1, Qt::Key_Escape); // the base list again
+        return d->result();
+    });
+    f5("DATAREG");
+    EXPECT_UI_CLEAN(script);
+    EXPECT_TRUE(g->condizioneRicerca().isEmpty());
+    EXPECT_EQ(codes().size(), 5);
+}
+
 } // namespace

@@ -9,16 +9,22 @@
 #include "parties/windows/Pagina1.h"
 #include "parties/dialogs/NuovoCliForForm.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Library.h"
 #include "tests/parties/Fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -341,6 +347,183 @@ TEST_F(Finestre, WithholdingDataWrittenOrReported)
     script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati");
     EXPECT_FALSE(d.Memorizza());
     t->rollback();
+    EXPECT_UI_CLEAN(script);
+}
+
+// Runs `azione` on the search form of the sibling library once it shows
+// (the library has its own copy of the interaction layer: its form is a
+// real modal dialog, reached through its widgets).
+void allaRicerca(std::function<void(QDialog *)> azione)
+{
+    auto *t = new QTimer;
+    t->setInterval(20);
+    QObject::connect(t, &QTimer::timeout, [t, azione] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "QXVRicercheForm" && w->isVisible()) {
+                t->stop();
+                t->deleteLater();
+                azione(static_cast<QDialog *>(w));
+                return;
+            }
+            // A message of the library means the form could not be shown.
+            if (auto *m = qobject_cast<QMessageBox *>(w); m && m->isVisible()) {
+                t->stop();
+                t->deleteLater();
+                ADD_FAILURE() << "search form not shown: " << m->text().toStdString();
+                m->accept();
+                return;
+            }
+        }
+    });
+    t->start();
+}
+
+class AcquisizioneDati : public Finestre {
+protected:
+    void SetUp() override
+    {
+        Finestre::SetUp();
+        platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+        qputenv("QUADREL_HOME", inst.folder().toLocal8Bit()); // the form finds the user's archive from here
+    }
+    void TearDown() override
+    {
+        platform::setLibraryFolderOverride(QString());
+        qunsetenv("QUADREL_HOME");
+        Finestre::TearDown();
+    }
+    // New record `codice` in insert state.
+    void nuovo(TCliForForm &w, const QString &codice)
+    {
+        script.expectModal("TNuovoCliForForm", [](QDialog *d) {
+            static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+            return d->result();
+        });
+        script.expectInput({codice});
+        w.Nuovo();
+        ASSERT_EQ(w.Stato(), TTabellaForm::Inserimento);
+    }
+    // Chooses in the search form the one row whose name contains `nome`
+    // (empty: cancels the form).
+    void scegli(const QString &nome, int *righe = nullptr, QString *tabella = nullptr)
+    {
+        allaRicerca([nome, righe, tabella](QDialog *d) {
+            if (tabella)
+                *tabella = d->windowTitle();
+            if (nome.isEmpty()) {
+                d->reject();
+                return;
+            }
+            d->findChild<QLineEdit *>("Edit_RAGSOC")->setText(nome);
+            QMetaObject::invokeMethod(d, "aggiorna");
+            if (righe)
+                QMetaObject::invokeMethod(d, "righe", Q_RETURN_ARG(int, *righe));
+            d->accept();
+        });
+    }
+};
+
+TEST_F(AcquisizioneDati, TheButtonShowsInInsertOnly)
+{
+    for (bool clienti : {true, false}) {
+        SCOPED_TRACE(clienti ? "clienti" : "fornitori");
+        auto w = apri(clienti);
+        QPushButton *b = w->Frame2()->ButtonAcqDa;
+        EXPECT_EQ(b->objectName(), clienti ? "ButtonAcqDaForn" : "ButtonAcqDaCli");
+        EXPECT_EQ(b->text(), clienti ? "&Acq. da &Forn." : "&Acq. da &Cli.");
+        EXPECT_TRUE(b->isHidden());
+        nuovo(*w, "0001");
+        EXPECT_FALSE(b->isHidden());
+        EXPECT_TRUE(b->isEnabled());
+        w->Annulla();
+        EXPECT_TRUE(b->isHidden());
+        ASSERT_TRUE(w->Posiziona(clienti ? "C002" : "F002"));
+        w->Edit();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+        EXPECT_TRUE(b->isHidden());
+        EXPECT_FALSE(b->isEnabled());
+        // Out of insert state the command does nothing.
+        w->AcquisisciDaAltroSoggetto();
+        EXPECT_EQ(p1(*w).testo("RAGSOC"), clienti ? "Bar Centrale di Verdi Luca" : "Studio Bianchi Commercialisti");
+        w->Annulla();
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(AcquisizioneDati, ANewCustomerTakesTheChosenSuppliersDataAndStoresOnlyOnStore)
+{
+    // Texts are stored with the acute accent for the apostrophe.
+    sql("UPDATE FORNITO SET RAGSOC=?, TIPOPAESE='E', EMAIL='ordini@legnami.example', TELEFONO2=NULL "
+        "WHERE CODICE='F001'",
+        {QString::fromUtf8("Legnami dell´Isola S.p.A.")});
+    auto w = apri(true);
+    nuovo(*w, "0001");
+    scrivi(*w, "TELEFONO2", "333 1234567"); // an empty column empties its control
+    scrivi(*w, "CONTO", "05001000009");     // the account is not the supplier's
+    int righe = -1;
+    scegli("isola", &righe);
+    w->Frame2()->ButtonAcqDa->click();
+    EXPECT_EQ(righe, 1);
+    const std::pair<const char *, const char *> attesi[] = {
+        {"CODICE", "0001"},
+        {"CONTO", "05001000009"},
+        {"RAGSOC", "Legnami dell´Isola S.p.A."},
+        {"INDIRIZZO", "Viale della Repubblica"},
+        {"CAP", "31100"},
+        {"CITTA", "Treviso"},
+        {"PROVINCIA", "TV"},
+        {"TIPOPAESE", "E"},
+        {"TELEFONO1", "0422 410200"},
+        {"TELEFONO2", ""},
+        {"PI", "02345670265"},
+        {"CF", "02345670265"},
+        {"CODICEPAGAMENTO", "2"},
+        {"CODICEBANCA", "B02"},
+        {"DESCRIZIONEBANCA", "Banca della Marca - Treviso"},
+        {"CODICEBANCAABI", "08904"},
+        {"CODICESPORTELLOCAB", "12000"},
+        {"NCONTOCORRENTE", "000000456789"},
+        {"CIN", "K"},
+        {"EMAIL", "ordini@legnami.example"},
+        {"CODICEIBAN", "IT05K0890412000000000456789"},
+        {"NUMEROCIVICO", ""}, // not taken
+    };
+    for (const auto &[colonna, valore] : attesi)
+        EXPECT_EQ(p1(*w).testo(colonna), QString::fromUtf8(valore)) << colonna;
+    // Nothing is written before the store.
+    EXPECT_TRUE(scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='0001'").isNull());
+
+    // Cancel in the search form leaves the frame as it is.
+    scrivi(*w, "TELEFONO2", "333 1234567");
+    QString titolo;
+    scegli(QString(), nullptr, &titolo);
+    w->AcquisisciDaAltroSoggetto();
+    EXPECT_FALSE(titolo.isEmpty());
+    EXPECT_EQ(p1(*w).testo("TELEFONO2"), "333 1234567");
+    EXPECT_EQ(p1(*w).testo("RAGSOC"), QString::fromUtf8("Legnami dell´Isola S.p.A."));
+
+    ASSERT_TRUE(w->Memorizzazione()) << script.log().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='0001'").toString(),
+              QString::fromUtf8("Legnami dell´Isola S.p.A."));
+    EXPECT_EQ(scalar("SELECT CODICEIBAN FROM CLIENTI WHERE CODICE='0001'").toString(), "IT05K0890412000000000456789");
+    EXPECT_EQ(scalar("SELECT TIPOPAESE FROM CLIENTI WHERE CODICE='0001'").toString(), "E");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F001'").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(AcquisizioneDati, ANewSupplierTakesACustomersData)
+{
+    auto w = apri(false);
+    nuovo(*w, "F900");
+    scegli("verdi");
+    w->AcquisisciDaAltroSoggetto();
+    EXPECT_EQ(p1(*w).testo("CODICE"), "F900");
+    EXPECT_EQ(p1(*w).testo("RAGSOC"), "Bar Centrale di Verdi Luca");
+    EXPECT_EQ(p1(*w).testo("CF"), "VRDLCU80A01A944U");
+    EXPECT_EQ(p1(*w).testo("CITTA"), "Bologna");
+    EXPECT_EQ(p1(*w).testo("CODICEBANCA"), "");
+    w->Annulla();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F900'").toInt(), 0);
     EXPECT_UI_CLEAN(script);
 }
 

@@ -102,6 +102,7 @@ void ScriptedInteraction::reset()
     m_expected.clear();
     m_failures.clear();
     m_log.clear();
+    m_inputsShown.clear();
 }
 
 bool ScriptedInteraction::take(What what, Expect &out, const QString &describe)
@@ -141,6 +142,7 @@ bool ScriptedInteraction::input(const QString &caption, const QStringList &label
 {
     QString d = QStringLiteral("input: ") + caption + " " + labels.join('|');
     m_log << d;
+    m_inputsShown << values;
     Expect e;
     if (!take(What::Input, e, d))
         return false;

@@ -32,6 +32,8 @@ public:
 
     // Every message shown, in order ("kind: text"), for inspection.
     const QStringList &log() const { return m_log; }
+    // The values each input dialog showed when it opened, in order.
+    const QList<QStringList> &inputsShown() const { return m_inputsShown; }
     // Failures: unexpected or mismatched interactions, and unmet expectations
     // (checked by failures() itself).
     QStringList failures() const;
@@ -68,6 +70,7 @@ private:
     bool take(What what, Expect &out, const QString &describe);
     std::deque<Expect> m_expected;
     QStringList m_log;
+    QList<QStringList> m_inputsShown;
     QStringList m_failures;
     Interaction *m_previous = nullptr;
     int m_progressSteps = 0;

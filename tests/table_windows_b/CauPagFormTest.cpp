@@ -109,12 +109,15 @@ TEST_F(CauPagFormTest, NewTitleIsCheckedAndStoredWithTheAcuteAccent)
     EXPECT_EQ(scalar(sel.arg("VINCOLOCODICEPAGAMENTO")).toInt(), 2);
     EXPECT_EQ(w->CauPagEditFrame1->EditId->text(), id);
 
-    // The same title again is refused.
+    // The same title again is refused, and asked again as it is stored.
+    const auto primaDomanda = script.inputsShown().size();
     script.expectInput({"l'acconto"})
         .expectMessage(ui::Kind::Warning, "Il titolo inserito è già stato usato")
         .expectInput({}, false);
     w->CauPagEditFrame1->ButtonNuovo->click();
     EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    ASSERT_EQ(script.inputsShown().size(), primaDomanda + 2);
+    EXPECT_EQ(script.inputsShown().back(), QStringList{"l´acconto"});
     EXPECT_UI_CLEAN(script);
 }
 

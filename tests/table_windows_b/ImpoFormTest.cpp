@@ -265,6 +265,55 @@ TEST_F(ImpoFormTest, AFailedWriteStoresNoSettingAndKeepsTheWindowOpen)
     EXPECT_UI_CLEAN(script);
 }
 
+// Texts and codes are stored as they stand: no box cuts a stored value, a
+// value longer than the archive's column is refused with a message, and an
+// empty setting is stored as the session stores it (NULL when its row is
+// new, the empty text when the row exists).
+TEST_F(ImpoFormTest, ValuesKeepTheirLengthAndEmptySettingsAreStoredAsTheSessionStoresThem)
+{
+    sql("DELETE FROM TABX WHERE UTENTE IS NULL");
+    const std::pair<const char *, QString> lunghi[] = {
+        {"FTE_ProvinciaCedente", "Pesaro e Urbino"},
+        {"FTE_CodAteco_Cedente", "47.11.40.123"},
+        {"ContoErarioIVAAcq", "0600100000123"},
+        {"CausaleBolleDoga", "123456789012"},
+        {"FTE_RagSocCedente", QString(300, QLatin1Char('r'))},
+        {"REGISTRI_ESCLUSI_DA_CONS_FT", QString("V1;").repeated(333)},
+    };
+    for (const auto &[k, v] : lunghi)
+        ASSERT_TRUE(sessione->SettaValoreTabX(k, v, false)) << k;
+    ASSERT_TRUE(sessione->SettaValoreTabX("FTE_CFCedente", "X", false));
+    auto w = apri();
+    for (const auto &[k, v] : lunghi)
+        EXPECT_EQ(w->Valore(k), v) << k;
+
+    // One character more than the column holds: refused, nothing stored.
+    scrivi(*w, "CausaleBolleDoga", "");
+    scrivi(*w, "REGISTRI_ESCLUSI_DA_CONS_FT", QString(1001, QLatin1Char('x')));
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il valore di REGISTRI_ESCLUSI_DA_CONS_FT (Consolidamenti) "
+                                            "supera i 1000 caratteri che l'archivio può contenere");
+    w->ButtonOk->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(tabxPresente("FTE_PICedente"));
+    EXPECT_UI_CLEAN(script);
+
+    scrivi(*w, "REGISTRI_ESCLUSI_DA_CONS_FT", QString(1000, QLatin1Char('x')));
+    scrivi(*w, "FTE_CFCedente", "");
+    w->ButtonOk->click();
+    EXPECT_FALSE(w->isVisible());
+    for (const auto &[k, v] : lunghi)
+        if (QByteArray(k) != "REGISTRI_ESCLUSI_DA_CONS_FT" && QByteArray(k) != "CausaleBolleDoga") {
+            EXPECT_EQ(tabx(k), v) << k;
+        }
+    EXPECT_EQ(tabx("REGISTRI_ESCLUSI_DA_CONS_FT").size(), 1000);
+    const QString nullo = "SELECT TESTO IS NULL FROM TABX WHERE NOME = ?";
+    EXPECT_TRUE(scalar(nullo, {"FTE_PICedente"}).toBool());     // a new row: NULL
+    EXPECT_FALSE(scalar(nullo, {"CausaleBolleDoga"}).toBool()); // an existing row: the empty text
+    EXPECT_FALSE(scalar(nullo, {"FTE_CFCedente"}).toBool());
+    EXPECT_EQ(tabx("FTE_CFCedente"), "");
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(ImpoFormTest, ApostrophesAreStoredAsAcuteAccents)
 {
     auto w = apri();
