@@ -1,5 +1,6 @@
 // The orderly end inside the program: a signal that arrives while a table
-// window holds a new, unsaved row.
+// window holds a new, unsaved row. A program of its own: the end, once
+// begun, stays begun for the rest of the process.
 
 #include "framework/forms/ModuleWindow.h"
 #include "framework/forms/TableWindow.h"
