@@ -49,7 +49,9 @@ HostWindow::HostWindow(const QString &libraryPath, int user, const QString &home
     m_tree = new QTreeWidget(central);
     m_tree->setColumnCount(2);
     m_tree->setHeaderLabels({QStringLiteral("Funzione"), QStringLiteral("Entry point")});
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Captions whole (with the "(non disponibile)" mark); the entry point beside them.
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(true);
     std::map<QString, QTreeWidgetItem *> areas;
     for (const entry::FunctionInfo &f : entry::functions()) {
         QString area = QString::fromUtf8(f.area);
@@ -69,7 +71,7 @@ HostWindow::HostWindow(const QString &libraryPath, int user, const QString &home
     lay->addWidget(m_tree);
     setCentralWidget(central);
     connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *it) { open(it); });
-    resize(640, 680);
+    resize(820, 680);
     // A label of the status bar keeps its text until the next call, and
     // shows it whole (wrapped) however long the caption.
     m_stato = new QLabel(this);
