@@ -11,6 +11,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace report {
 
 namespace {
@@ -33,18 +37,26 @@ QString family(const QString &face)
     return f;
 }
 
-QFont qfont(const FontDef &d)
+// Glyphs are laid out at a fixed size of this many units and scaled to the
+// font's size when measured and drawn: the text engine keeps the metrics of
+// glyphs of an ordinary size, and measures again every time those of a
+// glyph thousands of units high (a font sized in thousandths of a
+// millimetre), which made the text the slowest part of a print.
+constexpr int kBasePixels = 64;
+
+ScaledFont qfont(const FontDef &d)
 {
     QFont f(family(d.face));
-    // Points to thousandths of a millimetre.
-    f.setPixelSize(std::max(1, int(std::lround(d.size * 25.4 / 72.0 * 1000.0))));
+    f.setPixelSize(kBasePixels);
     f.setBold(d.bold);
     f.setItalic(d.italic);
     f.setUnderline(d.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     // No ligatures: the text of an exported PDF stays searchable as typed.
     f.setStyleStrategy(QFont::PreferNoShaping);
-    return f;
+    // Points to thousandths of a millimetre.
+    const double size = std::max(1.0, double(std::lround(d.size * 25.4 / 72.0 * 1000.0)));
+    return ScaledFont{f, size / kBasePixels};
 }
 
 int qalign(int align)
@@ -109,13 +121,40 @@ QString cellText(const ColumnDef &c, const Values &row, const Values &vars, int 
     return display(v);
 }
 
-double textHeight(const QFont &font, const QString &text, double width, bool wrap)
+double textHeight(const ScaledFont &font, const QString &text, double width, bool wrap)
 {
-    QFontMetricsF fm(font);
+    QFontMetricsF fm(font.font);
     if (!wrap || text.isEmpty())
-        return fm.height();
-    QRectF r = fm.boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e9), Qt::TextWordWrap, text);
-    return std::max(r.height(), fm.height());
+        return fm.height() * font.scale;
+    QRectF r = fm.boundingRect(QRectF(0, 0, std::max(width, 1.0) / font.scale, 1e9), Qt::TextWordWrap, text);
+    return std::max(r.height(), fm.height()) * font.scale;
+}
+
+void drawText(QPainter &p, const ScaledFont &font, const QRectF &r, int flags, const QString &text)
+{
+    const QTransform was = p.worldTransform();
+    p.setWorldTransform(QTransform(was).translate(r.left(), r.top()).scale(font.scale, font.scale));
+    p.setFont(font.font);
+    p.drawText(QRectF(0, 0, r.width() / font.scale, r.height() / font.scale), flags, text);
+    p.setWorldTransform(was);
+}
+
+// Qt's PDF writer compresses each page through two buffers of 10 MB that it
+// allocates and frees page after page; with the C library's default
+// thresholds every free gives the memory back to the system and the next
+// page faults it in again, which costs more than the compression itself.
+// Buffers of that size are kept in the heap (and its top returned only
+// beyond 64 MB) for the rest of the process.
+void keepPageBuffers()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    (void)done;
+#endif
 }
 
 } // namespace
@@ -132,12 +171,13 @@ double Document::fontHeight(const FontDef &font) const
     auto it = m_fontHeights.constFind(&font);
     if (it != m_fontHeights.constEnd())
         return it.value();
-    const double h = QFontMetricsF(fontOf(font)).height();
+    const ScaledFont &f = fontOf(font);
+    const double h = QFontMetricsF(f.font).height() * f.scale;
     m_fontHeights.insert(&font, h);
     return h;
 }
 
-const QFont &Document::fontOf(const FontDef &font) const
+const ScaledFont &Document::fontOf(const FontDef &font) const
 {
     auto it = m_fonts.find(&font);
     if (it == m_fonts.end())
@@ -312,10 +352,9 @@ double Document::paintLine(QPainter &p, const TableLineDef &line, double y, cons
         }
         const QString &t = texts.at(i);
         if (!t.isEmpty()) {
-            p.setFont(fontOf(c.font));
             p.setPen(c.font.color);
             QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);
-            p.drawText(inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
+            drawText(p, fontOf(c.font), inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
         }
         x += c.width;
     }
@@ -349,12 +388,11 @@ void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars
         double y = r.top();
         for (const TextLineDef &l : t.lines) {
             QString s = evalText(l.text, row, vars, page, total);
-            QFont f = qfont(l.font);
+            const ScaledFont &f = fontOf(l.font);
             double h = textHeight(f, s, r.width(), l.wrap);
-            p.setFont(f);
             p.setPen(l.font.color);
             QRectF lr(r.left(), y, r.width(), std::min(h, std::max(0.0, r.bottom() - y)));
-            p.drawText(lr, qalign(l.align) | Qt::AlignTop | (l.wrap ? Qt::TextWordWrap : 0), s);
+            drawText(p, f, lr, qalign(l.align) | Qt::AlignTop | (l.wrap ? Qt::TextWordWrap : 0), s);
             y += h;
         }
         if (t.frame) {
@@ -420,6 +458,7 @@ void Document::print(QPagedPaintDevice &device) const
     device.setPageSize(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter));
     device.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    keepPageBuffers();
     QPainter p;
     if (!p.begin(&device))
         throw std::runtime_error("impossibile iniziare la stampa sul dispositivo");

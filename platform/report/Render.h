@@ -21,6 +21,13 @@ namespace report {
 
 using Values = QHash<QString, QVariant>;
 
+// A template font as the text engine gets it: glyphs of an ordinary size,
+// scaled by `scale` to the template's units.
+struct ScaledFont {
+    QFont font;
+    double scale = 1;
+};
+
 struct SectionData {
     Values vars;
     std::vector<Values> rows;
@@ -55,7 +62,7 @@ private:
                       bool *visible = nullptr) const;
     double cellsHeight(const TableLineDef &line, const QStringList &texts) const;
     double fontHeight(const FontDef &font) const;
-    const QFont &fontOf(const FontDef &font) const;
+    const ScaledFont &fontOf(const FontDef &font) const;
     bool pageDependent(size_t line) const;
     double bodyHeight(const Values &row, const Values &vars, int page, quint64 *mask = nullptr) const;
     double footerHeight(const Values &row, const Values &vars, int page) const;
@@ -69,7 +76,7 @@ private:
     std::vector<SectionData> m_sections;
     std::vector<Page> m_pages;
     mutable QHash<const FontDef *, double> m_fontHeights; // line height of each font used
-    mutable QHash<const FontDef *, QFont> m_fonts;
+    mutable QHash<const FontDef *, ScaledFont> m_fonts;
     // Body lines shown for each record, by section, as the layout found them.
     std::vector<std::vector<quint64>> m_visible;
     mutable QSet<const ColumnDef *> m_checked;     // cells evaluated at least once
