@@ -68,25 +68,23 @@ int qalign(int align)
     }
 }
 
-QVariant lookupIn(const QString &name, const Values &first, const Values &second)
+QVariant lookupIn(const QString &name, const Record &row, const Values &vars)
 {
-    auto it = first.constFind(name);
-    if (it != first.constEnd())
-        return it.value();
-    it = second.constFind(name);
-    if (it != second.constEnd())
+    if (const QVariant *v = row.find(name))
+        return *v;
+    auto it = vars.constFind(name);
+    if (it != vars.constEnd())
         return it.value();
     // Names are matched without regard to case as a second chance.
-    for (auto i = first.constBegin(); i != first.constEnd(); ++i)
-        if (i.key().compare(name, Qt::CaseInsensitive) == 0)
-            return i.value();
-    for (auto i = second.constBegin(); i != second.constEnd(); ++i)
+    if (const QVariant *v = row.findAnyCase(name))
+        return *v;
+    for (auto i = vars.constBegin(); i != vars.constEnd(); ++i)
         if (i.key().compare(name, Qt::CaseInsensitive) == 0)
             return i.value();
     return QVariant();
 }
 
-EvalContext context(const Values &row, const Values &vars, int page, int total)
+EvalContext context(const Record &row, const Values &vars, int page, int total)
 {
     EvalContext c;
     c.lookup = [&row, &vars](const QString &n) { return lookupIn(n, row, vars); };
@@ -95,12 +93,12 @@ EvalContext context(const Values &row, const Values &vars, int page, int total)
     return c;
 }
 
-QString evalText(const QString &expr, const Values &row, const Values &vars, int page, int total)
+QString evalText(const QString &expr, const Record &row, const Values &vars, int page, int total)
 {
     return display(evaluate(expr, context(row, vars, page, total)));
 }
 
-bool evalCond(const QString &expr, const Values &row, const Values &vars, int page, int total)
+bool evalCond(const QString &expr, const Record &row, const Values &vars, int page, int total)
 {
     QString e = expr.trimmed();
     if (e.isEmpty() || e.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
@@ -112,7 +110,7 @@ bool evalCond(const QString &expr, const Values &row, const Values &vars, int pa
 
 // The text of a table cell: its expression's value, numbers through the
 // column's number pattern when it has one.
-QString cellText(const ColumnDef &c, const Values &row, const Values &vars, int page, int total)
+QString cellText(const ColumnDef &c, const Record &row, const Values &vars, int page, int total)
 {
     const QVariant v = evaluate(c.text, context(row, vars, page, total));
     if (!c.format.isEmpty() && !v.isNull() &&
@@ -159,6 +157,24 @@ void keepPageBuffers()
 
 } // namespace
 
+const QVariant *Record::find(const QString &name) const
+{
+    if (!names)
+        return nullptr;
+    auto it = names->constFind(name);
+    return it != names->constEnd() && size_t(it.value()) < values.size() ? &values[size_t(it.value())] : nullptr;
+}
+
+const QVariant *Record::findAnyCase(const QString &name) const
+{
+    if (!names)
+        return nullptr;
+    for (auto it = names->constBegin(); it != names->constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0 && size_t(it.value()) < values.size())
+            return &values[size_t(it.value())];
+    return nullptr;
+}
+
 Document::Document(ReportDef def, std::vector<SectionData> sections)
     : m_def(std::move(def)), m_sections(std::move(sections))
 {
@@ -199,7 +215,7 @@ double Document::cellsHeight(const TableLineDef &line, const QStringList &texts)
     return line.columns.empty() ? 0 : h + 2 * kPadV;
 }
 
-double Document::lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page,
+double Document::lineHeight(const TableLineDef &line, const Record &row, const Values &vars, int page,
                             bool *visible) const
 {
     const bool shown = evalCond(line.condition, row, vars, page, page);
@@ -224,7 +240,7 @@ double Document::lineHeight(const TableLineDef &line, const Values &row, const V
     return cellsHeight(line, texts);
 }
 
-double Document::bodyHeight(const Values &row, const Values &vars, int page, quint64 *mask) const
+double Document::bodyHeight(const Record &row, const Values &vars, int page, quint64 *mask) const
 {
     double h = 0;
     quint64 m = 0;
@@ -246,7 +262,7 @@ bool Document::pageDependent(size_t line) const
     return line >= 64 || m_def.table.body[line].condition.contains(QLatin1String("page"), Qt::CaseInsensitive);
 }
 
-double Document::footerHeight(const Values &row, const Values &vars, int page) const
+double Document::footerHeight(const Record &row, const Values &vars, int page) const
 {
     double h = 0;
     for (const auto &l : m_def.table.footer)
@@ -256,7 +272,7 @@ double Document::footerHeight(const Values &row, const Values &vars, int page) c
 
 // Header lines see the fields of the first row printed on their page (the
 // section's empty row when the page has none).
-double Document::headerHeight(const Values &firstRow, const Values &vars, int page) const
+double Document::headerHeight(const Record &firstRow, const Values &vars, int page) const
 {
     double h = 0;
     for (const auto &l : m_def.table.header)
@@ -307,7 +323,7 @@ void Document::layout()
             page.rows.push_back(r);
             y += h;
         }
-        const Values &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
+        const Record &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
         double fh = footerHeight(last, sec.vars, int(m_pages.size()) + 1);
         if (fh > 0 && y + fh > bottom && !page.rows.empty()) {
             m_pages.push_back(page);
@@ -319,7 +335,7 @@ void Document::layout()
     }
 }
 
-double Document::paintLine(QPainter &p, const TableLineDef &line, double y, const Values &row, const Values &vars,
+double Document::paintLine(QPainter &p, const TableLineDef &line, double y, const Record &row, const Values &vars,
                            int page, int visible) const
 {
     const int total = pageCount();
@@ -361,7 +377,7 @@ double Document::paintLine(QPainter &p, const TableLineDef &line, double y, cons
     return h;
 }
 
-void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Values &row, int page) const
+void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Record &row, int page) const
 {
     const int total = pageCount();
     for (const LineObjectDef &l : m_def.lines) {
@@ -406,7 +422,7 @@ void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars
 
 void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
 {
-    static const Values none;
+    static const Record none;
     const Page &pg = m_pages.at(size_t(index));
     const int pageNo = index + 1;
     p.save();
@@ -428,11 +444,11 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
     }
 
     const SectionData &sec = m_sections.at(size_t(pg.section));
-    const Values &lastRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.back())];
+    const Record &lastRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.back())];
     paintTexts(p, QPointF(0, 0), sec.vars, lastRow, pageNo);
     if (m_def.table.present) {
         double y = m_def.table.rect.top();
-        const Values &firstRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.front())];
+        const Record &firstRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.front())];
         for (const auto &l : m_def.table.header)
             y += paintLine(p, l, y, firstRow, sec.vars, pageNo);
         const auto &visibili = m_visible[size_t(pg.section)];
@@ -443,7 +459,7 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
                 y += paintLine(p, m_def.table.body[i], y, sec.rows[size_t(r)], sec.vars, pageNo, visible);
             }
         if (pg.footer) {
-            const Values &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
+            const Record &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
             for (const auto &l : m_def.table.footer)
                 y += paintLine(p, l, y, last, sec.vars, pageNo);
         }
