@@ -44,6 +44,12 @@ StampaPartitario &stampaPartitario()
     return s;
 }
 
+CodiciClienti &codiciClienti()
+{
+    static CodiciClienti c;
+    return c;
+}
+
 QString MsgNonDisponibile()
 {
     return QStringLiteral("Funzione non disponibile in questa installazione");
