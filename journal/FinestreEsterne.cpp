@@ -14,6 +14,12 @@ FinestraScadenze &finestraScadenze()
     return s;
 }
 
+CalcoloRate &calcoloRate()
+{
+    static CalcoloRate c;
+    return c;
+}
+
 ArchivioRitenute &archivioRitenute()
 {
     static ArchivioRitenute a;

@@ -113,6 +113,18 @@ bool apriScadenze(QWidget *owner, TTabXForm *sessione, const journal::DocumentoS
     return true;
 }
 
+std::vector<journal::RataCalcolata> calcolaRate(TTabXForm *sessione, qint64 pagamento, const QDate &dataDocumento,
+                                               const platform::Importo &totale, const platform::Importo &imposta)
+{
+    TDataModuleScadPagF dm(nullptr, sessione);
+    ArrayOfScadenze scadenze;
+    dm.CalcolaScadenzeLight(codiceIntero(pagamento), scadenze, dataDocumento, totale, imposta);
+    std::vector<journal::RataCalcolata> rate;
+    for (const TScadenza &s : scadenze)
+        rate.push_back({s.NumeroRata, s.DataScadenza, s.Importo});
+    return rate;
+}
+
 } // namespace
 
 namespace entry {
@@ -134,6 +146,7 @@ void registerJournalHooks()
         TDataModuleCliForF servizio(nullptr, sessione);
         return servizio.CodiceClienteGiaInUso(codice);
     };
+    journal::calcoloRate().Calcola = calcolaRate;
 }
 
 } // namespace entry

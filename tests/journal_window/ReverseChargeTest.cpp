@@ -43,6 +43,7 @@ protected:
         journal::finestraSoggetto() = {};
         journal::finestraScadenze() = {};
         journal::codiciClienti() = {};
+        journal::calcoloRate() = {};
         qt::DataModuleTest::TearDown();
     }
     void impostazione(const QString &nome, const QString &valore)
