@@ -5,14 +5,12 @@
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"
-#include "platform/core/Paths.h"
+#include "Installazione.h"
 #include "platform/db/Database.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <algorithm>
@@ -26,43 +24,6 @@ constexpr int kRegistrazioni = 10000;
 constexpr int kRighe = 5;
 constexpr int kRigheSaldo = 100000;
 constexpr int kRipetizioniSaldo = 9;
-
-QString copia(const QString &templ, const QString &cartella, const QString &nome)
-{
-    QDir().mkpath(cartella);
-    const QString dest = cartella + "/" + nome;
-    QFile::remove(dest);
-    QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + templ + ".fdb", dest);
-    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return dest;
-}
-
-// A host folder with a user whose archive parameter names `archivio`.
-void installazione(const QString &cartella, const QString &archivio)
-{
-    copia("user", cartella + "/user", "user.fdb");
-    QDir().mkpath(cartella + "/bin");
-    QDir().mkpath(cartella + "/tmp");
-    platform::setHostFolderOverride(cartella + "/");
-    db::Database d;
-    db::ConnectParams p;
-    p.database = cartella + "/user/user.fdb";
-    d.connect(p);
-    db::Transaction t(d);
-    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
-    q.exec();
-    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
-                         "VALUES ('1', 'DEMO', ?, ?, ?)");
-    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
-    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
-    for (int i = 0; i < nomi.size(); ++i) {
-        ins.bind(0, nomi[i]);
-        ins.bind(1, valori[i]);
-        ins.bind(2, i + 1);
-        ins.exec();
-    }
-    t.commit();
-}
 
 TRegistrazione registrazione(int i)
 {
@@ -217,20 +178,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Temporary databases in memory when the system offers it: commits then
-    // cost what the engine does, not what the disk's flush does, on both
-    // sides of each ratio.
-    const QString radice = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quadrel-bench-XXXXXX")
-                                                                     : QString();
-    QTemporaryDir dir(radice.isEmpty() ? QDir::tempPath() + "/quadrel-bench-XXXXXX" : radice);
-    const QString base = dir.path();
-    if (std::getenv("LEDGER_BENCH_KEEP"))
-        dir.setAutoRemove(false);
+    const auto dir = bench::cartellaTemporanea();
+    const QString base = dir->path();
 
     // --- writer ----------------------------------------------------------------
-    const QString archivioScrittore = copia("archive", base + "/w", "archivio.fdb");
-    const QString archivioSemplice = copia("archive", base + "/p", "archivio.fdb");
-    installazione(base + "/host", archivioScrittore);
+    const QString archivioScrittore = bench::copiaModello("archive", base + "/w", "archivio.fdb");
+    const QString archivioSemplice = bench::copiaModello("archive", base + "/p", "archivio.fdb");
+    bench::installazione(base + "/host", archivioScrittore);
     // Chunks of the writer's road and of the plain road alternate, so that
     // the load of the machine weighs on both alike.
     double tScrittore = 0, tSemplice = 0;
@@ -269,9 +223,9 @@ int main(int argc, char **argv)
                 kRegistrazioni, kRighe);
 
     // --- balance ---------------------------------------------------------------
-    const QString archivioSaldo = copia("archive", base + "/s", "archivio.fdb");
+    const QString archivioSaldo = bench::copiaModello("archive", base + "/s", "archivio.fdb");
     riempiConto(archivioSaldo);
-    installazione(base + "/host2", archivioSaldo);
+    bench::installazione(base + "/host2", archivioSaldo);
     // Interleaved runs, the best of each side: the load of the machine
     // weighs on both alike.
     double tSaldo = 1e9, tSomma = 1e9, saldo = 0, totale = 0;
@@ -293,7 +247,7 @@ int main(int argc, char **argv)
         }
         delete dm;
     }
-    if (std::getenv("LEDGER_BENCH_KEEP"))
+    if (bench::conserva())
         std::printf("databases kept in %s\n", qPrintable(base));
     std::printf("ratio saldo %.3f\n", tSaldo / tSomma);
     std::printf("  CalcolaSaldo %.4f s, plain SUM %.4f s (%d rows, best of %d runs; balance %.2f %s)\n", tSaldo, tSomma,

@@ -7,14 +7,12 @@
 #include "journal/partitario/CalcolaPartitario.h"
 #include "journal/partitario/MostraPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "platform/core/Paths.h"
+#include "Installazione.h"
 #include "platform/db/Database.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,42 +25,6 @@ constexpr int kOgni = 25;          // of every 25 entries ...
 constexpr int kSulConto = 8;       // ... 8 post on the card's account: 80,000 rows
 constexpr int kRipetizioni = 3;
 const char *const kConto = "05001000001";
-
-QString copia(const QString &templ, const QString &cartella, const QString &nome)
-{
-    QDir().mkpath(cartella);
-    const QString dest = cartella + "/" + nome;
-    QFile::remove(dest);
-    QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + templ + ".fdb", dest);
-    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return dest;
-}
-
-void installazione(const QString &cartella, const QString &archivio)
-{
-    copia("user", cartella + "/user", "user.fdb");
-    QDir().mkpath(cartella + "/bin");
-    QDir().mkpath(cartella + "/tmp");
-    platform::setHostFolderOverride(cartella + "/");
-    db::Database d;
-    db::ConnectParams p;
-    p.database = cartella + "/user/user.fdb";
-    d.connect(p);
-    db::Transaction t(d);
-    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
-    q.exec();
-    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
-                         "VALUES ('1', 'DEMO', ?, ?, ?)");
-    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
-    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
-    for (int i = 0; i < nomi.size(); ++i) {
-        ins.bind(0, nomi[i]);
-        ins.bind(1, valori[i]);
-        ins.bind(2, i + 1);
-        ins.exec();
-    }
-    t.commit();
-}
 
 // The journal, written by the engine itself: sales invoices (customer,
 // revenue, VAT) and payments, three years of them; every 25 entries 8 are
@@ -162,18 +124,15 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString radice = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quadrel-bench-XXXXXX")
-                                                                     : QDir::tempPath() + "/quadrel-bench-XXXXXX";
-    QTemporaryDir dir(radice);
-    const QString base = dir.path();
-    if (std::getenv("LEDGER_BENCH_KEEP"))
-        dir.setAutoRemove(false);
+    const auto dir = bench::cartellaTemporanea();
+    const QString base = dir->path();
 
     QElapsedTimer preparazione;
     preparazione.start();
-    const QString archivio = copia("demo", base + "/a", "archivio.fdb");
+    const QString archivio = bench::copiaModello("demo", base + "/a", "archivio.fdb");
+    bench::svuotaGiornale(archivio);
     riempiGiornale(archivio);
-    installazione(base + "/host", archivio);
+    bench::installazione(base + "/host", archivio);
     const double tPreparazione = preparazione.nsecsElapsed() / 1e9;
 
     // The card from the first day of the journal, with the opening totals:
@@ -231,7 +190,7 @@ int main(int argc, char **argv)
     std::printf("  card computed and written %.3f s, plain SELECT %.3f s (%lld rows, card of %zu rows, journal of "
                 "%d rows; best of %d; set-up %.1f s)\n",
                 tScheda, tSelect, righe, righeScheda, kTestate * 4, kRipetizioni, tPreparazione);
-    if (std::getenv("LEDGER_BENCH_KEEP"))
+    if (bench::conserva())
         std::printf("databases kept in %s\n", qPrintable(base));
     return 0;
 }

@@ -8,15 +8,13 @@
 #include "journal/partitario/CalcolaPartitario.h"
 #include "journal/partitario/StampaPartitariMultipli.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "platform/core/Paths.h"
+#include "Installazione.h"
 #include "platform/db/Database.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,42 +25,6 @@ namespace {
 constexpr int kConti = 2000;
 constexpr int kRegistrazioni = 20000;
 constexpr int kRipetizioni = 2;
-
-QString copia(const QString &templ, const QString &cartella, const QString &nome)
-{
-    QDir().mkpath(cartella);
-    const QString dest = cartella + "/" + nome;
-    QFile::remove(dest);
-    QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + templ + ".fdb", dest);
-    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return dest;
-}
-
-void installazione(const QString &cartella, const QString &archivio)
-{
-    copia("user", cartella + "/user", "user.fdb");
-    QDir().mkpath(cartella + "/bin");
-    QDir().mkpath(cartella + "/tmp");
-    platform::setHostFolderOverride(cartella + "/");
-    db::Database d;
-    db::ConnectParams p;
-    p.database = cartella + "/user/user.fdb";
-    d.connect(p);
-    db::Transaction t(d);
-    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
-    q.exec();
-    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
-                         "VALUES ('1', 'DEMO', ?, ?, ?)");
-    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
-    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
-    for (int i = 0; i < nomi.size(); ++i) {
-        ins.bind(0, nomi[i]);
-        ins.bind(1, valori[i]);
-        ins.bind(2, i + 1);
-        ins.exec();
-    }
-    t.commit();
-}
 
 // 2,000 sub-accounts of mastro 15 and a year of entries between them: entry
 // i posts Dare on account i mod 2000 and Avere on account (i + 777) mod 2000.
@@ -133,16 +95,14 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString radice = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quadrel-bench-XXXXXX")
-                                                                     : QDir::tempPath() + "/quadrel-bench-XXXXXX";
-    QTemporaryDir dir(radice);
-    const QString base = dir.path();
+    const auto dir = bench::cartellaTemporanea();
+    const QString base = dir->path();
 
     QElapsedTimer preparazione;
     preparazione.start();
-    const QString archivio = copia("demo", base + "/a", "archivio.fdb");
+    const QString archivio = bench::copiaModello("demo", base + "/a", "archivio.fdb");
     riempiArchivio(archivio);
-    installazione(base + "/host", archivio);
+    bench::installazione(base + "/host", archivio);
     const double tPreparazione = preparazione.nsecsElapsed() / 1e9;
 
     const QDate inizio(2026, 4, 1);

@@ -1,0 +1,108 @@
+#pragma once
+// What every benchmark sets up before it measures: a temporary folder (in
+// memory when the machine has /dev/shm), archives copied from the template
+// databases, and a host folder with one user whose parameters name the
+// archive, so that the data module of user 1 connects to it.
+// Header only: every bench/*.cpp is an executable of its own.
+
+#include "platform/core/Paths.h"
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace bench {
+
+// Whether the databases are kept after the run (environment variable
+// LEDGER_BENCH_KEEP set), for a look at them afterwards.
+inline bool conserva() { return qEnvironmentVariableIsSet("LEDGER_BENCH_KEEP"); }
+
+// A temporary folder, removed at the end of the run unless conserva(). In
+// memory when the system offers it: commits then cost what the engine does,
+// not what the disk's flush does, on both sides of each ratio.
+inline std::unique_ptr<QTemporaryDir> cartellaTemporanea()
+{
+    const QString radice = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quadrel-bench-XXXXXX")
+                                                                     : QDir::tempPath() + "/quadrel-bench-XXXXXX";
+    auto dir = std::make_unique<QTemporaryDir>(radice);
+    if (!dir->isValid())
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quadrel-bench-XXXXXX");
+    if (conserva())
+        dir->setAutoRemove(false);
+    return dir;
+}
+
+// Copies the template database `modello` ("demo", "archive", "user", ...)
+// to `cartella`/`nome` and returns the copy's path.
+inline QString copiaModello(const QString &modello, const QString &cartella, const QString &nome)
+{
+    QDir().mkpath(cartella);
+    const QString dest = cartella + "/" + nome;
+    QFile::remove(dest);
+    QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + modello + ".fdb", dest);
+    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return dest;
+}
+
+inline void connetti(db::Database &d, const QString &archivio)
+{
+    db::ConnectParams p;
+    p.database = archivio;
+    d.connect(p);
+}
+
+// A host folder in `cartella` (user database, bin and temporary folders)
+// with user 1 of firm DEMO working on `archivio`; the process's host folder
+// is set to it.
+inline void installazione(const QString &cartella, const QString &archivio)
+{
+    copiaModello(QStringLiteral("user"), cartella + "/user", QStringLiteral("user.fdb"));
+    QDir().mkpath(cartella + "/bin");
+    QDir().mkpath(cartella + "/tmp");
+    platform::setHostFolderOverride(cartella + "/");
+    db::Database d;
+    connetti(d, cartella + "/user/user.fdb");
+    db::Transaction t(d);
+    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
+    q.exec();
+    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
+                         "VALUES ('1', 'DEMO', ?, ?, ?)");
+    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
+    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
+    for (int i = 0; i < nomi.size(); ++i) {
+        ins.bind(0, nomi[i]);
+        ins.bind(1, valori[i]);
+        ins.bind(2, i + 1);
+        ins.exec();
+    }
+    t.commit();
+}
+
+// Empties the demo firm's journal (entries, withholding records, the marks
+// the entries left on instalments, registers and running totals), so that
+// a benchmark's own journal starts from code 1 and its cards hold only
+// what the benchmark wrote.
+inline void svuotaGiornale(const QString &archivio)
+{
+    db::Database d;
+    connetti(d, archivio);
+    db::Transaction t(d);
+    t.start();
+    for (const char *sql : {"DELETE FROM PNOTAMOV", "DELETE FROM PNOTA", "DELETE FROM FATTRA",
+                            "UPDATE SCADCLI SET PAGATO=0, CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL "
+                            "WHERE ID_CONTABILIZZATO IS NOT NULL",
+                            "UPDATE SCADFOR SET PAGATO=0, CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL "
+                            "WHERE ID_CONTABILIZZATO IS NOT NULL",
+                            "UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=0, NUMEROULTIMODOCUMENTO=0",
+                            "UPDATE PCONTI SET PROGRDARE=0, PROGRAVERE=0"})
+        d.execute(QString::fromLatin1(sql), &t);
+    t.commit();
+    d.execute(QStringLiteral("SET GENERATOR PNOTACODICEINTERNO TO 0"));
+    d.execute(QStringLiteral("SET GENERATOR IDFATTRACOUNTER TO 0"));
+}
+
+} // namespace bench
