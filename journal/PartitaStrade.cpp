@@ -8,6 +8,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
+#include "journal/FtFornIntraForm.h"
 #include "journal/PaginaPartitario.h"
 #include "journal/PartitaEdit1Frame.h"
 #include "journal/PartitaForm.h"
@@ -414,13 +415,23 @@ void TPartitaForm::incassoPagamento(bool fornitori)
         SettaModalitaPagina1(0);
 }
 
-// --- roads not built in this installation ------------------------------------------------
+// --- intra-EU supplier invoice ---------------------------------------------------------------
 
 void TPartitaForm::FattureFornitoreIntra()
 {
-    if (m_modo == Consultazione)
-        ui::warning(journal::MsgNonDisponibile());
+    if (m_modo != Consultazione)
+        return;
+    const QDate data = m_dm->ProponiDataRegistrazione(QDateTime(m_ultimaData, QTime())).date();
+    TFtFornIntraForm f(this, m_dm, data);
+    if (ui::execModal(&f) != QDialog::Accepted || f.CodiceInternoRegFornitore.isEmpty())
+        return;
+    // The list reads through the session's transaction: a fresh one sees
+    // the new entries.
+    m_sessione->IBTransaction1.restart();
+    ImpostaRicercaRegistrazioneSingola(f.CodiceInternoRegFornitore);
 }
+
+// --- roads not built in this installation ------------------------------------------------
 
 void TPartitaForm::ReverseCharge()
 {

@@ -112,6 +112,18 @@ bool apriScadenze(QWidget *owner, TTabXForm *sessione, const journal::DocumentoS
     return true;
 }
 
+std::vector<journal::RataCalcolata> calcolaRate(TTabXForm *sessione, qint64 pagamento, const QDate &dataDocumento,
+                                               const platform::Importo &totale, const platform::Importo &imposta)
+{
+    TDataModuleScadPagF dm(nullptr, sessione);
+    ArrayOfScadenze scadenze;
+    dm.CalcolaScadenzeLight(codiceIntero(pagamento), scadenze, dataDocumento, totale, imposta);
+    std::vector<journal::RataCalcolata> rate;
+    for (const TScadenza &s : scadenze)
+        rate.push_back({s.NumeroRata, s.DataScadenza, s.Importo});
+    return rate;
+}
+
 } // namespace
 
 namespace entry {
@@ -124,6 +136,7 @@ void registerJournalHooks()
     auto &scadenze = journal::finestraScadenze();
     scadenze.Presenti = scadenzePresenti;
     scadenze.Apri = apriScadenze;
+    journal::calcoloRate().Calcola = calcolaRate;
 }
 
 } // namespace entry
