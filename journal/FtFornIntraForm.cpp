@@ -6,9 +6,8 @@
 #include "framework/widgets/EditData.h"
 #include "journal/FinestreEsterne.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/TScriviDBRegistrazione.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "platform/core/Formats.h"
-#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QComboBox>
@@ -1094,23 +1093,22 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
         }
     }
 
-    // Everything in one transaction of the window's own: a failure leaves
-    // nothing of this click in the archive.
+    // Everything in one transaction of the window's own: the three
+    // registrations, their protocol numbers and the instalments commit
+    // together, and a failure leaves nothing of this click in the archive.
     QString passo;
     try {
-        db::WriteScope scrittura(m_dm->Archivio(), db::TransactionParams::concurrencyNoWait());
         TDataModuleQuadrel *dm = m_dm;
-        TScriviDBRegistrazione scrittore(nullptr, dm, scrittura.transaction());
+        ledger::ScritturaRegistrazioni scrittura(dm);
 
         passo = QStringLiteral("Errore interno durante il salvataggio della registrazione fornitore:\r");
-        scrittore.Scrivi(acquisto);
+        scrittura.Scrivi(acquisto);
         passo = QStringLiteral("Anomalia durante la gestione del n° protocollo della registrazione fornitore:\r");
-        m_dm->AssegnaNProtocolloPNota(QString::number(acquisto.PNota.CodiceInterno), forn.causale.NumeroProtocollo,
-                                      scrittura.transaction());
+        scrittura.AssegnaNProtocolloPNota(QString::number(acquisto.PNota.CodiceInterno), forn.causale.NumeroProtocollo);
 
         if (!rate.empty()) {
             passo = QStringLiteral("Errore interno durante il salvataggio delle scadenze fornitore:\r");
-            db::Query s(m_dm->Archivio(), &scrittura.transaction(),
+            db::Query s(m_dm->Archivio(), &scrittura.transazione(),
                         "INSERT INTO SCADFOR(DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
                         "CODICEPERSONA, TOTALERATE, DATASCADENZA, CODICEINTERNO, CODICEPAGAMENTO, TIPOPAGAMENTO, "
                         "IMPORTORATA, IMPORTODOCUMENTO, CODICEBANCAAPPOGGIO, DESCRIZIONEBANCA, CODICEBANCAABI, "
@@ -1152,13 +1150,13 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
         }
 
         passo = QStringLiteral("Errore interno durante il salvataggio della registrazione cliente:\r");
-        scrittore.Scrivi(vendita);
+        scrittura.Scrivi(vendita);
         passo = QStringLiteral("Anomalia durante la gestione del n° protocollo della registrazione cliente:\r");
-        m_dm->AssegnaNProtocolloPNota(QString::number(vendita.PNota.CodiceInterno), cli.causale.NumeroProtocollo,
-                                      scrittura.transaction());
+        scrittura.AssegnaNProtocolloPNota(QString::number(vendita.PNota.CodiceInterno), cli.causale.NumeroProtocollo);
         passo = QStringLiteral("Errore interno durante il salvataggio della registrazione giro conto:\r");
-        scrittore.Scrivi(giro);
-        scrittura.commit();
+        scrittura.Scrivi(giro);
+        passo = QStringLiteral("Errore interno durante il salvataggio delle registrazioni:\r");
+        scrittura.Conferma();
     } catch (const db::Error &e) {
         ui::error(passo + e.message());
         return false;

@@ -478,6 +478,24 @@ TEST_F(FtFornIntraTest, ADocumentWithInstalmentsAlreadyGetsNoMore)
     EXPECT_UI_CLEAN(script);
 }
 
+TEST_F(FtFornIntraTest, AFailureWhileWritingLeavesNothing)
+{
+    // The customer reason has no VAT register: its protocol cannot be
+    // assigned, after the supplier registration and its instalments.
+    sql("UPDATE CAUSALI SET TIPOREGISTROIVA=NULL, NREGISTROIVA=NULL WHERE CODICE=1");
+    auto w = apri();
+    compila(*w);
+    script.expectMessage(ui::Kind::Error,
+                         "Anomalia durante la gestione del n° protocollo della registrazione cliente:\r");
+    w->ButtonOkClick();
+    EXPECT_EQ(w->result(), 0);
+    EXPECT_EQ(registrazioni(), 0);
+    EXPECT_EQ(rate(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(FtFornIntraTest, TheJournalWindowOpensItAndShowsThePurchaseWritten)
 {
     TPartitaForm p(nullptr, dm.get());

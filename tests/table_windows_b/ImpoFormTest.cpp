@@ -378,7 +378,7 @@ TEST_F(ImpoFormTest, TheEntryPointOpensTheWindowAndItsCloseFreesTheSession)
             w = f;
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->openedByEntryPoint());
+    EXPECT_TRUE(w->ownsSession());
     QPointer<TImpoForm> p(w);
     w->ButtonCancel->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
