@@ -9,6 +9,11 @@
 // A ticket generator (GENSUPPNPROTOCOLLOPNOTA) still tells an assignment
 // that another one started meanwhile; it then runs again, where the entry's
 // own earlier number does not count, up to a bounded number of passes.
+//
+// An assignment inside a caller's transaction (several registrations that
+// must end together) commits nothing: its number and the register's last
+// number are written in that transaction, and the register's turn is kept
+// in a TurniProtocollo until the caller's transaction has ended.
 
 #include "platform/db/Database.h"
 
@@ -16,6 +21,9 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <utility>
 
 namespace ledger {
 
@@ -30,11 +38,35 @@ qint64 NProtocolloSuccessivo(db::Database &archivio, const QString &tipoRegistro
 qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &readCommitted, const QString &tipoRegistro,
                              const QString &numeroRegistro, int anno, qint64 escludiCodiceInterno = 0);
 
+// The register turns held for a caller's transaction. Release them only
+// after that transaction has committed or rolled back: a turn released
+// earlier lets another assignment count numbers that are not committed yet.
+class TurniProtocollo {
+public:
+    TurniProtocollo() = default;
+    ~TurniProtocollo() { Rilascia(); }
+    TurniProtocollo(const TurniProtocollo &) = delete;
+    TurniProtocollo &operator=(const TurniProtocollo &) = delete;
+
+    void Rilascia() noexcept;
+    bool Vuoto() const { return m_turni.empty(); }
+
+private:
+    friend class AssegnazioneProtocollo;
+    std::map<std::pair<QString, QString>, std::unique_ptr<db::Transaction>> m_turni;
+};
+
 class AssegnazioneProtocollo {
 public:
     // `principale` draws the tickets; `transazione` reads the entry, writes
     // its number and is committed with retaining.
     AssegnazioneProtocollo(db::Database &archivio, db::Transaction &principale, db::Transaction &transazione);
+    // Inside the caller's `transazione`, which the assignment never commits
+    // nor undoes; the turns stay in `turni`. The caller's transaction should
+    // be read committed: a snapshot older than another user's last
+    // assignment on the register meets an update conflict on the register.
+    AssegnazioneProtocollo(db::Database &archivio, db::Transaction &principale, db::Transaction &transazione,
+                           TurniProtocollo &turni);
 
     // Passes after the first before giving up.
     static constexpr int MassimoRipetizioni = 20;
@@ -51,6 +83,7 @@ private:
     db::Database &m_db;
     db::Transaction &m_principale;
     db::Transaction &m_tr;
+    TurniProtocollo *m_turni = nullptr;
     qint64 biglietto(int incremento);
     void prendiTurno(db::Transaction &turno, const QString &tipo, const QString &numero);
 };

@@ -5,6 +5,8 @@
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 
+#include <algorithm>
+
 namespace ledger {
 
 namespace {
@@ -72,6 +74,24 @@ AssegnazioneProtocollo::AssegnazioneProtocollo(db::Database &archivio, db::Trans
 {
 }
 
+AssegnazioneProtocollo::AssegnazioneProtocollo(db::Database &archivio, db::Transaction &principale,
+                                               db::Transaction &transazione, TurniProtocollo &turni)
+    : m_db(archivio), m_principale(principale), m_tr(transazione), m_turni(&turni)
+{
+}
+
+void TurniProtocollo::Rilascia() noexcept
+{
+    for (auto &t : m_turni) {
+        try {
+            if (t.second && t.second->active())
+                t.second->rollback();
+        } catch (...) {
+        }
+    }
+    m_turni.clear();
+}
+
 qint64 AssegnazioneProtocollo::biglietto(int incremento)
 {
     m_principale.start();
@@ -115,18 +135,39 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     // stall, waiters on an update are let go one by one.
     db::TransactionParams tp = db::TransactionParams::readCommitted(true);
     tp.lockTimeout = AttesaSecondi;
-    db::Transaction turno(m_db, tp);
-    qint64 n = 0;
-    try {
-        prendiTurno(turno, tipo, numero);
-    } catch (const db::Error &e) {
-        if (turno.active())
-            turno.rollback();
-        throw erroreInterno(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:"), e);
+    // Inside a caller's transaction the turn is kept until the caller's
+    // transaction has ended (one turn per register, taken once).
+    const bool delChiamante = m_turni != nullptr;
+    std::unique_ptr<db::Transaction> turnoProprio;
+    db::Transaction *turnoP = nullptr;
+    if (delChiamante) {
+        const auto t = m_turni->m_turni.find({tipo, numero});
+        if (t != m_turni->m_turni.end())
+            turnoP = t->second.get();
     }
+    if (!turnoP) {
+        turnoProprio = std::make_unique<db::Transaction>(m_db, tp);
+        try {
+            prendiTurno(*turnoProprio, tipo, numero);
+        } catch (const db::Error &e) {
+            if (turnoProprio->active())
+                turnoProprio->rollback();
+            throw erroreInterno(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:"), e);
+        }
+        turnoP = turnoProprio.get();
+        if (delChiamante)
+            m_turni->m_turni[{tipo, numero}] = std::move(turnoProprio);
+    }
+    db::Transaction &turno = *turnoP;
+    // The turn ends here only when it is the assignment's own.
+    auto finisciTurno = [&] {
+        if (!delChiamante && turno.active())
+            turno.rollback();
+    };
+    qint64 n = 0;
     for (int passaggio = 0;; ++passaggio) {
         if (passaggio > MassimoRipetizioni) {
-            turno.rollback();
+            finisciTurno();
             throw db::Error(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:") + "\r"
                             + QStringLiteral("altre assegnazioni contemporanee hanno impedito di completarla dopo "
                                              "%1 tentativi.")
@@ -145,8 +186,11 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
             // register.
             const qint64 prima = n;
             // Read in the turn's transaction (read committed): it sees every
-            // number committed so far.
+            // number committed so far. Inside a caller's transaction also
+            // the numbers that transaction wrote and has not committed yet.
             n = NProtocolloSuccessivo(m_db, turno, tipo, numero, anno, chiave);
+            if (delChiamante)
+                n = std::max(n, NProtocolloSuccessivo(m_db, m_tr, tipo, numero, anno, chiave));
             if (passaggio > 0 && n == prima)
                 break;
             db::Query u(m_db, &m_tr, "UPDATE PNOTA SET\nNPROTOCOLLO=:NPROTOCOLLO\nWHERE\n  CODICEINTERNO=:CODICE");
@@ -155,10 +199,10 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
             u.exec();
             if (u.rowsAffected() != 1)
                 throw db::Error(QStringLiteral("Registrazione non trovata"));
-            m_tr.commitRetaining();
+            if (!delChiamante)
+                m_tr.commitRetaining();
         } catch (const db::Error &e) {
-            if (turno.active())
-                turno.rollback();
+            finisciTurno();
             throw erroreInterno(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:"), e);
         }
         if (Osservatore)
@@ -174,26 +218,32 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     // one may predate the commit of the previous assignment on the register
     // and would then meet an update conflict on the register's row. Not in
     // the turn's: the turn ends with a rollback, which lets the next waiter
-    // go on, where a commit would give it an update conflict.)
+    // go on, where a commit would give it an update conflict.) Inside a
+    // caller's transaction it is written there, to end with the number.
     try {
         if (aggiornaRegistro) {
             db::TransactionParams rp = db::TransactionParams::readCommitted(true);
             rp.lockTimeout = AttesaSecondi;
-            db::Transaction registro(m_db, rp);
-            registro.start();
+            std::unique_ptr<db::Transaction> registroProprio;
+            if (!delChiamante) {
+                registroProprio = std::make_unique<db::Transaction>(m_db, rp);
+                registroProprio->start();
+            }
+            db::Transaction &registro = delChiamante ? m_tr : *registroProprio;
             db::Query r(m_db, &registro,
                         "UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=:N\nWHERE\n  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO");
             r.bind("N", n);
             r.bind("TIPO", tipo);
             r.bind("NUMERO", numero);
             r.exec();
-            registro.commit();
+            if (registroProprio)
+                registroProprio->commit();
         }
     } catch (const db::Error &e) {
-        turno.rollback();
+        finisciTurno();
         throw erroreInterno(QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:"), e);
     }
-    turno.rollback();
+    finisciTurno();
     return int(n);
 }
 

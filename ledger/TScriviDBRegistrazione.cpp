@@ -3,6 +3,7 @@
 
 #include "ledger/TDataModuleQuadrel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,8 +26,8 @@ QVariant dataONull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant
 } // namespace
 
 TScriviDBRegistrazione::TScriviDBRegistrazione(QObject *owner, TDataModuleQuadrel *&dataModule,
-                                               db::Transaction &transazione)
-    : QObject(owner), m_dm(dataModule), m_tr(transazione)
+                                               db::Transaction &transazione, Conferma conferma)
+    : QObject(owner), m_dm(dataModule), m_tr(transazione), m_conferma(conferma)
 {
     db::Database &archivio = m_dm->Archivio();
     m_testata = std::make_unique<db::Query>(archivio, &m_tr,
@@ -132,6 +133,15 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
             bool ok = false;
             const int n = numero.toInt(&ok);
             p.NRegistrazione = ok ? n : 0;
+            if (m_conferma == Conferma::DalChiamante) {
+                const auto u = m_ultimiNumeri.find(p.DataRegistrazione);
+                if (u != m_ultimiNumeri.end() && p.NRegistrazione <= u->second)
+                    p.NRegistrazione = u->second + 1;
+            }
+        }
+        if (m_conferma == Conferma::DalChiamante) {
+            int &u = m_ultimiNumeri[p.DataRegistrazione];
+            u = std::max(u, int(p.NRegistrazione));
         }
         h.bind("NREGISTRAZIONE", qint64(p.NRegistrazione));
         h.bind("ESERCIZIO", testoONull(p.Esercizio));
@@ -194,9 +204,10 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                                 e.codes(), e.sqlCode());
             }
         }
-        m_tr.commitRetaining();
+        if (m_conferma == Conferma::OgniRegistrazione)
+            m_tr.commitRetaining();
     } catch (...) {
-        if (m_tr.active())
+        if (m_conferma == Conferma::OgniRegistrazione && m_tr.active())
             m_tr.rollbackRetaining();
         throw;
     }

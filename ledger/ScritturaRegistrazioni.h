@@ -1,0 +1,67 @@
+#pragma once
+// Several generated registrations, their VAT protocol numbers and the marks
+// the caller writes on their sources, as ONE transaction: everything is
+// committed by Conferma, or nothing is kept.
+//
+//   ledger::ScritturaRegistrazioni s(dm);
+//   s.Scrivi(vendita);
+//   s.AssegnaNProtocolloPNota(QString::number(vendita.PNota.CodiceInterno), true);
+//   s.Scrivi(giro);
+//   db::Query mark(dm->Archivio(), &s.transazione(), "UPDATE ...");  // marks
+//   s.Conferma();
+//
+// Leaving the scope without Conferma (an exception, an early return) undoes
+// every registration, number and mark written through it. The protocol
+// numbers follow the serialised assignment of AssegnazioneProtocollo: the
+// turn of each register used is held until the transaction has ended, so
+// that other users numbering the same register wait for it and neither a
+// gap nor a duplicate can arise. The registration keys (a generator) are
+// consumed also when the write is undone.
+
+#include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/TRegistrazione.h"
+#include "platform/db/WriteScope.h"
+
+#include <memory>
+
+class TDataModuleQuadrel;
+class TScriviDBRegistrazione;
+
+namespace ledger {
+
+class ScritturaRegistrazioni {
+public:
+    // A read-committed transaction of its own on the data module's archive;
+    // `attesaSecondi` bounds each wait for a lock (a register's turn
+    // included).
+    explicit ScritturaRegistrazioni(TDataModuleQuadrel *&dataModule, int attesaSecondi = 30);
+    ~ScritturaRegistrazioni();
+    ScritturaRegistrazioni(const ScritturaRegistrazioni &) = delete;
+    ScritturaRegistrazioni &operator=(const ScritturaRegistrazioni &) = delete;
+
+    // The transaction, for the caller's own writes (marks on the sources).
+    db::Transaction &transazione() { return m_scope.transaction(); }
+
+    // The writer's Scrivi and the data module's protocol assignment, with
+    // their messages, without committing. A failure undoes everything at
+    // once, and Conferma then refuses: nothing written so far is kept.
+    void Scrivi(TRegistrazione &registrazione);
+    int AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro);
+
+    // Commits everything, then lets the registers' turns go. Throws
+    // db::Error after an earlier failure or when the commit fails.
+    void Conferma();
+    // Undoes everything now (also what the destructor does without Conferma).
+    void Annulla() noexcept;
+
+private:
+    void fallita() noexcept;
+    TDataModuleQuadrel *&m_dm;
+    int m_attesa;
+    bool m_fallita = false;
+    db::WriteScope m_scope;
+    TurniProtocollo m_turni;
+    std::unique_ptr<TScriviDBRegistrazione> m_scrittore;
+};
+
+} // namespace ledger

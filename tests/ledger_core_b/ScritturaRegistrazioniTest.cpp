@@ -1,0 +1,148 @@
+#include "ledger/ScritturaRegistrazioni.h"
+#include "tests/ledger_core_b/Fixture.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+class ScritturaUnica : public lcb::Archivio {
+protected:
+    void SetUp() override
+    {
+        lcb::Archivio::SetUp();
+        // One sales entry of this year already holds protocol 4.
+        registrazione(1001, QDate(2024, 6, 1), {}, "V", 1, 4);
+        sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=4 WHERE CODICE='V'");
+    }
+    TRegistrazione nuova(const QString &tipoReg, int nReg)
+    {
+        TRegistrazione r;
+        dm->ResetPNota(r.PNota);
+        r.PNota.DataRegistrazione = QDate(2024, 6, 10);
+        r.PNota.Esercizio = "C";
+        r.PNota.Causale = "1";
+        r.PNota.TipoRegistroIva = tipoReg;
+        r.PNota.NRegistroIva = nReg;
+        for (int i = 0; i < 2; ++i) {
+            dm->AggiungiMovimento(r.Movimenti);
+            r.Movimenti.back().Conto = i ? "30001000001" : "05001000001";
+            r.Movimenti.back().DareAvere = i ? "A" : "D";
+            r.Movimenti.back().ImportoTotale = 10;
+        }
+        return r;
+    }
+    static QString chiave(const TRegistrazione &r) { return QString::number(r.PNota.CodiceInterno); }
+    void marca(ledger::ScritturaRegistrazioni &s)
+    {
+        db::Query q(dm->Archivio(), &s.transazione(), "UPDATE FORNITO SET RAGSOC='Marcato' WHERE CODICE='F1'");
+        q.exec();
+    }
+    int righe() { return scalar("SELECT COUNT(*) FROM PNOTA").toInt(); }
+};
+
+TEST_F(ScritturaUnica, EverythingEndsTogetherAtTheCommit)
+{
+    ledger::ScritturaRegistrazioni s(dm);
+    TRegistrazione a = nuova("V", 1), b = nuova("V", 1);
+    s.Scrivi(a);
+    EXPECT_EQ(s.AssegnaNProtocolloPNota(chiave(a), true), 5);
+    s.Scrivi(b);
+    EXPECT_EQ(s.AssegnaNProtocolloPNota(chiave(b), true), 6);
+    marca(s);
+    // The data module sees committed entries only: the second of the same
+    // day still takes the next registration number.
+    EXPECT_EQ(a.PNota.NRegistrazione, 1);
+    EXPECT_EQ(b.PNota.NRegistrazione, 2);
+    EXPECT_EQ(righe(), 1) << "nothing is visible before the commit";
+    s.Conferma();
+    EXPECT_EQ(righe(), 3);
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "4,5,6");
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 6);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT RAGSOC FROM FORNITO WHERE CODICE='F1'").toString(), "Marcato");
+}
+
+// A failure anywhere after the first registration leaves no registration,
+// no protocol number consumed, no register change and no mark; a commit
+// after it is refused.
+TEST_F(ScritturaUnica, AFailureLeavesNothing)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(ledger::ScritturaRegistrazioni &, TRegistrazione &)> secondo;
+        bool fallisce = true;
+    };
+    const Caso casi[] = {
+        {"second registration refused by the archive",
+         [](ledger::ScritturaRegistrazioni &s, TRegistrazione &b) {
+             b.Movimenti.back().DareAvere = "AVERE"; // longer than its column
+             s.Scrivi(b);
+         }},
+        {"second protocol without a register",
+         [](ledger::ScritturaRegistrazioni &s, TRegistrazione &b) {
+             b.PNota.TipoRegistroIva.clear();
+             s.Scrivi(b);
+             s.AssegnaNProtocolloPNota(chiave(b), true);
+         }},
+        {"left without a commit", [](ledger::ScritturaRegistrazioni &s, TRegistrazione &b) { s.Scrivi(b); },
+         false},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        {
+            ledger::ScritturaRegistrazioni s(dm);
+            TRegistrazione a = nuova("V", 1), b = nuova("V", 1);
+            s.Scrivi(a);
+            ASSERT_EQ(s.AssegnaNProtocolloPNota(chiave(a), true), 5);
+            marca(s);
+            if (!c.fallisce) {
+                c.secondo(s, b);
+            } else {
+                EXPECT_THROW(c.secondo(s, b), db::Error);
+                EXPECT_THROW(s.Conferma(), db::Error) << "a commit after a failure would keep half the work";
+            }
+        }
+        EXPECT_EQ(righe(), 1);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 4);
+        EXPECT_EQ(dm->CalcolaNProtocolloDaPNota("V", "1", "10/06/2024"), 5);
+        EXPECT_EQ(scalar("SELECT RAGSOC FROM FORNITO WHERE CODICE='F1'").toString(), "Carta");
+    }
+}
+
+// Another user numbering the same register waits for the whole transaction
+// and then takes the number after the last one committed by it.
+TEST_F(ScritturaUnica, AnotherAssignmentOnTheRegisterWaitsForTheCommit)
+{
+    registrazione(1002, QDate(2024, 6, 11), {}, "V", 1, 0);
+    ledger::ScritturaRegistrazioni s(dm);
+    TRegistrazione a = nuova("V", 1);
+    s.Scrivi(a);
+    ASSERT_EQ(s.AssegnaNProtocolloPNota(chiave(a), true), 5);
+
+    std::future<int> altro = std::async(std::launch::async, [&]() {
+        db::Database b;
+        db::ConnectParams cp;
+        cp.database = inst->archivePath();
+        b.connect(cp);
+        int n = 0;
+        {
+            db::Transaction principale(b), tr(b);
+            ledger::AssegnazioneProtocollo ass(b, principale, tr);
+            n = ass.Assegna("1002", true);
+            tr.commit();
+        }
+        b.disconnect();
+        return n;
+    });
+    EXPECT_EQ(altro.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
+        << "the other assignment did not wait for the register's turn";
+    s.Conferma();
+    EXPECT_EQ(altro.get(), 6);
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "4,5,6");
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 6);
+}
+
+} // namespace
