@@ -3,6 +3,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/QXVGridModel.h"
+#include "framework/widgets/Campi.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/Regole.h"
@@ -284,6 +285,16 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
     gp->addWidget(ButtonGridOnOff, 1, 2);
     gp->addWidget(ButtonVisualizzaDoc, 1, 3);
     v->addWidget(pannello);
+
+    // What the reason shows or hides keeps its place: stepping through the
+    // entries moves no row and never changes the window's minimum size.
+    for (const char *e : {"ButtonRegIva", "lAnno", "lMese", "lProt", "ButtonDataDoc", "lNDoc", "lImpon",
+                          "ButtonPagamento", "ButtonDivisa", "lCambio"})
+        TieniPosto({m_etichette.value(e)});
+    TieniPosto({EditTipoRegIva, EditNRegIva, LabelCompLiqIva, EditAnnoCompLiqIva, EditMeseCompLiqIva, EditNProtocollo,
+                EditDataDoc, EditNDoc, EditImponibile, ButtonPersona, EditPersona, EditRagSocPersona, ButtonConsulta,
+                ButtonRitenuta, EditPagamento, EditDescrizionePagamento, ButtonDescrSuppl, EditDescrSuppl, EditDivisa,
+                EditCambio, ButtonScadenze, PanelScadenze});
 
     TimerCodiceInterno.setSingleShot(true);
     TimerCodiceInterno.setInterval(200);

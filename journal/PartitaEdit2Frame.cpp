@@ -1,4 +1,6 @@
 #include "journal/PartitaEdit2Frame.h"
+
+#include "framework/widgets/Campi.h"
 #include "platform/core/Testo.h"
 
 #include "framework/dialogs/Dialogs.h"
@@ -164,6 +166,12 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     setProperty("bCambio", QVariant::fromValue<QObject *>(bCambio));
     for (QPushButton *b : {bEs, bDataDoc, bNDoc, bImp, bDiv, bCambio})
         b->setFocusPolicy(Qt::NoFocus);
+    // What the reason shows or hides keeps its place (the rows do not move).
+    TieniPosto({ButtonRegIva, EditTipoRegIva, EditNRegIva, LabelCompLiqIva, bAnno, EditAnnoCompLiqIva, bMese,
+                EditMeseCompLiqIva, ButtonNProtocollo, EditNProtocollo, bDataDoc, EditDataDoc, bNDoc, EditNDoc,
+                ButtonImponibile, EditImponibile, ButtonPersona, ButtonEdita, EditPersona, EditRagSocPersona,
+                ButtonPagamento, EditPagamento, EditDescrizionePagamento, ButtonDescrSuppl, EditDescrSuppl, bDiv,
+                ComboDivisa, bCambio, EditCambio});
 
     // Balance, store and cancel.
     auto *hq = new QHBoxLayout;

@@ -246,7 +246,6 @@ TTabellaForm::~TTabellaForm()
 
 void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *f2)
 {
-    setOpenedByEntryPoint(false);
     dialogs::CaricaIcona(this, m_imp.icona);
     setWindowTitle(m_imp.titolo + " - Utente: " + m_sessione->GetNomeUser() + " - Ditta: " +
                    m_sessione->DittaCorrente);

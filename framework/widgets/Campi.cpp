@@ -14,6 +14,15 @@ void LarghezzaInCaratteri(QWidget *campo, int caratteri)
     campo->setFixedWidth(testo + 14); // frame and text margins
 }
 
+void TieniPosto(std::initializer_list<QWidget *> controlli)
+{
+    for (QWidget *w : controlli) {
+        QSizePolicy sp = w->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(sp);
+    }
+}
+
 QLineEdit *CampoTesto(QWidget *parent, const QString &nome, bool soloLettura, int lunghezza, int caratteri)
 {
     auto *e = new QLineEdit(parent);

@@ -7,12 +7,19 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <initializer_list>
+
 class QLabel;
 class QPushButton;
 
 // Gives a field the width of `caratteri` characters of its font, fixed, so
 // that a layout can neither clip the code or text it holds nor stretch it.
 void LarghezzaInCaratteri(QWidget *campo, int caratteri);
+
+// Controls that a setting or the current record shows or hides keep their
+// place when hidden: the layout around them (and the window's minimum size)
+// stays the same whatever they show, instead of jumping row by row.
+void TieniPosto(std::initializer_list<QWidget *> controlli);
 
 // A line edit named `nome`: read-only ones take no focus; `lunghezza` is the
 // most characters typed (0: no limit), `caratteri` its fixed width in

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <optional>
+
 namespace {
 
 class PartitaTest : public qt::DataModuleTest {
@@ -87,12 +89,49 @@ TEST_F(PartitaTest, OpensOverTheCallersDataModuleAndLeavesItAliveWhenClosed)
     QPointer<TPartitaForm> w = TPartitaForm::CreateConSessione(nullptr, sessione.get());
     QPointer<QObject> proprio = w->dataModuleObject();
     EXPECT_TRUE(w->ownsDataModule());
+    EXPECT_FALSE(w->ownsSession());
     w->show();
     EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
     EXPECT_TRUE(proprio.isNull()); // its own data module went with it
-    EXPECT_TRUE(sessione->IBDatabase1.connected());
-    delete w.data();
+    EXPECT_TRUE(sessione->IBDatabase1.connected()); // the caller's session lives on
     EXPECT_UI_CLEAN(script);
+}
+
+// The rows a reason shows or hides keep their place: the window's minimum
+// size and the rows below do not move from one entry to the next (a change
+// of minimum after the window was laid out left its pages squeezed).
+TEST_F(PartitaTest, TheEditPagesKeepTheirRowsAndTheWindowItsMinimumWhateverTheReasonShows)
+{
+    auto w = apri();
+    auto assesta = [] {
+        for (int k = 0; k < 4; ++k) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
+    };
+    auto *f1 = w->FramePartitaEdit1_1;
+    auto *f2 = w->FramePartitaEdit2_1;
+    std::optional<QSize> minimo;
+    std::optional<int> importo1, importo2;
+    // None, a giro (no register, no document), an invoice (every row), a receipt.
+    for (const char *causale : {"", "7", "1", "5", ""}) {
+        SCOPED_TRACE(causale);
+        f1->AgganciaCausale(causale);
+        f2->AgganciaCausale(causale);
+        assesta();
+        if (!minimo) {
+            minimo = w->minimumSizeHint();
+            importo1 = f1->EditImporto->y();
+            importo2 = f2->EditImporto->y();
+        }
+        EXPECT_EQ(w->minimumSizeHint(), *minimo);
+        EXPECT_EQ(f1->EditImporto->y(), *importo1);
+        EXPECT_EQ(f2->EditImporto->y(), *importo2);
+    }
+    EXPECT_TRUE(f1->EditImponibile->isHidden()); // hidden, yet in its place
+    w->close();
 }
 
 TEST_F(PartitaTest, ANewEntryIsStoredWithItsRowsAndTheWindowReturnsToBrowse)
