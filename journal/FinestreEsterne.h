@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 class TDataModuleQuadrel;
@@ -92,6 +93,24 @@ struct FinestraScadenze {
         Apri;
 };
 
+// One instalment computed from payment terms.
+struct RataCalcolata {
+    int numero = 0;
+    QDate scadenza;
+    platform::Importo importo;
+};
+
+// The schedule's computation of instalments from payment terms (no bank,
+// start from the terms' own rule on the document date).
+struct CalcoloRate {
+    // The instalments of a document of `totale` with `imposta` VAT on the
+    // terms `pagamento`; an error of the computation raises
+    // std::runtime_error with its text.
+    std::function<std::vector<RataCalcolata>(TTabXForm *sessione, qint64 pagamento, const QDate &dataDocumento,
+                                             const platform::Importo &totale, const platform::Importo &imposta)>
+        Calcola;
+};
+
 // The withholding archive of professionals' invoices.
 struct ArchivioRitenute {
     // Shows the record FATTRA.ID modally; false when the archive has no such
@@ -119,14 +138,25 @@ struct IncassoPagamento {
         Esegui;
 };
 
+// New customer codes, from the service of the customer and supplier windows.
+struct CodiciClienti {
+    // The new-code dialog: true with the code confirmed, false when the user
+    // cancelled.
+    std::function<bool(QWidget *owner, TTabXForm *sessione, QString &codice)> Proponi;
+    // True when the customer code is already in use.
+    std::function<bool(TTabXForm *sessione, const QString &codice)> InUso;
+};
+
 // The hooks (empty until a later subsystem registers them).
 FinestraSoggetto &finestraSoggetto();
 FinestraScadenze &finestraScadenze();
+CalcoloRate &calcoloRate();
 ArchivioRitenute &archivioRitenute();
 RegistrazioneInsoluti &registrazioneInsoluti();
 IncassoPagamento &incassoPagamento();
 ListaFattureRitenuta &listaFattureRitenuta();
 StampaPartitario &stampaPartitario();
+CodiciClienti &codiciClienti();
 
 // The message of a command whose window is not registered.
 QString MsgNonDisponibile();

@@ -7,6 +7,7 @@
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "parties/TDataModuleCliForF.h"
 #include "parties/windows/CliForForm.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/ScadPagForm.h"
@@ -112,6 +113,18 @@ bool apriScadenze(QWidget *owner, TTabXForm *sessione, const journal::DocumentoS
     return true;
 }
 
+std::vector<journal::RataCalcolata> calcolaRate(TTabXForm *sessione, qint64 pagamento, const QDate &dataDocumento,
+                                               const platform::Importo &totale, const platform::Importo &imposta)
+{
+    TDataModuleScadPagF dm(nullptr, sessione);
+    ArrayOfScadenze scadenze;
+    dm.CalcolaScadenzeLight(codiceIntero(pagamento), scadenze, dataDocumento, totale, imposta);
+    std::vector<journal::RataCalcolata> rate;
+    for (const TScadenza &s : scadenze)
+        rate.push_back({s.NumeroRata, s.DataScadenza, s.Importo});
+    return rate;
+}
+
 } // namespace
 
 namespace entry {
@@ -124,6 +137,16 @@ void registerJournalHooks()
     auto &scadenze = journal::finestraScadenze();
     scadenze.Presenti = scadenzePresenti;
     scadenze.Apri = apriScadenze;
+    auto &codici = journal::codiciClienti();
+    codici.Proponi = [](QWidget *, TTabXForm *sessione, QString &codice) {
+        TDataModuleCliForF servizio(nullptr, sessione);
+        return servizio.ProponiNuovoCodiceCliente(codice);
+    };
+    codici.InUso = [](TTabXForm *sessione, const QString &codice) {
+        TDataModuleCliForF servizio(nullptr, sessione);
+        return servizio.CodiceClienteGiaInUso(codice);
+    };
+    journal::calcoloRate().Calcola = calcolaRate;
 }
 
 } // namespace entry

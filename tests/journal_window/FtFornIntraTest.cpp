@@ -1,0 +1,519 @@
+// The intra-EU supplier invoice window: the kind of document and what it
+// brings, the subject, payment and VAT-code edits, the protocol warning, the
+// checks of OK and the three registrations with the supplier's instalments
+// that OK writes, all or nothing.
+
+#include "journal/FinestreEsterne.h"
+#include "journal/FtFornIntraForm.h"
+#include "journal/PartitaForm.h"
+#include "journal/RegoleIntra.h"
+#include "framework/dialogs/Dialogs.h"
+#include "framework/widgets/EditData.h"
+#include "module/JournalHooks.h"
+#include "platform/core/Formats.h"
+#include "tests/support/DataModuleTest.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+using platform::Importo;
+
+Importo imp(const char *t) { return *Importo::fromCanonical(QString::fromLatin1(t)); }
+
+// The rows of a registration, one text each: account, side, total, and for a
+// VAT row its code, taxable amount and VAT.
+QString righe(const TMovimenti &m)
+{
+    QStringList r;
+    for (const TPNotaMov &x : m)
+        r << x.Conto + " " + x.DareAvere + " " + x.ImportoTotale.toString() +
+                 (x.CodiceIva.isEmpty() ? QString()
+                                        : " iva " + x.CodiceIva + " " + x.Imponibile.toString() + "/" +
+                                              x.Imposta.toString());
+    return r.join("; ");
+}
+
+class FtFornIntraTest : public qt::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        fmt::setEntryFormats(false);
+        qt::DataModuleTest::SetUp();
+        svuotaGiornale();
+        entry::registerJournalHooks();
+        // Invoices on the demo purchase (2) and sale (1) reasons, transfer
+        // on 7; credit notes on the two credit-note reasons.
+        sql("DELETE FROM INIFTINT");
+        sql("INSERT INTO INIFTINT (TIPO, FT_NC, CAUSALEFTFORN, CAUSALEFTCLI, CAUSALEGIRO) VALUES ('INTRA BENI', 'F', 2, 1, 7)");
+        sql("INSERT INTO INIFTINT (TIPO, FT_NC, CAUSALEFTFORN, CAUSALEFTCLI, CAUSALEGIRO) VALUES ('INTRA NC', 'N', 4, 3, 7)");
+        sql("DELETE FROM SCADFOR");
+    }
+    void TearDown() override
+    {
+        journal::finestraSoggetto() = {};
+        journal::finestraScadenze() = {};
+        journal::calcoloRate() = {};
+        qt::DataModuleTest::TearDown();
+    }
+    std::unique_ptr<TFtFornIntraForm> apri(const QDate &data = QDate(2026, 12, 10))
+    {
+        return std::make_unique<TFtFornIntraForm>(nullptr, dm.get(), data);
+    }
+    static void scegliTipo(TFtFornIntraForm &w, const QString &tipo)
+    {
+        w.ComboTipoFattura->setCurrentIndex(w.ComboTipoFattura->findText(tipo));
+        w.ComboTipoFatturaSelect();
+    }
+    // A whole invoice of F001 (terms 2: two instalments) for C001.
+    void compila(TFtFornIntraForm &w, const QString &tipo = "INTRA BENI", const QString &importo = "1220",
+                 const QString &imponibile = "1000")
+    {
+        scegliTipo(w, tipo);
+        w.EditCodiceFornitore->setText("F001");
+        w.EditCodiceCliente->setText("C001");
+        w.EditPagamentoFor->setText("2");
+        w.EditDataDocumento->setText("28/11/2026");
+        w.EditNDocumento->setText("DE-77'A");
+        w.EditImporto->setText(importo);
+        w.EditImponibile->setText(imponibile);
+    }
+    QString righeStored(int chiave)
+    {
+        QStringList r;
+        db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(sessione->IBDatabase1, &tr,
+                    "SELECT CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA, IMPONIBILE, IMPOSTA FROM PNOTAMOV "
+                    "WHERE CODICEREGISTRAZIONE=? ORDER BY NRIGA");
+        q.bind(0, chiave);
+        for (q.open(); !q.eof(); q.next())
+            r << q.asString("CONTO") + " " + q.asString("DAREAVERE") + " " + q.asImporto("IMPORTOTOTALE").toString() +
+                     (q.isNull("CODICEIVA") ? QString()
+                                            : " iva " + q.asString("CODICEIVA") + " " +
+                                                  q.asImporto("IMPONIBILE").toString() + "/" +
+                                                  q.asImporto("IMPOSTA").toString());
+        return r.join("; ");
+    }
+    int registrazioni() { return scalar("SELECT COUNT(*) FROM PNOTA").toInt(); }
+    int rate() { return scalar("SELECT COUNT(*) FROM SCADFOR").toInt(); }
+};
+
+// --- rules --------------------------------------------------------------------------------
+
+TEST(RegoleIntra, CodesArePaddedWithZerosToTheSettingsWidth)
+{
+    struct Caso {
+        const char *codice;
+        int larghezza;
+        const char *atteso;
+    } casi[] = {{"12", 6, "000012"}, {"1 2", 6, "000102"}, {"12345678", 6, "123456"}, {"F1", 4, "00F1"}};
+    for (const Caso &c : casi)
+        EXPECT_EQ(journal::intra::CodiceRiempito(c.codice, c.larghezza), c.atteso) << c.codice;
+    EXPECT_EQ(journal::intra::LarghezzaRiempimento(""), 4);
+    EXPECT_EQ(journal::intra::LarghezzaRiempimento("sei"), 4);
+    EXPECT_EQ(journal::intra::LarghezzaRiempimento("0"), 4);
+    EXPECT_EQ(journal::intra::LarghezzaRiempimento(" 6 "), 6);
+    EXPECT_EQ(journal::intra::SegnoOpposto("a"), "D");
+    EXPECT_EQ(journal::intra::SegnoOpposto("D"), "A");
+    EXPECT_EQ(journal::intra::SegnoOpposto("X"), "");
+}
+
+TEST_F(FtFornIntraTest, ThreeRegistrationsOfAnInvoiceAndOfACreditNote)
+{
+    journal::intra::Documento doc;
+    doc.dataRegistrazione = QDate(2026, 12, 10);
+    doc.dataDocumento = QDate(2026, 11, 28);
+    doc.numeroDocumento = "DE-77";
+    doc.importo = imp("1220");
+    doc.imponibile = imp("1000");
+    journal::intra::Lato f, c;
+    ASSERT_TRUE(dm->DecodificaCausale("2", f.causale));
+    ASSERT_TRUE(dm->DecodificaCausale("1", c.causale));
+    f.soggetto = "F001";
+    f.conto = "12001000001";
+    f.contropartita = "20001000002";
+    f.codiceIva = "22";
+    f.pagamento = 2;
+    c.soggetto = "C001";
+    c.conto = "05001000001";
+    c.codiceIva = "22";
+
+    TRegistrazione r;
+    journal::intra::ComponiRegistrazione(*dm, doc, f, false, r);
+    // The reason's template rows (it moves no counterpart).
+    EXPECT_EQ(righe(r.Movimenti), "12001000001 A 1220; 20001000001 D 1000; 05002000001 D 0 iva 22 1000/220");
+    EXPECT_EQ(r.PNota.CodiceFornitore, "F001");
+    EXPECT_EQ(r.PNota.TipoRegistroIva, "A");
+    EXPECT_EQ(r.PNota.NRegistroIva, 1);
+    EXPECT_EQ(r.PNota.FlagCliFor, 1);
+    EXPECT_EQ(r.PNota.Pagamento, 2);
+    EXPECT_EQ(r.PNota.Esercizio, "C");
+    EXPECT_EQ(r.PNota.Causale, "2");
+    EXPECT_EQ(r.PNota.Importo, imp("1220"));
+    EXPECT_EQ(r.PNota.Imponibile, imp("1000"));
+    // A reason that moves the counterpart takes the subject's, opposite side.
+    f.causale.MovimentaCPartita = 1;
+    journal::intra::ComponiRegistrazione(*dm, doc, f, false, r);
+    EXPECT_EQ(righe(r.Movimenti), "12001000001 A 1220; 20001000002 D 1000; 05002000001 D 0 iva 22 1000/220");
+
+    journal::intra::ComponiRegistrazione(*dm, doc, c, true, r);
+    EXPECT_EQ(righe(r.Movimenti), "05001000001 D 1220; 30001000001 A 1000; 12002000001 A 0 iva 22 1000/220");
+    EXPECT_EQ(r.PNota.CodiceCliente, "C001");
+    EXPECT_EQ(r.PNota.TipoRegistroIva, "V");
+    EXPECT_EQ(r.PNota.FlagCliFor, 0);
+
+    journal::intra::ComponiGiro(doc, "7", "12001000001", "30001000001", "05001000001", r);
+    EXPECT_EQ(righe(r.Movimenti), "12001000001 D 220; 30001000001 D 1000; 05001000001 A 1220");
+    EXPECT_EQ(r.PNota.DescrizioneSupplementare, "GIRO CONTO");
+    EXPECT_TRUE(r.PNota.CodiceFornitore.isEmpty() && r.PNota.NDocumento.isEmpty() && r.PNota.TipoRegistroIva.isEmpty());
+    doc.notaCredito = true;
+    journal::intra::ComponiGiro(doc, "7", "12001000001", "30001000001", "05001000001", r);
+    EXPECT_EQ(righe(r.Movimenti), "12001000001 A 220; 30001000001 A 1000; 05001000001 D 1220");
+
+    // No VAT: the VAT row has no account, the transfer's first row is 0.
+    doc.importo = imp("1000");
+    journal::intra::ComponiRegistrazione(*dm, doc, c, true, r);
+    EXPECT_EQ(righe(r.Movimenti), "05001000001 D 1000; 30001000001 A 1000;  A 0 iva 22 1000/0");
+    journal::intra::ComponiGiro(doc, "7", "12001000001", "30001000001", "05001000001", r);
+    EXPECT_EQ(r.Movimenti[0].ImportoTotale, Importo());
+}
+
+// --- the window -----------------------------------------------------------------------------
+
+TEST_F(FtFornIntraTest, TheKindOfDocumentBringsReasonsRegistersAndVatCodes)
+{
+    auto w = apri();
+    EXPECT_TRUE(w->windowTitle().startsWith("Inserimento fattura fornitore INTRA - Utente: "));
+    EXPECT_EQ(w->EditDataRegistrazione->text(), "10/12/2026");
+    EXPECT_EQ(w->ComboTipoFattura->count(), 2);
+    EXPECT_EQ(w->ComboTipoFattura->currentIndex(), -1);
+    EXPECT_EQ(w->ComboDivisa->itemText(0), "");
+    EXPECT_EQ(w->ComboDivisa->itemText(1), "Dollaro USA"); // by description
+    EXPECT_EQ(w->ComboDivisaCodice->itemText(1), "2");
+
+    w->EditCodIVAFornitore->setText("10");
+    scegliTipo(*w, "INTRA BENI");
+    EXPECT_EQ(w->EditFt_Nc->text(), "FATTURA");
+    EXPECT_EQ(w->EditCausaleFtForn->text(), "2");
+    EXPECT_EQ(w->StaticCausaleFtForn->text(), "Fattura di acquisto");
+    EXPECT_EQ(w->EditCausaleFtCli->text(), "1");
+    EXPECT_EQ(w->EditCausaleGiro->text(), "7");
+    EXPECT_EQ(w->StaticCausaleGiro->text(), "Giroconto");
+    EXPECT_EQ(w->EditTipoRegIVAForn->text() + w->EditNRegIVAForn->text(), "A1");
+    EXPECT_EQ(w->EditTipoRegIVACli->text() + w->EditNRegIVACli->text(), "V1");
+    EXPECT_EQ(w->EditCodIVAFornitore->text(), "22"); // overwritten by the reason's automation code
+    EXPECT_EQ(w->EditCodIVACliente->text(), "22");
+    scegliTipo(*w, "INTRA NC");
+    EXPECT_EQ(w->EditFt_Nc->text(), "NOTA CRED.");
+    EXPECT_EQ(w->EditCausaleFtForn->text(), "4");
+
+    // The currency proposes its rate only into an empty rate edit.
+    w->ComboDivisa->setCurrentIndex(1);
+    w->ComboDivisaSelect();
+    EXPECT_EQ(w->EditCambio->text(), "1,08");
+    w->ComboDivisa->setCurrentIndex(2);
+    w->ComboDivisaSelect();
+    EXPECT_EQ(w->EditCambio->text(), "1,08");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FtFornIntraTest, TheProtocolWarningComparesTheRegisterWithTheEntriesOfTheYear)
+{
+    // The register says 42 next; the entries of 2026 say 43, those of 2025 42.
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=41 WHERE CODICE='A' AND NUMERO=1");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
+        "NREGISTROIVA, NPROTOCOLLO) VALUES (901, '2026-02-01', 1, 'C', 2, 'A', 1, 42)");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
+        "NREGISTROIVA, NPROTOCOLLO) VALUES (902, '2025-02-01', 1, 'C', 2, 'A', 1, 41)");
+    auto w = apri();
+    scegliTipo(*w, "INTRA BENI");
+    EXPECT_FALSE(w->LabelAvvisoForn->isHidden());
+    EXPECT_EQ(w->LabelAvvisoForn->text(), "N° protocollo reg. IVA diverso rispetto a quello calcolato dalle registraz.");
+    EXPECT_TRUE(w->LabelAvvisoCli->isHidden()); // V1: 0 in the register, none in the entries
+
+    script.expectModal("TDataRegForm", [](QDialog *d) {
+        auto *f = static_cast<TDataRegForm *>(d);
+        EXPECT_EQ(f->EditDataRegistrazione->text(), "10/12/2026");
+        f->EditDataRegistrazione->setText("15/06/2025");
+        return int(QDialog::Accepted);
+    });
+    w->ButtonDataRegistroClick();
+    EXPECT_EQ(w->EditDataRegistrazione->text(), "15/06/2025");
+    EXPECT_TRUE(w->LabelAvvisoForn->isHidden());
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FtFornIntraTest, LeavingTheSubjectEditsDecodesRefusesAndHooksThePaymentTerms)
+{
+    sql("INSERT INTO SCADFOR (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, CODICEPERSONA, NUMERORATA) "
+        "VALUES (900, '2026-11-28', 'DE´77', 'F001', 1)");
+    auto w = apri();
+    w->EditDataDocumento->setText("28/11/2026");
+    w->EditNDocumento->setText("DE'77");
+
+    // Enter pads the code: "1" becomes "0001" (no setting: 4), which is no supplier.
+    w->EntraEdit(w->EditCodiceFornitore);
+    w->EditCodiceFornitore->setText("1");
+    script.expectMessage(ui::Kind::Warning, "Attenzione: impostato codice fornitore non valido");
+    w->InvioEdit(w->EditCodiceFornitore);
+    EXPECT_EQ(w->EditCodiceFornitore->text(), "");
+
+    // A good code: name, account, the instalments mark and its terms.
+    w->EntraEdit(w->EditCodiceFornitore);
+    w->EditCodiceFornitore->setText("F001");
+    EXPECT_TRUE(w->LabelScadenzePresenti->isHidden());
+    w->EsciEdit(w->EditCodiceFornitore);
+    EXPECT_EQ(w->StaticFornitore->text(), "Legnami del Nord S.p.A.");
+    EXPECT_EQ(w->StaticContoFornitore->text(), "12001000001");
+    EXPECT_FALSE(w->LabelScadenzePresenti->isHidden());
+    EXPECT_EQ(w->EditPagamentoFor->text(), "2");
+    EXPECT_EQ(w->StaticPagamentoFor->text(), "Bonifico 30/60 gg d.f.f.m.");
+
+    // The same code again: nothing runs (the terms emptied meanwhile stay so).
+    w->EditNDocumento->setText("DE'78");
+    EXPECT_TRUE(w->LabelScadenzePresenti->isHidden());
+    w->EditPagamentoFor->clear();
+    w->EntraEdit(w->EditCodiceFornitore);
+    w->EsciEdit(w->EditCodiceFornitore);
+    EXPECT_EQ(w->EditPagamentoFor->text(), "");
+    w->EditNDocumento->setText("DE'77");
+    EXPECT_TRUE(w->LabelScadenzePresenti->isHidden());
+    // Leaving the document number finds the instalments.
+    w->EsciEdit(w->EditNDocumento);
+    EXPECT_FALSE(w->LabelScadenzePresenti->isHidden());
+
+    // Customer: its own message and padding setting.
+    sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'CaratteriRiempimentoClienti', '6')");
+    w->EntraEdit(w->EditCodiceCliente);
+    w->EditCodiceCliente->setText("12");
+    script.expectMessage(ui::Kind::Warning, "Attenzione: impostato codice cliente non valido");
+    w->InvioEdit(w->EditCodiceCliente);
+    w->EntraEdit(w->EditCodiceCliente);
+    w->EditCodiceCliente->setText("C002");
+    w->EsciEdit(w->EditCodiceCliente);
+    EXPECT_EQ(w->StaticCliente->text(), "Bar Centrale di Verdi Luca");
+    EXPECT_EQ(w->EditPagamentoCli->text(), "1");
+
+    // Payment and VAT codes: unknown or not numbers are refused and emptied.
+    struct Caso {
+        QLineEdit *edit;
+        const char *testo, *messaggio;
+    } casi[] = {
+        {w->EditPagamentoFor, "99", "Attenzione: impostato codice pagamento fornitore non valido"},
+        {w->EditPagamentoCli, "x'1", "Attenzione: impostato codice pagamento cliente non valido"},
+        {w->EditCodIVAFornitore, "999", "Attenzione: impostato codice IVA fornitore non valido"},
+        {w->EditCodIVACliente, "22 OR 1=1", "Attenzione: impostato codice IVA cliente non valido"},
+    };
+    for (const Caso &c : casi) {
+        w->EntraEdit(c.edit);
+        c.edit->setText(c.testo);
+        script.expectMessage(ui::Kind::Warning, c.messaggio);
+        w->EsciEdit(c.edit);
+        EXPECT_EQ(c.edit->text(), "") << c.messaggio;
+    }
+    w->EditCodIVAFornitore->setText("10");
+    w->EsciEdit(w->EditCodIVAFornitore);
+    EXPECT_EQ(w->StaticAliquotaFornitore->text(), "10,00");
+    EXPECT_EQ(w->StaticDescrizioneCodIVAFornitore->text(), "IVA 10%");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FtFornIntraTest, OkRefusesWhatIsMissingOrWrongInOrderAndWritesNothing)
+{
+    struct Caso {
+        std::function<void(TFtFornIntraForm &)> guasta;
+        const char *messaggio;
+    };
+    const Caso casi[] = {
+        {[](auto &w) { w.ComboTipoFattura->setCurrentIndex(-1); }, "Attenzione: impostare il tipo fattura"},
+        {[](auto &w) { w.EditDataDocumento->clear(); }, "Attenzione: è necessario impostare la data documento"},
+        {[](auto &w) { w.EditDataDocumento->setText("31/02/2026"); },
+         "Attenzione: è necessario impostare una data documento valida"},
+        {[](auto &w) { w.EditDataRegistrazione->clear(); }, "Attenzione: è necessario impostare la data registrazione"},
+        {[](auto &w) { w.EditDataDocumento->setText("11/12/2026"); },
+         "Attenzione: la data registrazione non può essere antecedente alla data documento"},
+        {[](auto &w) { w.EditImporto->clear(); }, "Attenzione: è necessario impostare un importo"},
+        {[](auto &w) { w.EditImporto->setText("12a"); }, "Attenzione: impostare un importo valido"},
+        {[](auto &w) { w.EditImponibile->clear(); }, "Attenzione: è necessario impostare un imponibile"},
+        {[](auto &w) { w.EditImponibile->setText("1,2,3"); }, "Attenzione: è impostare un imponibile valido"},
+        {[](auto &w) { w.EditCambio->setText("x"); }, "Attenzione: impostare un cambio valido"},
+        {[](auto &w) { w.EditCausaleFtForn->clear(); }, "Attenzione: manca la causale fornitore"},
+        {[](auto &w) { w.EditCausaleFtForn->setText("99"); }, "Attenzione: la causale fornitore \"99\" non è codificata"},
+        {[](auto &w) { w.EditCausaleFtForn->setText("7"); }, "Attenzione: la causale fornitore \"7\" ha la sezione IVA incompleta"},
+        {[](auto &w) { w.EditCausaleFtCli->setText("6"); }, "Attenzione: la causale cliente \"6\" ha la sezione IVA incompleta"},
+        {[](auto &w) { w.EditCausaleGiro->clear(); }, "Attenzione: manca la causale giro per la registrazione di giro conto"},
+        {[](auto &w) { w.EditCodiceFornitore->clear(); }, "E' necessario impostare il fornitore"},
+        {[](auto &w) { w.EditCodiceCliente->clear(); }, "Attenzione: è necessario impostare il codice cliente"},
+        {[](auto &w) { w.EditCodIVACliente->clear(); }, "Attenzione: è necessario impostare il codice IVA cliente"},
+        {[](auto &w) { w.EditCodiceFornitore->setText("F'9"); }, "Attenzione: il fornitore \"F'9\" non è codificato"},
+        {[](auto &w) { w.EditCodiceCliente->setText("C9"); }, "Attenzione: il cliente \"C9\" non è codificato"},
+        {[](auto &w) { w.EditCodIVAFornitore->setText("77"); },
+         "Attenzione: il codice IVA fornitore \"77\" impostato non è codificato"},
+        {[](auto &w) { w.EditPagamentoFor->setText("9"); },
+         "Attenzione: il pagamento fornitore \"9\" impostato non è codificato"},
+        {[](auto &w) { w.EditPagamentoCli->setText("abc"); },
+         "Attenzione: il pagamento cliente \"abc\" impostato non è codificato"},
+    };
+    for (const Caso &c : casi) {
+        auto w = apri();
+        compila(*w);
+        c.guasta(*w);
+        script.expectMessage(ui::Kind::Warning, c.messaggio);
+        w->ButtonOkClick();
+        EXPECT_EQ(w->result(), 0) << c.messaggio;
+    }
+    // The archive's side: accounts that the chart of accounts lacks.
+    sql("UPDATE FORNITO SET CONTROPARTITAABITUALE='20009000009' WHERE CODICE='F001'");
+    {
+        auto w = apri();
+        compila(*w);
+        script.expectMessage(ui::Kind::Warning,
+                             "Attenzione: la contropartita \"20009000009\" del fornitore non è codificata nel piano dei conti");
+        w->ButtonOkClick();
+    }
+    sql("UPDATE FORNITO SET CONTROPARTITAABITUALE=NULL WHERE CODICE='F001'");
+    sql("UPDATE CAUSALI SET MOVIMENTACPARTITA=1 WHERE CODICE=2");
+    {
+        auto w = apri();
+        compila(*w);
+        script.expectMessage(ui::Kind::Warning, "Attenzione: la causale fornitore \"2\" prevede la movimentazione della "
+                                                "contropartita ma il fornitore \"F001\" non ce l'ha");
+        w->ButtonOkClick();
+    }
+    EXPECT_EQ(registrazioni(), 0);
+    EXPECT_EQ(rate(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FtFornIntraTest, OkWritesTheThreeRegistrationsTheProtocolsAndTheInstalmentsOnce)
+{
+    auto w = apri();
+    compila(*w);
+    w->EditCambio->setText("1,5");
+    w->ComboDivisa->setCurrentIndex(w->ComboDivisa->findText("Dollaro USA"));
+    w->ButtonOkClick();
+    ASSERT_EQ(w->result(), int(QDialog::Accepted));
+    const int acquisto = w->CodiceInternoRegFornitore.toInt();
+    ASSERT_NE(acquisto, 0);
+    EXPECT_EQ(registrazioni(), 3);
+
+    EXPECT_EQ(righeStored(acquisto), "12001000001 A 1220; 20001000001 D 1000; 05002000001 D 0 iva 22 1000/220");
+    EXPECT_EQ(scalar("SELECT CODICEFORNITORE || '|' || NDOCUMENTO || '|' || TIPOREGISTROIVA || NREGISTROIVA || '|' || "
+                     "NPROTOCOLLO || '|' || PAGAMENTO || '|' || DIVISA || '|' || DATADOCUMENTO FROM PNOTA WHERE CODICEINTERNO=?",
+                     {acquisto})
+                  .toString(),
+              "F001|DE-77'A|A1|1|2|2|2026-11-28");
+    const int vendita = scalar("SELECT CODICEINTERNO FROM PNOTA WHERE CODICECLIENTE='C001'").toInt();
+    EXPECT_EQ(righeStored(vendita), "05001000001 D 1220; 30001000001 A 1000; 12002000001 A 0 iva 22 1000/220");
+    EXPECT_EQ(scalar("SELECT TIPOREGISTROIVA || NREGISTROIVA || '|' || NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?",
+                     {vendita})
+                  .toString(),
+              "V1|1");
+    const int giro = scalar("SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE=7").toInt();
+    EXPECT_EQ(righeStored(giro), "12001000001 D 220; 30001000001 D 1000; 05001000001 A 1220");
+    EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CODICEINTERNO=?", {giro}).toString(), "GIRO CONTO");
+    EXPECT_NEAR(scalar("SELECT CAMBIO FROM PNOTA WHERE CODICEINTERNO=?", {giro}).toDouble(), 1.5, 1e-6);
+
+    // The supplier's instalments: terms 2, two of them, with its bank.
+    db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(sessione->IBDatabase1, &tr,
+                "SELECT * FROM SCADFOR ORDER BY NUMERORATA");
+    QStringList viste;
+    Importo totale;
+    for (q.open(); !q.eof(); q.next()) {
+        viste << q.asString("NUMERORATA") + "/" + q.asString("TOTALERATE") + " " + q.asString("NUMERODOCUMENTO") + " " +
+                     q.asString("LINEADOCUMENTO") + " " + q.asString("TIPOPAGAMENTO") + " " +
+                     q.asImporto("IMPORTODOCUMENTO").toString() + " " + q.asString("TIPODOC") + " " +
+                     q.asString("CODICEIBAN") + " " + q.asString("CODICENSBANCA") + " " +
+                     (q.isNull("CODICEBANCAAPPOGGIO") ? "-" : q.asString("CODICEBANCAAPPOGGIO"));
+        totale += q.asImporto("IMPORTORATA");
+        EXPECT_TRUE(q.asDate("DATASCADENZA").isValid());
+    }
+    EXPECT_EQ(viste, QStringList({"1/2 DE-77´A NO LINEA 2 1000 0 IT05K0890412000000000456789 1 -",
+                                  "2/2 DE-77´A NO LINEA 2 1000 0 IT05K0890412000000000456789 1 -"}));
+    EXPECT_EQ(totale, imp("1220"));
+    tr.commit();
+
+    // Twice: the document is found and nothing more is written.
+    auto w2 = apri();
+    compila(*w2);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il documento del fornitore \"F001\" è già registrato");
+    w2->ButtonOkClick();
+    EXPECT_EQ(w2->result(), 0);
+    EXPECT_EQ(registrazioni(), 3);
+    EXPECT_EQ(rate(), 2);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FtFornIntraTest, ACreditNoteTurnsTheTransferAndMarksItsInstalments)
+{
+    auto w = apri();
+    compila(*w, "INTRA NC", "1000", "1000"); // no VAT as well
+    w->ButtonOkClick();
+    ASSERT_EQ(w->result(), int(QDialog::Accepted));
+    const int giro = scalar("SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE=7").toInt();
+    EXPECT_EQ(righeStored(giro), "12001000001 A 0; 30001000001 A 1000; 05001000001 D 1000");
+    const int acquisto = w->CodiceInternoRegFornitore.toInt();
+    EXPECT_EQ(righeStored(acquisto), "12001000001 D 1000; 20001000001 A 1000;  A 0 iva 22 1000/0");
+    EXPECT_EQ(scalar("SELECT MIN(TIPODOC) || MAX(TIPODOC) FROM SCADFOR").toString(), "11");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FtFornIntraTest, ADocumentWithInstalmentsAlreadyGetsNoMore)
+{
+    sql("INSERT INTO SCADFOR (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, CODICEPERSONA, NUMERORATA) "
+        "VALUES (900, '2026-11-28', 'DE-77´A', 'F001', 1)");
+    auto w = apri();
+    compila(*w);
+    w->ButtonOkClick();
+    ASSERT_EQ(w->result(), int(QDialog::Accepted));
+    EXPECT_EQ(registrazioni(), 3);
+    EXPECT_EQ(rate(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FtFornIntraTest, AFailureWhileWritingLeavesNothing)
+{
+    // The customer reason has no VAT register: its protocol cannot be
+    // assigned, after the supplier registration and its instalments.
+    sql("UPDATE CAUSALI SET TIPOREGISTROIVA=NULL, NREGISTROIVA=NULL WHERE CODICE=1");
+    auto w = apri();
+    compila(*w);
+    script.expectMessage(ui::Kind::Error,
+                         "Anomalia durante la gestione del n° protocollo della registrazione cliente:\r");
+    w->ButtonOkClick();
+    EXPECT_EQ(w->result(), 0);
+    EXPECT_EQ(registrazioni(), 0);
+    EXPECT_EQ(rate(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FtFornIntraTest, TheJournalWindowOpensItAndShowsThePurchaseWritten)
+{
+    TPartitaForm p(nullptr, dm.get());
+    p.show();
+    QAction *voce = p.PopupMenuPartita->findChild<QAction *>("FatturefornitoreINTRA1");
+    ASSERT_NE(voce, nullptr);
+    script.expectModal("FtFornIntraForm", [this](QDialog *d) {
+        auto *w = static_cast<TFtFornIntraForm *>(d);
+        w->EditDataRegistrazione->setText("10/12/2026");
+        compila(*w);
+        w->ButtonOkClick();
+        return w->result();
+    });
+    voce->trigger();
+    EXPECT_EQ(registrazioni(), 3);
+    ASSERT_EQ(p.RigheLista(), 1);
+    EXPECT_EQ(p.RigaCorrente().testo("CODICEFORNITORE"), "F001");
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace
