@@ -233,7 +233,6 @@ TEST_F(WindowSizeTest, GridsOfTheDemoFirmOpenWithReadableTitles)
             // It opens at its first columns, not scrolled to the current one.
             EXPECT_EQ(g->horizontalScrollBar()->value(), 0) << g->objectName().toStdString();
         }
-        w->setOpenedByEntryPoint(true);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
