@@ -2,52 +2,29 @@
 
 namespace journal {
 
-FinestraSoggetto &finestraSoggetto()
+namespace {
+// A hook lives once, empty until its subsystem fills it.
+template <class Gancio>
+Gancio &gancio()
 {
-    static FinestraSoggetto f;
-    return f;
+    static Gancio g;
+    return g;
 }
+} // namespace
 
-FinestraScadenze &finestraScadenze()
-{
-    static FinestraScadenze s;
-    return s;
-}
+FinestraSoggetto &finestraSoggetto() { return gancio<FinestraSoggetto>(); }
+FinestraScadenze &finestraScadenze() { return gancio<FinestraScadenze>(); }
+CalcoloRate &calcoloRate() { return gancio<CalcoloRate>(); }
+ArchivioRitenute &archivioRitenute() { return gancio<ArchivioRitenute>(); }
+RegistrazioneInsoluti &registrazioneInsoluti() { return gancio<RegistrazioneInsoluti>(); }
+IncassoPagamento &incassoPagamento() { return gancio<IncassoPagamento>(); }
+ListaFattureRitenuta &listaFattureRitenuta() { return gancio<ListaFattureRitenuta>(); }
+StampaPartitario &stampaPartitario() { return gancio<StampaPartitario>(); }
 
-CalcoloRate &calcoloRate()
+CodiciClienti &codiciClienti()
 {
-    static CalcoloRate c;
+    static CodiciClienti c;
     return c;
-}
-
-ArchivioRitenute &archivioRitenute()
-{
-    static ArchivioRitenute a;
-    return a;
-}
-
-RegistrazioneInsoluti &registrazioneInsoluti()
-{
-    static RegistrazioneInsoluti r;
-    return r;
-}
-
-IncassoPagamento &incassoPagamento()
-{
-    static IncassoPagamento i;
-    return i;
-}
-
-ListaFattureRitenuta &listaFattureRitenuta()
-{
-    static ListaFattureRitenuta l;
-    return l;
-}
-
-StampaPartitario &stampaPartitario()
-{
-    static StampaPartitario s;
-    return s;
 }
 
 QString MsgNonDisponibile()

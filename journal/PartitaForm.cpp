@@ -59,9 +59,9 @@ TPartitaForm::TPartitaForm(QWidget *owner, TDataModuleQuadrel *dm)
 
 TPartitaForm *TPartitaForm::CreateConSessione(QWidget *owner, TTabXForm *sessione)
 {
-    auto *dm = new TDataModuleQuadrel(qApp, sessione);
-    auto *w = new TPartitaForm(owner, dm);
-    w->setOwnsDataModule(true);
+    auto dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione);
+    auto *w = new TPartitaForm(owner, dm.get());
+    w->takeOwnership(OwnedSession(std::move(dm)));
     return w;
 }
 
@@ -77,7 +77,6 @@ TPartitaForm::~TPartitaForm()
 void TPartitaForm::Inizializzazione()
 {
     dialogs::CaricaIcona(this);
-    setOpenedByEntryPoint(false);
     setWindowTitle(QStringLiteral("Gestione partita doppia - Utente: ") + m_sessione->GetNomeUser() +
                    QStringLiteral(" - Ditta: ") + m_sessione->DittaCorrente);
     resize(1340, 700);

@@ -7,7 +7,8 @@
 // It opens three ways: by the entry point over the road's session and data
 // module (which it then frees), over a caller's accounting data module
 // (`TPartitaForm(owner, dm)`, which it never frees) and over a caller's
-// session (`CreateConSessione`: it makes and frees a data module of its own).
+// session (`CreateConSessione`: it makes a data module of its own, which goes
+// with the window once it has closed).
 // Callers that show an account's ledger card call CaricaPartitario first
 // and show the window only when it returns true; a caller that shows one
 // entry calls ImpostaRicercaRegistrazioneSingola.

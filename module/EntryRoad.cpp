@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include <map>
+#include <memory>
 
 namespace entry {
 
@@ -30,68 +31,60 @@ std::map<Function, WindowFactory> &factories()
     return f;
 }
 
-void openWindow(Function f, QObject *dm, TTabXForm *s, int idFinestra)
+// Builds the function's window over what the road opened and hands it the
+// session and data module: the window frees them when it goes. Without a
+// window they go when the road ends.
+void openWindow(Function f, OwnedSession opened, int idFinestra)
 {
+    TTabXForm *s = opened.session.get();
     // The module's own tables, columns and indexes, before any window works
     // on an archive that another program of the suite created.
     if (s->IBDatabase1.connected())
         session::AggiornaArchivio(s->IBDatabase1, moduleArchiveAdditions());
     auto it = factories().find(f);
-    if (it == factories().end() || !it->second) {
-        // No window for this function yet: free what the road built.
-        delete dm;
-        delete s;
+    if (it == factories().end() || !it->second)
         return;
-    }
-    ModuleWindow *w = it->second(dm, s);
-    if (!w) {
-        delete dm;
-        delete s;
+    ModuleWindow *w = it->second(opened.dataModule.get(), s);
+    if (!w)
         return;
-    }
-    const qint64 handle = qint64(w->winId());
-    s->ScritturaHandleDiApertura(idFinestra, handle);
-    w->setOpenedByEntryPoint(true);
+    w->takeOwnership(std::move(opened));
+    s->ScritturaHandleDiApertura(idFinestra, qint64(w->winId()));
     w->show();
+}
+
+// The session of the entry point's user; empty when the user database or
+// the user cannot be read (already said to the user).
+std::unique_ptr<TTabXForm> sessioneUtente(int utente)
+{
+    auto s = std::make_unique<TTabXForm>(nullptr, 0);
+    if (!s->userDatabaseOk())
+        return nullptr;
+    if (!s->SetUserPerNum(utente)) {
+        // An unknown user, or a user database that cannot be read: no
+        // window opens on an empty name and firm.
+        ui::error(s->ErroreUtente());
+        return nullptr;
+    }
+    return s;
 }
 
 void entryRoad(Function f, int utente, int idFinestra)
 {
-    auto *s = new TTabXForm(nullptr, 0);
-    if (!s->userDatabaseOk()) {
-        delete s;
+    auto s = sessioneUtente(utente);
+    if (!s)
         return;
-    }
-    if (!s->SetUserPerNum(utente)) {
-        // An unknown user, or a user database that cannot be read: no
-        // window opens on an empty name and firm.
-        ui::error(s->ErroreUtente());
-        delete s;
+    auto dm = std::make_unique<TDataModuleQuadrel>(nullptr, s.get());
+    OwnedSession opened(std::move(dm), std::move(s));
+    if (!opened.session->IBDatabase1.connected())
         return;
-    }
-    auto *dm = new TDataModuleQuadrel(nullptr, s);
-    if (!s->IBDatabase1.connected()) {
-        delete dm;
-        delete s;
-        return;
-    }
-    openWindow(f, dm, s, idFinestra);
+    openWindow(f, std::move(opened), idFinestra);
 }
 
 void otherRoad(Function f, int utente, int idFinestra)
 {
-    auto *s = new TTabXForm(nullptr, 0);
-    if (!s->userDatabaseOk()) {
-        delete s;
+    auto s = sessioneUtente(utente);
+    if (!s)
         return;
-    }
-    if (!s->SetUserPerNum(utente)) {
-        // An unknown user, or a user database that cannot be read: no
-        // window opens on an empty name and firm.
-        ui::error(s->ErroreUtente());
-        delete s;
-        return;
-    }
     if (f == Function::RiepFat)
         s->InserisciQRV(QStringLiteral("BinDir"), s->CaricaParametro(QStringLiteral("Directory bin")));
     s->InserisciQRV(QStringLiteral("Archivio"), s->CaricaParametro(QStringLiteral("Archivio")));
@@ -100,12 +93,12 @@ void otherRoad(Function f, int utente, int idFinestra)
         ui::error(QStringLiteral("Errore apertura archivio")); // no archive named: nothing to open or create
     else
         s->ConnettiDatabase1(QStringLiteral("Archivio"));
-    QObject *dm = nullptr;
+    std::unique_ptr<QObject> dm;
     if (f == Function::RiepFat)
-        dm = new TDataModuleBruvoElab(nullptr, s);
+        dm = std::make_unique<TDataModuleBruvoElab>(nullptr, s.get());
     else
-        dm = new TDataModuleQuadrel(nullptr, s);
-    openWindow(f, dm, s, idFinestra);
+        dm = std::make_unique<TDataModuleQuadrel>(nullptr, s.get());
+    openWindow(f, OwnedSession(std::move(dm), std::move(s)), idFinestra);
 }
 } // namespace
 

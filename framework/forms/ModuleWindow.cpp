@@ -20,6 +20,29 @@ QList<ModuleWindow *> &registry()
 }
 } // namespace
 
+OwnedSession::OwnedSession() = default;
+OwnedSession::OwnedSession(std::unique_ptr<QObject> dm, std::unique_ptr<TTabXForm> s)
+    : session(std::move(s)), dataModule(std::move(dm))
+{
+}
+OwnedSession::OwnedSession(OwnedSession &&) noexcept = default;
+OwnedSession &OwnedSession::operator=(OwnedSession &&o) noexcept
+{
+    if (this != &o) {
+        reset();
+        session = std::move(o.session);
+        dataModule = std::move(o.dataModule);
+    }
+    return *this;
+}
+OwnedSession::~OwnedSession() { reset(); }
+
+void OwnedSession::reset()
+{
+    dataModule.reset();
+    session.reset();
+}
+
 ModuleWindow::ModuleWindow(QWidget *parent, QObject *dataModule, TTabXForm *session, int progetto, int situazione)
     : QWidget(parent, parent ? Qt::Dialog : Qt::Window), m_dataModule(dataModule), m_session(session),
       m_progetto(progetto), m_situazione(situazione)
@@ -30,15 +53,19 @@ ModuleWindow::ModuleWindow(QWidget *parent, QObject *dataModule, TTabXForm *sess
 ModuleWindow::~ModuleWindow()
 {
     registry().removeAll(this);
-    if (m_releaseOnDestroy) {
+    if (!m_owned.empty()) {
         const auto children = findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
         for (QObject *c : children)
             delete c;
-        delete m_dataModule;
+        m_owned.reset();
         m_dataModule = nullptr;
-        delete m_session;
         m_session = nullptr;
     }
+}
+
+void ModuleWindow::takeOwnership(OwnedSession owned)
+{
+    m_owned = std::move(owned);
 }
 
 QList<ModuleWindow *> ModuleWindow::openWindows() { return registry(); }
@@ -138,16 +165,8 @@ void ModuleWindow::closeEvent(QCloseEvent *event)
     savePosition();
     ui::guard([&] { beforeRelease(); });
     event->accept();
-    if (!m_openedByEntryPoint && m_ownsDataModule) {
-        delete m_dataModule;
-        m_dataModule = nullptr;
-    }
-    if (m_openedByEntryPoint) {
-        // The data module and the session go with the window, after its
-        // controls: grids and frames still hold statements on the session's
-        // databases until they are destroyed.
-        m_releaseOnDestroy = true;
+    // What the window owns goes with it (see the destructor).
+    if (!m_owned.empty())
         setAttribute(Qt::WA_DeleteOnClose);
-    }
     emit closedForGood();
 }

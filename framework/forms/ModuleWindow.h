@@ -1,16 +1,34 @@
 #pragma once
 // The base of every window the module opens. It carries the contract shared
-// with the entry road: the data module and session it works over, whether it
-// owns its data module, whether an entry point opened it (and so owns the
-// session and the data module), its stored position, and the close rules.
+// with the entry road: the data module and session it works over, what of
+// them it owns, its stored position, and the close rules.
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class TTabXForm;
 class QCloseEvent;
 class QSplitter;
+
+// What a window owns of what it works over. The window an entry point opens
+// owns the session the road opened and the data module over it; a window
+// that another window opens over the caller's session borrows the session
+// and may own a data module of its own. The data module goes before the
+// session it works over.
+struct OwnedSession {
+    OwnedSession();
+    OwnedSession(std::unique_ptr<QObject> dataModule, std::unique_ptr<TTabXForm> session = {});
+    OwnedSession(OwnedSession &&) noexcept;
+    OwnedSession &operator=(OwnedSession &&) noexcept;
+    ~OwnedSession();
+    void reset();
+    bool empty() const { return !session && !dataModule; }
+
+    std::unique_ptr<TTabXForm> session; // empty: borrowed from the caller
+    std::unique_ptr<QObject> dataModule; // declared after the session: freed first
+};
 
 class ModuleWindow : public QWidget {
     Q_OBJECT
@@ -23,10 +41,14 @@ public:
     QObject *dataModuleObject() const { return m_dataModule; }
     TTabXForm *session() const { return m_session; }
 
-    bool ownsDataModule() const { return m_ownsDataModule; }
-    void setOwnsDataModule(bool v) { m_ownsDataModule = v; }
-    bool openedByEntryPoint() const { return m_openedByEntryPoint; }
-    void setOpenedByEntryPoint(bool v) { m_openedByEntryPoint = v; }
+    // The window takes what it is handed (the session and data module it
+    // was built over): once it has closed for good it is deleted, and it
+    // frees them after its controls, which hold statements on the session's
+    // databases until they go. A window that owns nothing is left to whoever
+    // made it.
+    void takeOwnership(OwnedSession owned);
+    bool ownsSession() const { return bool(m_owned.session); }
+    bool ownsDataModule() const { return bool(m_owned.dataModule); }
 
     // Restores the stored position (called by windows while they initialise).
     // A stored size larger than the screen's free area is cut to it, and
@@ -69,9 +91,7 @@ private:
     QObject *m_dataModule;
     TTabXForm *m_session;
     int m_progetto, m_situazione;
-    bool m_ownsDataModule = false;
-    bool m_openedByEntryPoint = false;
-    bool m_releaseOnDestroy = false;
+    OwnedSession m_owned;
     QSplitter *m_divisore = nullptr;
     int m_primoRiquadro = 0;
     bool m_divisoreApplicato = false;

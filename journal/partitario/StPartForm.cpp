@@ -3,8 +3,8 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/ConvertiCSV.h"
+#include "journal/partitario/ComandiStampa.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/IntStmpForm.h"
 #include "platform/ui/Interaction.h"
 
 #include <QButtonGroup>
@@ -14,27 +14,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
-
-QGroupBox *gruppoRadio(QWidget *parent, const QString &titolo, const QStringList &voci, QButtonGroup *&gruppo,
-                       const QString &nome)
-{
-    auto *box = new QGroupBox(titolo, parent);
-    box->setObjectName(nome);
-    auto *v = new QVBoxLayout(box);
-    gruppo = new QButtonGroup(box);
-    for (int i = 0; i < voci.size(); ++i) {
-        auto *r = new QRadioButton(voci[i], box);
-        r->setObjectName(nome + QString::number(i));
-        gruppo->addButton(r, i);
-        v->addWidget(r);
-    }
-    return box;
-}
 
 int voceMemorizzata(TTabXForm *s, const char *nome, int voci)
 {
@@ -58,12 +41,12 @@ TStPartForm::TStPartForm(QWidget *owner, const TPartitario &partitario, TDataMod
 
     auto *h = new QHBoxLayout(this);
     auto *opzioni = new QVBoxLayout;
-    RadioGroupTipoReport = gruppoRadio(this, QStringLiteral("Tipo report"),
+    RadioGroupTipoReport = journal::GruppoScelte(this, QStringLiteral("Tipo report"),
                                        {QStringLiteral("Report 1: causale/descr.suppl."),
                                         QStringLiteral("Report 2: descr. operazione"),
                                         QStringLiteral("Report 3: clienti/fornitori")},
                                        GruppoTipoReport, QStringLiteral("RadioGroupTipoReport"));
-    RadioGroupTipoNumero = gruppoRadio(this, QStringLiteral("Tipo numero"),
+    RadioGroupTipoNumero = journal::GruppoScelte(this, QStringLiteral("Tipo numero"),
                                        {QStringLiteral("N = Codice Interno Registraz."),
                                         QStringLiteral("N = Numero Registrazione"), QStringLiteral("N = Nessun numero")},
                                        GruppoTipoNumero, QStringLiteral("RadioGroupTipoNumero"));
@@ -76,27 +59,17 @@ TStPartForm::TStPartForm(QWidget *owner, const TPartitario &partitario, TDataMod
     h->addLayout(opzioni);
 
     auto *pulsanti = new QVBoxLayout;
-    auto pulsante = [&](const QString &testo, const char *nome) {
-        auto *b = new QPushButton(testo, this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        b->setMinimumWidth(130);
-        pulsanti->addWidget(b);
-        return b;
-    };
-    ButtonVisualizza = pulsante(QStringLiteral("&Visualizza"), "ButtonVisualizza");
-    ButtonStampa = pulsante(QStringLiteral("&Stampa"), "ButtonStampa");
-    ButtonEditaReport = pulsante(QStringLiteral("&Edita report"), "ButtonEditaReport");
-    ButtonPersIntestaz = pulsante(QStringLiteral("Pers. Intestaz."), "ButtonPersIntestaz");
-    ButtonExportExcel = pulsante(QStringLiteral("Export Excel"), "ButtonExportExcel");
+    const auto comandi = journal::ComandiStampa::Crea(this, pulsanti, 130);
+    ButtonVisualizza = comandi.Visualizza;
+    ButtonStampa = comandi.Stampa;
+    ButtonEditaReport = comandi.EditaReport;
+    ButtonPersIntestaz = comandi.PersIntestaz;
+    ButtonExportExcel = journal::Pulsante(this, pulsanti, QStringLiteral("Export Excel"), "ButtonExportExcel", 130);
     pulsanti->addStretch(1);
-    ButtonChiudi = pulsante(QStringLiteral("&Chiudi"), "ButtonChiudi");
+    ButtonChiudi = journal::Pulsante(this, pulsanti, QStringLiteral("&Chiudi"), "ButtonChiudi", 130);
     h->addLayout(pulsanti);
 
-    connect(ButtonVisualizza, &QPushButton::clicked, this, [this] { ui::guard([this] { VisualizzaClick(); }); });
-    connect(ButtonStampa, &QPushButton::clicked, this, [this] { ui::guard([this] { StampaClick(); }); });
-    connect(ButtonEditaReport, &QPushButton::clicked, this, [this] { ui::guard([this] { EditaReportClick(); }); });
-    connect(ButtonPersIntestaz, &QPushButton::clicked, this, [this] { ui::guard([this] { PersIntestazClick(); }); });
+    comandi.Collega(this, [this](journal::AzioneStampa a) { Esegui(a); }, [this] { PersIntestazClick(); });
     connect(ButtonExportExcel, &QPushButton::clicked, this, [this] { ui::guard([this] { ExportExcelClick(); }); });
     connect(ButtonChiudi, &QPushButton::clicked, this, [this] { ChiudiClick(); });
     connect(GruppoTipoReport, &QButtonGroup::idClicked, this, [this](int) { abilitaTipoNumero(); });
@@ -135,30 +108,16 @@ bool TStPartForm::LeggiOpzioni()
     return true;
 }
 
-void TStPartForm::VisualizzaClick()
+void TStPartForm::Esegui(journal::AzioneStampa azione)
 {
     if (LeggiOpzioni())
-        m_stampa.Visualizza(m_partitario);
+        journal::EseguiStampa(azione, m_stampa, m_partitario);
 }
 
-void TStPartForm::StampaClick()
-{
-    if (LeggiOpzioni())
-        m_stampa.Stampa(m_partitario);
-}
-
-void TStPartForm::EditaReportClick()
-{
-    if (LeggiOpzioni())
-        m_stampa.EditaReport(m_partitario);
-}
-
-void TStPartForm::PersIntestazClick()
-{
-    auto *f = new TIntStmpForm(this, m_dm, tipostampa::Partitari);
-    ui::execModal(f);
-    delete f;
-}
+void TStPartForm::VisualizzaClick() { Esegui(journal::AzioneStampa::Visualizza); }
+void TStPartForm::StampaClick() { Esegui(journal::AzioneStampa::Stampa); }
+void TStPartForm::EditaReportClick() { Esegui(journal::AzioneStampa::EditaReport); }
+void TStPartForm::PersIntestazClick() { journal::MostraIntestazioniPartitari(this, m_dm); }
 
 void TStPartForm::ExportExcelClick()
 {

@@ -4,6 +4,7 @@
 // range; preview, print, report design, print headings and the export to a
 // spreadsheet. The chosen layout is kept per user.
 
+#include "journal/partitario/ComandiStampa.h"
 #include "journal/partitario/StampaPartitario.h"
 #include "ledger/TPartitario.h"
 
@@ -59,6 +60,7 @@ protected:
     void done(int r) override;
 
 private:
+    void Esegui(journal::AzioneStampa azione);
     void abilitaTipoNumero();
     void memorizzaOpzioni();
 

@@ -6,7 +6,6 @@
 #include "journal/partitario/CalcolaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRSottoContoForm.h"
-#include "ledger/windows/IntStmpForm.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
@@ -21,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,17 +28,7 @@ namespace {
 QGroupBox *gruppoRadio(QWidget *parent, const QString &titolo, const QStringList &voci, QButtonGroup *&gruppo,
                        const QString &nome)
 {
-    auto *box = new QGroupBox(titolo, parent);
-    box->setObjectName(nome);
-    auto *v = new QVBoxLayout(box);
-    v->setSpacing(2);
-    gruppo = new QButtonGroup(box);
-    for (int i = 0; i < voci.size(); ++i) {
-        auto *r = new QRadioButton(voci[i], box);
-        r->setObjectName(nome + QString::number(i));
-        gruppo->addButton(r, i);
-        v->addWidget(r);
-    }
+    QGroupBox *box = journal::GruppoScelte(parent, titolo, voci, gruppo, nome, 2);
     gruppo->button(0)->setChecked(true);
     return box;
 }
@@ -179,22 +167,16 @@ TStPartMultiForm::TStPartMultiForm(QWidget *owner, TDataModuleQuadrel *dataModul
 
     // Commands.
     auto *hb = new QHBoxLayout;
-    auto pulsante = [&](const QString &testo, const char *nome) {
-        auto *b = new QPushButton(testo, this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        hb->addWidget(b);
-        return b;
-    };
-    ButtonVisualizza = pulsante(QStringLiteral("&Visualizza"), "ButtonVisualizza");
-    ButtonStampa = pulsante(QStringLiteral("&Stampa"), "ButtonStampa");
-    ButtonEditaReport = pulsante(QStringLiteral("&Edita report"), "ButtonEditaReport");
-    ButtonPersIntestaz = pulsante(QStringLiteral("Pers. Intestaz."), "ButtonPersIntestaz");
-    ButtonEsporta = pulsante(QStringLiteral("Esporta"), "ButtonEsporta");
+    const auto comandi = journal::ComandiStampa::Crea(this, hb);
+    ButtonVisualizza = comandi.Visualizza;
+    ButtonStampa = comandi.Stampa;
+    ButtonEditaReport = comandi.EditaReport;
+    ButtonPersIntestaz = comandi.PersIntestaz;
+    ButtonEsporta = journal::Pulsante(this, hb, QStringLiteral("Esporta"), "ButtonEsporta");
     // What it should export is not settled: no action yet.
     ButtonEsporta->setEnabled(false);
     hb->addStretch(1);
-    ButtonChiudi = pulsante(QStringLiteral("&Chiudi"), "ButtonChiudi");
+    ButtonChiudi = journal::Pulsante(this, hb, QStringLiteral("&Chiudi"), "ButtonChiudi");
     principale->addLayout(hb);
 
     TimerContoIniziale = new QTimer(this);
@@ -217,10 +199,7 @@ TStPartMultiForm::TStPartMultiForm(QWidget *owner, TDataModuleQuadrel *dataModul
     connect(ButtonContoIniziale, &QPushButton::clicked, this, [this] { ui::guard([this] { cerca(EditContoIniziale); }); });
     connect(ButtonContoFinale, &QPushButton::clicked, this, [this] { ui::guard([this] { cerca(EditContoFinale); }); });
     connect(GruppoTipoReport, &QButtonGroup::idClicked, this, [this](int) { TipoReportClick(); });
-    connect(ButtonVisualizza, &QPushButton::clicked, this, [this] { ui::guard([this] { VisualizzaClick(); }); });
-    connect(ButtonStampa, &QPushButton::clicked, this, [this] { ui::guard([this] { StampaClick(); }); });
-    connect(ButtonEditaReport, &QPushButton::clicked, this, [this] { ui::guard([this] { EditaReportClick(); }); });
-    connect(ButtonPersIntestaz, &QPushButton::clicked, this, [this] { ui::guard([this] { PersIntestazClick(); }); });
+    comandi.Collega(this, [this](journal::AzioneStampa a) { Esegui(a); }, [this] { PersIntestazClick(); });
     connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);
 
     Inizializzazione();
@@ -439,30 +418,16 @@ bool TStPartMultiForm::CalcolaPartitari()
     return true;
 }
 
-void TStPartMultiForm::VisualizzaClick()
+void TStPartMultiForm::Esegui(journal::AzioneStampa azione)
 {
     if (CalcolaPartitari())
-        m_stampa.Visualizza(m_partitari);
+        journal::EseguiStampa(azione, m_stampa, m_partitari);
 }
 
-void TStPartMultiForm::StampaClick()
-{
-    if (CalcolaPartitari())
-        m_stampa.Stampa(m_partitari);
-}
-
-void TStPartMultiForm::EditaReportClick()
-{
-    if (CalcolaPartitari())
-        m_stampa.EditaReport(m_partitari);
-}
-
-void TStPartMultiForm::PersIntestazClick()
-{
-    auto *f = new TIntStmpForm(this, m_dm, tipostampa::Partitari);
-    ui::execModal(f);
-    delete f;
-}
+void TStPartMultiForm::VisualizzaClick() { Esegui(journal::AzioneStampa::Visualizza); }
+void TStPartMultiForm::StampaClick() { Esegui(journal::AzioneStampa::Stampa); }
+void TStPartMultiForm::EditaReportClick() { Esegui(journal::AzioneStampa::EditaReport); }
+void TStPartMultiForm::PersIntestazClick() { journal::MostraIntestazioniPartitari(this, m_dm); }
 
 ModuleWindow *ShowStPartMultiForm(QObject *dataModule, TTabXForm *)
 {

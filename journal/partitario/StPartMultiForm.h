@@ -5,6 +5,7 @@
 // cards, drops the excluded ones and prints the rest.
 
 #include "framework/forms/ModuleWindow.h"
+#include "journal/partitario/ComandiStampa.h"
 #include "journal/partitario/StampaPartitariMultipli.h"
 #include "ledger/TPartitario.h"
 
@@ -88,6 +89,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void Esegui(journal::AzioneStampa azione);
     void decodifica(QLineEdit *edit, QLineEdit *descrizione);
     void normalizza(QLineEdit *edit);
     void cerca(QLineEdit *edit);

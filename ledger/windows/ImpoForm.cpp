@@ -141,7 +141,6 @@ TImpoForm::TImpoForm(QWidget *owner, TDataModuleQuadrel *dataModule)
       m_dm(dataModule)
 {
     setObjectName(QStringLiteral("ImpoForm"));
-    setOpenedByEntryPoint(false);
 
     NotebookImpo = new QStackedWidget(this);
     NotebookImpo->addWidget(pagina(CreaPaginaDitta()));

@@ -134,10 +134,8 @@ class WindowSizeTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        for (ModuleWindow *w : ModuleWindow::openWindows()) {
-            w->setOpenedByEntryPoint(true);
+        for (ModuleWindow *w : ModuleWindow::openWindows())
             w->close();
-        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     qt::TestInstallation inst{"demo"};
@@ -188,7 +186,6 @@ TEST_F(WindowSizeTest, EveryRegisteredWindowFitsALaptopScreenAndSqueezesNoContro
         EXPECT_TRUE(aDimensioneMinima.isEmpty()) << "at " << w->width() << "x" << w->height() << ":\n"
                                                  << aDimensioneMinima.join("\n").toStdString();
 
-        w->setOpenedByEntryPoint(true);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -32,7 +32,6 @@ protected:
     {
         entry::unregisterWindow(entry::Function::Causali);
         for (ModuleWindow *w : ModuleWindow::openWindows()) {
-            w->setOpenedByEntryPoint(true);
             static_cast<ProbeWindow *>(w)->refuse = false;
             w->close();
         }
@@ -48,7 +47,9 @@ TEST_F(EntryRoadTest, OpensTheWindowAndRecordsItsHandleForTheHost)
     ASSERT_EQ(ModuleWindow::openWindows().size(), 1);
     ModuleWindow *w = ModuleWindow::openWindows().first();
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->openedByEntryPoint());
+    // The window owns the road's session and data module.
+    EXPECT_TRUE(w->ownsSession());
+    EXPECT_TRUE(w->ownsDataModule());
     EXPECT_TRUE(w->session()->IBDatabase1.connected());
     EXPECT_EQ(inst.userScalar("SELECT HANDLEFINESTRA FROM BRUVOLOGFUNZ WHERE IDFINESTRA = '23'").toString(),
               QString::number(qint64(w->winId())));
@@ -127,7 +128,7 @@ TEST_F(EntryRoadTest, OtherRoadWithAnEmptyArchiveParameterCreatesNothing)
 
 // The close contract: who frees what, as a table.
 struct CloseCase {
-    bool openedByEntry;
+    bool ownsSession;
     bool ownsDataModule;
     bool refuses;
     bool dataModuleFreed;
@@ -143,38 +144,41 @@ protected:
 TEST_P(CloseContract, FreesWhatTheWindowOwns)
 {
     const CloseCase c = GetParam();
-    auto *s = new TTabXForm;
-    s->SetUserPerNum(1);
-    auto *dm = new TDataModuleQuadrel(nullptr, s);
-    QPointer<TTabXForm> sp(s);
-    QPointer<TDataModuleQuadrel> dp(dm);
-    QPointer<ProbeWindow> w = new ProbeWindow(dm, s);
-    w->setOpenedByEntryPoint(c.openedByEntry);
-    w->setOwnsDataModule(c.ownsDataModule);
+    auto sessione = std::make_unique<TTabXForm>();
+    sessione->SetUserPerNum(1);
+    auto dataModule = std::make_unique<TDataModuleQuadrel>(nullptr, sessione.get());
+    QPointer<TTabXForm> sp(sessione.get());
+    QPointer<TDataModuleQuadrel> dp(dataModule.get());
+    QPointer<ProbeWindow> w = new ProbeWindow(dataModule.get(), sessione.get());
+    OwnedSession owned;
+    if (c.ownsDataModule)
+        owned.dataModule = std::move(dataModule);
+    if (c.ownsSession)
+        owned.session = std::move(sessione);
+    w->takeOwnership(std::move(owned));
+    EXPECT_EQ(w->ownsSession(), c.ownsSession);
+    EXPECT_EQ(w->ownsDataModule(), c.ownsDataModule);
     w->refuse = c.refuses;
     w->show();
-    w->close();
+    EXPECT_EQ(w->close(), !c.refuses);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dp.isNull(), c.dataModuleFreed);
     EXPECT_EQ(sp.isNull(), c.sessionFreed);
     EXPECT_EQ(w.isNull(), c.windowDeleted);
     if (w) {
+        // Deleting a window that refused to close frees what it owns too.
         w->refuse = false;
-        w->setOpenedByEntryPoint(false);
-        w->setOwnsDataModule(false);
         delete w.data();
     }
-    if (dp)
-        delete dp.data();
-    if (sp)
-        delete sp.data();
+    EXPECT_TRUE(dp.isNull() || dataModule);
+    EXPECT_TRUE(sp.isNull() || sessione);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CloseContract,
-                         ::testing::Values(CloseCase{true, false, false, true, true, true},
-                                           CloseCase{false, true, false, true, false, false},
+                         ::testing::Values(CloseCase{true, true, false, true, true, true},
+                                           CloseCase{false, true, false, true, false, true},
                                            CloseCase{false, false, false, false, false, false},
-                                           CloseCase{true, false, true, false, false, false},
+                                           CloseCase{true, true, true, false, false, false},
                                            CloseCase{false, true, true, false, false, false}));
 
 TEST(Formats, EntryPointsSetThreeOrSixFormats)

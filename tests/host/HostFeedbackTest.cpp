@@ -30,10 +30,8 @@ protected:
     }
     void TearDown() override
     {
-        for (ModuleWindow *w : ModuleWindow::openWindows()) {
-            w->setOpenedByEntryPoint(true);
+        for (ModuleWindow *w : ModuleWindow::openWindows())
             w->close();
-        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QTreeWidgetItem *voce(const QString &exportName)

@@ -89,11 +89,13 @@ TEST_F(PartitaTest, OpensOverTheCallersDataModuleAndLeavesItAliveWhenClosed)
     QPointer<TPartitaForm> w = TPartitaForm::CreateConSessione(nullptr, sessione.get());
     QPointer<QObject> proprio = w->dataModuleObject();
     EXPECT_TRUE(w->ownsDataModule());
+    EXPECT_FALSE(w->ownsSession());
     w->show();
     EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
     EXPECT_TRUE(proprio.isNull()); // its own data module went with it
-    EXPECT_TRUE(sessione->IBDatabase1.connected());
-    delete w.data();
+    EXPECT_TRUE(sessione->IBDatabase1.connected()); // the caller's session lives on
     EXPECT_UI_CLEAN(script);
 }
 

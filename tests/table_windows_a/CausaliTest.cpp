@@ -357,7 +357,7 @@ TEST(CausaliEntryTest, TheEntryPointOpensTheReasonsWindow)
     ASSERT_EQ(ModuleWindow::openWindows().size(), 1);
     auto *w = qobject_cast<TCausaliForm *>(ModuleWindow::openWindows().first());
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->openedByEntryPoint());
+    EXPECT_TRUE(w->ownsSession());
     EXPECT_TRUE(w->isVisible());
     w->move(40, 50);
     EXPECT_TRUE(w->close());

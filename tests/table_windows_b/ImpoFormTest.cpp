@@ -158,7 +158,7 @@ TEST_F(ImpoFormTest, TheDemoFirmFillsEveryPageAndPassesItsOwnChecks)
         }
     }
     EXPECT_EQ(w->Valore("ModoContabScad"), "1"); // "Firebird"
-    EXPECT_EQ(w->ComboCampoRifCliRevChar->currentText(), "PI");
+    EXPECT_EQ(w->ComboCampoRifCliRevChar->currentText(), "CODICECLIENTEREVCHAR");
     // Every account and reason named exists: "Ok" warns of nothing.
     w->ButtonOk->click();
     EXPECT_FALSE(w->isVisible());
@@ -378,7 +378,7 @@ TEST_F(ImpoFormTest, TheEntryPointOpensTheWindowAndItsCloseFreesTheSession)
             w = f;
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->openedByEntryPoint());
+    EXPECT_TRUE(w->ownsSession());
     QPointer<TImpoForm> p(w);
     w->ButtonCancel->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
