@@ -21,6 +21,12 @@ IncassoPagamento &incassoPagamento() { return gancio<IncassoPagamento>(); }
 ListaFattureRitenuta &listaFattureRitenuta() { return gancio<ListaFattureRitenuta>(); }
 StampaPartitario &stampaPartitario() { return gancio<StampaPartitario>(); }
 
+CodiciClienti &codiciClienti()
+{
+    static CodiciClienti c;
+    return c;
+}
+
 QString MsgNonDisponibile()
 {
     return QStringLiteral("Funzione non disponibile in questa installazione");

@@ -138,6 +138,15 @@ struct IncassoPagamento {
         Esegui;
 };
 
+// New customer codes, from the service of the customer and supplier windows.
+struct CodiciClienti {
+    // The new-code dialog: true with the code confirmed, false when the user
+    // cancelled.
+    std::function<bool(QWidget *owner, TTabXForm *sessione, QString &codice)> Proponi;
+    // True when the customer code is already in use.
+    std::function<bool(TTabXForm *sessione, const QString &codice)> InUso;
+};
+
 // The hooks (empty until a later subsystem registers them).
 FinestraSoggetto &finestraSoggetto();
 FinestraScadenze &finestraScadenze();
@@ -147,6 +156,7 @@ RegistrazioneInsoluti &registrazioneInsoluti();
 IncassoPagamento &incassoPagamento();
 ListaFattureRitenuta &listaFattureRitenuta();
 StampaPartitario &stampaPartitario();
+CodiciClienti &codiciClienti();
 
 // The message of a command whose window is not registered.
 QString MsgNonDisponibile();

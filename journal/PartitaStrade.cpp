@@ -13,6 +13,7 @@
 #include "journal/PartitaEdit1Frame.h"
 #include "journal/PartitaForm.h"
 #include "journal/Regole.h"
+#include "journal/RevCharForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
 #include "ledger/TScriviDBRegistrazione.h"
@@ -431,12 +432,190 @@ void TPartitaForm::FattureFornitoreIntra()
     ImpostaRicercaRegistrazioneSingola(f.CodiceInternoRegFornitore);
 }
 
-// --- roads not built in this installation ------------------------------------------------
+// --- reverse-charge completion ---------------------------------------------------------
 
 void TPartitaForm::ReverseCharge()
 {
-    if (m_modo == Consultazione)
-        ui::warning(journal::MsgNonDisponibile());
+    if (m_modo != Consultazione)
+        return;
+    // 1-2. The entry, free, and open to changes.
+    if (RigheLista() == 0) {
+        ui::warning(MsgNessuna);
+        return;
+    }
+    const TRigaCorrente riga = RigaCorrente();
+    const QString chiave = campo(riga, "CODICEINTERNO");
+    if (!provaBlocco(chiave))
+        return;
+    if (!guardie(riga))
+        return;
+    // 3-9. The configuration.
+    auto impostazione = [this](const char *nome) {
+        return m_sessione->ValoreTabX(QString::fromLatin1(nome), false).trimmed();
+    };
+    auto nonCodificata = [](const QString &codice, const QString &ruolo) {
+        ui::warning(QStringLiteral("Attenzione: la causale \"") + codice + QStringLiteral("\" (") + ruolo +
+                    QStringLiteral(") non è codificata"));
+    };
+    auto contoNonCodificato = [](const QString &conto) {
+        ui::warning(QStringLiteral("Attenzione: il conto \"") + conto +
+                    QStringLiteral("\" (ricavi Reverse Charge) non è codificato"));
+    };
+    TCausale causale;
+    const QString causaleAcquisto = impostazione("CausaleAcqRevChar");
+    if (causaleAcquisto.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: manca la configurazione della causale di acquisto Reverse Charge"));
+        return;
+    }
+    if (!m_dm->DecodificaCausale(causaleAcquisto, causale)) {
+        nonCodificata(causaleAcquisto, QStringLiteral("acquisto Reverse Charge"));
+        return;
+    }
+    if (campo(riga, "CAUSALE") != causaleAcquisto) {
+        ui::warning(QStringLiteral("Attenzione: la registrazione corrente non ha la causale di acquisto Reverse Charge"));
+        return;
+    }
+    const QString causaleVendita = impostazione("CausaleVenCompRevChar");
+    if (causaleVendita.isEmpty()) {
+        ui::warning(QStringLiteral(
+            "Attenzione: manca la configurazione della causale di vendita compensativa Reverse Charge"));
+        return;
+    }
+    TCausale vendita;
+    if (!m_dm->DecodificaCausale(causaleVendita, vendita)) {
+        nonCodificata(causaleVendita, QStringLiteral("vendita compensativa Reverse Charge"));
+        return;
+    }
+    const QString contoIva = journal::ContoIvaVendita(vendita);
+    if (contoIva.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: la causale \"") + causaleVendita +
+                    QStringLiteral("\" (vendita compensativa Reverse Charge) non ha nessun conto configurato di "
+                                   "tipo \"IVA IMPONIBILE\""));
+        return;
+    }
+    {
+        QString c = contoIva, d;
+        if (!m_dm->DecodificaConto(c, d)) {
+            contoNonCodificato(contoIva);
+            return;
+        }
+    }
+    const QString causaleGiro = impostazione("CausaleGiroRevChar");
+    if (causaleGiro.isEmpty()) {
+        ui::warning(QStringLiteral(
+            "Attenzione: manca la configurazione della causale di giro compensativo Reverse Charge"));
+        return;
+    }
+    if (!m_dm->DecodificaCausale(causaleGiro, causale)) {
+        nonCodificata(causaleGiro, QStringLiteral("giro compensativo Reverse Charge"));
+        return;
+    }
+    const QString campoImpostato = impostazione("CampoRifCliRevChar");
+    if (campoImpostato.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: non è stato impostato il nome del campo nei fornitori che indica il "
+                                   "cliente di riferimento per il giro compensativo Reverse Charge"));
+        return;
+    }
+    // The column goes into the SQL text: only a column the catalogue has.
+    const QString campoRifCli = journal::CampoRifCliVerificato(m_dm, campoImpostato);
+    if (campoRifCli.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: il campo \"") + campoImpostato +
+                    QStringLiteral("\" indicato nei fornitori per il cliente di riferimento del giro compensativo "
+                                   "Reverse Charge non esiste"));
+        return;
+    }
+    const QString contoRicavi = impostazione("ContoRicaviRevChar");
+    if (contoRicavi.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: manca la configurazione del conto ricavi Reverse Charge"));
+        return;
+    }
+    {
+        QString c = contoRicavi, d;
+        if (!m_dm->DecodificaConto(c, d)) {
+            contoNonCodificato(contoRicavi);
+            return;
+        }
+    }
+    // 10. The document and the supplier.
+    const QString nDocumento = campo(riga, "NDOCUMENTO");
+    const QDate dataDocumento = riga.valore("DATADOCUMENTO").toDate();
+    if (nDocumento.isEmpty() || !dataDocumento.isValid()) {
+        ui::warning(QStringLiteral("Attenzione: la registrazione corrente non ha i riferimenti ad un documento"));
+        return;
+    }
+    const QString fornitore = campo(riga, "CODICEFORNITORE");
+    if (fornitore.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: la registrazione corrente non ha i riferimenti ad un fornitore"));
+        return;
+    }
+    db::Database &a = m_sessione->IBDatabase1;
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    bool fornitoreTrovato = false;
+    QString rifCli, contoFornitore, contoFornitoreCodice;
+    {
+        db::Query q(a, &tr,
+                    QStringLiteral("SELECT\n  A.%1 AS RIF_CLI,\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n"
+                                   "  FORNITO A\n  LEFT JOIN PCONTI B ON\n  A.CONTO=B.CODICE\nWHERE\n"
+                                   "  A.CODICE=:FORNITORE")
+                        .arg(campoRifCli));
+        q.bind("FORNITORE", fornitore);
+        q.open();
+        if (!q.eof()) {
+            fornitoreTrovato = true;
+            rifCli = q.asString("RIF_CLI").trimmed();
+            contoFornitore = q.asString("CONTO").trimmed();
+            contoFornitoreCodice = q.asString("CONTO_CODICE").trimmed();
+        }
+    }
+    // 11. Completed already: the supplier's entry with the reference text,
+    // or the compensating sales entry of its transitory customer.
+    const QString dataTestoDoc = dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
+    if (journal::ReverseChargePresente(m_dm, fornitore, journal::RiferimentoReverseCharge(nDocumento, dataTestoDoc),
+                                       causaleVendita, rifCli)) {
+        ui::warning(QStringLiteral("Attenzione: per la fattura n° ") + nDocumento + QStringLiteral(" del ") +
+                    dataTestoDoc + QStringLiteral(" risulta già presente una registrazione Reverse Charge"));
+        return;
+    }
+    // 12. The supplier and its account.
+    const QString fornitoreTesto =
+        QStringLiteral("Attenzione: la registrazione fa riferimento al fornitore \"") + fornitore + QStringLiteral("\"");
+    if (!fornitoreTrovato) {
+        ui::warning(fornitoreTesto + QStringLiteral(" che non è codificato"));
+        return;
+    }
+    if (contoFornitore.isEmpty()) {
+        ui::warning(fornitoreTesto + QStringLiteral(" che non ha un conto impostato"));
+        return;
+    }
+    if (contoFornitoreCodice.isEmpty()) {
+        ui::warning(fornitoreTesto + QStringLiteral(" che ha il conto \"") + contoFornitore +
+                    QStringLiteral("\" non codificato"));
+        return;
+    }
+    // 14. The transitory customer, when the supplier has one.
+    if (!rifCli.isEmpty()) {
+        db::Query q(a, &tr,
+                    "SELECT\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n  CLIENTI A\n  LEFT JOIN PCONTI B ON\n"
+                    "  A.CONTO=B.CODICE\nWHERE\n  A.CODICE=:CLIENTE");
+        q.bind("CLIENTE", rifCli);
+        q.open();
+        const QString clienteTesto =
+            QStringLiteral("Attenzione: il cliente compensativo di riferimento \"") + rifCli + QStringLiteral("\"");
+        if (q.eof()) {
+            ui::warning(clienteTesto + QStringLiteral(" non è codificato"));
+            return;
+        }
+        if (q.asString("CONTO_CODICE").trimmed().isEmpty()) {
+            ui::warning(clienteTesto + QStringLiteral(" ha il conto \"") + q.asString("CONTO").trimmed() +
+                        QStringLiteral("\" che non è codificato"));
+            return;
+        }
+    }
+    tr.commit();
+    // 13, 15. The window, modal; the list is left as it is.
+    TRevCharForm f(this, m_dm, chiave);
+    ui::execModal(&f);
 }
 
 // --- customs-bill transfer --------------------------------------------------------------

@@ -218,4 +218,70 @@ bool GiroQuadrato(const TMovimenti &righe, platform::Importo &dare, platform::Im
     return !righe.empty() && dare == avere;
 }
 
+// --- reverse-charge completion -----------------------------------------------------
+
+QString RiferimentoReverseCharge(const QString &nDocumento, const QString &dataDocumento)
+{
+    return (QStringLiteral("Rif.Ft.Rev.Ch.") + nDocumento + QLatin1Char('-') + dataDocumento).left(30);
+}
+
+QString ContoIvaVendita(const TCausale &vendita)
+{
+    for (int i = 0; i < TCausale::NumeroRighe; ++i)
+        if (!vendita.Conto[i].trimmed().isEmpty() && vendita.TipoImporto[i] == tipoimporto::IvaImponibile)
+            return vendita.Conto[i].trimmed();
+    return {};
+}
+
+void ComponiReverseCharge(const AcquistoReverseCharge &a, const TCausale &vendita, const QString &contoIvaVendita,
+                          const TCausale &giro, const QString &contoRicavi, const QString &contoCliente,
+                          const QString &contoFornitore, TRegistrazione &v, TRegistrazione &g)
+{
+    const QString riferimento = RiferimentoReverseCharge(a.nDocumento, a.dataDocumento);
+    auto riga = [](TRegistrazione &r, const QString &conto, const char *lato, const platform::Importo &importo) {
+        TPNotaMov m;
+        m.Conto = conto;
+        m.DareAvere = QString::fromLatin1(lato);
+        m.ImportoTotale = importo;
+        r.Movimenti.push_back(m);
+        return &r.Movimenti.back();
+    };
+
+    v = TRegistrazione();
+    TPNota &pv = v.PNota;
+    pv.DataRegistrazione = a.dataRegistrazione;
+    pv.Esercizio = QStringLiteral("C");
+    pv.Causale = vendita.Codice;
+    pv.DescrizioneSupplementare = riferimento;
+    pv.NDocumento = a.nDocumento;
+    pv.DataDocumento = QDate::fromString(a.dataDocumento, QStringLiteral("dd/MM/yyyy"));
+    pv.LineaDocumento = a.lineaDocumento;
+    pv.IdDocumento = a.idDocumento;
+    pv.TipoRegistroIva = vendita.TipoRegistroIva;
+    pv.NRegistroIva = vendita.NRegistroIva;
+    pv.CodiceCliente = a.cliente;
+    pv.FlagCliFor = 0;
+    pv.Importo = a.importo;
+    pv.Imponibile = a.imponibile;
+    riga(v, contoCliente, "D", a.importo);
+    riga(v, contoRicavi, "A", a.imponibile);
+    TPNotaMov *iva = riga(v, contoIvaVendita, "A", platform::Importo());
+    iva->CodiceIva = vendita.IvaAutomazioni;
+    iva->Imponibile = a.imponibile;
+    iva->Imposta = a.importo - a.imponibile;
+
+    g = TRegistrazione();
+    TPNota &pg = g.PNota;
+    pg.DataRegistrazione = a.dataRegistrazione;
+    pg.Esercizio = QStringLiteral("C");
+    pg.Causale = giro.Codice;
+    pg.DescrizioneSupplementare = riferimento;
+    pg.TipoRegistroIva = giro.TipoRegistroIva;
+    pg.NRegistroIva = giro.NRegistroIva;
+    pg.Importo = a.importo;
+    riga(g, contoCliente, "A", a.importo);
+    riga(g, contoRicavi, "D", a.imponibile);
+    riga(g, contoFornitore, "D", a.importo - a.imponibile);
+}
+
 } // namespace journal

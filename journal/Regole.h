@@ -5,6 +5,7 @@
 // proposed from a total, and the text form of amounts typed with the
 // decimal comma.
 
+#include "ledger/TCausale.h"
 #include "ledger/TPNotaMov.h"
 #include "ledger/TRegistrazione.h"
 #include "platform/core/Importo.h"
@@ -90,6 +91,36 @@ void ComponiGiroBolla(const TPNota &bolla, const TMovimenti &movimenti, const QS
 // True when the rows have a Dare and an Avere total that agree (and there
 // is at least one row); the totals are given back for the message.
 bool GiroQuadrato(const TMovimenti &righe, platform::Importo &dare, platform::Importo &avere);
+
+// --- reverse-charge completion -----------------------------------------------------
+
+// The purchase to complete, as the completion window reads it.
+struct AcquistoReverseCharge {
+    QDate dataRegistrazione;
+    QString nDocumento;
+    QString dataDocumento; // as text, dd/MM/yyyy
+    QString lineaDocumento;
+    qint32 idDocumento = 0;
+    QString fornitore;
+    QString cliente;       // the transitory customer, empty when none
+    platform::Importo importo, imponibile;
+};
+
+// The reference text both generated entries carry: "Rif.Ft.Rev.Ch." +
+// number + "-" + document date, its first 30 characters.
+QString RiferimentoReverseCharge(const QString &nDocumento, const QString &dataDocumento);
+// The output-VAT account of the compensating sales reason: the account of
+// the first template row that has one and amount type "IVA IMPONIBILE";
+// empty when there is none.
+QString ContoIvaVendita(const TCausale &vendita);
+// The compensating sales entry (transitory customer Dare the total, revenue
+// Avere the taxable amount, output VAT Avere as a VAT row) and the transfer
+// entry (customer Avere the total, revenue Dare the taxable amount,
+// supplier Dare the VAT). Keys and numbers left 0 for the writer.
+void ComponiReverseCharge(const AcquistoReverseCharge &acquisto, const TCausale &vendita,
+                          const QString &contoIvaVendita, const TCausale &giro, const QString &contoRicavi,
+                          const QString &contoCliente, const QString &contoFornitore, TRegistrazione &venditaOut,
+                          TRegistrazione &giroOut);
 
 // Integer typed as text: true when the whole (trimmed) text is one.
 bool LeggiIntero(const QString &testo, qint64 &valore);

@@ -7,6 +7,7 @@
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "parties/TDataModuleCliForF.h"
 #include "parties/windows/CliForForm.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/ScadPagForm.h"
@@ -136,6 +137,15 @@ void registerJournalHooks()
     auto &scadenze = journal::finestraScadenze();
     scadenze.Presenti = scadenzePresenti;
     scadenze.Apri = apriScadenze;
+    auto &codici = journal::codiciClienti();
+    codici.Proponi = [](QWidget *, TTabXForm *sessione, QString &codice) {
+        TDataModuleCliForF servizio(nullptr, sessione);
+        return servizio.ProponiNuovoCodiceCliente(codice);
+    };
+    codici.InUso = [](TTabXForm *sessione, const QString &codice) {
+        TDataModuleCliForF servizio(nullptr, sessione);
+        return servizio.CodiceClienteGiaInUso(codice);
+    };
     journal::calcoloRate().Calcola = calcolaRate;
 }
 

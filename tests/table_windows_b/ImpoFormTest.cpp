@@ -158,7 +158,7 @@ TEST_F(ImpoFormTest, TheDemoFirmFillsEveryPageAndPassesItsOwnChecks)
         }
     }
     EXPECT_EQ(w->Valore("ModoContabScad"), "1"); // "Firebird"
-    EXPECT_EQ(w->ComboCampoRifCliRevChar->currentText(), "PI");
+    EXPECT_EQ(w->ComboCampoRifCliRevChar->currentText(), "CODICECLIENTEREVCHAR");
     // Every account and reason named exists: "Ok" warns of nothing.
     w->ButtonOk->click();
     EXPECT_FALSE(w->isVisible());

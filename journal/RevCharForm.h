@@ -1,0 +1,55 @@
+#pragma once
+// The reverse-charge completion of a purchase: the window creates the
+// transitory customer that stands for the supplier (when the supplier has
+// none yet) and generates the compensating sales entry and the transfer
+// entry that closes that customer against the supplier and the revenue
+// account. Both entries, their protocol numbers included, are written in
+// one transaction: a failure leaves none of them.
+
+#include "journal/Regole.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class TDataModuleQuadrel;
+
+namespace journal {
+
+// The column of FORNITO named by the setting CampoRifCliRevChar, checked
+// against the archive's catalogue: the column's name as the catalogue has
+// it, empty when the text names no column of FORNITO.
+QString CampoRifCliVerificato(TDataModuleQuadrel *dm, const QString &impostazione);
+
+// True when the purchase of `fornitore` with the reference text has been
+// completed already: an entry with the supplier's code and that text, or
+// the compensating sales entry (sales reason, transitory customer, text).
+bool ReverseChargePresente(TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
+                           const QString &causaleVendita, const QString &cliente);
+
+} // namespace journal
+
+class TRevCharForm : public QDialog {
+    Q_OBJECT
+public:
+    // Reads the settings and the purchase `codiceInterno` (a transaction of
+    // its own).
+    TRevCharForm(QWidget *owner, TDataModuleQuadrel *dataModule, const QString &codiceInterno);
+    ~TRevCharForm() override;
+
+    void ButtonGenCliClick();
+    void ButtonGenMovClick();
+    void ButtonChiudiClick();
+
+    const journal::AcquistoReverseCharge &Acquisto() const { return m_acquisto; }
+
+    QPushButton *ButtonGenCli, *ButtonGenMov, *ButtonChiudi;
+    QLabel *LabelDocumento, *LabelFornitore, *LabelCliente, *LabelImporti;
+
+private:
+    void leggiAcquisto(const QString &codiceInterno);
+    void mostraDati();
+    TDataModuleQuadrel *m_dm;
+    QString m_causaleVendita, m_causaleGiro, m_campoRifCli, m_contoRicavi;
+    journal::AcquistoReverseCharge m_acquisto;
+};

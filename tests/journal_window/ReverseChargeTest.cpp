@@ -1,0 +1,378 @@
+// The reverse-charge completion of a purchase, driven from the journal-entry
+// window's popup menu: the checks of the menu road, the transitory customer,
+// the two generated entries written together, and the duplicate refusal.
+
+#include "journal/FinestreEsterne.h"
+#include "journal/PartitaEdit1Frame.h"
+#include "journal/PartitaForm.h"
+#include "journal/RevCharForm.h"
+#include "ledger/windows/TContoForm.h"
+#include "module/JournalHooks.h"
+#include "parties/dialogs/NuovoCliForForm.h"
+#include "platform/core/Formats.h"
+#include "tests/support/DataModuleTest.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+// Purchase reason 30, compensating sales reason 31 (sales register V 1,
+// revenue and output VAT rows), transfer reason 32 (no register).
+class ReverseChargeTest : public qt::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        fmt::setEntryFormats(false);
+        qt::DataModuleTest::SetUp();
+        entry::registerJournalHooks();
+        svuotaGiornale();
+        sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, TIPOREGISTROIVA, NREGISTROIVA, FORNITORE) "
+            "VALUES (30, 'Acquisto reverse charge', 0, 'A', 1, 1)");
+        sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, TIPOREGISTROIVA, NREGISTROIVA, CLIENTE, "
+            "IVAAUTOMAZIONI, CONTO1, DA1, TIPOIMPORTO1, CONTO2, DA2, TIPOIMPORTO2) VALUES (31, 'Vendita compensativa "
+            "RC', 0, 'V', 1, 1, 22, '30001000001', 'A', 3, '12002000001', 'A', 5)");
+        sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO) VALUES (32, 'Giro compensativo RC', 0)");
+        configura();
+        acquisto(201, "F001", "77/B");
+    }
+    void TearDown() override
+    {
+        journal::finestraSoggetto() = {};
+        journal::finestraScadenze() = {};
+        journal::codiciClienti() = {};
+        journal::calcoloRate() = {};
+        qt::DataModuleTest::TearDown();
+    }
+    void impostazione(const QString &nome, const QString &valore)
+    {
+        sql("DELETE FROM TABX WHERE NOME=?", {nome});
+        sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)", {nome, valore});
+    }
+    void configura()
+    {
+        impostazione("CausaleAcqRevChar", "30");
+        impostazione("CausaleVenCompRevChar", "31");
+        impostazione("CausaleGiroRevChar", "32");
+        impostazione("CampoRifCliRevChar", "CODICECLIENTEREVCHAR");
+        impostazione("ContoRicaviRevChar", "30001000001");
+    }
+    // A reverse-charge purchase of 1000 + 220 VAT.
+    void acquisto(int chiave, const QString &fornitore, const QVariant &numero)
+    {
+        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
+            "DATADOCUMENTO, LINEADOCUMENTO, IDDOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, "
+            "IMPORTO, IMPONIBILE, FLAGCLIFOR) VALUES (?, '2026-12-01', 1, 'C', 30, ?, '2026-11-28', 'X', 55, 'A', 1, "
+            "1, ?, 1220, 1000, 1)",
+            {chiave, numero, fornitore});
+        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+            "VALUES (?, 1, '12001000001', 'A', 1220)",
+            {chiave});
+        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+            "VALUES (?, 2, '20001000001', 'D', 1000)",
+            {chiave});
+        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
+            "IMPORTOTOTALE) VALUES (?, 3, '05002000001', 'D', 1000, 22, 220, 0)",
+            {chiave});
+    }
+    // A transitory customer already linked to the supplier.
+    void collega(const QString &fornitore, const QString &cliente, const QString &conto)
+    {
+        sql("INSERT INTO CLIENTI (CODICE, RAGSOC, CONTO) VALUES (?, 'Transitorio RC', ?)", {cliente, conto});
+        sql("UPDATE FORNITO SET CODICECLIENTEREVCHAR=? WHERE CODICE=?", {cliente, fornitore});
+    }
+    std::unique_ptr<TPartitaForm> apri()
+    {
+        auto w = std::make_unique<TPartitaForm>(nullptr, dm.get());
+        w->show();
+        return w;
+    }
+    void posiziona(TPartitaForm &w, int chiave)
+    {
+        ASSERT_TRUE(w.Posiziona(QString::number(chiave)));
+        w.FramePartitaEdit1_1->EseguiPendenti();
+    }
+    QAction *voce(TPartitaForm &w)
+    {
+        for (QAction *a : w.PopupMenuPartita->actions())
+            if (a->objectName() == "Reversecharge1")
+                return a;
+        return nullptr;
+    }
+    // The completion window, driven by `f` while it runs modally.
+    void finestra(std::function<void(TRevCharForm *)> f)
+    {
+        script.expectModal("RevCharForm", [f](QDialog *d) {
+            f(static_cast<TRevCharForm *>(d));
+            return d->result();
+        });
+    }
+    // Header and rows of an entry, one text.
+    QString registrazione(int chiave)
+    {
+        QStringList r;
+        db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query h(sessione->IBDatabase1, &tr,
+                    "SELECT DATAREGISTRAZIONE, ESERCIZIO, CAUSALE, DESCRIZIONESUPPLEMENTARE, NDOCUMENTO, DATADOCUMENTO, "
+                    "LINEADOCUMENTO, IDDOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICECLIENTE, "
+                    "CODICEFORNITORE, FLAGCLIFOR, IMPORTO, IMPONIBILE FROM PNOTA WHERE CODICEINTERNO=?");
+        h.bind(0, chiave);
+        h.open();
+        if (h.eof())
+            return {};
+        QStringList campi;
+        for (const char *c : {"DATAREGISTRAZIONE", "ESERCIZIO", "CAUSALE", "DESCRIZIONESUPPLEMENTARE", "NDOCUMENTO",
+                              "DATADOCUMENTO", "LINEADOCUMENTO", "IDDOCUMENTO", "TIPOREGISTROIVA", "NREGISTROIVA",
+                              "NPROTOCOLLO", "CODICECLIENTE", "CODICEFORNITORE", "FLAGCLIFOR"})
+            campi << (h.isNull(c) ? QStringLiteral("-") : h.asString(c).trimmed());
+        for (const char *c : {"IMPORTO", "IMPONIBILE"})
+            campi << (h.isNull(c) ? QStringLiteral("-") : h.asImporto(c).toString());
+        r << campi.join("|");
+        db::Query q(sessione->IBDatabase1, &tr,
+                    "SELECT CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA, IMPONIBILE, IMPOSTA FROM PNOTAMOV "
+                    "WHERE CODICEREGISTRAZIONE=? ORDER BY NRIGA");
+        q.bind(0, chiave);
+        for (q.open(); !q.eof(); q.next())
+            r << q.asString("CONTO") + " " + q.asString("DAREAVERE") + " " + q.asImporto("IMPORTOTOTALE").toString() +
+                     (q.isNull("CODICEIVA") ? QString()
+                                            : " iva " + q.asString("CODICEIVA") + " " +
+                                                  q.asImporto("IMPONIBILE").toString() + " " +
+                                                  q.asImporto("IMPOSTA").toString());
+        return r.join("\n");
+    }
+    int chiaveDi(int causale) { return scalar("SELECT MAX(CODICEINTERNO) FROM PNOTA WHERE CAUSALE=?", {causale}).toInt(); }
+    int registrazioni() { return scalar("SELECT COUNT(*) FROM PNOTA").toInt(); }
+    int ultimoProtocolloVendite()
+    {
+        return scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt();
+    }
+};
+
+const char *const Riferimento = "Rif.Ft.Rev.Ch.77/B-28/11/2026";
+
+TEST_F(ReverseChargeTest, ALinkedSupplierGetsBothEntriesAtOnceAndASecondRunIsRefused)
+{
+    collega("F001", "RC01", "05001000003");
+    auto w = apri();
+    posiziona(*w, 201);
+    bool creaAbilitato = true;
+    finestra([&](TRevCharForm *f) {
+        creaAbilitato = f->ButtonGenCli->isEnabled();
+        f->ButtonGenMov->click();
+    });
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+    voce(*w)->trigger();
+    EXPECT_FALSE(creaAbilitato);
+
+    const int vendita = chiaveDi(31), giro = chiaveDi(32);
+    ASSERT_NE(vendita, 0);
+    ASSERT_NE(giro, 0);
+    EXPECT_EQ(registrazione(vendita),
+              QString("01/12/2026|C|31|%1|77/B|28/11/2026|X|55|V|1|1|RC01|-|0|1220|1000\n"
+                      "05001000003 D 1220\n"
+                      "30001000001 A 1000\n"
+                      "12002000001 A 0 iva 22 1000 220")
+                  .arg(Riferimento));
+    EXPECT_EQ(registrazione(giro), QString("01/12/2026|C|32|%1|-|-|-|-|-|-|-|-|-|-|1220|-\n"
+                                           "05001000003 A 1220\n"
+                                           "30001000001 D 1000\n"
+                                           "12001000001 D 220")
+                                       .arg(Riferimento));
+    EXPECT_EQ(ultimoProtocolloVendite(), 1);
+
+    // Twice: the compensating sales entry of the supplier's transitory
+    // customer is found, though it does not carry the supplier's code.
+    script.expectMessage(ui::Kind::Warning, "Attenzione: per la fattura n° 77/B del 28/11/2026 risulta già presente "
+                                            "una registrazione Reverse Charge");
+    voce(*w)->trigger();
+    EXPECT_EQ(registrazioni(), 3);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(ReverseChargeTest, TheTransitoryCustomerIsCreatedFromTheSupplierAndUsedAtOnce)
+{
+    auto w = apri();
+    posiziona(*w, 201);
+    bool abilitatoPrima = false, abilitatoDopo = true;
+    finestra([&](TRevCharForm *f) {
+        abilitatoPrima = f->ButtonGenCli->isEnabled();
+        // A code in use is refused; then a new one with a new account.
+        script.expectMessage(ui::Kind::Confirmation, "Creare un cliente transitorio", ui::Yes);
+        script.expectModal("TNuovoCliForForm", [](QDialog *d) {
+            static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+            return d->result();
+        });
+        script.expectInput({"C001"});
+        script.expectMessage(ui::Kind::Warning, "Attenzione: il codice inserito è già in uso");
+        f->ButtonGenCli->click();
+        EXPECT_TRUE(f->ButtonGenCli->isEnabled());
+
+        script.expectMessage(ui::Kind::Confirmation, "Creare un cliente transitorio", ui::Yes);
+        script.expectModal("TNuovoCliForForm", [](QDialog *d) {
+            static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+            return d->result();
+        });
+        script.expectInput({"RC77"});
+        script.expectModal("TContoForm", [](QDialog *d) {
+            auto *c = static_cast<TContoForm *>(d);
+            c->ComboMastroConto->setCurrentIndex(1);
+            c->EditSottoConto->setText("900");
+            c->ButtonOk->click();
+            return d->result();
+        });
+        script.expectMessage(ui::Kind::Information, "Creato cliente transitorio");
+        f->ButtonGenCli->click();
+        abilitatoDopo = f->ButtonGenCli->isEnabled();
+
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+        f->ButtonGenMov->click();
+    });
+    voce(*w)->trigger();
+    EXPECT_TRUE(abilitatoPrima);
+    EXPECT_FALSE(abilitatoDopo);
+
+    const QString conto = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='RC77'").toString();
+    ASSERT_FALSE(conto.isEmpty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE=?", {conto}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT RAGSOC || '|' || INDIRIZZO || '|' || PI || '|' || TIPOPAESE || '|' || ALLEGATOIVA "
+                     "FROM CLIENTI WHERE CODICE='RC77'")
+                  .toString(),
+              scalar("SELECT RAGSOC || '|' || INDIRIZZO || '|' || PI || '|C|0' FROM FORNITO WHERE CODICE='F001'")
+                  .toString());
+    EXPECT_EQ(scalar("SELECT DATACREAZIONE FROM CLIENTI WHERE CODICE='RC77'").toDate(), QDate::currentDate());
+    EXPECT_EQ(scalar("SELECT CODICECLIENTEREVCHAR FROM FORNITO WHERE CODICE='F001'").toString(), "RC77");
+    const int vendita = chiaveDi(31);
+    EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=?", {vendita}).toString(), "RC77");
+    EXPECT_EQ(scalar("SELECT CONTO FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=1", {vendita}).toString(),
+              conto);
+    EXPECT_EQ(scalar("SELECT CONTO FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=1", {chiaveDi(32)}).toString(),
+              conto);
+    EXPECT_UI_CLEAN(script);
+}
+
+// A failure at any step of the generation leaves none of the entries and
+// no protocol number used; the window stays open.
+TEST_F(ReverseChargeTest, AFailureLeavesNoEntryAndNoProtocolNumber)
+{
+    collega("F001", "RC01", "05001000003");
+    struct Caso {
+        const char *nome;
+        std::function<void()> prepara;
+        QString messaggio;
+    };
+    const Caso casi[] = {
+        {"sales reason without a VAT register",
+         [&] { sql("UPDATE CAUSALI SET TIPOREGISTROIVA=NULL, NREGISTROIVA=NULL WHERE CODICE=31"); },
+         "Anomalia durante la gestione del n° protocollo della registrazione vendita compensativa:\r"
+         "Registrazione non trovata"},
+        {"transfer refused by the archive",
+         [&] {
+             sql("UPDATE CAUSALI SET TIPOREGISTROIVA='V', NREGISTROIVA=1 WHERE CODICE=31");
+             sessione->IBDatabase1.execute("CREATE EXCEPTION GIRO_RIFIUTATO 'giro rifiutato'");
+             sessione->IBDatabase1.execute("CREATE TRIGGER RIFIUTA_GIRO FOR PNOTA BEFORE INSERT AS BEGIN "
+                                           "IF (NEW.CAUSALE = 32) THEN EXCEPTION GIRO_RIFIUTATO; END");
+         },
+         "Errore interno durante il salvataggio della registrazione giro compensativo:\r"},
+    };
+    auto w = apri();
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        c.prepara();
+        posiziona(*w, 201);
+        bool aperta = false;
+        finestra([&](TRevCharForm *f) {
+            f->ButtonGenMov->click();
+            aperta = f->result() != QDialog::Accepted;
+            f->ButtonChiudi->click();
+        });
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi", ui::Yes);
+        script.expectMessage(ui::Kind::Error, c.messaggio);
+        voce(*w)->trigger();
+        EXPECT_TRUE(aperta);
+        EXPECT_EQ(registrazioni(), 1);
+        EXPECT_EQ(ultimoProtocolloVendite(), 0);
+        EXPECT_EQ(dm->CalcolaNProtocolloDaPNota("V", "1", "01/12/2026"), 1);
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+}
+
+// The menu road's checks, in their order: each stops before the window.
+TEST_F(ReverseChargeTest, TheMenuRoadRefusesWithItsMessages)
+{
+    acquisto(202, "F001", QVariant()); // no document number
+    acquisto(203, "F002", "9");
+    sql("UPDATE PNOTA SET CAUSALE=2 WHERE CODICEINTERNO=203");
+    acquisto(204, "F003", "12");
+    sql("UPDATE FORNITO SET CODICECLIENTEREVCHAR='RCX' WHERE CODICE='F003'");
+    acquisto(205, "F002", "13");
+    sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, CONTO1, DA1, TIPOIMPORTO1) "
+        "VALUES (33, 'Senza IVA', 0, '30001000001', 'A', 3)");
+    struct Caso {
+        int chiave;
+        const char *impostazione, *valore;
+        QString messaggio;
+    };
+    const Caso casi[] = {
+        {203, nullptr, nullptr, "Attenzione: la registrazione corrente non ha la causale di acquisto Reverse Charge"},
+        {201, "CausaleAcqRevChar", "", "Attenzione: manca la configurazione della causale di acquisto Reverse Charge"},
+        {201, "CausaleVenCompRevChar", "99",
+         "Attenzione: la causale \"99\" (vendita compensativa Reverse Charge) non è codificata"},
+        {201, "CausaleVenCompRevChar", "33",
+         "Attenzione: la causale \"33\" (vendita compensativa Reverse Charge) non ha nessun conto configurato di tipo "
+         "\"IVA IMPONIBILE\""},
+        {201, "CausaleGiroRevChar", "", "Attenzione: manca la configurazione della causale di giro compensativo"},
+        {201, "CampoRifCliRevChar", "", "Attenzione: non è stato impostato il nome del campo nei fornitori"},
+        // A column name the catalogue does not have never reaches the SQL.
+        {201, "CampoRifCliRevChar", "PI FROM FORNITO --", "Attenzione: il campo \"PI FROM FORNITO --\""},
+        {201, "CampoRifCliRevChar", "NONESISTE", "Attenzione: il campo \"NONESISTE\""},
+        {201, "ContoRicaviRevChar", "99999999999",
+         "Attenzione: il conto \"99999999999\" (ricavi Reverse Charge) non è codificato"},
+        {202, nullptr, nullptr, "Attenzione: la registrazione corrente non ha i riferimenti ad un documento"},
+        {205, nullptr, nullptr, "Attenzione: la registrazione fa riferimento al fornitore \"F002\" che ha il conto "
+                                "\"12009999999\" non codificato"},
+        {204, nullptr, nullptr, "Attenzione: il cliente compensativo di riferimento \"RCX\" non è codificato"},
+    };
+    sql("UPDATE FORNITO SET CONTO='12009999999' WHERE CODICE='F002'");
+    auto w = apri();
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.messaggio.toStdString());
+        configura();
+        if (c.impostazione)
+            impostazione(c.impostazione, c.valore);
+        w->AggiornaVisualizzazione(); // a fresh read of the settings
+        posiziona(*w, c.chiave);
+        script.expectMessage(ui::Kind::Warning, c.messaggio);
+        voce(*w)->trigger();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+    EXPECT_EQ(registrazioni(), 5);
+}
+
+TEST_F(ReverseChargeTest, TheDuplicateTestComparesTheStoredReferenceWhole)
+{
+    // The reference is cut to 30 characters; the duplicate test compares it
+    // whole (equality, not containment), as the writer stores it.
+    EXPECT_EQ(journal::RiferimentoReverseCharge("2026/ACQ/000123", "28/11/2026"), "Rif.Ft.Rev.Ch.2026/ACQ/000123-");
+    collega("F001", "RC01", "05001000003");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, DESCRIZIONESUPPLEMENTARE, "
+        "CODICECLIENTE) VALUES (301, '2026-12-01', 2, 31, ?, 'RC01')",
+        {QString("x") + Riferimento});
+    EXPECT_FALSE(journal::ReverseChargePresente(dm.get(), "F001", Riferimento, "31", "RC01"));
+    EXPECT_TRUE(journal::ReverseChargePresente(dm.get(), "F001", "x" + QString(Riferimento), "31", "RC01"));
+    EXPECT_FALSE(journal::ReverseChargePresente(dm.get(), "F001", "x" + QString(Riferimento), "31", ""));
+    EXPECT_FALSE(journal::ReverseChargePresente(dm.get(), "F001", "x" + QString(Riferimento), "32", "RC01"));
+    // An apostrophe in the document number: compared as stored (´).
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CODICEFORNITORE, "
+        "DESCRIZIONESUPPLEMENTARE) VALUES (302, '2026-12-01', 3, 'F002', ?)",
+        {QString::fromUtf8("Rif.Ft.Rev.Ch.L´1-28/11/2026")});
+    EXPECT_TRUE(journal::ReverseChargePresente(dm.get(), "F002", "Rif.Ft.Rev.Ch.L'1-28/11/2026", "31", ""));
+}
+
+} // namespace
