@@ -76,6 +76,37 @@ ValoreMotore valorePerMotore(uint8_t t, const QVariant &v)
     return r;
 }
 
+QVariant valoreTipizzato(uint8_t t, const QVariant &v)
+{
+    const bool nullo = v.isNull() || !v.isValid();
+    switch (t) {
+    case tipo::SmallInt:
+    case tipo::Intero:
+        return nullo ? QVariant::fromValue(nullptr) : QVariant(double(v.toLongLong()));
+    case tipo::Float:
+    case tipo::BCD:
+        if (nullo)
+            return QVariant::fromValue(nullptr);
+        // An exact amount is the nearest double to its decimal text.
+        if (v.typeId() == qMetaTypeId<platform::Importo>())
+            return v.value<platform::Importo>().toDouble();
+        break;
+    case tipo::Data: {
+        if (nullo)
+            return QVariant::fromValue(nullptr);
+        const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+        return d.isValid() ? QVariant(d) : QVariant::fromValue(nullptr);
+    }
+    case tipo::Ora:
+    case tipo::DataOra:
+        break;
+    default:
+        return nullo ? QVariant(QString()) : QVariant(v.toString());
+    }
+    const ValoreMotore m = valorePerMotore(t, v);
+    return report::QtEngine::typedValue(m.testo, m.tipo);
+}
+
 ValoreMotore valorePerMotore(const TStQXVDato &d)
 {
     uint8_t t = d.Definizione().Tipo;
@@ -221,9 +252,15 @@ void TStQXVStampa2::DefinisciCostanti()
 void TStQXVStampa2::DefinisciVariabiliTestata()
 {
     bool record = Testate.HaRecordCorrente();
+    const bool tipizzati = m_engine->acceptsTypedValues();
     for (int i = 1; i < Testate.ContaCampi(); ++i) {
         const auto &c = Testate.CampoDef(i);
-        ValoreMotore v = valorePerMotore(c.Tipo, record ? Testate.Valore(i) : QVariant());
+        const QVariant valore = record ? Testate.Valore(i) : QVariant();
+        if (tipizzati) {
+            m_engine->DefineVariableValue(c.Nome, valoreTipizzato(c.Tipo, valore));
+            continue;
+        }
+        ValoreMotore v = valorePerMotore(c.Tipo, valore);
         m_engine->DefineVariableExt(c.Nome, v.testo, v.tipo);
     }
 }
@@ -231,9 +268,15 @@ void TStQXVStampa2::DefinisciVariabiliTestata()
 void TStQXVStampa2::DefinisciCampiRiga()
 {
     bool record = Righe.HaRecordCorrente();
+    const bool tipizzati = m_engine->acceptsTypedValues();
     for (int i = 1; i < Righe.ContaCampi(); ++i) {
         const auto &c = Righe.CampoDef(i);
-        ValoreMotore v = valorePerMotore(c.Tipo, record ? Righe.Valore(i) : QVariant());
+        const QVariant valore = record ? Righe.Valore(i) : QVariant();
+        if (tipizzati) {
+            m_engine->DefineFieldValue(c.Nome, valoreTipizzato(c.Tipo, valore));
+            continue;
+        }
+        ValoreMotore v = valorePerMotore(c.Tipo, valore);
         m_engine->DefineFieldExt(c.Nome, v.testo, v.tipo);
     }
 }

@@ -138,5 +138,9 @@ struct ValoreMotore {
 };
 ValoreMotore valorePerMotore(uint8_t tipoCampo, const QVariant &valore);
 ValoreMotore valorePerMotore(const TStQXVDato &dato);
+// The same value as an engine that keeps values typed reads it from that
+// text (report::Engine::acceptsTypedValues), computed without the text
+// where the type allows.
+QVariant valoreTipizzato(uint8_t tipoCampo, const QVariant &valore);
 
 } // namespace stampa

@@ -8,6 +8,7 @@
 // recording fake in tests.
 
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -49,6 +50,14 @@ public:
 
     virtual void DefineVariableExt(const QString &name, const QString &contents, int type) = 0;
     virtual void DefineFieldExt(const QString &name, const QString &contents, int type) = 0;
+    // An engine that keeps its values typed takes them without the round
+    // trip through text: the value as the engine would read it from the
+    // text of DefineVariableExt/DefineFieldExt (a number as double, a date
+    // as QDate, an empty number or date as null, the rest as QString).
+    // Called only when acceptsTypedValues().
+    virtual bool acceptsTypedValues() const { return false; }
+    virtual void DefineVariableValue(const QString &name, const QVariant &value) { DefineVariableExt(name, value.toString(), ll::TypeText); }
+    virtual void DefineFieldValue(const QString &name, const QVariant &value) { DefineFieldExt(name, value.toString(), ll::TypeText); }
 
     virtual int PrintStart(int projectType, const QString &project, int destination) = 0;
     virtual int Print() = 0;

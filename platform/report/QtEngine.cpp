@@ -38,7 +38,8 @@ void QtEngine::JobOpen()
 {
     m_error.clear();
     m_vars.clear();
-    m_fields.clear();
+    m_fieldNames = std::make_shared<QHash<QString, int>>();
+    m_fieldValues.clear();
     m_sections.clear();
     m_started = false;
     m_exportPath.clear();
@@ -78,7 +79,25 @@ void QtEngine::DefineVariableExt(const QString &name, const QString &contents, i
 
 void QtEngine::DefineFieldExt(const QString &name, const QString &contents, int type)
 {
-    m_fields.insert(name, typedValue(contents, type));
+    DefineFieldValue(name, typedValue(contents, type));
+}
+
+void QtEngine::DefineVariableValue(const QString &name, const QVariant &value) { m_vars.insert(name, value); }
+
+void QtEngine::DefineFieldValue(const QString &name, const QVariant &value)
+{
+    if (!m_fieldNames)
+        m_fieldNames = std::make_shared<QHash<QString, int>>();
+    auto it = m_fieldNames->constFind(name);
+    if (it != m_fieldNames->constEnd()) {
+        m_fieldValues[size_t(it.value())] = value;
+        return;
+    }
+    // A new name: the records handed over keep the names they had.
+    if (m_fieldNames.use_count() > 1)
+        m_fieldNames = std::make_shared<QHash<QString, int>>(*m_fieldNames);
+    m_fieldNames->insert(name, int(m_fieldValues.size()));
+    m_fieldValues.push_back(value);
 }
 
 ReportDef QtEngine::loadTemplate(const QString &path, bool label)
@@ -124,10 +143,10 @@ int QtEngine::PrintStart(int projectType, const QString &project, int destinatio
 
 void QtEngine::snapshotSection()
 {
-    Values empty;
-    for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it)
-        empty.insert(it.key(), QVariant::fromValue(nullptr));
-    m_sections.push_back(SectionData{m_vars, {}, empty});
+    if (!m_fieldNames)
+        m_fieldNames = std::make_shared<QHash<QString, int>>();
+    Record empty{m_fieldNames, std::vector<QVariant>(m_fieldValues.size(), QVariant::fromValue(nullptr))};
+    m_sections.push_back(SectionData{m_vars, {}, std::move(empty)});
     m_sectionOpen = true;
 }
 
@@ -145,7 +164,7 @@ int QtEngine::PrintFields()
         return fail(QStringLiteral("Stampa non avviata"));
     if (!m_sectionOpen)
         snapshotSection();
-    m_sections.back().rows.push_back(m_fields);
+    m_sections.back().rows.push_back(Record{m_fieldNames, m_fieldValues});
     return ll::Ok;
 }
 

@@ -27,6 +27,9 @@ public:
     void JobClose() override;
     void DefineVariableExt(const QString &name, const QString &contents, int type) override;
     void DefineFieldExt(const QString &name, const QString &contents, int type) override;
+    bool acceptsTypedValues() const override { return true; }
+    void DefineVariableValue(const QString &name, const QVariant &value) override;
+    void DefineFieldValue(const QString &name, const QVariant &value) override;
     int PrintStart(int projectType, const QString &project, int destination) override;
     int Print() override;
     int PrintFields() override;
@@ -59,7 +62,10 @@ private:
 
     QString m_error;
     Values m_vars;
-    Values m_fields;
+    // The row being defined: its names (shared with the records already
+    // handed over until a new name comes) and values.
+    std::shared_ptr<QHash<QString, int>> m_fieldNames;
+    std::vector<QVariant> m_fieldValues;
     std::vector<SectionData> m_sections;
     ReportDef m_def;
     QString m_project;

@@ -11,6 +11,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace report {
 
 namespace {
@@ -33,18 +37,26 @@ QString family(const QString &face)
     return f;
 }
 
-QFont qfont(const FontDef &d)
+// Glyphs are laid out at a fixed size of this many units and scaled to the
+// font's size when measured and drawn: the text engine keeps the metrics of
+// glyphs of an ordinary size, and measures again every time those of a
+// glyph thousands of units high (a font sized in thousandths of a
+// millimetre), which made the text the slowest part of a print.
+constexpr int kBasePixels = 64;
+
+ScaledFont qfont(const FontDef &d)
 {
     QFont f(family(d.face));
-    // Points to thousandths of a millimetre.
-    f.setPixelSize(std::max(1, int(std::lround(d.size * 25.4 / 72.0 * 1000.0))));
+    f.setPixelSize(kBasePixels);
     f.setBold(d.bold);
     f.setItalic(d.italic);
     f.setUnderline(d.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     // No ligatures: the text of an exported PDF stays searchable as typed.
     f.setStyleStrategy(QFont::PreferNoShaping);
-    return f;
+    // Points to thousandths of a millimetre.
+    const double size = std::max(1.0, double(std::lround(d.size * 25.4 / 72.0 * 1000.0)));
+    return ScaledFont{f, size / kBasePixels};
 }
 
 int qalign(int align)
@@ -56,25 +68,23 @@ int qalign(int align)
     }
 }
 
-QVariant lookupIn(const QString &name, const Values &first, const Values &second)
+QVariant lookupIn(const QString &name, const Record &row, const Values &vars)
 {
-    auto it = first.constFind(name);
-    if (it != first.constEnd())
-        return it.value();
-    it = second.constFind(name);
-    if (it != second.constEnd())
+    if (const QVariant *v = row.find(name))
+        return *v;
+    auto it = vars.constFind(name);
+    if (it != vars.constEnd())
         return it.value();
     // Names are matched without regard to case as a second chance.
-    for (auto i = first.constBegin(); i != first.constEnd(); ++i)
-        if (i.key().compare(name, Qt::CaseInsensitive) == 0)
-            return i.value();
-    for (auto i = second.constBegin(); i != second.constEnd(); ++i)
+    if (const QVariant *v = row.findAnyCase(name))
+        return *v;
+    for (auto i = vars.constBegin(); i != vars.constEnd(); ++i)
         if (i.key().compare(name, Qt::CaseInsensitive) == 0)
             return i.value();
     return QVariant();
 }
 
-EvalContext context(const Values &row, const Values &vars, int page, int total)
+EvalContext context(const Record &row, const Values &vars, int page, int total)
 {
     EvalContext c;
     c.lookup = [&row, &vars](const QString &n) { return lookupIn(n, row, vars); };
@@ -83,12 +93,12 @@ EvalContext context(const Values &row, const Values &vars, int page, int total)
     return c;
 }
 
-QString evalText(const QString &expr, const Values &row, const Values &vars, int page, int total)
+QString evalText(const QString &expr, const Record &row, const Values &vars, int page, int total)
 {
     return display(evaluate(expr, context(row, vars, page, total)));
 }
 
-bool evalCond(const QString &expr, const Values &row, const Values &vars, int page, int total)
+bool evalCond(const QString &expr, const Record &row, const Values &vars, int page, int total)
 {
     QString e = expr.trimmed();
     if (e.isEmpty() || e.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
@@ -100,7 +110,7 @@ bool evalCond(const QString &expr, const Values &row, const Values &vars, int pa
 
 // The text of a table cell: its expression's value, numbers through the
 // column's number pattern when it has one.
-QString cellText(const ColumnDef &c, const Values &row, const Values &vars, int page, int total)
+QString cellText(const ColumnDef &c, const Record &row, const Values &vars, int page, int total)
 {
     const QVariant v = evaluate(c.text, context(row, vars, page, total));
     if (!c.format.isEmpty() && !v.isNull() &&
@@ -109,16 +119,61 @@ QString cellText(const ColumnDef &c, const Values &row, const Values &vars, int 
     return display(v);
 }
 
-double textHeight(const QFont &font, const QString &text, double width, bool wrap)
+double textHeight(const ScaledFont &font, const QString &text, double width, bool wrap)
 {
-    QFontMetricsF fm(font);
+    QFontMetricsF fm(font.font);
     if (!wrap || text.isEmpty())
-        return fm.height();
-    QRectF r = fm.boundingRect(QRectF(0, 0, std::max(width, 1.0), 1e9), Qt::TextWordWrap, text);
-    return std::max(r.height(), fm.height());
+        return fm.height() * font.scale;
+    QRectF r = fm.boundingRect(QRectF(0, 0, std::max(width, 1.0) / font.scale, 1e9), Qt::TextWordWrap, text);
+    return std::max(r.height(), fm.height()) * font.scale;
+}
+
+void drawText(QPainter &p, const ScaledFont &font, const QRectF &r, int flags, const QString &text)
+{
+    const QTransform was = p.worldTransform();
+    p.setWorldTransform(QTransform(was).translate(r.left(), r.top()).scale(font.scale, font.scale));
+    p.setFont(font.font);
+    p.drawText(QRectF(0, 0, r.width() / font.scale, r.height() / font.scale), flags, text);
+    p.setWorldTransform(was);
+}
+
+// Qt's PDF writer compresses each page through two buffers of 10 MB that it
+// allocates and frees page after page; with the C library's default
+// thresholds every free gives the memory back to the system and the next
+// page faults it in again, which costs more than the compression itself.
+// Buffers of that size are kept in the heap (and its top returned only
+// beyond 64 MB) for the rest of the process.
+void keepPageBuffers()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    (void)done;
+#endif
 }
 
 } // namespace
+
+const QVariant *Record::find(const QString &name) const
+{
+    if (!names)
+        return nullptr;
+    auto it = names->constFind(name);
+    return it != names->constEnd() && size_t(it.value()) < values.size() ? &values[size_t(it.value())] : nullptr;
+}
+
+const QVariant *Record::findAnyCase(const QString &name) const
+{
+    if (!names)
+        return nullptr;
+    for (auto it = names->constBegin(); it != names->constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0 && size_t(it.value()) < values.size())
+            return &values[size_t(it.value())];
+    return nullptr;
+}
 
 Document::Document(ReportDef def, std::vector<SectionData> sections)
     : m_def(std::move(def)), m_sections(std::move(sections))
@@ -132,12 +187,13 @@ double Document::fontHeight(const FontDef &font) const
     auto it = m_fontHeights.constFind(&font);
     if (it != m_fontHeights.constEnd())
         return it.value();
-    const double h = QFontMetricsF(fontOf(font)).height();
+    const ScaledFont &f = fontOf(font);
+    const double h = QFontMetricsF(f.font).height() * f.scale;
     m_fontHeights.insert(&font, h);
     return h;
 }
 
-const QFont &Document::fontOf(const FontDef &font) const
+const ScaledFont &Document::fontOf(const FontDef &font) const
 {
     auto it = m_fonts.find(&font);
     if (it == m_fonts.end())
@@ -159,7 +215,7 @@ double Document::cellsHeight(const TableLineDef &line, const QStringList &texts)
     return line.columns.empty() ? 0 : h + 2 * kPadV;
 }
 
-double Document::lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page,
+double Document::lineHeight(const TableLineDef &line, const Record &row, const Values &vars, int page,
                             bool *visible) const
 {
     const bool shown = evalCond(line.condition, row, vars, page, page);
@@ -184,7 +240,7 @@ double Document::lineHeight(const TableLineDef &line, const Values &row, const V
     return cellsHeight(line, texts);
 }
 
-double Document::bodyHeight(const Values &row, const Values &vars, int page, quint64 *mask) const
+double Document::bodyHeight(const Record &row, const Values &vars, int page, quint64 *mask) const
 {
     double h = 0;
     quint64 m = 0;
@@ -206,7 +262,7 @@ bool Document::pageDependent(size_t line) const
     return line >= 64 || m_def.table.body[line].condition.contains(QLatin1String("page"), Qt::CaseInsensitive);
 }
 
-double Document::footerHeight(const Values &row, const Values &vars, int page) const
+double Document::footerHeight(const Record &row, const Values &vars, int page) const
 {
     double h = 0;
     for (const auto &l : m_def.table.footer)
@@ -216,7 +272,7 @@ double Document::footerHeight(const Values &row, const Values &vars, int page) c
 
 // Header lines see the fields of the first row printed on their page (the
 // section's empty row when the page has none).
-double Document::headerHeight(const Values &firstRow, const Values &vars, int page) const
+double Document::headerHeight(const Record &firstRow, const Values &vars, int page) const
 {
     double h = 0;
     for (const auto &l : m_def.table.header)
@@ -267,7 +323,7 @@ void Document::layout()
             page.rows.push_back(r);
             y += h;
         }
-        const Values &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
+        const Record &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
         double fh = footerHeight(last, sec.vars, int(m_pages.size()) + 1);
         if (fh > 0 && y + fh > bottom && !page.rows.empty()) {
             m_pages.push_back(page);
@@ -279,7 +335,7 @@ void Document::layout()
     }
 }
 
-double Document::paintLine(QPainter &p, const TableLineDef &line, double y, const Values &row, const Values &vars,
+double Document::paintLine(QPainter &p, const TableLineDef &line, double y, const Record &row, const Values &vars,
                            int page, int visible) const
 {
     const int total = pageCount();
@@ -312,17 +368,16 @@ double Document::paintLine(QPainter &p, const TableLineDef &line, double y, cons
         }
         const QString &t = texts.at(i);
         if (!t.isEmpty()) {
-            p.setFont(fontOf(c.font));
             p.setPen(c.font.color);
             QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);
-            p.drawText(inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
+            drawText(p, fontOf(c.font), inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
         }
         x += c.width;
     }
     return h;
 }
 
-void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Values &row, int page) const
+void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Record &row, int page) const
 {
     const int total = pageCount();
     for (const LineObjectDef &l : m_def.lines) {
@@ -349,12 +404,11 @@ void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars
         double y = r.top();
         for (const TextLineDef &l : t.lines) {
             QString s = evalText(l.text, row, vars, page, total);
-            QFont f = qfont(l.font);
+            const ScaledFont &f = fontOf(l.font);
             double h = textHeight(f, s, r.width(), l.wrap);
-            p.setFont(f);
             p.setPen(l.font.color);
             QRectF lr(r.left(), y, r.width(), std::min(h, std::max(0.0, r.bottom() - y)));
-            p.drawText(lr, qalign(l.align) | Qt::AlignTop | (l.wrap ? Qt::TextWordWrap : 0), s);
+            drawText(p, f, lr, qalign(l.align) | Qt::AlignTop | (l.wrap ? Qt::TextWordWrap : 0), s);
             y += h;
         }
         if (t.frame) {
@@ -368,7 +422,7 @@ void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars
 
 void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
 {
-    static const Values none;
+    static const Record none;
     const Page &pg = m_pages.at(size_t(index));
     const int pageNo = index + 1;
     p.save();
@@ -390,11 +444,11 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
     }
 
     const SectionData &sec = m_sections.at(size_t(pg.section));
-    const Values &lastRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.back())];
+    const Record &lastRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.back())];
     paintTexts(p, QPointF(0, 0), sec.vars, lastRow, pageNo);
     if (m_def.table.present) {
         double y = m_def.table.rect.top();
-        const Values &firstRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.front())];
+        const Record &firstRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.front())];
         for (const auto &l : m_def.table.header)
             y += paintLine(p, l, y, firstRow, sec.vars, pageNo);
         const auto &visibili = m_visible[size_t(pg.section)];
@@ -405,7 +459,7 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
                 y += paintLine(p, m_def.table.body[i], y, sec.rows[size_t(r)], sec.vars, pageNo, visible);
             }
         if (pg.footer) {
-            const Values &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
+            const Record &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
             for (const auto &l : m_def.table.footer)
                 y += paintLine(p, l, y, last, sec.vars, pageNo);
         }
@@ -420,6 +474,7 @@ void Document::print(QPagedPaintDevice &device) const
     device.setPageSize(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter));
     device.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    keepPageBuffers();
     QPainter p;
     if (!p.begin(&device))
         throw std::runtime_error("impossibile iniziare la stampa sul dispositivo");

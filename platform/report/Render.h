@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -21,10 +22,29 @@ namespace report {
 
 using Values = QHash<QString, QVariant>;
 
+// A template font as the text engine gets it: glyphs of an ordinary size,
+// scaled by `scale` to the template's units.
+struct ScaledFont {
+    QFont font;
+    double scale = 1;
+};
+
+// One record's fields: the names, shared by the records that have the same
+// ones, and the values in the names' order.
+struct Record {
+    std::shared_ptr<const QHash<QString, int>> names;
+    std::vector<QVariant> values;
+
+    // The value of a field (exact name), or nullptr.
+    const QVariant *find(const QString &name) const;
+    // The same, names compared without regard to case.
+    const QVariant *findAnyCase(const QString &name) const;
+};
+
 struct SectionData {
     Values vars;
-    std::vector<Values> rows;
-    Values emptyRow; // every field name known at the header, all null
+    std::vector<Record> rows;
+    Record emptyRow; // every field name known at the header, all null
 };
 
 class Document {
@@ -51,25 +71,25 @@ private:
         bool footer = false;
         std::vector<int> labels; // label projects: sections on this page
     };
-    double lineHeight(const TableLineDef &line, const Values &row, const Values &vars, int page,
+    double lineHeight(const TableLineDef &line, const Record &row, const Values &vars, int page,
                       bool *visible = nullptr) const;
     double cellsHeight(const TableLineDef &line, const QStringList &texts) const;
     double fontHeight(const FontDef &font) const;
-    const QFont &fontOf(const FontDef &font) const;
+    const ScaledFont &fontOf(const FontDef &font) const;
     bool pageDependent(size_t line) const;
-    double bodyHeight(const Values &row, const Values &vars, int page, quint64 *mask = nullptr) const;
-    double footerHeight(const Values &row, const Values &vars, int page) const;
-    double headerHeight(const Values &firstRow, const Values &vars, int page) const;
+    double bodyHeight(const Record &row, const Values &vars, int page, quint64 *mask = nullptr) const;
+    double footerHeight(const Record &row, const Values &vars, int page) const;
+    double headerHeight(const Record &firstRow, const Values &vars, int page) const;
     // `visible`: 1 or 0 as the layout found, -1 to evaluate the condition.
-    double paintLine(QPainter &p, const TableLineDef &line, double y, const Values &row, const Values &vars,
+    double paintLine(QPainter &p, const TableLineDef &line, double y, const Record &row, const Values &vars,
                      int page, int visible = -1) const;
-    void paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Values &row, int page) const;
+    void paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Record &row, int page) const;
 
     ReportDef m_def;
     std::vector<SectionData> m_sections;
     std::vector<Page> m_pages;
     mutable QHash<const FontDef *, double> m_fontHeights; // line height of each font used
-    mutable QHash<const FontDef *, QFont> m_fonts;
+    mutable QHash<const FontDef *, ScaledFont> m_fonts;
     // Body lines shown for each record, by section, as the layout found them.
     std::vector<std::vector<quint64>> m_visible;
     mutable QSet<const ColumnDef *> m_checked;     // cells evaluated at least once

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace report {
@@ -329,6 +330,11 @@ ReportDef buildReport(const std::vector<Section> &project, bool label)
 }
 
 // --- expressions ---------------------------------------------------------------------
+//
+// An expression's text is compiled once into a tree (kept per text) and the
+// tree is evaluated for every record. Every part of an expression is
+// evaluated, both sides of "and"/"or" and every argument of a function, so
+// that an unknown name anywhere in it fails the print whatever the data.
 
 namespace {
 
@@ -338,16 +344,55 @@ struct Tok {
     double n = 0;
 };
 
+enum class Op { Eq, Ne, Lt, Gt, Le, Ge, Add, Sub, Mul, Div };
+
+enum class Fn {
+    Page, PageText, TotalPages, TotalPagesText, LastPage, Today, FStr, Str, Date, Upper, Lower, Trim, Left, Right,
+    Len, Empty, Cond, Unknown
+};
+
+Fn function(const QString &name)
+{
+    static const QHash<QString, Fn> table{
+        {QStringLiteral("page"), Fn::Page},          {QStringLiteral("page$"), Fn::PageText},
+        {QStringLiteral("totalpages"), Fn::TotalPages}, {QStringLiteral("totalpages$"), Fn::TotalPagesText},
+        {QStringLiteral("lastpage"), Fn::LastPage},  {QStringLiteral("today"), Fn::Today},
+        {QStringLiteral("fstr$"), Fn::FStr},         {QStringLiteral("str$"), Fn::Str},
+        {QStringLiteral("date$"), Fn::Date},         {QStringLiteral("upper$"), Fn::Upper},
+        {QStringLiteral("lower$"), Fn::Lower},       {QStringLiteral("trim$"), Fn::Trim},
+        {QStringLiteral("alltrim$"), Fn::Trim},      {QStringLiteral("left$"), Fn::Left},
+        {QStringLiteral("right$"), Fn::Right},       {QStringLiteral("len"), Fn::Len},
+        {QStringLiteral("empty"), Fn::Empty},        {QStringLiteral("cond"), Fn::Cond},
+        {QStringLiteral("if"), Fn::Cond}};
+    return table.value(name.toLower(), Fn::Unknown);
+}
+
+struct Node {
+    enum Kind { Const, Name, Neg, Not, Or, And, Binary, Call } kind = Const;
+    QVariant value; // Const
+    QString name;   // Name; Call: the function's name as written
+    Op op = Op::Add;
+    Fn fn = Fn::Unknown;
+    std::vector<std::unique_ptr<Node>> kids;
+};
+
+std::unique_ptr<Node> node(Node::Kind k)
+{
+    auto n = std::make_unique<Node>();
+    n->kind = k;
+    return n;
+}
+
 class Parser {
 public:
-    Parser(const QString &src, const EvalContext &ctx) : m_src(src), m_ctx(ctx) { advance(); }
+    explicit Parser(const QString &src) : m_src(src) { advance(); }
 
-    QVariant parse()
+    std::unique_ptr<Node> parse()
     {
-        QVariant v = orExpr();
+        auto n = orExpr();
         if (m_tok.k != Tok::End)
             fail(QStringLiteral("espressione non valida: \"%1\"").arg(m_src));
-        return v;
+        return n;
     }
 
 private:
@@ -420,147 +465,129 @@ private:
     {
         return m_tok.k == Tok::Id && m_tok.s.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
+    bool isOp(const char *o) const { return m_tok.k == Tok::Op && m_tok.s == QLatin1String(o); }
 
-    static double toNum(const QVariant &v)
+    static std::unique_ptr<Node> pair(Node::Kind k, std::unique_ptr<Node> l, std::unique_ptr<Node> r, Op op = Op::Add)
     {
-        if (v.isNull())
-            return 0;
-        if (v.typeId() == QMetaType::QDate)
-            return double(QDate(1899, 12, 30).daysTo(v.toDate()));
-        if (v.typeId() == QMetaType::Bool)
-            return v.toBool() ? 1 : 0;
-        if (v.typeId() == QMetaType::QString) {
-            QString s = v.toString().trimmed();
-            s.remove('.').replace(',', '.');
-            return s.toDouble();
-        }
-        return v.toDouble();
+        auto n = node(k);
+        n->op = op;
+        n->kids.push_back(std::move(l));
+        n->kids.push_back(std::move(r));
+        return n;
     }
-    static bool isText(const QVariant &v) { return v.typeId() == QMetaType::QString; }
 
-    QVariant orExpr()
+    std::unique_ptr<Node> orExpr()
     {
-        QVariant l = andExpr();
+        auto l = andExpr();
         while (isWord("or")) {
             advance();
-            QVariant r = andExpr();
-            l = truthy(l) || truthy(r);
+            l = pair(Node::Or, std::move(l), andExpr());
         }
         return l;
     }
-    QVariant andExpr()
+    std::unique_ptr<Node> andExpr()
     {
-        QVariant l = cmpExpr();
+        auto l = cmpExpr();
         while (isWord("and")) {
             advance();
-            QVariant r = cmpExpr();
-            l = truthy(l) && truthy(r);
+            l = pair(Node::And, std::move(l), cmpExpr());
         }
         return l;
     }
-    QVariant cmpExpr()
+    std::unique_ptr<Node> cmpExpr()
     {
-        QVariant l = addExpr();
-        while (m_tok.k == Tok::Op && (m_tok.s == "=" || m_tok.s == "==" || m_tok.s == "<>" || m_tok.s == "<" ||
-                                      m_tok.s == ">" || m_tok.s == "<=" || m_tok.s == ">=")) {
-            QString op = m_tok.s;
-            advance();
-            QVariant r = addExpr();
-            int c;
-            if (isText(l) || isText(r))
-                c = QString::compare(display(l), display(r));
-            else {
-                double a = toNum(l), b = toNum(r);
-                c = a < b ? -1 : (a > b ? 1 : 0);
-            }
-            bool res = op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0 : op == "<=" ? c <= 0
-                                                                            : op == ">=" ? c >= 0 : c == 0;
-            l = res;
-        }
-        return l;
-    }
-    QVariant addExpr()
-    {
-        QVariant l = mulExpr();
-        while (m_tok.k == Tok::Op && (m_tok.s == "+" || m_tok.s == "-")) {
-            QString op = m_tok.s;
-            advance();
-            QVariant r = mulExpr();
-            if (op == "+" && (isText(l) || isText(r)))
-                l = display(l) + display(r);
-            else if (l.typeId() == QMetaType::QDate && !isText(r))
-                l = l.toDate().addDays(qint64(op == "+" ? toNum(r) : -toNum(r)));
+        auto l = addExpr();
+        for (;;) {
+            Op op;
+            if (isOp("=") || isOp("=="))
+                op = Op::Eq;
+            else if (isOp("<>"))
+                op = Op::Ne;
+            else if (isOp("<"))
+                op = Op::Lt;
+            else if (isOp(">"))
+                op = Op::Gt;
+            else if (isOp("<="))
+                op = Op::Le;
+            else if (isOp(">="))
+                op = Op::Ge;
             else
-                l = op == "+" ? toNum(l) + toNum(r) : toNum(l) - toNum(r);
+                return l;
+            advance();
+            l = pair(Node::Binary, std::move(l), addExpr(), op);
+        }
+    }
+    std::unique_ptr<Node> addExpr()
+    {
+        auto l = mulExpr();
+        while (isOp("+") || isOp("-")) {
+            const Op op = isOp("+") ? Op::Add : Op::Sub;
+            advance();
+            l = pair(Node::Binary, std::move(l), mulExpr(), op);
         }
         return l;
     }
-    QVariant mulExpr()
+    std::unique_ptr<Node> mulExpr()
     {
-        QVariant l = unary();
-        while (m_tok.k == Tok::Op && (m_tok.s == "*" || m_tok.s == "/")) {
-            QString op = m_tok.s;
+        auto l = unary();
+        while (isOp("*") || isOp("/")) {
+            const Op op = isOp("*") ? Op::Mul : Op::Div;
             advance();
-            QVariant r = unary();
-            double b = toNum(r);
-            l = op == "*" ? toNum(l) * b : (b == 0 ? 0.0 : toNum(l) / b);
+            l = pair(Node::Binary, std::move(l), unary(), op);
         }
         return l;
     }
-    QVariant unary()
+    std::unique_ptr<Node> unary()
     {
-        if (m_tok.k == Tok::Op && m_tok.s == "-") {
+        if (isOp("-") || isWord("not")) {
+            auto n = node(isOp("-") ? Node::Neg : Node::Not);
             advance();
-            return -toNum(unary());
-        }
-        if (isWord("not")) {
-            advance();
-            return !truthy(unary());
+            n->kids.push_back(unary());
+            return n;
         }
         return primary();
     }
-    QVariant primary()
+    std::unique_ptr<Node> primary()
     {
-        if (m_tok.k == Tok::Num) {
-            double n = m_tok.n;
+        if (m_tok.k == Tok::Num || m_tok.k == Tok::Str) {
+            auto n = node(Node::Const);
+            n->value = m_tok.k == Tok::Num ? QVariant(m_tok.n) : QVariant(m_tok.s);
             advance();
             return n;
         }
-        if (m_tok.k == Tok::Str) {
-            QString s = m_tok.s;
-            advance();
-            return s;
-        }
         if (m_tok.k == Tok::LPar) {
             advance();
-            QVariant v = orExpr();
+            auto n = orExpr();
             expect(Tok::RPar);
-            return v;
+            return n;
         }
         if (m_tok.k == Tok::Id) {
             QString name = m_tok.s;
             advance();
             if (m_tok.k == Tok::LPar) {
                 advance();
-                std::vector<QVariant> args;
+                auto n = node(Node::Call);
+                n->name = name;
+                n->fn = function(name);
                 if (m_tok.k != Tok::RPar) {
-                    args.push_back(orExpr());
+                    n->kids.push_back(orExpr());
                     while (m_tok.k == Tok::Comma) {
                         advance();
-                        args.push_back(orExpr());
+                        n->kids.push_back(orExpr());
                     }
                 }
                 expect(Tok::RPar);
-                return call(name, args);
+                return n;
             }
-            if (name.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
-                return true;
-            if (name.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
-                return false;
-            QVariant v = m_ctx.lookup ? m_ctx.lookup(name) : QVariant();
-            if (!v.isValid())
-                fail(QStringLiteral("nome sconosciuto \"%1\"").arg(name));
-            return v;
+            if (name.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 ||
+                name.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) {
+                auto n = node(Node::Const);
+                n->value = name.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
+                return n;
+            }
+            auto n = node(Node::Name);
+            n->name = name;
+            return n;
         }
         fail(QStringLiteral("espressione non valida: \"%1\"").arg(m_src));
     }
@@ -571,86 +598,185 @@ private:
         advance();
     }
 
-    QVariant call(const QString &nameIn, const std::vector<QVariant> &a)
-    {
-        const QString n = nameIn.toLower();
-        auto arg = [&](size_t i) { return i < a.size() ? a[i] : QVariant(); };
-        auto need = [&](size_t k) {
-            if (a.size() < k)
-                fail(QStringLiteral("argomenti mancanti in %1()").arg(nameIn));
-        };
-        if (n == "page")
-            return double(m_ctx.page);
-        if (n == "page$")
-            return QString::number(m_ctx.page);
-        if (n == "totalpages")
-            return double(m_ctx.totalPages);
-        if (n == "totalpages$")
-            return QString::number(m_ctx.totalPages);
-        if (n == "lastpage")
-            return m_ctx.page == m_ctx.totalPages;
-        if (n == "today")
-            return QDate::currentDate();
-        if (n == "fstr$") {
-            need(2);
-            if (arg(0).isNull())
-                return QString();
-            return formatNumber(toNum(arg(0)), display(arg(1)));
-        }
-        if (n == "str$") {
-            need(1);
-            int dec = a.size() > 2 ? int(toNum(arg(2))) : 0;
-            QString s = QString::number(toNum(arg(0)), 'f', dec).replace('.', ',');
-            if (a.size() > 1)
-                s = s.rightJustified(int(toNum(arg(1))), ' ');
-            return s;
-        }
-        if (n == "date$") {
-            need(1);
-            QVariant d = arg(0);
-            if (d.isNull())
-                return QString();
-            QDate date = d.typeId() == QMetaType::QDate ? d.toDate() : QDate(1899, 12, 30).addDays(qint64(toNum(d)));
-            return date.toString(a.size() > 1 ? display(arg(1)) : QStringLiteral("dd/MM/yyyy"));
-        }
-        if (n == "upper$")
-            return display(arg(0)).toUpper();
-        if (n == "lower$")
-            return display(arg(0)).toLower();
-        if (n == "trim$" || n == "alltrim$")
-            return display(arg(0)).trimmed();
-        if (n == "left$") {
-            need(2);
-            return platform::primiCaratteri(display(arg(0)), qsizetype(toNum(arg(1))));
-        }
-        if (n == "right$") {
-            need(2);
-            return display(arg(0)).right(int(toNum(arg(1))));
-        }
-        if (n == "len")
-            return double(display(arg(0)).size());
-        if (n == "empty")
-            return arg(0).isNull() || display(arg(0)).trimmed().isEmpty();
-        if (n == "cond" || n == "if") {
-            need(2);
-            return truthy(arg(0)) ? arg(1) : (a.size() > 2 ? arg(2) : QVariant(QString()));
-        }
-        fail(QStringLiteral("funzione sconosciuta %1()").arg(nameIn));
-    }
-
     QString m_src;
-    const EvalContext &m_ctx;
     int m_pos = 0;
     Tok m_tok;
 };
+
+double toNum(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QDate)
+        return double(QDate(1899, 12, 30).daysTo(v.toDate()));
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString().trimmed();
+        s.remove('.').replace(',', '.');
+        return s.toDouble();
+    }
+    return v.toDouble();
+}
+bool isText(const QVariant &v) { return v.typeId() == QMetaType::QString; }
+
+QVariant eval(const Node &n, const EvalContext &ctx);
+
+QVariant binary(Op op, const QVariant &l, const QVariant &r)
+{
+    switch (op) {
+    case Op::Add:
+    case Op::Sub:
+        if (op == Op::Add && (isText(l) || isText(r)))
+            return display(l) + display(r);
+        if (l.typeId() == QMetaType::QDate && !isText(r))
+            return l.toDate().addDays(qint64(op == Op::Add ? toNum(r) : -toNum(r)));
+        return op == Op::Add ? toNum(l) + toNum(r) : toNum(l) - toNum(r);
+    case Op::Mul:
+        return toNum(l) * toNum(r);
+    case Op::Div: {
+        const double b = toNum(r);
+        return b == 0 ? 0.0 : toNum(l) / b;
+    }
+    default: {
+        int c;
+        if (isText(l) || isText(r))
+            c = QString::compare(display(l), display(r));
+        else {
+            double a = toNum(l), b = toNum(r);
+            c = a < b ? -1 : (a > b ? 1 : 0);
+        }
+        switch (op) {
+        case Op::Ne: return c != 0;
+        case Op::Lt: return c < 0;
+        case Op::Gt: return c > 0;
+        case Op::Le: return c <= 0;
+        case Op::Ge: return c >= 0;
+        default: return c == 0;
+        }
+    }
+    }
+}
+
+QVariant call(const Node &n, const EvalContext &ctx)
+{
+    std::vector<QVariant> a;
+    a.reserve(n.kids.size());
+    for (const auto &k : n.kids)
+        a.push_back(eval(*k, ctx));
+    auto arg = [&](size_t i) { return i < a.size() ? a[i] : QVariant(); };
+    auto need = [&](size_t k) {
+        if (a.size() < k)
+            fail(QStringLiteral("argomenti mancanti in %1()").arg(n.name));
+    };
+    switch (n.fn) {
+    case Fn::Page: return double(ctx.page);
+    case Fn::PageText: return QString::number(ctx.page);
+    case Fn::TotalPages: return double(ctx.totalPages);
+    case Fn::TotalPagesText: return QString::number(ctx.totalPages);
+    case Fn::LastPage: return ctx.page == ctx.totalPages;
+    case Fn::Today: return QDate::currentDate();
+    case Fn::FStr:
+        need(2);
+        if (arg(0).isNull())
+            return QString();
+        return formatNumber(toNum(arg(0)), display(arg(1)));
+    case Fn::Str: {
+        need(1);
+        int dec = a.size() > 2 ? int(toNum(arg(2))) : 0;
+        QString s = QString::number(toNum(arg(0)), 'f', dec).replace('.', ',');
+        if (a.size() > 1)
+            s = s.rightJustified(int(toNum(arg(1))), ' ');
+        return s;
+    }
+    case Fn::Date: {
+        need(1);
+        QVariant d = arg(0);
+        if (d.isNull())
+            return QString();
+        QDate date = d.typeId() == QMetaType::QDate ? d.toDate() : QDate(1899, 12, 30).addDays(qint64(toNum(d)));
+        return date.toString(a.size() > 1 ? display(arg(1)) : QStringLiteral("dd/MM/yyyy"));
+    }
+    case Fn::Upper: return display(arg(0)).toUpper();
+    case Fn::Lower: return display(arg(0)).toLower();
+    case Fn::Trim: return display(arg(0)).trimmed();
+    case Fn::Left:
+        need(2);
+        return platform::primiCaratteri(display(arg(0)), qsizetype(toNum(arg(1))));
+    case Fn::Right:
+        need(2);
+        return display(arg(0)).right(int(toNum(arg(1))));
+    case Fn::Len: return double(display(arg(0)).size());
+    case Fn::Empty: return arg(0).isNull() || display(arg(0)).trimmed().isEmpty();
+    case Fn::Cond:
+        need(2);
+        return truthy(arg(0)) ? arg(1) : (a.size() > 2 ? arg(2) : QVariant(QString()));
+    case Fn::Unknown: break;
+    }
+    fail(QStringLiteral("funzione sconosciuta %1()").arg(n.name));
+}
+
+QVariant eval(const Node &n, const EvalContext &ctx)
+{
+    switch (n.kind) {
+    case Node::Const:
+        return n.value;
+    case Node::Name: {
+        QVariant v = ctx.lookup ? ctx.lookup(n.name) : QVariant();
+        if (!v.isValid())
+            fail(QStringLiteral("nome sconosciuto \"%1\"").arg(n.name));
+        return v;
+    }
+    case Node::Neg:
+        return -toNum(eval(*n.kids[0], ctx));
+    case Node::Not:
+        return !truthy(eval(*n.kids[0], ctx));
+    case Node::Or:
+    case Node::And: {
+        const bool l = truthy(eval(*n.kids[0], ctx));
+        const bool r = truthy(eval(*n.kids[1], ctx));
+        return n.kind == Node::Or ? l || r : l && r;
+    }
+    case Node::Binary: {
+        const QVariant l = eval(*n.kids[0], ctx);
+        return binary(n.op, l, eval(*n.kids[1], ctx));
+    }
+    case Node::Call:
+        return call(n, ctx);
+    }
+    return QVariant();
+}
+
+// The compiled trees, by text. Templates hold a few hundred expressions at
+// most; the cache is emptied should anything else fill it.
+std::shared_ptr<const Node> compiled(const QString &expression)
+{
+    thread_local QHash<QString, std::shared_ptr<const Node>> cache;
+    auto it = cache.constFind(expression);
+    if (it != cache.constEnd())
+        return it.value();
+    std::shared_ptr<const Node> n = Parser(expression).parse();
+    if (cache.size() >= 4096)
+        cache.clear();
+    cache.insert(expression, n);
+    return n;
+}
+
+bool blank(const QString &s)
+{
+    for (QChar c : s)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
 
 } // namespace
 
 QVariant evaluate(const QString &expression, const EvalContext &ctx)
 {
-    if (expression.trimmed().isEmpty())
+    if (blank(expression))
         return QString();
-    return Parser(expression, ctx).parse();
+    return eval(*compiled(expression), ctx);
 }
 
 bool truthy(const QVariant &v)

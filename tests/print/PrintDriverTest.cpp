@@ -1,6 +1,7 @@
 #include "FakeEngine.h"
 
 #include "framework/print/StampaQXVStampa2.h"
+#include "platform/report/QtEngine.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -176,6 +177,24 @@ TEST(PrintDriver, ValuesForTheEngine)
         ValoreMotore v = valorePerMotore(c.type, c.value);
         EXPECT_EQ(v.testo, c.text) << int(c.type);
         EXPECT_EQ(v.tipo, c.code) << int(c.type);
+    }
+    // An engine that keeps values typed gets, without the text, what our
+    // engine reads from the text.
+    std::vector<std::pair<uint8_t, QVariant>> typed;
+    for (const Case &c : cases)
+        typed.emplace_back(c.type, c.value);
+    for (qint64 scaled : {qint64(1000), qint64(-5), qint64(1234567), qint64(-12345678901234567LL), qint64(0)})
+        typed.emplace_back(tipo::BCD, QVariant::fromValue(platform::Importo::fromScaled(scaled)));
+    typed.emplace_back(tipo::Intero, QVariant(qlonglong(9007199254740993LL)));
+    typed.emplace_back(tipo::Largeint, QVariant(qlonglong(9007199254740993LL)));
+    typed.emplace_back(tipo::Data, QDateTime(QDate(2024, 3, 1), QTime(23, 59)));
+    typed.emplace_back(tipo::Stringa, QVariant());
+    for (const auto &[type, value] : typed) {
+        const ValoreMotore v = valorePerMotore(type, value);
+        const QVariant viaText = report::QtEngine::typedValue(v.testo, v.tipo);
+        const QVariant direct = valoreTipizzato(type, value);
+        EXPECT_EQ(direct.typeId(), viaText.typeId()) << int(type) << " " << v.testo.toStdString();
+        EXPECT_EQ(direct, viaText) << int(type) << " " << v.testo.toStdString();
     }
     TStQXVCostanti k;
     k.AggiungiData("D", QDate(2023, 12, 31));

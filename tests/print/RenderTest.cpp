@@ -45,6 +45,46 @@ TEST(Render, NumberPatterns)
     EXPECT_THROW(report::evaluate("Manca + 1", ctx), std::runtime_error);
 }
 
+// Expressions are compiled once per text and evaluated for every record:
+// the same text gives each record's own value, and every part of it is
+// evaluated whatever the data (an unknown name in a branch not taken fails).
+TEST(Render, ExpressionsOverRecords)
+{
+    QHash<QString, QVariant> row;
+    report::EvalContext ctx;
+    ctx.lookup = [&row](const QString &n) { return row.value(n); };
+    ctx.page = 3;
+    ctx.totalPages = 3;
+    struct Case {
+        const char *expr;
+        QVariant dare;
+        const char *out;
+    } cases[] = {
+        {"Dare * 2 + 1", 10.5, "22"},
+        {"Dare * 2 + 1", 1.25, "3,5"},
+        {"-Dare + 2 * (3 - 1) / 4", 4.0, "-3"},
+        {"Cond(Dare > 100 and not Empty(Dare), \"alto\", \"basso\")", 150.0, "alto"},
+        {"Cond(Dare > 100 and not Empty(Dare), \"alto\", \"basso\")", QVariant::fromValue(nullptr), "basso"},
+        {"FStr$(Dare, \"#,##0.00\") + \" \" + Descr", 1234.5, "1.234,50 Riga \"x\""},
+        {"Data + 30", 0.0, "31/01/2026"},
+        {"Date$(Data, \"yyyy\") + Str$(Dare, 6, 1)", 7.25, "2026   7,3"},
+        {"Dare = 5 or Descr <> \"Riga \"\"x\"\"\"", 5.0, "True"},
+        {"Dare >= 5 = False", 4.0, "True"},
+        {"LastPage() and Page$() = \"3\" and Left$(Upper$(Descr), 4) = \"RIGA\"", 0.0, "True"},
+    };
+    for (const Case &c : cases) {
+        row = {{"Dare", c.dare}, {"Descr", QStringLiteral("Riga \"x\"")}, {"Data", QDate(2026, 1, 1)}};
+        EXPECT_EQ(report::display(report::evaluate(QString::fromUtf8(c.expr), ctx)), QString::fromUtf8(c.out))
+            << c.expr << " with " << c.dare.toString().toStdString();
+    }
+    row = {{"Dare", 1.0}};
+    for (const char *bad : {"Cond(Dare > 0, 1, Manca)", "Dare +", "Dare ) (", "\"aperto", "Dare # 2", "Nessuna(Dare)"}) {
+        EXPECT_THROW(report::evaluate(QString::fromUtf8(bad), ctx), std::runtime_error) << bad;
+        EXPECT_THROW(report::evaluate(QString::fromUtf8(bad), ctx), std::runtime_error) << bad << " (again)";
+    }
+    EXPECT_EQ(report::evaluate("   ", ctx).toString(), QString());
+}
+
 TEST(Render, LedgerCardToPdf)
 {
     QTemporaryDir dir;
