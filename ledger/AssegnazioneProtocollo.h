@@ -84,8 +84,7 @@ private:
     db::Transaction &m_principale;
     db::Transaction &m_tr;
     TurniProtocollo *m_turni = nullptr;
-    qint64 biglietto(int incremento);
-    void prendiTurno(db::Transaction &turno, const QString &tipo, const QString &numero);
+    void creaTurno(const QString &tipo, const QString &numero);
 };
 
 } // namespace ledger

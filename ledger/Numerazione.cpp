@@ -92,14 +92,81 @@ void TurniProtocollo::Rilascia() noexcept
     m_turni.clear();
 }
 
-qint64 AssegnazioneProtocollo::biglietto(int incremento)
-{
-    m_principale.start();
-    db::Query q(m_db, &m_principale,
-                QStringLiteral("SELECT\n  GEN_ID(GENSUPPNPROTOCOLLOPNOTA,%1) AS VALORE\nFROM\n  RDB$DATABASE")
-                    .arg(incremento));
-    return q.scalar().toLongLong();
-}
+namespace {
+
+// One pass's first step in the turn's transaction, in one statement: the
+// register's turn (its row of PROTOCOLLOASSEGNAZIONE updated to itself; the
+// statement waits while another assignment holds it; a row this transaction
+// already holds is taken again at once), the ticket, and the highest number
+// of the register in the year without the entry's own, as one row. TURNO 0:
+// the register has no row yet.
+const char *const kPasso =
+    "EXECUTE BLOCK (\n"
+    "  P_TIPO VARCHAR(10) = ?,\n"
+    "  P_NUMERO INTEGER = ?,\n"
+    "  P_INIZIO DATE = ?,\n"
+    "  P_FINE DATE = ?,\n"
+    "  P_ESCLUSO BIGINT = ?)\n"
+    "RETURNS (TURNO INTEGER, BIGLIETTO BIGINT, MASSIMO BIGINT)\n"
+    "AS\n"
+    "BEGIN\n"
+    "  UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
+    "    NREGISTROIVA=NREGISTROIVA\n"
+    "  WHERE\n"
+    "    TIPOREGISTROIVA=:P_TIPO\n"
+    "    AND\n"
+    "    NREGISTROIVA=:P_NUMERO;\n"
+    "  TURNO = ROW_COUNT;\n"
+    "  IF (TURNO > 0) THEN\n"
+    "  BEGIN\n"
+    "    BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 1);\n"
+    "    SELECT\n"
+    "      COALESCE(MAX(NPROTOCOLLO),0)\n"
+    "    FROM\n"
+    "      PNOTA\n"
+    "    WHERE\n"
+    "      TIPOREGISTROIVA=:P_TIPO\n"
+    "      AND\n"
+    "      NREGISTROIVA=:P_NUMERO\n"
+    "      AND\n"
+    "      DATAREGISTRAZIONE>=:P_INIZIO\n"
+    "      AND\n"
+    "      DATAREGISTRAZIONE<=:P_FINE\n"
+    "      AND\n"
+    "      CODICEINTERNO<>:P_ESCLUSO\n"
+    "    INTO\n"
+    "      :MASSIMO;\n"
+    "  END\n"
+    "  SUSPEND;\n"
+    "END";
+
+// A pass's last step when the register's last number is written in a
+// transaction of the assignment's own: the ticket read again and, when no
+// other assignment started meanwhile, the register's last number.
+const char *const kChiusuraConRegistro =
+    "EXECUTE BLOCK (\n"
+    "  P_BIGLIETTO BIGINT = ?,\n"
+    "  P_N INTEGER = ?,\n"
+    "  P_TIPO VARCHAR(10) = ?,\n"
+    "  P_NUMERO INTEGER = ?)\n"
+    "RETURNS (BIGLIETTO BIGINT)\n"
+    "AS\n"
+    "BEGIN\n"
+    "  BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 0);\n"
+    "  IF (BIGLIETTO = P_BIGLIETTO) THEN\n"
+    "    UPDATE REGIVA SET\n"
+    "      NUMEROULTIMOPROTOCOLLO=:P_N\n"
+    "    WHERE\n"
+    "      CODICE=:P_TIPO\n"
+    "      AND\n"
+    "      NUMERO=:P_NUMERO;\n"
+    "  SUSPEND;\n"
+    "END";
+
+const char *const kRegistro =
+    "UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=:N\nWHERE\n  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO";
+
+} // namespace
 
 int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaRegistro)
 {
@@ -126,6 +193,8 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     if (!ok || tipo.isEmpty() || numero.isEmpty())
         throw db::Error(QStringLiteral("Registrazione non trovata"));
     const int anno = (data.isValid() ? data : QDate::currentDate()).year();
+    const QString erroreAssegnazione = QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:");
+    const QString erroreRegistro = QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:");
 
     // Only one assignment per register at a time: the register's row of
     // PROTOCOLLOASSEGNAZIONE is updated (to itself) in a waiting transaction
@@ -147,138 +216,183 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     }
     if (!turnoP) {
         turnoProprio = std::make_unique<db::Transaction>(m_db, tp);
-        try {
-            prendiTurno(*turnoProprio, tipo, numero);
-        } catch (const db::Error &e) {
-            if (turnoProprio->active())
-                turnoProprio->rollback();
-            throw erroreInterno(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:"), e);
-        }
         turnoP = turnoProprio.get();
-        if (delChiamante)
-            m_turni->m_turni[{tipo, numero}] = std::move(turnoProprio);
     }
     db::Transaction &turno = *turnoP;
-    // The turn ends here only when it is the assignment's own.
+    // The turn ends here when it is the assignment's own, or when it was
+    // not handed to the caller's turns yet.
     auto finisciTurno = [&] {
-        if (!delChiamante && turno.active())
+        if ((!delChiamante || turnoProprio) && turno.active())
             turno.rollback();
     };
+
+    // The register's last number: in a short transaction of its own,
+    // still within the register's turn. (Not in the caller's transaction:
+    // that one may predate the commit of the previous assignment on the
+    // register and would then meet an update conflict on the register's
+    // row. Not in the turn's: the turn ends with a rollback, which lets the
+    // next waiter go on, where a commit would give it an update conflict.)
+    // Inside a caller's transaction it is written there, to end with the
+    // number.
+    const bool registroProprio = aggiornaRegistro && !delChiamante;
+    std::unique_ptr<db::Transaction> registro;
+
+    // Every statement is prepared before the turn is taken, so that the
+    // others wait only for their executions.
+    db::Query passo(m_db, &turno, QString::fromLatin1(kPasso));
+    db::Query scrivi(m_db, &m_tr, "UPDATE PNOTA SET\nNPROTOCOLLO=:NPROTOCOLLO\nWHERE\n  CODICEINTERNO=:CODICE");
+    std::unique_ptr<db::Query> chiusura;
+    try {
+        turno.start();
+        passo.prepare();
+        scrivi.prepare();
+        if (registroProprio) {
+            db::TransactionParams rp = db::TransactionParams::readCommitted(true);
+            rp.lockTimeout = AttesaSecondi;
+            registro = std::make_unique<db::Transaction>(m_db, rp);
+            registro->start();
+            chiusura = std::make_unique<db::Query>(m_db, registro.get(), QString::fromLatin1(kChiusuraConRegistro));
+        } else {
+            m_principale.start();
+            chiusura = std::make_unique<db::Query>(
+                m_db, &m_principale,
+                QStringLiteral("SELECT\n  GEN_ID(GENSUPPNPROTOCOLLOPNOTA,0) AS VALORE\nFROM\n  RDB$DATABASE"));
+        }
+        chiusura->prepare();
+    } catch (const db::Error &e) {
+        finisciTurno();
+        throw erroreInterno(erroreAssegnazione, e);
+    }
+
     qint64 n = 0;
+    bool registroScritto = false;
     for (int passaggio = 0;; ++passaggio) {
         if (passaggio > MassimoRipetizioni) {
             finisciTurno();
-            throw db::Error(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:") + "\r"
+            throw db::Error(erroreAssegnazione + "\r"
                             + QStringLiteral("altre assegnazioni contemporanee hanno impedito di completarla dopo "
                                              "%1 tentativi.")
                                   .arg(MassimoRipetizioni + 1));
         }
-        // 3. Ticket, drawn within the register's turn: it still tells this
-        // assignment that another one (of another register, or of a program
-        // that does not take the turn) started meanwhile.
-        const qint64 t1 = biglietto(1);
+        // 3. The turn and a ticket, drawn within the register's turn: it
+        // still tells this assignment that another one (of another
+        // register, or of a program that does not take the turn) started
+        // meanwhile. With them the highest number, read in the turn's
+        // transaction (read committed): it sees every number committed so
+        // far.
+        qint64 t1 = 0, massimo = 0;
+        try {
+            for (int tentativo = 0;; ++tentativo) {
+                passo.bind(0, tipo);
+                passo.bind(1, numero);
+                passo.bind(2, QDate(anno, 1, 1));
+                passo.bind(3, QDate(anno, 12, 31));
+                passo.bind(4, chiave);
+                passo.exec();
+                const bool preso = passo.value(0).toInt() > 0;
+                t1 = passo.value(1).toLongLong();
+                massimo = passo.value(2).toLongLong();
+                passo.close();
+                if (preso)
+                    break;
+                if (tentativo > 0)
+                    throw db::Error(QStringLiteral("il turno del registro %1 %2 non si trova").arg(tipo, numero));
+                creaTurno(tipo, numero);
+            }
+        } catch (const db::Error &e) {
+            finisciTurno();
+            throw erroreInterno(erroreAssegnazione, e);
+        }
+        if (delChiamante && turnoProprio)
+            m_turni->m_turni[{tipo, numero}] = std::move(turnoProprio);
         if (Osservatore)
             Osservatore(Punto::BigliettoPreso, passaggio);
         try {
             // 4-5. The number, without the entry's own earlier one. A
             // repeated pass that finds the number it already committed has
             // nothing to change: what happened meanwhile was not on this
-            // register.
+            // register. Inside a caller's transaction also the numbers that
+            // transaction wrote and has not committed yet count.
             const qint64 prima = n;
-            // Read in the turn's transaction (read committed): it sees every
-            // number committed so far. Inside a caller's transaction also
-            // the numbers that transaction wrote and has not committed yet.
-            n = NProtocolloSuccessivo(m_db, turno, tipo, numero, anno, chiave);
+            n = massimo + 1;
             if (delChiamante)
                 n = std::max(n, NProtocolloSuccessivo(m_db, m_tr, tipo, numero, anno, chiave));
             if (passaggio > 0 && n == prima)
                 break;
-            db::Query u(m_db, &m_tr, "UPDATE PNOTA SET\nNPROTOCOLLO=:NPROTOCOLLO\nWHERE\n  CODICEINTERNO=:CODICE");
-            u.bind("NPROTOCOLLO", n);
-            u.bind("CODICE", chiave);
-            u.exec();
-            if (u.rowsAffected() != 1)
+            scrivi.bind("NPROTOCOLLO", n);
+            scrivi.bind("CODICE", chiave);
+            scrivi.exec();
+            if (scrivi.rowsAffected() != 1)
                 throw db::Error(QStringLiteral("Registrazione non trovata"));
             if (!delChiamante)
                 m_tr.commitRetaining();
         } catch (const db::Error &e) {
             finisciTurno();
-            throw erroreInterno(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:"), e);
+            throw erroreInterno(erroreAssegnazione, e);
         }
         if (Osservatore)
             Osservatore(Punto::NumeroScritto, passaggio);
-        // 6-7. Did another assignment start meanwhile?
-        const qint64 t2 = biglietto(0);
-        if (t2 == t1)
+        // 6-7. Did another assignment start meanwhile? (With the register's
+        // last number, 8, when none did and it is written apart.)
+        qint64 t2 = 0;
+        try {
+            if (registroProprio) {
+                chiusura->bind(0, t1);
+                chiusura->bind(1, n);
+                chiusura->bind(2, tipo);
+                chiusura->bind(3, numero);
+            }
+            chiusura->exec();
+            t2 = chiusura->value(0).toLongLong();
+            chiusura->close();
+        } catch (const db::Error &e) {
+            finisciTurno();
+            throw erroreInterno(registroProprio ? erroreRegistro : erroreAssegnazione, e);
+        }
+        if (t2 == t1) {
+            registroScritto = registroProprio;
             break;
+        }
     }
 
-    // 8. The register's last number, still within the register's turn, in
-    // a short transaction of its own. (Not in the caller's transaction: that
-    // one may predate the commit of the previous assignment on the register
-    // and would then meet an update conflict on the register's row. Not in
-    // the turn's: the turn ends with a rollback, which lets the next waiter
-    // go on, where a commit would give it an update conflict.) Inside a
-    // caller's transaction it is written there, to end with the number.
+    // 8. The register's last number, when the pass above has not written it.
     try {
-        if (aggiornaRegistro) {
-            db::TransactionParams rp = db::TransactionParams::readCommitted(true);
-            rp.lockTimeout = AttesaSecondi;
-            std::unique_ptr<db::Transaction> registroProprio;
-            if (!delChiamante) {
-                registroProprio = std::make_unique<db::Transaction>(m_db, rp);
-                registroProprio->start();
-            }
-            db::Transaction &registro = delChiamante ? m_tr : *registroProprio;
-            db::Query r(m_db, &registro,
-                        "UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=:N\nWHERE\n  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO");
+        if (aggiornaRegistro && !registroScritto) {
+            db::Query r(m_db, delChiamante ? &m_tr : registro.get(), QString::fromLatin1(kRegistro));
             r.bind("N", n);
             r.bind("TIPO", tipo);
             r.bind("NUMERO", numero);
             r.exec();
-            if (registroProprio)
-                registroProprio->commit();
         }
+        if (registro)
+            registro->commit();
     } catch (const db::Error &e) {
         finisciTurno();
-        throw erroreInterno(QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:"), e);
+        throw erroreInterno(erroreRegistro, e);
     }
     finisciTurno();
     return int(n);
 }
 
-void AssegnazioneProtocollo::prendiTurno(db::Transaction &turno, const QString &tipo, const QString &numero)
+void AssegnazioneProtocollo::creaTurno(const QString &tipo, const QString &numero)
 {
-    for (int tentativo = 0;; ++tentativo) {
-        turno.start();
-        db::Query l(m_db, &turno,
-                    "UPDATE PROTOCOLLOASSEGNAZIONE SET\n  NREGISTROIVA=NREGISTROIVA\nWHERE\n  TIPOREGISTROIVA=:TIPO\n"
-                    "  AND\n  NREGISTROIVA=:NUMERO");
-        l.bind("TIPO", tipo);
-        l.bind("NUMERO", numero);
-        l.exec();
-        if (l.rowsAffected() == 1)
-            return;
-        if (tentativo > 0)
-            throw db::Error(QStringLiteral("il turno del registro %1 %2 non si trova").arg(tipo, numero));
-        // The register's first assignment on this archive: its row is added
-        // and committed at once (a register the schema did not know yet).
-        // Another assignment adding it at the same moment makes this insert
-        // fail on the key once that one has committed: the row is there.
-        db::TransactionParams cp = db::TransactionParams::readCommitted(true);
-        cp.lockTimeout = AttesaSecondi;
-        try {
-            db::WriteScope crea(m_db, cp);
-            db::Query i(m_db, &crea.transaction(),
-                        "INSERT INTO PROTOCOLLOASSEGNAZIONE(TIPOREGISTROIVA,NREGISTROIVA) VALUES(:TIPO,:NUMERO)");
-            i.bind("TIPO", tipo);
-            i.bind("NUMERO", numero);
-            i.exec();
-            crea.commit();
-        } catch (const db::Error &e) {
-            if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
-                throw;
-        }
+    // The register's first assignment on this archive: its row is added and
+    // committed at once (a register the schema did not know yet). Another
+    // assignment adding it at the same moment makes this insert fail on the
+    // key once that one has committed: the row is there.
+    db::TransactionParams cp = db::TransactionParams::readCommitted(true);
+    cp.lockTimeout = AttesaSecondi;
+    try {
+        db::WriteScope crea(m_db, cp);
+        db::Query i(m_db, &crea.transaction(),
+                    "INSERT INTO PROTOCOLLOASSEGNAZIONE(TIPOREGISTROIVA,NREGISTROIVA) VALUES(:TIPO,:NUMERO)");
+        i.bind("TIPO", tipo);
+        i.bind("NUMERO", numero);
+        i.exec();
+        crea.commit();
+    } catch (const db::Error &e) {
+        if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
+            throw;
     }
 }
 

@@ -282,12 +282,39 @@ bool TDataModuleScadPagF::DecodificaPagamento(int32_t codice, TPagamento &p)
     ResetPagamento(p);
     if (codice == 0 || !Connesso())
         return false;
-    Lettura l(Archivio(), QStringLiteral("SELECT\n  *\nFROM\n  PAGAMENT\nWHERE\n  CODICE=?"));
-    l.q.bind(0, codice);
-    l.q.open();
-    if (l.q.eof())
+    try {
+        return leggiPagamento(codice, p);
+    } catch (const db::Error &) {
+        // The archive was connected again since the read was prepared:
+        // prepare it once more.
+        m_qPagamento.reset();
+        m_trPagamento.reset();
+        if (!Connesso())
+            throw;
+    }
+    ResetPagamento(p);
+    return leggiPagamento(codice, p);
+}
+
+bool TDataModuleScadPagF::leggiPagamento(int32_t codice, TPagamento &p)
+{
+    if (!m_qPagamento) {
+        db::TransactionParams tp = db::TransactionParams::readCommitted();
+        tp.readOnly = true;
+        m_trPagamento = std::make_unique<db::Transaction>(Archivio(), tp);
+        m_qPagamento = std::make_unique<db::Query>(Archivio(), m_trPagamento.get(),
+                                                   QStringLiteral("SELECT\n  *\nFROM\n  PAGAMENT\nWHERE\n  CODICE=?"));
+    }
+    m_trPagamento->start();
+    db::Query &q = *m_qPagamento;
+    q.bind(0, codice);
+    q.open();
+    struct Chiudi {
+        db::Query &q;
+        ~Chiudi() { q.close(); }
+    } chiudi{q};
+    if (q.eof())
         return false;
-    const db::Query &q = l.q;
     p.Codice = intero(q, "CODICE");
     p.Descrizione = testo(q, "DESCRIZIONE");
     p.TipoPagamento = int16_t(intero(q, "TIPOPAGAMENTO"));

@@ -121,7 +121,13 @@ public:
 private:
     bool blocca(db::Transaction *tr, const QString &sql, const QString &chiave, bool bloccaRighe);
     int32_t idPerTitolo(const char *tabella, const QString &titolo);
+    bool leggiPagamento(int32_t codice, TPagamento &pagamento);
     TTabXForm *m_session;
+    // The payment terms' read, prepared once: computing the instalments of
+    // many documents reads the terms twice per document. Read committed and
+    // read only, so every read sees what is committed at that moment.
+    std::unique_ptr<db::Transaction> m_trPagamento;
+    std::unique_ptr<db::Query> m_qPagamento;
 };
 
 // Amounts to and from the database.

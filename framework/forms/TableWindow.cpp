@@ -421,8 +421,12 @@ bool TTabellaForm::Posiziona(const QString &chiave)
     const QStringList cercata = colonne.size() > 1 ? chiave.split(QLatin1Char(';')) : QStringList{chiave};
     if (cercata.size() != int(colonne.size()))
         return false;
-    Query->fetchAll();
-    for (int i = 0; i < Query->fetchedCount(); ++i) {
+    // Rows are read on only as far as the key: over a large table the row
+    // is usually among the first ones, and reading all of them would cost
+    // every refresh, edit and store the whole table.
+    for (int i = 0;; ++i) {
+        if (i >= Query->fetchedCount() && Query->fetchMore(1000) == 0)
+            return false;
         bool uguale = true;
         for (size_t k = 0; k < colonne.size() && uguale; ++k) {
             const QVariant v = Query->row(i)[size_t(colonne[k])];
@@ -431,7 +435,6 @@ bool TTabellaForm::Posiziona(const QString &chiave)
         if (uguale)
             return PosizionaRiga(i);
     }
-    return false;
 }
 
 void TTabellaForm::mostraRigaCorrente()

@@ -149,6 +149,13 @@ TEST_F(ScheduleTest, CalculationThroughTheTermsOfTheArchive)
     EXPECT_EQ(r[0].DataScadenza, D(2025, 2, 28));
     EXPECT_EQ(r[1].DataScadenza, D(2025, 3, 31));
     EXPECT_EQ(r[0].Importo, Importo::fromInt(610));
+    // Terms changed and committed by another user after they were read are
+    // the ones the next computation uses (the read is kept prepared, never
+    // cached).
+    ASSERT_TRUE(sqlAltro("UPDATE PAGAMENT SET NUMERORATE=3 WHERE CODICE=2"));
+    scad->CalcolaScadenze(2, 3, Importo::fromInt(1230), Importo::fromInt(230), D(2025, 1, 31), r);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[2].DataScadenza, D(2025, 4, 30));
     try {
         scad->CalcolaScadenze(77, 0, Importo::fromInt(1), Importo(), D(2025, 1, 31), r);
         ADD_FAILURE();

@@ -73,6 +73,7 @@ public:
     }
     bool blocca(const QString &chiave) { return Blocca(chiave, true); }
     void rilascia() { Blocca(QString(), false); }
+    using TTabellaForm::Riapri;
     QStringList ColonneDuplicazione() const override { return {QStringLiteral("DESCRIZIONE")}; }
 
     FrameVista *vista;
@@ -250,6 +251,26 @@ TEST_F(TableWindowContractTest, AStoreThatHitsNoRowFailsAndWritesNothing)
     w->Annulla();
     EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
     EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(TableWindowContractTest, PositioningReadsOnOnlyAsFarAsTheRow)
+{
+    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 2500) DO BEGIN "
+        "INSERT INTO PROVA_TABELLA VALUES (:I, 'Riga ' || :I); I = I + 1; END END");
+    w->Riapri();
+    const int primaLettura = w->RigheQuery();
+    ASSERT_LT(primaLettura, 2000) << "the window reads the first rows only";
+    // A row past several batches is found, and the window shows it.
+    ASSERT_TRUE(w->Posiziona("2400"));
+    EXPECT_EQ(w->vista->Descrizione->text(), "Riga 2400");
+    EXPECT_EQ(w->RigaCorrente().testo("CODICE"), "2400");
+    EXPECT_FALSE(w->Posiziona("77777"));
+    EXPECT_EQ(w->RigheQuery(), 2493) << "a key that is not there reads to the end";
+    // After a reopen, a row among the first ones leaves the rest unread.
+    w->Riapri();
+    ASSERT_TRUE(w->Posiziona("12"));
+    EXPECT_EQ(w->vista->Descrizione->text(), "Riga 12");
+    EXPECT_EQ(w->RigheQuery(), primaLettura);
 }
 
 } // namespace

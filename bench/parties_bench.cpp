@@ -1,0 +1,218 @@
+// Opening the customers window over 50,000 customers to its first rows,
+// against a plain fetch of the same rows with the window's own statement, in
+// the same run, on a temporary copy of the demo firm.
+//
+//   ratio parties_window <window time / plain time>
+//
+// The window's time runs from its construction until its first rows are in
+// the grid and the current row is shown; the plain time prepares the same
+// statement on the same attachment and reads as many rows as the grid took.
+// Nothing in the window may ask the user: any message is printed and answered
+// with Cancel, so the benchmark never waits.
+
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "parties/windows/CliForForm.h"
+#include "platform/core/Paths.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Interaction.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kClienti = 50000;
+constexpr int kGiri = 7;
+
+// Answers every interaction at once and says what was asked.
+class Muta : public ui::Interaction {
+public:
+    int message(ui::Kind, const QString &text, int, int, const QString &) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return ui::Cancel;
+    }
+    bool input(const QString &caption, const QStringList &, QStringList &) override
+    {
+        std::fprintf(stderr, "input: %s\n", qPrintable(caption));
+        return false;
+    }
+    int choose(const QString &caption, const QString &, const QStringList &, int) override
+    {
+        std::fprintf(stderr, "choice: %s\n", qPrintable(caption));
+        return -1;
+    }
+    int execModal(QDialog *d) override
+    {
+        std::fprintf(stderr, "modal: %s\n", qPrintable(d->objectName()));
+        return QDialog::Rejected;
+    }
+    QString pickFile(const QString &, const QString &, const QString &, bool) override { return {}; }
+    QString pickFolder(const QString &, const QString &) override { return {}; }
+    void progressBegin(const QString &, const QString &, int) override {}
+    bool progressStep(int, const QString &) override { return true; }
+    void progressEnd() override {}
+};
+
+QString copia(const QString &templ, const QString &cartella, const QString &nome)
+{
+    QDir().mkpath(cartella);
+    const QString dest = cartella + "/" + nome;
+    QFile::remove(dest);
+    if (!QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + templ + ".fdb", dest)) {
+        std::fprintf(stderr, "template %s missing\n", qPrintable(templ));
+        std::exit(1);
+    }
+    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return dest;
+}
+
+void installazione(const QString &cartella, const QString &archivio)
+{
+    copia("user", cartella + "/user", "user.fdb");
+    QDir().mkpath(cartella + "/bin");
+    QDir().mkpath(cartella + "/tmp");
+    platform::setHostFolderOverride(cartella + "/");
+    db::Database d;
+    db::ConnectParams p;
+    p.database = cartella + "/user/user.fdb";
+    d.connect(p);
+    db::Transaction t(d);
+    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
+    q.exec();
+    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
+                         "VALUES ('1', 'DEMO', ?, ?, ?)");
+    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
+    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
+    for (int i = 0; i < nomi.size(); ++i) {
+        ins.bind(0, nomi[i]);
+        ins.bind(1, valori[i]);
+        ins.bind(2, i + 1);
+        ins.exec();
+    }
+    t.commit();
+}
+
+// 50,000 customers written by the engine, with the columns a customer
+// usually has filled.
+void clienti(const QString &archivio)
+{
+    db::Database d;
+    db::ConnectParams p;
+    p.database = archivio;
+    d.connect(p);
+    d.execute(QStringLiteral(
+                  "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                  "INSERT INTO CLIENTI (CODICE, RAGSOC, INDIRIZZO, CITTA, CAP, PROVINCIA, PI, CF, TELEFONO1, "
+                  "EMAIL, CONTO, CODICEPAGAMENTO, TIPOPAESE, NOTE) VALUES ("
+                  "'B' || LPAD(:I, 6, '0'), 'Cliente di prova numero ' || :I || ' S.r.l.', "
+                  "'Via Roma ' || MOD(:I, 300), 'Bologna', '40100', 'BO', LPAD(:I, 11, '0'), "
+                  "LPAD(:I, 11, '0'), '051 ' || :I, 'cliente' || :I || '@esempio.it', '05001' || LPAD(:I, 6, '0'), "
+                  "4, 'I', 'Nota del cliente ' || :I); I = I + 1; END END")
+                  .arg(kClienti));
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Muta muta;
+    ui::install(&muta);
+    QTemporaryDir dir;
+    const QString archivio = copia("demo", dir.path() + "/dati", "archivio.fdb");
+    try {
+        QElapsedTimer gen;
+        gen.start();
+        clienti(archivio);
+        const double genMs = gen.nsecsElapsed() / 1e6;
+        installazione(dir.path() + "/host", archivio);
+
+        TTabXForm sessione;
+        sessione.SetUserPerNum(1);
+        TDataModuleQuadrel dm(nullptr, &sessione);
+        if (!dm.Connesso()) {
+            std::fprintf(stderr, "archive not connected\n");
+            return 1;
+        }
+        db::Database &database = sessione.IBDatabase1;
+
+        // Once, to learn the window's final statement and how many rows it
+        // reads (the first open also stores the grid's layout).
+        QString sql;
+        int righe = 0;
+        {
+            TClientiForm w(nullptr, &sessione);
+            grid::QXVDataset *ds = w.Query;
+            sql = ds->sqlText();
+            righe = ds->fetchedCount();
+        }
+        if (righe <= 0) {
+            std::fprintf(stderr, "the window shows no rows\n");
+            return 1;
+        }
+
+        std::vector<double> finestra, semplice, riapertura;
+        const int giri = qEnvironmentVariableIntValue("PARTIES_BENCH_GIRI") > 0
+                             ? qEnvironmentVariableIntValue("PARTIES_BENCH_GIRI")
+                             : kGiri;
+        for (int g = 0; g < giri; ++g) {
+            QElapsedTimer t;
+            t.start();
+            {
+                db::Transaction tr(database, db::TransactionParams::readCommitted());
+                tr.start();
+                db::Query q(database, &tr, sql);
+                q.open();
+                std::vector<std::vector<QVariant>> lette;
+                lette.reserve(size_t(righe));
+                while (!q.eof() && int(lette.size()) < righe) {
+                    lette.push_back(q.row());
+                    q.next();
+                }
+            }
+            semplice.push_back(t.nsecsElapsed() / 1e6);
+
+            t.restart();
+            auto w = std::make_unique<TClientiForm>(nullptr, &sessione);
+            finestra.push_back(t.nsecsElapsed() / 1e6);
+            if (w->Query->fetchedCount() != righe) {
+                std::fprintf(stderr, "the window read %d rows, expected %d\n",
+                             w->Query->fetchedCount(), righe);
+                return 1;
+            }
+            t.restart();
+            w->Refresh();
+            riapertura.push_back(t.nsecsElapsed() / 1e6);
+        }
+        const double f = mediana(finestra), s = mediana(semplice);
+        std::printf("ratio parties_window %.2f\n", f / s);
+        std::printf("  customers window over %d customers to its first %d rows: %.1f ms (median of %d); "
+                    "plain fetch of the same rows %.1f ms; refresh of the open window %.1f ms; "
+                    "customers written in %.0f ms\n",
+                    kClienti, righe, f, giri, s, mediana(riapertura), genMs);
+    } catch (const db::Error &e) {
+        std::fprintf(stderr, "database error: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
