@@ -430,6 +430,13 @@ bool TFtFornIntraForm::eventFilter(QObject *watched, QEvent *event)
                 ui::guard([this, e] { EsciEdit(e); });
             break;
         }
+        case QEvent::KeyPress: {
+            // Enter in a code edit completes the code: it does not press OK.
+            const int k = static_cast<QKeyEvent *>(event)->key();
+            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && (e == EditCodiceFornitore || e == EditCodiceCliente))
+                return true;
+            break;
+        }
         case QEvent::KeyRelease: {
             const int k = static_cast<QKeyEvent *>(event)->key();
             if (k == Qt::Key_Return || k == Qt::Key_Enter)
@@ -1035,7 +1042,8 @@ void TFtFornIntraForm::ButtonOkClick()
         // already: a second click (or a second run) would post it twice.
         db::Query d(a, &l.tr,
                     "SELECT FIRST 1\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
-                    "  CODICEFORNITORE=:FORNITORE\n  AND\n  NDOCUMENTO=:NUMERO\n  AND\n  DATADOCUMENTO=:DATA\n"
+                    "  CODICEFORNITORE=:FORNITORE\n  AND\n  NDOCUMENTO IS NOT DISTINCT FROM :NUMERO\n  AND\n"
+                    "  DATADOCUMENTO=:DATA\n"
                     "  AND\n  CAUSALE=:CAUSALE");
         d.bind("FORNITORE", forn.soggetto);
         d.bind("NUMERO", EditNDocumento->text().trimmed().isEmpty() ? QVariant() : QVariant(EditNDocumento->text()));

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,33 @@ TEST_F(StampaPartitarioTest, WindowOptionsAndTheCustomersReportOnAnotherAccount)
     TStPartForm g(nullptr, p, dm.get());
     EXPECT_EQ(g.GruppoTipoNumero->checkedId(), 1);
     EXPECT_TRUE(g.CheckSaldoProgressivo->isChecked());
+}
+
+// Each print button runs its own action of the print job.
+TEST_F(StampaPartitarioTest, EachPrintButtonRunsItsAction)
+{
+    const TPartitario p = partitario(kCliente);
+    struct Caso {
+        QPushButton *TStPartForm::*pulsante;
+        QStringList azioni; // what the engine is asked, in order
+    } casi[] = {{&TStPartForm::ButtonVisualizza, {"PrintStart", "PreviewDisplay"}},
+                {&TStPartForm::ButtonStampa, {"PrintStart"}},
+                {&TStPartForm::ButtonEditaReport, {"DefineLayout"}}};
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.azioni.join(' ').toStdString());
+        qt::FakeEngine fake;
+        TStPartForm f(nullptr, p, dm.get());
+        f.Stampa().Motore = &fake;
+        f.Stampa().DirectoryBin = bin.path();
+        (f.*c.pulsante)->click();
+        QStringList azioni;
+        for (const QString &chiamata : fake.calls)
+            for (const char *nome : {"PreviewDisplay", "PrintStart", "DefineLayout"})
+                if (chiamata.startsWith(QLatin1String(nome)) && !azioni.contains(QLatin1String(nome)))
+                    azioni << QLatin1String(nome);
+        EXPECT_EQ(azioni, c.azioni) << fake.calls.join("\n").toStdString();
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
 TEST_F(StampaPartitarioTest, SpreadsheetExportCells)

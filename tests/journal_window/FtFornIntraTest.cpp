@@ -13,7 +13,9 @@
 #include "platform/core/Formats.h"
 #include "tests/support/DataModuleTest.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -320,6 +322,18 @@ TEST_F(FtFornIntraTest, LeavingTheSubjectEditsDecodesRefusesAndHooksThePaymentTe
     w->EsciEdit(w->EditCodIVAFornitore);
     EXPECT_EQ(w->StaticAliquotaFornitore->text(), "10,00");
     EXPECT_EQ(w->StaticDescrizioneCodIVAFornitore->text(), "IVA 10%");
+
+    // Enter typed in a code edit pads the code and does not press OK (which
+    // would refuse the missing kind of document).
+    w->show();
+    w->EditCodiceCliente->setText("7");
+    script.expectMessage(ui::Kind::Warning, "Attenzione: impostato codice cliente non valido");
+    for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(t, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w->EditCodiceCliente, &e);
+    }
+    EXPECT_EQ(w->EditCodiceCliente->text(), ""); // "000007": not a customer, refused and emptied
+    EXPECT_EQ(w->result(), 0);
     EXPECT_UI_CLEAN(script);
 }
 
@@ -475,6 +489,22 @@ TEST_F(FtFornIntraTest, ADocumentWithInstalmentsAlreadyGetsNoMore)
     ASSERT_EQ(w->result(), int(QDialog::Accepted));
     EXPECT_EQ(registrazioni(), 3);
     EXPECT_EQ(rate(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FtFornIntraTest, WithoutADocumentNumberASecondRunIsRefusedToo)
+{
+    for (int volta = 0; volta < 2; ++volta) {
+        auto w = apri();
+        compila(*w);
+        w->EditNDocumento->clear();
+        w->EditPagamentoFor->clear();
+        if (volta == 1)
+            script.expectMessage(ui::Kind::Warning, "è già registrato");
+        w->ButtonOkClick();
+    }
+    EXPECT_EQ(registrazioni(), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE NDOCUMENTO IS NULL AND CODICEFORNITORE='F001'").toInt(), 1);
     EXPECT_UI_CLEAN(script);
 }
 
