@@ -1,14 +1,17 @@
-// The scanned-photo picker end to end: the stand-in viewer runs as a second
-// process on the same embedded archive, reads the call row the picker wrote
-// and records the chosen photo in it.
+// Programs of the suite driven end to end, each a second process on the same
+// embedded archive: the photo viewer (reads the call row the picker wrote,
+// records the chosen photo in it) and the importer that makes a customer or
+// supplier from its VAT number.
 
 #include "Fixture.h"
 #include "parties/SelJyxPhoto.h"
+#include "parties/VostracFacade.h"
 #include "parties/windows/CliForForm.h"
 #include "parties/windows/Pagina1.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -31,10 +34,11 @@ TEST(PercorsoFoto, FolderAndNameMakeThePath)
         EXPECT_EQ(TSelJyxPhoto::ComponiPercorso(c.cartella, c.nome), QString::fromUtf8(c.atteso)) << c.cartella;
 }
 
-class Foto : public parti::PartiTest {
+// The session shares the embedded archive with the programs it starts.
+class ProgrammaSuite : public parti::PartiTest {
 protected:
     // Before the first connection of this process: the embedded engine
-    // shares the archive with the viewer's process.
+    // shares the archive with the other program's process.
     static void SetUpTestSuite()
     {
         static QTemporaryDir cartella;
@@ -43,11 +47,29 @@ protected:
     void SetUp() override
     {
         if (!s_condiviso)
-            GTEST_SKIP() << "the database client started before this test: the viewer cannot share the archive";
+            GTEST_SKIP() << "the database client started before this test: no other process can share the archive";
         parti::PartiTest::SetUp();
+    }
+    // A program of the build put where the installation keeps it.
+    void installa(const QString &daBin, const QString &inInstallazione)
+    {
+        const QString dest = inst.folder() + inInstallazione;
+        QDir().mkpath(QFileInfo(dest).absolutePath());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUADREL_BIN_DIR "/") + daBin, dest));
+        QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    static inline bool s_condiviso = false;
+};
+
+class Foto : public ProgrammaSuite {
+protected:
+    void SetUp() override
+    {
+        ProgrammaSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        installa("JyxScanViewer", "JyxScanViewer");
         viewer = inst.folder() + "JyxScanViewer";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QUADREL_BIN_DIR "/JyxScanViewer"), viewer));
-        QFile(viewer).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         sql("INSERT INTO JYXITEMPHOTO (ID, CODICEITEM, PERCORSOFOTO, NOMEFILE) VALUES (11, 'CLIC001', 'C:\\Foto', '123')");
         sql("INSERT INTO JYXITEMPHOTO (ID, CODICEITEM, PERCORSOFOTO, NOMEFILE) VALUES (12, 'CLIC001', '/srv/foto/', "
             "'456.png')");
@@ -68,7 +90,6 @@ protected:
     }
     int chiamate() { return scalar("SELECT COUNT(*) FROM JYXVIEWERCALL").toInt(); }
 
-    static inline bool s_condiviso = false;
     QString viewer;
 };
 
@@ -164,6 +185,52 @@ TEST_F(Foto, ThePhotoButtonCallsTheViewerForTheSubjectShown)
         w.close();
     }
     EXPECT_EQ(chiamate(), 2);
+    EXPECT_UI_CLEAN(script);
+}
+
+// The importer run from the module: the key on its standard input, the
+// record written by the other process and seen by the session at once.
+class Importatore : public ProgrammaSuite {
+protected:
+    void SetUp() override
+    {
+        ProgrammaSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        installa("Vostrac/vostrac", "Vostrac/vostrac");
+        QFile f(inst.folder() + "Vostrac/anagrafiche.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Servizio]\nChiave=chiave-di-prova\n[01234560157]\nRAGSOC=L'Officina del Legno S.r.l.\n"
+                "CITTA=Treviso\nPROVINCIA=TV\n");
+    }
+    void importa(QChar tipo, const QString &piva, const QString &codice, const QString &chiave)
+    {
+        TVostracFacade v;
+        v.Utente = 1;
+        v.Ditta = sessione->DittaCorrente;
+        v.TipoSoggetto = tipo;
+        v.PIva = piva;
+        v.CodiceSoggetto = codice;
+        v.ApiToken = chiave;
+        v.TempoMassimoSecondi = 60;
+        v.VerificaParametri();
+        v.Esegui();
+    }
+};
+
+TEST_F(Importatore, MakesTheRecordFromTheVatNumberOnlyWithTheRightKey)
+{
+    importa('C', "01234560157", "C900", "chiave-di-prova");
+    EXPECT_EQ(scalar("SELECT RAGSOC || '|' || CITTA || '|' || PROVINCIA || '|' || PI FROM CLIENTI WHERE CODICE = 'C900'")
+                  .toString(),
+              QString::fromUtf8("L´Officina del Legno S.r.l.|Treviso|TV|01234560157"));
+    importa('F', "01234560157", "F900", "chiave-di-prova");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE = 'F900'").toInt(), 1);
+
+    // A refused key or an unknown VAT number writes nothing.
+    importa('C', "01234560157", "C901", "chiave-sbagliata");
+    importa('C', "99999999999", "C902", "chiave-di-prova");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE CODICE IN ('C901', 'C902')").toInt(), 0);
     EXPECT_UI_CLEAN(script);
 }
 
