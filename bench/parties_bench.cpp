@@ -1,6 +1,6 @@
 // Opening the customers window over 50,000 customers to its first rows,
 // against a plain fetch of the same rows with the window's own statement, in
-// the same run, on a temporary copy of the demo firm.
+// the same run, on a temporary copy of the demo firm (bench/Installazione.h).
 //
 //   ratio parties_window <window time / plain time>
 //
@@ -10,21 +10,18 @@
 // Nothing in the window may ask the user: any message is printed and answered
 // with Cancel, so the benchmark never waits.
 
+#include "Installazione.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "parties/windows/CliForForm.h"
-#include "platform/core/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,53 +63,12 @@ public:
     void progressEnd() override {}
 };
 
-QString copia(const QString &templ, const QString &cartella, const QString &nome)
-{
-    QDir().mkpath(cartella);
-    const QString dest = cartella + "/" + nome;
-    QFile::remove(dest);
-    if (!QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + templ + ".fdb", dest)) {
-        std::fprintf(stderr, "template %s missing\n", qPrintable(templ));
-        std::exit(1);
-    }
-    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return dest;
-}
-
-void installazione(const QString &cartella, const QString &archivio)
-{
-    copia("user", cartella + "/user", "user.fdb");
-    QDir().mkpath(cartella + "/bin");
-    QDir().mkpath(cartella + "/tmp");
-    platform::setHostFolderOverride(cartella + "/");
-    db::Database d;
-    db::ConnectParams p;
-    p.database = cartella + "/user/user.fdb";
-    d.connect(p);
-    db::Transaction t(d);
-    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
-    q.exec();
-    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
-                         "VALUES ('1', 'DEMO', ?, ?, ?)");
-    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
-    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
-    for (int i = 0; i < nomi.size(); ++i) {
-        ins.bind(0, nomi[i]);
-        ins.bind(1, valori[i]);
-        ins.bind(2, i + 1);
-        ins.exec();
-    }
-    t.commit();
-}
-
 // 50,000 customers written by the engine, with the columns a customer
 // usually has filled.
 void clienti(const QString &archivio)
 {
     db::Database d;
-    db::ConnectParams p;
-    p.database = archivio;
-    d.connect(p);
+    bench::connetti(d, archivio);
     d.execute(QStringLiteral(
                   "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
                   "INSERT INTO CLIENTI (CODICE, RAGSOC, INDIRIZZO, CITTA, CAP, PROVINCIA, PI, CF, TELEFONO1, "
@@ -138,14 +94,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Muta muta;
     ui::install(&muta);
-    QTemporaryDir dir;
-    const QString archivio = copia("demo", dir.path() + "/dati", "archivio.fdb");
+    const auto dir = bench::cartellaTemporanea();
+    const QString archivio = bench::copiaModello("demo", dir->path() + "/dati", "archivio.fdb");
     try {
         QElapsedTimer gen;
         gen.start();
         clienti(archivio);
         const double genMs = gen.nsecsElapsed() / 1e6;
-        installazione(dir.path() + "/host", archivio);
+        bench::installazione(dir->path() + "/host", archivio);
 
         TTabXForm sessione;
         sessione.SetUserPerNum(1);

@@ -3,20 +3,18 @@
 // instalment writer (delete of the document's rows, then the inserts), one
 // commit per document; against plain prepared inserts of the same rows with
 // the same commits. Runs on temporary embedded databases made from the
-// templates.
+// templates, in memory where the machine allows (bench/Installazione.h), so
+// that both roads pay what the engine does rather than the disk's flush.
 
+#include "Installazione.h"
 #include "framework/session/TTabXForm.h"
-#include "platform/core/Paths.h"
 #include "platform/db/Database.h"
 #include "schedule/CalcoloScadenze.h"
 #include "schedule/ScritturaScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,42 +24,6 @@ namespace {
 
 constexpr int kFatture = 10000;
 constexpr int kPagamento = 90; // three instalments, 30/60/90 days end of month
-
-QString copia(const QString &templ, const QString &cartella, const QString &nome)
-{
-    QDir().mkpath(cartella);
-    const QString dest = cartella + "/" + nome;
-    QFile::remove(dest);
-    QFile::copy(QStringLiteral(QUADREL_TEMPLATE_DIR) + "/" + templ + ".fdb", dest);
-    QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return dest;
-}
-
-void installazione(const QString &cartella, const QString &archivio)
-{
-    copia("user", cartella + "/user", "user.fdb");
-    QDir().mkpath(cartella + "/bin");
-    QDir().mkpath(cartella + "/tmp");
-    platform::setHostFolderOverride(cartella + "/");
-    db::Database d;
-    db::ConnectParams p;
-    p.database = cartella + "/user/user.fdb";
-    d.connect(p);
-    db::Transaction t(d);
-    db::Query q(d, &t, "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES ('1', 'bench', 'pw', 'DEMO')");
-    q.exec();
-    db::Query ins(d, &t, "INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
-                         "VALUES ('1', 'DEMO', ?, ?, ?)");
-    const QStringList nomi{"Archivio", "Directory bin", "Directory tabelle temporanee"};
-    const QStringList valori{archivio, cartella + "/bin", cartella + "/tmp"};
-    for (int i = 0; i < nomi.size(); ++i) {
-        ins.bind(0, nomi[i]);
-        ins.bind(1, valori[i]);
-        ins.bind(2, i + 1);
-        ins.exec();
-    }
-    t.commit();
-}
 
 void termini(const QString &archivio)
 {
@@ -94,7 +56,7 @@ Importo iva(const TDocumentoScadenze &d) { return d.TotaleDocumento - d.TotaleDo
 
 double nostra(const QString &cartella, const QString &archivio)
 {
-    installazione(cartella, archivio);
+    bench::installazione(cartella, archivio);
     TTabXForm sessione;
     sessione.SetUserPerNum(1);
     TDataModuleScadPagF dm(nullptr, &sessione);
@@ -194,17 +156,17 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
+    const auto dir = bench::cartellaTemporanea();
     // Alternate the two roads and keep the best of each, so that a busy
     // machine weighs on both alike.
     double tNostra = 1e9, tSemplice = 1e9;
     for (int giro = 0; giro < 2; ++giro) {
-        const QString na = copia("archive", dir.path() + "/dati", QStringLiteral("n%1.fdb").arg(giro));
-        const QString nb = copia("archive", dir.path() + "/dati", QStringLiteral("s%1.fdb").arg(giro));
+        const QString na = bench::copiaModello("archive", dir->path() + "/dati", QStringLiteral("n%1.fdb").arg(giro));
+        const QString nb = bench::copiaModello("archive", dir->path() + "/dati", QStringLiteral("s%1.fdb").arg(giro));
         termini(na);
         termini(nb);
         tSemplice = std::min(tSemplice, semplice(nb));
-        tNostra = std::min(tNostra, nostra(dir.path() + QStringLiteral("/host%1").arg(giro), na));
+        tNostra = std::min(tNostra, nostra(dir->path() + QStringLiteral("/host%1").arg(giro), na));
     }
     std::printf("ratio instalments %.2f\n", tNostra / tSemplice);
     std::printf("  instalments of %d invoices x 3: computed and stored %.2f s, plain prepared inserts %.2f s\n",

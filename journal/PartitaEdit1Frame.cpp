@@ -11,6 +11,7 @@
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -400,15 +401,24 @@ void TPartitaEdit1Frame::Inizializza()
     m_modello2->setTitle("IMPONIBILE", "Imponibile");
     m_modello2->setTitle("IMPOSTA", "Imposta");
     GridMovimenti2->setModel(m_modello2);
-    auto larghezze = [](QTableView *t, std::initializer_list<int> w) {
+    // Columns as wide as the characters their values take (an account code
+    // has eleven digits) or their title, whichever is wider; the last one
+    // takes what is left.
+    auto larghezze = [](QTableView *t, std::initializer_list<int> caratteri) {
+        const QFontMetrics fm(t->font());
+        const QFontMetrics ft(t->horizontalHeader()->font());
+        const int cifra = fm.horizontalAdvance(QLatin1Char('0'));
         int i = 0;
-        for (int x : w)
-            t->setColumnWidth(i++, x);
+        for (int n : caratteri) {
+            const QString titolo = t->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            t->setColumnWidth(i++, std::max(n * cifra, ft.horizontalAdvance(titolo)) + 2 * cifra);
+        }
+        t->horizontalHeader()->setStretchLastSection(true);
     };
     connect(QueryMovimenti1, &grid::QXVDataset::opened, this,
-            [this, larghezze] { larghezze(GridMovimenti1, {90, 25, 200, 95, 180}); });
+            [this, larghezze] { larghezze(GridMovimenti1, {11, 1, 28, 14, 20}); });
     connect(QueryMovimenti2, &grid::QXVDataset::opened, this,
-            [this, larghezze] { larghezze(GridMovimenti2, {50, 200, 35, 90, 25, 95, 95}); });
+            [this, larghezze] { larghezze(GridMovimenti2, {3, 18, 5, 11, 1, 14, 14}); });
     connect(GridMovimenti1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { ButtonCalcolaSaldo->setText(QStringLiteral("F7 Calc. saldo")); });
     AgganciaCausale(QString());

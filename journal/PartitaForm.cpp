@@ -296,8 +296,8 @@ bool TPartitaForm::PosizionaRiga(int riga)
     if (m->rowCount() <= riga)
         return false;
     int col = GridPNota->currentIndex().column();
-    if (col < 0)
-        col = 0;
+    if (col < 0 || GridPNota->isColumnHidden(col))
+        col = GridPNota->PrimaColonnaVisibile();
     GridPNota->setCurrentIndex(m->index(riga, col));
     mostraRigaCorrente();
     return true;

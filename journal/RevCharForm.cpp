@@ -156,7 +156,7 @@ void TRevCharForm::leggiAcquisto(const QString &codiceInterno)
     db::Query q(a, &tr,
                 QStringLiteral("SELECT\n  A.DATAREGISTRAZIONE,\n  A.NDOCUMENTO,\n  A.DATADOCUMENTO,\n"
                                "  A.LINEADOCUMENTO,\n  A.IDDOCUMENTO,\n  A.CODICEFORNITORE,\n  %1 AS CAMPO_RIF_CLI,\n"
-                               "  A.IMPORTO,\n  A.IMPONIBILE\nFROM\n  PNOTA A\n  INNER JOIN FORNITO B ON\n"
+                               "  A.IMPORTO,\n  A.IMPONIBILE,\n  B.RAGSOC\nFROM\n  PNOTA A\n  INNER JOIN FORNITO B ON\n"
                                "  A.CODICEFORNITORE=B.CODICE\nWHERE\n  A.CODICEINTERNO=:CODICE")
                     .arg(campo));
     q.bind("CODICE", chiave);
@@ -170,6 +170,7 @@ void TRevCharForm::leggiAcquisto(const QString &codiceInterno)
     p.lineaDocumento = q.asString("LINEADOCUMENTO").trimmed();
     p.idDocumento = q.isNull("IDDOCUMENTO") ? 0 : qint32(q.asInt("IDDOCUMENTO"));
     p.fornitore = q.asString("CODICEFORNITORE").trimmed();
+    m_ragSocFornitore = q.asString("RAGSOC").trimmed();
     p.cliente = q.asString("CAMPO_RIF_CLI").trimmed();
     p.importo = q.isNull("IMPORTO") ? platform::Importo() : q.asImporto("IMPORTO");
     p.imponibile = q.isNull("IMPONIBILE") ? platform::Importo() : q.asImporto("IMPONIBILE");
@@ -180,7 +181,8 @@ void TRevCharForm::mostraDati()
     const journal::AcquistoReverseCharge &p = m_acquisto;
     const QString formato = QStringLiteral("###,###,##0.00");
     LabelDocumento->setText(QStringLiteral("n° ") + p.nDocumento + QStringLiteral(" del ") + p.dataDocumento);
-    LabelFornitore->setText(p.fornitore);
+    LabelFornitore->setText(m_ragSocFornitore.isEmpty() ? p.fornitore
+                                                        : p.fornitore + QStringLiteral(" - ") + m_ragSocFornitore);
     LabelCliente->setText(p.cliente.isEmpty() ? QStringLiteral("(nessuno)") : p.cliente);
     LabelImporti->setText(QStringLiteral("Totale ") + p.importo.format(formato) + QStringLiteral(" - Imponibile ") +
                           p.imponibile.format(formato) + QStringLiteral(" - Imposta ") +

@@ -52,4 +52,5 @@ private:
     TDataModuleQuadrel *m_dm;
     QString m_causaleVendita, m_causaleGiro, m_campoRifCli, m_contoRicavi;
     journal::AcquistoReverseCharge m_acquisto;
+    QString m_ragSocFornitore;
 };

@@ -163,6 +163,23 @@ const char *const kChiusuraConRegistro =
     "  SUSPEND;\n"
     "END";
 
+// The entry's number, in the caller's transaction, with the rows it hit as
+// one row (a single answer from the server: the turn waits on it).
+const char *const kScrivi =
+    "EXECUTE BLOCK (\n"
+    "  P_NPROTOCOLLO INTEGER = ?,\n"
+    "  P_CODICE BIGINT = ?)\n"
+    "RETURNS (RIGHE INTEGER)\n"
+    "AS\n"
+    "BEGIN\n"
+    "  UPDATE PNOTA SET\n"
+    "    NPROTOCOLLO=:P_NPROTOCOLLO\n"
+    "  WHERE\n"
+    "    CODICEINTERNO=:P_CODICE;\n"
+    "  RIGHE = ROW_COUNT;\n"
+    "  SUSPEND;\n"
+    "END";
+
 const char *const kRegistro =
     "UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=:N\nWHERE\n  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO";
 
@@ -240,7 +257,7 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     // Every statement is prepared before the turn is taken, so that the
     // others wait only for their executions.
     db::Query passo(m_db, &turno, QString::fromLatin1(kPasso));
-    db::Query scrivi(m_db, &m_tr, "UPDATE PNOTA SET\nNPROTOCOLLO=:NPROTOCOLLO\nWHERE\n  CODICEINTERNO=:CODICE");
+    db::Query scrivi(m_db, &m_tr, QString::fromLatin1(kScrivi));
     std::unique_ptr<db::Query> chiusura;
     try {
         turno.start();
@@ -319,10 +336,12 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
                 n = std::max(n, NProtocolloSuccessivo(m_db, m_tr, tipo, numero, anno, chiave));
             if (passaggio > 0 && n == prima)
                 break;
-            scrivi.bind("NPROTOCOLLO", n);
-            scrivi.bind("CODICE", chiave);
+            scrivi.bind(0, n);
+            scrivi.bind(1, chiave);
             scrivi.exec();
-            if (scrivi.rowsAffected() != 1)
+            const int righe = scrivi.eof() ? 0 : scrivi.value(0).toInt();
+            scrivi.close();
+            if (righe != 1)
                 throw db::Error(QStringLiteral("Registrazione non trovata"));
             if (!delChiamante)
                 m_tr.commitRetaining();

@@ -400,8 +400,8 @@ bool TTabellaForm::PosizionaRiga(int riga)
     if (m->rowCount() <= riga)
         return false;
     int col = Griglia->currentIndex().column();
-    if (col < 0)
-        col = 0;
+    if (col < 0 || Griglia->isColumnHidden(col))
+        col = Griglia->PrimaColonnaVisibile();
     Griglia->setCurrentIndex(m->index(riga, col));
     mostraRigaCorrente();
     return true;

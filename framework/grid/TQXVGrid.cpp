@@ -400,11 +400,28 @@ void TQXVGrid::afterOpen(QXVDataset &)
         const int c = colonnaDiCampo(m_searchField);
         if (c >= 0)
             setCurrentIndex(m_model->index(currentIndex().isValid() ? currentIndex().row() : 0, c));
+    } else if (m_opens == 1 && currentIndex().isValid()) {
+        // A row made current before the stored layout moved the columns:
+        // the first open starts at the first column shown.
+        const int c = PrimaColonnaVisibile();
+        if (currentIndex().column() != c)
+            setCurrentIndex(m_model->index(currentIndex().row(), c));
     }
     if (m_disabilitaMemPos && m_situazione > 0) {
         m_situazione = -m_situazione;
         SalvaAspettoGriglia();
     }
+}
+
+int TQXVGrid::PrimaColonnaVisibile() const
+{
+    const QHeaderView *h = horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (logical >= 0 && !h->isSectionHidden(logical))
+            return logical;
+    }
+    return 0;
 }
 
 // --- layouts -------------------------------------------------------------------

@@ -130,6 +130,10 @@ public:
     db::Database *databaseImpostazioni() const;
     QString espressioneCampo(const QString &field) const;
     int colonnaDiCampo(const QString &field) const; // logical index, -1
+    // The logical index of the leftmost column shown (0 when none is): where
+    // a window puts the current cell, so that the grid opens scrolled to
+    // its start whatever order the user gave the columns.
+    int PrimaColonnaVisibile() const;
     // Counts the data's opens (tests and benchmarks).
     int aperture() const { return m_opens; }
 

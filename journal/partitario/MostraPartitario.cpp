@@ -10,6 +10,7 @@
 #include <QProgressBar>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -23,6 +24,35 @@ QVariant nullSeZero(qint64 v) { return v == 0 ? QVariant() : QVariant(qlonglong(
 QVariant nullSeVuoto(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 QVariant nullSeNonValida(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 QVariant nullSeNonPositivo(const platform::Importo &i) { return i.sign() > 0 ? valoreDb(i) : QVariant(); }
+
+// The columns of a display row, in the order they are bound.
+const char *const kColonnePartitari[] = {"CODICESESSIONE", "NRIGA", "DATAREGISTRAZIONE", "NREGISTRAZIONE", "CAUSALE",
+                                         "DESCRIZIONESUPPLEMENTARE", "DARE", "AVERE", "CONTROPARTITA",
+                                         "DESCRIZIONEOPERAZIONE", "NPROTOCOLLO", "SALDOPROG", "CODICEINTERNOREG",
+                                         "DATADOCUMENTO", "NUMERODOCUMENTO"};
+constexpr int kColonne = int(std::size(kColonnePartitari));
+constexpr int kRigheBlocco = 32;
+
+// One statement inserting `righe` display rows, their values bound in row
+// order (the parameters take the types of the table's own columns).
+QString bloccoInserimenti(int righe)
+{
+    QStringList colonne, parametri, inserimenti;
+    for (const char *c : kColonnePartitari)
+        colonne << QLatin1String(c);
+    for (int r = 0; r < righe; ++r) {
+        QStringList valori;
+        for (int c = 0; c < kColonne; ++c) {
+            const QString p = QStringLiteral("P%1_%2").arg(r).arg(c);
+            parametri << QStringLiteral("%1 TYPE OF COLUMN PARTITARI.%2 = ?").arg(p, colonne[c]);
+            valori << ':' + p;
+        }
+        inserimenti << QStringLiteral("  INSERT INTO PARTITARI(%1) VALUES(%2);\n")
+                           .arg(colonne.join(','), valori.join(','));
+    }
+    return QStringLiteral("EXECUTE BLOCK (%1)\nAS\nBEGIN\n%2END").arg(parametri.join(QStringLiteral(",\n")),
+                                                                     inserimenti.join(QString()));
+}
 
 db::TransactionParams senzaAttesa()
 {
@@ -112,69 +142,47 @@ bool TMostraPartitario::ScriviSessione()
             tr.start();
         }
 
-        db::Query ins(a, &tr,
-                      "INSERT INTO PARTITARI(\n"
-                      "CODICESESSIONE,\n"
-                      "NRIGA,\n"
-                      "DATAREGISTRAZIONE,\n"
-                      "NREGISTRAZIONE,\n"
-                      "CAUSALE,\n"
-                      "DESCRIZIONESUPPLEMENTARE,\n"
-                      "DARE,\n"
-                      "AVERE,\n"
-                      "CONTROPARTITA,\n"
-                      "DESCRIZIONEOPERAZIONE,\n"
-                      "NPROTOCOLLO,\n"
-                      "SALDOPROG,\n"
-                      "CODICEINTERNOREG,\n"
-                      "DATADOCUMENTO,\n"
-                      "NUMERODOCUMENTO\n"
-                      ")\n"
-                      "VALUES(\n"
-                      ":CODICESESSIONE,\n"
-                      ":NRIGA,\n"
-                      ":DATAREGISTRAZIONE,\n"
-                      ":NREGISTRAZIONE,\n"
-                      ":CAUSALE,\n"
-                      ":DESCRIZIONESUPPLEMENTARE,\n"
-                      ":DARE,\n"
-                      ":AVERE,\n"
-                      ":CONTROPARTITA,\n"
-                      ":DESCRIZIONEOPERAZIONE,\n"
-                      ":NPROTOCOLLO,\n"
-                      ":SALDOPROG,\n"
-                      ":CODICEINTERNOREG,\n"
-                      ":DATADOCUMENTO,\n"
-                      ":NUMERODOCUMENTO\n"
-                      ")");
+        // The rows go in blocks of kRigheBlocco inserts (one statement
+        // each), the last few one by one.
+        db::Query blocco(a, &tr, bloccoInserimenti(kRigheBlocco));
+        db::Query ins(a, &tr, bloccoInserimenti(1));
+        blocco.prepare();
         ins.prepare();
         if (BarraProgresso)
             BarraProgresso->setValue(0);
         const size_t n = m_partitario.Righe.size();
-        int ultimo = -1;
-        for (size_t i = 0; i < n; ++i) {
+        auto lega = [this](db::Query &q, int base, size_t i) {
             const TPartitario_Riga &r = m_partitario.Righe[i];
+            q.bind(base + 0, m_codice);
+            q.bind(base + 1, qlonglong(i + 1));
+            q.bind(base + 2, nullSeNonValida(r.DataRegistrazione));
+            q.bind(base + 3, nullSeZero(r.NRegistrazione));
+            q.bind(base + 4, nullSeVuoto(r.Causale));
+            q.bind(base + 5, nullSeVuoto(r.DescrizioneSupplementare));
+            q.bind(base + 6, nullSeNonPositivo(r.Dare));
+            q.bind(base + 7, nullSeNonPositivo(r.Avere));
+            q.bind(base + 8, nullSeVuoto(r.ControPartita));
+            q.bind(base + 9, nullSeVuoto(r.DescrizioneOperazione));
+            q.bind(base + 10, nullSeZero(r.NProtocollo));
+            q.bind(base + 11, valoreDb(r.SaldoProg));
+            q.bind(base + 12, nullSeZero(r.CodiceInternoReg));
+            q.bind(base + 13, nullSeNonValida(r.DataDocumento));
+            q.bind(base + 14, nullSeVuoto(r.NumeroDocumento));
+        };
+        int ultimo = -1;
+        for (size_t i = 0; i < n;) {
+            const bool pieno = n - i >= size_t(kRigheBlocco);
+            db::Query &q = pieno ? blocco : ins;
+            const size_t righe = pieno ? size_t(kRigheBlocco) : 1;
+            for (size_t k = 0; k < righe; ++k)
+                lega(q, int(k) * kColonne, i + k);
+            q.exec();
+            i += righe;
             if (BarraProgresso) {
-                const int p = int(std::lround(double(i + 1) / double(n) * 100.0));
+                const int p = int(std::lround(double(i) / double(n) * 100.0));
                 if (p != ultimo)
                     BarraProgresso->setValue(ultimo = p);
             }
-            ins.bind(0, m_codice);
-            ins.bind(1, qlonglong(i + 1));
-            ins.bind(2, nullSeNonValida(r.DataRegistrazione));
-            ins.bind(3, nullSeZero(r.NRegistrazione));
-            ins.bind(4, nullSeVuoto(r.Causale));
-            ins.bind(5, nullSeVuoto(r.DescrizioneSupplementare));
-            ins.bind(6, nullSeNonPositivo(r.Dare));
-            ins.bind(7, nullSeNonPositivo(r.Avere));
-            ins.bind(8, nullSeVuoto(r.ControPartita));
-            ins.bind(9, nullSeVuoto(r.DescrizioneOperazione));
-            ins.bind(10, nullSeZero(r.NProtocollo));
-            ins.bind(11, valoreDb(r.SaldoProg));
-            ins.bind(12, nullSeZero(r.CodiceInternoReg));
-            ins.bind(13, nullSeNonValida(r.DataDocumento));
-            ins.bind(14, nullSeVuoto(r.NumeroDocumento));
-            ins.exec();
         }
         tr.commit();
     } catch (const db::Error &e) {

@@ -53,12 +53,11 @@ void setEntryFormats(bool allSix)
 
 void resetToSystem() { settings() = systemSettings(); }
 
-QString formatDateTime(const QDateTime &dt, const QString &patternIn)
+namespace {
+QString formatParts(const QDate &d, const QTime &t, const QString &patternIn)
 {
     const Settings &s = settings();
     QString pattern = patternIn.isEmpty() ? s.shortDateFormat : patternIn;
-    QDate d = dt.date();
-    QTime t = dt.time();
     QString out;
     bool afterHour = false;
     const int n = pattern.size();
@@ -113,9 +112,15 @@ QString formatDateTime(const QDateTime &dt, const QString &patternIn)
     return out;
 }
 
+} // namespace
+
+QString formatDateTime(const QDateTime &dt, const QString &pattern) { return formatParts(dt.date(), dt.time(), pattern); }
+
+// A date alone needs no local-time conversion (which reads the time zone
+// every time).
 QString formatDate(const QDate &d, const QString &pattern)
 {
-    return formatDateTime(QDateTime(d, QTime(0, 0)), pattern);
+    return formatParts(d, d.isValid() ? QTime(0, 0) : QTime(), pattern);
 }
 
 QString dateToStr(const QDate &d) { return formatDate(d); }

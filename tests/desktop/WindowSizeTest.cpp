@@ -5,12 +5,14 @@
 
 #include "module/EntryRoad.h"
 #include "framework/forms/ModuleWindow.h"
+#include "framework/grid/QXVGridModel.h"
 #include "framework/grid/TQXVGrid.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLayout>
 #include <QScrollArea>
 #include <QSplitter>
@@ -190,6 +192,51 @@ TEST_F(WindowSizeTest, EveryRegisteredWindowFitsALaptopScreenAndSqueezesNoContro
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_GT(aperte, 0);
+}
+
+// The demo user's grids open as a bookkeeper set them: readable titles (not
+// the bare column names) that their columns show whole, from the first.
+TEST_F(WindowSizeTest, GridsOfTheDemoFirmOpenWithReadableTitles)
+{
+    int griglie = 0;
+    for (const entry::FunctionInfo &f : entry::functions()) {
+        if (!entry::hasWindow(f.function))
+            continue;
+        SCOPED_TRACE(f.exportName);
+        ui::ScriptedInteraction script;
+        entry::run(f.function, 1, f.ordinal);
+        const QList<ModuleWindow *> finestre = ModuleWindow::openWindows();
+        ASSERT_EQ(finestre.size(), 1);
+        ModuleWindow *w = finestre.first();
+        QApplication::processEvents();
+        for (grid::TQXVGrid *g : w->findChildren<grid::TQXVGrid *>()) {
+            if (!g->isVisibleTo(w) || !g->model())
+                continue;
+            ++griglie;
+            const QHeaderView *h = g->horizontalHeader();
+            const QFontMetrics fm(h->font());
+            const auto *modello = qobject_cast<const grid::QXVGridModel *>(g->model());
+            ASSERT_TRUE(modello);
+            int visibili = 0;
+            for (int c = 0; c < g->model()->columnCount(); ++c) {
+                if (h->isSectionHidden(c))
+                    continue;
+                ++visibili;
+                const QString titolo = g->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                const QString campo = modello ? modello->fieldName(c) : QString();
+                EXPECT_FALSE(campo.size() > 4 && titolo == campo)
+                    << g->objectName().toStdString() << ": " << titolo.toStdString();
+                EXPECT_LE(fm.horizontalAdvance(titolo), h->sectionSize(c))
+                    << g->objectName().toStdString() << ": " << titolo.toStdString();
+            }
+            EXPECT_GT(visibili, 0) << g->objectName().toStdString();
+            // It opens at its first columns, not scrolled to the current one.
+            EXPECT_EQ(g->horizontalScrollBar()->value(), 0) << g->objectName().toStdString();
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GT(griglie, 5);
 }
 
 } // namespace

@@ -82,6 +82,68 @@ TEST_F(Mostra, WritesTheCardAsASessionAndReplacesItOnTheNextDisplay)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI_SESSIONI").toInt(), 0);
 }
 
+// A card longer than the blocks the rows are written in: every row lands
+// under its own number with its own values; a refused row leaves none.
+TEST_F(Mostra, ALongCardIsWrittenWholeInItsOrder)
+{
+    for (int i = 1; i <= 75; ++i) {
+        jp::Testata t;
+        t.codice = i;
+        t.data = QDate(2024, 1, 1).addDays(i);
+        t.numero = i;
+        t.causale = 1;
+        t.descrizione = QStringLiteral("Movimento %1").arg(i);
+        t.numeroDocumento = QString::number(1000 + i);
+        t.dataDocumento = t.data;
+        t.protocollo = i % 3 ? i : 0;
+        const double importo = 10 + i + (i % 4) * 0.125;
+        if (i % 2)
+            registrazione(t, {{Cliente, "D", importo}, {Ricavi, "A", importo}});
+        else
+            registrazione(t, {{Banca, "D", importo}, {Cliente, "A", importo}});
+    }
+    TMostraPartitario m(nullptr, dm.get());
+    m.DataInizio = QDate(2024, 1, 3);
+    m.RiportaTotaliIniziali = true;
+    ASSERT_TRUE(m.Mostra(Cliente));
+    const TPartitario &card = m.OttieniPartitario();
+    ASSERT_EQ(card.Righe.size(), 75u); // the opening row and 74 entries
+
+    db::Transaction tr(dm->Archivio());
+    tr.start();
+    db::Query q(dm->Archivio(), &tr, "SELECT * FROM PARTITARI WHERE CODICESESSIONE=:C ORDER BY NRIGA");
+    q.bind("C", m.CodiceSessione());
+    size_t i = 0;
+    auto importo = [](const platform::Importo &v) { return v.sign() > 0 ? QVariant(v.toDouble()) : QVariant(); };
+    auto letto = [&q](const char *c) { return q.isNull(c) ? QVariant() : QVariant(q.asDouble(c)); };
+    for (q.open(); !q.eof(); q.next(), ++i) {
+        ASSERT_LT(i, card.Righe.size());
+        const TPartitario_Riga &r = card.Righe[i];
+        EXPECT_EQ(q.asInt("NRIGA"), qint64(i + 1));
+        EXPECT_EQ(q.isNull("DATAREGISTRAZIONE") ? QDate() : q.asDate("DATAREGISTRAZIONE"), r.DataRegistrazione) << i;
+        EXPECT_EQ(q.asInt("CODICEINTERNOREG"), r.CodiceInternoReg) << i;
+        EXPECT_EQ(q.asInt("NPROTOCOLLO"), r.NProtocollo) << i;
+        EXPECT_EQ(letto("DARE"), importo(r.Dare)) << i;
+        EXPECT_EQ(letto("AVERE"), importo(r.Avere)) << i;
+        EXPECT_EQ(q.asDouble("SALDOPROG"), r.SaldoProg.toDouble()) << i;
+        EXPECT_EQ(q.asString("CONTROPARTITA"), r.ControPartita) << i;
+        EXPECT_EQ(q.asString("DESCRIZIONEOPERAZIONE"), r.DescrizioneOperazione) << i;
+        EXPECT_EQ(q.asString("NUMERODOCUMENTO"), r.NumeroDocumento) << i;
+    }
+    EXPECT_EQ(i, card.Righe.size());
+    q.close();
+    tr.commit();
+    EXPECT_EQ(card.Righe[74].CodiceInternoReg, 75);
+    EXPECT_EQ(card.Righe[74].ControPartita, QStringLiteral("Merci c/vendite"));
+    EXPECT_EQ(card.Righe[73].ControPartita, QStringLiteral("Banca Adriatica c/c"));
+
+    sql("CREATE EXCEPTION PROVA_PARTITARI 'scrittura rifiutata'");
+    sql("CREATE TRIGGER PROVA_PARTITARI_BI FOR PARTITARI BEFORE INSERT AS BEGIN "
+        "IF (NEW.NRIGA = 40) THEN EXCEPTION PROVA_PARTITARI; END");
+    EXPECT_THROW(m.Mostra(Cliente), db::Error);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI").toInt(), 0);
+}
+
 // Old sessions (500 codes or more below the new one) go only when no open
 // window shows them.
 TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)

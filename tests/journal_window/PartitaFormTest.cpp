@@ -20,6 +20,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QTableView>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -131,6 +134,35 @@ TEST_F(PartitaTest, TheEditPagesKeepTheirRowsAndTheWindowItsMinimumWhateverTheRe
         EXPECT_EQ(f2->EditImporto->y(), *importo2);
     }
     EXPECT_TRUE(f1->EditImponibile->isHidden()); // hidden, yet in its place
+    w->close();
+}
+
+// The movement grids beside the entry show every value whole: account codes
+// of eleven digits, the VAT rate, the amounts.
+TEST_F(PartitaTest, TheMovementGridsShowEveryValueWhole)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA, IMPONIBILE, "
+        "IMPOSTA) VALUES (900, 3, '12002000001', 'A', 2200000, 22, 10000000, 2200000)");
+    auto w = apri();
+    w->FramePartitaEdit1_1->EseguiPendenti();
+    QApplication::processEvents();
+    int celle = 0;
+    for (QTableView *t : {static_cast<QTableView *>(w->FramePartitaEdit1_1->GridMovimenti1),
+                          static_cast<QTableView *>(w->FramePartitaEdit1_1->GridMovimenti2)}) {
+        SCOPED_TRACE(t->objectName().toStdString());
+        ASSERT_GT(t->model()->rowCount(), 0);
+        const QFontMetrics fm(t->font());
+        for (int r = 0; r < t->model()->rowCount(); ++r)
+            for (int c = 0; c < t->model()->columnCount(); ++c) {
+                const QString testo = t->model()->index(r, c).data().toString();
+                EXPECT_LE(fm.horizontalAdvance(testo) + 8, t->columnWidth(c)) << testo.toStdString();
+                ++celle;
+            }
+        // Every column fits in the grid: nothing to scroll sideways for.
+        EXPECT_LE(t->horizontalHeader()->length(), t->viewport()->width());
+    }
+    EXPECT_GT(celle, 10);
     w->close();
 }
 

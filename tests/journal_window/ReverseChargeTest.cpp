@@ -352,7 +352,17 @@ TEST_F(ReverseChargeTest, TheMenuRoadRefusesWithItsMessages)
         EXPECT_UI_CLEAN(script);
         script.reset();
     }
+    // The purchase held by another user: refused before anything else.
+    configura();
+    w->AggiornaVisualizzazione();
+    ASSERT_TRUE(altro().CheckLockPNota("201", true));
+    posiziona(*w, 201);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: la registrazione selezionata è in uso da parte di un altro "
+                                            "utente o è già stata eliminata");
+    voce(*w)->trigger();
+    altro().CheckLockPNota(QString(), false);
     EXPECT_EQ(registrazioni(), 5);
+    EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(ReverseChargeTest, TheDuplicateTestComparesTheStoredReferenceWhole)
