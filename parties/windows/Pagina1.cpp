@@ -8,6 +8,7 @@
 #include "framework/forms/TableWindow.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/TDataModuleOrvane.h"
+#include "parties/SelJyxPhoto.h"
 #include "parties/dialogs/IbanForm.h"
 #include "parties/dialogs/InsSDIForm.h"
 #include "platform/core/Formats.h"
@@ -307,6 +308,7 @@ TFramePagina1Edit1::TFramePagina1Edit1(QWidget *parent, bool clienti) : Pagina1B
     auto *riga = new QHBoxLayout;
     riga->addWidget(ImageQR);
     riga->addWidget(ButtonJyxPhoto);
+    connect(ButtonJyxPhoto, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonJyxPhotoClick(); }); });
     if (!clienti) {
         StaticRegimeFiscale = descrizione(this, "StaticRegimeFiscale");
         riga->addWidget(StaticRegimeFiscale, 1);
@@ -357,6 +359,18 @@ void TFramePagina1Edit1::MostraRiga(const TRigaCorrente &riga)
         m_codice = codice;
         TimerCodice.start();
     }
+}
+
+void TFramePagina1Edit1::ButtonJyxPhotoClick()
+{
+    auto *e = qobject_cast<QLineEdit *>(controllo(QStringLiteral("CODICE")));
+    const QString codice = e ? e->text().trimmed() : QString();
+    if (codice.isEmpty() || !Sessione)
+        return;
+    TSelJyxPhoto foto;
+    foto.SettaSessione(Sessione);
+    foto.CodiceItem = (m_clienti ? QStringLiteral("CLI") : QStringLiteral("FOR")) + codice;
+    foto.SelezionaFoto();
 }
 
 void TFramePagina1Edit1::disegnaQR()

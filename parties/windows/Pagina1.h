@@ -75,6 +75,10 @@ public:
     TFramePagina1Edit1(QWidget *parent, bool clienti);
     void Inizializza() override;
     void MostraRiga(const TRigaCorrente &riga);
+    // The photo button: the scanned photos of the subject shown, through
+    // the suite's photo viewer ("CLI" or "FOR" and the code); nothing
+    // without a code. The choice is not used here.
+    void ButtonJyxPhotoClick();
 
     bool QRAttivo = false;
     QLabel *ImageQR;

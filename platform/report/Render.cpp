@@ -128,13 +128,29 @@ double textHeight(const ScaledFont &font, const QString &text, double width, boo
     return std::max(r.height(), fm.height()) * font.scale;
 }
 
-void drawText(QPainter &p, const ScaledFont &font, const QRectF &r, int flags, const QString &text)
+// Texts are drawn in the scaled coordinates of their font; the painter keeps
+// that transform (and pen and font) from one text to the next, so that the
+// PDF writer does not write the graphic state again for every cell. Other
+// drawing goes back to the page's own transform first (plain()).
+void drawText(QPainter &p, const QTransform &page, const ScaledFont &font, const QColor &color, const QRectF &r,
+              int flags, const QString &text)
 {
-    const QTransform was = p.worldTransform();
-    p.setWorldTransform(QTransform(was).translate(r.left(), r.top()).scale(font.scale, font.scale));
-    p.setFont(font.font);
-    p.drawText(QRectF(0, 0, r.width() / font.scale, r.height() / font.scale), flags, text);
-    p.setWorldTransform(was);
+    const QTransform t = QTransform::fromScale(font.scale, font.scale) * page;
+    if (p.worldTransform() != t)
+        p.setWorldTransform(t);
+    if (p.font() != font.font)
+        p.setFont(font.font);
+    const QPen pen(color);
+    if (p.pen() != pen)
+        p.setPen(pen);
+    const double k = 1.0 / font.scale;
+    p.drawText(QRectF(r.left() * k, r.top() * k, r.width() * k, r.height() * k), flags, text);
+}
+
+void plain(QPainter &p, const QTransform &page)
+{
+    if (p.worldTransform() != page)
+        p.setWorldTransform(page);
 }
 
 // Qt's PDF writer compresses each page through two buffers of 10 MB that it
@@ -154,6 +170,7 @@ void keepPageBuffers()
     (void)done;
 #endif
 }
+
 
 } // namespace
 
@@ -351,6 +368,8 @@ double Document::paintLine(QPainter &p, const TableLineDef &line, double y, cons
     for (int i = 0; i < int(line.columns.size()); ++i) {
         const ColumnDef &c = line.columns[size_t(i)];
         QRectF cell(x, y, c.width, h);
+        if (c.fill || c.border[0] || c.border[1] || c.border[2] || c.border[3])
+            plain(p, m_page);
         if (c.fill)
             p.fillRect(cell, c.background);
         if (c.border[0] || c.border[1] || c.border[2] || c.border[3]) {
@@ -368,9 +387,8 @@ double Document::paintLine(QPainter &p, const TableLineDef &line, double y, cons
         }
         const QString &t = texts.at(i);
         if (!t.isEmpty()) {
-            p.setPen(c.font.color);
             QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);
-            drawText(p, fontOf(c.font), inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
+            drawText(p, m_page, fontOf(c.font), c.font.color, inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
         }
         x += c.width;
     }
@@ -383,6 +401,7 @@ void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars
     for (const LineObjectDef &l : m_def.lines) {
         if (!evalCond(l.condition, row, vars, page, total))
             continue;
+        plain(p, m_page);
         QPen pen(Qt::black);
         pen.setWidthF(l.width);
         p.setPen(pen);
@@ -399,6 +418,7 @@ void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars
         if (!evalCond(t.condition, row, vars, page, total))
             continue;
         QRectF r = t.rect.translated(origin);
+        plain(p, m_page);
         if (t.fill)
             p.fillRect(r, t.background);
         double y = r.top();
@@ -406,12 +426,12 @@ void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars
             QString s = evalText(l.text, row, vars, page, total);
             const ScaledFont &f = fontOf(l.font);
             double h = textHeight(f, s, r.width(), l.wrap);
-            p.setPen(l.font.color);
             QRectF lr(r.left(), y, r.width(), std::min(h, std::max(0.0, r.bottom() - y)));
-            drawText(p, f, lr, qalign(l.align) | Qt::AlignTop | (l.wrap ? Qt::TextWordWrap : 0), s);
+            drawText(p, m_page, f, l.font.color, lr, qalign(l.align) | Qt::AlignTop | (l.wrap ? Qt::TextWordWrap : 0), s);
             y += h;
         }
         if (t.frame) {
+            plain(p, m_page);
             QPen pen(Qt::black);
             pen.setWidthF(200);
             p.setPen(pen);
@@ -429,6 +449,7 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(target.width() / m_def.paper.width(), target.height() / m_def.paper.height());
+    m_page = p.worldTransform();
     p.fillRect(QRectF(QPointF(0, 0), m_def.paper), Qt::white);
 
     if (m_def.label) {

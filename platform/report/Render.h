@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QTransform>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
@@ -92,7 +93,8 @@ private:
     mutable QHash<const FontDef *, ScaledFont> m_fonts;
     // Body lines shown for each record, by section, as the layout found them.
     std::vector<std::vector<quint64>> m_visible;
-    mutable QSet<const ColumnDef *> m_checked;     // cells evaluated at least once
+    mutable QSet<const ColumnDef *> m_checked;
+    mutable QTransform m_page; // the page's transform while a page is painted     // cells evaluated at least once
 };
 
 } // namespace report

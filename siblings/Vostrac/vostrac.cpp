@@ -74,6 +74,8 @@ int main(int argc, char **argv)
     try {
         // The firm's archive, as the user's parameter names it.
         const QString host = QFileInfo(cartella).dir().absolutePath();
+        // Every process of the installation shares the embedded database files.
+        db::preparaMotoreCondiviso(host + "/firebird");
         db::Database utenti;
         db::ConnectParams pu;
         pu.database = host + "/user/user.fdb";

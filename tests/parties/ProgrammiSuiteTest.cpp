@@ -1,0 +1,237 @@
+// Programs of the suite driven end to end, each a second process on the same
+// embedded archive: the photo viewer (reads the call row the picker wrote,
+// records the chosen photo in it) and the importer that makes a customer or
+// supplier from its VAT number.
+
+#include "Fixture.h"
+#include "parties/SelJyxPhoto.h"
+#include "parties/VostracFacade.h"
+#include "parties/windows/CliForForm.h"
+#include "parties/windows/Pagina1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(PercorsoFoto, FolderAndNameMakeThePath)
+{
+    struct Caso {
+        const char *cartella, *nome, *atteso;
+    };
+    const Caso casi[] = {
+        {"C:\\Foto", "123", "C:\\Foto\\123.jpg"},      // the folder's own separator, ".jpg" added
+        {"C:\\Foto\\", "123.png", "C:\\Foto\\123.png"}, // a name with its extension keeps it
+        {"/srv/foto", "123", "/srv/foto/123.jpg"},
+        {"/srv/foto/", "a.b.tif", "/srv/foto/a.b.tif"},
+        {"", "123", ""}, // no folder or no name: no path
+        {"/srv/foto", "", ""},
+    };
+    for (const Caso &c : casi)
+        EXPECT_EQ(TSelJyxPhoto::ComponiPercorso(c.cartella, c.nome), QString::fromUtf8(c.atteso)) << c.cartella;
+}
+
+// The session shares the embedded archive with the programs it starts.
+class ProgrammaSuite : public parti::PartiTest {
+protected:
+    // Before the first connection of this process: the embedded engine
+    // shares the archive with the other program's process.
+    static void SetUpTestSuite()
+    {
+        static QTemporaryDir cartella;
+        s_condiviso = db::preparaMotoreCondiviso(cartella.path() + "/firebird");
+    }
+    void SetUp() override
+    {
+        if (!s_condiviso)
+            GTEST_SKIP() << "the database client started before this test: no other process can share the archive";
+        parti::PartiTest::SetUp();
+    }
+    // A program of the build put where the installation keeps it.
+    void installa(const QString &daBin, const QString &inInstallazione)
+    {
+        const QString dest = inst.folder() + inInstallazione;
+        QDir().mkpath(QFileInfo(dest).absolutePath());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUADREL_BIN_DIR "/") + daBin, dest));
+        QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    static inline bool s_condiviso = false;
+};
+
+class Foto : public ProgrammaSuite {
+protected:
+    void SetUp() override
+    {
+        ProgrammaSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        installa("JyxScanViewer", "JyxScanViewer");
+        viewer = inst.folder() + "JyxScanViewer";
+        sql("INSERT INTO JYXITEMPHOTO (ID, CODICEITEM, PERCORSOFOTO, NOMEFILE) VALUES (11, 'CLIC001', 'C:\\Foto', '123')");
+        sql("INSERT INTO JYXITEMPHOTO (ID, CODICEITEM, PERCORSOFOTO, NOMEFILE) VALUES (12, 'CLIC001', '/srv/foto/', "
+            "'456.png')");
+        sql("INSERT INTO JYXITEMPHOTO (ID, CODICEITEM, PERCORSOFOTO, NOMEFILE) VALUES (13, 'CLIC001', '/srv/foto', '')");
+        sql("INSERT INTO JYXITEMPHOTO (ID, CODICEITEM, PERCORSOFOTO, NOMEFILE) VALUES (21, 'FORF001', '/srv/f', 'x')");
+    }
+    void TearDown() override
+    {
+        qunsetenv("JYXSCANVIEWER_SCELTA");
+        parti::PartiTest::TearDown();
+    }
+    // The last call row: item, extension, operator, chosen photo.
+    QString ultimaChiamata()
+    {
+        return scalar("SELECT COALESCE(CODICEITEM, '-') || ' ' || COALESCE(ESTENSIONECODICE, '-') || ' ' || OPERATORE "
+                      "|| ' ' || COALESCE(IDFOTOSCELTA, '-') FROM JYXVIEWERCALL ORDER BY ID DESC ROWS 1")
+            .toString();
+    }
+    int chiamate() { return scalar("SELECT COUNT(*) FROM JYXVIEWERCALL").toInt(); }
+
+    QString viewer;
+};
+
+TEST_F(Foto, TheViewersChoiceComesBackAsThePhotosPath)
+{
+    struct Caso {
+        const char *scelta;
+        bool esito;
+        const char *foto, *riga;
+    };
+    const Caso casi[] = {
+        {"1", true, "C:\\Foto\\123.jpg", "CLIC001 - 1 11"},
+        {"2", true, "/srv/foto/456.png", "CLIC001 - 1 12"},
+        {"3", false, "", "CLIC001 - 1 13"},      // a photo without a file name
+        {"nessuna", false, "", "CLIC001 - 1 -"}, // closed without a choice
+        {"errore", false, "", "CLIC001 - 1 -"},  // ended with an error code
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.scelta);
+        qputenv("JYXSCANVIEWER_SCELTA", c.scelta);
+        TSelJyxPhoto p;
+        p.SettaSessione(sessione.get());
+        p.CodiceItem = "CLIC001";
+        p.FotoScelta = "prima";
+        EXPECT_EQ(p.SelezionaFoto(), c.esito);
+        EXPECT_EQ(p.FotoScelta, QString::fromUtf8(c.foto));
+        EXPECT_EQ(ultimaChiamata(), c.riga);
+    }
+    EXPECT_EQ(chiamate(), 5); // one row per call, none deleted
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Foto, ViewOnlyAnswersAsSoonAsTheViewerEnds)
+{
+    qputenv("JYXSCANVIEWER_SCELTA", "1");
+    TSelJyxPhoto p;
+    p.SettaSessione(sessione.get());
+    p.CodiceItem = "CLIC001";
+    p.EstensioneCodice = "A";
+    p.SoloVisualizzazione = true;
+    EXPECT_TRUE(p.SelezionaFoto());
+    EXPECT_TRUE(p.FotoScelta.isEmpty());
+    EXPECT_EQ(ultimaChiamata(), "CLIC001 A 1 -1"); // the viewer chose nothing in it
+}
+
+TEST_F(Foto, WithoutTheViewerNothingIsShownAndTheCallRowStays)
+{
+    ASSERT_TRUE(QFile::remove(viewer));
+    TSelJyxPhoto p;
+    p.SettaSessione(sessione.get());
+    EXPECT_FALSE(p.SelezionaFoto());
+    EXPECT_EQ(ultimaChiamata(), "- - 1 -");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Foto, ACallRowThatCannotBeWrittenStartsNoViewer)
+{
+    qputenv("JYXSCANVIEWER_SCELTA", "1");
+    TSelJyxPhoto p;
+    p.SettaSessione(sessione.get());
+    p.CodiceItem = QString(60, QLatin1Char('X')); // longer than the column
+    try {
+        p.SelezionaFoto();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Fallito inserimento record JYXVIEWERCALL\r")) << e.what();
+    }
+    EXPECT_EQ(chiamate(), 0);
+    EXPECT_TRUE(p.FotoScelta.isEmpty());
+}
+
+// The photo button of the customer and supplier windows calls the viewer for
+// "CLI" or "FOR" and the code shown; with no code it does nothing.
+TEST_F(Foto, ThePhotoButtonCallsTheViewerForTheSubjectShown)
+{
+    imposta("AbilitaQRCliFor", "1");
+    qputenv("JYXSCANVIEWER_SCELTA", "1");
+    for (bool clienti : {true, false}) {
+        SCOPED_TRACE(clienti);
+        TCliForForm w(nullptr, sessione.get(), clienti);
+        w.show();
+        QPushButton *b = w.Frame1()->Pagina1->ButtonJyxPhoto;
+        ASSERT_TRUE(b->isVisibleTo(&w));
+        const QString codice = w.RigaCorrente().testo("CODICE");
+        ASSERT_FALSE(codice.isEmpty());
+        const QString item = (clienti ? "CLI" : "FOR") + codice;
+        sql("INSERT INTO JYXITEMPHOTO (ID, CODICEITEM, PERCORSOFOTO, NOMEFILE) VALUES (?, ?, '/srv/foto', 'p')",
+            {clienti ? 31 : 32, item});
+        // The viewer is told to take the item's first photo.
+        const QString prima = scalar("SELECT MIN(ID) FROM JYXITEMPHOTO WHERE CODICEITEM = ?", {item}).toString();
+        b->click();
+        EXPECT_EQ(ultimaChiamata(), item + " - 1 " + prima);
+        w.close();
+    }
+    EXPECT_EQ(chiamate(), 2);
+    EXPECT_UI_CLEAN(script);
+}
+
+// The importer run from the module: the key on its standard input, the
+// record written by the other process and seen by the session at once.
+class Importatore : public ProgrammaSuite {
+protected:
+    void SetUp() override
+    {
+        ProgrammaSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        installa("Vostrac/vostrac", "Vostrac/vostrac");
+        QFile f(inst.folder() + "Vostrac/anagrafiche.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Servizio]\nChiave=chiave-di-prova\n[01234560157]\nRAGSOC=L'Officina del Legno S.r.l.\n"
+                "CITTA=Treviso\nPROVINCIA=TV\n");
+    }
+    void importa(QChar tipo, const QString &piva, const QString &codice, const QString &chiave)
+    {
+        TVostracFacade v;
+        v.Utente = 1;
+        v.Ditta = sessione->DittaCorrente;
+        v.TipoSoggetto = tipo;
+        v.PIva = piva;
+        v.CodiceSoggetto = codice;
+        v.ApiToken = chiave;
+        v.TempoMassimoSecondi = 60;
+        v.VerificaParametri();
+        v.Esegui();
+    }
+};
+
+TEST_F(Importatore, MakesTheRecordFromTheVatNumberOnlyWithTheRightKey)
+{
+    importa('C', "01234560157", "C900", "chiave-di-prova");
+    EXPECT_EQ(scalar("SELECT RAGSOC || '|' || CITTA || '|' || PROVINCIA || '|' || PI FROM CLIENTI WHERE CODICE = 'C900'")
+                  .toString(),
+              QString::fromUtf8("L´Officina del Legno S.r.l.|Treviso|TV|01234560157"));
+    importa('F', "01234560157", "F900", "chiave-di-prova");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE = 'F900'").toInt(), 1);
+
+    // A refused key or an unknown VAT number writes nothing.
+    importa('C', "01234560157", "C901", "chiave-sbagliata");
+    importa('C', "99999999999", "C902", "chiave-di-prova");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE CODICE IN ('C901', 'C902')").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace
