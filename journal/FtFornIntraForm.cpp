@@ -1093,7 +1093,11 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
             return false;
         }
         try {
-            rate = calcolo.Calcola(m_sessione, forn.pagamento, doc.dataDocumento, doc.importo, doc.Imposta());
+            // What the supplier is owed: the taxable amount. The VAT is the
+            // buyer's own (it leaves the supplier's account with the
+            // transfer), so the instalments carry none of it and add up to
+            // the document total they are stored with.
+            rate = calcolo.Calcola(m_sessione, forn.pagamento, doc.dataDocumento, doc.imponibile, platform::Importo());
         } catch (const std::exception &e) {
             ui::error(QStringLiteral("Errore interno durante il salvataggio delle scadenze fornitore:\r") +
                       QString::fromUtf8(e.what()));

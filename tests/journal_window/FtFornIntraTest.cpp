@@ -451,7 +451,9 @@ TEST_F(FtFornIntraTest, OkWritesTheThreeRegistrationsTheProtocolsAndTheInstalmen
     }
     EXPECT_EQ(viste, QStringList({"1/2 DE-77´A NO LINEA 2 1000 0 IT05K0890412000000000456789 1 -",
                                   "2/2 DE-77´A NO LINEA 2 1000 0 IT05K0890412000000000456789 1 -"}));
-    EXPECT_EQ(totale, imp("1220"));
+    // The supplier is owed the taxable amount: its account nets 1000 after
+    // the transfer, and so do its instalments.
+    EXPECT_EQ(totale, imp("1000"));
     tr.commit();
 
     // Twice: the document is found and nothing more is written.

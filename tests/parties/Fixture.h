@@ -3,6 +3,7 @@
 // parties' service data module; settings written here are seen at once.
 
 #include "parties/TDataModuleCliForF.h"
+#include "tests/support/Attesa.h"
 #include "tests/support/DataModuleTest.h"
 
 #include <QCoreApplication>
@@ -10,13 +11,7 @@
 
 namespace parti {
 
-inline void attendi(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using qt::attendi;
 
 class PartiTest : public qt::DataModuleTest {
 protected:

@@ -4,6 +4,7 @@
 // what is committed.
 
 #include "platform/core/Formats.h"
+#include "tests/support/Attesa.h"
 #include "tests/support/DataModuleTest.h"
 
 #include <QApplication>
@@ -13,14 +14,7 @@
 
 namespace twb {
 
-// Runs the event loop for `ms` milliseconds (timers fire).
-inline void attendi(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using qt::attendi;
 
 // Types `testo` into a widget key by key, as the keyboard does.
 inline void digita(QWidget *w, const QString &testo)

@@ -331,7 +331,9 @@ TEST_F(ImpoFormTest, CodeBoxesDecodeAfterTheWait)
     scrivi(*w, "CausaleBolleDoga", "1");
     scrivi(*w, "ContoIvaInComp", "99999000001");
     EXPECT_TRUE(w->Box("Mastro1Cli")->Descrizione->text().isEmpty());
-    attendi(400);
+    // The decoders run once the wait is over (later on a loaded machine).
+    EXPECT_TRUE(qt::attendiFinche([&] { return !w->Box("CausaleBolleDoga")->Descrizione->text().isEmpty(); }));
+    attendi(100);
     EXPECT_EQ(w->Box("ContoErarioIVAAcq")->Descrizione->text(), "Erario c/IVA acquisti");
     EXPECT_EQ(w->Box("Mastro1Cli")->Descrizione->text(), "CREDITI");
     EXPECT_EQ(w->Box("CausaleBolleDoga")->Descrizione->text(),
