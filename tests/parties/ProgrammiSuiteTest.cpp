@@ -212,6 +212,22 @@ TEST_F(Foto, ThePhotoButtonCallsTheViewerForTheSubjectShown)
     EXPECT_UI_CLEAN(script);
 }
 
+// A viewer that cannot be started: the button shows the picker's message in
+// an error box and the window goes on.
+TEST_F(Foto, ThePhotoButtonShowsWhyTheViewerDidNotStart)
+{
+    imposta("AbilitaQRCliFor", "1");
+    ASSERT_TRUE(QFile(viewer).setPermissions(QFile::ReadOwner | QFile::WriteOwner)); // not a program any more
+    script.expectMessage(ui::Kind::Error, "Errore indefinito durante l'esecuzione di " + viewer);
+    TCliForForm w(nullptr, sessione.get(), true);
+    w.show();
+    w.Frame1()->Pagina1->ButtonJyxPhoto->click();
+    EXPECT_EQ(chiamate(), 1); // the call row was written before
+    EXPECT_TRUE(w.isVisible());
+    w.close();
+    EXPECT_UI_CLEAN(script);
+}
+
 // The importer run from the module: the key on its standard input, the
 // record written by the other process and seen by the session at once.
 class Importatore : public ProgrammaSuite {
