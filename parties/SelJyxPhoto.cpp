@@ -4,6 +4,7 @@
 #include "parties/ProgrammaEsterno.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Database.h"
+#include "platform/ui/Interaction.h"
 
 #include <QFileInfo>
 
@@ -104,9 +105,13 @@ bool TSelJyxPhoto::EseguiViewer(qint64 chiamata)
                    QStringLiteral("JyxViewerCall=%1").arg(chiamata)};
     p.titolo = QStringLiteral("Foto");
     p.testo = QStringLiteral("Scelta della foto in corso...");
+    p.tempoMassimoSecondi = TempoMassimoSecondi;
     const parties::EsitoProgramma e = parties::EseguiEAttendi(p);
     if (!e.avviato)
         errore(QStringLiteral("Errore indefinito durante l'esecuzione di %1").arg(programma));
+    if (e.scaduto)
+        ui::warning(QStringLiteral("Il visualizzatore delle foto non ha terminato entro %1 secondi ed è stato chiuso.")
+                        .arg(TempoMassimoSecondi));
     return e.terminato && e.codiceUscita == 0;
 }
 

@@ -28,7 +28,8 @@ public:
     // One call of the viewer. True when the viewer ended normally and,
     // outside view-only mode, a photo with its folder and file name was
     // chosen (FotoScelta holds its path). False, with no message, when the
-    // viewer is not installed, ended with an error or nothing was chosen.
+    // viewer is not installed, ended with an error, was cancelled or timed
+    // out, or nothing was chosen.
     // Throws std::runtime_error when the call row cannot be written or the
     // viewer cannot be started.
     bool SelezionaFoto();
@@ -37,6 +38,10 @@ public:
     QString EstensioneCodice;
     bool SoloVisualizzazione = false;
     QString FotoScelta;
+    // How long the viewer may stay open: past it the viewer is ended, the
+    // user is told and the call answers false. The wait can also be
+    // cancelled by the user through the progress window.
+    int TempoMassimoSecondi = 3600;
 
     // The viewer program: "JyxScanViewer" in the host's folder.
     static QString ProgrammaViewer();

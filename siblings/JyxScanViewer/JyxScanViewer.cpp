@@ -9,7 +9,8 @@
 //
 // The user chooses in a small window. Where no one can (automatic runs),
 // JYXSCANVIEWER_SCELTA answers instead: "1", "2", ... the n-th photo of the
-// list, "nessuna" closes without a choice, "errore" ends with exit code 3.
+// list, "nessuna" closes without a choice, "errore" ends with exit code 3,
+// "attendi" keeps the viewer open until it is ended from outside.
 //
 // Exit codes: 0 ended normally (with or without a choice), 1 bad command
 // line, 2 archive or call row not found, 3 asked to fail, 4 database error.
@@ -92,6 +93,8 @@ int main(int argc, char **argv)
     const QString risposta = qEnvironmentVariable("JYXSCANVIEWER_SCELTA").trimmed().toLower();
     if (risposta == QLatin1String("errore"))
         return fallisce(3, "Fine con errore richiesta");
+    if (risposta == QLatin1String("attendi"))
+        return app.exec(); // no window, no end: only the caller can stop it
 
     try {
         // Every process of the installation shares the embedded database files.

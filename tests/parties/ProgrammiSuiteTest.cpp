@@ -10,6 +10,7 @@
 #include "parties/windows/Pagina1.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -133,6 +134,29 @@ TEST_F(Foto, ViewOnlyAnswersAsSoonAsTheViewerEnds)
     EXPECT_TRUE(p.SelezionaFoto());
     EXPECT_TRUE(p.FotoScelta.isEmpty());
     EXPECT_EQ(ultimaChiamata(), "CLIC001 A 1 -1"); // the viewer chose nothing in it
+}
+
+// A viewer that never ends is ended at the time limit: the user is told, no
+// photo comes back, and the program is not left running.
+TEST_F(Foto, AViewerPastItsTimeLimitIsEndedAndNothingComesBack)
+{
+    qputenv("JYXSCANVIEWER_SCELTA", "attendi");
+    script.expectMessage(ui::Kind::Warning, "non ha terminato entro 1 secondi");
+    TSelJyxPhoto p;
+    p.SettaSessione(sessione.get());
+    p.CodiceItem = "CLIC001";
+    p.TempoMassimoSecondi = 1;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(p.SelezionaFoto());
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_TRUE(p.FotoScelta.isEmpty());
+    EXPECT_EQ(ultimaChiamata(), "CLIC001 - 1 -");
+    // No process of the viewer's program is left running.
+    const QString programma = QFileInfo(viewer).canonicalFilePath();
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        EXPECT_NE(QFileInfo("/proc/" + pid + "/exe").symLinkTarget(), programma) << "still running: " << pid.toStdString();
+    EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(Foto, WithoutTheViewerNothingIsShownAndTheCallRowStays)
