@@ -418,10 +418,12 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         card.Righe.push_back(std::move(apertura));
     }
 
-    bool ok = false;
-    int ordine = m_dm->Sessione()->ValoreTabX(QStringLiteral("OrdineDescSupp"), false).trimmed().toInt(&ok);
-    if (!ok)
-        ordine = 0;
+    if (!m_ordineDescSupp) {
+        bool ok = false;
+        const int letto = m_dm->Sessione()->ValoreTabX(QStringLiteral("OrdineDescSupp"), false).trimmed().toInt(&ok);
+        m_ordineDescSupp = ok ? letto : 0;
+    }
+    const int ordine = *m_ordineDescSupp;
 
     std::vector<std::pair<size_t, QString>> daDescrivere;
     QSet<QString> codici;

@@ -26,6 +26,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QProgressBar;
 class TDataModuleQuadrel;
@@ -80,6 +81,9 @@ private:
     std::unique_ptr<db::Query> m_descrizioni;
     std::unique_ptr<TCalcoloProgrPConti> m_progressivi;
     TDataModuleQuadrel *m_dmRif; // the reference the totals calculator keeps
+    // "OrdineDescSupp", read once per calculator (one display or one print
+    // run), not once per card.
+    std::optional<int> m_ordineDescSupp;
 
     db::Query &principale(int limiti);
     db::Query &vicini(int limiti);
