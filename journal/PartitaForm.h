@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <optional>
+
 class QLabel;
 class QMenu;
 class QLineEdit;
@@ -142,6 +144,10 @@ private:
     void naviga(int dove);
     void creaPopup();
     bool provaBlocco(const QString &chiave); // takes and releases the entry's lock
+    // The entry a generating road starts from: in view mode, the current
+    // entry, free and let through by the guards; none (the user told why)
+    // otherwise.
+    std::optional<TRigaCorrente> rigaPerGenerare();
     void incassoPagamento(bool fornitori);
     bool tasto(int key);
 

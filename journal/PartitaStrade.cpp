@@ -84,6 +84,20 @@ bool TPartitaForm::provaBlocco(const QString &chiave)
     return true;
 }
 
+std::optional<TRigaCorrente> TPartitaForm::rigaPerGenerare()
+{
+    if (m_modo != Consultazione)
+        return std::nullopt;
+    if (RigheLista() == 0) {
+        ui::warning(MsgNessuna);
+        return std::nullopt;
+    }
+    TRigaCorrente riga = RigaCorrente();
+    if (!provaBlocco(campo(riga, "CODICEINTERNO")) || !guardie(riga))
+        return std::nullopt;
+    return riga;
+}
+
 // --- withholding ---------------------------------------------------------------------
 
 void TPartitaForm::Ritenuta()
@@ -436,19 +450,12 @@ void TPartitaForm::FattureFornitoreIntra()
 
 void TPartitaForm::ReverseCharge()
 {
-    if (m_modo != Consultazione)
-        return;
     // 1-2. The entry, free, and open to changes.
-    if (RigheLista() == 0) {
-        ui::warning(MsgNessuna);
+    const std::optional<TRigaCorrente> trovata = rigaPerGenerare();
+    if (!trovata)
         return;
-    }
-    const TRigaCorrente riga = RigaCorrente();
+    const TRigaCorrente &riga = *trovata;
     const QString chiave = campo(riga, "CODICEINTERNO");
-    if (!provaBlocco(chiave))
-        return;
-    if (!guardie(riga))
-        return;
     // 3-9. The configuration.
     auto impostazione = [this](const char *nome) {
         return m_sessione->ValoreTabX(QString::fromLatin1(nome), false).trimmed();
@@ -622,18 +629,11 @@ void TPartitaForm::ReverseCharge()
 
 void TPartitaForm::GiroBollaDoganale()
 {
-    if (m_modo != Consultazione)
+    const std::optional<TRigaCorrente> trovata = rigaPerGenerare();
+    if (!trovata)
         return;
-    if (RigheLista() == 0) {
-        ui::warning(MsgNessuna);
-        return;
-    }
-    const TRigaCorrente riga = RigaCorrente();
+    const TRigaCorrente &riga = *trovata;
     const QString chiave = campo(riga, "CODICEINTERNO");
-    if (!provaBlocco(chiave))
-        return;
-    if (!guardie(riga))
-        return;
     const QString causaleBolle = m_sessione->ValoreTabX(QStringLiteral("CausaleBolleDoga"), false).trimmed();
     const QString causaleGiro = m_sessione->ValoreTabX(QStringLiteral("CausaleGiroBolleDoga"), false).trimmed();
     qint64 causaleGiroN = 0;
