@@ -178,6 +178,20 @@ TRSottoContoForm::~TRSottoContoForm()
     delete QueryPConti;
 }
 
+void FiltroDescrizioneConto(QStringList &sql, QVariantMap &params, const QString &descrizione)
+{
+    if (descrizione.isEmpty())
+        return;
+    // Stored descriptions hold the apostrophe either as typed or as "´".
+    sql << QStringLiteral("  AND") << QStringLiteral("  (") << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONE");
+    params.insert(QStringLiteral("DESCRIZIONE"), descrizione);
+    if (descrizione.contains(QLatin1Char('\''))) {
+        sql << QStringLiteral("    OR") << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONEACUTO");
+        params.insert(QStringLiteral("DESCRIZIONEACUTO"), session::ApiceAcuto(descrizione));
+    }
+    sql << QStringLiteral("  )");
+}
+
 QStringList TRSottoContoForm::ComponiSelezione()
 {
     QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  PCONTI"),
@@ -193,18 +207,7 @@ QStringList TRSottoContoForm::ComponiSelezione()
         sql << QStringLiteral("  AND") << QStringLiteral("  ") + c + QStringLiteral(" CONTAINING :") + c;
         params.insert(c, session::ApiceAcuto(e->text()));
     }
-    const QString descrizione = EditDescrizione->text();
-    if (!descrizione.isEmpty()) {
-        // Stored descriptions hold the apostrophe either as typed or as "´".
-        sql << QStringLiteral("  AND") << QStringLiteral("  (")
-            << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONE");
-        params.insert(QStringLiteral("DESCRIZIONE"), descrizione);
-        if (descrizione.contains(QLatin1Char('\''))) {
-            sql << QStringLiteral("    OR") << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONEACUTO");
-            params.insert(QStringLiteral("DESCRIZIONEACUTO"), session::ApiceAcuto(descrizione));
-        }
-        sql << QStringLiteral("  )");
-    }
+    FiltroDescrizioneConto(sql, params, EditDescrizione->text());
     QueryPConti->params = params;
     return sql;
 }

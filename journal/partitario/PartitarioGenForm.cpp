@@ -5,6 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRSottoContoForm.h"
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
@@ -143,18 +144,7 @@ QStringList TPartitarioGenForm::ComponiSelezione()
         sql << QStringLiteral("  AND") << QStringLiteral("  CODICE=:CODICE");
         params.insert(QStringLiteral("CODICE"), EditCodice->text());
     }
-    const QString descrizione = EditDescrizione->text();
-    if (!descrizione.isEmpty()) {
-        // Stored descriptions hold the apostrophe either as typed or as "´".
-        sql << QStringLiteral("  AND") << QStringLiteral("  (")
-            << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONE");
-        params.insert(QStringLiteral("DESCRIZIONE"), descrizione);
-        if (descrizione.contains(QLatin1Char('\''))) {
-            sql << QStringLiteral("    OR") << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONEACUTO");
-            params.insert(QStringLiteral("DESCRIZIONEACUTO"), session::ApiceAcuto(descrizione));
-        }
-        sql << QStringLiteral("  )");
-    }
+    FiltroDescrizioneConto(sql, params, EditDescrizione->text());
     QueryPConti->params = params;
     return sql;
 }
