@@ -351,6 +351,8 @@ TEST_F(FtFornIntraTest, OkRefusesWhatIsMissingOrWrongInOrderAndWritesNothing)
         {[](auto &w) { w.EditCausaleFtForn->clear(); }, "Attenzione: manca la causale fornitore"},
         {[](auto &w) { w.EditCausaleFtForn->setText("99"); }, "Attenzione: la causale fornitore \"99\" non è codificata"},
         {[](auto &w) { w.EditCausaleFtForn->setText("7"); }, "Attenzione: la causale fornitore \"7\" ha la sezione IVA incompleta"},
+        {[](auto &w) { w.EditCausaleFtCli->clear(); }, "Attenzione: manca la causale cliente"},
+        {[](auto &w) { w.EditCausaleFtCli->setText("99"); }, "Attenzione: la causale cliente \"99\" non è codificata"},
         {[](auto &w) { w.EditCausaleFtCli->setText("6"); }, "Attenzione: la causale cliente \"6\" ha la sezione IVA incompleta"},
         {[](auto &w) { w.EditCausaleGiro->clear(); }, "Attenzione: manca la causale giro per la registrazione di giro conto"},
         {[](auto &w) { w.EditCodiceFornitore->clear(); }, "E' necessario impostare il fornitore"},
