@@ -5,6 +5,7 @@
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "journal/FinestreEsterne.h"
+#include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "platform/core/Formats.h"
@@ -793,37 +794,27 @@ void TFtFornIntraForm::ButtonEditaForClick() { editaSoggetto(true); }
 
 void TFtFornIntraForm::ButtonEditaCliClick() { editaSoggetto(false); }
 
-void TFtFornIntraForm::cercaPagamento(QLineEdit *edit)
+void TFtFornIntraForm::ButtonPagamentoForClick()
 {
-    QString risposta;
-    m_dm->RicercaPagamento(edit->text(), risposta);
-    if (risposta.isEmpty())
-        return;
-    edit->setFocus();
-    edit->setText(risposta);
+    ledger::CercaNelCampo(*m_dm, &TDataModuleQuadrel::RicercaPagamento, EditPagamentoFor);
 }
 
-void TFtFornIntraForm::ButtonPagamentoForClick() { cercaPagamento(EditPagamentoFor); }
-
-void TFtFornIntraForm::ButtonPagamentoCliClick() { cercaPagamento(EditPagamentoCli); }
-
-void TFtFornIntraForm::cercaCodIva(QLineEdit *edit)
+void TFtFornIntraForm::ButtonPagamentoCliClick()
 {
-    QString risposta;
-    m_dm->RicercaCodiceIva(edit->text(), risposta);
-    if (risposta.isEmpty())
-        return;
-    edit->setFocus();
-    edit->setText(risposta);
-    if (edit == EditCodIVAFornitore)
+    ledger::CercaNelCampo(*m_dm, &TDataModuleQuadrel::RicercaPagamento, EditPagamentoCli);
+}
+
+void TFtFornIntraForm::ButtonCodIVAFornitoreClick()
+{
+    if (ledger::CercaNelCampo(*m_dm, &TDataModuleQuadrel::RicercaCodiceIva, EditCodIVAFornitore))
         DecodificaCodIVAFornitore();
-    else
+}
+
+void TFtFornIntraForm::ButtonCodIVAClienteClick()
+{
+    if (ledger::CercaNelCampo(*m_dm, &TDataModuleQuadrel::RicercaCodiceIva, EditCodIVACliente))
         DecodificaCodIVACliente();
 }
-
-void TFtFornIntraForm::ButtonCodIVAFornitoreClick() { cercaCodIva(EditCodIVAFornitore); }
-
-void TFtFornIntraForm::ButtonCodIVAClienteClick() { cercaCodIva(EditCodIVACliente); }
 
 void TFtFornIntraForm::ButtonCancelClick() { reject(); }
 
