@@ -119,8 +119,6 @@ private:
     void verificaScadenzePresenti();
     void cercaSoggetto(bool fornitore);
     void editaSoggetto(bool fornitore);
-    void cercaPagamento(QLineEdit *edit);
-    void cercaCodIva(QLineEdit *edit);
     void rifiuta(const QString &messaggio, QWidget *fuoco = nullptr);
     bool scrivi(const journal::intra::Documento &doc, journal::intra::Lato &fornitore, journal::intra::Lato &cliente,
                 const TCausale &causaleGiro, qint64 tipoPagamentoFor, const QStringList &bancaFornitore);

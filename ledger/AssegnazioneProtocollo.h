@@ -58,8 +58,10 @@ private:
 
 class AssegnazioneProtocollo {
 public:
-    // `principale` draws the tickets; `transazione` reads the entry, writes
-    // its number and is committed with retaining.
+    // `transazione` reads the entry, writes its number and is committed with
+    // retaining; the tickets are drawn and read in the register's turn.
+    // (`principale`, the session's main transaction, is kept for the callers
+    // and is not used.)
     AssegnazioneProtocollo(db::Database &archivio, db::Transaction &principale, db::Transaction &transazione);
     // Inside the caller's `transazione`, which the assignment never commits
     // nor undoes; the turns stay in `turni`. The caller's transaction should

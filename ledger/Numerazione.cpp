@@ -140,12 +140,18 @@ const char *const kPasso =
     "  SUSPEND;\n"
     "END";
 
-// A pass's last step when the register's last number is written in a
-// transaction of the assignment's own: the ticket read again and, when no
-// other assignment started meanwhile, the register's last number.
-const char *const kChiusuraConRegistro =
+// A pass's last step when the assignment commits its own number, in the
+// turn's transaction once the number is committed: the ticket read again
+// and, when no other assignment started meanwhile and the register's last
+// number is asked for, that number, written and committed by a transaction
+// of its own inside the statement (the turn itself ends with a rollback, so
+// that the next assignment waiting for it goes on without an update
+// conflict). A NULL ticket writes the register's last number without
+// comparing.
+const char *const kChiusura =
     "EXECUTE BLOCK (\n"
     "  P_BIGLIETTO BIGINT = ?,\n"
+    "  P_REGISTRO SMALLINT = ?,\n"
     "  P_N INTEGER = ?,\n"
     "  P_TIPO VARCHAR(10) = ?,\n"
     "  P_NUMERO INTEGER = ?)\n"
@@ -153,7 +159,31 @@ const char *const kChiusuraConRegistro =
     "AS\n"
     "BEGIN\n"
     "  BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 0);\n"
-    "  IF (BIGLIETTO = P_BIGLIETTO) THEN\n"
+    "  IF (P_REGISTRO = 1 AND (P_BIGLIETTO IS NULL OR BIGLIETTO = P_BIGLIETTO)) THEN\n"
+    "    IN AUTONOMOUS TRANSACTION DO\n"
+    "      UPDATE REGIVA SET\n"
+    "        NUMEROULTIMOPROTOCOLLO=:P_N\n"
+    "      WHERE\n"
+    "        CODICE=:P_TIPO\n"
+    "        AND\n"
+    "        NUMERO=:P_NUMERO;\n"
+    "  SUSPEND;\n"
+    "END";
+
+// The same inside the caller's transaction, where the register's last
+// number is written to end with it.
+const char *const kChiusuraDelChiamante =
+    "EXECUTE BLOCK (\n"
+    "  P_BIGLIETTO BIGINT = ?,\n"
+    "  P_REGISTRO SMALLINT = ?,\n"
+    "  P_N INTEGER = ?,\n"
+    "  P_TIPO VARCHAR(10) = ?,\n"
+    "  P_NUMERO INTEGER = ?)\n"
+    "RETURNS (BIGLIETTO BIGINT)\n"
+    "AS\n"
+    "BEGIN\n"
+    "  BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 0);\n"
+    "  IF (P_REGISTRO = 1 AND (P_BIGLIETTO IS NULL OR BIGLIETTO = P_BIGLIETTO)) THEN\n"
     "    UPDATE REGIVA SET\n"
     "      NUMEROULTIMOPROTOCOLLO=:P_N\n"
     "    WHERE\n"
@@ -163,25 +193,53 @@ const char *const kChiusuraConRegistro =
     "  SUSPEND;\n"
     "END";
 
-// The entry's number, in the caller's transaction, with the rows it hit as
-// one row (a single answer from the server: the turn waits on it).
+// The entry's number, in the caller's transaction, with the rows it hit, as
+// one row (a single answer from the server: the turn waits on it). With
+// P_CONTA 1 the number is at least the highest one this transaction sees on
+// the register plus one: inside a caller's transaction the numbers that
+// transaction wrote and has not committed yet count too.
 const char *const kScrivi =
     "EXECUTE BLOCK (\n"
-    "  P_NPROTOCOLLO INTEGER = ?,\n"
-    "  P_CODICE BIGINT = ?)\n"
-    "RETURNS (RIGHE INTEGER)\n"
+    "  P_N BIGINT = ?,\n"
+    "  P_CODICE BIGINT = ?,\n"
+    "  P_CONTA SMALLINT = ?,\n"
+    "  P_TIPO VARCHAR(10) = ?,\n"
+    "  P_NUMERO INTEGER = ?,\n"
+    "  P_INIZIO DATE = ?,\n"
+    "  P_FINE DATE = ?)\n"
+    "RETURNS (RIGHE INTEGER, N BIGINT)\n"
     "AS\n"
+    "DECLARE VARIABLE M BIGINT;\n"
     "BEGIN\n"
+    "  N = P_N;\n"
+    "  IF (P_CONTA = 1) THEN\n"
+    "  BEGIN\n"
+    "    SELECT\n"
+    "      COALESCE(MAX(NPROTOCOLLO),0)\n"
+    "    FROM\n"
+    "      PNOTA\n"
+    "    WHERE\n"
+    "      TIPOREGISTROIVA=:P_TIPO\n"
+    "      AND\n"
+    "      NREGISTROIVA=:P_NUMERO\n"
+    "      AND\n"
+    "      DATAREGISTRAZIONE>=:P_INIZIO\n"
+    "      AND\n"
+    "      DATAREGISTRAZIONE<=:P_FINE\n"
+    "      AND\n"
+    "      CODICEINTERNO<>:P_CODICE\n"
+    "    INTO\n"
+    "      :M;\n"
+    "    IF (M + 1 > N) THEN\n"
+    "      N = M + 1;\n"
+    "  END\n"
     "  UPDATE PNOTA SET\n"
-    "    NPROTOCOLLO=:P_NPROTOCOLLO\n"
+    "    NPROTOCOLLO=:N\n"
     "  WHERE\n"
     "    CODICEINTERNO=:P_CODICE;\n"
     "  RIGHE = ROW_COUNT;\n"
     "  SUSPEND;\n"
     "END";
-
-const char *const kRegistro =
-    "UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=:N\nWHERE\n  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO";
 
 } // namespace
 
@@ -243,46 +301,51 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
             turno.rollback();
     };
 
-    // The register's last number: in a short transaction of its own,
-    // still within the register's turn. (Not in the caller's transaction:
-    // that one may predate the commit of the previous assignment on the
-    // register and would then meet an update conflict on the register's
-    // row. Not in the turn's: the turn ends with a rollback, which lets the
-    // next waiter go on, where a commit would give it an update conflict.)
-    // Inside a caller's transaction it is written there, to end with the
-    // number.
-    const bool registroProprio = aggiornaRegistro && !delChiamante;
-    std::unique_ptr<db::Transaction> registro;
-
+    // The register's last number, once the number is committed and no other
+    // assignment started meanwhile: within the register's turn, by the
+    // statement that reads the ticket again, in a transaction of its own that
+    // the statement commits (not in the caller's transaction: that one may
+    // predate the commit of the previous assignment on the register and would
+    // then meet an update conflict on the register's row; not in the turn's:
+    // the turn ends with a rollback, which lets the next waiter go on, where
+    // a commit would give it an update conflict). Inside a caller's
+    // transaction it is written there, to end with the number.
+    //
     // Every statement is prepared before the turn is taken, so that the
     // others wait only for their executions.
     db::Query passo(m_db, &turno, QString::fromLatin1(kPasso));
     db::Query scrivi(m_db, &m_tr, QString::fromLatin1(kScrivi));
-    std::unique_ptr<db::Query> chiusura;
+    db::Query chiusura(m_db, delChiamante ? &m_tr : &turno,
+                       QString::fromLatin1(delChiamante ? kChiusuraDelChiamante : kChiusura));
     try {
         turno.start();
         passo.prepare();
         scrivi.prepare();
-        if (registroProprio) {
-            db::TransactionParams rp = db::TransactionParams::readCommitted(true);
-            rp.lockTimeout = AttesaSecondi;
-            registro = std::make_unique<db::Transaction>(m_db, rp);
-            registro->start();
-            chiusura = std::make_unique<db::Query>(m_db, registro.get(), QString::fromLatin1(kChiusuraConRegistro));
-        } else {
-            m_principale.start();
-            chiusura = std::make_unique<db::Query>(
-                m_db, &m_principale,
-                QStringLiteral("SELECT\n  GEN_ID(GENSUPPNPROTOCOLLOPNOTA,0) AS VALORE\nFROM\n  RDB$DATABASE"));
-        }
-        chiusura->prepare();
+        chiusura.prepare();
     } catch (const db::Error &e) {
         finisciTurno();
         throw erroreInterno(erroreAssegnazione, e);
     }
+    // Steps 6-8 of a pass: did another assignment start meanwhile? When none
+    // did (or `biglietto` is null), the register's last number.
+    auto chiudi = [&](const QVariant &biglietto, qint64 n) {
+        try {
+            chiusura.bind(0, biglietto);
+            chiusura.bind(1, aggiornaRegistro ? 1 : 0);
+            chiusura.bind(2, n);
+            chiusura.bind(3, tipo);
+            chiusura.bind(4, numero);
+            chiusura.exec();
+            const qint64 t2 = chiusura.value(0).toLongLong();
+            chiusura.close();
+            return t2;
+        } catch (const db::Error &e) {
+            finisciTurno();
+            throw erroreInterno(aggiornaRegistro ? erroreRegistro : erroreAssegnazione, e);
+        }
+    };
 
     qint64 n = 0;
-    bool registroScritto = false;
     for (int passaggio = 0;; ++passaggio) {
         if (passaggio > MassimoRipetizioni) {
             finisciTurno();
@@ -328,21 +391,30 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
             // 4-5. The number, without the entry's own earlier one. A
             // repeated pass that finds the number it already committed has
             // nothing to change: what happened meanwhile was not on this
-            // register. Inside a caller's transaction also the numbers that
-            // transaction wrote and has not committed yet count.
+            // register.
             const qint64 prima = n;
             n = massimo + 1;
-            if (delChiamante)
-                n = std::max(n, NProtocolloSuccessivo(m_db, m_tr, tipo, numero, anno, chiave));
-            if (passaggio > 0 && n == prima)
+            if (passaggio > 0 && n == prima && !delChiamante) {
+                chiudi(QVariant(), n);
                 break;
+            }
             scrivi.bind(0, n);
             scrivi.bind(1, chiave);
+            scrivi.bind(2, delChiamante ? 1 : 0);
+            scrivi.bind(3, tipo);
+            scrivi.bind(4, numero);
+            scrivi.bind(5, QDate(anno, 1, 1));
+            scrivi.bind(6, QDate(anno, 12, 31));
             scrivi.exec();
             const int righe = scrivi.eof() ? 0 : scrivi.value(0).toInt();
+            n = scrivi.eof() ? n : scrivi.value(1).toLongLong();
             scrivi.close();
             if (righe != 1)
                 throw db::Error(QStringLiteral("Registrazione non trovata"));
+            if (passaggio > 0 && n == prima) {
+                chiudi(QVariant(), n);
+                break;
+            }
             if (!delChiamante)
                 m_tr.commitRetaining();
         } catch (const db::Error &e) {
@@ -351,43 +423,8 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
         }
         if (Osservatore)
             Osservatore(Punto::NumeroScritto, passaggio);
-        // 6-7. Did another assignment start meanwhile? (With the register's
-        // last number, 8, when none did and it is written apart.)
-        qint64 t2 = 0;
-        try {
-            if (registroProprio) {
-                chiusura->bind(0, t1);
-                chiusura->bind(1, n);
-                chiusura->bind(2, tipo);
-                chiusura->bind(3, numero);
-            }
-            chiusura->exec();
-            t2 = chiusura->value(0).toLongLong();
-            chiusura->close();
-        } catch (const db::Error &e) {
-            finisciTurno();
-            throw erroreInterno(registroProprio ? erroreRegistro : erroreAssegnazione, e);
-        }
-        if (t2 == t1) {
-            registroScritto = registroProprio;
+        if (chiudi(t1, n) == t1)
             break;
-        }
-    }
-
-    // 8. The register's last number, when the pass above has not written it.
-    try {
-        if (aggiornaRegistro && !registroScritto) {
-            db::Query r(m_db, delChiamante ? &m_tr : registro.get(), QString::fromLatin1(kRegistro));
-            r.bind("N", n);
-            r.bind("TIPO", tipo);
-            r.bind("NUMERO", numero);
-            r.exec();
-        }
-        if (registro)
-            registro->commit();
-    } catch (const db::Error &e) {
-        finisciTurno();
-        throw erroreInterno(erroreRegistro, e);
     }
     finisciTurno();
     return int(n);

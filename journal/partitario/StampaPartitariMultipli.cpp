@@ -44,12 +44,9 @@ QVariant importo(const Importo &v) { return QVariant::fromValue(v); }
 
 } // namespace
 
-TStampaPartitariMultipli::TStampaPartitariMultipli(TDataModuleQuadrel *dataModule) : m_dm(dataModule)
+TStampaPartitariMultipli::TStampaPartitariMultipli(TDataModuleQuadrel *dataModule)
+    : partitari::LavoroStampaCarte<TPartitari>(dataModule)
 {
-    if (m_dm && m_dm->Sessione()) {
-        DirectoryBin = m_dm->Sessione()->GetV(QStringLiteral("BinDir"));
-        DirectoryTemp = m_dm->Sessione()->GetV(QStringLiteral("TabTempDir"));
-    }
 }
 
 TStampaPartitariMultipli::~TStampaPartitariMultipli() = default;
@@ -57,18 +54,10 @@ TStampaPartitariMultipli::~TStampaPartitariMultipli() = default;
 stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const TPartitari &partitari)
 {
     using namespace stampa;
-    m_job = std::make_unique<TStQXVStampa2>(QApplication::activeWindow(), Motore);
-    TStQXVStampa2 &job = *m_job;
-    job.Report = partitari::ProgettoReport(DirectoryBin, QStringLiteral("StPartitari.LST"));
-    job.DirectoryAnteprima = DirectoryTemp;
-    job.TitoloStampa = QStringLiteral("Stampa Partitari");
-
+    TStQXVStampa2 &job = NuovoJob(QStringLiteral("StPartitari.LST"), QStringLiteral("Stampa Partitari"));
     std::unique_ptr<TComunicazioneForm> avviso;
-    if (MostraAvviso && qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        avviso = std::make_unique<TComunicazioneForm>(nullptr, QStringLiteral("Preparazione stampa"), true);
-        avviso->show();
-        QCoreApplication::processEvents();
-    }
+    if (MostraAvviso)
+        avviso = AvvisoPreparazione();
 
     // Constants.
     partitari::CostantiIntestazione(m_dm, job);
@@ -218,42 +207,4 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const TPartitari 
     job.Testate.Post();
     job.Righe.Post();
     return job;
-}
-
-namespace {
-template <typename F> bool eseguiELibera(std::unique_ptr<stampa::TStQXVStampa2> &job, F f)
-{
-    struct Libera {
-        std::unique_ptr<stampa::TStQXVStampa2> &j;
-        ~Libera() { j.reset(); }
-    } libera{job};
-    return f(*job);
-}
-} // namespace
-
-bool TStampaPartitariMultipli::Visualizza(const TPartitari &p)
-{
-    PreparaStampa(p);
-    return eseguiELibera(m_job, [](stampa::TStQXVStampa2 &j) { return j.Anteprima(); });
-}
-
-bool TStampaPartitariMultipli::Stampa(const TPartitari &p)
-{
-    PreparaStampa(p);
-    return eseguiELibera(m_job, [](stampa::TStQXVStampa2 &j) { return j.Stampa(); });
-}
-
-bool TStampaPartitariMultipli::EditaReport(const TPartitari &p)
-{
-    PreparaStampa(p);
-    return eseguiELibera(m_job, [](stampa::TStQXVStampa2 &j) { return j.EditaReport(); });
-}
-
-bool TStampaPartitariMultipli::EsportaPDF(const TPartitari &p, const QString &file)
-{
-    PreparaStampa(p);
-    return eseguiELibera(m_job, [&](stampa::TStQXVStampa2 &j) {
-        j.MostraProgressBar = false;
-        return j.EsportaPDF(file, false);
-    });
 }

@@ -7,19 +7,10 @@
 // type 2 gives each customer's or supplier's card its own header with the
 // subject's data, its last row carrying the card's totals and balance.
 
+#include "journal/partitario/LavoroStampa.h"
 #include "ledger/TPartitario.h"
 
 #include <QString>
-
-#include <memory>
-
-class TDataModuleQuadrel;
-namespace report {
-class Engine;
-}
-namespace stampa {
-class TStQXVStampa2;
-}
 
 // One card of the multiple print, with its exclusion mark.
 struct TInfoPartitario {
@@ -27,7 +18,7 @@ struct TInfoPartitario {
     TPartitario Partitario;
 };
 
-class TStampaPartitariMultipli {
+class TStampaPartitariMultipli : public partitari::LavoroStampaCarte<TPartitari> {
 public:
     explicit TStampaPartitariMultipli(TDataModuleQuadrel *dataModule);
     ~TStampaPartitariMultipli();
@@ -39,21 +30,6 @@ public:
     bool RiportaIntPrimoConto = false;
     // Notice window while the job is prepared (off for batch runs).
     bool MostraAvviso = true;
-    // The report engine of the jobs (null: our own); tests pass a recorder.
-    report::Engine *Motore = nullptr;
-    QString DirectoryBin;
-    QString DirectoryTemp;
 
-    // A filled print job, owned by this object until the next one.
-    stampa::TStQXVStampa2 &PreparaStampa(const TPartitari &partitari);
-    stampa::TStQXVStampa2 *Job() const { return m_job.get(); }
-    // Prepare, run, free. False when the user cancelled; print errors pass.
-    bool Visualizza(const TPartitari &partitari);
-    bool Stampa(const TPartitari &partitari);
-    bool EditaReport(const TPartitari &partitari);
-    bool EsportaPDF(const TPartitari &partitari, const QString &file);
-
-private:
-    TDataModuleQuadrel *m_dm;
-    std::unique_ptr<stampa::TStQXVStampa2> m_job;
+    stampa::TStQXVStampa2 &PreparaStampa(const TPartitari &partitari) override;
 };

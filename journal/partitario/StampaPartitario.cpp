@@ -196,12 +196,9 @@ void CompilaTestata(stampa::TStQXVTabella &t, db::Query &q, const TPartitario &p
 
 } // namespace partitari
 
-TStampaPartitario::TStampaPartitario(TDataModuleQuadrel *dataModule) : m_dm(dataModule)
+TStampaPartitario::TStampaPartitario(TDataModuleQuadrel *dataModule)
+    : partitari::LavoroStampaCarte<TPartitario>(dataModule)
 {
-    if (m_dm && m_dm->Sessione()) {
-        DirectoryBin = m_dm->Sessione()->GetV(QStringLiteral("BinDir"));
-        DirectoryTemp = m_dm->Sessione()->GetV(QStringLiteral("TabTempDir"));
-    }
 }
 
 TStampaPartitario::~TStampaPartitario() = default;
@@ -209,17 +206,8 @@ TStampaPartitario::~TStampaPartitario() = default;
 stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const TPartitario &p)
 {
     using namespace stampa;
-    m_job = std::make_unique<TStQXVStampa2>(QApplication::activeWindow(), Motore);
-    TStQXVStampa2 &job = *m_job;
-    job.Report = partitari::ProgettoReport(DirectoryBin, QStringLiteral("StPartitario.LST"));
-    job.DirectoryAnteprima = DirectoryTemp;
-    job.TitoloStampa = QStringLiteral("Stampa Partitario");
-
-    std::unique_ptr<TComunicazioneForm> avviso;
-    if (QApplication::instance() && qobject_cast<QApplication *>(QApplication::instance())) {
-        avviso = std::make_unique<TComunicazioneForm>(nullptr, QStringLiteral("Preparazione stampa"), true);
-        avviso->show();
-    }
+    TStQXVStampa2 &job = NuovoJob(QStringLiteral("StPartitario.LST"), QStringLiteral("Stampa Partitario"));
+    const std::unique_ptr<TComunicazioneForm> avviso = AvvisoPreparazione();
 
     // Constants.
     partitari::CostantiIntestazione(m_dm, job);
@@ -308,47 +296,6 @@ stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const TPartitario &p)
                               QVariant::fromValue(partitari::ImportoStampa(p.TotaleAvere)));
     job.Testate.Post();
     return job;
-}
-
-bool TStampaPartitario::Visualizza(const TPartitario &p)
-{
-    PreparaStampa(p);
-    struct Libera {
-        std::unique_ptr<stampa::TStQXVStampa2> &j;
-        ~Libera() { j.reset(); }
-    } libera{m_job};
-    return m_job->Anteprima();
-}
-
-bool TStampaPartitario::Stampa(const TPartitario &p)
-{
-    PreparaStampa(p);
-    struct Libera {
-        std::unique_ptr<stampa::TStQXVStampa2> &j;
-        ~Libera() { j.reset(); }
-    } libera{m_job};
-    return m_job->Stampa();
-}
-
-bool TStampaPartitario::EditaReport(const TPartitario &p)
-{
-    PreparaStampa(p);
-    struct Libera {
-        std::unique_ptr<stampa::TStQXVStampa2> &j;
-        ~Libera() { j.reset(); }
-    } libera{m_job};
-    return m_job->EditaReport();
-}
-
-bool TStampaPartitario::EsportaPDF(const TPartitario &p, const QString &file)
-{
-    PreparaStampa(p);
-    struct Libera {
-        std::unique_ptr<stampa::TStQXVStampa2> &j;
-        ~Libera() { j.reset(); }
-    } libera{m_job};
-    m_job->MostraProgressBar = false;
-    return m_job->EsportaPDF(file, false);
 }
 
 QString TStampaPartitario::ImportoCSV(const platform::Importo &importo)

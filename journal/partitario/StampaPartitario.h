@@ -4,17 +4,13 @@
 // with the account, its customer's or supplier's master data and balance,
 // one row per card row) and the card as a CSV file.
 
+#include "journal/partitario/LavoroStampa.h"
 #include "ledger/TPartitario.h"
 
 #include <QDate>
 #include <QString>
 
-#include <memory>
-
 class TDataModuleQuadrel;
-namespace report {
-class Engine;
-}
 namespace db {
 class Query;
 }
@@ -52,7 +48,7 @@ QString AnagraficaSql();
 void CompilaTestata(stampa::TStQXVTabella &testate, db::Query &anagrafica, const TPartitario &partitario);
 } // namespace partitari
 
-class TStampaPartitario {
+class TStampaPartitario : public partitari::LavoroStampaCarte<TPartitario> {
 public:
     // The data module may be null for the CSV export alone.
     explicit TStampaPartitario(TDataModuleQuadrel *dataModule);
@@ -63,18 +59,8 @@ public:
     bool SaldoProgressivo = false;
     QDate DataInizio;     // null: none (shown in the title)
     QDate DataFine;
-    // The report engine of the jobs (null: our own); tests pass a recorder.
-    report::Engine *Motore = nullptr;
 
-    // A filled print job, owned by this object until the next one.
-    stampa::TStQXVStampa2 &PreparaStampa(const TPartitario &partitario);
-    stampa::TStQXVStampa2 *Job() const { return m_job.get(); }
-    // Prepare, run, free. False when the user cancelled; print errors pass
-    // (stampa::ErroreStampa, db::Error).
-    bool Visualizza(const TPartitario &partitario);
-    bool Stampa(const TPartitario &partitario);
-    bool EditaReport(const TPartitario &partitario);
-    bool EsportaPDF(const TPartitario &partitario, const QString &file);
+    stampa::TStQXVStampa2 &PreparaStampa(const TPartitario &partitario) override;
 
     // The card as a CSV file (";" between values, CR LF, Windows code page):
     // a heading line, then one line per card row. False when the file
@@ -84,11 +70,4 @@ public:
     // An amount as the export writes it: decimal comma, no grouping, no
     // trailing zeros.
     static QString ImportoCSV(const platform::Importo &importo);
-
-    QString DirectoryBin;
-    QString DirectoryTemp;
-
-private:
-    TDataModuleQuadrel *m_dm;
-    std::unique_ptr<stampa::TStQXVStampa2> m_job;
 };

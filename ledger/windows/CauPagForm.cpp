@@ -2,6 +2,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
+#include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
@@ -288,14 +289,7 @@ void TCauPagEdit2Frame::Inizializza()
         return !t.isEmpty();
     });
     connect(ButtonCausale, &QPushButton::clicked, this, [this] {
-        ui::guard([this] {
-            QString codice;
-            DataModule->RicercaCausale(EditCausale->text(), codice);
-            if (!codice.isEmpty()) {
-                EditCausale->setFocus();
-                EditCausale->setText(codice);
-            }
-        });
+        ui::guard([this] { ledger::CercaNelCampo(*DataModule, &TDataModuleQuadrel::RicercaCausale, EditCausale); });
     });
     connect(ButtonConto, &QPushButton::clicked, this, [this] {
         ui::guard([this] {
@@ -306,14 +300,7 @@ void TCauPagEdit2Frame::Inizializza()
         });
     });
     connect(ButtonPagamento, &QPushButton::clicked, this, [this] {
-        ui::guard([this] {
-            QString codice;
-            DataModule->RicercaPagamento(EditPagamento->text(), codice);
-            if (!codice.isEmpty()) {
-                EditPagamento->setFocus();
-                EditPagamento->setText(codice);
-            }
-        });
+        ui::guard([this] { ledger::CercaNelCampo(*DataModule, &TDataModuleQuadrel::RicercaPagamento, EditPagamento); });
     });
 }
 

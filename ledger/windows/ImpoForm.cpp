@@ -6,6 +6,7 @@
 #include "framework/session/ImpostazioniTabX.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
+#include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRSottoContoForm.h"
 #include "platform/core/Formats.h"
@@ -813,13 +814,8 @@ void TImpoForm::Decodifica(BoxCodice &box)
 
 void TImpoForm::RicercaCausaleDecodifica(BoxCodice &box)
 {
-    QString codice;
-    m_dm->RicercaCausale(box.Edit->text(), codice);
-    if (codice.isEmpty())
-        return;
-    box.Edit->setFocus();
-    box.Edit->setText(codice);
-    Decodifica(box);
+    if (ledger::CercaNelCampo(*m_dm, &TDataModuleQuadrel::RicercaCausale, box.Edit))
+        Decodifica(box);
 }
 
 void TImpoForm::RicercaCausaleSemplice(BoxCodice &box)

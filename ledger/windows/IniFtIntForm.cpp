@@ -1,6 +1,7 @@
 #include "ledger/windows/IniFtIntForm.h"
 
 #include "framework/session/DatabaseOpen.h"
+#include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
 
@@ -171,13 +172,8 @@ void TIniFtIntEdit2Frame::Inizializza()
     for (const auto &[b, e, d] : ricerche)
         connect(b, &QPushButton::clicked, this, [this, e = e, d = d] {
             ui::guard([&] {
-                QString codice;
-                DataModule->RicercaCausale(e->text(), codice);
-                if (codice.isEmpty())
-                    return;
-                e->setFocus();
-                e->setText(codice);
-                d->decodificaOra();
+                if (ledger::CercaNelCampo(*DataModule, &TDataModuleQuadrel::RicercaCausale, e))
+                    d->decodificaOra();
             });
         });
 }

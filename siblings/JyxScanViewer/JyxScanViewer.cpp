@@ -17,6 +17,7 @@
 
 #include "platform/core/Paths.h"
 #include "platform/db/Database.h"
+#include "siblings/Comune/ProgrammaSuite.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,12 +31,6 @@
 #include <iostream>
 
 namespace {
-
-int fallisce(int codice, const QString &m)
-{
-    std::cerr << m.toStdString() << std::endl;
-    return codice;
-}
 
 struct Foto {
     qint64 id = 0;
@@ -78,46 +73,26 @@ int sceltaUtente(const QString &item, const QList<Foto> &foto, bool soloVisualiz
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMap<QString, QString> par;
-    const QStringList a = app.arguments();
-    for (int i = 1; i < a.size(); ++i) {
-        const int uguale = a[i].indexOf(QLatin1Char('='));
-        if (uguale <= 0)
-            return fallisce(1, "Argomento non riconosciuto: " + a[i]);
-        par.insert(a[i].left(uguale).toUpper(), a[i].mid(uguale + 1));
-    }
+    QString errore;
+    const auto argomenti = programma::LeggiArgomenti(app.arguments(), programma::FormaArgomenti::NomeUgualeValore, errore);
+    if (!argomenti)
+        return programma::Fallisce(1, errore);
+    const QMap<QString, QString> &par = *argomenti;
     bool ok = false;
     const qint64 chiamata = par.value("JYXVIEWERCALL").toLongLong(&ok);
     if (!ok || !par.contains("UTENTE") || !par.contains("DITTA"))
-        return fallisce(1, "Uso: JyxScanViewer Utente=<n> Ditta=<ditta> JyxViewerCall=<id>");
+        return programma::Fallisce(1, "Uso: JyxScanViewer Utente=<n> Ditta=<ditta> JyxViewerCall=<id>");
     const QString risposta = qEnvironmentVariable("JYXSCANVIEWER_SCELTA").trimmed().toLower();
     if (risposta == QLatin1String("errore"))
-        return fallisce(3, "Fine con errore richiesta");
+        return programma::Fallisce(3, "Fine con errore richiesta");
     if (risposta == QLatin1String("attendi"))
         return app.exec(); // no window, no end: only the caller can stop it
 
     try {
-        // Every process of the installation shares the embedded database files.
-        const QString host = platform::hostFolder();
-        db::preparaMotoreCondiviso(host + "firebird");
-        db::Database utenti;
-        db::ConnectParams pu;
-        pu.database = host + "user/user.fdb";
-        utenti.connect(pu);
-        QString archivio;
-        {
-            db::Transaction t(utenti, db::TransactionParams::readCommitted());
-            t.start();
-            db::Query q(utenti, &t,
-                        "SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = ?) AND (INTESTAZIONE = ?) AND (PARAMETRO = ?)");
-            q.bind(0, par.value("UTENTE"));
-            q.bind(1, par.value("DITTA"));
-            q.bind(2, QStringLiteral("Archivio"));
-            archivio = q.scalar().toString();
-        }
-        utenti.disconnect();
+        const QString archivio =
+            programma::ArchivioDitta(platform::hostFolder(), par.value("UTENTE"), par.value("DITTA"));
         if (archivio.isEmpty())
-            return fallisce(2, "Archivio della ditta non trovato");
+            return programma::Fallisce(2, "Archivio della ditta non trovato");
         db::Database d;
         db::ConnectParams pa;
         pa.database = archivio;
@@ -131,7 +106,7 @@ int main(int argc, char **argv)
             q.bind(0, chiamata);
             q.open();
             if (q.eof())
-                return fallisce(2, QStringLiteral("Chiamata %1 non trovata").arg(chiamata));
+                return programma::Fallisce(2, QStringLiteral("Chiamata %1 non trovata").arg(chiamata));
             item = q.asString("CODICEITEM");
             soloVisualizzazione = !q.isNull("IDFOTOSCELTA") && q.asInt("IDFOTOSCELTA") == -1;
         }
@@ -148,7 +123,7 @@ int main(int argc, char **argv)
         } else if (risposta != QLatin1String("nessuna")) {
             const int n = risposta.toInt(&ok);
             if (!ok || n < 1 || n > foto.size())
-                return fallisce(1, "JYXSCANVIEWER_SCELTA: foto " + risposta + " inesistente");
+                return programma::Fallisce(1, "JYXSCANVIEWER_SCELTA: foto " + risposta + " inesistente");
             scelta = n - 1;
         }
         if (scelta >= 0 && !soloVisualizzazione) {
@@ -159,7 +134,7 @@ int main(int argc, char **argv)
         }
         t.commit();
     } catch (const db::Error &e) {
-        return fallisce(4, e.message());
+        return programma::Fallisce(4, e.message());
     }
     return 0;
 }

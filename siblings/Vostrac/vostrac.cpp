@@ -18,6 +18,7 @@
 // unknown to the service, 4 database failure.
 
 #include "platform/db/Database.h"
+#include "siblings/Comune/ProgrammaSuite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,30 +31,21 @@
 #include <iostream>
 #include <string>
 
-namespace {
-int fallisce(int codice, const QString &m)
-{
-    std::cerr << m.toStdString() << std::endl;
-    return codice;
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QMap<QString, QString> par;
-    const QStringList a = app.arguments();
-    for (int i = 1; i + 1 < a.size(); i += 2) {
-        if (!a[i].startsWith(QLatin1Char('-')))
-            return fallisce(1, "Argomento non riconosciuto: " + a[i]);
-        par.insert(a[i].mid(1).toUpper(), a[i + 1]);
-    }
+    QString errore;
+    const auto argomenti =
+        programma::LeggiArgomenti(app.arguments(), programma::FormaArgomenti::TrattinoNomeValore, errore);
+    if (!argomenti)
+        return programma::Fallisce(1, errore);
+    const QMap<QString, QString> &par = *argomenti;
     for (const char *n : {"UTENTE", "DITTA", "TIPOSOGGETTO", "PIVA", "CODICESOGGETTO"})
         if (!par.contains(QLatin1String(n)))
-            return fallisce(1, QStringLiteral("Parametro %1 mancante").arg(QLatin1String(n)));
+            return programma::Fallisce(1, QStringLiteral("Parametro %1 mancante").arg(QLatin1String(n)));
     const QString tipo = par.value("TIPOSOGGETTO").toUpper();
     if (tipo != "C" && tipo != "F")
-        return fallisce(1, "TIPOSOGGETTO deve essere C o F");
+        return programma::Fallisce(1, "TIPOSOGGETTO deve essere C o F");
 
     QString chiave = qEnvironmentVariable("VOSTRAC_APITOKEN");
     if (chiave.isEmpty()) {
@@ -65,34 +57,18 @@ int main(int argc, char **argv)
     const QString cartella = QCoreApplication::applicationDirPath();
     QSettings dati(cartella + "/anagrafiche.ini", QSettings::IniFormat);
     if (chiave.isEmpty() || chiave != dati.value("Servizio/Chiave").toString())
-        return fallisce(2, "Chiave di accesso al servizio non valida");
+        return programma::Fallisce(2, "Chiave di accesso al servizio non valida");
     const QString pi = par.value("PIVA");
     dati.beginGroup(pi);
     if (dati.childKeys().isEmpty())
-        return fallisce(3, "Partita IVA " + pi + " sconosciuta al servizio");
+        return programma::Fallisce(3, "Partita IVA " + pi + " sconosciuta al servizio");
 
     try {
-        // The firm's archive, as the user's parameter names it.
-        const QString host = QFileInfo(cartella).dir().absolutePath();
-        // Every process of the installation shares the embedded database files.
-        db::preparaMotoreCondiviso(host + "/firebird");
-        db::Database utenti;
-        db::ConnectParams pu;
-        pu.database = host + "/user/user.fdb";
-        utenti.connect(pu);
-        QString archivio;
-        {
-            db::Transaction t(utenti, db::TransactionParams::readCommitted());
-            t.start();
-            db::Query q(utenti, &t,
-                        "SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = ?) AND (INTESTAZIONE = ?) AND (PARAMETRO = ?)");
-            q.bind(0, par.value("UTENTE"));
-            q.bind(1, par.value("DITTA"));
-            q.bind(2, QStringLiteral("Archivio"));
-            archivio = q.scalar().toString();
-        }
+        // The firm's archive, as the user's parameter names it in the host's folder.
+        const QString archivio = programma::ArchivioDitta(QFileInfo(cartella).dir().absolutePath(),
+                                                          par.value("UTENTE"), par.value("DITTA"));
         if (archivio.isEmpty())
-            return fallisce(4, "Archivio della ditta non trovato");
+            return programma::Fallisce(4, "Archivio della ditta non trovato");
         db::Database d;
         db::ConnectParams pa;
         pa.database = archivio;
@@ -125,7 +101,7 @@ int main(int argc, char **argv)
         q.exec();
         t.commit();
     } catch (const db::Error &e) {
-        return fallisce(4, e.message());
+        return programma::Fallisce(4, e.message());
     }
     return 0;
 }

@@ -235,6 +235,7 @@ TEST_F(StampaPartitariTest, ThePdfReadsAsLedgerCards)
         st.TipoReport = tipo;
         const QString pdf = bin.path() + QString("/partitari%1.pdf").arg(tipo);
         ASSERT_TRUE(st.EsportaPDF(cards, pdf));
+        EXPECT_EQ(st.Job(), nullptr);
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
         ASSERT_TRUE(p.waitForFinished(30000));

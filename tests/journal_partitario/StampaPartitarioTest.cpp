@@ -204,6 +204,7 @@ TEST_F(StampaPartitarioTest, ThePdfReadsAsALedgerCard)
     st.TipoNumero = 1;
     const QString pdf = bin.path() + "/partitario.pdf";
     ASSERT_TRUE(st.EsportaPDF(p, pdf));
+    EXPECT_EQ(st.Job(), nullptr);   // freed once written
     const QString testo = testoPdf(pdf);
     EXPECT_TRUE(testo.contains("Ditta Dimostrativa S.p.A.")) << testo.toStdString();
     EXPECT_TRUE(testo.contains("PARTITARIO DEL CONTO: " + kCliente)) << testo.toStdString();

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "contracts/QXVDescrittore.h"
+#include "ledger/RicercaNelCampo.h"
 #include "platform/core/Library.h"
 
 #include <QApplication>
@@ -222,6 +223,27 @@ TEST_F(RicercaFormTest, RegisterSearchAnswersTypeAndNumberAndCancelLeavesNothing
     QString cliente = "vecchio";
     dm->RicercaCliente("", cliente);
     EXPECT_TRUE(cliente.isEmpty());
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(RicercaFormTest, AFieldsSearchButtonPutsThePickedCodeIntoTheFieldAndACancelLeavesIt)
+{
+    QLineEdit campo;
+    campo.setText("2");
+    QString partenza;
+    quandoAperta([&](QXVRicercheForm *f) {
+        partenza = f->risposta();
+        f->casella("DESCRIZIONE")->setText("rimessa");
+        f->aggiorna();
+        f->accept();
+    });
+    EXPECT_TRUE(ledger::CercaNelCampo(*dm, &TDataModuleQuadrel::RicercaPagamento, &campo));
+    EXPECT_EQ(partenza, "2"); // the search starts from the field's text
+    EXPECT_EQ(campo.text(), "1");
+
+    quandoAperta([](QXVRicercheForm *f) { f->reject(); });
+    EXPECT_FALSE(ledger::CercaNelCampo(*dm, &TDataModuleQuadrel::RicercaPagamento, &campo));
+    EXPECT_EQ(campo.text(), "1");
     EXPECT_UI_CLEAN(script);
 }
 

@@ -158,6 +158,7 @@ TEST_F(Numerazione, ATicketDrawnMeanwhileMakesTheAssignmentLookAgain)
         };
         const int n = ass.Assegna(stessoNumero ? "2" : "1", true);
         EXPECT_EQ(biglietti, 2) << stessoNumero;
+        EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), n) << stessoNumero;
         if (!stessoNumero) {
             EXPECT_EQ(n, 1);
             EXPECT_EQ(scritti, 1);
@@ -168,6 +169,39 @@ TEST_F(Numerazione, ATicketDrawnMeanwhileMakesTheAssignmentLookAgain)
     }
     EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "1,2,3");
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 3);
+}
+
+// The same inside a caller's transaction: the repeated pass keeps the number
+// and the register's last number is written in that transaction.
+TEST_F(Numerazione, InsideACallersTransactionARepeatedPassKeepsItsNumber)
+{
+    registrazione(1, QDate(2024, 4, 1), {}, "V", 1, 0);
+    db::Database &a = dm->Archivio();
+    db::Transaction principale(a), tr(a, db::TransactionParams::readCommitted());
+    ledger::TurniProtocollo turni;
+    ledger::AssegnazioneProtocollo ass(a, principale, tr, turni);
+    int biglietti = 0;
+    ass.Osservatore = [&](ledger::AssegnazioneProtocollo::Punto p, int passaggio) {
+        if (p == ledger::AssegnazioneProtocollo::Punto::BigliettoPreso) {
+            ++biglietti;
+            return;
+        }
+        if (passaggio == 0) {
+            db::Database altro;
+            db::ConnectParams cp;
+            cp.database = inst->archivePath();
+            altro.connect(cp);
+            altro.nextGeneratorValue("GENSUPPNPROTOCOLLOPNOTA");
+            altro.disconnect();
+        }
+    };
+    EXPECT_EQ(ass.Assegna("1", true), 1);
+    EXPECT_EQ(biglietti, 2);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 0) << "not committed yet";
+    tr.commit();
+    turni.Rilascia();
+    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=1").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 1);
 }
 
 TEST_F(Numerazione, EndlessInterferenceStopsWithAClearError)

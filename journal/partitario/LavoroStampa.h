@@ -1,0 +1,93 @@
+#pragma once
+// What the single and the multiple ledger-card prints share: the bin and
+// preview folders read from the session, the report engine, the print job
+// (owned until the next one), the run of a job's action that frees the job
+// afterwards, and the four runs over the cards.
+
+#include <QString>
+
+#include <memory>
+
+class TComunicazioneForm;
+class TDataModuleQuadrel;
+namespace report {
+class Engine;
+}
+namespace stampa {
+class TStQXVStampa2;
+}
+
+namespace partitari {
+
+class LavoroStampa {
+public:
+    LavoroStampa(const LavoroStampa &) = delete;
+    LavoroStampa &operator=(const LavoroStampa &) = delete;
+
+    // The report engine of the jobs (null: our own); tests pass a recorder.
+    report::Engine *Motore = nullptr;
+    QString DirectoryBin;
+    QString DirectoryTemp;
+
+    // The job PreparaStampa filled, null once an action has run on it.
+    stampa::TStQXVStampa2 *Job() const { return m_job.get(); }
+
+protected:
+    // The folders come from the session's BinDir and TabTempDir (none
+    // without a data module or session).
+    explicit LavoroStampa(TDataModuleQuadrel *dataModule);
+    ~LavoroStampa();
+
+    // A new job, in place of the previous one, over the shipped template
+    // `modello` under the bin folder, its preview in the temporary folder.
+    stampa::TStQXVStampa2 &NuovoJob(const QString &modello, const QString &titolo);
+
+    // The notice "Preparazione stampa" while a job is filled, painted
+    // before the caller goes on; null without a screen.
+    static std::unique_ptr<TComunicazioneForm> AvvisoPreparazione();
+
+    enum class Azione { Anteprima, Stampa, EditaReport, EsportaPDF };
+    // Runs an action on the job filled last and frees the job, also when
+    // the action throws; the action's result is returned. EsportaPDF
+    // writes `file` without a progress bar.
+    bool EseguiELibera(Azione azione, const QString &file = QString());
+
+    TDataModuleQuadrel *m_dm;
+    std::unique_ptr<stampa::TStQXVStampa2> m_job;
+};
+
+// The four runs of a print over its cards (one card or several): prepare
+// the job, run the action, free the job. False when the user cancelled;
+// print errors pass (stampa::ErroreStampa, db::Error).
+template <class Carte> class LavoroStampaCarte : public LavoroStampa {
+public:
+    // A filled print job, owned by this object until the next one.
+    virtual stampa::TStQXVStampa2 &PreparaStampa(const Carte &carte) = 0;
+
+    bool Visualizza(const Carte &carte)
+    {
+        PreparaStampa(carte);
+        return EseguiELibera(Azione::Anteprima);
+    }
+    bool Stampa(const Carte &carte)
+    {
+        PreparaStampa(carte);
+        return EseguiELibera(Azione::Stampa);
+    }
+    bool EditaReport(const Carte &carte)
+    {
+        PreparaStampa(carte);
+        return EseguiELibera(Azione::EditaReport);
+    }
+    bool EsportaPDF(const Carte &carte, const QString &file)
+    {
+        PreparaStampa(carte);
+        return EseguiELibera(Azione::EsportaPDF, file);
+    }
+
+protected:
+    using LavoroStampa::LavoroStampa;
+    ~LavoroStampaCarte() = default;
+};
+
+} // namespace partitari
