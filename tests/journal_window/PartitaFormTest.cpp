@@ -255,7 +255,8 @@ TEST_F(PartitaTest, AStoreWhoseHeaderIsGoneFailsAndLeavesNoOrphanRows)
     // row that is gone once the other transaction commits its delete).
     dm->CheckLockPNota(QString(), false);
     sql("DELETE FROM PNOTA WHERE CODICEINTERNO=?", {chiave});
-    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati:");
+    // The archive refuses rows without their header.
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei movimenti:");
     EXPECT_FALSE(w->Memorizzazione());
     EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toInt(), 0);
