@@ -5,6 +5,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/FineOrdinata.h"
@@ -24,6 +25,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include <algorithm>
 #include <limits>
@@ -110,10 +113,8 @@ void TDecodificatore::decodificaOra()
 namespace {
 QPushButton *pulsante(QWidget *parent, QVBoxLayout *l, const QString &nome, const QString &testo)
 {
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(nome);
+    auto *b = PulsanteComando(parent, nome, testo);
     b->setMinimumWidth(100);
-    b->setAutoDefault(false);
     l->addWidget(b);
     return b;
 }
@@ -184,6 +185,9 @@ db::TransactionParams senzaAttesa() { return db::TransactionParams::concurrencyN
 // be less than the frame's.
 class PaginaScorrevole : public QScrollArea {
 public:
+    // Called when the page is first shown (an edit frame built on first use).
+    std::function<void()> primaVolta;
+
     QSize minimumSizeHint() const override { return larga(QScrollArea::minimumSizeHint()); }
     QSize sizeHint() const override
     {
@@ -194,6 +198,12 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent *e) override
+    {
+        if (auto f = std::exchange(primaVolta, nullptr))
+            f();
+        QScrollArea::showEvent(e);
+    }
     bool eventFilter(QObject *o, QEvent *e) override
     {
         // The frame's content changed its needs: so did the page.
@@ -212,15 +222,27 @@ private:
     }
 };
 
-QWidget *paginaScorrevole(QWidget *frame)
+void mettiNellaPagina(QScrollArea *area, QWidget *frame)
+{
+    area->setObjectName(frame->objectName().isEmpty() ? QStringLiteral("Pagina") : "Pagina" + frame->objectName());
+    area->setWidget(frame);
+    frame->installEventFilter(area);
+}
+
+PaginaScorrevole *paginaVuota()
 {
     auto *area = new PaginaScorrevole;
-    area->setObjectName(frame->objectName().isEmpty() ? QStringLiteral("Pagina") : "Pagina" + frame->objectName());
+    area->setObjectName(QStringLiteral("Pagina"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(frame);
-    frame->installEventFilter(area);
+    return area;
+}
+
+QWidget *paginaScorrevole(QWidget *frame)
+{
+    PaginaScorrevole *area = paginaVuota();
+    mettiNellaPagina(area, frame);
     return area;
 }
 
@@ -237,11 +259,38 @@ TTabellaForm::TTabellaForm(QObject *dm, TTabXForm *sessione, int progetto, const
 TTabellaForm::~TTabellaForm()
 {
     // The grid's hooks reach the window: detach them first.
-    if (Query) {
-        Query->BeforeOpen = nullptr;
-        Query->AfterOpen = nullptr;
-        Query->BeforeClose = nullptr;
+    if (Query)
+        Query->StaccaEventi();
+}
+
+void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, std::function<TTabellaEdit2Frame *()> costruisci)
+{
+    m_costruisciFrame2 = std::move(costruisci);
+    Inizializzazione(f1, static_cast<TTabellaEdit2Frame *>(nullptr));
+}
+
+TTabellaEdit2Frame *TTabellaForm::FrameEditazione()
+{
+    if (!EditFrame2 && m_costruisciFrame2) {
+        TTabellaEdit2Frame *f2 = m_costruisciFrame2(); // a failure leaves nothing: asked again next time
+        m_costruisciFrame2 = nullptr;
+        preparaFrameEditazione(f2);
+        // As the other frames are between two states.
+        f2->AbilitaControlli(false);
     }
+    return EditFrame2;
+}
+
+void TTabellaForm::preparaFrameEditazione(TTabellaEdit2Frame *f2)
+{
+    EditFrame2 = f2;
+    f2->setObjectName(f2->objectName().isEmpty() ? QStringLiteral("EditFrame2") : f2->objectName());
+    mettiNellaPagina(m_paginaModifica, f2);
+    f2->Sessione = m_sessione;
+    f2->ImpostaDataModule(m_dm);
+    connect(f2->ButtonMemorizza, &QPushButton::clicked, this, [this] { ui::guard([this] { Memorizzazione(); }); });
+    connect(f2->ButtonAnnulla, &QPushButton::clicked, this, [this] { ui::guard([this] { Annulla(); }); });
+    f2->Inizializza();
 }
 
 void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *f2)
@@ -261,11 +310,13 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
     NotebookEdit = new QTabWidget(Divisore);
     NotebookEdit->setObjectName("NotebookEdit");
     EditFrame1 = f1;
-    EditFrame2 = f2;
     f1->setObjectName(f1->objectName().isEmpty() ? QStringLiteral("EditFrame1") : f1->objectName());
-    f2->setObjectName(f2->objectName().isEmpty() ? QStringLiteral("EditFrame2") : f2->objectName());
     NotebookEdit->addTab(paginaScorrevole(f1), QStringLiteral("Consultazione"));
-    NotebookEdit->addTab(paginaScorrevole(f2), QStringLiteral("Inserimento"));
+    PaginaScorrevole *pagina2 = paginaVuota();
+    m_paginaModifica = pagina2;
+    NotebookEdit->addTab(pagina2, QStringLiteral("Inserimento"));
+    if (!f2)
+        pagina2->primaVolta = [this] { ui::guard([this] { FrameEditazione(); }); };
     Divisore->addWidget(NotebookEdit);
 
     Query = new grid::QXVDataset(m_sessione->IBDatabase1, m_lettura ? m_lettura : &m_sessione->IBTransaction1, this);
@@ -301,19 +352,17 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
     connect(Griglia->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { mostraRigaCorrente(); });
 
-    f1->Sessione = f2->Sessione = m_sessione;
+    f1->Sessione = m_sessione;
     f1->ImpostaDataModule(m_dm);
-    f2->ImpostaDataModule(m_dm);
     f1->Inizializza();
-    f2->Inizializza();
+    if (f2)
+        preparaFrameEditazione(f2);
 
     connect(f1->ButtonNuovo, &QPushButton::clicked, this, [this] { ui::guard([this] { Nuovo(); }); });
     connect(f1->ButtonElimina, &QPushButton::clicked, this, [this] { ui::guard([this] { Elimina(); }); });
     connect(f1->ButtonEdit, &QPushButton::clicked, this, [this] { ui::guard([this] { Edit(); }); });
     connect(f1->ButtonDuplica, &QPushButton::clicked, this, [this] { ui::guard([this] { Duplica(); }); });
     connect(f1->ButtonChiudi, &QPushButton::clicked, this, [this] { Chiudi(); });
-    connect(f2->ButtonMemorizza, &QPushButton::clicked, this, [this] { ui::guard([this] { Memorizzazione(); }); });
-    connect(f2->ButtonAnnulla, &QPushButton::clicked, this, [this] { ui::guard([this] { Annulla(); }); });
 
     SettaggioInterfaccia(Consultazione);
     ui::guard([this] { Query->open(); }, QStringLiteral("Errore apertura tabella ") + m_imp.tabella);
@@ -331,7 +380,9 @@ void TTabellaForm::DimensioniIniziali()
     const int schede = NotebookEdit->tabBar()->sizeHint().height() + 8;
     // Layouts keep the hints they gave before the frames were filled until
     // the event loop runs: forget them before measuring.
-    for (QWidget *frame : {static_cast<QWidget *>(EditFrame1), static_cast<QWidget *>(EditFrame2)}) {
+    // An edit frame not built yet counts as the view frame.
+    QWidget *frame2 = EditFrame2 ? static_cast<QWidget *>(EditFrame2) : static_cast<QWidget *>(EditFrame1);
+    for (QWidget *frame : {static_cast<QWidget *>(EditFrame1), frame2}) {
         for (QWidget *w : frame->findChildren<QWidget *>()) {
             w->updateGeometry();
             if (w->layout())
@@ -340,7 +391,7 @@ void TTabellaForm::DimensioniIniziali()
         if (frame->layout())
             frame->layout()->invalidate();
     }
-    const int contenuto = std::max(EditFrame1->sizeHint().height(), EditFrame2->sizeHint().height()) + schede;
+    const int contenuto = std::max(EditFrame1->sizeHint().height(), frame2->sizeHint().height()) + schede;
     auto griglia = [&](int righe) {
         return Griglia->horizontalHeader()->sizeHint().height() + righe * Griglia->verticalHeader()->defaultSectionSize() +
                2 * Griglia->frameWidth() + scrollbar;
@@ -352,7 +403,7 @@ void TTabellaForm::DimensioniIniziali()
     const int altezza = std::min(altezzaMassima, pagine + griglia(12) + margini);
     const int larghezza =
         std::min(LarghezzaMassima, std::max({969, NotebookEdit->minimumSizeHint().width() + 16,
-                                            std::max(EditFrame1->sizeHint().width(), EditFrame2->sizeHint().width()) +
+                                            std::max(EditFrame1->sizeHint().width(), frame2->sizeHint().width()) +
                                                 scrollbar + 36}));
     resize(larghezza, altezza);
     Divisore->setSizes({pagine, std::max(0, altezza - margini - pagine)});
@@ -445,9 +496,12 @@ void TTabellaForm::mostraRigaCorrente()
 
 void TTabellaForm::SettaggioInterfaccia(int stato)
 {
+    if (stato == Inserimento || stato == Modifica)
+        FrameEditazione();
     m_stato = stato;
     EditFrame1->AbilitaControlli(false);
-    EditFrame2->AbilitaControlli(false);
+    if (EditFrame2)
+        EditFrame2->AbilitaControlli(false);
     switch (stato) {
     case Consultazione:
         Griglia->setEnabled(true);
@@ -803,7 +857,7 @@ void TTabellaForm::Duplica()
 
 bool TTabellaForm::Memorizzazione()
 {
-    if (m_stato != Inserimento && m_stato != Modifica)
+    if ((m_stato != Inserimento && m_stato != Modifica) || !EditFrame2)
         return false;
     // Leaving the control with the focus normalises what was typed there.
     if (QWidget *f = QApplication::focusWidget(); f && EditFrame2->isAncestorOf(f)) {

@@ -78,6 +78,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class QVBoxLayout;
@@ -253,10 +254,23 @@ public:
     // The row locked by this window (for tests).
     bool PlaceholderPresente() const { return m_segnaposto; }
 
+    // The edit frame; a window that builds it on first use (see
+    // Inizializzazione) builds it now.
+    TTabellaEdit2Frame *FrameEditazione();
+
 protected:
     // Builds the window around the frames: call at the end of the subclass
     // constructor.
     void Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *f2);
+    // The same with an edit frame built on first use: when the window goes
+    // to insert or edit, when its page is shown, or when FrameEditazione() is
+    // asked. A large edit frame then costs nothing to a user who only
+    // browses. Until it is built EditFrame2 is null, and the window's first
+    // size is measured on the view frame (give this form only to a window
+    // whose two frames are about as tall, or taller than the screen).
+    // `costruisci` makes the frame (parent: any); the window then does
+    // what Inizializzazione does with a frame given at once.
+    void Inizializzazione(TTabellaEdit1Frame *f1, std::function<TTabellaEdit2Frame *()> costruisci);
 
     // --- hooks ----------------------------------------------------------------
     virtual QStringList TestoQuery() const;
@@ -367,6 +381,7 @@ private:
     bool InserisciSegnaposto(db::Transaction &tr, QString &errore);
     bool EliminaSegnaposto(QString &errore);
     void mostraRigaCorrente();
+    void preparaFrameEditazione(TTabellaEdit2Frame *f2);
 
     QObject *m_dm;
     TTabXForm *m_sessione;
@@ -377,4 +392,6 @@ private:
     QString m_chiave;
     bool m_segnaposto = false; // the placeholder of the insert is in the table
     db::Transaction *m_lettura = nullptr;
+    std::function<TTabellaEdit2Frame *()> m_costruisciFrame2;
+    QScrollArea *m_paginaModifica = nullptr;
 };

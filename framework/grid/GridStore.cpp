@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace grid {
 
 namespace {
@@ -100,7 +102,7 @@ std::vector<LayoutRow> LayoutReader::read(const GridKey &key)
             m_db, m_tr.get(),
             QStringLiteral("SELECT NOMECAMPO, LARGHEZZA, POSIZIONE, NOMECOLONNA, ORDINAMENTO, VISIBILE, "
                            "COLORECOLONNA, ORIGINE FROM ") +
-                m_quoted + kKeyLines + QStringLiteral(" ORDER BY POSIZIONE"));
+                m_quoted + kKeyLines);
     db::Query &q = *m_q;
     bindKey(q, key);
     std::vector<LayoutRow> out;
@@ -120,6 +122,10 @@ std::vector<LayoutRow> LayoutReader::read(const GridKey &key)
         r.origine = q.value(7).toString().trimmed();
         out.push_back(r);
     }
+    // Sorted here rather than by the engine: an ORDER BY makes it set up a
+    // sort for a few dozen rows, which costs more than the read itself.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const LayoutRow &a, const LayoutRow &b) { return a.posizione < b.posizione; });
     return out;
 }
 

@@ -304,17 +304,26 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
     TransazioneLetturaPropria.start();
     UsaTransazioneLettura(&TransazioneLetturaPropria);
 
-    auto *f1 = new TFrameCliForEdit1(this, clienti);
-    auto *f2 = new TFrameCliForEdit2(this, clienti);
-    for (Pagina1Base *p : std::initializer_list<Pagina1Base *>{f1->Pagina1, f2->Pagina1}) {
+    auto pagina1 = [this, sessione](Pagina1Base *p) {
         p->Sessione = sessione;
         p->DataModule = m_cf;
         p->Orvane = m_orvane;
         p->Lettura = &TransazioneLetturaPropria;
         p->Inizializza();
-    }
-    f2->Pagina1->InModifica = [this] { return Stato() == Inserimento || Stato() == Modifica; };
-    Inizializzazione(f1, f2);
+    };
+    auto *f1 = new TFrameCliForEdit1(this, clienti);
+    pagina1(f1->Pagina1);
+    // The edit frame (as many controls again) is built when first needed:
+    // most openings only look records up.
+    Inizializzazione(f1, [this, clienti, pagina1]() -> TTabellaEdit2Frame * {
+        auto *f2 = new TFrameCliForEdit2(this, clienti);
+        pagina1(f2->Pagina1);
+        f2->Pagina1->InModifica = [this] { return Stato() == Inserimento || Stato() == Modifica; };
+        connect(f2->ButtonAcqDa, &QPushButton::clicked, this,
+                [this] { ui::guard([this] { AcquisisciDaAltroSoggetto(); }); });
+        connect(f2->Pagina1->ButtonConto, &QPushButton::clicked, this, [this] { ui::guard([this] { Conto(); }); });
+        return f2;
+    });
     NotebookEdit->setTabText(1, clienti ? "Editazione" : "Inserimento");
     resize(1300, 700);
 
@@ -332,8 +341,6 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
     connect(r->ButtonAnnullaSel, &QPushButton::clicked, this, [this] { ui::guard([this] { AnnullaSelezione(); }); });
     connect(r->ButtonRitorna, &QPushButton::clicked, this, [this] { ui::guard([this] { RitornaDaRicerche(); }); });
     connect(r->ButtonChiudi, &QPushButton::clicked, this, [this] { ui::guard([this] { ChiudiDaRicerche(); }); });
-    connect(f2->ButtonAcqDa, &QPushButton::clicked, this, [this] { ui::guard([this] { AcquisisciDaAltroSoggetto(); }); });
-    connect(f2->Pagina1->ButtonConto, &QPushButton::clicked, this, [this] { ui::guard([this] { Conto(); }); });
     connect(f1->NoteBookConsultazione, &QTabWidget::currentChanged, this, [this, f1](int i) {
         if (f1->NoteBookConsultazione->widget(i) == f1->Ricerche && m_solaLettura)
             f1->NoteBookConsultazione->setCurrentIndex(0); // the viewer has no searches
@@ -343,7 +350,7 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
 TCliForForm::~TCliForForm() = default;
 
 TFrameCliForEdit1 *TCliForForm::Frame1() const { return static_cast<TFrameCliForEdit1 *>(EditFrame1); }
-TFrameCliForEdit2 *TCliForForm::Frame2() const { return static_cast<TFrameCliForEdit2 *>(EditFrame2); }
+TFrameCliForEdit2 *TCliForForm::Frame2() { return static_cast<TFrameCliForEdit2 *>(FrameEditazione()); }
 
 QStringList TCliForForm::TestoQuery() const
 {

@@ -123,7 +123,8 @@ public:
     TDataModuleCliForF *CliFor() const { return m_cf; }
     TDataModuleOrvane *Orvane() const { return m_orvane; }
     parties::TFrameCliForEdit1 *Frame1() const;
-    parties::TFrameCliForEdit2 *Frame2() const;
+    // The edit frame, built on its first use.
+    parties::TFrameCliForEdit2 *Frame2();
     db::Transaction Transazione2;
     db::Transaction TransazioneLetturaPropria;
 

@@ -50,8 +50,16 @@ QString findCaseInsensitive(const QString &pathIn)
     QString cur = absolute ? QStringLiteral("/") : QStringLiteral(".");
     QString built = absolute ? QStringLiteral("/") : QString();
     for (int i = 0; i < parts.size(); ++i) {
-        QDir dir(cur);
         QString match;
+        // A part written with the case it has on disk needs no listing of
+        // its folder (a folder near the root can hold many entries).
+        const QString esatto = (cur.endsWith('/') ? cur : cur + '/') + parts[i];
+        if (QFileInfo::exists(esatto)) {
+            built += (built.isEmpty() || built.endsWith('/') ? QString() : QStringLiteral("/")) + parts[i];
+            cur = absolute ? built : (cur == "." ? parts[i] : cur + '/' + parts[i]);
+            continue;
+        }
+        QDir dir(cur);
         const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &e : entries)
             if (e.compare(parts[i], Qt::CaseInsensitive) == 0) {

@@ -8,8 +8,10 @@
 #include "platform/core/Formats.h"
 #include "tests/support/DataModuleTest.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +41,7 @@ public:
     void SettaPerEditazione(const TRigaCorrente &riga) override { Descrizione->setText(riga.testo("DESCRIZIONE")); }
     bool Valida() override
     {
+        ++validazioni;
         if (!Descrizione->text().isEmpty())
             return true;
         ui::warning(QStringLiteral("Descrizione obbligatoria"));
@@ -46,6 +49,7 @@ public:
     }
     std::vector<TAssegnazione> Valori() override { return {AssegnaTestoLibero("DESCRIZIONE", Descrizione->text())}; }
     QLineEdit *Descrizione;
+    int validazioni = 0;
 };
 
 TTabellaForm::Impostazioni impostazioniProva()
@@ -62,14 +66,18 @@ TTabellaForm::Impostazioni impostazioniProva()
 class FinestraProva : public TTabellaForm {
 public:
     // Over any data module: the piece only hands it to the frames.
-    FinestraProva(QObject *dataModule, TTabXForm *sessione)
+    // `tardivo`: the edit frame is built on first use.
+    FinestraProva(QObject *dataModule, TTabXForm *sessione, bool tardivo = false)
         : TTabellaForm(dataModule, sessione, 519, impostazioniProva()),
           m_blocco(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait())
     {
         m_locker.Tabella = QStringLiteral("PROVA_TABELLA");
         m_locker.CampiChiave = {QStringLiteral("CODICE")};
         m_locker.ImpostaTransazione(&m_blocco);
-        Inizializzazione(vista = new FrameVista, modifica = new FrameModifica);
+        if (tardivo)
+            Inizializzazione(vista = new FrameVista, [this] { return modifica = new FrameModifica; });
+        else
+            Inizializzazione(vista = new FrameVista, modifica = new FrameModifica);
     }
     bool blocca(const QString &chiave) { return Blocca(chiave, true); }
     void rilascia() { Blocca(QString(), false); }
@@ -77,7 +85,7 @@ public:
     QStringList ColonneDuplicazione() const override { return {QStringLiteral("DESCRIZIONE")}; }
 
     FrameVista *vista;
-    FrameModifica *modifica;
+    FrameModifica *modifica = nullptr;
 
 protected:
     bool Blocca(const QString &chiave, bool blocca) override
@@ -271,6 +279,67 @@ TEST_F(TableWindowContractTest, PositioningReadsOnOnlyAsFarAsTheRow)
     ASSERT_TRUE(w->Posiziona("12"));
     EXPECT_EQ(w->vista->Descrizione->text(), "Riga 12");
     EXPECT_EQ(w->RigheQuery(), primaLettura);
+}
+
+// An edit frame built on first use: nothing of it exists while the user
+// browses; editing, or showing its page, builds it once, working as one
+// built at the start (in its page, disabled between states, its buttons
+// wired).
+TEST_F(TableWindowContractTest, AnEditFrameBuiltOnFirstUseWorksAsOneBuiltAtOnce)
+{
+    w.reset();
+    w = std::make_unique<FinestraProva>(dm.get(), sessione.get(), true);
+    EXPECT_EQ(w->modifica, nullptr);
+    EXPECT_EQ(w->EditFrame2, nullptr);
+    EXPECT_EQ(w->NotebookEdit->count(), 2);
+    EXPECT_EQ(w->NotebookEdit->tabText(1), "Inserimento");
+    EXPECT_FALSE(w->NotebookEdit->isTabEnabled(1));
+    EXPECT_EQ(w->vista->Descrizione->text(), "Uno");
+
+    // Edit builds it in its page, filled with the row, enabled.
+    ASSERT_TRUE(w->PosizionaRiga(1));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    ASSERT_NE(w->modifica, nullptr);
+    EXPECT_EQ(w->EditFrame2, w->modifica);
+    EXPECT_EQ(w->FrameEditazione(), w->modifica);
+    EXPECT_EQ(w->modifica->Sessione, sessione.get());
+    EXPECT_EQ(w->modifica->DataModuleObject, dm.get());
+    EXPECT_TRUE(w->NotebookEdit->widget(1)->isAncestorOf(w->modifica));
+    EXPECT_EQ(w->modifica->Descrizione->text(), "Due");
+    EXPECT_TRUE(w->modifica->ButtonMemorizza->isEnabled());
+    EXPECT_FALSE(liberaPerAltri(2)) << "the row is locked as with a frame built at once";
+
+    // Its store button stores once.
+    w->modifica->Descrizione->setText("Seconda");
+    w->modifica->ButtonMemorizza->click();
+    EXPECT_EQ(w->modifica->validazioni, 1);
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(descrizione(2), "Seconda");
+    EXPECT_FALSE(w->modifica->ButtonMemorizza->isEnabled());
+    EXPECT_TRUE(liberaPerAltri(2));
+
+    // Another window: showing the edit page builds the frame, disabled.
+    w.reset();
+    w = std::make_unique<FinestraProva>(dm.get(), sessione.get(), true);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->modifica, nullptr);
+    w->NotebookEdit->widget(1)->show();
+    w->NotebookEdit->widget(0)->hide();
+    ASSERT_NE(w->modifica, nullptr);
+    EXPECT_FALSE(w->modifica->ButtonMemorizza->isEnabled());
+    EXPECT_FALSE(w->modifica->ButtonAnnulla->isEnabled());
+    EXPECT_TRUE(w->modifica->isVisible());
+    // New then works on it.
+    script.expectInput({"9"});
+    w->Nuovo();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    EXPECT_TRUE(w->modifica->ButtonMemorizza->isEnabled());
+    w->modifica->Descrizione->setText("Nove");
+    ASSERT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(descrizione(9), "Nove");
+    EXPECT_UI_CLEAN(script);
 }
 
 } // namespace
