@@ -259,11 +259,8 @@ TTabellaForm::TTabellaForm(QObject *dm, TTabXForm *sessione, int progetto, const
 TTabellaForm::~TTabellaForm()
 {
     // The grid's hooks reach the window: detach them first.
-    if (Query) {
-        Query->BeforeOpen = nullptr;
-        Query->AfterOpen = nullptr;
-        Query->BeforeClose = nullptr;
-    }
+    if (Query)
+        Query->StaccaEventi();
 }
 
 void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, std::function<TTabellaEdit2Frame *()> costruisci)

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -210,6 +211,7 @@ QString defaultPassword()
 // ---------------------------------------------------------------------------
 struct Database::Impl {
     IAttachment *att = nullptr;
+    std::map<QString, std::unique_ptr<Query>> kept;
 };
 
 struct Transaction::Impl {
@@ -320,6 +322,7 @@ void Database::disconnect()
             }
         }
     }
+    d->kept.clear(); // freed while the attachment is there
     IAttachment *a = d->att;
     d->att = nullptr;
     IStatus *st = master()->getStatus();
@@ -331,6 +334,16 @@ void Database::disconnect()
 }
 
 bool Database::connected() const { return d->att != nullptr; }
+
+Query &Database::keptStatement(const QString &sql, Transaction &t)
+{
+    std::unique_ptr<Query> &q = d->kept[sql];
+    if (!q)
+        q = std::make_unique<Query>(*this, &t, sql);
+    else
+        q->setTransaction(&t);
+    return *q;
+}
 
 Transaction &Database::defaultTransaction()
 {
