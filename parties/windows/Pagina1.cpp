@@ -1,4 +1,5 @@
 #include "parties/windows/Pagina1.h"
+
 #include "platform/core/Testo.h"
 
 #include "framework/qr/QrCode.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,7 +37,9 @@ QLabel *descrizione(QWidget *parent, const QString &nome)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(nome);
-    l->setMinimumWidth(150);
+    // A long description is cut, never widens the page.
+    l->setMinimumWidth(100);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->setFrameShape(QFrame::StyledPanel);
     return l;
 }
@@ -112,6 +117,21 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
         connect(b, &QPushButton::clicked, w, [w] { w->setFocus(); });
         QWidget *cella = w;
         if (QLabel *d = accanto.value(c.colonna)) {
+            // A code beside its description shows whole: the code's box is as
+            // wide as its longest value (a date for the creation and update
+            // fields), the description takes the rest.
+            if (auto *e = qobject_cast<QLineEdit *>(w)) {
+                const int caratteri = c.lunghezza > 0 && c.lunghezza <= 16 ? c.lunghezza
+                                      : c.colonna.startsWith(QLatin1String("DATA")) ? 10
+                                                                                    : 0;
+                if (caratteri > 0) {
+                    QStyleOptionFrame o;
+                    o.initFrom(e);
+                    const QSize testo(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 8,
+                                      e->fontMetrics().height());
+                    e->setMinimumWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &o, testo, e).width());
+                }
+            }
             cella = new QWidget(this);
             auto *h = new QHBoxLayout(cella);
             h->setContentsMargins(0, 0, 0, 0);
