@@ -231,6 +231,13 @@ struct Query::Impl {
         int scale = 0;
     };
     std::vector<Colonna> outCols;
+    // The input message's layout, read once when prepared likewise
+    // (`length` the bytes a text takes, `charSet` its character set).
+    struct Parametro {
+        unsigned offset = 0, nullOffset = 0, type = 0, length = 0, charSet = 0;
+        int scale = 0;
+    };
+    std::vector<Parametro> inParams;
     std::vector<unsigned char> inBuf;
     std::vector<unsigned char> outBuf;
     unsigned stmtType = 0;
@@ -686,6 +693,7 @@ void Query::setSql(const QString &sql)
         d->outMeta = nullptr;
     }
     d->outCols.clear();
+    d->inParams.clear();
     if (d->stmt) {
         quietly([&](CheckStatusWrapper &st) { d->stmt->free(&st); });
         d->stmt = nullptr;
@@ -773,6 +781,17 @@ void Query::prepare()
         ib->release();
         im->release();
         d->inBuf.assign(d->inMeta->getMessageLength(&status), 0);
+        const unsigned nParametri = d->inMeta->getCount(&status);
+        d->inParams.resize(nParametri);
+        for (unsigned i = 0; i < nParametri; ++i) {
+            Impl::Parametro &par = d->inParams[i];
+            par.offset = d->inMeta->getOffset(&status, i);
+            par.nullOffset = d->inMeta->getNullOffset(&status, i);
+            par.type = d->inMeta->getType(&status, i) & ~1u;
+            par.length = d->inMeta->getLength(&status, i);
+            par.charSet = d->inMeta->getCharSet(&status, i) & 0xFF;
+            par.scale = d->inMeta->getScale(&status, i);
+        }
 
         IMessageMetadata *om = d->stmt->getOutputMetadata(&status);
         unsigned no = om->getCount(&status);
@@ -1004,14 +1023,15 @@ void Query::exec()
         IAttachment *att = m_db->impl()->att;
         ITransaction *tra = tr.impl()->tra;
         IMessageMetadata *im = d->inMeta;
-        unsigned n = im->getCount(&status);
+        const unsigned n = unsigned(d->inParams.size());
         unsigned char *buf = d->inBuf.data();
+        static const QVariant nessuno;
         for (unsigned i = 0; i < n; ++i) {
-            QVariant v = i < m_bindings.size() ? m_bindings[i] : QVariant();
-            unsigned off = im->getOffset(&status, i);
-            unsigned noff = im->getNullOffset(&status, i);
-            unsigned t = im->getType(&status, i) & ~1u;
-            short *nullInd = reinterpret_cast<short *>(buf + noff);
+            const Impl::Parametro &par = d->inParams[i];
+            const QVariant &v = i < m_bindings.size() ? m_bindings[i] : nessuno;
+            const unsigned off = par.offset;
+            const unsigned t = par.type;
+            short *nullInd = reinterpret_cast<short *>(buf + par.nullOffset);
             bool isNull = v.isNull() || !v.isValid();
             *nullInd = isNull ? -1 : 0;
             if (isNull || t == SQL_NULL)
@@ -1019,7 +1039,7 @@ void Query::exec()
             unsigned char *p = buf + off;
             switch (t) {
             case SQL_INT64: {
-                ISC_INT64 raw = scaledFrom(v, im->getScale(&status, i));
+                ISC_INT64 raw = scaledFrom(v, par.scale);
                 std::memcpy(p, &raw, sizeof raw);
                 break;
             }
@@ -1044,13 +1064,16 @@ void Query::exec()
                     s = QByteArray::number(v.toDouble(), 'g', 17);
                 else
                     s = v.toString().toUtf8();
-                const unsigned maxLen = im->getLength(&status, i);
+                const unsigned maxLen = par.length;
                 // A column of a multi-byte character set holds so many
-                // characters (code points), whatever their bytes.
-                const unsigned cs = im->getCharSet(&status, i) & 0xFF;
+                // characters (code points), whatever their bytes; a text
+                // of no more bytes than that fits without counting them.
+                const unsigned cs = par.charSet;
                 const unsigned perCarattere = cs == 4 ? 4 : (cs == 3 ? 3 : 1); // UTF8, UNICODE_FSS
-                const qsizetype lunghezza = perCarattere > 1 ? platform::lunghezzaCaratteri(QString::fromUtf8(s)) : s.size();
                 const unsigned massimo = maxLen / perCarattere;
+                const qsizetype lunghezza = perCarattere > 1 && unsigned(s.size()) > massimo
+                                                ? platform::lunghezzaCaratteri(QString::fromUtf8(s))
+                                                : s.size();
                 if (lunghezza > qsizetype(massimo) || unsigned(s.size()) > maxLen) {
                     QString colonna = i < unsigned(m_paramNames.size()) ? m_paramNames[int(i)] : QString();
                     if (colonna.isEmpty())
