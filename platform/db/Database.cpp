@@ -313,6 +313,7 @@ void Database::disconnect()
             }
         }
     }
+    m_catalogo.clear(); // their statements go with the attachment
     IAttachment *a = d->att;
     d->att = nullptr;
     IStatus *st = master()->getStatus();
@@ -359,11 +360,41 @@ void Database::execute(const QString &sql, Transaction *t)
     own.commit();
 }
 
+namespace {
+enum Catalogo : size_t { Tabella, Generatore, Colonna, Colonne, ChiavePrimaria, VociCatalogo };
+
+// Names read with their position, in position order (sorted here: an ORDER
+// BY would make the engine set up a sort for a handful of rows).
+QStringList perPosizione(Query &q)
+{
+    std::vector<std::pair<qint64, QString>> v;
+    for (q.open(); !q.eof(); q.next())
+        v.emplace_back(q.value(1).toLongLong(), q.value(0).toString().trimmed());
+    q.close();
+    std::stable_sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList out;
+    for (auto &e : v)
+        out << e.second;
+    return out;
+}
+} // namespace
+
+Query &Database::catalogo(size_t quale, const char *sql, Transaction &t)
+{
+    if (m_catalogo.size() < VociCatalogo)
+        m_catalogo.resize(VociCatalogo);
+    std::unique_ptr<Query> &q = m_catalogo[quale];
+    if (!q)
+        q = std::make_unique<Query>(*this, &t, QString::fromLatin1(sql));
+    else
+        q->setTransaction(&t);
+    return *q;
+}
+
 bool Database::tableExists(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query q(*this, &t,
-            "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?");
+    Query &q = catalogo(Tabella, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", t);
     q.bind(0, table.trimmed().toUpper());
     return !q.scalar().isNull();
 }
@@ -371,7 +402,7 @@ bool Database::tableExists(const QString &table)
 bool Database::generatorExists(const QString &generator)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query q(*this, &t, "SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
+    Query &q = catalogo(Generatore, "SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?", t);
     q.bind(0, generator.trimmed().toUpper());
     return !q.scalar().isNull();
 }
@@ -379,8 +410,8 @@ bool Database::generatorExists(const QString &generator)
 bool Database::columnExists(const QString &table, const QString &column)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query q(*this, &t,
-            "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?");
+    Query &q = catalogo(Colonna, "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?",
+                        t);
     q.bind(0, table.trimmed().toUpper());
     q.bind(1, column.trimmed().toUpper());
     return !q.scalar().isNull();
@@ -389,29 +420,23 @@ bool Database::columnExists(const QString &table, const QString &column)
 QStringList Database::columnsOf(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query q(*this, &t,
-            "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
-            "ORDER BY RDB$FIELD_POSITION");
+    Query &q = catalogo(Colonne,
+                        "SELECT RDB$FIELD_NAME, RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?",
+                        t);
     q.bind(0, table.trimmed().toUpper());
-    QStringList out;
-    for (q.open(); !q.eof(); q.next())
-        out << q.value(0).toString().trimmed();
-    return out;
+    return perPosizione(q);
 }
 
 QStringList Database::primaryKeyOf(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query q(*this, &t,
-            "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
-            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-            "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-            "ORDER BY S.RDB$FIELD_POSITION");
+    Query &q = catalogo(ChiavePrimaria,
+                        "SELECT S.RDB$FIELD_NAME, S.RDB$FIELD_POSITION FROM RDB$RELATION_CONSTRAINTS C "
+                        "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                        "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
+                        t);
     q.bind(0, table.trimmed().toUpper());
-    QStringList out;
-    for (q.open(); !q.eof(); q.next())
-        out << q.value(0).toString().trimmed();
-    return out;
+    return perPosizione(q);
 }
 
 qint64 Database::nextGeneratorValue(const QString &generator, qint64 step, Transaction *t)

@@ -152,6 +152,11 @@ private:
     void attachTransaction(Transaction *t);
     void detachTransaction(Transaction *t);
     std::vector<Transaction *> m_transactions;
+    // The catalogue reads above, each prepared once per connection and run
+    // in the caller's transaction (they read only system tables, so they
+    // hold no table of the database in use).
+    Query &catalogo(size_t quale, const char *sql, Transaction &t);
+    std::vector<std::unique_ptr<Query>> m_catalogo;
 };
 
 struct TransactionParams {
