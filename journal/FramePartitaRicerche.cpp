@@ -1,6 +1,7 @@
 #include "journal/FramePartitaRicerche.h"
 
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "framework/forms/TableWindow.h"
@@ -29,13 +30,6 @@ QLineEdit *campoData(QWidget *p, const QString &nome)
     LarghezzaInCaratteri(e, 10);
     return e;
 }
-QPushButton *bottone(QWidget *p, const QString &nome, const QString &testo)
-{
-    auto *b = new QPushButton(testo, p);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
-}
 } // namespace
 
 TFramePartitaRicerche::TFramePartitaRicerche(QWidget *parent) : QWidget(parent)
@@ -63,40 +57,40 @@ TFramePartitaRicerche::TFramePartitaRicerche(QWidget *parent) : QWidget(parent)
             g->addWidget(d, r, 4);
         ++r;
     };
-    auto *bData = bottone(this, "ButtonDataNumReg", QStringLiteral("Data/Num. Reg."));
+    auto *bData = PulsanteComando(this, "ButtonDataNumReg", QStringLiteral("Data/Num. Reg."));
     EditDataRegistrazione = campoData(this, "EditDataRegistrazione");
     EditNRegistrazione = campo(this, "EditNRegistrazione", 6);
     EditDataRegistrazione2 = campo(this, "EditDataRegistrazione2", 10, true);
     EditNRegistrazione2 = campo(this, "EditNRegistrazione2", 6, true);
     riga(bData, EditDataRegistrazione, EditNRegistrazione, EditDataRegistrazione2, EditNRegistrazione2);
 
-    auto *bDoc = bottone(this, "ButtonDataNumDoc", QStringLiteral("Data/Num. Doc."));
+    auto *bDoc = PulsanteComando(this, "ButtonDataNumDoc", QStringLiteral("Data/Num. Doc."));
     EditDataDocumento = campoData(this, "EditDataDocumento");
     EditNDocumento = campo(this, "EditNDocumento", 20);
     EditDataDocumento2 = campo(this, "EditDataDocumento2", 10, true);
     EditNDocumento2 = campo(this, "EditNDocumento2", 20, true);
     riga(bDoc, EditDataDocumento, EditNDocumento, EditDataDocumento2, EditNDocumento2);
 
-    ButtonRegIva = bottone(this, "ButtonRegIva", QStringLiteral("&Reg. Iva"));
+    ButtonRegIva = PulsanteComando(this, "ButtonRegIva", QStringLiteral("&Reg. Iva"));
     EditTipoRegIva = campo(this, "EditTipoRegIva", 2, true);
     EditNRegIva = campo(this, "EditNRegIva", 4, true);
     EditTipoRegIva2 = campo(this, "EditTipoRegIva2", 2, true);
     EditNRegIva2 = campo(this, "EditNRegIva2", 4, true);
     riga(ButtonRegIva, EditTipoRegIva, EditNRegIva, EditTipoRegIva2, EditNRegIva2);
 
-    auto *bProt = bottone(this, "ButtonNProtocollo", QStringLiteral("Num. Protocollo"));
+    auto *bProt = PulsanteComando(this, "ButtonNProtocollo", QStringLiteral("Num. Protocollo"));
     EditNProtocollo = campo(this, "EditNProtocollo", 8);
     EditNProtocollo2 = campo(this, "EditNProtocollo2", 8, true);
     riga(bProt, EditNProtocollo, nullptr, EditNProtocollo2, nullptr);
 
-    ButtonCausale = bottone(this, "ButtonCausale", QStringLiteral("&Causale"));
+    ButtonCausale = PulsanteComando(this, "ButtonCausale", QStringLiteral("&Causale"));
     EditCausale = campo(this, "EditCausale", 6);
     EditDescrizioneCausale = campo(this, "EditDescrizioneCausale", 24, true);
     EditCausale2 = campo(this, "EditCausale2", 6, true);
     EditDescrizioneCausale2 = campo(this, "EditDescrizioneCausale2", 24, true);
     riga(ButtonCausale, EditCausale, EditDescrizioneCausale, EditCausale2, EditDescrizioneCausale2);
 
-    auto *bDescr = bottone(this, "ButtonDescrSuppl", QStringLiteral("Descr. Suppl."));
+    auto *bDescr = PulsanteComando(this, "ButtonDescrSuppl", QStringLiteral("Descr. Suppl."));
     EditDescrizioneSupplementare = campo(this, "EditDescrizioneSupplementare", 30);
     EditDescrizioneSupplementare2 = campo(this, "EditDescrizioneSupplementare2", 30, true);
     g->addWidget(bDescr, r, 0);
@@ -104,17 +98,17 @@ TFramePartitaRicerche::TFramePartitaRicerche(QWidget *parent) : QWidget(parent)
     g->addWidget(EditDescrizioneSupplementare2, r, 3, 1, 2);
     ++r;
 
-    auto *bCod = bottone(this, "ButtonCodInterno", QStringLiteral("Cod. Interno"));
+    auto *bCod = PulsanteComando(this, "ButtonCodInterno", QStringLiteral("Cod. Interno"));
     EditCodiceInterno = campo(this, "EditCodiceInterno", 10);
     EditCodiceInterno2 = campo(this, "EditCodiceInterno2", 10, true);
     riga(bCod, EditCodiceInterno, nullptr, EditCodiceInterno2, nullptr);
     g->setColumnStretch(5, 1);
 
     auto *v = new QVBoxLayout;
-    ButtonAttivaSel = bottone(this, "ButtonAttivaSel", QStringLiteral("Attiva &Selez."));
-    ButtonAnnullaSel = bottone(this, "ButtonAnnullaSel", QStringLiteral("&Annulla Selez."));
-    ButtonRitorna = bottone(this, "ButtonRitorna", QStringLiteral("&Ritorna"));
-    ButtonChiudi = bottone(this, "ButtonChiudi", QStringLiteral("Ch&iudi"));
+    ButtonAttivaSel = PulsanteComando(this, "ButtonAttivaSel", QStringLiteral("Attiva &Selez."));
+    ButtonAnnullaSel = PulsanteComando(this, "ButtonAnnullaSel", QStringLiteral("&Annulla Selez."));
+    ButtonRitorna = PulsanteComando(this, "ButtonRitorna", QStringLiteral("&Ritorna"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("Ch&iudi"));
     for (QPushButton *b : {ButtonAttivaSel, ButtonAnnullaSel, ButtonRitorna, ButtonChiudi}) {
         b->setMinimumWidth(110);
         v->addWidget(b);

@@ -876,22 +876,29 @@ void TFtFornIntraForm::ButtonOkClick()
     // 8-10: the reasons.
     Lato forn, cli;
     TCausale giro;
-    const QString cForn = EditCausaleFtForn->text().trimmed();
-    if (cForn.isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: manca la causale fornitore"));
-    if (!m_dm->DecodificaCausale(cForn, forn.causale))
-        return rifiuta(QStringLiteral("Attenzione: la causale fornitore ") + q(cForn) + QStringLiteral(" non è codificata"));
-    if (journal::intra::SezioneIvaIncompleta(*m_dm, forn.causale, imposta))
-        return rifiuta(QStringLiteral("Attenzione: la causale fornitore ") + q(cForn) +
-                       QStringLiteral(" ha la sezione IVA incompleta"));
-    const QString cCli = EditCausaleFtCli->text().trimmed();
-    if (cCli.isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: manca la causale cliente"));
-    if (!m_dm->DecodificaCausale(cCli, cli.causale))
-        return rifiuta(QStringLiteral("Attenzione: la causale cliente ") + q(cCli) + QStringLiteral(" non è codificata"));
-    if (journal::intra::SezioneIvaIncompleta(*m_dm, cli.causale, imposta))
-        return rifiuta(QStringLiteral("Attenzione: la causale cliente ") + q(cCli) +
-                       QStringLiteral(" ha la sezione IVA incompleta"));
+    // A side's invoice reason: typed, coded, its VAT section whole.
+    auto causaleLato = [&](QLineEdit *edit, const QString &lato, Lato &l, QString &codice) {
+        codice = edit->text().trimmed();
+        if (codice.isEmpty()) {
+            rifiuta(QStringLiteral("Attenzione: manca la causale ") + lato);
+            return false;
+        }
+        if (!m_dm->DecodificaCausale(codice, l.causale)) {
+            rifiuta(QStringLiteral("Attenzione: la causale ") + lato + QLatin1Char(' ') + q(codice) +
+                    QStringLiteral(" non è codificata"));
+            return false;
+        }
+        if (journal::intra::SezioneIvaIncompleta(*m_dm, l.causale, imposta)) {
+            rifiuta(QStringLiteral("Attenzione: la causale ") + lato + QLatin1Char(' ') + q(codice) +
+                    QStringLiteral(" ha la sezione IVA incompleta"));
+            return false;
+        }
+        return true;
+    };
+    QString cForn, cCli;
+    if (!causaleLato(EditCausaleFtForn, QStringLiteral("fornitore"), forn, cForn) ||
+        !causaleLato(EditCausaleFtCli, QStringLiteral("cliente"), cli, cCli))
+        return;
     const QString conto1Cli = cli.causale.Conto[0].trimmed();
     if (conto1Cli.isEmpty())
         return rifiuta(QStringLiteral("Attenzione: la causale cliente ") + q(cCli) +

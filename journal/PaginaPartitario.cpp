@@ -129,11 +129,8 @@ TPaginaPartitario::TPaginaPartitario(QWidget *parent) : QWidget(parent)
 
 TPaginaPartitario::~TPaginaPartitario()
 {
-    if (QueryPartitario) {
-        QueryPartitario->BeforeOpen = nullptr;
-        QueryPartitario->AfterOpen = nullptr;
-        QueryPartitario->BeforeClose = nullptr;
-    }
+    if (QueryPartitario)
+        QueryPartitario->StaccaEventi();
 }
 
 void TPaginaPartitario::Inizializza(TPartitaForm *finestra, TDataModuleQuadrel *dm)

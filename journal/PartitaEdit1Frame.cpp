@@ -34,13 +34,6 @@ QLineEdit *sola(QWidget *p, const QString &nome, int caratteri)
         LarghezzaInCaratteri(e, caratteri);
     return e;
 }
-QPushButton *bottone(QWidget *p, const QString &nome, const QString &testo)
-{
-    auto *b = new QPushButton(testo, p);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
-}
 QToolButton *lucchetto(QWidget *p, const QString &nome, const QString &testo)
 {
     auto *b = new QToolButton(p);
@@ -82,7 +75,7 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
     v->addLayout(testata);
     int r = 0;
     auto etichetta = [&](const QString &nome, const QString &testo) {
-        auto *b = bottone(this, nome, testo);
+        auto *b = PulsanteComando(this, nome, testo);
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumWidth(136);
         m_etichette.insert(nome, b);
@@ -104,7 +97,7 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
     EditCodiceInterno = sola(this, "EditCodiceInterno", 8);
     ButtonCodiceInternoLock = lucchetto(this, "ButtonCodiceInternoLock", QStringLiteral("Ricorda"));
     ButtonCodiceInternoLock->setToolTip(QStringLiteral("Ricorda la registrazione"));
-    ButtonTempCodiceInterno = bottone(this, "ButtonTempCodiceInterno", QStringLiteral("Temp Cod."));
+    ButtonTempCodiceInterno = PulsanteComando(this, "ButtonTempCodiceInterno", QStringLiteral("Temp Cod."));
     auto *lEs = new QLabel(QStringLiteral("Esercizio"), this);
     auto *lCi = new QLabel(QStringLiteral("Cod. int."), this);
     testata->addWidget(etichetta("ButtonDataNRegistrazione", QStringLiteral("Data e Numero Reg.")), r, 0);
@@ -169,8 +162,8 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
     EditPersona = sola(this, "EditPersona", 8);
     EditRagSocPersona = sola(this, "EditRagSocPersona", 0);
     EditRagSocPersona->setMinimumWidth(260);
-    ButtonConsulta = bottone(this, "ButtonConsulta", QStringLiteral("Cons."));
-    ButtonRitenuta = bottone(this, "ButtonRitenuta", QStringLiteral("R"));
+    ButtonConsulta = PulsanteComando(this, "ButtonConsulta", QStringLiteral("Cons."));
+    ButtonRitenuta = PulsanteComando(this, "ButtonRitenuta", QStringLiteral("R"));
     ButtonRitenuta->setFixedWidth(26);
     ButtonRitenuta->hide();
     testata->addWidget(ButtonPersona, r, 0);
@@ -208,7 +201,7 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
 
     // Balance and the row buttons.
     auto *hq = new QHBoxLayout;
-    auto *bQuad = bottone(this, "ButtonQuadratura", QStringLiteral("Quadratura"));
+    auto *bQuad = PulsanteComando(this, "ButtonQuadratura", QStringLiteral("Quadratura"));
     bQuad->setFocusPolicy(Qt::NoFocus);
     EditQuadratura = sola(this, "EditQuadratura", 14);
     EditQuadratura->setAlignment(Qt::AlignRight);
@@ -219,7 +212,7 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
     PanelScadenze->setStyleSheet(QStringLiteral("background-color: lime; border: 1px solid gray;"));
     PanelScadenze->setToolTip(QStringLiteral("Il documento ha scadenze"));
     PanelScadenze->hide();
-    ButtonScadenze = bottone(this, "ButtonScadenze", QStringLiteral("&Scadenze"));
+    ButtonScadenze = PulsanteComando(this, "ButtonScadenze", QStringLiteral("&Scadenze"));
     ButtonScadenze->hide();
     hq->addWidget(bQuad);
     hq->addWidget(EditQuadratura);
@@ -239,10 +232,10 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
     v->addWidget(GridMovimenti2, 2);
 
     auto *hb = new QHBoxLayout;
-    ButtonCalcolaSaldo = bottone(this, "ButtonCalcolaSaldo", QStringLiteral("F7 Calc. saldo"));
-    ButtonMovimenti1_Partitario = bottone(this, "ButtonMovimenti1_Partitario", QStringLiteral("F8 Partitario corr."));
+    ButtonCalcolaSaldo = PulsanteComando(this, "ButtonCalcolaSaldo", QStringLiteral("F7 Calc. saldo"));
+    ButtonMovimenti1_Partitario = PulsanteComando(this, "ButtonMovimenti1_Partitario", QStringLiteral("F8 Partitario corr."));
     ButtonMovimenti1_PartitarioGen =
-        bottone(this, "ButtonMovimenti1_PartitarioGen", QStringLiteral("F10 Partitario gen."));
+        PulsanteComando(this, "ButtonMovimenti1_PartitarioGen", QStringLiteral("F10 Partitario gen."));
     hb->addWidget(ButtonCalcolaSaldo, 1);
     hb->addWidget(ButtonMovimenti1_Partitario);
     hb->addWidget(ButtonMovimenti1_PartitarioGen);
@@ -254,15 +247,15 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
     auto *gp = new QGridLayout(pannello);
     gp->setContentsMargins(0, 4, 0, 0);
     gp->setSpacing(4);
-    ButtonNuovo = bottone(pannello, "ButtonNuovo", QStringLiteral("&Nuovo"));
-    ButtonElimina = bottone(pannello, "ButtonElimina", QStringLiteral("&Elimina"));
-    ButtonEdit = bottone(pannello, "ButtonEdit", QStringLiteral("Edit &X"));
-    ButtonRicerche = bottone(pannello, "ButtonRicerche", QStringLiteral("&Ricerche"));
-    ButtonAggiorna = bottone(pannello, "ButtonAggiorna", QStringLiteral("⟳"));
+    ButtonNuovo = PulsanteComando(pannello, "ButtonNuovo", QStringLiteral("&Nuovo"));
+    ButtonElimina = PulsanteComando(pannello, "ButtonElimina", QStringLiteral("&Elimina"));
+    ButtonEdit = PulsanteComando(pannello, "ButtonEdit", QStringLiteral("Edit &X"));
+    ButtonRicerche = PulsanteComando(pannello, "ButtonRicerche", QStringLiteral("&Ricerche"));
+    ButtonAggiorna = PulsanteComando(pannello, "ButtonAggiorna", QStringLiteral("⟳"));
     ButtonAggiorna->setToolTip(QStringLiteral("Aggiorna"));
-    ButtonGridOnOff = bottone(pannello, "ButtonGridOnOff", QStringLiteral("Grid &OFF"));
-    ButtonVisualizzaDoc = bottone(pannello, "ButtonVisualizzaDoc", QStringLiteral("Visualizza doc."));
-    ButtonChiudi = bottone(pannello, "ButtonChiudi", QStringLiteral("&Chiudi"));
+    ButtonGridOnOff = PulsanteComando(pannello, "ButtonGridOnOff", QStringLiteral("Grid &OFF"));
+    ButtonVisualizzaDoc = PulsanteComando(pannello, "ButtonVisualizzaDoc", QStringLiteral("Visualizza doc."));
+    ButtonChiudi = PulsanteComando(pannello, "ButtonChiudi", QStringLiteral("&Chiudi"));
     NavPrimo = lucchetto(pannello, "NavPrimo", QStringLiteral("|◀"));
     NavPrimo->setToolTip(QStringLiteral("Prima"));
     NavPrecedente = lucchetto(pannello, "NavPrecedente", QStringLiteral("◀"));

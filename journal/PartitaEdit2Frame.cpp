@@ -38,13 +38,6 @@ QLineEdit *campo(QWidget *p, const QString &nome, int caratteri, bool soloLettur
         LarghezzaInCaratteri(e, caratteri);
     return e;
 }
-QPushButton *bottone(QWidget *p, const QString &nome, const QString &testo)
-{
-    auto *b = new QPushButton(testo, p);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
-}
 QTableWidget *tabella(QWidget *p, const QString &nome, const QStringList &titoli, std::initializer_list<int> larghezze)
 {
     auto *t = new QTableWidget(0, int(titoli.size()), p);
@@ -85,32 +78,32 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
         g->addLayout(h, r++, 1);
     };
 
-    ButtonDataNRegistrazione = bottone(this, "ButtonDataNRegistrazione", QStringLiteral("&Data e Numero Reg."));
+    ButtonDataNRegistrazione = PulsanteComando(this, "ButtonDataNRegistrazione", QStringLiteral("&Data e Numero Reg."));
     EditDataRegistrazione = campo(this, "EditDataRegistrazione", 10, true);
     EditNRegistrazione = campo(this, "EditNRegistrazione", 5, true);
-    auto *bEs = bottone(this, "ButtonEsercizio", QStringLiteral("E&sercizio"));
+    auto *bEs = PulsanteComando(this, "ButtonEsercizio", QStringLiteral("E&sercizio"));
     EditEsercizio = campo(this, "EditEsercizio", 10, true);
-    auto *bCi = bottone(this, "ButtonCodiceInterno", QStringLiteral("Cod. int."));
+    auto *bCi = PulsanteComando(this, "ButtonCodiceInterno", QStringLiteral("Cod. int."));
     bCi->setFocusPolicy(Qt::NoFocus);
     EditCodiceInterno = campo(this, "EditCodiceInterno", 8, true);
     fila(ButtonDataNRegistrazione, {EditDataRegistrazione, EditNRegistrazione, bEs, EditEsercizio, bCi,
                                     EditCodiceInterno});
 
-    ButtonCausale = bottone(this, "ButtonCausale", QStringLiteral("Ca&usale"));
+    ButtonCausale = PulsanteComando(this, "ButtonCausale", QStringLiteral("Ca&usale"));
     EditCausale = campo(this, "EditCausale", 5);
     EditDescrizioneCausale = campo(this, "EditDescrizioneCausale", 0, true);
     EditDescrizioneCausale->setMinimumWidth(300);
     fila(ButtonCausale, {EditCausale, EditDescrizioneCausale});
 
-    ButtonRegIva = bottone(this, "ButtonRegIva", QStringLiteral("Reg. I&va"));
+    ButtonRegIva = PulsanteComando(this, "ButtonRegIva", QStringLiteral("Reg. I&va"));
     EditTipoRegIva = campo(this, "EditTipoRegIva", 2, true);
     EditNRegIva = campo(this, "EditNRegIva", 3, true);
     LabelCompLiqIva = new QLabel(QStringLiteral("Competenza liq. IVA"), this);
-    auto *bAnno = bottone(this, "ButtonAnnoCompLiqIva", QStringLiteral("Anno"));
+    auto *bAnno = PulsanteComando(this, "ButtonAnnoCompLiqIva", QStringLiteral("Anno"));
     EditAnnoCompLiqIva = campo(this, "EditAnnoCompLiqIva", 4);
-    auto *bMese = bottone(this, "ButtonMeseCompLiqIva", QStringLiteral("Mese"));
+    auto *bMese = PulsanteComando(this, "ButtonMeseCompLiqIva", QStringLiteral("Mese"));
     EditMeseCompLiqIva = campo(this, "EditMeseCompLiqIva", 2);
-    ButtonNProtocollo = bottone(this, "ButtonNProtocollo", QStringLiteral("N. Pro&t."));
+    ButtonNProtocollo = PulsanteComando(this, "ButtonNProtocollo", QStringLiteral("N. Pro&t."));
     EditNProtocollo = campo(this, "EditNProtocollo", 7, true);
     fila(ButtonRegIva, {EditTipoRegIva, EditNRegIva, LabelCompLiqIva, bAnno, EditAnnoCompLiqIva, bMese,
                         EditMeseCompLiqIva, ButtonNProtocollo, EditNProtocollo});
@@ -119,47 +112,47 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     connect(bAnno, &QPushButton::clicked, EditAnnoCompLiqIva, [this] { EditAnnoCompLiqIva->setFocus(); });
     connect(bMese, &QPushButton::clicked, EditMeseCompLiqIva, [this] { EditMeseCompLiqIva->setFocus(); });
 
-    auto *bDataDoc = bottone(this, "ButtonDataDoc", QStringLiteral("Data doc."));
+    auto *bDataDoc = PulsanteComando(this, "ButtonDataDoc", QStringLiteral("Data doc."));
     EditDataDoc = new TEditData(this);
     EditDataDoc->setObjectName("EditDataDoc");
     LarghezzaInCaratteri(EditDataDoc, 10);
-    auto *bNDoc = bottone(this, "ButtonNDoc", QStringLiteral("Numero doc."));
+    auto *bNDoc = PulsanteComando(this, "ButtonNDoc", QStringLiteral("Numero doc."));
     EditNDoc = campo(this, "EditNDoc", 20);
     EditNDoc->setMaxLength(20);
     fila(bDataDoc, {EditDataDoc, bNDoc, EditNDoc});
     setProperty("bDataDoc", QVariant::fromValue<QObject *>(bDataDoc));
     setProperty("bNDoc", QVariant::fromValue<QObject *>(bNDoc));
 
-    auto *bImp = bottone(this, "ButtonImporto", QStringLiteral("Importo"));
+    auto *bImp = PulsanteComando(this, "ButtonImporto", QStringLiteral("Importo"));
     EditImporto = campo(this, "EditImporto", 14);
     EditImporto->setAlignment(Qt::AlignRight);
-    ButtonImponibile = bottone(this, "ButtonImponibile", QStringLiteral("Imponibile"));
+    ButtonImponibile = PulsanteComando(this, "ButtonImponibile", QStringLiteral("Imponibile"));
     EditImponibile = campo(this, "EditImponibile", 14);
     EditImponibile->setAlignment(Qt::AlignRight);
     fila(bImp, {EditImporto, ButtonImponibile, EditImponibile});
 
-    ButtonPersona = bottone(this, "ButtonPersona", QStringLiteral("&Cliente"));
+    ButtonPersona = PulsanteComando(this, "ButtonPersona", QStringLiteral("&Cliente"));
     EditPersona = campo(this, "EditPersona", 8);
     EditRagSocPersona = campo(this, "EditRagSocPersona", 0, true);
     EditRagSocPersona->setMinimumWidth(250);
-    ButtonEdita = bottone(this, "ButtonEdita", QStringLiteral("&Edita"));
+    ButtonEdita = PulsanteComando(this, "ButtonEdita", QStringLiteral("&Edita"));
     fila(ButtonPersona, {EditPersona, EditRagSocPersona, ButtonEdita});
 
-    ButtonPagamento = bottone(this, "ButtonPagamento", QStringLiteral("&Pagamento"));
+    ButtonPagamento = PulsanteComando(this, "ButtonPagamento", QStringLiteral("&Pagamento"));
     EditPagamento = campo(this, "EditPagamento", 4);
     EditDescrizionePagamento = campo(this, "EditDescrizionePagamento", 0, true);
     EditDescrizionePagamento->setMinimumWidth(250);
     fila(ButtonPagamento, {EditPagamento, EditDescrizionePagamento});
 
-    ButtonDescrSuppl = bottone(this, "ButtonDescrSuppl", QStringLiteral("Descrizione supplementare"));
+    ButtonDescrSuppl = PulsanteComando(this, "ButtonDescrSuppl", QStringLiteral("Descrizione supplementare"));
     EditDescrSuppl = campo(this, "EditDescrSuppl", 30, true);
     fila(ButtonDescrSuppl, {EditDescrSuppl});
 
-    auto *bDiv = bottone(this, "ButtonDivisa", QStringLiteral("Divisa"));
+    auto *bDiv = PulsanteComando(this, "ButtonDivisa", QStringLiteral("Divisa"));
     ComboDivisa = new QComboBox(this);
     ComboDivisa->setObjectName("ComboDivisa");
     ComboDivisa->setMinimumWidth(160);
-    auto *bCambio = bottone(this, "ButtonCambio", QStringLiteral("Cambio"));
+    auto *bCambio = PulsanteComando(this, "ButtonCambio", QStringLiteral("Cambio"));
     EditCambio = campo(this, "EditCambio", 12);
     fila(bDiv, {ComboDivisa, bCambio, EditCambio});
     setProperty("bDiv", QVariant::fromValue<QObject *>(bDiv));
@@ -175,13 +168,13 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
 
     // Balance, store and cancel.
     auto *hq = new QHBoxLayout;
-    auto *bQ = bottone(this, "ButtonQuadratura", QStringLiteral("Quadratura"));
+    auto *bQ = PulsanteComando(this, "ButtonQuadratura", QStringLiteral("Quadratura"));
     bQ->setFocusPolicy(Qt::NoFocus);
     EditQuadratura = campo(this, "EditQuadratura", 14, true);
     EditQuadratura->setAlignment(Qt::AlignRight);
     EditSegnoQuadratura = campo(this, "EditSegnoQuadratura", 1, true);
-    ButtonMemorizza = bottone(this, "ButtonMemorizza", QStringLiteral("&Memorizza"));
-    ButtonAnnulla = bottone(this, "ButtonAnnulla", QStringLiteral("&Annulla"));
+    ButtonMemorizza = PulsanteComando(this, "ButtonMemorizza", QStringLiteral("&Memorizza"));
+    ButtonAnnulla = PulsanteComando(this, "ButtonAnnulla", QStringLiteral("&Annulla"));
     hq->addWidget(bQ);
     hq->addWidget(EditQuadratura);
     hq->addWidget(EditSegnoQuadratura);
@@ -194,7 +187,7 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     PanelMostraMovimenti = new QWidget(this);
     PanelMostraMovimenti->setObjectName("PanelMostraMovimenti");
     auto *hm = new QHBoxLayout(PanelMostraMovimenti);
-    ButtonMostraMovimenti = bottone(PanelMostraMovimenti, "ButtonMostraMovimenti", QStringLiteral("M&ostra movimenti"));
+    ButtonMostraMovimenti = PulsanteComando(PanelMostraMovimenti, "ButtonMostraMovimenti", QStringLiteral("M&ostra movimenti"));
     hm->addStretch(1);
     hm->addWidget(ButtonMostraMovimenti);
     hm->addStretch(1);
@@ -216,7 +209,7 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
                              {50, 160, 35, 90, 25, 95, 95, 100});
     GridMovimenti2->setColumnHidden(C2Descrizione, true);
     vm->addWidget(GridMovimenti2, 2);
-    ButtonCalcolaSaldo = bottone(PanelMovimenti, "ButtonCalcolaSaldo", QStringLiteral("F7 Calc. saldo"));
+    ButtonCalcolaSaldo = PulsanteComando(PanelMovimenti, "ButtonCalcolaSaldo", QStringLiteral("F7 Calc. saldo"));
     vm->addWidget(ButtonCalcolaSaldo);
     v->addWidget(PanelMovimenti, 1);
     PanelMovimenti->hide();

@@ -67,11 +67,8 @@ TPartitaForm *TPartitaForm::CreateConSessione(QWidget *owner, TTabXForm *session
 
 TPartitaForm::~TPartitaForm()
 {
-    if (QueryPNota) {
-        QueryPNota->BeforeOpen = nullptr;
-        QueryPNota->AfterOpen = nullptr;
-        QueryPNota->BeforeClose = nullptr;
-    }
+    if (QueryPNota)
+        QueryPNota->StaccaEventi();
 }
 
 void TPartitaForm::Inizializzazione()

@@ -148,6 +148,9 @@ private:
     // entry, free and let through by the guards; none (the user told why)
     // otherwise.
     std::optional<TRigaCorrente> rigaPerGenerare();
+    // The current entry of the refreshed list; none (the user told why)
+    // when the list is empty.
+    std::optional<TRigaCorrente> rigaAggiornata();
     void incassoPagamento(bool fornitori);
     bool tasto(int key);
 

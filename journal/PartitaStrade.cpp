@@ -98,6 +98,16 @@ std::optional<TRigaCorrente> TPartitaForm::rigaPerGenerare()
     return riga;
 }
 
+std::optional<TRigaCorrente> TPartitaForm::rigaAggiornata()
+{
+    AggiornaVisualizzazione();
+    if (RigheLista() == 0) {
+        ui::warning(MsgNessuna);
+        return std::nullopt;
+    }
+    return RigaCorrente();
+}
+
 // --- withholding ---------------------------------------------------------------------
 
 void TPartitaForm::Ritenuta()
@@ -109,12 +119,10 @@ void TPartitaForm::Ritenuta()
         ui::warning(journal::MsgNonDisponibile());
         return;
     }
-    AggiornaVisualizzazione();
-    if (RigheLista() == 0) {
-        ui::warning(MsgNessuna);
+    const std::optional<TRigaCorrente> aggiornata = rigaAggiornata();
+    if (!aggiornata)
         return;
-    }
-    const TRigaCorrente riga = RigaCorrente();
+    const TRigaCorrente &riga = *aggiornata;
     const QString chiave = campo(riga, "CODICEINTERNO");
     if (!provaBlocco(chiave))
         return;
@@ -267,12 +275,10 @@ void TPartitaForm::VisualizzaDocumento()
 {
     if (m_modo != Consultazione)
         return;
-    AggiornaVisualizzazione();
-    if (RigheLista() == 0) {
-        ui::warning(MsgNessuna);
+    const std::optional<TRigaCorrente> aggiornata = rigaAggiornata();
+    if (!aggiornata)
         return;
-    }
-    const TRigaCorrente riga = RigaCorrente();
+    const TRigaCorrente &riga = *aggiornata;
     const QString tipo = campo(riga, "TIPOREGISTROIVA");
     if (tipo.isEmpty()) {
         ui::warning(QStringLiteral("La registrazione non ha un registro IVA"));

@@ -2,6 +2,40 @@
 
 namespace ledger {
 
+namespace {
+
+const char *const kChiaveRigheTestata =
+    "SELECT FIRST 1 1\n"
+    "FROM\n"
+    "  RDB$RELATION_CONSTRAINTS FK\n"
+    "  INNER JOIN RDB$REF_CONSTRAINTS R ON\n"
+    "  R.RDB$CONSTRAINT_NAME=FK.RDB$CONSTRAINT_NAME\n"
+    "  INNER JOIN RDB$RELATION_CONSTRAINTS PK ON\n"
+    "  PK.RDB$CONSTRAINT_NAME=R.RDB$CONST_NAME_UQ\n"
+    "  INNER JOIN RDB$INDEX_SEGMENTS FS ON\n"
+    "  FS.RDB$INDEX_NAME=FK.RDB$INDEX_NAME\n"
+    "  INNER JOIN RDB$INDEX_SEGMENTS PS ON\n"
+    "  PS.RDB$INDEX_NAME=PK.RDB$INDEX_NAME\n"
+    "  INNER JOIN RDB$INDICES I ON\n"
+    "  I.RDB$INDEX_NAME=FK.RDB$INDEX_NAME\n"
+    "WHERE\n"
+    "  FK.RDB$RELATION_NAME='PNOTAMOV'\n"
+    "  AND FK.RDB$CONSTRAINT_TYPE='FOREIGN KEY'\n"
+    "  AND FS.RDB$FIELD_NAME='CODICEREGISTRAZIONE'\n"
+    "  AND I.RDB$SEGMENT_COUNT=1\n"
+    "  AND COALESCE(I.RDB$INDEX_INACTIVE, 0)=0\n"
+    "  AND PK.RDB$RELATION_NAME='PNOTA'\n"
+    "  AND PS.RDB$FIELD_NAME='CODICEINTERNO'";
+
+} // namespace
+
+bool RigheConTestataGarantite(db::Database &archivio)
+{
+    db::Transaction t(archivio, db::TransactionParams::readCommitted());
+    db::Query q(archivio, &t, QString::fromLatin1(kChiaveRigheTestata));
+    return !q.scalar().isNull();
+}
+
 std::vector<session::ArchiveAddition> ledgerAdditions()
 {
     using A = session::ArchiveAddition;
@@ -16,6 +50,12 @@ std::vector<session::ArchiveAddition> ledgerAdditions()
         A::index("PNOTA", "PNOTA_REGISTRO_NPROTOCOLLO",
                  "CREATE DESCENDING INDEX PNOTA_REGISTRO_NPROTOCOLLO ON PNOTA (TIPOREGISTROIVA, NREGISTROIVA, "
                  "NPROTOCOLLO)"),
+        A::constraint("PNOTAMOV", "FK_PNOTAMOV_PNOTA",
+                      "ALTER TABLE PNOTAMOV ADD CONSTRAINT FK_PNOTAMOV_PNOTA FOREIGN KEY (CODICEREGISTRAZIONE) "
+                      "REFERENCES PNOTA (CODICEINTERNO)",
+                      QString::fromLatin1(kChiaveRigheTestata),
+                      "SELECT FIRST 1 1 FROM PNOTAMOV A WHERE NOT EXISTS "
+                      "(SELECT 1 FROM PNOTA C WHERE C.CODICEINTERNO=A.CODICEREGISTRAZIONE)"),
     };
 }
 

@@ -1,5 +1,6 @@
 #include "ledger/ProgressiviPConti.h"
 
+#include "ledger/ArchivioContabile.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ bool haGenitore(const QString &codice, int lunghezzaGenitore) { return codice.si
 TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&dataModule)
     : QObject(owner), m_dm(dataModule)
 {
+    m_righeConTestata = m_dm->RigheConTestataGarantite();
     m_tr = std::make_unique<db::Transaction>(m_dm->Archivio());
     m_tr->start();
     const QString somma = QStringLiteral("  SUM(\n"
@@ -52,14 +54,17 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                             "  C.DATAREGISTRAZIONE>=:DATAINIZIO\n"
                                             "  AND\n"
                                             "  C.DATAREGISTRAZIONE<=:DATAFINE");
-    // Without a date bound the rows are summed without reading their
-    // headers, which spares one lookup per row; what rows of undated headers
-    // or of headers dated outside 1900-2100 add is then taken off, so that
-    // they count as the bounded query counts them (nowhere). Those headers
-    // are found through the date index, and only their rows are read: the
-    // account's index and the header's key are kept out of the join's
-    // choices (CONTO||'', CODICEINTERNO+0), or every row of the account
-    // would be joined to its header again.
+    // Without a date bound, on an archive whose key ties every row to its
+    // header, the rows are summed without reading their headers, which
+    // spares one lookup per row; what rows of undated headers or of headers
+    // dated outside 1900-2100 add is then taken off, so that they count as
+    // the bounded query counts them (nowhere). Those headers are found
+    // through the date index, and only their rows are read: the account's
+    // index and the header's key are kept out of the join's choices
+    // (CONTO||'', CODICEINTERNO+0), or every row of the account would be
+    // joined to its header again. An archive without that key may hold rows
+    // whose header is gone, which count nowhere either: there the bounded
+    // query runs with the widest bounds.
     m_qTutte = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
                                            somme
                                                + "  PNOTAMOV A\n"
@@ -101,7 +106,7 @@ void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, cons
     m_qTutte->close();
     m_qFuoriLimiti->close();
     m_tr->restart();
-    const bool senzaLimiti = !dataInizio.isValid() && !dataFine.isValid();
+    const bool senzaLimiti = !dataInizio.isValid() && !dataFine.isValid() && m_righeConTestata;
     db::Query *q = senzaLimiti ? m_qTutte.get() : m_q.get();
     if (!q->prepared())
         q->prepare();
@@ -330,6 +335,13 @@ void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, c
 // --- the data module's balance -------------------------------------------------
 
 void TDataModuleQuadrel::ResetProgrPConti(TProgrPConti &progressivi) const { progressivi = TProgrPConti(); }
+
+bool TDataModuleQuadrel::RigheConTestataGarantite()
+{
+    if (!m_righeConTestata)
+        m_righeConTestata = ledger::RigheConTestataGarantite(Archivio());
+    return *m_righeConTestata;
+}
 
 void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, double &saldo, QString &colonna)
 {

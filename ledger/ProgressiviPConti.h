@@ -35,6 +35,7 @@ public:
 
 private:
     TDataModuleQuadrel *&m_dm;
+    bool m_righeConTestata = false; // the archive's key rules out rows without a header
     std::unique_ptr<db::Transaction> m_tr;
     std::unique_ptr<db::Query> m_q;
     std::unique_ptr<db::Query> m_qTutte;       // no date bound: every row of the account

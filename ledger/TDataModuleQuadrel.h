@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 struct TProgrPConti;
 class TCalcoloProgrPConti;
@@ -173,6 +174,9 @@ public:
     void CalcolaSaldo(const QString &conto, platform::Importo &saldo, QString &colonna);
     void CalcolaSaldo(const QString &conto, double &saldo, QString &colonna);
     void ResetProgrPConti(TProgrPConti &progressivi) const;
+    // Whether the archive's key makes a journal row without its header
+    // impossible; read from the catalogue once per data module.
+    bool RigheConTestataGarantite();
     // A cleared ledger card: no account, no subject (kind 2), totals 0, no rows.
     void ResetPartitario(TPartitario &partitario) const;
 
@@ -184,4 +188,5 @@ private:
     // The balance's totals query, prepared once.
     TDataModuleQuadrel *m_self = this;
     std::unique_ptr<TCalcoloProgrPConti> m_calcoloSaldo;
+    std::optional<bool> m_righeConTestata;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
@@ -38,15 +39,6 @@ QLineEdit *editSolaLettura(QWidget *parent)
     return e;
 }
 
-QPushButton *pulsante(QWidget *parent, const QString &testo, bool piatto = false)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    b->setFlat(piatto);
-    return b;
-}
-
 } // namespace
 
 TRSottoContoForm::TRSottoContoForm(QWidget *owner, TDataModuleQuadrel &dataModule)
@@ -60,11 +52,11 @@ TRSottoContoForm::TRSottoContoForm(QWidget *owner, TDataModuleQuadrel &dataModul
         setWindowIcon(QIcon(icona));
 
     // Search edits and their label buttons.
-    ButtonCodice = pulsante(this, QStringLiteral("Codice"), true);
-    ButtonMastro = pulsante(this, QStringLiteral("Mastro"), true);
-    ButtonConto = pulsante(this, QStringLiteral("Conto"), true);
-    ButtonSottoconto = pulsante(this, QStringLiteral("Sottoconto"), true);
-    ButtonDescrizione = pulsante(this, QStringLiteral("Descrizione"), true);
+    ButtonCodice = PulsanteComando(this, QString(), QStringLiteral("Codice"), true);
+    ButtonMastro = PulsanteComando(this, QString(), QStringLiteral("Mastro"), true);
+    ButtonConto = PulsanteComando(this, QString(), QStringLiteral("Conto"), true);
+    ButtonSottoconto = PulsanteComando(this, QString(), QStringLiteral("Sottoconto"), true);
+    ButtonDescrizione = PulsanteComando(this, QString(), QStringLiteral("Descrizione"), true);
     EditCodice = editRicerca(this, 11);
     EditMastro = editRicerca(this, 2);
     EditConto = editRicerca(this, 3);
@@ -81,10 +73,10 @@ TRSottoContoForm::TRSottoContoForm(QWidget *owner, TDataModuleQuadrel &dataModul
     DBNatura->hide();
     EditNatura = editSolaLettura(this);
 
-    ButtonAttivaSelez = pulsante(this, QStringLiteral("Attiva &Selez."));
-    ButtonAnnullaSelez = pulsante(this, QStringLiteral("&Annulla Selez."));
-    ButtonRitorna = pulsante(this, QStringLiteral("&Ritorna"));
-    ButtonChiudi = pulsante(this, QStringLiteral("Ch&iudi"));
+    ButtonAttivaSelez = PulsanteComando(this, QString(), QStringLiteral("Attiva &Selez."));
+    ButtonAnnullaSelez = PulsanteComando(this, QString(), QStringLiteral("&Annulla Selez."));
+    ButtonRitorna = PulsanteComando(this, QString(), QStringLiteral("&Ritorna"));
+    ButtonChiudi = PulsanteComando(this, QString(), QStringLiteral("Ch&iudi"));
 
     auto *ricerca = new QGridLayout;
     const std::pair<QPushButton *, QLineEdit *> campi[] = {{ButtonCodice, EditCodice},
@@ -178,6 +170,20 @@ TRSottoContoForm::~TRSottoContoForm()
     delete QueryPConti;
 }
 
+void FiltroDescrizioneConto(QStringList &sql, QVariantMap &params, const QString &descrizione)
+{
+    if (descrizione.isEmpty())
+        return;
+    // Stored descriptions hold the apostrophe either as typed or as "´".
+    sql << QStringLiteral("  AND") << QStringLiteral("  (") << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONE");
+    params.insert(QStringLiteral("DESCRIZIONE"), descrizione);
+    if (descrizione.contains(QLatin1Char('\''))) {
+        sql << QStringLiteral("    OR") << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONEACUTO");
+        params.insert(QStringLiteral("DESCRIZIONEACUTO"), session::ApiceAcuto(descrizione));
+    }
+    sql << QStringLiteral("  )");
+}
+
 QStringList TRSottoContoForm::ComponiSelezione()
 {
     QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  PCONTI"),
@@ -193,18 +199,7 @@ QStringList TRSottoContoForm::ComponiSelezione()
         sql << QStringLiteral("  AND") << QStringLiteral("  ") + c + QStringLiteral(" CONTAINING :") + c;
         params.insert(c, session::ApiceAcuto(e->text()));
     }
-    const QString descrizione = EditDescrizione->text();
-    if (!descrizione.isEmpty()) {
-        // Stored descriptions hold the apostrophe either as typed or as "´".
-        sql << QStringLiteral("  AND") << QStringLiteral("  (")
-            << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONE");
-        params.insert(QStringLiteral("DESCRIZIONE"), descrizione);
-        if (descrizione.contains(QLatin1Char('\''))) {
-            sql << QStringLiteral("    OR") << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONEACUTO");
-            params.insert(QStringLiteral("DESCRIZIONEACUTO"), session::ApiceAcuto(descrizione));
-        }
-        sql << QStringLiteral("  )");
-    }
+    FiltroDescrizioneConto(sql, params, EditDescrizione->text());
     QueryPConti->params = params;
     return sql;
 }

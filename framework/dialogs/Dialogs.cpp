@@ -1,6 +1,7 @@
 #include "framework/dialogs/Dialogs.h"
 
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Paths.h"
@@ -51,14 +52,6 @@ QString ControllaDataRegistrazione(const QString &testo, const QString &abilitaB
 } // namespace dialogs
 
 namespace {
-
-QPushButton *bottone(QWidget *parent, const QString &nome, const QString &testo)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLabel *etichetta(QWidget *parent, const QString &nome, const QString &testo)
 {
@@ -194,9 +187,9 @@ TInsDataForm::TInsDataForm(QWidget *owner, const QString &caption, const QString
     EditValoreData = campoData(this, QStringLiteral("EditValoreData"));
     if (data.isValid())
         EditValoreData->setText(data.toString(QStringLiteral("dd/MM/yyyy")));
-    ButtonOk = bottone(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
+    ButtonOk = PulsanteComando(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
     ButtonOk->setDefault(true);
-    ButtonCancel = bottone(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(LabelInfo);
     v->addWidget(EditValoreData);
@@ -231,9 +224,9 @@ TDataRegForm::TDataRegForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner)
     EditDataRegistrazione = campoData(this, QStringLiteral("EditDataRegistrazione"));
     LabelNumero = etichetta(this, QStringLiteral("LabelNumero"),
                             QStringLiteral("(N° registrazione calcolato in automatico)"));
-    ButtonOk = bottone(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
+    ButtonOk = PulsanteComando(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
     ButtonOk->setDefault(true);
-    ButtonCancel = bottone(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
     auto *h = new QHBoxLayout;
     h->addWidget(SpeedButtonDataRegistrazione);
     h->addWidget(EditDataRegistrazione);
@@ -272,9 +265,9 @@ TYzoInBase::TYzoInBase(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Dialog"));
     Label1 = etichetta(this, QStringLiteral("Label1"), QString());
-    OKBtn = bottone(this, QStringLiteral("OKBtn"), QStringLiteral("OK"));
+    OKBtn = PulsanteComando(this, QStringLiteral("OKBtn"), QStringLiteral("OK"));
     OKBtn->setDefault(true);
-    CancelBtn = bottone(this, QStringLiteral("CancelBtn"), QStringLiteral("Cancel"));
+    CancelBtn = PulsanteComando(this, QStringLiteral("CancelBtn"), QStringLiteral("Cancel"));
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         Risultato = 1;
         accept();
@@ -345,9 +338,9 @@ TNoteQuadrelForm::TNoteQuadrelForm(QWidget *owner, const QString &caption, const
     LabelTitolo = etichetta(this, QStringLiteral("LabelTitolo"), titolo);
     MemoNote = memo(this, QStringLiteral("MemoNote"), soloLettura);
     MemoNote->setPlainText(note);
-    ButtonOk = bottone(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
-    ButtonCancel = bottone(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
-    ButtonOk2 = bottone(this, QStringLiteral("ButtonOk2"), QStringLiteral("Ok"));
+    ButtonOk = PulsanteComando(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
+    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
+    ButtonOk2 = PulsanteComando(this, QStringLiteral("ButtonOk2"), QStringLiteral("Ok"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(LabelTitolo);
     v->addWidget(MemoNote, 1);
@@ -378,9 +371,9 @@ TMemoDlgForm::TMemoDlgForm(QWidget *owner) : QDialog(owner)
     LabelTitolo = etichetta(this, QStringLiteral("LabelTitolo"), QString());
     LabelTitolo->setWordWrap(true);
     MemoTesto = memo(this, QStringLiteral("MemoTesto"), true);
-    ButtonChiudi = bottone(this, QStringLiteral("ButtonChiudi"), QStringLiteral("&Chiudi"));
-    ButtonSi = bottone(this, QStringLiteral("ButtonSi"), QStringLiteral("&Si"));
-    ButtonNo = bottone(this, QStringLiteral("ButtonNo"), QStringLiteral("&No"));
+    ButtonChiudi = PulsanteComando(this, QStringLiteral("ButtonChiudi"), QStringLiteral("&Chiudi"));
+    ButtonSi = PulsanteComando(this, QStringLiteral("ButtonSi"), QStringLiteral("&Si"));
+    ButtonNo = PulsanteComando(this, QStringLiteral("ButtonNo"), QStringLiteral("&No"));
     ButtonSi->hide();
     ButtonNo->hide();
     auto *v = new QVBoxLayout(this);
@@ -399,7 +392,7 @@ TMostraMemoForm::TMostraMemoForm(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("TMostraMemoForm"));
     Memo = memo(this, QStringLiteral("Memo"), true);
-    ButtonChiudi = bottone(this, QStringLiteral("ButtonChiudi"), QStringLiteral("Chiudi"));
+    ButtonChiudi = PulsanteComando(this, QStringLiteral("ButtonChiudi"), QStringLiteral("Chiudi"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(Memo, 1);
     v->addLayout(rigaBottoni({ButtonChiudi}));
@@ -418,8 +411,8 @@ TSelDirForm::TSelDirForm(QWidget *owner, const QString &cartellaIniziale) : QDia
         DirveComboBoxSelDir->addItem(d.absoluteFilePath());
     DirectoryListBoxSelDir = new QListWidget(this);
     DirectoryListBoxSelDir->setObjectName(QStringLiteral("DirectoryListBoxSelDir"));
-    ButtonOk = bottone(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
-    ButtonCancel = bottone(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
+    ButtonOk = PulsanteComando(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
+    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(lab);
     v->addWidget(DirveComboBoxSelDir);
@@ -500,15 +493,15 @@ TSegnalazSvegliaForm::TSegnalazSvegliaForm(QWidget *owner) : QDialog(owner)
     Notebook->setObjectName(QStringLiteral("Notebook"));
     auto *pOk = new QWidget(Notebook);
     pOk->setObjectName(QStringLiteral("Ok"));
-    ButtonOk = bottone(pOk, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
+    ButtonOk = PulsanteComando(pOk, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
     auto *hOk = new QHBoxLayout(pOk);
     hOk->addStretch();
     hOk->addWidget(ButtonOk);
     hOk->addStretch();
     auto *pSiNo = new QWidget(Notebook);
     pSiNo->setObjectName(QStringLiteral("SiNo"));
-    ButtonSi = bottone(pSiNo, QStringLiteral("ButtonSi"), QStringLiteral("&Si"));
-    ButtonNo = bottone(pSiNo, QStringLiteral("ButtonNo"), QStringLiteral("&No"));
+    ButtonSi = PulsanteComando(pSiNo, QStringLiteral("ButtonSi"), QStringLiteral("&Si"));
+    ButtonNo = PulsanteComando(pSiNo, QStringLiteral("ButtonNo"), QStringLiteral("&No"));
     auto *hSiNo = new QHBoxLayout(pSiNo);
     hSiNo->addStretch();
     hSiNo->addWidget(ButtonSi);

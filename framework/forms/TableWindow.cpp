@@ -5,6 +5,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/FineOrdinata.h"
@@ -112,10 +113,8 @@ void TDecodificatore::decodificaOra()
 namespace {
 QPushButton *pulsante(QWidget *parent, QVBoxLayout *l, const QString &nome, const QString &testo)
 {
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(nome);
+    auto *b = PulsanteComando(parent, nome, testo);
     b->setMinimumWidth(100);
-    b->setAutoDefault(false);
     l->addWidget(b);
     return b;
 }
@@ -260,11 +259,8 @@ TTabellaForm::TTabellaForm(QObject *dm, TTabXForm *sessione, int progetto, const
 TTabellaForm::~TTabellaForm()
 {
     // The grid's hooks reach the window: detach them first.
-    if (Query) {
-        Query->BeforeOpen = nullptr;
-        Query->AfterOpen = nullptr;
-        Query->BeforeClose = nullptr;
-    }
+    if (Query)
+        Query->StaccaEventi();
 }
 
 void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, std::function<TTabellaEdit2Frame *()> costruisci)

@@ -38,6 +38,14 @@ public:
     std::function<void(QXVDataset &)> BeforeOpen;
     std::function<void(QXVDataset &)> AfterOpen;
     std::function<void(QXVDataset &)> BeforeClose;
+    // Empties the three hooks: a window whose lambdas they hold calls it
+    // before it goes, as the dataset may close after it.
+    void StaccaEventi()
+    {
+        BeforeOpen = nullptr;
+        AfterOpen = nullptr;
+        BeforeClose = nullptr;
+    }
 
     // Opens: BeforeOpen, prepare and execute, the first batch of rows,
     // AfterOpen. Throws db::Error.

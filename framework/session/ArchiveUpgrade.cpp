@@ -3,27 +3,37 @@
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
+#include <QSet>
+
 namespace session {
 
 ArchiveAddition ArchiveAddition::newTable(const QString &table, const QString &ddl)
 {
-    return {Kind::Table, table.toUpper(), QString(), ddl};
+    return {Kind::Table, table.toUpper(), QString(), ddl, QString(), QString()};
 }
 
 ArchiveAddition ArchiveAddition::column(const QString &table, const QString &column, const QString &type)
 {
     return {Kind::Column, table.toUpper(), column.toUpper(),
-            QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table.toUpper(), column.toUpper(), type)};
+            QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table.toUpper(), column.toUpper(), type), QString(),
+            QString()};
 }
 
 ArchiveAddition ArchiveAddition::generator(const QString &name)
 {
-    return {Kind::Generator, QString(), name.toUpper(), QStringLiteral("CREATE GENERATOR %1").arg(name.toUpper())};
+    return {Kind::Generator, QString(), name.toUpper(), QStringLiteral("CREATE GENERATOR %1").arg(name.toUpper()),
+            QString(), QString()};
 }
 
 ArchiveAddition ArchiveAddition::index(const QString &table, const QString &name, const QString &ddl)
 {
-    return {Kind::Index, table.toUpper(), name.toUpper(), ddl};
+    return {Kind::Index, table.toUpper(), name.toUpper(), ddl, QString(), QString()};
+}
+
+ArchiveAddition ArchiveAddition::constraint(const QString &table, const QString &name, const QString &ddl,
+                                            const QString &presence, const QString &obstacle)
+{
+    return {Kind::Constraint, table.toUpper(), name.toUpper(), ddl, presence, obstacle};
 }
 
 QString ArchiveAddition::describe() const
@@ -37,6 +47,8 @@ QString ArchiveAddition::describe() const
         return QStringLiteral("generatore %1").arg(name);
     case Kind::Index:
         return QStringLiteral("indice %1 su %2").arg(name, table);
+    case Kind::Constraint:
+        return QStringLiteral("vincolo %1 su %2").arg(name, table);
     }
     return QString();
 }
@@ -56,9 +68,48 @@ bool ArchiveAddition::presentIn(db::Database &archive) const
         q.bind(0, name);
         return !q.scalar().isNull();
     }
+    case Kind::Constraint: {
+        db::Transaction t(archive, db::TransactionParams::readCommitted());
+        db::Query q(archive, &t, presence);
+        return !q.scalar().isNull();
+    }
     }
     return false;
 }
+
+namespace {
+
+// Archives (by name) and constraints already tried by this process.
+QSet<QString> &constraintsTried()
+{
+    static QSet<QString> tried;
+    return tried;
+}
+
+// Adds one constraint when the data allow it; a failure leaves the archive
+// as it was. True when it was added.
+bool addConstraint(db::Database &archive, const ArchiveAddition &a)
+{
+    const QString key = archive.name() + QLatin1Char('\n') + a.name;
+    if (constraintsTried().contains(key))
+        return false;
+    constraintsTried().insert(key);
+    try {
+        db::WriteScope scope(archive, db::TransactionParams::concurrencyNoWait());
+        if (!a.obstacle.isEmpty()) {
+            db::Query q(archive, &scope.transaction(), a.obstacle);
+            if (!q.scalar().isNull())
+                return false;
+        }
+        archive.execute(a.ddl, &scope.transaction());
+        scope.commit();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+} // namespace
 
 std::vector<ArchiveAddition> frameworkAdditions()
 {
@@ -79,11 +130,9 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
     std::vector<const ArchiveAddition *> todo;
     try {
         for (const ArchiveAddition &a : additions)
-            if (!a.presentIn(archive))
+            if (a.kind != ArchiveAddition::Kind::Constraint && !a.presentIn(archive))
                 todo.push_back(&a);
-        if (todo.empty())
-            return r;
-        {
+        if (!todo.empty()) {
             db::WriteScope scope(archive);
             for (const ArchiveAddition *a : todo)
                 archive.execute(a->ddl, &scope.transaction());
@@ -95,6 +144,8 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
         r.error = e.message();
         r.missing.clear();
         for (const ArchiveAddition &a : additions) {
+            if (a.kind == ArchiveAddition::Kind::Constraint)
+                continue;
             bool present = false;
             try {
                 present = a.presentIn(archive);
@@ -105,6 +156,23 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
         }
         if (r.missing.isEmpty()) // another attachment added them meanwhile
             r.error.clear();
+    }
+    if (!r.ok())
+        return r;
+    for (const ArchiveAddition &a : additions) {
+        if (a.kind != ArchiveAddition::Kind::Constraint)
+            continue;
+        bool present = false;
+        try {
+            present = a.presentIn(archive);
+        } catch (const db::Error &) {
+        }
+        if (present)
+            continue;
+        if (addConstraint(archive, a))
+            r.added << a.describe();
+        else
+            r.deferred << a.describe();
     }
     return r;
 }

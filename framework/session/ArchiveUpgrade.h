@@ -16,18 +16,26 @@
 namespace session {
 
 struct ArchiveAddition {
-    enum class Kind { Table, Column, Generator, Index };
+    enum class Kind { Table, Column, Generator, Index, Constraint };
     Kind kind = Kind::Table;
-    QString table; // the table itself, or the table of the column or index
-    QString name;  // the column, generator or index (empty for a table)
+    QString table; // the table itself, or the table of the column, index or constraint
+    QString name;  // the column, generator, index or constraint (empty for a table)
     QString ddl;   // the statement that adds it
+    // A constraint only: a query that gives a row when the archive has it
+    // (under whatever name), and one that gives a row while the archive's
+    // data do not allow it.
+    QString presence;
+    QString obstacle;
 
     static ArchiveAddition newTable(const QString &table, const QString &ddl);
     static ArchiveAddition column(const QString &table, const QString &column, const QString &type);
     static ArchiveAddition generator(const QString &name);
     static ArchiveAddition index(const QString &table, const QString &name, const QString &ddl);
+    static ArchiveAddition constraint(const QString &table, const QString &name, const QString &ddl,
+                                      const QString &presence, const QString &obstacle);
 
-    // "tabella X", "colonna X.Y", "generatore G", "indice I su X".
+    // "tabella X", "colonna X.Y", "generatore G", "indice I su X",
+    // "vincolo V su X".
     QString describe() const;
     // Whether the archive has it (read through the catalogue).
     bool presentIn(db::Database &archive) const;
@@ -38,14 +46,20 @@ struct ArchiveAddition {
 std::vector<ArchiveAddition> frameworkAdditions();
 
 struct UpgradeResult {
-    QStringList added;   // what was added, described
-    QStringList missing; // what is still missing after a failure, described
-    QString error;       // the database's text of the failure
+    QStringList added;    // what was added, described
+    QStringList missing;  // what is still missing after a failure, described
+    QString error;        // the database's text of the failure
+    QStringList deferred; // constraints left out: the data do not allow them, or adding failed
     bool ok() const { return missing.isEmpty(); }
 };
 
 // Adds the additions the archive lacks, in their order, all in one
 // transaction: either all of them are added or none. Never throws.
+// Constraints come after, each in a transaction of its own, and only while
+// their obstacle query finds nothing; the module works without them, so one
+// left out is not missing: it is deferred, and not tried again on that
+// archive while the process lives (finding the obstacle may read a whole
+// table).
 UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAddition> &additions);
 
 // upgradeArchive, and when something stays missing (typically a user without

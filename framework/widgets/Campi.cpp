@@ -64,6 +64,16 @@ QPushButton *BottoneDidascalia(QWidget *parent, const QString &testo, QWidget *c
     return b;
 }
 
+QPushButton *PulsanteComando(QWidget *parent, const QString &nome, const QString &testo, bool piatto)
+{
+    auto *b = new QPushButton(testo, parent);
+    if (!nome.isEmpty())
+        b->setObjectName(nome);
+    b->setAutoDefault(false);
+    b->setFlat(piatto);
+    return b;
+}
+
 void TEditVirgola::keyPressEvent(QKeyEvent *e)
 {
     if (e->text() == QLatin1String(".")) {

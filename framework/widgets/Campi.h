@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers every window builds its fields with: fields as wide as the
 // characters they hold, named line edits (read-only ones take no focus),
-// framed labels for decoded texts, caption buttons, and the decimal-comma
+// framed labels for decoded texts, caption and command buttons, and the decimal-comma
 // edit.
 
 #include <QLineEdit>
@@ -34,6 +34,10 @@ QLabel *CampoDecodifica(QWidget *parent, const QString &nome, int larghezzaMinim
 // `spaziata` keeps a small margin around the text.
 QPushButton *BottoneDidascalia(QWidget *parent, const QString &testo, QWidget *controllo = nullptr,
                                const QString &nome = QString(), bool spaziata = false);
+
+// A command button named `nome` (unnamed when empty) that Enter in a
+// dialog does not press; `piatto` draws it flat.
+QPushButton *PulsanteComando(QWidget *parent, const QString &nome, const QString &testo, bool piatto = false);
 
 // An edit for decimal numbers: a typed "." becomes ",".
 class TEditVirgola : public QLineEdit {

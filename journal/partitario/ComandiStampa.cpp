@@ -1,5 +1,6 @@
 #include "journal/partitario/ComandiStampa.h"
 
+#include "framework/widgets/Campi.h"
 #include "ledger/ServiziContabili.h"
 #include "ledger/windows/IntStmpForm.h"
 #include "platform/ui/Interaction.h"
@@ -34,9 +35,7 @@ QGroupBox *GruppoScelte(QWidget *parent, const QString &titolo, const QStringLis
 QPushButton *Pulsante(QWidget *parent, QBoxLayout *layout, const QString &testo, const char *nome,
                       int larghezzaMinima)
 {
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
+    auto *b = PulsanteComando(parent, QString::fromLatin1(nome), testo);
     if (larghezzaMinima > 0)
         b->setMinimumWidth(larghezzaMinima);
     layout->addWidget(b);

@@ -3,8 +3,10 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRSottoContoForm.h"
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
@@ -22,15 +24,6 @@ namespace {
 constexpr int kSituazioneFinestra = 21;
 constexpr int kSituazioneGriglia = 22;
 
-QPushButton *pulsante(QWidget *parent, const QString &testo, bool piatto)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    b->setFlat(piatto);
-    return b;
-}
-
 } // namespace
 
 TPartitarioGenForm::TPartitarioGenForm(QWidget *owner, TDataModuleQuadrel &dataModule)
@@ -41,10 +34,10 @@ TPartitarioGenForm::TPartitarioGenForm(QWidget *owner, TDataModuleQuadrel &dataM
                    + m_session->DittaCorrente);
     dialogs::CaricaIcona(this);
 
-    ButtonCodice = pulsante(this, QStringLiteral("Codice"), true);
-    ButtonDescrizione = pulsante(this, QStringLiteral("Descrizione"), true);
-    ButtonDataInizio = pulsante(this, QStringLiteral("Data inizio"), true);
-    ButtonDataFine = pulsante(this, QStringLiteral("DataFine"), true);
+    ButtonCodice = PulsanteComando(this, QString(), QStringLiteral("Codice"), true);
+    ButtonDescrizione = PulsanteComando(this, QString(), QStringLiteral("Descrizione"), true);
+    ButtonDataInizio = PulsanteComando(this, QString(), QStringLiteral("Data inizio"), true);
+    ButtonDataFine = PulsanteComando(this, QString(), QStringLiteral("DataFine"), true);
     EditCodice = new QLineEdit(this);
     EditCodice->setMaxLength(11);
     EditDescrizione = new QLineEdit(this);
@@ -52,8 +45,8 @@ TPartitarioGenForm::TPartitarioGenForm(QWidget *owner, TDataModuleQuadrel &dataM
     EditDataInizio = new TEditData(this);
     EditDataFine = new TEditData(this);
     CheckRiportaTotali = new QCheckBox(QStringLiteral("Riporta tot. da inizio anno"), this);
-    ButtonOk = pulsante(this, QStringLiteral("Ok"), false);
-    ButtonCancel = pulsante(this, QStringLiteral("Cancel"), false);
+    ButtonOk = PulsanteComando(this, QString(), QStringLiteral("Ok"), false);
+    ButtonCancel = PulsanteComando(this, QString(), QStringLiteral("Cancel"), false);
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     Timer->setInterval(200);
@@ -143,18 +136,7 @@ QStringList TPartitarioGenForm::ComponiSelezione()
         sql << QStringLiteral("  AND") << QStringLiteral("  CODICE=:CODICE");
         params.insert(QStringLiteral("CODICE"), EditCodice->text());
     }
-    const QString descrizione = EditDescrizione->text();
-    if (!descrizione.isEmpty()) {
-        // Stored descriptions hold the apostrophe either as typed or as "´".
-        sql << QStringLiteral("  AND") << QStringLiteral("  (")
-            << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONE");
-        params.insert(QStringLiteral("DESCRIZIONE"), descrizione);
-        if (descrizione.contains(QLatin1Char('\''))) {
-            sql << QStringLiteral("    OR") << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONEACUTO");
-            params.insert(QStringLiteral("DESCRIZIONEACUTO"), session::ApiceAcuto(descrizione));
-        }
-        sql << QStringLiteral("  )");
-    }
+    FiltroDescrizioneConto(sql, params, EditDescrizione->text());
     QueryPConti->params = params;
     return sql;
 }

@@ -45,7 +45,7 @@ QVariant importo(const Importo &v) { return QVariant::fromValue(v); }
 } // namespace
 
 TStampaPartitariMultipli::TStampaPartitariMultipli(TDataModuleQuadrel *dataModule)
-    : partitari::LavoroStampa(dataModule)
+    : partitari::LavoroStampaCarte<TPartitari>(dataModule)
 {
 }
 
@@ -207,28 +207,4 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const TPartitari 
     job.Testate.Post();
     job.Righe.Post();
     return job;
-}
-
-bool TStampaPartitariMultipli::Visualizza(const TPartitari &p)
-{
-    PreparaStampa(p);
-    return EseguiELibera(Azione::Anteprima);
-}
-
-bool TStampaPartitariMultipli::Stampa(const TPartitari &p)
-{
-    PreparaStampa(p);
-    return EseguiELibera(Azione::Stampa);
-}
-
-bool TStampaPartitariMultipli::EditaReport(const TPartitari &p)
-{
-    PreparaStampa(p);
-    return EseguiELibera(Azione::EditaReport);
-}
-
-bool TStampaPartitariMultipli::EsportaPDF(const TPartitari &p, const QString &file)
-{
-    PreparaStampa(p);
-    return EseguiELibera(Azione::EsportaPDF, file);
 }

@@ -18,7 +18,7 @@ struct TInfoPartitario {
     TPartitario Partitario;
 };
 
-class TStampaPartitariMultipli : public partitari::LavoroStampa {
+class TStampaPartitariMultipli : public partitari::LavoroStampaCarte<TPartitari> {
 public:
     explicit TStampaPartitariMultipli(TDataModuleQuadrel *dataModule);
     ~TStampaPartitariMultipli();
@@ -31,11 +31,5 @@ public:
     // Notice window while the job is prepared (off for batch runs).
     bool MostraAvviso = true;
 
-    // A filled print job, owned by this object until the next one.
-    stampa::TStQXVStampa2 &PreparaStampa(const TPartitari &partitari);
-    // Prepare, run, free. False when the user cancelled; print errors pass.
-    bool Visualizza(const TPartitari &partitari);
-    bool Stampa(const TPartitari &partitari);
-    bool EditaReport(const TPartitari &partitari);
-    bool EsportaPDF(const TPartitari &partitari, const QString &file);
+    stampa::TStQXVStampa2 &PreparaStampa(const TPartitari &partitari) override;
 };

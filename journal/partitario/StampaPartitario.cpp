@@ -196,7 +196,10 @@ void CompilaTestata(stampa::TStQXVTabella &t, db::Query &q, const TPartitario &p
 
 } // namespace partitari
 
-TStampaPartitario::TStampaPartitario(TDataModuleQuadrel *dataModule) : partitari::LavoroStampa(dataModule) {}
+TStampaPartitario::TStampaPartitario(TDataModuleQuadrel *dataModule)
+    : partitari::LavoroStampaCarte<TPartitario>(dataModule)
+{
+}
 
 TStampaPartitario::~TStampaPartitario() = default;
 
@@ -293,30 +296,6 @@ stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const TPartitario &p)
                               QVariant::fromValue(partitari::ImportoStampa(p.TotaleAvere)));
     job.Testate.Post();
     return job;
-}
-
-bool TStampaPartitario::Visualizza(const TPartitario &p)
-{
-    PreparaStampa(p);
-    return EseguiELibera(Azione::Anteprima);
-}
-
-bool TStampaPartitario::Stampa(const TPartitario &p)
-{
-    PreparaStampa(p);
-    return EseguiELibera(Azione::Stampa);
-}
-
-bool TStampaPartitario::EditaReport(const TPartitario &p)
-{
-    PreparaStampa(p);
-    return EseguiELibera(Azione::EditaReport);
-}
-
-bool TStampaPartitario::EsportaPDF(const TPartitario &p, const QString &file)
-{
-    PreparaStampa(p);
-    return EseguiELibera(Azione::EsportaPDF, file);
 }
 
 QString TStampaPartitario::ImportoCSV(const platform::Importo &importo)

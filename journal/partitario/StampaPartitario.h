@@ -48,7 +48,7 @@ QString AnagraficaSql();
 void CompilaTestata(stampa::TStQXVTabella &testate, db::Query &anagrafica, const TPartitario &partitario);
 } // namespace partitari
 
-class TStampaPartitario : public partitari::LavoroStampa {
+class TStampaPartitario : public partitari::LavoroStampaCarte<TPartitario> {
 public:
     // The data module may be null for the CSV export alone.
     explicit TStampaPartitario(TDataModuleQuadrel *dataModule);
@@ -60,14 +60,7 @@ public:
     QDate DataInizio;     // null: none (shown in the title)
     QDate DataFine;
 
-    // A filled print job, owned by this object until the next one.
-    stampa::TStQXVStampa2 &PreparaStampa(const TPartitario &partitario);
-    // Prepare, run, free. False when the user cancelled; print errors pass
-    // (stampa::ErroreStampa, db::Error).
-    bool Visualizza(const TPartitario &partitario);
-    bool Stampa(const TPartitario &partitario);
-    bool EditaReport(const TPartitario &partitario);
-    bool EsportaPDF(const TPartitario &partitario, const QString &file);
+    stampa::TStQXVStampa2 &PreparaStampa(const TPartitario &partitario) override;
 
     // The card as a CSV file (";" between values, CR LF, Windows code page):
     // a heading line, then one line per card row. False when the file

@@ -98,21 +98,27 @@ TDecodificatore *decodificatore(QObject *parent, TDataModuleQuadrel **dm, QLineE
     });
 }
 
+// The view and edit frames hold the same fields.
+template <class Frame> void assegna(Frame &frame, const Campi &f)
+{
+    frame.EditTipo = f.tipo;
+    frame.EditCausaleFtForn = f.forn;
+    frame.EditCausaleFtCli = f.cli;
+    frame.EditCausaleGiro = f.giro;
+    frame.StaticCausaleFtForn = f.sForn;
+    frame.StaticCausaleFtCli = f.sCli;
+    frame.StaticCausaleGiro = f.sGiro;
+    frame.RadioFattura = f.fattura;
+    frame.RadioNotaCred = f.nota;
+}
+
 } // namespace
 
 TIniFtIntEdit1Frame::TIniFtIntEdit1Frame(QWidget *parent) : TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(QStringLiteral("FrameIniFtIntEdit1"));
     const Campi f = costruisci(Contenuto, false);
-    EditTipo = f.tipo;
-    EditCausaleFtForn = f.forn;
-    EditCausaleFtCli = f.cli;
-    EditCausaleGiro = f.giro;
-    StaticCausaleFtForn = f.sForn;
-    StaticCausaleFtCli = f.sCli;
-    StaticCausaleGiro = f.sGiro;
-    RadioFattura = f.fattura;
-    RadioNotaCred = f.nota;
+    assegna(*this, f);
 }
 
 void TIniFtIntEdit1Frame::Inizializza()
@@ -140,15 +146,7 @@ TIniFtIntEdit2Frame::TIniFtIntEdit2Frame(QWidget *parent) : TTabellaContabileEdi
 {
     setObjectName(QStringLiteral("FrameIniFtIntEdit2"));
     const Campi f = costruisci(Contenuto, true);
-    EditTipo = f.tipo;
-    EditCausaleFtForn = f.forn;
-    EditCausaleFtCli = f.cli;
-    EditCausaleGiro = f.giro;
-    StaticCausaleFtForn = f.sForn;
-    StaticCausaleFtCli = f.sCli;
-    StaticCausaleGiro = f.sGiro;
-    RadioFattura = f.fattura;
-    RadioNotaCred = f.nota;
+    assegna(*this, f);
     ButtonCausaleFtForn = f.bForn;
     ButtonCausaleFtCli = f.bCli;
     ButtonCausaleGiro = f.bGiro;

@@ -2,6 +2,7 @@
 
 #include "framework/grid/QXVDataset.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/NRegIvaForm.h"
 #include "platform/ui/Interaction.h"
@@ -87,6 +88,18 @@ std::pair<QString, QString> dividi(const QString &chiave)
     return {chiave.left(i), chiave.mid(i + 1)};
 }
 
+// The view and edit frames hold the same fields.
+template <class Frame> void assegna(Frame &f, const Campi &c)
+{
+    f.EditCodice = c.codice;
+    f.EditNumero = c.numero;
+    f.EditDescrizione = c.descrizione;
+    f.EditUltimoProtocollo = c.protocollo;
+    f.EditDataUltimaStampa = c.stampa;
+    f.EditUltimoDocumento = c.documento;
+    f.CheckRegistroIntra = c.intra;
+}
+
 const QString kCampoProtocollo = QStringLiteral("\"N° ultimo prot.\"");
 
 } // namespace
@@ -96,16 +109,9 @@ TFrameRegIvaEdit1::TFrameRegIvaEdit1(QWidget *parent) : TTabellaContabileEdit1Fr
     setObjectName(QStringLiteral("FrameRegIvaEdit1_1"));
     QGridLayout *g = nullptr;
     const Campi c = costruisci(Contenuto, false, g);
-    EditCodice = c.codice;
-    EditNumero = c.numero;
-    EditDescrizione = c.descrizione;
-    EditUltimoProtocollo = c.protocollo;
-    EditDataUltimaStampa = c.stampa;
-    EditUltimoDocumento = c.documento;
-    CheckRegistroIntra = c.intra;
-    ButtonCheckUltimoProtocollo = new QPushButton(QStringLiteral("Check ultimo protocollo"), Contenuto);
-    ButtonCheckUltimoProtocollo->setObjectName(QStringLiteral("ButtonCheckUltimoProtocollo"));
-    ButtonCheckUltimoProtocollo->setAutoDefault(false);
+    assegna(*this, c);
+    ButtonCheckUltimoProtocollo = PulsanteComando(Contenuto, QStringLiteral("ButtonCheckUltimoProtocollo"),
+                                                  QStringLiteral("Check ultimo protocollo"));
     g->addWidget(ButtonCheckUltimoProtocollo, 2, 2, Qt::AlignLeft);
 }
 
@@ -121,13 +127,7 @@ TFrameRegIvaEdit2::TFrameRegIvaEdit2(QWidget *parent) : TTabellaContabileEdit2Fr
     setObjectName(QStringLiteral("FrameRegIvaEdit2_1"));
     QGridLayout *g = nullptr;
     const Campi c = costruisci(Contenuto, true, g);
-    EditCodice = c.codice;
-    EditNumero = c.numero;
-    EditDescrizione = c.descrizione;
-    EditUltimoProtocollo = c.protocollo;
-    EditDataUltimaStampa = c.stampa;
-    EditUltimoDocumento = c.documento;
-    CheckRegistroIntra = c.intra;
+    assegna(*this, c);
     setTabOrder(EditDescrizione, CheckRegistroIntra);
 }
 

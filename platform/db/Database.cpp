@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -210,6 +211,7 @@ QString defaultPassword()
 // ---------------------------------------------------------------------------
 struct Database::Impl {
     IAttachment *att = nullptr;
+    std::map<QString, std::unique_ptr<Query>> kept;
 };
 
 struct Transaction::Impl {
@@ -313,7 +315,7 @@ void Database::disconnect()
             }
         }
     }
-    m_catalogo.clear(); // their statements go with the attachment
+    d->kept.clear(); // freed while the attachment is there
     IAttachment *a = d->att;
     d->att = nullptr;
     IStatus *st = master()->getStatus();
@@ -325,6 +327,16 @@ void Database::disconnect()
 }
 
 bool Database::connected() const { return d->att != nullptr; }
+
+Query &Database::keptStatement(const QString &sql, Transaction &t)
+{
+    std::unique_ptr<Query> &q = d->kept[sql];
+    if (!q)
+        q = std::make_unique<Query>(*this, &t, sql);
+    else
+        q->setTransaction(&t);
+    return *q;
+}
 
 Transaction &Database::defaultTransaction()
 {
@@ -361,8 +373,6 @@ void Database::execute(const QString &sql, Transaction *t)
 }
 
 namespace {
-enum Catalogo : size_t { Tabella, Generatore, Colonna, Colonne, ChiavePrimaria, VociCatalogo };
-
 // Names read with their position, in position order (sorted here: an ORDER
 // BY would make the engine set up a sort for a handful of rows).
 QStringList perPosizione(Query &q)
@@ -379,22 +389,10 @@ QStringList perPosizione(Query &q)
 }
 } // namespace
 
-Query &Database::catalogo(size_t quale, const char *sql, Transaction &t)
-{
-    if (m_catalogo.size() < VociCatalogo)
-        m_catalogo.resize(VociCatalogo);
-    std::unique_ptr<Query> &q = m_catalogo[quale];
-    if (!q)
-        q = std::make_unique<Query>(*this, &t, QString::fromLatin1(sql));
-    else
-        q->setTransaction(&t);
-    return *q;
-}
-
 bool Database::tableExists(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = catalogo(Tabella, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", t);
+    Query &q = keptStatement(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), t);
     q.bind(0, table.trimmed().toUpper());
     return !q.scalar().isNull();
 }
@@ -402,7 +400,7 @@ bool Database::tableExists(const QString &table)
 bool Database::generatorExists(const QString &generator)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = catalogo(Generatore, "SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?", t);
+    Query &q = keptStatement(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?"), t);
     q.bind(0, generator.trimmed().toUpper());
     return !q.scalar().isNull();
 }
@@ -410,8 +408,8 @@ bool Database::generatorExists(const QString &generator)
 bool Database::columnExists(const QString &table, const QString &column)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = catalogo(Colonna, "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?",
-                        t);
+    Query &q = keptStatement(
+        QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?"), t);
     q.bind(0, table.trimmed().toUpper());
     q.bind(1, column.trimmed().toUpper());
     return !q.scalar().isNull();
@@ -420,9 +418,9 @@ bool Database::columnExists(const QString &table, const QString &column)
 QStringList Database::columnsOf(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = catalogo(Colonne,
-                        "SELECT RDB$FIELD_NAME, RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?",
-                        t);
+    Query &q = keptStatement(QStringLiteral("SELECT RDB$FIELD_NAME, RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
+                                            "WHERE RDB$RELATION_NAME = ?"),
+                             t);
     q.bind(0, table.trimmed().toUpper());
     return perPosizione(q);
 }
@@ -430,11 +428,10 @@ QStringList Database::columnsOf(const QString &table)
 QStringList Database::primaryKeyOf(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = catalogo(ChiavePrimaria,
-                        "SELECT S.RDB$FIELD_NAME, S.RDB$FIELD_POSITION FROM RDB$RELATION_CONSTRAINTS C "
-                        "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-                        "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
-                        t);
+    Query &q = keptStatement(QStringLiteral("SELECT S.RDB$FIELD_NAME, S.RDB$FIELD_POSITION FROM RDB$RELATION_CONSTRAINTS C "
+                                            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                                            "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"),
+                             t);
     q.bind(0, table.trimmed().toUpper());
     return perPosizione(q);
 }

@@ -129,7 +129,8 @@ public:
     // transaction, or in a short one of its own, committed, when t is null.
     void execute(const QString &sql, Transaction *t = nullptr);
 
-    // Catalogue checks.
+    // Catalogue checks (kept prepared: they read only system tables, so
+    // they hold no table of the database in use).
     bool tableExists(const QString &table);
     bool generatorExists(const QString &generator);
     bool columnExists(const QString &table, const QString &column);
@@ -138,6 +139,12 @@ public:
 
     // Next value of a generator (name checked against the catalogue).
     qint64 nextGeneratorValue(const QString &generator, qint64 step = 1, Transaction *t = nullptr);
+
+    // A statement kept prepared on this connection, found by its text, for
+    // one that runs again and again: prepared on its first use and set to
+    // run in `t` on every use (bind every parameter each time). It lives
+    // until the connection ends; use one such statement at a time.
+    Query &keptStatement(const QString &sql, Transaction &t);
 
     struct Impl;
     Impl *impl() const { return d.get(); }
@@ -152,11 +159,6 @@ private:
     void attachTransaction(Transaction *t);
     void detachTransaction(Transaction *t);
     std::vector<Transaction *> m_transactions;
-    // The catalogue reads above, each prepared once per connection and run
-    // in the caller's transaction (they read only system tables, so they
-    // hold no table of the database in use).
-    Query &catalogo(size_t quale, const char *sql, Transaction &t);
-    std::vector<std::unique_ptr<Query>> m_catalogo;
 };
 
 struct TransactionParams {

@@ -5,6 +5,7 @@
 #include "framework/forms/ModuleWindow.h"
 #include "framework/session/ArchiveUpgrade.h"
 #include "framework/session/TTabXForm.h"
+#include "ledger/ArchivioContabile.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "module/ArchiveAdditions.h"
@@ -28,6 +29,8 @@ QString dropStatement(const ArchiveAddition &a)
         return "DROP GENERATOR " + a.name;
     case ArchiveAddition::Kind::Index:
         return "DROP INDEX " + a.name;
+    case ArchiveAddition::Kind::Constraint:
+        return "ALTER TABLE " + a.table + " DROP CONSTRAINT " + a.name;
     }
     return QString();
 }
@@ -83,6 +86,11 @@ TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
     EXPECT_EQ(first.added.size(), qsizetype(all.size()));
     EXPECT_TRUE(first.added.contains("tabella PROTOCOLLOASSEGNAZIONE"));
     EXPECT_TRUE(first.added.contains("colonna STOASP1.ORIGINE"));
+    EXPECT_TRUE(first.added.contains("vincolo FK_PNOTAMOV_PNOTA su PNOTAMOV"));
+    EXPECT_TRUE(dm->RigheConTestataGarantite());
+    EXPECT_THROW(dm->Archivio().execute("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE) "
+                                        "VALUES (7001, 1, '05001000001', 'D')"),
+                 db::Error);
     const session::UpgradeResult second = session::upgradeArchive(dm->Archivio(), all);
     EXPECT_TRUE(second.ok());
     EXPECT_TRUE(second.added.isEmpty()) << second.added.join(", ").toStdString();
@@ -124,6 +132,36 @@ TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
     EXPECT_EQ(q.scalar().toInt(), precedente + 1);
     lettura.commit();
     delete dm;
+}
+
+// An archive holding journal rows without a header keeps them and gets every
+// other addition, without a word: the key that ties rows to their header is
+// left out (the totals leave such rows out all the same).
+TEST_F(ArchiveUpgrade, AnArchiveWithRowsWithoutAHeaderKeepsThemAndGetsNoKey)
+{
+    db::Database d;
+    d.connect(paramsFor(inst.archivePath()));
+    d.execute("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+              "VALUES (7001, 1, '05001000001', 'D', 12.5)");
+    auto righe = [&] {
+        db::Transaction t(d);
+        db::Query q(d, &t, "SELECT COUNT(*) FROM PNOTAMOV");
+        return q.scalar().toLongLong();
+    };
+    const qint64 prima = righe();
+
+    ui::ScriptedInteraction script;
+    EXPECT_TRUE(session::AggiornaArchivio(d, entry::moduleArchiveAdditions()));
+    EXPECT_UI_CLEAN(script);
+    EXPECT_FALSE(ledger::RigheConTestataGarantite(d));
+    EXPECT_EQ(righe(), prima);
+    for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
+        EXPECT_EQ(a.presentIn(d), a.kind != ArchiveAddition::Kind::Constraint) << a.describe().toStdString();
+    // Not tried again while the process lives.
+    const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
+    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(r.added.isEmpty());
+    EXPECT_EQ(r.deferred, QStringList{"vincolo FK_PNOTAMOV_PNOTA su PNOTAMOV"});
 }
 
 TEST_F(ArchiveUpgrade, AUserWithoutRightsIsToldWhatIsMissingAndNothingIsAdded)

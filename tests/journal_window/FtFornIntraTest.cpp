@@ -11,6 +11,7 @@
 #include "framework/widgets/EditData.h"
 #include "module/JournalHooks.h"
 #include "platform/core/Formats.h"
+#include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 
 #include <QApplication>
@@ -40,27 +41,18 @@ QString righe(const TMovimenti &m)
     return r.join("; ");
 }
 
-class FtFornIntraTest : public qt::DataModuleTest {
+class FtFornIntraTest : public journaltest::StradeFinestraTest {
 protected:
     void SetUp() override
     {
-        fmt::setEntryFormats(false);
-        qt::DataModuleTest::SetUp();
+        journaltest::StradeFinestraTest::SetUp();
         svuotaGiornale();
-        entry::registerJournalHooks();
         // Invoices on the demo purchase (2) and sale (1) reasons, transfer
         // on 7; credit notes on the two credit-note reasons.
         sql("DELETE FROM INIFTINT");
         sql("INSERT INTO INIFTINT (TIPO, FT_NC, CAUSALEFTFORN, CAUSALEFTCLI, CAUSALEGIRO) VALUES ('INTRA BENI', 'F', 2, 1, 7)");
         sql("INSERT INTO INIFTINT (TIPO, FT_NC, CAUSALEFTFORN, CAUSALEFTCLI, CAUSALEGIRO) VALUES ('INTRA NC', 'N', 4, 3, 7)");
         sql("DELETE FROM SCADFOR");
-    }
-    void TearDown() override
-    {
-        journal::finestraSoggetto() = {};
-        journal::finestraScadenze() = {};
-        journal::calcoloRate() = {};
-        qt::DataModuleTest::TearDown();
     }
     std::unique_ptr<TFtFornIntraForm> apri(const QDate &data = QDate(2026, 12, 10))
     {
@@ -290,7 +282,7 @@ TEST_F(FtFornIntraTest, LeavingTheSubjectEditsDecodesRefusesAndHooksThePaymentTe
     EXPECT_FALSE(w->LabelScadenzePresenti->isHidden());
 
     // Customer: its own message and padding setting.
-    sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'CaratteriRiempimentoClienti', '6')");
+    impostazione("CaratteriRiempimentoClienti", "6");
     w->EntraEdit(w->EditCodiceCliente);
     w->EditCodiceCliente->setText("12");
     script.expectMessage(ui::Kind::Warning, "Attenzione: impostato codice cliente non valido");
@@ -359,6 +351,8 @@ TEST_F(FtFornIntraTest, OkRefusesWhatIsMissingOrWrongInOrderAndWritesNothing)
         {[](auto &w) { w.EditCausaleFtForn->clear(); }, "Attenzione: manca la causale fornitore"},
         {[](auto &w) { w.EditCausaleFtForn->setText("99"); }, "Attenzione: la causale fornitore \"99\" non è codificata"},
         {[](auto &w) { w.EditCausaleFtForn->setText("7"); }, "Attenzione: la causale fornitore \"7\" ha la sezione IVA incompleta"},
+        {[](auto &w) { w.EditCausaleFtCli->clear(); }, "Attenzione: manca la causale cliente"},
+        {[](auto &w) { w.EditCausaleFtCli->setText("99"); }, "Attenzione: la causale cliente \"99\" non è codificata"},
         {[](auto &w) { w.EditCausaleFtCli->setText("6"); }, "Attenzione: la causale cliente \"6\" ha la sezione IVA incompleta"},
         {[](auto &w) { w.EditCausaleGiro->clear(); }, "Attenzione: manca la causale giro per la registrazione di giro conto"},
         {[](auto &w) { w.EditCodiceFornitore->clear(); }, "E' necessario impostare il fornitore"},

@@ -12,6 +12,7 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/PartitarioGenForm.h"
 #include "platform/core/Formats.h"
+#include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 
 #include "framework/widgets/EditData.h"
@@ -32,19 +33,12 @@
 
 namespace {
 
-class PartitaTest : public qt::DataModuleTest {
+class PartitaTest : public journaltest::FinestraPartitaTest {
 protected:
     void SetUp() override
     {
-        fmt::setEntryFormats(false);
-        qt::DataModuleTest::SetUp();
+        journaltest::FinestraPartitaTest::SetUp();
         svuotaGiornale(); // the cases write their own entries
-    }
-    std::unique_ptr<TPartitaForm> apri()
-    {
-        auto w = std::make_unique<TPartitaForm>(nullptr, dm.get());
-        w->show();
-        return w;
     }
     // A stored entry with two plain rows (bank to cash).
     void registrazione(int codice, const QDate &data, int causale = 7, const QVariantList &extra = {})
@@ -261,7 +255,8 @@ TEST_F(PartitaTest, AStoreWhoseHeaderIsGoneFailsAndLeavesNoOrphanRows)
     // row that is gone once the other transaction commits its delete).
     dm->CheckLockPNota(QString(), false);
     sql("DELETE FROM PNOTA WHERE CODICEINTERNO=?", {chiave});
-    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati:");
+    // The archive refuses rows without their header.
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei movimenti:");
     EXPECT_FALSE(w->Memorizzazione());
     EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toInt(), 0);
@@ -271,10 +266,8 @@ TEST_F(PartitaTest, AStoreWhoseHeaderIsGoneFailsAndLeavesNoOrphanRows)
 
 TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
 {
-    sql("DELETE FROM TABX WHERE NOME='AbilitaBloccoData'"); // the demo firm has its own
-    sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'AbilitaBloccoData', '1')");
-    sql("DELETE FROM TABX WHERE NOME='DataLimiteBlocco'"); // the demo firm has its own
-    sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'DataLimiteBlocco', '31/01/2024')");
+    impostazione("AbilitaBloccoData", "1");
+    impostazione("DataLimiteBlocco", "31/01/2024");
     auto w = apri();
     auto *f = w->FramePartitaEdit2_1;
     struct Caso {
@@ -394,8 +387,7 @@ TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
     registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
     sql("UPDATE PNOTA SET NRIGABOLLATO=1000000 WHERE CODICEINTERNO=900");
-    sql("DELETE FROM TABX WHERE NOME='BloccaReg'"); // the demo firm has its own
-    sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'BloccaReg', '2')");
+    impostazione("BloccaReg", "2");
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("900"));
     script.expectMessage("Attenzione: la registrazione risulta già stampata in definitava nel giornale");

@@ -10,6 +10,7 @@
 #include "module/JournalHooks.h"
 #include "parties/dialogs/NuovoCliForForm.h"
 #include "platform/core/Formats.h"
+#include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 
 #include <QComboBox>
@@ -21,13 +22,11 @@ namespace {
 
 // Purchase reason 30, compensating sales reason 31 (sales register V 1,
 // revenue and output VAT rows), transfer reason 32 (no register).
-class ReverseChargeTest : public qt::DataModuleTest {
+class ReverseChargeTest : public journaltest::StradeFinestraTest {
 protected:
     void SetUp() override
     {
-        fmt::setEntryFormats(false);
-        qt::DataModuleTest::SetUp();
-        entry::registerJournalHooks();
+        journaltest::StradeFinestraTest::SetUp();
         svuotaGiornale();
         sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, TIPOREGISTROIVA, NREGISTROIVA, FORNITORE) "
             "VALUES (30, 'Acquisto reverse charge', 0, 'A', 1, 1)");
@@ -37,19 +36,6 @@ protected:
         sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO) VALUES (32, 'Giro compensativo RC', 0)");
         configura();
         acquisto(201, "F001", "77/B");
-    }
-    void TearDown() override
-    {
-        journal::finestraSoggetto() = {};
-        journal::finestraScadenze() = {};
-        journal::codiciClienti() = {};
-        journal::calcoloRate() = {};
-        qt::DataModuleTest::TearDown();
-    }
-    void impostazione(const QString &nome, const QString &valore)
-    {
-        sql("DELETE FROM TABX WHERE NOME=?", {nome});
-        sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)", {nome, valore});
     }
     void configura()
     {
@@ -82,17 +68,6 @@ protected:
     {
         sql("INSERT INTO CLIENTI (CODICE, RAGSOC, CONTO) VALUES (?, 'Transitorio RC', ?)", {cliente, conto});
         sql("UPDATE FORNITO SET CODICECLIENTEREVCHAR=? WHERE CODICE=?", {cliente, fornitore});
-    }
-    std::unique_ptr<TPartitaForm> apri()
-    {
-        auto w = std::make_unique<TPartitaForm>(nullptr, dm.get());
-        w->show();
-        return w;
-    }
-    void posiziona(TPartitaForm &w, int chiave)
-    {
-        ASSERT_TRUE(w.Posiziona(QString::number(chiave)));
-        w.FramePartitaEdit1_1->EseguiPendenti();
     }
     QAction *voce(TPartitaForm &w)
     {

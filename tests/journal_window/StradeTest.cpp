@@ -13,6 +13,7 @@
 #include "parties/windows/CliForForm.h"
 #include "platform/core/Formats.h"
 #include "schedule/ScadPagForm.h"
+#include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 
 #include "platform/core/Library.h"
@@ -48,42 +49,13 @@ void quandoAperta(std::function<void(TCliForForm *)> f)
     });
 }
 
-class StradeTest : public qt::DataModuleTest {
+class StradeTest : public journaltest::StradeFinestraTest {
 protected:
     void SetUp() override
     {
-        fmt::setEntryFormats(false);
-        qt::DataModuleTest::SetUp();
-        entry::registerJournalHooks();
+        journaltest::StradeFinestraTest::SetUp();
         // No VAT code of these purchases is reverse charge.
         impostazione("CodIVAAcqReverse", "");
-    }
-    // A company setting, whatever the demo firm holds.
-    void impostazione(const QString &nome, const QString &valore)
-    {
-        sql("DELETE FROM TABX WHERE NOME=?", {nome});
-        sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)", {nome, valore});
-    }
-    void TearDown() override
-    {
-        journal::finestraSoggetto() = {};
-        journal::finestraScadenze() = {};
-        journal::archivioRitenute() = {};
-        journal::registrazioneInsoluti() = {};
-        journal::incassoPagamento() = {};
-        platform::setLibraryFolderOverride(QString());
-        qt::DataModuleTest::TearDown();
-    }
-    std::unique_ptr<TPartitaForm> apri()
-    {
-        auto w = std::make_unique<TPartitaForm>(nullptr, dm.get());
-        w->show();
-        return w;
-    }
-    void posiziona(TPartitaForm &w, int chiave)
-    {
-        ASSERT_TRUE(w.Posiziona(QString::number(chiave)));
-        w.FramePartitaEdit1_1->EseguiPendenti();
     }
     // A purchase invoice of F001 on payment terms 2 (two instalments),
     // 1000 + 22% VAT, with no instalments stored.
@@ -572,7 +544,7 @@ TEST_F(GiroBollaTest, ATransferThatDoesNotBalanceIsRefusedAndNothingIsStored)
     posiziona(*w, 101);
     script.expectMessage(ui::Kind::Warning, "non è compatibile con la causale parametrizzata per le bolle doganali");
     w->GiroBollaDoganale();
-    sql("DELETE FROM TABX WHERE NOME='CausaleGiroBolleDoga'");
+    impostazione("CausaleGiroBolleDoga", QString());
     w->AggiornaVisualizzazione();
     script.expectMessage(ui::Kind::Warning, "Mancano le impostazioni di parametrizzazione");
     w->GiroBollaDoganale();

@@ -69,13 +69,16 @@ TEST_F(Saldo, RowsSinceTheLastClosingAndVatRowsByTheirTax)
     EXPECT_TRUE((p.TotaleDare + p.TotaleAvere + p.SaldoDare + p.SaldoAvere).isZero());
 }
 
-// A row whose header is undated or dated outside the widest bounds counts
-// nowhere, with date limits or without; the prepared queries still see what
-// was committed after the previous balance. (A row with no header at all is
-// still counted when there are no limits: finding it costs a lookup of the
-// header of every row of the account.)
-TEST_F(Saldo, RowsOfUndatedOrOutOfRangeHeadersCountTheSameWithAndWithoutLimits)
+// A row whose header is undated, dated outside the widest bounds or gone
+// counts nowhere, with date limits or without; the prepared queries still see
+// what was committed after the previous balance. An archive made by the
+// module refuses a row without its header; one that another program made may
+// lack that key and hold such rows, and its totals are the same.
+class SaldoRigheSenzaData : public lcb::Archivio, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SaldoRigheSenzaData, CountTheSameWithAndWithoutLimits)
 {
+    const bool senzaChiave = GetParam();
     registrazione(1, QDate(2024, 1, 10), {{"05003000001", "D", 100, {}, 0}});
     sql("INSERT INTO PNOTA (CODICEINTERNO, NREGISTRAZIONE) VALUES (901, 901)");
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
@@ -84,6 +87,18 @@ TEST_F(Saldo, RowsOfUndatedOrOutOfRangeHeadersCountTheSameWithAndWithoutLimits)
         "VALUES (901, 2, '30001000001', 'A', 7)");
     registrazione(902, QDate(1899, 12, 30), {{"05003000001", "A", 3, {}, 0}});
     registrazione(903, QDate(2101, 1, 1), {{"05003000001", "D", 2, {}, 0}, {"05003000001", "A", 0.25, {}, 0}});
+    const QString senzaTestata = "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, "
+                                 "CODICEIVA, IMPOSTA) VALUES (?, ?, '05003000001', ?, ?, ?, ?)";
+    if (senzaChiave) {
+        sql("ALTER TABLE PNOTAMOV DROP CONSTRAINT FK_PNOTAMOV_PNOTA");
+        sql(senzaTestata, {904, 1, "D", 40, QVariant(), 0});
+        sql(senzaTestata, {904, 2, "A", 0.10, QVariant(), 0});
+        sql(senzaTestata, {905, 1, "D", 0, 22, 8.80}); // a VAT row counts its tax
+    } else {
+        EXPECT_THROW(sql(senzaTestata, {904, 1, "D", 40, QVariant(), 0}), db::Error);
+    }
+    EXPECT_EQ(dm->RigheConTestataGarantite(), !senzaChiave);
+
     platform::Importo saldo;
     QString colonna;
     dm->CalcolaSaldo("05003000001", saldo, colonna);
@@ -105,6 +120,9 @@ TEST_F(Saldo, RowsOfUndatedOrOutOfRangeHeadersCountTheSameWithAndWithoutLimits)
     dm->CalcolaSaldo("05003000001", saldo, colonna);
     EXPECT_EQ(saldo, platform::Importo::fromCents(10050));
 }
+
+INSTANTIATE_TEST_SUITE_P(Archivi, SaldoRigheSenzaData, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "SenzaChiave" : "ConChiave"; });
 
 TEST_F(Saldo, BulkRecalculationRollsUpEachPostingOnce)
 {

@@ -50,6 +50,14 @@ void DataModuleTest::sql(const QString &s, const QVariantList &params)
     esegui(dm->Archivio(), db::TransactionParams(), s, params);
 }
 
+void DataModuleTest::impostazione(const QString &nome, const QString &valore)
+{
+    sql(QStringLiteral("DELETE FROM TABX WHERE NOME=?"), {nome});
+    if (!valore.isNull())
+        sql(QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)"),
+            {nome, valore});
+}
+
 QVariant DataModuleTest::scalar(const QString &s, const QVariantList &params)
 {
     db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());

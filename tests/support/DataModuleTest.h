@@ -19,6 +19,10 @@ protected:
     TDataModuleQuadrel &altro();
     // Runs a statement on the archive, committed.
     void sql(const QString &s, const QVariantList &params = {});
+    // A company setting (TABX), in place of whatever the demo firm holds;
+    // a null value removes it. Committed; the session's reads see it when
+    // their transaction reads committed rows.
+    void impostazione(const QString &nome, const QString &valore);
     // What is committed now.
     QVariant scalar(const QString &s, const QVariantList &params = {});
     // A statement run by the other user, without waiting for locks; false

@@ -121,33 +121,37 @@ void TestInstallation::addUser(const TestUser &u, const QString &archive)
     t.commit();
 }
 
-void TestInstallation::userSql(const QString &sql, const QVariantList &params)
+namespace {
+// Runs a statement on the user database in a transaction of its own,
+// committed; `esegui` runs the bound query and gives its result.
+template <class Esegui>
+auto sulDatabaseUtenti(const QString &percorso, const QString &sql, const QVariantList &params, Esegui esegui)
 {
     db::Database d;
     db::ConnectParams p;
-    p.database = userDbPath();
+    p.database = percorso;
     d.connect(p);
     db::Transaction t(d);
     db::Query q(d, &t, sql);
     for (int i = 0; i < params.size(); ++i)
         q.bind(i, params[i]);
-    q.exec();
+    auto risultato = esegui(q);
     t.commit();
+    return risultato;
+}
+} // namespace
+
+void TestInstallation::userSql(const QString &sql, const QVariantList &params)
+{
+    sulDatabaseUtenti(userDbPath(), sql, params, [](db::Query &q) {
+        q.exec();
+        return true;
+    });
 }
 
 QVariant TestInstallation::userScalar(const QString &sql, const QVariantList &params)
 {
-    db::Database d;
-    db::ConnectParams p;
-    p.database = userDbPath();
-    d.connect(p);
-    db::Transaction t(d);
-    db::Query q(d, &t, sql);
-    for (int i = 0; i < params.size(); ++i)
-        q.bind(i, params[i]);
-    QVariant v = q.scalar();
-    t.commit();
-    return v;
+    return sulDatabaseUtenti(userDbPath(), sql, params, [](db::Query &q) { return q.scalar(); });
 }
 
 } // namespace qt

@@ -1,0 +1,65 @@
+#pragma once
+// The journal-entry window's fixtures over the demo firm (entry formats, the
+// data module of user 1). After each test every hook into later areas is
+// empty again and the library folder is the configured one, whatever the
+// test filled or where it stopped. `StradeFinestraTest` fills the hooks as
+// the library does before each test.
+
+#include "journal/FinestreEsterne.h"
+#include "journal/PartitaEdit1Frame.h"
+#include "journal/PartitaForm.h"
+#include "module/JournalHooks.h"
+#include "platform/core/Formats.h"
+#include "platform/core/Library.h"
+#include "tests/support/DataModuleTest.h"
+
+#include <memory>
+
+namespace journaltest {
+
+class FinestraPartitaTest : public qt::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        fmt::setEntryFormats(false);
+        qt::DataModuleTest::SetUp();
+    }
+    void TearDown() override
+    {
+        journal::finestraSoggetto() = {};
+        journal::finestraScadenze() = {};
+        journal::calcoloRate() = {};
+        journal::archivioRitenute() = {};
+        journal::registrazioneInsoluti() = {};
+        journal::incassoPagamento() = {};
+        journal::listaFattureRitenuta() = {};
+        journal::stampaPartitario() = {};
+        journal::codiciClienti() = {};
+        platform::setLibraryFolderOverride(QString());
+        qt::DataModuleTest::TearDown();
+    }
+    // The window over the fixture's data module, shown.
+    std::unique_ptr<TPartitaForm> apri()
+    {
+        auto w = std::make_unique<TPartitaForm>(nullptr, dm.get());
+        w->show();
+        return w;
+    }
+    // Shows the stored entry `chiave`, its view page filled.
+    void posiziona(TPartitaForm &w, int chiave)
+    {
+        ASSERT_TRUE(w.Posiziona(QString::number(chiave)));
+        w.FramePartitaEdit1_1->EseguiPendenti();
+    }
+};
+
+class StradeFinestraTest : public FinestraPartitaTest {
+protected:
+    void SetUp() override
+    {
+        FinestraPartitaTest::SetUp();
+        entry::registerJournalHooks();
+    }
+};
+
+} // namespace journaltest
