@@ -98,26 +98,32 @@ Error toError(IStatus *status)
     return e;
 }
 
+// Disposes a Firebird object (a status, a parameter-block builder) when it
+// leaves the scope, also on a throw.
+template <typename T> struct Disposto {
+    T *oggetto;
+    explicit Disposto(T *o) : oggetto(o) {}
+    Disposto(const Disposto &) = delete;
+    Disposto &operator=(const Disposto &) = delete;
+    ~Disposto()
+    {
+        if (oggetto)
+            oggetto->dispose();
+    }
+};
+
 // Runs f with a throwing status wrapper and turns Firebird's exception into
 // db::Error.
 template <typename F>
 auto guarded(F &&f) -> decltype(f(std::declval<ThrowStatusWrapper &>()))
 {
     IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
     ThrowStatusWrapper status(st);
     try {
-        if constexpr (std::is_void_v<decltype(f(status))>) {
-            f(status);
-            st->dispose();
-        } else {
-            auto r = f(status);
-            st->dispose();
-            return r;
-        }
+        return f(status);
     } catch (const FbException &e) {
-        Error err = toError(e.getStatus());
-        st->dispose();
-        throw err;
+        throw toError(e.getStatus());
     }
 }
 
@@ -125,9 +131,9 @@ auto guarded(F &&f) -> decltype(f(std::declval<ThrowStatusWrapper &>()))
 template <typename F> void quietly(F &&f)
 {
     IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
     CheckStatusWrapper status(st);
     f(status);
-    st->dispose();
 }
 
 QString envOr(const char *name, const QString &dflt)
@@ -271,19 +277,12 @@ static IAttachment *attachOrCreate(const ConnectParams &params, bool creating)
     QByteArray name = params.database.toUtf8();
     return guarded([&](ThrowStatusWrapper &status) {
         IXpbBuilder *dpb = makeDpb(status, params, creating);
-        IAttachment *a = nullptr;
-        try {
-            IProvider *prov = master()->getDispatcher();
-            a = creating ? prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                dpb->getBuffer(&status))
-                         : prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                dpb->getBuffer(&status));
-        } catch (...) {
-            dpb->dispose();
-            throw;
-        }
-        dpb->dispose();
-        return a;
+        const Disposto<IXpbBuilder> libera{dpb};
+        IProvider *prov = master()->getDispatcher();
+        return creating ? prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                               dpb->getBuffer(&status))
+                        : prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                               dpb->getBuffer(&status));
     });
 }
 
@@ -316,11 +315,11 @@ void Database::disconnect()
     IAttachment *a = d->att;
     d->att = nullptr;
     IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
     CheckStatusWrapper status(st);
     a->detach(&status);
     if (status.getState() & IStatus::STATE_ERRORS)
         a->release();
-    st->dispose();
 }
 
 bool Database::connected() const { return d->att != nullptr; }
@@ -488,6 +487,7 @@ void Transaction::start()
         throw Error(QStringLiteral("Database non connesso"));
     d->tra = guarded([&](ThrowStatusWrapper &status) {
         IXpbBuilder *tpb = util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+        const Disposto<IXpbBuilder> libera{tpb};
         switch (m_params.isolation) {
         case TransactionParams::Isolation::Concurrency:
             tpb->insertTag(&status, isc_tpb_concurrency);
@@ -504,16 +504,7 @@ void Transaction::start()
         if (m_params.wait && m_params.lockTimeout > 0)
             tpb->insertInt(&status, isc_tpb_lock_timeout, m_params.lockTimeout);
         tpb->insertTag(&status, m_params.readOnly ? isc_tpb_read : isc_tpb_write);
-        ITransaction *t = nullptr;
-        try {
-            t = m_db->impl()->att->startTransaction(&status, tpb->getBufferLength(&status),
-                                                    tpb->getBuffer(&status));
-        } catch (...) {
-            tpb->dispose();
-            throw;
-        }
-        tpb->dispose();
-        return t;
+        return m_db->impl()->att->startTransaction(&status, tpb->getBufferLength(&status), tpb->getBuffer(&status));
     });
 }
 
