@@ -253,9 +253,10 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     QString tipo, numero;
     QDate data;
     if (ok) {
-        db::Query q(m_db, &m_tr,
-                    "SELECT\n  DATAREGISTRAZIONE,\n  TIPOREGISTROIVA,\n  NREGISTROIVA\nFROM\n  PNOTA\nWHERE\n"
-                    "  CODICEINTERNO=:CODICE");
+        db::Query &q = m_db.keptStatement(
+            QStringLiteral("SELECT\n  DATAREGISTRAZIONE,\n  TIPOREGISTROIVA,\n  NREGISTROIVA\nFROM\n  PNOTA\nWHERE\n"
+                           "  CODICEINTERNO=:CODICE"),
+            m_tr);
         q.bind("CODICE", chiave);
         q.open();
         if (!q.eof()) {
@@ -312,11 +313,12 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     // transaction it is written there, to end with the number.
     //
     // Every statement is prepared before the turn is taken, so that the
-    // others wait only for their executions.
-    db::Query passo(m_db, &turno, QString::fromLatin1(kPasso));
-    db::Query scrivi(m_db, &m_tr, QString::fromLatin1(kScrivi));
-    db::Query chiusura(m_db, delChiamante ? &m_tr : &turno,
-                       QString::fromLatin1(delChiamante ? kChiusuraDelChiamante : kChiusura));
+    // others wait only for their executions; they stay prepared on the
+    // connection for the next assignments.
+    db::Query &passo = m_db.keptStatement(QString::fromLatin1(kPasso), turno);
+    db::Query &scrivi = m_db.keptStatement(QString::fromLatin1(kScrivi), m_tr);
+    db::Query &chiusura = m_db.keptStatement(
+        QString::fromLatin1(delChiamante ? kChiusuraDelChiamante : kChiusura), delChiamante ? m_tr : turno);
     try {
         turno.start();
         passo.prepare();
@@ -362,13 +364,24 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
         // far.
         qint64 t1 = 0, massimo = 0;
         try {
-            for (int tentativo = 0;; ++tentativo) {
+            for (int tentativo = 0, conflitti = 0;; ++tentativo) {
                 passo.bind(0, tipo);
                 passo.bind(1, numero);
                 passo.bind(2, QDate(anno, 1, 1));
                 passo.bind(3, QDate(anno, 12, 31));
                 passo.bind(4, chiave);
-                passo.exec();
+                try {
+                    passo.exec();
+                } catch (const db::Error &e) {
+                    // The turn row was committed by the transaction this
+                    // one waited for (the row's first assignment adding
+                    // it): that turn is over, take it again.
+                    if (!e.hasCode(db::code::updateConflict) || ++conflitti > MassimoRipetizioni)
+                        throw;
+                    passo.close();
+                    --tentativo;
+                    continue;
+                }
                 const bool preso = passo.value(0).toInt() > 0;
                 t1 = passo.value(1).toLongLong();
                 massimo = passo.value(2).toLongLong();

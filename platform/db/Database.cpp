@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -216,6 +217,7 @@ QString defaultPassword()
 // ---------------------------------------------------------------------------
 struct Database::Impl {
     IAttachment *att = nullptr;
+    std::map<QString, std::unique_ptr<Query>> kept;
 };
 
 struct Transaction::Impl {
@@ -228,6 +230,13 @@ struct Query::Impl {
     IResultSet *rs = nullptr;
     IMessageMetadata *inMeta = nullptr;
     IMessageMetadata *outMeta = nullptr;
+    // The output message's layout, read once when prepared: a fetch reads
+    // each column from it rather than asking the metadata for every value.
+    struct Colonna {
+        unsigned offset = 0, nullOffset = 0, type = 0, length = 0;
+        int scale = 0;
+    };
+    std::vector<Colonna> outCols;
     std::vector<unsigned char> inBuf;
     std::vector<unsigned char> outBuf;
     unsigned stmtType = 0;
@@ -312,6 +321,7 @@ void Database::disconnect()
             }
         }
     }
+    d->kept.clear(); // freed while the attachment is there
     IAttachment *a = d->att;
     d->att = nullptr;
     IStatus *st = master()->getStatus();
@@ -323,6 +333,16 @@ void Database::disconnect()
 }
 
 bool Database::connected() const { return d->att != nullptr; }
+
+Query &Database::keptStatement(const QString &sql, Transaction &t)
+{
+    std::unique_ptr<Query> &q = d->kept[sql];
+    if (!q)
+        q = std::make_unique<Query>(*this, &t, sql);
+    else
+        q->setTransaction(&t);
+    return *q;
+}
 
 Transaction &Database::defaultTransaction()
 {
@@ -656,6 +676,7 @@ void Query::setSql(const QString &sql)
         d->outMeta->release();
         d->outMeta = nullptr;
     }
+    d->outCols.clear();
     if (d->stmt) {
         quietly([&](CheckStatusWrapper &st) { d->stmt->free(&st); });
         d->stmt = nullptr;
@@ -774,6 +795,15 @@ void Query::prepare()
         ob->release();
         om->release();
         d->outBuf.assign(d->outMeta->getMessageLength(&status) + 8, 0);
+        d->outCols.resize(no);
+        for (unsigned i = 0; i < no; ++i) {
+            Impl::Colonna &c = d->outCols[i];
+            c.offset = d->outMeta->getOffset(&status, i);
+            c.nullOffset = d->outMeta->getNullOffset(&status, i);
+            c.type = d->outMeta->getType(&status, i) & ~1u;
+            c.length = d->outMeta->getLength(&status, i);
+            c.scale = d->outMeta->getScale(&status, i);
+        }
     });
     if (m_bindings.size() < size_t(paramCount()))
         m_bindings.resize(paramCount());
@@ -1144,21 +1174,19 @@ void Query::fetch()
             m_row.clear();
             return;
         }
-        IMessageMetadata *om = d->outMeta;
-        unsigned n = om->getCount(&status);
+        const unsigned n = unsigned(d->outCols.size());
         m_row.assign(n, QVariant());
         for (unsigned i = 0; i < n; ++i) {
-            unsigned off = om->getOffset(&status, i);
-            unsigned noff = om->getNullOffset(&status, i);
-            if (*reinterpret_cast<short *>(buf + noff))
+            const Impl::Colonna &col = d->outCols[i];
+            if (*reinterpret_cast<const short *>(buf + col.nullOffset))
                 continue;
-            unsigned t = om->getType(&status, i) & ~1u;
-            const unsigned char *p = buf + off;
+            const unsigned t = col.type;
+            const unsigned char *p = buf + col.offset;
             switch (t) {
             case SQL_INT64: {
                 ISC_INT64 raw;
                 std::memcpy(&raw, p, sizeof raw);
-                m_row[i] = fromScaled(raw, om->getScale(&status, i));
+                m_row[i] = fromScaled(raw, col.scale);
                 break;
             }
             case SQL_DOUBLE: {
@@ -1168,7 +1196,7 @@ void Query::fetch()
                 break;
             }
             case SQL_TEXT: {
-                unsigned len = om->getLength(&status, i);
+                const unsigned len = col.length;
                 QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), int(len));
                 int e = s.size();
                 while (e > 0 && s[e - 1] == ' ')

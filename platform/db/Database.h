@@ -139,6 +139,12 @@ public:
     // Next value of a generator (name checked against the catalogue).
     qint64 nextGeneratorValue(const QString &generator, qint64 step = 1, Transaction *t = nullptr);
 
+    // A statement kept prepared on this connection, found by its text, for
+    // one that runs again and again: prepared on its first use and set to
+    // run in `t` on every use (bind every parameter each time). It lives
+    // until the connection ends; use one such statement at a time.
+    Query &keptStatement(const QString &sql, Transaction &t);
+
     struct Impl;
     Impl *impl() const { return d.get(); }
 

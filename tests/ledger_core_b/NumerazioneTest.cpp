@@ -125,6 +125,42 @@ TEST_F(Numerazione, AssignmentsOnOneRegisterTakeTurns)
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 2);
 }
 
+// An assignment that meets the register's turn row pending in another
+// transaction waits for it, and takes its turn once that one commits:
+// the row being added (the register's first assignment), or changed by a
+// program that commits it. The commit is no failure for the one waiting.
+TEST_F(Numerazione, AssignmentWaitsForATurnRowCommittedMeanwhile)
+{
+    registrazione(1, QDate(2024, 4, 1), {}, "V", 1, 0);
+    registrazione(2, QDate(2024, 4, 1), {}, "V", 1, 0);
+    const std::pair<const char *, const char *> casi[] = {
+        {"1", "INSERT INTO PROTOCOLLOASSEGNAZIONE (TIPOREGISTROIVA, NREGISTROIVA) VALUES ('V', 1)"},
+        {"2", "UPDATE PROTOCOLLOASSEGNAZIONE SET NREGISTROIVA=NREGISTROIVA WHERE TIPOREGISTROIVA='V'"},
+    };
+    int atteso = 0;
+    for (const auto &c : casi) {
+        db::Database altro;
+        db::ConnectParams cp;
+        cp.database = inst->archivePath();
+        altro.connect(cp);
+        db::Transaction t(altro, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(altro, &t, c.second);
+        q.exec();
+
+        std::future<int> n = std::async(std::launch::async, [&]() {
+            db::Transaction principale(dm->Archivio()), tr(dm->Archivio());
+            ledger::AssegnazioneProtocollo ass(dm->Archivio(), principale, tr);
+            return ass.Assegna(c.first, true);
+        });
+        EXPECT_EQ(n.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout) << c.second;
+        t.commit();
+        EXPECT_EQ(n.get(), ++atteso) << c.second;
+        altro.disconnect();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROTOCOLLOASSEGNAZIONE").toInt(), 1);
+}
+
 // A ticket drawn meanwhile makes the assignment look again. When nothing
 // changed on its register (the other assignment was on another one) it keeps
 // its number; when a program that does not take the turn wrote the same

@@ -179,6 +179,38 @@ TEST(Database, CommitRetainingKeepsTheTransactionUsable)
     EXPECT_EQ(q.scalar().toInt(), 1); // the row after commit-retaining survived
 }
 
+// A kept statement is prepared once per connection and runs in the
+// transaction of each use; a new connection prepares it afresh.
+TEST(Database, KeptStatementRunsInTheTransactionOfEachUse)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T5 (ID INTEGER)");
+    const QString sql = QStringLiteral("INSERT INTO T5 VALUES (?)");
+    Transaction a(t.db()), b(t.db());
+    Query &primo = t.db().keptStatement(sql, a);
+    primo.bind(0, 1);
+    primo.exec();
+    Query &secondo = t.db().keptStatement(sql, b);
+    EXPECT_EQ(&secondo, &primo);
+    EXPECT_TRUE(secondo.prepared());
+    secondo.bind(0, 2);
+    secondo.exec();
+    b.rollback();
+    a.commit();
+    EXPECT_EQ(Query(t.db(), nullptr, "SELECT LIST(ID) FROM T5").scalar().toString(), "1");
+
+    const ConnectParams p = t.db().params();
+    t.db().disconnect();
+    t.db().connect(p);
+    Transaction c(t.db());
+    Query &dopo = t.db().keptStatement(sql, c);
+    EXPECT_FALSE(dopo.prepared());
+    dopo.bind(0, 3);
+    dopo.exec();
+    c.commit();
+    EXPECT_EQ(Query(t.db(), nullptr, "SELECT COUNT(*) FROM T5").scalar().toInt(), 2);
+}
+
 TEST(Database, GeneratorsAndCatalogue)
 {
     qt::TempDb t;
