@@ -2,7 +2,6 @@
 #include "platform/core/Testo.h"
 
 #include "journal/partitario/ValoriPartitario.h"
-#include "ledger/ProgressiviPConti.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 
@@ -23,6 +22,7 @@ namespace {
 
 constexpr int ConInizio = 1;
 constexpr int ConFine = 2;
+constexpr int ConApertura = 4; // the opening totals, summed from the same read
 
 // The account's rows lead: the dates are tested on the entries those rows
 // reach (written so that the engine does not walk the date index, which
@@ -66,7 +66,8 @@ struct Scelta {
     Testo conto; // the first row found
 };
 
-// Account descriptions read in groups of this many codes.
+// Reasons, VAT codes and account descriptions read in groups of this many
+// codes.
 constexpr int kCodiciPerLettura = 50;
 
 // The first one or two rows, from `da` onwards in direction `passo`, on
@@ -89,7 +90,7 @@ QString taglia(const QString &s, int n) { return platform::primiCaratteri(s, n);
 
 // ---------------------------------------------------------------------------
 TCalcolaPartitario::TCalcolaPartitario(QObject *owner, TDataModuleQuadrel *dataModule)
-    : QObject(owner), m_dm(dataModule), m_dmRif(dataModule)
+    : QObject(owner), m_dm(dataModule)
 {
     db::TransactionParams p;
     p.readOnly = true;
@@ -115,125 +116,109 @@ TCalcolaPartitario::TCalcolaPartitario(QObject *owner, TDataModuleQuadrel *dataM
                                              "  ) AS FORN\n"
                                              "FROM\n"
                                              "  RDB$DATABASE");
-    m_progressivi = std::make_unique<TCalcoloProgrPConti>(nullptr, m_dmRif);
 }
 
 TCalcolaPartitario::~TCalcolaPartitario()
 {
     m_principali.clear();
-    m_vicini.clear();
     m_soggetto.reset();
     m_descrizioni.reset();
-    m_progressivi.reset();
+    m_causali.reset();
+    m_codiciIva.reset();
     if (m_tr && m_tr->active())
         m_tr->rollback();
 }
 
+// One read brings everything the card is made of: each row of the account
+// in the range with its entry's header, once for every row of its entry (M:
+// the counter-account is chosen among them, the row itself included), and,
+// when the card opens with the totals before the range, the account's
+// earlier rows once each (M is NULL: their header's date is before the
+// start). The rows come in the order the engine finds them and are put in
+// card order afterwards: the engine neither sorts nor reads the account's
+// rows twice. Reasons, VAT codes and account descriptions are read for the
+// codes the card uses.
 db::Query &TCalcolaPartitario::principale(int limiti)
 {
     auto &q = m_principali[limiti];
     if (!q) {
-        q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
-                                        "SELECT\n"
-                                        "  A.CONTO,\n"
-                                        "  A.DAREAVERE,\n"
-                                        "  A.IMPORTOTOTALE,\n"
-                                        "  A.IMPOSTA,\n"
-                                        "  A.CODICEIVA,\n"
-                                        "  A.DESCRIZIONESUPPLEMENTARE AS PNOTAMOV_DESCR,\n"
-                                        "  A.NRIGA,\n"
-                                        "  B.CODICEINTERNO,\n"
-                                        "  B.DATAREGISTRAZIONE,\n"
-                                        "  B.NREGISTRAZIONE,\n"
-                                        "  B.DESCRIZIONESUPPLEMENTARE AS PNOTA_DESCR,\n"
-                                        "  B.NPROTOCOLLO,\n"
-                                        "  B.NDOCUMENTO,\n"
-                                        "  B.DATADOCUMENTO,\n"
-                                        "  C.CODICE AS CAUSALE_CODICE,\n"
-                                        "  C.DESCRIZIONE AS CAUSALE_DESCRIZIONE,\n"
-                                        "  C.AUTOCOMPDESCRSINT,\n"
-                                        "  C.DESCRIZIONESINTETICA AS CAUSALE_DESCRSINT,\n"
-                                        "  C.AUTOCOMPNUMDOC,\n"
-                                        "  C.AUTOCOMPSEPNUMDATA,\n"
-                                        "  C.AUTOCOMPDATADOC\n"
-                                        "FROM\n"
-                                        "  PNOTAMOV A\n"
-                                        "  INNER JOIN PNOTA B ON\n"
-                                        "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
-                                        "  LEFT JOIN CAUSALI C ON\n"
-                                        "  B.CAUSALE=C.CODICE\n"
-                                        "WHERE\n"
-                                        "  A.CONTO=:CONTO\n"
-                                            + limitiSql(limiti)
-                                            + "ORDER BY\n"
-                                              "  B.DATAREGISTRAZIONE,\n"
-                                              "  B.NREGISTRAZIONE,\n"
-                                              "  A.NRIGA");
+        const bool apertura = limiti & ConApertura;
+        QString sql = QStringLiteral("SELECT\n"
+                                     "  A.CODICEREGISTRAZIONE,\n"
+                                     "  A.NRIGA,\n"
+                                     "  A.DAREAVERE,\n"
+                                     "  A.IMPORTOTOTALE,\n"
+                                     "  A.IMPOSTA,\n"
+                                     "  A.CODICEIVA,\n"
+                                     "  A.DESCRIZIONESUPPLEMENTARE AS PNOTAMOV_DESCR,\n"
+                                     "  B.DATAREGISTRAZIONE,\n"
+                                     "  B.NREGISTRAZIONE,\n"
+                                     "  B.DESCRIZIONESUPPLEMENTARE AS PNOTA_DESCR,\n"
+                                     "  B.NPROTOCOLLO,\n"
+                                     "  B.NDOCUMENTO,\n"
+                                     "  B.DATADOCUMENTO,\n"
+                                     "  B.CAUSALE,\n"
+                                     "  M.NRIGA AS M_NRIGA,\n"
+                                     "  M.CONTO AS M_CONTO,\n"
+                                     "  M.DAREAVERE AS M_DAREAVERE,\n"
+                                     "  COALESCE(M.CODICEIVA,0) AS M_CODICEIVA\n"
+                                     "FROM\n"
+                                     "  PNOTAMOV A\n"
+                                     "  INNER JOIN PNOTA B ON\n"
+                                     "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
+                                     "  LEFT JOIN PNOTAMOV M ON\n");
+        sql += apertura ? QStringLiteral("  M.CODICEREGISTRAZIONE=IIF(B.DATAREGISTRAZIONE>=:DATAINIZIO,A.CODICEREGISTRAZIONE,NULL)\n")
+                        : QStringLiteral("  M.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE\n");
+        sql += QStringLiteral("WHERE\n"
+                              "  A.CONTO=:CONTO\n");
+        // With the opening totals the earlier rows are read too.
+        sql += limitiSql(apertura ? limiti & ConFine : limiti);
+        q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), sql);
         q->prepare();
     }
     return *q;
 }
 
-// Every row of every entry that has a row of the card, reached from the
-// card's rows: an entry with several rows on the account comes once per such
-// row (`PRIMA` tells them apart). Without a date bound the headers are not
-// needed to pick the entries.
-db::Query &TCalcolaPartitario::vicini(int limiti)
+// Runs `q`, prepared on `select` + " IN (?,?,...)" with kCodiciPerLettura
+// markers, for every group of `codici`, and hands each row to `riga`.
+void TCalcolaPartitario::perCodici(std::unique_ptr<db::Query> &q, const QString &select, const QVariantList &codici,
+                                   const std::function<void(const db::Query &)> &riga)
 {
-    auto &q = m_vicini[limiti];
+    if (codici.isEmpty())
+        return;
     if (!q) {
-        q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
-                                        QString("SELECT\n"
-                                                "  A.NRIGA AS PRIMA,\n"
-                                                "  M.CODICEREGISTRAZIONE,\n"
-                                                "  M.NRIGA,\n"
-                                                "  M.CONTO,\n"
-                                                "  M.DAREAVERE,\n"
-                                                "  COALESCE(M.CODICEIVA,0) AS CODICEIVA\n"
-                                                "FROM\n"
-                                                "  PNOTAMOV A\n")
-                                            + (limiti ? "  INNER JOIN PNOTA B ON\n"
-                                                        "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
-                                                      : "")
-                                            + "  INNER JOIN PNOTAMOV M ON\n"
-                                              "  M.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE\n"
-                                              "WHERE\n"
-                                              "  A.CONTO=:CONTO\n"
-                                            + limitiSql(limiti));
+        QString sql = select + QStringLiteral(" IN (");
+        for (int i = 0; i < kCodiciPerLettura; ++i)
+            sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+        q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), sql + ")");
         q->prepare();
     }
-    return *q;
+    for (qsizetype inizio = 0; inizio < codici.size(); inizio += kCodiciPerLettura) {
+        for (int i = 0; i < kCodiciPerLettura; ++i) {
+            const qsizetype k = inizio + i;
+            q->bind(i, k < codici.size() ? codici[k] : codici[inizio]);
+        }
+        for (q->open(); !q->eof(); q->next())
+            riga(*q);
+        q->close();
+    }
 }
 
 QHash<QString, QString> TCalcolaPartitario::descrizioniConti(const QSet<QString> &codici)
 {
     QHash<QString, QString> r;
-    if (codici.isEmpty())
-        return r;
-    if (!m_descrizioni) {
-        QString sql = QStringLiteral("SELECT CODICE, DESCRIZIONE FROM PCONTI WHERE CODICE IN (");
-        for (int i = 0; i < kCodiciPerLettura; ++i)
-            sql += i ? QStringLiteral(",?") : QStringLiteral("?");
-        m_descrizioni = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), sql + ")");
-        m_descrizioni->prepare();
-    }
-    const QStringList tutti(codici.begin(), codici.end());
-    for (qsizetype inizio = 0; inizio < tutti.size(); inizio += kCodiciPerLettura) {
-        for (int i = 0; i < kCodiciPerLettura; ++i) {
-            const qsizetype k = inizio + i;
-            m_descrizioni->bind(i, k < tutti.size() ? tutti[k] : tutti[inizio]);
-        }
-        for (m_descrizioni->open(); !m_descrizioni->eof(); m_descrizioni->next())
-            r.insert(m_descrizioni->value(0).toString(), m_descrizioni->value(1).toString());
-        m_descrizioni->close();
-    }
+    QVariantList elenco;
+    for (const QString &c : codici)
+        elenco << c;
+    perCodici(m_descrizioni, QStringLiteral("SELECT CODICE, DESCRIZIONE FROM PCONTI WHERE CODICE"), elenco,
+              [&r](const db::Query &q) { r.insert(q.value(0).toString(), q.value(1).toString()); });
     return r;
 }
 
 void TCalcolaPartitario::bindLimiti(db::Query &q, int limiti, const QString &conto)
 {
     q.bind("CONTO", conto);
-    if (limiti & ConInizio)
+    if (limiti & (ConInizio | ConApertura))
         q.bind("DATAINIZIO", DataInizio);
     if (limiti & ConFine)
         q.bind("DATAFINE", DataFine);
@@ -305,52 +290,179 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
 {
     for (auto &[k, q] : m_principali)
         q->close();
-    for (auto &[k, q] : m_vicini)
-        q->close();
-    if (m_descrizioni)
-        m_descrizioni->close();
+    for (auto *q : {m_descrizioni.get(), m_causali.get(), m_codiciIva.get()})
+        if (q)
+            q->close();
     m_tr->restart();
 
-    const int limiti = (DataInizio.isValid() ? ConInizio : 0) | (DataFine.isValid() ? ConFine : 0);
+    const bool apertura = RiportaTotaliIniziali && DataInizio.isValid();
+    const int limiti = (DataInizio.isValid() ? ConInizio : 0) | (DataFine.isValid() ? ConFine : 0)
+                       | (apertura ? ConApertura : 0);
     const Testo contoScheda = card.Conto;
+
+    // What a row of the card needs, as read.
+    struct Letta {
+        qint64 registrazione = 0;
+        int nRiga = 0;
+        QDate data;
+        std::optional<qint64> nRegistrazione;
+        Testo lato;
+        Importo importo;
+        QString descrizioneMovimento, descrizionePNota;
+        qint64 nProtocollo = 0;
+        QString numeroDocumento;
+        QDate dataDocumento;
+        QVariant causale;
+    };
+    std::vector<Letta> letti;
+    // The rows of the card's entries, by entry, in row order.
+    std::unordered_map<qint64, Registrazione> righeRegistrazioni;
+    // The account's rows before the range that the opening totals count.
+    struct Precedente {
+        bool dare = false;
+        QVariant codiceIva;
+        Importo importoTotale, imposta;
+    };
+    std::vector<Precedente> precedenti;
+    const QDate inizioProgressivi(1900, 1, 1);
 
     db::Query &q = principale(limiti);
     bindLimiti(q, limiti, card.Conto);
     q.open();
-    if (q.eof()) {
-        q.close();
+    {
+        const auto campo = [&q](const char *nome) { return q.fieldIndex(QLatin1String(nome)); };
+        const int fReg = campo("CODICEREGISTRAZIONE"), fNRiga = campo("NRIGA"), fData = campo("DATAREGISTRAZIONE"),
+                  fDareAvere = campo("DAREAVERE"), fImporto = campo("IMPORTOTOTALE"), fImposta = campo("IMPOSTA"),
+                  fCodiceIva = campo("CODICEIVA"), fMRiga = campo("M_NRIGA"), fMConto = campo("M_CONTO"),
+                  fMDareAvere = campo("M_DAREAVERE"), fMIva = campo("M_CODICEIVA"), fDescrMov = campo("PNOTAMOV_DESCR"),
+                  fNReg = campo("NREGISTRAZIONE"), fDescrPNota = campo("PNOTA_DESCR"), fProt = campo("NPROTOCOLLO"),
+                  fNDoc = campo("NDOCUMENTO"), fDataDoc = campo("DATADOCUMENTO"), fCausale = campo("CAUSALE");
+        righeRegistrazioni.reserve(4096);
+        for (; !q.eof(); q.next()) {
+            const qint64 registrazione = q.value(fReg).toLongLong();
+            const int nRiga = int(q.value(fNRiga).toLongLong());
+            const QVariant mRiga = q.value(fMRiga);
+            if (mRiga.isNull()) {
+                // A row before the range (only read for the opening totals).
+                const QDate data = q.value(fData).toDate();
+                if (!apertura || !data.isValid() || data < inizioProgressivi || data >= DataInizio)
+                    continue;
+                const Testo lato = testo(q.value(fDareAvere));
+                if (!lato || (*lato != QLatin1String("D") && *lato != QLatin1String("A")))
+                    continue;
+                Precedente p;
+                p.dare = *lato == QLatin1String("D");
+                p.codiceIva = q.value(fCodiceIva);
+                p.importoTotale = importoPartitario(q.value(fImporto));
+                p.imposta = importoPartitario(q.value(fImposta));
+                precedenti.push_back(std::move(p));
+                continue;
+            }
+            const int m = int(mRiga.toLongLong());
+            // An entry with several rows on the account comes once per such
+            // row: its rows are taken through the first.
+            Registrazione &reg = righeRegistrazioni[registrazione];
+            if (reg.prima == 0)
+                reg.prima = nRiga;
+            if (reg.prima == nRiga) {
+                Vicino v;
+                v.nRiga = m;
+                v.conto = testo(q.value(fMConto));
+                v.dareAvere = testo(q.value(fMDareAvere));
+                v.codiceIva = q.value(fMIva).toLongLong();
+                reg.righe.push_back(std::move(v));
+            }
+            if (m != nRiga)
+                continue;
+            Letta l;
+            l.registrazione = registrazione;
+            l.nRiga = nRiga;
+            l.data = q.value(fData).toDate();
+            const QVariant nReg = q.value(fNReg);
+            if (!nReg.isNull())
+                l.nRegistrazione = nReg.toLongLong();
+            l.lato = testo(q.value(fDareAvere));
+            const bool rigaIva = q.value(fCodiceIva).toLongLong() > 0;
+            l.importo = importoPartitario(q.value(rigaIva ? fImposta : fImporto));
+            l.descrizioneMovimento = q.value(fDescrMov).toString();
+            l.descrizionePNota = q.value(fDescrPNota).toString();
+            l.nProtocollo = q.value(fProt).toLongLong();
+            l.numeroDocumento = q.value(fNDoc).toString();
+            l.dataDocumento = q.value(fDataDoc).toDate();
+            l.causale = q.value(fCausale);
+            letti.push_back(std::move(l));
+        }
+    }
+    q.close();
+    if (letti.empty())
         return;
+
+    // The reasons of the card's entries.
+    struct Causale {
+        QString descrizione;
+        DatiCausale dati;
+    };
+    QHash<qint64, Causale> causali;
+    {
+        QSet<qint64> codici;
+        for (const Letta &l : letti)
+            if (!l.causale.isNull())
+                codici.insert(l.causale.toLongLong());
+        QVariantList elenco;
+        for (const qint64 c : codici)
+            elenco << c;
+        perCodici(m_causali,
+                  QStringLiteral("SELECT CODICE, DESCRIZIONE, AUTOCOMPDESCRSINT, DESCRIZIONESINTETICA, AUTOCOMPNUMDOC, "
+                                 "AUTOCOMPSEPNUMDATA, AUTOCOMPDATADOC FROM CAUSALI WHERE CODICE"),
+                  elenco, [&causali](const db::Query &c) {
+                      Causale r;
+                      r.descrizione = c.value(1).toString();
+                      r.dati.presente = true;
+                      r.dati.autoDescrizioneSintetica = int(c.value(2).toLongLong());
+                      r.dati.descrizioneSintetica = c.value(3).toString();
+                      r.dati.autoNumeroDocumento = int(c.value(4).toLongLong());
+                      r.dati.separatoreNumeroData = c.value(5).toString();
+                      r.dati.autoDataDocumento = int(c.value(6).toLongLong());
+                      causali.insert(c.value(0).toLongLong(), r);
+                  });
     }
 
-    // The rows of the card's entries, by entry, in row order.
-    std::unordered_map<qint64, Registrazione> righeRegistrazioni;
-    {
-        db::Query &v = vicini(limiti);
-        bindLimiti(v, limiti, card.Conto);
-        v.open();
-        const int iPrima = v.fieldIndex("PRIMA"), iReg = v.fieldIndex("CODICEREGISTRAZIONE"),
-                  iRiga = v.fieldIndex("NRIGA"), iConto = v.fieldIndex("CONTO"), iDa = v.fieldIndex("DAREAVERE"),
-                  iIva = v.fieldIndex("CODICEIVA");
-        righeRegistrazioni.reserve(4096);
-        for (; !v.eof(); v.next()) {
-            Registrazione &reg = righeRegistrazioni[v.value(iReg).toLongLong()];
-            const int prima = int(v.value(iPrima).toLongLong());
-            if (reg.prima == 0)
-                reg.prima = prima;
-            else if (reg.prima != prima)
-                continue; // the same entry again, through another of its rows
-            Vicino r;
-            r.nRiga = int(v.value(iRiga).toLongLong());
-            r.conto = testo(v.value(iConto));
-            r.dareAvere = testo(v.value(iDa));
-            r.codiceIva = v.value(iIva).toLongLong();
-            reg.righe.push_back(std::move(r));
+    // The opening totals, as the account-totals calculator sums them: from
+    // 1900-01-01 to the day before the start, a row whose VAT code exists
+    // counts its tax, any other its total amount, each rounded to the cent.
+    Importo aperturaDare, aperturaAvere;
+    if (!precedenti.empty()) {
+        QSet<qint64> codici, esistenti;
+        for (const Precedente &p : precedenti)
+            if (!p.codiceIva.isNull())
+                codici.insert(p.codiceIva.toLongLong());
+        QVariantList elenco;
+        for (const qint64 c : codici)
+            elenco << c;
+        perCodici(m_codiciIva, QStringLiteral("SELECT CODICE FROM CODIVA WHERE CODICE"), elenco,
+                  [&esistenti](const db::Query &c) { esistenti.insert(c.value(0).toLongLong()); });
+        for (const Precedente &p : precedenti) {
+            const bool conIva = !p.codiceIva.isNull() && esistenti.contains(p.codiceIva.toLongLong());
+            const Importo importo = (conIva ? p.imposta : p.importoTotale).rounded(2, Rounding::HalfAwayFromZero);
+            (p.dare ? aperturaDare : aperturaAvere) += importo;
         }
-        v.close();
-        for (auto &[k, reg] : righeRegistrazioni)
-            std::sort(reg.righe.begin(), reg.righe.end(),
-                      [](const Vicino &a, const Vicino &b) { return a.nRiga < b.nRiga; });
     }
+
+    // Card order: registration date, registration number, row number (NULL
+    // before any value, as the engine sorts them); the entry's key keeps
+    // entries of the same date and number apart.
+    std::sort(letti.begin(), letti.end(), [](const Letta &a, const Letta &b) {
+        if (a.data != b.data)
+            return !a.data.isValid() || (b.data.isValid() && a.data < b.data);
+        if (a.nRegistrazione != b.nRegistrazione)
+            return a.nRegistrazione < b.nRegistrazione; // nullopt first
+        if (a.nRiga != b.nRiga)
+            return a.nRiga < b.nRiga;
+        return a.registrazione < b.registrazione;
+    });
+    for (auto &[k, reg] : righeRegistrazioni)
+        std::sort(reg.righe.begin(), reg.righe.end(), [](const Vicino &a, const Vicino &b) { return a.nRiga < b.nRiga; });
+
     auto contropartita = [&](qint64 registrazione, int nRiga, const Testo &lato) -> Scelta {
         const auto it = righeRegistrazioni.find(registrazione);
         if (it == righeRegistrazioni.end())
@@ -381,41 +493,22 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         return s;
     };
 
-    // The rows of the card are read whole before they are composed: their
-    // count sizes the card and the progress.
-    std::vector<std::vector<QVariant>> letti;
-    for (; !q.eof(); q.next())
-        letti.push_back(q.row());
-    const auto campo = [&q](const char *nome) { return q.fieldIndex(QLatin1String(nome)); };
-    const int fDareAvere = campo("DAREAVERE"), fImporto = campo("IMPORTOTOTALE"), fImposta = campo("IMPOSTA"),
-              fCodiceIva = campo("CODICEIVA"), fDescrMov = campo("PNOTAMOV_DESCR"), fNRiga = campo("NRIGA"),
-              fCodice = campo("CODICEINTERNO"), fData = campo("DATAREGISTRAZIONE"),
-              fNReg = campo("NREGISTRAZIONE"), fDescrPNota = campo("PNOTA_DESCR"), fProt = campo("NPROTOCOLLO"),
-              fNDoc = campo("NDOCUMENTO"), fDataDoc = campo("DATADOCUMENTO"), fCausale = campo("CAUSALE_CODICE"),
-              fCausaleDescr = campo("CAUSALE_DESCRIZIONE"), fAutoSint = campo("AUTOCOMPDESCRSINT"),
-              fSint = campo("CAUSALE_DESCRSINT"), fAutoNum = campo("AUTOCOMPNUMDOC"),
-              fSep = campo("AUTOCOMPSEPNUMDATA"), fAutoData = campo("AUTOCOMPDATADOC");
-    q.close();
-
     card.NumeroRighe = int32_t(letti.size());
     card.Righe.clear();
     card.Righe.reserve(letti.size() + 1);
     if (BarraProgresso)
         BarraProgresso->setValue(0);
 
-    if (RiportaTotaliIniziali && DataInizio.isValid()) {
+    if (apertura) {
         ++card.NumeroRighe;
-        TProgrPConti p;
-        p.Conto = card.Conto;
-        m_progressivi->Calcola(p, QDate(), DataInizio.addDays(-1));
-        card.TotaleDare = importoPartitario(p.TotaleDare);
-        card.TotaleAvere = importoPartitario(p.TotaleAvere);
-        TPartitario_Riga apertura;
-        apertura.Dare = card.TotaleDare;
-        apertura.Avere = card.TotaleAvere;
-        apertura.DescrizioneOperazione = QStringLiteral("Totali iniziali");
-        apertura.SaldoProg = (card.TotaleDare - card.TotaleAvere).rounded(2, Rounding::HalfEven);
-        card.Righe.push_back(std::move(apertura));
+        card.TotaleDare = aperturaDare;
+        card.TotaleAvere = aperturaAvere;
+        TPartitario_Riga riga;
+        riga.Dare = card.TotaleDare;
+        riga.Avere = card.TotaleAvere;
+        riga.DescrizioneOperazione = QStringLiteral("Totali iniziali");
+        riga.SaldoProg = (card.TotaleDare - card.TotaleAvere).rounded(2, Rounding::HalfEven);
+        card.Righe.push_back(std::move(riga));
     }
 
     if (!m_ordineDescSupp) {
@@ -430,38 +523,34 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
     const size_t totale = letti.size();
     int ultimoProgresso = -1;
     for (size_t k = 0; k < totale; ++k) {
-        const std::vector<QVariant> &r = letti[k];
+        const Letta &l = letti[k];
         if (BarraProgresso) {
             const int progresso = int(std::lround(double(k + 1) / double(totale) * 100.0));
             if (progresso != ultimoProgresso)
                 BarraProgresso->setValue(ultimoProgresso = progresso);
         }
         TPartitario_Riga riga;
-        riga.CodiceInternoReg = int32_t(r[size_t(fCodice)].toLongLong());
-        riga.DataRegistrazione = r[size_t(fData)].toDate();
-        riga.NRegistrazione = int32_t(r[size_t(fNReg)].toLongLong());
+        riga.CodiceInternoReg = int32_t(l.registrazione);
+        riga.DataRegistrazione = l.data;
+        riga.NRegistrazione = int32_t(l.nRegistrazione.value_or(0));
+        const auto causale = l.causale.isNull() ? causali.cend() : causali.constFind(l.causale.toLongLong());
+        const DatiCausale datiCausale = causale == causali.cend() ? DatiCausale() : causale->dati;
+        riga.Causale = causale == causali.cend() ? QStringLiteral("Causale sconosciuta") : causale->descrizione;
+        riga.DescrizioneSupplementare =
+            ComponiDescrizioneSupplementare(ordine, l.descrizionePNota, l.descrizioneMovimento);
 
-        const bool conCausale = !r[size_t(fCausale)].isNull();
-        riga.Causale = conCausale ? r[size_t(fCausaleDescr)].toString() : QStringLiteral("Causale sconosciuta");
-
-        riga.DescrizioneSupplementare = ComponiDescrizioneSupplementare(ordine, r[size_t(fDescrPNota)].toString(),
-                                                                        r[size_t(fDescrMov)].toString());
-
-        const bool rigaIva = r[size_t(fCodiceIva)].toLongLong() > 0;
-        const Importo importo = importoPartitario(r[size_t(rigaIva ? fImposta : fImporto)]);
-        const Testo lato = testo(r[size_t(fDareAvere)]);
-        if (lato && *lato == QLatin1String("D")) {
-            riga.Dare = importo;
-            card.TotaleDare += importo;
-        } else if (lato && *lato == QLatin1String("A")) {
-            riga.Avere = importo;
-            card.TotaleAvere += importo;
+        if (l.lato && *l.lato == QLatin1String("D")) {
+            riga.Dare = l.importo;
+            card.TotaleDare += l.importo;
+        } else if (l.lato && *l.lato == QLatin1String("A")) {
+            riga.Avere = l.importo;
+            card.TotaleAvere += l.importo;
         }
         riga.SaldoProg = (card.TotaleDare - card.TotaleAvere).rounded(2, Rounding::HalfEven);
 
         // A counter-account is named by its account's description: those
         // are read after the rows, together.
-        const Scelta scelta = contropartita(r[size_t(fCodice)].toLongLong(), int(r[size_t(fNRiga)].toLongLong()), lato);
+        const Scelta scelta = contropartita(l.registrazione, l.nRiga, l.lato);
         if (scelta.diversi)
             riga.ControPartita = QStringLiteral("DIVERSI");
         else if (scelta.trovata) {
@@ -472,20 +561,11 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
                 riga.ControPartita = QStringLiteral("Conto sconosciuto");
         }
 
-        DatiCausale causale;
-        causale.presente = conCausale;
-        if (conCausale) {
-            causale.autoDescrizioneSintetica = int(r[size_t(fAutoSint)].toLongLong());
-            causale.descrizioneSintetica = r[size_t(fSint)].toString();
-            causale.autoNumeroDocumento = int(r[size_t(fAutoNum)].toLongLong());
-            causale.separatoreNumeroData = r[size_t(fSep)].toString();
-            causale.autoDataDocumento = int(r[size_t(fAutoData)].toLongLong());
-        }
-        riga.DataDocumento = r[size_t(fDataDoc)].toDate();
-        riga.NumeroDocumento = r[size_t(fNDoc)].toString();
-        riga.DescrizioneOperazione = ComponiDescrizioneOperazione(causale, riga.NumeroDocumento, riga.DataDocumento,
+        riga.DataDocumento = l.dataDocumento;
+        riga.NumeroDocumento = l.numeroDocumento;
+        riga.DescrizioneOperazione = ComponiDescrizioneOperazione(datiCausale, riga.NumeroDocumento, riga.DataDocumento,
                                                                   riga.Causale, riga.DescrizioneSupplementare);
-        riga.NProtocollo = int32_t(r[size_t(fProt)].toLongLong());
+        riga.NProtocollo = int32_t(l.nProtocollo);
         card.Righe.push_back(std::move(riga));
     }
 

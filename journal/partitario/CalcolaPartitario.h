@@ -8,8 +8,10 @@
 // The counter-account of a row is the nearest row of the same entry on the
 // other side and on another account (forwards first for a Dare row,
 // backwards first otherwise); "DIVERSI" when the next one beyond it, on yet
-// another account and not a VAT row, follows it directly. The rows of every
-// entry of the card are read once, by one query, and searched in memory.
+// another account and not a VAT row, follows it directly. One query reads
+// the card's rows together with the rows of their entries (and the
+// account's earlier rows for the opening totals); the counter-accounts are
+// searched in memory and the rows put in card order there.
 //
 // One calculator serves any number of cards; its statements are prepared
 // once and its transaction restarts at each card, so a card sees what was
@@ -23,14 +25,15 @@
 #include <QSet>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
 class QProgressBar;
 class TDataModuleQuadrel;
-class TCalcoloProgrPConti;
 
 class TCalcolaPartitario : public QObject {
     Q_OBJECT
@@ -75,18 +78,18 @@ public:
 private:
     TDataModuleQuadrel *m_dm;
     std::unique_ptr<db::Transaction> m_tr;
-    // Prepared statements by the date bounds they carry (start, end).
-    std::map<int, std::unique_ptr<db::Query>> m_principali, m_vicini;
+    // Prepared statements by the date bounds they carry (start, end, opening
+    // totals).
+    std::map<int, std::unique_ptr<db::Query>> m_principali;
     std::unique_ptr<db::Query> m_soggetto;
-    std::unique_ptr<db::Query> m_descrizioni;
-    std::unique_ptr<TCalcoloProgrPConti> m_progressivi;
-    TDataModuleQuadrel *m_dmRif; // the reference the totals calculator keeps
+    std::unique_ptr<db::Query> m_descrizioni, m_causali, m_codiciIva;
     // "OrdineDescSupp", read once per calculator (one display or one print
     // run), not once per card.
     std::optional<int> m_ordineDescSupp;
 
     db::Query &principale(int limiti);
-    db::Query &vicini(int limiti);
     void bindLimiti(db::Query &q, int limiti, const QString &conto);
+    void perCodici(std::unique_ptr<db::Query> &q, const QString &select, const QVariantList &codici,
+                   const std::function<void(const db::Query &)> &riga);
     QHash<QString, QString> descrizioniConti(const QSet<QString> &codici);
 };

@@ -99,26 +99,32 @@ Error toError(IStatus *status)
     return e;
 }
 
+// Disposes a Firebird object (a status, a parameter-block builder) when it
+// leaves the scope, also on a throw.
+template <typename T> struct Disposto {
+    T *oggetto;
+    explicit Disposto(T *o) : oggetto(o) {}
+    Disposto(const Disposto &) = delete;
+    Disposto &operator=(const Disposto &) = delete;
+    ~Disposto()
+    {
+        if (oggetto)
+            oggetto->dispose();
+    }
+};
+
 // Runs f with a throwing status wrapper and turns Firebird's exception into
 // db::Error.
 template <typename F>
 auto guarded(F &&f) -> decltype(f(std::declval<ThrowStatusWrapper &>()))
 {
     IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
     ThrowStatusWrapper status(st);
     try {
-        if constexpr (std::is_void_v<decltype(f(status))>) {
-            f(status);
-            st->dispose();
-        } else {
-            auto r = f(status);
-            st->dispose();
-            return r;
-        }
+        return f(status);
     } catch (const FbException &e) {
-        Error err = toError(e.getStatus());
-        st->dispose();
-        throw err;
+        throw toError(e.getStatus());
     }
 }
 
@@ -126,9 +132,9 @@ auto guarded(F &&f) -> decltype(f(std::declval<ThrowStatusWrapper &>()))
 template <typename F> void quietly(F &&f)
 {
     IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
     CheckStatusWrapper status(st);
     f(status);
-    st->dispose();
 }
 
 QString envOr(const char *name, const QString &dflt)
@@ -224,6 +230,13 @@ struct Query::Impl {
     IResultSet *rs = nullptr;
     IMessageMetadata *inMeta = nullptr;
     IMessageMetadata *outMeta = nullptr;
+    // The output message's layout, read once when prepared: a fetch reads
+    // each column from it rather than asking the metadata for every value.
+    struct Colonna {
+        unsigned offset = 0, nullOffset = 0, type = 0, length = 0;
+        int scale = 0;
+    };
+    std::vector<Colonna> outCols;
     std::vector<unsigned char> inBuf;
     std::vector<unsigned char> outBuf;
     unsigned stmtType = 0;
@@ -273,19 +286,12 @@ static IAttachment *attachOrCreate(const ConnectParams &params, bool creating)
     QByteArray name = params.database.toUtf8();
     return guarded([&](ThrowStatusWrapper &status) {
         IXpbBuilder *dpb = makeDpb(status, params, creating);
-        IAttachment *a = nullptr;
-        try {
-            IProvider *prov = master()->getDispatcher();
-            a = creating ? prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                dpb->getBuffer(&status))
-                         : prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                dpb->getBuffer(&status));
-        } catch (...) {
-            dpb->dispose();
-            throw;
-        }
-        dpb->dispose();
-        return a;
+        const Disposto<IXpbBuilder> libera{dpb};
+        IProvider *prov = master()->getDispatcher();
+        return creating ? prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                               dpb->getBuffer(&status))
+                        : prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                               dpb->getBuffer(&status));
     });
 }
 
@@ -319,11 +325,11 @@ void Database::disconnect()
     IAttachment *a = d->att;
     d->att = nullptr;
     IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
     CheckStatusWrapper status(st);
     a->detach(&status);
     if (status.getState() & IStatus::STATE_ERRORS)
         a->release();
-    st->dispose();
 }
 
 bool Database::connected() const { return d->att != nullptr; }
@@ -510,6 +516,7 @@ void Transaction::start()
         throw Error(QStringLiteral("Database non connesso"));
     d->tra = guarded([&](ThrowStatusWrapper &status) {
         IXpbBuilder *tpb = util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+        const Disposto<IXpbBuilder> libera{tpb};
         switch (m_params.isolation) {
         case TransactionParams::Isolation::Concurrency:
             tpb->insertTag(&status, isc_tpb_concurrency);
@@ -526,16 +533,7 @@ void Transaction::start()
         if (m_params.wait && m_params.lockTimeout > 0)
             tpb->insertInt(&status, isc_tpb_lock_timeout, m_params.lockTimeout);
         tpb->insertTag(&status, m_params.readOnly ? isc_tpb_read : isc_tpb_write);
-        ITransaction *t = nullptr;
-        try {
-            t = m_db->impl()->att->startTransaction(&status, tpb->getBufferLength(&status),
-                                                    tpb->getBuffer(&status));
-        } catch (...) {
-            tpb->dispose();
-            throw;
-        }
-        tpb->dispose();
-        return t;
+        return m_db->impl()->att->startTransaction(&status, tpb->getBufferLength(&status), tpb->getBuffer(&status));
     });
 }
 
@@ -687,6 +685,7 @@ void Query::setSql(const QString &sql)
         d->outMeta->release();
         d->outMeta = nullptr;
     }
+    d->outCols.clear();
     if (d->stmt) {
         quietly([&](CheckStatusWrapper &st) { d->stmt->free(&st); });
         d->stmt = nullptr;
@@ -805,6 +804,15 @@ void Query::prepare()
         ob->release();
         om->release();
         d->outBuf.assign(d->outMeta->getMessageLength(&status) + 8, 0);
+        d->outCols.resize(no);
+        for (unsigned i = 0; i < no; ++i) {
+            Impl::Colonna &c = d->outCols[i];
+            c.offset = d->outMeta->getOffset(&status, i);
+            c.nullOffset = d->outMeta->getNullOffset(&status, i);
+            c.type = d->outMeta->getType(&status, i) & ~1u;
+            c.length = d->outMeta->getLength(&status, i);
+            c.scale = d->outMeta->getScale(&status, i);
+        }
     });
     if (m_bindings.size() < size_t(paramCount()))
         m_bindings.resize(paramCount());
@@ -1175,21 +1183,19 @@ void Query::fetch()
             m_row.clear();
             return;
         }
-        IMessageMetadata *om = d->outMeta;
-        unsigned n = om->getCount(&status);
+        const unsigned n = unsigned(d->outCols.size());
         m_row.assign(n, QVariant());
         for (unsigned i = 0; i < n; ++i) {
-            unsigned off = om->getOffset(&status, i);
-            unsigned noff = om->getNullOffset(&status, i);
-            if (*reinterpret_cast<short *>(buf + noff))
+            const Impl::Colonna &col = d->outCols[i];
+            if (*reinterpret_cast<const short *>(buf + col.nullOffset))
                 continue;
-            unsigned t = om->getType(&status, i) & ~1u;
-            const unsigned char *p = buf + off;
+            const unsigned t = col.type;
+            const unsigned char *p = buf + col.offset;
             switch (t) {
             case SQL_INT64: {
                 ISC_INT64 raw;
                 std::memcpy(&raw, p, sizeof raw);
-                m_row[i] = fromScaled(raw, om->getScale(&status, i));
+                m_row[i] = fromScaled(raw, col.scale);
                 break;
             }
             case SQL_DOUBLE: {
@@ -1199,7 +1205,7 @@ void Query::fetch()
                 break;
             }
             case SQL_TEXT: {
-                unsigned len = om->getLength(&status, i);
+                const unsigned len = col.length;
                 QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), int(len));
                 int e = s.size();
                 while (e > 0 && s[e - 1] == ' ')

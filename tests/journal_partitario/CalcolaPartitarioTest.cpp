@@ -1,6 +1,7 @@
 #include "journal/partitario/CalcolaPartitario.h"
 #include "tests/journal_partitario/Fixture.h"
 
+#include "ledger/ProgressiviPConti.h"
 #include "platform/core/Formats.h"
 
 #include <QProgressBar>
@@ -21,7 +22,7 @@ Importo imp(const char *s) { return *Importo::fromCanonical(s); }
 
 // The counter-account as the two neighbour statements find it, one pair of
 // queries per row: the reference the in-memory search must agree with.
-QStringList contropartiteDiRiferimento(db::Database &a, const QString &conto)
+QStringList contropartiteDiRiferimento(db::Database &a, const QString &conto, const QDate &inizio = QDate(2000, 1, 1))
 {
     db::Transaction tr(a);
     tr.start();
@@ -51,9 +52,10 @@ QStringList contropartiteDiRiferimento(db::Database &a, const QString &conto)
     auto prima = vicina(false), dopo = vicina(true);
     db::Query righe(a, &tr,
                     "SELECT A.CODICEREGISTRAZIONE, A.NRIGA, A.DAREAVERE FROM PNOTAMOV A INNER JOIN PNOTA B ON "
-                    "A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:C ORDER BY B.DATAREGISTRAZIONE, "
-                    "B.NREGISTRAZIONE, A.NRIGA");
+                    "A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:C AND B.DATAREGISTRAZIONE>=:I ORDER BY "
+                    "B.DATAREGISTRAZIONE, B.NREGISTRAZIONE, A.NRIGA");
     righe.bind("C", conto);
+    righe.bind("I", inizio);
     QStringList risultato;
     for (righe.open(); !righe.eof(); righe.next()) {
         const QVariant lato = righe.value(2);
@@ -141,6 +143,13 @@ TEST_F(Calcolo, CounterAccountsMatchTheRowByRowNeighbourQueries)
         SCOPED_TRACE(conto.toStdString());
         const TPartitario p = partitario(conto);
         EXPECT_EQ(contropartite(p), contropartiteDiRiferimento(dm->Archivio(), conto));
+        // From a start date with the opening row: the earlier rows come in
+        // the same read and must not reach the counter-account search.
+        const QDate inizio(2024, 1, 5);
+        QStringList conApertura = contropartite(partitario(conto, inizio, QDate(), true));
+        if (!conApertura.isEmpty())
+            conApertura.removeFirst();
+        EXPECT_EQ(conApertura, contropartiteDiRiferimento(dm->Archivio(), conto, inizio));
     }
     // A few by name, so that the reference itself is checked.
     const QStringList cliente = contropartite(partitario(Cliente));
@@ -184,6 +193,73 @@ TEST_F(Calcolo, RangeAndOpeningRow)
     EXPECT_TRUE(dopo.Righe.empty());
     EXPECT_TRUE(dopo.TotaleDare.isZero());
     EXPECT_EQ(dopo.TipoSoggetto, PartitarioNessunSoggetto);
+}
+
+TEST_F(Calcolo, RowsInDateNumberAndRowOrderWhateverOrderTheyWereWrittenIn)
+{
+    jp::Testata t;
+    const auto scrivi = [&](int codice, const QDate &data, int numero, const std::vector<jp::Riga> &righe) {
+        t.codice = codice;
+        t.data = data;
+        t.numero = numero;
+        registrazione(t, righe);
+    };
+    scrivi(1, QDate(2024, 2, 1), 1, {{Cliente, "D", 1}, {Ricavi, "A", 1}});
+    scrivi(2, QDate(2024, 1, 10), 7, {{Ricavi, "A", 2}, {Cliente, "D", 2}});
+    scrivi(3, QDate(2024, 1, 10), 3, {{Cliente, "D", 3}, {Ricavi, "A", 3}, {Cliente, "D", 4}});
+    scrivi(4, QDate(2023, 12, 31), 9, {{Cliente, "A", 5}, {Banca, "D", 5}});
+    const TPartitario p = partitario(Cliente);
+    std::vector<std::pair<int, QString>> ordine;
+    for (const auto &r : p.Righe)
+        ordine.push_back({r.CodiceInternoReg, r.Dare.isZero() ? "-" + r.Avere.toCanonical() : r.Dare.toCanonical()});
+    const std::vector<std::pair<int, QString>> atteso = {{4, "-5"}, {3, "3"}, {3, "4"}, {2, "2"}, {1, "1"}};
+    EXPECT_EQ(ordine, atteso);
+    EXPECT_EQ(p.Righe.back().SaldoProg, imp("5"));
+}
+
+TEST_F(Calcolo, OpeningRowSumsAsTheAccountTotalsCalculator)
+{
+    // Before the start: a VAT row whose code exists counts its tax, one
+    // whose code does not its total; each amount rounded to the cent
+    // (halves away from zero); rows on no side, of undated headers and of
+    // headers before 1900 count nowhere.
+    registrazione(1, QDate(2023, 3, 1), {{Banca, "D", 100.005}, {Banca, "A", 0.015}});
+    registrazione(2, QDate(2023, 4, 1), {{Banca, "D", 999, 22, 21.994}, {Banca, "A", 50.5, 99, 7}});
+    registrazione(3, QDate(2023, 5, 1), {{Banca, "X", 40}, {Banca, "D", -0.005}});
+    registrazione(4, QDate(1899, 12, 31), {{Banca, "D", 1000}});
+    registrazione(5, QDate(2023, 12, 31), {{Banca, "A", 10}});
+    sql("INSERT INTO PNOTA (CODICEINTERNO, NREGISTRAZIONE) VALUES (6, 6)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (6, 1, ?, 'D', 500)",
+        {Banca});
+    // From the start on: the card's rows, which the opening row leaves out.
+    registrazione(7, QDate(2024, 1, 1), {{Banca, "D", 3}});
+    registrazione(8, QDate(2024, 2, 1), {{Banca, "A", 1}});
+
+    const QDate inizio(2024, 1, 1);
+    const TPartitario p = partitario(Banca, inizio, QDate(), true);
+    ASSERT_EQ(p.Righe.size(), 3u);
+    EXPECT_EQ(p.NumeroRighe, 3);
+    const TPartitario_Riga &apertura = p.Righe[0];
+    EXPECT_EQ(apertura.Dare, imp("121.99"));  // 100.01 + 21.99 - 0.01
+    EXPECT_EQ(apertura.Avere, imp("60.52"));  // 0.02 + 50.50 + 10
+    TProgrPConti progressivi;
+    progressivi.Conto = Banca;
+    TDataModuleQuadrel *riferimento = dm.get();
+    TCalcoloProgrPConti(nullptr, riferimento).Calcola(progressivi, QDate(), inizio.addDays(-1));
+    EXPECT_EQ(apertura.Dare, progressivi.TotaleDare);
+    EXPECT_EQ(apertura.Avere, progressivi.TotaleAvere);
+    EXPECT_EQ(apertura.SaldoProg, imp("61.47"));
+    EXPECT_EQ(p.Righe[1].CodiceInternoReg, 7);
+    EXPECT_EQ(p.Righe[2].SaldoProg, imp("63.47"));
+    EXPECT_EQ(p.TotaleDare, imp("124.99"));
+
+    // With an end date as well, and with a start before 1900: nothing
+    // before it counts.
+    EXPECT_EQ(partitario(Banca, inizio, QDate(2024, 1, 31), true).Righe.size(), 2u);
+    const TPartitario tutto = partitario(Banca, QDate(1800, 1, 1), QDate(), true);
+    ASSERT_FALSE(tutto.Righe.empty());
+    EXPECT_TRUE(tutto.Righe[0].Dare.isZero());
+    EXPECT_TRUE(tutto.Righe[0].Avere.isZero());
 }
 
 TEST_F(Calcolo, RunningBalanceToTheEvenCentAndRowsOnNoSide)
