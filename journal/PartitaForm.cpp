@@ -618,12 +618,8 @@ void TPartitaForm::Nuovo()
 
 void TPartitaForm::Edit()
 {
-    if (m_modo != Consultazione)
+    if (!consultazioneConRighe())
         return;
-    if (RigheLista() == 0) {
-        ui::warning(MsgNessunaRegistrazione);
-        return;
-    }
     m_chiave = rigaTesto(RigaCorrente(), "CODICEINTERNO");
     if (!prendiBlocco(m_chiave))
         return;
@@ -719,23 +715,27 @@ void TPartitaForm::Annulla()
     SettaggioInterfaccia(Consultazione);
 }
 
-void TPartitaForm::Elimina()
+bool TPartitaForm::consultazioneConRighe()
 {
     if (m_modo != Consultazione)
-        return;
+        return false;
     if (RigheLista() == 0) {
         ui::warning(MsgNessunaRegistrazione);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TPartitaForm::Elimina()
+{
+    if (!consultazioneConRighe())
+        return;
     const TRigaCorrente riga = RigaCorrente();
     m_chiave = rigaTesto(riga, "CODICEINTERNO");
     if (!prendiBlocco(m_chiave))
         return;
     // The lock is held through the question; the delete runs through it.
-    struct Rilascio {
-        TPartitaForm *w;
-        ~Rilascio() { w->rilasciaBlocco(); }
-    } rilascio{this};
+    const BloccoTenuto tenuto{this};
     if (!guardie(riga))
         return;
 
@@ -854,12 +854,8 @@ void TPartitaForm::Elimina()
 
 void TPartitaForm::Scadenze()
 {
-    if (m_modo != Consultazione)
+    if (!consultazioneConRighe())
         return;
-    if (RigheLista() == 0) {
-        ui::warning(MsgNessunaRegistrazione);
-        return;
-    }
     auto &finestra = journal::finestraScadenze();
     if (!finestra.Apri) {
         ui::warning(journal::MsgNonDisponibile());
@@ -871,10 +867,7 @@ void TPartitaForm::Scadenze()
     // The lock is held while the instalments window is open.
     if (!prendiBlocco(chiave))
         return;
-    struct Rilascio {
-        TPartitaForm *w;
-        ~Rilascio() { w->rilasciaBlocco(); }
-    } rilascio{this};
+    const BloccoTenuto tenuto{this};
     if (!guardie(riga))
         return;
     if (riga.valore("DATADOCUMENTO").isNull() || rigaTesto(riga, "NDOCUMENTO").isEmpty()) {

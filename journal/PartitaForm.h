@@ -139,6 +139,14 @@ private:
     void mostraRigaCorrente();
     bool prendiBlocco(const QString &chiave);
     void rilasciaBlocco();
+    // Releases the entry's lock when it leaves the scope.
+    struct BloccoTenuto {
+        TPartitaForm *finestra;
+        ~BloccoTenuto() { finestra->rilasciaBlocco(); }
+    };
+    // In view mode with entries in the list; false otherwise (an empty list
+    // is told to the user).
+    bool consultazioneConRighe();
     bool guardie(const TRigaCorrente &riga);
     void riapriLista(const QString &chiave);
     void naviga(int dove);

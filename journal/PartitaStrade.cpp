@@ -86,12 +86,8 @@ bool TPartitaForm::provaBlocco(const QString &chiave)
 
 std::optional<TRigaCorrente> TPartitaForm::rigaPerGenerare()
 {
-    if (m_modo != Consultazione)
+    if (!consultazioneConRighe())
         return std::nullopt;
-    if (RigheLista() == 0) {
-        ui::warning(MsgNessuna);
-        return std::nullopt;
-    }
     TRigaCorrente riga = RigaCorrente();
     if (!provaBlocco(campo(riga, "CODICEINTERNO")) || !guardie(riga))
         return std::nullopt;

@@ -7,13 +7,11 @@
 
 TDataModuleQuadrel::TDataModuleQuadrel(QObject *owner, TTabXForm *session) : QObject(owner), m_session(session)
 {
-    const std::pair<const char *, const char *> params[] = {
-        {"Archivio", "Archivio"},
-        {"Directory bin", "BinDir"},
-        {"Directory tabelle temporanee", "TabTempDir"},
-    };
-    for (const auto &p : params)
-        m_session->InserisciQRV(QString::fromUtf8(p.second), m_session->CaricaParametro(QString::fromUtf8(p.first)));
+    const QStringList valori = m_session->CaricaParametri(
+        {QStringLiteral("Archivio"), QStringLiteral("Directory bin"), QStringLiteral("Directory tabelle temporanee")});
+    const QStringList nomi{QStringLiteral("Archivio"), QStringLiteral("BinDir"), QStringLiteral("TabTempDir")};
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        m_session->InserisciQRV(nomi[i], valori.value(i));
 
     const QString archivio = m_session->GetV(QStringLiteral("Archivio"));
     if (archivio.isEmpty() || !QFileInfo(archivio).isFile()) {

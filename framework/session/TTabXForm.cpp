@@ -212,6 +212,33 @@ QString TTabXForm::CaricaParametro(const QString &nome)
     }
 }
 
+QStringList TTabXForm::CaricaParametri(const QStringList &nomi)
+{
+    QStringList valori;
+    if (!m_userDbOk) {
+        for (qsizetype i = 0; i < nomi.size(); ++i)
+            valori << QString();
+        return valori;
+    }
+    try {
+        db::Query q(IBDatabaseUser, &TransazioneUser,
+                    "SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)");
+        for (const QString &nome : nomi) {
+            q.bind("U", QString::number(NumeroUtente));
+            q.bind("I", DittaCorrente);
+            q.bind("P", nome);
+            q.open();
+            valori << (q.eof() ? QString() : q.value(0).toString());
+            q.close();
+        }
+    } catch (const db::Error &) {
+        // The rest one by one, each failure with its message.
+        while (valori.size() < nomi.size())
+            valori << CaricaParametro(nomi[valori.size()]);
+    }
+    return valori;
+}
+
 void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &nome, const QString &valore)
 {
     if (!m_userDbOk)

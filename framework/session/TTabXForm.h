@@ -60,6 +60,9 @@ public:
     // A read that fails is reported (and gives the empty text); a write whose
     // read of the existing row fails is reported and writes nothing.
     QString CaricaParametro(const QString &nome);
+    // Several at once, in their order, through one prepared statement;
+    // the same values and messages as reading them one by one.
+    QStringList CaricaParametri(const QStringList &nomi);
     void ScriviParametroQuorven(const QString &sezione, const QString &nome, const QString &valore);
     void ScriviQuorven(int utente);
 

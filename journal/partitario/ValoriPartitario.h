@@ -30,4 +30,4 @@ inline platform::Importo importoPartitario(double v) { return platform::Importo:
 inline platform::Importo importoPartitario(const platform::Importo &v) { return v; }
 
 // An amount as a statement parameter.
-inline QVariant valoreDb(const platform::Importo &v) { return v.toCanonical(); }
+inline QVariant valoreDb(const platform::Importo &v) { return QVariant::fromValue(v); }

@@ -29,6 +29,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 using namespace parties;
 
 // --- search page ------------------------------------------------------------------
@@ -112,6 +115,21 @@ QString TFrameRicerche::AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariant
 // --- frames of the table window -------------------------------------------------
 
 namespace {
+// A notebook page built when first shown.
+class PaginaAlPrimoUso : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> costruisci;
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        if (auto f = std::exchange(costruisci, nullptr))
+            f();
+        QWidget::showEvent(e);
+    }
+};
+
 QPushButton *aggiungiPulsante(QWidget *pannello, const char *nome, const QString &testo, int posizione)
 {
     auto *l = qobject_cast<QVBoxLayout *>(pannello->layout());
@@ -148,8 +166,38 @@ TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaCo
     NoteBookConsultazione->setTabPosition(QTabWidget::South);
     Pagina1 = new TFramePagina1Edit1(NoteBookConsultazione, clienti);
     NoteBookConsultazione->addTab(Pagina1, "Pagina 1");
-    Progressivi = new QWidget(NoteBookConsultazione);
+    // The yearly totals page is built when first shown, from the row shown.
+    auto *progressivi = new PaginaAlPrimoUso(NoteBookConsultazione);
+    Progressivi = progressivi;
     Progressivi->setObjectName(clienti ? "FrameClientiProgressivi" : "FrameFornitoProgressivi");
+    progressivi->costruisci = [this] {
+        costruisciProgressivi();
+        mostraTotali();
+    };
+    NoteBookConsultazione->addTab(Progressivi, "Progressivi");
+    Ricerche = new TFrameRicerche(NoteBookConsultazione, clienti);
+    NoteBookConsultazione->addTab(Ricerche, "Ricerche");
+    v->addWidget(NoteBookConsultazione, 1);
+
+    PanelSelezione = new QWidget(Contenuto);
+    PanelSelezione->setObjectName("PanelSelezione");
+    auto *h = new QHBoxLayout(PanelSelezione);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(new QLabel("SELEZIONE ATTIVA:", PanelSelezione));
+    EditSelezione = new QLineEdit(PanelSelezione);
+    EditSelezione->setObjectName("EditSelezione");
+    EditSelezione->setReadOnly(true);
+    h->addWidget(EditSelezione, 1);
+    ButtonAnnullaSelez = new QPushButton("Annulla Selez.", PanelSelezione);
+    ButtonAnnullaSelez->setObjectName("ButtonAnnullaSelez");
+    ButtonAnnullaSelez->setAutoDefault(false);
+    h->addWidget(ButtonAnnullaSelez);
+    PanelSelezione->setVisible(false);
+    v->addWidget(PanelSelezione);
+}
+
+void TFrameCliForEdit1::costruisciProgressivi()
+{
     auto *g = new QGridLayout(Progressivi);
     auto totale = [&](const QString &colonna, int r, int c) {
         auto *e = new QLineEdit(Progressivi);
@@ -175,33 +223,19 @@ TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaCo
     }
     g->setRowStretch(etichette.size() + 2, 1);
     g->setColumnStretch(3, 1);
-    NoteBookConsultazione->addTab(Progressivi, "Progressivi");
-    Ricerche = new TFrameRicerche(NoteBookConsultazione, clienti);
-    NoteBookConsultazione->addTab(Ricerche, "Ricerche");
-    v->addWidget(NoteBookConsultazione, 1);
+}
 
-    PanelSelezione = new QWidget(Contenuto);
-    PanelSelezione->setObjectName("PanelSelezione");
-    auto *h = new QHBoxLayout(PanelSelezione);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(new QLabel("SELEZIONE ATTIVA:", PanelSelezione));
-    EditSelezione = new QLineEdit(PanelSelezione);
-    EditSelezione->setObjectName("EditSelezione");
-    EditSelezione->setReadOnly(true);
-    h->addWidget(EditSelezione, 1);
-    ButtonAnnullaSelez = new QPushButton("Annulla Selez.", PanelSelezione);
-    ButtonAnnullaSelez->setObjectName("ButtonAnnullaSelez");
-    ButtonAnnullaSelez->setAutoDefault(false);
-    h->addWidget(ButtonAnnullaSelez);
-    PanelSelezione->setVisible(false);
-    v->addWidget(PanelSelezione);
+void TFrameCliForEdit1::mostraTotali()
+{
+    for (auto it = Totali.begin(); it != Totali.end(); ++it)
+        it.value()->setText(m_riga.testo(it.key()));
 }
 
 void TFrameCliForEdit1::MostraRiga(const TRigaCorrente &riga)
 {
     Pagina1->MostraRiga(riga);
-    for (auto it = Totali.begin(); it != Totali.end(); ++it)
-        it.value()->setText(riga.testo(it.key()));
+    m_riga = riga;
+    mostraTotali();
 }
 
 TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaContabileEdit2Frame(parent)

@@ -57,7 +57,14 @@ public:
     QLineEdit *EditSelezione;
     QWidget *PanelSelezione;
     QPushButton *ButtonAnnullaSelez;
+    // The yearly totals' controls by column (empty until their page is
+    // first shown).
     QHash<QString, QLineEdit *> Totali;
+
+private:
+    void costruisciProgressivi();
+    void mostraTotali();
+    TRigaCorrente m_riga;
 };
 
 class TFrameCliForEdit2 : public TTabellaContabileEdit2Frame {

@@ -99,26 +99,32 @@ Error toError(IStatus *status)
     return e;
 }
 
+// Disposes a Firebird object (a status, a parameter-block builder) when it
+// leaves the scope, also on a throw.
+template <typename T> struct Disposto {
+    T *oggetto;
+    explicit Disposto(T *o) : oggetto(o) {}
+    Disposto(const Disposto &) = delete;
+    Disposto &operator=(const Disposto &) = delete;
+    ~Disposto()
+    {
+        if (oggetto)
+            oggetto->dispose();
+    }
+};
+
 // Runs f with a throwing status wrapper and turns Firebird's exception into
 // db::Error.
 template <typename F>
 auto guarded(F &&f) -> decltype(f(std::declval<ThrowStatusWrapper &>()))
 {
     IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
     ThrowStatusWrapper status(st);
     try {
-        if constexpr (std::is_void_v<decltype(f(status))>) {
-            f(status);
-            st->dispose();
-        } else {
-            auto r = f(status);
-            st->dispose();
-            return r;
-        }
+        return f(status);
     } catch (const FbException &e) {
-        Error err = toError(e.getStatus());
-        st->dispose();
-        throw err;
+        throw toError(e.getStatus());
     }
 }
 
@@ -126,9 +132,9 @@ auto guarded(F &&f) -> decltype(f(std::declval<ThrowStatusWrapper &>()))
 template <typename F> void quietly(F &&f)
 {
     IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
     CheckStatusWrapper status(st);
     f(status);
-    st->dispose();
 }
 
 QString envOr(const char *name, const QString &dflt)
@@ -231,6 +237,13 @@ struct Query::Impl {
         int scale = 0;
     };
     std::vector<Colonna> outCols;
+    // The input message's layout, read once when prepared likewise
+    // (`length` the bytes a text takes, `charSet` its character set).
+    struct Parametro {
+        unsigned offset = 0, nullOffset = 0, type = 0, length = 0, charSet = 0;
+        int scale = 0;
+    };
+    std::vector<Parametro> inParams;
     std::vector<unsigned char> inBuf;
     std::vector<unsigned char> outBuf;
     unsigned stmtType = 0;
@@ -280,19 +293,12 @@ static IAttachment *attachOrCreate(const ConnectParams &params, bool creating)
     QByteArray name = params.database.toUtf8();
     return guarded([&](ThrowStatusWrapper &status) {
         IXpbBuilder *dpb = makeDpb(status, params, creating);
-        IAttachment *a = nullptr;
-        try {
-            IProvider *prov = master()->getDispatcher();
-            a = creating ? prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                dpb->getBuffer(&status))
-                         : prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                dpb->getBuffer(&status));
-        } catch (...) {
-            dpb->dispose();
-            throw;
-        }
-        dpb->dispose();
-        return a;
+        const Disposto<IXpbBuilder> libera{dpb};
+        IProvider *prov = master()->getDispatcher();
+        return creating ? prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                               dpb->getBuffer(&status))
+                        : prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                               dpb->getBuffer(&status));
     });
 }
 
@@ -326,11 +332,11 @@ void Database::disconnect()
     IAttachment *a = d->att;
     d->att = nullptr;
     IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
     CheckStatusWrapper status(st);
     a->detach(&status);
     if (status.getState() & IStatus::STATE_ERRORS)
         a->release();
-    st->dispose();
 }
 
 bool Database::connected() const { return d->att != nullptr; }
@@ -379,11 +385,27 @@ void Database::execute(const QString &sql, Transaction *t)
     own.commit();
 }
 
+namespace {
+// Names read with their position, in position order (sorted here: an ORDER
+// BY would make the engine set up a sort for a handful of rows).
+QStringList perPosizione(Query &q)
+{
+    std::vector<std::pair<qint64, QString>> v;
+    for (q.open(); !q.eof(); q.next())
+        v.emplace_back(q.value(1).toLongLong(), q.value(0).toString().trimmed());
+    q.close();
+    std::stable_sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList out;
+    for (auto &e : v)
+        out << e.second;
+    return out;
+}
+} // namespace
+
 bool Database::tableExists(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query q(*this, &t,
-            "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?");
+    Query &q = keptStatement(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), t);
     q.bind(0, table.trimmed().toUpper());
     return !q.scalar().isNull();
 }
@@ -391,7 +413,7 @@ bool Database::tableExists(const QString &table)
 bool Database::generatorExists(const QString &generator)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query q(*this, &t, "SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
+    Query &q = keptStatement(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?"), t);
     q.bind(0, generator.trimmed().toUpper());
     return !q.scalar().isNull();
 }
@@ -399,8 +421,8 @@ bool Database::generatorExists(const QString &generator)
 bool Database::columnExists(const QString &table, const QString &column)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query q(*this, &t,
-            "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?");
+    Query &q = keptStatement(
+        QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?"), t);
     q.bind(0, table.trimmed().toUpper());
     q.bind(1, column.trimmed().toUpper());
     return !q.scalar().isNull();
@@ -409,29 +431,22 @@ bool Database::columnExists(const QString &table, const QString &column)
 QStringList Database::columnsOf(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query q(*this, &t,
-            "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
-            "ORDER BY RDB$FIELD_POSITION");
+    Query &q = keptStatement(QStringLiteral("SELECT RDB$FIELD_NAME, RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
+                                            "WHERE RDB$RELATION_NAME = ?"),
+                             t);
     q.bind(0, table.trimmed().toUpper());
-    QStringList out;
-    for (q.open(); !q.eof(); q.next())
-        out << q.value(0).toString().trimmed();
-    return out;
+    return perPosizione(q);
 }
 
 QStringList Database::primaryKeyOf(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query q(*this, &t,
-            "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
-            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-            "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-            "ORDER BY S.RDB$FIELD_POSITION");
+    Query &q = keptStatement(QStringLiteral("SELECT S.RDB$FIELD_NAME, S.RDB$FIELD_POSITION FROM RDB$RELATION_CONSTRAINTS C "
+                                            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                                            "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"),
+                             t);
     q.bind(0, table.trimmed().toUpper());
-    QStringList out;
-    for (q.open(); !q.eof(); q.next())
-        out << q.value(0).toString().trimmed();
-    return out;
+    return perPosizione(q);
 }
 
 qint64 Database::nextGeneratorValue(const QString &generator, qint64 step, Transaction *t)
@@ -508,6 +523,7 @@ void Transaction::start()
         throw Error(QStringLiteral("Database non connesso"));
     d->tra = guarded([&](ThrowStatusWrapper &status) {
         IXpbBuilder *tpb = util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+        const Disposto<IXpbBuilder> libera{tpb};
         switch (m_params.isolation) {
         case TransactionParams::Isolation::Concurrency:
             tpb->insertTag(&status, isc_tpb_concurrency);
@@ -524,16 +540,7 @@ void Transaction::start()
         if (m_params.wait && m_params.lockTimeout > 0)
             tpb->insertInt(&status, isc_tpb_lock_timeout, m_params.lockTimeout);
         tpb->insertTag(&status, m_params.readOnly ? isc_tpb_read : isc_tpb_write);
-        ITransaction *t = nullptr;
-        try {
-            t = m_db->impl()->att->startTransaction(&status, tpb->getBufferLength(&status),
-                                                    tpb->getBuffer(&status));
-        } catch (...) {
-            tpb->dispose();
-            throw;
-        }
-        tpb->dispose();
-        return t;
+        return m_db->impl()->att->startTransaction(&status, tpb->getBufferLength(&status), tpb->getBuffer(&status));
     });
 }
 
@@ -686,6 +693,7 @@ void Query::setSql(const QString &sql)
         d->outMeta = nullptr;
     }
     d->outCols.clear();
+    d->inParams.clear();
     if (d->stmt) {
         quietly([&](CheckStatusWrapper &st) { d->stmt->free(&st); });
         d->stmt = nullptr;
@@ -773,6 +781,17 @@ void Query::prepare()
         ib->release();
         im->release();
         d->inBuf.assign(d->inMeta->getMessageLength(&status), 0);
+        const unsigned nParametri = d->inMeta->getCount(&status);
+        d->inParams.resize(nParametri);
+        for (unsigned i = 0; i < nParametri; ++i) {
+            Impl::Parametro &par = d->inParams[i];
+            par.offset = d->inMeta->getOffset(&status, i);
+            par.nullOffset = d->inMeta->getNullOffset(&status, i);
+            par.type = d->inMeta->getType(&status, i) & ~1u;
+            par.length = d->inMeta->getLength(&status, i);
+            par.charSet = d->inMeta->getCharSet(&status, i) & 0xFF;
+            par.scale = d->inMeta->getScale(&status, i);
+        }
 
         IMessageMetadata *om = d->stmt->getOutputMetadata(&status);
         unsigned no = om->getCount(&status);
@@ -1004,14 +1023,15 @@ void Query::exec()
         IAttachment *att = m_db->impl()->att;
         ITransaction *tra = tr.impl()->tra;
         IMessageMetadata *im = d->inMeta;
-        unsigned n = im->getCount(&status);
+        const unsigned n = unsigned(d->inParams.size());
         unsigned char *buf = d->inBuf.data();
+        static const QVariant nessuno;
         for (unsigned i = 0; i < n; ++i) {
-            QVariant v = i < m_bindings.size() ? m_bindings[i] : QVariant();
-            unsigned off = im->getOffset(&status, i);
-            unsigned noff = im->getNullOffset(&status, i);
-            unsigned t = im->getType(&status, i) & ~1u;
-            short *nullInd = reinterpret_cast<short *>(buf + noff);
+            const Impl::Parametro &par = d->inParams[i];
+            const QVariant &v = i < m_bindings.size() ? m_bindings[i] : nessuno;
+            const unsigned off = par.offset;
+            const unsigned t = par.type;
+            short *nullInd = reinterpret_cast<short *>(buf + par.nullOffset);
             bool isNull = v.isNull() || !v.isValid();
             *nullInd = isNull ? -1 : 0;
             if (isNull || t == SQL_NULL)
@@ -1019,7 +1039,7 @@ void Query::exec()
             unsigned char *p = buf + off;
             switch (t) {
             case SQL_INT64: {
-                ISC_INT64 raw = scaledFrom(v, im->getScale(&status, i));
+                ISC_INT64 raw = scaledFrom(v, par.scale);
                 std::memcpy(p, &raw, sizeof raw);
                 break;
             }
@@ -1044,13 +1064,16 @@ void Query::exec()
                     s = QByteArray::number(v.toDouble(), 'g', 17);
                 else
                     s = v.toString().toUtf8();
-                const unsigned maxLen = im->getLength(&status, i);
+                const unsigned maxLen = par.length;
                 // A column of a multi-byte character set holds so many
-                // characters (code points), whatever their bytes.
-                const unsigned cs = im->getCharSet(&status, i) & 0xFF;
+                // characters (code points), whatever their bytes; a text
+                // of no more bytes than that fits without counting them.
+                const unsigned cs = par.charSet;
                 const unsigned perCarattere = cs == 4 ? 4 : (cs == 3 ? 3 : 1); // UTF8, UNICODE_FSS
-                const qsizetype lunghezza = perCarattere > 1 ? platform::lunghezzaCaratteri(QString::fromUtf8(s)) : s.size();
                 const unsigned massimo = maxLen / perCarattere;
+                const qsizetype lunghezza = perCarattere > 1 && unsigned(s.size()) > massimo
+                                                ? platform::lunghezzaCaratteri(QString::fromUtf8(s))
+                                                : s.size();
                 if (lunghezza > qsizetype(massimo) || unsigned(s.size()) > maxLen) {
                     QString colonna = i < unsigned(m_paramNames.size()) ? m_paramNames[int(i)] : QString();
                     if (colonna.isEmpty())

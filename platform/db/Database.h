@@ -129,7 +129,8 @@ public:
     // transaction, or in a short one of its own, committed, when t is null.
     void execute(const QString &sql, Transaction *t = nullptr);
 
-    // Catalogue checks.
+    // Catalogue checks (kept prepared: they read only system tables, so
+    // they hold no table of the database in use).
     bool tableExists(const QString &table);
     bool generatorExists(const QString &generator);
     bool columnExists(const QString &table, const QString &column);

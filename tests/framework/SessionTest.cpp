@@ -169,6 +169,9 @@ TEST_F(SessionTest, ParametersAndTheirIniCopy)
     EXPECT_EQ(inst.userScalar("SELECT PROGRESSIVO FROM TABQUORVEN WHERE INTESTAZIONE = 'ALTRA'").toInt(), 4);
     s.ScriviParametroQuorven("DEMO", "Directory bin", "/bin2");
     EXPECT_EQ(s.CaricaParametro("Directory bin"), "/bin2");
+    // Several at once: each its own value, a missing one empty.
+    EXPECT_EQ(s.CaricaParametri({"Directory bin", "Manca", "Archivio"}),
+              QStringList({"/bin2", "", inst.archivePath()}));
     s.ScriviParametroQuorven("DEMO", "MagazzinoCorrente", "");
     EXPECT_TRUE(inst.userScalar("SELECT VALORE FROM TABQUORVEN WHERE PARAMETRO = 'MagazzinoCorrente'").isNull());
     const QString ini = inst.userScalar("SELECT QUORVEN FROM UTENTI WHERE CODICE = '1'").toString();
@@ -204,6 +207,11 @@ TEST_F(SessionTest, FailingParameterReadIsReportedAndNothingIsWritten)
 
     script.expectMessage(ui::Kind::Error, "impossibile leggere il parametro Archivio dalla tabella dei parametri");
     EXPECT_EQ(s.CaricaParametro("Archivio"), "");
+    EXPECT_UI_CLEAN(script);
+    // Read together, each parameter still tells its failure.
+    script.expectMessage(ui::Kind::Error, "impossibile leggere il parametro Archivio dalla tabella dei parametri")
+        .expectMessage(ui::Kind::Error, "impossibile leggere il parametro Directory bin dalla tabella dei parametri");
+    EXPECT_EQ(s.CaricaParametri({"Archivio", "Directory bin"}), QStringList({"", ""}));
     EXPECT_UI_CLEAN(script);
 }
 

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -79,6 +80,31 @@ TEST_F(Finestre, StoreWritesTheFragmentWithItsRules)
     EXPECT_EQ(p1(*w).testo("TIPOPERSONA_RITACC"), "Persona giuridica");
     w->Annulla();
     EXPECT_UI_CLEAN(script);
+}
+
+// The yearly totals page, built when first shown, shows the current row's
+// totals and follows the grid from then on.
+TEST_F(Finestre, TheYearlyTotalsShowTheCurrentRow)
+{
+    sql("UPDATE CLIENTI SET NUMEROFATTURE=3, IMPONIBILE=1250.5, IVAANNOPREC=22 WHERE CODICE='C002'");
+    sql("UPDATE CLIENTI SET NUMEROFATTURE=7, IMPONIBILE=10 WHERE CODICE='C003'");
+    auto w = apri(true);
+    w->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->Posiziona("C002"));
+    auto *f1 = w->Frame1();
+    f1->NoteBookConsultazione->setCurrentWidget(f1->Progressivi);
+    QApplication::processEvents();
+    ASSERT_EQ(f1->Totali.size(), 15);
+    EXPECT_EQ(f1->Totali.value("NUMEROFATTURE")->text(), "3");
+    EXPECT_EQ(f1->Totali.value("IMPONIBILE")->text(), "1250,50");
+    EXPECT_EQ(f1->Totali.value("IVAANNOPREC")->text(), "22,00");
+    EXPECT_TRUE(f1->Totali.value("IMPONIBILE")->isVisible());
+    ASSERT_TRUE(w->Posiziona("C003"));
+    EXPECT_EQ(f1->Totali.value("NUMEROFATTURE")->text(), "7");
+    EXPECT_EQ(f1->Totali.value("IMPONIBILE")->text(), "10,00");
+    EXPECT_EQ(f1->Totali.value("IVAANNOPREC")->text(), "");
+    w->close();
 }
 
 TEST_F(Finestre, SupplierFragmentRegimeAndWithholding)
