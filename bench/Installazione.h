@@ -13,9 +13,18 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace bench {
+
+// The middle value of a set of timings (the upper one of an even count).
+inline double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 // Whether the databases are kept after the run (environment variable
 // LEDGER_BENCH_KEEP set), for a look at them afterwards.

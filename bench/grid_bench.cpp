@@ -6,6 +6,7 @@
 // The grid's time includes everything a window's open costs: its stored
 // layout and sort, the primary-key order, the layout applied to the view.
 
+#include "Installazione.h"
 #include "framework/grid/TQXVGrid.h"
 #include "platform/db/Database.h"
 
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int kRows = 300000;
 constexpr int kRounds = 15;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -126,7 +121,7 @@ int main(int argc, char **argv)
         const double sortMs = s.nsecsElapsed() / 1e6;
         ds.close();
 
-        const double gm = median(gridMs), pm = median(plainMs);
+        const double gm = bench::mediana(gridMs), pm = bench::mediana(plainMs);
         std::printf("ratio grid_first_rows %.3f\n", gm / pm);
         std::printf("grid first %d rows: %.3f ms (median of %d)\n", firstRows, gm, kRounds);
         std::printf("plain fetch of the same rows: %.3f ms\n", pm);

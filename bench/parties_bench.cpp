@@ -80,12 +80,6 @@ void clienti(const QString &archivio)
                   .arg(kClienti));
 }
 
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -160,12 +154,12 @@ int main(int argc, char **argv)
             w->Refresh();
             riapertura.push_back(t.nsecsElapsed() / 1e6);
         }
-        const double f = mediana(finestra), s = mediana(semplice);
+        const double f = bench::mediana(finestra), s = bench::mediana(semplice);
         std::printf("ratio parties_window %.2f\n", f / s);
         std::printf("  customers window over %d customers to its first %d rows: %.1f ms (median of %d); "
                     "plain fetch of the same rows %.1f ms; refresh of the open window %.1f ms; "
                     "customers written in %.0f ms\n",
-                    kClienti, righe, f, giri, s, mediana(riapertura), genMs);
+                    kClienti, righe, f, giri, s, bench::mediana(riapertura), genMs);
     } catch (const db::Error &e) {
         std::fprintf(stderr, "database error: %s\n", qPrintable(e.message()));
         return 1;

@@ -221,6 +221,13 @@ void TRevCharForm::ButtonGenCliClick()
             f->OttieniConto(conto);
     }
     db::Database &a = m_dm->Archivio();
+    // Both writes name the supplier: one that hits no row means it is gone.
+    const auto eseguiSulFornitore = [this](db::Query &q) {
+        q.exec();
+        if (q.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("il fornitore \"") + m_acquisto.fornitore +
+                            QStringLiteral("\" non esiste più"));
+    };
     try {
         db::WriteScope w(a, db::TransactionParams::concurrencyNoWait());
         db::Query q(a, &w.transaction(),
@@ -231,10 +238,7 @@ void TRevCharForm::ButtonGenCliClick()
         q.bind("CODICE", codice);
         q.bind("CONTO", conto);
         q.bind("FORNITORE", m_acquisto.fornitore);
-        q.exec();
-        if (q.rowsAffected() != 1)
-            throw db::Error(QStringLiteral("il fornitore \"") + m_acquisto.fornitore +
-                            QStringLiteral("\" non esiste più"));
+        eseguiSulFornitore(q);
         w.commit();
     } catch (const db::Error &e) {
         ui::error(conErrore(QStringLiteral("Errore interno durante la creazione del nuovo cliente \r"), e));
@@ -249,10 +253,7 @@ void TRevCharForm::ButtonGenCliClick()
                     QStringLiteral("UPDATE FORNITO SET\n  %1=:CODICE\nWHERE\n  CODICE=:FORNITORE").arg(m_campoRifCli));
         q.bind("CODICE", codice);
         q.bind("FORNITORE", m_acquisto.fornitore);
-        q.exec();
-        if (q.rowsAffected() != 1)
-            throw db::Error(QStringLiteral("il fornitore \"") + m_acquisto.fornitore +
-                            QStringLiteral("\" non esiste più"));
+        eseguiSulFornitore(q);
         w.commit();
     } catch (const db::Error &e) {
         ui::error(conErrore(QStringLiteral("Errore interno durante l'associazione del cliente al fornitore \r"), e));
