@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +27,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <utility>
 
 namespace parties {
 
@@ -42,6 +45,48 @@ QLabel *descrizione(QWidget *parent, const QString &nome)
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->setFrameShape(QFrame::StyledPanel);
     return l;
+}
+
+// A combo box in a font of its own. Qt builds a combo's popup list at every
+// change of its font; this one takes its font as it is made, before any
+// popup, and gives it to the popup when the list is first shown.
+class ComboCarattere : public QComboBox {
+public:
+    ComboCarattere(QWidget *parent, const QFont &f) : QComboBox(parent)
+    {
+        m_soloCarattere = true;
+        setFont(f);
+        m_soloCarattere = false;
+    }
+    void showPopup() override
+    {
+        if (std::exchange(m_popupDaImpostare, false)) {
+            view()->window()->setFont(font());
+            view()->doItemsLayout();
+        }
+        QComboBox::showPopup();
+    }
+
+protected:
+    void changeEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange && m_soloCarattere) {
+            QWidget::changeEvent(e);
+            return;
+        }
+        QComboBox::changeEvent(e);
+    }
+
+private:
+    bool m_soloCarattere = false;
+    bool m_popupDaImpostare = true;
+};
+
+QFont carattereZone()
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::Monospace);
+    return f;
 }
 } // namespace
 
@@ -99,7 +144,8 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
             break;
         }
         case Controllo::Combo: {
-            auto *k = new QComboBox(this);
+            // The zones' list shows code and description in columns.
+            auto *k = c.regola == Regola::Zona ? new ComboCarattere(this, carattereZone()) : new QComboBox(this);
             k->addItems(c.voci);
             k->setEnabled(modificabile);
             w = k;
@@ -242,9 +288,6 @@ void Pagina1Base::Inizializza()
         k->clear();
         k->addItem(QString());
         m_descrZone = QStringList{QString()};
-        QFont f(QStringLiteral("Courier New"));
-        f.setStyleHint(QFont::Monospace);
-        k->setFont(f);
         db::Query q(Sessione->IBDatabase1, Lettura, "SELECT DESCRIZIONE,DESCRIZIONE1 FROM ZONE\nORDER BY DESCRIZIONE");
         q.open();
         for (; !q.eof(); q.next()) {
