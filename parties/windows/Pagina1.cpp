@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <utility>
 
 namespace parties {
 
@@ -48,8 +46,8 @@ QLabel *descrizione(QWidget *parent, const QString &nome)
 }
 
 // A combo box in a font of its own. Qt builds a combo's popup list at every
-// change of its font; this one takes its font as it is made, before any
-// popup, and gives it to the popup when the list is first shown.
+// change of its font; this one takes its font as it is made, before there is
+// any popup (the popup, when made, takes the combo's font).
 class ComboCarattere : public QComboBox {
 public:
     ComboCarattere(QWidget *parent, const QFont &f) : QComboBox(parent)
@@ -57,14 +55,6 @@ public:
         m_soloCarattere = true;
         setFont(f);
         m_soloCarattere = false;
-    }
-    void showPopup() override
-    {
-        if (std::exchange(m_popupDaImpostare, false)) {
-            view()->window()->setFont(font());
-            view()->doItemsLayout();
-        }
-        QComboBox::showPopup();
     }
 
 protected:
@@ -79,7 +69,6 @@ protected:
 
 private:
     bool m_soloCarattere = false;
-    bool m_popupDaImpostare = true;
 };
 
 QFont carattereZone()
