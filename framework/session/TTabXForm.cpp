@@ -157,7 +157,8 @@ QString TTabXForm::readTabX(const QString &column, const QString &nome, bool per
     QString sql = QStringLiteral("SELECT %1 FROM TABX WHERE (NOME = :NOME)").arg(column);
     if (perUtente)
         sql += QStringLiteral(" AND (UTENTE = :UTENTE)");
-    db::Query q(IBDatabase1, &IBTransaction1, sql);
+    // Settings are read again and again: kept prepared on the connection.
+    db::Query &q = IBDatabase1.keptStatement(sql, IBTransaction1);
     q.bind("NOME", nome);
     if (perUtente)
         q.bind("UTENTE", NumeroUtente);
