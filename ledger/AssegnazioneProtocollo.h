@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace ledger {
@@ -54,6 +55,8 @@ public:
 private:
     friend class AssegnazioneProtocollo;
     std::map<std::pair<QString, QString>, std::unique_ptr<db::Transaction>> m_turni;
+    // Registers whose last number the caller's transaction has written.
+    std::set<std::pair<QString, QString>> m_registri;
 };
 
 class AssegnazioneProtocollo {
@@ -74,6 +77,10 @@ public:
     static constexpr int MassimoRipetizioni = 20;
     // Seconds an assignment waits for another one on the same register.
     int AttesaSecondi = 30;
+    // Seconds it waits for the register's row held by another user (the
+    // register window locks it while it is edited) before it stops with
+    // nothing committed; the register's turn is held meanwhile.
+    int AttesaRegistroSecondi = 1;
 
     // Points at which a test can act between the steps of a pass.
     enum class Punto { BigliettoPreso, NumeroScritto };

@@ -75,8 +75,15 @@ void ModuleWindow::restorePosition()
     if (!m_session || !m_situazione || !m_session->IBDatabase1.connected())
         return;
     const QSize prima = size();
+    const bool conDivisore = m_divisore && m_divisore->count() > 1;
+    int primo = 0;
     ui::guard([&] {
-        session::CaricaPosizioneFinestra(this, m_session->NumeroUtente, m_situazione, m_progetto, m_session->IBDatabase1);
+        if (conDivisore)
+            primo = session::CaricaPosizioneEDivisore(this, m_session->NumeroUtente, m_situazione, m_progetto,
+                                                      m_session->IBDatabase1);
+        else
+            session::CaricaPosizioneFinestra(this, m_session->NumeroUtente, m_situazione, m_progetto,
+                                             m_session->IBDatabase1);
     });
     if (size() != prima) {
         // A size stored on a larger screen: keep the window on this one.
@@ -91,15 +98,8 @@ void ModuleWindow::restorePosition()
             move(x, y);
         }
     }
-    if (m_divisore && m_divisore->count() > 1) {
-        int primo = 0;
-        try {
-            // An archive without the column keeps the window's own split.
-            primo = session::CaricaDivisoreFinestra(m_session->NumeroUtente, m_situazione, m_progetto,
-                                                    m_session->IBDatabase1);
-        } catch (...) {
-            primo = 0;
-        }
+    if (conDivisore) {
+        // An archive without the column keeps the window's own split.
         if (primo > 0) {
             m_primoRiquadro = primo;
             m_divisoreApplicato = false;

@@ -344,8 +344,9 @@ void TTabellaForm::Inizializzazione(TTabellaEdit1Frame *f1, TTabellaEdit2Frame *
         DopoApertura();
     };
     connect(Query, &grid::QXVDataset::opened, this, [this] {
-        if (RigheQuery() > 0 && !Griglia->currentIndex().isValid())
-            PosizionaRiga(0);
+        // Positioning shows the row it makes current.
+        if (RigheQuery() > 0 && !Griglia->currentIndex().isValid() && PosizionaRiga(0))
+            return;
         mostraRigaCorrente();
     });
     connect(Query, &grid::QXVDataset::closed, this, [this] { mostraRigaCorrente(); });
@@ -450,11 +451,15 @@ bool TTabellaForm::PosizionaRiga(int riga)
         m->fetchMore(QModelIndex());
     if (m->rowCount() <= riga)
         return false;
-    int col = Griglia->currentIndex().column();
+    const QModelIndex prima = Griglia->currentIndex();
+    int col = prima.column();
     if (col < 0 || Griglia->isColumnHidden(col))
         col = Griglia->PrimaColonnaVisibile();
     Griglia->setCurrentIndex(m->index(riga, col));
-    mostraRigaCorrente();
+    // A new current row was shown by the grid's signal; the same row again
+    // (its data may have been read again) is shown here.
+    if (prima.isValid() && prima.row() == riga)
+        mostraRigaCorrente();
     return true;
 }
 

@@ -125,6 +125,8 @@ QVariant QXVGridModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal)
         return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::BackgroundRole)
+        return QVariant();
     const QString name = fieldName(section);
     if (name.isEmpty())
         return QVariant();

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include <cmath>
+#include <map>
 
 #include "framework/grid/QueryTool.h"
 #include "framework/grid/TQXVGridStampa.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
 
 namespace grid {
 
@@ -36,10 +38,78 @@ TQXVGrid::PrintHandler &printHandler()
     return h;
 }
 
+// The column titles. The view measures every title again each time it lays
+// out its geometry (after a reset, a column moved, a title changed), and a
+// measure shapes the title's text: over a grid of a hundred columns that is
+// most of the cost of opening it. A title's measure depends only on its
+// text, its font, the style and the sort indicator: each is taken once.
+class Intestazione : public QHeaderView {
+public:
+    explicit Intestazione(QTableView *view) : QHeaderView(Qt::Horizontal, view)
+    {
+        // As the view's own header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logical) const override
+    {
+        const QAbstractItemModel *m = model();
+        if (!m || m->headerData(logical, orientation(), Qt::SizeHintRole).isValid() ||
+            m->headerData(logical, orientation(), Qt::DecorationRole).isValid() || conFoglioDiStile())
+            return QHeaderView::sectionSizeFromContents(logical);
+        ensurePolished();
+        const QVariant carattere = m->headerData(logical, orientation(), Qt::FontRole);
+        QHash<QString, QSize> &c = misure(carattere.canConvert<QFont>() ? qvariant_cast<QFont>(carattere) : font());
+        const QString testo = m->headerData(logical, orientation(), Qt::DisplayRole).toString();
+        auto it = c.constFind(testo);
+        if (it != c.cend())
+            return *it;
+        const QSize s = QHeaderView::sectionSizeFromContents(logical);
+        if (c.size() > 8192)
+            c.clear();
+        c.insert(testo, s);
+        return s;
+    }
+
+private:
+    // A style sheet on the way up may change any measure: measured each time.
+    bool conFoglioDiStile() const
+    {
+        if (!qApp->styleSheet().isEmpty())
+            return true;
+        for (const QWidget *w = this; w; w = w->parentWidget())
+            if (!w->styleSheet().isEmpty())
+                return true;
+        return false;
+    }
+
+    // The measures of the titles by their text, for this style, font,
+    // alignment and sort indicator.
+    QHash<QString, QSize> &misure(const QFont &f) const
+    {
+        const QString chiave = QLatin1String(style()->metaObject()->className()) + QLatin1Char('\x1f') +
+                               QString::number(int(orientation())) + QLatin1Char(isSortIndicatorShown() ? '1' : '0') +
+                               QString::number(int(defaultAlignment())) + QLatin1Char('\x1f');
+        if (!m_misure || chiave != m_chiave || f != m_fonte) {
+            static std::map<QString, QHash<QString, QSize>> tutte;
+            m_chiave = chiave;
+            m_fonte = f;
+            m_misure = &tutte[chiave + f.key()];
+        }
+        return *m_misure;
+    }
+    mutable QHash<QString, QSize> *m_misure = nullptr;
+    mutable QString m_chiave;
+    mutable QFont m_fonte;
+};
+
 } // namespace
 
 TQXVGrid::TQXVGrid(QWidget *parent) : QTableView(parent)
 {
+    setHorizontalHeader(new Intestazione(this));
     m_model = new QXVGridModel(this);
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

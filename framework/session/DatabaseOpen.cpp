@@ -367,6 +367,40 @@ int CaricaDivisoreFinestra(int utente, int situazione, int progetto, db::Databas
     return v;
 }
 
+int CaricaPosizioneEDivisore(QWidget *control, int utente, int situazione, int progetto, db::Database &database)
+{
+    PosizioneSalvata p;
+    int divisore = 0;
+    try {
+        db::Transaction t(database);
+        t.start();
+        db::Query q(database, &t,
+                    QStringLiteral("SELECT POSX, POSY, DIMX, DIMY, INFO1 FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND "
+                                   "CODICEUTENTE = :U AND CODICEPROGETTO = :P"));
+        q.bind("S", situazione);
+        q.bind("U", utente);
+        q.bind("P", progetto);
+        q.open();
+        if (!q.eof()) {
+            p = {true, int(q.asInt("POSX")), int(q.asInt("POSY")), int(q.asInt("DIMX")), int(q.asInt("DIMY"))};
+            if (!q.isNull("INFO1"))
+                divisore = int(q.asInt("INFO1"));
+        }
+        q.close();
+        t.rollback();
+    } catch (const db::Error &) {
+        // No INFO1 in this archive (or no row to read at all): the position
+        // alone, with its own failure.
+        CaricaPosizioneFinestra(control, utente, situazione, progetto, database);
+        return 0;
+    }
+    if (p.trovata) {
+        control->move(p.x, p.y);
+        control->resize(p.w, p.h);
+    }
+    return divisore;
+}
+
 // ---------------------------------------------------------------------------
 QString DataSQL(const QDate &d) { return "'" + d.toString(QStringLiteral("MM/dd/yyyy")) + "'"; }
 

@@ -80,6 +80,10 @@ void CaricaPosizioneFinestra(QWidget *control, int utente, int situazione, int p
 // the row first. Caricare gives 0 when nothing is stored.
 void SalvaDivisoreFinestra(int primoRiquadro, int utente, int situazione, int progetto, db::Database &database);
 int CaricaDivisoreFinestra(int utente, int situazione, int progetto, db::Database &database);
+// Both of a window's row in one read: moves and sizes `control` as stored
+// and gives the first pane's size (0 when nothing is stored). An archive
+// whose STOPOS1 lacks INFO1 gets the position alone, and 0.
+int CaricaPosizioneEDivisore(QWidget *control, int utente, int situazione, int progetto, db::Database &database);
 
 // 'mm/dd/yyyy' between apostrophes.
 QString DataSQL(const QDate &d);

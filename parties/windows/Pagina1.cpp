@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+
 namespace parties {
 
 namespace {
@@ -42,6 +43,39 @@ QLabel *descrizione(QWidget *parent, const QString &nome)
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->setFrameShape(QFrame::StyledPanel);
     return l;
+}
+
+// A combo box in a font of its own. Qt builds a combo's popup list at every
+// change of its font; this one takes its font as it is made, before there is
+// any popup (the popup, when made, takes the combo's font).
+class ComboCarattere : public QComboBox {
+public:
+    ComboCarattere(QWidget *parent, const QFont &f) : QComboBox(parent)
+    {
+        m_soloCarattere = true;
+        setFont(f);
+        m_soloCarattere = false;
+    }
+
+protected:
+    void changeEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange && m_soloCarattere) {
+            QWidget::changeEvent(e);
+            return;
+        }
+        QComboBox::changeEvent(e);
+    }
+
+private:
+    bool m_soloCarattere = false;
+};
+
+QFont carattereZone()
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::Monospace);
+    return f;
 }
 } // namespace
 
@@ -99,7 +133,8 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
             break;
         }
         case Controllo::Combo: {
-            auto *k = new QComboBox(this);
+            // The zones' list shows code and description in columns.
+            auto *k = c.regola == Regola::Zona ? new ComboCarattere(this, carattereZone()) : new QComboBox(this);
             k->addItems(c.voci);
             k->setEnabled(modificabile);
             w = k;
@@ -242,9 +277,6 @@ void Pagina1Base::Inizializza()
         k->clear();
         k->addItem(QString());
         m_descrZone = QStringList{QString()};
-        QFont f(QStringLiteral("Courier New"));
-        f.setStyleHint(QFont::Monospace);
-        k->setFont(f);
         db::Query q(Sessione->IBDatabase1, Lettura, "SELECT DESCRIZIONE,DESCRIZIONE1 FROM ZONE\nORDER BY DESCRIZIONE");
         q.open();
         for (; !q.eof(); q.next()) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
@@ -226,6 +227,32 @@ TEST_F(GridFixture, PersonalisedTitleAndDefaultColourShowAfterClosing)
     EXPECT_FALSE(g->modello()->columnColor("CODICE").isValid());
     EXPECT_TRUE(g->horizontalHeader()->isSectionHidden(col("IMPORTO")));
     EXPECT_TRUE(scalar("SELECT COLORECOLONNA FROM STOASP1 WHERE NOMECAMPO='CODICE'").isNull());
+}
+
+// A title's room follows its text and the header's font, also when titles
+// change and come back (the measures are kept between grids).
+TEST_F(GridFixture, TitlesAreMeasuredByTheirTextAndFont)
+{
+    ds->open();
+    QHeaderView *h = g->horizontalHeader();
+    const int c = col("DESCRIZIONE");
+    const int breve = h->sectionSizeHint(c);
+    const int alta = h->sizeHint().height();
+    g->modello()->setTitle("DESCRIZIONE", "Descrizione molto lunga dell'articolo");
+    EXPECT_GT(h->sectionSizeHint(c), breve);
+    g->modello()->setTitle("DESCRIZIONE", "Riga uno\nRiga due");
+    EXPECT_GT(h->sizeHint().height(), alta);
+    g->modello()->setTitle("DESCRIZIONE", "DESCRIZIONE");
+    EXPECT_EQ(h->sectionSizeHint(c), breve);
+    EXPECT_EQ(h->sizeHint().height(), alta);
+
+    ds->close();
+    makeGrid(1);
+    QFont grande = g->horizontalHeader()->font();
+    grande.setPointSizeF(grande.pointSizeF() * 2);
+    g->horizontalHeader()->setFont(grande);
+    ds->open();
+    EXPECT_GT(g->horizontalHeader()->sectionSizeHint(col("DESCRIZIONE")), breve);
 }
 
 TEST_F(GridFixture, GridSettingsAndTheirDefaults)

@@ -2,6 +2,8 @@
 #include "platform/core/Formats.h"
 #include "tests/ledger_core_b/Fixture.h"
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -238,6 +240,70 @@ TEST_F(Numerazione, InsideACallersTransactionARepeatedPassKeepsItsNumber)
     turni.Rilascia();
     EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=1").toInt(), 1);
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 1);
+}
+
+// Another user holds the register's row (the register window locks it while
+// it is edited). The assignment finds it out before the number is committed:
+// it stops after a short wait with a message naming the register, and the
+// entry keeps no number (the caller undoes its store, as the journal window
+// does); the register's turn is not held for the lock's timeout. Once the
+// holder lets the row go, by undoing or by committing, an assignment waiting
+// for it goes on and the numbers run without a gap.
+TEST_F(Numerazione, ARegisterHeldByAnotherUserStopsTheAssignmentWithNothingCommitted)
+{
+    registrazione(1, QDate(2024, 4, 1), {}, "V", 1, 0);
+    registrazione(2, QDate(2024, 4, 1), {}, "V", 1, 0);
+    db::Database &a = dm->Archivio();
+    int atteso = 0;
+    for (bool holderCommits : {false, true}) {
+        SCOPED_TRACE(holderCommits);
+        const QString chiave = QString::number(atteso + 1);
+        db::Database altro;
+        db::ConnectParams cp;
+        cp.database = inst->archivePath();
+        altro.connect(cp);
+        // As the register window: a pending no-op update, no wait.
+        db::Transaction blocco(altro, db::TransactionParams::concurrencyNoWait());
+        blocco.start();
+        db::Query q(altro, &blocco, "UPDATE REGIVA SET CODICE=CODICE, NUMERO=NUMERO WHERE CODICE='V' AND NUMERO=1");
+        q.exec();
+        {
+            // As the journal window: the store's transaction, committed by
+            // the assignment.
+            db::Transaction principale(a), tr(a, db::TransactionParams::concurrencyNoWait());
+            ledger::AssegnazioneProtocollo ass(a, principale, tr);
+            ass.AttesaSecondi = 10;
+            QElapsedTimer t;
+            t.start();
+            try {
+                ass.Assegna(chiave, true);
+                ADD_FAILURE() << "no error";
+            } catch (const db::Error &e) {
+                EXPECT_EQ(e.message(), "Attenzione: il registro IVA V 1 è in uso da parte di un altro utente: "
+                                       "il numero protocollo non è stato assegnato");
+            }
+            EXPECT_LT(t.elapsed(), 5000);
+            tr.rollback();
+        }
+        EXPECT_TRUE(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=" + chiave).isNull());
+        EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), atteso);
+
+        std::future<int> n = std::async(std::launch::async, [&]() {
+            db::Transaction principale(a), tr(a, db::TransactionParams::concurrencyNoWait());
+            ledger::AssegnazioneProtocollo ass(a, principale, tr);
+            ass.AttesaRegistroSecondi = 10;
+            return ass.Assegna(chiave, true);
+        });
+        EXPECT_EQ(n.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout);
+        if (holderCommits)
+            blocco.commit();
+        else
+            blocco.rollback();
+        EXPECT_EQ(n.get(), ++atteso);
+        EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), atteso);
+        altro.disconnect();
+    }
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "1,2");
 }
 
 TEST_F(Numerazione, EndlessInterferenceStopsWithAClearError)

@@ -12,6 +12,7 @@
 #include "platform/core/Library.h"
 #include "tests/parties/Fixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,6 +105,34 @@ TEST_F(Finestre, TheYearlyTotalsShowTheCurrentRow)
     EXPECT_EQ(f1->Totali.value("NUMEROFATTURE")->text(), "7");
     EXPECT_EQ(f1->Totali.value("IMPONIBILE")->text(), "10,00");
     EXPECT_EQ(f1->Totali.value("IVAANNOPREC")->text(), "");
+    w->close();
+}
+
+// The view frame shows the current row whenever it changes or is read
+// again, and the zones' list shows its entries in its own font.
+TEST_F(Finestre, TheViewShowsTheRowAsReadAndTheZonesInTheirFont)
+{
+    auto w = apri(true);
+    auto &vista = *w->Frame1()->Pagina1;
+    ASSERT_TRUE(w->Posiziona("C002"));
+    const QString prima = scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C002'").toString();
+    EXPECT_EQ(vista.testo("CODICE"), "C002");
+    EXPECT_EQ(vista.testo("RAGSOC"), prima);
+    sql("UPDATE CLIENTI SET RAGSOC='Ragione cambiata' WHERE CODICE='C002'");
+    w->Refresh();
+    EXPECT_EQ(vista.testo("CODICE"), "C002");
+    EXPECT_EQ(vista.testo("RAGSOC"), "Ragione cambiata");
+    ASSERT_TRUE(w->Posiziona("C003"));
+    EXPECT_EQ(vista.testo("CODICE"), "C003");
+
+    auto *zone = qobject_cast<QComboBox *>(vista.controllo("ZONA"));
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(zone->font().family(), "Courier New");
+    EXPECT_EQ(zone->font().styleHint(), QFont::Monospace);
+    w->show();
+    zone->showPopup();
+    EXPECT_EQ(zone->view()->font().family(), "Courier New");
+    zone->hidePopup();
     w->close();
 }
 
