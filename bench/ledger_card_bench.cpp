@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -129,10 +130,19 @@ int main(int argc, char **argv)
 
     QElapsedTimer preparazione;
     preparazione.start();
-    const QString archivio = bench::copiaModello("demo", base + "/a", "archivio.fdb");
-    bench::svuotaGiornale(archivio);
-    riempiGiornale(archivio);
-    bench::installazione(base + "/host", archivio);
+    // LEDGER_CARD_REUSE=<folder kept by an earlier run (LEDGER_BENCH_KEEP)>
+    // measures again on that journal without writing it anew.
+    const QString riuso = qEnvironmentVariable("LEDGER_CARD_REUSE");
+    QString archivio;
+    if (!riuso.isEmpty()) {
+        archivio = riuso + "/a/archivio.fdb";
+        bench::installazione(base + "/host", archivio);
+    } else {
+        archivio = bench::copiaModello("demo", base + "/a", "archivio.fdb");
+        bench::svuotaGiornale(archivio);
+        riempiGiornale(archivio);
+        bench::installazione(base + "/host", archivio);
+    }
     const double tPreparazione = preparazione.nsecsElapsed() / 1e9;
 
     // The card from the first day of the journal, with the opening totals:
@@ -171,16 +181,29 @@ int main(int argc, char **argv)
                 TCalcolaPartitario calcolo(nullptr, dm);
                 calcolo.DataInizio = inizio;
                 calcolo.RiportaTotaliIniziali = true;
-                for (int i = 0; i < 2; ++i) {
+                // Wall time and the process's processor time (steadier on a
+                // loaded machine).
+                const auto cpu = [] {
+                    timespec ts{};
+                    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+                    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+                };
+                for (int i = 0; i < 3; ++i) {
                     QElapsedTimer timer;
                     timer.start();
+                    double c = cpu();
                     TPartitario p;
                     p.Conto = kConto;
                     calcolo.Calcola(p);
-                    std::printf("  computation alone %.3f s\n", timer.nsecsElapsed() / 1e9);
+                    std::printf("  computation alone %.3f s (cpu %.3f s)\n", timer.nsecsElapsed() / 1e9, cpu() - c);
                     timer.restart();
+                    c = cpu();
                     mostra.ScriviSessione();
-                    std::printf("  writing alone %.3f s\n", timer.nsecsElapsed() / 1e9);
+                    std::printf("  writing alone %.3f s (cpu %.3f s)\n", timer.nsecsElapsed() / 1e9, cpu() - c);
+                    timer.restart();
+                    c = cpu();
+                    selectSemplice(d, inizio, righe);
+                    std::printf("  plain SELECT %.3f s (cpu %.3f s)\n", timer.nsecsElapsed() / 1e9, cpu() - c);
                 }
             }
         }

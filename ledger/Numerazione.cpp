@@ -5,11 +5,21 @@
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace ledger {
 
 namespace {
+
+// A row held by another transaction: waited for until the lock timeout ran
+// out, or until the holder committed a change to it (Firebird reports both
+// alike).
+bool conflittoDiBlocco(const db::Error &e)
+{
+    return e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict);
+}
 
 db::Error erroreInterno(const QString &testo, const db::Error &e)
 {
@@ -90,6 +100,7 @@ void TurniProtocollo::Rilascia() noexcept
         }
     }
     m_turni.clear();
+    m_registri.clear();
 }
 
 namespace {
@@ -97,18 +108,36 @@ namespace {
 // One pass's first step in the turn's transaction, in one statement: the
 // register's turn (its row of PROTOCOLLOASSEGNAZIONE updated to itself; the
 // statement waits while another assignment holds it; a row this transaction
-// already holds is taken again at once), the ticket, and the highest number
-// of the register in the year without the entry's own, as one row. TURNO 0:
-// the register has no row yet.
+// already holds is taken again at once), the ticket (the generator advanced
+// by P_PASSO), and the highest number of the register in the year without
+// the entry's own, as one row. TURNO 0: the register has no row yet.
+//
+// NUOVO is the number the pass gives: MASSIMO+1, or P_N (the number an
+// earlier pass committed on the entry) while no other entry of the register
+// and year holds it.
+//
+// With P_REGISTRO the register's row is reached too, BEFORE the entry's
+// number is written, by a transaction of its own that the statement starts
+// and commits inside the server: 1 writes NUOVO as the register's last
+// number (unless the pass keeps P_N), 2 only finds out that the row is free
+// (an update to itself). A row another user holds (the register window
+// locks it while it is edited) is waited for as long as the turn's
+// transaction waits for a lock (short), then REGISTRO is -1 and nothing was
+// written; so too when the holder committed while this one waited.
+// REGISTRO 1: done, PRIMA the register's last number before it.
 const char *const kPasso =
     "EXECUTE BLOCK (\n"
     "  P_TIPO VARCHAR(10) = ?,\n"
     "  P_NUMERO INTEGER = ?,\n"
     "  P_INIZIO DATE = ?,\n"
     "  P_FINE DATE = ?,\n"
-    "  P_ESCLUSO BIGINT = ?)\n"
-    "RETURNS (TURNO INTEGER, BIGLIETTO BIGINT, MASSIMO BIGINT)\n"
+    "  P_ESCLUSO BIGINT = ?,\n"
+    "  P_REGISTRO SMALLINT = ?,\n"
+    "  P_PASSO BIGINT = ?,\n"
+    "  P_N BIGINT = ?)\n"
+    "RETURNS (TURNO INTEGER, BIGLIETTO BIGINT, NUOVO BIGINT, REGISTRO SMALLINT, PRIMA INTEGER)\n"
     "AS\n"
+    "DECLARE VARIABLE MASSIMO BIGINT;\n"
     "BEGIN\n"
     "  UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
     "    NREGISTROIVA=NREGISTROIVA\n"
@@ -117,9 +146,10 @@ const char *const kPasso =
     "    AND\n"
     "    NREGISTROIVA=:P_NUMERO;\n"
     "  TURNO = ROW_COUNT;\n"
+    "  REGISTRO = 0;\n"
     "  IF (TURNO > 0) THEN\n"
     "  BEGIN\n"
-    "    BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 1);\n"
+    "    BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, :P_PASSO);\n"
     "    SELECT\n"
     "      COALESCE(MAX(NPROTOCOLLO),0)\n"
     "    FROM\n"
@@ -136,42 +166,83 @@ const char *const kPasso =
     "      CODICEINTERNO<>:P_ESCLUSO\n"
     "    INTO\n"
     "      :MASSIMO;\n"
+    "    NUOVO = MASSIMO + 1;\n"
+    "    IF (P_N IS NOT NULL) THEN\n"
+    "      IF (P_N > MASSIMO OR NOT EXISTS(\n"
+    "        SELECT\n"
+    "          1\n"
+    "        FROM\n"
+    "          PNOTA\n"
+    "        WHERE\n"
+    "          TIPOREGISTROIVA=:P_TIPO\n"
+    "          AND\n"
+    "          NREGISTROIVA=:P_NUMERO\n"
+    "          AND\n"
+    "          NPROTOCOLLO=:P_N\n"
+    "          AND\n"
+    "          DATAREGISTRAZIONE>=:P_INIZIO\n"
+    "          AND\n"
+    "          DATAREGISTRAZIONE<=:P_FINE\n"
+    "          AND\n"
+    "          CODICEINTERNO<>:P_ESCLUSO)) THEN\n"
+    "        NUOVO = P_N;\n"
+    "    IF (P_REGISTRO > 0 AND NUOVO IS DISTINCT FROM P_N) THEN\n"
+    "    BEGIN\n"
+    "      IN AUTONOMOUS TRANSACTION DO\n"
+    "        UPDATE REGIVA SET\n"
+    "          NUMEROULTIMOPROTOCOLLO=IIF(:P_REGISTRO = 1, :NUOVO, NUMEROULTIMOPROTOCOLLO)\n"
+    "        WHERE\n"
+    "          CODICE=:P_TIPO\n"
+    "          AND\n"
+    "          NUMERO=:P_NUMERO\n"
+    "        RETURNING\n"
+    "          OLD.NUMEROULTIMOPROTOCOLLO\n"
+    "        INTO\n"
+    "          :PRIMA;\n"
+    "      REGISTRO = 1;\n"
+    "      WHEN GDSCODE lock_conflict, GDSCODE lock_timeout, GDSCODE deadlock, GDSCODE update_conflict DO\n"
+    "        REGISTRO = -1;\n"
+    "    END\n"
     "  END\n"
     "  SUSPEND;\n"
     "END";
 
-// A pass's last step when the assignment commits its own number, in the
-// turn's transaction once the number is committed: the ticket read again
-// and, when no other assignment started meanwhile and the register's last
-// number is asked for, that number, written and committed by a transaction
-// of its own inside the statement (the turn itself ends with a rollback, so
-// that the next assignment waiting for it goes on without an update
-// conflict). A NULL ticket writes the register's last number without
-// comparing.
-const char *const kChiusura =
+// The ticket read again (the generator's current value).
+const char *const kBiglietto = "SELECT GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 0) FROM RDB$DATABASE";
+
+// The step by which an assignment advances the ticket generator. Another
+// program's assignment advances it by one; the module's own assignments by
+// this step, so that an assignment that reads the ticket again after it has
+// let its turn go can tell the module's later assignments (a multiple of
+// the step) from another program's (which the module's turn does not hold
+// back).
+constexpr qint64 kPassoBiglietto = qint64(1) << 20;
+
+// An assignment that fails after its first step wrote the register's last
+// number puts the earlier one back (while nobody changed it since).
+const char *const kRipristino =
     "EXECUTE BLOCK (\n"
-    "  P_BIGLIETTO BIGINT = ?,\n"
-    "  P_REGISTRO SMALLINT = ?,\n"
+    "  P_PRIMA INTEGER = ?,\n"
     "  P_N INTEGER = ?,\n"
     "  P_TIPO VARCHAR(10) = ?,\n"
     "  P_NUMERO INTEGER = ?)\n"
-    "RETURNS (BIGLIETTO BIGINT)\n"
     "AS\n"
     "BEGIN\n"
-    "  BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 0);\n"
-    "  IF (P_REGISTRO = 1 AND (P_BIGLIETTO IS NULL OR BIGLIETTO = P_BIGLIETTO)) THEN\n"
-    "    IN AUTONOMOUS TRANSACTION DO\n"
-    "      UPDATE REGIVA SET\n"
-    "        NUMEROULTIMOPROTOCOLLO=:P_N\n"
-    "      WHERE\n"
-    "        CODICE=:P_TIPO\n"
-    "        AND\n"
-    "        NUMERO=:P_NUMERO;\n"
-    "  SUSPEND;\n"
+    "  IN AUTONOMOUS TRANSACTION DO\n"
+    "    UPDATE REGIVA SET\n"
+    "      NUMEROULTIMOPROTOCOLLO=:P_PRIMA\n"
+    "    WHERE\n"
+    "      CODICE=:P_TIPO\n"
+    "      AND\n"
+    "      NUMERO=:P_NUMERO\n"
+    "      AND\n"
+    "      NUMEROULTIMOPROTOCOLLO=:P_N;\n"
     "END";
 
-// The same inside the caller's transaction, where the register's last
-// number is written to end with it.
+// Inside the caller's transaction: the ticket read again and, when no other
+// assignment started meanwhile and the register's last number is asked for,
+// that number, written in the caller's transaction to end with it. A NULL
+// ticket writes it without comparing.
 const char *const kChiusuraDelChiamante =
     "EXECUTE BLOCK (\n"
     "  P_BIGLIETTO BIGINT = ?,\n"
@@ -278,15 +349,21 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     // so that the others wait for it in turn. An update of an existing row,
     // not an insert: waiters on a pending insert that is undone can all
     // stall, waiters on an update are let go one by one.
+    //
+    // The transaction's own lock timeout is the short wait for the
+    // register's row (reached within the turn, see kPasso); the wait for the
+    // turn is made of such waits, up to AttesaSecondi.
+    const int attesaRegistro = std::max(1, AttesaRegistroSecondi);
     db::TransactionParams tp = db::TransactionParams::readCommitted(true);
-    tp.lockTimeout = AttesaSecondi;
+    tp.lockTimeout = AttesaSecondi > 0 ? std::min(AttesaSecondi, attesaRegistro) : attesaRegistro;
     // Inside a caller's transaction the turn is kept until the caller's
     // transaction has ended (one turn per register, taken once).
     const bool delChiamante = m_turni != nullptr;
+    const std::pair<QString, QString> registro{tipo, numero};
     std::unique_ptr<db::Transaction> turnoProprio;
     db::Transaction *turnoP = nullptr;
     if (delChiamante) {
-        const auto t = m_turni->m_turni.find({tipo, numero});
+        const auto t = m_turni->m_turni.find(registro);
         if (t != m_turni->m_turni.end())
             turnoP = t->second.get();
     }
@@ -295,30 +372,58 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
         turnoP = turnoProprio.get();
     }
     db::Transaction &turno = *turnoP;
+
+    // The register's last number. When the assignment commits its own
+    // number, the first step of each pass writes it (MASSIMO+1), by a
+    // transaction of its own committed inside the server, before the number
+    // is written: a register row held by another user is found out while
+    // nothing is committed yet, within a short wait, and the assignment stops
+    // there. (Not in the caller's transaction: that one may predate the
+    // commit of the previous assignment on the register and would then meet
+    // an update conflict on the register's row; not in the turn's: the turn
+    // ends with a rollback, which lets the next assignment waiting for it go
+    // on, where a commit would give it an update conflict.) A failure after
+    // that puts the earlier last number back. Inside a caller's transaction
+    // the number is written in that transaction, to end with it; the first
+    // step then only finds out that the row is free, the first time the
+    // transaction reaches the register.
+    int registroNelPasso = 0;
+    if (aggiornaRegistro)
+        registroNelPasso = !delChiamante ? 1 : (m_turni->m_registri.count(registro) ? 0 : 2);
+    bool registroScritto = false;
+    QVariant registroPrima;
+    qint64 n = 0;
+
     // The turn ends here when it is the assignment's own, or when it was
     // not handed to the caller's turns yet.
     auto finisciTurno = [&] {
         if ((!delChiamante || turnoProprio) && turno.active())
             turno.rollback();
     };
+    auto fallita = [&] {
+        if (registroScritto) {
+            try {
+                db::Query r(m_db, &turno, QString::fromLatin1(kRipristino));
+                r.bind(0, registroPrima);
+                r.bind(1, n);
+                r.bind(2, tipo);
+                r.bind(3, numero);
+                r.exec();
+            } catch (const db::Error &) {
+                // The failure reported is the assignment's.
+            }
+            registroScritto = false;
+        }
+        finisciTurno();
+    };
 
-    // The register's last number, once the number is committed and no other
-    // assignment started meanwhile: within the register's turn, by the
-    // statement that reads the ticket again, in a transaction of its own that
-    // the statement commits (not in the caller's transaction: that one may
-    // predate the commit of the previous assignment on the register and would
-    // then meet an update conflict on the register's row; not in the turn's:
-    // the turn ends with a rollback, which lets the next waiter go on, where
-    // a commit would give it an update conflict). Inside a caller's
-    // transaction it is written there, to end with the number.
-    //
     // Every statement is prepared before the turn is taken, so that the
     // others wait only for their executions; they stay prepared on the
     // connection for the next assignments.
     db::Query &passo = m_db.keptStatement(QString::fromLatin1(kPasso), turno);
     db::Query &scrivi = m_db.keptStatement(QString::fromLatin1(kScrivi), m_tr);
     db::Query &chiusura = m_db.keptStatement(
-        QString::fromLatin1(delChiamante ? kChiusuraDelChiamante : kChiusura), delChiamante ? m_tr : turno);
+        QString::fromLatin1(delChiamante ? kChiusuraDelChiamante : kBiglietto), m_tr);
     try {
         turno.start();
         passo.prepare();
@@ -328,64 +433,94 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
         finisciTurno();
         throw erroreInterno(erroreAssegnazione, e);
     }
-    // Steps 6-8 of a pass: did another assignment start meanwhile? When none
-    // did (or `biglietto` is null), the register's last number.
-    auto chiudi = [&](const QVariant &biglietto, qint64 n) {
+    // Steps 6-8 of a pass: the ticket read again. Inside a caller's
+    // transaction, when no other assignment started meanwhile (or
+    // `biglietto` is null), also the register's last number.
+    auto chiudi = [&](const QVariant &biglietto) {
         try {
-            chiusura.bind(0, biglietto);
-            chiusura.bind(1, aggiornaRegistro ? 1 : 0);
-            chiusura.bind(2, n);
-            chiusura.bind(3, tipo);
-            chiusura.bind(4, numero);
+            if (delChiamante) {
+                chiusura.bind(0, biglietto);
+                chiusura.bind(1, aggiornaRegistro ? 1 : 0);
+                chiusura.bind(2, n);
+                chiusura.bind(3, tipo);
+                chiusura.bind(4, numero);
+            }
             chiusura.exec();
             const qint64 t2 = chiusura.value(0).toLongLong();
             chiusura.close();
             return t2;
         } catch (const db::Error &e) {
-            finisciTurno();
-            throw erroreInterno(aggiornaRegistro ? erroreRegistro : erroreAssegnazione, e);
+            fallita();
+            throw erroreInterno(delChiamante && aggiornaRegistro ? erroreRegistro : erroreAssegnazione, e);
         }
     };
 
-    qint64 n = 0;
+    QElapsedTimer attesa;
+    attesa.start();
+    bool ritentatoRegistro = false;
     for (int passaggio = 0;; ++passaggio) {
         if (passaggio > MassimoRipetizioni) {
-            finisciTurno();
+            fallita();
             throw db::Error(erroreAssegnazione + "\r"
                             + QStringLiteral("altre assegnazioni contemporanee hanno impedito di completarla dopo "
                                              "%1 tentativi.")
                                   .arg(MassimoRipetizioni + 1));
         }
         // 3. The turn and a ticket, drawn within the register's turn: it
-        // still tells this assignment that another one (of another
-        // register, or of a program that does not take the turn) started
-        // meanwhile. With them the highest number, read in the turn's
-        // transaction (read committed): it sees every number committed so
-        // far.
-        qint64 t1 = 0, massimo = 0;
+        // still tells this assignment that another one (of a program that
+        // does not take the turn) started meanwhile, and tells such a
+        // program about this one. With them the number, from the highest
+        // one read in the turn's transaction (read committed): it sees every
+        // number committed so far.
+        qint64 t1 = 0, nuovo = 0;
+        int esitoRegistro = 0;
+        QVariant primaDelPasso;
+        // A repeated pass of an assignment that commits its own number keeps
+        // the number it committed while no other entry holds it (the
+        // assignments that took the turn after it may have given higher
+        // ones: a new number would leave a gap).
+        const QVariant numeroDaTenere = passaggio > 0 && !delChiamante ? QVariant(n) : QVariant();
         try {
-            for (int tentativo = 0, conflitti = 0;; ++tentativo) {
+            for (int tentativo = 0;; ++tentativo) {
                 passo.bind(0, tipo);
                 passo.bind(1, numero);
                 passo.bind(2, QDate(anno, 1, 1));
                 passo.bind(3, QDate(anno, 12, 31));
                 passo.bind(4, chiave);
+                passo.bind(5, registroNelPasso);
+                passo.bind(6, kPassoBiglietto);
+                passo.bind(7, numeroDaTenere);
                 try {
                     passo.exec();
                 } catch (const db::Error &e) {
-                    // The turn row was committed by the transaction this
-                    // one waited for (the row's first assignment adding
-                    // it): that turn is over, take it again.
-                    if (!e.hasCode(db::code::updateConflict) || ++conflitti > MassimoRipetizioni)
-                        throw;
                     passo.close();
+                    // The turn row was committed by the transaction this
+                    // one waited for (the row's first assignment adding it:
+                    // that turn is over), or the short wait of the turn's
+                    // transaction ran out while another assignment holds
+                    // the turn (the engine reports both as an update
+                    // conflict): take the turn again, up to AttesaSecondi
+                    // in all.
+                    if (!conflittoDiBlocco(e)
+                        || (AttesaSecondi > 0 && attesa.elapsed() >= qint64(AttesaSecondi) * 1000))
+                        throw;
                     --tentativo;
                     continue;
                 }
                 const bool preso = passo.value(0).toInt() > 0;
                 t1 = passo.value(1).toLongLong();
-                massimo = passo.value(2).toLongLong();
+                nuovo = passo.value(2).toLongLong();
+                esitoRegistro = passo.value(3).toInt();
+                primaDelPasso = passo.value(4);
                 passo.close();
+                // The register's row was held: once more (the holder may
+                // have committed while this one waited, which the engine
+                // reports as it reports a wait run out), then give up.
+                if (preso && esitoRegistro < 0 && !ritentatoRegistro) {
+                    ritentatoRegistro = true;
+                    --tentativo;
+                    continue;
+                }
                 if (preso)
                     break;
                 if (tentativo > 0)
@@ -393,24 +528,32 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
                 creaTurno(tipo, numero);
             }
         } catch (const db::Error &e) {
-            finisciTurno();
+            fallita();
             throw erroreInterno(erroreAssegnazione, e);
         }
+        if (esitoRegistro < 0) {
+            fallita();
+            throw db::Error(QStringLiteral("Attenzione: il registro IVA %1 %2 è in uso da parte di un altro utente: "
+                                           "il numero protocollo non è stato assegnato")
+                                .arg(tipo, numero));
+        }
+        if (registroNelPasso == 1 && esitoRegistro > 0) {
+            if (!registroScritto)
+                registroPrima = primaDelPasso;
+            registroScritto = true;
+        }
         if (delChiamante && turnoProprio)
-            m_turni->m_turni[{tipo, numero}] = std::move(turnoProprio);
+            m_turni->m_turni[registro] = std::move(turnoProprio);
         if (Osservatore)
             Osservatore(Punto::BigliettoPreso, passaggio);
+        // A repeated pass that keeps the number has nothing to change: what
+        // happened meanwhile did not take this entry's number.
+        if (!numeroDaTenere.isNull() && nuovo == n)
+            break;
         try {
-            // 4-5. The number, without the entry's own earlier one. A
-            // repeated pass that finds the number it already committed has
-            // nothing to change: what happened meanwhile was not on this
-            // register.
+            // 4-5. The number, without the entry's own earlier one.
             const qint64 prima = n;
-            n = massimo + 1;
-            if (passaggio > 0 && n == prima && !delChiamante) {
-                chiudi(QVariant(), n);
-                break;
-            }
+            n = nuovo;
             scrivi.bind(0, n);
             scrivi.bind(1, chiave);
             scrivi.bind(2, delChiamante ? 1 : 0);
@@ -424,21 +567,36 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
             scrivi.close();
             if (righe != 1)
                 throw db::Error(QStringLiteral("Registrazione non trovata"));
-            if (passaggio > 0 && n == prima) {
-                chiudi(QVariant(), n);
+            if (delChiamante && passaggio > 0 && n == prima) {
+                chiudi(QVariant());
                 break;
             }
             if (!delChiamante)
                 m_tr.commitRetaining();
         } catch (const db::Error &e) {
-            finisciTurno();
+            fallita();
             throw erroreInterno(erroreAssegnazione, e);
         }
         if (Osservatore)
             Osservatore(Punto::NumeroScritto, passaggio);
-        if (chiudi(t1, n) == t1)
+        if (delChiamante) {
+            // The turn is kept to the end of the caller's transaction: any
+            // other ticket drawn meanwhile makes the pass run again.
+            if (chiudi(t1) == t1)
+                break;
+            continue;
+        }
+        // The number is committed: the turn goes to the next assignment
+        // now, and the ticket is read once it has gone. The module's own
+        // assignments advance it by whole steps (they took the turn after
+        // this one: their numbers follow); anything else is another
+        // program's assignment, which may have taken the same number.
+        finisciTurno();
+        if ((chiudi(QVariant()) - t1) % kPassoBiglietto == 0)
             break;
     }
+    if (delChiamante && aggiornaRegistro)
+        m_turni->m_registri.insert(registro);
     finisciTurno();
     return int(n);
 }

@@ -174,6 +174,9 @@ db::Query &TCalcolaPartitario::principale(int limiti)
         // With the opening totals the earlier rows are read too.
         sql += limitiSql(apertura ? limiti & ConFine : limiti);
         q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), sql);
+        // Most lines are only an entry's neighbour row: few of their
+        // columns are read.
+        q->setDecodeOnDemand(true);
         q->prepare();
     }
     return *q;

@@ -1215,96 +1215,96 @@ void Query::fetch()
             m_row.clear();
             return;
         }
+        if (m_lazy) {
+            m_row.clear();
+            return;
+        }
         const unsigned n = unsigned(d->outCols.size());
         m_row.assign(n, QVariant());
-        for (unsigned i = 0; i < n; ++i) {
-            const Impl::Colonna &col = d->outCols[i];
-            if (*reinterpret_cast<const short *>(buf + col.nullOffset))
-                continue;
-            const unsigned t = col.type;
-            const unsigned char *p = buf + col.offset;
-            switch (t) {
-            case SQL_INT64: {
-                ISC_INT64 raw;
-                std::memcpy(&raw, p, sizeof raw);
-                m_row[i] = fromScaled(raw, col.scale);
-                break;
-            }
-            case SQL_DOUBLE: {
-                double x;
-                std::memcpy(&x, p, sizeof x);
-                m_row[i] = x;
-                break;
-            }
-            case SQL_TEXT: {
-                const unsigned len = col.length;
-                QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), int(len));
-                int e = s.size();
-                while (e > 0 && s[e - 1] == ' ')
-                    --e;
-                m_row[i] = s.left(e);
-                break;
-            }
-            case SQL_VARYING: {
-                ISC_USHORT len;
-                std::memcpy(&len, p, sizeof len);
-                m_row[i] = QString::fromUtf8(reinterpret_cast<const char *>(p + sizeof len), len);
-                break;
-            }
-            case SQL_TYPE_DATE: {
-                ISC_DATE dd;
-                std::memcpy(&dd, p, sizeof dd);
-                unsigned y, mo, da;
-                util()->decodeDate(dd, &y, &mo, &da);
-                m_row[i] = QDate(int(y), int(mo), int(da));
-                break;
-            }
-            case SQL_TYPE_TIME: {
-                ISC_TIME tt;
-                std::memcpy(&tt, p, sizeof tt);
-                unsigned h, mi, s, f;
-                util()->decodeTime(tt, &h, &mi, &s, &f);
-                m_row[i] = QTime(int(h), int(mi), int(s), int(f / 10));
-                break;
-            }
-            case SQL_TIMESTAMP: {
-                ISC_TIMESTAMP ts;
-                std::memcpy(&ts, p, sizeof ts);
-                unsigned y, mo, da, h, mi, s, f;
-                util()->decodeDate(ts.timestamp_date, &y, &mo, &da);
-                util()->decodeTime(ts.timestamp_time, &h, &mi, &s, &f);
-                m_row[i] = QDateTime(QDate(int(y), int(mo), int(da)), QTime(int(h), int(mi), int(s), int(f / 10)));
-                break;
-            }
-            case SQL_BOOLEAN:
-                m_row[i] = bool(*p);
-                break;
-            case SQL_BLOB: {
-                ISC_QUAD id;
-                std::memcpy(&id, p, sizeof id);
-                IBlob *blob = m_db->impl()->att->openBlob(&status, transaction().impl()->tra, &id, 0, nullptr);
-                QByteArray data;
-                char chunk[16384];
-                for (;;) {
-                    unsigned got = 0;
-                    int r = blob->getSegment(&status, sizeof chunk, chunk, &got);
-                    if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
-                        data.append(chunk, int(got));
-                    else
-                        break;
-                }
-                blob->close(&status);
-                if (m_fields[i].kind == FieldKind::Memo)
-                    m_row[i] = QString::fromUtf8(data);
-                else
-                    m_row[i] = data;
-                break;
-            }
-            default:
-                m_row[i] = QVariant();
-            }
-        }
+        for (unsigned i = 0; i < n; ++i)
+            m_row[i] = decode(i);
     });
+}
+
+// One column of the current row, as the engine sent it.
+QVariant Query::decode(unsigned i) const
+{
+    const unsigned char *buf = d->outBuf.data();
+    const Impl::Colonna &col = d->outCols[i];
+    if (*reinterpret_cast<const short *>(buf + col.nullOffset))
+        return QVariant();
+    const unsigned char *p = buf + col.offset;
+    switch (col.type) {
+    case SQL_INT64: {
+        ISC_INT64 raw;
+        std::memcpy(&raw, p, sizeof raw);
+        return fromScaled(raw, col.scale);
+    }
+    case SQL_DOUBLE: {
+        double x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_TEXT: {
+        const char *c = reinterpret_cast<const char *>(p);
+        unsigned e = col.length;
+        while (e > 0 && c[e - 1] == ' ')
+            --e;
+        return QString::fromUtf8(c, qsizetype(e));
+    }
+    case SQL_VARYING: {
+        ISC_USHORT len;
+        std::memcpy(&len, p, sizeof len);
+        return QString::fromUtf8(reinterpret_cast<const char *>(p + sizeof len), len);
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE dd;
+        std::memcpy(&dd, p, sizeof dd);
+        unsigned y, mo, da;
+        util()->decodeDate(dd, &y, &mo, &da);
+        return QDate(int(y), int(mo), int(da));
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME tt;
+        std::memcpy(&tt, p, sizeof tt);
+        unsigned h, mi, s, f;
+        util()->decodeTime(tt, &h, &mi, &s, &f);
+        return QTime(int(h), int(mi), int(s), int(f / 10));
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, p, sizeof ts);
+        unsigned y, mo, da, h, mi, s, f;
+        util()->decodeDate(ts.timestamp_date, &y, &mo, &da);
+        util()->decodeTime(ts.timestamp_time, &h, &mi, &s, &f);
+        return QDateTime(QDate(int(y), int(mo), int(da)), QTime(int(h), int(mi), int(s), int(f / 10)));
+    }
+    case SQL_BOOLEAN:
+        return bool(*p);
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, p, sizeof id);
+        QByteArray data;
+        guarded([&](ThrowStatusWrapper &status) {
+            IBlob *blob = m_db->impl()->att->openBlob(&status, transaction().impl()->tra, &id, 0, nullptr);
+            char chunk[16384];
+            for (;;) {
+                unsigned got = 0;
+                int r = blob->getSegment(&status, sizeof chunk, chunk, &got);
+                if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                    data.append(chunk, int(got));
+                else
+                    break;
+            }
+            blob->close(&status);
+        });
+        if (m_fields[i].kind == FieldKind::Memo)
+            return QString::fromUtf8(data);
+        return data;
+    }
+    default:
+        return QVariant();
+    }
 }
 
 bool Query::next()
@@ -1324,7 +1324,7 @@ bool Query::next()
 QVariant Query::scalar()
 {
     exec();
-    QVariant v = (!m_eof && !m_row.empty()) ? m_row[0] : QVariant();
+    QVariant v = fieldCount() > 0 ? value(0) : QVariant();
     close();
     return v;
 }
@@ -1339,9 +1339,22 @@ int Query::fieldIndex(const QString &name) const
 
 QVariant Query::value(int index) const
 {
+    if (m_lazy)
+        return m_eof || index < 0 || size_t(index) >= d->outCols.size() ? QVariant() : decode(unsigned(index));
     if (index < 0 || size_t(index) >= m_row.size())
         return QVariant();
     return m_row[index];
+}
+
+std::vector<QVariant> Query::row() const
+{
+    if (!m_lazy)
+        return m_row;
+    std::vector<QVariant> r;
+    if (!m_eof)
+        for (unsigned i = 0; i < d->outCols.size(); ++i)
+            r.push_back(decode(i));
+    return r;
 }
 
 QVariant Query::value(const QString &name) const

@@ -343,13 +343,18 @@ public:
     platform::Importo asImporto(const QString &name) const;
     platform::Importo asImporto(int index) const;
     QDate asDate(const QString &name) const;
-    std::vector<QVariant> row() const { return m_row; }
+    std::vector<QVariant> row() const;
+    // Values decoded when asked for rather than all at each fetch: for a
+    // reader that uses few of many columns over many rows. Set before
+    // open(); the values read are the same.
+    void setDecodeOnDemand(bool on) { m_lazy = on; }
 
     struct Impl;
 
 private:
     void ensurePrepared();
     void fetch();
+    QVariant decode(unsigned index) const;
     Database *m_db;
     Transaction *m_tr;
     QString m_sql;
@@ -358,6 +363,7 @@ private:
     std::vector<FieldInfo> m_fields;
     std::vector<QVariant> m_row;
     bool m_eof = true;
+    bool m_lazy = false;
     qint64 m_rowsAffected = 0;
     std::unique_ptr<Impl> d;
 };

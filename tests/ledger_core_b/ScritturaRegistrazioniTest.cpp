@@ -1,6 +1,8 @@
 #include "ledger/ScritturaRegistrazioni.h"
 #include "tests/ledger_core_b/Fixture.h"
 
+#include <QElapsedTimer>
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -110,6 +112,50 @@ TEST_F(ScritturaUnica, AFailureLeavesNothing)
         EXPECT_EQ(dm->CalcolaNProtocolloDaPNota("V", "1", "10/06/2024"), 5);
         EXPECT_EQ(scalar("SELECT RAGSOC FROM FORNITO WHERE CODICE='F1'").toString(), "Carta");
     }
+}
+
+// Another user holds the register's row (the register window): the
+// transaction stops after a short wait with the message naming the register
+// and leaves nothing. An assignment that does not update the register is
+// not stopped by it.
+TEST_F(ScritturaUnica, ARegisterHeldByAnotherUserLeavesNothing)
+{
+    db::Database altro;
+    db::ConnectParams cp;
+    cp.database = inst->archivePath();
+    altro.connect(cp);
+    db::Transaction blocco(altro, db::TransactionParams::concurrencyNoWait());
+    blocco.start();
+    db::Query q(altro, &blocco, "UPDATE REGIVA SET CODICE=CODICE, NUMERO=NUMERO WHERE CODICE='V' AND NUMERO=1");
+    q.exec();
+    QElapsedTimer t;
+    t.start();
+    {
+        ledger::ScritturaRegistrazioni s(dm);
+        TRegistrazione a = nuova("V", 1);
+        s.Scrivi(a);
+        try {
+            s.AssegnaNProtocolloPNota(chiave(a), true);
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.message(), "Attenzione: il registro IVA V 1 è in uso da parte di un altro utente: "
+                                   "il numero protocollo non è stato assegnato");
+        }
+        EXPECT_THROW(s.Conferma(), db::Error);
+    }
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(righe(), 1);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 4);
+    {
+        ledger::ScritturaRegistrazioni s(dm);
+        TRegistrazione a = nuova("V", 1);
+        s.Scrivi(a);
+        EXPECT_EQ(s.AssegnaNProtocolloPNota(chiave(a), false), 5);
+        s.Conferma();
+    }
+    EXPECT_EQ(righe(), 2);
+    blocco.rollback();
+    altro.disconnect();
 }
 
 // Another user numbering the same register waits for the whole transaction

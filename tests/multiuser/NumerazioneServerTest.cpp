@@ -104,6 +104,43 @@ TEST_F(ServerArchive, FirstAssignmentsOfANewRegisterAtOnce)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROTOCOLLOASSEGNAZIONE WHERE NREGISTROIVA=7").toInt(), 1);
 }
 
+// A user holding the register's row (the register window locks it while it
+// is edited) stops every writer's assignment after a short wait, with the
+// register named and no number committed; nobody waits for the lock's
+// timeout. Once the row is free the numbers run from 1 without a gap.
+TEST_F(ServerArchive, ARegisterHeldByAUserStopsTheAssignmentsWithNothingCommitted)
+{
+    auto finestra = attach();
+    db::Transaction blocco(*finestra, db::TransactionParams::concurrencyNoWait());
+    blocco.start();
+    db::Query q(*finestra, &blocco, "UPDATE REGIVA SET CODICE=CODICE, NUMERO=NUMERO WHERE CODICE='V' AND NUMERO=1");
+    q.exec();
+    const QVariant prima = scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1");
+    const QString numerate = "SELECT COUNT(NPROTOCOLLO) FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=1 "
+                             "AND DATAREGISTRAZIONE='2024-05-10'";
+
+    qt::EsitoScrittori e = qt::scriviInParallelo(parametri(2, 1));
+    EXPECT_EQ(e.scritte, 2);
+    EXPECT_EQ(e.numerate, 0);
+    ASSERT_EQ(e.errori.size(), 2);
+    for (const QString &m : e.errori)
+        EXPECT_EQ(m, "Attenzione: il registro IVA V 1 è in uso da parte di un altro utente: "
+                     "il numero protocollo non è stato assegnato");
+    EXPECT_LT(e.attesaMassimaMs, 15000.0);
+    EXPECT_EQ(scalar(numerate).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1"), prima);
+
+    blocco.rollback();
+    e = qt::scriviInParallelo(parametri(2, 2));
+    EXPECT_TRUE(e.errori.isEmpty()) << e.errori.join("\n").toStdString();
+    EXPECT_EQ(scalar(numerate).toInt(), 4);
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA WHERE TIPOREGISTROIVA='V' "
+                     "AND NREGISTROIVA=1 AND DATAREGISTRAZIONE='2024-05-10' AND NPROTOCOLLO IS NOT NULL ORDER BY 1)")
+                  .toString(),
+              "1,2,3,4");
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 4);
+}
+
 // Two users and a row lock: the second user's no-wait lock on a row the
 // first holds fails at once as a lock conflict; once the first lets go, the
 // second takes it.

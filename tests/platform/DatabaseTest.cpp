@@ -43,6 +43,37 @@ TEST(Database, RoundTripsTypedValuesThroughBoundParameters)
     EXPECT_TRUE(q.eof());
 }
 
+// A query that decodes its values when asked gives what one that decodes
+// them at each fetch gives, column by column, for every kind and for nulls.
+TEST(Database, ValuesDecodedOnDemandEqualThoseDecodedAtFetch)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE TL (ID INTEGER, S VARCHAR(20), C CHAR(6), A NUMERIC(18,4), X NUMERIC(18,6), "
+                   "D DATE, TS TIMESTAMP, TM TIME, B BLOB SUB_TYPE TEXT, F DOUBLE PRECISION, L BOOLEAN)");
+    t.db().execute("INSERT INTO TL VALUES (1, 'città', 'è  ', -12.3456, 1.234567, '2024-02-29', "
+                   "'2024-01-02 10:11:12.345', '23:59:58', 'testo lungo', 0.25, TRUE)");
+    t.db().execute("INSERT INTO TL (ID) VALUES (2)");
+    const QString sql = "SELECT ID, S, C, A, X, D, TS, TM, B, F, L, ID + 1 AS CALC FROM TL ORDER BY ID";
+    Query eager(t.db(), nullptr, sql), lazy(t.db(), nullptr, sql);
+    lazy.setDecodeOnDemand(true);
+    eager.open();
+    lazy.open();
+    int rows = 0;
+    for (; !eager.eof(); eager.next(), lazy.next(), ++rows) {
+        ASSERT_FALSE(lazy.eof());
+        for (int i = 0; i < eager.fieldCount(); ++i)
+            EXPECT_EQ(lazy.value(i), eager.value(i)) << rows << " " << eager.fields()[size_t(i)].name.toStdString();
+        EXPECT_EQ(lazy.row(), eager.row());
+        if (rows == 0) {
+            EXPECT_EQ(lazy.asString("C"), QString::fromUtf8("è")); // CHAR without its trailing blanks
+        }
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(lazy.eof());
+    EXPECT_FALSE(lazy.value(0).isValid());
+    EXPECT_EQ(lazy.scalar(), QVariant(qlonglong(1)));
+}
+
 // NUMERIC and DECIMAL never pass through a double: values with more digits
 // than a double holds come back as they went in, sums included.
 TEST(Database, NumericAndDecimalTravelExactly)
