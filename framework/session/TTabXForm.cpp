@@ -222,8 +222,10 @@ QStringList TTabXForm::CaricaParametri(const QStringList &nomi)
         return valori;
     }
     try {
-        db::Query q(IBDatabaseUser, &TransazioneUser,
-                    "SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)");
+        // Every data module reads them as it is made: kept prepared.
+        db::Query &q = IBDatabaseUser.keptStatement(
+            QStringLiteral("SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)"),
+            TransazioneUser);
         for (const QString &nome : nomi) {
             q.bind("U", QString::number(NumeroUtente));
             q.bind("I", DittaCorrente);
