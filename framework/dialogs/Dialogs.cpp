@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,9 +29,17 @@ namespace dialogs {
 
 void CaricaIcona(QWidget *w, const QString &relativo)
 {
-    const QString path = platform::findCaseInsensitive(platform::hostFolder() + platform::normalizePath(relativo));
-    if (QFileInfo(path).isFile())
-        w->setWindowIcon(QIcon(path));
+    // Every window opened looks its icon up: the folders are searched once
+    // per file name (a missing icon stays missing until the program starts again).
+    static QHash<QString, QIcon> icone;
+    const QString nome = platform::hostFolder() + platform::normalizePath(relativo);
+    auto it = icone.constFind(nome);
+    if (it == icone.cend()) {
+        const QString path = platform::findCaseInsensitive(nome);
+        it = icone.insert(nome, QFileInfo(path).isFile() ? QIcon(path) : QIcon());
+    }
+    if (!it->isNull())
+        w->setWindowIcon(*it);
 }
 
 QString ControllaDataRegistrazione(const QString &testo, const QString &abilitaBlocco, const QString &dataLimite)

@@ -71,8 +71,9 @@ void QXVDataset::close()
 
 int QXVDataset::fieldIndex(const QString &name) const
 {
+    // Names equal but for case have the same length.
     for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (m_fields[i].name.size() == name.size() && m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -16,15 +16,20 @@ void QXVGridModel::setDataset(QXVDataset *ds)
     m_ds = ds;
     if (ds) {
         connect(ds, &QXVDataset::aboutToOpen, this, [this] {
+            m_nomi.clear();
             m_resetting = true;
             beginResetModel();
         });
         connect(ds, &QXVDataset::opened, this, [this] {
+            leggiNomi();
             m_resetting = false;
             endResetModel();
         });
         connect(ds, &QXVDataset::aboutToClose, this, [this] { beginResetModel(); });
-        connect(ds, &QXVDataset::closed, this, [this] { endResetModel(); });
+        connect(ds, &QXVDataset::closed, this, [this] {
+            m_nomi.clear();
+            endResetModel();
+        });
         connect(ds, &QXVDataset::rowsFetched, this, [this](int first, int last) {
             if (m_resetting)
                 return;
@@ -32,7 +37,17 @@ void QXVGridModel::setDataset(QXVDataset *ds)
             endInsertRows();
         });
     }
+    leggiNomi();
     endResetModel();
+}
+
+void QXVGridModel::leggiNomi()
+{
+    m_nomi.clear();
+    if (!m_ds || !m_ds->isOpen())
+        return;
+    for (const db::FieldInfo &f : m_ds->fields())
+        m_nomi << f.name.toUpper();
 }
 
 int QXVGridModel::rowCount(const QModelIndex &parent) const
@@ -53,6 +68,8 @@ QString QXVGridModel::fieldName(int column) const
 {
     if (!m_ds || column < 0 || size_t(column) >= m_ds->fields().size())
         return QString();
+    if (m_nomi.size() == qsizetype(m_ds->fields().size()))
+        return m_nomi.at(column);
     return m_ds->fields()[size_t(column)].name.toUpper();
 }
 
@@ -132,7 +149,7 @@ QVariant QXVGridModel::headerData(int section, Qt::Orientation orientation, int 
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return title(name);
+        return m_titles.value(name, name);
     case Qt::BackgroundRole: {
         const QColor c = m_titleColors.value(name);
         return c.isValid() ? QVariant(c) : QVariant();
@@ -169,6 +186,21 @@ void QXVGridModel::setTitle(const QString &field, const QString &t)
     for (int i = 0; i < n; ++i)
         if (fieldName(i) == field.toUpper())
             emit headerDataChanged(Qt::Horizontal, i, i);
+}
+
+void QXVGridModel::setTitles(const QHash<QString, QString> &titles)
+{
+    bool cambiato = false;
+    for (auto it = titles.cbegin(); it != titles.cend(); ++it) {
+        const QString f = it.key().toUpper();
+        if (m_titles.value(f) == it.value())
+            continue;
+        m_titles.insert(f, it.value());
+        cambiato = true;
+    }
+    const int n = columnCount();
+    if (cambiato && n > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, n - 1);
 }
 
 QString QXVGridModel::title(const QString &field) const

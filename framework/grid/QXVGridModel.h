@@ -32,6 +32,8 @@ public:
 
     // Column looks, by field name in upper case.
     void setTitle(const QString &field, const QString &title);
+    // Several titles at once (field -> title), with one change signal.
+    void setTitles(const QHash<QString, QString> &titles);
     QString title(const QString &field) const;
     void setTitleColor(const QString &field, const QColor &c); // invalid: default
     QColor titleColor(const QString &field) const { return m_titleColors.value(field.toUpper()); }
@@ -47,6 +49,8 @@ public:
 private:
     QPointer<QXVDataset> m_ds;
     bool m_resetting = false;
+    QStringList m_nomi; // the open data's field names in upper case
+    void leggiNomi();
     QHash<QString, QString> m_titles;
     QHash<QString, QColor> m_titleColors;
     QHash<QString, QColor> m_columnColors;

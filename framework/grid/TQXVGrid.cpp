@@ -128,7 +128,6 @@ TQXVGrid::TQXVGrid(QWidget *parent) : QTableView(parent)
         const bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
         ui::guard([&] { ordinaPerTitolo(logical, ctrl); });
     });
-    buildMenu();
 }
 
 TQXVGrid::~TQXVGrid()
@@ -157,6 +156,8 @@ db::Database *TQXVGrid::databaseImpostazioni() const
 
 void TQXVGrid::buildMenu()
 {
+    if (m_menu)
+        return;
     m_menu = new QMenu(this);
     struct Item {
         QString caption;
@@ -206,6 +207,7 @@ QString TQXVGrid::tabellaDaSql(const QStringList &sql)
 
 void TQXVGrid::aggiornaMenu()
 {
+    buildMenu();
     const bool open = m_ds && m_ds->isOpen();
     for (int i = 2; i < m_actions.size(); ++i)
         m_actions[i]->setEnabled(open);
@@ -544,6 +546,7 @@ void TQXVGrid::applyLayout(const std::vector<LayoutRow> &rows)
         if (h->visualIndex(logical) != r.posizione)
             h->moveSection(h->visualIndex(logical), r.posizione);
     }
+    QHash<QString, QString> titoli;
     for (const LayoutRow &r : rows) {
         if (r.posizione < 0 || r.posizione >= count)
             continue;
@@ -554,7 +557,7 @@ void TQXVGrid::applyLayout(const std::vector<LayoutRow> &rows)
         if (r.larghezza > 0 && r.visibile != 0 && h->sectionSize(logical) != r.larghezza)
             h->resizeSection(logical, r.larghezza);
         if (!r.nomeColonna.isEmpty())
-            m_model->setTitle(name, r.nomeColonna);
+            titoli.insert(name, r.nomeColonna);
         m_model->setColumnColor(name, r.coloreColonna != 0 ? ColorValue::toColor(r.coloreColonna) : QColor());
         const bool hidden = r.visibile == 0;
         if (hidden)
@@ -564,6 +567,7 @@ void TQXVGrid::applyLayout(const std::vector<LayoutRow> &rows)
         if (h->isSectionHidden(logical) != hidden)
             h->setSectionHidden(logical, hidden);
     }
+    m_model->setTitles(titoli);
 }
 
 // Without a stored layout each column starts as wide as its title and its

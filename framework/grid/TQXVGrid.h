@@ -114,8 +114,13 @@ public:
     QString condizioneRicerca() const { return m_searchLine; }
 
     // --- popup -----------------------------------------------------------------
-    QMenu *menu() const { return m_menu; }
-    QAction *azione(int i) const { return m_actions.value(i); } // 0-based, popup order
+    // Built when first needed (a grid is often opened and closed unused).
+    QMenu *menu() const
+    {
+        const_cast<TQXVGrid *>(this)->buildMenu();
+        return m_menu;
+    }
+    QAction *azione(int i) const { return menu() ? m_actions.value(i) : nullptr; } // 0-based, popup order
     void aggiornaMenu();
     // Table named by SQLIniziale: the text after the first FROM, between the
     // next two double quotes.

@@ -4,6 +4,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include "framework/widgets/EditData.h"
@@ -138,6 +140,28 @@ TEST(Dialoghi, FolderPickerFallsBackToTheProgramFolder)
     sotto.ButtonOk->click();
     EXPECT_EQ(sotto.Percorso, QDir::cleanPath(host.path()));
     EXPECT_EQ(sotto.result(), QDialog::Accepted);
+    platform::setHostFolderOverride(QString());
+}
+
+// A window's icon comes from the host program's folder whatever the case of
+// its name on disk; one host folder's lookup says nothing of another's.
+TEST(Dialoghi, WindowIconFromTheHostFolder)
+{
+    QTemporaryDir conIcona, senza;
+    ASSERT_TRUE(QDir(conIcona.path()).mkpath("grafica"));
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(conIcona.filePath("grafica/turvamex.ico"), "PNG"));
+    for (int volta = 0; volta < 2; ++volta) {
+        platform::setHostFolderOverride(conIcona.path());
+        QWidget w;
+        dialogs::CaricaIcona(&w, "Grafica\\TURVAMEX.ICO");
+        EXPECT_FALSE(w.windowIcon().isNull()) << volta;
+        platform::setHostFolderOverride(senza.path());
+        QWidget v;
+        dialogs::CaricaIcona(&v, "Grafica\\TURVAMEX.ICO");
+        EXPECT_TRUE(v.windowIcon().isNull()) << volta;
+    }
     platform::setHostFolderOverride(QString());
 }
 
