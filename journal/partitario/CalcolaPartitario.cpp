@@ -521,8 +521,21 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
     }
     const int ordine = *m_ordineDescSupp;
 
-    std::vector<std::pair<size_t, QString>> daDescrivere;
+    // The counter-accounts first: they are named by their accounts'
+    // descriptions, read together, so that each row is final when composed.
+    std::vector<Scelta> scelte(letti.size());
     QSet<QString> codici;
+    for (size_t k = 0; k < letti.size(); ++k) {
+        const Letta &l = letti[k];
+        scelte[k] = contropartita(l.registrazione, l.nRiga, l.lato);
+        if (!scelte[k].diversi && scelte[k].trovata && scelte[k].conto)
+            codici.insert(*scelte[k].conto);
+    }
+    const QHash<QString, QString> descrizioni = descrizioniConti(codici);
+
+    // Rows handed to RigheComposte in groups of this many.
+    constexpr size_t kGruppo = 256;
+    size_t consegnate = 0;
     const size_t totale = letti.size();
     int ultimoProgresso = -1;
     for (size_t k = 0; k < totale; ++k) {
@@ -551,17 +564,12 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         }
         riga.SaldoProg = (card.TotaleDare - card.TotaleAvere).rounded(2, Rounding::HalfEven);
 
-        // A counter-account is named by its account's description: those
-        // are read after the rows, together.
-        const Scelta scelta = contropartita(l.registrazione, l.nRiga, l.lato);
+        const Scelta &scelta = scelte[k];
         if (scelta.diversi)
             riga.ControPartita = QStringLiteral("DIVERSI");
         else if (scelta.trovata) {
-            if (scelta.conto) {
-                daDescrivere.push_back({card.Righe.size(), *scelta.conto});
-                codici.insert(*scelta.conto);
-            } else
-                riga.ControPartita = QStringLiteral("Conto sconosciuto");
+            const QString d = scelta.conto ? descrizioni.value(*scelta.conto) : QString();
+            riga.ControPartita = d.isEmpty() ? QStringLiteral("Conto sconosciuto") : d;
         }
 
         riga.DataDocumento = l.dataDocumento;
@@ -570,13 +578,13 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
                                                                   riga.Causale, riga.DescrizioneSupplementare);
         riga.NProtocollo = int32_t(l.nProtocollo);
         card.Righe.push_back(std::move(riga));
+        if (RigheComposte && card.Righe.size() - consegnate >= kGruppo) {
+            RigheComposte(card, consegnate);
+            consegnate = card.Righe.size();
+        }
     }
-
-    const QHash<QString, QString> descrizioni = descrizioniConti(codici);
-    for (const auto &[indice, conto] : daDescrivere) {
-        const QString d = descrizioni.value(conto);
-        card.Righe[indice].ControPartita = d.isEmpty() ? QStringLiteral("Conto sconosciuto") : d;
-    }
+    if (RigheComposte && card.Righe.size() > consegnate)
+        RigheComposte(card, consegnate);
 
     m_soggetto->bind("CONTO", card.Conto);
     m_soggetto->bind("CONTO2", card.Conto);
