@@ -6,9 +6,17 @@
 // PROTOCOLLOASSEGNAZIONE (taken by an update in a waiting transaction, so
 // that concurrent assignments queue up): the numbers of one register and
 // year are the highest in use plus one and run without gaps or duplicates.
-// A ticket generator (GENSUPPNPROTOCOLLOPNOTA) still tells an assignment
-// that another one started meanwhile; it then runs again, where the entry's
-// own earlier number does not count, up to a bounded number of passes.
+// A ticket generator (GENSUPPNPROTOCOLLOPNOTA), drawn in the turn and read
+// again once the number is committed and the turn let go, still tells an
+// assignment that another program's assignment (one that does not take the
+// turn) started meanwhile: the module's own assignments advance it by a
+// whole step, other programs by one. The assignment then runs again: it
+// keeps its number while no other entry holds it, else it takes the next
+// one, up to a bounded number of passes.
+//
+// The register's last number (REGIVA) is written before the entry's number
+// and a register row held by another user stops the assignment, after a
+// short wait, with nothing committed.
 //
 // An assignment inside a caller's transaction (several registrations that
 // must end together) commits nothing: its number and the register's last

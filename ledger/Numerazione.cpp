@@ -108,15 +108,19 @@ namespace {
 // One pass's first step in the turn's transaction, in one statement: the
 // register's turn (its row of PROTOCOLLOASSEGNAZIONE updated to itself; the
 // statement waits while another assignment holds it; a row this transaction
-// already holds is taken again at once), the ticket, and the highest number
-// of the register in the year without the entry's own, as one row. TURNO 0:
-// the register has no row yet.
+// already holds is taken again at once), the ticket (the generator advanced
+// by P_PASSO), and the highest number of the register in the year without
+// the entry's own, as one row. TURNO 0: the register has no row yet.
+//
+// NUOVO is the number the pass gives: MASSIMO+1, or P_N (the number an
+// earlier pass committed on the entry) while no other entry of the register
+// and year holds it.
 //
 // With P_REGISTRO the register's row is reached too, BEFORE the entry's
 // number is written, by a transaction of its own that the statement starts
-// and commits inside the server: 1 writes the number this pass will give
-// (MASSIMO+1) as the register's last one, 2 only finds out that the row is
-// free (an update to itself). A row another user holds (the register window
+// and commits inside the server: 1 writes NUOVO as the register's last
+// number (unless the pass keeps P_N), 2 only finds out that the row is free
+// (an update to itself). A row another user holds (the register window
 // locks it while it is edited) is waited for as long as the turn's
 // transaction waits for a lock (short), then REGISTRO is -1 and nothing was
 // written; so too when the holder committed while this one waited.
@@ -128,9 +132,12 @@ const char *const kPasso =
     "  P_INIZIO DATE = ?,\n"
     "  P_FINE DATE = ?,\n"
     "  P_ESCLUSO BIGINT = ?,\n"
-    "  P_REGISTRO SMALLINT = ?)\n"
-    "RETURNS (TURNO INTEGER, BIGLIETTO BIGINT, MASSIMO BIGINT, REGISTRO SMALLINT, PRIMA INTEGER)\n"
+    "  P_REGISTRO SMALLINT = ?,\n"
+    "  P_PASSO BIGINT = ?,\n"
+    "  P_N BIGINT = ?)\n"
+    "RETURNS (TURNO INTEGER, BIGLIETTO BIGINT, NUOVO BIGINT, REGISTRO SMALLINT, PRIMA INTEGER)\n"
     "AS\n"
+    "DECLARE VARIABLE MASSIMO BIGINT;\n"
     "BEGIN\n"
     "  UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
     "    NREGISTROIVA=NREGISTROIVA\n"
@@ -142,7 +149,7 @@ const char *const kPasso =
     "  REGISTRO = 0;\n"
     "  IF (TURNO > 0) THEN\n"
     "  BEGIN\n"
-    "    BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 1);\n"
+    "    BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, :P_PASSO);\n"
     "    SELECT\n"
     "      COALESCE(MAX(NPROTOCOLLO),0)\n"
     "    FROM\n"
@@ -159,11 +166,31 @@ const char *const kPasso =
     "      CODICEINTERNO<>:P_ESCLUSO\n"
     "    INTO\n"
     "      :MASSIMO;\n"
-    "    IF (P_REGISTRO > 0) THEN\n"
+    "    NUOVO = MASSIMO + 1;\n"
+    "    IF (P_N IS NOT NULL) THEN\n"
+    "      IF (P_N > MASSIMO OR NOT EXISTS(\n"
+    "        SELECT\n"
+    "          1\n"
+    "        FROM\n"
+    "          PNOTA\n"
+    "        WHERE\n"
+    "          TIPOREGISTROIVA=:P_TIPO\n"
+    "          AND\n"
+    "          NREGISTROIVA=:P_NUMERO\n"
+    "          AND\n"
+    "          NPROTOCOLLO=:P_N\n"
+    "          AND\n"
+    "          DATAREGISTRAZIONE>=:P_INIZIO\n"
+    "          AND\n"
+    "          DATAREGISTRAZIONE<=:P_FINE\n"
+    "          AND\n"
+    "          CODICEINTERNO<>:P_ESCLUSO)) THEN\n"
+    "        NUOVO = P_N;\n"
+    "    IF (P_REGISTRO > 0 AND NUOVO IS DISTINCT FROM P_N) THEN\n"
     "    BEGIN\n"
     "      IN AUTONOMOUS TRANSACTION DO\n"
     "        UPDATE REGIVA SET\n"
-    "          NUMEROULTIMOPROTOCOLLO=IIF(:P_REGISTRO = 1, :MASSIMO + 1, NUMEROULTIMOPROTOCOLLO)\n"
+    "          NUMEROULTIMOPROTOCOLLO=IIF(:P_REGISTRO = 1, :NUOVO, NUMEROULTIMOPROTOCOLLO)\n"
     "        WHERE\n"
     "          CODICE=:P_TIPO\n"
     "          AND\n"
@@ -180,9 +207,16 @@ const char *const kPasso =
     "  SUSPEND;\n"
     "END";
 
-// A pass's last step when the assignment commits its own number, once the
-// number is committed: the ticket read again.
-const char *const kChiusura = "SELECT GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 0) FROM RDB$DATABASE";
+// The ticket read again (the generator's current value).
+const char *const kBiglietto = "SELECT GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 0) FROM RDB$DATABASE";
+
+// The step by which an assignment advances the ticket generator. Another
+// program's assignment advances it by one; the module's own assignments by
+// this step, so that an assignment that reads the ticket again after it has
+// let its turn go can tell the module's later assignments (a multiple of
+// the step) from another program's (which the module's turn does not hold
+// back).
+constexpr qint64 kPassoBiglietto = qint64(1) << 20;
 
 // An assignment that fails after its first step wrote the register's last
 // number puts the earlier one back (while nobody changed it since).
@@ -367,7 +401,7 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
             turno.rollback();
     };
     auto fallita = [&] {
-        if (registroScritto && turno.active()) {
+        if (registroScritto) {
             try {
                 db::Query r(m_db, &turno, QString::fromLatin1(kRipristino));
                 r.bind(0, registroPrima);
@@ -389,7 +423,7 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     db::Query &passo = m_db.keptStatement(QString::fromLatin1(kPasso), turno);
     db::Query &scrivi = m_db.keptStatement(QString::fromLatin1(kScrivi), m_tr);
     db::Query &chiusura = m_db.keptStatement(
-        QString::fromLatin1(delChiamante ? kChiusuraDelChiamante : kChiusura), delChiamante ? m_tr : turno);
+        QString::fromLatin1(delChiamante ? kChiusuraDelChiamante : kBiglietto), m_tr);
     try {
         turno.start();
         passo.prepare();
@@ -399,9 +433,9 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
         finisciTurno();
         throw erroreInterno(erroreAssegnazione, e);
     }
-    // Steps 6-8 of a pass: did another assignment start meanwhile? Inside a
-    // caller's transaction, when none did (or `biglietto` is null), the
-    // register's last number.
+    // Steps 6-8 of a pass: the ticket read again. Inside a caller's
+    // transaction, when no other assignment started meanwhile (or
+    // `biglietto` is null), also the register's last number.
     auto chiudi = [&](const QVariant &biglietto) {
         try {
             if (delChiamante) {
@@ -433,14 +467,19 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
                                   .arg(MassimoRipetizioni + 1));
         }
         // 3. The turn and a ticket, drawn within the register's turn: it
-        // still tells this assignment that another one (of another
-        // register, or of a program that does not take the turn) started
-        // meanwhile. With them the highest number, read in the turn's
-        // transaction (read committed): it sees every number committed so
-        // far.
-        qint64 t1 = 0, massimo = 0;
+        // still tells this assignment that another one (of a program that
+        // does not take the turn) started meanwhile, and tells such a
+        // program about this one. With them the number, from the highest
+        // one read in the turn's transaction (read committed): it sees every
+        // number committed so far.
+        qint64 t1 = 0, nuovo = 0;
         int esitoRegistro = 0;
         QVariant primaDelPasso;
+        // A repeated pass of an assignment that commits its own number keeps
+        // the number it committed while no other entry holds it (the
+        // assignments that took the turn after it may have given higher
+        // ones: a new number would leave a gap).
+        const QVariant numeroDaTenere = passaggio > 0 && !delChiamante ? QVariant(n) : QVariant();
         try {
             for (int tentativo = 0;; ++tentativo) {
                 passo.bind(0, tipo);
@@ -449,6 +488,8 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
                 passo.bind(3, QDate(anno, 12, 31));
                 passo.bind(4, chiave);
                 passo.bind(5, registroNelPasso);
+                passo.bind(6, kPassoBiglietto);
+                passo.bind(7, numeroDaTenere);
                 try {
                     passo.exec();
                 } catch (const db::Error &e) {
@@ -468,7 +509,7 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
                 }
                 const bool preso = passo.value(0).toInt() > 0;
                 t1 = passo.value(1).toLongLong();
-                massimo = passo.value(2).toLongLong();
+                nuovo = passo.value(2).toLongLong();
                 esitoRegistro = passo.value(3).toInt();
                 primaDelPasso = passo.value(4);
                 passo.close();
@@ -505,15 +546,14 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
             m_turni->m_turni[registro] = std::move(turnoProprio);
         if (Osservatore)
             Osservatore(Punto::BigliettoPreso, passaggio);
+        // A repeated pass that keeps the number has nothing to change: what
+        // happened meanwhile did not take this entry's number.
+        if (!numeroDaTenere.isNull() && nuovo == n)
+            break;
         try {
-            // 4-5. The number, without the entry's own earlier one. A
-            // repeated pass that finds the number it already committed has
-            // nothing to change: what happened meanwhile was not on this
-            // register (whose last number the pass wrote again).
+            // 4-5. The number, without the entry's own earlier one.
             const qint64 prima = n;
-            n = massimo + 1;
-            if (passaggio > 0 && n == prima && !delChiamante)
-                break;
+            n = nuovo;
             scrivi.bind(0, n);
             scrivi.bind(1, chiave);
             scrivi.bind(2, delChiamante ? 1 : 0);
@@ -527,7 +567,7 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
             scrivi.close();
             if (righe != 1)
                 throw db::Error(QStringLiteral("Registrazione non trovata"));
-            if (passaggio > 0 && n == prima) {
+            if (delChiamante && passaggio > 0 && n == prima) {
                 chiudi(QVariant());
                 break;
             }
@@ -539,7 +579,20 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
         }
         if (Osservatore)
             Osservatore(Punto::NumeroScritto, passaggio);
-        if (chiudi(t1) == t1)
+        if (delChiamante) {
+            // The turn is kept to the end of the caller's transaction: any
+            // other ticket drawn meanwhile makes the pass run again.
+            if (chiudi(t1) == t1)
+                break;
+            continue;
+        }
+        // The number is committed: the turn goes to the next assignment
+        // now, and the ticket is read once it has gone. The module's own
+        // assignments advance it by whole steps (they took the turn after
+        // this one: their numbers follow); anything else is another
+        // program's assignment, which may have taken the same number.
+        finisciTurno();
+        if ((chiudi(QVariant()) - t1) % kPassoBiglietto == 0)
             break;
     }
     if (delChiamante && aggiornaRegistro)

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 // --- values ---------------------------------------------------------------------
 
@@ -383,7 +384,10 @@ void TTabellaForm::DimensioniIniziali()
     // the event loop runs: forget them before measuring.
     // An edit frame not built yet counts as the view frame.
     QWidget *frame2 = EditFrame2 ? static_cast<QWidget *>(EditFrame2) : static_cast<QWidget *>(EditFrame1);
-    for (QWidget *frame : {static_cast<QWidget *>(EditFrame1), frame2}) {
+    std::vector<QWidget *> frames{EditFrame1};
+    if (frame2 != frames.front())
+        frames.push_back(frame2); // the view frame standing for both is forgotten once
+    for (QWidget *frame : frames) {
         for (QWidget *w : frame->findChildren<QWidget *>()) {
             w->updateGeometry();
             if (w->layout())

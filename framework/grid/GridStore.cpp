@@ -64,7 +64,6 @@ LayoutReader::LayoutReader(db::Database &database, const QString &quoted) : m_db
 
 LayoutReader::~LayoutReader()
 {
-    m_q.reset();
     if (m_tr && m_db.connected()) {
         try {
             m_tr->commit();
@@ -82,7 +81,6 @@ std::vector<LayoutRow> LayoutReader::load(const GridKey &key)
     } catch (const db::Error &) {
         // The database was disconnected and connected again since the
         // statement was prepared: prepare it once more.
-        m_q.reset();
         m_tr.reset();
         if (!m_db.connected())
             throw;
@@ -97,13 +95,11 @@ std::vector<LayoutRow> LayoutReader::read(const GridKey &key)
         p.readOnly = true;
         m_tr = std::make_unique<db::Transaction>(m_db, p);
     }
-    if (!m_q)
-        m_q = std::make_unique<db::Query>(
-            m_db, m_tr.get(),
-            QStringLiteral("SELECT NOMECAMPO, LARGHEZZA, POSIZIONE, NOMECOLONNA, ORDINAMENTO, VISIBILE, "
-                           "COLORECOLONNA, ORIGINE FROM ") +
-                m_quoted + kKeyLines);
-    db::Query &q = *m_q;
+    // Kept prepared on the connection: every grid of every window reads it.
+    db::Query &q = m_db.keptStatement(QStringLiteral("SELECT NOMECAMPO, LARGHEZZA, POSIZIONE, NOMECOLONNA, ORDINAMENTO, "
+                                                     "VISIBILE, COLORECOLONNA, ORIGINE FROM ") +
+                                          m_quoted + kKeyLines,
+                                      *m_tr);
     bindKey(q, key);
     std::vector<LayoutRow> out;
     struct Chiudi {
@@ -316,9 +312,9 @@ GridSettings readGridSettings(db::Database &database, const QString &table, int 
         if (quoted.isEmpty())
             return s;
         db::Transaction tr(database, shortTr());
-        db::Query q(database, &tr,
-                    QStringLiteral("SELECT * FROM ") + quoted +
-                        QStringLiteral(" WHERE (CODICEUTENTE=:UTE) AND (CODICEPROGETTO=:PRO)"));
+        db::Query &q = database.keptStatement(QStringLiteral("SELECT * FROM ") + quoted +
+                                                  QStringLiteral(" WHERE (CODICEUTENTE=:UTE) AND (CODICEPROGETTO=:PRO)"),
+                                              tr);
         q.bind("UTE", user);
         q.bind("PRO", project);
         q.open();
@@ -348,8 +344,8 @@ bool readDisabilitaMemPosGriglie(db::Database &database, int user)
 {
     try {
         db::Transaction tr(database, shortTr());
-        db::Query q(database, &tr,
-                    "SELECT TESTO FROM TABX WHERE NOME='DisabilitaMemPosGriglie' AND UTENTE=:UTE");
+        db::Query &q = database.keptStatement(
+            QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='DisabilitaMemPosGriglie' AND UTENTE=:UTE"), tr);
         q.bind("UTE", user);
         q.open();
         bool on = false;

@@ -62,7 +62,6 @@ private:
     db::Database &m_db;
     QString m_quoted;
     std::unique_ptr<db::Transaction> m_tr;
-    std::unique_ptr<db::Query> m_q;
 };
 
 class GridLayoutStore {

@@ -89,19 +89,21 @@ private:
     // alignment and sort indicator.
     QHash<QString, QSize> &misure(const QFont &f) const
     {
-        const QString chiave = QLatin1String(style()->metaObject()->className()) + QLatin1Char('\x1f') +
-                               QString::number(int(orientation())) + QLatin1Char(isSortIndicatorShown() ? '1' : '0') +
-                               QString::number(int(defaultAlignment())) + QLatin1Char('\x1f');
-        if (!m_misure || chiave != m_chiave || f != m_fonte) {
+        const QMetaObject *stile = style()->metaObject();
+        const int forma = int(orientation()) | (isSortIndicatorShown() ? 0x100 : 0) | (int(defaultAlignment()) << 16);
+        if (!m_misure || stile != m_stile || forma != m_forma || f != m_fonte) {
             static std::map<QString, QHash<QString, QSize>> tutte;
-            m_chiave = chiave;
+            m_stile = stile;
+            m_forma = forma;
             m_fonte = f;
-            m_misure = &tutte[chiave + f.key()];
+            m_misure = &tutte[QLatin1String(stile->className()) + QLatin1Char('\x1f') +
+                              QString::number(forma) + QLatin1Char('\x1f') + f.key()];
         }
         return *m_misure;
     }
     mutable QHash<QString, QSize> *m_misure = nullptr;
-    mutable QString m_chiave;
+    mutable const QMetaObject *m_stile = nullptr;
+    mutable int m_forma = 0;
     mutable QFont m_fonte;
 };
 

@@ -374,9 +374,11 @@ int CaricaPosizioneEDivisore(QWidget *control, int utente, int situazione, int p
     try {
         db::Transaction t(database);
         t.start();
-        db::Query q(database, &t,
-                    QStringLiteral("SELECT POSX, POSY, DIMX, DIMY, INFO1 FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND "
-                                   "CODICEUTENTE = :U AND CODICEPROGETTO = :P"));
+        // Every window reads it as it opens: kept prepared on the connection.
+        db::Query &q = database.keptStatement(
+            QStringLiteral("SELECT POSX, POSY, DIMX, DIMY, INFO1 FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND "
+                           "CODICEUTENTE = :U AND CODICEPROGETTO = :P"),
+            t);
         q.bind("S", situazione);
         q.bind("U", utente);
         q.bind("P", progetto);

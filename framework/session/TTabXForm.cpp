@@ -157,7 +157,8 @@ QString TTabXForm::readTabX(const QString &column, const QString &nome, bool per
     QString sql = QStringLiteral("SELECT %1 FROM TABX WHERE (NOME = :NOME)").arg(column);
     if (perUtente)
         sql += QStringLiteral(" AND (UTENTE = :UTENTE)");
-    db::Query q(IBDatabase1, &IBTransaction1, sql);
+    // Settings are read again and again: kept prepared on the connection.
+    db::Query &q = IBDatabase1.keptStatement(sql, IBTransaction1);
     q.bind("NOME", nome);
     if (perUtente)
         q.bind("UTENTE", NumeroUtente);
@@ -221,8 +222,10 @@ QStringList TTabXForm::CaricaParametri(const QStringList &nomi)
         return valori;
     }
     try {
-        db::Query q(IBDatabaseUser, &TransazioneUser,
-                    "SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)");
+        // Every data module reads them as it is made: kept prepared.
+        db::Query &q = IBDatabaseUser.keptStatement(
+            QStringLiteral("SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)"),
+            TransazioneUser);
         for (const QString &nome : nomi) {
             q.bind("U", QString::number(NumeroUtente));
             q.bind("I", DittaCorrente);

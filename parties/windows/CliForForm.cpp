@@ -165,7 +165,12 @@ TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaCo
     NoteBookConsultazione->setObjectName("NoteBookConsultazione");
     NoteBookConsultazione->setTabPosition(QTabWidget::South);
     Pagina1 = new TFramePagina1Edit1(NoteBookConsultazione, clienti);
+    // The first page added is made current and "shown", which lays its
+    // sixty controls out at once at a size it never has on screen: the
+    // layout waits for the window to be shown.
+    Pagina1->layout()->setEnabled(false);
     NoteBookConsultazione->addTab(Pagina1, "Pagina 1");
+    Pagina1->layout()->setEnabled(true);
     // The yearly totals page is built when first shown, from the row shown.
     auto *progressivi = new PaginaAlPrimoUso(NoteBookConsultazione);
     Progressivi = progressivi;

@@ -207,6 +207,11 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
         [this](const QString &c) { return Cerca("SELECT RAGSOC FROM CLIENTI WHERE CODICE=?", c); });
 }
 
+db::Transaction &Pagina1Base::lettura() const
+{
+    return Lettura ? *Lettura : Sessione->IBDatabase1.defaultTransaction();
+}
+
 QLineEdit *Pagina1Base::edit(const QString &colonna) const { return qobject_cast<QLineEdit *>(controllo(colonna)); }
 
 QString Pagina1Base::testo(const QString &colonna) const
@@ -266,24 +271,29 @@ void Pagina1Base::Inizializza()
         k->clear();
         k->addItem(QString());
         m_codiciSpese = QStringList{QString()};
-        db::Query q(Sessione->IBDatabase1, Lettura, "SELECT CODICE,DESCRIZIONE FROM SPESEIN ORDER BY DESCRIZIONE");
+        // The lists of every customer or supplier window: kept prepared.
+        db::Query &q = Sessione->IBDatabase1.keptStatement(
+            QStringLiteral("SELECT CODICE,DESCRIZIONE FROM SPESEIN ORDER BY DESCRIZIONE"), lettura());
         q.open();
         for (; !q.eof(); q.next()) {
             k->addItem(q.asString("DESCRIZIONE"));
             m_codiciSpese << q.asString("CODICE");
         }
+        q.close();
     }
     if (auto *k = qobject_cast<QComboBox *>(controllo("ZONA"))) {
         k->clear();
         k->addItem(QString());
         m_descrZone = QStringList{QString()};
-        db::Query q(Sessione->IBDatabase1, Lettura, "SELECT DESCRIZIONE,DESCRIZIONE1 FROM ZONE\nORDER BY DESCRIZIONE");
+        db::Query &q = Sessione->IBDatabase1.keptStatement(
+            QStringLiteral("SELECT DESCRIZIONE,DESCRIZIONE1 FROM ZONE\nORDER BY DESCRIZIONE"), lettura());
         q.open();
         for (; !q.eof(); q.next()) {
             const QString d = q.asString("DESCRIZIONE");
             k->addItem(d.leftJustified(10, QLatin1Char(' '), true) + " - " + q.asString("DESCRIZIONE1"));
             m_descrZone << d;
         }
+        q.close();
     }
     m_codiciUtenti.clear();
     m_nomiUtenti.clear();
@@ -291,12 +301,14 @@ void Pagina1Base::Inizializza()
         try {
             db::Transaction t(Sessione->IBDatabaseUser, db::TransactionParams::readCommitted());
             t.start();
-            db::Query q(Sessione->IBDatabaseUser, &t, "SELECT\n  CODICE,\n  NOMEUTENTE\nFROM\n  UTENTI\nORDER BY\n  CODICE");
+            db::Query &q = Sessione->IBDatabaseUser.keptStatement(
+                QStringLiteral("SELECT\n  CODICE,\n  NOMEUTENTE\nFROM\n  UTENTI\nORDER BY\n  CODICE"), t);
             q.open();
             for (; !q.eof(); q.next()) {
                 m_codiciUtenti << q.asString("CODICE");
                 m_nomiUtenti << q.asString("NOMEUTENTE");
             }
+            q.close();
         } catch (const db::Error &) {
         }
     }

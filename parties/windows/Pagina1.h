@@ -63,6 +63,7 @@ public:
     QList<TDecodificatore *> Decodificatori;
 
 protected:
+    db::Transaction &lettura() const;
     bool m_clienti, m_modificabile;
     QHash<QString, QWidget *> m_controlli;
     QHash<QString, QPushButton *> m_pulsanti; // caption buttons by control name

@@ -351,6 +351,13 @@ Query &Database::keptStatement(const QString &sql, Transaction &t)
     return *q;
 }
 
+void Database::releaseKeptStatements()
+{
+    for (auto &[sql, q] : d->kept)
+        if (q->prepared())
+            q->setSql(sql);
+}
+
 Transaction &Database::defaultTransaction()
 {
     if (!m_default) {
@@ -1016,6 +1023,8 @@ void Query::exec()
 {
     close();
     ensurePrepared();
+    if (d->stmtType == isc_info_sql_stmt_ddl)
+        m_db->releaseKeptStatements();
     Transaction &tr = transaction();
     tr.start();
     const unsigned stype = d->stmtType;

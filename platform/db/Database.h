@@ -146,6 +146,10 @@ public:
     // run in `t` on every use (bind every parameter each time). It lives
     // until the connection ends; use one such statement at a time.
     Query &keptStatement(const QString &sql, Transaction &t);
+    // Lets the kept statements go of the tables they read (they are prepared
+    // again on their next use). A change of the schema on this connection
+    // does it first, as the engine refuses to change a table in use.
+    void releaseKeptStatements();
 
     struct Impl;
     Impl *impl() const { return d.get(); }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -163,18 +164,49 @@ TEST_F(Numerazione, AssignmentWaitsForATurnRowCommittedMeanwhile)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROTOCOLLOASSEGNAZIONE").toInt(), 1);
 }
 
-// A ticket drawn meanwhile makes the assignment look again. When nothing
-// changed on its register (the other assignment was on another one) it keeps
-// its number; when a program that does not take the turn wrote the same
-// number meanwhile, it takes the next one.
+// A ticket drawn meanwhile by another program (one that does not take the
+// register's turn) makes the assignment look again once its turn has gone:
+// it keeps its number while no other entry holds it, also when a higher one
+// was given meanwhile (a new number would leave a gap), and takes the next
+// one when that program gave the same number. The module's own assignments
+// (here on another register) make nobody look again.
 TEST_F(Numerazione, ATicketDrawnMeanwhileMakesTheAssignmentLookAgain)
 {
     registrazione(1, QDate(2024, 4, 1), {}, "V", 1, 0);
     registrazione(2, QDate(2024, 4, 1), {}, "V", 1, 0);
-    registrazione(3, QDate(2024, 4, 1), {}, "V", 1, 0);
+    registrazione(3, QDate(2024, 4, 1), {}, "A", 1, 0);
+    struct Caso {
+        const char *nome;
+        std::function<void(db::Database &)> altro;
+        int biglietti, scritti, numero;
+    };
+    const Caso casi[] = {
+        {"the module's assignment on another register",
+         [](db::Database &b) {
+             db::Transaction principale(b), tr(b);
+             ledger::AssegnazioneProtocollo(b, principale, tr).Assegna("3", true);
+         },
+         1, 1, 1},
+        {"another program's ticket", [](db::Database &b) { b.nextGeneratorValue("GENSUPPNPROTOCOLLOPNOTA"); }, 2, 1, 1},
+        {"another program's ticket and a higher number",
+         [](db::Database &b) {
+             b.execute("UPDATE PNOTA SET NPROTOCOLLO=2 WHERE CODICEINTERNO=2");
+             b.nextGeneratorValue("GENSUPPNPROTOCOLLOPNOTA");
+         },
+         2, 1, 1},
+        {"another program's ticket and the same number",
+         [](db::Database &b) {
+             b.execute("UPDATE PNOTA SET NPROTOCOLLO=1 WHERE CODICEINTERNO=2");
+             b.nextGeneratorValue("GENSUPPNPROTOCOLLOPNOTA");
+         },
+         2, 2, 2},
+    };
     db::Database &a = dm->Archivio();
-    db::Transaction principale(a), tr(a);
-    for (bool stessoNumero : {false, true}) {
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        sql("UPDATE PNOTA SET NPROTOCOLLO=NULL");
+        sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=0");
+        db::Transaction principale(a), tr(a);
         ledger::AssegnazioneProtocollo ass(a, principale, tr);
         int biglietti = 0, scritti = 0;
         ass.Osservatore = [&](ledger::AssegnazioneProtocollo::Punto p, int passaggio) {
@@ -185,28 +217,19 @@ TEST_F(Numerazione, ATicketDrawnMeanwhileMakesTheAssignmentLookAgain)
             ++scritti;
             if (passaggio != 0)
                 return;
-            auto altro = std::make_unique<db::Database>();
+            db::Database altro;
             db::ConnectParams cp;
             cp.database = inst->archivePath();
-            altro->connect(cp);
-            altro->nextGeneratorValue("GENSUPPNPROTOCOLLOPNOTA");
-            if (stessoNumero)
-                altro->execute("UPDATE PNOTA SET NPROTOCOLLO=2 WHERE CODICEINTERNO=3");
-            altro->disconnect();
+            altro.connect(cp);
+            c.altro(altro);
+            altro.disconnect();
         };
-        const int n = ass.Assegna(stessoNumero ? "2" : "1", true);
-        EXPECT_EQ(biglietti, 2) << stessoNumero;
-        EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), n) << stessoNumero;
-        if (!stessoNumero) {
-            EXPECT_EQ(n, 1);
-            EXPECT_EQ(scritti, 1);
-        } else {
-            EXPECT_EQ(n, 3);
-            EXPECT_EQ(scritti, 2);
-        }
+        EXPECT_EQ(ass.Assegna("1", true), c.numero);
+        EXPECT_EQ(biglietti, c.biglietti);
+        EXPECT_EQ(scritti, c.scritti);
+        EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=1").toInt(), c.numero);
+        EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), c.numero);
     }
-    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "1,2,3");
-    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 3);
 }
 
 // The same inside a caller's transaction: the repeated pass keeps the number

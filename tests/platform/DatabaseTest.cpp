@@ -251,6 +251,31 @@ TEST(Database, KeptStatementRunsInTheTransactionOfEachUse)
     EXPECT_EQ(Query(t.db(), nullptr, "SELECT COUNT(*) FROM T5").scalar().toInt(), 2);
 }
 
+// A change of the schema on the connection lets the kept statements go of
+// their tables first; they are prepared again, on the new schema, when next used.
+TEST(Database, SchemaChangesOnTheConnectionReleaseTheKeptStatements)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T6 (A INTEGER)");
+    const QString sql = QStringLiteral("SELECT * FROM T6");
+    Transaction a(t.db());
+    Query &q = t.db().keptStatement(sql, a);
+    q.open();
+    q.close();
+    a.commit();
+    EXPECT_EQ(q.fields().size(), 1u);
+    ASSERT_NO_THROW(t.db().execute("ALTER TABLE T6 ADD B INTEGER"));
+    Transaction b(t.db());
+    Query &dopo = t.db().keptStatement(sql, b);
+    EXPECT_EQ(&dopo, &q);
+    dopo.open();
+    EXPECT_EQ(dopo.fields().size(), 2u);
+    dopo.close();
+    b.commit();
+    ASSERT_NO_THROW(t.db().execute("DROP TABLE T6"));
+    EXPECT_FALSE(t.db().tableExists("T6"));
+}
+
 TEST(Database, GeneratorsAndCatalogue)
 {
     qt::TempDb t;
