@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,24 +48,56 @@ Testo testo(const QVariant &v)
     return v.toString();
 }
 
-// One row of an entry of the card, as the counter-account rule needs it.
-struct Vicino {
-    int nRiga = 0;
-    Testo conto;
-    Testo dareAvere;
-    qint64 codiceIva = 0; // 0 for a row without VAT code
+// The texts of the entries' rows (accounts, sides) by number, taken from
+// the bytes the engine sends: equal texts get equal numbers and NULL is -1,
+// apart from every text as IS DISTINCT FROM sees it.
+class Testi {
+public:
+    int numero(std::string_view byte)
+    {
+        const auto it = m_numeri.find(byte);
+        if (it != m_numeri.end())
+            return it->second;
+        const int n = int(m_testi.size());
+        m_numeri.emplace(std::string(byte), n);
+        m_testi.push_back(QString::fromUtf8(byte.data(), qsizetype(byte.size())));
+        return n;
+    }
+    int numero(const db::Query &q, int campo)
+    {
+        std::string_view byte;
+        return q.textBytes(campo, byte) ? numero(byte) : -1;
+    }
+    int numero(const QString &testo)
+    {
+        const QByteArray byte = testo.toUtf8();
+        return numero(std::string_view(byte.constData(), size_t(byte.size())));
+    }
+    const QString &testo(int n) const { return m_testi[size_t(n)]; }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_numeri;
+    std::vector<QString> m_testi;
 };
 
-struct Registrazione {
-    int prima = 0; // the card's row through which its rows were read
-    std::vector<Vicino> righe;
+// One row of an entry of the card, as the counter-account rule needs it.
+struct Vicino {
+    qint64 registrazione = 0;
+    int nRiga = 0;
+    int conto = -1;       // Testi numbers
+    int dareAvere = -1;
+    qint64 codiceIva = 0; // 0 for a row without VAT code
 };
 
 // What the counter-account rule picked for one card row.
 struct Scelta {
     bool trovata = false;
     bool diversi = false;
-    Testo conto; // the first row found
+    int conto = -1; // the first row found (a Testi number)
 };
 
 // Reasons, VAT codes and account descriptions read in groups of this many
@@ -72,12 +106,11 @@ constexpr int kCodiciPerLettura = 50;
 
 // The first one or two rows, from `da` onwards in direction `passo`, on
 // another side than `lato` and on another account than the card's.
-int cerca(const std::vector<Vicino> &righe, int da, int passo, const Testo &lato, const Testo &contoScheda,
-          const Vicino *trovati[2])
+int cerca(const Vicino *righe, int quante, int da, int passo, int lato, int contoScheda, const Vicino *trovati[2])
 {
     int n = 0;
-    for (int j = da; j >= 0 && j < int(righe.size()) && n < 2; j += passo) {
-        const Vicino &v = righe[size_t(j)];
+    for (int j = da; j >= 0 && j < quante && n < 2; j += passo) {
+        const Vicino &v = righe[j];
         if (v.dareAvere != lato && v.conto != contoScheda)
             trovati[n++] = &v;
     }
@@ -301,7 +334,9 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
     const bool apertura = RiportaTotaliIniziali && DataInizio.isValid();
     const int limiti = (DataInizio.isValid() ? ConInizio : 0) | (DataFine.isValid() ? ConFine : 0)
                        | (apertura ? ConApertura : 0);
-    const Testo contoScheda = card.Conto;
+    Testi testi;
+    const int contoScheda = testi.numero(card.Conto);
+    const int latoDare = testi.numero(QStringLiteral("D")), latoAvere = testi.numero(QStringLiteral("A"));
 
     // What a row of the card needs, as read.
     struct Letta {
@@ -309,7 +344,7 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         int nRiga = 0;
         QDate data;
         std::optional<qint64> nRegistrazione;
-        Testo lato;
+        int lato = -1; // a Testi number
         Importo importo;
         QString descrizioneMovimento, descrizionePNota;
         qint64 nProtocollo = 0;
@@ -318,8 +353,10 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         QVariant causale;
     };
     std::vector<Letta> letti;
-    // The rows of the card's entries, by entry, in row order.
-    std::unordered_map<qint64, Registrazione> righeRegistrazioni;
+    // The rows of the card's entries, as they come (an entry with several
+    // rows on the account comes once for each); by entry and row after the
+    // read.
+    std::vector<Vicino> vicini;
     // The account's rows before the range that the opening totals count.
     struct Precedente {
         bool dare = false;
@@ -340,7 +377,8 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
                   fMDareAvere = campo("M_DAREAVERE"), fMIva = campo("M_CODICEIVA"), fDescrMov = campo("PNOTAMOV_DESCR"),
                   fNReg = campo("NREGISTRAZIONE"), fDescrPNota = campo("PNOTA_DESCR"), fProt = campo("NPROTOCOLLO"),
                   fNDoc = campo("NDOCUMENTO"), fDataDoc = campo("DATADOCUMENTO"), fCausale = campo("CAUSALE");
-        righeRegistrazioni.reserve(4096);
+        letti.reserve(1024);
+        vicini.reserve(4096);
         for (; !q.eof(); q.next()) {
             const qint64 registrazione = q.value(fReg).toLongLong();
             const int nRiga = int(q.value(fNRiga).toLongLong());
@@ -362,19 +400,13 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
                 continue;
             }
             const int m = int(mRiga.toLongLong());
-            // An entry with several rows on the account comes once per such
-            // row: its rows are taken through the first.
-            Registrazione &reg = righeRegistrazioni[registrazione];
-            if (reg.prima == 0)
-                reg.prima = nRiga;
-            if (reg.prima == nRiga) {
-                Vicino v;
-                v.nRiga = m;
-                v.conto = testo(q.value(fMConto));
-                v.dareAvere = testo(q.value(fMDareAvere));
-                v.codiceIva = q.value(fMIva).toLongLong();
-                reg.righe.push_back(std::move(v));
-            }
+            Vicino v;
+            v.registrazione = registrazione;
+            v.nRiga = m;
+            v.conto = testi.numero(q, fMConto);
+            v.dareAvere = testi.numero(q, fMDareAvere);
+            v.codiceIva = q.value(fMIva).toLongLong();
+            vicini.push_back(v);
             if (m != nRiga)
                 continue;
             Letta l;
@@ -384,7 +416,7 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
             const QVariant nReg = q.value(fNReg);
             if (!nReg.isNull())
                 l.nRegistrazione = nReg.toLongLong();
-            l.lato = testo(q.value(fDareAvere));
+            l.lato = testi.numero(q, fDareAvere);
             const bool rigaIva = q.value(fCodiceIva).toLongLong() > 0;
             l.importo = importoPartitario(q.value(rigaIva ? fImposta : fImporto));
             l.descrizioneMovimento = q.value(fDescrMov).toString();
@@ -463,28 +495,39 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
             return a.nRiga < b.nRiga;
         return a.registrazione < b.registrazione;
     });
-    for (auto &[k, reg] : righeRegistrazioni)
-        std::sort(reg.righe.begin(), reg.righe.end(), [](const Vicino &a, const Vicino &b) { return a.nRiga < b.nRiga; });
+    // Each entry's rows once, in row order.
+    const auto primaRiga = [](const Vicino &a, const Vicino &b) {
+        return a.registrazione != b.registrazione ? a.registrazione < b.registrazione : a.nRiga < b.nRiga;
+    };
+    std::sort(vicini.begin(), vicini.end(), primaRiga);
+    vicini.erase(std::unique(vicini.begin(), vicini.end(),
+                             [](const Vicino &a, const Vicino &b) {
+                                 return a.registrazione == b.registrazione && a.nRiga == b.nRiga;
+                             }),
+                 vicini.end());
 
-    auto contropartita = [&](qint64 registrazione, int nRiga, const Testo &lato) -> Scelta {
-        const auto it = righeRegistrazioni.find(registrazione);
-        if (it == righeRegistrazioni.end())
+    auto contropartita = [&](qint64 registrazione, int nRiga, int lato) -> Scelta {
+        Vicino chiave;
+        chiave.registrazione = registrazione;
+        chiave.nRiga = nRiga;
+        const auto da = std::lower_bound(vicini.begin(), vicini.end(), chiave,
+                                         [](const Vicino &a, const Vicino &b) { return a.registrazione < b.registrazione; });
+        const auto a = std::upper_bound(da, vicini.end(), chiave,
+                                        [](const Vicino &x, const Vicino &y) { return x.registrazione < y.registrazione; });
+        if (da == a)
             return {};
-        const std::vector<Vicino> &righe = it->second.righe;
-        const int i = int(std::lower_bound(righe.begin(), righe.end(), nRiga,
-                                           [](const Vicino &a, int n) { return a.nRiga < n; })
-                          - righe.begin());
-        const int dopo = int(std::upper_bound(righe.begin(), righe.end(), nRiga,
-                                              [](int n, const Vicino &a) { return n < a.nRiga; })
-                             - righe.begin());
+        const Vicino *righe = &*da;
+        const int quante = int(a - da);
+        const int i = int(std::lower_bound(da, a, chiave, primaRiga) - da);
+        const int dopo = int(std::upper_bound(da, a, chiave, primaRiga) - da);
         const Vicino *trovati[2] = {nullptr, nullptr};
         int passo = 0;
         int n = 0;
-        const bool dare = lato && *lato == QLatin1String("D");
+        const bool dare = lato == latoDare;
         for (int tentativo = 0; tentativo < 2 && n == 0; ++tentativo) {
             passo = (dare == (tentativo == 0)) ? 1 : -1;
-            n = passo > 0 ? cerca(righe, dopo, 1, lato, contoScheda, trovati)
-                          : cerca(righe, i - 1, -1, lato, contoScheda, trovati);
+            n = passo > 0 ? cerca(righe, quante, dopo, 1, lato, contoScheda, trovati)
+                          : cerca(righe, quante, i - 1, -1, lato, contoScheda, trovati);
         }
         if (n == 0)
             return {};
@@ -521,8 +564,21 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
     }
     const int ordine = *m_ordineDescSupp;
 
-    std::vector<std::pair<size_t, QString>> daDescrivere;
+    // The counter-accounts first: they are named by their accounts'
+    // descriptions, read together, so that each row is final when composed.
+    std::vector<Scelta> scelte(letti.size());
     QSet<QString> codici;
+    for (size_t k = 0; k < letti.size(); ++k) {
+        const Letta &l = letti[k];
+        scelte[k] = contropartita(l.registrazione, l.nRiga, l.lato);
+        if (!scelte[k].diversi && scelte[k].trovata && scelte[k].conto >= 0)
+            codici.insert(testi.testo(scelte[k].conto));
+    }
+    const QHash<QString, QString> descrizioni = descrizioniConti(codici);
+
+    // Rows handed to RigheComposte in groups of this many.
+    constexpr size_t kGruppo = 256;
+    size_t consegnate = 0;
     const size_t totale = letti.size();
     int ultimoProgresso = -1;
     for (size_t k = 0; k < totale; ++k) {
@@ -542,26 +598,21 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         riga.DescrizioneSupplementare =
             ComponiDescrizioneSupplementare(ordine, l.descrizionePNota, l.descrizioneMovimento);
 
-        if (l.lato && *l.lato == QLatin1String("D")) {
+        if (l.lato == latoDare) {
             riga.Dare = l.importo;
             card.TotaleDare += l.importo;
-        } else if (l.lato && *l.lato == QLatin1String("A")) {
+        } else if (l.lato == latoAvere) {
             riga.Avere = l.importo;
             card.TotaleAvere += l.importo;
         }
         riga.SaldoProg = (card.TotaleDare - card.TotaleAvere).rounded(2, Rounding::HalfEven);
 
-        // A counter-account is named by its account's description: those
-        // are read after the rows, together.
-        const Scelta scelta = contropartita(l.registrazione, l.nRiga, l.lato);
+        const Scelta &scelta = scelte[k];
         if (scelta.diversi)
             riga.ControPartita = QStringLiteral("DIVERSI");
         else if (scelta.trovata) {
-            if (scelta.conto) {
-                daDescrivere.push_back({card.Righe.size(), *scelta.conto});
-                codici.insert(*scelta.conto);
-            } else
-                riga.ControPartita = QStringLiteral("Conto sconosciuto");
+            const QString d = scelta.conto >= 0 ? descrizioni.value(testi.testo(scelta.conto)) : QString();
+            riga.ControPartita = d.isEmpty() ? QStringLiteral("Conto sconosciuto") : d;
         }
 
         riga.DataDocumento = l.dataDocumento;
@@ -570,13 +621,13 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
                                                                   riga.Causale, riga.DescrizioneSupplementare);
         riga.NProtocollo = int32_t(l.nProtocollo);
         card.Righe.push_back(std::move(riga));
+        if (RigheComposte && card.Righe.size() - consegnate >= kGruppo) {
+            RigheComposte(card, consegnate);
+            consegnate = card.Righe.size();
+        }
     }
-
-    const QHash<QString, QString> descrizioni = descrizioniConti(codici);
-    for (const auto &[indice, conto] : daDescrivere) {
-        const QString d = descrizioni.value(conto);
-        card.Righe[indice].ControPartita = d.isEmpty() ? QStringLiteral("Conto sconosciuto") : d;
-    }
+    if (RigheComposte && card.Righe.size() > consegnate)
+        RigheComposte(card, consegnate);
 
     m_soggetto->bind("CONTO", card.Conto);
     m_soggetto->bind("CONTO2", card.Conto);

@@ -48,6 +48,11 @@ public:
     bool RiportaTotaliIniziali = false;
     // Optional, 0 to 100 while the rows are read.
     QProgressBar *BarraProgresso = nullptr;
+    // Optional: called while the card's rows are composed, in order, each
+    // time a group of rows is final, with the card and the index of the
+    // first row not handed before (also the opening row); a writer can take
+    // them while the rest is composed.
+    std::function<void(const TPartitario &partitario, size_t da)> RigheComposte;
 
     // `partitario` is a cleared card with its account set; it is filled in
     // place. With no row in the range it stays as it was passed. Database

@@ -9,9 +9,17 @@
 #include <QCoreApplication>
 #include <QProgressBar>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +70,184 @@ db::TransactionParams senzaAttesa()
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// The writer of display sessions: a second attachment to the archive with a
+// thread of its own. Its one transaction deletes the previous session's rows
+// and inserts the new session's, committed together after the last row: the
+// deletion runs while the card is read, the inserts while the rest of it is
+// composed.
+class TMostraPartitario::Scrittore {
+public:
+    explicit Scrittore(const db::ConnectParams &parametri) { m_db.connect(parametri); }
+    ~Scrittore() { annulla(); }
+
+    // Deletes the rows of `vecchia` (0: none), then inserts the rows handed
+    // as those of `nuova`, numbered from 1 in the order they come.
+    void avvia(qint64 vecchia, qint64 nuova)
+    {
+        annulla();
+        m_vecchia = vecchia;
+        m_nuova = nuova;
+        m_coda.clear();
+        m_chiusa = m_annullata = m_finito = false;
+        m_errore = nullptr;
+        m_inCancellazione = true;
+        m_scritte = 0;
+        m_thread = std::thread([this] { corri(); });
+    }
+
+    void aggiungi(const TPartitario_Riga *righe, size_t n)
+    {
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_coda.insert(m_coda.end(), righe, righe + n);
+        }
+        m_cv.notify_one();
+    }
+
+    // No more rows: waits until they are written and committed, calling
+    // `avanzamento` with the rows written now and then. Throws the
+    // writer's error (everything rolled back).
+    void concludi(const std::function<void(size_t)> &avanzamento)
+    {
+        {
+            std::unique_lock<std::mutex> l(m_mutex);
+            m_chiusa = true;
+            m_cv.notify_one();
+            while (!m_finito) {
+                m_cvFine.wait_for(l, std::chrono::milliseconds(40));
+                if (avanzamento) {
+                    l.unlock();
+                    avanzamento(m_scritte);
+                    l.lock();
+                }
+            }
+        }
+        m_thread.join();
+        if (m_errore)
+            std::rethrow_exception(m_errore);
+    }
+
+    // True when the error came while deleting the previous session.
+    bool erroreInCancellazione() const { return m_inCancellazione; }
+
+    // Stops and rolls back whatever was done.
+    void annulla() noexcept
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_annullata = true;
+        }
+        m_cv.notify_one();
+        m_thread.join();
+    }
+
+private:
+    void corri();
+
+    db::Database m_db;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv, m_cvFine;
+    std::vector<TPartitario_Riga> m_coda;
+    bool m_chiusa = false, m_annullata = false, m_finito = false;
+    std::exception_ptr m_errore;
+    std::atomic<bool> m_inCancellazione{false};
+    std::atomic<size_t> m_scritte{0};
+    qint64 m_vecchia = 0, m_nuova = 0;
+};
+
+void TMostraPartitario::Scrittore::corri()
+{
+    try {
+        db::Transaction tr(m_db);
+        tr.start();
+        if (m_vecchia > 0) {
+            db::Query d(m_db, &tr, "DELETE FROM PARTITARI WHERE CODICESESSIONE=:C");
+            d.bind("C", m_vecchia);
+            d.exec();
+        }
+        m_inCancellazione = false;
+
+        // The rows go in blocks of kRigheBlocco inserts (one statement
+        // each), the last few one by one.
+        db::Query blocco(m_db, &tr, bloccoInserimenti(kRigheBlocco));
+        db::Query ins(m_db, &tr, bloccoInserimenti(1));
+        blocco.prepare();
+        ins.prepare();
+        const qint64 codice = m_nuova;
+        qint64 numero = 0;
+        auto lega = [codice, &numero](db::Query &q, int base, const TPartitario_Riga &r) {
+            q.bind(base + 0, codice);
+            q.bind(base + 1, ++numero);
+            q.bind(base + 2, nullSeNonValida(r.DataRegistrazione));
+            q.bind(base + 3, nullSeZero(r.NRegistrazione));
+            q.bind(base + 4, nullSeVuoto(r.Causale));
+            q.bind(base + 5, nullSeVuoto(r.DescrizioneSupplementare));
+            q.bind(base + 6, nullSeNonPositivo(r.Dare));
+            q.bind(base + 7, nullSeNonPositivo(r.Avere));
+            q.bind(base + 8, nullSeVuoto(r.ControPartita));
+            q.bind(base + 9, nullSeVuoto(r.DescrizioneOperazione));
+            q.bind(base + 10, nullSeZero(r.NProtocollo));
+            q.bind(base + 11, valoreDb(r.SaldoProg));
+            q.bind(base + 12, nullSeZero(r.CodiceInternoReg));
+            q.bind(base + 13, nullSeNonValida(r.DataDocumento));
+            q.bind(base + 14, nullSeVuoto(r.NumeroDocumento));
+        };
+        std::vector<TPartitario_Riga> righe;
+        size_t fatte = 0;
+        for (;;) {
+            bool chiusa = false;
+            {
+                std::unique_lock<std::mutex> l(m_mutex);
+                m_cv.wait(l, [&] {
+                    return m_annullata || m_chiusa || m_coda.size() + (righe.size() - fatte) >= size_t(kRigheBlocco);
+                });
+                if (m_annullata)
+                    break;
+                righe.erase(righe.begin(), righe.begin() + std::ptrdiff_t(fatte));
+                fatte = 0;
+                righe.insert(righe.end(), std::make_move_iterator(m_coda.begin()),
+                             std::make_move_iterator(m_coda.end()));
+                m_coda.clear();
+                chiusa = m_chiusa;
+            }
+            for (; righe.size() - fatte >= size_t(kRigheBlocco); fatte += kRigheBlocco) {
+                for (int k = 0; k < kRigheBlocco; ++k)
+                    lega(blocco, k * kColonne, righe[fatte + size_t(k)]);
+                blocco.exec();
+                m_scritte += kRigheBlocco;
+            }
+            if (chiusa) {
+                for (; fatte < righe.size(); ++fatte) {
+                    lega(ins, 0, righe[fatte]);
+                    ins.exec();
+                    ++m_scritte;
+                }
+                tr.commit();
+                break;
+            }
+        }
+    } catch (...) {
+        m_errore = std::current_exception();
+    }
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_finito = true;
+    }
+    m_cvFine.notify_all();
+}
+
+// A replacement of the shown session under way: the new code, registered
+// and held by `presa` before any of its rows is written.
+struct TMostraPartitario::Sostituzione {
+    qint64 vecchio = 0, nuovo = 0;
+    std::unique_ptr<db::Transaction> presa;
+};
+
+// ---------------------------------------------------------------------------
 TMostraPartitario::TMostraPartitario(QWidget *finestra, TDataModuleQuadrel *dataModule)
     : QObject(nullptr), m_finestra(finestra), m_dm(dataModule)
 {
@@ -69,6 +255,7 @@ TMostraPartitario::TMostraPartitario(QWidget *finestra, TDataModuleQuadrel *data
 
 TMostraPartitario::~TMostraPartitario()
 {
+    m_scrittore.reset();
     try {
         if (m_dm->Connesso())
             cancellaSessioneCorrente();
@@ -89,16 +276,24 @@ bool TMostraPartitario::Mostra(const QString &conto)
     auto avviso = std::make_unique<TComunicazioneForm>(m_finestra, QStringLiteral("Calcolo partitario in corso"), true);
     avviso->show();
     QCoreApplication::processEvents();
-    {
+    Sostituzione s;
+    avvia(s);
+    try {
         TCalcolaPartitario calcolo(nullptr, m_dm);
         calcolo.DataInizio = DataInizio;
         calcolo.DataFine = DataFine;
         calcolo.RiportaTotaliIniziali = RiportaTotaliIniziali;
         calcolo.BarraProgresso = avviso->BarraProgresso;
+        calcolo.RigheComposte = [this](const TPartitario &p, size_t da) {
+            m_scrittore->aggiungi(p.Righe.data() + da, p.Righe.size() - da);
+        };
         m_partitario = TPartitario();
         m_dm->ResetPartitario(m_partitario);
         m_partitario.Conto = conto;
         calcolo.Calcola(m_partitario);
+    } catch (...) {
+        annulla(s);
+        throw;
     }
     avviso->SettaMessaggio(QStringLiteral("Preparazione della visualizzazione"));
     avviso->SettaProgresso(0);
@@ -107,90 +302,124 @@ bool TMostraPartitario::Mostra(const QString &conto)
         QProgressBar *&barra;
         ~Ripristino() { barra = nullptr; }
     } ripristino{BarraProgresso};
-    return ScriviSessione();
+    concludi(s);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
 bool TMostraPartitario::ScriviSessione()
 {
+    Sostituzione s;
+    avvia(s);
+    m_scrittore->aggiungi(m_partitario.Righe.data(), m_partitario.Righe.size());
+    concludi(s);
+    return true;
+}
+
+// Clears the old sessions, takes and registers the new code and sets the
+// writer going: the current session's rows are deleted at once, the new
+// ones inserted as they are handed.
+void TMostraPartitario::avvia(Sostituzione &s)
+{
     db::Database &a = m_dm->Archivio();
+    s.vecchio = m_codice;
     if (m_codice > 0) {
         try {
-            AzzeraSessione();
+            cancellaSessioniVecchie(m_codice - DistanzaSessioniVecchie);
         } catch (const db::Error &e) {
             throw conTesto(QStringLiteral("Errore durante l'azzeramento della sessione"), e);
         }
     }
-
-    db::Transaction tr(a);
     try {
-        m_codice = a.nextGeneratorValue(QStringLiteral("SESSIONE_PARTITARI_COUNTER"));
-        tr.start();
+        if (!m_scrittore)
+            m_scrittore = std::make_unique<Scrittore>(a.params());
+        s.nuovo = a.nextGeneratorValue(QStringLiteral("SESSIONE_PARTITARI_COUNTER"));
         if (registro()) {
             // Registered and held before its rows are written, so that no
             // clean-up takes it.
+            db::Transaction tr(a);
+            tr.start();
             db::Query r(a, &tr, "INSERT INTO PARTITARI_SESSIONI(CODICESESSIONE) VALUES(:C)");
-            r.bind("C", m_codice);
+            r.bind("C", s.nuovo);
             r.exec();
             tr.commit();
-            m_presa = std::make_unique<db::Transaction>(a, senzaAttesa());
-            m_presa->start();
-            db::Query h(a, m_presa.get(),
+            s.presa = std::make_unique<db::Transaction>(a, senzaAttesa());
+            s.presa->start();
+            db::Query h(a, s.presa.get(),
                         "UPDATE PARTITARI_SESSIONI SET CODICESESSIONE=CODICESESSIONE WHERE CODICESESSIONE=:C");
-            h.bind("C", m_codice);
+            h.bind("C", s.nuovo);
             h.exec();
-            tr.start();
         }
-
-        // The rows go in blocks of kRigheBlocco inserts (one statement
-        // each), the last few one by one.
-        db::Query blocco(a, &tr, bloccoInserimenti(kRigheBlocco));
-        db::Query ins(a, &tr, bloccoInserimenti(1));
-        blocco.prepare();
-        ins.prepare();
-        if (BarraProgresso)
-            BarraProgresso->setValue(0);
-        const size_t n = m_partitario.Righe.size();
-        auto lega = [this](db::Query &q, int base, size_t i) {
-            const TPartitario_Riga &r = m_partitario.Righe[i];
-            q.bind(base + 0, m_codice);
-            q.bind(base + 1, qlonglong(i + 1));
-            q.bind(base + 2, nullSeNonValida(r.DataRegistrazione));
-            q.bind(base + 3, nullSeZero(r.NRegistrazione));
-            q.bind(base + 4, nullSeVuoto(r.Causale));
-            q.bind(base + 5, nullSeVuoto(r.DescrizioneSupplementare));
-            q.bind(base + 6, nullSeNonPositivo(r.Dare));
-            q.bind(base + 7, nullSeNonPositivo(r.Avere));
-            q.bind(base + 8, nullSeVuoto(r.ControPartita));
-            q.bind(base + 9, nullSeVuoto(r.DescrizioneOperazione));
-            q.bind(base + 10, nullSeZero(r.NProtocollo));
-            q.bind(base + 11, valoreDb(r.SaldoProg));
-            q.bind(base + 12, nullSeZero(r.CodiceInternoReg));
-            q.bind(base + 13, nullSeNonValida(r.DataDocumento));
-            q.bind(base + 14, nullSeVuoto(r.NumeroDocumento));
-        };
-        int ultimo = -1;
-        for (size_t i = 0; i < n;) {
-            const bool pieno = n - i >= size_t(kRigheBlocco);
-            db::Query &q = pieno ? blocco : ins;
-            const size_t righe = pieno ? size_t(kRigheBlocco) : 1;
-            for (size_t k = 0; k < righe; ++k)
-                lega(q, int(k) * kColonne, i + k);
-            q.exec();
-            i += righe;
-            if (BarraProgresso) {
-                const int p = int(std::lround(double(i) / double(n) * 100.0));
-                if (p != ultimo)
-                    BarraProgresso->setValue(ultimo = p);
-            }
-        }
-        tr.commit();
     } catch (const db::Error &e) {
-        if (tr.active())
-            tr.rollback();
+        rilascia(s);
         throw conTesto(QStringLiteral("Errore durante la composizione del partitario"), e);
     }
-    return true;
+    m_scrittore->avvia(s.vecchio, s.nuovo);
+}
+
+// Waits for the writer. Written: the new session is the current one and the
+// previous one's registration goes (its rows went with the writer's
+// commit). A failed deletion keeps the current session and writes nothing;
+// a failed insert leaves the new session current without rows and the
+// previous one removed.
+void TMostraPartitario::concludi(Sostituzione &s)
+{
+    const size_t n = m_partitario.Righe.size();
+    int ultimo = -1;
+    if (BarraProgresso)
+        BarraProgresso->setValue(0);
+    try {
+        m_scrittore->concludi([&](size_t scritte) {
+            const int p = n ? int(std::lround(double(scritte) / double(n) * 100.0)) : 100;
+            if (BarraProgresso && p != ultimo)
+                BarraProgresso->setValue(ultimo = p);
+        });
+    } catch (const db::Error &e) {
+        if (m_scrittore->erroreInCancellazione()) {
+            rilascia(s);
+            throw conTesto(QStringLiteral("Errore durante l'azzeramento della sessione"), e);
+        }
+        try {
+            cancellaSessioneCorrente();
+        } catch (const db::Error &) {
+        }
+        m_codice = s.nuovo;
+        m_presa = std::move(s.presa);
+        throw conTesto(QStringLiteral("Errore durante la composizione del partitario"), e);
+    }
+    if (BarraProgresso)
+        BarraProgresso->setValue(100);
+    try {
+        cancellaSessioneCorrente(false);
+    } catch (const db::Error &) {
+        // An unheld registration without rows: cleared with the old ones.
+    }
+    m_codice = s.nuovo;
+    m_presa = std::move(s.presa);
+}
+
+// The computation failed: the writer rolls back, the new code is released.
+void TMostraPartitario::annulla(Sostituzione &s) noexcept
+{
+    if (m_scrittore)
+        m_scrittore->annulla();
+    rilascia(s);
+}
+
+// Removes the new code's registration (errors ignored: an unheld
+// registration without rows goes with the old sessions).
+void TMostraPartitario::rilascia(Sostituzione &s) noexcept
+{
+    if (s.nuovo <= 0 || !s.presa)
+        return;
+    try {
+        db::Query d(m_dm->Archivio(), s.presa.get(), "DELETE FROM PARTITARI_SESSIONI WHERE CODICESESSIONE=:C");
+        d.bind("C", s.nuovo);
+        d.exec();
+        s.presa->commit();
+    } catch (...) {
+    }
+    s.presa.reset();
 }
 
 bool TMostraPartitario::AzzeraSessione()
@@ -202,8 +431,9 @@ bool TMostraPartitario::AzzeraSessione()
     return true;
 }
 
-// The own session, through the transaction that holds it.
-void TMostraPartitario::cancellaSessioneCorrente()
+// The own session, through the transaction that holds it (with `righe`
+// false only its registration: its rows are gone).
+void TMostraPartitario::cancellaSessioneCorrente(bool righe)
 {
     if (m_codice <= 0)
         return;
@@ -216,9 +446,11 @@ void TMostraPartitario::cancellaSessioneCorrente()
     }
     {
         db::WriteScope scrittura(*t);
-        db::Query d(a, t, "DELETE FROM PARTITARI WHERE CODICESESSIONE=:C");
-        d.bind("C", m_codice);
-        d.exec();
+        if (righe) {
+            db::Query d(a, t, "DELETE FROM PARTITARI WHERE CODICESESSIONE=:C");
+            d.bind("C", m_codice);
+            d.exec();
+        }
         if (registro()) {
             db::Query s(a, t, "DELETE FROM PARTITARI_SESSIONI WHERE CODICESESSIONE=:C");
             s.bind("C", m_codice);

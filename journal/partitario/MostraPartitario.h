@@ -75,7 +75,16 @@ private:
     std::unique_ptr<db::Transaction> m_presa;
     int m_registro = -1; // PARTITARI_SESSIONI present: -1 not known yet
 
+    // Writes the sessions on an attachment of its own (see the .cpp).
+    class Scrittore;
+    std::unique_ptr<Scrittore> m_scrittore;
+    struct Sostituzione;
+
     bool registro();
-    void cancellaSessioneCorrente();
+    void avvia(Sostituzione &s);
+    void concludi(Sostituzione &s);
+    void annulla(Sostituzione &s) noexcept;
+    void rilascia(Sostituzione &s) noexcept;
+    void cancellaSessioneCorrente(bool righe = true);
     void cancellaSessioniVecchie(qint64 limite);
 };

@@ -1346,6 +1346,31 @@ QVariant Query::value(int index) const
     return m_row[index];
 }
 
+bool Query::textBytes(int index, std::string_view &bytes) const
+{
+    if (m_eof || index < 0 || size_t(index) >= d->outCols.size())
+        return false;
+    const unsigned char *buf = d->outBuf.data();
+    const Impl::Colonna &col = d->outCols[size_t(index)];
+    if (*reinterpret_cast<const short *>(buf + col.nullOffset))
+        return false;
+    const char *p = reinterpret_cast<const char *>(buf + col.offset);
+    if (col.type == SQL_VARYING) {
+        ISC_USHORT len;
+        std::memcpy(&len, p, sizeof len);
+        bytes = std::string_view(p + sizeof len, len);
+        return true;
+    }
+    if (col.type == SQL_TEXT) {
+        unsigned e = col.length;
+        while (e > 0 && p[e - 1] == ' ')
+            --e;
+        bytes = std::string_view(p, e);
+        return true;
+    }
+    return false;
+}
+
 std::vector<QVariant> Query::row() const
 {
     if (!m_lazy)

@@ -29,6 +29,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace db {
@@ -344,6 +345,11 @@ public:
     platform::Importo asImporto(int index) const;
     QDate asDate(const QString &name) const;
     std::vector<QVariant> row() const;
+    // The UTF-8 bytes of a text column of the current row as the engine
+    // sent them (a CHAR without its trailing blanks), valid until the next
+    // fetch: for a reader that compares many texts without keeping them.
+    // False for NULL, past the end or for a column that is no text.
+    bool textBytes(int index, std::string_view &bytes) const;
     // Values decoded when asked for rather than all at each fetch: for a
     // reader that uses few of many columns over many rows. Set before
     // open(); the values read are the same.

@@ -144,6 +144,52 @@ TEST_F(Mostra, ALongCardIsWrittenWholeInItsOrder)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI").toInt(), 0);
 }
 
+// A card of more rows than are handed to the writer at once: its rows are
+// inserted while the rest is composed and replace the previous session's
+// in one commit, every row under its number in card order.
+TEST_F(Mostra, ACardOfManyRowsReplacesThePreviousSessionWholeAndInOrder)
+{
+    // 700 entries on scattered days: 350 on the bank, 350 on the customer.
+    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 700) DO BEGIN "
+        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) "
+        "VALUES (:I, DATEADD(MOD(:I * 7, 365) DAY TO DATE '2024-01-01'), :I, 1); "
+        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (:I, 1, IIF(MOD(:I, 2) = 0, '05001000001', '06001000001'), 'D', :I + 0.125); "
+        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (:I, 2, '30001000001', 'A', :I + 0.125); "
+        "I = I + 1; END END");
+    TMostraPartitario m(nullptr, dm.get());
+    ASSERT_TRUE(m.Mostra(Banca));
+    const QString primo = m.CodiceSessione();
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {primo}).toInt(), 350);
+    ASSERT_TRUE(m.Mostra(Cliente));
+    const TPartitario &card = m.OttieniPartitario();
+    ASSERT_EQ(card.Righe.size(), 350u);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {primo}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT LIST(CODICESESSIONE) FROM PARTITARI_SESSIONI").toString(), m.CodiceSessione());
+
+    db::Transaction tr(dm->Archivio());
+    tr.start();
+    db::Query q(dm->Archivio(), &tr, "SELECT * FROM PARTITARI WHERE CODICESESSIONE=:C ORDER BY NRIGA");
+    q.bind("C", m.CodiceSessione());
+    size_t i = 0;
+    for (q.open(); !q.eof(); q.next(), ++i) {
+        ASSERT_LT(i, card.Righe.size());
+        const TPartitario_Riga &r = card.Righe[i];
+        ASSERT_EQ(q.asInt("NRIGA"), qint64(i + 1));
+        EXPECT_EQ(q.asInt("CODICEINTERNOREG"), r.CodiceInternoReg) << i;
+        EXPECT_EQ(q.asDate("DATAREGISTRAZIONE"), r.DataRegistrazione) << i;
+        EXPECT_EQ(q.asImporto("SALDOPROG"), r.SaldoProg) << i;
+        EXPECT_EQ(q.asString("DESCRIZIONEOPERAZIONE"), r.DescrizioneOperazione) << i;
+        if (i > 0) {
+            EXPECT_LE(card.Righe[i - 1].DataRegistrazione, r.DataRegistrazione) << i;
+        }
+    }
+    EXPECT_EQ(i, card.Righe.size());
+    q.close();
+    tr.commit();
+}
+
 // Old sessions (500 codes or more below the new one) go only when no open
 // window shows them.
 TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)

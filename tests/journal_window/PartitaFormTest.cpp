@@ -367,6 +367,43 @@ TEST_F(PartitaTest, ASalesInvoiceGetsItsRowsFromTheReasonAndItsProtocolAndDeleti
     EXPECT_UI_CLEAN(script);
 }
 
+// Another user holds the sales register (the register window locks its row):
+// the store stops at once with the message naming the register, stores
+// nothing and gives no number; once the register is free the same typed
+// entry is stored with the first number.
+TEST_F(PartitaTest, AStoreOnARegisterHeldByAnotherUserStoresNothingAndCanBeRepeated)
+{
+    auto w = apri();
+    w->Nuovo();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditCausale->setText("1");
+    ASSERT_TRUE(f->AgganciaCausale("1"));
+    f->EditDataRegistrazione->setText("10/05/2025");
+    f->EditDataDoc->setText("10/05/2025");
+    f->EditNDoc->setText("15");
+    f->EditPersona->setText("C001");
+    f->EditImporto->setText("122");
+    f->ImponibileAutomatico();
+    script.expectMessage("Generazione movimenti previsti dalla causale");
+    f->MostraMovimenti();
+    ASSERT_TRUE(altro().CheckLockRegIva("V", "1", true));
+    script.expectMessage("Attenzione: il registro IVA V 1 è in uso da parte di un altro utente: "
+                         "il numero protocollo non è stato assegnato");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(NPROTOCOLLO) FROM PNOTA").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 0);
+
+    altro().CheckLockRegIva(QString(), QString(), false);
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    const int chiave = w->ChiaveCorrente().toInt();
+    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 1);
+    EXPECT_GT(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, DeletingAnEntryThatIsNotTheLastProtocolWarnsOfTheGap)
 {
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "

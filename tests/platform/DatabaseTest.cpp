@@ -64,8 +64,17 @@ TEST(Database, ValuesDecodedOnDemandEqualThoseDecodedAtFetch)
         for (int i = 0; i < eager.fieldCount(); ++i)
             EXPECT_EQ(lazy.value(i), eager.value(i)) << rows << " " << eager.fields()[size_t(i)].name.toStdString();
         EXPECT_EQ(lazy.row(), eager.row());
+        // Texts also as their bytes, without decoding (either way).
+        for (Query *q : {&eager, &lazy})
+            for (const int i : {1, 2}) {
+                std::string_view bytes;
+                EXPECT_EQ(q->textBytes(i, bytes), !eager.value(i).isNull());
+                EXPECT_EQ(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())), eager.value(i).toString());
+            }
         if (rows == 0) {
             EXPECT_EQ(lazy.asString("C"), QString::fromUtf8("è")); // CHAR without its trailing blanks
+            std::string_view bytes;
+            EXPECT_FALSE(lazy.textBytes(0, bytes)); // not a text
         }
     }
     EXPECT_EQ(rows, 2);
