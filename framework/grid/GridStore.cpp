@@ -30,21 +30,29 @@ QString cut(const QString &s, int size)
     return size > 0 ? platform::primiCaratteri(s, size) : s;
 }
 
-} // namespace
-
-QString checkedTable(db::Database &database, const QString &name)
+// The name quoted, upper case, when it is a plain identifier; empty if not.
+QString quotedIdentifier(const QString &name)
 {
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     const QString n = name.trimmed().toUpper();
     if (!ident.match(n).hasMatch())
         return QString();
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+} // namespace
+
+QString checkedTable(db::Database &database, const QString &name)
+{
+    const QString quoted = quotedIdentifier(name);
+    if (quoted.isEmpty())
+        return QString();
     try {
-        if (!database.tableExists(n))
+        if (!database.tableExists(name.trimmed().toUpper()))
             return QString();
     } catch (const db::Error &) {
         return QString();
     }
-    return QLatin1Char('"') + n + QLatin1Char('"');
+    return quoted;
 }
 
 // --- layouts -----------------------------------------------------------------
@@ -308,13 +316,17 @@ GridSettings readGridSettings(db::Database &database, const QString &table, int 
 {
     GridSettings s = GridSettings::defaults();
     try {
-        const QString quoted = checkedTable(database, table);
+        const QString quoted = quotedIdentifier(table);
         if (quoted.isEmpty())
             return s;
+        const QString sql = QStringLiteral("SELECT * FROM ") + quoted +
+                            QStringLiteral(" WHERE (CODICEUTENTE=:UTE) AND (CODICEPROGETTO=:PRO)");
+        // Every grid of every window reads the settings: the table is looked
+        // up in the catalogue only until its statement is prepared.
+        if (!database.keptStatementPrepared(sql) && checkedTable(database, table).isEmpty())
+            return s;
         db::Transaction tr(database, shortTr());
-        db::Query &q = database.keptStatement(QStringLiteral("SELECT * FROM ") + quoted +
-                                                  QStringLiteral(" WHERE (CODICEUTENTE=:UTE) AND (CODICEPROGETTO=:PRO)"),
-                                              tr);
+        db::Query &q = database.keptStatement(sql, tr);
         q.bind("UTE", user);
         q.bind("PRO", project);
         q.open();

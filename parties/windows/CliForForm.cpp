@@ -36,9 +36,24 @@ using namespace parties;
 
 // --- search page ------------------------------------------------------------------
 
-TFrameRicerche::TFrameRicerche(QWidget *parent, bool clienti) : QWidget(parent)
+TFrameRicerche::TFrameRicerche(QWidget *parent, bool clienti) : QWidget(parent), m_clienti(clienti)
 {
     setObjectName(clienti ? "FrameClientiRicerche" : "FrameFornitoRicerche");
+}
+
+void TFrameRicerche::setVisible(bool visible)
+{
+    // Made before the page shows, so that its controls show with it.
+    if (visible)
+        Costruisci();
+    QWidget::setVisible(visible);
+}
+
+void TFrameRicerche::Costruisci()
+{
+    if (EditCodice)
+        return;
+    const bool clienti = m_clienti;
     auto *h = new QHBoxLayout(this);
     auto *f = new QGridLayout;
     auto riga = [&](int r, const char *nomeB, const QString &testo, const char *nomeE) {
@@ -76,6 +91,8 @@ TFrameRicerche::TFrameRicerche(QWidget *parent, bool clienti) : QWidget(parent)
     for (QLineEdit *e : {EditCodice, EditConto, MemoRagSoc, EditPI})
         if (e)
             connect(e, &QLineEdit::returnPressed, ButtonAttivaSel, &QPushButton::click);
+    if (AllaCostruzione)
+        AllaCostruzione(this);
 }
 
 void TFrameRicerche::AnnullaCriteriDiRicerca()
@@ -88,6 +105,8 @@ void TFrameRicerche::AnnullaCriteriDiRicerca()
 QString TFrameRicerche::AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const
 {
     QString criteri;
+    if (!EditCodice)
+        return criteri;
     const auto maiuscolo = [](const QString &t) {
         QString r = t;
         for (QChar &c : r)
@@ -180,8 +199,8 @@ TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaCo
         mostraTotali();
     };
     NoteBookConsultazione->addTab(Progressivi, "Progressivi");
-    Ricerche = new TFrameRicerche(NoteBookConsultazione, clienti);
-    NoteBookConsultazione->addTab(Ricerche, "Ricerche");
+    PaginaRicerche = new TFrameRicerche(NoteBookConsultazione, clienti);
+    NoteBookConsultazione->addTab(PaginaRicerche, "Ricerche");
     v->addWidget(NoteBookConsultazione, 1);
 
     PanelSelezione = new QWidget(Contenuto);
@@ -228,6 +247,12 @@ void TFrameCliForEdit1::costruisciProgressivi()
     }
     g->setRowStretch(etichette.size() + 2, 1);
     g->setColumnStretch(3, 1);
+}
+
+TFrameRicerche *TFrameCliForEdit1::Ricerche()
+{
+    PaginaRicerche->Costruisci();
+    return PaginaRicerche;
 }
 
 void TFrameCliForEdit1::mostraTotali()
@@ -375,13 +400,17 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
         connect(f1->Pagina1->ButtonDatiRitenuteAcconto, &QPushButton::clicked, this,
                 [this] { ui::guard([this] { DatiRitenuteAcconto(); }); });
     connect(f1->ButtonAnnullaSelez, &QPushButton::clicked, this, [this] { ui::guard([this] { AnnullaSelezione(); }); });
-    TFrameRicerche *r = f1->Ricerche;
-    connect(r->ButtonAttivaSel, &QPushButton::clicked, this, [this] { ui::guard([this] { AttivaSelezione(); }); });
-    connect(r->ButtonAnnullaSel, &QPushButton::clicked, this, [this] { ui::guard([this] { AnnullaSelezione(); }); });
-    connect(r->ButtonRitorna, &QPushButton::clicked, this, [this] { ui::guard([this] { RitornaDaRicerche(); }); });
-    connect(r->ButtonChiudi, &QPushButton::clicked, this, [this] { ui::guard([this] { ChiudiDaRicerche(); }); });
+    // The search page is seldom used: its controls are made when first needed.
+    f1->PaginaRicerche->AllaCostruzione = [this](TFrameRicerche *r) {
+        connect(r->ButtonAttivaSel, &QPushButton::clicked, this, [this] { ui::guard([this] { AttivaSelezione(); }); });
+        connect(r->ButtonAnnullaSel, &QPushButton::clicked, this,
+                [this] { ui::guard([this] { AnnullaSelezione(); }); });
+        connect(r->ButtonRitorna, &QPushButton::clicked, this,
+                [this] { ui::guard([this] { RitornaDaRicerche(); }); });
+        connect(r->ButtonChiudi, &QPushButton::clicked, this, [this] { ui::guard([this] { ChiudiDaRicerche(); }); });
+    };
     connect(f1->NoteBookConsultazione, &QTabWidget::currentChanged, this, [this, f1](int i) {
-        if (f1->NoteBookConsultazione->widget(i) == f1->Ricerche && m_solaLettura)
+        if (f1->NoteBookConsultazione->widget(i) == f1->PaginaRicerche && m_solaLettura)
             f1->NoteBookConsultazione->setCurrentIndex(0); // the viewer has no searches
     });
 }
@@ -397,7 +426,7 @@ QStringList TCliForForm::TestoQuery() const
     QVariantMap parametri;
     QString criteri;
     if (m_selezione)
-        criteri = Frame1()->Ricerche->AggiungiSQLCriteriDiRicerca(righe, parametri);
+        criteri = Frame1()->PaginaRicerche->AggiungiSQLCriteriDiRicerca(righe, parametri);
     Frame1()->EditSelezione->setText(criteri);
     Query->params = parametri;
     return righe;
@@ -535,8 +564,8 @@ void TCliForForm::DisabilitaEditazione()
 
 bool TCliForForm::SettaPerEditazione(const QString &codice)
 {
-    Frame1()->Ricerche->AnnullaCriteriDiRicerca();
-    Frame1()->Ricerche->EditCodice->setText(codice);
+    Frame1()->Ricerche()->AnnullaCriteriDiRicerca();
+    Frame1()->Ricerche()->EditCodice->setText(codice);
     AttivaSelezione();
     if (RigheQuery() == 0)
         return false;
@@ -553,8 +582,8 @@ void TCliForForm::ApriRicerche()
         ui::warning("Attenzione: è possibile accedere alle ricerche solo in modalità di consultazione");
         return;
     }
-    Frame1()->NoteBookConsultazione->setCurrentWidget(Frame1()->Ricerche);
-    Frame1()->Ricerche->EditCodice->setFocus();
+    Frame1()->NoteBookConsultazione->setCurrentWidget(Frame1()->PaginaRicerche);
+    Frame1()->Ricerche()->EditCodice->setFocus();
 }
 
 void TCliForForm::AttivaSelezione()
@@ -571,7 +600,7 @@ void TCliForForm::AttivaSelezione()
 void TCliForForm::AnnullaSelezione()
 {
     const QString codice = RigheQuery() > 0 ? RigaCorrente().testo("CODICE") : QString();
-    Frame1()->Ricerche->AnnullaCriteriDiRicerca();
+    Frame1()->PaginaRicerche->AnnullaCriteriDiRicerca();
     m_selezione = false;
     Frame1()->PanelSelezione->setVisible(false);
     Query->close();

@@ -18,6 +18,7 @@
 #include "ledger/windows/TabellaContabile.h"
 #include "parties/RegoleScrittura.h"
 
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -32,16 +33,26 @@ class TFramePagina1Edit1;
 class TFramePagina1Edit2;
 
 // The search page: criteria typed by the user, turned into bound conditions.
+// Its controls are made when it is first shown or asked for (Costruisci);
+// until then there are no criteria.
 class TFrameRicerche : public QWidget {
     Q_OBJECT
 public:
     TFrameRicerche(QWidget *parent, bool clienti);
+    void Costruisci();
+    // Called once, when the controls have been made.
+    std::function<void(TFrameRicerche *)> AllaCostruzione;
+    void setVisible(bool visible) override;
     // Appends the conditions of the non-empty criteria; returns the criteria
     // text of the selection bar.
     QString AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const;
     void AnnullaCriteriDiRicerca();
-    QLineEdit *EditCodice, *EditConto, *MemoRagSoc, *EditPI = nullptr;
-    QPushButton *ButtonAttivaSel, *ButtonAnnullaSel, *ButtonRitorna, *ButtonChiudi;
+    QLineEdit *EditCodice = nullptr, *EditConto = nullptr, *MemoRagSoc = nullptr, *EditPI = nullptr;
+    QPushButton *ButtonAttivaSel = nullptr, *ButtonAnnullaSel = nullptr, *ButtonRitorna = nullptr,
+                *ButtonChiudi = nullptr;
+
+private:
+    bool m_clienti;
 };
 
 class TFrameCliForEdit1 : public TTabellaContabileEdit1Frame {
@@ -52,7 +63,10 @@ public:
     QTabWidget *NoteBookConsultazione;
     TFramePagina1Edit1 *Pagina1;
     QWidget *Progressivi;
-    TFrameRicerche *Ricerche;
+    // The search page, its controls made on this first call.
+    TFrameRicerche *Ricerche();
+    // The search page as it is (its controls possibly not made yet).
+    TFrameRicerche *PaginaRicerche;
     QPushButton *ButtonRicerche, *ButtonFileCliente = nullptr, *ButtonRitornaZ, *ButtonRefresh;
     QLineEdit *EditSelezione;
     QWidget *PanelSelezione;

@@ -351,6 +351,12 @@ Query &Database::keptStatement(const QString &sql, Transaction &t)
     return *q;
 }
 
+bool Database::keptStatementPrepared(const QString &sql) const
+{
+    const auto i = d->kept.find(sql);
+    return i != d->kept.end() && i->second->prepared();
+}
+
 void Database::releaseKeptStatements()
 {
     for (auto &[sql, q] : d->kept)

@@ -146,6 +146,10 @@ public:
     // run in `t` on every use (bind every parameter each time). It lives
     // until the connection ends; use one such statement at a time.
     Query &keptStatement(const QString &sql, Transaction &t);
+    // Whether the kept statement of this text is prepared now: the tables it
+    // reads existed when it was prepared, and no change of the schema on
+    // this connection has let it go since.
+    bool keptStatementPrepared(const QString &sql) const;
     // Lets the kept statements go of the tables they read (they are prepared
     // again on their next use). A change of the schema on this connection
     // does it first, as the engine refuses to change a table in use.

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -293,7 +294,7 @@ TEST_F(Finestre, CallerProtocols)
         sql("UPDATE CLIENTI SET SEGNALAZIONE='1', TESTOSEGNALAZIONE='Paga in ritardo' WHERE CODICE='C002'");
         auto w = apri(true);
         w->AbilitaRitorno(true);
-        w->Frame1()->Ricerche->MemoRagSoc->setText("rossi");
+        w->Frame1()->Ricerche()->MemoRagSoc->setText("rossi");
         w->AttivaSelezione();
         EXPECT_EQ(w->Frame1()->EditSelezione->text(), "UPPER(RAGSOC) LIKE %ROSSI%;");
         ASSERT_EQ(w->RigheQuery(), 1);
@@ -317,13 +318,60 @@ TEST_F(Finestre, SearchBindsTypedText)
 {
     sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('X1', ?)", {QString::fromUtf8("D´Amico")});
     auto w = apri(true);
-    w->Frame1()->Ricerche->MemoRagSoc->setText("d'amico");
+    w->Frame1()->Ricerche()->MemoRagSoc->setText("d'amico");
     w->AttivaSelezione();
     EXPECT_EQ(w->RigheQuery(), 1);
     EXPECT_EQ(w->Frame1()->EditSelezione->text(), "UPPER(RAGSOC) LIKE %D'AMICO%;");
-    w->Frame1()->Ricerche->MemoRagSoc->setText("x') OR ('1'='1");
+    w->Frame1()->Ricerche()->MemoRagSoc->setText("x') OR ('1'='1");
     w->AttivaSelezione();
     EXPECT_EQ(w->RigheQuery(), 0);
+}
+
+// The search page of a shown window, reached by its button or its tab:
+// its controls show, Return selects, Close cancels the selection.
+TEST_F(Finestre, TheSearchPageWorksFromTheWindow)
+{
+    for (const bool clienti : {true, false}) {
+        SCOPED_TRACE(clienti ? "customers" : "suppliers");
+        const QString tabella = clienti ? "CLIENTI" : "FORNITO";
+        const QString codice = clienti ? "C001" : "F001";
+        const int tutte = scalar("SELECT COUNT(*) FROM " + tabella).toInt();
+        ASSERT_GT(tutte, 1);
+        auto w = apri(clienti);
+        w->show();
+        QApplication::processEvents();
+        auto *f1 = w->Frame1();
+        f1->ButtonRicerche->click();
+        QApplication::processEvents();
+        EXPECT_EQ(f1->NoteBookConsultazione->currentWidget(), f1->PaginaRicerche);
+        parties::TFrameRicerche *r = f1->Ricerche();
+        ASSERT_NE(r->EditCodice, nullptr);
+        EXPECT_TRUE(r->EditCodice->isVisible());
+        EXPECT_TRUE(r->ButtonAttivaSel->isVisible());
+        EXPECT_EQ(r->EditPI != nullptr, clienti);
+        r->EditCodice->setText(codice);
+        QKeyEvent invio(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(r->EditCodice, &invio);
+        EXPECT_EQ(w->RigheQuery(), 1);
+        EXPECT_TRUE(f1->PanelSelezione->isVisible());
+        EXPECT_EQ(f1->EditSelezione->text(), "CODICE=" + codice + ";");
+        r->ButtonChiudi->click();
+        EXPECT_EQ(w->RigheQuery(), tutte);
+        EXPECT_FALSE(f1->PanelSelezione->isVisible());
+        EXPECT_EQ(f1->NoteBookConsultazione->currentIndex(), 0);
+        EXPECT_TRUE(r->EditCodice->text().isEmpty());
+        w->close();
+
+        // A new window whose search tab is chosen directly.
+        auto w2 = apri(clienti);
+        w2->show();
+        QApplication::processEvents();
+        w2->Frame1()->NoteBookConsultazione->setCurrentWidget(w2->Frame1()->PaginaRicerche);
+        QApplication::processEvents();
+        ASSERT_NE(w2->Frame1()->PaginaRicerche->ButtonAttivaSel, nullptr);
+        EXPECT_TRUE(w2->Frame1()->PaginaRicerche->MemoRagSoc->isVisible());
+        w2->close();
+    }
 }
 
 TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
