@@ -208,9 +208,11 @@ TEST_F(Calcolo, KeptCounterAccountsAreShownAsKept)
     // both is looked up once.
     sql("EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 700) DO BEGIN "
         "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (:I, DATE '2025-01-01', :I); "
-        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, TIPOCONTROPARTITA, "
-        "CONTOCONTROPARTITA) VALUES (:I, 1, '" + Banca + "', 'D', 1, 1, IIF(:I < 400, '" + Ricavi + "', IIF(MOD(:I, 2) = 0, '"
-        + Ricavi + "', '" + Servizi + "'))); I = I + 1; END END");
+        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (:I, 1, '" + Banca + "', 'D', 1); I = I + 1; END END");
+    sql("UPDATE PNOTAMOV SET TIPOCONTROPARTITA=1, CONTOCONTROPARTITA=IIF(CODICEREGISTRAZIONE < 400 OR "
+        "MOD(CODICEREGISTRAZIONE, 2) = 0, ?, ?) WHERE CODICEREGISTRAZIONE >= 100",
+        {Ricavi, Servizi});
     const TPartitario banca = partitario(Banca);
     ASSERT_EQ(banca.Righe.size(), 600u);
     for (size_t i = 0; i < banca.Righe.size(); ++i) {
