@@ -205,6 +205,7 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
     // The spacing between a code and its description.
     const int spaziatura = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this);
     const auto &campi = CampiPagina1(clienti);
+    m_controlli.reserve(qsizetype(campi.size()));
     const int perRiga = 3;
     int i = 0;
     for (const Campo &c : campi) {
