@@ -40,6 +40,8 @@ std::vector<session::ArchiveAddition> ledgerAdditions()
 {
     using A = session::ArchiveAddition;
     return {
+        A::column("PNOTAMOV", "TIPOCONTROPARTITA", "SMALLINT"),
+        A::column("PNOTAMOV", "CONTOCONTROPARTITA", "VARCHAR(11)"),
         A::newTable("PROTOCOLLOASSEGNAZIONE",
                     "CREATE TABLE PROTOCOLLOASSEGNAZIONE ("
                     " TIPOREGISTROIVA VARCHAR(1) NOT NULL,"
