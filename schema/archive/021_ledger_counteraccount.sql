@@ -1,0 +1,151 @@
+-- Each journal row keeps its counter-account (PNOTAMOV.TIPOCONTROPARTITA and
+-- CONTOCONTROPARTITA), kept right by the engine whoever writes the rows: a
+-- row trigger notes the entries whose rows changed in a way that can change
+-- a counter-account, and at commit (commit retaining too) every noted entry
+-- is worked out again, once, whatever the number of its rows written.
+--
+-- The counter-account of a row, with the row's own account as the card's
+-- account: the nearest two rows of the same entry on another side and on
+-- another account, looking forwards first from a row in Dare and backwards
+-- first from any other row, the other way when the first finds none. Kind 0:
+-- none found; 1: the first row's account (which may itself be missing); 2:
+-- several ("DIVERSI"), when the second row follows the first at once, is on
+-- another account than the first and is not a VAT row.
+
+-- The entries to work out again at commit, private to each transaction.
+CREATE GLOBAL TEMPORARY TABLE PNOTAMOV_DARICALCOLARE (
+  CODICEREGISTRAZIONE INTEGER NOT NULL,
+  CONSTRAINT PK_PNOTAMOV_DARICALCOLARE PRIMARY KEY (CODICEREGISTRAZIONE)
+) ON COMMIT DELETE ROWS;
+
+SET TERM ^ ;
+
+-- Works out the counter-account of every row of one entry; writes a row only
+-- when what it holds differs.
+CREATE PROCEDURE PNOTAMOV_CONTROPARTITE (CODICE INTEGER)
+AS
+  DECLARE RIGA INTEGER;
+  DECLARE CONTO VARCHAR(11);
+  DECLARE LATO VARCHAR(1);
+  DECLARE TIPO_ORA SMALLINT;
+  DECLARE CONTO_ORA VARCHAR(11);
+  DECLARE TIPO SMALLINT;
+  DECLARE CONTRO VARCHAR(11);
+  DECLARE AVANTI SMALLINT;
+  DECLARE GIRI SMALLINT;
+  DECLARE TROVATE SMALLINT;
+  DECLARE PRIMA_RIGA INTEGER;
+  DECLARE PRIMO_CONTO VARCHAR(11);
+  DECLARE N INTEGER;
+  DECLARE C VARCHAR(11);
+  DECLARE IVA INTEGER;
+BEGIN
+  FOR SELECT NRIGA, CONTO, DAREAVERE, TIPOCONTROPARTITA, CONTOCONTROPARTITA
+      FROM PNOTAMOV
+      WHERE CODICEREGISTRAZIONE = :CODICE
+      INTO :RIGA, :CONTO, :LATO, :TIPO_ORA, :CONTO_ORA
+  DO
+  BEGIN
+    TIPO = 0;
+    CONTRO = NULL;
+    AVANTI = IIF(LATO = 'D', 1, 0);
+    GIRI = 0;
+    WHILE (GIRI < 2 AND TIPO = 0) DO
+    BEGIN
+      TROVATE = 0;
+      IF (AVANTI = 1) THEN
+        FOR SELECT FIRST 2 NRIGA, CONTO, COALESCE(CODICEIVA, 0)
+            FROM PNOTAMOV
+            WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA > :RIGA
+              AND DAREAVERE IS DISTINCT FROM :LATO AND CONTO IS DISTINCT FROM :CONTO
+            ORDER BY NRIGA
+            INTO :N, :C, :IVA
+        DO
+        BEGIN
+          TROVATE = TROVATE + 1;
+          IF (TROVATE = 1) THEN
+          BEGIN
+            TIPO = 1;
+            CONTRO = C;
+            PRIMA_RIGA = N;
+            PRIMO_CONTO = C;
+          END
+          ELSE IF (N = PRIMA_RIGA + 1 AND C IS DISTINCT FROM PRIMO_CONTO AND IVA = 0) THEN
+          BEGIN
+            TIPO = 2;
+            CONTRO = NULL;
+          END
+        END
+      ELSE
+        FOR SELECT FIRST 2 NRIGA, CONTO, COALESCE(CODICEIVA, 0)
+            FROM PNOTAMOV
+            WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA < :RIGA
+              AND DAREAVERE IS DISTINCT FROM :LATO AND CONTO IS DISTINCT FROM :CONTO
+            ORDER BY NRIGA DESC
+            INTO :N, :C, :IVA
+        DO
+        BEGIN
+          TROVATE = TROVATE + 1;
+          IF (TROVATE = 1) THEN
+          BEGIN
+            TIPO = 1;
+            CONTRO = C;
+            PRIMA_RIGA = N;
+            PRIMO_CONTO = C;
+          END
+          ELSE IF (N = PRIMA_RIGA - 1 AND C IS DISTINCT FROM PRIMO_CONTO AND IVA = 0) THEN
+          BEGIN
+            TIPO = 2;
+            CONTRO = NULL;
+          END
+        END
+      AVANTI = 1 - AVANTI;
+      GIRI = GIRI + 1;
+    END
+    IF (TIPO IS DISTINCT FROM TIPO_ORA OR CONTRO IS DISTINCT FROM CONTO_ORA) THEN
+      UPDATE PNOTAMOV SET TIPOCONTROPARTITA = :TIPO, CONTOCONTROPARTITA = :CONTRO
+      WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA = :RIGA;
+  END
+END^
+
+-- Notes the entry (before and after) of a row written in a way that can
+-- change a counter-account; the upkeep's own writes change nothing of that.
+CREATE TRIGGER PNOTAMOV_CONTROPARTITE_RIGA FOR PNOTAMOV
+ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+  IF (INSERTING OR DELETING
+      OR NEW.CODICEREGISTRAZIONE IS DISTINCT FROM OLD.CODICEREGISTRAZIONE
+      OR NEW.NRIGA IS DISTINCT FROM OLD.NRIGA
+      OR NEW.CONTO IS DISTINCT FROM OLD.CONTO
+      OR NEW.DAREAVERE IS DISTINCT FROM OLD.DAREAVERE
+      OR NEW.CODICEIVA IS DISTINCT FROM OLD.CODICEIVA) THEN
+  BEGIN
+    IF (NOT DELETING) THEN
+      IF (NOT EXISTS (SELECT 1 FROM PNOTAMOV_DARICALCOLARE
+                      WHERE CODICEREGISTRAZIONE = NEW.CODICEREGISTRAZIONE)) THEN
+        INSERT INTO PNOTAMOV_DARICALCOLARE (CODICEREGISTRAZIONE) VALUES (NEW.CODICEREGISTRAZIONE);
+    IF (NOT INSERTING) THEN
+      IF (NOT EXISTS (SELECT 1 FROM PNOTAMOV_DARICALCOLARE
+                      WHERE CODICEREGISTRAZIONE = OLD.CODICEREGISTRAZIONE)) THEN
+        INSERT INTO PNOTAMOV_DARICALCOLARE (CODICEREGISTRAZIONE) VALUES (OLD.CODICEREGISTRAZIONE);
+  END
+END^
+
+-- At commit, each noted entry once.
+CREATE TRIGGER PNOTAMOV_CONTROPARTITE_COMMIT
+ACTIVE ON TRANSACTION COMMIT POSITION 0
+AS
+  DECLARE CODICE INTEGER;
+BEGIN
+  FOR SELECT CODICEREGISTRAZIONE FROM PNOTAMOV_DARICALCOLARE INTO :CODICE DO
+    EXECUTE PROCEDURE PNOTAMOV_CONTROPARTITE(:CODICE);
+END^
+
+SET TERM ; ^
+
+-- The upkeep works for every user, whatever rights the user has.
+GRANT SELECT, INSERT ON PNOTAMOV_DARICALCOLARE TO TRIGGER PNOTAMOV_CONTROPARTITE_RIGA;
+GRANT SELECT ON PNOTAMOV_DARICALCOLARE TO TRIGGER PNOTAMOV_CONTROPARTITE_COMMIT;
+GRANT EXECUTE ON PROCEDURE PNOTAMOV_CONTROPARTITE TO TRIGGER PNOTAMOV_CONTROPARTITE_COMMIT;
+GRANT SELECT, UPDATE ON PNOTAMOV TO PROCEDURE PNOTAMOV_CONTROPARTITE;
