@@ -5,13 +5,14 @@
 // the accounting reason; optionally an opening row with the totals before
 // the range.
 //
-// The counter-account of a row is the nearest row of the same entry on the
-// other side and on another account (forwards first for a Dare row,
-// backwards first otherwise); "DIVERSI" when the next one beyond it, on yet
-// another account and not a VAT row, follows it directly. One query reads
-// the card's rows together with the rows of their entries (and the
-// account's earlier rows for the opening totals); the counter-accounts are
-// searched in memory and the rows put in card order there.
+// The card's rows are read in card order with their entries' headers and
+// the counter-account kept with each journal row (PNOTAMOV.TIPOCONTROPARTITA
+// and CONTOCONTROPARTITA); a row whose kept counter-account has not been
+// computed gets it by the rule itself: the nearest row of the same entry on
+// the other side and on another account (forwards first for a Dare row,
+// backwards first otherwise), "DIVERSI" when the next one beyond it, on yet
+// another account and not a VAT row, follows it directly. Rows are composed
+// as they are read and can be handed on in groups (RigheComposte).
 //
 // One calculator serves any number of cards; its statements are prepared
 // once and its transaction restarts at each card, so a card sees what was
@@ -46,12 +47,12 @@ public:
     QDate DataFine;
     // With a start date: an opening row with the totals before it.
     bool RiportaTotaliIniziali = false;
-    // Optional, 0 to 100 while the rows are read.
+    // Optional: busy while the rows are read, 100 when the card is done.
     QProgressBar *BarraProgresso = nullptr;
-    // Optional: called while the card's rows are composed, in order, each
-    // time a group of rows is final, with the card and the index of the
-    // first row not handed before (also the opening row); a writer can take
-    // them while the rest is composed.
+    // Optional: called while the card's rows are read, in order, each time
+    // a group of rows is final, with the card and the index of the first
+    // row not handed before (also the opening row); a writer can take them
+    // while the rest is read.
     std::function<void(const TPartitario &partitario, size_t da)> RigheComposte;
 
     // `partitario` is a cleared card with its account set; it is filled in
@@ -87,14 +88,18 @@ private:
     // totals).
     std::map<int, std::unique_ptr<db::Query>> m_principali;
     std::unique_ptr<db::Query> m_soggetto;
+    // The two neighbour rows' statements (before, after), prepared when a
+    // row without a kept counter-account first needs them.
+    std::unique_ptr<db::Query> m_vicine[2];
     std::unique_ptr<db::Query> m_descrizioni, m_causali, m_codiciIva;
     // "OrdineDescSupp", read once per calculator (one display or one print
     // run), not once per card.
     std::optional<int> m_ordineDescSupp;
 
     db::Query &principale(int limiti);
+    db::Query &vicina(int dopo);
+    QString contropartitaPerVicine(const QString &conto, qint64 registrazione, int nRiga, const QVariant &dareAvere);
     void bindLimiti(db::Query &q, int limiti, const QString &conto);
     void perCodici(std::unique_ptr<db::Query> &q, const QString &select, const QVariantList &codici,
                    const std::function<void(const db::Query &)> &riga);
-    QHash<QString, QString> descrizioniConti(const QSet<QString> &codici);
 };

@@ -87,24 +87,89 @@ TEST_F(Calcolo, CounterAccountsMatchTheRowByRowNeighbourQueries)
     registrazione(10, QDate(2024, 1, 11), {{Banca, "D", 30}, {Fornitore, "D", 20}, {Cliente, "A", 50}});
     registrazione(11, QDate(2024, 1, 12), {{Servizi, "D", 30}, {Ricavi, "D", 20}, {Cliente, "X", 50}, {Banca, "A", 50}});
 
-    for (const QString &conto : {Cliente, Ricavi, Servizi, Banca, IvaVendite, Fornitore}) {
-        SCOPED_TRACE(conto.toStdString());
-        const TPartitario p = partitario(conto);
-        EXPECT_EQ(contropartite(p), contropartiteDiRiferimento(dm->Archivio(), conto));
-        // From a start date with the opening row: the earlier rows come in
-        // the same read and must not reach the counter-account search.
-        const QDate inizio(2024, 1, 5);
-        QStringList conApertura = contropartite(partitario(conto, inizio, QDate(), true));
-        if (!conApertura.isEmpty())
-            conApertura.removeFirst();
-        EXPECT_EQ(conApertura, contropartiteDiRiferimento(dm->Archivio(), conto, inizio));
+    // With the counter-accounts as the archive keeps them, then with none
+    // kept (an archive not yet upgraded, rows written past the upkeep): the
+    // rows found one by one.
+    for (const bool tolti : {false, true}) {
+        SCOPED_TRACE(tolti ? "none kept" : "as kept");
+        if (tolti)
+            sql("UPDATE PNOTAMOV SET TIPOCONTROPARTITA=NULL, CONTOCONTROPARTITA=NULL");
+        for (const QString &conto : {Cliente, Ricavi, Servizi, Banca, IvaVendite, Fornitore}) {
+            SCOPED_TRACE(conto.toStdString());
+            const TPartitario p = partitario(conto);
+            EXPECT_EQ(contropartite(p), contropartiteDiRiferimento(dm->Archivio(), conto));
+            // From a start date with the opening row: the earlier rows come
+            // in the same read and must not reach the counter-account search.
+            const QDate inizio(2024, 1, 5);
+            QStringList conApertura = contropartite(partitario(conto, inizio, QDate(), true));
+            if (!conApertura.isEmpty())
+                conApertura.removeFirst();
+            EXPECT_EQ(conApertura, contropartiteDiRiferimento(dm->Archivio(), conto, inizio));
+        }
+        // A few by name, so that the reference itself is checked.
+        const QStringList cliente = contropartite(partitario(Cliente));
+        const QStringList attese = {"DIVERSI", "DIVERSI", "Merci c/vendite", "Prestazioni di servizi",
+                                    "Merci c/vendite", "Conto sconosciuto", "Conto sconosciuto", "Merci c/vendite",
+                                    "Banca Adriatica c/c", "Merci c/vendite", "", "DIVERSI", "DIVERSI"};
+        EXPECT_EQ(cliente, attese);
     }
-    // A few by name, so that the reference itself is checked.
-    const QStringList cliente = contropartite(partitario(Cliente));
-    const QStringList attese = {"DIVERSI", "DIVERSI", "Merci c/vendite", "Prestazioni di servizi",
-                                "Merci c/vendite", "Conto sconosciuto", "Conto sconosciuto", "Merci c/vendite",
-                                "Banca Adriatica c/c", "Merci c/vendite", "", "DIVERSI", "DIVERSI"};
-    EXPECT_EQ(cliente, attese);
+}
+
+TEST_F(Calcolo, KeptCounterAccountsAreShownAsKept)
+{
+    // Kept values chosen unlike what the rule would find, so that the card
+    // shows what is kept and searches only the rows with nothing kept.
+    sql("INSERT INTO PCONTI (CODICE, DESCRIZIONE) VALUES ('77001000001', '')");
+    sql("INSERT INTO PCONTI (CODICE, DESCRIZIONE) VALUES ('77001000002', NULL)");
+    struct Caso {
+        QVariant tipo, conto;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {0, QVariant(), ""},
+        {0, Banca, ""},
+        {1, Banca, "Banca Adriatica c/c"},
+        {1, QVariant(), "Conto sconosciuto"},
+        {1, "", "Conto sconosciuto"},
+        {1, "77001000001", "Conto sconosciuto"}, // empty description
+        {1, "77001000002", "Conto sconosciuto"}, // no description
+        {1, "99999999999", "Conto sconosciuto"}, // no such account
+        {2, QVariant(), "DIVERSI"},
+        {2, Banca, "DIVERSI"},
+        {QVariant(), Banca, "Merci c/vendite"}, // nothing kept: the rule's
+        {1, Servizi, "Prestazioni di servizi"},
+    };
+    int codice = 0;
+    for (const Caso &c : casi) {
+        ++codice;
+        registrazione(codice, QDate(2024, 1, codice), {{Cliente, "D", 1}, {Ricavi, "A", 1}});
+        sql("UPDATE PNOTAMOV SET TIPOCONTROPARTITA=?, CONTOCONTROPARTITA=? WHERE CODICEREGISTRAZIONE=? AND NRIGA=1",
+            {c.tipo, c.conto, codice});
+    }
+    QStringList attese;
+    for (const Caso &c : casi)
+        attese << c.atteso;
+    EXPECT_EQ(contropartite(partitario(Cliente)), attese);
+
+    // A card longer than a group of composed rows: an account first named
+    // after the first group is looked up with its own group, one named in
+    // both is looked up once.
+    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 700) DO BEGIN "
+        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (:I, DATE '2025-01-01', :I); "
+        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (:I, 1, '" + Banca + "', 'D', 1); I = I + 1; END END");
+    sql("UPDATE PNOTAMOV SET TIPOCONTROPARTITA=1, CONTOCONTROPARTITA=IIF(CODICEREGISTRAZIONE < 400 OR "
+        "MOD(CODICEREGISTRAZIONE, 2) = 0, ?, ?) WHERE CODICEREGISTRAZIONE >= 100",
+        {Ricavi, Servizi});
+    const TPartitario banca = partitario(Banca);
+    ASSERT_EQ(banca.Righe.size(), 600u);
+    for (size_t i = 0; i < banca.Righe.size(); ++i) {
+        const int reg = banca.Righe[i].CodiceInternoReg;
+        ASSERT_EQ(reg, int(100 + i));
+        EXPECT_EQ(banca.Righe[i].ControPartita,
+                  reg < 400 || reg % 2 == 0 ? "Merci c/vendite" : "Prestazioni di servizi")
+            << reg;
+    }
 }
 
 TEST_F(Calcolo, RangeAndOpeningRow)
