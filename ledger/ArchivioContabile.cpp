@@ -53,7 +53,15 @@ public:
     // "GRANT ... TO PROCEDURE|TRIGGER <name>"
     QStringList permessi(const QString &name) const
     {
-        const QRegularExpression re(QStringLiteral("^\\s*GRANT\\b.*\\bTO\\s+(PROCEDURE|TRIGGER)\\s+%1\\s*$").arg(name),
+        return concessioni(QStringLiteral("(PROCEDURE|TRIGGER)\\s+%1").arg(name));
+    }
+    // "GRANT ... TO <user>"
+    QStringList permessiA(const QString &user) const { return concessioni(user); }
+
+private:
+    QStringList concessioni(const QString &to) const
+    {
+        const QRegularExpression re(QStringLiteral("^\\s*GRANT\\b.*\\bTO\\s+%1\\s*$").arg(to),
                                     QRegularExpression::CaseInsensitiveOption
                                         | QRegularExpression::DotMatchesEverythingOption);
         QStringList l;
@@ -63,7 +71,6 @@ public:
         return l;
     }
 
-private:
     QStringList m_statements;
 };
 
@@ -95,6 +102,8 @@ std::vector<session::ArchiveAddition> ledgerAdditions()
         A::newTable("PNOTAMOV_DARICALCOLARE", script.creazione("PNOTAMOV_DARICALCOLARE")),
         A::procedure("PNOTAMOV_CONTROPARTITE", script.creazione("PNOTAMOV_CONTROPARTITE"),
                      script.permessi("PNOTAMOV_CONTROPARTITE")),
+        A::procedure("PNOTAMOV_CONTROPARTITE_NOTATE", script.creazione("PNOTAMOV_CONTROPARTITE_NOTATE"),
+                     script.permessi("PNOTAMOV_CONTROPARTITE_NOTATE") << script.permessiA("PUBLIC")),
         A::trigger("PNOTAMOV", "PNOTAMOV_CONTROPARTITE_RIGA", script.creazione("PNOTAMOV_CONTROPARTITE_RIGA"),
                    script.permessi("PNOTAMOV_CONTROPARTITE_RIGA")),
         A::trigger(QString(), "PNOTAMOV_CONTROPARTITE_COMMIT", script.creazione("PNOTAMOV_CONTROPARTITE_COMMIT"),

@@ -138,7 +138,7 @@ TEST_F(ControPartite, RowsChangedDeletedMovedAndRenumberedAfterAFirstCommit)
                  // a row moved to another entry
                  "UPDATE PNOTAMOV SET CODICEREGISTRAZIONE=13, NRIGA=2 WHERE CODICEREGISTRAZIONE=6 AND NRIGA=1",
                  // rows numbered the other way round
-                 "UPDATE PNOTAMOV SET NRIGA=100-NRIGA WHERE CODICEREGISTRAZIONE=2",
+                 "UPDATE PNOTAMOV SET NRIGA=100-NRIGA WHERE CODICEREGISTRAZIONE=12",
                  // a whole entry gone
                  "DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=7",
                  // amounts and descriptions move nothing
