@@ -338,9 +338,10 @@ GridLayoutStore TQXVGrid::layoutStore()
 {
     db::Database *sdb = databaseImpostazioni();
     Q_ASSERT(sdb);
-    // The catalogue check of the layout table is done once per name.
+    // The catalogue check of the layout table is done once per name, and
+    // not at all while the layout read is kept prepared.
     if (m_checkedLayoutName != TabellaAspettoGriglia || m_checkedLayoutDb != sdb) {
-        m_checkedLayout = checkedTable(*sdb, TabellaAspettoGriglia);
+        m_checkedLayout = LayoutReader::checkedLayoutTable(*sdb, TabellaAspettoGriglia);
         m_checkedLayoutName = TabellaAspettoGriglia;
         m_checkedLayoutDb = sdb;
     }

@@ -136,6 +136,9 @@ public:
     bool generatorExists(const QString &generator);
     bool columnExists(const QString &table, const QString &column);
     QStringList columnsOf(const QString &table);
+    // A table's primary key is read from the catalogue once, until a change
+    // of the schema on this connection (releaseKeptStatements) or a new
+    // connection.
     QStringList primaryKeyOf(const QString &table);
 
     // Next value of a generator (name checked against the catalogue).
