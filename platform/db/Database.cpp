@@ -1516,11 +1516,8 @@ QDate Query::asDate(const QString &name) const
 }
 
 // ---------------------------------------------------------------------------
-void runScript(Database &db, const QString &script)
+QStringList scriptStatements(const QString &script)
 {
-    static const QRegularExpression ddl(
-        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|DECLARE)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*(\\S+)\\s*$"),
                                             QRegularExpression::CaseInsensitiveOption);
     QString term = QStringLiteral(";");
@@ -1555,7 +1552,15 @@ void runScript(Database &db, const QString &script)
     }
     if (!cur.trimmed().isEmpty())
         statements << cur;
+    return statements;
+}
 
+void runScript(Database &db, const QString &script)
+{
+    static const QRegularExpression ddl(
+        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|DECLARE)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList statements = scriptStatements(script);
     Transaction t(db);
     t.start();
     for (const QString &s : statements) {

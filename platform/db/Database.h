@@ -385,9 +385,13 @@ private:
 // are returned in order of appearance (upper-cased).
 QString translateNamedParams(const QString &sql, QStringList *names);
 
-// Runs a script of statements separated by ";" at the end of a line
-// ("--" comments allowed). DDL statements are committed one by one, the
-// rest in one transaction per script.
+// The statements of a script, separated by ";" at the end of a line ("--"
+// comment lines between statements left out; "SET TERM x ;" changes the
+// separator, for the bodies of procedures and triggers).
+QStringList scriptStatements(const QString &script);
+
+// Runs a script (see scriptStatements). DDL statements are committed one by
+// one, the rest in one transaction per script.
 void runScript(Database &db, const QString &script);
 
 } // namespace db
