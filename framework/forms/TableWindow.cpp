@@ -40,7 +40,7 @@ QString TRigaCorrente::testo(const QString &colonna) const
     if (v.isNull() || !v.isValid())
         return {};
     if (v.typeId() == qMetaTypeId<platform::Importo>()) {
-        const int decimali = m_decimali.value(colonna.toUpper(), -1);
+        const int decimali = m_decimali.value(maiuscolo(colonna), -1);
         if (decimali < 0)
             return v.value<platform::Importo>().toString();
         QString schema = QStringLiteral("0");

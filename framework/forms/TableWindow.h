@@ -92,7 +92,7 @@ class QXVDataset;
 class TRigaCorrente {
 public:
     bool vuota() const { return m_valori.isEmpty(); }
-    QVariant valore(const QString &colonna) const { return m_valori.value(colonna.toUpper()); }
+    QVariant valore(const QString &colonna) const { return m_valori.value(maiuscolo(colonna)); }
     // The value as text (empty for NULL); integers without decimals, dates
     // in the library's short date format, amounts as the grid shows them
     // (two decimals at least, the column's further ones when not zero) but
@@ -101,12 +101,15 @@ public:
     // `decimali`: the column's decimals (-1: not known, amounts as stored).
     void imposta(const QString &colonna, const QVariant &v, int decimali = -1)
     {
-        m_valori.insert(colonna.toUpper(), v);
+        const QString nome = maiuscolo(colonna);
+        m_valori.insert(nome, v);
         if (decimali >= 0)
-            m_decimali.insert(colonna.toUpper(), decimali);
+            m_decimali.insert(nome, decimali);
     }
 
 private:
+    // Column names come in upper case almost always: no copy then.
+    static QString maiuscolo(const QString &colonna) { return colonna.isUpper() ? colonna : colonna.toUpper(); }
     QHash<QString, QVariant> m_valori;
     QHash<QString, int> m_decimali;
 };

@@ -96,6 +96,23 @@ std::vector<LayoutRow> LayoutReader::load(const GridKey &key)
     return read(key);
 }
 
+namespace {
+QString layoutReadSql(const QString &quoted)
+{
+    return QStringLiteral("SELECT NOMECAMPO, LARGHEZZA, POSIZIONE, NOMECOLONNA, ORDINAMENTO, "
+                          "VISIBILE, COLORECOLONNA, ORIGINE FROM ") +
+           quoted + QLatin1String(kKeyLines);
+}
+} // namespace
+
+QString LayoutReader::checkedLayoutTable(db::Database &database, const QString &name)
+{
+    const QString quoted = quotedIdentifier(name);
+    if (!quoted.isEmpty() && database.keptStatementPrepared(layoutReadSql(quoted)))
+        return quoted;
+    return checkedTable(database, name);
+}
+
 std::vector<LayoutRow> LayoutReader::read(const GridKey &key)
 {
     if (!m_tr) {
@@ -104,10 +121,7 @@ std::vector<LayoutRow> LayoutReader::read(const GridKey &key)
         m_tr = std::make_unique<db::Transaction>(m_db, p);
     }
     // Kept prepared on the connection: every grid of every window reads it.
-    db::Query &q = m_db.keptStatement(QStringLiteral("SELECT NOMECAMPO, LARGHEZZA, POSIZIONE, NOMECOLONNA, ORDINAMENTO, "
-                                                     "VISIBILE, COLORECOLONNA, ORIGINE FROM ") +
-                                          m_quoted + kKeyLines,
-                                      *m_tr);
+    db::Query &q = m_db.keptStatement(layoutReadSql(m_quoted), *m_tr);
     bindKey(q, key);
     std::vector<LayoutRow> out;
     struct Chiudi {

@@ -57,6 +57,12 @@ public:
     db::Database &database() const { return m_db; }
     const QString &quoted() const { return m_quoted; }
 
+    // checkedTable's answer for a layout table, without a look at the
+    // catalogue while the read of that table is kept prepared on the
+    // connection (the table existed when it was prepared, and no change of
+    // the schema on the connection has let it go since).
+    static QString checkedLayoutTable(db::Database &database, const QString &name);
+
 private:
     std::vector<LayoutRow> read(const GridKey &key);
     db::Database &m_db;

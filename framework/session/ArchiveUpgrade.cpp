@@ -9,31 +9,42 @@ namespace session {
 
 ArchiveAddition ArchiveAddition::newTable(const QString &table, const QString &ddl)
 {
-    return {Kind::Table, table.toUpper(), QString(), ddl, QString(), QString()};
+    return {Kind::Table, table.toUpper(), QString(), ddl, QString(), QString(), {}};
 }
 
 ArchiveAddition ArchiveAddition::column(const QString &table, const QString &column, const QString &type)
 {
     return {Kind::Column, table.toUpper(), column.toUpper(),
             QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table.toUpper(), column.toUpper(), type), QString(),
-            QString()};
+            QString(), {}};
 }
 
 ArchiveAddition ArchiveAddition::generator(const QString &name)
 {
     return {Kind::Generator, QString(), name.toUpper(), QStringLiteral("CREATE GENERATOR %1").arg(name.toUpper()),
-            QString(), QString()};
+            QString(), QString(), {}};
 }
 
 ArchiveAddition ArchiveAddition::index(const QString &table, const QString &name, const QString &ddl)
 {
-    return {Kind::Index, table.toUpper(), name.toUpper(), ddl, QString(), QString()};
+    return {Kind::Index, table.toUpper(), name.toUpper(), ddl, QString(), QString(), {}};
 }
 
 ArchiveAddition ArchiveAddition::constraint(const QString &table, const QString &name, const QString &ddl,
                                             const QString &presence, const QString &obstacle)
 {
-    return {Kind::Constraint, table.toUpper(), name.toUpper(), ddl, presence, obstacle};
+    return {Kind::Constraint, table.toUpper(), name.toUpper(), ddl, presence, obstacle, {}};
+}
+
+ArchiveAddition ArchiveAddition::procedure(const QString &name, const QString &ddl, const QStringList &then)
+{
+    return {Kind::Procedure, QString(), name.toUpper(), ddl, QString(), QString(), then};
+}
+
+ArchiveAddition ArchiveAddition::trigger(const QString &table, const QString &name, const QString &ddl,
+                                         const QStringList &then)
+{
+    return {Kind::Trigger, table.toUpper(), name.toUpper(), ddl, QString(), QString(), then};
 }
 
 QString ArchiveAddition::describe() const
@@ -49,6 +60,11 @@ QString ArchiveAddition::describe() const
         return QStringLiteral("indice %1 su %2").arg(name, table);
     case Kind::Constraint:
         return QStringLiteral("vincolo %1 su %2").arg(name, table);
+    case Kind::Procedure:
+        return QStringLiteral("procedura %1").arg(name);
+    case Kind::Trigger:
+        return table.isEmpty() ? QStringLiteral("trigger %1").arg(name)
+                               : QStringLiteral("trigger %1 su %2").arg(name, table);
     }
     return QString();
 }
@@ -71,6 +87,16 @@ bool ArchiveAddition::presentIn(db::Database &archive) const
     case Kind::Constraint: {
         db::Transaction t(archive, db::TransactionParams::readCommitted());
         db::Query q(archive, &t, presence);
+        return !q.scalar().isNull();
+    }
+    case Kind::Procedure:
+    case Kind::Trigger: {
+        db::Transaction t(archive, db::TransactionParams::readCommitted());
+        db::Query q(archive, &t,
+                    kind == Kind::Procedure
+                        ? QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?")
+                        : QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?"));
+        q.bind(0, name);
         return !q.scalar().isNull();
     }
     }
@@ -127,11 +153,11 @@ std::vector<ArchiveAddition> frameworkAdditions()
 UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAddition> &additions)
 {
     UpgradeResult r;
-    std::vector<const ArchiveAddition *> todo;
+    std::vector<const ArchiveAddition *> todo, routines;
     try {
         for (const ArchiveAddition &a : additions)
             if (a.kind != ArchiveAddition::Kind::Constraint && !a.presentIn(archive))
-                todo.push_back(&a);
+                (a.isRoutine() ? routines : todo).push_back(&a);
         if (!todo.empty()) {
             db::WriteScope scope(archive);
             for (const ArchiveAddition *a : todo)
@@ -140,6 +166,14 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
         }
         for (const ArchiveAddition *a : todo)
             r.added << a->describe();
+        for (const ArchiveAddition *a : routines) {
+            db::WriteScope scope(archive);
+            archive.execute(a->ddl, &scope.transaction());
+            for (const QString &s : a->then)
+                archive.execute(s, &scope.transaction());
+            scope.commit();
+            r.added << a->describe();
+        }
     } catch (const db::Error &e) {
         r.error = e.message();
         r.missing.clear();

@@ -5,6 +5,11 @@
 // adds those that are missing, once, in a transaction of its own, before any
 // window works. New archives get the same additions from the schema scripts,
 // so on them the step finds nothing to do.
+//
+// Procedures and triggers are compiled against what the archive holds once
+// committed: they come after the rest, each in a transaction of its own with
+// the statements that must go with it (its grants, filling what it will keep
+// from then on), so that the archive never holds half of one.
 
 #include "platform/db/Database.h"
 
@@ -16,7 +21,7 @@
 namespace session {
 
 struct ArchiveAddition {
-    enum class Kind { Table, Column, Generator, Index, Constraint };
+    enum class Kind { Table, Column, Generator, Index, Constraint, Procedure, Trigger };
     Kind kind = Kind::Table;
     QString table; // the table itself, or the table of the column, index or constraint
     QString name;  // the column, generator, index or constraint (empty for a table)
@@ -26,6 +31,9 @@ struct ArchiveAddition {
     // data do not allow it.
     QString presence;
     QString obstacle;
+    // A procedure or trigger only: run after its statement, in its
+    // transaction.
+    QStringList then;
 
     static ArchiveAddition newTable(const QString &table, const QString &ddl);
     static ArchiveAddition column(const QString &table, const QString &column, const QString &type);
@@ -33,9 +41,14 @@ struct ArchiveAddition {
     static ArchiveAddition index(const QString &table, const QString &name, const QString &ddl);
     static ArchiveAddition constraint(const QString &table, const QString &name, const QString &ddl,
                                       const QString &presence, const QString &obstacle);
+    static ArchiveAddition procedure(const QString &name, const QString &ddl, const QStringList &then = {});
+    // table: the trigger's table, empty for a trigger of the database.
+    static ArchiveAddition trigger(const QString &table, const QString &name, const QString &ddl,
+                                   const QStringList &then = {});
+    bool isRoutine() const { return kind == Kind::Procedure || kind == Kind::Trigger; }
 
     // "tabella X", "colonna X.Y", "generatore G", "indice I su X",
-    // "vincolo V su X".
+    // "vincolo V su X", "procedura P", "trigger T" (" su X" when on a table).
     QString describe() const;
     // Whether the archive has it (read through the catalogue).
     bool presentIn(db::Database &archive) const;
@@ -54,7 +67,9 @@ struct UpgradeResult {
 };
 
 // Adds the additions the archive lacks, in their order, all in one
-// transaction: either all of them are added or none. Never throws.
+// transaction: either all of them are added or none; then each procedure or
+// trigger the archive lacks, in order, each with its own statements in a
+// transaction of its own (none when something before failed). Never throws.
 // Constraints come after, each in a transaction of its own, and only while
 // their obstacle query finds nothing; the module works without them, so one
 // left out is not missing: it is deferred, and not tried again on that

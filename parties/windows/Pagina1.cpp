@@ -71,6 +71,96 @@ private:
     bool m_soloCarattere = false;
 };
 
+// Measures taken under a style sheet depend on its rules: never kept.
+bool conFoglioDiStile(const QMetaObject *stile)
+{
+    return qstrcmp(stile->className(), "QStyleSheetStyle") == 0;
+}
+
+// A caption of page 1: a flat button whose size hint is measured once per
+// text, font, style and resolution in the process (every customer or
+// supplier window shows the same fifty captions; Qt measures each new
+// button's text anew).
+class Didascalia : public QPushButton {
+public:
+    Didascalia(const QString &testo, QWidget *parent) : QPushButton(testo, parent) {}
+
+    QSize sizeHint() const override
+    {
+        if (m_misura.isEmpty() || m_testo != text())
+            m_misura = misura();
+        return m_misura;
+    }
+
+protected:
+    void changeEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_misura = QSize();
+        QPushButton::changeEvent(e);
+    }
+
+private:
+    struct Misura {
+        QFont carattere;
+        const QMetaObject *stile;
+        int dpi;
+        bool piatto, predefinito;
+        QSize misura;
+    };
+
+    QSize misura() const
+    {
+        // Kept to the end of the process (fonts outlive no application).
+        static auto *misure = new QHash<QString, std::vector<Misura>>;
+        m_testo = text();
+        const QMetaObject *stile = style()->metaObject();
+        if (conFoglioDiStile(stile))
+            return QPushButton::sizeHint();
+        const QFont f = font();
+        const int dpi = logicalDpiY();
+        std::vector<Misura> &v = (*misure)[m_testo];
+        for (const Misura &m : v)
+            if (m.stile == stile && m.dpi == dpi && m.piatto == isFlat() && m.predefinito == autoDefault() &&
+                m.carattere == f)
+                return m.misura;
+        v.push_back({f, stile, dpi, isFlat(), autoDefault(), QPushButton::sizeHint()});
+        return v.back().misura;
+    }
+
+    mutable QString m_testo;
+    mutable QSize m_misura;
+};
+
+// The width of a line edit that shows `caratteri` digits whole, measured
+// once per font, style, resolution and length in the process.
+int LarghezzaCodice(QLineEdit *e, int caratteri)
+{
+    struct Misura {
+        QFont carattere;
+        const QMetaObject *stile;
+        int dpi, caratteri, larghezza;
+    };
+    const auto misura = [e, caratteri] {
+        QStyleOptionFrame o;
+        o.initFrom(e);
+        const QSize testo(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 8,
+                          e->fontMetrics().height());
+        return e->style()->sizeFromContents(QStyle::CT_LineEdit, &o, testo, e).width();
+    };
+    static auto *misure = new std::vector<Misura>;
+    const QMetaObject *stile = e->style()->metaObject();
+    if (conFoglioDiStile(stile))
+        return misura();
+    const QFont f = e->font();
+    const int dpi = e->logicalDpiY();
+    for (const Misura &m : *misure)
+        if (m.caratteri == caratteri && m.stile == stile && m.dpi == dpi && m.carattere == f)
+            return m.larghezza;
+    misure->push_back({f, stile, dpi, caratteri, misura()});
+    return misure->back().larghezza;
+}
+
 QFont carattereZone()
 {
     QFont f(QStringLiteral("Courier New"));
@@ -96,15 +186,26 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
         MemoRagSocIntestatario = descrizione(this, "MemoRagSocIntestatario");
         MemoRagSocAltroSoggetto = descrizione(this, "MemoRagSocAltroSoggetto");
     }
-    QHash<QString, QLabel *> accanto{{"NATURAGIURIDICA", StaticNaturaGiuridica}, {"CONTO", StaticConto},
-                                     {"CONTROPARTITAABITUALE", StaticControPartita}, {"CODICEPAGAMENTO", StaticPagamento},
-                                     {"NSBANCA", StaticDescrizioneNsBanca}, {"DATACREAZIONE", StaticOpCreazione},
-                                     {"DATAULTIMOAGGIORNAMENTO", StaticOpUltimoAgg}};
-    if (clienti) {
-        accanto.insert("INTESTATARIOFATTURA", MemoRagSocIntestatario);
-        accanto.insert("ALTROSOGGETTO", MemoRagSocAltroSoggetto);
-    }
+    const std::pair<QLatin1StringView, QLabel *> descrizioni[] = {
+        {QLatin1StringView("NATURAGIURIDICA"), StaticNaturaGiuridica},
+        {QLatin1StringView("CONTO"), StaticConto},
+        {QLatin1StringView("CONTROPARTITAABITUALE"), StaticControPartita},
+        {QLatin1StringView("CODICEPAGAMENTO"), StaticPagamento},
+        {QLatin1StringView("NSBANCA"), StaticDescrizioneNsBanca},
+        {QLatin1StringView("DATACREAZIONE"), StaticOpCreazione},
+        {QLatin1StringView("DATAULTIMOAGGIORNAMENTO"), StaticOpUltimoAgg},
+        {QLatin1StringView("INTESTATARIOFATTURA"), MemoRagSocIntestatario},
+        {QLatin1StringView("ALTROSOGGETTO"), MemoRagSocAltroSoggetto}};
+    const auto accanto = [&descrizioni](const QString &colonna) -> QLabel * {
+        for (const auto &[c, l] : descrizioni)
+            if (colonna == c)
+                return l;
+        return nullptr;
+    };
+    // The spacing between a code and its description.
+    const int spaziatura = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this);
     const auto &campi = CampiPagina1(clienti);
+    m_controlli.reserve(qsizetype(campi.size()));
     const int perRiga = 3;
     int i = 0;
     for (const Campo &c : campi) {
@@ -143,15 +244,17 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
         }
         w->setObjectName(c.nome);
         m_controlli.insert(c.colonna, w);
-        auto *b = new QPushButton(c.etichetta, this);
+        auto *b = new Didascalia(c.etichetta, this);
         b->setObjectName(QStringLiteral("Button") + c.nome.mid(c.nome.startsWith("Combo") || c.nome.startsWith("Check") ? 5 : 4));
         b->setFlat(true);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        m_pulsanti.insert(c.nome, b);
+        if (c.colonna == QLatin1String("TESTOSEGNALAZIONE"))
+            m_didascaliaSegnalazione = b;
         connect(b, &QPushButton::clicked, w, [w] { w->setFocus(); });
-        QWidget *cella = w;
-        if (QLabel *d = accanto.value(c.colonna)) {
+        const int riga = i / perRiga, colonna = (i % perRiga) * 2;
+        g->addWidget(b, riga, colonna, Qt::AlignLeft);
+        if (QLabel *d = accanto(c.colonna)) {
             // A code beside its description shows whole: the code's box is as
             // wide as its longest value (a date for the creation and update
             // fields), the description takes the rest.
@@ -159,23 +262,18 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
                 const int caratteri = c.lunghezza > 0 && c.lunghezza <= 16 ? c.lunghezza
                                       : c.colonna.startsWith(QLatin1String("DATA")) ? 10
                                                                                     : 0;
-                if (caratteri > 0) {
-                    QStyleOptionFrame o;
-                    o.initFrom(e);
-                    const QSize testo(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 8,
-                                      e->fontMetrics().height());
-                    e->setMinimumWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &o, testo, e).width());
-                }
+                if (caratteri > 0)
+                    e->setMinimumWidth(LarghezzaCodice(e, caratteri));
             }
-            cella = new QWidget(this);
-            auto *h = new QHBoxLayout(cella);
+            auto *h = new QHBoxLayout;
             h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(spaziatura);
             h->addWidget(w, 1);
             h->addWidget(d, 2);
+            g->addLayout(h, riga, colonna + 1);
+        } else {
+            g->addWidget(w, riga, colonna + 1);
         }
-        const int riga = i / perRiga, colonna = (i % perRiga) * 2;
-        g->addWidget(b, riga, colonna, Qt::AlignLeft);
-        g->addWidget(cella, riga, colonna + 1);
         ++i;
     }
     g->setRowStretch((i + perRiga - 1) / perRiga, 1);
@@ -391,7 +489,7 @@ TFramePagina1Edit1::TFramePagina1Edit1(QWidget *parent, bool clienti) : Pagina1B
         if (auto *k = qobject_cast<QCheckBox *>(controllo("SEGNALAZIONE")))
             connect(k, &QCheckBox::toggled, this, [this](bool on) {
                 controllo("TESTOSEGNALAZIONE")->setVisible(on);
-                m_pulsanti.value("EditTestoSegnalazione")->setVisible(on);
+                m_didascaliaSegnalazione->setVisible(on);
             });
 }
 
@@ -412,7 +510,7 @@ void TFramePagina1Edit1::MostraRiga(const TRigaCorrente &riga)
     if (m_clienti) {
         const bool segnala = riga.testo("SEGNALAZIONE") == QLatin1String("1");
         controllo("TESTOSEGNALAZIONE")->setVisible(segnala);
-        m_pulsanti.value("EditTestoSegnalazione")->setVisible(segnala);
+        m_didascaliaSegnalazione->setVisible(segnala);
     } else {
         StaticRegimeFiscale->setText(DescrizioneRegimeFiscale(riga.testo("REGIMEFISCALE")));
     }
@@ -491,7 +589,7 @@ void TFramePagina1Edit2::aggiornaSegnalazione()
 {
     const bool on = qobject_cast<QCheckBox *>(controllo("SEGNALAZIONE"))->isChecked();
     controllo("TESTOSEGNALAZIONE")->setVisible(on);
-    m_pulsanti.value("EditTestoSegnalazione")->setVisible(on);
+    m_didascaliaSegnalazione->setVisible(on);
 }
 
 void TFramePagina1Edit2::bloccaDatiFiscali(bool blocco)

@@ -66,7 +66,7 @@ protected:
     db::Transaction &lettura() const;
     bool m_clienti, m_modificabile;
     QHash<QString, QWidget *> m_controlli;
-    QHash<QString, QPushButton *> m_pulsanti; // caption buttons by control name
+    QPushButton *m_didascaliaSegnalazione = nullptr; // caption of the warning's text
     QStringList m_codiciSpese, m_descrZone, m_codiciUtenti, m_nomiUtenti;
 };
 

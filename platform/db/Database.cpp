@@ -218,6 +218,9 @@ QString defaultPassword()
 struct Database::Impl {
     IAttachment *att = nullptr;
     std::map<QString, std::unique_ptr<Query>> kept;
+    // Primary keys read from the catalogue, by table; forgotten with the
+    // kept statements (a change of the schema on this connection).
+    std::map<QString, QStringList> primaryKeys;
 };
 
 struct Transaction::Impl {
@@ -329,6 +332,7 @@ void Database::disconnect()
         }
     }
     d->kept.clear(); // freed while the attachment is there
+    d->primaryKeys.clear();
     IAttachment *a = d->att;
     d->att = nullptr;
     IStatus *st = master()->getStatus();
@@ -359,6 +363,7 @@ bool Database::keptStatementPrepared(const QString &sql) const
 
 void Database::releaseKeptStatements()
 {
+    d->primaryKeys.clear();
     for (auto &[sql, q] : d->kept)
         if (q->prepared())
             q->setSql(sql);
@@ -453,13 +458,21 @@ QStringList Database::columnsOf(const QString &table)
 
 QStringList Database::primaryKeyOf(const QString &table)
 {
+    const QString nome = table.trimmed().toUpper();
+    if (const auto i = d->primaryKeys.find(nome); i != d->primaryKeys.end())
+        return i->second;
     Transaction t(*this, TransactionParams::readCommitted());
     Query &q = keptStatement(QStringLiteral("SELECT S.RDB$FIELD_NAME, S.RDB$FIELD_POSITION FROM RDB$RELATION_CONSTRAINTS C "
                                             "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
                                             "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"),
                              t);
-    q.bind(0, table.trimmed().toUpper());
-    return perPosizione(q);
+    q.bind(0, nome);
+    QStringList chiave = perPosizione(q);
+    // A key once read stays what it is until the schema changes; a table
+    // without one (or not there yet) is looked up again.
+    if (!chiave.isEmpty())
+        d->primaryKeys.emplace(nome, chiave);
+    return chiave;
 }
 
 qint64 Database::nextGeneratorValue(const QString &generator, qint64 step, Transaction *t)
@@ -1503,11 +1516,8 @@ QDate Query::asDate(const QString &name) const
 }
 
 // ---------------------------------------------------------------------------
-void runScript(Database &db, const QString &script)
+QStringList scriptStatements(const QString &script)
 {
-    static const QRegularExpression ddl(
-        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|DECLARE)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*(\\S+)\\s*$"),
                                             QRegularExpression::CaseInsensitiveOption);
     QString term = QStringLiteral(";");
@@ -1542,7 +1552,15 @@ void runScript(Database &db, const QString &script)
     }
     if (!cur.trimmed().isEmpty())
         statements << cur;
+    return statements;
+}
 
+void runScript(Database &db, const QString &script)
+{
+    static const QRegularExpression ddl(
+        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|DECLARE)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList statements = scriptStatements(script);
     Transaction t(db);
     t.start();
     for (const QString &s : statements) {

@@ -136,6 +136,9 @@ public:
     bool generatorExists(const QString &generator);
     bool columnExists(const QString &table, const QString &column);
     QStringList columnsOf(const QString &table);
+    // A table's primary key is read from the catalogue once, until a change
+    // of the schema on this connection (releaseKeptStatements) or a new
+    // connection.
     QStringList primaryKeyOf(const QString &table);
 
     // Next value of a generator (name checked against the catalogue).
@@ -382,9 +385,13 @@ private:
 // are returned in order of appearance (upper-cased).
 QString translateNamedParams(const QString &sql, QStringList *names);
 
-// Runs a script of statements separated by ";" at the end of a line
-// ("--" comments allowed). DDL statements are committed one by one, the
-// rest in one transaction per script.
+// The statements of a script, separated by ";" at the end of a line ("--"
+// comment lines between statements left out; "SET TERM x ;" changes the
+// separator, for the bodies of procedures and triggers).
+QStringList scriptStatements(const QString &script);
+
+// Runs a script (see scriptStatements). DDL statements are committed one by
+// one, the rest in one transaction per script.
 void runScript(Database &db, const QString &script);
 
 } // namespace db

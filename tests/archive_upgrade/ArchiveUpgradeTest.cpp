@@ -10,6 +10,7 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "module/ArchiveAdditions.h"
 #include "module/EntryRoad.h"
+#include "tests/support/ControPartite.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -31,6 +32,10 @@ QString dropStatement(const ArchiveAddition &a)
         return "DROP INDEX " + a.name;
     case ArchiveAddition::Kind::Constraint:
         return "ALTER TABLE " + a.table + " DROP CONSTRAINT " + a.name;
+    case ArchiveAddition::Kind::Procedure:
+        return "DROP PROCEDURE " + a.name;
+    case ArchiveAddition::Kind::Trigger:
+        return "DROP TRIGGER " + a.name;
     }
     return QString();
 }
@@ -52,11 +57,15 @@ protected:
         db::Database d;
         d.connect(paramsFor(inst.archivePath()));
         const auto all = entry::moduleArchiveAdditions();
-        for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            db::Transaction t(d);
-            d.execute(dropStatement(*it), &t);
-            t.commit();
-        }
+        // Procedures and triggers first: the attachment holds what they use.
+        for (bool routines : {true, false})
+            for (auto it = all.rbegin(); it != all.rend(); ++it) {
+                if (it->isRoutine() != routines)
+                    continue;
+                db::Transaction t(d);
+                d.execute(dropStatement(*it), &t);
+                t.commit();
+            }
         for (const ArchiveAddition &a : all)
             ASSERT_FALSE(a.presentIn(d)) << a.describe().toStdString();
     }
@@ -177,6 +186,33 @@ TEST_F(ArchiveUpgrade, AUserWithoutRightsIsToldWhatIsMissingAndNothingIsAdded)
     EXPECT_TRUE(shown.contains("indice PNOTA_REGISTRO_NPROTOCOLLO su PNOTA")) << shown.toStdString();
     for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
         EXPECT_FALSE(a.presentIn(d)) << a.describe().toStdString();
+}
+
+// The journal rows an older archive holds get their counter-account with the
+// upkeep that keeps it, in one step; rows written afterwards are kept too.
+TEST_F(ArchiveUpgrade, TheRowsOfAnOlderArchiveGetTheirCounterAccountWithItsUpkeep)
+{
+    db::Database d;
+    d.connect(paramsFor(inst.archivePath()));
+    const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(r.added.contains("trigger PNOTAMOV_CONTROPARTITE_COMMIT")) << r.added.join(", ").toStdString();
+    d.execute("UPDATE PNOTAMOV SET DAREAVERE='A' WHERE CODICEREGISTRAZIONE=1 AND NRIGA=1");
+    db::Transaction t(d);
+    t.start();
+    qt::ControPartiteDiRiferimento riferimento(d, t);
+    db::Query q(d, &t,
+                "SELECT CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, TIPOCONTROPARTITA, CONTOCONTROPARTITA "
+                "FROM PNOTAMOV");
+    int righe = 0;
+    for (q.open(); !q.eof(); q.next(), ++righe) {
+        const qt::ControPartita c = riferimento.cerca(q.value(0), q.value(1), q.value(3), q.value(2));
+        auto testo = [](const QVariant &v) { return v.isNull() ? QString("-") : v.toString(); };
+        EXPECT_EQ(testo(q.value(4)) + " " + testo(q.value(5)),
+                  QString::number(c.tipo) + " " + testo(c.tipo == 1 ? c.conto : QVariant()))
+            << q.value(0).toInt() << "/" << q.value(1).toInt();
+    }
+    EXPECT_GT(righe, 40);
 }
 
 // The entry road upgrades the archive before the window is built.

@@ -1,5 +1,6 @@
 #include "journal/partitario/CalcolaPartitario.h"
 #include "tests/journal_partitario/Fixture.h"
+#include "tests/support/ControPartite.h"
 
 #include "ledger/ProgressiviPConti.h"
 #include "platform/core/Formats.h"
@@ -20,36 +21,13 @@ const QString Banca = "06001000001";    // Banca Adriatica c/c
 
 Importo imp(const char *s) { return *Importo::fromCanonical(s); }
 
-// The counter-account as the two neighbour statements find it, one pair of
-// queries per row: the reference the in-memory search must agree with.
+// The counter-account of each card row as the two neighbour statements find
+// it, one pair of queries per row: the reference the card must agree with.
 QStringList contropartiteDiRiferimento(db::Database &a, const QString &conto, const QDate &inizio = QDate(2000, 1, 1))
 {
     db::Transaction tr(a);
     tr.start();
-    auto vicina = [&](bool dopo) {
-        return std::make_unique<db::Query>(a, &tr,
-                                           QString("SELECT FIRST 2\n"
-                                                   "  A.NRIGA,\n"
-                                                   "  A.CONTO,\n"
-                                                   "  B.DESCRIZIONE,\n"
-                                                   "  COALESCE(A.CODICEIVA,0) AS CODICEIVA\n"
-                                                   "FROM\n"
-                                                   "  PNOTAMOV A\n"
-                                                   "  LEFT JOIN PCONTI B ON\n"
-                                                   "  A.CONTO=B.CODICE\n"
-                                                   "WHERE\n"
-                                                   "  A.CODICEREGISTRAZIONE=:CODICEREGISTRAZIONE\n"
-                                                   "  AND\n"
-                                                   "  A.NRIGA%1:NRIGA\n"
-                                                   "  AND\n"
-                                                   "  A.DAREAVERE IS DISTINCT FROM :DAREAVERE\n"
-                                                   "  AND\n"
-                                                   "  A.CONTO IS DISTINCT FROM :CONTO\n"
-                                                   "ORDER BY\n"
-                                                   "  A.NRIGA%2")
-                                               .arg(dopo ? ">" : "<", dopo ? "" : " DESC"));
-    };
-    auto prima = vicina(false), dopo = vicina(true);
+    qt::ControPartiteDiRiferimento riferimento(a, tr);
     db::Query righe(a, &tr,
                     "SELECT A.CODICEREGISTRAZIONE, A.NRIGA, A.DAREAVERE FROM PNOTAMOV A INNER JOIN PNOTA B ON "
                     "A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:C AND B.DATAREGISTRAZIONE>=:I ORDER BY "
@@ -57,38 +35,8 @@ QStringList contropartiteDiRiferimento(db::Database &a, const QString &conto, co
     righe.bind("C", conto);
     righe.bind("I", inizio);
     QStringList risultato;
-    for (righe.open(); !righe.eof(); righe.next()) {
-        const QVariant lato = righe.value(2);
-        db::Query *ordine[2] = {prima.get(), dopo.get()};
-        if (lato.toString() == "D")
-            std::swap(ordine[0], ordine[1]);
-        QString testo;
-        for (db::Query *q : ordine) {
-            q->bind("CODICEREGISTRAZIONE", righe.value(0));
-            q->bind("NRIGA", righe.value(1));
-            q->bind("DAREAVERE", lato);
-            q->bind("CONTO", conto);
-            q->open();
-            if (q->eof()) {
-                q->close();
-                continue;
-            }
-            const int nRiga = int(q->asInt("NRIGA"));
-            const QVariant primoConto = q->value("CONTO");
-            testo = q->asString("DESCRIZIONE");
-            if (testo.isEmpty())
-                testo = "Conto sconosciuto";
-            if (q->next()) {
-                const int passo = q == dopo.get() ? 1 : -1;
-                if (q->asInt("NRIGA") == nRiga + passo && q->value("CONTO") != primoConto
-                    && q->asInt("CODICEIVA") == 0)
-                    testo = "DIVERSI";
-            }
-            q->close();
-            break;
-        }
-        risultato << testo;
-    }
+    for (righe.open(); !righe.eof(); righe.next())
+        risultato << riferimento.cerca(righe.value(0), righe.value(1), righe.value(2), conto).testo();
     return risultato;
 }
 

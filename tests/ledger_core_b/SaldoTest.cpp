@@ -79,6 +79,10 @@ class SaldoRigheSenzaData : public lcb::Archivio, public ::testing::WithParamInt
 TEST_P(SaldoRigheSenzaData, CountTheSameWithAndWithoutLimits)
 {
     const bool senzaChiave = GetParam();
+    // Before any journal row is written: the counter-account upkeep, once
+    // it has run, holds the key's index.
+    if (senzaChiave)
+        sql("ALTER TABLE PNOTAMOV DROP CONSTRAINT FK_PNOTAMOV_PNOTA");
     registrazione(1, QDate(2024, 1, 10), {{"05003000001", "D", 100, {}, 0}});
     sql("INSERT INTO PNOTA (CODICEINTERNO, NREGISTRAZIONE) VALUES (901, 901)");
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
@@ -90,7 +94,6 @@ TEST_P(SaldoRigheSenzaData, CountTheSameWithAndWithoutLimits)
     const QString senzaTestata = "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, "
                                  "CODICEIVA, IMPOSTA) VALUES (?, ?, '05003000001', ?, ?, ?, ?)";
     if (senzaChiave) {
-        sql("ALTER TABLE PNOTAMOV DROP CONSTRAINT FK_PNOTAMOV_PNOTA");
         sql(senzaTestata, {904, 1, "D", 40, QVariant(), 0});
         sql(senzaTestata, {904, 2, "A", 0.10, QVariant(), 0});
         sql(senzaTestata, {905, 1, "D", 0, 22, 8.80}); // a VAT row counts its tax

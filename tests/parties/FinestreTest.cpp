@@ -137,6 +137,49 @@ TEST_F(Finestre, TheViewShowsTheRowAsReadAndTheZonesInTheirFont)
     w->close();
 }
 
+// Page 1's captions and code boxes keep their measures across windows: each
+// must still be measured in its own font.
+TEST_F(Finestre, CaptionsAndCodeBoxesAreMeasuredInTheirOwnFont)
+{
+    const auto comeQt = [](QPushButton *b) {
+        QPushButton r(b->text());
+        r.setFlat(true);
+        r.setAutoDefault(false);
+        QFont f = b->font();
+        f.setResolveMask(QFont::AllPropertiesResolved);
+        r.setFont(f);
+        return r.sizeHint();
+    };
+    auto w = apri(true);
+    auto &vista = *w->Frame1()->Pagina1;
+    auto *ragSoc = vista.findChild<QPushButton *>("ButtonRagSoc");
+    ASSERT_TRUE(ragSoc);
+    const QSize normale = ragSoc->sizeHint();
+    EXPECT_EQ(normale, comeQt(ragSoc));
+    const int conto = vista.controllo("CONTO")->minimumWidth();
+
+    QFont grande = vista.font();
+    grande.setPointSizeF(grande.pointSizeF() * 2);
+    vista.setFont(grande);
+    EXPECT_EQ(ragSoc->sizeHint(), comeQt(ragSoc));
+    EXPECT_GT(ragSoc->sizeHint().width(), normale.width());
+
+    // A window made in the larger font, then one in the usual font again.
+    const QFont prima = QApplication::font();
+    QApplication::setFont(grande);
+    auto w2 = apri(true);
+    QApplication::setFont(prima);
+    auto &vista2 = *w2->Frame1()->Pagina1;
+    auto *ragSoc2 = vista2.findChild<QPushButton *>("ButtonRagSoc");
+    EXPECT_EQ(ragSoc2->sizeHint(), comeQt(ragSoc2));
+    EXPECT_GT(ragSoc2->sizeHint().width(), normale.width());
+    EXPECT_GT(vista2.controllo("CONTO")->minimumWidth(), conto);
+    auto w3 = apri(false);
+    auto *ragSoc3 = w3->Frame1()->Pagina1->findChild<QPushButton *>("ButtonRagSoc");
+    EXPECT_EQ(ragSoc3->sizeHint(), normale);
+    EXPECT_EQ(w3->Frame1()->Pagina1->controllo("CONTO")->minimumWidth(), conto);
+}
+
 TEST_F(Finestre, SupplierFragmentRegimeAndWithholding)
 {
     sql("UPDATE FORNITO SET REGIMEFISCALE='RF03' WHERE CODICE='F001'");

@@ -276,6 +276,17 @@ TEST(Database, SchemaChangesOnTheConnectionReleaseTheKeptStatements)
     EXPECT_FALSE(t.db().tableExists("T6"));
 }
 
+TEST(Database, APrimaryKeyIsReadAgainAfterASchemaChange)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T7 (A INTEGER NOT NULL, B INTEGER NOT NULL, CONSTRAINT PK_T7 PRIMARY KEY (A))");
+    EXPECT_EQ(t.db().primaryKeyOf("t7"), QStringList{"A"});
+    t.db().execute("ALTER TABLE T7 DROP CONSTRAINT PK_T7");
+    EXPECT_TRUE(t.db().primaryKeyOf("T7").isEmpty());
+    t.db().execute("ALTER TABLE T7 ADD CONSTRAINT PK_T7 PRIMARY KEY (B, A)");
+    EXPECT_EQ(t.db().primaryKeyOf("T7"), (QStringList{"B", "A"}));
+}
+
 TEST(Database, GeneratorsAndCatalogue)
 {
     qt::TempDb t;

@@ -1,0 +1,210 @@
+-- Each journal row keeps its counter-account (PNOTAMOV.TIPOCONTROPARTITA and
+-- CONTOCONTROPARTITA), kept right by the engine whoever writes the rows: a
+-- row trigger notes the entries whose rows changed in a way that can change
+-- a counter-account, and at commit (commit retaining too) every noted entry
+-- is worked out again, once, whatever the number of its rows written.
+--
+-- The counter-account of a row, with the row's own account as the card's
+-- account: the nearest two rows of the same entry on another side and on
+-- another account, looking forwards first from a row in Dare and backwards
+-- first from any other row, the other way when the first finds none. Kind 0:
+-- none found; 1: the first row's account (which may itself be missing); 2:
+-- several ("DIVERSI"), when the second row follows the first at once, is on
+-- another account than the first and is not a VAT row.
+
+-- The entries to work out again at commit, private to each transaction.
+CREATE GLOBAL TEMPORARY TABLE PNOTAMOV_DARICALCOLARE (
+  CODICEREGISTRAZIONE INTEGER NOT NULL,
+  CONSTRAINT PK_PNOTAMOV_DARICALCOLARE PRIMARY KEY (CODICEREGISTRAZIONE)
+) ON COMMIT DELETE ROWS;
+
+SET TERM ^ ;
+
+-- Works out the counter-account of every row of one entry; writes a row only
+-- when what it holds differs. In time linear in the entry's rows (a closing
+-- entry may have thousands): the search from a row starts at the nearest row
+-- on another side, known from the rows already passed (rows in Avere in a
+-- pass forwards, rows in Dare in a pass backwards, as each looks first).
+CREATE PROCEDURE PNOTAMOV_CONTROPARTITE (CODICE INTEGER)
+AS
+  DECLARE RIGA INTEGER;
+  DECLARE CONTO VARCHAR(11);
+  DECLARE LATO VARCHAR(1);
+  DECLARE TIPO_ORA SMALLINT;
+  DECLARE CONTO_ORA VARCHAR(11);
+  DECLARE TIPO SMALLINT;
+  DECLARE CONTRO VARCHAR(11);
+  DECLARE LIMITE INTEGER;
+  DECLARE PASSATA_NON_A INTEGER;   -- the last row passed not in Avere
+  DECLARE PASSATA_NON_D INTEGER;   -- the last row passed not in Dare
+  DECLARE OLTRE_NON_A INTEGER;     -- the nearest row not in Avere ahead (kept while ahead)
+  DECLARE OLTRE_NON_D INTEGER;     -- the nearest row not in Dare ahead (kept while ahead)
+  DECLARE NESSUNA INTEGER = 2147483647;
+
+  -- The counter-account found from row LIMITE on (forwards when AVANTI is
+  -- 1, backwards when 0), for a row on side LATO of account CONTO: the rows
+  -- between the row and LIMITE are not candidates.
+  DECLARE PROCEDURE CERCA (CODICE INTEGER, LIMITE INTEGER, AVANTI SMALLINT, LATO VARCHAR(1), CONTO VARCHAR(11))
+    RETURNS (TIPO SMALLINT, CONTRO VARCHAR(11))
+  AS
+    DECLARE TROVATA INTEGER;
+    DECLARE ACCANTO INTEGER;
+  BEGIN
+    TIPO = 0;
+    CONTRO = NULL;
+    IF (LIMITE IS NULL) THEN
+      EXIT;
+    -- Mostly the row at the limit itself.
+    SELECT NRIGA, CONTO FROM PNOTAMOV
+      WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA = :LIMITE
+        AND DAREAVERE IS DISTINCT FROM :LATO AND CONTO IS DISTINCT FROM :CONTO
+      INTO :TROVATA, :CONTRO;
+    IF (TROVATA IS NULL) THEN
+    BEGIN
+      IF (AVANTI = 1) THEN
+        SELECT FIRST 1 NRIGA, CONTO FROM PNOTAMOV
+          WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA > :LIMITE
+            AND DAREAVERE IS DISTINCT FROM :LATO AND CONTO IS DISTINCT FROM :CONTO
+          ORDER BY NRIGA
+          INTO :TROVATA, :CONTRO;
+      ELSE
+        SELECT FIRST 1 NRIGA, CONTO FROM PNOTAMOV
+          WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA < :LIMITE
+            AND DAREAVERE IS DISTINCT FROM :LATO AND CONTO IS DISTINCT FROM :CONTO
+          ORDER BY NRIGA DESC
+          INTO :TROVATA, :CONTRO;
+      IF (TROVATA IS NULL) THEN
+        EXIT;
+    END
+    TIPO = 1;
+    -- Several when the next candidate is the adjacent row, on another
+    -- account than the first and not a VAT row.
+    ACCANTO = TROVATA + IIF(AVANTI = 1, 1, -1);
+    IF (EXISTS (SELECT 1 FROM PNOTAMOV
+                WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA = :ACCANTO
+                  AND DAREAVERE IS DISTINCT FROM :LATO AND CONTO IS DISTINCT FROM :CONTO
+                  AND CONTO IS DISTINCT FROM :CONTRO AND COALESCE(CODICEIVA, 0) = 0)) THEN
+    BEGIN
+      TIPO = 2;
+      CONTRO = NULL;
+    END
+  END
+
+BEGIN
+  -- Forwards: the rows not in Dare (they look backwards first).
+  FOR SELECT NRIGA, CONTO, DAREAVERE, TIPOCONTROPARTITA, CONTOCONTROPARTITA
+      FROM PNOTAMOV
+      WHERE CODICEREGISTRAZIONE = :CODICE
+      ORDER BY NRIGA
+      INTO :RIGA, :CONTO, :LATO, :TIPO_ORA, :CONTO_ORA
+  DO
+  BEGIN
+    IF (LATO IS DISTINCT FROM 'D') THEN
+    BEGIN
+      LIMITE = IIF(LATO = 'A', PASSATA_NON_A, RIGA - 1);
+      EXECUTE PROCEDURE CERCA(:CODICE, :LIMITE, 0, :LATO, :CONTO) RETURNING_VALUES :TIPO, :CONTRO;
+      IF (TIPO = 0) THEN
+      BEGIN
+        LIMITE = RIGA + 1;
+        IF (LATO = 'A') THEN
+        BEGIN
+          IF (OLTRE_NON_A IS NULL OR OLTRE_NON_A <= RIGA) THEN
+            OLTRE_NON_A = COALESCE((SELECT MIN(NRIGA) FROM PNOTAMOV
+                                    WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA > :RIGA
+                                      AND DAREAVERE IS DISTINCT FROM 'A'), NESSUNA);
+          LIMITE = NULLIF(OLTRE_NON_A, NESSUNA);
+        END
+        EXECUTE PROCEDURE CERCA(:CODICE, :LIMITE, 1, :LATO, :CONTO) RETURNING_VALUES :TIPO, :CONTRO;
+      END
+      IF (TIPO IS DISTINCT FROM TIPO_ORA OR CONTRO IS DISTINCT FROM CONTO_ORA) THEN
+        UPDATE PNOTAMOV SET TIPOCONTROPARTITA = :TIPO, CONTOCONTROPARTITA = :CONTRO
+        WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA = :RIGA;
+    END
+    IF (LATO IS DISTINCT FROM 'A') THEN
+      PASSATA_NON_A = RIGA;
+  END
+
+  -- Backwards: the rows in Dare (they look forwards first).
+  NESSUNA = -2147483647 - 1;
+  FOR SELECT NRIGA, CONTO, DAREAVERE, TIPOCONTROPARTITA, CONTOCONTROPARTITA
+      FROM PNOTAMOV
+      WHERE CODICEREGISTRAZIONE = :CODICE
+      ORDER BY NRIGA DESC
+      INTO :RIGA, :CONTO, :LATO, :TIPO_ORA, :CONTO_ORA
+  DO
+  BEGIN
+    IF (LATO = 'D') THEN
+    BEGIN
+      EXECUTE PROCEDURE CERCA(:CODICE, :PASSATA_NON_D, 1, :LATO, :CONTO) RETURNING_VALUES :TIPO, :CONTRO;
+      IF (TIPO = 0) THEN
+      BEGIN
+        IF (OLTRE_NON_D IS NULL OR OLTRE_NON_D >= RIGA) THEN
+          OLTRE_NON_D = COALESCE((SELECT MAX(NRIGA) FROM PNOTAMOV
+                                  WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA < :RIGA
+                                    AND DAREAVERE IS DISTINCT FROM 'D'), NESSUNA);
+        LIMITE = NULLIF(OLTRE_NON_D, NESSUNA);
+        EXECUTE PROCEDURE CERCA(:CODICE, :LIMITE, 0, :LATO, :CONTO) RETURNING_VALUES :TIPO, :CONTRO;
+      END
+      IF (TIPO IS DISTINCT FROM TIPO_ORA OR CONTRO IS DISTINCT FROM CONTO_ORA) THEN
+        UPDATE PNOTAMOV SET TIPOCONTROPARTITA = :TIPO, CONTOCONTROPARTITA = :CONTRO
+        WHERE CODICEREGISTRAZIONE = :CODICE AND NRIGA = :RIGA;
+    END
+    ELSE
+      PASSATA_NON_D = RIGA;
+  END
+END^
+
+-- Notes the entry (before and after) of a row written in a way that can
+-- change a counter-account; the upkeep's own writes change nothing of that.
+CREATE TRIGGER PNOTAMOV_CONTROPARTITE_RIGA FOR PNOTAMOV
+ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+  IF (INSERTING OR DELETING
+      OR NEW.CODICEREGISTRAZIONE IS DISTINCT FROM OLD.CODICEREGISTRAZIONE
+      OR NEW.NRIGA IS DISTINCT FROM OLD.NRIGA
+      OR NEW.CONTO IS DISTINCT FROM OLD.CONTO
+      OR NEW.DAREAVERE IS DISTINCT FROM OLD.DAREAVERE
+      OR NEW.CODICEIVA IS DISTINCT FROM OLD.CODICEIVA) THEN
+  BEGIN
+    IF (NOT DELETING) THEN
+      IF (NOT EXISTS (SELECT 1 FROM PNOTAMOV_DARICALCOLARE
+                      WHERE CODICEREGISTRAZIONE = NEW.CODICEREGISTRAZIONE)) THEN
+        INSERT INTO PNOTAMOV_DARICALCOLARE (CODICEREGISTRAZIONE) VALUES (NEW.CODICEREGISTRAZIONE);
+    IF (NOT INSERTING) THEN
+      IF (NOT EXISTS (SELECT 1 FROM PNOTAMOV_DARICALCOLARE
+                      WHERE CODICEREGISTRAZIONE = OLD.CODICEREGISTRAZIONE)) THEN
+        INSERT INTO PNOTAMOV_DARICALCOLARE (CODICEREGISTRAZIONE) VALUES (OLD.CODICEREGISTRAZIONE);
+  END
+END^
+
+-- The entries noted by the transaction, each once.
+CREATE PROCEDURE PNOTAMOV_CONTROPARTITE_NOTATE
+AS
+  DECLARE CODICE INTEGER;
+BEGIN
+  FOR SELECT CODICEREGISTRAZIONE FROM PNOTAMOV_DARICALCOLARE INTO :CODICE DO
+    EXECUTE PROCEDURE PNOTAMOV_CONTROPARTITE(:CODICE);
+END^
+
+-- At commit (commit retaining too). The procedures are named at run time
+-- only: a transaction that wrote no journal row compiles none of them (a
+-- compiled procedure holds the indexes it reads, which then cannot be
+-- dropped).
+CREATE TRIGGER PNOTAMOV_CONTROPARTITE_COMMIT
+ACTIVE ON TRANSACTION COMMIT POSITION 0
+AS
+BEGIN
+  IF (EXISTS (SELECT 1 FROM PNOTAMOV_DARICALCOLARE)) THEN
+    EXECUTE STATEMENT 'EXECUTE PROCEDURE PNOTAMOV_CONTROPARTITE_NOTATE';
+END^
+
+SET TERM ; ^
+
+-- The upkeep works for every user, whatever rights the user has.
+GRANT SELECT, INSERT ON PNOTAMOV_DARICALCOLARE TO TRIGGER PNOTAMOV_CONTROPARTITE_RIGA;
+GRANT SELECT ON PNOTAMOV_DARICALCOLARE TO TRIGGER PNOTAMOV_CONTROPARTITE_COMMIT;
+GRANT SELECT, UPDATE ON PNOTAMOV TO PROCEDURE PNOTAMOV_CONTROPARTITE;
+GRANT SELECT ON PNOTAMOV_DARICALCOLARE TO PROCEDURE PNOTAMOV_CONTROPARTITE_NOTATE;
+GRANT EXECUTE ON PROCEDURE PNOTAMOV_CONTROPARTITE TO PROCEDURE PNOTAMOV_CONTROPARTITE_NOTATE;
+GRANT EXECUTE ON PROCEDURE PNOTAMOV_CONTROPARTITE_NOTATE TO PUBLIC;
