@@ -70,15 +70,7 @@ GridLayoutStore::GridLayoutStore(db::Database &database, const QString &table, c
 
 LayoutReader::LayoutReader(db::Database &database, const QString &quoted) : m_db(database), m_quoted(quoted) {}
 
-LayoutReader::~LayoutReader()
-{
-    if (m_tr && m_db.connected()) {
-        try {
-            m_tr->commit();
-        } catch (const db::Error &) {
-        }
-    }
-}
+LayoutReader::~LayoutReader() = default;
 
 std::vector<LayoutRow> LayoutReader::load(const GridKey &key)
 {
@@ -89,7 +81,6 @@ std::vector<LayoutRow> LayoutReader::load(const GridKey &key)
     } catch (const db::Error &) {
         // The database was disconnected and connected again since the
         // statement was prepared: prepare it once more.
-        m_tr.reset();
         if (!m_db.connected())
             throw;
     }
@@ -115,13 +106,9 @@ QString LayoutReader::checkedLayoutTable(db::Database &database, const QString &
 
 std::vector<LayoutRow> LayoutReader::read(const GridKey &key)
 {
-    if (!m_tr) {
-        db::TransactionParams p = db::TransactionParams::readCommitted();
-        p.readOnly = true;
-        m_tr = std::make_unique<db::Transaction>(m_db, p);
-    }
-    // Kept prepared on the connection: every grid of every window reads it.
-    db::Query &q = m_db.keptStatement(layoutReadSql(m_quoted), *m_tr);
+    // Kept prepared on the connection, read in its kept read-only
+    // transaction: every grid of every window reads it.
+    db::Query &q = m_db.keptStatement(layoutReadSql(m_quoted), m_db.keptReadTransaction());
     bindKey(q, key);
     std::vector<LayoutRow> out;
     struct Chiudi {
@@ -339,8 +326,7 @@ GridSettings readGridSettings(db::Database &database, const QString &table, int 
         // up in the catalogue only until its statement is prepared.
         if (!database.keptStatementPrepared(sql) && checkedTable(database, table).isEmpty())
             return s;
-        db::Transaction tr(database, shortTr());
-        db::Query &q = database.keptStatement(sql, tr);
+        db::Query &q = database.keptStatement(sql, database.keptReadTransaction());
         q.bind("UTE", user);
         q.bind("PRO", project);
         q.open();
@@ -359,7 +345,6 @@ GridSettings readGridSettings(db::Database &database, const QString &table, int 
             s.searchAlways = num("ABILITARICF5SEMPRE") == 1;
         }
         q.close();
-        tr.commit();
     } catch (const db::Error &) {
         return GridSettings::defaults();
     }

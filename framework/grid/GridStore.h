@@ -38,11 +38,12 @@ struct LayoutRow {
     QString origine;
 };
 
-// Reads stored layouts of one layout table. It keeps its prepared statement
-// and its own read-only read-committed transaction from one read to the
-// next (such a transaction sees every commit and holds nothing back), so a
-// grid that opens its data again and again does not prepare the read each
-// time. Never the window's transaction.
+// Reads stored layouts of one layout table. Its statement is kept prepared
+// on the connection and runs in the connection's kept read-only
+// read-committed transaction (db::Database::keptReadTransaction: it sees
+// every commit and holds nothing back), so a grid that opens its data again
+// and again, or a new window's grid, neither prepares the read nor starts a
+// transaction each time. Never the window's transaction.
 class LayoutReader {
 public:
     LayoutReader(db::Database &database, const QString &quoted);
@@ -67,7 +68,6 @@ private:
     std::vector<LayoutRow> read(const GridKey &key);
     db::Database &m_db;
     QString m_quoted;
-    std::unique_ptr<db::Transaction> m_tr;
 };
 
 class GridLayoutStore {

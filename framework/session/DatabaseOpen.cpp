@@ -372,13 +372,12 @@ int CaricaPosizioneEDivisore(QWidget *control, int utente, int situazione, int p
     PosizioneSalvata p;
     int divisore = 0;
     try {
-        db::Transaction t(database);
-        t.start();
-        // Every window reads it as it opens: kept prepared on the connection.
+        // Every window reads it as it opens: kept prepared on the connection,
+        // read in the connection's kept read-only transaction.
         db::Query &q = database.keptStatement(
             QStringLiteral("SELECT POSX, POSY, DIMX, DIMY, INFO1 FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND "
                            "CODICEUTENTE = :U AND CODICEPROGETTO = :P"),
-            t);
+            database.keptReadTransaction());
         q.bind("S", situazione);
         q.bind("U", utente);
         q.bind("P", progetto);
@@ -389,7 +388,6 @@ int CaricaPosizioneEDivisore(QWidget *control, int utente, int situazione, int p
                 divisore = int(q.asInt("INFO1"));
         }
         q.close();
-        t.rollback();
     } catch (const db::Error &) {
         // No INFO1 in this archive (or no row to read at all): the position
         // alone, with its own failure.

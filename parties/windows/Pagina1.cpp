@@ -397,10 +397,9 @@ void Pagina1Base::Inizializza()
     m_nomiUtenti.clear();
     if (Sessione->userDatabaseOk()) {
         try {
-            db::Transaction t(Sessione->IBDatabaseUser, db::TransactionParams::readCommitted());
-            t.start();
             db::Query &q = Sessione->IBDatabaseUser.keptStatement(
-                QStringLiteral("SELECT\n  CODICE,\n  NOMEUTENTE\nFROM\n  UTENTI\nORDER BY\n  CODICE"), t);
+                QStringLiteral("SELECT\n  CODICE,\n  NOMEUTENTE\nFROM\n  UTENTI\nORDER BY\n  CODICE"),
+                Sessione->IBDatabaseUser.keptReadTransaction());
             q.open();
             for (; !q.eof(); q.next()) {
                 m_codiciUtenti << q.asString("CODICE");

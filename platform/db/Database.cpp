@@ -364,9 +364,27 @@ bool Database::keptStatementPrepared(const QString &sql) const
 void Database::releaseKeptStatements()
 {
     d->primaryKeys.clear();
+    // The tables its reads touched count as in use while it lasts.
+    if (m_keptRead && m_keptRead->active()) {
+        try {
+            m_keptRead->commit();
+        } catch (const Error &) {
+        }
+    }
     for (auto &[sql, q] : d->kept)
         if (q->prepared())
             q->setSql(sql);
+}
+
+Transaction &Database::keptReadTransaction()
+{
+    if (!m_keptRead) {
+        TransactionParams p = TransactionParams::readCommitted();
+        p.readOnly = true;
+        m_keptRead = std::make_unique<Transaction>(*this, p);
+    }
+    m_keptRead->start();
+    return *m_keptRead;
 }
 
 Transaction &Database::defaultTransaction()

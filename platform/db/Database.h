@@ -153,6 +153,14 @@ public:
     // reads existed when it was prepared, and no change of the schema on
     // this connection has let it go since.
     bool keptStatementPrepared(const QString &sql) const;
+    // A read-only read-committed transaction kept on this connection (and
+    // started) for the short reads every window repeats: settings, stored
+    // positions and layouts, lists. The engine counts such a transaction as
+    // committed from its start: it sees every commit and holds nothing back,
+    // so it needs no commit; it ends with the connection or before a change
+    // of the schema on it (releaseKeptStatements). Never for writes nor for
+    // a read that must see one moment of several tables.
+    Transaction &keptReadTransaction();
     // Lets the kept statements go of the tables they read (they are prepared
     // again on their next use). A change of the schema on this connection
     // does it first, as the engine refuses to change a table in use.
@@ -166,6 +174,7 @@ private:
     ConnectParams m_params;
     std::unique_ptr<Transaction> m_ownDefault;
     Transaction *m_default = nullptr;
+    std::unique_ptr<Transaction> m_keptRead;
     friend class Transaction;
     friend class Query;
     void attachTransaction(Transaction *t);
