@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSignalBlocker>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -540,12 +541,24 @@ void TQXVGrid::applyLayout(const std::vector<LayoutRow> &rows)
 {
     QHeaderView *h = horizontalHeader();
     const int count = m_model->columnCount();
-    for (const LayoutRow &r : rows) {
-        const int logical = m_ds->fieldIndex(r.nomeCampo);
-        if (logical < 0 || r.posizione < 0 || r.posizione >= count)
-            continue;
-        if (h->visualIndex(logical) != r.posizione)
-            h->moveSection(h->visualIndex(logical), r.posizione);
+    bool mosse = false;
+    {
+        // The table follows every single move of a column (its geometry
+        // again each time): it is told once, after all of them.
+        const QSignalBlocker zitto(h);
+        for (const LayoutRow &r : rows) {
+            const int logical = m_ds->fieldIndex(r.nomeCampo);
+            if (logical < 0 || r.posizione < 0 || r.posizione >= count)
+                continue;
+            if (h->visualIndex(logical) != r.posizione) {
+                h->moveSection(h->visualIndex(logical), r.posizione);
+                mosse = true;
+            }
+        }
+    }
+    if (mosse) {
+        updateGeometries();
+        viewport()->update();
     }
     QHash<QString, QString> titoli;
     for (const LayoutRow &r : rows) {

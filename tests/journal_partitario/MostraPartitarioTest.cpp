@@ -190,6 +190,32 @@ TEST_F(Mostra, ACardOfManyRowsReplacesThePreviousSessionWholeAndInOrder)
     tr.commit();
 }
 
+// Rows go to the writer while the card is still read: a card that fails
+// after some were handed leaves the previous one shown, whole.
+TEST_F(Mostra, ACardThatFailsWhileReadKeepsThePreviousCardWhole)
+{
+    // 300 entries on the bank; only the last 20 have a reason, so that the
+    // reasons are first looked up after the first group of rows went on.
+    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 300) DO BEGIN "
+        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) "
+        "VALUES (:I, DATEADD(:I DAY TO DATE '2024-01-01'), :I, IIF(:I > 280, 1, NULL)); "
+        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (:I, 1, '06001000001', 'D', :I); "
+        "I = I + 1; END END");
+    TMostraPartitario m(nullptr, dm.get());
+    ASSERT_TRUE(m.Mostra(Banca));
+    const QString mostrata = m.CodiceSessione();
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {mostrata}).toInt(), 300);
+
+    // The reasons can no longer be read.
+    sql("ALTER TABLE CAUSALI DROP AUTOCOMPDATADOC");
+    EXPECT_THROW(m.Mostra(Banca), db::Error);
+    EXPECT_EQ(m.CodiceSessione(), mostrata);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {mostrata}).toInt(), 300);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI").toInt(), 300);
+    EXPECT_EQ(scalar("SELECT LIST(CODICESESSIONE) FROM PARTITARI_SESSIONI").toString(), mostrata);
+}
+
 // Old sessions (500 codes or more below the new one) go only when no open
 // window shows them.
 TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)
