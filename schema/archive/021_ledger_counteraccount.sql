@@ -153,6 +153,7 @@ END^
 CREATE TRIGGER PNOTAMOV_CONTROPARTITE_RIGA FOR PNOTAMOV
 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
+  DECLARE X INTEGER;
 BEGIN
   IF (INSERTING OR DELETING
       OR NEW.CODICEREGISTRAZIONE IS DISTINCT FROM OLD.CODICEREGISTRAZIONE
@@ -169,6 +170,9 @@ BEGIN
       IF (NOT EXISTS (SELECT 1 FROM PNOTAMOV_DARICALCOLARE
                       WHERE CODICEREGISTRAZIONE = OLD.CODICEREGISTRAZIONE)) THEN
         INSERT INTO PNOTAMOV_DARICALCOLARE (CODICEREGISTRAZIONE) VALUES (OLD.CODICEREGISTRAZIONE);
+    -- Tells the commit that there may be entries to work out (a hint only:
+    -- an undone statement leaves it set, which costs a look).
+    X = RDB$SET_CONTEXT('USER_TRANSACTION', 'PNOTAMOV_CONTROPARTITE', 1);
   END
 END^
 
@@ -181,16 +185,21 @@ BEGIN
     EXECUTE PROCEDURE PNOTAMOV_CONTROPARTITE(:CODICE);
 END^
 
--- At commit (commit retaining too). The procedures are named at run time
--- only: a transaction that wrote no journal row compiles none of them (a
--- compiled procedure holds the indexes it reads, which then cannot be
--- dropped).
+-- At commit (commit retaining too); a transaction that wrote no journal row
+-- reads nothing. The procedures are named at run time only: such a
+-- transaction compiles none of them (a compiled procedure holds the indexes
+-- it reads, which then cannot be dropped).
 CREATE TRIGGER PNOTAMOV_CONTROPARTITE_COMMIT
 ACTIVE ON TRANSACTION COMMIT POSITION 0
 AS
+  DECLARE X INTEGER;
 BEGIN
-  IF (EXISTS (SELECT 1 FROM PNOTAMOV_DARICALCOLARE)) THEN
-    EXECUTE STATEMENT 'EXECUTE PROCEDURE PNOTAMOV_CONTROPARTITE_NOTATE';
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'PNOTAMOV_CONTROPARTITE') IS NOT NULL) THEN
+  BEGIN
+    IF (EXISTS (SELECT 1 FROM PNOTAMOV_DARICALCOLARE)) THEN
+      EXECUTE STATEMENT 'EXECUTE PROCEDURE PNOTAMOV_CONTROPARTITE_NOTATE';
+    X = RDB$SET_CONTEXT('USER_TRANSACTION', 'PNOTAMOV_CONTROPARTITE', NULL);
+  END
 END^
 
 SET TERM ; ^
