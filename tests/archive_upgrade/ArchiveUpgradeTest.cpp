@@ -213,6 +213,26 @@ TEST_F(ArchiveUpgrade, TheRowsOfAnOlderArchiveGetTheirCounterAccountWithItsUpkee
             << q.value(0).toInt() << "/" << q.value(1).toInt();
     }
     EXPECT_GT(righe, 40);
+    t.commit();
+
+    // The upkeep's rights as in an archive made from the schema: without
+    // them a user who is not the owner could not commit journal rows.
+    auto permessi = [](db::Database &a) {
+        db::Transaction r(a);
+        r.start();
+        db::Query p(a, &r,
+                    "SELECT LIST(TRIM(RDB$USER) || ' ' || RDB$PRIVILEGE || ' ' || TRIM(RDB$RELATION_NAME), ', ') "
+                    "FROM (SELECT RDB$USER, RDB$PRIVILEGE, RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES "
+                    "WHERE RDB$USER STARTING WITH 'PNOTAMOV_CONTROPARTITE' "
+                    "OR RDB$RELATION_NAME STARTING WITH 'PNOTAMOV_CONTROPARTITE' "
+                    "ORDER BY 1, 2, 3)");
+        return p.scalar().toString();
+    };
+    qt::TestInstallation nuova{"demo"};
+    db::Database modello;
+    modello.connect(paramsFor(nuova.archivePath()));
+    EXPECT_FALSE(permessi(modello).isEmpty());
+    EXPECT_EQ(permessi(d), permessi(modello));
 }
 
 // The entry road upgrades the archive before the window is built.

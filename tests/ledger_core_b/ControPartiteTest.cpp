@@ -24,6 +24,24 @@ struct Riga {
     int nriga = 0; // 0: its place in the entry
 };
 
+// A long entry of runs on both sides, rows on no side, the same accounts
+// over and over and VAT rows here and there (the same every run).
+std::vector<Riga> misto()
+{
+    const QVariant conti[] = {Cliente, Ricavi, Servizi, Banca, IvaVendite, QVariant()};
+    const QVariant lati[] = {"D", "D", "D", "A", "A", "A", QVariant(), "X"};
+    std::vector<Riga> righe;
+    unsigned x = 7, lato = 0;
+    for (int i = 0; i < 80; ++i) {
+        x = x * 1103515245u + 12345u;
+        const unsigned r = x >> 8;
+        if ((r / 48) % 4 == 0) // a new run
+            lato = (r / 192) % 8;
+        righe.push_back({conti[r % 6], lati[lato], (r / 6) % 8 == 0 ? QVariant(22) : QVariant()});
+    }
+    return righe;
+}
+
 // The rule's cases, one entry each.
 const std::vector<std::vector<Riga>> &casi()
 {
@@ -41,6 +59,7 @@ const std::vector<std::vector<Riga>> &casi()
         {{Cliente, QVariant()}, {Ricavi, "A"}, {Banca, "X"}},                  // rows on no side
         {{Ricavi, "A", {}, 30}, {Cliente, "D", {}, 10}, {Servizi, "A", {}, 20}, {IvaVendite, "A", 22, 5}}, // out of order
         {{Cliente, "D"}},                                                      // one row
+        misto(),
     };
     return c;
 }
