@@ -276,6 +276,26 @@ TEST(Database, SchemaChangesOnTheConnectionReleaseTheKeptStatements)
     EXPECT_FALSE(t.db().tableExists("T6"));
 }
 
+// The kept read transaction is never committed between reads: it must still
+// see what others commit, and let a schema change on its connection through.
+TEST(Database, TheKeptReadTransactionSeesCommitsAndLetsSchemaChangesThrough)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T8 (A INTEGER)");
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM T8");
+    EXPECT_EQ(t.db().keptStatement(sql, t.db().keptReadTransaction()).scalar().toInt(), 0);
+    {
+        auto altro = t.attachAgain();
+        altro->execute("INSERT INTO T8 (A) VALUES (1)");
+    }
+    Transaction &lettura = t.db().keptReadTransaction();
+    EXPECT_EQ(t.db().keptStatement(sql, lettura).scalar().toInt(), 1);
+    EXPECT_TRUE(lettura.active());
+    ASSERT_NO_THROW(t.db().execute("DROP TABLE T8"));
+    EXPECT_FALSE(t.db().tableExists("T8"));
+    EXPECT_TRUE(t.db().keptReadTransaction().active());
+}
+
 TEST(Database, APrimaryKeyIsReadAgainAfterASchemaChange)
 {
     qt::TempDb t;
