@@ -11,6 +11,7 @@
 #include "ledger/windows/IniFtIntForm.h"
 #include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
+#include "documents/RiepFatForm.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
@@ -41,6 +42,7 @@ void registerAllWindows()
     registerWindow(Function::Partita, ShowPartitaForm);
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
+    registerWindow(Function::RiepFat, ShowRiepFatForm);
     registerJournalHooks();
 }
 
