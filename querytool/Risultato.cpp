@@ -133,6 +133,43 @@ void RisultatoQuery::leggiTutti()
         leggiAltri(4096);
 }
 
+QVariant RisultatoQuery::sommaColonna(int colonna)
+{
+    const db::FieldInfo &f = m_campi.at(size_t(colonna));
+    const bool esatto = (f.kind == db::FieldKind::Decimal && f.decimals() <= platform::Importo::Decimals) ||
+                        f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer ||
+                        f.kind == db::FieldKind::BigInt;
+    if (colonna < m_colonneSql) {
+        QStringList colonne;
+        for (int i = 1; i <= m_colonneSql; ++i)
+            colonne << QStringLiteral("C%1").arg(i);
+        db::Query q(*m_db, m_tr.get(),
+                    QStringLiteral("SELECT SUM(C%1) FROM (\n%2\n) AS QXV_SOMMA (%3)")
+                        .arg(colonna + 1)
+                        .arg(m_sqlBase, colonne.join(QLatin1Char(','))));
+        q.prepare();
+        if (!q.isPlainSelect())
+            throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
+                                     QString());
+        for (int i = 0; i < m_valori.size(); ++i)
+            q.bind(i, m_valori[i]);
+        const QVariant v = q.scalar();
+        if (esatto)
+            return QVariant::fromValue(db::toImporto(v));
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+    leggiTutti();
+    platform::Importo totale;
+    double reale = 0;
+    for (const auto &r : m_righe) {
+        if (esatto)
+            totale += db::toImporto(r[size_t(colonna)]);
+        else
+            reale += r[size_t(colonna)].isNull() ? 0.0 : r[size_t(colonna)].toDouble();
+    }
+    return esatto ? QVariant::fromValue(totale) : QVariant(reale);
+}
+
 qint64 RisultatoQuery::contaNelMotore()
 {
     QStringList colonne;

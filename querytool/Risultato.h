@@ -54,6 +54,10 @@ public:
     // The rows of the statement counted by the engine (COUNT(*) over the
     // same statement and values, without its ORDER BY).
     qint64 contaNelMotore();
+    // The sum of a column over every row: by the engine for a column of the
+    // statement, over the rows read for a computed one. An exact column sums
+    // in Importo, a real one in double.
+    QVariant sommaColonna(int colonna);
 
     // Set from another thread to stop a long read between rows (the engine's
     // own work is stopped by db::Database::annullaOperazione).

@@ -1,6 +1,7 @@
 #include "querytool/TIBLQueryForm.h"
 
 #include "querytool/Attesa.h"
+#include "querytool/DialoghiQuery.h"
 #include "querytool/Impostazioni.h"
 
 #include "framework/dialogs/Dialogs.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -422,7 +424,7 @@ void TIBLQueryForm::costruisci()
     connect(PopupMenu1->addAction(QStringLiteral("Copia Sql nel clipboard")), &QAction::triggered, this,
             [this] { ui::guard([this] { CopiaSqlNelClipboard(); }); });
     connect(PopupMenu1->addAction(QStringLiteral("Inserisci somma con raggruppamento corrente")), &QAction::triggered,
-            this, [this] { nonDisponibile(); });
+            this, [this] { ui::guard([this] { InserisciSomma(); }); });
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p)); });
@@ -456,7 +458,9 @@ void TIBLQueryForm::costruisci()
     comando(ButtonNRec, [this] { ContaRecord(); });
     comando(ButtonFont, [this] { ScegliFont(); });
     comando(ButtonRecord, [this] { VistaRecord(); });
-    for (QPushButton *b : {ButtonSomma, ButtonOrdTot, ButtonGrafico, ButtonStampa, ButtonEsporta})
+    comando(ButtonSomma, [this] { Somma(); });
+    comando(ButtonOrdTot, [this] { OrdinamentoETotali(); });
+    for (QPushButton *b : {ButtonGrafico, ButtonStampa, ButtonEsporta})
         comando(b, [this] { nonDisponibile(); });
     comando(ButtonRitorna, [this] { RitornaAQuery(); });
     comando(ButtonChiudiRecord, [this] { accept(); });
@@ -603,16 +607,42 @@ void TIBLQueryForm::TastoRighe(int tasto)
         return;
     case Qt::Key_F6:
         if (campo)
-            nonDisponibile();
+            intervallo(riga);
         return;
     case Qt::Key_F7:
+        if (campo && !Bloccata) {
+            TFormuleForm f(this, TabIntTmp, r.Nome);
+            ui::execModal(&f);
+            if (f.Risultato != 1)
+                return;
+            const QString nome = f.EditNomeRisposta->text().trimmed();
+            modificaCondizione(riga, QStringLiteral("(CALC (") + f.EditFormula->text() + QLatin1Char(')') +
+                                         (nome.isEmpty() ? QString() : QStringLiteral(" AS ") + nome) + QLatin1Char(')'));
+        }
+        return;
     case Qt::Key_F8:
-        if (campo && !Bloccata)
-            nonDisponibile();
+        if (campo && !Bloccata) {
+            QStringList date;
+            for (const RigaQuery &x : TabIntTmp) {
+                if (x.Mostra != mostra::Mostrato && x.Mostra != mostra::NonMostrato)
+                    continue;
+                const auto k = m_helper->DeterminaTipoCampo(TabIntTmp, x.Nome);
+                if (k && (*k == db::FieldKind::Date || *k == db::FieldKind::Timestamp))
+                    date << x.Nome;
+            }
+            TRaggMesiForm f(this, date);
+            ui::execModal(&f);
+            if (f.Risultato == 1)
+                modificaCondizione(riga, f.Condizione);
+        }
         return;
     case Qt::Key_F9:
-        if (!Bloccata)
-            nonDisponibile();
+        if (!Bloccata) {
+            TEditCondForm f(this, r.Condizione);
+            ui::execModal(&f);
+            if (f.Risultato == 1 && !rigaProtetta(r.Mostra))
+                modificaCondizione(riga, f.Testo());
+        }
         return;
     case Qt::Key_F10:
         if (campo)
@@ -627,6 +657,82 @@ void TIBLQueryForm::TastoRighe(int tasto)
     default:
         return;
     }
+}
+
+void TIBLQueryForm::intervallo(int riga)
+{
+    const RigaQuery r = TabIntTmp[size_t(riga)];
+    const std::optional<db::FieldKind> k = m_helper->DeterminaTipoCampo(TabIntTmp, r.Nome);
+    const bool data = k && (*k == db::FieldKind::Date || *k == db::FieldKind::Timestamp);
+    const bool numero = k && tipoNumerico(*k);
+    TRangeForm f(this, data, numero);
+    ui::execModal(&f);
+    if (f.Risultato != 1 || (f.Da.isEmpty() && f.A.isEmpty()))
+        return;
+    // Values as F10 writes them: numbers with a point, texts and dates
+    // quoted with their apostrophes doubled.
+    auto valore = [&](QString v) {
+        if (numero) {
+            v.remove(QLatin1Char('.'));
+            v.replace(QLatin1Char(','), QLatin1Char('.'));
+            return v;
+        }
+        v.replace(QLatin1Char('\''), QLatin1String("''"));
+        return QLatin1Char('\'') + v + QLatin1Char('\'');
+    };
+    QString c;
+    if (!f.Da.isEmpty())
+        c = QLatin1Char('(') + r.Nome + QStringLiteral(">=") + valore(f.Da) + QLatin1Char(')');
+    if (!f.A.isEmpty())
+        c += (c.isEmpty() ? QString() : QStringLiteral("AND")) + QLatin1Char('(') + r.Nome + QStringLiteral("<=") +
+             valore(f.A) + QLatin1Char(')');
+    modificaCondizione(riga, c);
+}
+
+void TIBLQueryForm::InserisciSomma()
+{
+    TCalcSommaForm f(this, *m_catalogo, m_tabella);
+    ui::execModal(&f);
+    if (f.Risultato != 1)
+        return;
+    const QString campo = f.ComboCampo->currentText();
+    for (size_t i = 0; i < TabIntTmp.size(); ++i)
+        if (TabIntTmp[i].Nome == campo) {
+            modificaCondizione(int(i), QStringLiteral("(Calc (Sum(") + campo + QStringLiteral(")) as ") +
+                                           f.EditTitolo->text().trimmed() + QLatin1Char(')'));
+            return;
+        }
+}
+
+void TIBLQueryForm::OrdinamentoETotali()
+{
+    if (!m_risultato->aperto())
+        return;
+    // The columns' layout (hidden, widths) is kept across the new run.
+    std::vector<std::pair<bool, int>> aspetto;
+    for (int i = 0; i < m_modelloRisultato->columnCount(); ++i)
+        aspetto.emplace_back(DBGrid2->isColumnHidden(i), DBGrid2->columnWidth(i));
+    TOrdETotForm f(this, m_risultato->campi(), *m_helper, m_sezione);
+    m_modelloRisultato->fermo = true;
+    ui::execModal(&f);
+    m_modelloRisultato->fermo = false;
+    if (f.Risultato == 1)
+        ApplicaOrdinamento();
+    for (int i = 0; i < int(aspetto.size()) && i < m_modelloRisultato->columnCount(); ++i) {
+        DBGrid2->setColumnHidden(i, aspetto[size_t(i)].first);
+        DBGrid2->setColumnWidth(i, aspetto[size_t(i)].second);
+    }
+}
+
+void TIBLQueryForm::Somma()
+{
+    if (!m_risultato->aperto())
+        return;
+    TSommaForm f(this, *m_risultato);
+    m_modelloRisultato->fermo = true;
+    ui::execModal(&f);
+    m_modelloRisultato->fermo = false;
+    m_modelloRisultato->ricarica();
 }
 
 void TIBLQueryForm::valoreF10(int riga)

@@ -114,6 +114,9 @@ public:
     void ApplicaOrdinamento();
     void MostraCampoMemo(int colonna);
     void ScegliFont();
+    void InserisciSomma();       // "Inserisci somma con raggruppamento corrente"
+    void OrdinamentoETotali();   // "&Ord./Tot."
+    void Somma();                // "So&mma"
 
     bool vistaRisultato() const;
     bool vistaRecordAttiva() const { return m_vistaRecord; }
@@ -154,6 +157,7 @@ private:
     void nonDisponibile();
     bool controllaBlocco();
     void valoreF10(int riga);
+    void intervallo(int riga);
     void larghezze();
     void modificaCondizione(int riga, const QString &testo);
 

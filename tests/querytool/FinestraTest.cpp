@@ -120,7 +120,7 @@ TEST_F(FinestraTest, TastiDellaDefinizione)
 
     // Commands whose dialogs this installation lacks say so.
     s.expectMessage(FunzioneNonDisponibile());
-    tasto("NOME", Qt::Key_F6);
+    w->ButtonAvanzate->click();
     s.expectMessage(FunzioneNonDisponibile());
     w->ButtonAggTabella->click();
     w->Bloccata = true;
