@@ -79,6 +79,17 @@ std::optional<db::FieldKind> CatalogoQuery::tipo(const QString &tabellaData, con
     return std::nullopt;
 }
 
+QStringList CatalogoQuery::tabelle()
+{
+    QStringList out;
+    db::Query q(*m_db, &m_db->keptReadTransaction(),
+                QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    for (q.open(); !q.eof(); q.next())
+        out << q.value(0).toString().trimmed();
+    out.sort();
+    return out;
+}
+
 QStringList CatalogoQuery::nomiColonne(const QString &tabellaData)
 {
     QStringList out;

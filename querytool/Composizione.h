@@ -69,6 +69,8 @@ public:
     // The column's kind; nothing when the table has no such column.
     std::optional<db::FieldKind> tipo(const QString &tabella, const QString &colonna);
     QStringList nomiColonne(const QString &tabella);
+    // The archive's tables and views, no system ones, by name.
+    QStringList tabelle();
 
 private:
     db::Database *m_db;

@@ -2,6 +2,7 @@
 
 #include "querytool/Attesa.h"
 #include "querytool/DialoghiQuery.h"
+#include "querytool/DialoghiTabelle.h"
 #include "querytool/Impostazioni.h"
 
 #include "framework/dialogs/Dialogs.h"
@@ -443,14 +444,8 @@ void TIBLQueryForm::costruisci()
     comando(ButtonEsegui, [this] { EseguiQuery(); });
     comando(ButtonSelTutto, [this] { SelezionaTutto(true); });
     comando(ButtonDeselTutto, [this] { SelezionaTutto(false); });
-    comando(ButtonAggTabella, [this] {
-        if (controllaBlocco())
-            nonDisponibile();
-    });
-    comando(ButtonElimTabella, [this] {
-        if (controllaBlocco())
-            nonDisponibile();
-    });
+    comando(ButtonAggTabella, [this] { AggiungiTabella(); });
+    comando(ButtonElimTabella, [this] { EliminaTabellaCollegata(); });
     comando(ButtonAvanzate, [this] { nonDisponibile(); });
     comando(ButtonChiudi, [this] { accept(); });
     comando(ButtonCount, [this] { ConteggioSomma(false); });
@@ -687,6 +682,42 @@ void TIBLQueryForm::intervallo(int riga)
         c += (c.isEmpty() ? QString() : QStringLiteral("AND")) + QLatin1Char('(') + r.Nome + QStringLiteral("<=") +
              valore(f.A) + QLatin1Char(')');
     modificaCondizione(riga, c);
+}
+
+void TIBLQueryForm::AggiungiTabella()
+{
+    if (!controllaBlocco())
+        return;
+    TIBAggForm f(this, m_sezione, *m_catalogo, TabIntTmp);
+    ui::execModal(&f);
+    m_modelloRighe->aggiorna();
+}
+
+void TIBLQueryForm::EliminaTabellaCollegata()
+{
+    if (!controllaBlocco())
+        return;
+    TEliminaForm f(this, TabIntTmp);
+    ui::execModal(&f);
+    const QString nome = f.ComboTabella->currentText();
+    if (f.Risultato != 1 || nome.isEmpty())
+        return;
+    // Refused when another table is linked to it; otherwise asked, and the
+    // table row, its links and its fields go.
+    Righe prova = TabIntTmp;
+    QString messaggio;
+    if (!EliminaTabella(prova, nome, messaggio)) {
+        if (!messaggio.isEmpty())
+            ui::warning(messaggio);
+        return;
+    }
+    if (ui::message(ui::Kind::Confirmation, QStringLiteral("Elimino la tabella e gli elementi ad essa collegata?"),
+                    ui::Ok | ui::Cancel, ui::Ok) != ui::Ok)
+        return;
+    TabIntTmp = prova;
+    m_modelloRighe->aggiorna();
+    if (!TabIntTmp.empty())
+        setRigaCorrente(0);
 }
 
 void TIBLQueryForm::InserisciSomma()

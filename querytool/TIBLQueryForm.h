@@ -114,6 +114,8 @@ public:
     void ApplicaOrdinamento();
     void MostraCampoMemo(int colonna);
     void ScegliFont();
+    void AggiungiTabella();         // "&Aggiungi tabella"
+    void EliminaTabellaCollegata(); // "E&limina tabella "
     void InserisciSomma();       // "Inserisci somma con raggruppamento corrente"
     void OrdinamentoETotali();   // "&Ord./Tot."
     void Somma();                // "So&mma"

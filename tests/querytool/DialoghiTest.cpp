@@ -5,6 +5,7 @@
 
 #include "querytool/Attesa.h"
 #include "querytool/DialoghiQuery.h"
+#include "querytool/DialoghiTabelle.h"
 #include "querytool/TIBLQueryForm.h"
 
 #include "framework/widgets/EditData.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 
 using namespace querytool;
 
@@ -226,6 +228,92 @@ TEST_F(DialoghiTest, SommaDiUnaColonnaEsatta)
     s.expectMessage(ui::Kind::Information, "");
     w->Somma();
     EXPECT_EQ(s.log().back(), "information: ");
+    EXPECT_UI_CLEAN(s);
+}
+
+TEST_F(DialoghiTest, TabelleAggiunteERimosse)
+{
+    // QCLI joined on CLIENTE, showing RAGSOC and CITTA.
+    s.expectModal("TIBAggForm", [](QDialog *d) {
+        auto *f = static_cast<TIBAggForm *>(d);
+        f->ButtonRiporta->click();
+        f->impostaTabella("QCLI");
+        EXPECT_TRUE(f->Parte2->isVisibleTo(f));
+        f->ButtonRiporta->click();
+        f->ComboCampiQuery->setCurrentText("CLIENTE");
+        f->ComboCampiTabella->setCurrentText("CODICE");
+        f->aggiungiCollegamento();
+        f->aggiungiCollegamento(); // a pair added twice goes away
+        EXPECT_EQ(f->TabellaCollegamenti->rowCount(), 0);
+        f->aggiungiCollegamento();
+        f->ButtonRiporta->click();
+        f->commutaCampo(1);
+        f->commutaCampo(2);
+        f->ButtonRiporta->click();
+        return d->result();
+    });
+    s.expectMessage("Si prega di scegliere una tabella da collegare!!");
+    s.expectMessage("Si prega di creare almeno un collegamento!!");
+    s.expectMessage("Si prega di scegliere almeno un campo da visualizzare!!");
+    w->AggiungiTabella();
+    ASSERT_EQ(w->TabIntTmp.size(), 13u);
+    EXPECT_EQ(w->TabIntTmp[9].Nome, "QCLI = A");
+    EXPECT_EQ(w->TabIntTmp[9].Mostra, 9);
+    EXPECT_EQ(w->TabIntTmp[10].Nome, "A.CODICE");
+    EXPECT_EQ(w->TabIntTmp[10].Condizione, "CLIENTE");
+    EXPECT_EQ(w->TabIntTmp[12].Nome, "A.CITTA");
+    EXPECT_EQ(w->TabIntTmp[12].Numero, 13);
+
+    // The same table again is refused; QZONE on A.CITTA takes B, right join.
+    s.expectModal("TIBAggForm", [](QDialog *d) {
+        auto *f = static_cast<TIBAggForm *>(d);
+        f->impostaTabella("QCLI");
+        EXPECT_TRUE(f->EditTabella->text().isEmpty());
+        f->impostaTabella("QZONE");
+        f->ComboCampiQuery->setCurrentText("A.CITTA");
+        f->ComboCampiTabella->setCurrentText("CITTA");
+        f->aggiungiCollegamento();
+        f->selezionaTutto(true);
+        f->RadioRight->click();
+        f->ButtonRiporta->click();
+        return d->result();
+    });
+    s.expectMessage("Tabella gia presente nella Query!");
+    w->AggiungiTabella();
+    ASSERT_EQ(w->TabIntTmp.size(), 17u);
+    EXPECT_EQ(w->TabIntTmp[13].Nome, "QZONE = B");
+    EXPECT_EQ(w->TabIntTmp[13].Mostra, 3);
+    EXPECT_EQ(w->TabIntTmp[14].Condizione, "A.CITTA");
+    ASSERT_TRUE(w->EseguiQuery());
+    w->RitornaAQuery();
+
+    // QCLI cannot go while QZONE is linked to it; QZONE goes, then QCLI.
+    auto elimina = [this](const QString &nome) {
+        s.expectModal("TEliminaForm", [nome](QDialog *d) {
+            auto *f = static_cast<TEliminaForm *>(d);
+            EXPECT_EQ(f->ComboTabella->count(), 2);
+            f->ComboTabella->setCurrentText(nome);
+            f->ButtonOk->click();
+            return d->result();
+        });
+    };
+    elimina("QCLI = A");
+    s.expectMessage("Cancellazione Impossibile");
+    w->EliminaTabellaCollegata();
+    EXPECT_EQ(w->TabIntTmp.size(), 17u);
+    elimina("QZONE = B");
+    s.expectMessage("Elimino la tabella e gli elementi ad essa collegata?", ui::Ok);
+    w->EliminaTabellaCollegata();
+    ASSERT_EQ(w->TabIntTmp.size(), 13u);
+    EXPECT_EQ(w->TabIntTmp.back().Nome, "A.CITTA");
+    s.expectModal("TEliminaForm", [](QDialog *d) {
+        static_cast<TEliminaForm *>(d)->ButtonOk->click();
+        return d->result();
+    });
+    s.expectMessage("Elimino la tabella e gli elementi ad essa collegata?", ui::Ok);
+    w->EliminaTabellaCollegata();
+    EXPECT_EQ(w->TabIntTmp.size(), 9u);
+    ASSERT_TRUE(w->EseguiQuery());
     EXPECT_UI_CLEAN(s);
 }
 

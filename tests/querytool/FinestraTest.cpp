@@ -121,8 +121,6 @@ TEST_F(FinestraTest, TastiDellaDefinizione)
     // Commands whose dialogs this installation lacks say so.
     s.expectMessage(FunzioneNonDisponibile());
     w->ButtonAvanzate->click();
-    s.expectMessage(FunzioneNonDisponibile());
-    w->ButtonAggTabella->click();
     w->Bloccata = true;
     tasto("NOME", Qt::Key_F9); // silently ignored on a locked query
     s.expectMessage("la Query è bloccata");
