@@ -3,6 +3,7 @@
 #include "querytool/Attesa.h"
 #include "querytool/DialoghiQuery.h"
 #include "querytool/DialoghiTabelle.h"
+#include "querytool/Blocco.h"
 #include "querytool/Impostazioni.h"
 
 #include "framework/dialogs/Dialogs.h"
@@ -446,7 +447,7 @@ void TIBLQueryForm::costruisci()
     comando(ButtonDeselTutto, [this] { SelezionaTutto(false); });
     comando(ButtonAggTabella, [this] { AggiungiTabella(); });
     comando(ButtonElimTabella, [this] { EliminaTabellaCollegata(); });
-    comando(ButtonAvanzate, [this] { nonDisponibile(); });
+    comando(ButtonAvanzate, [this] { ElaborazioniAvanzate(); });
     comando(ButtonChiudi, [this] { accept(); });
     comando(ButtonCount, [this] { ConteggioSomma(false); });
     comando(ButtonSum, [this] { ConteggioSomma(true); });
@@ -682,6 +683,28 @@ void TIBLQueryForm::intervallo(int riga)
         c += (c.isEmpty() ? QString() : QStringLiteral("AND")) + QLatin1Char('(') + r.Nome + QStringLiteral("<=") +
              valore(f.A) + QLatin1Char(')');
     modificaCondizione(riga, c);
+}
+
+void TIBLQueryForm::ElaborazioniAvanzate()
+{
+    bool successiva = false;
+    for (const RigaQuery &r : TabIntTmp)
+        successiva = successiva || r.Mostra == mostra::Successiva;
+    TElabAvanForm f(this, m_sezione, 0, successiva, Unione, Bloccata);
+    ui::execModal(&f);
+    if (f.Risultato != 1 || f.Comando.isEmpty())
+        return;
+    if (f.Comando == QLatin1String("BloccaQuery")) {
+        TBloccaQForm b(this, Bloccata, m_sezione, TabIntTmp);
+        ui::execModal(&b);
+        m_modelloRighe->aggiorna();
+    } else if (f.Comando == QLatin1String("PassaPrecedente") || f.Comando == QLatin1String("PassaSuccessiva") ||
+               f.Comando == QLatin1String("EliminaSuccessiva")) {
+        // Follow-up queries are not kept by this tool.
+        ui::warning(QStringLiteral("Operazione possibile solo in modalità Archivio Storico"));
+    } else {
+        nonDisponibile();
+    }
 }
 
 void TIBLQueryForm::AggiungiTabella()

@@ -114,6 +114,7 @@ public:
     void ApplicaOrdinamento();
     void MostraCampoMemo(int colonna);
     void ScegliFont();
+    void ElaborazioniAvanzate();   // "Elab. a&vanzate"
     void AggiungiTabella();         // "&Aggiungi tabella"
     void EliminaTabellaCollegata(); // "E&limina tabella "
     void InserisciSomma();       // "Inserisci somma con raggruppamento corrente"

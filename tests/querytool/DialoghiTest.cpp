@@ -6,10 +6,12 @@
 #include "querytool/Attesa.h"
 #include "querytool/DialoghiQuery.h"
 #include "querytool/DialoghiTabelle.h"
+#include "querytool/Blocco.h"
 #include "querytool/TIBLQueryForm.h"
 
 #include "framework/widgets/EditData.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -314,6 +316,76 @@ TEST_F(DialoghiTest, TabelleAggiunteERimosse)
     w->EliminaTabellaCollegata();
     EXPECT_EQ(w->TabIntTmp.size(), 9u);
     ASSERT_TRUE(w->EseguiQuery());
+    EXPECT_UI_CLEAN(s);
+}
+
+TEST_F(DialoghiTest, MenuAvanzatoEBloccoConChiave)
+{
+    auto menu = [this](std::function<void(TElabAvanForm *)> f) {
+        s.expectModal("TElabAvanForm", [f](QDialog *d) {
+            f(static_cast<TElabAvanForm *>(d));
+            return d->result();
+        });
+    };
+    // Not locked: no side-by-side query; then the lock with a key.
+    menu([](TElabAvanForm *m) {
+        m->ButtonAffianca->click();
+        m->ButtonBlocca->click();
+    });
+    s.expectMessage("la Query deve essere bloccata!");
+    s.expectModal("TBloccaQForm", [](QDialog *d) {
+        auto *b = static_cast<TBloccaQForm *>(d);
+        EXPECT_FALSE(b->CheckConChiave->isVisibleTo(b));
+        b->CheckBloccata->setChecked(true);
+        b->CheckConChiave->setChecked(true);
+        b->EditChiave->setText("aaaaaa");
+        b->ButtonOk->click();
+        b->EditChiave->setText("abc123");
+        b->ButtonOk->click();
+        return d->result();
+    });
+    s.expectMessage("Impossibile proseguire: Chiave non valida");
+    w->ElaborazioniAvanzate();
+    ASSERT_TRUE(w->Bloccata);
+    ASSERT_EQ(w->TabIntTmp.back().Mostra, 7);
+    EXPECT_EQ(w->TabIntTmp.back().Nome, "QUERY BLOCCATA");
+    EXPECT_EQ(w->TabIntTmp.back().Condizione, ChiaveCifrata("abc123"));
+    EXPECT_EQ(ChiaveCifrata("abc123").split(' ').size(), 6);
+    EXPECT_NE(ChiaveCifrata("abc123"), ChiaveCifrata("abc124"));
+    ASSERT_TRUE(w->EseguiQuery()); // the marker row is no field
+    w->RitornaAQuery();
+
+    // Locked: no visible fields, no tables; the key must be typed to unlock.
+    menu([](TElabAvanForm *m) { m->ButtonCampiVisibili->click(); m->ButtonChiudi->click(); });
+    s.expectMessage("la Query è bloccata!");
+    w->ElaborazioniAvanzate();
+    s.expectMessage("la Query è bloccata!");
+    w->AggiungiTabella();
+    menu([](TElabAvanForm *m) { m->ButtonBlocca->click(); });
+    s.expectModal("TBloccaQForm", [](QDialog *d) {
+        auto *b = static_cast<TBloccaQForm *>(d);
+        EXPECT_TRUE(b->PannelloChiave->isVisibleTo(b));
+        EXPECT_FALSE(b->CheckConChiave->isEnabled());
+        b->EditChiave->setText("zzz999");
+        b->ButtonAccetta->click();
+        EXPECT_FALSE(b->CheckConChiave->isEnabled());
+        b->EditChiave->setText("abc123");
+        b->ButtonAccetta->click();
+        EXPECT_TRUE(b->CheckConChiave->isEnabled());
+        b->CheckConChiave->setChecked(false);
+        b->CheckBloccata->setChecked(false);
+        b->ButtonOk->click();
+        return d->result();
+    });
+    s.expectMessage("Chiave Errata");
+    w->ElaborazioniAvanzate();
+    EXPECT_FALSE(w->Bloccata);
+    EXPECT_EQ(w->TabIntTmp.size(), 9u);
+
+    // Follow-up queries are not kept.
+    menu([](TElabAvanForm *m) { m->ButtonSuccessiva->click(); });
+    s.expectMessage("Operazione possibile solo in modalità Archivio Storico");
+    w->ElaborazioniAvanzate();
     EXPECT_UI_CLEAN(s);
 }
 

@@ -119,8 +119,6 @@ TEST_F(FinestraTest, TastiDellaDefinizione)
     EXPECT_EQ(w->TabIntTmp[0].Mostra, 1);
 
     // Commands whose dialogs this installation lacks say so.
-    s.expectMessage(FunzioneNonDisponibile());
-    w->ButtonAvanzate->click();
     w->Bloccata = true;
     tasto("NOME", Qt::Key_F9); // silently ignored on a locked query
     s.expectMessage("la Query è bloccata");
