@@ -93,14 +93,14 @@ struct ConnectParams {
 QString defaultUser();
 QString defaultPassword();
 
-// Lets every process of one installation use the same embedded database
-// files at once. The embedded engine runs in classic mode (each process its
-// own engine, coordinated through lock files) with a configuration folder
-// of the installation, `folder`, whose firebird.conf says only that, and
-// the lock folder `folder`/lock shared by those processes. It takes effect
-// only before the database client starts in this process (the first
-// connection); a FIREBIRD or FIREBIRD_LOCK that the environment sets is
-// kept. True when the set-up is in place for this process.
+// Lets every process on this computer use the same embedded database files
+// at once: the engine runs in classic mode (each process its own engine,
+// coordinated through lock files) with a configuration folder `folder` whose
+// firebird.conf says only that; the lock files stay in the engine's own
+// machine-wide lock folder, shared by the engines of every installation
+// (two installations on one archive file never run without common locks).
+// Only before the client starts in this process (the first connection); a
+// FIREBIRD or FIREBIRD_LOCK set in the environment is kept. True when set.
 bool preparaMotoreCondiviso(const QString &folder);
 // True once the database client started in this process.
 bool clientAvviato();
