@@ -488,16 +488,51 @@ void TCliForForm::Nuovo()
     if (Stato() == Inserimento) {
         // The grid shows the new row at once (its placeholder is committed).
         AggiornaVisualizzazione();
-        Posiziona(ChiaveCorrente());
+        if (!PosizionaAncheFuoriSelezione(ChiaveCorrente())) {
+            // The row is gone (another user deleted it): nothing to edit.
+            const QString codice = ChiaveCorrente();
+            TTabellaForm::Annulla();
+            ui::warning(TestoNonTrovatoInGriglia(codice));
+        }
     }
+}
+
+QString TCliForForm::TestoNonTrovatoInGriglia(const QString &codice) const
+{
+    return msg("Il cliente cod. ", "Il fornitore cod. ") + QLatin1Char('"') + codice + QLatin1Char('"') +
+           " non è stato trovato in griglia";
+}
+
+bool TCliForForm::PosizionaAncheFuoriSelezione(const QString &codice)
+{
+    if (Posiziona(codice))
+        return true;
+    // The active selection hides the record (a new row, or one whose data
+    // no longer match the criteria): the whole table is shown again.
+    if (!m_selezione)
+        return false;
+    Frame1()->PaginaRicerche->AnnullaCriteriDiRicerca();
+    m_selezione = false;
+    Frame1()->PanelSelezione->setVisible(false);
+    Riapri();
+    return Posiziona(codice);
 }
 
 bool TCliForForm::Memorizzazione()
 {
+    const QString codice = ChiaveCorrente();
     const bool ok = TTabellaForm::Memorizzazione();
-    if (ok && m_chiamante && !m_inChiusura)
+    if (!ok)
+        return false;
+    // The caller reads the record stored, never the row that happened to
+    // be current.
+    if (!PosizionaAncheFuoriSelezione(codice)) {
+        ui::warning(TestoNonTrovatoInGriglia(codice));
+        return true;
+    }
+    if (m_chiamante && !m_inChiusura)
         termina(QDialog::Accepted);
-    return ok;
+    return true;
 }
 
 void TCliForForm::Annulla()
@@ -849,11 +884,6 @@ void TCliForForm::Elimina()
         return ui::ask(impostazioni().domandaEliminazione);
     };
     m.scrivi = [&](db::Transaction &tr) {
-        if (eliminaConto) {
-            db::Query q(Sessione()->IBDatabase1, &tr, "DELETE FROM PCONTI\nWHERE\n  CODICE=?");
-            q.bind(0, conto);
-            q.exec();
-        }
         TTabellaSql::eseguiSuUnaRiga(tr, {"DELETE FROM " + tabella + " WHERE CODICE=?", {codice}},
                                      "Il record selezionato è già stato cancellato da un altro utente");
     };
@@ -863,5 +893,17 @@ void TCliForForm::Elimina()
         if (!PosizionaRiga(riga))
             PosizionaRiga(RigheQuery() - 1);
     };
-    ModificaConBlocco(m);
+    if (!ModificaConBlocco(m) || !eliminaConto)
+        return;
+    // The account goes once its record is gone; a refusal (another program
+    // uses the account) is told and leaves the record deleted.
+    try {
+        db::WriteScope w(Sessione()->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        db::Query q(Sessione()->IBDatabase1, &w.transaction(), "DELETE FROM PCONTI\nWHERE\n  CODICE=?");
+        q.bind(0, conto);
+        q.exec();
+        w.commit();
+    } catch (const db::Error &e) {
+        ui::error("Errore interno durante l'eliminazione del conto:\n" + e.message());
+    }
 }

@@ -160,6 +160,9 @@ protected:
 
 private:
     void termina(int esito);
+    // Positions on the record, cancelling the selection when it hides it.
+    bool PosizionaAncheFuoriSelezione(const QString &codice);
+    QString TestoNonTrovatoInGriglia(const QString &codice) const;
     QString msg(const QString &cliente, const QString &fornitore) const { return m_clienti ? cliente : fornitore; }
     bool m_clienti;
     TDataModuleCliForF *m_cf;

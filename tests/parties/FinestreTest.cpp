@@ -306,6 +306,45 @@ TEST_F(Finestre, NewThroughTheDialogAndCancelDeletesThePlaceholder)
     EXPECT_UI_CLEAN(script);
 }
 
+// A picker searched down to other customers returns the record it stores,
+// never the row the selection left current.
+TEST_F(Finestre, APickerReturnsTheNewRecordAStoreHidFromTheSelection)
+{
+    auto w = apri(true);
+    w->AbilitaRitorno(true);
+    w->Frame1()->Ricerche()->MemoRagSoc->setText("rossi");
+    w->AttivaSelezione();
+    ASSERT_EQ(w->RigheQuery(), 1);
+    script.expectModal("TNuovoCliForForm", [](QDialog *d) {
+        static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+        return d->result();
+    });
+    script.expectInput({"0002"});
+    w->Nuovo();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    EXPECT_EQ(w->RigaCorrente().testo("CODICE"), "0002");
+    scrivi(*w, "RAGSOC", "Anna Bianchi");
+    ASSERT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(w->Esito(), QDialog::Accepted);
+    EXPECT_EQ(w->RigaRitornata().testo("CODICE"), "0002");
+    EXPECT_EQ(w->RigaRitornata().testo("RAGSOC"), "Anna Bianchi");
+
+    // An edited record whose new data leave the selection is returned too.
+    auto w2 = apri(true);
+    w2->AbilitaRitorno(true);
+    w2->Frame1()->Ricerche()->MemoRagSoc->setText("anna");
+    w2->AttivaSelezione();
+    ASSERT_EQ(w2->RigheQuery(), 1);
+    w2->Edit();
+    ASSERT_EQ(w2->Stato(), TTabellaForm::Modifica);
+    scrivi(*w2, "RAGSOC", "Bruno Verdi");
+    ASSERT_TRUE(w2->Memorizzazione());
+    EXPECT_EQ(w2->Esito(), QDialog::Accepted);
+    EXPECT_EQ(w2->RigaRitornata().testo("CODICE"), "0002");
+    EXPECT_FALSE(w2->Frame1()->PanelSelezione->isVisibleTo(w2.get()));
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(Finestre, CallerProtocols)
 {
     {
@@ -462,6 +501,34 @@ TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
     w->Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F003'").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+// A count that fails ends the delete with the database's reason; an
+// account the database refuses to delete is told, and its record still goes.
+TEST_F(Finestre, DeleteAfterAFailedCountOrARefusedAccount)
+{
+    svuotaGiornale();
+    sql("CREATE TABLE MOVMAG (ID INTEGER, CODICEFORNITORE INTEGER)");
+    auto w = apri(false);
+    ASSERT_TRUE(w->Posiziona("F002"));
+    script.expectMessage(ui::Kind::Error, "F002");
+    w->Frame1()->ButtonElimina->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F002'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000002'").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+    w.reset();
+    sql("DROP TABLE MOVMAG");
+    sql("CREATE EXCEPTION CONTO_IN_USO 'conto usato da un altro programma'");
+    sql("CREATE TRIGGER PCONTI_NO_DEL FOR PCONTI BEFORE DELETE AS BEGIN EXCEPTION CONTO_IN_USO; END");
+    auto w2 = apri(false);
+    ASSERT_TRUE(w2->Posiziona("F002"));
+    script.expectMessage("Elimino tale conto?", ui::Yes);
+    script.expectMessage("Eliminare il record selezionato?", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "Errore interno durante l'eliminazione del conto:\n");
+    w2->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F002'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000002'").toInt(), 1);
     EXPECT_UI_CLEAN(script);
 }
 
