@@ -2,8 +2,10 @@
 // from a fixture of values, the page-1 checks, the row lock with two
 // attachments, the delete refusals in order, the caller protocols.
 
+#include "contracts/QXVDescrittore.h"
 #include "framework/grid/QXVDataset.h"
 #include "parties/CartellaCliente.h"
+#include "parties/TDataModuleOrvane.h"
 #include "parties/windows/CliForForm.h"
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/Pagina1.h"
@@ -393,6 +395,200 @@ TEST_F(Finestre, CallerProtocols)
         EXPECT_EQ(w->Esito(), QDialog::Accepted);
         EXPECT_EQ(w->RigaRitornata().testo("CODICE"), "C002");
     }
+    EXPECT_UI_CLEAN(script);
+}
+
+// The record pages by F3 and F4 (not from the searches), the refresh by
+// Alt and the keypad's "+", the viewers' commands, the return's checks on
+// the way to editing, the QR import not built yet.
+TEST_F(Finestre, KeysViewersAndTheReturnsChecks)
+{
+    auto tasto = [](QWidget *w, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(w, &e);
+    };
+    {
+        auto w = apri(true);
+        QTabWidget *nb = w->Frame1()->NoteBookConsultazione;
+        tasto(w.get(), Qt::Key_F4);
+        EXPECT_EQ(nb->currentWidget(), w->Frame1()->Progressivi);
+        tasto(w.get(), Qt::Key_F4); // the last record page
+        EXPECT_EQ(nb->currentWidget(), w->Frame1()->Progressivi);
+        tasto(w.get(), Qt::Key_F3);
+        EXPECT_EQ(nb->currentIndex(), 0);
+        tasto(w.get(), Qt::Key_F3);
+        EXPECT_EQ(nb->currentIndex(), 0);
+        nb->setCurrentWidget(w->Frame1()->PaginaRicerche);
+        EXPECT_FALSE(w->Frame1()->ButtonNuovo->isEnabled());
+        tasto(w.get(), Qt::Key_F3);
+        EXPECT_EQ(nb->currentWidget(), w->Frame1()->PaginaRicerche);
+        nb->setCurrentIndex(0);
+        EXPECT_TRUE(w->Frame1()->ButtonNuovo->isEnabled());
+        const int prima = w->RigheQuery();
+        sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('X9', 'Da un altro utente')");
+        tasto(w.get(), Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier);
+        EXPECT_EQ(w->RigheQuery(), prima + 1);
+        script.expectMessage(ui::Kind::Information, "QR Code");
+        w->Frame1()->ButtonQRCode->click();
+    }
+    {
+        // The customer viewer: no searches, Enter on the grid edits nothing.
+        auto w = apri(true);
+        ASSERT_TRUE(w->SettaPerConsultazione("C002"));
+        w->Frame1()->NoteBookConsultazione->setCurrentWidget(w->Frame1()->PaginaRicerche);
+        EXPECT_EQ(w->Frame1()->NoteBookConsultazione->currentIndex(), 0);
+        w->Edit();
+        EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+        // The supplier viewer: back from the searches, the bar is whole again.
+        auto f = apri(false);
+        ASSERT_TRUE(f->SettaPerConsultazione("F002"));
+        EXPECT_FALSE(f->Frame1()->ButtonNuovo->isEnabled());
+        f->Frame1()->NoteBookConsultazione->setCurrentWidget(f->Frame1()->PaginaRicerche);
+        f->Frame1()->NoteBookConsultazione->setCurrentIndex(0);
+        for (QPushButton *b : {f->Frame1()->ButtonNuovo, f->Frame1()->ButtonEdit, f->Frame1()->ButtonElimina,
+                               f->Frame1()->ButtonRicerche})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    }
+    {
+        // A blocked customer opened for editing is told, and edited.
+        sql("UPDATE CLIENTI SET BLOCCO='1' WHERE CODICE='C001'");
+        auto w = apri(true);
+        w->AbilitaRitorno(true);
+        script.expectMessage(ui::Kind::Warning, "Cliente bloccato");
+        EXPECT_TRUE(w->SettaPerEditazione("C001"));
+        EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+        w->Annulla();
+        // With editing disabled no command starts editing.
+        auto w2 = apri(true);
+        w2->DisabilitaEditazione();
+        w2->Refresh();
+        EXPECT_FALSE(w2->Frame1()->ButtonNuovo->isEnabled());
+        w2->Edit();
+        EXPECT_EQ(w2->Stato(), TTabellaForm::Consultazione);
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+// The page-1 searches: the descriptor each button hands the search form and
+// what it does with the answer; the short description, the warning texts,
+// Enter in the bank code.
+TEST_F(Finestre, PageOneSearchesAndHelpers)
+{
+    sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE, AGENZIA, CODICEBANCAABI, CODICESPORTELLOCAB) "
+        "VALUES (77, 'Banca del Borgo', 'Centro', '08441', '32900')");
+    sessione->Inserisci("T", "TestoClienti1", "", "Solo contanti", "", "", "", "", "");
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C001"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    parties::TFramePagina1Edit2 &p = p1(*w);
+    QXVDescrittore visto;
+    QString risposta;
+    p.Ricerca = [&](const QXVDescrittore &d) {
+        visto = d;
+        return risposta;
+    };
+    auto premi = [&](const char *colonna, const QString &r) {
+        risposta = r;
+        visto = QXVDescrittore();
+        p.didascalia(QLatin1String(colonna))->click();
+    };
+    const QString pagamento = p.testo("CODICEPAGAMENTO");
+    premi("CODICEPAGAMENTO", "");
+    EXPECT_EQ(visto.NomeTabella, "PAGAMENT");
+    EXPECT_EQ(visto.SituazioneForm, 26);
+    EXPECT_EQ(visto.SituazioneQXVGrid, 27);
+    EXPECT_EQ(visto.Posiziona.value(0), qMakePair(QString("CODICE"), pagamento));
+    EXPECT_EQ(p.testo("CODICEPAGAMENTO"), pagamento); // cancelled: kept
+    premi("CODICEPAGAMENTO", "2");
+    EXPECT_EQ(p.testo("CODICEPAGAMENTO"), "2");
+
+    premi("CODICEBANCA", "77");
+    EXPECT_EQ(visto.NomeTabella, "BANCHE");
+    EXPECT_EQ(visto.CodiceProgettoForm, 202);
+    EXPECT_EQ(p.testo("CODICEBANCA"), "77");
+    EXPECT_EQ(p.testo("DESCRIZIONEBANCA"), "Banca del Borgo Ag. Centro");
+    EXPECT_EQ(p.testo("CODICEBANCAABI"), "08441");
+
+    premi("NSBANCA", "77");
+    EXPECT_EQ(p.testo("NSBANCA"), "77");
+    premi("ZONA", "");
+    EXPECT_EQ(visto.NomeTabella, "ZONE");
+    EXPECT_EQ(visto.SituazioneForm, 19);
+    EXPECT_EQ(qobject_cast<QComboBox *>(p.controllo("ZONA"))->currentIndex(), 0);
+
+    premi("INTESTATARIOFATTURA", "C003");
+    EXPECT_EQ(visto.CodiceProgettoForm, 505);
+    EXPECT_EQ(p.testo("INTESTATARIOFATTURA"), "C003");
+    premi("INTESTATARIOFATTURA", ""); // cancelled: emptied
+    EXPECT_EQ(p.testo("INTESTATARIOFATTURA"), "");
+    premi("ALTROSOGGETTO", "C002");
+    EXPECT_EQ(p.testo("ALTROSOGGETTO"), "C002");
+
+    p.imposta("DESCRIZIONESINTETICA", "");
+    p.didascalia("DESCRIZIONESINTETICA")->click();
+    EXPECT_EQ(p.testo("DESCRIZIONESINTETICA"), "Rossi Arredamenti S.");
+    p.didascalia("DESCRIZIONESINTETICA")->click(); // not empty: kept
+    EXPECT_EQ(p.testo("DESCRIZIONESINTETICA"), "Rossi Arredamenti S.");
+
+    p.imposta("SEGNALAZIONE", "1");
+    EXPECT_FALSE(p.ButtonTestoSegnalazione1->isHidden());
+    p.ButtonTestoSegnalazione1->click();
+    EXPECT_EQ(p.testo("TESTOSEGNALAZIONE"), "Solo contanti");
+    p.ButtonTestoSegnalazione2->click();
+    EXPECT_EQ(p.testo("TESTOSEGNALAZIONE"), "");
+    p.imposta("SEGNALAZIONE", "0");
+    EXPECT_TRUE(p.ButtonTestoSegnalazione1->isHidden());
+
+    QKeyEvent invio(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(p.eventFilter(p.edit("CODICEBANCA"), &invio)); // swallowed
+    w->Annulla();
+
+    // The supplier's withholding data: Ok ticks the box.
+    auto f = apri(false);
+    ASSERT_TRUE(f->Posiziona("F002"));
+    f->Edit();
+    parties::TFramePagina1Edit2 &pf = p1(*f);
+    EXPECT_EQ(pf.didascalia("NSBANCA")->text(), "&Ns. Banca");
+    pf.imposta("ESISTERITENUTAACC", "0");
+    script.expectModal("TDaRitAccForm", [](QDialog *) { return int(QDialog::Rejected); });
+    pf.ButtonDatiRitenuteAcconto->click();
+    EXPECT_EQ(pf.testo("ESISTERITENUTAACC"), "0");
+    script.expectModal("TDaRitAccForm", [](QDialog *) { return int(QDialog::Accepted); });
+    pf.ButtonDatiRitenuteAcconto->click();
+    EXPECT_EQ(pf.testo("ESISTERITENUTAACC"), "1");
+    f->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+// Where the company keeps its payment terms and accounts elsewhere, the
+// payment and counter-account buttons ask hooks 5 and 7.
+TEST_F(Finestre, PaymentAndCounterAccountThroughTheirHooks)
+{
+    TDataModuleOrvane::setCartellaLibrerieOverride(QStringLiteral(QUADREL_BIN_DIR) + "/ChiamateEsterne");
+    imposta("ModoContabScad", "2");
+    sql("UPDATE OR INSERT INTO CHIAMATEESTERNE (ID, STATUS, NOMEDLL, NOMEFUNZIONE) VALUES (5, '1', 'HookProva.dll', "
+        "'CodicePagamento') MATCHING (ID)");
+    sql("UPDATE OR INSERT INTO CHIAMATEESTERNE (ID, STATUS, NOMEDLL, NOMEFUNZIONE) VALUES (7, '1', 'HookProva.dll', "
+        "'NormalizzaConto') MATCHING (ID)");
+    sessione->IBTransaction1.restart();
+    {
+        auto w = apri(false);
+        ASSERT_TRUE(w->Posiziona("F001"));
+        w->Edit();
+        parties::TFramePagina1Edit2 &p = p1(*w);
+        p.Ricerca = [](const QXVDescrittore &) -> QString {
+            ADD_FAILURE() << "the search form is not used";
+            return {};
+        };
+        p.didascalia("CODICEPAGAMENTO")->click();
+        EXPECT_EQ(p.testo("CODICEPAGAMENTO"), "7");
+        p.imposta("CONTROPARTITAABITUALE", "5001");
+        p.didascalia("CONTROPARTITAABITUALE")->click();
+        EXPECT_EQ(p.testo("CONTROPARTITAABITUALE"), "00000005001");
+        w->Annulla();
+    }
+    TDataModuleOrvane::setCartellaLibrerieOverride(QString());
     EXPECT_UI_CLEAN(script);
 }
 
