@@ -16,6 +16,8 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
+#include "querytool/TIBLQueryForm.h"
+#include "framework/grid/QueryTool.h"
 
 namespace entry {
 
@@ -44,6 +46,7 @@ void registerAllWindows()
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
     registerWindow(Function::RiepFat, ShowRiepFatForm);
     registerJournalHooks();
+    grid::registerQueryTool(&querytool::strumentoQuery());
 }
 
 } // namespace entry
