@@ -15,6 +15,8 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
+#include "querytool/TIBLQueryForm.h"
+#include "framework/grid/QueryTool.h"
 
 namespace entry {
 
@@ -42,6 +44,7 @@ void registerAllWindows()
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
     registerJournalHooks();
+    grid::registerQueryTool(&querytool::strumentoQuery());
 }
 
 } // namespace entry

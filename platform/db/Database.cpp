@@ -440,6 +440,19 @@ QStringList perPosizione(Query &q)
 }
 } // namespace
 
+bool Database::annullaOperazione()
+{
+    IAttachment *att = d ? d->att : nullptr;
+    if (!att)
+        return false;
+    bool ok = false;
+    quietly([&](CheckStatusWrapper &st) {
+        att->cancelOperation(&st, fb_cancel_raise);
+        ok = !(st.getState() & IStatus::STATE_ERRORS);
+    });
+    return ok;
+}
+
 bool Database::tableExists(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
@@ -887,6 +900,12 @@ void Query::prepare()
 }
 
 void Query::ensurePrepared() { prepare(); }
+
+bool Query::isPlainSelect()
+{
+    prepare();
+    return d->stmtType == isc_info_sql_stmt_select;
+}
 
 int Query::paramCount()
 {
