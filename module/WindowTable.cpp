@@ -17,6 +17,8 @@
 #include "journal/partitario/StPartMultiForm.h"
 #include "fiscal/SLibGiornFBForm.h"
 #include "fiscal/SRegIvaFBForm.h"
+#include "querytool/TIBLQueryForm.h"
+#include "framework/grid/QueryTool.h"
 
 namespace entry {
 
@@ -46,6 +48,7 @@ void registerAllWindows()
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerJournalHooks();
+    grid::registerQueryTool(&querytool::strumentoQuery());
 }
 
 } // namespace entry
