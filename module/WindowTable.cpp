@@ -15,6 +15,8 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
+#include "fiscal/SLibGiornFBForm.h"
+#include "fiscal/SRegIvaFBForm.h"
 #include "querytool/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
@@ -43,6 +45,8 @@ void registerAllWindows()
     registerWindow(Function::Partita, ShowPartitaForm);
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
+    registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
+    registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }
