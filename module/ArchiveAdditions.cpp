@@ -1,6 +1,7 @@
 #include "module/ArchiveAdditions.h"
 
 #include "documents/ArchivioDocumenti.h"
+#include "fiscal/ArchivioFiscale.h"
 #include "ledger/ArchivioContabile.h"
 #include "stock/ArchivioMagazzino.h"
 
@@ -9,7 +10,8 @@ namespace entry {
 std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
-    for (auto &&list : {ledger::ledgerAdditions(), stock::stockAdditions(), documents::documentsAdditions()})
+    for (auto &&list : {ledger::ledgerAdditions(), fiscale::fiscalAdditions(), stock::stockAdditions(),
+                        documents::documentsAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }

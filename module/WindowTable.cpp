@@ -16,6 +16,8 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
+#include "fiscal/SLibGiornFBForm.h"
+#include "fiscal/SRegIvaFBForm.h"
 #include "querytool/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
@@ -45,6 +47,8 @@ void registerAllWindows()
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
     registerWindow(Function::RiepFat, ShowRiepFatForm);
+    registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
+    registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }

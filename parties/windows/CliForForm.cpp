@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -149,6 +151,42 @@ protected:
     }
 };
 
+// The fields of a record page, scrolled on their own: the page's tabs, the
+// window's commands and the page's buttons stay in view on a small screen.
+// It asks for the whole page when there is room, and never scrolls sideways.
+class AreaPagina : public QScrollArea {
+public:
+    explicit AreaPagina(QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName("AreaPagina1");
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        return widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width() + 2 * frameWidth(), 2 * frameWidth());
+    }
+    QSize minimumSizeHint() const override
+    {
+        QSize s = QScrollArea::minimumSizeHint();
+        if (widget())
+            s.setWidth(std::max(s.width(), widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                                               2 * frameWidth()));
+        return s;
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == widget() && e->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(o, e);
+    }
+};
+
 QPushButton *aggiungiPulsante(QWidget *pannello, const char *nome, const QString &testo, int posizione)
 {
     auto *l = qobject_cast<QVBoxLayout *>(pannello->layout());
@@ -184,12 +222,15 @@ TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaCo
     NoteBookConsultazione = new QTabWidget(Contenuto);
     NoteBookConsultazione->setObjectName("NoteBookConsultazione");
     NoteBookConsultazione->setTabPosition(QTabWidget::South);
-    Pagina1 = new TFramePagina1Edit1(NoteBookConsultazione, clienti);
+    auto *area = new AreaPagina(NoteBookConsultazione);
+    Pagina1 = new TFramePagina1Edit1(area, clienti);
     // The first page added is made current and "shown", which lays its
     // sixty controls out at once at a size it never has on screen: the
     // layout waits for the window to be shown.
     Pagina1->layout()->setEnabled(false);
-    NoteBookConsultazione->addTab(Pagina1, "Pagina 1");
+    area->setWidget(Pagina1);
+    Pagina1->installEventFilter(area);
+    NoteBookConsultazione->addTab(area, "Pagina 1");
     Pagina1->layout()->setEnabled(true);
     // The yearly totals page is built when first shown, from the row shown.
     auto *progressivi = new PaginaAlPrimoUso(NoteBookConsultazione);
@@ -288,10 +329,21 @@ TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaCo
     NoteBookEditazione = new QTabWidget(Contenuto);
     NoteBookEditazione->setObjectName("NoteBookEditazione");
     NoteBookEditazione->setTabPosition(QTabWidget::South);
-    Pagina1 = new TFramePagina1Edit2(NoteBookEditazione, clienti);
-    NoteBookEditazione->addTab(Pagina1, "Pagina 1");
+    // The page's fields scroll; its buttons (account, IBAN, ...) stay below them.
+    auto *pagina = new QWidget(NoteBookEditazione);
+    pagina->setObjectName("PaginaEditazione1");
+    auto *pv = new QVBoxLayout(pagina);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->setSpacing(2);
+    auto *area = new AreaPagina(pagina);
+    Pagina1 = new TFramePagina1Edit2(area, clienti);
+    area->setWidget(Pagina1);
+    Pagina1->installEventFilter(area);
+    pv->addWidget(area, 1);
+    pv->addWidget(Pagina1->BarraPulsanti);
+    NoteBookEditazione->addTab(pagina, "Pagina 1");
     v->addWidget(NoteBookEditazione, 1);
-    Pagina1->PaginaVisibile = [this] { return NoteBookEditazione->currentWidget() == Pagina1; };
+    Pagina1->PaginaVisibile = [this, pagina] { return NoteBookEditazione->currentWidget() == pagina; };
     // Edit bar: Store, Cancel, take data from the other kind of party.
     ButtonAcqDa = clienti ? aggiungiPulsante(PanelPulsanti, "ButtonAcqDaForn", "&Acq. da &Forn.", 2)
                           : aggiungiPulsante(PanelPulsanti, "ButtonAcqDaCli", "&Acq. da &Cli.", 2);
@@ -402,7 +454,7 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
         return f2;
     });
     NotebookEdit->setTabText(1, clienti ? "Editazione" : "Inserimento");
-    resize(1300, 700);
+    resize(1300, 680);
 
     connect(f1->ButtonRicerche, &QPushButton::clicked, this, [this] { ApriRicerche(); });
     connect(f1->ButtonQRCode, &QPushButton::clicked, this, [this] { ui::guard([this] { ImportaQRCode(); }); });

@@ -598,7 +598,10 @@ TFramePagina1Edit2::TFramePagina1Edit2(QWidget *parent, bool clienti) : Pagina1B
     setObjectName(clienti ? "FrameClientiPagina1Edit2" : "FrameFornitoPagina1Edit2");
     auto *g = qobject_cast<QGridLayout *>(layout());
     const int righe = property("righe").toInt();
-    auto *riga = new QHBoxLayout;
+    BarraPulsanti = new QWidget(this);
+    BarraPulsanti->setObjectName("BarraPulsanti");
+    auto *riga = new QHBoxLayout(BarraPulsanti);
+    riga->setContentsMargins(0, 0, 0, 0);
     ButtonConto = new QPushButton(QStringLiteral("C&onto"), this);
     ButtonConto->setObjectName("ButtonConto");
     ButtonIBAN = new QPushButton(QStringLiteral("IBAN"), this);
@@ -617,7 +620,7 @@ TFramePagina1Edit2::TFramePagina1Edit2(QWidget *parent, bool clienti) : Pagina1B
     for (QPushButton *b : {ButtonConto, ButtonIBAN})
         b->setAutoDefault(false);
     riga->addStretch(1);
-    g->addLayout(riga, righe, 0, 1, 6);
+    g->addWidget(BarraPulsanti, righe, 0, 1, 6);
     connect(ButtonIBAN, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonIBANClick(); }); });
     connect(edit("PI"), &QLineEdit::editingFinished, this, [this] { ui::guard([this] { UscitaPi(); }); });
     connect(edit("CF"), &QLineEdit::editingFinished, this, [this] { ui::guard([this] { UscitaCf(); }); });

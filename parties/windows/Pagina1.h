@@ -150,6 +150,8 @@ public:
 
     bool AvvisatoUnaVolta = false;
     QPushButton *ButtonIBAN, *ButtonSDI = nullptr, *ButtonConto;
+    // The row of the page's buttons; the window shows it below the fields.
+    QWidget *BarraPulsanti;
     QPushButton *ButtonTestoSegnalazione1 = nullptr, *ButtonTestoSegnalazione2 = nullptr;
     QPushButton *ButtonDatiRitenuteAcconto = nullptr;
 
