@@ -15,6 +15,7 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
+#include "posting/TContFtForm.h"
 
 namespace entry {
 
@@ -41,6 +42,8 @@ void registerAllWindows()
     registerWindow(Function::Partita, ShowPartitaForm);
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
+    registerWindow(Function::ContFt, ShowContFtForm);
+    registerWindow(Function::ContFtCar, ShowContFtCarForm);
     registerJournalHooks();
 }
 

@@ -243,6 +243,8 @@ void TContFtForm::Inizializzazione()
     GridAnteprima->setColumnWidth(ColTotaleDaPagare, 100);
     GridAnteprima->setColumnWidth(ColTotaleRate, 100);
     GridAnteprima->setColumnWidth(ColRagSoc, 180);
+    GridAnteprima->setColumnWidth(ColReceptionTime, 130);
+    GridAnteprima->setColumnWidth(ColDataRegistrazione, 110);
     // 5. The user's settings.
     const QString linea = s->ValoreTabX(ImpostazioneNome("UltimaLineaContFt", "UltimaLineaContFtCar"), true);
     const int i = ComboLinea->findText(linea);
