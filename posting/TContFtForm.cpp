@@ -218,9 +218,11 @@ void TContFtForm::Inizializzazione()
                                                        EditFornitoreIniziale, EditFornitoreFinale})
         w->setVisible(acquisti);
 
-    // 3. The series of the kind.
+    // 3. The series of the kind (none while the archive is not connected:
+    // the window opens all the same, as the road does not stop there).
     ComboLinea->addItem(QString());
-    {
+    const bool connesso = m_dm->Connesso();
+    if (connesso) {
         db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(m_dm->Archivio(), &tr, "SELECT NOME FROM LINEE WHERE TIPO=? ORDER BY NOME");
@@ -245,6 +247,13 @@ void TContFtForm::Inizializzazione()
     GridAnteprima->setColumnWidth(ColRagSoc, 180);
     GridAnteprima->setColumnWidth(ColReceptionTime, 130);
     GridAnteprima->setColumnWidth(ColDataRegistrazione, 110);
+    ButtonGenera->setEnabled(false);
+    m_preparati.clear();
+    resize(1024, 700);
+    if (!connesso) {
+        restorePosition();
+        return;
+    }
     // 5. The user's settings.
     const QString linea = s->ValoreTabX(ImpostazioneNome("UltimaLineaContFt", "UltimaLineaContFtCar"), true);
     const int i = ComboLinea->findText(linea);
@@ -260,9 +269,6 @@ void TContFtForm::Inizializzazione()
     CheckEscludiControlloTotaleRate->setChecked(
         s->ValoreTabX(ImpostazioneNome("ContFtEscludiControlloTotaleRate", "ContFtCarEscludiControlloTotaleRate"), true)
             .trimmed() == "1");
-    ButtonGenera->setEnabled(false);
-    m_preparati.clear();
-    resize(1024, 700);
     restorePosition();
 }
 
@@ -632,11 +638,14 @@ void TContFtForm::RadioTipoFiltroClick()
 void TContFtForm::closeEvent(QCloseEvent *e)
 {
     m_preparati.clear();
-    TTabXForm *s = m_dm->Sessione();
-    s->SettaValoreTabX(ImpostazioneNome("ContFtTipoContabilizzazione", "ContFtCarTipoContabilizzazione"),
-                       QString::number(Modalita()), true);
-    s->SettaValoreTabX(ImpostazioneNome("ContFtEscludiControlloTotaleRate", "ContFtCarEscludiControlloTotaleRate"),
-                       CheckEscludiControlloTotaleRate->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), true);
+    if (m_dm->Connesso()) {
+        TTabXForm *s = m_dm->Sessione();
+        s->SettaValoreTabX(ImpostazioneNome("ContFtTipoContabilizzazione", "ContFtCarTipoContabilizzazione"),
+                           QString::number(Modalita()), true);
+        s->SettaValoreTabX(
+            ImpostazioneNome("ContFtEscludiControlloTotaleRate", "ContFtCarEscludiControlloTotaleRate"),
+            CheckEscludiControlloTotaleRate->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), true);
+    }
     ModuleWindow::closeEvent(e);
 }
 
