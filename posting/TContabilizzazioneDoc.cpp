@@ -202,13 +202,20 @@ void TContabilizzazioneDoc::preparaLetture()
                            "  AND A.CONTO IS NOT NULL\nGROUP BY\n  A.CONTO,\n  B.CODICE\nORDER BY\n  A.CONTO")
                 .arg(QString::fromLatin1(t.righe)));
 
-    // 3. A protocol in use in a register and year: the register's index over
-    // the year's dates.
+    // 3. A protocol in use in a register and year: the year as a range of
+    // registration dates, read through the register's protocol index (the
+    // engine, left alone, takes the date index and reads the whole year of
+    // every register for each document); an archive without that index
+    // gets the same count without the plan.
     const QString protocollo = QStringLiteral(
         "SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTA\nWHERE\n  TIPOREGISTROIVA=:TIPOREGISTROIVA\n"
         "  AND NREGISTROIVA=:NREGISTROIVA\n  AND DATAREGISTRAZIONE>=:INIZIO\n  AND DATAREGISTRAZIONE<=:FINE\n"
         "  AND NPROTOCOLLO=:NPROTOCOLLO\n  AND CODICEINTERNO<>:ESCLUSO");
-    prepara(q.protocollo, q.lettura, protocollo);
+    try {
+        prepara(q.protocollo, q.lettura, protocollo + QStringLiteral("\nPLAN (PNOTA INDEX (PNOTA_REGISTRO_NPROTOCOLLO))"));
+    } catch (const db::Error &) {
+        prepara(q.protocollo, q.lettura, protocollo);
+    }
 
     // 4. Exceptions of the bills' transfer reason.
     sql = QStringLiteral(
@@ -290,6 +297,19 @@ bool TContabilizzazioneDoc::decodificaCausale(const QString &codice, TCausale &c
         m_dm->ResetCausale(causale);
     m_causali[codice] = causale;
     return ok;
+}
+
+void TContabilizzazioneDoc::decodificaConto(QString &conto, QString &descrizione)
+{
+    const auto c = m_contiDecodificati.find(conto);
+    if (c != m_contiDecodificati.end()) {
+        conto = c->second.first;
+        descrizione = c->second.second;
+        return;
+    }
+    const QString digitato = conto;
+    m_dm->DecodificaConto(conto, descrizione);
+    m_contiDecodificati[digitato] = {conto, descrizione};
 }
 
 bool TContabilizzazioneDoc::contoEsiste(const QString &conto)
@@ -692,7 +712,7 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
         } else {
             // b) The subject.
             QString conto = contoSoggetto, descrizione;
-            m_dm->DecodificaConto(conto, descrizione);
+            decodificaConto(conto, descrizione);
             TPNotaMov &s = nuovaRiga(m_dm, righe);
             s.Conto = conto;
             s.DescrizioneConto = descrizione;
@@ -787,7 +807,7 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
                 r.DareAvere = ritenuta.da;
                 r.ImportoTotale = ritAcc;
                 QString conto = contoSoggetto, descrizione;
-                m_dm->DecodificaConto(conto, descrizione);
+                decodificaConto(conto, descrizione);
                 TPNotaMov &s = nuovaRiga(m_dm, righe);
                 s.Conto = conto;
                 s.DescrizioneConto = descrizione;
@@ -916,7 +936,7 @@ void TContabilizzazioneDoc::analizzaEffetti(const ArrayOfScadenze &memorizzate, 
         s.close();
     }
     QString descrizioneSoggetto;
-    m_dm->DecodificaConto(contoSoggetto, descrizioneSoggetto);
+    decodificaConto(contoSoggetto, descrizioneSoggetto);
     TMovimenti &righe = RegistrazioneEffetti.Movimenti;
     auto rigaSoggetto = [&](const Importo &imp, const QString &descrizione) {
         TPNotaMov &r = nuovaRiga(m_dm, righe);

@@ -121,6 +121,7 @@ private:
     void analizzaEffetti(const ArrayOfScadenze &memorizzate, QStringList &avvisi, const TInfoAnteprima &info);
     bool decodificaCausale(const QString &codice, TCausale &causale);
     bool contoEsiste(const QString &conto);
+    void decodificaConto(QString &conto, QString &descrizione);
 
     TDataModuleQuadrel *m_dm;
     std::unique_ptr<TDataModuleScadPagF> m_scad;
@@ -131,6 +132,7 @@ private:
     // The reasons and accounts of one run, read once.
     std::map<QString, TCausale> m_causali;
     std::map<QString, bool> m_conti;
+    std::map<QString, std::pair<QString, QString>> m_contiDecodificati;
 
     // Working state of one analysis.
     TCausale m_causale;

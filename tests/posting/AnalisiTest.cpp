@@ -11,15 +11,14 @@ namespace {
 struct Caso {
     const char *nome;
     std::function<void(Fattura &, PostingTest &)> prepara;
-    QStringList errori;
-    QStringList avvisi;
-    // Expected rows of the document's and the instalments' registration;
-    // not compared when empty and `senzaRegistrazioni` is off.
-    QStringList documento;
-    QStringList effetti;
+    QStringList errori = {};
+    QStringList avvisi = {};
+    // Expected rows of the document's and the instalments' registration,
+    // compared when no error is expected.
+    QStringList documento = {};
+    QStringList effetti = {};
     int modalita = 0;
     bool controlloRate = true;
-    bool senzaRegistrazioni = false;
 };
 
 const QStringList kBaseDocumento = {"05001000001|D||||1220|", "30001000001|A||||1000|",
