@@ -230,7 +230,7 @@ TEST_F(AnalisiTest, ProtocolloDalNumeroETestata)
         EXPECT_EQ(p.Causale, "1");
         EXPECT_EQ(p.Esercizio, "C");
         EXPECT_EQ(p.IdDocumento, id);
-        EXPECT_EQ(info.CausaleEffetti, 20);
+        EXPECT_EQ(info.CausaleEffetti, 15);
         EXPECT_EQ(info.TipoEffetti, 1);
         EXPECT_EQ(info.TotaleRate, I("1220"));
     }
@@ -374,10 +374,10 @@ TEST_F(AnalisiTest, EccezioniDellaCausaleGiroEffetti)
     EXPECT_TRUE(analizza(info).isEmpty());
     EXPECT_EQ(info.CausaleEffetti, 0);
     // One reason for the RiBa payment type: chosen, posting type 0.
-    sql("INSERT INTO ECCCAUEFFETTI (ID, TIPODOCUMENTO, TIPOPAGAMENTO, CODICENSBANCA, CAUSALEGIROEFFETTI) VALUES (1, ?, 3, NULL, 20)",
+    sql("INSERT INTO ECCCAUEFFETTI (ID, TIPODOCUMENTO, TIPOPAGAMENTO, CODICENSBANCA, CAUSALEGIROEFFETTI) VALUES (1, ?, 3, NULL, 15)",
         {tipo});
     EXPECT_TRUE(analizza(info).isEmpty());
-    EXPECT_EQ(info.CausaleEffetti, 20);
+    EXPECT_EQ(info.CausaleEffetti, 15);
     EXPECT_EQ(info.TipoEffetti, 0);
     // One instalment of our bank 2 with its own reason: two reasons.
     sql("INSERT INTO ECCCAUEFFETTI (ID, TIPODOCUMENTO, TIPOPAGAMENTO, CODICENSBANCA, CAUSALEGIROEFFETTI) VALUES (2, ?, 3, 2, 7)",
