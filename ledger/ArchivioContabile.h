@@ -1,5 +1,6 @@
 #pragma once
 // The ledger's own additions to a firm's archive (see ArchiveUpgrade.h): the
+// withdrawal of the counter-account upkeep that earlier versions added, the
 // turn table of the protocol assignment, the indexes of the registration
 // writer's numbering reads, and the key that ties every journal row
 // (PNOTAMOV) to its header (PNOTA), added only to an archive that has no row

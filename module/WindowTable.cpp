@@ -16,6 +16,8 @@
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
 #include "posting/TContFtForm.h"
+#include "querytool/TIBLQueryForm.h"
+#include "framework/grid/QueryTool.h"
 
 namespace entry {
 
@@ -45,6 +47,7 @@ void registerAllWindows()
     registerWindow(Function::ContFt, ShowContFtForm);
     registerWindow(Function::ContFtCar, ShowContFtCarForm);
     registerJournalHooks();
+    grid::registerQueryTool(&querytool::strumentoQuery());
 }
 
 } // namespace entry

@@ -78,6 +78,8 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     m_dm = new TDataModuleScadPagF(this, sessione);
     m_sessioni = std::make_unique<schedule::SessioniScadenze>(*m_dm, m_modo);
     m_lettura = std::make_unique<db::Transaction>(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    m_letturaSessione =
+        std::make_unique<db::Transaction>(sessione->IBDatabase1, db::TransactionParams::readCommitted());
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
@@ -115,7 +117,7 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     Notebook->addWidget(pag1);
 
     IntScad_Query = new grid::QXVDataset(sessione->IBDatabase1, m_lettura.get(), this);
-    EditaScad_Query = new grid::QXVDataset(sessione->IBDatabase1, m_lettura.get(), this);
+    EditaScad_Query = new grid::QXVDataset(sessione->IBDatabase1, m_letturaSessione.get(), this);
     resize(1280, 700);
 
     auto azione = [this](QPushButton *b, std::function<void()> f) {
@@ -744,7 +746,7 @@ void TIntScadForm::EditScadenza()
 void TIntScadForm::RiapriSessione(const QVariant &codiceInterno)
 {
     EditaScad_Query->close();
-    m_lettura->restart();
+    m_letturaSessione->restart();
     EditaScad_Query->open();
     EditaScad_Query->fetchAll();
     FrameEditaScadEdit1_1->SettaTotScadenze(EditaScad_Query->fetchedCount());

@@ -265,7 +265,8 @@ private:
     TDataModuleScadPagF *m_dm;
     schedule::ModoScadenze m_modo;
     std::unique_ptr<schedule::SessioniScadenze> m_sessioni;
-    std::unique_ptr<db::Transaction> m_lettura;
+    // The two lists read committed data in transactions of their own.
+    std::unique_ptr<db::Transaction> m_lettura, m_letturaSessione;
     int m_sitFinestra = 0, m_sitViste = 0, m_sitSessione = 0;
     int m_statoViste = 0, m_statoSessione = 0;
     qint64 m_idVista = 0;

@@ -166,6 +166,8 @@ namespace {
 
 // INSERT INTO <tabella>(<chiave>, CODICEINTERNO, NRIGA, cols) SELECT the
 // key, the instalment, its number in the view's order and its columns.
+// The numbering sorts the keys alone (a sort that carried the rows' notes
+// would move kilobytes per row); the rows are then taken by their key.
 QString copiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString &tabella, const QString &chiave)
 {
     const QStringList colonne = colonneSessione(modo);
@@ -173,11 +175,22 @@ QString copiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString
     r << QStringLiteral("INSERT INTO ") + tabella + QStringLiteral("(") << chiave + QStringLiteral(",")
       << QStringLiteral("CODICEINTERNO,") << QStringLiteral("NRIGA,") << colonne.join(QStringLiteral(",\n"))
       << QStringLiteral(")") << QStringLiteral("SELECT") << QStringLiteral("  CAST(:CHIAVE AS INTEGER),")
-      << QStringLiteral("  AA.CODICEINTERNO,")
-      << QStringLiteral("  ROW_NUMBER() OVER (ORDER BY ") + v.ordine.join(QStringLiteral(", ")) + QStringLiteral("),");
+      << QStringLiteral("  ZZ.CODICEINTERNO,") << QStringLiteral("  NN.NRIGA,");
     for (int i = 0; i < colonne.size(); ++i)
-        r << QStringLiteral("  AA.") + colonne[i] + (i + 1 < colonne.size() ? QStringLiteral(",") : QString());
-    r += v.origine;
+        r << QStringLiteral("  ZZ.") + colonne[i] + (i + 1 < colonne.size() ? QStringLiteral(",") : QString());
+    r << QStringLiteral("FROM") << QStringLiteral("  (") << QStringLiteral("    SELECT")
+      << QStringLiteral("      AA.CODICEINTERNO AS CHIAVERIGA,")
+      << QStringLiteral("      ROW_NUMBER() OVER (ORDER BY ") + v.ordine.join(QStringLiteral(", "))
+             + QStringLiteral(") AS NRIGA");
+    for (const QString &l : v.origine)
+        r << QStringLiteral("    ") + l;
+    r << QStringLiteral("  ) NN");
+    if (modo.storico)
+        r << QStringLiteral("  JOIN ") + modo.tabellaRigheStorico() + QStringLiteral(" ZZ ON")
+          << QStringLiteral("  ZZ.CODICETESTATA=:CODICETESTATA AND ZZ.CODICEINTERNO=NN.CHIAVERIGA");
+    else
+        r << QStringLiteral("  JOIN ") + modo.tabellaScadenze() + QStringLiteral(" ZZ ON")
+          << QStringLiteral("  ZZ.CODICEINTERNO=NN.CHIAVERIGA");
     return r.join(QLatin1Char('\n'));
 }
 
@@ -350,7 +363,7 @@ qint64 SessioniScadenze::Storicizza(const VistaScadenze &vista, const QString &t
     if (t.rowsAffected() != 1)
         throw db::Error(QStringLiteral("l'interrogazione %1 non esiste più").arg(vista.id));
     db::Query r(a, &w.transaction(),
-                copiaNumerata(m_modo, v, storico.tabellaRigheStorico(), QStringLiteral("CODICETESTATA")));
+                copiaNumerata(vivo, v, storico.tabellaRigheStorico(), QStringLiteral("CODICETESTATA")));
     legaParametri(r, v.parametri);
     r.bind(QStringLiteral("CHIAVE"), id);
     r.exec();
