@@ -1,5 +1,6 @@
 #include "module/ArchiveAdditions.h"
 
+#include "fiscal/ArchivioFiscale.h"
 #include "ledger/ArchivioContabile.h"
 #include "posting/ArchivioFatture.h"
 
@@ -8,7 +9,7 @@ namespace entry {
 std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
-    for (auto &&list : {ledger::ledgerAdditions(), posting::postingAdditions()})
+    for (auto &&list : {ledger::ledgerAdditions(), posting::postingAdditions(), fiscale::fiscalAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }

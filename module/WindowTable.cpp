@@ -16,6 +16,8 @@
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
 #include "posting/TContFtForm.h"
+#include "fiscal/SLibGiornFBForm.h"
+#include "fiscal/SRegIvaFBForm.h"
 #include "querytool/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
@@ -46,6 +48,8 @@ void registerAllWindows()
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
     registerWindow(Function::ContFt, ShowContFtForm);
     registerWindow(Function::ContFtCar, ShowContFtCarForm);
+    registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
+    registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }
