@@ -3,6 +3,7 @@
 #include "documents/ArchivioDocumenti.h"
 #include "fiscal/ArchivioFiscale.h"
 #include "ledger/ArchivioContabile.h"
+#include "posting/ArchivioFatture.h"
 #include "stock/ArchivioMagazzino.h"
 
 namespace entry {
@@ -10,8 +11,8 @@ namespace entry {
 std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
-    for (auto &&list : {ledger::ledgerAdditions(), fiscale::fiscalAdditions(), stock::stockAdditions(),
-                        documents::documentsAdditions()})
+    for (auto &&list : {ledger::ledgerAdditions(), posting::postingAdditions(), fiscale::fiscalAdditions(),
+                        stock::stockAdditions(), documents::documentsAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/Interaction.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 namespace session {
@@ -248,19 +249,27 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
     }
     std::vector<const ArchiveAddition *> todo, routines;
     try {
-        // A column of a table this upgrade creates comes with the table.
-        QSet<QString> newTables;
+        // A column of a table this upgrade creates comes with the table when
+        // the table's statement names it; another area's columns of that
+        // table are added after it.
+        QHash<QString, QString> newTables; // table -> its CREATE statement
         std::vector<const ArchiveAddition *> withTable;
         for (const ArchiveAddition &a : additions) {
             if (a.withdrawn || a.kind == ArchiveAddition::Kind::Constraint)
                 continue;
             if (a.kind == ArchiveAddition::Kind::Column && newTables.contains(a.table)) {
-                withTable.push_back(&a);
+                const QRegularExpression named(QStringLiteral("[(,]\\s*%1\\s").arg(QRegularExpression::escape(a.name)),
+                                               QRegularExpression::CaseInsensitiveOption);
+                if (named.match(newTables.value(a.table)).hasMatch()) {
+                    withTable.push_back(&a);
+                    continue;
+                }
+                todo.push_back(&a);
                 continue;
             }
             if (!a.presentIn(archive)) {
                 if (a.kind == ArchiveAddition::Kind::Table)
-                    newTables.insert(a.table);
+                    newTables.insert(a.table, a.ddl);
                 (a.isRoutine() ? routines : todo).push_back(&a);
             }
         }
