@@ -1,5 +1,8 @@
 #include "fiscal/SLiqIvaFBForm.h"
 
+#include "fiscal/StampaLiquidazione.h"
+#include "framework/print/StampaQXVStampa2.h"
+
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
@@ -535,12 +538,17 @@ void TSLiqIvaFBForm::CaricaLiqIva(std::optional<qint64> id)
     std::optional<QVariantHash> riga;
     if (id)
         riga = m_storico.Leggi(*id);
+    // The print kind can be changed in every state: reloading the period
+    // shown (after the carry-over, a computation, a cancel) keeps the
+    // user's choice; another period shows its own.
+    const bool stessoPeriodo = riga && m_id && *m_id == *id;
     m_riga = riga.value_or(QVariantHash());
     m_id = riga ? id : std::nullopt;
     const auto v = [this](const char *c) { return m_riga.value(QString::fromLatin1(c)); };
     m_anno = testoMostrato(v("ANNO"));
     m_mese = testoMostrato(v("MESE"));
-    GruppoTipoStampa->button(v("STAMPADEFINITIVA").toInt() == 1 ? 1 : 0)->setChecked(true);
+    if (!stessoPeriodo)
+        GruppoTipoStampa->button(v("STAMPADEFINITIVA").toInt() == 1 ? 1 : 0)->setChecked(true);
     EditAnno->setText(m_anno);
     EditPeriodo->setText(m_mese.isEmpty() ? QString() : NomePeriodo(m_mese.toInt(), m_imp.periodicita));
     const int pagina = v("NUMEROPAGINABOLLATO").toInt();
@@ -966,13 +974,13 @@ ValoriPeriodo TSLiqIvaFBForm::valoriFinestra() const
     return v;
 }
 
-void TSLiqIvaFBForm::CalcolaLiqIva(TDatiStampa &dati)
+void TSLiqIvaFBForm::CalcolaLiqIva(TDatiStampa &dati, const QString &messaggio)
 {
     // The lock first: a period another user is working on is not computed.
     BloccoPeriodo blocco(m_dm->Archivio(), *m_id);
     std::unique_ptr<TComunicazioneForm> avviso;
     if (isVisible()) {
-        avviso = std::make_unique<TComunicazioneForm>(this, QStringLiteral("Calcolo in corso"), true);
+        avviso = std::make_unique<TComunicazioneForm>(this, messaggio, true);
         avviso->show();
     }
     const std::vector<RegistroRiassunto> registri = m_storico.LeggiRiassunto(m_anno, m_mese, m_imp.metodoCalcoloIVADetr);
@@ -1027,7 +1035,89 @@ void TSLiqIvaFBForm::ButtonCalcolaStampaClick()
         ui::warning(kSelezionare);
         return;
     }
-    ui::information(QStringLiteral("La stampa della liquidazione IVA non è disponibile in questa installazione"));
+    if (!ui::ask(QStringLiteral("Avviare la stampa?")))
+        return;
+    if (!RiportaMesePrecedente())
+        return;
+    TDatiStampa dati;
+    try {
+        CalcolaLiqIva(dati, QStringLiteral("Caricamento dati stampa in corso"));
+    } catch (const PeriodoInUso &e) {
+        ui::warning(e.testo());
+        return;
+    } catch (const std::runtime_error &e) {
+        ui::error(QString::fromStdString(e.what()));
+        return;
+    }
+    if (dati.Registri.empty()) {
+        ui::warning(QStringLiteral("Nessun riepilogo IVA consolidato da stampe registri IVA"));
+        return;
+    }
+    int pagine = 0;
+    AvviaStampa(dati, pagine);
+    ResetDatiStampa(dati);
+    if (GruppoTipoStampa->checkedId() != 1)
+        return;
+    // The last page of the book this print took: its first page plus the
+    // pages laid out.
+    QString risposta = QString::number(SpinNumeroPaginaBollato->value() + std::max(pagine, 1) - 1);
+    int ultima = 0;
+    for (;;) {
+        if (!ui::input(QStringLiteral("Richiesta dato"),
+                       QStringLiteral("Si prega di inserire il numero dell'ultima pagina della stampa"), risposta))
+            return;
+        bool ok = false;
+        ultima = risposta.trimmed().toInt(&ok);
+        if (ok)
+            break;
+        ui::warning(QStringLiteral("Inserire un valore numerico"));
+    }
+    try {
+        BloccoPeriodo blocco(m_dm->Archivio(), *m_id);
+        StoricoLiquidazioni::ScriviUltimaPagina(blocco, ultima);
+        blocco.commit();
+    } catch (const PeriodoInUso &e) {
+        ui::warning(e.testo());
+        return;
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'assegnazione del numero ultima pagina stampata:\r") +
+                  e.message());
+        return;
+    }
+    CaricaLiqIva(m_id);
+}
+
+bool TSLiqIvaFBForm::AvviaStampa(const TDatiStampa &dati, int &pagine)
+{
+    OpzioniStampaLiquidazione o;
+    o.Anno = m_anno;
+    o.Mese = m_mese.toInt();
+    o.Periodicita = m_imp.periodicita;
+    o.Periodo = EditPeriodo->text();
+    o.DataStampa = EditDataStampa->text();
+    o.NumeroPaginaBollato = SpinNumeroPaginaBollato->value();
+    o.RighePerPagina = SpinRighePerPagina->value();
+    o.NumeraPagine = CheckNumeraPagine->isChecked();
+    o.AggiungiAnno = CheckAggiungiAnno->isChecked();
+    o.Impostazioni = m_imp;
+    o.Valori = valoriFinestra();
+    o.EtichettaRimborso = EditEtichettaRimborso->text();
+    o.NoteRimborso = EditNoteRimborso->text();
+    o.NoteCompensazione = EditNoteCompensazione->text();
+    o.InteressiMostrati = ConvertiImporto(EditInteressi->text());
+    o.PercInteressi = EditPercInteressi->text();
+    o.AnnCredPrec1 = EditAnnCredPrec1->text();
+    o.AnnCredPrec2 = EditAnnCredPrec2->text();
+    o.Banca = EditBancaVersamento->text();
+    o.Abi = EditABI->text();
+    o.Cab = EditCAB->text();
+    o.NumeroConto = EditNumeroContoFiscale->text();
+    o.DataVersamento = EditDataVersamento->text();
+    o.DicituraIvaInComp = m_dicituraIvaInComp;
+    o.UsaIvaInCompensazione = CheckUsaIvaInCompensaz->isChecked();
+    std::unique_ptr<stampa::TStQXVStampa2> job = PreparaStampaLiquidazione(m_dm, Motore, dati, o, pagine);
+    job->MostraDialogo(this);
+    return true;
 }
 
 void TSLiqIvaFBForm::ButtonEsportaClick()

@@ -95,7 +95,10 @@ public:
     bool RiportaMesePrecedente();
     // The computation of the current period; throws std::runtime_error
     // with the message to show on a failed store. `dati` gets the detail.
-    void CalcolaLiqIva(fiscale::liq::TDatiStampa &dati);
+    void CalcolaLiqIva(fiscale::liq::TDatiStampa &dati,
+                       const QString &avviso = QStringLiteral("Calcolo in corso"));
+    // The print dialog over the laid-out pages; `pagine` gets how many.
+    bool AvviaStampa(const fiscale::liq::TDatiStampa &dati, int &pagine);
     void AggVisInteressi();
 
     Stato stato() const { return m_stato; }

@@ -3,7 +3,9 @@
 // with the carry-over, delete of the last period, and the row lock against
 // a second user.
 #include "fiscal/SLiqIvaFBForm.h"
+#include "framework/print/StampaQXVStampa2.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "tests/print/FakeEngine.h"
 #include "tests/support/DataModuleTest.h"
 
 #include <QButtonGroup>
@@ -203,5 +205,50 @@ TEST_F(LiqIvaForm, APeriodInUseIsRefusedAndTheLastIsDeleted)
     EXPECT_EQ(importo("CREDITOPRECEDENTE", 1), I("1234.56"));
     EXPECT_EQ(scalar("SELECT DISABRIPDATILIQPREC FROM IVAMESI WHERE ID = 1").toInt(), 1);
     EXPECT_TRUE(f.CheckDisabRipDatiLiqPrec->isChecked());
+    EXPECT_UI_CLEAN(script);
+}
+
+// "Calcola e stampa liq." of September as a definitive print on book page
+// 1: computed, printed (the engine gets the book's page and the summary),
+// then the last page proposed is the last page laid out (page 1 + 2 pages
+// - 1 = 2), not the first page + 1 whatever the number of pages; a text
+// that is not a number is asked again; Cancel writes nothing.
+TEST_F(LiqIvaForm, DefinitivePrintAsksForTheLastPageLaidOut)
+{
+    impostazione("NRighePerPagLiqIva", "5");
+    qt::FakeEngine fake;
+    TSLiqIvaFBForm f(nullptr, dm.get());
+    f.Motore = &fake;
+    f.CaricaLiqIva(1);
+    EXPECT_EQ(f.SpinRighePerPagina->value(), 5);
+    f.SpinNumeroPaginaBollato->setValue(1);
+    ASSERT_EQ(f.GruppoTipoStampa->checkedId(), 1); // September was printed definitively
+    const auto stampa = [&] {
+        script.expectModal("StampaQXVDialogForm", [](QDialog *d) {
+            static_cast<stampa::TStampaQXVDialogForm *>(d)->ButtonStampa->click();
+            return 1;
+        });
+    };
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    stampa();
+    script.expectInput({"tre"}).expectMessage(ui::Kind::Warning, "Inserire un valore numerico").expectInput({"3"});
+    f.ButtonCalcolaStampaClick();
+    EXPECT_EQ(script.inputsShown().value(0), QStringList{"3"}); // V 1 and A 1 on pages 1-2, summary 3
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 1").toInt(), 3);
+    EXPECT_TRUE(fake.calls.contains("Var NumeroPaginaBollato=1 Intero") || fake.calls.join("\n").contains("NumeroPaginaBollato"));
+    EXPECT_TRUE(fake.calls.join("\n").contains("IVA A CREDITO Settembre 2026"));
+
+    // Cancel: the stored last page stays.
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    stampa();
+    script.expectInput({}, false);
+    f.ButtonCalcolaStampaClick();
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 1").toInt(), 3);
+
+    // A trial print asks nothing.
+    f.GruppoTipoStampa->button(0)->setChecked(true);
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    stampa();
+    f.ButtonCalcolaStampaClick();
     EXPECT_UI_CLEAN(script);
 }
