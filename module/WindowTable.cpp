@@ -19,6 +19,7 @@
 #include "posting/TContFtForm.h"
 #include "fiscal/SLibGiornFBForm.h"
 #include "fiscal/SRegIvaFBForm.h"
+#include "fiscal/SLiqIvaFBForm.h"
 #include "querytool/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
@@ -51,6 +52,7 @@ void registerAllWindows()
     registerWindow(Function::ContFtCar, ShowContFtCarForm);
     registerWindow(Function::AcqFtElCli, ShowAcqFtElCliForm);
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
+    registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
