@@ -1,11 +1,12 @@
 // The preview of a folder of issued electronic invoices and their booking,
 // on the demo firm's archive: the reason 40 (V register 1), the generic
-// customer C900 and the VAT codes 310 (N4) and 915 (N1).
+// customer C090 and the VAT codes 310 (N4) and 915 (N1).
 
 #include "posting/AcquisizioneFtElCli.h"
 #include "posting/TAcqFtElCliForm.h"
 #include "tests/support/DataModuleTest.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,7 +81,7 @@ protected:
     posting::ImpostazioniAcquisizione impostazioni(TDataModuleQuadrel *d)
     {
         posting::ImpostazioniAcquisizione imp;
-        EXPECT_EQ(posting::ControllaAcquisizione(d, "40", "C900", "310", "915", imp), "");
+        EXPECT_EQ(posting::ControllaAcquisizione(d, "40", "C090", "310", "915", imp), "");
         return imp;
     }
     // The rows of the entries of reason 40, as "NDOC: CONTO|DA|CODICEIVA|IMPONIBILE|IMPORTOTOTALE".
@@ -180,12 +181,12 @@ TEST_F(AcquisizioneTest, AcquisizioneScriveLeRegistrazioniRigaPerRiga)
     EXPECT_FALSE(a.Interrotta);
     EXPECT_EQ(a.Acquisiti, 5);
     EXPECT_EQ(righe(), QStringList({
-                           "1/FE: 05001000900|D||0|102", "1/FE: 30001000004|A||0|100", "1/FE: 30001000005|A||0|2",
+                           "1/FE: 05001000090|D||0|102", "1/FE: 30001000004|A||0|100", "1/FE: 30001000005|A||0|2",
                            "1/FE: |A|310|100|0",         "1/FE: |A|915|2|0",
-                           "2/FE: 05001000900|D||0|100", "2/FE: 30001000004|A||0|100", "2/FE: |A|310|100|0",
-                           "3/FE: 05001000900|D||0|110", "3/FE: 30001000004|A||0|100", "3/FE: |A|310|100|0",
-                           "60/FE: 05001000900|D||0|5",  "60/FE: 30001000004|A||0|5",  "60/FE: |A|310|5|0",
-                           "FE123: 05001000900|D||0|7",  "FE123: 30001000004|A||0|7",  "FE123: |A|310|7|0",
+                           "2/FE: 05001000090|D||0|100", "2/FE: 30001000004|A||0|100", "2/FE: |A|310|100|0",
+                           "3/FE: 05001000090|D||0|110", "3/FE: 30001000004|A||0|100", "3/FE: |A|310|100|0",
+                           "60/FE: 05001000090|D||0|5",  "60/FE: 30001000004|A||0|5",  "60/FE: |A|310|5|0",
+                           "FE123: 05001000090|D||0|7",  "FE123: 30001000004|A||0|7",  "FE123: |A|310|7|0",
                        }));
     // Headers: taxable amount, protocol (FE123 has none: NULL), description, customer.
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPONIBILE FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='1/FE'").toDouble(), 100);
@@ -194,7 +195,7 @@ TEST_F(AcquisizioneTest, AcquisizioneScriveLeRegistrazioniRigaPerRiga)
     EXPECT_TRUE(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='FE123'").isNull());
     EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='2/FE'").toString(),
               "Rossi Mario");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40 AND CODICECLIENTE='C900' AND ESERCIZIO='C' "
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40 AND CODICECLIENTE='C090' AND ESERCIZIO='C' "
                      "AND LINEADOCUMENTO='NO LINEA' AND TIPOREGISTROIVA='V' AND NREGISTROIVA=1 AND FLAGCLIFOR=0 "
                      "AND DATAREGISTRAZIONE=DATADOCUMENTO")
                   .toInt(),
@@ -288,30 +289,30 @@ TEST_F(AcquisizioneTest, DueUtentiNonAcquisisconoDueVolte)
 TEST_F(AcquisizioneTest, ControlliPrimaDellAcquisizione)
 {
     sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, CONTO1, DA1, CONTO2, DA2, CONTO3, DA3) "
-        "VALUES (41, 'Sbagliata', '05001000900', 'D', '30001000004', 'D', '30001000005', 'A')");
+        "VALUES (41, 'Sbagliata', '05001000090', 'D', '30001000004', 'D', '30001000005', 'A')");
     const struct {
         const char *causale, *cliente, *n4, *n1;
         const char *messaggio;
     } casi[] = {
-        {"", "C900", "310", "915", "E' necessario impostare una causale"},
-        {"4x", "C900", "310", "915", "E' necessario impostare una causale valida"},
-        {"99", "C900", "310", "915", "Causale \"99\" non trovata"},
-        {"41", "C900", "310", "915",
+        {"", "C090", "310", "915", "E' necessario impostare una causale"},
+        {"4x", "C090", "310", "915", "E' necessario impostare una causale valida"},
+        {"99", "C090", "310", "915", "Causale \"99\" non trovata"},
+        {"41", "C090", "310", "915",
          "Causale \"41\" con sezione contropartita 2 non correttamente configurata (manca il conto o il segno non è "
          "\"A\")"},
-        {"1", "C900", "310", "915",
+        {"1", "C090", "310", "915",
          "Causale \"1\" con sezione contropartita 1 non correttamente configurata (manca il conto o il segno non è "
          "\"D\")"},
         {"40", "", "310", "915", "E' necessario impostare un cliente"},
-        {"40", "C900", "", "915", "E' necessario impostare il codice IVA esenzione N4"},
-        {"40", "C900", "3'10", "915", "E' necessario impostare un codice IVA esenzione N4 valido"},
-        {"40", "C900", "310", "", "E' necessario impostare il codice IVA bollo N1"},
-        {"40", "C900", "310", "9 15", "E' necessario impostare un codice IVA bollo N1 valido"},
+        {"40", "C090", "", "915", "E' necessario impostare il codice IVA esenzione N4"},
+        {"40", "C090", "3'10", "915", "E' necessario impostare un codice IVA esenzione N4 valido"},
+        {"40", "C090", "310", "", "E' necessario impostare il codice IVA bollo N1"},
+        {"40", "C090", "310", "9 15", "E' necessario impostare un codice IVA bollo N1 valido"},
         {"40", "X' OR '1'='1", "310", "915", "Cliente \"X' OR '1'='1\" non trovato"},
-        {"40", "C900", "311", "915", "Codice IVA \"311\" non trovato"},
-        {"40", "C900", "915", "915", "Codice IVA \"915\" impostato per l'esenzione N4 non ha la natura N4"},
-        {"40", "C900", "310", "310", "Codice IVA \"310\" impostato per il bollo N1 non ha la natura N1"},
-        {"40", "C900", "310", "915", ""},
+        {"40", "C090", "311", "915", "Codice IVA \"311\" non trovato"},
+        {"40", "C090", "915", "915", "Codice IVA \"915\" impostato per l'esenzione N4 non ha la natura N4"},
+        {"40", "C090", "310", "310", "Codice IVA \"310\" impostato per il bollo N1 non ha la natura N1"},
+        {"40", "C090", "310", "915", ""},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.messaggio);
@@ -341,7 +342,7 @@ TEST_F(AcquisizioneTest, FinestraAnteprimaEAcquisizione)
     auto *w = new TAcqFtElCliForm(nullptr, dm.get());
     std::unique_ptr<TAcqFtElCliForm> finestra(w);
     EXPECT_EQ(w->EditCausale->text(), "40");
-    EXPECT_EQ(w->EditCliente->text(), "C900");
+    EXPECT_EQ(w->EditCliente->text(), "C090");
     w->TimerCausaleTimer();
     w->TimerClienteTimer();
     w->TimerCodIVA_N4Timer();
@@ -366,6 +367,12 @@ TEST_F(AcquisizioneTest, FinestraAnteprimaEAcquisizione)
               platform::Importo(102).format(",0.00"));
     EXPECT_TRUE(w->MemoRiepilogo->toPlainText().contains("Nessun documento riconosciuto nel file \"Leggimi.xml\""));
     EXPECT_TRUE(w->ButtonAcquisisci->isEnabled());
+    // QUADREL_SCREENSHOT=file.png: the window as the preview left it.
+    if (qEnvironmentVariableIsSet("QUADREL_SCREENSHOT")) {
+        w->show();
+        QApplication::processEvents();
+        w->grab().save(qEnvironmentVariable("QUADREL_SCREENSHOT"));
+    }
 
     script.expectMessage(ui::Kind::Confirmation, "Avviare l'acquisizione dei documenti?", ui::Yes);
     script.expectMessage(ui::Kind::Information, "Elaborazione completata");
