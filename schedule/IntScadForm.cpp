@@ -11,6 +11,8 @@
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/StatiScadenze.h"
+#include "schedule/ExpRibaForm.h"
+#include "schedule/StampeScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <QApplication>
@@ -133,8 +135,10 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     azione(f1->ButtonChiudi, [this] { close(); });
     azione(f1->ButtonEditaScadenze, [this] { EditaScadenze(); });
     azione(f1->ButtonStoricizza, [this] { Storicizza(); });
-    for (QPushButton *b : {f1->ButtonEsporta, f1->ButtonStampa, f1->ButtonSegnalazioniMail})
-        azione(b, [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
+    azione(f1->ButtonEsporta, [this] { EsportaRiba(*this); });
+    azione(f1->ButtonStampa, [this] { StampaScadenze(*this); });
+    azione(f1->ButtonSegnalazioniMail,
+           [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
     azione(FrameIntScadEdit2_1->ButtonMemorizza, [this] { IntScad_Memorizzazione(); });
     azione(FrameIntScadEdit2_1->ButtonAnnulla, [this] { Annulla(); });
     auto *e1 = FrameEditaScadEdit1_1;
