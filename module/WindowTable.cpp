@@ -16,6 +16,7 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
+#include "posting/TAcqFtElCliForm.h"
 #include "posting/TContFtForm.h"
 #include "fiscal/SLibGiornFBForm.h"
 #include "fiscal/SRegIvaFBForm.h"
@@ -50,6 +51,7 @@ void registerAllWindows()
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
     registerWindow(Function::ContFt, ShowContFtForm);
     registerWindow(Function::ContFtCar, ShowContFtCarForm);
+    registerWindow(Function::AcqFtElCli, ShowAcqFtElCliForm);
     registerWindow(Function::RiepFat, ShowRiepFatForm);
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
