@@ -3,13 +3,14 @@
 #include "fiscal/ArchivioFiscale.h"
 #include "ledger/ArchivioContabile.h"
 #include "posting/ArchivioFatture.h"
+#include "schedule/ArchivioScadenze.h"
 
 namespace entry {
 
 std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
-    for (auto &&list : {ledger::ledgerAdditions(), posting::postingAdditions(), fiscale::fiscalAdditions()})
+    for (auto &&list : {ledger::ledgerAdditions(), schedule::scheduleAdditions(), posting::postingAdditions(), fiscale::fiscalAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }

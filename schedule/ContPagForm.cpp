@@ -156,6 +156,7 @@ bool TContPagForm::CaricaAnteprima()
         cella(CLinea, r.lineaDoc);
         cella(CSoggetto, r.soggetto);
         cella(CImporto, r.importoRata.format(QStringLiteral(",0.00")));
+        GridAnteprima->item(i, CImporto)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         cella(CDataScad, r.dataScad.toString(QString::fromLatin1(FormatoData)));
         cella(CDataContab, r.dataContabilizzazione.toString(QString::fromLatin1(FormatoData)), true);
         cella(CTipoPag, r.tipoPag);

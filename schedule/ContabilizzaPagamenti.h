@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TDataModuleQuadrel;
@@ -66,6 +67,21 @@ QString DescrizioneFattura(const QString &numero, const QDate &data, const QStri
 // for another user's write on the instalment.
 void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistrazione &registrazione, qint64 chiave,
                    bool paga, int attesaSecondi = 30);
+
+// Session rows written into the live table within a caller's transaction
+// (SqlRiportaScadenza): each row refused when its live instalment already
+// has the guard column set ("già contabilizzata"), the members of a group
+// head written with it, unguarded, so that the live table learns the group.
+class RiportoInVivo {
+public:
+    RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia);
+    ~RiportoInVivo();
+    void Riporta(qint64 chiave, bool capogruppo);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // One instalment of the preview.
 struct RigaAnteprima {

@@ -326,13 +326,16 @@ void TIncCliPagForForm::ButtonAnalizzaScadenzeClick()
             else
                 t = q.asString(nome);
             auto *it = new QTableWidgetItem(t);
-            if (c == CImporto)
+            if (c == CImporto) {
                 it->setData(Qt::UserRole, q.asImporto(nome).toCanonical());
+                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
             GridAntep->setItem(r, c, it);
         }
         totale += q.asImporto(QStringLiteral("IMPORTORATA"));
     }
     q.close();
+    GridAntep->resizeColumnsToContents();
     LabelImportoTot->setText(totale.format(QStringLiteral("###,###,##0.00")));
     if (GridAntep->rowCount() > 0)
         GridAntep->setCurrentCell(0, CDataDoc);

@@ -160,8 +160,9 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     azione(e1->ButtonSegnaPagInsoluto, [this] { SegnaPagInsoluto(); });
     azione(e1->ButtonContabilizzaPagato, [this] { ContabilizzaPagato(); });
     azione(e1->ButtonContabilizzaDistinta, [this] { ContabilizzaDistinta(); });
-    for (QPushButton *b : {e1->ButtonContabilizzaInsoluto, e1->ButtonContabPagInsoluto, e1->ButtonGiroEffettiBanca})
-        azione(b, [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
+    azione(e1->ButtonGiroEffettiBanca, [this] { GiroEffettiBanca(); });
+    azione(e1->ButtonContabilizzaInsoluto, [this] { ContabilizzaInsoluto(); });
+    azione(e1->ButtonContabPagInsoluto, [this] { ContabPagInsoluto(); });
 
     Inizializzazione();
 }
@@ -701,6 +702,7 @@ void TIntScadForm::EditaScadenze()
     }
     m_sessione = esito.sessione;
     m_modificata = false;
+    ui::guard([this] { CheckGiroCassaEffetti(); });
     EditaScad_SettaggioInterfaccia(0);
     SettaPagina(1);
 }
