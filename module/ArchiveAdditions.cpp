@@ -1,13 +1,14 @@
 #include "module/ArchiveAdditions.h"
 
 #include "ledger/ArchivioContabile.h"
+#include "parties/TDataModuleCliForF.h"
 
 namespace entry {
 
 std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
-    for (auto &&list : {ledger::ledgerAdditions()})
+    for (auto &&list : {ledger::ledgerAdditions(), parties::partiesAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }

@@ -234,3 +234,15 @@ bool TDataModuleCliForF::ProponiNuovoCodiceFornitoreConPI(bool, bool &daPI, QStr
     // A supplier code never comes from a VAT number.
     return proponi(false, false, daPI, codice);
 }
+
+namespace parties {
+std::vector<session::ArchiveAddition> partiesAdditions()
+{
+    using A = session::ArchiveAddition;
+    return {
+        A::column("FORNITO", "NSBANCA", "VARCHAR(20)"),
+        A::column("FORNITO", "BLOCCO", "SMALLINT"),
+        A::column("FORNRA", "CAUSALERITENUTA", "INTEGER"),
+    };
+}
+} // namespace parties

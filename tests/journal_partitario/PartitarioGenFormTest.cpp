@@ -1,5 +1,6 @@
 // The ledger card's account picker, driven offscreen as a user would.
 
+#include "framework/grid/TQXVGrid.h"
 #include "framework/widgets/EditData.h"
 #include "journal/partitario/PartitarioGenForm.h"
 #include "tests/journal_partitario/Fixture.h"
@@ -57,6 +58,12 @@ TEST_F(Picker, OpensOnTheWholeChartWithTheDefaultStartDate)
     EXPECT_FALSE(f.CheckRiportaTotali->isChecked());
     EXPECT_LE(f.width(), 1366);
     EXPECT_LE(f.height(), 720);
+    // Captions as a user reads them: the grid's columns named, not the
+    // table's column names.
+    EXPECT_EQ(f.ButtonDataFine->text(), "Data fine");
+    auto *m = f.GridPConti->model();
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Codice");
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "Descrizione");
 }
 
 TEST_F(Picker, DescriptionFilterFindsBothApostrophes)
