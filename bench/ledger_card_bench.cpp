@@ -29,10 +29,8 @@ const char *const kConto = "05001000001";
 
 // The journal, written by the engine itself: sales invoices (customer,
 // revenue, VAT) and payments, three years of them; every 25 entries 8 are
-// on the card's customer, the others on 40 other customers. The rows carry
-// the counter-account the archive keeps: the engine works it out again at
-// the commit all the same and writes only what differs, so written right it
-// spares an update per row (about a minute of the set-up).
+// on the card's customer, the others on 40 other customers. The card works
+// each row's counter-account out from its entry's rows when it is read.
 void riempiGiornale(const QString &archivio)
 {
     db::Database d;
@@ -57,24 +55,24 @@ void riempiGiornale(const QString &archivio)
                       "      IIF(MOD(:I, 3) = 0, NULL, :I));\n"
                       "    IF (MOD(I, 3) = 0) THEN BEGIN\n"
                       "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
-                      "        DESCRIZIONESUPPLEMENTARE, TIPOCONTROPARTITA, CONTOCONTROPARTITA)\n"
-                      "        VALUES (:I, 1, '06001000001', 'D', :T, 'Incasso', 1, :C);\n"
-                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
-                      "        TIPOCONTROPARTITA, CONTOCONTROPARTITA) VALUES (:I, 2, :C, 'A', :T - 2, 1, '06001000001');\n"
-                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
-                      "        TIPOCONTROPARTITA, CONTOCONTROPARTITA) VALUES (:I, 3, '20002000003', 'D', 2, 1, '06001000001');\n"
-                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
-                      "        TIPOCONTROPARTITA, CONTOCONTROPARTITA) VALUES (:I, 4, '06001000001', 'A', 2, 1, '20002000003');\n"
+                      "        DESCRIZIONESUPPLEMENTARE)\n"
+                      "        VALUES (:I, 1, '06001000001', 'D', :T, 'Incasso');\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 2, :C, 'A', :T - 2);\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 3, '20002000003', 'D', 2);\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 4, '06001000001', 'A', 2);\n"
                       "    END ELSE BEGIN\n"
-                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
-                      "        TIPOCONTROPARTITA) VALUES (:I, 1, :C, 'D', :T * 1.22, 2);\n"
-                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
-                      "        TIPOCONTROPARTITA, CONTOCONTROPARTITA) VALUES (:I, 2, '30001000001', 'A', :T / 2, 1, :C);\n"
-                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
-                      "        TIPOCONTROPARTITA, CONTOCONTROPARTITA) VALUES (:I, 3, '30001000002', 'A', :T / 2, 1, :C);\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 1, :C, 'D', :T * 1.22);\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 2, '30001000001', 'A', :T / 2);\n"
+                      "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 3, '30001000002', 'A', :T / 2);\n"
                       "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA,\n"
-                      "        IMPOSTA, IMPORTOTOTALE, TIPOCONTROPARTITA, CONTOCONTROPARTITA)\n"
-                      "        VALUES (:I, 4, '12002000001', 'A', :T, 22, :T * 0.22, :T * 1.22, 1, :C);\n"
+                      "        IMPOSTA, IMPORTOTOTALE)\n"
+                      "        VALUES (:I, 4, '12002000001', 'A', :T, 22, :T * 0.22, :T * 1.22);\n"
                       "    END\n"
                       "    I = I + 1;\n"
                       "  END\n"

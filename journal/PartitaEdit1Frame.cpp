@@ -77,7 +77,9 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
     auto etichetta = [&](const QString &nome, const QString &testo) {
         auto *b = PulsanteComando(this, nome, testo);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumWidth(136);
+        // Never narrower than its caption (a minimum set below it would
+        // let the layout cut the text).
+        b->setMinimumWidth(std::max(136, b->sizeHint().width()));
         m_etichette.insert(nome, b);
         return b;
     };

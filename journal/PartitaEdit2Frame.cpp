@@ -79,7 +79,9 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     v->addLayout(g);
     int r = 0;
     auto fila = [&](QWidget *etichetta, std::initializer_list<QWidget *> ws) {
-        etichetta->setMinimumWidth(120);
+        // Never narrower than its caption (a minimum set below it would
+        // let the layout cut the text).
+        etichetta->setMinimumWidth(std::max(120, etichetta->sizeHint().width()));
         g->addWidget(etichetta, r, 0);
         auto *h = new QHBoxLayout;
         h->setSpacing(4);

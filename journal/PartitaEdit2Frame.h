@@ -13,6 +13,7 @@
 // caller rolls the transaction back.
 
 #include "framework/session/TTabXForm.h"
+#include "ledger/NumerazioneRegistrazioni.h"
 #include "ledger/TCausale.h"
 #include "ledger/TPNotaMov.h"
 #include "ledger/TQuadratura.h"
@@ -20,6 +21,8 @@
 #include <QDate>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -106,10 +109,17 @@ public:
     QTableWidget *GridMovimenti1, *GridMovimenti2;
     QTimer TimerPersona, TimerPagamento;
 
+    // Lets go the registration-number turn a store took; the window calls
+    // it once the store's transaction has committed or rolled back.
+    void RilasciaTurni() noexcept;
+
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The date's turn of the registration numbers, held from the number's
+    // assignment in a store to the end of its transaction.
+    std::unique_ptr<ledger::TurniRegistrazione> m_turniRegistrazione;
     void svuota();
     void applicaCausale(bool decodificata);
     void decodificaPersona();

@@ -31,6 +31,12 @@ bool rifiuta(const QString &messaggio, QWidget *focus = nullptr)
 QVariant testoONull(const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); }
 } // namespace
 
+void TPartitaEdit2Frame::RilasciaTurni() noexcept
+{
+    if (m_turniRegistrazione)
+        m_turniRegistrazione->Rilascia();
+}
+
 bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::Transaction &tr)
 {
     Q_UNUSED(modo);
@@ -299,6 +305,32 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
         }
     } catch (const db::Error &e) {
         throw db::Error(QStringLiteral("Errore interno durante il salvataggio dei movimenti:\r") + e.message(), e.codes(),
+                        e.sqlCode());
+    }
+
+    // The registration number: the entry keeps it on the date it is stored
+    // with; moved to another date (or without a number yet) it takes the
+    // next number of that date in the date's turn, held until the store's
+    // transaction has ended, so that no other writer gives it as well.
+    try {
+        db::Query s(Sessione->IBDatabase1, &tr,
+                    QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
+        s.bind("CODICE", chiave);
+        s.open();
+        const bool stessaData = !s.eof() && s.value(0).toDate() == dataReg && s.value(1).toLongLong() > 0;
+        const qint64 memorizzato = s.eof() ? 0 : s.value(1).toLongLong();
+        s.close();
+        if (dataReg.isValid()) {
+            qint64 numero = memorizzato;
+            if (!stessaData) {
+                if (!m_turniRegistrazione)
+                    m_turniRegistrazione = std::make_unique<ledger::TurniRegistrazione>(Sessione->IBDatabase1);
+                numero = m_turniRegistrazione->Prossimo(dataReg, chiave);
+            }
+            EditNRegistrazione->setText(QString::number(numero));
+        }
+    } catch (const db::Error &e) {
+        throw db::Error(QStringLiteral("Errore interno durante il salvataggio dei dati:\r") + e.message(), e.codes(),
                         e.sqlCode());
     }
 

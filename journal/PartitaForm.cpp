@@ -596,15 +596,17 @@ void TPartitaForm::Nuovo()
         data = QDate::currentDate();
     const QString causale = FramePartitaEdit1_1->CausaleBloccata();
     try {
-        QString numero;
-        m_dm->CalcolaNRegistrazione(data, numero);
+        // The date's next number in the date's turn, held until the entry is
+        // committed (see ledger/NumerazioneRegistrazioni.h).
+        ledger::TurniRegistrazione turno(m_sessione->IBDatabase1);
+        const qint64 numero = turno.Prossimo(data);
         db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
         tr.start();
         db::Query q(m_sessione->IBDatabase1, &tr,
                     QStringLiteral("INSERT INTO PNOTA(\nDATAREGISTRAZIONE,\nNREGISTRAZIONE,\nESERCIZIO,\nCODICEINTERNO\n"
                                    ",CAUSALE\n)\nVALUES(\n:DATA,\n:NUMERO,\n'C',\n:CODICE,\n:CAUSALE)"));
         q.bind("DATA", data);
-        q.bind("NUMERO", numero.toLongLong());
+        q.bind("NUMERO", numero);
         q.bind("CODICE", chiave.toLongLong());
         qint64 c = 0;
         q.bind("CAUSALE", !causale.isEmpty() && journal::LeggiIntero(causale, c) ? QVariant(c) : QVariant());
@@ -663,9 +665,11 @@ bool TPartitaForm::Memorizzazione()
         ok = FramePartitaEdit2_1->Memorizza(m_chiave, m_modo, *tr);
         if (ok)
             tr->commit(); // header, rows and marks together; the lock ends with them
+        FramePartitaEdit2_1->RilasciaTurni();
     } catch (const std::exception &e) {
         if (tr && tr->active())
             ui::guard([tr] { tr->rollback(); });
+        FramePartitaEdit2_1->RilasciaTurni();
         const auto *d = dynamic_cast<const db::Error *>(&e);
         ui::error(d ? d->message() : QString::fromUtf8(e.what()));
         ok = false;

@@ -1,8 +1,5 @@
 #include "ledger/ArchivioContabile.h"
 
-#include <QFile>
-#include <QRegularExpression>
-
 namespace ledger {
 
 namespace {
@@ -30,50 +27,6 @@ const char *const kChiaveRigheTestata =
     "  AND PK.RDB$RELATION_NAME='PNOTA'\n"
     "  AND PS.RDB$FIELD_NAME='CODICEINTERNO'";
 
-// The statements of the counter-account upkeep's script (the same the
-// schema runs for a new archive), found by the name they create or grant to.
-class ScriptControPartite {
-public:
-    ScriptControPartite()
-    {
-        QFile f(QStringLiteral(":/schema/021_ledger_counteraccount.sql"));
-        if (f.open(QIODevice::ReadOnly))
-            m_statements = db::scriptStatements(QString::fromUtf8(f.readAll()));
-    }
-    // "CREATE ... <name>"
-    QString creazione(const QString &name) const
-    {
-        const QRegularExpression re(QStringLiteral("^\\s*CREATE\\s+(GLOBAL\\s+TEMPORARY\\s+TABLE|PROCEDURE|TRIGGER)\\s+%1\\b").arg(name),
-                                    QRegularExpression::CaseInsensitiveOption);
-        for (const QString &s : m_statements)
-            if (re.match(s).hasMatch())
-                return s;
-        return QString();
-    }
-    // "GRANT ... TO PROCEDURE|TRIGGER <name>"
-    QStringList permessi(const QString &name) const
-    {
-        return concessioni(QStringLiteral("(PROCEDURE|TRIGGER)\\s+%1").arg(name));
-    }
-    // "GRANT ... TO <user>"
-    QStringList permessiA(const QString &user) const { return concessioni(user); }
-
-private:
-    QStringList concessioni(const QString &to) const
-    {
-        const QRegularExpression re(QStringLiteral("^\\s*GRANT\\b.*\\bTO\\s+%1\\s*$").arg(to),
-                                    QRegularExpression::CaseInsensitiveOption
-                                        | QRegularExpression::DotMatchesEverythingOption);
-        QStringList l;
-        for (const QString &s : m_statements)
-            if (re.match(s).hasMatch())
-                l << s;
-        return l;
-    }
-
-    QStringList m_statements;
-};
-
 } // namespace
 
 bool RigheConTestataGarantite(db::Database &archivio)
@@ -86,33 +39,28 @@ bool RigheConTestataGarantite(db::Database &archivio)
 std::vector<session::ArchiveAddition> ledgerAdditions()
 {
     using A = session::ArchiveAddition;
-    const ScriptControPartite script;
-    // With the trigger that makes the upkeep work, in its transaction: the
-    // counter-account of every row already in the archive.
-    const QString riempimento = QStringLiteral(
-        "EXECUTE BLOCK AS\n"
-        "  DECLARE CODICE INTEGER;\n"
-        "BEGIN\n"
-        "  FOR SELECT CODICEREGISTRAZIONE FROM PNOTAMOV GROUP BY CODICEREGISTRAZIONE INTO :CODICE DO\n"
-        "    EXECUTE PROCEDURE PNOTAMOV_CONTROPARTITE(:CODICE);\n"
-        "END");
+    using K = session::ArchiveAddition::Kind;
     return {
-        A::column("PNOTAMOV", "TIPOCONTROPARTITA", "SMALLINT"),
-        A::column("PNOTAMOV", "CONTOCONTROPARTITA", "VARCHAR(11)"),
-        A::newTable("PNOTAMOV_DARICALCOLARE", script.creazione("PNOTAMOV_DARICALCOLARE")),
-        A::procedure("PNOTAMOV_CONTROPARTITE", script.creazione("PNOTAMOV_CONTROPARTITE"),
-                     script.permessi("PNOTAMOV_CONTROPARTITE")),
-        A::procedure("PNOTAMOV_CONTROPARTITE_NOTATE", script.creazione("PNOTAMOV_CONTROPARTITE_NOTATE"),
-                     script.permessi("PNOTAMOV_CONTROPARTITE_NOTATE") << script.permessiA("PUBLIC")),
-        A::trigger("PNOTAMOV", "PNOTAMOV_CONTROPARTITE_RIGA", script.creazione("PNOTAMOV_CONTROPARTITE_RIGA"),
-                   script.permessi("PNOTAMOV_CONTROPARTITE_RIGA")),
-        A::trigger(QString(), "PNOTAMOV_CONTROPARTITE_COMMIT", script.creazione("PNOTAMOV_CONTROPARTITE_COMMIT"),
-                   script.permessi("PNOTAMOV_CONTROPARTITE_COMMIT") << riempimento),
+        // Earlier versions kept each journal row's counter-account by a
+        // trigger of the rows and one of every commit: taken away (the
+        // commit trigger first, then what it ran, then their table). The
+        // ledger card works the counter-account out when it is read; the
+        // columns PNOTAMOV.TIPOCONTROPARTITA and CONTOCONTROPARTITA stay
+        // where they were added, unused.
+        A::withdrawal(K::Trigger, "PNOTAMOV_CONTROPARTITE_COMMIT"),
+        A::withdrawal(K::Trigger, "PNOTAMOV_CONTROPARTITE_RIGA", "PNOTAMOV"),
+        A::withdrawal(K::Procedure, "PNOTAMOV_CONTROPARTITE_NOTATE"),
+        A::withdrawal(K::Procedure, "PNOTAMOV_CONTROPARTITE"),
+        A::withdrawal(K::Table, "PNOTAMOV_DARICALCOLARE"),
         A::newTable("PROTOCOLLOASSEGNAZIONE",
                     "CREATE TABLE PROTOCOLLOASSEGNAZIONE ("
                     " TIPOREGISTROIVA VARCHAR(1) NOT NULL,"
                     " NREGISTROIVA SMALLINT NOT NULL,"
                     " CONSTRAINT PK_PROTOCOLLOASSEGNAZIONE PRIMARY KEY (TIPOREGISTROIVA, NREGISTROIVA))"),
+        A::newTable("REGISTRAZIONEASSEGNAZIONE",
+                    "CREATE TABLE REGISTRAZIONEASSEGNAZIONE ("
+                    " DATAREGISTRAZIONE DATE NOT NULL,"
+                    " CONSTRAINT PK_REGISTRAZIONEASSEGNAZIONE PRIMARY KEY (DATAREGISTRAZIONE))"),
         A::index("PNOTA", "PNOTA_DATA_NREGISTRAZIONE",
                  "CREATE DESCENDING INDEX PNOTA_DATA_NREGISTRAZIONE ON PNOTA (DATAREGISTRAZIONE, NREGISTRAZIONE)"),
         A::index("PNOTA", "PNOTA_REGISTRO_NPROTOCOLLO",

@@ -1,9 +1,10 @@
 #pragma once
 // The ledger's own additions to a firm's archive (see ArchiveUpgrade.h): the
-// turn table of the protocol assignment, the indexes of the registration
-// writer's numbering reads, and the key that ties every journal row
-// (PNOTAMOV) to its header (PNOTA), added only to an archive that has no row
-// without a header.
+// withdrawal of the counter-account upkeep that earlier versions added, the
+// turn tables of the protocol assignment and of the registration numbers,
+// the indexes of the registration writer's numbering reads, and the key that
+// ties every journal row (PNOTAMOV) to its header (PNOTA), added only to an
+// archive that has no row without a header.
 
 #include "framework/session/ArchiveUpgrade.h"
 

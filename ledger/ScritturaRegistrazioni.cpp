@@ -15,7 +15,8 @@ db::TransactionParams parametri(int attesaSecondi)
 } // namespace
 
 ScritturaRegistrazioni::ScritturaRegistrazioni(TDataModuleQuadrel *&dataModule, int attesaSecondi)
-    : m_dm(dataModule), m_attesa(attesaSecondi), m_scope(dataModule->Archivio(), parametri(attesaSecondi))
+    : m_dm(dataModule), m_attesa(attesaSecondi), m_scope(dataModule->Archivio(), parametri(attesaSecondi)),
+      m_turniRegistrazione(dataModule->Archivio(), attesaSecondi)
 {
 }
 
@@ -25,7 +26,8 @@ void ScritturaRegistrazioni::Scrivi(TRegistrazione &registrazione)
 {
     if (!m_scrittore)
         m_scrittore = std::make_unique<TScriviDBRegistrazione>(nullptr, m_dm, m_scope.transaction(),
-                                                               TScriviDBRegistrazione::Conferma::DalChiamante);
+                                                               TScriviDBRegistrazione::Conferma::DalChiamante,
+                                                               &m_turniRegistrazione);
     try {
         m_scrittore->Scrivi(registrazione);
     } catch (...) {
@@ -58,6 +60,7 @@ void ScritturaRegistrazioni::Conferma()
         throw db::Error(QStringLiteral("Scrittura annullata dopo un errore: nessuna registrazione è stata memorizzata"));
     m_scope.commit();
     m_turni.Rilascia();
+    m_turniRegistrazione.Rilascia();
 }
 
 void ScritturaRegistrazioni::Annulla() noexcept
@@ -66,6 +69,7 @@ void ScritturaRegistrazioni::Annulla() noexcept
     m_scrittore.reset();
     m_scope.rollback();
     m_turni.Rilascia();
+    m_turniRegistrazione.Rilascia();
 }
 
 } // namespace ledger

@@ -15,10 +15,12 @@
 // numbers follow the serialised assignment of AssegnazioneProtocollo: the
 // turn of each register used is held until the transaction has ended, so
 // that other users numbering the same register wait for it and neither a
-// gap nor a duplicate can arise. The registration keys (a generator) are
+// gap nor a duplicate can arise; so are the registration numbers, by the
+// turn of each date used. The registration keys (a generator) are
 // consumed also when the write is undone.
 
 #include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/NumerazioneRegistrazioni.h"
 #include "ledger/TRegistrazione.h"
 #include "platform/db/WriteScope.h"
 
@@ -61,6 +63,7 @@ private:
     bool m_fallita = false;
     db::WriteScope m_scope;
     TurniProtocollo m_turni;
+    TurniRegistrazione m_turniRegistrazione;
     std::unique_ptr<TScriviDBRegistrazione> m_scrittore;
 };
 

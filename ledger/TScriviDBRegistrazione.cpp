@@ -26,9 +26,14 @@ QVariant dataONull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant
 } // namespace
 
 TScriviDBRegistrazione::TScriviDBRegistrazione(QObject *owner, TDataModuleQuadrel *&dataModule,
-                                               db::Transaction &transazione, Conferma conferma)
-    : QObject(owner), m_dm(dataModule), m_tr(transazione), m_conferma(conferma)
+                                               db::Transaction &transazione, Conferma conferma,
+                                               ledger::TurniRegistrazione *turni)
+    : QObject(owner), m_dm(dataModule), m_tr(transazione), m_conferma(conferma), m_turni(turni)
 {
+    if (!m_turni) {
+        m_turniPropri = std::make_unique<ledger::TurniRegistrazione>(m_dm->Archivio());
+        m_turni = m_turniPropri.get();
+    }
     db::Database &archivio = m_dm->Archivio();
     m_testata = std::make_unique<db::Query>(archivio, &m_tr,
                                             "INSERT INTO PNOTA(\n"
@@ -118,21 +123,35 @@ TScriviDBRegistrazione::TScriviDBRegistrazione(QObject *owner, TDataModuleQuadre
     m_generatore->prepare();
 }
 
-TScriviDBRegistrazione::~TScriviDBRegistrazione() = default;
+TScriviDBRegistrazione::~TScriviDBRegistrazione()
+{
+    // Its own turns outlive no registration: the caller's transaction has
+    // ended by now, or its numbers go with it.
+    if (m_turniPropri)
+        m_turniPropri->Rilascia();
+}
 
 void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
 {
     TPNota &p = registrazione.PNota;
     m_tr.start();
+    const bool ogni = m_conferma == Conferma::OgniRegistrazione;
+    // The turns taken for this registration alone end with it.
+    struct FineTurni {
+        ledger::TurniRegistrazione *turni;
+        ~FineTurni()
+        {
+            if (turni)
+                turni->Rilascia();
+        }
+    } fineTurni{ogni ? m_turni : nullptr};
+    bool numerata = false;
     try {
         db::Query &h = *m_testata;
         h.bind("DATAREGISTRAZIONE", QVariant(p.DataRegistrazione));
         if (p.NRegistrazione == 0) {
-            QString numero;
-            m_dm->CalcolaNRegistrazione(p.DataRegistrazione, numero);
-            bool ok = false;
-            const int n = numero.toInt(&ok);
-            p.NRegistrazione = ok ? n : 0;
+            numerata = true;
+            p.NRegistrazione = int32_t(m_turni->Prossimo(p.DataRegistrazione));
             if (m_conferma == Conferma::DalChiamante) {
                 const auto u = m_ultimiNumeri.find(p.DataRegistrazione);
                 if (u != m_ultimiNumeri.end() && p.NRegistrazione <= u->second)
@@ -204,8 +223,23 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                                 e.codes(), e.sqlCode());
             }
         }
-        if (m_conferma == Conferma::OgniRegistrazione)
+        if (ogni) {
             m_tr.commitRetaining();
+            // Another program that does not take the turn may have committed
+            // the same number meanwhile: the next one, still in the turn.
+            for (int volte = 0; numerata && volte < 20
+                                && m_turni->Doppio(p.DataRegistrazione, p.NRegistrazione, p.CodiceInterno);
+                 ++volte) {
+                const qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno);
+                db::Query u(m_dm->Archivio(), &m_tr,
+                            "UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE");
+                u.bind("NUMERO", n);
+                u.bind("CODICE", qint64(p.CodiceInterno));
+                u.exec();
+                m_tr.commitRetaining();
+                p.NRegistrazione = int32_t(n);
+            }
+        }
     } catch (...) {
         if (m_conferma == Conferma::OgniRegistrazione && m_tr.active())
             m_tr.rollbackRetaining();

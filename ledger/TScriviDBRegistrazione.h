@@ -7,6 +7,7 @@
 // several registrations and their marks end together (see
 // ledger/ScritturaRegistrazioni.h).
 
+#include "ledger/NumerazioneRegistrazioni.h"
 #include "ledger/TRegistrazione.h"
 #include "platform/db/Database.h"
 
@@ -26,12 +27,19 @@ public:
     // owner of the transaction, once for all of them.
     enum class Conferma { OgniRegistrazione, DalChiamante };
 
+    // With Conferma::DalChiamante the registration numbers' turns are kept
+    // in `turni` (the caller lets them go once its transaction has ended),
+    // or in the writer until it is destroyed when none is given.
     TScriviDBRegistrazione(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione,
-                           Conferma conferma = Conferma::OgniRegistrazione);
+                           Conferma conferma = Conferma::OgniRegistrazione,
+                           ledger::TurniRegistrazione *turni = nullptr);
     ~TScriviDBRegistrazione() override;
 
     // Writes one registration and commits with retaining. A number or key
-    // left 0 is assigned first and stays in the record, also on failure.
+    // left 0 is assigned first and stays in the record, also on failure. A
+    // number is assigned in the date's turn (ledger/NumerazioneRegistrazioni.h),
+    // held until the registration is committed: two writers never give one
+    // number twice on a date, and a failure leaves no gap.
     // Errors are db::Error with the writer's messages; nothing of the
     // registration is left in the archive then. With Conferma::DalChiamante
     // nothing is committed or undone here: after a failure the caller must
@@ -48,4 +56,6 @@ private:
     std::unique_ptr<db::Query> m_testata;
     std::unique_ptr<db::Query> m_riga;
     std::unique_ptr<db::Query> m_generatore;
+    std::unique_ptr<ledger::TurniRegistrazione> m_turniPropri;
+    ledger::TurniRegistrazione *m_turni = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "module/ArchiveAdditions.h"
 
+#include "fiscal/ArchivioFiscale.h"
 #include "ledger/ArchivioContabile.h"
 #include "parties/TDataModuleCliForF.h"
 
@@ -8,7 +9,7 @@ namespace entry {
 std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
-    for (auto &&list : {ledger::ledgerAdditions(), parties::partiesAdditions()})
+    for (auto &&list : {ledger::ledgerAdditions(), fiscale::fiscalAdditions(), parties::partiesAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }

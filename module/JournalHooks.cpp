@@ -9,7 +9,10 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/windows/CliForForm.h"
+#include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
+#include "framework/widgets/EditData.h"
+#include "schedule/IntScadForm.h"
 #include "schedule/ScadPagForm.h"
 #include "schedule/TDataModuleScadPagF.h"
 
@@ -125,6 +128,26 @@ std::vector<journal::RataCalcolata> calcolaRate(TTabXForm *sessione, qint64 paga
     return rate;
 }
 
+// "Registrazione insoluti": the prompt for the customer and first due date.
+bool chiediInsoluti(QWidget *owner, TDataModuleQuadrel *dm, QString &cliente, QDate &dataInizio)
+{
+    TInsolutForm f(owner, dm->Sessione());
+    f.EditCliente->setText(cliente);
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return false;
+    cliente = f.EditCliente->text().trimmed();
+    dataInizio = fmt::strToDate(f.EditDataScadInizio->text().trimmed());
+    return true;
+}
+
+// The schedule browser of customers on the user's unpaid-items view.
+void interrogaInsoluti(QWidget *owner, TTabXForm *sessione, const QString &id)
+{
+    TIntScadForm f(owner, sessione, 0, false);
+    f.IntScad_InterrogaPerInsoluti(id);
+    ui::execModal(&f);
+}
+
 } // namespace
 
 namespace entry {
@@ -147,6 +170,9 @@ void registerJournalHooks()
         return servizio.CodiceClienteGiaInUso(codice);
     };
     journal::calcoloRate().Calcola = calcolaRate;
+    auto &insoluti = journal::registrazioneInsoluti();
+    insoluti.Chiedi = chiediInsoluti;
+    insoluti.Interroga = interrogaInsoluti;
 }
 
 } // namespace entry

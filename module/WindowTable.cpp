@@ -15,6 +15,10 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
+#include "fiscal/SLibGiornFBForm.h"
+#include "fiscal/SRegIvaFBForm.h"
+#include "querytool/TIBLQueryForm.h"
+#include "framework/grid/QueryTool.h"
 
 namespace entry {
 
@@ -41,7 +45,10 @@ void registerAllWindows()
     registerWindow(Function::Partita, ShowPartitaForm);
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
+    registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
+    registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerJournalHooks();
+    grid::registerQueryTool(&querytool::strumentoQuery());
 }
 
 } // namespace entry

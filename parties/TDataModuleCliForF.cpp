@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 
 #include <set>
 
@@ -149,11 +151,14 @@ bool TDataModuleCliForF::nuovoCodice(bool clienti, int indice, QString &codice, 
 
     QString proposta = formatta(prossimo);
     const bool oltre = prossimo > limite || QString::number(prossimo).size() > larghezza;
-    if (!oltre && !giaInUso(tabella, proposta)) {
+    // Past the last code of the width, with no range chosen, the next
+    // number stands: a customer's cut to the width ("10000" gives "1000"),
+    // a supplier's whole ("10000").
+    if ((!oltre || indice == 0) && !giaInUso(tabella, proposta)) {
         codice = proposta;
         return true;
     }
-    // Past the end of the range, or taken: the lowest free number of the
+    // Taken, or past the end of a range: the lowest free number of the
     // range from its start.
     std::set<QString> usati;
     {
@@ -233,6 +238,55 @@ bool TDataModuleCliForF::ProponiNuovoCodiceFornitoreConPI(bool, bool &daPI, QStr
 {
     // A supplier code never comes from a VAT number.
     return proponi(false, false, daPI, codice);
+}
+
+bool TDataModuleCliForF::AgganciaBancaDaAbiECab(const QString &codice, const QString &abi, const QString &cab,
+                                               const QString &tabella)
+{
+    // Only the two tables of parties take a bank.
+    const bool clienti = tabella.compare(QLatin1String("CLIENTI"), Qt::CaseInsensitive) == 0;
+    const QString destinazione = clienti ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO");
+    db::Database &db = m_sessione->IBDatabase1;
+    QVariant banca, descrizione;
+    {
+        db::Query q(db, &m_sessione->IBTransaction1,
+                    "SELECT CODICE,DESCRIZIONE FROM BANCHE\n"
+                    "WHERE (CODICEBANCAABI=?) AND (CODICESPORTELLOCAB=?)");
+        q.bind(0, abi);
+        q.bind(1, cab);
+        q.open();
+        if (q.eof())
+            return true;
+        banca = q.value(0);
+        descrizione = q.value(1);
+    }
+    const QString testoBanca = banca.isNull() ? QString() : banca.toString().trimmed();
+    const QString testoDescrizione =
+        descrizione.isNull() ? QString() : QString(descrizione.toString()).replace(QLatin1Char('\''), QChar(0x00B4));
+    const QString sql = "UPDATE " + destinazione + " SET\nCODICEBANCA=?,\nDESCRIZIONEBANCA=?\n WHERE CODICE=?";
+    try {
+        Transazione2.restart();
+        db::Query u(db, &Transazione2, sql);
+        u.bind(0, testoBanca.isEmpty() ? QVariant() : QVariant(testoBanca));
+        u.bind(1, testoDescrizione.isEmpty() ? QVariant() : QVariant(testoDescrizione));
+        u.bind(2, codice);
+        u.exec();
+        Transazione2.commitRetaining();
+    } catch (const db::Error &e) {
+        if (Transazione2.active())
+            Transazione2.rollback();
+        Transazione2.start();
+        QFile f(QDir::current().filePath(QStringLiteral("DMCliForF.sql")));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            f.write((sql + "\n-- CODICEBANCA=" + testoBanca + "\n-- DESCRIZIONEBANCA=" + testoDescrizione +
+                     "\n-- CODICE=" + codice + "\n-- " + e.message() + "\n")
+                        .toUtf8());
+        ui::error(QStringLiteral("Errore nell'associazione della banca per il ") +
+                  (clienti ? QStringLiteral("cliente ") : QStringLiteral("fornitore ")) + codice +
+                  QStringLiteral(", verifica il file DMCliForF.sql"));
+        return false;
+    }
+    return true;
 }
 
 namespace parties {

@@ -50,6 +50,13 @@ public:
     static QString EstraiValore(const QString &testo, const QString &nome);
     QString CopiaValoreDaClipboard(const QString &nome) const;
 
+    // Links a customer (table "CLIENTI") or a supplier ("FORNITO") to the
+    // bank of BANCHE with that ABI and CAB: its code and description are
+    // written into the record. No bank with them: nothing is written. A
+    // refused write is saved to "DMCliForF.sql" in the current folder and
+    // told; false then.
+    bool AgganciaBancaDaAbiECab(const QString &codice, const QString &abi, const QString &cab, const QString &tabella);
+
     // --- settings (TABX of the archive) ---------------------------------------
     QString ValoreTabX(const QString &nome, bool perUtente);
     bool SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente);

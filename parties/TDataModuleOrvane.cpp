@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -213,4 +214,119 @@ bool TDataModuleOrvane::VerificaDelPContiForEst(const QString &codice)
                     QStringLiteral("la verifica del conto fornitore")},
                    ok)
                 .isEmpty();
+}
+
+// --- the schedule library ------------------------------------------------------------
+
+namespace {
+const QString LibreriaScadenze = QStringLiteral("BruvoPX.dll");
+const QString SoggettoScadenze = QStringLiteral("la decodifica scadenze");
+
+using FnNumeroRate = int32_t (*)(int32_t, const char *, const char *);
+using FnRata = int32_t (*)(int32_t, const char *, const char *, int32_t, char *);
+using FnTotale = int32_t (*)(int32_t, const char *, const char *, char *);
+
+// The answer in a buffer of `capacita` characters: its first n characters.
+QString risposta(const std::vector<char> &buffer, int32_t n, int capacita)
+{
+    if (n <= 0)
+        return {};
+    const size_t lunghezza = std::min<size_t>(size_t(std::min<int>(n, capacita)), strnlen(buffer.data(), size_t(capacita)));
+    return QString::fromLatin1(buffer.data(), qsizetype(lunghezza));
+}
+
+std::vector<char> bufferPronto(int capacita, const char *iniziale)
+{
+    std::vector<char> b(size_t(capacita) + 1, '\0');
+    std::strncpy(b.data(), iniziale, size_t(capacita));
+    return b;
+}
+} // namespace
+
+bool TDataModuleOrvane::chiamaBruvo(const char *funzione, const std::function<int32_t(void *)> &chiamata,
+                                    int32_t &risultato)
+{
+    risultato = 0;
+    auto lib = platform::Library::load(LibreriaScadenze);
+    if (!lib) {
+        ui::error(QStringLiteral("Non trovato il file ") + LibreriaScadenze);
+        return false;
+    }
+    void *indirizzo = lib->resolve(funzione);
+    if (!indirizzo) {
+        ui::error(QStringLiteral("Non trovata funzione ") + QString::fromLatin1(funzione) + QStringLiteral(" nel file ") +
+                  LibreriaScadenze);
+        return false;
+    }
+    try {
+        risultato = chiamata(indirizzo);
+    } catch (const std::exception &e) {
+        ui::error(QStringLiteral("Errore nell'accesso alla DLL esterna per ") + SoggettoScadenze + QStringLiteral(":\n\n") +
+                  QString::fromLocal8Bit(e.what()));
+        risultato = 0;
+        return false;
+    } catch (...) {
+        ui::error(QStringLiteral("Errore nell'accesso alla DLL esterna per ") + SoggettoScadenze);
+        risultato = 0;
+        return false;
+    }
+    return true;
+}
+
+int TDataModuleOrvane::RiceviNumeroRateEst(const QString &chiave1, const QString &chiave2)
+{
+    const QByteArray k1 = chiave1.toLatin1(), k2 = chiave2.toLatin1();
+    const int32_t utente = int32_t(m_sessione->GetNumUser());
+    int32_t n = 0;
+    if (!chiamaBruvo("RiceviNumeroRateE",
+                     [&](void *f) { return reinterpret_cast<FnNumeroRate>(f)(utente, k1.constData(), k2.constData()); },
+                     n))
+        return 0;
+    return int(n);
+}
+
+QString TDataModuleOrvane::RiceviDataScadenzaEst(const QString &chiave1, const QString &chiave2, int rata)
+{
+    const QByteArray k1 = chiave1.toLatin1(), k2 = chiave2.toLatin1();
+    const int32_t utente = int32_t(m_sessione->GetNumUser());
+    std::vector<char> b = bufferPronto(10, "01/01/1900");
+    int32_t n = 0;
+    if (!chiamaBruvo("RiceviDataScadenzaE",
+                     [&](void *f) {
+                         return reinterpret_cast<FnRata>(f)(utente, k1.constData(), k2.constData(), int32_t(rata), b.data());
+                     },
+                     n))
+        return {};
+    b.back() = '\0';
+    return risposta(b, n, 10);
+}
+
+QString TDataModuleOrvane::RiceviImportoScadenzaEst(const QString &chiave1, const QString &chiave2, int rata)
+{
+    const QByteArray k1 = chiave1.toLatin1(), k2 = chiave2.toLatin1();
+    const int32_t utente = int32_t(m_sessione->GetNumUser());
+    std::vector<char> b = bufferPronto(13, "0");
+    int32_t n = 0;
+    if (!chiamaBruvo("RiceviImportoScadenzaE",
+                     [&](void *f) {
+                         return reinterpret_cast<FnRata>(f)(utente, k1.constData(), k2.constData(), int32_t(rata), b.data());
+                     },
+                     n))
+        return {};
+    b.back() = '\0';
+    return risposta(b, n, 13);
+}
+
+QString TDataModuleOrvane::RiceviImportoScadenzeTotEst(const QString &chiave1, const QString &chiave2)
+{
+    const QByteArray k1 = chiave1.toLatin1(), k2 = chiave2.toLatin1();
+    const int32_t utente = int32_t(m_sessione->GetNumUser());
+    std::vector<char> b = bufferPronto(13, "0");
+    int32_t n = 0;
+    if (!chiamaBruvo("RiceviImportoTotScadenzeE",
+                     [&](void *f) { return reinterpret_cast<FnTotale>(f)(utente, k1.constData(), k2.constData(), b.data()); },
+                     n))
+        return {};
+    b.back() = '\0';
+    return risposta(b, n, 13);
 }

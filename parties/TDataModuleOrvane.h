@@ -22,6 +22,9 @@
 #include "platform/db/Database.h"
 
 #include <QObject>
+
+#include <cstdint>
+#include <functional>
 #include <QString>
 
 class TTabXForm;
@@ -76,6 +79,15 @@ public:
     QString RicercaCausaliEst(const QString &testo);
     QString DecodificaDescrizioneCausaliEst(const QString &codice);
 
+    // The schedule of a document from the suite's schedule library
+    // "BruvoPX.dll" (a sibling found in the module's library folder),
+    // loaded at every call; failures are told as for the hooks. The
+    // number of instalments is 0 on any failure, the texts empty.
+    int RiceviNumeroRateEst(const QString &chiave1, const QString &chiave2);
+    QString RiceviDataScadenzaEst(const QString &chiave1, const QString &chiave2, int rata);
+    QString RiceviImportoScadenzaEst(const QString &chiave1, const QString &chiave2, int rata);
+    QString RiceviImportoScadenzeTotEst(const QString &chiave1, const QString &chiave2);
+
 private:
     enum class Forma { Ricerca, Decodifica, Assegna, Verifica };
     struct Chiamata {
@@ -90,5 +102,8 @@ private:
     };
     // The answer, or the verdict ("1"/"") for check.
     QString chiama(const Chiamata &c, bool &riuscita);
+    // One call into BruvoPX.dll: `chiamata` gets the function's address and
+    // returns its result; false after a failure told to the user.
+    bool chiamaBruvo(const char *funzione, const std::function<int32_t(void *)> &chiamata, int32_t &risultato);
     TTabXForm *m_sessione;
 };

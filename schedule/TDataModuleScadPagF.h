@@ -114,6 +114,18 @@ public:
     void CalcolaScadenzeLight(int32_t codicePagamento, ArrayOfScadenze &scadenze, const QDate &dataDocumento,
                               const Importo &totale, const Importo &iva);
 
+    // --- grouping of a session's instalments (schedule/Raggruppamento.cpp) -----
+    // The keys of the session's instalments that can join a group with
+    // `chiave`, ascending: same person, due date and banks, open, not issued,
+    // not posted, not grouped and no group head.
+    void TrovaScadenzeRaggruppabili(int32_t sessione, int32_t chiave, ArrayOfInteger &risultato);
+    // Forms the group started from `partenza` with `membri` in one
+    // transaction of its own: a new head instalment carrying the signed sum,
+    // the members (and the start) marked as grouped. Returns the head's key.
+    // A failing statement raises std::runtime_error "Errore interno: " + the
+    // database's text, and nothing is written.
+    int32_t RaggruppaScadenze(uint8_t tipo, int32_t sessione, int32_t partenza, const ArrayOfInteger &membri);
+
     int CodiceProgetto = 0;
     std::array<int, 49> CodiciSituazione{}; // [1..48]
     int Situazione(int n) const { return (n >= 1 && n <= 48) ? CodiciSituazione[size_t(n)] : 0; }

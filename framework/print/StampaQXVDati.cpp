@@ -556,6 +556,8 @@ void TStQXVSommatorie::Accumula(const TStQXVTabella &tabella)
             if (!q.isNull()) {
                 if (t == tipo::Intero || t == tipo::SmallInt)
                     v = double(q.toLongLong(&ok));
+                else if (q.typeId() == qMetaTypeId<platform::Importo>())
+                    v = q.value<platform::Importo>().toDouble(); // whether or not QVariant knows its conversions
                 else
                     v = q.toDouble(&ok);
             }

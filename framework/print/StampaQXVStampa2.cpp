@@ -501,6 +501,7 @@ bool TStQXVStampa2::Esegui(int azione, const QString &file, bool mostraRisultato
             controllaRisultato(fine);
         }
         chiusura();
+        (azione == 2 ? Stampata : azione == 3 ? Visualizzata : PDFEsportato) = true;
         return true;
     } catch (...) {
         Righe.CancellaRange();

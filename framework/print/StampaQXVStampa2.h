@@ -75,6 +75,13 @@ public:
 
     void SettaHandlePadre(QWidget *handle) { HandlePadre = handle; }
 
+    // What the runs of this job completed: the print sent to the printer,
+    // the PDF file written, the preview shown (a fiscal book is recorded
+    // only once it was printed or written).
+    bool Stampata = false;
+    bool PDFEsportato = false;
+    bool Visualizzata = false;
+
     void InizializzaStruttura();
     void DefinisciTestateDaQuery(const db::Query &query) { DefinisciCampiDaQuery(query, Testate); }
     void DefinisciCampiDaQuery(const db::Query &query, TStQXVTabella &tabella);

@@ -47,6 +47,33 @@ ArchiveAddition ArchiveAddition::trigger(const QString &table, const QString &na
     return {Kind::Trigger, table.toUpper(), name.toUpper(), ddl, QString(), QString(), then};
 }
 
+ArchiveAddition ArchiveAddition::withdrawal(Kind kind, const QString &name, const QString &table)
+{
+    QString ddl;
+    switch (kind) {
+    case Kind::Table:
+        ddl = QStringLiteral("DROP TABLE %1").arg(name.toUpper());
+        break;
+    case Kind::Procedure:
+        ddl = QStringLiteral("DROP PROCEDURE %1").arg(name.toUpper());
+        break;
+    case Kind::Trigger:
+        ddl = QStringLiteral("DROP TRIGGER %1").arg(name.toUpper());
+        break;
+    default:
+        break; // only tables, procedures and triggers are withdrawn
+    }
+    ArchiveAddition a{kind,
+                      kind == Kind::Table ? name.toUpper() : table.toUpper(),
+                      kind == Kind::Table ? QString() : name.toUpper(),
+                      ddl,
+                      QString(),
+                      QString(),
+                      {}};
+    a.withdrawn = true;
+    return a;
+}
+
 QString ArchiveAddition::describe() const
 {
     switch (kind) {
@@ -153,10 +180,24 @@ std::vector<ArchiveAddition> frameworkAdditions()
 UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAddition> &additions)
 {
     UpgradeResult r;
+    for (const ArchiveAddition &a : additions) {
+        if (!a.withdrawn)
+            continue;
+        try {
+            if (!a.presentIn(archive) || a.ddl.isEmpty())
+                continue;
+            db::WriteScope scope(archive, db::TransactionParams::concurrencyNoWait());
+            archive.execute(a.ddl, &scope.transaction());
+            scope.commit();
+            r.withdrawn << a.describe();
+        } catch (const db::Error &) {
+            r.stillThere << a.describe();
+        }
+    }
     std::vector<const ArchiveAddition *> todo, routines;
     try {
         for (const ArchiveAddition &a : additions)
-            if (a.kind != ArchiveAddition::Kind::Constraint && !a.presentIn(archive))
+            if (!a.withdrawn && a.kind != ArchiveAddition::Kind::Constraint && !a.presentIn(archive))
                 (a.isRoutine() ? routines : todo).push_back(&a);
         if (!todo.empty()) {
             db::WriteScope scope(archive);
@@ -178,7 +219,7 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
         r.error = e.message();
         r.missing.clear();
         for (const ArchiveAddition &a : additions) {
-            if (a.kind == ArchiveAddition::Kind::Constraint)
+            if (a.withdrawn || a.kind == ArchiveAddition::Kind::Constraint)
                 continue;
             bool present = false;
             try {
@@ -194,7 +235,7 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
     if (!r.ok())
         return r;
     for (const ArchiveAddition &a : additions) {
-        if (a.kind != ArchiveAddition::Kind::Constraint)
+        if (a.withdrawn || a.kind != ArchiveAddition::Kind::Constraint)
             continue;
         bool present = false;
         try {

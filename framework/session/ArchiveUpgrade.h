@@ -10,6 +10,10 @@
 // committed: they come after the rest, each in a transaction of its own with
 // the statements that must go with it (its grants, filling what it will keep
 // from then on), so that the archive never holds half of one.
+//
+// What earlier versions of the module added and this one no longer wants
+// (a trigger, a procedure, a table) is withdrawn: taken away, each in a
+// transaction of its own and in the list's order, before anything is added.
 
 #include "platform/db/Database.h"
 
@@ -34,6 +38,8 @@ struct ArchiveAddition {
     // A procedure or trigger only: run after its statement, in its
     // transaction.
     QStringList then;
+    // Taken away when present rather than added when missing.
+    bool withdrawn = false;
 
     static ArchiveAddition newTable(const QString &table, const QString &ddl);
     static ArchiveAddition column(const QString &table, const QString &column, const QString &type);
@@ -45,6 +51,9 @@ struct ArchiveAddition {
     // table: the trigger's table, empty for a trigger of the database.
     static ArchiveAddition trigger(const QString &table, const QString &name, const QString &ddl,
                                    const QStringList &then = {});
+    // What an earlier version added (a table, procedure or trigger), to be
+    // taken away: dropped when the archive has it.
+    static ArchiveAddition withdrawal(Kind kind, const QString &name, const QString &table = QString());
     bool isRoutine() const { return kind == Kind::Procedure || kind == Kind::Trigger; }
 
     // "tabella X", "colonna X.Y", "generatore G", "indice I su X",
@@ -60,13 +69,19 @@ std::vector<ArchiveAddition> frameworkAdditions();
 
 struct UpgradeResult {
     QStringList added;    // what was added, described
+    QStringList withdrawn; // what was taken away, described
+    // Withdrawals that failed (another attachment still uses the object, a
+    // user without the rights): the archive works all the same, and the
+    // next opening tries again.
+    QStringList stillThere;
     QStringList missing;  // what is still missing after a failure, described
     QString error;        // the database's text of the failure
     QStringList deferred; // constraints left out: the data do not allow them, or adding failed
     bool ok() const { return missing.isEmpty(); }
 };
 
-// Adds the additions the archive lacks, in their order, all in one
+// Takes away the withdrawals the archive still has, each in a transaction of
+// its own; then adds the additions the archive lacks, in their order, all in one
 // transaction: either all of them are added or none; then each procedure or
 // trigger the archive lacks, in order, each with its own statements in a
 // transaction of its own (none when something before failed). Never throws.

@@ -1,12 +1,14 @@
 #include "journal/partitario/CalcolaPartitario.h"
 #include "platform/core/Testo.h"
 
+#include "journal/partitario/RegolaContropartita.h"
 #include "journal/partitario/ValoriPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 
 #include <QProgressBar>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,11 +36,8 @@ QString limitiSql(int limiti)
     return s;
 }
 
-// The kept counter-account of a journal row (PNOTAMOV.TIPOCONTROPARTITA).
-enum TipoContropartita { Nessuna = 0, UnConto = 1, Diversi = 2 };
-
-// Reasons, VAT codes and account descriptions read in groups of this many
-// codes.
+// Reasons, VAT codes, account descriptions and the rows of the card's
+// entries read in groups of this many codes.
 constexpr int kCodiciPerLettura = 50;
 // Rows composed and handed on in groups of this many: the codes a group
 // names are looked up together.
@@ -89,8 +88,7 @@ TCalcolaPartitario::~TCalcolaPartitario()
 {
     m_principali.clear();
     m_soggetto.reset();
-    m_vicine[0].reset();
-    m_vicine[1].reset();
+    m_righeRegistrazioni.reset();
     m_descrizioni.reset();
     m_causali.reset();
     m_codiciIva.reset();
@@ -98,8 +96,7 @@ TCalcolaPartitario::~TCalcolaPartitario()
         m_tr->rollback();
 }
 
-// The account's rows in card order with their entries' headers and their
-// kept counter-accounts. When the card opens with the totals before the
+// The account's rows in card order with their entries' headers. When the card opens with the totals before the
 // range, the lower date bound is left out: the account's earlier rows come
 // first, in the same read, and are only summed.
 db::Query &TCalcolaPartitario::principale(int limiti)
@@ -114,8 +111,6 @@ db::Query &TCalcolaPartitario::principale(int limiti)
                                      "  A.IMPOSTA,\n"
                                      "  A.CODICEIVA,\n"
                                      "  A.DESCRIZIONESUPPLEMENTARE AS PNOTAMOV_DESCR,\n"
-                                     "  A.TIPOCONTROPARTITA,\n"
-                                     "  A.CONTOCONTROPARTITA,\n"
                                      "  B.DATAREGISTRAZIONE,\n"
                                      "  B.NREGISTRAZIONE,\n"
                                      "  B.DESCRIZIONESUPPLEMENTARE AS PNOTA_DESCR,\n"
@@ -142,78 +137,6 @@ db::Query &TCalcolaPartitario::principale(int limiti)
         q->prepare();
     }
     return *q;
-}
-
-// The nearest two rows of the same entry before (0) or after (1) a row, on
-// another side and another account than the card's: the counter-account of
-// a row whose kept one has not been computed.
-db::Query &TCalcolaPartitario::vicina(int dopo)
-{
-    auto &q = m_vicine[dopo];
-    if (!q) {
-        q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
-                                        QStringLiteral("SELECT FIRST 2\n"
-                                                       "  A.NRIGA,\n"
-                                                       "  A.CONTO,\n"
-                                                       "  B.DESCRIZIONE,\n"
-                                                       "  COALESCE(A.CODICEIVA,0) AS CODICEIVA\n"
-                                                       "FROM\n"
-                                                       "  PNOTAMOV A\n"
-                                                       "  LEFT JOIN PCONTI B ON\n"
-                                                       "  A.CONTO=B.CODICE\n"
-                                                       "WHERE\n"
-                                                       "  A.CODICEREGISTRAZIONE=:CODICEREGISTRAZIONE\n"
-                                                       "  AND\n"
-                                                       "  A.NRIGA%1:NRIGA\n"
-                                                       "  AND\n"
-                                                       "  A.DAREAVERE IS DISTINCT FROM :DAREAVERE\n"
-                                                       "  AND\n"
-                                                       "  A.CONTO IS DISTINCT FROM :CONTO\n"
-                                                       "ORDER BY\n"
-                                                       "  A.NRIGA%2")
-                                            .arg(dopo ? QStringLiteral(">") : QStringLiteral("<"),
-                                                 dopo ? QString() : QStringLiteral(" DESC")));
-        q->prepare();
-    }
-    return *q;
-}
-
-// The counter-account rule, one row at a time: a Dare row looks forwards
-// first, any other backwards first; the first row found names it, "DIVERSI"
-// when the second found follows it directly, on another account, and is
-// not a VAT row; empty when neither direction finds a row.
-QString TCalcolaPartitario::contropartitaPerVicine(const QString &conto, qint64 registrazione, int nRiga,
-                                                   const QVariant &dareAvere)
-{
-    const bool dare = dareAvere.toString() == QLatin1String("D");
-    for (const int dopo : {dare ? 1 : 0, dare ? 0 : 1}) {
-        db::Query &q = vicina(dopo);
-        q.bind("CODICEREGISTRAZIONE", registrazione);
-        q.bind("NRIGA", nRiga);
-        q.bind("DAREAVERE", dareAvere);
-        q.bind("CONTO", conto);
-        q.open();
-        if (q.eof()) {
-            q.close();
-            continue;
-        }
-        const qint64 primaRiga = q.value(0).toLongLong();
-        const QVariant primoConto = q.value(1);
-        QString testo = q.value(2).toString();
-        if (testo.isEmpty())
-            testo = QStringLiteral("Conto sconosciuto");
-        q.next();
-        if (!q.eof() && q.value(0).toLongLong() == primaRiga + (dopo ? 1 : -1)) {
-            const QVariant secondoConto = q.value(1);
-            const bool altroConto = primoConto.isNull() != secondoConto.isNull()
-                                    || (!primoConto.isNull() && primoConto.toString() != secondoConto.toString());
-            if (altroConto && q.value(3).toLongLong() == 0)
-                testo = QStringLiteral("DIVERSI");
-        }
-        q.close();
-        return testo;
-    }
-    return QString();
 }
 
 // Runs `q`, prepared on `select` + " IN (?,?,...)" with kCodiciPerLettura
@@ -317,7 +240,7 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
 {
     for (auto &[k, q] : m_principali)
         q->close();
-    for (auto *q : {m_vicine[0].get(), m_vicine[1].get(), m_descrizioni.get(), m_causali.get(), m_codiciIva.get()})
+    for (auto *q : {m_righeRegistrazioni.get(), m_descrizioni.get(), m_causali.get(), m_codiciIva.get()})
         if (q)
             q->close();
     m_tr->restart();
@@ -344,6 +267,7 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         QString numeroDocumento;
         QDate dataDocumento;
         QVariant causale;
+        qint64 nRiga = 0;
         // The counter-account: its text, or the account whose description
         // names it (an index in `conti`, -1 for none).
         QString contropartita;
@@ -365,6 +289,87 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         bool letto = false;
     };
     std::vector<Conto> conti;
+    // The account whose description names a counter-account, by code.
+    const auto numeroConto = [&](std::string_view codice) {
+        auto it = numeriConti.find(codice);
+        if (it == numeriConti.end()) {
+            it = numeriConti.emplace(std::string(codice), int(conti.size())).first;
+            conti.push_back({QString::fromUtf8(codice.data(), qsizetype(codice.size())), {}, false});
+        }
+        return it->second;
+    };
+
+    // The rows of the entries the card's rows belong to, in row order, read
+    // with the group that first names the entry (the rows of one entry are
+    // mostly in one group; the previous group's entries are kept for the
+    // rows that run over).
+    using RigheRegistrazione = std::vector<partitario::RigaRegistrazione>;
+    std::unordered_map<qint64, RigheRegistrazione> registrazioni, precedentiRegistrazioni;
+    const std::string contoScheda = card.Conto.toStdString();
+    const auto contropartite = [&] {
+        registrazioni.swap(precedentiRegistrazioni);
+        registrazioni.clear();
+        QVariantList daLeggere;
+        for (const Letta &l : gruppo) {
+            if (registrazioni.count(l.registrazione))
+                continue;
+            const auto p = precedentiRegistrazioni.find(l.registrazione);
+            if (p != precedentiRegistrazioni.end()) {
+                registrazioni.emplace(l.registrazione, std::move(p->second));
+                precedentiRegistrazioni.erase(p);
+            } else {
+                registrazioni.emplace(l.registrazione, RigheRegistrazione());
+                daLeggere << l.registrazione;
+            }
+        }
+        perCodici(m_righeRegistrazioni,
+                  QStringLiteral("SELECT CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, CODICEIVA FROM PNOTAMOV "
+                                 "WHERE CODICEREGISTRAZIONE"),
+                  daLeggere, [&](const db::Query &r) {
+                      partitario::RigaRegistrazione riga;
+                      riga.nRiga = r.value(1).toLongLong();
+                      std::string_view testo;
+                      if (r.textBytes(2, testo)) {
+                          riga.contoNullo = false;
+                          riga.conto.assign(testo);
+                      }
+                      if (r.textBytes(3, testo)) {
+                          riga.latoNullo = false;
+                          riga.lato.assign(testo);
+                      }
+                      riga.codiceIva = r.value(4).toLongLong();
+                      registrazioni[r.value(0).toLongLong()].push_back(std::move(riga));
+                  });
+        for (const QVariant &k : daLeggere) {
+            RigheRegistrazione &righe = registrazioni[k.toLongLong()];
+            std::sort(righe.begin(), righe.end(),
+                      [](const auto &a, const auto &b) { return a.nRiga < b.nRiga; });
+        }
+        for (Letta &l : gruppo) {
+            const RigheRegistrazione &righe = registrazioni[l.registrazione];
+            const auto propria = std::lower_bound(righe.begin(), righe.end(), l.nRiga,
+                                                  [](const auto &r, qint64 n) { return r.nRiga < n; });
+            if (propria == righe.end() || propria->nRiga != l.nRiga)
+                continue; // cannot be: both reads see one snapshot
+            const partitario::Contropartita c =
+                partitario::ContropartitaDi(righe, size_t(propria - righe.begin()), contoScheda);
+            switch (c.tipo) {
+            case partitario::Contropartita::Nessuna:
+                break;
+            case partitario::Contropartita::UnConto: {
+                const partitario::RigaRegistrazione &trovata = righe[c.riga];
+                if (trovata.contoNullo || trovata.conto.empty())
+                    l.contropartita = QStringLiteral("Conto sconosciuto");
+                else
+                    l.conto = numeroConto(trovata.conto);
+                break;
+            }
+            case partitario::Contropartita::Diversi:
+                l.contropartita = QStringLiteral("DIVERSI");
+                break;
+            }
+        }
+    };
 
     // The account's rows before the range, summed for the opening row.
     struct Precedente {
@@ -416,6 +421,7 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
             if (apertura)
                 apri();
         }
+        contropartite();
         QVariantList nuoveCausali, nuoviConti;
         for (const Letta &l : gruppo) {
             if (!l.causale.isNull()) {
@@ -524,8 +530,7 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         const auto campo = [&q](const char *nome) { return q.fieldIndex(QLatin1String(nome)); };
         const int fReg = campo("CODICEREGISTRAZIONE"), fNRiga = campo("NRIGA"), fData = campo("DATAREGISTRAZIONE"),
                   fDareAvere = campo("DAREAVERE"), fImporto = campo("IMPORTOTOTALE"), fImposta = campo("IMPOSTA"),
-                  fCodiceIva = campo("CODICEIVA"), fTipo = campo("TIPOCONTROPARTITA"),
-                  fConto = campo("CONTOCONTROPARTITA"), fDescrMov = campo("PNOTAMOV_DESCR"),
+                  fCodiceIva = campo("CODICEIVA"), fDescrMov = campo("PNOTAMOV_DESCR"),
                   fNReg = campo("NREGISTRAZIONE"), fDescrPNota = campo("PNOTA_DESCR"), fProt = campo("NPROTOCOLLO"),
                   fNDoc = campo("NDOCUMENTO"), fDataDoc = campo("DATADOCUMENTO"), fCausale = campo("CAUSALE");
         for (; !q.eof(); q.next()) {
@@ -561,33 +566,7 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
             l.dataDocumento = q.value(fDataDoc).toDate();
             l.causale = q.value(fCausale);
 
-            const QVariant tipo = q.value(fTipo);
-            switch (tipo.isNull() ? -1 : int(tipo.toLongLong())) {
-            case Nessuna:
-                break;
-            case UnConto: {
-                std::string_view codice;
-                if (!q.textBytes(fConto, codice) || codice.empty()) {
-                    l.contropartita = QStringLiteral("Conto sconosciuto");
-                    break;
-                }
-                auto it = numeriConti.find(codice);
-                if (it == numeriConti.end()) {
-                    it = numeriConti.emplace(std::string(codice), int(conti.size())).first;
-                    conti.push_back({QString::fromUtf8(codice.data(), qsizetype(codice.size())), {}, false});
-                }
-                l.conto = it->second;
-                break;
-            }
-            case Diversi:
-                l.contropartita = QStringLiteral("DIVERSI");
-                break;
-            default:
-                // Not kept (yet): found as the rule finds it.
-                l.contropartita =
-                    contropartitaPerVicine(card.Conto, l.registrazione, int(q.value(fNRiga).toLongLong()), l.lato);
-                break;
-            }
+            l.nRiga = q.value(fNRiga).toLongLong();
             gruppo.push_back(std::move(l));
             if (gruppo.size() >= kGruppo)
                 componi();

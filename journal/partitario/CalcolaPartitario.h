@@ -5,14 +5,14 @@
 // the accounting reason; optionally an opening row with the totals before
 // the range.
 //
-// The card's rows are read in card order with their entries' headers and
-// the counter-account kept with each journal row (PNOTAMOV.TIPOCONTROPARTITA
-// and CONTOCONTROPARTITA); a row whose kept counter-account has not been
-// computed gets it by the rule itself: the nearest row of the same entry on
-// the other side and on another account (forwards first for a Dare row,
-// backwards first otherwise), "DIVERSI" when the next one beyond it, on yet
-// another account and not a VAT row, follows it directly. Rows are composed
-// as they are read and can be handed on in groups (RigheComposte).
+// The card's rows are read in card order with their entries' headers; the
+// counter-account of each is worked out from the rows of its entry, read in
+// groups with the card's rows (journal/partitario/RegolaContropartita.h):
+// the nearest row of the same entry on the other side and on another account
+// (forwards first for a Dare row, backwards first otherwise), "DIVERSI" when
+// the next one beyond it, on yet another account and not a VAT row, follows
+// it directly. Nothing of it is stored in the archive. Rows are composed as
+// they are read and can be handed on in groups (RigheComposte).
 //
 // One calculator serves any number of cards; its statements are prepared
 // once and its transaction restarts at each card, so a card sees what was
@@ -88,17 +88,14 @@ private:
     // totals).
     std::map<int, std::unique_ptr<db::Query>> m_principali;
     std::unique_ptr<db::Query> m_soggetto;
-    // The two neighbour rows' statements (before, after), prepared when a
-    // row without a kept counter-account first needs them.
-    std::unique_ptr<db::Query> m_vicine[2];
+    // The rows of a group of entries (their keys in an IN list).
+    std::unique_ptr<db::Query> m_righeRegistrazioni;
     std::unique_ptr<db::Query> m_descrizioni, m_causali, m_codiciIva;
     // "OrdineDescSupp", read once per calculator (one display or one print
     // run), not once per card.
     std::optional<int> m_ordineDescSupp;
 
     db::Query &principale(int limiti);
-    db::Query &vicina(int dopo);
-    QString contropartitaPerVicine(const QString &conto, qint64 registrazione, int nRiga, const QVariant &dareAvere);
     void bindLimiti(db::Query &q, int limiti, const QString &conto);
     void perCodici(std::unique_ptr<db::Query> &q, const QString &select, const QVariantList &codici,
                    const std::function<void(const db::Query &)> &riga);

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -149,6 +151,42 @@ protected:
     }
 };
 
+// The fields of a record page, scrolled on their own: the page's tabs, the
+// window's commands and the page's buttons stay in view on a small screen.
+// It asks for the whole page when there is room, and never scrolls sideways.
+class AreaPagina : public QScrollArea {
+public:
+    explicit AreaPagina(QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName("AreaPagina1");
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        return widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width() + 2 * frameWidth(), 2 * frameWidth());
+    }
+    QSize minimumSizeHint() const override
+    {
+        QSize s = QScrollArea::minimumSizeHint();
+        if (widget())
+            s.setWidth(std::max(s.width(), widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                                               2 * frameWidth()));
+        return s;
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == widget() && e->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(o, e);
+    }
+};
+
 QPushButton *aggiungiPulsante(QWidget *pannello, const char *nome, const QString &testo, int posizione)
 {
     auto *l = qobject_cast<QVBoxLayout *>(pannello->layout());
@@ -169,7 +207,8 @@ TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaCo
     l->removeWidget(ButtonEdit);
     l->insertWidget(1, ButtonEdit);
     ButtonRicerche = aggiungiPulsante(PanelPulsanti, "ButtonRicerche", "&Ricerche", 3);
-    int pos = 4;
+    ButtonQRCode = aggiungiPulsante(PanelPulsanti, "ButtonQRCode", clienti ? "Qr Code" : "Qr code", 4);
+    int pos = 5;
     if (clienti)
         ButtonFileCliente = aggiungiPulsante(PanelPulsanti, "ButtonFileCliente", "File Cliente", pos++);
     ButtonRitornaZ = aggiungiPulsante(PanelPulsanti, "ButtonRitorna", "Ritorna &Z", pos++);
@@ -183,12 +222,15 @@ TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaCo
     NoteBookConsultazione = new QTabWidget(Contenuto);
     NoteBookConsultazione->setObjectName("NoteBookConsultazione");
     NoteBookConsultazione->setTabPosition(QTabWidget::South);
-    Pagina1 = new TFramePagina1Edit1(NoteBookConsultazione, clienti);
+    auto *area = new AreaPagina(NoteBookConsultazione);
+    Pagina1 = new TFramePagina1Edit1(area, clienti);
     // The first page added is made current and "shown", which lays its
     // sixty controls out at once at a size it never has on screen: the
     // layout waits for the window to be shown.
     Pagina1->layout()->setEnabled(false);
-    NoteBookConsultazione->addTab(Pagina1, "Pagina 1");
+    area->setWidget(Pagina1);
+    Pagina1->installEventFilter(area);
+    NoteBookConsultazione->addTab(area, "Pagina 1");
     Pagina1->layout()->setEnabled(true);
     // The yearly totals page is built when first shown, from the row shown.
     auto *progressivi = new PaginaAlPrimoUso(NoteBookConsultazione);
@@ -249,6 +291,17 @@ void TFrameCliForEdit1::costruisciProgressivi()
     g->setColumnStretch(3, 1);
 }
 
+void TFrameCliForEdit1::AbilitaControlli(bool abilitati)
+{
+    TTabellaContabileEdit1Frame::AbilitaControlli(abilitati);
+    if (abilitati && EditazioneDisabilitata)
+        for (QPushButton *b : {ButtonNuovo, ButtonEdit, ButtonElimina})
+            b->setEnabled(false);
+    for (QPushButton *b : {ButtonRicerche, ButtonRitornaZ, ButtonFileCliente})
+        if (b)
+            b->setEnabled(abilitati);
+}
+
 TFrameRicerche *TFrameCliForEdit1::Ricerche()
 {
     PaginaRicerche->Costruisci();
@@ -276,10 +329,21 @@ TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaCo
     NoteBookEditazione = new QTabWidget(Contenuto);
     NoteBookEditazione->setObjectName("NoteBookEditazione");
     NoteBookEditazione->setTabPosition(QTabWidget::South);
-    Pagina1 = new TFramePagina1Edit2(NoteBookEditazione, clienti);
-    NoteBookEditazione->addTab(Pagina1, "Pagina 1");
+    // The page's fields scroll; its buttons (account, IBAN, ...) stay below them.
+    auto *pagina = new QWidget(NoteBookEditazione);
+    pagina->setObjectName("PaginaEditazione1");
+    auto *pv = new QVBoxLayout(pagina);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->setSpacing(2);
+    auto *area = new AreaPagina(pagina);
+    Pagina1 = new TFramePagina1Edit2(area, clienti);
+    area->setWidget(Pagina1);
+    Pagina1->installEventFilter(area);
+    pv->addWidget(area, 1);
+    pv->addWidget(Pagina1->BarraPulsanti);
+    NoteBookEditazione->addTab(pagina, "Pagina 1");
     v->addWidget(NoteBookEditazione, 1);
-    Pagina1->PaginaVisibile = [this] { return NoteBookEditazione->currentWidget() == Pagina1; };
+    Pagina1->PaginaVisibile = [this, pagina] { return NoteBookEditazione->currentWidget() == pagina; };
     // Edit bar: Store, Cancel, take data from the other kind of party.
     ButtonAcqDa = clienti ? aggiungiPulsante(PanelPulsanti, "ButtonAcqDaForn", "&Acq. da &Forn.", 2)
                           : aggiungiPulsante(PanelPulsanti, "ButtonAcqDaCli", "&Acq. da &Cli.", 2);
@@ -383,15 +447,17 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
         auto *f2 = new TFrameCliForEdit2(this, clienti);
         pagina1(f2->Pagina1);
         f2->Pagina1->InModifica = [this] { return Stato() == Inserimento || Stato() == Modifica; };
+        f2->Pagina1->RigaCorrente = [this] { return RigaCorrente(); };
         connect(f2->ButtonAcqDa, &QPushButton::clicked, this,
                 [this] { ui::guard([this] { AcquisisciDaAltroSoggetto(); }); });
         connect(f2->Pagina1->ButtonConto, &QPushButton::clicked, this, [this] { ui::guard([this] { Conto(); }); });
         return f2;
     });
     NotebookEdit->setTabText(1, clienti ? "Editazione" : "Inserimento");
-    resize(1300, 700);
+    resize(1300, 680);
 
     connect(f1->ButtonRicerche, &QPushButton::clicked, this, [this] { ApriRicerche(); });
+    connect(f1->ButtonQRCode, &QPushButton::clicked, this, [this] { ui::guard([this] { ImportaQRCode(); }); });
     connect(f1->ButtonRitornaZ, &QPushButton::clicked, this, [this] { RitornaZ(); });
     connect(f1->ButtonRefresh, &QPushButton::clicked, this, [this] { ui::guard([this] { Refresh(); }); });
     if (f1->ButtonFileCliente)
@@ -410,8 +476,18 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
         connect(r->ButtonChiudi, &QPushButton::clicked, this, [this] { ui::guard([this] { ChiudiDaRicerche(); }); });
     };
     connect(f1->NoteBookConsultazione, &QTabWidget::currentChanged, this, [this, f1](int i) {
-        if (f1->NoteBookConsultazione->widget(i) == f1->PaginaRicerche && m_solaLettura)
+        const bool ricerche = f1->NoteBookConsultazione->widget(i) == f1->PaginaRicerche;
+        if (ricerche && m_solaLettura) {
             f1->NoteBookConsultazione->setCurrentIndex(0); // the viewer has no searches
+            return;
+        }
+        // The search page has its own commands; back from it, the browse
+        // bar is enabled again (a supplier viewer's New, Edit and Delete too).
+        if (ricerche != m_suRicerche) {
+            m_suRicerche = ricerche;
+            if (Stato() == Consultazione)
+                f1->AbilitaControlli(!ricerche);
+        }
     });
 }
 
@@ -488,16 +564,51 @@ void TCliForForm::Nuovo()
     if (Stato() == Inserimento) {
         // The grid shows the new row at once (its placeholder is committed).
         AggiornaVisualizzazione();
-        Posiziona(ChiaveCorrente());
+        if (!PosizionaAncheFuoriSelezione(ChiaveCorrente())) {
+            // The row is gone (another user deleted it): nothing to edit.
+            const QString codice = ChiaveCorrente();
+            TTabellaForm::Annulla();
+            ui::warning(TestoNonTrovatoInGriglia(codice));
+        }
     }
+}
+
+QString TCliForForm::TestoNonTrovatoInGriglia(const QString &codice) const
+{
+    return msg("Il cliente cod. ", "Il fornitore cod. ") + QLatin1Char('"') + codice + QLatin1Char('"') +
+           " non è stato trovato in griglia";
+}
+
+bool TCliForForm::PosizionaAncheFuoriSelezione(const QString &codice)
+{
+    if (Posiziona(codice))
+        return true;
+    // The active selection hides the record (a new row, or one whose data
+    // no longer match the criteria): the whole table is shown again.
+    if (!m_selezione)
+        return false;
+    Frame1()->PaginaRicerche->AnnullaCriteriDiRicerca();
+    m_selezione = false;
+    Frame1()->PanelSelezione->setVisible(false);
+    Riapri();
+    return Posiziona(codice);
 }
 
 bool TCliForForm::Memorizzazione()
 {
+    const QString codice = ChiaveCorrente();
     const bool ok = TTabellaForm::Memorizzazione();
-    if (ok && m_chiamante && !m_inChiusura)
+    if (!ok)
+        return false;
+    // The caller reads the record stored, never the row that happened to
+    // be current.
+    if (!PosizionaAncheFuoriSelezione(codice)) {
+        ui::warning(TestoNonTrovatoInGriglia(codice));
+        return true;
+    }
+    if (m_chiamante && !m_inChiusura)
         termina(QDialog::Accepted);
-    return ok;
+    return true;
 }
 
 void TCliForForm::Annulla()
@@ -543,8 +654,47 @@ bool TCliForForm::SettaPerConsultazione(const QString &codice)
     m_solaLettura = m_clienti;
     for (QPushButton *b : {Frame1()->ButtonNuovo, Frame1()->ButtonEdit, Frame1()->ButtonElimina, Frame1()->ButtonRicerche})
         b->setEnabled(false);
-    m_editazioneDisabilitata = true;
     return Posiziona(codice);
+}
+
+void TCliForForm::Edit()
+{
+    // Enter on the grid of a viewer, or with editing disabled, edits nothing.
+    if (Stato() == Consultazione && !Frame1()->ButtonEdit->isEnabled())
+        return;
+    TTabellaForm::Edit();
+}
+
+void TCliForForm::ImportaQRCode()
+{
+    ui::information(QStringLiteral("L'importazione da QR Code della fattura elettronica non è ancora disponibile in "
+                                   "questa installazione"));
+}
+
+void TCliForForm::keyPressEvent(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mod = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_F3 || e->key() == Qt::Key_F4) && mod == Qt::NoModifier) {
+        // The record pages: every tab but the searches.
+        QTabWidget *nb = Stato() == Consultazione ? Frame1()->NoteBookConsultazione
+                                                  : (FrameEditazione() ? Frame2()->NoteBookEditazione : nullptr);
+        if (!nb || nb->currentWidget() == Frame1()->PaginaRicerche)
+            return;
+        int ultima = nb->count() - 1;
+        if (nb->indexOf(Frame1()->PaginaRicerche) >= 0)
+            --ultima;
+        const int i = nb->currentIndex();
+        if (e->key() == Qt::Key_F3)
+            nb->setCurrentIndex(std::max(0, i - 1));
+        else if (RigheQuery() > 0)
+            nb->setCurrentIndex(std::min(ultima, i + 1));
+        return;
+    }
+    if (m_clienti && e->key() == Qt::Key_Plus && (e->modifiers() & Qt::KeypadModifier) && mod == Qt::AltModifier) {
+        ui::guard([this] { Refresh(); });
+        return;
+    }
+    TTabellaContabile::keyPressEvent(e);
 }
 
 void TCliForForm::AbilitaRitorno(bool visibile)
@@ -558,6 +708,7 @@ void TCliForForm::AbilitaRefresh(bool visibile) { Frame1()->ButtonRefresh->setVi
 void TCliForForm::DisabilitaEditazione()
 {
     m_editazioneDisabilitata = true;
+    Frame1()->EditazioneDisabilitata = true;
     for (QPushButton *b : {Frame1()->ButtonNuovo, Frame1()->ButtonEdit, Frame1()->ButtonElimina})
         b->setEnabled(false);
 }
@@ -570,6 +721,9 @@ bool TCliForForm::SettaPerEditazione(const QString &codice)
     if (RigheQuery() == 0)
         return false;
     m_chiamante = true;
+    // As the search page's return: its warnings are shown, and their
+    // answers do not stop the editing.
+    ControlliRitorno(RigaCorrente());
     Edit();
     return true;
 }
@@ -618,23 +772,27 @@ void TCliForForm::RitornaDaRicerche()
     }
     const TRigaCorrente riga = RigaCorrente();
     if (m_chiamante) {
-        if (m_clienti) {
-            if (riga.testo("BLOCCO") == QLatin1String("1")) {
-                ui::warning("Cliente bloccato");
-                return;
-            }
-            if (riga.testo("SEGNALAZIONE") == QLatin1String("1") && !riga.testo("TESTOSEGNALAZIONE").isEmpty() &&
-                m_cf->ValoreTabX("AttenuaSegnalazCliRCli", false) != QLatin1String("1")) {
-                if (ui::message(ui::Kind::Confirmation,
-                                "Segnalazione:\n" + riga.testo("TESTOSEGNALAZIONE") + "\nProseguire?", ui::Yes | ui::No,
-                                ui::Yes) != ui::Yes)
-                    return;
-            }
-        }
+        if (!ControlliRitorno(riga))
+            return;
         termina(QDialog::Accepted);
         return;
     }
     Frame1()->NoteBookConsultazione->setCurrentIndex(0);
+}
+
+bool TCliForForm::ControlliRitorno(const TRigaCorrente &riga)
+{
+    if (!m_clienti)
+        return true;
+    if (riga.testo("BLOCCO") == QLatin1String("1")) {
+        ui::warning("Cliente bloccato");
+        return false;
+    }
+    if (riga.testo("SEGNALAZIONE") == QLatin1String("1") && !riga.testo("TESTOSEGNALAZIONE").isEmpty() &&
+        m_cf->ValoreTabX("AttenuaSegnalazCliRCli", false) != QLatin1String("1"))
+        return ui::message(ui::Kind::Confirmation, "Segnalazione:\n" + riga.testo("TESTOSEGNALAZIONE") + "\nProseguire?",
+                           ui::Yes | ui::No, ui::Yes) == ui::Yes;
+    return true;
 }
 
 void TCliForForm::ChiudiDaRicerche()
@@ -849,11 +1007,6 @@ void TCliForForm::Elimina()
         return ui::ask(impostazioni().domandaEliminazione);
     };
     m.scrivi = [&](db::Transaction &tr) {
-        if (eliminaConto) {
-            db::Query q(Sessione()->IBDatabase1, &tr, "DELETE FROM PCONTI\nWHERE\n  CODICE=?");
-            q.bind(0, conto);
-            q.exec();
-        }
         TTabellaSql::eseguiSuUnaRiga(tr, {"DELETE FROM " + tabella + " WHERE CODICE=?", {codice}},
                                      "Il record selezionato è già stato cancellato da un altro utente");
     };
@@ -863,5 +1016,17 @@ void TCliForForm::Elimina()
         if (!PosizionaRiga(riga))
             PosizionaRiga(RigheQuery() - 1);
     };
-    ModificaConBlocco(m);
+    if (!ModificaConBlocco(m) || !eliminaConto)
+        return;
+    // The account goes once its record is gone; a refusal (another program
+    // uses the account) is told and leaves the record deleted.
+    try {
+        db::WriteScope w(Sessione()->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        db::Query q(Sessione()->IBDatabase1, &w.transaction(), "DELETE FROM PCONTI\nWHERE\n  CODICE=?");
+        q.bind(0, conto);
+        q.exec();
+        w.commit();
+    } catch (const db::Error &e) {
+        ui::error("Errore interno durante l'eliminazione del conto:\n" + e.message());
+    }
 }

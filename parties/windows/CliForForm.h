@@ -60,6 +60,10 @@ class TFrameCliForEdit1 : public TTabellaContabileEdit1Frame {
 public:
     TFrameCliForEdit1(QWidget *parent, bool clienti);
     void MostraRiga(const TRigaCorrente &riga) override;
+    // New, Edit and Delete only while editing is not disabled; the search,
+    // return, close and folder commands with them.
+    void AbilitaControlli(bool abilitati) override;
+    bool EditazioneDisabilitata = false;
     QTabWidget *NoteBookConsultazione;
     TFramePagina1Edit1 *Pagina1;
     QWidget *Progressivi;
@@ -67,7 +71,7 @@ public:
     TFrameRicerche *Ricerche();
     // The search page as it is (its controls possibly not made yet).
     TFrameRicerche *PaginaRicerche;
-    QPushButton *ButtonRicerche, *ButtonFileCliente = nullptr, *ButtonRitornaZ, *ButtonRefresh;
+    QPushButton *ButtonRicerche, *ButtonQRCode, *ButtonFileCliente = nullptr, *ButtonRitornaZ, *ButtonRefresh;
     QLineEdit *EditSelezione;
     QWidget *PanelSelezione;
     QPushButton *ButtonAnnullaSelez;
@@ -134,6 +138,9 @@ public:
     void ChiudiDaRicerche();
     void RitornaZ();
     void ApriRicerche();
+    void Edit() override;
+    // "Qr Code": the import from an e-invoicing QR code.
+    void ImportaQRCode();
     void Conto();
     void FileCliente();
     void DatiRitenuteAcconto();
@@ -157,16 +164,23 @@ protected:
     bool RigaNuovaGiaInserita() const override { return m_daPI; }
     std::vector<TAssegnazione> ValoriSegnaposto(const QString &chiave) override;
     void beforeRelease() override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void termina(int esito);
+    // The checks of the search page's return for a caller (customers): a
+    // blocked customer, a customer with a notice. False when refused.
+    bool ControlliRitorno(const TRigaCorrente &riga);
+    // Positions on the record, cancelling the selection when it hides it.
+    bool PosizionaAncheFuoriSelezione(const QString &codice);
+    QString TestoNonTrovatoInGriglia(const QString &codice) const;
     QString msg(const QString &cliente, const QString &fornitore) const { return m_clienti ? cliente : fornitore; }
     bool m_clienti;
     TDataModuleCliForF *m_cf;
     TDataModuleOrvane *m_orvane;
     std::unique_ptr<TDBRecordLocker> m_locker;
     bool m_chiamante = false, m_solaLettura = false, m_editazioneDisabilitata = false, m_daPI = false;
-    bool m_selezione = false, m_inChiusura = false;
+    bool m_selezione = false, m_inChiusura = false, m_suRicerche = false;
     int m_esito = 0;
     TRigaCorrente m_ritornata;
 };

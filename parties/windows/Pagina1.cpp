@@ -2,7 +2,13 @@
 
 #include "platform/core/Testo.h"
 
+#include "contracts/QXVDescrittore.h"
 #include "framework/qr/QrCode.h"
+#include "framework/scripts/FormaXFScript.h"
+#include "ledger/TRSottoContoForm.h"
+#include "parties/windows/DaRitAccForm.h"
+#include "platform/core/Library.h"
+#include "platform/core/Paths.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -25,6 +31,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
 #include <QPushButton>
 
 
@@ -251,6 +258,7 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
         b->setFocusPolicy(Qt::NoFocus);
         if (c.colonna == QLatin1String("TESTOSEGNALAZIONE"))
             m_didascaliaSegnalazione = b;
+        m_didascalie.insert(c.colonna, b);
         connect(b, &QPushButton::clicked, w, [w] { w->setFocus(); });
         const int riga = i / perRiga, colonna = (i % perRiga) * 2;
         g->addWidget(b, riga, colonna, Qt::AlignLeft);
@@ -417,6 +425,43 @@ QString Pagina1Base::NomeUtente(const QString &numero) const
     return i >= 0 && !numero.trimmed().isEmpty() ? m_nomiUtenti.value(i) : QString();
 }
 
+void Pagina1Base::ApplicaScript(const QString &file)
+{
+    // A script beside the program may add or change controls of the page.
+    delete m_script;
+    m_script = new TFormaXFScript(this, platform::hostFolder() + QStringLiteral("Script/") + file);
+    try {
+        m_script->Applica();
+    } catch (const std::exception &e) {
+        ui::error(QStringLiteral("Errore interno durante l'applicazione dello script FormaXF:\n") +
+                  QString::fromUtf8(e.what()));
+    }
+}
+
+namespace {
+// The suite's search form: nothing (and no message) when its library or its
+// entry point is missing.
+QString RicercaOrvane(int utente, const QXVDescrittore &d)
+{
+    try {
+        auto lib = platform::Library::load(QString::fromLatin1(OrvaneLibreria));
+        if (!lib)
+            return {};
+        auto fn = reinterpret_cast<ShowQXVRicercheFormYFn>(lib->resolve(OrvaneFunzione));
+        if (!fn)
+            return {};
+        std::vector<char16_t> buffer(4096, u'\0');
+        const QByteArray testo = d.testo().toUtf8();
+        fn(int32_t(utente), 0, testo.constData(), buffer.data(), int32_t(buffer.size()));
+        buffer.back() = u'\0';
+        return QString::fromUtf16(buffer.data());
+    } catch (...) {
+        ui::error(QStringLiteral("Errore nell'accesso alla DLL Orvane"));
+        return {};
+    }
+}
+} // namespace
+
 QString Pagina1Base::Cerca(const QString &sql, const QString &codice)
 {
     if (codice.isEmpty())
@@ -495,6 +540,8 @@ TFramePagina1Edit1::TFramePagina1Edit1(QWidget *parent, bool clienti) : Pagina1B
 void TFramePagina1Edit1::Inizializza()
 {
     Pagina1Base::Inizializza();
+    if (m_clienti)
+        ApplicaScript(QStringLiteral("ClientiPagina1Edit1.txt"));
     QRAttivo = Sessione->ValoreTabX(QStringLiteral("AbilitaQRCliFor"), false) == QLatin1String("1");
     ImageQR->setVisible(QRAttivo);
     ButtonJyxPhoto->setVisible(QRAttivo);
@@ -551,7 +598,10 @@ TFramePagina1Edit2::TFramePagina1Edit2(QWidget *parent, bool clienti) : Pagina1B
     setObjectName(clienti ? "FrameClientiPagina1Edit2" : "FrameFornitoPagina1Edit2");
     auto *g = qobject_cast<QGridLayout *>(layout());
     const int righe = property("righe").toInt();
-    auto *riga = new QHBoxLayout;
+    BarraPulsanti = new QWidget(this);
+    BarraPulsanti->setObjectName("BarraPulsanti");
+    auto *riga = new QHBoxLayout(BarraPulsanti);
+    riga->setContentsMargins(0, 0, 0, 0);
     ButtonConto = new QPushButton(QStringLiteral("C&onto"), this);
     ButtonConto->setObjectName("ButtonConto");
     ButtonIBAN = new QPushButton(QStringLiteral("IBAN"), this);
@@ -570,7 +620,7 @@ TFramePagina1Edit2::TFramePagina1Edit2(QWidget *parent, bool clienti) : Pagina1B
     for (QPushButton *b : {ButtonConto, ButtonIBAN})
         b->setAutoDefault(false);
     riga->addStretch(1);
-    g->addLayout(riga, righe, 0, 1, 6);
+    g->addWidget(BarraPulsanti, righe, 0, 1, 6);
     connect(ButtonIBAN, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonIBANClick(); }); });
     connect(edit("PI"), &QLineEdit::editingFinished, this, [this] { ui::guard([this] { UscitaPi(); }); });
     connect(edit("CF"), &QLineEdit::editingFinished, this, [this] { ui::guard([this] { UscitaCf(); }); });
@@ -580,15 +630,238 @@ TFramePagina1Edit2::TFramePagina1Edit2(QWidget *parent, bool clienti) : Pagina1B
         connect(e, &QLineEdit::editingFinished, this, [this, e] { ui::guard([this, e] { UscitaConto(e); }); });
     }
     connect(edit("CODICEBANCA"), &QLineEdit::editingFinished, this, [this] { ui::guard([this] { DecodificaBanca(); }); });
+    // Enter in the bank code moves on to its description (which decodes it).
+    edit("CODICEBANCA")->installEventFilter(this);
+
+    // The captions that search rather than only focus their field.
+    const std::pair<const char *, void (TFramePagina1Edit2::*)()> ricerche[] = {
+        {"CODICEPAGAMENTO", &TFramePagina1Edit2::ButtonPagamentoClick},
+        {"CODICEBANCA", &TFramePagina1Edit2::ButtonBancaClick},
+        {"NSBANCA", &TFramePagina1Edit2::ButtonNsBancaClick},
+        {"ZONA", &TFramePagina1Edit2::ButtonZonaClick},
+        {"INTESTATARIOFATTURA", &TFramePagina1Edit2::ButtonIntestatarioFatturaClick},
+        {"ALTROSOGGETTO", &TFramePagina1Edit2::ButtonAltroSoggettoClick},
+        {"CONTROPARTITAABITUALE", &TFramePagina1Edit2::ButtonControPartitaAbitualeClick},
+        {"DESCRIZIONESINTETICA", &TFramePagina1Edit2::ButtonDescrizioneSinteticaClick}};
+    for (const auto &[colonna, azione] : ricerche) {
+        QPushButton *b = didascalia(QLatin1String(colonna));
+        if (!b)
+            continue;
+        b->disconnect(this);
+        disconnect(b, &QPushButton::clicked, nullptr, nullptr);
+        connect(b, &QPushButton::clicked, this, [this, azione] { ui::guard([this, azione] { (this->*azione)(); }); });
+    }
+    if (QPushButton *b = didascalia("CODICEPAGAMENTO"))
+        b->setObjectName("ButtonPagamento");
+    if (QPushButton *b = didascalia("CODICEBANCA"))
+        b->setObjectName("ButtonBanca");
+    if (QPushButton *b = didascalia("NSBANCA")) {
+        b->setObjectName("ButtonNsBanca");
+        if (!clienti)
+            b->setText(QStringLiteral("&Ns. Banca"));
+    }
+    if (clienti) {
+        // "&1" and "&2" beside the warning text, shown with it.
+        QWidget *testo = controllo("TESTOSEGNALAZIONE");
+        int r = 0, k = 0, rs = 0, ks = 0;
+        g->getItemPosition(g->indexOf(testo), &r, &k, &rs, &ks);
+        g->removeWidget(testo);
+        auto *h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(testo, 1);
+        ButtonTestoSegnalazione1 = new QPushButton(QStringLiteral("&1"), this);
+        ButtonTestoSegnalazione1->setObjectName("ButtonTestoSegnalazione1");
+        ButtonTestoSegnalazione2 = new QPushButton(QStringLiteral("&2"), this);
+        ButtonTestoSegnalazione2->setObjectName("ButtonTestoSegnalazione2");
+        for (QPushButton *b : {ButtonTestoSegnalazione1, ButtonTestoSegnalazione2}) {
+            b->setAutoDefault(false);
+            b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 12);
+            h->addWidget(b);
+        }
+        g->addLayout(h, r, k, rs, ks);
+        connect(ButtonTestoSegnalazione1, &QPushButton::clicked, this, [this] { ButtonTestoSegnalazioneClick(1); });
+        connect(ButtonTestoSegnalazione2, &QPushButton::clicked, this, [this] { ButtonTestoSegnalazioneClick(2); });
+    } else {
+        ButtonDatiRitenuteAcconto = new QPushButton(QStringLiteral("Dati per &ritenute d'acconto"), this);
+        ButtonDatiRitenuteAcconto->setObjectName("ButtonDatiRitenuteAcconto");
+        ButtonDatiRitenuteAcconto->setAutoDefault(false);
+        riga->insertWidget(riga->count() - 1, ButtonDatiRitenuteAcconto);
+        connect(ButtonDatiRitenuteAcconto, &QPushButton::clicked, this,
+                [this] { ui::guard([this] { ButtonDatiRitenuteAccontoClick(); }); });
+    }
 }
 
-void TFramePagina1Edit2::Inizializza() { Pagina1Base::Inizializza(); }
+bool TFramePagina1Edit2::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == edit("CODICEBANCA") && e->type() == QEvent::KeyPress) {
+        const int tasto = static_cast<QKeyEvent *>(e)->key();
+        if (tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {
+            controllo("DESCRIZIONEBANCA")->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return Pagina1Base::eventFilter(o, e);
+}
+
+QString TFramePagina1Edit2::cerca(const QString &tabella, int progetto, int situazioneForm, int situazioneGriglia,
+                                  const QList<QPair<QString, QString>> &campi, const QString &ritorno,
+                                  const QString &valore, const QString &filtro)
+{
+    QXVDescrittore d;
+    d.NomeTabella = tabella;
+    d.CodiceProgettoForm = progetto;
+    d.SituazioneForm = situazioneForm;
+    d.CodiceProgetto = progetto;
+    d.SituazioneQXVGrid = situazioneGriglia;
+    // Fields this archive's table lacks are left out of the form.
+    for (const auto &c : campi)
+        if (Sessione->IBDatabase1.columnExists(tabella, c.first))
+            d.CampiRic << c;
+    d.CampiRitorno = {ritorno};
+    if (!filtro.isEmpty()) {
+        d.ConFiltro = true;
+        d.FiltroValore = filtro;
+        d.FiltroCampo = QStringLiteral("CODICE");
+    }
+    d.Posiziona = {{ritorno, valore}};
+    if (Ricerca)
+        return Ricerca(d);
+    return RicercaOrvane(Sessione->GetNumUser(), d);
+}
+
+void TFramePagina1Edit2::ButtonPagamentoClick()
+{
+    QLineEdit *e = edit("CODICEPAGAMENTO");
+    e->setFocus();
+    if (Orvane && Orvane->HookAttivo(TDataModuleOrvane::RicercaPagamenti)) {
+        e->setText(Orvane->RicercaPagamentEst(e->text()));
+        return;
+    }
+    const QString v = cerca(QStringLiteral("PAGAMENT"), TDataModuleCliForF::CodiceProgetto,
+                            TDataModuleCliForF::PagamentoForm, TDataModuleCliForF::PagamentoGriglia,
+                            {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}}, "CODICE", e->text());
+    if (!v.isEmpty())
+        e->setText(v);
+}
+
+namespace {
+const QList<QPair<QString, QString>> campiBanche{{"CODICE", "Codice"},
+                                                 {"CONTO", "Conto"},
+                                                 {"DESCRIZIONEESTESA", "Descr. Est."},
+                                                 {"CODICEBANCAABI", "Cod. Banca ABI"},
+                                                 {"CODICESPORTELLOCAB", "Cod. Sport. CAB"}};
+}
+
+void TFramePagina1Edit2::ButtonBancaClick()
+{
+    QLineEdit *e = edit("CODICEBANCA");
+    const QString v = cerca(QStringLiteral("BANCHE"), 202, 41, 42, campiBanche, "CODICE", e->text());
+    e->setFocus();
+    if (v.isEmpty())
+        return;
+    for (const char *c : {"DESCRIZIONEBANCA", "CODICEBANCAABI", "CODICESPORTELLOCAB", "NCONTOCORRENTE", "SWIFT"})
+        imposta(QLatin1String(c), QString());
+    e->setText(v);
+    DecodificaBanca();
+}
+
+void TFramePagina1Edit2::ButtonNsBancaClick()
+{
+    QLineEdit *e = edit("NSBANCA");
+    // Our own banks only, where the archive marks them.
+    const QString filtro = Sessione->IBDatabase1.columnExists(QStringLiteral("BANCHE"), QStringLiteral("NSBANCA"))
+                               ? QStringLiteral("SELECT CODICE FROM BANCHE WHERE COALESCE(NSBANCA,0)>0")
+                               : QString();
+    const QString v = cerca(QStringLiteral("BANCHE"), 202, 41, 42, campiBanche, "CODICE", e->text(), filtro);
+    e->setFocus();
+    if (!v.isEmpty())
+        e->setText(v);
+}
+
+void TFramePagina1Edit2::ButtonZonaClick()
+{
+    auto *k = qobject_cast<QComboBox *>(controllo("ZONA"));
+    if (!k)
+        return;
+    const QString attuale = k->currentIndex() > 0 ? m_descrZone.value(k->currentIndex()) : QString();
+    const QString v = cerca(QStringLiteral("ZONE"), TDataModuleCliForF::CodiceProgetto, TDataModuleCliForF::ZonaForm,
+                            TDataModuleCliForF::ZonaGriglia,
+                            {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}, {"DESCRIZIONE1", "Descrizione 1"}},
+                            "DESCRIZIONE", attuale);
+    k->setFocus();
+    k->setCurrentIndex(m_descrZone.indexOf(v));
+}
+
+void TFramePagina1Edit2::ButtonIntestatarioFatturaClick()
+{
+    QLineEdit *e = edit("INTESTATARIOFATTURA");
+    const QString v = cerca(TabellaClienti, 505, 1, 2, {{"CODICE", "Codice"}, {"CONTO", "Conto"}, {"RAGSOC", "Rag. Soc."}},
+                            "CODICE", e->text());
+    e->setFocus();
+    e->setText(v);
+}
+
+void TFramePagina1Edit2::ButtonAltroSoggettoClick()
+{
+    QLineEdit *e = edit("ALTROSOGGETTO");
+    const QString v = cerca(TabellaClienti, 505, 1, 2, {{"CODICE", "Codice"}, {"CONTO", "Conto"}, {"RAGSOC", "Rag. Soc."}},
+                            "CODICE", e->text());
+    e->setFocus();
+    e->setText(v);
+}
+
+void TFramePagina1Edit2::ButtonControPartitaAbitualeClick()
+{
+    QLineEdit *e = edit("CONTROPARTITAABITUALE");
+    e->setFocus();
+    if (Orvane && Orvane->HookAttivo(TDataModuleOrvane::RicercaPConti)) {
+        e->setText(Orvane->RicercaPContiEst(e->text()));
+        return;
+    }
+    TDataModuleQuadrel dm(nullptr, Sessione);
+    QString codice;
+    RicercaSottoConto(this, dm, e->text(), codice);
+    if (!codice.isEmpty())
+        e->setText(codice);
+}
+
+void TFramePagina1Edit2::ButtonDescrizioneSinteticaClick()
+{
+    QLineEdit *e = edit("DESCRIZIONESINTETICA");
+    e->setFocus();
+    if (e->text().isEmpty())
+        e->setText(platform::primiCaratteri(testo("RAGSOC"), 20));
+}
+
+void TFramePagina1Edit2::ButtonTestoSegnalazioneClick(int n)
+{
+    imposta("TESTOSEGNALAZIONE", Sessione->GetV(QStringLiteral("TestoClienti") + QString::number(n)));
+}
+
+void TFramePagina1Edit2::ButtonDatiRitenuteAccontoClick()
+{
+    if (m_clienti || !RigaCorrente)
+        return;
+    TDaRitAccForm f(this, RigaCorrente(), Sessione);
+    if (ui::execModal(&f) == QDialog::Accepted)
+        imposta("ESISTERITENUTAACC", QStringLiteral("1"));
+}
+
+void TFramePagina1Edit2::Inizializza()
+{
+    Pagina1Base::Inizializza();
+    if (m_clienti)
+        ApplicaScript(QStringLiteral("ClientiPagina1Edit2.txt"));
+}
 
 void TFramePagina1Edit2::aggiornaSegnalazione()
 {
     const bool on = qobject_cast<QCheckBox *>(controllo("SEGNALAZIONE"))->isChecked();
     controllo("TESTOSEGNALAZIONE")->setVisible(on);
     m_didascaliaSegnalazione->setVisible(on);
+    for (QPushButton *b : {ButtonTestoSegnalazione1, ButtonTestoSegnalazione2})
+        if (b)
+            b->setVisible(on);
 }
 
 void TFramePagina1Edit2::bloccaDatiFiscali(bool blocco)
@@ -725,9 +998,14 @@ void TFramePagina1Edit2::DecodificaBanca()
     try {
         db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
         t.start();
+        // An archive whose banks keep no linked bank of ours reads it as none.
+        const QString collegata =
+            Sessione->IBDatabase1.columnExists(QStringLiteral("BANCHE"), QStringLiteral("CODICENSBANCACOLL"))
+                ? QStringLiteral("CODICENSBANCACOLL")
+                : QStringLiteral("CAST(NULL AS INTEGER) AS CODICENSBANCACOLL");
         db::Query q(Sessione->IBDatabase1, &t,
-                    "SELECT DESCRIZIONE,AGENZIA,CODICEBANCAABI,\nCODICESPORTELLOCAB,CONTO,CODICENSBANCACOLL\nFROM BANCHE\n"
-                    "WHERE CAST(CODICE AS VARCHAR(20))=?");
+                    "SELECT DESCRIZIONE,AGENZIA,CODICEBANCAABI,\nCODICESPORTELLOCAB,CONTO," + collegata +
+                        "\nFROM BANCHE\nWHERE CAST(CODICE AS VARCHAR(20))=?");
         q.bind(0, codice);
         q.open();
         if (q.eof())

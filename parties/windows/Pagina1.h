@@ -26,6 +26,8 @@ class TDataModuleCliForF;
 class TDataModuleOrvane;
 class TRigaCorrente;
 class TTabXForm;
+class TFormaXFScript;
+struct QXVDescrittore;
 
 namespace parties {
 
@@ -57,6 +59,8 @@ public:
     QString NomeUtente(const QString &numero) const;
 
     bool clienti() const { return m_clienti; }
+    // The caption button of a column's control.
+    QPushButton *didascalia(const QString &colonna) const { return m_didascalie.value(colonna); }
     QLabel *StaticNaturaGiuridica, *StaticConto, *StaticControPartita, *StaticPagamento, *StaticDescrizioneNsBanca,
         *StaticOpCreazione, *StaticOpUltimoAgg;
     QLabel *MemoRagSocIntestatario = nullptr, *MemoRagSocAltroSoggetto = nullptr, *StaticRegimeFiscale = nullptr;
@@ -66,6 +70,10 @@ protected:
     db::Transaction &lettura() const;
     bool m_clienti, m_modificabile;
     QHash<QString, QWidget *> m_controlli;
+    QHash<QString, QPushButton *> m_didascalie;
+    // The form script of the page (customers), applied once.
+    void ApplicaScript(const QString &file);
+    TFormaXFScript *m_script = nullptr;
     QPushButton *m_didascaliaSegnalazione = nullptr; // caption of the warning's text
     QStringList m_codiciSpese, m_descrZone, m_codiciUtenti, m_nomiUtenti;
 };
@@ -116,13 +124,44 @@ public:
     void UscitaConto(QLineEdit *e);
     void DecodificaBanca();
 
+    // The searches of the page's buttons: the suite's search form, or the
+    // external functions of hooks 5 and 7 where they serve.
+    void ButtonPagamentoClick();
+    void ButtonBancaClick();
+    void ButtonNsBancaClick();
+    void ButtonZonaClick();
+    void ButtonIntestatarioFatturaClick();
+    void ButtonAltroSoggettoClick();
+    void ButtonControPartitaAbitualeClick();
+    // Fills an empty short description from the company name.
+    void ButtonDescrizioneSinteticaClick();
+    // "&1", "&2": the warning text from the session values TestoClienti1/2.
+    void ButtonTestoSegnalazioneClick(int n);
+    // Suppliers: the withholding data of the record; Ok ticks its box.
+    void ButtonDatiRitenuteAccontoClick();
+    // Enter in the bank code moves on to its description.
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+    // The search form: the chosen row's return value, empty when nothing
+    // was chosen or the form is not installed (set by tests).
+    std::function<QString(const QXVDescrittore &)> Ricerca;
+    // The window's current row (the record being edited).
+    std::function<TRigaCorrente()> RigaCorrente;
+
     bool AvvisatoUnaVolta = false;
     QPushButton *ButtonIBAN, *ButtonSDI = nullptr, *ButtonConto;
+    // The row of the page's buttons; the window shows it below the fields.
+    QWidget *BarraPulsanti;
+    QPushButton *ButtonTestoSegnalazione1 = nullptr, *ButtonTestoSegnalazione2 = nullptr;
+    QPushButton *ButtonDatiRitenuteAcconto = nullptr;
 
 private:
     void bloccaDatiFiscali(bool blocco);
     void copia(const QString &colonna, const QVariant &v);
     void aggiornaSegnalazione();
+    QString cerca(const QString &tabella, int progetto, int situazioneForm, int situazioneGriglia,
+                  const QList<QPair<QString, QString>> &campi, const QString &ritorno, const QString &valore,
+                  const QString &filtro = QString());
     bool m_rientro = false;
 };
 

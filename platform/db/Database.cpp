@@ -173,11 +173,15 @@ bool preparaMotoreCondiviso(const QString &folderIn)
     if (clientAvviato() || qEnvironmentVariableIsSet("FIREBIRD") || folderIn.isEmpty())
         return false;
     const QString folder = QDir(folderIn).absolutePath();
-    const QString lock = folder + "/lock";
-    if (!QDir().mkpath(lock))
+    if (!QDir().mkpath(folder))
         return false;
-    const QByteArray conf = "# Written by Quadrel: the embedded engine of every process of this installation\n"
-                            "# shares the database files with the others.\n"
+    // No lock folder of the installation's own: the engine's machine-wide
+    // default (FIREBIRD_LOCK unset) is the one every embedded engine on this
+    // computer shares, whatever installation started it, so that two
+    // installations whose archive is the same file coordinate through it.
+    const QByteArray conf = "# Written by Quadrel: the embedded engine of every process on this computer\n"
+                            "# shares the database files with the others, through the engine's\n"
+                            "# machine-wide lock folder.\n"
                             "ServerMode = Classic\n";
     QFile f(folder + "/firebird.conf");
     bool giusto = false;
@@ -203,8 +207,6 @@ bool preparaMotoreCondiviso(const QString &folderIn)
         }
     }
     qputenv("FIREBIRD", QFile::encodeName(folder));
-    if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
     return true;
 }
 
@@ -437,6 +439,19 @@ QStringList perPosizione(Query &q)
     return out;
 }
 } // namespace
+
+bool Database::annullaOperazione()
+{
+    IAttachment *att = d ? d->att : nullptr;
+    if (!att)
+        return false;
+    bool ok = false;
+    quietly([&](CheckStatusWrapper &st) {
+        att->cancelOperation(&st, fb_cancel_raise);
+        ok = !(st.getState() & IStatus::STATE_ERRORS);
+    });
+    return ok;
+}
 
 bool Database::tableExists(const QString &table)
 {
@@ -885,6 +900,12 @@ void Query::prepare()
 }
 
 void Query::ensurePrepared() { prepare(); }
+
+bool Query::isPlainSelect()
+{
+    prepare();
+    return d->stmtType == isc_info_sql_stmt_select;
+}
 
 int Query::paramCount()
 {

@@ -49,6 +49,7 @@ constexpr long noMetaUpdate = 335544351;          // isc_no_meta_update
 constexpr long uniqueKeyViolation = 335544665;    // isc_unique_key_violation
 constexpr long noDup = 335544349;                 // isc_no_dup
 constexpr long foreignKey = 335544466;            // isc_foreign_key
+constexpr long cancelled = 335544794;             // isc_cancelled
 } // namespace code
 
 class Error : public std::runtime_error {
@@ -92,14 +93,14 @@ struct ConnectParams {
 QString defaultUser();
 QString defaultPassword();
 
-// Lets every process of one installation use the same embedded database
-// files at once. The embedded engine runs in classic mode (each process its
-// own engine, coordinated through lock files) with a configuration folder
-// of the installation, `folder`, whose firebird.conf says only that, and
-// the lock folder `folder`/lock shared by those processes. It takes effect
-// only before the database client starts in this process (the first
-// connection); a FIREBIRD or FIREBIRD_LOCK that the environment sets is
-// kept. True when the set-up is in place for this process.
+// Lets every process on this computer use the same embedded database files
+// at once: the engine runs in classic mode (each process its own engine,
+// coordinated through lock files) with a configuration folder `folder` whose
+// firebird.conf says only that; the lock files stay in the engine's own
+// machine-wide lock folder, shared by the engines of every installation
+// (two installations on one archive file never run without common locks).
+// Only before the client starts in this process (the first connection); a
+// FIREBIRD or FIREBIRD_LOCK set in the environment is kept. True when set.
 bool preparaMotoreCondiviso(const QString &folder);
 // True once the database client started in this process.
 bool clientAvviato();
@@ -161,6 +162,12 @@ public:
     // of the schema on it (releaseKeptStatements). Never for writes nor for
     // a read that must see one moment of several tables.
     Transaction &keptReadTransaction();
+    // Asks the engine to stop the statement this attachment is running now
+    // (from another thread: the call that runs it fails with a cancelled
+    // error, code::cancelled). The attachment and its transactions stay
+    // usable. False when nothing could be asked (not connected).
+    bool annullaOperazione();
+
     // Lets the kept statements go of the tables they read (they are prepared
     // again on their next use). A change of the schema on this connection
     // does it first, as the engine refuses to change a table in use.
@@ -311,6 +318,9 @@ public:
 
     void prepare();
     bool prepared() const;
+    // What the engine says the prepared statement is: a plain SELECT (not
+    // one FOR UPDATE nor any other statement). Prepares on demand.
+    bool isPlainSelect();
 
     // Parameters: by position (0-based) or by the name written as ":NAME".
     int paramCount();

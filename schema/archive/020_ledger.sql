@@ -54,11 +54,6 @@ CREATE TABLE PNOTAMOV (
   IMPOSTA                  NUMERIC(18,4),
   IMPORTOTOTALE            NUMERIC(18,4),
   DESCRIZIONESUPPLEMENTARE VARCHAR(200),
-  -- The row's counter-account as the ledger card shows it, kept by the
-  -- engine: NULL not computed yet, 0 none, 1 the account in
-  -- CONTOCONTROPARTITA (which may be NULL), 2 several ("DIVERSI").
-  TIPOCONTROPARTITA        SMALLINT,
-  CONTOCONTROPARTITA       VARCHAR(11),
   CONSTRAINT PK_PNOTAMOV PRIMARY KEY (CODICEREGISTRAZIONE, NRIGA)
 );
 CREATE INDEX PNOTAMOV_CONTO ON PNOTAMOV (CONTO);

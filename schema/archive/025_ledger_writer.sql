@@ -17,3 +17,13 @@ CREATE TABLE PROTOCOLLOASSEGNAZIONE (
   NREGISTROIVA    SMALLINT NOT NULL,
   CONSTRAINT PK_PROTOCOLLOASSEGNAZIONE PRIMARY KEY (TIPOREGISTROIVA, NREGISTROIVA)
 );
+
+-- Turn of the registration numbers: one row per registration date. A writer
+-- that numbers an entry updates its date's row (to itself) in a waiting
+-- transaction and keeps it until the entry's number is committed, so that the
+-- writers of one date number one after the other. A date's row is added, and
+-- committed at once, by its first numbering when it is not there yet.
+CREATE TABLE REGISTRAZIONEASSEGNAZIONE (
+  DATAREGISTRAZIONE DATE NOT NULL,
+  CONSTRAINT PK_REGISTRAZIONEASSEGNAZIONE PRIMARY KEY (DATAREGISTRAZIONE)
+);

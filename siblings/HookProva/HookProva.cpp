@@ -33,6 +33,9 @@ ESPORTA int32_t DescrizionePagamento(int32_t, const char *codice, char *buffer)
     return scrivi(buffer, testo);
 }
 
+// Search of payment terms: always the code 7.
+ESPORTA int32_t CodicePagamento(int32_t, char *buffer) { return scrivi(buffer, "7"); }
+
 // Search: no choice made (a negative length).
 ESPORTA int32_t RicercaNiente(int32_t, char *) { return -1; }
 

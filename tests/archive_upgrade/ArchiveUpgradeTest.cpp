@@ -10,10 +10,12 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "module/ArchiveAdditions.h"
 #include "module/EntryRoad.h"
-#include "tests/support/ControPartite.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,7 +62,7 @@ protected:
         // Procedures and triggers first: the attachment holds what they use.
         for (bool routines : {true, false})
             for (auto it = all.rbegin(); it != all.rend(); ++it) {
-                if (it->isRoutine() != routines)
+                if (it->withdrawn || it->isRoutine() != routines)
                     continue;
                 db::Transaction t(d);
                 d.execute(dropStatement(*it), &t);
@@ -92,7 +94,9 @@ TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
     const auto all = entry::moduleArchiveAdditions();
     const session::UpgradeResult first = session::upgradeArchive(dm->Archivio(), all);
     EXPECT_TRUE(first.ok()) << first.error.toStdString();
-    EXPECT_EQ(first.added.size(), qsizetype(all.size()));
+    EXPECT_EQ(first.added.size(),
+              qsizetype(std::count_if(all.begin(), all.end(), [](const ArchiveAddition &a) { return !a.withdrawn; })));
+    EXPECT_TRUE(first.withdrawn.isEmpty());
     EXPECT_TRUE(first.added.contains("tabella PROTOCOLLOASSEGNAZIONE"));
     EXPECT_TRUE(first.added.contains("colonna STOASP1.ORIGINE"));
     EXPECT_TRUE(first.added.contains("vincolo FK_PNOTAMOV_PNOTA su PNOTAMOV"));
@@ -171,7 +175,8 @@ TEST_F(ArchiveUpgrade, AnArchiveWithRowsWithoutAHeaderKeepsThemAndGetsNoKey)
     EXPECT_FALSE(ledger::RigheConTestataGarantite(d));
     EXPECT_EQ(righe(), prima);
     for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
-        EXPECT_EQ(a.presentIn(d), a.kind != ArchiveAddition::Kind::Constraint) << a.describe().toStdString();
+        EXPECT_EQ(a.presentIn(d), !a.withdrawn && a.kind != ArchiveAddition::Kind::Constraint)
+            << a.describe().toStdString();
     // Not tried again while the process lives.
     const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
     EXPECT_TRUE(r.ok());
@@ -194,51 +199,97 @@ TEST_F(ArchiveUpgrade, AUserWithoutRightsIsToldWhatIsMissingAndNothingIsAdded)
         EXPECT_FALSE(a.presentIn(d)) << a.describe().toStdString();
 }
 
-// The journal rows an older archive holds get their counter-account with the
-// upkeep that keeps it, in one step; rows written afterwards are kept too.
-TEST_F(ArchiveUpgrade, TheRowsOfAnOlderArchiveGetTheirCounterAccountWithItsUpkeep)
-{
+// An archive that an earlier version of the module upgraded holds the
+// counter-account upkeep (a trigger of the journal rows, one of every commit,
+// their procedures and temporary table): the upgrade takes all of it away,
+// with what was granted to it; afterwards two attachments writing different
+// rows of one entry both commit, and the card follows the rule. The two
+// columns the upkeep filled stay, unused.
+class ArchivioConManutenzione : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::Database prima;
+        prima.connect(paramsFor(inst.archivePath()));
+        QFile f(QStringLiteral(QUADREL_SOURCE_DIR "/tests/archive_upgrade/upkeep_precedente.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QString &s : db::scriptStatements(QString::fromUtf8(f.readAll()))) {
+            db::Transaction t(prima);
+            t.start();
+            prima.execute(s, &t);
+            t.commit();
+        }
+        prima.disconnect();
+        d.connect(paramsFor(inst.archivePath()));
+    }
+    QString oggetti()
+    {
+        db::Transaction t(d, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(d, &t,
+                    "SELECT (SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH 'PNOTAMOV_CONTROPARTITE') "
+                    "|| ' ' || (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME STARTING WITH "
+                    "'PNOTAMOV_CONTROPARTITE') || ' ' || (SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                    "'PNOTAMOV_DARICALCOLARE') || ' ' || (SELECT SIGN(COUNT(*)) FROM RDB$USER_PRIVILEGES WHERE RDB$USER "
+                    "STARTING WITH 'PNOTAMOV_CONTROPARTITE' OR RDB$RELATION_NAME STARTING WITH 'PNOTAMOV_CONTROPARTITE' "
+                    "OR RDB$RELATION_NAME = 'PNOTAMOV_DARICALCOLARE') FROM RDB$DATABASE");
+        return q.scalar().toString();
+    }
+    qt::TestInstallation inst{"demo"};
     db::Database d;
-    d.connect(paramsFor(inst.archivePath()));
+};
+
+TEST_F(ArchivioConManutenzione, TheUpgradeTakesTheUpkeepAwayAndCommitsOfTwoAttachmentsSucceed)
+{
+    // The earlier upkeep at work: the kept values are filled in.
+    ASSERT_EQ(oggetti(), "2 2 1 1");
+    {
+        db::Transaction t(d, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(d, &t, "SELECT COUNT(*) FROM PNOTAMOV WHERE TIPOCONTROPARTITA IS NULL");
+        EXPECT_EQ(q.scalar().toInt(), 0);
+    }
+    // Another attachment has been using the upkeep when the upgrade runs:
+    // the triggers and procedures go, the temporary table it still holds
+    // stays until an opening finds it free.
+    auto altro = std::make_unique<db::Database>();
+    altro->connect(paramsFor(inst.archivePath()));
+    altro->execute("UPDATE PNOTAMOV SET DAREAVERE=DAREAVERE WHERE CODICEREGISTRAZIONE=1");
+
     const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
-    EXPECT_TRUE(r.added.contains("trigger PNOTAMOV_CONTROPARTITE_COMMIT")) << r.added.join(", ").toStdString();
-    d.execute("UPDATE PNOTAMOV SET DAREAVERE='A' WHERE CODICEREGISTRAZIONE=1 AND NRIGA=1");
-    db::Transaction t(d);
-    t.start();
-    qt::ControPartiteDiRiferimento riferimento(d, t);
-    db::Query q(d, &t,
-                "SELECT CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, TIPOCONTROPARTITA, CONTOCONTROPARTITA "
-                "FROM PNOTAMOV");
-    int righe = 0;
-    for (q.open(); !q.eof(); q.next(), ++righe) {
-        const qt::ControPartita c = riferimento.cerca(q.value(0), q.value(1), q.value(3), q.value(2));
-        auto testo = [](const QVariant &v) { return v.isNull() ? QString("-") : v.toString(); };
-        EXPECT_EQ(testo(q.value(4)) + " " + testo(q.value(5)),
-                  QString::number(c.tipo) + " " + testo(c.tipo == 1 ? c.conto : QVariant()))
-            << q.value(0).toInt() << "/" << q.value(1).toInt();
-    }
-    EXPECT_GT(righe, 40);
-    t.commit();
+    EXPECT_EQ(r.withdrawn, QStringList({"trigger PNOTAMOV_CONTROPARTITE_COMMIT",
+                                        "trigger PNOTAMOV_CONTROPARTITE_RIGA su PNOTAMOV",
+                                        "procedura PNOTAMOV_CONTROPARTITE_NOTATE", "procedura PNOTAMOV_CONTROPARTITE"}));
+    EXPECT_EQ(r.stillThere, QStringList({"tabella PNOTAMOV_DARICALCOLARE"}));
+    EXPECT_EQ(oggetti(), "0 0 1 1");
+    altro.reset();
+    const session::UpgradeResult r2 = session::upgradeArchive(d, entry::moduleArchiveAdditions());
+    EXPECT_EQ(r2.withdrawn, QStringList({"tabella PNOTAMOV_DARICALCOLARE"}));
+    EXPECT_TRUE(r2.stillThere.isEmpty());
+    EXPECT_EQ(oggetti(), "0 0 0 0");
+    EXPECT_TRUE(d.columnExists("PNOTAMOV", "TIPOCONTROPARTITA"));
+    EXPECT_TRUE(session::upgradeArchive(d, entry::moduleArchiveAdditions()).withdrawn.isEmpty());
 
-    // The upkeep's rights as in an archive made from the schema: without
-    // them a user who is not the owner could not commit journal rows.
-    auto permessi = [](db::Database &a) {
-        db::Transaction r(a);
-        r.start();
-        db::Query p(a, &r,
-                    "SELECT LIST(TRIM(RDB$USER) || ' ' || RDB$PRIVILEGE || ' ' || TRIM(RDB$RELATION_NAME), ', ') "
-                    "FROM (SELECT RDB$USER, RDB$PRIVILEGE, RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES "
-                    "WHERE RDB$USER STARTING WITH 'PNOTAMOV_CONTROPARTITE' "
-                    "OR RDB$RELATION_NAME STARTING WITH 'PNOTAMOV_CONTROPARTITE' "
-                    "ORDER BY 1, 2, 3)");
-        return p.scalar().toString();
-    };
-    qt::TestInstallation nuova{"demo"};
-    db::Database modello;
-    modello.connect(paramsFor(nuova.archivePath()));
-    EXPECT_FALSE(permessi(modello).isEmpty());
-    EXPECT_EQ(permessi(d), permessi(modello));
+    // Two attachments on different rows of one entry (one moves a row to
+    // another account, the other changes an amount): both commit.
+    db::Database primo, secondo;
+    primo.connect(paramsFor(inst.archivePath()));
+    secondo.connect(paramsFor(inst.archivePath()));
+    db::TransactionParams p;
+    p.lockTimeout = 3;
+    db::Transaction t1(primo, p), t2(secondo, p);
+    t1.start();
+    t2.start();
+    primo.execute("UPDATE PNOTAMOV SET CONTO='06001000001' WHERE CODICEREGISTRAZIONE=1 AND NRIGA=2", &t1);
+    secondo.execute("UPDATE PNOTAMOV SET IMPORTOTOTALE=7 WHERE CODICEREGISTRAZIONE=1 AND NRIGA=1", &t2);
+    EXPECT_NO_THROW(t1.commit());
+    EXPECT_NO_THROW(t2.commit());
+    // The kept values are no longer touched.
+    db::Transaction t(d, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(d, &t, "SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=1 AND CONTOCONTROPARTITA='06001000001'");
+    EXPECT_EQ(q.scalar().toInt(), 0);
 }
 
 // The entry road upgrades the archive before the window is built.

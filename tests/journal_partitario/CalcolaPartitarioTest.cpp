@@ -21,8 +21,8 @@ const QString Banca = "06001000001";    // Banca Adriatica c/c
 
 Importo imp(const char *s) { return *Importo::fromCanonical(s); }
 
-// The counter-account of each card row as the two neighbour statements find
-// it, one pair of queries per row: the reference the card must agree with.
+// The counter-account of each card row as the reference finds it from the
+// rows of its entry: what the card must agree with.
 QStringList contropartiteDiRiferimento(db::Database &a, const QString &conto, const QDate &inizio = QDate(2000, 1, 1))
 {
     db::Transaction tr(a);
@@ -87,13 +87,7 @@ TEST_F(Calcolo, CounterAccountsMatchTheRowByRowNeighbourQueries)
     registrazione(10, QDate(2024, 1, 11), {{Banca, "D", 30}, {Fornitore, "D", 20}, {Cliente, "A", 50}});
     registrazione(11, QDate(2024, 1, 12), {{Servizi, "D", 30}, {Ricavi, "D", 20}, {Cliente, "X", 50}, {Banca, "A", 50}});
 
-    // With the counter-accounts as the archive keeps them, then with none
-    // kept (an archive not yet upgraded, rows written past the upkeep): the
-    // rows found one by one.
-    for (const bool tolti : {false, true}) {
-        SCOPED_TRACE(tolti ? "none kept" : "as kept");
-        if (tolti)
-            sql("UPDATE PNOTAMOV SET TIPOCONTROPARTITA=NULL, CONTOCONTROPARTITA=NULL");
+    {
         for (const QString &conto : {Cliente, Ricavi, Servizi, Banca, IvaVendite, Fornitore}) {
             SCOPED_TRACE(conto.toStdString());
             const TPartitario p = partitario(conto);
@@ -115,52 +109,18 @@ TEST_F(Calcolo, CounterAccountsMatchTheRowByRowNeighbourQueries)
     }
 }
 
-TEST_F(Calcolo, KeptCounterAccountsAreShownAsKept)
+// A card longer than a group of composed rows, with accounts first named
+// after the first group, and an entry whose card rows run over several
+// groups: every row as the reference finds it.
+TEST_F(Calcolo, CardsOfManyGroupsAndAnEntryAcrossGroups)
 {
-    // Kept values chosen unlike what the rule would find, so that the card
-    // shows what is kept and searches only the rows with nothing kept.
-    sql("INSERT INTO PCONTI (CODICE, DESCRIZIONE) VALUES ('77001000001', '')");
-    sql("INSERT INTO PCONTI (CODICE, DESCRIZIONE) VALUES ('77001000002', NULL)");
-    struct Caso {
-        QVariant tipo, conto;
-        QString atteso;
-    };
-    const Caso casi[] = {
-        {0, QVariant(), ""},
-        {0, Banca, ""},
-        {1, Banca, "Banca Adriatica c/c"},
-        {1, QVariant(), "Conto sconosciuto"},
-        {1, "", "Conto sconosciuto"},
-        {1, "77001000001", "Conto sconosciuto"}, // empty description
-        {1, "77001000002", "Conto sconosciuto"}, // no description
-        {1, "99999999999", "Conto sconosciuto"}, // no such account
-        {2, QVariant(), "DIVERSI"},
-        {2, Banca, "DIVERSI"},
-        {QVariant(), Banca, "Merci c/vendite"}, // nothing kept: the rule's
-        {1, Servizi, "Prestazioni di servizi"},
-    };
-    int codice = 0;
-    for (const Caso &c : casi) {
-        ++codice;
-        registrazione(codice, QDate(2024, 1, codice), {{Cliente, "D", 1}, {Ricavi, "A", 1}});
-        sql("UPDATE PNOTAMOV SET TIPOCONTROPARTITA=?, CONTOCONTROPARTITA=? WHERE CODICEREGISTRAZIONE=? AND NRIGA=1",
-            {c.tipo, c.conto, codice});
-    }
-    QStringList attese;
-    for (const Caso &c : casi)
-        attese << c.atteso;
-    EXPECT_EQ(contropartite(partitario(Cliente)), attese);
-
-    // A card longer than a group of composed rows: an account first named
-    // after the first group is looked up with its own group, one named in
-    // both is looked up once.
     sql("EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 700) DO BEGIN "
         "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (:I, DATE '2025-01-01', :I); "
         "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-        "VALUES (:I, 1, '" + Banca + "', 'D', 1); I = I + 1; END END");
-    sql("UPDATE PNOTAMOV SET TIPOCONTROPARTITA=1, CONTOCONTROPARTITA=IIF(CODICEREGISTRAZIONE < 400 OR "
-        "MOD(CODICEREGISTRAZIONE, 2) = 0, ?, ?) WHERE CODICEREGISTRAZIONE >= 100",
-        {Ricavi, Servizi});
+        "VALUES (:I, 1, '" + Banca + "', 'D', 1); "
+        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (:I, 2, IIF(:I < 400 OR MOD(:I, 2) = 0, '" + Ricavi + "', '" + Servizi + "'), 'A', 1); "
+        "I = I + 1; END END");
     const TPartitario banca = partitario(Banca);
     ASSERT_EQ(banca.Righe.size(), 600u);
     for (size_t i = 0; i < banca.Righe.size(); ++i) {
@@ -169,6 +129,18 @@ TEST_F(Calcolo, KeptCounterAccountsAreShownAsKept)
         EXPECT_EQ(banca.Righe[i].ControPartita,
                   reg < 400 || reg % 2 == 0 ? "Merci c/vendite" : "Prestazioni di servizi")
             << reg;
+    }
+    // One entry of 700 rows, the customer on every other one, the others
+    // on revenue, services and VAT in turn.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (800, DATE '2025-02-01', 1)");
+    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 700) DO BEGIN "
+        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+        "VALUES (800, :I, IIF(MOD(:I, 2) = 1, '" + Cliente + "', IIF(MOD(:I, 3) = 0, '" + Ricavi + "', "
+        "IIF(MOD(:I, 3) = 1, '" + Servizi + "', '" + IvaVendite + "'))), IIF(MOD(:I, 4) < 2, 'D', 'A'), 1, "
+        "IIF(MOD(:I, 3) = 2, 22, NULL)); I = I + 1; END END");
+    for (const QString &conto : {Cliente, Ricavi, Servizi, IvaVendite}) {
+        SCOPED_TRACE(conto.toStdString());
+        EXPECT_EQ(contropartite(partitario(conto)), contropartiteDiRiferimento(dm->Archivio(), conto));
     }
 }
 

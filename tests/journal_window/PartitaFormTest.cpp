@@ -2,6 +2,7 @@
 // life of an entry driven headless, the store checks, the lock between two
 // users, deletion and the VAT protocol, the search, the withholding check.
 
+#include "ledger/NumerazioneRegistrazioni.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "journal/FinestreEsterne.h"
@@ -221,6 +222,26 @@ TEST_F(PartitaTest, ANewEntryIsStoredWithItsRowsAndTheWindowReturnsToBrowse)
     EXPECT_EQ(w->RigaCorrente().testo("CODICEINTERNO"), chiave);
     // The lock ended with the store: another user can now change the entry.
     EXPECT_TRUE(sqlAltro("UPDATE PNOTA SET IMPORTO=IMPORTO WHERE CODICEINTERNO=?", {chiave.toInt()}));
+    EXPECT_TRUE(w->close());
+    EXPECT_UI_CLEAN(script);
+}
+
+// An entry moved to another date takes that date's next number when it is
+// stored, in the date's turn: never a number another writer gave meanwhile.
+TEST_F(PartitaTest, AnEntryMovedToAnotherDateTakesThatDatesNextNumberWhenStored)
+{
+    registrazione(900, QDate(2024, 5, 15)); // number 1 of 15/05/2024
+    auto w = apri();
+    nuovoGiroconto(*w);
+    w->FramePartitaEdit2_1->EditDataRegistrazione->setText("15/05/2024");
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    const int chiave = w->ChiaveCorrente().toInt();
+    EXPECT_EQ(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NREGISTRAZIONE) FROM PNOTA WHERE DATAREGISTRAZIONE='2024-05-15'").toInt(), 2);
+    // The turn ended with the store: another writer of the date goes on.
+    ledger::TurniRegistrazione altroTurno(altro().Archivio(), 1);
+    EXPECT_EQ(altroTurno.Prossimo(QDate(2024, 5, 15)), 3);
+    altroTurno.Rilascia();
     EXPECT_TRUE(w->close());
     EXPECT_UI_CLEAN(script);
 }

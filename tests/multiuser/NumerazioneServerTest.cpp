@@ -76,6 +76,14 @@ TEST_F(ServerArchive, ProtocolNumbersHoldUnderContention)
         EXPECT_EQ(scalar("SELECT MAX(NPROTOCOLLO) FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=1").toInt(),
                   totale);
         EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), totale);
+        // Registration numbers of the date, taken in the date's turn: each
+        // its own, 1 to the total.
+        EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NREGISTRAZIONE) FROM PNOTA WHERE DATAREGISTRAZIONE='2024-05-10' "
+                         "AND TIPOREGISTROIVA='V' AND NREGISTROIVA=1")
+                      .toInt(),
+                  totale);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE DATAREGISTRAZIONE='2024-05-10'").toInt(),
+                  scalar("SELECT COUNT(DISTINCT NREGISTRAZIONE) FROM PNOTA WHERE DATAREGISTRAZIONE='2024-05-10'").toInt());
         // Bounded: far below the lock timeout of the turn.
         EXPECT_LT(e.attesaMassimaMs, 10000.0);
     }

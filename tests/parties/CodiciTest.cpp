@@ -40,9 +40,12 @@ TEST_F(Codici, ProposalTable)
         {"underscore never counts", true, {"0001", "0099_X"}, {}, 0, "0002", {}},
         {"range 1 empty", true, {"0001"}, {{"InizioRangeClienti1", "500"}, {"FineRangeClienti1", "599"}}, 1, "0500", {}},
         {"range 1 next", true, {"0500", "0501"}, {{"InizioRangeClienti1", "500"}, {"FineRangeClienti1", "599"}}, 1, "0502", {}},
-        // Past the end: the lowest free code of the range, never one in use.
-        {"9999 present", true, {"9999", "0001", "0002"}, {}, 0, "0003", {}},
-        {"9999 present, suppliers", false, {"9999", "0001"}, {}, 0, "0002", {}},
+        // Past the last code of the width: customers cut the next number,
+        // suppliers keep it whole; a code in use is never proposed.
+        {"9999 present", true, {"9999", "0001", "0002"}, {}, 0, "1000", {}},
+        {"9999 present, suppliers", false, {"9999", "0001"}, {}, 0, "10000", {}},
+        {"9999 and 1000 present", true, {"9999", "1000", "0001"}, {}, 0, "0002", {}},
+        {"range 1 past its end", true, {"0599"}, {{"InizioRangeClienti1", "500"}, {"FineRangeClienti1", "599"}}, 1, "0500", {}},
         {"not a number", true, {"00AB"}, {}, 0, "0000", {}},
         {"not a number, suppliers", false, {"00AB"}, {}, 0, "0000", {}},
         {"0000 taken", true, {"0000"}, {{"InizioRangeClienti2", "0"}, {"FineRangeClienti2", "50"}}, 2, "0001", {}},
@@ -80,6 +83,21 @@ TEST_F(Codici, InUseIsPerTable)
     EXPECT_FALSE(cf->CodiceClienteGiaInUso("F001"));
     EXPECT_TRUE(cf->CodiceFornitoreGiaInUso("F001"));
     EXPECT_FALSE(cf->CodiceClienteGiaInUso("x' OR '1'='1"));
+}
+
+TEST_F(Codici, BankLinkedFromAbiAndCab)
+{
+    sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE, CODICEBANCAABI, CODICESPORTELLOCAB) VALUES (77, 'Banca dell''Adda', '08441', '32900')");
+    EXPECT_TRUE(cf->AgganciaBancaDaAbiECab("C002", "08441", "32900", "CLIENTI"));
+    EXPECT_EQ(scalar("SELECT CODICEBANCA FROM CLIENTI WHERE CODICE='C002'").toString().trimmed(), "77");
+    EXPECT_EQ(scalar("SELECT DESCRIZIONEBANCA FROM CLIENTI WHERE CODICE='C002'").toString(), QString::fromUtf8("Banca dell´Adda"));
+    EXPECT_TRUE(cf->AgganciaBancaDaAbiECab("F002", "08441", "32900", "FORNITO"));
+    EXPECT_EQ(scalar("SELECT CODICEBANCA FROM FORNITO WHERE CODICE='F002'").toString().trimmed(), "77");
+    // No bank with them: nothing written.
+    const QVariant prima = scalar("SELECT CODICEBANCA FROM CLIENTI WHERE CODICE='C001'");
+    EXPECT_TRUE(cf->AgganciaBancaDaAbiECab("C001", "99999", "32900", "CLIENTI"));
+    EXPECT_EQ(scalar("SELECT CODICEBANCA FROM CLIENTI WHERE CODICE='C001'"), prima);
+    EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(Codici, ClipboardTag)

@@ -2,8 +2,10 @@
 // from a fixture of values, the page-1 checks, the row lock with two
 // attachments, the delete refusals in order, the caller protocols.
 
+#include "contracts/QXVDescrittore.h"
 #include "framework/grid/QXVDataset.h"
 #include "parties/CartellaCliente.h"
+#include "parties/TDataModuleOrvane.h"
 #include "parties/windows/CliForForm.h"
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/Pagina1.h"
@@ -306,6 +308,45 @@ TEST_F(Finestre, NewThroughTheDialogAndCancelDeletesThePlaceholder)
     EXPECT_UI_CLEAN(script);
 }
 
+// A picker searched down to other customers returns the record it stores,
+// never the row the selection left current.
+TEST_F(Finestre, APickerReturnsTheNewRecordAStoreHidFromTheSelection)
+{
+    auto w = apri(true);
+    w->AbilitaRitorno(true);
+    w->Frame1()->Ricerche()->MemoRagSoc->setText("rossi");
+    w->AttivaSelezione();
+    ASSERT_EQ(w->RigheQuery(), 1);
+    script.expectModal("TNuovoCliForForm", [](QDialog *d) {
+        static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+        return d->result();
+    });
+    script.expectInput({"0002"});
+    w->Nuovo();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    EXPECT_EQ(w->RigaCorrente().testo("CODICE"), "0002");
+    scrivi(*w, "RAGSOC", "Anna Bianchi");
+    ASSERT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(w->Esito(), QDialog::Accepted);
+    EXPECT_EQ(w->RigaRitornata().testo("CODICE"), "0002");
+    EXPECT_EQ(w->RigaRitornata().testo("RAGSOC"), "Anna Bianchi");
+
+    // An edited record whose new data leave the selection is returned too.
+    auto w2 = apri(true);
+    w2->AbilitaRitorno(true);
+    w2->Frame1()->Ricerche()->MemoRagSoc->setText("anna");
+    w2->AttivaSelezione();
+    ASSERT_EQ(w2->RigheQuery(), 1);
+    w2->Edit();
+    ASSERT_EQ(w2->Stato(), TTabellaForm::Modifica);
+    scrivi(*w2, "RAGSOC", "Bruno Verdi");
+    ASSERT_TRUE(w2->Memorizzazione());
+    EXPECT_EQ(w2->Esito(), QDialog::Accepted);
+    EXPECT_EQ(w2->RigaRitornata().testo("CODICE"), "0002");
+    EXPECT_FALSE(w2->Frame1()->PanelSelezione->isVisibleTo(w2.get()));
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(Finestre, CallerProtocols)
 {
     {
@@ -354,6 +395,200 @@ TEST_F(Finestre, CallerProtocols)
         EXPECT_EQ(w->Esito(), QDialog::Accepted);
         EXPECT_EQ(w->RigaRitornata().testo("CODICE"), "C002");
     }
+    EXPECT_UI_CLEAN(script);
+}
+
+// The record pages by F3 and F4 (not from the searches), the refresh by
+// Alt and the keypad's "+", the viewers' commands, the return's checks on
+// the way to editing, the QR import not built yet.
+TEST_F(Finestre, KeysViewersAndTheReturnsChecks)
+{
+    auto tasto = [](QWidget *w, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(w, &e);
+    };
+    {
+        auto w = apri(true);
+        QTabWidget *nb = w->Frame1()->NoteBookConsultazione;
+        tasto(w.get(), Qt::Key_F4);
+        EXPECT_EQ(nb->currentWidget(), w->Frame1()->Progressivi);
+        tasto(w.get(), Qt::Key_F4); // the last record page
+        EXPECT_EQ(nb->currentWidget(), w->Frame1()->Progressivi);
+        tasto(w.get(), Qt::Key_F3);
+        EXPECT_EQ(nb->currentIndex(), 0);
+        tasto(w.get(), Qt::Key_F3);
+        EXPECT_EQ(nb->currentIndex(), 0);
+        nb->setCurrentWidget(w->Frame1()->PaginaRicerche);
+        EXPECT_FALSE(w->Frame1()->ButtonNuovo->isEnabled());
+        tasto(w.get(), Qt::Key_F3);
+        EXPECT_EQ(nb->currentWidget(), w->Frame1()->PaginaRicerche);
+        nb->setCurrentIndex(0);
+        EXPECT_TRUE(w->Frame1()->ButtonNuovo->isEnabled());
+        const int prima = w->RigheQuery();
+        sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('X9', 'Da un altro utente')");
+        tasto(w.get(), Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier);
+        EXPECT_EQ(w->RigheQuery(), prima + 1);
+        script.expectMessage(ui::Kind::Information, "QR Code");
+        w->Frame1()->ButtonQRCode->click();
+    }
+    {
+        // The customer viewer: no searches, Enter on the grid edits nothing.
+        auto w = apri(true);
+        ASSERT_TRUE(w->SettaPerConsultazione("C002"));
+        w->Frame1()->NoteBookConsultazione->setCurrentWidget(w->Frame1()->PaginaRicerche);
+        EXPECT_EQ(w->Frame1()->NoteBookConsultazione->currentIndex(), 0);
+        w->Edit();
+        EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+        // The supplier viewer: back from the searches, the bar is whole again.
+        auto f = apri(false);
+        ASSERT_TRUE(f->SettaPerConsultazione("F002"));
+        EXPECT_FALSE(f->Frame1()->ButtonNuovo->isEnabled());
+        f->Frame1()->NoteBookConsultazione->setCurrentWidget(f->Frame1()->PaginaRicerche);
+        f->Frame1()->NoteBookConsultazione->setCurrentIndex(0);
+        for (QPushButton *b : {f->Frame1()->ButtonNuovo, f->Frame1()->ButtonEdit, f->Frame1()->ButtonElimina,
+                               f->Frame1()->ButtonRicerche})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    }
+    {
+        // A blocked customer opened for editing is told, and edited.
+        sql("UPDATE CLIENTI SET BLOCCO='1' WHERE CODICE='C001'");
+        auto w = apri(true);
+        w->AbilitaRitorno(true);
+        script.expectMessage(ui::Kind::Warning, "Cliente bloccato");
+        EXPECT_TRUE(w->SettaPerEditazione("C001"));
+        EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+        w->Annulla();
+        // With editing disabled no command starts editing.
+        auto w2 = apri(true);
+        w2->DisabilitaEditazione();
+        w2->Refresh();
+        EXPECT_FALSE(w2->Frame1()->ButtonNuovo->isEnabled());
+        w2->Edit();
+        EXPECT_EQ(w2->Stato(), TTabellaForm::Consultazione);
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+// The page-1 searches: the descriptor each button hands the search form and
+// what it does with the answer; the short description, the warning texts,
+// Enter in the bank code.
+TEST_F(Finestre, PageOneSearchesAndHelpers)
+{
+    sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE, AGENZIA, CODICEBANCAABI, CODICESPORTELLOCAB) "
+        "VALUES (77, 'Banca del Borgo', 'Centro', '08441', '32900')");
+    sessione->Inserisci("T", "TestoClienti1", "", "Solo contanti", "", "", "", "", "");
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C001"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    parties::TFramePagina1Edit2 &p = p1(*w);
+    QXVDescrittore visto;
+    QString risposta;
+    p.Ricerca = [&](const QXVDescrittore &d) {
+        visto = d;
+        return risposta;
+    };
+    auto premi = [&](const char *colonna, const QString &r) {
+        risposta = r;
+        visto = QXVDescrittore();
+        p.didascalia(QLatin1String(colonna))->click();
+    };
+    const QString pagamento = p.testo("CODICEPAGAMENTO");
+    premi("CODICEPAGAMENTO", "");
+    EXPECT_EQ(visto.NomeTabella, "PAGAMENT");
+    EXPECT_EQ(visto.SituazioneForm, 26);
+    EXPECT_EQ(visto.SituazioneQXVGrid, 27);
+    EXPECT_EQ(visto.Posiziona.value(0), qMakePair(QString("CODICE"), pagamento));
+    EXPECT_EQ(p.testo("CODICEPAGAMENTO"), pagamento); // cancelled: kept
+    premi("CODICEPAGAMENTO", "2");
+    EXPECT_EQ(p.testo("CODICEPAGAMENTO"), "2");
+
+    premi("CODICEBANCA", "77");
+    EXPECT_EQ(visto.NomeTabella, "BANCHE");
+    EXPECT_EQ(visto.CodiceProgettoForm, 202);
+    EXPECT_EQ(p.testo("CODICEBANCA"), "77");
+    EXPECT_EQ(p.testo("DESCRIZIONEBANCA"), "Banca del Borgo Ag. Centro");
+    EXPECT_EQ(p.testo("CODICEBANCAABI"), "08441");
+
+    premi("NSBANCA", "77");
+    EXPECT_EQ(p.testo("NSBANCA"), "77");
+    premi("ZONA", "");
+    EXPECT_EQ(visto.NomeTabella, "ZONE");
+    EXPECT_EQ(visto.SituazioneForm, 19);
+    EXPECT_EQ(qobject_cast<QComboBox *>(p.controllo("ZONA"))->currentIndex(), 0);
+
+    premi("INTESTATARIOFATTURA", "C003");
+    EXPECT_EQ(visto.CodiceProgettoForm, 505);
+    EXPECT_EQ(p.testo("INTESTATARIOFATTURA"), "C003");
+    premi("INTESTATARIOFATTURA", ""); // cancelled: emptied
+    EXPECT_EQ(p.testo("INTESTATARIOFATTURA"), "");
+    premi("ALTROSOGGETTO", "C002");
+    EXPECT_EQ(p.testo("ALTROSOGGETTO"), "C002");
+
+    p.imposta("DESCRIZIONESINTETICA", "");
+    p.didascalia("DESCRIZIONESINTETICA")->click();
+    EXPECT_EQ(p.testo("DESCRIZIONESINTETICA"), "Rossi Arredamenti S.");
+    p.didascalia("DESCRIZIONESINTETICA")->click(); // not empty: kept
+    EXPECT_EQ(p.testo("DESCRIZIONESINTETICA"), "Rossi Arredamenti S.");
+
+    p.imposta("SEGNALAZIONE", "1");
+    EXPECT_FALSE(p.ButtonTestoSegnalazione1->isHidden());
+    p.ButtonTestoSegnalazione1->click();
+    EXPECT_EQ(p.testo("TESTOSEGNALAZIONE"), "Solo contanti");
+    p.ButtonTestoSegnalazione2->click();
+    EXPECT_EQ(p.testo("TESTOSEGNALAZIONE"), "");
+    p.imposta("SEGNALAZIONE", "0");
+    EXPECT_TRUE(p.ButtonTestoSegnalazione1->isHidden());
+
+    QKeyEvent invio(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(p.eventFilter(p.edit("CODICEBANCA"), &invio)); // swallowed
+    w->Annulla();
+
+    // The supplier's withholding data: Ok ticks the box.
+    auto f = apri(false);
+    ASSERT_TRUE(f->Posiziona("F002"));
+    f->Edit();
+    parties::TFramePagina1Edit2 &pf = p1(*f);
+    EXPECT_EQ(pf.didascalia("NSBANCA")->text(), "&Ns. Banca");
+    pf.imposta("ESISTERITENUTAACC", "0");
+    script.expectModal("TDaRitAccForm", [](QDialog *) { return int(QDialog::Rejected); });
+    pf.ButtonDatiRitenuteAcconto->click();
+    EXPECT_EQ(pf.testo("ESISTERITENUTAACC"), "0");
+    script.expectModal("TDaRitAccForm", [](QDialog *) { return int(QDialog::Accepted); });
+    pf.ButtonDatiRitenuteAcconto->click();
+    EXPECT_EQ(pf.testo("ESISTERITENUTAACC"), "1");
+    f->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+// Where the company keeps its payment terms and accounts elsewhere, the
+// payment and counter-account buttons ask hooks 5 and 7.
+TEST_F(Finestre, PaymentAndCounterAccountThroughTheirHooks)
+{
+    TDataModuleOrvane::setCartellaLibrerieOverride(QStringLiteral(QUADREL_BIN_DIR) + "/ChiamateEsterne");
+    imposta("ModoContabScad", "2");
+    sql("UPDATE OR INSERT INTO CHIAMATEESTERNE (ID, STATUS, NOMEDLL, NOMEFUNZIONE) VALUES (5, '1', 'HookProva.dll', "
+        "'CodicePagamento') MATCHING (ID)");
+    sql("UPDATE OR INSERT INTO CHIAMATEESTERNE (ID, STATUS, NOMEDLL, NOMEFUNZIONE) VALUES (7, '1', 'HookProva.dll', "
+        "'NormalizzaConto') MATCHING (ID)");
+    sessione->IBTransaction1.restart();
+    {
+        auto w = apri(false);
+        ASSERT_TRUE(w->Posiziona("F001"));
+        w->Edit();
+        parties::TFramePagina1Edit2 &p = p1(*w);
+        p.Ricerca = [](const QXVDescrittore &) -> QString {
+            ADD_FAILURE() << "the search form is not used";
+            return {};
+        };
+        p.didascalia("CODICEPAGAMENTO")->click();
+        EXPECT_EQ(p.testo("CODICEPAGAMENTO"), "7");
+        p.imposta("CONTROPARTITAABITUALE", "5001");
+        p.didascalia("CONTROPARTITAABITUALE")->click();
+        EXPECT_EQ(p.testo("CONTROPARTITAABITUALE"), "00000005001");
+        w->Annulla();
+    }
+    TDataModuleOrvane::setCartellaLibrerieOverride(QString());
     EXPECT_UI_CLEAN(script);
 }
 
@@ -462,6 +697,34 @@ TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
     w->Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F003'").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+// A count that fails ends the delete with the database's reason; an
+// account the database refuses to delete is told, and its record still goes.
+TEST_F(Finestre, DeleteAfterAFailedCountOrARefusedAccount)
+{
+    svuotaGiornale();
+    sql("CREATE TABLE MOVMAG (ID INTEGER, CODICEFORNITORE INTEGER)");
+    auto w = apri(false);
+    ASSERT_TRUE(w->Posiziona("F002"));
+    script.expectMessage(ui::Kind::Error, "F002");
+    w->Frame1()->ButtonElimina->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F002'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000002'").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+    w.reset();
+    sql("DROP TABLE MOVMAG");
+    sql("CREATE EXCEPTION CONTO_IN_USO 'conto usato da un altro programma'");
+    sql("CREATE TRIGGER PCONTI_NO_DEL FOR PCONTI BEFORE DELETE AS BEGIN EXCEPTION CONTO_IN_USO; END");
+    auto w2 = apri(false);
+    ASSERT_TRUE(w2->Posiziona("F002"));
+    script.expectMessage("Elimino tale conto?", ui::Yes);
+    script.expectMessage("Eliminare il record selezionato?", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "Errore interno durante l'eliminazione del conto:\n");
+    w2->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F002'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000002'").toInt(), 1);
     EXPECT_UI_CLEAN(script);
 }
 

@@ -5,6 +5,8 @@
 #include "parties/TDataModuleOrvane.h"
 #include "tests/parties/Fixture.h"
 
+#include "platform/core/Library.h"
+
 #include <QDir>
 
 namespace {
@@ -85,6 +87,23 @@ TEST_F(Hook, OffWithoutFolderOrWithModoContabScad)
     hook(8, "1", "HookProva.dll", "DescrizioneConto");
     TDataModuleOrvane::setCartellaLibrerieOverride(QDir::tempPath() + "/nessuna-cartella-di-hook");
     EXPECT_FALSE(orvane->HookAttivo(8));
+}
+
+// The schedule library's four operations, and its absence told.
+TEST_F(Hook, ScheduleLibrary)
+{
+    platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+    EXPECT_EQ(orvane->RiceviNumeroRateEst("1", "A"), 3);
+    EXPECT_EQ(orvane->RiceviNumeroRateEst("2", "A"), 0);
+    EXPECT_EQ(orvane->RiceviDataScadenzaEst("1", "A", 2), "28/02/2027");
+    EXPECT_EQ(orvane->RiceviDataScadenzaEst("1", "A", 4), "");
+    EXPECT_EQ(orvane->RiceviImportoScadenzaEst("1", "A", 1), "100,00");
+    EXPECT_EQ(orvane->RiceviImportoScadenzeTotEst("1", "A"), "300,00");
+    platform::setLibraryFolderOverride(QDir::tempPath() + "/nessuna-cartella-di-librerie");
+    script.expectMessage(ui::Kind::Error, "Non trovato il file BruvoPX.dll");
+    EXPECT_EQ(orvane->RiceviNumeroRateEst("1", "A"), 0);
+    platform::setLibraryFolderOverride(QString());
+    EXPECT_UI_CLEAN(script);
 }
 
 } // namespace

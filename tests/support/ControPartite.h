@@ -1,8 +1,12 @@
 #pragma once
-// The counter-account of one journal row as the ledger card's rule finds it,
-// with the two neighbour statements run for that row alone: the reference
-// that every quicker way (the card's own search, the counter-account the
-// archive keeps with each row) must agree with.
+// The counter-account of one journal row as the ledger card's rule words it,
+// worked out in memory from the rows of its entry: the reference that the
+// card's own way must agree with. Written apart from the card's code, step
+// by step as the rule says it: two neighbour lists (the rows before the row,
+// nearest first, and the rows after it), each of at most the two nearest
+// rows of the entry on another side than the row and on another account
+// than the card's, compared as the archive compares (a missing value is
+// distinct from any value, trailing blanks do not count).
 
 #include "platform/db/Database.h"
 
@@ -10,6 +14,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 namespace qt {
 
@@ -21,18 +26,29 @@ struct ControPartita {
     QString testo() const;
 };
 
+// A row of an entry as the archive holds it.
+struct RigaDiRiferimento {
+    QVariant nriga, conto, dareAvere, codiceIva;
+};
+
+// The rule on the entry's rows (in any order), for the row numbered `nriga`
+// on side `dareAvere` of the card of `conto`; the description is left empty.
+ControPartita contropartitaDiRiferimento(const std::vector<RigaDiRiferimento> &righe, const QVariant &nriga,
+                                         const QVariant &dareAvere, const QVariant &conto);
+
 class ControPartiteDiRiferimento {
 public:
     // Reads through `tr` (started by the caller).
     ControPartiteDiRiferimento(db::Database &archivio, db::Transaction &tr);
     ~ControPartiteDiRiferimento();
     // The counter-account of the row (entry key, NRIGA, DAREAVERE) on the
-    // card of `conto`.
+    // card of `conto`, from the entry's rows as `tr` sees them, with the
+    // description of the account.
     ControPartita cerca(const QVariant &registrazione, const QVariant &riga, const QVariant &dareAvere,
                         const QVariant &conto);
 
 private:
-    std::unique_ptr<db::Query> m_prima, m_dopo;
+    std::unique_ptr<db::Query> m_righe, m_descrizione;
 };
 
 } // namespace qt

@@ -1,6 +1,7 @@
 #include "tests/support/ScrittoriProtocollo.h"
 
 #include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/NumerazioneRegistrazioni.h"
 #include "platform/db/Database.h"
 
 #include <QElapsedTimer>
@@ -38,12 +39,16 @@ EsitoScrittori scriviInParallelo(const ParametriScrittori &p)
             db::Query riga(d, &tr,
                            "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, IMPOSTA, "
                            "IMPORTOTOTALE) VALUES (:K, :R, :CONTO, :DA, 0, 0, 122)");
+            // With numbering, the registration number too, as the writer
+            // takes it: the date's next number in the date's turn, held
+            // until the registration is committed.
+            ledger::TurniRegistrazione turni(d);
             for (int i = 0; i < p.perScrittore; ++i) {
                 const qint64 chiave = d.nextGeneratorValue(QStringLiteral("PNOTACODICEINTERNO"), 1, &tr);
                 try {
                     testata.bind("K", chiave);
                     testata.bind("D", p.data);
-                    testata.bind("N", indice * 100000 + i + 1);
+                    testata.bind("N", p.numera ? turni.Prossimo(p.data) : qint64(indice) * 100000 + i + 1);
                     testata.bind("DESCR", QStringLiteral("Fattura %1/%2").arg(indice).arg(i));
                     testata.bind("TIPO", p.tipoRegistro);
                     testata.bind("NUM", p.numeroRegistro);
@@ -56,9 +61,11 @@ EsitoScrittori scriviInParallelo(const ParametriScrittori &p)
                         riga.exec();
                     }
                     tr.commitRetaining();
+                    turni.Rilascia();
                     ++scritte;
                 } catch (const db::Error &e) {
                     tr.rollbackRetaining();
+                    turni.Rilascia();
                     errori << e.message();
                     continue;
                 }

@@ -1,8 +1,11 @@
--- Each journal row keeps its counter-account (PNOTAMOV.TIPOCONTROPARTITA and
--- CONTOCONTROPARTITA), kept right by the engine whoever writes the rows: a
--- row trigger notes the entries whose rows changed in a way that can change
--- a counter-account, and at commit (commit retaining too) every noted entry
--- is worked out again, once, whatever the number of its rows written.
+-- What an earlier version of the module added to a firm's archive, kept here
+-- to build such an archive for the tests of the upgrade, which takes it away.
+--
+-- Each journal row kept its counter-account (PNOTAMOV.TIPOCONTROPARTITA and
+-- CONTOCONTROPARTITA), kept by the engine whoever wrote the rows: a row
+-- trigger noted the entries whose rows changed in a way that can change a
+-- counter-account, and at commit (commit retaining too) every noted entry
+-- was worked out again, once, whatever the number of its rows written.
 --
 -- The counter-account of a row, with the row's own account as the card's
 -- account: the nearest two rows of the same entry on another side and on
@@ -11,6 +14,11 @@
 -- none found; 1: the first row's account (which may itself be missing); 2:
 -- several ("DIVERSI"), when the second row follows the first at once, is on
 -- another account than the first and is not a VAT row.
+
+-- NULL not computed yet, 0 none, 1 the account in CONTOCONTROPARTITA
+-- (which may be NULL), 2 several ("DIVERSI").
+ALTER TABLE PNOTAMOV ADD TIPOCONTROPARTITA SMALLINT;
+ALTER TABLE PNOTAMOV ADD CONTOCONTROPARTITA VARCHAR(11);
 
 -- The entries to work out again at commit, private to each transaction.
 CREATE GLOBAL TEMPORARY TABLE PNOTAMOV_DARICALCOLARE (
@@ -211,3 +219,13 @@ GRANT SELECT, UPDATE ON PNOTAMOV TO PROCEDURE PNOTAMOV_CONTROPARTITE;
 GRANT SELECT ON PNOTAMOV_DARICALCOLARE TO PROCEDURE PNOTAMOV_CONTROPARTITE_NOTATE;
 GRANT EXECUTE ON PROCEDURE PNOTAMOV_CONTROPARTITE TO PROCEDURE PNOTAMOV_CONTROPARTITE_NOTATE;
 GRANT EXECUTE ON PROCEDURE PNOTAMOV_CONTROPARTITE_NOTATE TO PUBLIC;
+
+-- The counter-account of every row already in the archive.
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE CODICE INTEGER;
+BEGIN
+  FOR SELECT CODICEREGISTRAZIONE FROM PNOTAMOV GROUP BY CODICEREGISTRAZIONE INTO :CODICE DO
+    EXECUTE PROCEDURE PNOTAMOV_CONTROPARTITE(:CODICE);
+END^
+SET TERM ; ^

@@ -1,0 +1,153 @@
+// The query tool over a journal of 1,000,000 rows: rows showing the account,
+// a date range on the joined header and a SUM column, composed (catalogue
+// checked), run in the tool's read-only transaction and read to the last
+// group as the window shows them, against the same statement and values
+// prepared and read plain in the same run.
+
+#include "Installazione.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "querytool/Composizione.h"
+#include "querytool/Risultato.h"
+#include "querytool/TIBLQueryForm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kTestate = 250000; // 4 rows each: 1,000,000 rows
+constexpr int kRipetizioni = 3;
+
+// The journal, written by the engine itself: 250,000 headers over three
+// years, 4 rows each over some 45 accounts.
+void riempiGiornale(db::Database &d)
+{
+    db::Transaction t(d);
+    t.start();
+    d.execute(QString("EXECUTE BLOCK AS\n"
+                      "DECLARE I INTEGER = 1;\n"
+                      "DECLARE C VARCHAR(11);\n"
+                      "DECLARE T NUMERIC(18,4);\n"
+                      "BEGIN\n"
+                      "  WHILE (I <= %1) DO BEGIN\n"
+                      "    C = '05001' || LPAD(MOD(I, 40) + 100, 6, '0');\n"
+                      "    T = 100 + MOD(I, 997) + MOD(I, 7) / 100.0;\n"
+                      "    INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE)\n"
+                      "    VALUES (:I, DATEADD(MOD(:I, 1095) DAY TO DATE '2022-01-01'), :I, 1);\n"
+                      "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
+                      "      TIPOCONTROPARTITA) VALUES (:I, 1, :C, 'D', :T * 1.22, 2);\n"
+                      "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
+                      "      TIPOCONTROPARTITA, CONTOCONTROPARTITA) VALUES (:I, 2, '30001000001', 'A', :T / 2, 1, :C);\n"
+                      "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
+                      "      TIPOCONTROPARTITA, CONTOCONTROPARTITA) VALUES (:I, 3, '30001000002', 'A', :T / 2, 1, :C);\n"
+                      "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA,\n"
+                      "      IMPOSTA, IMPORTOTOTALE, TIPOCONTROPARTITA, CONTOCONTROPARTITA)\n"
+                      "      VALUES (:I, 4, '12002000001', 'A', :T, 22, :T * 0.22, :T * 1.22, 1, :C);\n"
+                      "    I = I + 1;\n"
+                      "  END\n"
+                      "END")
+                  .arg(kTestate),
+              &t);
+    t.commit();
+    d.execute("SET STATISTICS INDEX PNOTAMOV_CONTO");
+    d.execute("SET STATISTICS INDEX PK_PNOTAMOV");
+}
+
+querytool::Righe righeQuery()
+{
+    using querytool::RigaQuery;
+    return {
+        RigaQuery{1, "CODICEREGISTRAZIONE", 0, ""},
+        RigaQuery{2, "CONTO", 1, ""},
+        RigaQuery{3, "IMPORTOTOTALE", 0, "(CALC (SUM(IMPORTOTOTALE)) AS TOTALE)"},
+        RigaQuery{4, "PNOTA = A", 9, ""},
+        RigaQuery{5, "A.CODICEINTERNO", 8, "CODICEREGISTRAZIONE"},
+        RigaQuery{6, "A.DATAREGISTRAZIONE", 0, "(A.DATAREGISTRAZIONE>='01/03/2023')AND(A.DATAREGISTRAZIONE<='31/12/2023')"},
+    };
+}
+
+// Composed, checked, run and read as the window shows each cell.
+double conStrumento(db::Database &d, qint64 &gruppi)
+{
+    QElapsedTimer timer;
+    timer.start();
+    querytool::CatalogoQuery cat(d);
+    querytool::TIBFQuer h(cat, "PNOTAMOV");
+    const querytool::Composta c = h.EseguiInterrogazione(righeQuery(), false);
+    querytool::RisultatoQuery r(d, db::TransactionParams::readCommitted());
+    r.apri(c);
+    r.leggiTutti();
+    querytool::ModelloRisultato m(r, h);
+    m.ricarica();
+    qint64 caratteri = 0;
+    for (int i = 0; i < r.righeLette(); ++i)
+        for (int k = 0; k < int(r.campi().size()); ++k)
+            caratteri += m.testo(i, k).size();
+    gruppi = r.righeLette();
+    (void)caratteri;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The same statement and values, prepared and read plain.
+double plain(db::Database &d, const querytool::Composta &c, qint64 &gruppi)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction t(d, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(d, &t, c.sql());
+    for (int i = 0; i < c.valori.size(); ++i)
+        q.bind(i, c.valori[i]);
+    gruppi = 0;
+    for (q.open(); !q.eof(); q.next()) {
+        q.row();
+        ++gruppi;
+    }
+    q.close();
+    t.commit();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    fmt::setEntryFormats(true);
+    const auto dir = bench::cartellaTemporanea();
+    QElapsedTimer preparazione;
+    preparazione.start();
+    const QString archivio = bench::copiaModello("demo", dir->path() + "/a", "archivio.fdb");
+    bench::svuotaGiornale(archivio);
+    db::Database d;
+    bench::connetti(d, archivio);
+    riempiGiornale(d);
+    const double tPreparazione = preparazione.nsecsElapsed() / 1e9;
+
+    querytool::Composta c;
+    {
+        querytool::CatalogoQuery cat(d);
+        querytool::TIBFQuer h(cat, "PNOTAMOV");
+        c = h.EseguiInterrogazione(righeQuery(), false);
+    }
+    double tStrumento = 1e9, tPlain = 1e9;
+    qint64 gStrumento = 0, gPlain = 0;
+    for (int i = 0; i < kRipetizioni; ++i) {
+        tPlain = std::min(tPlain, plain(d, c, gPlain));
+        tStrumento = std::min(tStrumento, conStrumento(d, gStrumento));
+    }
+    if (gStrumento != gPlain || gPlain == 0) {
+        std::fprintf(stderr, "gruppi diversi: %lld / %lld\n", gStrumento, gPlain);
+        return 1;
+    }
+    std::printf("ratio query_grouped %.3f\n", tStrumento / tPlain);
+    std::printf("  query tool %.3f s, plain prepared SELECT %.3f s (%lld groups over a journal of %d rows; best of %d; "
+                "set-up %.1f s)\n",
+                tStrumento, tPlain, gPlain, kTestate * 4, kRipetizioni, tPreparazione);
+    return 0;
+}

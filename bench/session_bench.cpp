@@ -1,0 +1,138 @@
+// Opening an editing session over a view of 50,000 customer instalments:
+// a new session code, the copy into EDITASCA numbered in the view's order,
+// and the lock of the live instalments (SessioniScadenze::Apri), against a
+// plain INSERT ... SELECT of the same rows into EDITASCA (no numbering, no
+// lock) in the same run. Runs on temporary embedded databases made from the
+// templates, in memory where the machine allows (bench/Installazione.h).
+
+#include "Installazione.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/db/Database.h"
+#include "schedule/SessioniScadenze.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kScadenze = 50000;
+
+// 50,000 instalments of 500 customers' invoices, due over two years.
+void scadenze(const QString &archivio)
+{
+    db::Database d;
+    bench::connetti(d, archivio);
+    d.execute(QStringLiteral("DELETE FROM SCADCLI"));
+    d.execute(QStringLiteral(
+                  "EXECUTE BLOCK AS\n"
+                  "DECLARE I INTEGER = 0;\n"
+                  "BEGIN\n"
+                  "  WHILE (I < %1) DO\n"
+                  "  BEGIN\n"
+                  "    I = I + 1;\n"
+                  "    INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA,\n"
+                  "      TOTALERATE, CODICEPERSONA, DATASCADENZA, CODICEPAGAMENTO, TIPOPAGAMENTO, IMPORTORATA,\n"
+                  "      IMPORTODOCUMENTO, CODICEBANCAABI, CODICESPORTELLOCAB, EMESSARICHIESTAPAGAMENTO, PAGATO,\n"
+                  "      CODICENSBANCA, CONTABILIZZATO, TIPODOC)\n"
+                  "    VALUES (:I, DATEADD(MOD(:I, 700) DAY TO DATE '2025-01-01'), :I / 3, 'NO LINEA', MOD(:I, 3) + 1,\n"
+                  "      3, 'C' || LPAD(MOD(:I, 500), 3, '0'), DATEADD(MOD(:I * 7, 730) DAY TO DATE '2025-02-01'),\n"
+                  "      4, 3, 100 + MOD(:I, 997), 3000, '03069', '01600', 0, 0, 1, 0, 0);\n"
+                  "  END\n"
+                  "END")
+                  .arg(kScadenze));
+    d.execute(QStringLiteral("SET GENERATOR CODICEINTERNOSCADCLICOUNTER TO %1").arg(kScadenze));
+}
+
+schedule::VistaScadenze vista()
+{
+    schedule::VistaScadenze v;
+    v.id = 1;
+    v.selezione = 4;
+    v.selezione1 = 2;
+    v.ordinamento = 0;
+    return v;
+}
+
+double nostra(const QString &cartella, const QString &archivio)
+{
+    bench::installazione(cartella, archivio);
+    TTabXForm sessione;
+    sessione.SetUserPerNum(1);
+    TDataModuleScadPagF dm(nullptr, &sessione);
+    if (!dm.Connesso()) {
+        std::fprintf(stderr, "archive not connected\n");
+        std::exit(1);
+    }
+    schedule::SessioniScadenze s(dm, {0, false});
+    QElapsedTimer t;
+    t.start();
+    const auto aperta = s.Apri(vista());
+    const double secondi = t.elapsed() / 1000.0;
+    if (qEnvironmentVariableIsSet("SESSION_BENCH_PARTS")) {
+        QElapsedTimer p;
+        p.start();
+        const qint64 altra = s.NuovoCodiceSessione();
+        s.Inizializza(altra, vista());
+        std::printf("  copy and number: %.2f s\n", p.elapsed() / 1000.0);
+        p.restart();
+        s.BloccaScadenze(aperta.sessione, false);
+        s.BloccaScadenze(altra, true);
+        std::printf("  lock: %.2f s\n", p.elapsed() / 1000.0);
+    }
+    if (aperta.esito != schedule::SessioniScadenze::Apertura::Aperta) {
+        std::fprintf(stderr, "session not opened: %s\n", qPrintable(aperta.errore));
+        std::exit(1);
+    }
+    return secondi;
+}
+
+// The same rows copied by one INSERT ... SELECT, numbered by nobody, locked
+// by nobody.
+double semplice(const QString &archivio)
+{
+    db::Database d;
+    bench::connetti(d, archivio);
+    const schedule::ModoScadenze modo{0, false};
+    const schedule::SqlVista v = schedule::ComponiSQLInterrogazione(modo, vista());
+    const QStringList colonne = schedule::colonneSessione(modo);
+    QString sql = QStringLiteral("INSERT INTO EDITASCA(CODICESESSIONE, CODICEINTERNO, ") + colonne.join(QStringLiteral(", "))
+                  + QStringLiteral(")\nSELECT 1, AA.CODICEINTERNO, AA.") + colonne.join(QStringLiteral(", AA."))
+                  + QStringLiteral("\n") + v.origine.join(QLatin1Char('\n'));
+    QElapsedTimer t;
+    t.start();
+    db::Transaction tr(d);
+    tr.start();
+    db::Query q(d, &tr, sql);
+    schedule::legaParametri(q, v.parametri);
+    q.exec();
+    tr.commit();
+    return t.elapsed() / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto dir = bench::cartellaTemporanea();
+    // Alternate the two roads and keep the best of each, so that a busy
+    // machine weighs on both alike.
+    double tNostra = 1e9, tSemplice = 1e9;
+    for (int giro = 0; giro < 2; ++giro) {
+        const QString na = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("n%1.fdb").arg(giro));
+        const QString nb = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("s%1.fdb").arg(giro));
+        scadenze(na);
+        scadenze(nb);
+        tSemplice = std::min(tSemplice, semplice(nb));
+        tNostra = std::min(tNostra, nostra(dir->path() + QStringLiteral("/host%1").arg(giro), na));
+    }
+    std::printf("ratio session_open %.2f\n", tNostra / tSemplice);
+    std::printf("  session of %d instalments: copied, numbered and locked %.2f s, plain INSERT ... SELECT %.2f s\n",
+                kScadenze, tNostra, tSemplice);
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "fiscal/DatiAzienda.h"
+
+#include "framework/fatturapa/FTElettroniche.h"
+#include "framework/print/StampaQXVDati.h"
+#include "framework/session/TTabXForm.h"
+
+namespace fiscale {
+
+namespace {
+
+struct Voce {
+    const char *nome;
+    uint16_t larghezza;
+    const char *impostazione;
+};
+
+constexpr Voce kVoci[] = {
+    {"CF", 16, "FTE_CFCedente"},
+    {"PI", 11, "FTE_PICedente"},
+    {"Telefono", 20, "FTE_TelefonoCedente"},
+    {"EMail", 200, "FTE_EmailCedente"},
+    {"RagSoc", 64, "FTE_RagSocCedente"},
+    {"Cognome", 64, "FTE_CognomeCedente"},
+    {"Nome", 64, "FTE_NomeCedente"},
+    {"RegimeFiscale", 100, "FTE_RegimeFiscaleCedente"},
+    {"Citta", 64, "FTE_CittaCedente"},
+    {"Indirizzo", 64, "FTE_IndirizzoCedente"},
+    {"Civico", 8, "FTE_CivicoCedente"},
+    {"Cap", 10, "FTE_CapCedente"},
+    {"Provincia", 2, "FTE_ProvinciaCedente"},
+    {"Nazione", 32, "FTE_NazioneCedente"},
+};
+
+const char *const kRegimi[] = {
+    "RF01 - Ordinario",
+    "RF02 - Contribuenti minimi",
+    "RF04 - Agricoltura e attività connesse e pesca",
+    "RF05 - Vendita sali e tabacchi",
+    "RF06 - Commercio dei fiammiferi",
+    "RF07 - Editoria",
+    "RF08 - Gestione di servizi di telefonia pubblica",
+    "RF09 - Rivendita di documenti di trasporto pubblico e di sosta",
+    "RF10 - Intrattenimenti, giochi e altre attività di cui alla tariffa allegata al D.P.R. n. 640/72",
+    "RF11 - Agenzie di viaggi e turismo",
+    "RF12 - Agriturismo",
+    "RF13 - Vendite a domicilio",
+    "RF14 - Rivendita di beni usati, di oggetti d'arte, d'antiquariato o da collezione",
+    "RF15 - Agenzie di vendite all'asta di oggetti d'arte, antiquariato o da collezione",
+    "RF16 - IVA per cassa P.A.",
+    "RF17 - IVA per cassa",
+    "RF18 - Altro",
+    "RF19 - Forfettario",
+};
+
+} // namespace
+
+QString DescrizioneRegimeFiscale(const QString &codice)
+{
+    const int n = ::StrToRegimeFiscale(codice);
+    if (n < 1 || n > int(std::size(kRegimi)))
+        return QString();
+    return QString::fromUtf8(kRegimi[n - 1]);
+}
+
+std::vector<CostanteAzienda> BloccoAzienda(const std::function<QString(const QString &)> &impostazione)
+{
+    std::vector<CostanteAzienda> blocco;
+    blocco.reserve(std::size(kVoci));
+    for (const Voce &v : kVoci) {
+        const QString nome = QString::fromLatin1(v.nome);
+        QString testo = impostazione(QString::fromLatin1(v.impostazione));
+        if (nome == QLatin1String("RegimeFiscale"))
+            testo = DescrizioneRegimeFiscale(testo);
+        blocco.push_back({nome, v.larghezza, testo.left(v.larghezza)});
+    }
+    return blocco;
+}
+
+std::vector<CostanteAzienda> BloccoAzienda(TTabXForm &sessione)
+{
+    return BloccoAzienda([&sessione](const QString &nome) { return sessione.ValoreTabX(nome, false); });
+}
+
+void AggiungiBloccoAzienda(stampa::TStQXVCostanti &costanti, const std::vector<CostanteAzienda> &blocco)
+{
+    for (const CostanteAzienda &c : blocco)
+        costanti.AggiungiStringa(c.Nome, c.Larghezza, c.Testo);
+}
+
+} // namespace fiscale

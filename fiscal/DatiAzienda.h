@@ -1,0 +1,46 @@
+#pragma once
+// The company block of every fiscal print (VAT registers, journal book,
+// annual VAT data, VAT settlement, balance, withholding letters): the firm's
+// own data as text constants of the print, read from the company-wide
+// settings each time a print is prepared. No window edits these settings:
+// they are the company data the suite keeps.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TTabXForm;
+namespace stampa {
+class TStQXVCostanti;
+}
+
+namespace fiscale {
+
+// One constant of the block: its name, its width and its text, already cut
+// to the width.
+struct CostanteAzienda {
+    QString Nome;
+    uint16_t Larghezza = 0;
+    QString Testo;
+};
+
+// The block, in its order (CF, PI, Telefono, EMail, RagSoc, Cognome, Nome,
+// RegimeFiscale, Citta, Indirizzo, Civico, Cap, Provincia, Nazione), each
+// constant from its company setting through `impostazione` (a missing
+// setting gives an empty text); the fiscal regime code is turned into its
+// description.
+std::vector<CostanteAzienda> BloccoAzienda(const std::function<QString(const QString &)> &impostazione);
+// The same over the session's company-wide settings.
+std::vector<CostanteAzienda> BloccoAzienda(TTabXForm &sessione);
+
+// The description of a FatturaPA fiscal-regime code ("RF01" gives
+// "RF01 - Ordinario"); any other text, RF03 and lower case included, gives
+// the empty text.
+QString DescrizioneRegimeFiscale(const QString &codice);
+
+// Adds the block to the constants of a print (either print driver).
+void AggiungiBloccoAzienda(stampa::TStQXVCostanti &costanti, const std::vector<CostanteAzienda> &blocco);
+
+} // namespace fiscale

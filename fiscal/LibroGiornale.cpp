@@ -1,0 +1,408 @@
+#include "fiscal/LibroGiornale.h"
+
+#include "fiscal/DatiAzienda.h"
+#include "framework/print/StampaQXVStampa2.h"
+#include "journal/partitario/StampaPartitario.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+
+#include <QApplication>
+
+#include <cmath>
+
+namespace fiscale {
+
+using platform::Importo;
+
+void ResetDatiStampa(TDatiStampaGiornale &dati)
+{
+    for (auto &r : dati.Registrazioni)
+        r.Movimenti.clear();
+    dati.Registrazioni.clear();
+}
+
+namespace {
+
+QString testo(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+db::TransactionParams soloLettura()
+{
+    db::TransactionParams p;
+    p.readOnly = true;
+    return p;
+}
+
+} // namespace
+
+void ComponiDatiStampaGiornale(db::Database &archivio, const SelezioneGiornale &s, TDatiStampaGiornale &dati,
+                               const std::function<void(int)> &progresso)
+{
+    ResetDatiStampa(dati);
+    if (progresso)
+        progresso(0);
+    QString sql = QStringLiteral(
+        "SELECT A.CODICEINTERNO, A.NREGISTRAZIONE, A.DATAREGISTRAZIONE, A.CAUSALE, B.DESCRIZIONE AS DESCRIZIONE_CAUSALE,\n"
+        "  A.DATADOCUMENTO, A.NDOCUMENTO, A.DESCRIZIONESUPPLEMENTARE,\n"
+        "  M.NRIGA, M.CONTO, C.DESCRIZIONE AS DESCRIZIONE_CONTO, M.DAREAVERE, M.CODICEIVA, M.IMPOSTA, M.IMPORTOTOTALE,\n"
+        "  M.DESCRIZIONESUPPLEMENTARE AS DESCRIZIONE_RIGA\n"
+        "FROM PNOTA A\n"
+        "  LEFT JOIN CAUSALI B ON A.CAUSALE=B.CODICE\n"
+        "  LEFT JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE=A.CODICEINTERNO\n"
+        "  LEFT JOIN PCONTI C ON C.CODICE=M.CONTO\n"
+        "WHERE ");
+    sql += s.NumeroIniziale ? QStringLiteral("(A.DATAREGISTRAZIONE>:DATA1 OR (A.DATAREGISTRAZIONE=:DATA1B AND "
+                                             "A.NREGISTRAZIONE>=:NUMERO1))")
+                            : QStringLiteral("A.DATAREGISTRAZIONE>=:DATA1");
+    sql += s.NumeroFinale ? QStringLiteral(" AND (A.DATAREGISTRAZIONE<:DATA2 OR (A.DATAREGISTRAZIONE=:DATA2B AND "
+                                           "A.NREGISTRAZIONE<=:NUMERO2))")
+                          : QStringLiteral(" AND A.DATAREGISTRAZIONE<=:DATA2");
+    if (s.EscludiFatture)
+        sql += QStringLiteral(" AND A.NPROTOCOLLO IS NULL");
+    sql += QStringLiteral("\nORDER BY A.DATAREGISTRAZIONE, A.NREGISTRAZIONE, A.CODICEINTERNO, M.NRIGA");
+
+    db::Transaction t(archivio, soloLettura());
+    t.start();
+    db::Query q(archivio, &t, sql);
+    q.bind(QStringLiteral("DATA1"), s.DataIniziale);
+    q.bind(QStringLiteral("DATA2"), s.DataFinale);
+    if (s.NumeroIniziale) {
+        q.bind(QStringLiteral("DATA1B"), s.DataIniziale);
+        q.bind(QStringLiteral("NUMERO1"), *s.NumeroIniziale);
+    }
+    if (s.NumeroFinale) {
+        q.bind(QStringLiteral("DATA2B"), s.DataFinale);
+        q.bind(QStringLiteral("NUMERO2"), *s.NumeroFinale);
+    }
+    qint64 corrente = -1;
+    const int iCodice = 0;
+    for (q.open(); !q.eof(); q.next()) {
+        const qint64 chiave = q.value(iCodice).toLongLong();
+        if (dati.Registrazioni.empty() || chiave != corrente) {
+            corrente = chiave;
+            TDatiRegistrazioneGiornale r;
+            r.Numero = s.PrimoNumero + int(dati.Registrazioni.size());
+            r.DataRegistrazione = q.asDate(QStringLiteral("DATAREGISTRAZIONE"));
+            r.CodiceCausale = testo(q.value(QStringLiteral("CAUSALE")));
+            r.DescrizioneCausale = testo(q.value(QStringLiteral("DESCRIZIONE_CAUSALE")));
+            const QDate dd = q.asDate(QStringLiteral("DATADOCUMENTO"));
+            r.DataDocumento = dd.isValid() ? dd.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+            r.NDocumento = testo(q.value(QStringLiteral("NDOCUMENTO")));
+            r.DescrizioneSupplementare = testo(q.value(QStringLiteral("DESCRIZIONESUPPLEMENTARE")));
+            dati.Registrazioni.push_back(std::move(r));
+        }
+        if (q.isNull(QStringLiteral("NRIGA")))
+            continue; // a registration without rows
+        TDatiMovimentoGiornale m;
+        m.Conto = testo(q.value(QStringLiteral("CONTO")));
+        m.DescrizioneConto = testo(q.value(QStringLiteral("DESCRIZIONE_CONTO")));
+        m.DescrizioneSupplementare = testo(q.value(QStringLiteral("DESCRIZIONE_RIGA")));
+        const Importo imposta = q.asImporto(QStringLiteral("IMPOSTA"));
+        const Importo importo = !q.isNull(QStringLiteral("CODICEIVA")) && !imposta.isZero()
+                                    ? imposta
+                                    : q.asImporto(QStringLiteral("IMPORTOTOTALE"));
+        if (testo(q.value(QStringLiteral("DAREAVERE"))) == QLatin1String("D"))
+            m.Dare = importo;
+        else
+            m.Avere = importo;
+        dati.Registrazioni.back().Movimenti.push_back(std::move(m));
+    }
+    q.close();
+    t.commit();
+    if (progresso)
+        progresso(100);
+}
+
+namespace {
+
+bool righeStampata(const TDatiMovimentoGiornale &m) { return !m.Conto.isEmpty() || !m.DescrizioneConto.isEmpty(); }
+
+bool secondaRiga(const TDatiRegistrazioneGiornale &r)
+{
+    return !r.CodiceCausale.isEmpty() || !r.DescrizioneCausale.isEmpty() || !r.NDocumento.isEmpty();
+}
+
+bool testataStampata(const TDatiRegistrazioneGiornale &r, const OpzioniLayoutGiornale &o)
+{
+    return o.DescrizioneTestata && !r.DescrizioneSupplementare.isEmpty();
+}
+
+enum Campo { FineBlocco = 1, Numero, DataRegistrazione, Dare, Avere, Codifica, Descrizione, RiferimentoDocumento };
+
+QVariant importo(const Importo &v) { return QVariant::fromValue(v.rounded(2, platform::Rounding::HalfEven)); }
+
+} // namespace
+
+int RigheRegistrazione(const TDatiRegistrazioneGiornale &r, const OpzioniLayoutGiornale &o)
+{
+    int i = 1;
+    if (secondaRiga(r))
+        ++i;
+    const bool testata = testataStampata(r, o);
+    if (testata)
+        ++i;
+    const bool movimenti = o.DescrizioneMovimenti && !testata;
+    if (movimenti && !r.Movimenti.empty() && !r.Movimenti[0].DescrizioneSupplementare.isEmpty())
+        ++i;
+    for (size_t k = 1; k < r.Movimenti.size(); ++k) {
+        const auto &m = r.Movimenti[k];
+        if (!righeStampata(m))
+            continue;
+        ++i;
+        if (movimenti && !m.DescrizioneSupplementare.isEmpty())
+            ++i;
+    }
+    return i;
+}
+
+void DefinisciCampiLibroGiornale(stampa::TStQXVStampa2 &job)
+{
+    using namespace stampa;
+    job.InizializzaStruttura();
+    job.Testate.AggiungiCampo(QStringLiteral("NPagina"), tipo::Intero, false, 0);
+    TStQXVTabella &r = job.Righe;
+    r.AggiungiCampo(QStringLiteral("FineBlocco"), tipo::Intero, false, 0);
+    r.AggiungiCampo(QStringLiteral("Numero"), tipo::Intero, false, 0);
+    r.AggiungiCampo(QStringLiteral("DataRegistrazione"), tipo::Data, false, 0);
+    r.AggiungiCampo(QStringLiteral("Dare"), tipo::BCD, false, 2);
+    r.AggiungiCampo(QStringLiteral("Avere"), tipo::BCD, false, 2);
+    r.AggiungiCampo(QStringLiteral("Codifica"), tipo::Stringa, false, 11);
+    r.AggiungiCampo(QStringLiteral("Descrizione"), tipo::Stringa, false, 30);
+    r.AggiungiCampo(QStringLiteral("RiferimentoDocumento"), tipo::Stringa, false, 20);
+    job.CreaDataSet();
+}
+
+int ImpaginaLibroGiornale(stampa::TStQXVStampa2 &job, const TDatiStampaGiornale &dati, const OpzioniLayoutGiornale &o)
+{
+    stampa::TStQXVTabella &t = job.Testate;
+    stampa::TStQXVTabella &r = job.Righe;
+    const int R = o.RighePerPagina;
+    int P = o.PrimaPagina - 1;
+    int U = R;
+    bool rigaAperta = false; // the last row appended is still open (FineBlocco can be set)
+    auto chiudiRiga = [&](int fine) {
+        if (!rigaAperta)
+            return;
+        if (fine)
+            r.ImpostaValore(FineBlocco, 1);
+        r.Post();
+        rigaAperta = false;
+    };
+    auto nuovaPagina = [&] {
+        chiudiRiga(0);
+        ++P;
+        t.Append();
+        t.ImpostaValore(QStringLiteral("NPagina"), P);
+        t.Post();
+        U = 0;
+    };
+    auto riga = [&] {
+        chiudiRiga(0);
+        r.Append();
+        r.ImpostaValore(FineBlocco, 0);
+        rigaAperta = true;
+        ++U;
+    };
+    auto movimento = [&](const TDatiMovimentoGiornale &m) {
+        r.ImpostaValore(Codifica, m.Conto.left(11));
+        r.ImpostaValore(Descrizione, m.DescrizioneConto.left(30));
+        r.ImpostaValore(Dare, importo(m.Dare));
+        r.ImpostaValore(Avere, importo(m.Avere));
+    };
+
+    for (const TDatiRegistrazioneGiornale &reg : dati.Registrazioni) {
+        const int i = RigheRegistrazione(reg, o);
+        // A registration that does not fit starts a page; one longer than a
+        // page starts on the current page while 4 rows are left.
+        if ((i <= R && U + i > R) || (i > R && U + 4 > R))
+            nuovaPagina();
+        riga();
+        r.ImpostaValore(Numero, reg.Numero);
+        if (reg.DataRegistrazione.isValid())
+            r.ImpostaValore(DataRegistrazione, reg.DataRegistrazione);
+        r.ImpostaValore(RiferimentoDocumento, reg.DataDocumento.left(20));
+        if (!reg.Movimenti.empty())
+            movimento(reg.Movimenti[0]);
+        if (secondaRiga(reg)) {
+            riga();
+            r.ImpostaValore(Codifica, reg.CodiceCausale.left(11));
+            r.ImpostaValore(Descrizione, reg.DescrizioneCausale.left(30));
+            r.ImpostaValore(RiferimentoDocumento, reg.NDocumento.left(20));
+        }
+        const bool testata = testataStampata(reg, o);
+        const bool movimenti = o.DescrizioneMovimenti && !testata;
+        if (testata) {
+            riga();
+            r.ImpostaValore(Descrizione, reg.DescrizioneSupplementare.left(30));
+        } else if (movimenti && !reg.Movimenti.empty() && !reg.Movimenti[0].DescrizioneSupplementare.isEmpty()) {
+            riga();
+            r.ImpostaValore(Descrizione, reg.Movimenti[0].DescrizioneSupplementare.left(30));
+        }
+        for (size_t k = 1; k < reg.Movimenti.size(); ++k) {
+            const TDatiMovimentoGiornale &m = reg.Movimenti[k];
+            if (!righeStampata(m))
+                continue;
+            const bool descr = movimenti && !m.DescrizioneSupplementare.isEmpty();
+            const int g = descr ? 2 : 1;
+            if (U + g > R) {
+                chiudiRiga(1);
+                nuovaPagina();
+            }
+            riga();
+            movimento(m);
+            if (descr) {
+                riga();
+                r.ImpostaValore(Descrizione, m.DescrizioneSupplementare.left(30));
+            }
+        }
+        chiudiRiga(1);
+    }
+    chiudiRiga(0);
+    return P;
+}
+
+std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaGiornale(TDataModuleQuadrel *dm, report::Engine *motore,
+                                                             const TDatiStampaGiornale &dati,
+                                                             const OpzioniStampaGiornale &o, int &ultimaPagina)
+{
+    auto job = std::make_unique<stampa::TStQXVStampa2>(QApplication::activeWindow(), motore);
+    TTabXForm *sessione = dm ? dm->Sessione() : nullptr;
+    job->Report = partitari::ProgettoReport(sessione ? sessione->GetV(QStringLiteral("BinDir")) : QString(),
+                                            QStringLiteral("StLibGio.LST"));
+    job->DirectoryAnteprima = sessione ? sessione->GetV(QStringLiteral("TabTempDir")) : QString();
+    job->TitoloStampa = QStringLiteral("Stampa libro giornale");
+    TIntestazioneStampa intestazione;
+    if (dm)
+        dm->LeggiIntestazioneStampa(tipostampa::LibroGiornale, intestazione);
+    stampa::TStQXVCostanti &c = job->Costanti;
+    c.AggiungiStringa(QStringLiteral("Intestazione1"), 120, intestazione.Intestazione1.left(120));
+    c.AggiungiStringa(QStringLiteral("Intestazione2"), 120, intestazione.Intestazione2.left(120));
+    c.AggiungiIntero(QStringLiteral("NumeraPagine"), o.NumeraPagine ? 1 : 0);
+    c.AggiungiIntero(QStringLiteral("AggiungiAnno"), o.AggiungiAnno ? 1 : 0);
+    AggiungiBloccoAzienda(c, sessione ? BloccoAzienda(*sessione) : BloccoAzienda([](const QString &) { return QString(); }));
+    c.AggiungiStringa(QStringLiteral("AnnoCorrente"), 4, QString::number(o.Anno).left(4));
+    c.AggiungiStringa(QStringLiteral("DataIniziale"), 10, o.DataIniziale.left(10));
+    c.AggiungiStringa(QStringLiteral("DataFinale"), 10, o.DataFinale.left(10));
+    c.AggiungiStringa(QStringLiteral("DataStampa"), 10, o.DataStampa.left(10));
+    c.AggiungiFloat(QStringLiteral("TotaleIniziale"), o.TotaleIniziale);
+    DefinisciCampiLibroGiornale(*job);
+    ultimaPagina = ImpaginaLibroGiornale(*job, dati, o.Layout);
+    return job;
+}
+
+// --- STGIORN -------------------------------------------------------------------------
+
+namespace {
+
+const char *const kColonne =
+    "DATAINIZIALE, DATAFINALE, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, NPRIMAREGISTRAZIONE, NULTIMAREGISTRAZIONE";
+
+StampaDefinitivaGiornale leggi(const db::Query &q)
+{
+    StampaDefinitivaGiornale s;
+    s.DataIniziale = q.asDate(QStringLiteral("DATAINIZIALE"));
+    s.DataFinale = q.asDate(QStringLiteral("DATAFINALE"));
+    s.DataStampa = q.asDate(QStringLiteral("DATASTAMPA"));
+    s.PrimaPagina = int(q.asInt(QStringLiteral("NPRIMAPAGINA")));
+    s.UltimaPagina = int(q.asInt(QStringLiteral("NULTIMAPAGINA")));
+    if (!q.isNull(QStringLiteral("NPRIMAREGISTRAZIONE")))
+        s.PrimaRegistrazione = int(q.asInt(QStringLiteral("NPRIMAREGISTRAZIONE")));
+    s.UltimaRegistrazione = int(q.asInt(QStringLiteral("NULTIMAREGISTRAZIONE")));
+    return s;
+}
+
+} // namespace
+
+std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::UltimaStampa()
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN ORDER BY DATAFINALE DESC, ID DESC")
+                    .arg(QLatin1String(kColonne)));
+    q.open();
+    std::optional<StampaDefinitivaGiornale> r;
+    if (!q.eof())
+        r = leggi(q);
+    q.close();
+    t.commit();
+    return r;
+}
+
+std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::StampaDalGiorno(const QDate &data)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN WHERE DATAINIZIALE=:DATA ORDER BY ID")
+                    .arg(QLatin1String(kColonne)));
+    q.bind(QStringLiteral("DATA"), data);
+    q.open();
+    std::optional<StampaDefinitivaGiornale> r;
+    if (!q.eof())
+        r = leggi(q);
+    q.close();
+    t.commit();
+    return r;
+}
+
+QDate StoricoLibroGiornale::UltimaDataRegistrazione()
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t, QStringLiteral("SELECT MAX(DATAREGISTRAZIONE) FROM PNOTA"));
+    const QVariant v = q.scalar();
+    t.commit();
+    return v.isNull() ? QDate() : v.toDate();
+}
+
+void StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s)
+{
+    db::WriteScope w(m_db);
+    db::Query q(m_db, &w.transaction(),
+                QStringLiteral("INSERT INTO STGIORN(ID, %1) VALUES (GEN_ID(IDSTGIORNCOUNTER,1), :INIZIO, :FINE, "
+                               ":STAMPA, :PRIMAP, :ULTIMAP, :PRIMAR, :ULTIMAR)")
+                    .arg(QLatin1String(kColonne)));
+    q.bind(QStringLiteral("INIZIO"), s.DataIniziale);
+    q.bind(QStringLiteral("FINE"), s.DataFinale);
+    q.bind(QStringLiteral("STAMPA"), s.DataStampa);
+    q.bind(QStringLiteral("PRIMAP"), s.PrimaPagina);
+    q.bind(QStringLiteral("ULTIMAP"), s.UltimaPagina);
+    q.bind(QStringLiteral("PRIMAR"), s.PrimaRegistrazione ? QVariant(*s.PrimaRegistrazione) : QVariant());
+    q.bind(QStringLiteral("ULTIMAR"), s.UltimaRegistrazione);
+    q.exec();
+    w.commit();
+}
+
+PropostaGiornale ProponiGiornale(const std::optional<StampaDefinitivaGiornale> &ultima, const QDate &L, int anno,
+                                 bool definitiva)
+{
+    PropostaGiornale p;
+    if (ultima) {
+        const QDate S = ultima->DataFinale.addDays(1);
+        p.DataIniziale = S;
+        p.InizioModificabile = !definitiva;
+        if (L.isValid() && L >= S)
+            p.DataFinale = L;
+        p.DataUltimaStampa = ultima->DataStampa;
+        p.UltimaPagina = ultima->UltimaPagina;
+        p.UltimaRegistrazione = ultima->UltimaRegistrazione;
+        if (S.year() > ultima->DataFinale.year()) {
+            // A new year starts the book afresh.
+            p.ProssimaPagina = 1;
+            p.ProssimaRegistrazione = 1;
+        } else {
+            p.ProssimaPagina = ultima->UltimaPagina + 1;
+            p.ProssimaRegistrazione = ultima->UltimaRegistrazione + 1;
+        }
+        return p;
+    }
+    const QDate S(anno, 1, 1);
+    if (!(L.isValid() && L < S))
+        p.DataIniziale = S;
+    if (L.isValid())
+        p.DataFinale = L;
+    return p;
+}
+
+} // namespace fiscale

@@ -1,0 +1,379 @@
+#include "fiscal/StampaRegistroIva.h"
+
+#include "framework/print/StampaQXVStampa2.h"
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+
+namespace fiscale {
+
+QString TestoPeriodo(int periodicita, int primoMese)
+{
+    static const char *const mesi[] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
+                                       "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
+    static const char *const trimestri[] = {"1° Trimestre (Gen.-Mar.)", "2° Trimestre (Apr.-Giu.)",
+                                            "3° Trimestre (Lug.-Set.)", "4° Trimestre (Ott.-Dic.)"};
+    if (primoMese < 1 || primoMese > 12)
+        return QString();
+    if (periodicita == PeriodicitaTrimestrale)
+        return QString::fromUtf8(trimestri[(primoMese - 1) / 3]);
+    return QStringLiteral("Mese di ") + QString::fromLatin1(mesi[primoMese - 1]);
+}
+
+namespace {
+
+struct CampoRiga {
+    const char *nome;
+    uint8_t tipo;
+    uint16_t dimensione;
+};
+
+// The row fields, in their order after IDTestata (index 1 onwards).
+constexpr CampoRiga kCampi[] = {
+    {"TipoRiga", stampa::tipo::Intero, 0},
+    {"NProtocollo", stampa::tipo::Intero, 0},
+    {"DataRegistrazione", stampa::tipo::Data, 0},
+    {"CodicePersona", stampa::tipo::Stringa, 10},
+    {"RagSoc", stampa::tipo::Stringa, 64},
+    {"PartitaIva", stampa::tipo::Stringa, 11},
+    {"Causale", stampa::tipo::Stringa, 30},
+    {"NDocumento", stampa::tipo::Stringa, 20},
+    {"DataDocumento", stampa::tipo::Stringa, 10},
+    {"Importo", stampa::tipo::BCD, 2},
+    {"ImportoInValuta", stampa::tipo::BCD, 2},
+    {"Imponibile", stampa::tipo::BCD, 2},
+    {"Imposta", stampa::tipo::BCD, 2},
+    {"DescrizioneIva", stampa::tipo::Stringa, 18},
+    {"Aliquota", stampa::tipo::BCD, 2},
+    {"Indetraibilita", stampa::tipo::BCD, 2},
+    {"ImponibileRiass", stampa::tipo::BCD, 2},
+    {"ImpostaRiass", stampa::tipo::BCD, 2},
+    {"ImpostaDetraibileRiass", stampa::tipo::BCD, 2},
+    {"ImpostaIndetraibileRiass", stampa::tipo::BCD, 2},
+    {"IvaSplitPaymentRiass", stampa::tipo::BCD, 2},
+};
+
+enum Campo {
+    TipoRiga = 1,
+    NProtocollo,
+    DataRegistrazione,
+    CodicePersona,
+    RagSoc,
+    PartitaIva,
+    Causale,
+    NDocumento,
+    DataDocumento,
+    ImportoC,
+    ImportoInValuta,
+    Imponibile,
+    Imposta,
+    DescrizioneIva,
+    Aliquota,
+    Indetraibilita,
+    ImponibileRiass,
+    ImpostaRiass,
+    ImpostaDetraibileRiass,
+    ImpostaIndetraibileRiass,
+    IvaSplitPaymentRiass,
+};
+
+// An amount as a print field: to the cent, halves to the even cent.
+QVariant importo(const Importo &v) { return QVariant::fromValue(v.rounded(2, platform::Rounding::HalfEven)); }
+
+QVariant testo(const QString &s, int larghezza) { return s.left(larghezza); }
+
+} // namespace
+
+void DefinisciCampiRegistroIva(stampa::TStQXVStampa2 &job)
+{
+    job.InizializzaStruttura();
+    job.Testate.AggiungiCampo(QStringLiteral("NPagina"), stampa::tipo::Intero, false, 0);
+    job.Testate.AggiungiCampo(QStringLiteral("Riepilogo"), stampa::tipo::Intero, false, 0);
+    for (const CampoRiga &c : kCampi)
+        job.Righe.AggiungiCampo(QString::fromLatin1(c.nome), c.tipo, false, c.dimensione);
+    job.CreaDataSet();
+}
+
+int ImpaginaRegistroIva(stampa::TStQXVStampa2 &job, const TDatiStampa &dati, int primaPagina, int righePerPagina,
+                        int metodo)
+{
+    stampa::TStQXVTabella &t = job.Testate;
+    stampa::TStQXVTabella &r = job.Righe;
+    const int R = righePerPagina;
+    int P = primaPagina - 1;
+    int U = R;
+    auto nuovaPagina = [&](bool riepilogo) {
+        if (t.StatoCorrente() != stampa::TStQXVTabella::Stato::Consultazione)
+            t.Post();
+        ++P;
+        t.Append();
+        t.ImpostaValore(QStringLiteral("NPagina"), P);
+        t.ImpostaValore(QStringLiteral("Riepilogo"), riepilogo ? 1 : 0);
+        t.Post();
+        U = 0;
+    };
+    auto linea = [&](const TDatiMovimenti &m) {
+        r.ImpostaValore(Imponibile, importo(m.Imponibile));
+        r.ImpostaValore(Imposta, importo(m.Imposta));
+        r.ImpostaValore(DescrizioneIva, testo(m.DescrizioneIva, 18));
+    };
+
+    if (dati.Registrazioni.empty())
+        nuovaPagina(false);
+    for (const TDatiRegistrazione &reg : dati.Registrazioni) {
+        const int linee = int(reg.Movimenti.size());
+        const int c = std::max(2, linee);
+        if (R < U + c)
+            nuovaPagina(false);
+        // First row: the registration.
+        r.Append();
+        r.ImpostaValore(TipoRiga, 1);
+        r.ImpostaValore(NProtocollo, reg.NProtocollo);
+        if (reg.DataRegistrazione.isValid())
+            r.ImpostaValore(DataRegistrazione, reg.DataRegistrazione);
+        r.ImpostaValore(RagSoc, testo(reg.RagSoc, 64));
+        r.ImpostaValore(Causale, testo(reg.Causale, 30));
+        r.ImpostaValore(NDocumento, testo(reg.NDocumento, 20));
+        r.ImpostaValore(DataDocumento, testo(reg.DataDocumento, 10));
+        r.ImpostaValore(ImportoC, importo(reg.ImportoRegistrazione));
+        if (linee > 0)
+            linea(reg.Movimenti[0]);
+        r.Post();
+        // Second row: the party.
+        r.Append();
+        r.ImpostaValore(TipoRiga, linee > 2 ? 2 : 3);
+        r.ImpostaValore(CodicePersona, reg.CodicePersona.isEmpty() ? QStringLiteral(".") : testo(reg.CodicePersona, 10));
+        r.ImpostaValore(PartitaIva, testo(reg.PartitaIva, 11));
+        r.ImpostaValore(ImportoInValuta, importo(reg.ImportoInValuta));
+        if (linee > 1)
+            linea(reg.Movimenti[1]);
+        r.Post();
+        // One row per further VAT line.
+        for (int k = 2; k < linee; ++k) {
+            r.Append();
+            r.ImpostaValore(TipoRiga, k == linee - 1 ? 3 : 2);
+            linea(reg.Movimenti[size_t(k)]);
+            r.Post();
+        }
+        U += c;
+    }
+    // The last register page is always full.
+    for (; U < R; ++U) {
+        r.Append();
+        r.ImpostaValore(TipoRiga, 0);
+        r.Post();
+    }
+    // The summary page.
+    nuovaPagina(true);
+    for (const TDatiRiepilogoIVA &e : dati.Riepilogo) {
+        r.Append();
+        r.ImpostaValore(DescrizioneIva, testo(e.Descrizione, 18));
+        r.ImpostaValore(Aliquota, importo(e.Aliquota));
+        r.ImpostaValore(Indetraibilita, importo(e.PercIndetraibilita));
+        r.ImpostaValore(ImponibileRiass, importo(e.Imponibile));
+        r.ImpostaValore(ImpostaRiass, importo(e.Imposta));
+        if (metodo == 0) {
+            r.ImpostaValore(ImpostaDetraibileRiass, importo(e.DetraibileMetodo0));
+            r.ImpostaValore(ImpostaIndetraibileRiass, importo(e.IndetraibileMetodo0));
+        } else if (metodo == 1) {
+            r.ImpostaValore(ImpostaDetraibileRiass, importo(e.DetraibileMetodo1));
+            r.ImpostaValore(ImpostaIndetraibileRiass, importo(e.IndetraibileMetodo1));
+        }
+        r.ImpostaValore(IvaSplitPaymentRiass, importo(e.IvaSplitPayment));
+        r.Post();
+    }
+    return P;
+}
+
+// --- STREGIVA ---------------------------------------------------------------------
+
+namespace {
+
+QString anno4(int anno) { return QString::number(anno).rightJustified(4, QLatin1Char('0')); }
+QString mese2(int mese) { return QString::number(mese).rightJustified(2, QLatin1Char('0')); }
+
+db::TransactionParams soloLettura()
+{
+    db::TransactionParams p;
+    p.readOnly = true;
+    return p;
+}
+
+StampaDefinitivaRegistro leggi(const db::Query &q)
+{
+    StampaDefinitivaRegistro s;
+    s.Anno = q.asString(QStringLiteral("ANNO"));
+    s.Mese = q.asString(QStringLiteral("MESE"));
+    s.Periodicita = q.asString(QStringLiteral("PERIODICITA"));
+    s.DataStampa = q.asDate(QStringLiteral("DATASTAMPA"));
+    s.PrimaPagina = int(q.asInt(QStringLiteral("NPRIMAPAGINA")));
+    s.UltimaPagina = int(q.asInt(QStringLiteral("NULTIMAPAGINA")));
+    return s;
+}
+
+} // namespace
+
+std::optional<StampaDefinitivaRegistro> StoricoRegistriIva::UltimaStampa(int chiave, int anno)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT FIRST 1 ANNO, MESE, PERIODICITA, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, "
+                               "ANNO||MESE AS PERIODO_STAMPA FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND "
+                               "NUMEROREGISTRO=:NUMERO AND ANNO>=:ANNO ORDER BY ANNO||MESE DESC, PERIODICITA DESC"));
+    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+    q.bind(QStringLiteral("ANNO"), anno4(anno));
+    q.open();
+    std::optional<StampaDefinitivaRegistro> r;
+    if (!q.eof())
+        r = leggi(q);
+    q.close();
+    t.commit();
+    return r;
+}
+
+int StoricoRegistriIva::MeseSuccessivo(int mese, const QString &periodicita)
+{
+    if (periodicita == QLatin1String("M"))
+        return mese >= 12 ? 1 : mese + 1;
+    if (periodicita == QLatin1String("T")) {
+        switch (mese) {
+        case 1:
+            return 4;
+        case 4:
+            return 7;
+        case 7:
+            return 10;
+        case 10:
+            return 1;
+        default:
+            return mese;
+        }
+    }
+    return mese;
+}
+
+bool StoricoRegistriIva::GiaStampato(int chiave, int anno, int mese)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT COUNT(*) FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO "
+                               "AND ANNO=:ANNO AND ((PERIODICITA='M' AND MESE=:MESE) OR (PERIODICITA='T' AND CAST(:MESE2 AS VARCHAR(2)) "
+                               "BETWEEN MESE AND LPAD((CAST(MESE AS INTEGER)+2), 2, '0')))"));
+    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+    q.bind(QStringLiteral("ANNO"), anno4(anno));
+    q.bind(QStringLiteral("MESE"), mese2(mese));
+    q.bind(QStringLiteral("MESE2"), mese2(mese));
+    const qint64 n = q.scalar().toLongLong();
+    t.commit();
+    return n > 0;
+}
+
+std::optional<StampaDefinitivaRegistro> StoricoRegistriIva::StampaDelPeriodo(int chiave, int anno, int mese,
+                                                                             const QString &periodicita)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT FIRST 1 ANNO, MESE, PERIODICITA, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA FROM "
+                               "STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO AND ANNO=:ANNO AND "
+                               "MESE=:MESE AND PERIODICITA=:PERIODICITA ORDER BY ID"));
+    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+    q.bind(QStringLiteral("ANNO"), anno4(anno));
+    q.bind(QStringLiteral("MESE"), mese2(mese));
+    q.bind(QStringLiteral("PERIODICITA"), periodicita);
+    q.open();
+    std::optional<StampaDefinitivaRegistro> r;
+    if (!q.eof())
+        r = leggi(q);
+    q.close();
+    t.commit();
+    return r;
+}
+
+int StoricoRegistriIva::RegistroDaProporre(int anno)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT FIRST 1 A.CODICEREGISTRO, A.NUMEROREGISTRO, A.PERIODICITA, "
+                               "MAX(A.ANNO||A.MESE) AS PERIODO_STAMPA FROM STREGIVA A INNER JOIN REGIVA B ON "
+                               "A.CODICEREGISTRO=B.CODICE AND A.NUMEROREGISTRO=B.NUMERO WHERE A.ANNO>=:ANNO "
+                               "GROUP BY A.CODICEREGISTRO, A.NUMEROREGISTRO, A.PERIODICITA ORDER BY 4, 1, 2, 3 DESC"));
+    q.bind(QStringLiteral("ANNO"), anno4(anno));
+    q.open();
+    int chiave = 0;
+    if (!q.eof()) {
+        const QString codice = q.asString(QStringLiteral("CODICEREGISTRO"));
+        if (!codice.isEmpty())
+            chiave = CodiceNumeroToRegIva(codice.at(0), int(q.asInt(QStringLiteral("NUMEROREGISTRO"))));
+    }
+    q.close();
+    t.commit();
+    return chiave;
+}
+
+void StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
+{
+    db::WriteScope w(m_db);
+    db::Query q(m_db, &w.transaction(),
+                QStringLiteral("INSERT INTO STREGIVA(ID, DATASTAMPA, ANNO, MESE, PERIODICITA, CODICEREGISTRO, "
+                               "NUMEROREGISTRO, NPRIMAPAGINA, NULTIMAPAGINA) VALUES (GEN_ID(IDSTREGIVACOUNTER,1), "
+                               ":DATASTAMPA, :ANNO, :MESE, :PERIODICITA, :CODICE, :NUMERO, :PRIMA, :ULTIMA)"));
+    q.bind(QStringLiteral("DATASTAMPA"), s.DataStampa);
+    q.bind(QStringLiteral("ANNO"), s.Anno);
+    q.bind(QStringLiteral("MESE"), s.Mese);
+    q.bind(QStringLiteral("PERIODICITA"), s.Periodicita);
+    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+    q.bind(QStringLiteral("PRIMA"), s.PrimaPagina);
+    q.bind(QStringLiteral("ULTIMA"), s.UltimaPagina);
+    q.exec();
+    w.commit();
+}
+
+} // namespace fiscale
+
+#include "fiscal/DatiAzienda.h"
+#include "journal/partitario/StampaPartitario.h"
+#include "ledger/TDataModuleQuadrel.h"
+
+#include <QApplication>
+
+namespace fiscale {
+
+std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(TDataModuleQuadrel *dm, report::Engine *motore,
+                                                                const TDatiStampa &dati,
+                                                                const OpzioniStampaRegistro &o, int &ultimaPagina)
+{
+    auto job = std::make_unique<stampa::TStQXVStampa2>(QApplication::activeWindow(), motore);
+    TTabXForm *sessione = dm ? dm->Sessione() : nullptr;
+    job->Report = partitari::ProgettoReport(sessione ? sessione->GetV(QStringLiteral("BinDir")) : QString(),
+                                            QStringLiteral("StRegIVA.LST"));
+    job->DirectoryAnteprima = sessione ? sessione->GetV(QStringLiteral("TabTempDir")) : QString();
+    job->TitoloStampa = QStringLiteral("Stampa registro IVA");
+
+    TIntestazioneStampa intestazione;
+    if (dm)
+        dm->LeggiIntestazioneStampa(tipostampa::RegistriIva, intestazione);
+    stampa::TStQXVCostanti &c = job->Costanti;
+    c.AggiungiStringa(QStringLiteral("Intestazione1"), 120, intestazione.Intestazione1.left(120));
+    c.AggiungiStringa(QStringLiteral("Intestazione2"), 120, intestazione.Intestazione2.left(120));
+    c.AggiungiIntero(QStringLiteral("NumeraPagine"), o.NumeraPagine ? 1 : 0);
+    c.AggiungiIntero(QStringLiteral("AggiungiAnno"), o.AggiungiAnno ? 1 : 0);
+    AggiungiBloccoAzienda(c, sessione ? BloccoAzienda(*sessione) : BloccoAzienda([](const QString &) { return QString(); }));
+    c.AggiungiStringa(QStringLiteral("RegistroIva"), 20, o.RegistroIva.left(20));
+    c.AggiungiStringa(QStringLiteral("AnnoCorrente"), 4, QString::number(o.Anno).left(4));
+    c.AggiungiStringa(QStringLiteral("Periodo"), 30, TestoPeriodo(o.Periodicita, o.PrimoMese).left(30));
+    c.AggiungiStringa(QStringLiteral("DataStampa"), 10, o.DataStampa.left(10));
+    c.AggiungiIntero(QStringLiteral("EsclComunicazIva"), dati.CodiceEsclusoPresente ? 1 : 0);
+
+    DefinisciCampiRegistroIva(*job);
+    ultimaPagina = ImpaginaRegistroIva(*job, dati, o.PrimaPagina, o.RighePerPagina, o.Metodo);
+    return job;
+}
+
+} // namespace fiscale

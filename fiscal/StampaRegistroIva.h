@@ -1,0 +1,114 @@
+#pragma once
+// The VAT register print: its fields, the layout of the composed data in
+// pages of a fixed number of rows (numbered on from the first page given),
+// and the history of its definitive prints (STREGIVA) from which the next
+// period and page are proposed.
+
+#include "fiscal/RiepilogoIva.h"
+
+#include <QDate>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace db {
+class Database;
+}
+namespace stampa {
+class TStQXVStampa2;
+}
+
+namespace fiscale {
+
+// "Mese di Gennaio" ... "Mese di Dicembre", or "1° Trimestre (Gen.-Mar.)" ...
+QString TestoPeriodo(int periodicita, int primoMese);
+
+// The header fields (NPagina, Riepilogo) and the row fields of the print,
+// after the driver's link field (InizializzaStruttura); the datasets are
+// created.
+void DefinisciCampiRegistroIva(stampa::TStQXVStampa2 &job);
+
+// Lays the data out: a header record per page, numbered from `primaPagina`,
+// each registration whole on one page (its rows: its VAT lines, at least 2),
+// filler rows to the end of the last register page, then the summary page.
+// `metodo`: the deductible-VAT method whose columns the summary shows.
+// Returns the last page (the summary page's number).
+int ImpaginaRegistroIva(stampa::TStQXVStampa2 &job, const TDatiStampa &dati, int primaPagina, int righePerPagina,
+                        int metodo);
+
+// One row of STREGIVA.
+struct StampaDefinitivaRegistro {
+    QString Anno;
+    QString Mese;        // two digits
+    QString Periodicita; // "M" or "T"
+    QDate DataStampa;
+    int PrimaPagina = 0;
+    int UltimaPagina = 0;
+};
+
+// The history of the definitive prints of the VAT registers.
+class StoricoRegistriIva {
+public:
+    explicit StoricoRegistriIva(db::Database &archivio) : m_db(archivio) {}
+
+    // The register's latest definitive print of the year or a later year
+    // (by year and month, then periodicity descending); none when the year
+    // has none, so a year starts from page 1.
+    std::optional<StampaDefinitivaRegistro> UltimaStampa(int chiaveRegistro, int anno);
+    // The period after a print: its month advanced by its own periodicity
+    // ("M" one month, December to January; "T" one quarter from 1, 4, 7,
+    // 10; other months unchanged).
+    static int MeseSuccessivo(int mese, const QString &periodicita);
+    // Whether a definitive print of the register covers month `mese` of the
+    // year: a monthly print of that month, or a quarterly one whose quarter
+    // holds it.
+    bool GiaStampato(int chiaveRegistro, int anno, int mese);
+    // The definitive print of exactly this period (periodicity "M" or "T",
+    // first month), whose pages a reprint takes; none when not printed.
+    std::optional<StampaDefinitivaRegistro> StampaDelPeriodo(int chiaveRegistro, int anno, int mese,
+                                                           const QString &periodicita);
+    // The register whose latest definitive print of the year or later is
+    // the oldest (among registers still in REGIVA); 0 when none.
+    int RegistroDaProporre(int anno);
+    // Records a definitive print in a transaction of its own; database
+    // errors pass (db::Error).
+    void Registra(int chiaveRegistro, const StampaDefinitivaRegistro &stampa);
+
+private:
+    db::Database &m_db;
+};
+
+} // namespace fiscale
+
+class TDataModuleQuadrel;
+namespace report {
+class Engine;
+}
+
+namespace fiscale {
+
+// What a VAT register print shows besides the composed data.
+struct OpzioniStampaRegistro {
+    QString RegistroIva;   // the register's description
+    int Anno = 0;
+    int Periodicita = PeriodicitaMensile;
+    int PrimoMese = 1;
+    QString DataStampa;    // as typed
+    int PrimaPagina = 1;
+    int RighePerPagina = 53;
+    bool NumeraPagine = false;
+    bool AggiungiAnno = false;
+    int Metodo = 0;
+};
+
+// The print job of a VAT register (template Report/StRegIVA.LST under the
+// session's bin folder): constants (headings of kind "REGISTRI IVA", the
+// company block, register, period, dates, options), fields and pages.
+// `ultimaPagina` gets the last page laid out. `motore`: null for our report
+// engine.
+std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(TDataModuleQuadrel *dm, report::Engine *motore,
+                                                                const TDatiStampa &dati,
+                                                                const OpzioniStampaRegistro &opzioni, int &ultimaPagina);
+
+} // namespace fiscale

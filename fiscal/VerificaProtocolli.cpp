@@ -1,0 +1,106 @@
+#include "fiscal/VerificaProtocolli.h"
+
+#include "platform/db/Database.h"
+
+#include <cmath>
+#include <vector>
+
+namespace fiscale {
+
+namespace {
+
+struct Registro {
+    QString codice;
+    int numero = 0;
+    QString descrizione;
+    QString tipoIva;
+};
+
+// The registrations of a register and year: with no predecessor in the
+// sequence (gaps), or with a lower protocol number bearing a later date.
+const char *const kBuchi =
+    "SELECT A.NPROTOCOLLO, A.NREGISTRAZIONE, A.DATAREGISTRAZIONE FROM PNOTA A\n"
+    "WHERE A.TIPOREGISTROIVA=:CODICE AND A.NREGISTROIVA=:NUMERO\n"
+    "  AND A.DATAREGISTRAZIONE BETWEEN :INIZIO AND :FINE AND A.NPROTOCOLLO>1\n"
+    "  AND NOT EXISTS (SELECT 1 FROM PNOTA B\n"
+    "    WHERE B.TIPOREGISTROIVA=A.TIPOREGISTROIVA AND B.NREGISTROIVA=A.NREGISTROIVA\n"
+    "      AND B.DATAREGISTRAZIONE BETWEEN :INIZIO2 AND :FINE2 AND B.NPROTOCOLLO=A.NPROTOCOLLO-1)\n"
+    "ORDER BY A.NPROTOCOLLO";
+const char *const kCronologia =
+    "SELECT A.NPROTOCOLLO, A.NREGISTRAZIONE, A.DATAREGISTRAZIONE FROM PNOTA A\n"
+    "WHERE A.TIPOREGISTROIVA=:CODICE AND A.NREGISTROIVA=:NUMERO\n"
+    "  AND A.DATAREGISTRAZIONE BETWEEN :INIZIO AND :FINE AND A.NPROTOCOLLO IS NOT NULL\n"
+    "  AND EXISTS (SELECT 1 FROM PNOTA B\n"
+    "    WHERE B.TIPOREGISTROIVA=A.TIPOREGISTROIVA AND B.NREGISTROIVA=A.NREGISTROIVA\n"
+    "      AND B.DATAREGISTRAZIONE BETWEEN :INIZIO2 AND :FINE2 AND B.NPROTOCOLLO<A.NPROTOCOLLO\n"
+    "      AND B.DATAREGISTRAZIONE>A.DATAREGISTRAZIONE)\n"
+    "ORDER BY A.NPROTOCOLLO";
+
+} // namespace
+
+EsitoVerificaProtocolli VerificaProtocolli::Esegui(int anno, const std::function<void(const QString &, int)> &avanzamento)
+{
+    db::TransactionParams par;
+    par.readOnly = true;
+    db::Transaction t(m_db, par);
+    t.start();
+    std::vector<Registro> registri;
+    {
+        db::Query q(m_db, &t,
+                    QStringLiteral("SELECT A.CODICE, A.NUMERO, A.DESCRIZIONE, B.TIPOIVA FROM REGIVA A LEFT JOIN "
+                                   "TIPOREG B ON A.CODICE=B.CODICE ORDER BY A.CODICE, A.NUMERO"));
+        for (q.open(); !q.eof(); q.next())
+            registri.push_back({q.asString(QStringLiteral("CODICE")), int(q.asInt(QStringLiteral("NUMERO"))),
+                                q.asString(QStringLiteral("DESCRIZIONE")), q.asString(QStringLiteral("TIPOIVA"))});
+    }
+    const QDate inizio(anno, 1, 1), fine(anno, 12, 31);
+    const int totale = int(registri.size());
+
+    auto passo = [&](const char *sql, bool cronologia, const QString &avviso, const QString &prefisso) {
+        if (avanzamento)
+            avanzamento(avviso, 0);
+        QString testo;
+        db::Query q(m_db, &t, QString::fromLatin1(sql));
+        for (int n = 0; n < totale; ++n) {
+            const Registro &r = registri[size_t(n)];
+            if (avanzamento)
+                avanzamento(QString(), int(std::lround(double(n + 1) / totale * 100.0)));
+            if (cronologia && r.tipoIva == QLatin1String("C"))
+                continue;
+            q.bind(QStringLiteral("CODICE"), r.codice);
+            q.bind(QStringLiteral("NUMERO"), r.numero);
+            q.bind(QStringLiteral("INIZIO"), inizio);
+            q.bind(QStringLiteral("FINE"), fine);
+            q.bind(QStringLiteral("INIZIO2"), inizio);
+            q.bind(QStringLiteral("FINE2"), fine);
+            QString righe;
+            for (q.open(); !q.eof(); q.next())
+                righe += prefisso + QStringLiteral("N° ") + QString::number(q.asInt(QStringLiteral("NPROTOCOLLO"))) +
+                         QStringLiteral(" (Reg. n° ") + QString::number(q.asInt(QStringLiteral("NREGISTRAZIONE"))) +
+                         QStringLiteral(" del ") +
+                         q.asDate(QStringLiteral("DATAREGISTRAZIONE")).toString(QStringLiteral("dd/MM/yyyy")) +
+                         QStringLiteral(")\r\n");
+            q.close();
+            if (!righe.isEmpty())
+                testo += QStringLiteral("> Reg. IVA ") + r.codice + QString::number(r.numero) + QStringLiteral(" - ") +
+                         r.descrizione + QStringLiteral("\r\n") + righe;
+        }
+        return testo;
+    };
+
+    EsitoVerificaProtocolli esito;
+    esito.Testo = passo(kBuchi, false,
+                        QStringLiteral("Verifica presenza buchi nella sequenza dei numeri protocollo\n(step 1 di 2)"),
+                        QStringLiteral("- Verificare sequenza protocollo al "));
+    if (esito.Testo.isEmpty()) {
+        esito.UltimoPasso = EsitoVerificaProtocolli::Passo::Cronologia;
+        esito.Testo = passo(kCronologia, true,
+                            QStringLiteral("Verifica cronologia nella sequenza dei numeri protocollo\n- solo reg. IVA "
+                                           "vendite -\n(step 2 di 2)"),
+                            QStringLiteral("- Verificare data registrazione con protocollo "));
+    }
+    t.commit();
+    return esito;
+}
+
+} // namespace fiscale

@@ -1,0 +1,148 @@
+#include "ledger/NumerazioneRegistrazioni.h"
+
+#include "platform/db/WriteScope.h"
+
+#include <QElapsedTimer>
+
+namespace ledger {
+
+namespace {
+
+db::Error errore(const QString &testo, const db::Error *e = nullptr)
+{
+    const QString t = QStringLiteral("Impossibile assegnare il numero di registrazione: ") + testo;
+    return e ? db::Error(t + "\r" + e->message(), e->codes(), e->sqlCode()) : db::Error(t);
+}
+
+} // namespace
+
+TurniRegistrazione::TurniRegistrazione(db::Database &archivio, int attesaSecondi)
+    : m_db(archivio), m_attesa(attesaSecondi)
+{
+}
+
+TurniRegistrazione::~TurniRegistrazione() { Rilascia(); }
+
+void TurniRegistrazione::Rilascia() noexcept
+{
+    try {
+        if (m_turno && m_turno->active())
+            m_turno->rollback();
+    } catch (...) {
+    }
+    m_date.clear();
+}
+
+// The date's turn taken (its row updated to itself in the turn's
+// transaction: the statement waits while another writer holds it) and the
+// next number read, in one statement: one exchange with the server while
+// the others wait. TURNO 0: the date has no row yet.
+const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIGINT = ?)\n"
+                                  "RETURNS (TURNO INTEGER, NUMERO BIGINT)\n"
+                                  "AS\n"
+                                  "BEGIN\n"
+                                  "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
+                                  "    DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
+                                  "  WHERE\n"
+                                  "    DATAREGISTRAZIONE=:P_DATA;\n"
+                                  "  TURNO = ROW_COUNT;\n"
+                                  "  SELECT\n"
+                                  "    COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
+                                  "  FROM\n"
+                                  "    PNOTA\n"
+                                  "  WHERE\n"
+                                  "    DATAREGISTRAZIONE=:P_DATA\n"
+                                  "    AND\n"
+                                  "    CODICEINTERNO<>:P_ESCLUSO\n"
+                                  "  INTO\n"
+                                  "    :NUMERO;\n"
+                                  "  SUSPEND;\n"
+                                  "END";
+
+qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso)
+{
+    if (m_date.count(data)) {
+        db::Query &q = m_db.keptStatement(QStringLiteral("SELECT\n"
+                                                         "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
+                                                         "FROM\n"
+                                                         "  PNOTA\n"
+                                                         "WHERE\n"
+                                                         "  DATAREGISTRAZIONE=:DATA\n"
+                                                         "  AND\n"
+                                                         "  CODICEINTERNO<>:ESCLUSO"),
+                                          *m_turno);
+        q.bind("DATA", data);
+        q.bind("ESCLUSO", escluso);
+        return q.scalar().toLongLong();
+    }
+    if (!m_turno) {
+        // Read committed: each read sees every number committed so far. The
+        // wait for another writer's turn is bounded.
+        db::TransactionParams p = db::TransactionParams::readCommitted(true);
+        p.lockTimeout = m_attesa > 0 ? m_attesa : 0;
+        m_turno = std::make_unique<db::Transaction>(m_db, p);
+    }
+    m_turno->start();
+    QElapsedTimer attesa;
+    attesa.start();
+    for (int creata = 0;;) {
+        db::Query &u = m_db.keptStatement(QString::fromLatin1(kTurnoENumero), *m_turno);
+        qint64 numero = 0;
+        bool presa = false;
+        try {
+            u.bind(0, data);
+            u.bind(1, escluso);
+            u.exec();
+            presa = !u.eof() && u.value(0).toInt() > 0;
+            numero = u.eof() ? 0 : u.value(1).toLongLong();
+            u.close();
+        } catch (const db::Error &e) {
+            u.close();
+            // The row was committed by the writer this one waited for (the
+            // first of the date adding it): that turn is over, take it again.
+            // A wait run out is reported alike (and a deadlock between two
+            // holders of several dates): tried again until the wait is over.
+            if (!(e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict))
+                || (m_attesa > 0 && attesa.elapsed() >= qint64(m_attesa) * 1000))
+                throw errore(QStringLiteral("un altro utente sta registrando nella stessa data."), &e);
+            continue;
+        }
+        if (presa) {
+            m_date.insert(data);
+            return numero;
+        }
+        if (creata++ > 0)
+            throw errore(QStringLiteral("il turno della data %1 non si trova.").arg(data.toString("dd/MM/yyyy")));
+        // The date's first registration on this archive: its row is added and
+        // committed at once; another writer adding it at the same moment makes
+        // this insert fail on the key once it has committed: it is there.
+        try {
+            db::TransactionParams cp = db::TransactionParams::readCommitted(true);
+            cp.lockTimeout = m_attesa;
+            db::WriteScope crea(m_db, cp);
+            db::Query i(m_db, &crea.transaction(),
+                        "INSERT INTO REGISTRAZIONEASSEGNAZIONE (DATAREGISTRAZIONE) VALUES (:DATA)");
+            i.bind("DATA", data);
+            i.exec();
+            crea.commit();
+        } catch (const db::Error &e) {
+            if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
+                throw errore(QString(), &e);
+        }
+    }
+}
+
+bool TurniRegistrazione::Doppio(const QDate &data, qint64 numero, qint64 codiceInterno)
+{
+    if (!m_date.count(data))
+        Prossimo(data);
+    db::Query &q = m_db.keptStatement(QStringLiteral("SELECT FIRST 1 1 FROM PNOTA WHERE DATAREGISTRAZIONE=:DATA AND "
+                                                     "NREGISTRAZIONE=:NUMERO AND CODICEINTERNO<>:CODICE"),
+                                      *m_turno);
+    q.bind("DATA", data);
+    q.bind("NUMERO", numero);
+    q.bind("CODICE", codiceInterno);
+    return !q.scalar().isNull();
+}
+
+} // namespace ledger

@@ -1,0 +1,56 @@
+#pragma once
+// Registration numbers (PNOTA.NREGISTRAZIONE, the day's next number)
+// assigned one writer at a time per date, as the VAT protocol numbers are per
+// register: the date's row of REGISTRAZIONEASSEGNAZIONE is updated (to
+// itself) in a waiting transaction, the turn, kept until the number the
+// writer took is committed (or undone) and then let go with a rollback, so
+// that the next writer of that date reads it among the committed numbers.
+// Inside a caller's transaction the turns are kept until that transaction
+// has ended: its uncommitted numbers are the caller's to count (see
+// TScriviDBRegistrazione), and a failure undoes them with nothing left
+// behind, no gap and no number given twice.
+//
+// A program that does not take the turn can still commit the same number
+// at the same moment: a writer that commits its own number looks for
+// another committed entry of the date with it while it still holds the
+// turn, and takes the next number when there is one.
+
+#include "platform/db/Database.h"
+
+#include <QDate>
+
+#include <memory>
+#include <set>
+
+namespace ledger {
+
+class TurniRegistrazione {
+public:
+    // `attesaSecondi`: the longest wait for another writer of the date.
+    explicit TurniRegistrazione(db::Database &archivio, int attesaSecondi = 30);
+    ~TurniRegistrazione();
+    TurniRegistrazione(const TurniRegistrazione &) = delete;
+    TurniRegistrazione &operator=(const TurniRegistrazione &) = delete;
+
+    // Takes the date's turn (at once when it is held already) and gives the
+    // highest number committed on that date plus one, the entry `escluso`
+    // left out. Errors: db::Error ("Impossibile assegnare il numero di
+    // registrazione: ..."), with nothing held for that date.
+    qint64 Prossimo(const QDate &data, qint64 escluso = 0);
+    // Whether another committed entry of the date than `codiceInterno`
+    // holds `numero` (a writer that did not take the turn). The date's turn
+    // must be held.
+    bool Doppio(const QDate &data, qint64 numero, qint64 codiceInterno);
+    // Lets every turn go. Call it only after the transaction that wrote the
+    // numbers has committed or rolled back.
+    void Rilascia() noexcept;
+    bool Vuoto() const { return m_date.empty(); }
+
+private:
+    db::Database &m_db;
+    int m_attesa;
+    std::unique_ptr<db::Transaction> m_turno;
+    std::set<QDate> m_date;
+};
+
+} // namespace ledger

@@ -1,0 +1,91 @@
+#include "querytool/Attesa.h"
+
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <thread>
+
+namespace querytool {
+
+int RitardoAvvisoAttesa = 300;
+
+TAttesaQueryForm::TAttesaQueryForm(QWidget *owner, const QString &testo) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("TAttesaQueryForm"));
+    setWindowTitle(QStringLiteral("Query"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto *l = new QVBoxLayout(this);
+    LabelMessaggio = new QLabel(testo, this);
+    LabelMessaggio->setAlignment(Qt::AlignCenter);
+    LabelMessaggio->setMinimumWidth(320);
+    l->addWidget(LabelMessaggio);
+    auto *b = new QHBoxLayout;
+    ButtonAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
+    ButtonAnnulla->setObjectName(QStringLiteral("ButtonAnnulla"));
+    b->addStretch();
+    b->addWidget(ButtonAnnulla);
+    b->addStretch();
+    l->addLayout(b);
+}
+
+EsitoAttesa EseguiConAnnulla(QWidget *owner, db::Database &connessione, const QString &testo,
+                             const std::function<void()> &lavoro, std::atomic<bool> *interrompi)
+{
+    EsitoAttesa esito;
+    std::atomic<bool> finito{false};
+    std::atomic<bool> annullato{false};
+    QEventLoop loop;
+    const bool abilitato = owner && owner->isEnabled();
+    if (abilitato)
+        owner->setEnabled(false);
+
+    TAttesaQueryForm avviso(owner, testo);
+    QTimer mostra;
+    mostra.setSingleShot(true);
+    QObject::connect(&mostra, &QTimer::timeout, &avviso, [&] {
+        if (!finito)
+            avviso.show();
+    });
+    // The engine stops only a statement it is running: the request is
+    // repeated until the work returns, so that one made between two calls
+    // is not lost.
+    QTimer ripeti;
+    QObject::connect(&ripeti, &QTimer::timeout, &avviso, [&] {
+        if (!finito)
+            connessione.annullaOperazione();
+    });
+    QObject::connect(avviso.ButtonAnnulla, &QPushButton::clicked, &avviso, [&] {
+        annullato = true;
+        if (interrompi)
+            *interrompi = true;
+        avviso.ButtonAnnulla->setEnabled(false);
+        avviso.LabelMessaggio->setText(QStringLiteral("Annullamento in corso..."));
+        connessione.annullaOperazione();
+        ripeti.start(100);
+    });
+
+    std::thread t([&] {
+        try {
+            lavoro();
+        } catch (...) {
+            esito.errore = std::current_exception();
+        }
+        finito = true;
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    mostra.start(RitardoAvvisoAttesa);
+    loop.exec();
+    t.join();
+    ripeti.stop();
+    avviso.hide();
+    if (abilitato)
+        owner->setEnabled(true);
+    esito.annullato = annullato;
+    return esito;
+}
+
+} // namespace querytool

@@ -1,0 +1,188 @@
+#pragma once
+// The query tool's model: a query is a list of rows (one per field, joined
+// table, link or marker) that the generator turns into one Firebird SELECT,
+// or several joined by UNION for a side-by-side query.
+//
+// The rows say what the user chose; the statement is composed here and only
+// here. A condition the user types in parentheses is a predicate used as
+// written (that is the tool's job); every value the tool itself puts into
+// the text is a bound parameter (the search text) or a literal it makes
+// (texts quoted, apostrophes doubled), and every table or column a row
+// names must be in the archive's catalogue.
+
+#include "platform/db/Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace querytool {
+
+// Row kinds (the `Mostra` code).
+namespace mostra {
+constexpr int NonMostrato = 0;
+constexpr int Mostrato = 1;
+constexpr int RightJoin = 3;
+constexpr int Successiva = 4;
+constexpr int Mostrato5 = 5;
+constexpr int Congelato = 6;
+constexpr int Blocco = 7;
+constexpr int Collegamento = 8;
+constexpr int LeftJoin = 9;
+inline bool campo(int m) { return m == NonMostrato || m == Mostrato || m == Mostrato5 || m == Congelato; }
+inline bool selezionato(int m) { return m == Mostrato || m == Mostrato5 || m == Congelato; }
+inline bool tabella(int m) { return m == LeftJoin || m == RightJoin; }
+} // namespace mostra
+
+// One row of `TabIntTmp`.
+struct RigaQuery {
+    int Numero = 0;
+    QString Nome;       // up to 40 characters
+    int Mostra = mostra::Mostrato;
+    QString Condizione; // up to 1024 characters
+};
+using Righe = std::vector<RigaQuery>;
+
+constexpr int LunghezzaNome = 40;
+constexpr int LunghezzaCondizione = 1024;
+
+// The rows of a new query: one shown row per column of the main table.
+Righe RiempiTabIntTmp(const QStringList &colonne);
+// Numero of a new row: the highest plus one (1 in an empty list).
+int NuovoNumero(const Righe &righe);
+
+// The archive's tables and their columns, read once per table.
+class CatalogoQuery {
+public:
+    explicit CatalogoQuery(db::Database &db) : m_db(&db) {}
+    // The table's name as the catalogue writes it (the name as given, else
+    // in capitals), or empty when no such table or view exists.
+    QString tabella(const QString &nome);
+    // The columns of a table, in order, with what they hold (empty when no
+    // such table).
+    const std::vector<db::FieldInfo> &colonne(const QString &tabella);
+    // The column's kind; nothing when the table has no such column.
+    std::optional<db::FieldKind> tipo(const QString &tabella, const QString &colonna);
+    QStringList nomiColonne(const QString &tabella);
+    // The archive's tables and views, no system ones, by name.
+    QStringList tabelle();
+
+private:
+    db::Database *m_db;
+    std::map<QString, QString> m_nomi;
+    std::map<QString, std::vector<db::FieldInfo>> m_colonne;
+};
+
+// A column computed while the rows arrive: a running sum ("SOMMAPROG") or an
+// integer part ("INTEROQXV").
+struct CalcoloAggiunto {
+    enum Tipo { SommaProgressiva, ParteIntera } tipo = SommaProgressiva;
+    QString colonna;          // the result column it reads
+    QString nome;             // the column it adds
+    QStringList ordinamento;  // running sum: order columns, as written
+};
+
+// One composed statement: its lines (with "?" where a value is bound), the
+// values in order, and the columns computed after the run.
+struct Composta {
+    QStringList righe;
+    QVariantList valori;
+    std::vector<CalcoloAggiunto> calcoli;
+    // Order columns the running sum asks for (of the last one that names
+    // some), checked against the catalogue; empty when none.
+    QStringList ordineSommaProg;
+    QString sql() const { return righe.join(QLatin1Char('\n')); }
+};
+
+// A row list the tool refuses to compose: a table or column not in the
+// catalogue, a malformed table or link row. `nome` is the row's Nome.
+class ErroreComposizione : public std::runtime_error {
+public:
+    ErroreComposizione(const QString &testo, const QString &nome)
+        : std::runtime_error(testo.toStdString()), m_testo(testo), m_nome(nome)
+    {
+    }
+    QString testo() const { return m_testo; }
+    QString nome() const { return m_nome; }
+
+private:
+    QString m_testo, m_nome;
+};
+
+// The message of a failed composition or run.
+inline QString MessaggioVerificaSintassi()
+{
+    return QStringLiteral("Si prega di verificare la sintassi delle condizioni o dei collegamenti");
+}
+
+// Helpers of the generator.
+QString EstraiCalc(const QString &condizione);
+QString EstraiExtract(const QString &condizione);
+bool TestGroupBy(const QString &testo);
+// Puts "XX." before every whole occurrence of `nome` (exact case) outside
+// quoted text and not after a point; a longer name that contains it is left
+// alone.
+QString QualificaColonna(const QString &condizione, const QString &nome);
+// A literal the tool writes: a text in apostrophes with its apostrophes
+// doubled, a date as 'mm/dd/yyyy', numbers with a point.
+QString Letterale(const QVariant &valore);
+// The statement with each bound value written in as a literal.
+QString ConValoriLetterali(const QString &sql, const QVariantList &valori);
+// The clipboard text of "Copia Sql nel clipboard": the statement with its
+// values as literals, every apostrophe then doubled.
+QString TestoClipboard(const Composta &c);
+// Whether the statement, outside its quoted texts and comments, moves a
+// generator (GEN_ID, NEXT VALUE FOR): the one change of the archive a
+// read-only transaction does not stop.
+bool AvanzaGeneratori(const QString &sql);
+// Whether a text is a plain identifier (letters, digits, "_", "$"; a
+// letter first).
+bool IdentificatoreSemplice(const QString &nome);
+
+// The helper that composes the SQL of the rows and keeps the display codes
+// of the result columns.
+class TIBFQuer {
+public:
+    TIBFQuer(CatalogoQuery &catalogo, const QString &tabellaPrincipale);
+
+    QString tabellaPrincipale() const { return m_tabella; }
+
+    // The SELECT of the rows whose Numero lies from `primo` to `ultimo`.
+    // Throws ErroreComposizione.
+    Composta Interroga(const Righe &righe, int primo, int ultimo);
+    // The statement of the whole list: one SELECT, or with `unione` the
+    // side-by-side parts joined by UNION.
+    Composta EseguiInterrogazione(const Righe &righe, bool unione);
+
+    // The kind of a row's column: "L.COLONNA" in the table joined with the
+    // letter L above it, else the main table's column; nothing when unknown.
+    std::optional<db::FieldKind> DeterminaTipoCampo(const Righe &righe, const QString &nome);
+
+    // Display codes, one per result column (0-based), abcde: a descending,
+    // bc the place in the sort key, d a total, e the grouping style.
+    std::vector<int> Codici;
+    int codice(int colonna) const;
+    void setCodice(int colonna, int valore);
+    static int EstraiPosizioneOrdinamento(int codice);
+    bool ControlloSuTotali(int colonna) const;
+    int TipoRaggruppamento(int colonna) const;
+    void AggTipoRaggruppamento(int colonna, QChar cifra);
+    // The ORDER BY lines the codes ask for over a result of `colonne`
+    // columns (column numbers from 1; every key DESC when descending);
+    // empty when no column is in the key.
+    QStringList RigheOrderBy(int colonne) const;
+
+private:
+    std::optional<db::FieldKind> tipoColonna(const Righe &righe, const QString &nome, const QString &rigaNome);
+    QString colonnaCondizione(const Righe &righe, const QString &nome, const QString &rigaNome);
+    QString testSottostringa(const Righe &righe, const QString &nome, const QString &testo, QVariantList &valori);
+    CatalogoQuery *m_cat;
+    QString m_tabella;
+};
+
+} // namespace querytool

@@ -1,0 +1,189 @@
+#include "querytool/Risultato.h"
+
+#include <cmath>
+
+namespace querytool {
+
+db::TransactionParams ParametriLettura(db::TransactionParams base)
+{
+    base.readOnly = true;
+    return base;
+}
+
+RisultatoQuery::RisultatoQuery(db::Database &connessione, const db::TransactionParams &parametri)
+    : m_db(&connessione), m_tr(std::make_unique<db::Transaction>(connessione, ParametriLettura(parametri)))
+{
+}
+
+RisultatoQuery::~RisultatoQuery() { chiudi(); }
+
+void RisultatoQuery::chiudi()
+{
+    m_q.reset();
+    m_righe.clear();
+    m_campi.clear();
+    m_calcoli.clear();
+    m_colonneSql = 0;
+    m_fine = true;
+}
+
+void RisultatoQuery::apri(const Composta &c, const QStringList &ordine, int primoBlocco)
+{
+    chiudi();
+    interrompi = false;
+    m_tr->restart();
+    m_sqlBase = c.sql();
+    m_sql = ordine.isEmpty() ? m_sqlBase : m_sqlBase + QLatin1Char('\n') + ordine.join(QLatin1Char('\n'));
+    m_valori = c.valori;
+    if (AvanzaGeneratori(m_sql))
+        throw ErroreComposizione(
+            QStringLiteral("Le condizioni non possono far avanzare i generatori (GEN_ID, NEXT VALUE FOR)."), QString());
+    auto q = std::make_unique<db::Query>(*m_db, m_tr.get(), m_sql);
+    q->prepare();
+    if (!q->isPlainSelect())
+        throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
+                                 QString());
+    if (q->paramCount() != m_valori.size())
+        throw ErroreComposizione(QStringLiteral("Le condizioni contengono parametri (?) non ammessi."), QString());
+    for (int i = 0; i < m_valori.size(); ++i)
+        q->bind(i, m_valori[i]);
+    m_campi = q->fields();
+    m_colonneSql = int(m_campi.size());
+    preparaCalcoli(c);
+    q->open();
+    m_q = std::move(q);
+    m_fine = false;
+    leggiAltri(primoBlocco);
+}
+
+void RisultatoQuery::preparaCalcoli(const Composta &c)
+{
+    for (const CalcoloAggiunto &a : c.calcoli) {
+        QString nome = a.colonna;
+        if (nome.size() > 2 && nome[1] == QLatin1Char('.'))
+            nome = nome.mid(2);
+        else if (nome.startsWith(QLatin1String("XX."), Qt::CaseInsensitive))
+            nome = nome.mid(3);
+        int sorgente = -1;
+        for (int i = 0; i < m_colonneSql && sorgente < 0; ++i)
+            if (m_campi[size_t(i)].name.compare(nome, Qt::CaseInsensitive) == 0)
+                sorgente = i;
+        if (sorgente < 0)
+            throw ErroreComposizione(QStringLiteral("Campo non presente nel risultato: %1").arg(a.colonna), a.colonna);
+        const db::FieldInfo &f = m_campi[size_t(sorgente)];
+        Calcolo k;
+        k.tipo = a.tipo;
+        k.sorgente = sorgente;
+        k.esatto = (f.kind == db::FieldKind::Decimal && f.decimals() <= platform::Importo::Decimals) ||
+                   f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer || f.kind == db::FieldKind::BigInt;
+        m_calcoli.push_back(k);
+        db::FieldInfo nuovo;
+        nuovo.name = a.nome;
+        nuovo.kind = k.esatto ? db::FieldKind::Decimal : db::FieldKind::Float;
+        nuovo.scale = k.esatto ? -platform::Importo::Decimals : 0;
+        m_campi.push_back(nuovo);
+    }
+}
+
+void RisultatoQuery::calcola(std::vector<QVariant> &riga)
+{
+    for (Calcolo &k : m_calcoli) {
+        const QVariant &v = riga[size_t(k.sorgente)];
+        if (k.tipo == CalcoloAggiunto::SommaProgressiva) {
+            if (k.esatto) {
+                k.totale += db::toImporto(v);
+                riga.push_back(QVariant::fromValue(k.totale));
+            } else {
+                k.totaleReale += v.isNull() ? 0.0 : v.toDouble();
+                riga.push_back(k.totaleReale);
+            }
+        } else if (v.isNull()) {
+            riga.push_back(QVariant());
+        } else if (k.esatto) {
+            riga.push_back(QVariant::fromValue(platform::Importo::fromInt(db::toImporto(v).units())));
+        } else {
+            riga.push_back(std::trunc(v.toDouble()));
+        }
+    }
+}
+
+int RisultatoQuery::leggiAltri(int n)
+{
+    if (!m_q || m_fine)
+        return 0;
+    int letti = 0;
+    while (letti < n && !m_q->eof()) {
+        if (interrompi)
+            break;
+        std::vector<QVariant> r = m_q->row();
+        if (!m_calcoli.empty())
+            calcola(r);
+        m_righe.push_back(std::move(r));
+        ++letti;
+        m_q->next();
+    }
+    if (m_q->eof())
+        m_fine = true;
+    return letti;
+}
+
+void RisultatoQuery::leggiTutti()
+{
+    while (!m_fine && !interrompi)
+        leggiAltri(4096);
+}
+
+QVariant RisultatoQuery::sommaColonna(int colonna)
+{
+    const db::FieldInfo &f = m_campi.at(size_t(colonna));
+    const bool esatto = (f.kind == db::FieldKind::Decimal && f.decimals() <= platform::Importo::Decimals) ||
+                        f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer ||
+                        f.kind == db::FieldKind::BigInt;
+    if (colonna < m_colonneSql) {
+        QStringList colonne;
+        for (int i = 1; i <= m_colonneSql; ++i)
+            colonne << QStringLiteral("C%1").arg(i);
+        db::Query q(*m_db, m_tr.get(),
+                    QStringLiteral("SELECT SUM(C%1) FROM (\n%2\n) AS QXV_SOMMA (%3)")
+                        .arg(colonna + 1)
+                        .arg(m_sqlBase, colonne.join(QLatin1Char(','))));
+        q.prepare();
+        if (!q.isPlainSelect())
+            throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
+                                     QString());
+        for (int i = 0; i < m_valori.size(); ++i)
+            q.bind(i, m_valori[i]);
+        const QVariant v = q.scalar();
+        if (esatto)
+            return QVariant::fromValue(db::toImporto(v));
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+    leggiTutti();
+    platform::Importo totale;
+    double reale = 0;
+    for (const auto &r : m_righe) {
+        if (esatto)
+            totale += db::toImporto(r[size_t(colonna)]);
+        else
+            reale += r[size_t(colonna)].isNull() ? 0.0 : r[size_t(colonna)].toDouble();
+    }
+    return esatto ? QVariant::fromValue(totale) : QVariant(reale);
+}
+
+qint64 RisultatoQuery::contaNelMotore()
+{
+    QStringList colonne;
+    for (int i = 1; i <= std::max(m_colonneSql, 1); ++i)
+        colonne << QStringLiteral("C%1").arg(i);
+    db::Query q(*m_db, m_tr.get(),
+                QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS QXV_CONTA (%2)").arg(m_sqlBase, colonne.join(QLatin1Char(','))));
+    q.prepare();
+    if (!q.isPlainSelect())
+        throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
+                                 QString());
+    for (int i = 0; i < m_valori.size(); ++i)
+        q.bind(i, m_valori[i]);
+    return q.scalar().toLongLong();
+}
+
+} // namespace querytool

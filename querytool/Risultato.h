@@ -1,0 +1,88 @@
+#pragma once
+// The result of a query: the composed statement run on the tool's private
+// connection in a read-only transaction of its own, only when the engine
+// describes it as one SELECT; its rows read in batches as they are asked
+// for, the running sums and integer parts computed as they arrive.
+
+#include "querytool/Composizione.h"
+
+#include "platform/db/Database.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace querytool {
+
+// The parameters of the tool's transaction: those of the grid's, made
+// read-only (nothing a query does can change the archive).
+db::TransactionParams ParametriLettura(db::TransactionParams base);
+
+class RisultatoQuery {
+public:
+    RisultatoQuery(db::Database &connessione, const db::TransactionParams &parametri);
+    ~RisultatoQuery();
+    RisultatoQuery(const RisultatoQuery &) = delete;
+    RisultatoQuery &operator=(const RisultatoQuery &) = delete;
+
+    db::Database &connessione() const { return *m_db; }
+
+    // Restarts the transaction (the run sees the latest commits), prepares
+    // the statement with `ordine` (ORDER BY lines) after it, refuses it
+    // unless the engine says it is one SELECT, binds the values, executes
+    // and reads the first `primoBlocco` rows. Throws ErroreComposizione for
+    // a refusal, db::Error for the engine's.
+    void apri(const Composta &c, const QStringList &ordine = {}, int primoBlocco = 200);
+    void chiudi();
+    bool aperto() const { return bool(m_q); }
+
+    // The statement text that ran (with "?" for the values).
+    QString sql() const { return m_sql; }
+    const QVariantList &valori() const { return m_valori; }
+
+    // Columns: the statement's, then one per computed column.
+    const std::vector<db::FieldInfo> &campi() const { return m_campi; }
+    int colonneSql() const { return m_colonneSql; }
+
+    int righeLette() const { return int(m_righe.size()); }
+    bool tuttiLetti() const { return m_fine; }
+    // Reads up to n more rows; how many it read.
+    int leggiAltri(int n);
+    void leggiTutti();
+    const std::vector<QVariant> &riga(int i) const { return m_righe[size_t(i)]; }
+
+    // The rows of the statement counted by the engine (COUNT(*) over the
+    // same statement and values, without its ORDER BY).
+    qint64 contaNelMotore();
+    // The sum of a column over every row: by the engine for a column of the
+    // statement, over the rows read for a computed one. An exact column sums
+    // in Importo, a real one in double.
+    QVariant sommaColonna(int colonna);
+
+    // Set from another thread to stop a long read between rows (the engine's
+    // own work is stopped by db::Database::annullaOperazione).
+    std::atomic<bool> interrompi{false};
+
+private:
+    void preparaCalcoli(const Composta &c);
+    void calcola(std::vector<QVariant> &riga);
+    db::Database *m_db;
+    std::unique_ptr<db::Transaction> m_tr;
+    std::unique_ptr<db::Query> m_q;
+    QString m_sql, m_sqlBase;
+    QVariantList m_valori;
+    std::vector<db::FieldInfo> m_campi;
+    int m_colonneSql = 0;
+    std::vector<std::vector<QVariant>> m_righe;
+    bool m_fine = true;
+    struct Calcolo {
+        CalcoloAggiunto::Tipo tipo;
+        int sorgente = -1;
+        bool esatto = false;
+        platform::Importo totale;
+        double totaleReale = 0;
+    };
+    std::vector<Calcolo> m_calcoli;
+};
+
+} // namespace querytool

@@ -1,0 +1,218 @@
+#pragma once
+// The query window: the end-user query tool over one table of the archive,
+// opened modally from a grid's "Query" command (F8). The user builds the
+// query as a list of rows (definition view), runs it, and reads the result
+// (result view, record view). The window reads through a private connection
+// of its own and never writes the archive.
+
+#include "querytool/Composizione.h"
+#include "querytool/Risultato.h"
+
+#include "framework/grid/QueryTool.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QFont>
+
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QWidget;
+class QCheckBox;
+class QLineEdit;
+class TTabXForm;
+
+namespace querytool {
+
+// The rows grid's data: Nome, M(ostra) and Condizione; only Condizione is
+// typed, and not on table, link or marker rows.
+class ModelloRighe : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ModelloRighe(Righe &righe, QObject *parent = nullptr) : QAbstractTableModel(parent), m_righe(&righe) {}
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    void aggiorna();
+    static QColor coloreMostra(int mostra);
+
+private:
+    Righe *m_righe;
+};
+
+// The result grid's data, read in batches as the grid scrolls.
+class ModelloRisultato : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    ModelloRisultato(RisultatoQuery &r, TIBFQuer &helper, QObject *parent = nullptr)
+        : QAbstractTableModel(parent), m_r(&r), m_h(&helper)
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    void ricarica();
+    // The text a cell shows: with grouping style 1 or 2 a number column
+    // shows two or no decimals with thousands separators, zero as empty.
+    QString testo(int riga, int colonna) const;
+    bool numerica(int colonna) const;
+    int blocco = 1000;
+    // While set the model reads nothing (the connection is busy elsewhere).
+    bool fermo = false;
+
+private:
+    RisultatoQuery *m_r;
+    TIBFQuer *m_h;
+    int m_righe = 0;
+};
+
+class TIBFQuerForm;
+
+class TIBLQueryForm : public QDialog {
+    Q_OBJECT
+public:
+    TIBLQueryForm(QWidget *owner, db::Database &connessione, const db::TransactionParams &parametri,
+                  const QString &tabella, const QString &cartellaProgramma, const QString &cartellaLavoro,
+                  const QString &sezione, int utente, TTabXForm *sessione);
+    ~TIBLQueryForm() override;
+
+    // What the entry routine sets before showing the window.
+    bool EseguiSubito = false;
+    QString FileIni;
+    QString NomeExportPredefinito;
+
+    // The rows (TabIntTmp) and the helper that composes and keeps the codes.
+    Righe TabIntTmp;
+    TIBFQuer &helper() { return *m_helper; }
+    RisultatoQuery &risultato() { return *m_risultato; }
+    bool Bloccata = false;
+    bool Unione = false;
+
+    // Commands (buttons, keys and popups call these).
+    bool EseguiQuery();            // "&Esegui Query"; true when the result shows
+    void SelezionaTutto(bool seleziona);
+    void TastoRighe(int tasto);    // a key released on the rows grid
+    void TastoRisultato(int tasto); // a key released on the result grid
+    void ConteggioSomma(bool somma); // "COUNT" / "SUM"
+    void CopiaSqlNelClipboard();
+    void ContaRecord();            // "N.Rec."
+    void RitornaAQuery();
+    void VistaRecord();            // F7 / record-view button
+    // Applies the display codes' sort to the result (what the sort and
+    // totals dialog does on OK).
+    void ApplicaOrdinamento();
+    void MostraCampoMemo(int colonna);
+    void ScegliFont();
+    void ElaborazioniAvanzate();   // "Elab. a&vanzate"
+    void AggiungiTabella();         // "&Aggiungi tabella"
+    void EliminaTabellaCollegata(); // "E&limina tabella "
+    void InserisciSomma();       // "Inserisci somma con raggruppamento corrente"
+    void OrdinamentoETotali();   // "&Ord./Tot."
+    void Somma();                // "So&mma"
+
+    bool vistaRisultato() const;
+    bool vistaRecordAttiva() const { return m_vistaRecord; }
+    int rigaCorrente() const;
+    void setRigaCorrente(int riga);
+    int colonnaCorrente() const;
+    void setColonnaCorrente(int colonna);
+    int LarghezzaMassimaRecord = 100;
+    bool ProgettoStampaAttuale = false;
+
+    QTableView *DBGrid1;
+    QTableView *DBGrid2;
+    QWidget *Panel4; // right panel of the definition view
+    QWidget *Panel2; // top bar of the result view
+    QWidget *Panel1; // bottom help of the result view
+    QPushButton *ButtonEsegui, *ButtonSelTutto, *ButtonDeselTutto, *ButtonAggTabella, *ButtonElimTabella,
+        *ButtonAvanzate, *ButtonChiudi, *ButtonCount, *ButtonSum;
+    QPushButton *ButtonNRec, *ButtonFont, *ButtonRecord, *ButtonSomma, *ButtonOrdTot, *ButtonGrafico, *ButtonStampa,
+        *ButtonEsporta, *ButtonRitorna, *ButtonChiudiRecord;
+    QLabel *LabelF3Selez;
+    QMenu *PopupMenu1;
+    QMenu *PopupMenu2;
+    QStandardItemModel *TabRecTmp;
+    QFont FontStampa;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void costruisci();
+    void abilitaPulsanti();
+    void mostraRisultato();
+    void aggiornaPopupMemo();
+    bool apri(const Composta &c, const QStringList &ordine);
+    bool apriConOrdine(const Composta &c);
+    void nonDisponibile();
+    bool controllaBlocco();
+    void valoreF10(int riga);
+    void intervallo(int riga);
+    void larghezze();
+    void modificaCondizione(int riga, const QString &testo);
+
+    db::Database *m_conn;
+    db::TransactionParams m_parametri;
+    QString m_tabella, m_cartellaProgramma, m_cartellaLavoro, m_sezione;
+    int m_utente = 0;
+    TTabXForm *m_sessione;
+    std::unique_ptr<CatalogoQuery> m_catalogo;
+    std::unique_ptr<TIBFQuer> m_helper;
+    std::unique_ptr<RisultatoQuery> m_risultato;
+    ModelloRighe *m_modelloRighe;
+    ModelloRisultato *m_modelloRisultato;
+    Composta m_ultima;          // the statement the result shows
+    bool m_ordineAggiunto = false;
+    QStringList m_ordine;       // the ORDER BY lines it runs with
+    bool m_vistaRecord = false;
+    bool m_modificaInterna = false;
+};
+
+// The hidden helper's window of "Copia Sql nel clipboard": the text in a
+// memo; "Ok" copies it whole to the clipboard.
+class TIBFQuerForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TIBFQuerForm(QWidget *owner);
+    QPlainTextEdit *MemoPerClipboard;
+    QPushButton *ButtonOk;
+};
+
+// "COUNT" and "SUM": the field and the name of the column.
+class TQRaggruppamentiForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TQRaggruppamentiForm(QWidget *owner);
+    QLineEdit *EditCampo;
+    QLineEdit *EditNomeColonna;
+    QCheckBox *CheckDeseleziona;
+    QPushButton *ButtonOk;
+    QPushButton *ButtonCancel;
+};
+
+// The entry routines: the grid's table, connection, folders and user.
+// They return when the window closes; a failure to open is thrown.
+void MostraQueryConExport(const grid::QueryToolRequest &richiesta, const QString &nomeExport);
+void MostraQuery(const grid::QueryToolRequest &richiesta);
+void MostraQuerySenzaUtente(grid::QueryToolRequest richiesta);
+
+// The tool the grid's F8 opens (registered by the module).
+grid::QueryTool &strumentoQuery();
+
+// The text of commands whose dialogs this installation does not have.
+QString FunzioneNonDisponibile();
+
+} // namespace querytool

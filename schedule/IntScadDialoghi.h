@@ -1,0 +1,71 @@
+#pragma once
+// The grouping dialogs of an editing session: "Raggruppa scadenze" forms one
+// group from the current instalment, "Raggruppa tutte scadenze" proposes
+// every group of the session. Both show their candidates in a preview in
+// which F3 or a double click selects a row.
+
+#include "schedule/RecordScadenze.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class TDataModuleScadPagF;
+
+namespace db {
+class Query;
+}
+
+class TAnteprimaRaggruppamento : public QDialog {
+    Q_OBJECT
+public:
+    TAnteprimaRaggruppamento(QWidget *owner, TDataModuleScadPagF *dm, const QString &caption);
+    // Toggles the selection of a preview row (F3, double click).
+    void Alterna(int riga);
+    virtual void OkClick() = 0;
+
+    QTableWidget *GridAnteprima;
+    QLabel *LabelSpiegazione, *LabelSuggerimento;
+    QPushButton *ButtonSeleziona, *ButtonDeseleziona, *ButtonOk, *ButtonCancel;
+    QStringList Selezionate; // keys, in the order selected
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+    QString chiave(int riga) const;
+    void colora();
+    void aggiungiRiga(const db::Query &q, const QString &tipoDoc, const QVariant &importo);
+    TDataModuleScadPagF *m_dm;
+    int32_t m_sessione = 0;
+    uint8_t m_tipo = 0;
+};
+
+class TRaggruppForm : public TAnteprimaRaggruppamento {
+    Q_OBJECT
+public:
+    TRaggruppForm(QWidget *owner, TDataModuleScadPagF *dm);
+    void CaricaAnteprima(int32_t sessione, int32_t partenza, uint8_t tipo, const ArrayOfInteger &compatibili);
+    void OkClick() override;
+    int32_t Testa = 0; // the group head formed
+
+private:
+    int32_t m_partenza = 0;
+};
+
+struct TRaggScadenze {
+    int32_t CodiceInterno = 0;
+    ArrayOfInteger Membri;
+};
+
+class TRaggTuttoForm : public TAnteprimaRaggruppamento {
+    Q_OBJECT
+public:
+    TRaggTuttoForm(QWidget *owner, TDataModuleScadPagF *dm);
+    // True when at least one group is proposed.
+    bool CaricaAnteprima(int32_t sessione, uint8_t tipo);
+    void OkClick() override;
+    std::vector<TRaggScadenze> Gruppi;
+};

@@ -1,0 +1,297 @@
+#pragma once
+// "Interrogazioni scadenze": the schedule browser. Its first page lists the
+// saved views of customers or suppliers (live or historic) and edits them;
+// from a view the user opens an editing session, shown on the second page,
+// where the instalments copied into EDITASCA are browsed, edited one by one,
+// grouped and given our bank, and written back when the session is closed.
+//
+// The window reads its two lists in a read-committed transaction of its
+// own, and writes each change in a transaction of its own: the session's
+// main transaction, which other windows share, is neither committed nor
+// rolled back here.
+
+#include "schedule/RecordScadenze.h"
+#include "schedule/SessioniScadenze.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTimer;
+class TEditData;
+class TTabXForm;
+class TDataModuleScadPagF;
+
+namespace db {
+class Transaction;
+}
+namespace grid {
+class QXVDataset;
+class TQXVGrid;
+}
+
+using CampoRiga = std::function<QVariant(const QString &)>;
+
+// A group of radio buttons whose items carry the stored values.
+class RadioValori : public QWidget {
+    Q_OBJECT
+public:
+    RadioValori(QWidget *parent, const QString &titolo, const QStringList &voci, const QList<int> &valori);
+    int valore() const;            // the value of the checked item (the first's when none)
+    void setValore(int v);         // an unknown value checks the first item
+    int indice() const;
+    void setIndice(int i);
+    QList<QRadioButton *> voci;
+    QList<int> valori;
+    QGroupBox *gruppo;
+signals:
+    void cambiato();
+};
+
+// The view browser (read-only, follows the views list).
+class TIntScadEdit1Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TIntScadEdit1Frame(QWidget *parent);
+    void Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void AbilitaControlli(bool on);
+    void MostraRiga(const CampoRiga &campo); // null: empties
+
+    QLineEdit *EditTitolo, *EditDataStampa, *EditDataScadenzaIniziale, *EditDataScadenzaFinale,
+        *EditDataDocumentoIniziale, *EditDataDocumentoFinale, *EditCodiceCliFor, *EditCodiceBanca,
+        *EditCodicePagamento, *EditCodiceNsBanca, *EditID, *EditCodiceTipoPagamento;
+    QLineEdit *EditRagSoc, *EditPI, *EditCF, *EditIndirizzo, *EditCitta, *EditDescrizioneBanca,
+        *EditDescrizionePagamento, *EditDescrizioneNsBanca, *EditDescrizioneTipoPagamento;
+    RadioValori *RadioTipoReport, *RadioOrdinamento, *RadioSelezione, *RadioSelezione1;
+    QCheckBox *CheckNoteCreditoDetr;
+    QLabel *LabelCodiceCliFor;
+    QPushButton *ButtonNuovo, *ButtonElimina, *ButtonEdit, *ButtonAggiorna, *ButtonChiudi, *ButtonEsporta,
+        *ButtonEditaScadenze, *ButtonStampa, *ButtonStoricizza, *ButtonSegnalazioniMail;
+
+private:
+    TDataModuleScadPagF *m_dm = nullptr;
+    schedule::ModoScadenze m_modo;
+    QStringList m_codiciTipi, m_descrizioniTipi;
+};
+
+// The view editor.
+class TIntScadEdit2Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TIntScadEdit2Frame(QWidget *parent);
+    void Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void AbilitaControlli(bool on);
+    void SettaPerInserimento(qint64 id);
+    void SettaPerEditazione(const CampoRiga &campo);
+    void RadioTipoReportApplicaModifica();
+    // Checks and stores the view `id`; state 1 insert (a failed update
+    // removes the placeholder), 2 edit. False after a refused check (shown);
+    // a failed write raises std::runtime_error with the message to show.
+    bool Memorizza(qint64 id, int stato);
+
+    QLineEdit *EditTitolo, *EditCodiceCliFor, *EditCodiceBanca, *EditCodicePagamento, *EditCodiceNsBanca, *EditID;
+    TEditData *EditDataStampa, *EditDataScadenzaIniziale, *EditDataScadenzaFinale, *EditDataDocumentoIniziale,
+        *EditDataDocumentoFinale;
+    QLineEdit *EditRagSoc, *EditDescrizioneBanca, *EditDescrizionePagamento, *EditDescrizioneNsBanca;
+    QComboBox *ComboTipoPagamento;
+    RadioValori *RadioTipoReport, *RadioOrdinamento, *RadioSelezione, *RadioSelezione1;
+    QCheckBox *CheckNoteCreditoDetr;
+    QPushButton *ButtonCodiceCliFor, *ButtonBanca, *ButtonPagamento, *ButtonNsBanca;
+    QPushButton *ButtonMemorizza, *ButtonAnnulla;
+
+private:
+    void decodifica();
+    TDataModuleScadPagF *m_dm = nullptr;
+    schedule::ModoScadenze m_modo;
+    QStringList m_codiciTipi;
+    QTimer *m_timer;
+};
+
+// The session browser (read-only, follows the session list).
+class TEditaScadEdit1Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEditaScadEdit1Frame(QWidget *parent);
+    void Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void AbilitaControlli(bool on);
+    void MostraRiga(const CampoRiga &campo);
+    // "Tot. Scad.: n" over the session query.
+    void SettaTotScadenze(int n);
+
+    QLineEdit *EditCodiceInterno, *EditDataDocumento, *EditNumeroDocumento, *EditLineaDocumento,
+        *EditNumeroRata, *EditTotaleRate, *EditCodicePersona, *EditRagSoc, *EditDataScadenza, *EditImportoRata,
+        *EditImportoDocumento, *EditCodicePagamento, *EditDescrizionePagamento, *EditTipoPagamento,
+        *EditCodiceNsBanca, *EditDescrizioneNsBanca, *EditBanca, *EditCodiceIntRaggrupp, *EditNote;
+    RadioValori *RadioTipoDoc, *RadioPagato;
+    QCheckBox *CheckEmessa, *CheckRaggruppato, *CheckContabilizzato, *CheckContabIns, *CheckContabPagIns;
+    QLabel *LabelTotScad;
+    QWidget *PanelStatiCorrenti;
+    QLabel *LabelStatoEmessa, *LabelStatoPagato, *LabelStatoContabilizzato, *LabelStatoGiro;
+    QPushButton *ButtonChiudi, *ButtonEdit, *ButtonEditaBanche, *ButtonProponiNsBanca, *ButtonRaggruppa,
+        *ButtonRagruppaTutto;
+
+    // Historic modes: the live state of the shown instalment.
+    void MostraStatiCorrenti(const QString &codiceInterno);
+
+private:
+    TDataModuleScadPagF *m_dm = nullptr;
+    schedule::ModoScadenze m_modo;
+    QStringList m_codiciTipi, m_descrizioniTipi;
+};
+
+// The instalment editor of a session.
+class TEditaScadEdit2Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEditaScadEdit2Frame(QWidget *parent);
+    void Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void AbilitaControlli(bool on);
+    void SettaPerEditazione(const CampoRiga &campo);
+    // Checks and stores the instalment into EDITASCA. False after a refused
+    // check (shown); a failed update raises std::runtime_error.
+    bool Memorizza(qint64 sessione, qint64 codiceInterno);
+
+    QLineEdit *EditCodiceInterno, *EditCodicePersona, *EditRagSoc, *EditDataDocumento, *EditNumeroDocumento,
+        *EditLineaDocumento, *EditIDDocumento, *EditNumeroRata, *EditCodiceIntRaggrupp, *EditIDContabilizzato,
+        *EditIDContabIns, *EditIDContabPagIns, *EditIDGiro, *EditCodicePersonaAlternativo;
+    TEditData *EditDataScadenza;
+    QLineEdit *EditTotaleRate, *EditImportoRata, *EditImportoDocumento, *EditCodiceBanca, *EditDescrizioneBanca,
+        *EditABI, *EditCAB, *EditCIN, *EditNContoCorrente, *EditIBAN, *EditCodicePagamento,
+        *EditDescrizionePagamento, *EditCodiceNsBanca, *EditDescrizioneNsBanca;
+    QPlainTextEdit *MemoNote;
+    RadioValori *RadioTipoDoc, *RadioPagato;
+    QCheckBox *CheckEmessa, *CheckRaggruppato, *CheckContabilizzato, *CheckContabIns, *CheckContabPagIns;
+    QComboBox *ComboTipoPagamento;
+    QLabel *LabelGiro, *LabelCodicePersonaAlternativo;
+    QPushButton *ButtonBanca, *ButtonPagamento, *ButtonNsBanca;
+    QPushButton *ButtonMemorizza, *ButtonAnnulla;
+
+private:
+    bool uscitaBanca();
+    TDataModuleScadPagF *m_dm = nullptr;
+    schedule::ModoScadenze m_modo;
+    QStringList m_codiciTipi;
+    bool m_codPersAlternativo = false;
+    QString m_bancaEntrata;
+};
+
+class TIntScadForm : public QDialog {
+    Q_OBJECT
+public:
+    // tipo 0 customers, 1 suppliers; the session is the caller's.
+    TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bool storico);
+    ~TIntScadForm() override;
+
+    TDataModuleScadPagF *DataModule() const { return m_dm; }
+    const schedule::ModoScadenze &Modo() const { return m_modo; }
+
+    // Unpaid-items mode: the list holds only the view `id`.
+    void IntScad_InterrogaPerInsoluti(const QString &id);
+    void SettaPagina(int pagina);
+    int Pagina() const;
+    void IntScad_SettaggioInterfaccia(int stato);
+    void EditaScad_SettaggioInterfaccia(int stato);
+    int StatoViste() const { return m_statoViste; }
+    int StatoSessione() const { return m_statoSessione; }
+    void IntScad_Aggiorna();
+    // The view of the current row; false when the list is empty.
+    bool VistaCorrente(schedule::VistaScadenze &vista) const;
+    int EditaSca_ConteggioInterrogazione(bool soloNonRaggruppate);
+
+    // Views page.
+    void Nuovo();
+    void Elimina();
+    void Edit();
+    bool IntScad_Memorizzazione();
+    void Annulla();
+    void Storicizza();
+    // Session page.
+    void EditaScadenze();
+    void ChiudiSessione();
+    void EditScadenza();
+    bool EditaScad_Memorizzazione();
+    void AnnullaScadenza();
+    void Raggruppa();
+    void RaggruppaTutto();
+    void EditaBanche();
+    void ProponiNsBanca();
+
+    qint64 CodiceSessione() const { return m_sessione; }
+    bool SessioneModificata() const { return m_modificata; }
+    void SegnaModificata() { m_modificata = true; }
+    QDate DataLavoro() const { return m_dataLavoro; }
+
+    // Moves the list to the row whose column has the value; false when none.
+    bool Posiziona(grid::TQXVGrid *griglia, const QString &colonna, const QVariant &valore);
+    // The current row of a list (null function when empty).
+    CampoRiga RigaCorrente(grid::TQXVGrid *griglia) const;
+    void RiapriSessione(const QVariant &codiceInterno = QVariant());
+
+    TIntScadEdit1Frame *FrameIntScadEdit1_1;
+    TIntScadEdit2Frame *FrameIntScadEdit2_1;
+    TEditaScadEdit1Frame *FrameEditaScadEdit1_1;
+    TEditaScadEdit2Frame *FrameEditaScadEdit2_1;
+    grid::TQXVGrid *IntScad_Grid, *EditaScad_Grid;
+    grid::QXVDataset *IntScad_Query, *EditaScad_Query;
+    QStackedWidget *Notebook, *NotebookViste, *NotebookSessione;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void reject() override;
+
+private:
+    void Inizializzazione();
+    QStringList sqlViste();
+    QStringList sqlSessione();
+    void mostraVista();
+    void mostraScadenza();
+    bool bloccaVista(qint64 id);
+    void rilasciaVista();
+    bool chiediTitolo(const QString &caption, QString &titolo, bool storico);
+
+    TTabXForm *m_session;
+    TDataModuleScadPagF *m_dm;
+    schedule::ModoScadenze m_modo;
+    std::unique_ptr<schedule::SessioniScadenze> m_sessioni;
+    // The two lists read committed data in transactions of their own.
+    std::unique_ptr<db::Transaction> m_lettura, m_letturaSessione;
+    int m_sitFinestra = 0, m_sitViste = 0, m_sitSessione = 0;
+    int m_statoViste = 0, m_statoSessione = 0;
+    qint64 m_idVista = 0;
+    qint64 m_sessione = 0;
+    QString m_codiceScadenza;
+    bool m_modificata = false;
+    bool m_insoluti = false;
+    qint64 m_idInsoluti = 0;
+    QDate m_dataLavoro;
+    bool m_chiusura = false;
+};
+
+// "Registrazione insoluti": the customer and first due date of the unpaid
+// bills to handle.
+class TInsolutForm : public QDialog {
+    Q_OBJECT
+public:
+    TInsolutForm(QWidget *owner, TTabXForm *sessione);
+    QLineEdit *EditCliente, *EditRagSoc;
+    TEditData *EditDataScadInizio;
+    QPushButton *ButtonCliente, *ButtonDataScadInizio, *ButtonOk, *ButtonCancel;
+    void OkClick();
+
+private:
+    bool decodifica();
+    TTabXForm *m_session;
+    QTimer *m_timer;
+};

@@ -1,0 +1,387 @@
+#include "schedule/SessioniScadenze.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+namespace schedule {
+
+QString ModoScadenze::tabellaViste() const
+{
+    if (storico)
+        return fornitori() ? QStringLiteral("STOSCAFORT") : QStringLiteral("STOSCACLIT");
+    return fornitori() ? QStringLiteral("INTSCAF") : QStringLiteral("INTSCAC");
+}
+
+QString ModoScadenze::tabellaScadenze() const
+{
+    return fornitori() ? QStringLiteral("SCADFOR") : QStringLiteral("SCADCLI");
+}
+
+QString ModoScadenze::tabellaSoggetti() const
+{
+    return fornitori() ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI");
+}
+
+QString ModoScadenze::tabellaRigheStorico() const
+{
+    return fornitori() ? QStringLiteral("STOSCAFORR") : QStringLiteral("STOSCACLIR");
+}
+
+VistaScadenze VistaScadenze::daRiga(const std::function<QVariant(const QString &)> &campo)
+{
+    VistaScadenze v;
+    v.id = campo(QStringLiteral("ID")).toLongLong();
+    v.titolo = campo(QStringLiteral("TITOLO")).toString();
+    v.dataStampa = campo(QStringLiteral("DATASTAMPA"));
+    v.dataScadenzaIniziale = campo(QStringLiteral("DATASCADENZAINIZIALE"));
+    v.dataScadenzaFinale = campo(QStringLiteral("DATASCADENZAFINALE"));
+    v.dataDocumentoIniziale = campo(QStringLiteral("DATADOCUMENTOINIZIALE"));
+    v.dataDocumentoFinale = campo(QStringLiteral("DATADOCUMENTOFINALE"));
+    v.codiceCliFor = campo(QStringLiteral("CODICECLIFOR"));
+    v.codiceBanca = campo(QStringLiteral("CODICEBANCA"));
+    v.codicePagamento = campo(QStringLiteral("CODICEPAGAMENTO"));
+    v.codiceTipoPagamento = campo(QStringLiteral("CODICETIPOPAGAMENTO"));
+    v.codiceNsBanca = campo(QStringLiteral("CODICENSBANCA"));
+    v.tipoReport = campo(QStringLiteral("TIPOREPORT"));
+    v.ordinamento = campo(QStringLiteral("ORDINAMENTO"));
+    v.selezione = campo(QStringLiteral("SELEZIONE"));
+    v.selezione1 = campo(QStringLiteral("SELEZIONE1"));
+    v.noteCreditoDetr = campo(QStringLiteral("NOTECREDITODETR"));
+    return v;
+}
+
+namespace {
+
+bool nullo(const QVariant &v) { return v.isNull() || !v.isValid(); }
+
+int intero(const QVariant &v) { return nullo(v) ? 0 : v.toInt(); }
+
+} // namespace
+
+SqlVista ComponiSQLInterrogazione(const ModoScadenze &modo, const VistaScadenze &vista)
+{
+    SqlVista s;
+    if (modo.storico) {
+        s.origine << QStringLiteral("FROM") << QStringLiteral("  ") + modo.tabellaRigheStorico() + QStringLiteral(" AA")
+                  << QStringLiteral("WHERE") << QStringLiteral("  AA.CODICETESTATA=:CODICETESTATA");
+        s.parametri.insert(QStringLiteral("CODICETESTATA"), vista.id);
+        s.ordine << QStringLiteral("AA.NRIGA");
+    } else {
+        s.origine << QStringLiteral("FROM") << QStringLiteral("  ") + modo.tabellaScadenze() + QStringLiteral(" AA")
+                  << QStringLiteral("  LEFT JOIN ") + modo.tabellaSoggetti() + QStringLiteral(" BB ON")
+                  << QStringLiteral("  AA.CODICEPERSONA=BB.CODICE") << QStringLiteral("WHERE")
+                  << QStringLiteral("  AA.CODICEINTERNO IS NOT NULL");
+        auto condizione = [&](const QVariant &valore, const char *riga, const char *nome, bool numero) {
+            if (nullo(valore))
+                return;
+            s.origine << QStringLiteral("  AND") << QString::fromLatin1(riga);
+            s.parametri.insert(QString::fromLatin1(nome), numero ? QVariant(valore.toLongLong()) : valore);
+        };
+        condizione(vista.dataScadenzaIniziale, "  AA.DATASCADENZA>=:DATASCADENZAINIZIALE", "DATASCADENZAINIZIALE",
+                   false);
+        condizione(vista.dataScadenzaFinale, "  AA.DATASCADENZA<=:DATASCADENZAFINALE", "DATASCADENZAFINALE", false);
+        condizione(vista.dataDocumentoIniziale, "  AA.DATADOCUMENTO>=:DATADOCUMENTOINIZIALE",
+                   "DATADOCUMENTOINIZIALE", false);
+        condizione(vista.dataDocumentoFinale, "  AA.DATADOCUMENTO<=:DATADOCUMENTOFINALE", "DATADOCUMENTOFINALE",
+                   false);
+        condizione(vista.codiceCliFor, "  AA.CODICEPERSONA=:CODICECLIFOR", "CODICECLIFOR", false);
+        condizione(vista.codiceBanca, "  AA.CODICEBANCAAPPOGGIO=:CODICEBANCA", "CODICEBANCA", true);
+        condizione(vista.codicePagamento, "  AA.CODICEPAGAMENTO=:CODICEPAGAMENTO", "CODICEPAGAMENTO", true);
+        condizione(vista.codiceTipoPagamento, "  AA.TIPOPAGAMENTO=:CODICETIPOPAGAMENTO", "CODICETIPOPAGAMENTO", true);
+        condizione(vista.codiceNsBanca, "  AA.CODICENSBANCA=:CODICENSBANCA", "CODICENSBANCA", true);
+        switch (intero(vista.selezione1)) {
+        case 0:
+            s.origine << QStringLiteral("  AND") << QStringLiteral("  COALESCE(AA.TIPODOC,0)=0");
+            break;
+        case 1:
+            s.origine << QStringLiteral("  AND") << QStringLiteral("  COALESCE(AA.TIPODOC,0)=1");
+            break;
+        default:
+            break;
+        }
+        switch (intero(vista.selezione)) {
+        case 1:
+            s.origine << QStringLiteral("  AND") << QStringLiteral("  COALESCE(AA.EMESSARICHIESTAPAGAMENTO,0)=0");
+            break;
+        case 2:
+            s.origine << QStringLiteral("  AND") << QStringLiteral("  COALESCE(AA.PAGATO,0)=0");
+            break;
+        case 3:
+            s.origine << QStringLiteral("  AND") << QStringLiteral("  COALESCE(AA.CONTABILIZZATO,0)=0");
+            break;
+        default:
+            break;
+        }
+        switch (intero(vista.ordinamento)) {
+        case 2:
+            s.ordine << QStringLiteral("BB.RAGSOC");
+            break;
+        case 3:
+            s.ordine << QStringLiteral("AA.NUMERODOCUMENTO");
+            break;
+        default:
+            s.ordine << QStringLiteral("AA.DATASCADENZA");
+            break;
+        }
+        // Instalments alike in the view's order keep one order everywhere:
+        // the list, the session's row numbers and the history.
+        s.ordine << QStringLiteral("AA.CODICEINTERNO");
+    }
+    s.righe << QStringLiteral("SELECT") << QStringLiteral("  AA.*");
+    s.righe += s.origine;
+    s.righe << QStringLiteral("ORDER BY");
+    for (int i = 0; i < s.ordine.size(); ++i)
+        s.righe << QStringLiteral("  ") + s.ordine[i] + (i + 1 < s.ordine.size() ? QStringLiteral(",") : QString());
+    return s;
+}
+
+void legaParametri(db::Query &q, const QVariantMap &parametri)
+{
+    const QStringList nomi = q.paramNames();
+    for (auto it = parametri.constBegin(); it != parametri.constEnd(); ++it)
+        if (nomi.contains(it.key()))
+            q.bind(it.key(), it.value());
+}
+
+QStringList colonneSessione(const ModoScadenze &modo)
+{
+    QStringList c{"DATADOCUMENTO", "NUMERODOCUMENTO", "LINEADOCUMENTO", "NUMERORATA", "IDDOCUMENTO",
+                  "CODICEPERSONA", "TOTALERATE", "DATASCADENZA", "CODICEPAGAMENTO", "TIPOPAGAMENTO",
+                  "IMPORTORATA", "IMPORTODOCUMENTO", "CODICEBANCAAPPOGGIO", "DESCRIZIONEBANCA", "CODICEBANCAABI",
+                  "CODICESPORTELLOCAB", "NCONTOCORRENTE", "NOTE", "EMESSARICHIESTAPAGAMENTO", "PAGATO",
+                  "CODICENSBANCA", "CONTABILIZZATO", "RIEMISSIONE", "TIPODOC", "RAGGRUPPATO", "CODICEINTRAGGRUPP",
+                  "CIN", "CODICEIBAN"};
+    if (!modo.fornitori())
+        c << QStringLiteral("CODICEPERSONAALTERNATIVO");
+    c << QStringLiteral("CONTABILIZZATO_INS") << QStringLiteral("CONTABILIZZATO_PAGINS")
+      << QStringLiteral("ID_CONTABILIZZATO") << QStringLiteral("ID_CONTABILIZZATO_INS")
+      << QStringLiteral("ID_CONTABILIZZATO_PAGINS");
+    if (!modo.fornitori())
+        c << QStringLiteral("ID_GIRO_EFFETTO_A_BANCA");
+    return c;
+}
+
+namespace {
+
+// INSERT INTO <tabella>(<chiave>, CODICEINTERNO, NRIGA, cols) SELECT the
+// key, the instalment, its number in the view's order and its columns.
+// The numbering sorts the keys alone (a sort that carried the rows' notes
+// would move kilobytes per row); the rows are then taken by their key.
+QString copiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString &tabella, const QString &chiave)
+{
+    const QStringList colonne = colonneSessione(modo);
+    QStringList r;
+    r << QStringLiteral("INSERT INTO ") + tabella + QStringLiteral("(") << chiave + QStringLiteral(",")
+      << QStringLiteral("CODICEINTERNO,") << QStringLiteral("NRIGA,") << colonne.join(QStringLiteral(",\n"))
+      << QStringLiteral(")") << QStringLiteral("SELECT") << QStringLiteral("  CAST(:CHIAVE AS INTEGER),")
+      << QStringLiteral("  ZZ.CODICEINTERNO,") << QStringLiteral("  NN.NRIGA,");
+    for (int i = 0; i < colonne.size(); ++i)
+        r << QStringLiteral("  ZZ.") + colonne[i] + (i + 1 < colonne.size() ? QStringLiteral(",") : QString());
+    r << QStringLiteral("FROM") << QStringLiteral("  (") << QStringLiteral("    SELECT")
+      << QStringLiteral("      AA.CODICEINTERNO AS CHIAVERIGA,")
+      << QStringLiteral("      ROW_NUMBER() OVER (ORDER BY ") + v.ordine.join(QStringLiteral(", "))
+             + QStringLiteral(") AS NRIGA");
+    for (const QString &l : v.origine)
+        r << QStringLiteral("    ") + l;
+    r << QStringLiteral("  ) NN");
+    if (modo.storico)
+        r << QStringLiteral("  JOIN ") + modo.tabellaRigheStorico() + QStringLiteral(" ZZ ON")
+          << QStringLiteral("  ZZ.CODICETESTATA=:CODICETESTATA AND ZZ.CODICEINTERNO=NN.CHIAVERIGA");
+    else
+        r << QStringLiteral("  JOIN ") + modo.tabellaScadenze() + QStringLiteral(" ZZ ON")
+          << QStringLiteral("  ZZ.CODICEINTERNO=NN.CHIAVERIGA");
+    return r.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+int SessioniScadenze::Conteggio(const VistaScadenze &vista, bool soloNonRaggruppate)
+{
+    const SqlVista v = ComponiSQLInterrogazione(m_modo, vista);
+    db::Database &a = m_dm.Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    QString sql = QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n") + v.righe.join(QLatin1Char('\n'))
+                  + QStringLiteral("\n  )");
+    if (soloNonRaggruppate)
+        sql += QStringLiteral("\nWHERE\n  COALESCE(CODICEINTRAGGRUPP,0)<=0");
+    db::Query q(a, &tr, sql);
+    legaParametri(q, v.parametri);
+    const int n = q.scalar().toInt();
+    tr.commit();
+    return n;
+}
+
+qint64 SessioniScadenze::NuovoCodiceSessione()
+{
+    return m_dm.Archivio().nextGeneratorValue(QStringLiteral("CODICESESSIONEEDITASCACOUNTER"));
+}
+
+void SessioniScadenze::Inizializza(qint64 sessione, const VistaScadenze &vista, int utente, int situazioneGriglia)
+{
+    const SqlVista v = ComponiSQLInterrogazione(m_modo, vista);
+    db::Database &a = m_dm.Archivio();
+    db::WriteScope w(a);
+    db::Query q(a, &w.transaction(), copiaNumerata(m_modo, v, QStringLiteral("EDITASCA"),
+                                                    QStringLiteral("CODICESESSIONE")));
+    legaParametri(q, v.parametri);
+    q.bind(QStringLiteral("CHIAVE"), sessione);
+    q.exec();
+    if (utente > 0 && situazioneGriglia > 0) {
+        // The session grid sorts by row number.
+        db::Query l(a, &w.transaction(),
+                    QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=NULL\nWHERE\n  CODICEPROGETTO=:P\n  AND\n"
+                                   "  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U"));
+        l.bind(QStringLiteral("P"), m_dm.CodiceProgetto);
+        l.bind(QStringLiteral("S"), situazioneGriglia);
+        l.bind(QStringLiteral("U"), utente);
+        l.exec();
+        db::Query n(a, &w.transaction(),
+                    QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=10\nWHERE\n  CODICEPROGETTO=:P\n  AND\n"
+                                   "  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U\n  AND\n  NOMECAMPO='NRIGA'"));
+        n.bind(QStringLiteral("P"), m_dm.CodiceProgetto);
+        n.bind(QStringLiteral("S"), situazioneGriglia);
+        n.bind(QStringLiteral("U"), utente);
+        n.exec();
+    }
+    w.commit();
+}
+
+void SessioniScadenze::Azzera(qint64 sessione)
+{
+    db::Database &a = m_dm.Archivio();
+    db::WriteScope w(a);
+    db::Query q(a, &w.transaction(), QStringLiteral("DELETE FROM EDITASCA\nWHERE\n  CODICESESSIONE=:S"));
+    q.bind(QStringLiteral("S"), sessione);
+    q.exec();
+    w.commit();
+}
+
+bool SessioniScadenze::BloccaScadenze(qint64 sessione, bool blocca)
+{
+    const QString chiave = QString::number(sessione);
+    return m_modo.fornitori() ? m_dm.CheckLockEditaScaFor(chiave, blocca) : m_dm.CheckLockEditaScaCli(chiave, blocca);
+}
+
+void SessioniScadenze::Salva(qint64 sessione)
+{
+    const bool clienti = !m_modo.fornitori();
+    QStringList aggiorna{"TOTALERATE", "DATASCADENZA", "CODICEPAGAMENTO", "TIPOPAGAMENTO", "IMPORTORATA",
+                         "IMPORTODOCUMENTO", "CODICEBANCAAPPOGGIO", "DESCRIZIONEBANCA", "CODICEBANCAABI",
+                         "CODICESPORTELLOCAB", "NCONTOCORRENTE", "NOTE", "EMESSARICHIESTAPAGAMENTO", "PAGATO",
+                         "CODICENSBANCA", "CONTABILIZZATO", "CONTABILIZZATO_INS", "CONTABILIZZATO_PAGINS",
+                         "ID_CONTABILIZZATO", "ID_CONTABILIZZATO_INS", "ID_CONTABILIZZATO_PAGINS", "TIPODOC",
+                         "RAGGRUPPATO", "CODICEINTRAGGRUPP", "CIN", "CODICEIBAN"};
+    if (clienti)
+        aggiorna << QStringLiteral("CODICEPERSONAALTERNATIVO") << QStringLiteral("ID_GIRO_EFFETTO_A_BANCA");
+    QStringList inserisci{"DATADOCUMENTO", "NUMERODOCUMENTO", "LINEADOCUMENTO", "NUMERORATA", "IDDOCUMENTO",
+                          "CODICEPERSONA", "CODICEINTERNO"};
+    inserisci += aggiorna;
+
+    QStringList r;
+    r << QStringLiteral("MERGE INTO ") + m_modo.tabellaScadenze() + QStringLiteral(" A") << QStringLiteral("USING")
+      << QStringLiteral("  (") << QStringLiteral("    SELECT") << QStringLiteral("      *") << QStringLiteral("    FROM")
+      << QStringLiteral("      EDITASCA") << QStringLiteral("    WHERE") << QStringLiteral("      CODICESESSIONE=:S")
+      << QStringLiteral("  ) B") << QStringLiteral("ON") << QStringLiteral("  A.CODICEINTERNO=B.CODICEINTERNO")
+      << QStringLiteral("WHEN MATCHED THEN UPDATE SET");
+    for (int i = 0; i < aggiorna.size(); ++i)
+        r << QStringLiteral("  A.%1=B.%1").arg(aggiorna[i]) + (i + 1 < aggiorna.size() ? QStringLiteral(",") : QString());
+    r << QStringLiteral("WHEN NOT MATCHED THEN INSERT(");
+    for (int i = 0; i < inserisci.size(); ++i)
+        r << QStringLiteral("  ") + inserisci[i] + (i + 1 < inserisci.size() ? QStringLiteral(",") : QString());
+    r << QStringLiteral("  )") << QStringLiteral("  VALUES(");
+    for (int i = 0; i < inserisci.size(); ++i)
+        r << QStringLiteral("  B.") + inserisci[i] + (i + 1 < inserisci.size() ? QStringLiteral(",") : QString());
+    r << QStringLiteral("  )");
+
+    db::Database &a = m_dm.Archivio();
+    db::WriteScope w(a);
+    db::Query q(a, &w.transaction(), r.join(QLatin1Char('\n')));
+    q.bind(QStringLiteral("S"), sessione);
+    q.exec();
+    w.commit();
+}
+
+SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, int utente, int situazioneGriglia)
+{
+    Apertura esito;
+    try {
+        esito.sessione = NuovoCodiceSessione();
+        Azzera(esito.sessione);
+    } catch (const db::Error &e) {
+        esito.esito = Apertura::ErroreAzzeramento;
+        esito.errore = e.message();
+        return esito;
+    }
+    auto ripulisci = [&] {
+        try {
+            Azzera(esito.sessione);
+        } catch (const db::Error &) {
+        }
+    };
+    try {
+        Inizializza(esito.sessione, vista, utente, situazioneGriglia);
+    } catch (const db::Error &e) {
+        esito.esito = Apertura::ErroreInizializzazione;
+        esito.errore = e.message();
+        ripulisci();
+        return esito;
+    }
+    if (!m_modo.storico && !BloccaScadenze(esito.sessione)) {
+        BloccaScadenze(esito.sessione, false);
+        ripulisci();
+        esito.esito = Apertura::ScadenzeBloccate;
+    }
+    return esito;
+}
+
+qint64 SessioniScadenze::Storicizza(const VistaScadenze &vista, const QString &titolo)
+{
+    ModoScadenze vivo = m_modo;
+    vivo.storico = false;
+    ModoScadenze storico = m_modo;
+    storico.storico = true;
+    const SqlVista v = ComponiSQLInterrogazione(vivo, vista);
+    db::Database &a = m_dm.Archivio();
+    db::WriteScope w(a);
+    const qint64 id = a.nextGeneratorValue(QStringLiteral("IDSTOSCACLITCOUNTER"), 1, &w.transaction());
+    const QStringList colonne{"DATASTAMPA", "DATASCADENZAINIZIALE", "DATASCADENZAFINALE", "CODICEBANCA",
+                              "CODICECLIFOR", "CODICEPAGAMENTO", "CODICETIPOPAGAMENTO", "TIPOREPORT",
+                              "CODICENSBANCA", "SELEZIONE", "SELEZIONE1", "DATADOCUMENTOINIZIALE",
+                              "DATADOCUMENTOFINALE", "ORDINAMENTO", "NOTECREDITODETR"};
+    db::Query t(a, &w.transaction(),
+                QStringLiteral("INSERT INTO ") + storico.tabellaViste() + QStringLiteral("(\nID,\nTITOLO,\n")
+                    + colonne.join(QStringLiteral(",\n")) + QStringLiteral("\n)\nSELECT\n  CAST(:ID AS INTEGER),\n"
+                                                                          "  CAST(:TITOLO AS VARCHAR(60)),\n  ")
+                    + colonne.join(QStringLiteral(",\n  ")) + QStringLiteral("\nFROM\n  ") + vivo.tabellaViste()
+                    + QStringLiteral("\nWHERE\n  ID=:VISTA"));
+    t.bind(QStringLiteral("ID"), id);
+    t.bind(QStringLiteral("TITOLO"), titolo);
+    t.bind(QStringLiteral("VISTA"), vista.id);
+    t.exec();
+    if (t.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("l'interrogazione %1 non esiste più").arg(vista.id));
+    db::Query r(a, &w.transaction(),
+                copiaNumerata(vivo, v, storico.tabellaRigheStorico(), QStringLiteral("CODICETESTATA")));
+    legaParametri(r, v.parametri);
+    r.bind(QStringLiteral("CHIAVE"), id);
+    r.exec();
+    w.commit();
+    return id;
+}
+
+QString NumeroRaggruppamento(const QString &numero)
+{
+    if (numero.isEmpty())
+        return numero;
+    const int asterisco = numero.indexOf(QLatin1Char('*'));
+    if (asterisco >= 0 && asterisco == numero.size() - 1)
+        return numero;
+    const int piu = numero.indexOf(QLatin1Char('+'));
+    if (piu >= 0 && piu == numero.size() - 1)
+        return numero.left(piu) + QLatin1Char('*');
+    return numero + QLatin1Char('+');
+}
+
+} // namespace schedule

@@ -1,0 +1,133 @@
+#pragma once
+// The schedule browser's work without a screen: the SQL a saved view
+// selects, its count, the editing sessions over it (copy into EDITASCA with
+// row numbers, lock, save back by MERGE, reset) and the history step.
+//
+// Every value of a view reaches the SQL as a bound parameter, so a customer
+// code with an apostrophe selects its own instalments and nothing else.
+
+#include "schedule/RecordScadenze.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+
+class TDataModuleScadPagF;
+
+namespace db {
+class Query;
+class Transaction;
+}
+
+namespace schedule {
+
+// The browser's mode: customers (0) or suppliers (1), live or historic.
+struct ModoScadenze {
+    uint8_t tipo = 0;
+    bool storico = false;
+
+    bool fornitori() const { return tipo == 1; }
+    // INTSCAC, INTSCAF, STOSCACLIT, STOSCAFORT.
+    QString tabellaViste() const;
+    // SCADCLI or SCADFOR.
+    QString tabellaScadenze() const;
+    // CLIENTI or FORNITO.
+    QString tabellaSoggetti() const;
+    // STOSCACLIR or STOSCAFORR.
+    QString tabellaRigheStorico() const;
+};
+
+// One saved view, as its row holds it (null: no filter).
+struct VistaScadenze {
+    qint64 id = 0;
+    QString titolo;
+    QVariant dataStampa;
+    QVariant dataScadenzaIniziale, dataScadenzaFinale;
+    QVariant dataDocumentoIniziale, dataDocumentoFinale;
+    QVariant codiceCliFor;
+    QVariant codiceBanca, codicePagamento, codiceTipoPagamento, codiceNsBanca;
+    QVariant tipoReport, ordinamento, selezione, selezione1, noteCreditoDetr;
+
+    // From a row read by column name.
+    static VistaScadenze daRiga(const std::function<QVariant(const QString &)> &campo);
+};
+
+// The instalments a view selects: the whole SELECT (with its ORDER BY) as
+// lines, its parameters, and the pieces the session's numbering reuses.
+struct SqlVista {
+    QStringList righe;     // SELECT ... ORDER BY ...
+    QVariantMap parametri; // by name, without the colon
+    QStringList origine;   // FROM ... WHERE ... (no ORDER BY)
+    QStringList ordine;    // the ORDER BY terms, last the key
+};
+
+// The view's SQL (the browser's ComponiSQLInterrogazione).
+SqlVista ComponiSQLInterrogazione(const ModoScadenze &modo, const VistaScadenze &vista);
+
+// Binds the parameters the statement names.
+void legaParametri(db::Query &q, const QVariantMap &parametri);
+
+// The columns a session copies from an instalment (after CODICESESSIONE,
+// CODICEINTERNO and NRIGA), in the order of the copy.
+QStringList colonneSessione(const ModoScadenze &modo);
+
+class SessioniScadenze {
+public:
+    SessioniScadenze(TDataModuleScadPagF &dm, const ModoScadenze &modo) : m_dm(dm), m_modo(modo) {}
+
+    const ModoScadenze &modo() const { return m_modo; }
+
+    // Number of instalments the view selects; with the flag only those not
+    // merged into a group instalment. Read in a short transaction of its own.
+    int Conteggio(const VistaScadenze &vista, bool soloNonRaggruppate = false);
+
+    // A new session code from CODICESESSIONEEDITASCACOUNTER.
+    qint64 NuovoCodiceSessione();
+
+    // Copies the view's instalments into EDITASCA under `sessione`, numbered
+    // 1, 2, ... in the view's order, in one transaction of its own; then the
+    // session grid's stored layout of `utente` sorts by NRIGA (situation
+    // `situazioneGriglia`). Throws db::Error; nothing stays on failure.
+    void Inizializza(qint64 sessione, const VistaScadenze &vista, int utente = 0, int situazioneGriglia = 0);
+
+    // Deletes the session's rows, in a transaction of its own.
+    void Azzera(qint64 sessione);
+
+    // Locks (or with `blocca` false releases) the live instalments of the
+    // session in the data module's no-wait lock transaction.
+    bool BloccaScadenze(qint64 sessione, bool blocca = true);
+
+    // Writes the session back into SCADCLI / SCADFOR with one MERGE, in a
+    // transaction of its own: existing instalments are updated (never their
+    // document), instalments deleted meanwhile come back with their key.
+    void Salva(qint64 sessione);
+
+    // Opening of a session, from a new code to the lock: a failure removes
+    // the rows written for the session and releases the lock, and raises
+    // the step's message (Apertura::messaggio) with the database's text.
+    struct Apertura {
+        enum Esito { Aperta, ErroreAzzeramento, ErroreInizializzazione, ScadenzeBloccate } esito = Aperta;
+        qint64 sessione = 0;
+        QString errore; // the database's text
+    };
+    Apertura Apri(const VistaScadenze &vista, int utente = 0, int situazioneGriglia = 0);
+
+    // The history step: copies the view into a new header titled `titolo`
+    // and the instalments it selects into its rows, numbered in the view's
+    // order, all in one transaction. Returns the header's ID. Throws
+    // db::Error (nothing stored).
+    qint64 Storicizza(const VistaScadenze &vista, const QString &titolo);
+
+private:
+    TDataModuleScadPagF &m_dm;
+    ModoScadenze m_modo;
+};
+
+// Cuts an instalment's document number as the grouping marks it: "123"
+// -> "123+", "123+" -> "123*", "123*" unchanged, "" unchanged.
+QString NumeroRaggruppamento(const QString &numero);
+
+} // namespace schedule

@@ -1,0 +1,63 @@
+// The company block of the fiscal prints: order, widths, the fiscal regime's
+// description, and the demo firm's settings.
+
+#include "fiscal/DatiAzienda.h"
+#include "framework/print/StampaQXVDati.h"
+#include "tests/fiscal/Fixture.h"
+
+#include <QHash>
+
+#include <gtest/gtest.h>
+
+using namespace fiscale;
+
+TEST(CompanyBlock, ConstantsInOrderCutToTheirWidthsAndTheRegimeDescribed)
+{
+    QHash<QString, QString> imp{{"FTE_EmailCedente", QString(250, QLatin1Char('e'))},
+                                {"FTE_ProvinciaCedente", "PUU"},
+                                {"FTE_RegimeFiscaleCedente", "RF19"},
+                                {"FTE_RagSocCedente", "Ditta"}};
+    const auto blocco = BloccoAzienda([&](const QString &n) { return imp.value(n); });
+    QStringList nomi;
+    for (const auto &c : blocco)
+        nomi << c.Nome;
+    EXPECT_EQ(nomi, QStringList({"CF", "PI", "Telefono", "EMail", "RagSoc", "Cognome", "Nome", "RegimeFiscale",
+                                 "Citta", "Indirizzo", "Civico", "Cap", "Provincia", "Nazione"}));
+    EXPECT_EQ(blocco[3].Testo.size(), 200);
+    EXPECT_EQ(blocco[3].Larghezza, 200);
+    EXPECT_EQ(blocco[12].Testo, QStringLiteral("PU"));
+    EXPECT_EQ(blocco[7].Testo, QStringLiteral("RF19 - Forfettario"));
+    EXPECT_EQ(blocco[4].Testo, QStringLiteral("Ditta"));
+    EXPECT_TRUE(blocco[0].Testo.isEmpty()); // a missing setting
+
+    struct Caso {
+        const char *codice, *descrizione;
+    } casi[] = {{"RF01", "RF01 - Ordinario"},
+                {"RF02", "RF02 - Contribuenti minimi"},
+                {"RF04", "RF04 - Agricoltura e attività connesse e pesca"},
+                {"RF18", "RF18 - Altro"},
+                {"RF03", ""},
+                {"rf01", ""},
+                {" RF01", ""},
+                {"", ""}};
+    for (const Caso &c : casi)
+        EXPECT_EQ(DescrizioneRegimeFiscale(QString::fromLatin1(c.codice)), QString::fromUtf8(c.descrizione)) << c.codice;
+
+    stampa::TStQXVCostanti costanti;
+    AggiungiBloccoAzienda(costanti, blocco);
+    ASSERT_EQ(costanti.Conta(), 14);
+    EXPECT_EQ(costanti.Dato(3)->Definizione().Nome, QStringLiteral("EMail"));
+    EXPECT_EQ(costanti.Dato(3)->GetAsString().size(), 200);
+}
+
+namespace {
+class BloccoDemo : public qt::DataModuleTest {};
+} // namespace
+
+TEST_F(BloccoDemo, TheDemoFirmsOwnData)
+{
+    const auto blocco = BloccoAzienda(*sessione);
+    EXPECT_EQ(blocco[4].Testo, QStringLiteral("Bottega Adriatica S.r.l."));
+    EXPECT_EQ(blocco[7].Testo, QStringLiteral("RF01 - Ordinario"));
+    EXPECT_EQ(blocco[1].Testo, QStringLiteral("12345678903"));
+}

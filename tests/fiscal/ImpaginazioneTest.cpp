@@ -1,0 +1,308 @@
+// The page layouts of the VAT register and of the journal book: the print
+// data as the recording engine receives it, against golden dumps
+// (tests/fiscal/golden; QUADREL_GOLDEN=scrivi writes them anew), and the
+// shipped templates rendered by our engine: one header record is one page,
+// 99 rows included.
+
+#include "fiscal/LibroGiornale.h"
+#include "fiscal/StampaRegistroIva.h"
+#include "framework/print/StampaQXVStampa2.h"
+#include "tests/print/FakeEngine.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace fiscale;
+using platform::Importo;
+
+namespace {
+
+QString cartellaGolden() { return QStringLiteral(QUADREL_SOURCE_DIR "/tests/fiscal/golden/"); }
+
+// The print as the engine got it: one line per page (its header variables)
+// and one per row (the row fields that have a value; sums left out).
+QString dump(stampa::TStQXVStampa2 &job, qt::FakeEngine &fake)
+{
+    fake.calls.clear();
+    EXPECT_TRUE(job.Esegui(2, QString(), false));
+    QString out;
+    QStringList campi;
+    QMap<QString, QString> variabili; // the header's variables as last defined
+    for (const QString &c : fake.calls) {
+        if (c.startsWith(QLatin1String("Var "))) {
+            const QString nv = c.mid(4).section(QLatin1Char(' '), 0, 0);
+            if (nv.startsWith(QLatin1String("NPagina=")) || nv.startsWith(QLatin1String("Riepilogo=")))
+                variabili[nv.section(QLatin1Char('='), 0, 0)] = nv;
+        } else if (c.startsWith(QLatin1String("Field "))) {
+            const QString resto = c.mid(6);
+            const int spazio = resto.lastIndexOf(QLatin1Char(' '));
+            const QString nv = resto.left(spazio);
+            if (nv.startsWith(QLatin1String("Somme.")) || nv.startsWith(QLatin1String("IDTestata=")) || nv.endsWith(QLatin1Char('=')))
+                continue;
+            campi << nv;
+        } else if (c == QLatin1String("Print")) {
+            out += QStringLiteral("== ") + QStringList(variabili.values()).join(QLatin1Char(' ')) + QLatin1Char('\n');
+        } else if (c == QLatin1String("PrintFields")) {
+            out += QStringLiteral("   ") + campi.join(QStringLiteral(" | ")) + QLatin1Char('\n');
+            campi.clear();
+        }
+        if (c.startsWith(QLatin1String("Var ")) || c == QLatin1String("Print"))
+            campi.clear();
+    }
+    return out;
+}
+
+void controllaGolden(const QString &nome, const QString &ottenuto)
+{
+    const QString file = cartellaGolden() + nome + QStringLiteral(".txt");
+    if (qEnvironmentVariable("QUADREL_GOLDEN") == QLatin1String("scrivi")) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ottenuto.toUtf8());
+        return;
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "missing golden dump " << file.toStdString();
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), ottenuto) << nome.toStdString();
+}
+
+TDatiRegistrazione registrazione(int protocollo, int linee)
+{
+    TDatiRegistrazione r;
+    r.NProtocollo = protocollo;
+    r.DataRegistrazione = QDate(2026, 9, protocollo % 28 + 1);
+    r.CodicePersona = protocollo % 2 ? QStringLiteral("C001") : QString();
+    r.RagSoc = QStringLiteral("Cliente %1").arg(protocollo);
+    r.PartitaIva = QStringLiteral("01234560157");
+    r.Causale = QStringLiteral("Fattura vendita");
+    r.NDocumento = QString::number(protocollo);
+    r.DataDocumento = r.DataRegistrazione.toString(QStringLiteral("dd/MM/yyyy"));
+    r.ImportoRegistrazione = Importo(122 * linee);
+    for (int i = 0; i < linee; ++i)
+        r.Movimenti.push_back({QStringLiteral("IVA 22%"), Importo(100), Importo(22)});
+    return r;
+}
+
+TDatiStampa datiRegistro(const std::vector<int> &linee)
+{
+    TDatiStampa d;
+    int p = 0;
+    for (int n : linee)
+        d.Registrazioni.push_back(registrazione(++p, n));
+    TDatiRiepilogoIVA e;
+    e.CodiceIva = QStringLiteral("22");
+    e.Descrizione = QStringLiteral("IVA 22%");
+    e.Aliquota = 22;
+    e.PercIndetraibilita = 40;
+    e.Imponibile = Importo(100);
+    e.Imposta = Importo(22);
+    e.DetraibileMetodo0 = Importo::fromCents(1320);
+    e.IndetraibileMetodo0 = Importo::fromCents(880);
+    e.DetraibileMetodo1 = Importo(22);
+    e.IndetraibileMetodo1 = Importo(0);
+    if (!linee.empty())
+        d.Riepilogo.push_back(e);
+    return d;
+}
+
+struct Lavoro {
+    qt::FakeEngine fake;
+    stampa::TStQXVStampa2 job{nullptr, &fake};
+    explicit Lavoro(const char *modello)
+    {
+        job.Report = QStringLiteral(QUADREL_SOURCE_DIR "/fiscal/Report/") + QLatin1String(modello);
+        job.MostraProgressBar = false;
+    }
+};
+
+} // namespace
+
+TEST(VatRegisterLayout, PagesOfTheRegisterAgainstTheirGoldenDumps)
+{
+    struct Caso {
+        const char *nome;
+        std::vector<int> linee;
+        int righe, primaPagina, ultimaPagina, metodo;
+    };
+    const Caso casi[] = {
+        // 2, 5 and 4 rows in 10: two on page 1, the third opens page 2
+        // filled with 6 filler rows, the summary is page 3.
+        {"registro_r10", {1, 5, 4}, 10, 1, 3, 0},
+        // No registration: one page of filler rows and the summary page.
+        {"registro_vuoto", {}, 10, 7, 8, 0},
+        // Longer than a page: a page of its own beyond the rows per page.
+        {"registro_lunga", {2, 12, 1}, 10, 1, 4, 1},
+        // Exactly R rows: starts a page when rows are used, fills it.
+        {"registro_esatta", {3, 10, 2}, 10, 1, 4, 0},
+        {"registro_r20", {2, 3, 2, 4, 2, 6, 2, 1, 3}, 20, 40, 42, 1},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Lavoro l("StRegIVA.LST");
+        DefinisciCampiRegistroIva(l.job);
+        const TDatiStampa d = datiRegistro(c.linee);
+        EXPECT_EQ(ImpaginaRegistroIva(l.job, d, c.primaPagina, c.righe, c.metodo), c.ultimaPagina);
+        EXPECT_EQ(l.job.Testate.ContaRecord(), c.ultimaPagina - c.primaPagina + 1);
+        controllaGolden(QString::fromLatin1(c.nome), dump(l.job, l.fake));
+    }
+}
+
+namespace {
+
+TDatiRegistrazioneGiornale registrazioneGiornale(int numero, int righe, bool causale = true, QString descrizione = {})
+{
+    TDatiRegistrazioneGiornale r;
+    r.Numero = numero;
+    r.DataRegistrazione = QDate(2026, 10, numero % 28 + 1);
+    if (causale) {
+        r.CodiceCausale = QStringLiteral("1");
+        r.DescrizioneCausale = QStringLiteral("Fattura vendita");
+        r.NDocumento = QString::number(numero);
+    }
+    r.DataDocumento = r.DataRegistrazione.toString(QStringLiteral("dd/MM/yyyy"));
+    r.DescrizioneSupplementare = descrizione;
+    for (int i = 0; i < righe; ++i) {
+        TDatiMovimentoGiornale m;
+        m.Conto = QStringLiteral("0500100000%1").arg(i % 10);
+        m.DescrizioneConto = QStringLiteral("Conto %1").arg(i);
+        (i == 0 ? m.Dare : m.Avere) = i == 0 ? Importo(righe - 1) : Importo(1);
+        m.DescrizioneSupplementare = i == 1 ? QStringLiteral("Nota riga") : QString();
+        r.Movimenti.push_back(m);
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(JournalBookLayout, RowsPerRegistrationFollowTheOptions)
+{
+    OpzioniLayoutGiornale o;
+    TDatiRegistrazioneGiornale sola;
+    EXPECT_EQ(RigheRegistrazione(sola, o), 1); // only a first row: one row
+    TDatiRegistrazioneGiornale r = registrazioneGiornale(1, 3, true, QStringLiteral("Testata"));
+    EXPECT_EQ(RigheRegistrazione(r, o), 4); // first, reason, two further rows
+    o.DescrizioneTestata = true;
+    EXPECT_EQ(RigheRegistrazione(r, o), 5);
+    o.DescrizioneMovimenti = true; // the header's description wins
+    EXPECT_EQ(RigheRegistrazione(r, o), 5);
+    o.DescrizioneTestata = false;
+    EXPECT_EQ(RigheRegistrazione(r, o), 5); // the second row's note
+    // Rows with neither account nor description are not printed.
+    r.Movimenti[2].Conto.clear();
+    r.Movimenti[2].DescrizioneConto.clear();
+    EXPECT_EQ(RigheRegistrazione(r, o), 4);
+}
+
+TEST(JournalBookLayout, PagesOfTheBookAgainstTheirGoldenDumps)
+{
+    struct Caso {
+        const char *nome;
+        std::vector<int> righe; // journal rows of each registration
+        int perPagina, primaPagina, ultimaPagina;
+    };
+    const Caso casi[] = {
+        // R = 20: 30 rows start on the current page with 4 or more rows
+        // left and go on on the next.
+        {"giornale_r20_lunga", {5, 6, 30, 2}, 20, 1, 3},
+        // Fewer than 4 rows left: the long registration starts a page.
+        {"giornale_r20_lunga_pagina_nuova", {5, 5, 5, 30}, 20, 5, 7},
+        // Exactly R rows (R-1 journal rows and the reason's row) fit a page
+        // of their own after another registration.
+        {"giornale_esatta", {3, 9, 9}, 10, 1, 3},
+        {"giornale_r10", {2, 3, 4, 1, 2, 5}, 10, 11, 13},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Lavoro l("StLibGio.LST");
+        DefinisciCampiLibroGiornale(l.job);
+        TDatiStampaGiornale d;
+        int n = 100;
+        for (int k : c.righe)
+            d.Registrazioni.push_back(registrazioneGiornale(n++, k));
+        OpzioniLayoutGiornale o;
+        o.PrimaPagina = c.primaPagina;
+        o.RighePerPagina = c.perPagina;
+        EXPECT_EQ(ImpaginaLibroGiornale(l.job, d, o), c.ultimaPagina);
+        EXPECT_EQ(l.job.Testate.ContaRecord(), c.ultimaPagina - c.primaPagina + 1);
+        controllaGolden(QString::fromLatin1(c.nome), dump(l.job, l.fake));
+    }
+}
+
+namespace {
+
+int paginePdf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!p.waitForFinished(30000))
+        return -1;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString testoPdf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+} // namespace
+
+TEST(FiscalTemplates, OneHeaderIsOnePageAtNinetyNineRows)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdfinfo and pdftotext are needed to read the PDF back";
+    QTemporaryDir dir;
+    {
+        // 33 registrations of 3 lines fill 99 rows: one register page and
+        // the summary page.
+        OpzioniStampaRegistro o;
+        o.Anno = 2026;
+        o.PrimoMese = 9;
+        o.PrimaPagina = 12;
+        o.RighePerPagina = 99;
+        o.NumeraPagine = o.AggiungiAnno = true;
+        int ultima = 0;
+        auto job = PreparaStampaRegistroIva(nullptr, nullptr, datiRegistro(std::vector<int>(33, 3)), o, ultima);
+        EXPECT_EQ(ultima, 13);
+        job->Report = QStringLiteral(QUADREL_SOURCE_DIR "/fiscal/Report/StRegIVA.LST");
+        job->MostraProgressBar = false;
+        const QString pdf = dir.path() + QStringLiteral("/registro.pdf");
+        ASSERT_TRUE(job->EsportaPDF(pdf, false));
+        EXPECT_EQ(paginePdf(pdf), 2);
+        const QString testo = testoPdf(pdf);
+        EXPECT_TRUE(testo.contains(QStringLiteral("Pag. 2026/12"))) << testo.left(600).toStdString();
+        EXPECT_TRUE(testo.contains(QStringLiteral("Pag. 2026/13")));
+        EXPECT_TRUE(testo.contains(QStringLiteral("Mese di Settembre")));
+    }
+    {
+        TDatiStampaGiornale d;
+        for (int i = 0; i < 33; ++i)
+            d.Registrazioni.push_back(registrazioneGiornale(i + 1, 2)); // 3 rows each
+        OpzioniStampaGiornale o;
+        o.Layout.PrimaPagina = 5;
+        o.Layout.RighePerPagina = 99;
+        o.NumeraPagine = true;
+        o.TotaleIniziale = 1000.5;
+        int ultima = 0;
+        auto job = PreparaStampaGiornale(nullptr, nullptr, d, o, ultima);
+        EXPECT_EQ(ultima, 5);
+        job->Report = QStringLiteral(QUADREL_SOURCE_DIR "/fiscal/Report/StLibGio.LST");
+        job->MostraProgressBar = false;
+        const QString pdf = dir.path() + QStringLiteral("/giornale.pdf");
+        ASSERT_TRUE(job->EsportaPDF(pdf, false));
+        EXPECT_EQ(paginePdf(pdf), 1);
+        const QString testo = testoPdf(pdf);
+        EXPECT_TRUE(testo.contains(QStringLiteral("Pag. 5"))) << testo.left(600).toStdString();
+        // Progressive totals carried from the starting total: 1.000,50 + 33.
+        EXPECT_TRUE(testo.contains(QStringLiteral("1.033,50"))) << testo.right(600).toStdString();
+    }
+}

@@ -1,0 +1,336 @@
+// The fiscal books' numbering across runs on a real archive, through the
+// windows as a user drives them: two definitive months in a row, a refused
+// duplicate, a trial reprint numbered as the book, a preview that is not
+// recorded unless the user says so, a new year starting afresh; the same
+// for the journal book.
+
+#include "fiscal/LibroGiornale.h"
+#include "fiscal/SLibGiornFBForm.h"
+#include "fiscal/SRegIvaFBForm.h"
+#include "fiscal/StampaRegistroIva.h"
+#include "framework/print/StampaQXVStampa2.h"
+#include "framework/widgets/EditData.h"
+#include "tests/fiscal/Fixture.h"
+#include "tests/print/FakeEngine.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+using namespace fiscale;
+
+namespace {
+
+enum class Azione { Stampa, PDF, Anteprima, Niente };
+
+class NumerazioneLibri : public fisc::Archivio {
+protected:
+    void SetUp() override
+    {
+        fisc::Archivio::SetUp();
+        impostazione("NRighePerPagRegIva", "10");
+        impostazione("NRighePerPagLibGio", "10");
+        int codice = 0;
+        // September: 8 sales invoices (2 rows each: 2 pages of 10 rows
+        // and the summary); October: 3.
+        for (int i = 1; i <= 11; ++i) {
+            fisc::Reg r;
+            r.codice = ++codice;
+            r.data = i <= 8 ? QDate(2026, 9, i) : QDate(2026, 10, i);
+            r.protocollo = i;
+            r.cliente = "C001";
+            r.importo = 122;
+            r.causale = 1;
+            r.nRegistrazione = 1;
+            registrazione(r, {{"05001000001", "D", 0, {}, 0, 122},
+                              {"30001000001", "A", 0, {}, 0, 100},
+                              {"12002000001", "A", 100, 22, 22, 0}});
+        }
+    }
+
+    // What the print dialog does.
+    void dialogo(Azione a)
+    {
+        script.expectModal("StampaQXVDialogForm", [this, a](QDialog *d) {
+            auto *f = static_cast<stampa::TStampaQXVDialogForm *>(d);
+            if (a == Azione::Stampa)
+                f->ButtonStampa->click();
+            else if (a == Azione::Anteprima)
+                f->ButtonAnteprima->click();
+            else if (a == Azione::PDF) {
+                script.expectFile(pdf);
+                script.expectMessage("Esportazione effettuata");
+                f->ButtonEsportaPDF->click();
+            }
+            return 1;
+        });
+    }
+    // The page numbers the engine was given, in order.
+    QList<int> pagine() const
+    {
+        // The page of each header printed: its last NPagina before Print.
+        QList<int> l;
+        int pagina = -1;
+        for (const QString &c : fake.calls)
+            if (c.startsWith("Var NPagina="))
+                pagina = c.mid(12).section(' ', 0, 0).toInt();
+            else if (c == "Print" && pagina >= 0)
+                l << pagina;
+        return l;
+    }
+    QList<int> numeri() const
+    {
+        QList<int> l;
+        for (const QString &c : fake.calls)
+            if (c.startsWith("Field Numero=") && !c.startsWith("Field Numero= "))
+                l << c.mid(13).section(' ', 0, 0).toInt();
+        return l;
+    }
+
+    qt::FakeEngine fake;
+    QString pdf = inst.folder() + "libro.pdf";
+};
+
+void registro(TSRegIvaFBForm &f, QChar codice, int mese, bool definitiva)
+{
+    f.SelezionaRegIva(CodiceNumeroToRegIva(codice, 1));
+    f.GruppoTipoStampa->button(definitiva ? 1 : 0)->setChecked(true);
+    f.ListBoxPeriodo->setCurrentRow(mese - 1);
+}
+
+} // namespace
+
+TEST_F(NumerazioneLibri, VatRegisterPagesRunOnFromMonthToMonthAndAReprintMatchesTheBook)
+{
+    TSRegIvaFBForm f(nullptr, dm.get());
+    f.Motore = &fake;
+    const int v1 = CodiceNumeroToRegIva('V', 1);
+
+    // September, definitive, printed: pages 1-2 and the summary 3.
+    registro(f, 'V', 9, true);
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 1);
+    script.expectMessage("Avviare la stampa definitiva?", ui::Yes);
+    dialogo(Azione::Stampa);
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(pagine(), QList<int>({1, 2, 3}));
+    EXPECT_EQ(scalar("SELECT NPRIMAPAGINA||'-'||NULTIMAPAGINA||' '||MESE||PERIODICITA FROM STREGIVA").toString(),
+              "1-3 09M");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RIASSIVA WHERE MESE='09'").toInt(), 1);
+    // The proposal moved on: October, page 4.
+    EXPECT_EQ(f.ListBoxPeriodo->currentRow(), 9);
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 4);
+    EXPECT_EQ(f.EditUltimaPagina->text(), "3");
+
+    // October, definitive, written as PDF: pages 4 and 5.
+    fake.calls.clear();
+    f.GruppoTipoStampa->button(1)->setChecked(true);
+    script.expectMessage("Avviare la stampa definitiva?", ui::Yes);
+    dialogo(Azione::PDF);
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(pagine(), QList<int>({4, 5}));
+    EXPECT_EQ(scalar("SELECT NPRIMAPAGINA||'-'||NULTIMAPAGINA FROM STREGIVA WHERE MESE='10'").toString(), "4-5");
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 6);
+
+    // September again, definitive: refused, nothing recorded.
+    registro(f, 'V', 9, true);
+    script.expectMessage(ui::Kind::Warning, "è già stata effettuata la stampa definitiva");
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STREGIVA").toInt(), 2);
+
+    // A trial reprint of September takes the book's pages, whatever the
+    // next page shows.
+    fake.calls.clear();
+    registro(f, 'V', 9, false);
+    f.SpinProssimaPagina->setValue(6);
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    dialogo(Azione::Anteprima);
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(pagine(), QList<int>({1, 2, 3}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STREGIVA").toInt(), 2);
+
+    // November, definitive but only previewed: asked, No records nothing;
+    // closed without printing: told, nothing recorded.
+    registro(f, 'V', 11, true);
+    f.SpinProssimaPagina->setValue(6);
+    script.expectMessage("Avviare la stampa definitiva?", ui::Yes);
+    script.expectMessage(ui::Kind::Warning, "Nessuna registrazione trovata");
+    dialogo(Azione::Anteprima);
+    script.expectMessage("solo visualizzata in anteprima", ui::No);
+    f.ButtonStRegIvaClick();
+    script.expectMessage("Avviare la stampa definitiva?", ui::Yes);
+    script.expectMessage(ui::Kind::Warning, "Nessuna registrazione trovata");
+    dialogo(Azione::Niente);
+    script.expectMessage("non è stata eseguita");
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STREGIVA").toInt(), 2);
+    // Previewed and confirmed: recorded (an empty month: a page and the
+    // summary).
+    script.expectMessage("Avviare la stampa definitiva?", ui::Yes);
+    script.expectMessage(ui::Kind::Warning, "Nessuna registrazione trovata");
+    dialogo(Azione::Anteprima);
+    script.expectMessage("solo visualizzata in anteprima", ui::Yes);
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(scalar("SELECT NPRIMAPAGINA||'-'||NULTIMAPAGINA FROM STREGIVA WHERE MESE='11'").toString(), "6-7");
+
+    // A new year starts from page 1 and January; back to 2026 the proposal
+    // comes back.
+    script.expectInput({"2027"});
+    f.ButtonAnnoCorrenteClick();
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 1);
+    EXPECT_EQ(f.ListBoxPeriodo->currentRow(), 0);
+    EXPECT_TRUE(f.EditUltimaPagina->text().isEmpty());
+    script.expectInput({"2026"});
+    f.ButtonAnnoCorrenteClick();
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 8);
+    EXPECT_EQ(f.ListBoxPeriodo->currentRow(), 11);
+    EXPECT_EQ(StoricoRegistriIva(dm->Archivio()).RegistroDaProporre(2026), CodiceNumeroToRegIva('V', 1));
+    (void)v1;
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(NumerazioneLibri, RegistersOfOneHundredAndAboveAndTheYearDialog)
+{
+    sql("INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 100, 'Vendite sede due')");
+    sql("INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 10, 'Vendite sede tre')");
+    TSRegIvaFBForm f(nullptr, dm.get());
+    f.SelezionaRegIva(CodiceNumeroToRegIva('V', 100));
+    EXPECT_EQ(f.RegIvaCorrente(), CodiceNumeroToRegIva('V', 100));
+    EXPECT_EQ(f.ListBoxRegIva->currentItem()->text(), "V 100 Vendite sede due");
+    f.SelezionaRegIva(CodiceNumeroToRegIva('V', 10));
+    EXPECT_EQ(f.ListBoxRegIva->currentItem()->text(), "V 10 Vendite sede tre");
+    // The checks of the year dialog.
+    script.expectInput({""}).expectMessage("Specificare l'anno di riferimento");
+    script.expectInput({"duemila"}).expectMessage("Specificare un anno valido di riferimento");
+    script.expectInput({"2025"}, false);
+    f.ButtonAnnoCorrenteClick();
+    EXPECT_EQ(f.Anno(), 2026);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(NumerazioneLibri, JournalBookRunsOnAndStartsAfreshInANewYear)
+{
+    TSLibGiornFBForm f(nullptr, dm.get());
+    f.Motore = &fake;
+    // Nothing printed: from 1 January of the year to the latest entry.
+    EXPECT_EQ(f.EditDataIniziale->text(), "01/01/2026");
+    EXPECT_EQ(f.EditDataFinale->text(), "11/10/2026");
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 1);
+    EXPECT_EQ(f.EditProssimaReg->text(), "1");
+
+    // September, definitive: 8 registrations of 3 rows in pages of 10.
+    f.GruppoTipoStampa->button(1)->click();
+    f.EditDataFinale->setText("30/09/2026");
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    dialogo(Azione::Stampa);
+    f.ButtonStGiornaleClick();
+    EXPECT_EQ(pagine(), QList<int>({1, 2, 3, 4}));
+    EXPECT_EQ(numeri(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(scalar("SELECT NPRIMAPAGINA||'-'||NULTIMAPAGINA||' '||NPRIMAREGISTRAZIONE||'-'||NULTIMAREGISTRAZIONE "
+                     "FROM STGIORN").toString(),
+              "1-4 1-8");
+    // The proposal moved on, the start fixed for a definitive print.
+    EXPECT_EQ(f.EditDataIniziale->text(), "01/10/2026");
+    EXPECT_TRUE(f.EditDataIniziale->isReadOnly());
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 5);
+    EXPECT_EQ(f.EditProssimaReg->text(), "9");
+
+    // October, definitive: numbers and pages go on.
+    fake.calls.clear();
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    dialogo(Azione::Stampa);
+    f.ButtonStGiornaleClick();
+    EXPECT_EQ(pagine(), QList<int>({5, 6}));
+    EXPECT_EQ(numeri(), QList<int>({9, 10, 11}));
+
+    // A trial reprint of September: the book's pages and numbers.
+    fake.calls.clear();
+    f.GruppoTipoStampa->button(0)->click();
+    f.EditDataIniziale->setText("01/01/2026"); // the range the book recorded
+    f.EditDataFinale->setText("30/09/2026");
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    dialogo(Azione::Anteprima);
+    f.ButtonStGiornaleClick();
+    EXPECT_EQ(pagine(), QList<int>({1, 2, 3, 4}));
+    EXPECT_EQ(numeri().value(0), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STGIORN").toInt(), 2);
+
+    // A book that ended on 31 December: the next range starts a new year
+    // at page 1 and number 1.
+    sql("UPDATE STGIORN SET DATAFINALE='2026-12-31' WHERE DATAFINALE='2026-10-31' OR DATAFINALE='2026-10-11'");
+    f.ProponiValori();
+    EXPECT_EQ(f.EditDataIniziale->text(), "01/01/2027");
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 1);
+    EXPECT_EQ(f.EditProssimaReg->text(), "1");
+    EXPECT_TRUE(f.EditDataFinale->text().isEmpty()); // nothing after it
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST(JournalProposal, FromTheLastPrintOrFromTheYear)
+{
+    StampaDefinitivaGiornale s;
+    s.DataFinale = QDate(2026, 3, 31);
+    s.UltimaPagina = 40;
+    s.UltimaRegistrazione = 300;
+    PropostaGiornale p = ProponiGiornale(s, QDate(2026, 4, 15), 2026, true);
+    EXPECT_EQ(p.DataIniziale, QDate(2026, 4, 1));
+    EXPECT_EQ(p.DataFinale, QDate(2026, 4, 15));
+    EXPECT_FALSE(p.InizioModificabile);
+    EXPECT_EQ(p.ProssimaPagina, 41);
+    EXPECT_EQ(p.ProssimaRegistrazione, 301);
+    p = ProponiGiornale(s, QDate(2026, 3, 20), 2026, false);
+    EXPECT_FALSE(p.DataFinale.isValid());
+    EXPECT_TRUE(p.InizioModificabile);
+    // Nothing printed yet, year 2024, latest entry in 2023.
+    p = ProponiGiornale(std::nullopt, QDate(2023, 11, 5), 2024, true);
+    EXPECT_FALSE(p.DataIniziale.isValid());
+    EXPECT_EQ(p.DataFinale, QDate(2023, 11, 5));
+    EXPECT_TRUE(p.InizioModificabile);
+    EXPECT_EQ(p.ProssimaPagina, 1);
+}
+
+namespace {
+class DemoFiscale : public qt::DataModuleTest {};
+} // namespace
+
+TEST_F(DemoFiscale, SeptemberIsPrintedAndConsolidatedSoOctoberIsProposed)
+{
+    TSRegIvaFBForm f(nullptr, dm.get());
+    EXPECT_EQ(f.RegIvaCorrente(), CodiceNumeroToRegIva('A', 1)); // oldest latest print, by code
+    EXPECT_EQ(f.ListBoxPeriodo->currentItem()->text(), "Ottobre");
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 3);
+    EXPECT_EQ(f.EditDataUltimaStampa->text(), "05/10/2026");
+    // The stored summaries are what the journal gives: nothing changed.
+    for (QChar r : {QChar('V'), QChar('A')}) {
+        const int k = CodiceNumeroToRegIva(r, 1);
+        ComponiDatiStampa c(dm->Archivio(), 0, "05002000001");
+        TDatiStampa d;
+        c.Esegui(k, 2026, d, {}, PeriodicitaMensile, 9);
+        EXPECT_FALSE(RiassIvaVariato(LeggiRiassIva(dm->Archivio(), k, 2026, 9), d.Riepilogo)) << r.toLatin1();
+    }
+    // November holds the split-payment and the excluded code.
+    ComponiDatiStampa c(dm->Archivio(), 0, "05002000001");
+    TDatiStampa d;
+    c.Esegui(CodiceNumeroToRegIva('V', 1), 2026, d, {}, PeriodicitaMensile, 11);
+    bool split = false;
+    for (const auto &e : d.Riepilogo)
+        split = split || (e.SplitPayment && e.IvaSplitPayment == platform::Importo(110));
+    EXPECT_TRUE(split);
+    c.Esegui(CodiceNumeroToRegIva('A', 1), 2026, d, {}, PeriodicitaMensile, 11);
+    EXPECT_TRUE(d.CodiceEsclusoPresente);
+
+    TSLibGiornFBForm g(nullptr, dm.get());
+    // A look at both windows on request (QUADREL_SCHERMATE=folder).
+    if (const QString cartella = qEnvironmentVariable("QUADREL_SCHERMATE"); !cartella.isEmpty()) {
+        f.grab().save(cartella + "/registro_iva.png");
+        g.grab().save(cartella + "/libro_giornale.png");
+    }
+    EXPECT_EQ(g.EditDataIniziale->text(), "01/10/2026");
+    EXPECT_EQ(g.SpinProssimaPagina->value(), 2);
+    EXPECT_EQ(g.EditProssimaReg->text(), "6");
+    EXPECT_UI_CLEAN(script);
+}

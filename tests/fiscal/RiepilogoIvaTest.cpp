@@ -1,0 +1,462 @@
+// The VAT summary: the computation per registration (signs, split payment,
+// the adjustment of the deductible VAT by method 1, credit notes, the even
+// cent of method 0), its selection from the journal, and its consolidation
+// into RIASSIVA with the lock, the question and the failure paths.
+
+#include "fiscal/RiepilogoIva.h"
+#include "tests/fiscal/Fixture.h"
+
+#include <gtest/gtest.h>
+
+using fiscale::Importo;
+using namespace fiscale;
+
+namespace {
+
+Importo I(const char *s) { return *Importo::fromCanonical(QString::fromLatin1(s)); }
+
+CodiceIva codice(const char *c, const char *perc, bool split = false, bool escluso = false)
+{
+    CodiceIva x;
+    x.Codice = QString::fromLatin1(c);
+    x.DescrizioneRidotta = QStringLiteral("IVA ") + x.Codice;
+    x.Aliquota = 22;
+    x.PercIndetraibilita = I(perc);
+    x.SplitPayment = split;
+    x.EsclComunicazIva = escluso;
+    return x;
+}
+
+RigaGiornale riga(const char *conto, const char *da, const char *imponibile, const char *codice, const char *imposta,
+                  const char *totale = "0")
+{
+    RigaGiornale r;
+    r.Conto = QString::fromLatin1(conto);
+    r.DareAvere = QString::fromLatin1(da);
+    r.Imponibile = I(imponibile);
+    r.Imposta = I(imposta);
+    r.ImportoTotale = I(totale);
+    r.CodiceIva = QString::fromLatin1(codice);
+    return r;
+}
+
+const TDatiRiepilogoIVA &voce(const TDatiStampa &d, const char *c)
+{
+    for (const auto &e : d.Riepilogo)
+        if (e.CodiceIva == QLatin1String(c))
+            return e;
+    static TDatiRiepilogoIVA nessuna;
+    ADD_FAILURE() << "no entry " << c;
+    return nessuna;
+}
+
+const char *const kErario = "05002000001";
+
+} // namespace
+
+TEST(RegisterKey, CodeAndNumberTravelTogetherAlsoFromOneHundredOn)
+{
+    for (int n : {1, 12, 99, 100, 250, 32767}) {
+        const int k = CodiceNumeroToRegIva(QLatin1Char('V'), n);
+        EXPECT_EQ(CodiceRegIva(k), QLatin1Char('V'));
+        EXPECT_EQ(NumeroRegIva(k), n);
+        EXPECT_TRUE(ChiaveRegIvaValida(k));
+    }
+    EXPECT_FALSE(ChiaveRegIvaValida(0));
+    EXPECT_FALSE(ChiaveRegIvaValida(CodiceNumeroToRegIva(QLatin1Char('V'), 0)));
+}
+
+TEST(VatSummaryRounding, NonDeductibleByPercentageGoesToTheEvenCentAndIsExactAtOneHundred)
+{
+    struct Caso {
+        const char *iva, *perc, *atteso;
+    } casi[] = {
+        {"0.05", "50", "0.02"}, {"0.15", "50", "0.08"}, {"-0.05", "50", "-0.02"}, {"0.25", "50", "0.12"},
+        {"100", "40", "40"},    {"0.0333", "100", "0.0333"}, {"12.34", "0", "0"},
+    };
+    for (const Caso &c : casi)
+        EXPECT_EQ(IndetraibilePercentuale(I(c.iva), I(c.perc)), I(c.atteso)) << c.iva << " at " << c.perc;
+}
+
+TEST(VatSummaryComposition, SignsFollowTheRegisterType)
+{
+    struct Caso {
+        char tipo;
+        const char *da;
+        int segno;
+    } casi[] = {{'D', "A", 1}, {'D', "D", -1}, {'C', "D", 1}, {'C', "A", -1}, {'X', "A", -1}, {'X', "D", -1},
+                {0, "A", -1}};
+    for (const Caso &c : casi) {
+        EXPECT_EQ(SegnoRiga(QChar(c.tipo), QString::fromLatin1(c.da)), c.segno) << c.tipo << c.da;
+        ComposizioneRiepilogo calc(QChar(c.tipo), QString::fromLatin1(kErario));
+        TDatiStampa d;
+        calc.ImpostaCodici({codice("22", "0")}, d);
+        TDatiRegistrazione r;
+        r.ImportoRegistrazione = 122;
+        calc.AggiungiRegistrazione(d, r, {riga("30001000001", c.da, "100", "22", "22")});
+        calc.Concludi(d);
+        EXPECT_EQ(voce(d, "22").Imponibile, Importo(100 * c.segno));
+        EXPECT_EQ(voce(d, "22").Imposta, Importo(22 * c.segno));
+        ASSERT_EQ(d.Registrazioni.size(), 1u);
+        EXPECT_EQ(d.Registrazioni[0].Movimenti.at(0).Imposta, Importo(22 * c.segno));
+        // A line that sums below zero is a credit note: the amount turns.
+        EXPECT_EQ(d.Registrazioni[0].ImportoRegistrazione, Importo(122 * c.segno));
+        if (c.tipo != 'C') {
+            EXPECT_TRUE(voce(d, "22").DetraibileMetodo1.isZero());
+            EXPECT_TRUE(voce(d, "22").DetraibileMetodo0.isZero());
+            EXPECT_TRUE(voce(d, "22").IndetraibileMetodo0.isZero());
+        }
+    }
+}
+
+TEST(VatSummaryComposition, ACreditNoteStoredWithANegativeAmountTurnsPositive)
+{
+    // Lines that sum below zero turn the amount, whatever its stored sign.
+    for (int segno : {1, -1}) {
+        ComposizioneRiepilogo calc(QLatin1Char('D'), QString());
+        TDatiStampa d;
+        calc.ImpostaCodici({codice("22", "0")}, d);
+        TDatiRegistrazione r;
+        r.ImportoRegistrazione = 122 * segno;
+        calc.AggiungiRegistrazione(d, r, {riga("12002000001", "D", "100", "22", "22")});
+        EXPECT_EQ(d.Registrazioni[0].ImportoRegistrazione, Importo(-122 * segno));
+        // Lines that sum above zero leave it as stored.
+        calc.AggiungiRegistrazione(d, r, {riga("12002000001", "A", "100", "22", "22")});
+        EXPECT_EQ(d.Registrazioni[1].ImportoRegistrazione, Importo(122 * segno));
+    }
+}
+
+TEST(VatSummaryComposition, DeductibleByMethodOneMatchesThePostedVatThroughTheCandidates)
+{
+    // Codes at 0 %, 100 % and 40 %; the posted VAT differs from the computed
+    // one: the whole difference goes to the 40 % code (iii), else the 100 %
+    // code (ii), else the first code (i).
+    struct Caso {
+        const char *nome;
+        std::vector<RigaGiornale> righe;
+        const char *codiceRettificato;
+        const char *detraibile1;
+    };
+    const std::vector<Caso> casi = {
+        {"three candidates",
+         {riga(kErario, "D", "100", "22", "22"), riga("20001000002", "D", "100", "700", "22"),
+          riga(kErario, "D", "100", "122", "22")},
+         "122", "22"}, // computed 22 + 0 + 13.2, posted 44: 13.2 + 8.8
+        {"no partial code",
+         {riga(kErario, "D", "100", "22", "22"), riga("20001000002", "D", "100", "700", "22")},
+         "700", "-11"}, // computed 22, posted 11 (a row without code on the account)
+        {"only the first code",
+         {riga("20001000002", "D", "100", "22", "22"), riga("20001000002", "D", "50", "4", "2")},
+         "22", "-2"}, // nothing posted: the whole computed VAT (24) comes off code 22
+    };
+    for (const Caso &c : casi) {
+        ComposizioneRiepilogo calc(QLatin1Char('C'), QString::fromLatin1(kErario));
+        TDatiStampa d;
+        calc.ImpostaCodici({codice("22", "0"), codice("700", "100"), codice("122", "40"), codice("4", "0")}, d);
+        std::vector<RigaGiornale> righe = c.righe;
+        if (QLatin1String(c.nome) == QLatin1String("no partial code")) {
+            righe[0].Conto = QStringLiteral("20001000002");
+            righe.push_back(riga(kErario, "D", "0", "", "0", "11"));
+        }
+        calc.AggiungiRegistrazione(d, TDatiRegistrazione(), righe);
+        calc.Concludi(d);
+        EXPECT_EQ(voce(d, c.codiceRettificato).DetraibileMetodo1, I(c.detraibile1)) << c.nome;
+        Importo totale1, posted;
+        for (const auto &e : d.Riepilogo)
+            totale1 += e.DetraibileMetodo1;
+        for (const auto &r : righe)
+            if (r.Conto == QLatin1String(kErario))
+                posted += r.CodiceIva.isEmpty() ? r.ImportoTotale : r.Imposta;
+        EXPECT_EQ(totale1, posted) << c.nome << ": method 1 equals the VAT posted on the account";
+        for (const auto &e : d.Riepilogo)
+            EXPECT_EQ(e.IndetraibileMetodo1, e.Imposta - e.DetraibileMetodo1) << c.nome;
+    }
+}
+
+TEST(VatSummaryComposition, MethodZeroAndTheWarningLinesOfAPurchaseRegister)
+{
+    ComposizioneRiepilogo calc(QLatin1Char('C'), QString::fromLatin1(kErario));
+    TDatiStampa d;
+    calc.ImpostaCodici({codice("122", "40"), codice("700", "100"), codice("22", "0")}, d);
+    calc.AggiungiRegistrazione(d, TDatiRegistrazione(),
+                               {riga(kErario, "D", "100", "122", "22"), riga("20001000002", "D", "10", "700", "2.2"),
+                                riga(kErario, "D", "10", "22", "2.2")});
+    calc.Concludi(d);
+    // Entries in code order, numeric codes by value.
+    ASSERT_EQ(d.Riepilogo.size(), 3u);
+    EXPECT_EQ(d.Riepilogo[0].CodiceIva, QStringLiteral("22"));
+    EXPECT_EQ(d.Riepilogo[2].CodiceIva, QStringLiteral("700"));
+    EXPECT_EQ(voce(d, "122").IndetraibileMetodo0, I("8.8"));
+    EXPECT_EQ(voce(d, "122").DetraibileMetodo0, I("13.2"));
+    EXPECT_EQ(voce(d, "700").IndetraibileMetodo0, I("2.2"));
+    EXPECT_EQ(voce(d, "700").DetraibileMetodo0, Importo(0));
+    // Computed 13.2 + 0 + 2.2, posted 24.2: code 122 takes 8.8 more.
+    EXPECT_EQ(voce(d, "122").DetraibileMetodo1, I("22"));
+    const QStringList righe = ComposizioneRiepilogo::Differenze(d);
+    ASSERT_EQ(righe.size(), 1);
+    EXPECT_EQ(righe[0], QStringLiteral("- Differenza di -8,80 su IVA \"IVA 122\""));
+}
+
+TEST(VatSummaryComposition, SplitPaymentVatIsCountedOnlyAsSplitPayment)
+{
+    for (char tipo : {'C', 'D'}) {
+        ComposizioneRiepilogo calc(QChar(tipo), QString::fromLatin1(kErario));
+        TDatiStampa d;
+        calc.ImpostaCodici({codice("800", "0", true), codice("900", "0", false, true)}, d);
+        const char *da = tipo == 'C' ? "D" : "A";
+        calc.AggiungiRegistrazione(d, TDatiRegistrazione(),
+                                   {riga(kErario, da, "100", "800", "22"), riga("x", da, "50", "900", "0")});
+        calc.Concludi(d);
+        const auto &s = voce(d, "800");
+        EXPECT_EQ(s.Imponibile, Importo(100));
+        EXPECT_TRUE(s.Imposta.isZero());
+        EXPECT_EQ(s.IvaSplitPayment, Importo(22));
+        EXPECT_TRUE(s.DetraibileMetodo1.isZero() && s.DetraibileMetodo0.isZero() && s.IndetraibileMetodo0.isZero() &&
+                    s.IndetraibileMetodo1.isZero());
+        EXPECT_TRUE(d.CodiceEsclusoPresente);
+        EXPECT_EQ(voce(d, "900").Descrizione, QStringLiteral("IVA 900*"));
+        EXPECT_EQ(d.Registrazioni[0].Movimenti.at(1).DescrizioneIva, QStringLiteral("IVA 900*"));
+    }
+}
+
+TEST(VatSummaryComposition, ResetEmptiesEverything)
+{
+    TDatiStampa d;
+    d.Registrazioni.resize(2);
+    d.Registrazioni[0].Movimenti.resize(3);
+    d.Riepilogo.resize(1);
+    d.CodiceEsclusoPresente = true;
+    ResetDatiStampa(d);
+    EXPECT_TRUE(d.Registrazioni.empty());
+    EXPECT_TRUE(d.Riepilogo.empty());
+    EXPECT_FALSE(d.CodiceEsclusoPresente);
+}
+
+// --- from the journal -------------------------------------------------------------
+
+namespace {
+
+class Riepilogo : public fisc::Archivio {
+protected:
+    const int V1 = CodiceNumeroToRegIva(QLatin1Char('V'), 1);
+    const int A1 = CodiceNumeroToRegIva(QLatin1Char('A'), 1);
+
+    TDatiStampa componi(int chiave, int mese, int periodicita = PeriodicitaMensile, bool competenza = true,
+                        int metodo = 0)
+    {
+        ComponiDatiStampa c(dm->Archivio(), metodo, QString::fromLatin1(kErario), competenza);
+        TDatiStampa d;
+        std::vector<int> passi;
+        c.Esegui(chiave, 2026, d, [&](int p) { passi.push_back(p); }, periodicita, mese);
+        EXPECT_FALSE(passi.empty());
+        if (!passi.empty()) {
+            EXPECT_EQ(passi.front(), 0);
+            EXPECT_TRUE(d.Registrazioni.empty() || passi.back() == 100);
+        }
+        return d;
+    }
+    void vendita(int codice, const QDate &data, int protocollo, const QVariant &cliente, double imponibile,
+                 QVariant annoComp = {}, QVariant meseComp = {}, int codiceIva = 22)
+    {
+        fisc::Reg r;
+        r.codice = codice;
+        r.data = data;
+        r.protocollo = protocollo;
+        r.cliente = cliente;
+        r.importo = imponibile * 1.22;
+        r.annoComp = annoComp;
+        r.meseComp = meseComp;
+        r.causale = 1;
+        registrazione(r, {{"05001000001", "D", 0, {}, 0, imponibile * 1.22},
+                          {"30001000001", "A", 0, {}, 0, imponibile},
+                          {"12002000001", "A", imponibile, codiceIva, imponibile * 0.22, 0}});
+    }
+};
+
+} // namespace
+
+TEST_F(Riepilogo, SelectsTheRegisterAndPeriodByCompetenceOrByDate)
+{
+    vendita(1, QDate(2026, 9, 10), 2, "C001", 100);
+    // Registered in October, competence September.
+    vendita(2, QDate(2026, 10, 1), 1, "C002", 200, "2026", "09");
+    // Its only VAT code is not in CODIVA: not selected.
+    vendita(3, QDate(2026, 9, 11), 3, "C001", 50, {}, {}, 4242);
+    // A customer that does not exist.
+    vendita(4, QDate(2026, 9, 12), 4, "NESSUNO", 10);
+    // Another register.
+    fisc::Reg a;
+    a.codice = 5;
+    a.data = QDate(2026, 9, 5);
+    a.registro = "A";
+    a.protocollo = 1;
+    a.fornitore = "F001";
+    registrazione(a, {{"20001000002", "D", 0, {}, 0, 100}, {kErario, "D", 100, 22, 22, 0}});
+
+    TDatiStampa d = componi(V1, 9);
+    ASSERT_EQ(d.Registrazioni.size(), 3u);
+    EXPECT_EQ(d.Registrazioni[0].NProtocollo, 1);
+    EXPECT_EQ(d.Registrazioni[1].NProtocollo, 2);
+    EXPECT_EQ(d.Registrazioni[0].RagSoc, QStringLiteral("Bar Centrale di Verdi Luca"));
+    EXPECT_EQ(d.Registrazioni[1].RagSoc, QStringLiteral("Rossi Arredamenti S.r.l."));
+    EXPECT_EQ(d.Registrazioni[1].CodicePersona, QStringLiteral("C001"));
+    EXPECT_EQ(d.Registrazioni[2].RagSoc, QStringLiteral("Cliente non trovato"));
+    ASSERT_EQ(d.Riepilogo.size(), 1u);
+    EXPECT_EQ(d.Riepilogo[0].Imponibile, Importo(310));
+    EXPECT_EQ(d.Riepilogo[0].Imposta, I("68.2"));
+
+    // By registration date: the October registration leaves September.
+    d = componi(V1, 9, PeriodicitaMensile, false);
+    EXPECT_EQ(d.Registrazioni.size(), 2u);
+    d = componi(V1, 10, PeriodicitaMensile, false);
+    EXPECT_EQ(d.Registrazioni.size(), 1u);
+    // The third quarter holds both months of competence.
+    d = componi(V1, 7, PeriodicitaTrimestrale);
+    EXPECT_EQ(d.Registrazioni.size(), 3u);
+    // An empty period.
+    d = componi(V1, 11);
+    EXPECT_TRUE(d.Registrazioni.empty());
+    EXPECT_TRUE(d.Riepilogo.empty());
+    // The purchase register: supplier's name and VAT number.
+    d = componi(A1, 9);
+    ASSERT_EQ(d.Registrazioni.size(), 1u);
+    EXPECT_EQ(d.Registrazioni[0].RagSoc, QStringLiteral("Legnami del Nord S.p.A."));
+    EXPECT_EQ(d.Registrazioni[0].PartitaIva, QStringLiteral("02345670265"));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Riepilogo, MethodOneWarnsOfTheDifferencesBetweenTheMethods)
+{
+    fisc::Reg a;
+    a.codice = 1;
+    a.data = QDate(2026, 9, 5);
+    a.registro = "A";
+    a.protocollo = 1;
+    a.fornitore = "F001";
+    // 40 % non-deductible, posted whole on the purchase VAT account.
+    registrazione(a, {{"20001000002", "D", 0, {}, 0, 100}, {kErario, "D", 100, 122, 22, 0}});
+    script.expectMessage(ui::Kind::Warning, "(in uso: 1).\n\nRiepilogo:\n- Differenza di -8,80 su IVA \"IVA 22% ind.40%\"");
+    TDatiStampa d = componi(A1, 9, PeriodicitaMensile, true, 1);
+    EXPECT_EQ(d.Riepilogo.at(0).DetraibileMetodo1, Importo(22));
+    EXPECT_UI_CLEAN(script);
+}
+
+// --- consolidation ------------------------------------------------------------------
+
+namespace {
+
+class Consolidamento : public Riepilogo {
+protected:
+    void SetUp() override
+    {
+        Riepilogo::SetUp();
+        vendita(1, QDate(2026, 9, 10), 1, "C001", 100);
+        vendita(2, QDate(2026, 9, 11), 2, "C001", 50, {}, {}, 10);
+    }
+    CheckRiassIva::Esito consolida(int mese = 9)
+    {
+        TDatiStampa d = componi(V1, mese);
+        return CheckRiassIva(dm->Archivio()).Esegui(V1, 2026, mese, d.Riepilogo);
+    }
+    std::vector<RigaRiassIva> memorizzate(int mese = 9) { return LeggiRiassIva(dm->Archivio(), V1, 2026, mese); }
+    QVariant ids() { return scalar("SELECT LIST(ID) FROM (SELECT ID FROM RIASSIVA ORDER BY ID)"); }
+};
+
+} // namespace
+
+TEST_F(Consolidamento, FirstWriteThenAnUnchangedSummaryIsRewrittenKeepingItsMarks)
+{
+    ASSERT_EQ(consolida(), CheckRiassIva::Esito::Scritto);
+    auto righe = memorizzate();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[0].CodiceIva, QStringLiteral("10"));
+    EXPECT_EQ(righe[1].CodiceIva, QStringLiteral("22"));
+    EXPECT_EQ(righe[1].Imponibile, Importo(100));
+    EXPECT_EQ(righe[1].Imposta, Importo(22));
+    EXPECT_TRUE(righe[1].ImpostaDetraibile.isZero());
+    EXPECT_TRUE(righe[1].ImpostaDetraibilePerc.isZero());
+    EXPECT_EQ(scalar("SELECT MIN(ANNO)||MIN(MESE)||MIN(TIPOREGISTRO)||MIN(NUMEROREGISTRO) FROM RIASSIVA").toString(),
+              QStringLiteral("202609V1"));
+
+    // Locked and settled by another writer; unchanged: rewritten without a
+    // question, the marks kept.
+    sql("UPDATE RIASSIVA SET BLOCCO=1, LIQUIDAZIONEEFFETTUATA=1 WHERE CODICEIVA='22'");
+    const QVariant prima = ids();
+    ASSERT_EQ(consolida(), CheckRiassIva::Esito::Scritto);
+    EXPECT_NE(ids(), prima);
+    righe = memorizzate();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[1].Blocco, 1);
+    EXPECT_EQ(righe[1].LiquidazioneEffettuata, 1);
+    EXPECT_EQ(righe[0].Blocco, 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Consolidamento, AChangedSummaryIsRefusedWhenLockedAndAskedOtherwise)
+{
+    ASSERT_EQ(consolida(), CheckRiassIva::Esito::Scritto);
+    vendita(3, QDate(2026, 9, 20), 3, "C001", 1000);
+
+    // Locked: a warning, nothing written.
+    sql("UPDATE RIASSIVA SET BLOCCO=1 WHERE CODICEIVA='10'");
+    const QVariant prima = ids();
+    script.expectMessage(ui::Kind::Warning, "Il riassunto IVA è variato rispetto alla versione definitiva. Non verrà però modificato");
+    EXPECT_EQ(consolida(), CheckRiassIva::Esito::VariatoBloccato);
+    EXPECT_EQ(ids(), prima);
+
+    // Not locked: No keeps the rows, Yes replaces them (marks reset).
+    sql("UPDATE RIASSIVA SET BLOCCO=0, LIQUIDAZIONEEFFETTUATA=1");
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    EXPECT_EQ(consolida(), CheckRiassIva::Esito::NonConfermato);
+    EXPECT_EQ(ids(), prima);
+    script.expectMessage("procedere con l'aggiornamento?", ui::Yes);
+    EXPECT_EQ(consolida(), CheckRiassIva::Esito::Scritto);
+    auto righe = memorizzate();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[1].Imponibile, Importo(1100));
+    EXPECT_EQ(righe[1].LiquidazioneEffettuata, 0);
+
+    // A period that lost all its registrations: asked, Yes deletes.
+    sql("DELETE FROM PNOTAMOV");
+    sql("DELETE FROM PNOTA");
+    script.expectMessage("procedere con l'aggiornamento?", ui::Yes);
+    EXPECT_EQ(consolida(), CheckRiassIva::Esito::Scritto);
+    EXPECT_TRUE(memorizzate().empty());
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Consolidamento, AFailedRewriteLeavesTheStoredRowsAsTheyWere)
+{
+    ASSERT_EQ(consolida(), CheckRiassIva::Esito::Scritto);
+    const QVariant prima = ids();
+    vendita(3, QDate(2026, 9, 20), 3, "C001", 1000, {}, {}, 4);
+    dm->Archivio().execute("ALTER TABLE RIASSIVA ADD CONSTRAINT CK_RIASSIVA_PROVA CHECK (CODICEIVA<>'4')");
+    script.expectMessage("procedere con l'aggiornamento?", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il consolidamento del riassunto IVA:\n");
+    EXPECT_EQ(consolida(), CheckRiassIva::Esito::Errore);
+    EXPECT_EQ(ids(), prima);
+    EXPECT_EQ(memorizzate().size(), 2u);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Consolidamento, APurchaseSummaryStoresBothDeductibleColumns)
+{
+    fisc::Reg a;
+    a.codice = 10;
+    a.data = QDate(2026, 9, 5);
+    a.registro = "A";
+    a.protocollo = 1;
+    a.fornitore = "F001";
+    registrazione(a, {{"20001000002", "D", 0, {}, 0, 100}, {kErario, "D", 100, fisc::CodiceMeta, 0.05, 0}});
+    TDatiStampa d = componi(A1, 9);
+    ASSERT_EQ(CheckRiassIva(dm->Archivio()).Esegui(A1, 2026, 9, d.Riepilogo), CheckRiassIva::Esito::Scritto);
+    const auto righe = LeggiRiassIva(dm->Archivio(), A1, 2026, 9);
+    ASSERT_EQ(righe.size(), 1u);
+    EXPECT_EQ(righe[0].Imposta, I("0.05"));
+    EXPECT_EQ(righe[0].ImpostaDetraibilePerc, I("0.03")); // non-deductible 0.025 -> 0.02
+    EXPECT_EQ(righe[0].ImpostaDetraibile, I("0.05"));     // as posted on the account
+    EXPECT_EQ(righe[0].PercIndetraibilita, Importo(50));
+    // Reading them back compares equal: a second run asks nothing.
+    EXPECT_FALSE(RiassIvaVariato(righe, d.Riepilogo));
+    EXPECT_UI_CLEAN(script);
+}

@@ -1,0 +1,101 @@
+// The customer and supplier windows at their size on a 1366x768 screen:
+// the commands, the page tabs and the buttons of page 1 stand in view
+// without scrolling, in browse and edit state and with a selection active.
+// With QUADREL_SCREENSHOT_DIR set, each state is saved as a picture there.
+
+#include "parties/windows/CliForForm.h"
+#include "parties/windows/Pagina1.h"
+#include "framework/forms/ModuleWindow.h"
+#include "platform/core/Formats.h"
+#include "tests/parties/Fixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+// Shown whole: every ancestor up to the window holds all of it (a scrolled
+// area's viewport clips what needs scrolling).
+QString fuoriVista(QWidget *w)
+{
+    QWidget *finestra = w->window();
+    if (!w->isVisible())
+        return w->objectName() + " not shown";
+    const QRect r(w->mapTo(finestra, QPoint(0, 0)), w->size());
+    for (QWidget *a = w->parentWidget(); a; a = a->parentWidget()) {
+        const QRect ra = a == finestra ? finestra->rect() : QRect(a->mapTo(finestra, QPoint(0, 0)), a->size());
+        if (!ra.contains(r))
+            return w->objectName() + " cut by " + a->objectName() + " (" + QString::number(r.bottom()) + " > " +
+                   QString::number(ra.bottom()) + ")";
+        if (a == finestra)
+            break;
+    }
+    return {};
+}
+
+class Schermo : public parti::PartiTest {
+protected:
+    void SetUp() override
+    {
+        fmt::setEntryFormats(true);
+        parti::PartiTest::SetUp();
+    }
+    void salva(QWidget *w, const QString &nome)
+    {
+        const QString cartella = qEnvironmentVariable("QUADREL_SCREENSHOT_DIR");
+        if (!cartella.isEmpty())
+            w->grab().save(cartella + "/" + nome + ".png");
+    }
+    void inVista(const QList<QWidget *> &controlli)
+    {
+        for (QWidget *c : controlli) {
+            ASSERT_NE(c, nullptr);
+            const QString e = fuoriVista(c);
+            EXPECT_TRUE(e.isEmpty()) << e.toStdString();
+        }
+    }
+};
+
+TEST_F(Schermo, CommandsTabsAndPageButtonsStayInView)
+{
+    for (const bool clienti : {true, false}) {
+        SCOPED_TRACE(clienti ? "customers" : "suppliers");
+        TCliForForm w(nullptr, sessione.get(), clienti);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_LE(w.width(), ModuleWindow::LarghezzaMassima);
+        EXPECT_LE(w.height() + ModuleWindow::AltezzaTitolo, ModuleWindow::AltezzaMassima);
+        auto *f1 = w.Frame1();
+        salva(&w, clienti ? "clienti-consultazione" : "fornitori-consultazione");
+        inVista({f1->ButtonNuovo, f1->ButtonChiudi, f1->ButtonRicerche, f1->NoteBookConsultazione->tabBar()});
+
+        // A selection active: its bar shows, the commands stay.
+        f1->Ricerche()->EditCodice->setText(clienti ? "C001" : "F001");
+        w.AttivaSelezione();
+        QApplication::processEvents();
+        salva(&w, clienti ? "clienti-selezione" : "fornitori-selezione");
+        inVista({f1->ButtonChiudi, f1->ButtonAnnullaSelez, f1->NoteBookConsultazione->tabBar()});
+        w.AnnullaSelezione();
+
+        ASSERT_TRUE(w.Posiziona(clienti ? "C001" : "F001"));
+        w.Edit();
+        ASSERT_EQ(w.Stato(), TTabellaForm::Modifica);
+        QApplication::processEvents();
+        auto *f2 = w.Frame2();
+        salva(&w, clienti ? "clienti-modifica" : "fornitori-modifica");
+        QList<QWidget *> comandi{f2->ButtonMemorizza, f2->ButtonAnnulla, f2->NoteBookEditazione->tabBar(),
+                                 f2->Pagina1->ButtonConto, f2->Pagina1->ButtonIBAN};
+        if (clienti)
+            comandi << f2->Pagina1->ButtonSDI;
+        else
+            comandi << f2->Pagina1->ButtonDatiRitenuteAcconto;
+        inVista(comandi);
+        w.Annulla();
+        w.close();
+    }
+}
+
+} // namespace

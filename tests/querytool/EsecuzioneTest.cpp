@@ -1,0 +1,146 @@
+// Composed statements run on a real archive: bound values, conditions run
+// and refused (nothing a query does changes the archive), the running sum
+// and integer part as rows arrive, the engine's count.
+
+#include "tests/querytool/QueryFixture.h"
+
+using namespace querytool;
+
+namespace {
+
+struct EsecuzioneTest : ::testing::Test {
+    qt::TempDb t;
+    std::unique_ptr<CatalogoQuery> cat;
+    std::unique_ptr<TIBFQuer> h;
+    void SetUp() override
+    {
+        qtest::creaTabelle(t.db());
+        t.db().execute("CREATE PROCEDURE QSCRIVI RETURNS (X INTEGER) AS BEGIN "
+                       "INSERT INTO QCLI (CODICE, RAGSOC) VALUES (99, 'scritto'); X = 1; SUSPEND; END");
+        cat = std::make_unique<CatalogoQuery>(t.db());
+        h = std::make_unique<TIBFQuer>(*cat, "QPROVA");
+    }
+    QList<int> codici(const Righe &r)
+    {
+        QList<int> out;
+        for (const auto &riga : qtest::esegui(t.db(), h->EseguiInterrogazione(r, false)))
+            out << riga[0].toInt();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    qint64 conta(const QString &sql)
+    {
+        db::Transaction tr(t.db(), db::TransactionParams::readCommitted());
+        db::Query q(t.db(), &tr, sql);
+        return q.scalar().toLongLong();
+    }
+};
+
+TEST_F(EsecuzioneTest, ValoriLegatiTrovanoCioCheIlTestoDice)
+{
+    const struct {
+        const char *nome;
+        Righe righe;
+        QList<int> attesi;
+    } casi[] = {
+        {"apostrofo", qtest::righe({{"CODICE", 1}, {"NOME", 0, "D'ANGELO"}}), {1}},
+        {"maiuscole e minuscole", qtest::righe({{"CODICE", 1}, {"NOME", 0, "ross"}}), {2, 4}},
+        {"testo a forma di data su colonna di testo", qtest::righe({{"CODICE", 1}, {"NOME", 0, "01/02/2024"}}), {3}},
+        {"condizione con data su colonna di testo", qtest::righe({{"CODICE", 1}, {"NOME", 0, "(NOME='01/02/2024')"}}),
+         {3}},
+        {"condizione con data su colonna data", qtest::righe({{"CODICE", 1}, {"DATA", 0, "(DATA='01/02/2024')"}}), {1}},
+        {"intervallo di date", qtest::righe({{"CODICE", 1}, {"DATA", 0, "(DATA>='01/02/2024')AND(DATA<='29/02/2024')"}}),
+         {1, 4}},
+        {"testo oltre 256 caratteri", qtest::righe({{"CODICE", 1}, {"DESCR", 0, "ago"}}), {2, 4}},
+        {"memo", qtest::righe({{"CODICE", 1}, {"NOTE", 0, "NOTA"}}), {1, 2}},
+        {"numero come testo", qtest::righe({{"CODICE", 1}, {"IMPORTO", 0, "-4"}}), {4}},
+        {"giunzione P con ricerca", qtest::righe({{"CODICE", 1}, {"CLIENTE", 0}, {"QCLI = A", 9, "P"},
+                                                  {"A.CODICE", 8, "CLIENTE"}, {"A.RAGSOC", 1, "alfa"}}),
+         {1, 2, 3, 4}},
+        {"giunzione con condizione nel WHERE", qtest::righe({{"CODICE", 1}, {"CLIENTE", 0}, {"QCLI = A", 9},
+                                                             {"A.CODICE", 8, "CLIENTE"}, {"A.CITTA", 1, "milano"}}),
+         {1, 3, 4}},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(codici(c.righe), c.attesi);
+    }
+}
+
+TEST_F(EsecuzioneTest, SoloUnaSelectInSolaLettura)
+{
+    // A condition the user types runs as written, but only inside the one
+    // SELECT the tool composed, in a read-only transaction.
+    const struct {
+        const char *nome;
+        const char *cond;
+        bool composizione; // refused before the engine runs anything
+    } casi[] = {
+        {"seconda istruzione", "(CODICE=1); DELETE FROM QPROVA", false},
+        {"procedura che scrive", "(CODICE IN (SELECT X FROM QSCRIVI))", false},
+        {"parametro", "(CODICE=?)", true},
+        {"commento che chiude", "(CODICE=1) --", false},
+        {"generatore", "(CODICE < GEN_ID(QGEN, 1))", true},
+        {"valore successivo", "(CODICE < NEXT VALUE FOR QGEN)", true},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        const Composta s = h->EseguiInterrogazione(qtest::righe({{"CODICE", 1, c.cond}}), false);
+        RisultatoQuery r(t.db(), db::TransactionParams::readCommitted());
+        try {
+            r.apri(s);
+            r.leggiTutti();
+            ADD_FAILURE() << "eseguita";
+        } catch (const ErroreComposizione &) {
+            EXPECT_TRUE(c.composizione);
+        } catch (const db::Error &) {
+            EXPECT_FALSE(c.composizione);
+        }
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM QPROVA"), 4);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM QCLI"), 3);
+        EXPECT_EQ(conta("SELECT GEN_ID(QGEN, 0) FROM RDB$DATABASE"), 0);
+    }
+    EXPECT_FALSE(AvanzaGeneratori("SELECT 'GEN_ID(' FROM T -- NEXT VALUE FOR G"));
+}
+
+TEST_F(EsecuzioneTest, SommaProgressivaEParteInteraMentreArrivanoLeRighe)
+{
+    const Composta s = h->EseguiInterrogazione(
+        qtest::righe({{"CODICE", 1}, {"IMPORTO", 1, "(CALC (SOMMAPROG(IMPORTO, CODICE)) AS PROG)"},
+                      {"PREZZO", 1, "(CALC (INTEROQXV(PREZZO)) AS INTERO)"},
+                      {"NOME", 0, "(CALC (INTEROQXV(IMPORTO)) AS INTIMP)"}}),
+        false);
+    ASSERT_EQ(s.ordineSommaProg, QStringList{"XX.CODICE"});
+    RisultatoQuery r(t.db(), db::TransactionParams::readCommitted());
+    r.apri(s, {"ORDER BY", s.ordineSommaProg.join(", ")}, 2);
+    EXPECT_EQ(r.righeLette(), 2);
+    r.leggiTutti();
+    ASSERT_EQ(r.righeLette(), 4);
+    ASSERT_EQ(r.campi().size(), 6u);
+    EXPECT_EQ(r.campi()[3].name, "PROG");
+    EXPECT_EQ(r.campi()[3].kind, db::FieldKind::Decimal);
+    EXPECT_EQ(r.campi()[4].kind, db::FieldKind::Float);
+    const double progressive[] = {10.5, 30.5, 30.5, 26.25};
+    const double interi[] = {1, 2, -3, 0};
+    const int interiImporto[] = {10, 20, 0, -4};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.riga(i)[3].value<platform::Importo>(), platform::Importo::fromDouble(progressive[i])) << i;
+        EXPECT_EQ(r.riga(i)[4].toDouble(), interi[i]) << i;
+        EXPECT_EQ(r.riga(i)[5].value<platform::Importo>(), platform::Importo(interiImporto[i])) << i;
+    }
+}
+
+TEST_F(EsecuzioneTest, ConteggioNelMotoreConGliStessiValori)
+{
+    // Two columns of one name (CODICE and A.CODICE) and a bound value.
+    const Composta s = h->EseguiInterrogazione(
+        qtest::righe({{"CODICE", 1}, {"NOME", 0, "ross"}, {"CLIENTE", 0}, {"QCLI = A", 9}, {"A.CODICE", 8, "CLIENTE"},
+                      {"A.CODICE", 1}}),
+        false);
+    RisultatoQuery r(t.db(), db::TransactionParams::readCommitted());
+    r.apri(s, {"ORDER BY", "1 DESC"});
+    EXPECT_EQ(r.contaNelMotore(), 2);
+    EXPECT_EQ(r.riga(0)[0].toInt(), 4);
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+// The schedule browser driven headless: opened from the journal's unpaid
+// bills road, views created, edited and refused, a session opened, an
+// instalment stored, the session saved back and closed, grouping from the
+// session page.
+
+#include "tests/schedule/Fixture.h"
+
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
+#include "framework/widgets/EditData.h"
+#include "journal/FinestreEsterne.h"
+#include "module/JournalHooks.h"
+#include "platform/core/Formats.h"
+#include "schedule/AssegnaBanche.h"
+#include "schedule/IntScadDialoghi.h"
+#include "schedule/IntScadForm.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+namespace {
+
+class IntScadFormTest : public ScheduleTest {
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        fmt::setEntryFormats(true);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        journal::registrazioneInsoluti() = {};
+        fmt::resetToSystem();
+        ScheduleTest::TearDown();
+    }
+    int righe(grid::QXVDataset *ds)
+    {
+        ds->fetchAll();
+        return ds->fetchedCount();
+    }
+};
+
+TEST_F(IntScadFormTest, UnpaidBillsRoadOpensTheBrowserOnTheUsersViewAndASession)
+{
+    entry::registerJournalHooks();
+    auto &insoluti = journal::registrazioneInsoluti();
+    ASSERT_TRUE(insoluti.Chiedi && insoluti.Interroga);
+
+    // The prompt: an unknown customer is refused, a known one accepted.
+    script.expectModal("TInsolutForm", [&](QDialog *d) {
+        auto *f = static_cast<TInsolutForm *>(d);
+        f->EditCliente->setText("ZZZ");
+        script.expectMessage("Codice cliente non trovato");
+        f->OkClick();
+        f->EditCliente->setText("C003");
+        f->EditDataScadInizio->setText("01/12/2026");
+        f->OkClick();
+        return f->result();
+    });
+    QString cliente = "C001";
+    QDate inizio;
+    ASSERT_TRUE(insoluti.Chiedi(nullptr, dm.get(), cliente, inizio));
+    EXPECT_EQ(cliente, "C003");
+    EXPECT_EQ(inizio, QDate(2026, 12, 1));
+    EXPECT_EQ(sessione->ValoreTabX("DataInizioScadInsoluti", true), "01/12/2026");
+
+    // The user's view (as the journal window writes it) and the browser.
+    sql("INSERT INTO INTSCAC (ID, TITOLO, DATASCADENZAINIZIALE, CODICECLIFOR, TIPOREPORT, SELEZIONE, SELEZIONE1, "
+        "ORDINAMENTO, NOTECREDITODETR) VALUES (-1, 'Insoluti (utente admin)', '2026-12-01', 'C003', 1, 2, 0, 0, 0)");
+    bool aperta = false;
+    script.expectModal("TIntScadForm", [&](QDialog *d) {
+        auto *w = static_cast<TIntScadForm *>(d);
+        aperta = true;
+        EXPECT_EQ(righe(w->IntScad_Query), 1);
+        w->IntScad_Aggiorna();
+        EXPECT_EQ(righe(w->IntScad_Query), 1); // still only the user's view
+        EXPECT_EQ(w->FrameIntScadEdit1_1->EditCodiceCliFor->text(), "C003");
+        // Instalments 7 and 8 of the demo firm: C003, open, due from December.
+        script.expectMessage("Trovate 2 scadenze: procedere all'editazione?", ui::Yes);
+        w->EditaScadenze();
+        EXPECT_EQ(w->Pagina(), 1);
+        EXPECT_EQ(righe(w->EditaScad_Query), 2);
+        EXPECT_EQ(w->FrameEditaScadEdit1_1->LabelTotScad->text(), "Tot. Scad.: 2");
+        // Closing the window now is refused.
+        script.expectMessage("terminare prima la sessione");
+        w->close();
+        EXPECT_TRUE(w->isVisible() || w->Pagina() == 1);
+        // Closing the session without changes closes the window too.
+        w->ChiudiSessione();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+        return int(QDialog::Rejected);
+    });
+    insoluti.Interroga(nullptr, sessione.get(), "-1");
+    EXPECT_TRUE(aperta);
+}
+
+TEST_F(IntScadFormTest, ViewsAreCreatedEditedAndRefusedByTheirChecks)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    const int prima = righe(w.IntScad_Query);
+    EXPECT_EQ(prima, 3); // the demo firm's views
+
+    // A title of 41 characters, then one already used, then a good one.
+    script.expectInput({QString(41, 'x')});
+    script.expectMessage("troppo lungo (max 40 car.)");
+    script.expectInput({"Tutte le scadenze clienti"});
+    script.expectMessage("il titolo inserito è già stato usato");
+    script.expectInput({"Scadenze d'aprile"});
+    w.Nuovo();
+    ASSERT_EQ(w.StatoViste(), 1);
+    auto *e = w.FrameIntScadEdit2_1;
+    EXPECT_EQ(e->EditTitolo->text(), "Scadenze d'aprile");
+    e->EditCodiceCliFor->setText("NONCE");
+    script.expectMessage("Attenzione: il cliente impostato non esiste");
+    EXPECT_FALSE(w.IntScad_Memorizzazione());
+    EXPECT_EQ(w.StatoViste(), 1);
+    e->EditCodiceCliFor->setText("C001");
+    e->EditCodiceBanca->setText("abc");
+    script.expectMessage("Attenzione: impostare un codice valido per Banca");
+    EXPECT_FALSE(w.IntScad_Memorizzazione());
+    e->EditCodiceBanca->clear();
+    e->EditDataScadenzaIniziale->setText("31/02/2026");
+    script.expectMessage("Attenzione: impostare una data valida per Data scadenza inizio");
+    EXPECT_FALSE(w.IntScad_Memorizzazione());
+    e->EditDataScadenzaIniziale->setText("01/04/2026");
+    e->RadioTipoReport->setValore(3); // "Totali": the order is fixed
+    EXPECT_FALSE(e->RadioOrdinamento->gruppo->isEnabled());
+    ASSERT_TRUE(w.IntScad_Memorizzazione());
+    EXPECT_EQ(w.StatoViste(), 0);
+    EXPECT_EQ(righe(w.IntScad_Query), prima + 1);
+    const QVariant id = scalar("SELECT ID FROM INTSCAC WHERE TITOLO='Scadenze d''aprile'");
+    EXPECT_EQ(scalar("SELECT CODICECLIFOR FROM INTSCAC WHERE ID=?", {id}).toString(), "C001");
+    EXPECT_EQ(scalar("SELECT DATASCADENZAINIZIALE FROM INTSCAC WHERE ID=?", {id}).toDate(), QDate(2026, 4, 1));
+    EXPECT_EQ(scalar("SELECT TIPOREPORT FROM INTSCAC WHERE ID=?", {id}).toInt(), 3);
+
+    // Another user editing it holds its lock: edit is refused.
+    ASSERT_TRUE(scadAltro().CheckLockIntScaC(id.toString(), true));
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", id));
+    script.expectMessage("è in uso da parte di un altro utente");
+    w.Edit();
+    EXPECT_EQ(w.StatoViste(), 0);
+    scadAltro().CheckLockIntScaC(QString(), false);
+
+    // Edited under its own title: accepted; the lock holds until the store.
+    w.Edit();
+    ASSERT_EQ(w.StatoViste(), 2);
+    EXPECT_FALSE(scadAltro().CheckLockIntScaC(id.toString(), true));
+    e->EditCodiceCliFor->setText("C002");
+    ASSERT_TRUE(w.IntScad_Memorizzazione());
+    EXPECT_TRUE(scadAltro().CheckLockIntScaC(id.toString(), true));
+    scadAltro().CheckLockIntScaC(QString(), false);
+    EXPECT_EQ(scalar("SELECT CODICECLIFOR FROM INTSCAC WHERE ID=?", {id}).toString(), "C002");
+
+    // A new view cancelled leaves nothing; deleting asks first.
+    script.expectInput({"Provvisoria"});
+    w.Nuovo();
+    w.Annulla();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM INTSCAC WHERE TITOLO='Provvisoria'").toInt(), 0);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", id));
+    script.expectMessage("Confermare l'eliminazione dell'interrogazione?", ui::Yes);
+    w.Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM INTSCAC WHERE ID=?", {id}).toInt(), 0);
+}
+
+TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11)); // to collect: 5, 6, 7, 8
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    EXPECT_EQ(righe(w.EditaScad_Query), 4);
+    // Another user cannot open the same view nor its instalments.
+    EXPECT_FALSE(scadAltro().CheckLockIntScaC("11", true));
+    EXPECT_FALSE(scadAltro().CheckLockScadCli("5", true));
+
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
+    w.EditScadenza();
+    ASSERT_EQ(w.StatoSessione(), 2);
+    auto *e = w.FrameEditaScadEdit2_1;
+    e->EditImportoRata->setText("1.234,5");
+    script.expectMessage("Attenzione: impostare un numero decimale valido per Importo rata");
+    EXPECT_FALSE(w.EditaScad_Memorizzazione());
+    e->EditImportoRata->setText("650,5");
+    e->EditImportoDocumento->clear();
+    e->MemoNote->setPlainText("sollecitare l'incasso");
+    e->EditCodiceNsBanca->setText("2");
+    ASSERT_TRUE(w.EditaScad_Memorizzazione());
+    w.SegnaModificata();
+    EXPECT_EQ(w.StatoSessione(), 0);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORATA FROM EDITASCA WHERE CODICEINTERNO=6").toDouble(), 650.5);
+    EXPECT_TRUE(scalar("SELECT IMPORTODOCUMENTO FROM EDITASCA WHERE CODICEINTERNO=6").isNull());
+    // Storing one instalment keeps the session's locks.
+    EXPECT_FALSE(scadAltro().CheckLockScadCli("6", true));
+
+    script.expectMessage("procedere con l'aggiornamento?", ui::Yes);
+    w.ChiudiSessione();
+    EXPECT_EQ(w.Pagina(), 0);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORATA FROM SCADCLI WHERE CODICEINTERNO=6").toDouble(), 650.5);
+    EXPECT_EQ(scalar("SELECT NOTE FROM SCADCLI WHERE CODICEINTERNO=6").toString(),
+              QString("sollecitare l") + QChar(0x00B4) + "incasso");
+    EXPECT_EQ(scalar("SELECT CODICENSBANCA FROM SCADCLI WHERE CODICEINTERNO=6").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+    EXPECT_TRUE(scadAltro().CheckLockScadCli("6", true));
+    scadAltro().CheckLockScadCli("6", false);
+    EXPECT_TRUE(scadAltro().CheckLockIntScaC("11", true));
+}
+
+TEST_F(IntScadFormTest, GroupingFromTheSessionPage)
+{
+    // Instalments 7 (C003, 31/12) and a second one like it.
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "TOTALERATE, CODICEPERSONA, DATASCADENZA, IMPORTORATA, PAGATO, TIPODOC) VALUES (GEN_ID(CODICEINTERNOSCADCLICOUNTER, "
+        "1), '2026-11-20', '9', 'NO LINEA', 1, 1, 'C003', '2026-12-31', 100, 0, 0)");
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 5 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 7));
+    script.expectModal("TRaggruppForm", [&](QDialog *d) {
+        auto *f = static_cast<TRaggruppForm *>(d);
+        EXPECT_EQ(f->GridAnteprima->rowCount(), 2);
+        script.expectMessage("Nessuna scadenza selezionata");
+        f->OkClick();
+        f->Alterna(0);
+        script.expectMessage("più di una scadenza");
+        f->OkClick();
+        f->Alterna(1);
+        f->OkClick();
+        return f->result();
+    });
+    w.Raggruppa();
+    EXPECT_TRUE(w.SessioneModificata());
+    EXPECT_EQ(righe(w.EditaScad_Query), 6);
+    const auto r = w.RigaCorrente(w.EditaScad_Grid);
+    EXPECT_EQ(r("CODICEINTRAGGRUPP").toInt(), -7);
+    EXPECT_DOUBLE_EQ(r("IMPORTORATA").toDouble(), 591.29);
+    // The head cannot start another group.
+    script.expectMessage("La scadenza corrente è già un raggruppamento");
+    w.Raggruppa();
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTRAGGRUPP<0").toInt(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IntScadFormTest, BankAssignmentCancelUndoesOnlyItsOwnWork)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11)); // 5, 6, 7, 8
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    const qint64 s = w.CodiceSessione();
+    {
+        TEdBancForm f(&w, w.DataModule(), s, 0);
+        EXPECT_EQ(f.BancaTasto(Qt::Key_F1), 1);
+        EXPECT_EQ(f.BancaTasto(Qt::Key_F2), 2);
+        EXPECT_EQ(f.BancaTasto(Qt::Key_F3), 0); // only two issuing banks
+        EXPECT_FALSE(f.LabelTasti[2]->isVisibleTo(&f));
+        script.expectMessage("Nessuna modifica da salvare");
+        f.OkClick();
+        // Work another window left pending in the session's main transaction.
+        sessione->IBTransaction1.start();
+        sessione->IBDatabase1.execute("UPDATE CLIENTI SET CITTA='in sospeso' WHERE CODICE='C001'",
+                                      &sessione->IBTransaction1);
+        ASSERT_TRUE(f.AssegnaBanca(6, 2));
+        ASSERT_TRUE(f.AssegnaBanca(5, QVariant()));
+        EXPECT_EQ(f.GridTotali->rowCount(), 1); // bank 2 only (6 and 7, 8 have none)
+        f.CancelClick();
+    }
+    sessione->IBTransaction1.commit();
+    EXPECT_EQ(scalar("SELECT CITTA FROM CLIENTI WHERE CODICE='C001'").toString(), "in sospeso");
+    EXPECT_EQ(scalar("SELECT CODICENSBANCA FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {s}).toInt(), 1);
+    EXPECT_TRUE(scalar("SELECT CODICENSBANCA FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=6", {s}).isNull());
+    {
+        TEdBancForm f(&w, w.DataModule(), s, 0);
+        ASSERT_TRUE(f.AssegnaBanca(6, 2));
+        f.OkClick();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(scalar("SELECT CODICENSBANCA FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=6", {s}).toInt(), 2);
+
+    // The proposal: C003's bank for every one of its instalments.
+    sql("UPDATE CLIENTI SET NSBANCA=NULL");
+    sql("UPDATE CLIENTI SET NSBANCA=3 WHERE CODICE='C003'");
+    sql("UPDATE EDITASCA SET CODICENSBANCA=1 WHERE CODICESESSIONE=? AND CODICEINTERNO=8", {s});
+    {
+        TProponiNsBancForm p(&w, w.DataModule(), s, 0);
+        ASSERT_TRUE(p.Proposta());
+        EXPECT_TRUE(p.Memo->toPlainText().contains("Clienti con Codice Ns. Banca: 1"));
+        p.OkClick();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEPERSONA='C003' AND "
+                     "CODICENSBANCA=3", {s}).toInt(), 2);
+    w.ChiudiSessione();
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// Saved views turned into SQL, editing sessions (numbering, lock, MERGE,
+// cleanup), the history step and the grouping of a session's instalments,
+// on the demo firm's archive.
+
+#include "tests/schedule/Fixture.h"
+
+#include "schedule/SessioniScadenze.h"
+
+using namespace schedule;
+
+namespace {
+
+QDate D(int y, int m, int d) { return QDate(y, m, d); }
+
+VistaScadenze vista(qint64 id = 0)
+{
+    VistaScadenze v;
+    v.id = id;
+    v.selezione = 4;  // everything
+    v.selezione1 = 2; // invoices and credit notes
+    return v;
+}
+
+TEST(ComponiSQLInterrogazione, EachFilterAddsItsConditionAndBindsItsValue)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(VistaScadenze &)> imposta;
+        ModoScadenze modo;
+        QStringList condizioni; // lines after "AA.CODICEINTERNO IS NOT NULL"
+        QStringList ordine;
+        QVariantMap parametri;
+    };
+    const ModoScadenze clienti{0, false}, fornitori{1, false};
+    const std::vector<Caso> casi = {
+        {"nothing", [](VistaScadenze &) {}, clienti, {}, {"AA.DATASCADENZA", "AA.CODICEINTERNO"}, {}},
+        {"null selections: invoices only, order by due date",
+         [](VistaScadenze &v) { v.selezione = QVariant(); v.selezione1 = QVariant(); v.ordinamento = QVariant(); },
+         clienti, {"  AND", "  COALESCE(AA.TIPODOC,0)=0"}, {"AA.DATASCADENZA", "AA.CODICEINTERNO"}, {}},
+        {"due dates and credit notes",
+         [](VistaScadenze &v) {
+             v.dataScadenzaIniziale = D(2026, 1, 1);
+             v.dataScadenzaFinale = D(2026, 12, 31);
+             v.selezione1 = 1;
+             v.selezione = 2;
+         },
+         clienti,
+         {"  AND", "  AA.DATASCADENZA>=:DATASCADENZAINIZIALE", "  AND", "  AA.DATASCADENZA<=:DATASCADENZAFINALE",
+          "  AND", "  COALESCE(AA.TIPODOC,0)=1", "  AND", "  COALESCE(AA.PAGATO,0)=0"},
+         {"AA.DATASCADENZA", "AA.CODICEINTERNO"},
+         {{"DATASCADENZAINIZIALE", D(2026, 1, 1)}, {"DATASCADENZAFINALE", D(2026, 12, 31)}}},
+        {"document dates, code with an apostrophe, codes, by name",
+         [](VistaScadenze &v) {
+             v.dataDocumentoIniziale = D(2026, 2, 1);
+             v.dataDocumentoFinale = D(2026, 3, 1);
+             v.codiceCliFor = QStringLiteral("D'A01");
+             v.codiceBanca = 3;
+             v.codicePagamento = 4;
+             v.codiceTipoPagamento = 3;
+             v.codiceNsBanca = 1;
+             v.selezione = 1;
+             v.ordinamento = 2;
+         },
+         fornitori,
+         {"  AND", "  AA.DATADOCUMENTO>=:DATADOCUMENTOINIZIALE", "  AND", "  AA.DATADOCUMENTO<=:DATADOCUMENTOFINALE",
+          "  AND", "  AA.CODICEPERSONA=:CODICECLIFOR", "  AND", "  AA.CODICEBANCAAPPOGGIO=:CODICEBANCA", "  AND",
+          "  AA.CODICEPAGAMENTO=:CODICEPAGAMENTO", "  AND", "  AA.TIPOPAGAMENTO=:CODICETIPOPAGAMENTO", "  AND",
+          "  AA.CODICENSBANCA=:CODICENSBANCA", "  AND", "  COALESCE(AA.EMESSARICHIESTAPAGAMENTO,0)=0"},
+         {"BB.RAGSOC", "AA.CODICEINTERNO"},
+         {{"DATADOCUMENTOINIZIALE", D(2026, 2, 1)},
+          {"DATADOCUMENTOFINALE", D(2026, 3, 1)},
+          {"CODICECLIFOR", "D'A01"},
+          {"CODICEBANCA", 3LL},
+          {"CODICEPAGAMENTO", 4LL},
+          {"CODICETIPOPAGAMENTO", 3LL},
+          {"CODICENSBANCA", 1LL}}},
+        {"not posted, by document number",
+         [](VistaScadenze &v) { v.selezione = 3; v.ordinamento = 3; }, clienti,
+         {"  AND", "  COALESCE(AA.CONTABILIZZATO,0)=0"}, {"AA.NUMERODOCUMENTO", "AA.CODICEINTERNO"}, {}},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        VistaScadenze v = vista();
+        c.imposta(v);
+        const SqlVista s = ComponiSQLInterrogazione(c.modo, v);
+        const QString tabella = c.modo.fornitori() ? "SCADFOR" : "SCADCLI";
+        const QString soggetti = c.modo.fornitori() ? "FORNITO" : "CLIENTI";
+        QStringList attese{"SELECT", "  AA.*", "FROM", "  " + tabella + " AA", "  LEFT JOIN " + soggetti + " BB ON",
+                           "  AA.CODICEPERSONA=BB.CODICE", "WHERE", "  AA.CODICEINTERNO IS NOT NULL"};
+        attese += c.condizioni;
+        attese << "ORDER BY" << "  " + c.ordine[0] + "," << "  " + c.ordine[1];
+        EXPECT_EQ(s.righe, attese);
+        EXPECT_EQ(s.parametri, c.parametri);
+        EXPECT_EQ(s.ordine, c.ordine);
+    }
+    // The history reads its rows in their stored order.
+    VistaScadenze h = vista(7);
+    const SqlVista s = ComponiSQLInterrogazione({1, true}, h);
+    EXPECT_EQ(s.righe, (QStringList{"SELECT", "  AA.*", "FROM", "  STOSCAFORR AA", "WHERE",
+                                    "  AA.CODICETESTATA=:CODICETESTATA", "ORDER BY", "  AA.NRIGA"}));
+    EXPECT_EQ(s.parametri.value("CODICETESTATA").toLongLong(), 7);
+}
+
+class SessioniTest : public ScheduleTest {
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        sql("DELETE FROM SCADCLI");
+    }
+    // One customer instalment with its state.
+    int scadenza(const QString &persona, const QDate &scadenza, double importo, int pagato = 0, int tipoDoc = 0,
+                 const QString &numero = QStringLiteral("1"), const QDate &documento = D(2026, 1, 10))
+    {
+        const int id = rata("SCADCLI", documento, numero, "NO LINEA", 1, persona, importo);
+        sql("UPDATE SCADCLI SET DATASCADENZA=?, PAGATO=?, TIPODOC=? WHERE CODICEINTERNO=?",
+            {scadenza, pagato, tipoDoc, id});
+        return id;
+    }
+    QList<int> colonna(const QString &sqlText)
+    {
+        QList<int> r;
+        db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(sessione->IBDatabase1, &tr, sqlText);
+        q.open();
+        while (!q.eof()) {
+            r << int(q.value(0).toLongLong());
+            q.next();
+        }
+        return r;
+    }
+};
+
+TEST_F(SessioniTest, SessionNumbersTheRowsInTheViewsOrderAndLocksThem)
+{
+    // C003 Verdi, C001 Rossi, C002 Bianchi (by name: Bianchi, Rossi, Verdi).
+    const QString nomi = scalar("SELECT LIST(RAGSOC, '|') FROM (SELECT RAGSOC FROM CLIENTI WHERE CODICE IN "
+                                "('C001','C002','C003') ORDER BY RAGSOC)").toString();
+    const int a = scadenza("C001", D(2026, 3, 1), 10);
+    const int b = scadenza("C002", D(2026, 2, 1), 20);
+    const int c = scadenza("C003", D(2026, 1, 1), 30);
+    const int pagata = scadenza("C001", D(2026, 1, 5), 40, 1);
+    VistaScadenze v = vista(1);
+    v.selezione = 2; // not paid
+    SessioniScadenze s(*scad, {0, false});
+    EXPECT_EQ(s.Conteggio(v), 3);
+
+    const auto aperta = s.Apri(v);
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+    EXPECT_EQ(colonna(QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=%1 ORDER BY NRIGA")
+                          .arg(aperta.sessione)),
+              (QList<int>{c, b, a}));
+    EXPECT_EQ(colonna(QStringLiteral("SELECT NRIGA FROM EDITASCA WHERE CODICESESSIONE=%1 ORDER BY NRIGA")
+                          .arg(aperta.sessione)),
+              (QList<int>{1, 2, 3}));
+    Q_UNUSED(pagata);
+
+    // By name: the order of the customers' names.
+    v.ordinamento = 2;
+    const qint64 altra = s.NuovoCodiceSessione();
+    s.Inizializza(altra, v);
+    const QList<int> perNome =
+        colonna(QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=%1 ORDER BY NRIGA").arg(altra));
+    ASSERT_EQ(perNome.size(), 3);
+    QStringList ordineNomi;
+    for (int k : perNome)
+        ordineNomi << scalar("SELECT C.RAGSOC FROM SCADCLI S JOIN CLIENTI C ON C.CODICE=S.CODICEPERSONA "
+                             "WHERE S.CODICEINTERNO=?", {k}).toString();
+    EXPECT_EQ(ordineNomi.join('|'), nomi);
+    s.Azzera(altra);
+
+    // Another user opening the same instalments is refused and leaves no rows.
+    SessioniScadenze s2(scadAltro(), {0, false});
+    const auto rifiutata = s2.Apri(v);
+    EXPECT_EQ(rifiutata.esito, SessioniScadenze::Apertura::ScadenzeBloccate);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=?", {rifiutata.sessione}).toInt(), 0);
+    // ... and can open them once the first session let them go.
+    s.BloccaScadenze(aperta.sessione, false);
+    const auto seconda = s2.Apri(v);
+    EXPECT_EQ(seconda.esito, SessioniScadenze::Apertura::Aperta);
+}
+
+TEST_F(SessioniTest, ACodeWithAnApostropheSelectsItsOwnInstalments)
+{
+    sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('D''A1', 'D''Amico')");
+    const int mia = scadenza("D'A1", D(2026, 4, 1), 15);
+    scadenza("C001", D(2026, 4, 1), 25);
+    VistaScadenze v = vista(1);
+    v.codiceCliFor = QStringLiteral("D'A1");
+    SessioniScadenze s(*scad, {0, false});
+    EXPECT_EQ(s.Conteggio(v), 1);
+    const auto aperta = s.Apri(v);
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    EXPECT_EQ(colonna(QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=%1").arg(aperta.sessione)),
+              QList<int>{mia});
+}
+
+TEST_F(SessioniTest, SaveMergesChangesAndBringsBackAnInstalmentDeletedMeanwhile)
+{
+    const int a = scadenza("C001", D(2026, 3, 1), 10);
+    const int b = scadenza("C002", D(2026, 2, 1), 20);
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    sql("UPDATE EDITASCA SET PAGATO=1, NOTE='incassata', NUMERODOCUMENTO='X' WHERE CODICESESSIONE=? AND "
+        "CODICEINTERNO=?",
+        {aperta.sessione, a});
+    // The locks are released at close, before the save; meanwhile another
+    // program deletes an instalment.
+    s.BloccaScadenze(aperta.sessione, false);
+    sql("DELETE FROM SCADCLI WHERE CODICEINTERNO=?", {b});
+    s.Salva(aperta.sessione);
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {a}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT NOTE FROM SCADCLI WHERE CODICEINTERNO=?", {a}).toString(), "incassata");
+    // The document's identity is never changed by a save.
+    EXPECT_EQ(scalar("SELECT NUMERODOCUMENTO FROM SCADCLI WHERE CODICEINTERNO=?", {a}).toString(), "1");
+    EXPECT_EQ(scalar("SELECT IMPORTORATA FROM SCADCLI WHERE CODICEINTERNO=?", {b}).toDouble(), 20.0);
+    EXPECT_EQ(scalar("SELECT CODICEPERSONA FROM SCADCLI WHERE CODICEINTERNO=?", {b}).toString(), "C002");
+    s.Azzera(aperta.sessione);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=?", {aperta.sessione}).toInt(), 0);
+}
+
+TEST_F(SessioniTest, HistoryCopiesTheViewAndItsInstalmentsInOrder)
+{
+    const int a = scadenza("C001", D(2026, 3, 1), 10);
+    const int b = scadenza("C002", D(2026, 2, 1), 20);
+    sql("INSERT INTO INTSCAC (ID, TITOLO, CODICENSBANCA, SELEZIONE, SELEZIONE1, ORDINAMENTO, TIPOREPORT) "
+        "VALUES (50, 'Da storicizzare', NULL, 4, 2, 0, 3)");
+    VistaScadenze v = vista(50);
+    v.tipoReport = 3;
+    SessioniScadenze s(*scad, {0, false});
+    const qint64 id = s.Storicizza(v, QStringLiteral("Storico d'aprile"));
+    EXPECT_EQ(scalar("SELECT TITOLO FROM STOSCACLIT WHERE ID=?", {id}).toString(), "Storico d'aprile");
+    EXPECT_EQ(scalar("SELECT TIPOREPORT FROM STOSCACLIT WHERE ID=?", {id}).toInt(), 3);
+    EXPECT_EQ(colonna(QStringLiteral("SELECT CODICEINTERNO FROM STOSCACLIR WHERE CODICETESTATA=%1 ORDER BY NRIGA")
+                          .arg(id)),
+              (QList<int>{b, a}));
+    // A supplier header takes its key from the same generator.
+    SessioniScadenze f(*scad, {1, false});
+    sql("INSERT INTO INTSCAF (ID, TITOLO, SELEZIONE, SELEZIONE1) VALUES (50, 'Fornitori', 4, 2)");
+    const qint64 idf = f.Storicizza(vista(50), QStringLiteral("Storico d'aprile"));
+    EXPECT_EQ(idf, id + 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOSCAFORR WHERE CODICETESTATA=?", {idf}).toInt(), 7);
+
+    // The historic mode opens the rows as a session, in their order, unlocked.
+    SessioniScadenze h(*scad, {0, true});
+    VistaScadenze vh = vista(id);
+    EXPECT_EQ(h.Conteggio(vh), 2);
+    const auto aperta = h.Apri(vh);
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+    EXPECT_EQ(colonna(QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=%1 ORDER BY NRIGA")
+                          .arg(aperta.sessione)),
+              (QList<int>{b, a}));
+    // A view deleted meanwhile: nothing of the history is stored.
+    const int prima = scalar("SELECT COUNT(*) FROM STOSCACLIR").toInt();
+    EXPECT_THROW(s.Storicizza(vista(999), QStringLiteral("Nessuna")), db::Error);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOSCACLIR").toInt(), prima);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOSCACLIT WHERE TITOLO='Nessuna'").toInt(), 0);
+}
+
+TEST(NumeroRaggruppamento, MarksTheGroupsNumber)
+{
+    const std::pair<const char *, const char *> casi[] = {
+        {"123", "123+"}, {"123+", "123*"}, {"123*", "123*"}, {"", ""}, {"1+2", "1+2+"}, {"1*2", "1*2+"}};
+    for (const auto &[da, a] : casi)
+        EXPECT_EQ(NumeroRaggruppamento(QString::fromLatin1(da)), QString::fromLatin1(a)) << da;
+}
+
+TEST_F(SessioniTest, GroupingOnTheCompatibleInstalments)
+{
+    const QDate scad1 = D(2026, 5, 31);
+    const int k11 = scadenza("C001", scad1, 100, 0, 0, "11", D(2026, 1, 1));
+    const int k12 = scadenza("C001", scad1, 50, 0, 0, "12", D(2026, 1, 2));
+    const int k13 = scadenza("C001", scad1, 30, 0, 0, "13", D(2026, 1, 3));
+    const int k14 = scadenza("C001", scad1, 20, 0, 1, "14", D(2026, 1, 4)); // credit note
+    // Never members: paid, another due date, another person, another bank.
+    scadenza("C001", scad1, 70, 1, 0, "15");
+    scadenza("C001", D(2026, 6, 30), 70, 0, 0, "16");
+    scadenza("C002", scad1, 70, 0, 0, "17");
+    const int altraBanca = scadenza("C001", scad1, 70, 0, 0, "18");
+    sql("UPDATE SCADCLI SET CODICENSBANCA=2 WHERE CODICEINTERNO=?", {altraBanca});
+
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    const int32_t sess = int32_t(aperta.sessione);
+    ArrayOfInteger compatibili;
+    scad->TrovaScadenzeRaggruppabili(sess, k11, compatibili);
+    EXPECT_EQ(compatibili, (ArrayOfInteger{k12, k13, k14}));
+
+    const int32_t testa = scad->RaggruppaScadenze(0, sess, k11, {k12, k13, k14});
+    ASSERT_GT(testa, 0);
+    auto campo = [&](const char *c) {
+        return scalar(QStringLiteral("SELECT %1 FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?").arg(c),
+                      {sess, testa});
+    };
+    EXPECT_DOUBLE_EQ(campo("IMPORTORATA").toDouble(), 160.0);
+    EXPECT_EQ(campo("TIPODOC").toInt(), 0);
+    EXPECT_EQ(campo("CODICEINTRAGGRUPP").toInt(), -k11);
+    EXPECT_EQ(campo("LINEADOCUMENTO").toString(), "NO LINEA");
+    EXPECT_EQ(campo("NUMERODOCUMENTO").toString(), "11+");
+    EXPECT_EQ(campo("NOTE").toString(), "Altri doc: +FT 12 +FT 13 -NC 14");
+    EXPECT_EQ(campo("NUMERORATA").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND RAGGRUPPATO=1 AND CODICEINTRAGGRUPP=?",
+                     {sess, testa})
+                  .toInt(),
+              4);
+    // Neither members nor the head join another group.
+    scad->TrovaScadenzeRaggruppabili(sess, k12, compatibili);
+    EXPECT_TRUE(compatibili.empty());
+    // The session saved: the head is a new instalment of the schedule.
+    s.BloccaScadenze(aperta.sessione, false);
+    s.Salva(aperta.sessione);
+    EXPECT_EQ(scalar("SELECT CODICEINTRAGGRUPP FROM SCADCLI WHERE CODICEINTERNO=?", {k13}).toInt(), testa);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORATA FROM SCADCLI WHERE CODICEINTERNO=?", {testa}).toDouble(), 160.0);
+}
+
+} // namespace
