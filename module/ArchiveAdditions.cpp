@@ -3,13 +3,15 @@
 #include "fiscal/ArchivioFiscale.h"
 #include "ledger/ArchivioContabile.h"
 #include "parties/TDataModuleCliForF.h"
+#include "posting/ArchivioFatture.h"
 
 namespace entry {
 
 std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
-    for (auto &&list : {ledger::ledgerAdditions(), fiscale::fiscalAdditions(), parties::partiesAdditions()})
+    for (auto &&list : {ledger::ledgerAdditions(), parties::partiesAdditions(), posting::postingAdditions(),
+                        fiscale::fiscalAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }

@@ -15,6 +15,7 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
+#include "posting/TContFtForm.h"
 #include "fiscal/SLibGiornFBForm.h"
 #include "fiscal/SRegIvaFBForm.h"
 #include "querytool/TIBLQueryForm.h"
@@ -45,6 +46,8 @@ void registerAllWindows()
     registerWindow(Function::Partita, ShowPartitaForm);
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
+    registerWindow(Function::ContFt, ShowContFtForm);
+    registerWindow(Function::ContFtCar, ShowContFtCarForm);
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerJournalHooks();

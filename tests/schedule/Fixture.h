@@ -13,6 +13,10 @@ protected:
     void SetUp() override
     {
         qt::DataModuleTest::SetUp();
+        // The schedule's cases work on the demo's own instalments, without
+        // those of the invoices waiting to be posted (series FT and FCAR).
+        sql("DELETE FROM SCADCLI WHERE LINEADOCUMENTO='FT'");
+        sql("DELETE FROM SCADFOR WHERE LINEADOCUMENTO='FCAR'");
         scad = std::make_unique<TDataModuleScadPagF>(nullptr, sessione.get());
         ASSERT_TRUE(scad->Connesso());
     }

@@ -1,0 +1,127 @@
+#include "posting/ControlloScadenze.h"
+
+#include "framework/session/TTabXForm.h"
+#include "platform/core/Formats.h"
+#include "schedule/CalcoloScadenze.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+#include <cmath>
+
+namespace posting {
+
+EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFatture &filtro, int totale,
+                                         const std::function<void(int)> &progresso)
+{
+    EsitoControlloScadenze esito;
+    TDataModuleScadPagF scad(nullptr, sessione);
+    db::Database &a = sessione->IBDatabase1;
+    const bool acquisti = filtro.Tipo == 1;
+    QVariantList parametri;
+    const QString filtroSql = filtro.Sql(parametri);
+    QString sql = QStringLiteral("SELECT\n  AA.ID,\n  AA.LINEA,\n  AA.DATADOCUMENTO,\n  AA.NDOCUMENTO,\n"
+                                 "  BB.TOTALEDOCUMENTO,\n  BB.TOTALEIVA,\n  BB.DECORRENZAPAGAMENTO,\n"
+                                 "  COALESCE(BB.PAGAMENTO,CC.CODICEPAGAMENTO) AS PAGAMENTO,\n  CC.NSBANCA,\n");
+    if (acquisti)
+        sql += QStringLiteral("  AA.CODICEFORNITORE AS SOGGETTO\nFROM\n  (%1) AA\n"
+                              "  INNER JOIN FATTURECAR BB ON AA.ID=BB.ID\n"
+                              "  LEFT JOIN FORNITO CC ON AA.CODICEFORNITORE=CC.CODICE")
+                   .arg(filtroSql);
+    else
+        sql += QStringLiteral("  BB.CODICECLIENTE AS SOGGETTO\nFROM\n  (%1) AA\n"
+                              "  INNER JOIN FATTURE BB ON AA.ID=BB.ID\n"
+                              "  LEFT JOIN CLIENTI CC ON BB.CODICECLIENTE=CC.CODICE")
+                   .arg(filtroSql);
+    db::TransactionParams tp;
+    tp.readOnly = true;
+    db::Transaction tr(a, tp);
+    tr.start();
+    db::Query q(a, &tr, sql);
+    for (int i = 0; i < parametri.size(); ++i)
+        q.bind(i, parametri[i]);
+    bool segnalato = false;
+    int k = 0;
+    for (q.open(); !q.eof(); q.next()) {
+        ++k;
+        if (progresso && totale > 0)
+            progresso(int(std::lround(double(k) / totale * 100)));
+        const QDate dataDocumento = q.isNull("DATADOCUMENTO") ? QDate() : q.asDate("DATADOCUMENTO");
+        const QString numero = q.asString("NDOCUMENTO").trimmed();
+        const QString linea = q.asString("LINEA").trimmed();
+        const QString prefisso = QStringLiteral("Documento n° \"%1\" del %2 (linea %3")
+                                     .arg(numero, fmt::dateToStr(dataDocumento), linea);
+        auto riga = [&](const QString &testo) {
+            esito.Righe << prefisso + QStringLiteral("): ") + testo;
+            segnalato = true;
+        };
+        const int32_t pagamento = q.isNull("PAGAMENTO") ? 0 : int32_t(q.asInt("PAGAMENTO"));
+        // a)
+        if (pagamento == 0) {
+            riga(QStringLiteral("pagamento mancante nel ") + QStringLiteral("documento e nell'intestatario documento"));
+            continue;
+        }
+        // b)
+        QDate decorrenza = q.isNull("DECORRENZAPAGAMENTO") ? QDate() : q.asDate("DECORRENZAPAGAMENTO");
+        if (!decorrenza.isValid())
+            decorrenza = scad.CalcolaDecorrenzaPagamento(pagamento, dataDocumento);
+        if (!decorrenza.isValid()) {
+            riga(QStringLiteral("impossibile stabilire ") + QStringLiteral("la data decorrenza (pagamento %1)").arg(pagamento));
+            continue;
+        }
+        // c)
+        ArrayOfScadenze calcolate, memorizzate;
+        const int32_t nsBanca = q.isNull("NSBANCA") ? 0 : int32_t(q.asInt("NSBANCA"));
+        try {
+            scad.CalcolaScadenze(pagamento, nsBanca, q.isNull("TOTALEDOCUMENTO") ? Importo() : q.asImporto("TOTALEDOCUMENTO"),
+                                 q.isNull("TOTALEIVA") ? Importo() : q.asImporto("TOTALEIVA"), decorrenza, calcolate);
+        } catch (const schedule::ErroreScadenze &e) {
+            riga(e.testo());
+            continue;
+        } catch (const std::exception &e) {
+            riga(QString::fromStdString(e.what()));
+            continue;
+        }
+        // d)
+        if (dataDocumento.isValid()) {
+            if (acquisti)
+                scad.CaricaScadForDocumento(fmt::dateToStr(dataDocumento), numero, linea,
+                                            q.asString("SOGGETTO").trimmed(), memorizzate);
+            else
+                scad.CaricaScadCliDocumento(fmt::dateToStr(dataDocumento), numero, linea, memorizzate);
+        }
+        // e)
+        for (const TScadenza &c : calcolate) {
+            const TScadenza *m = nullptr;
+            for (const TScadenza &s : memorizzate)
+                if (s.NumeroRata == c.NumeroRata) {
+                    m = &s;
+                    break;
+                }
+            if (!m)
+                riga(QStringLiteral("manca scadenza ") + QStringLiteral("della %1° rata").arg(c.NumeroRata));
+            else if (m->DataScadenza != c.DataScadenza)
+                riga(QStringLiteral("data scadenza %1° rata non corretta").arg(c.NumeroRata));
+            else if (m->Importo != c.Importo)
+                riga(QStringLiteral("importo scadenza %1° rata non corretta").arg(c.NumeroRata));
+        }
+        // f)
+        if (memorizzate.size() > calcolate.size())
+            riga(QStringLiteral("rilevate delle ") +
+                 QStringLiteral("scadenze in eccedenza rispetto a quelle previste dal pagamento %1").arg(pagamento));
+        // g)
+        esito.Analizzate += int(std::max(memorizzate.size(), calcolate.size()));
+    }
+    q.close();
+    tr.commit();
+    // 5. Summary.
+    const QString n = fmt::formatFloat(QStringLiteral("###,###,##0"), esito.Analizzate);
+    if (esito.Analizzate == 0) {
+        esito.Righe << QStringLiteral("Nessuna scadenza rilevata");
+    } else if (segnalato) {
+        esito.Righe << QString() << QStringLiteral("Analizzate %1 scadenze").arg(n);
+    } else {
+        esito.Righe << QStringLiteral("Analizzate %1 scadenze: nessuna anomalia ").arg(n) + QStringLiteral("rilevata");
+    }
+    return esito;
+}
+
+} // namespace posting

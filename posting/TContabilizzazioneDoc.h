@@ -1,0 +1,146 @@
+#pragma once
+// The invoice-posting engine: turns one invoice of the documents archive
+// (FATTURE for sales, FATTURECAR for purchases) into the registrations that
+// post it, held in memory: the document's own registration (subject,
+// revenue or cost accounts, charges, stamp duty, withholding tax, VAT
+// lines) and the registration of its stored RiBa instalments (their transfer
+// to the bank or their collection). The analysis records its findings as
+// errors (the document must not be posted) and warnings; the two write
+// routines store what an analysis prepared.
+//
+// One engine per run: the window creates one for the analysis and one for
+// the posting. Every statement is prepared once per run with bound
+// parameters. The lookups of one run read one snapshot of the archive.
+//
+// Each write routine is one unit: the registration, its protocol check and
+// the marks on its sources (the invoice's REGISTRATO and IDPNOTA, the
+// instalments' CONTABILIZZATO, ID_CONTABILIZZATO and PAGATO) commit together
+// through ledger::ScritturaRegistrazioni, or nothing of it is kept. A mark
+// applies only to a source that is still unposted when the unit writes: a
+// source another user posted meanwhile undoes the unit.
+
+#include "ledger/TCausale.h"
+#include "ledger/TRegistrazione.h"
+#include "platform/db/Database.h"
+#include "schedule/RecordScadenze.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+
+class TDataModuleQuadrel;
+class TDataModuleScadPagF;
+
+// What the analysis tells the window about one document.
+struct TInfoAnteprima {
+    QString Linea;
+    QDate DataDocumento;
+    QDate DataRegistrazione;     // sales: the document date; purchases: DATAREGISTRAZIONE
+    QDateTime ReceptionTime;     // purchases
+    int32_t NProtocollo = 0;     // purchases
+    QString NDocumento;
+    QString TipoDocumento;
+    QString CodiceSoggetto;
+    QString RagSoc;
+    int32_t CausaleContabile = 0;
+    int32_t CausaleEffetti = 0;
+    bool ContiNelleRighe = false;
+    platform::Importo TotaleDaPagare;
+    platform::Importo TotaleRate;
+    uint8_t TipoEffetti = 0;     // 0 none/exception, 1 "Giro cassa", 2 "Incasso"
+    int16_t Pagamento = 0;
+};
+
+struct TControPartita {
+    QString Conto;
+    platform::Importo Importo;
+};
+using TControPartite = std::vector<TControPartita>;
+
+class TContabilizzazioneDoc : public QObject {
+    Q_OBJECT
+public:
+    enum TipoDocumenti : int { Vendite = 0, Acquisti = 1 };
+    enum Modalita : int { DocumentiEdEffetti = 0, SoloDocumenti = 1, SoloEffetti = 2 };
+
+    TContabilizzazioneDoc(QObject *owner, TDataModuleQuadrel *dataModule);
+    ~TContabilizzazioneDoc() override;
+
+    // Prepares the statements of the kind (0 sales, 1 purchases), then the
+    // subject's (SettaTipoSoggetto with the same kind).
+    void SettaTipoDocumenti(int tipo);
+    // 0 customers, 1 suppliers, 2 none (the subject statement stays empty).
+    void SettaTipoSoggetto(int tipo);
+    void SettaModalita(int modalita);
+    int Modalita() const { return m_modalita; }
+    int TipoDocumenti() const { return m_tipo; }
+
+    // On at creation: the stored instalments must add up to the total to pay.
+    bool ControlloTotaleRate = true;
+
+    // The company settings read at creation.
+    QString CodIvaBollo;          // FTE_CodIVABollo
+    bool EffettiSommaUniti = false;
+    bool EffettiNoCheckCont = false;
+    bool EffettiCliMultipli = false;
+    bool EffettiCliConScad = false;
+
+    // Analyses the invoice of that id. Both lists are emptied first. A
+    // database failure is not caught.
+    void AnalizzaDocumento(const QString &id, QStringList &errori, QStringList &avvisi, TInfoAnteprima &info);
+
+    // The results of the last analysis, until the next one. In `Scadenze`,
+    // each instalment's Contabilizzato says whether it counted as already
+    // posted: only the others are marked by the instalments' write.
+    TRegistrazione RegistrazioneDocumento;
+    TRegistrazione RegistrazioneEffetti;
+    ArrayOfScadenze Scadenze;
+
+    // Write one prepared registration with its marks, as one unit. True, or
+    // throws db::Error with the message for the memo; nothing of the unit
+    // is kept then. The numbers the writer assigned stay in the record.
+    bool ScriviRegistrazioneDocumento(TRegistrazione &registrazione, const QString &id);
+    bool ScriviRegistrazioneEffetti(TRegistrazione &registrazione, const ArrayOfScadenze &scadenze,
+                                    bool segnaPagate);
+
+    // Seconds a write waits for a lock (a register's turn included).
+    int AttesaSecondi = 30;
+
+    // The opposite side: "A" <-> "D" after upper-casing, else empty.
+    static QString SezioneOpposta(const QString &sezione);
+
+private:
+    struct Dichiarazioni;
+    void preparaLetture();
+    void analizzaEffetti(const ArrayOfScadenze &memorizzate, QStringList &avvisi, const TInfoAnteprima &info);
+    bool decodificaCausale(const QString &codice, TCausale &causale);
+    bool contoEsiste(const QString &conto);
+    void decodificaConto(QString &conto, QString &descrizione);
+
+    TDataModuleQuadrel *m_dm;
+    std::unique_ptr<TDataModuleScadPagF> m_scad;
+    int m_tipo = Vendite;
+    int m_tipoSoggetto = 0;
+    int m_modalita = DocumentiEdEffetti;
+    std::unique_ptr<Dichiarazioni> m_q;
+    // The reasons and accounts of one run, read once.
+    std::map<QString, TCausale> m_causali;
+    std::map<QString, bool> m_conti;
+    std::map<QString, std::pair<QString, QString>> m_contiDecodificati;
+
+    // Working state of one analysis.
+    TCausale m_causale;
+    TCausale m_causaleEffetti;
+    bool m_registrato = false;
+    QDate m_dataDocumento;
+    QString m_nDocumento, m_linea, m_soggetto, m_tipoDocumento;
+    // The protocols of the documents this run prepared: a second document
+    // with one of them is refused like one already stored.
+    std::set<std::tuple<QString, int, int, int>> m_protocolliPreparati;
+};

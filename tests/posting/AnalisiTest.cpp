@@ -1,0 +1,392 @@
+// The analysis of one invoice: findings and the registrations it prepares.
+
+#include "tests/posting/Fixture.h"
+
+#include <functional>
+
+using namespace posting_test;
+
+namespace {
+
+struct Caso {
+    const char *nome;
+    std::function<void(Fattura &, PostingTest &)> prepara;
+    QStringList errori = {};
+    QStringList avvisi = {};
+    // Expected rows of the document's and the instalments' registration,
+    // compared when no error is expected.
+    QStringList documento = {};
+    QStringList effetti = {};
+    int modalita = 0;
+    bool controlloRate = true;
+};
+
+const QStringList kBaseDocumento = {"05001000001|D||||1220|", "30001000001|A||||1000|",
+                                    "12002000001|A|1000|22|220||"};
+const QStringList kBaseEffetti = {"05001000001|A||||1220|", "05004000001|D||||1220| al 31/12/2026"};
+
+} // namespace
+
+class AnalisiTest : public PostingTest {
+public:
+    // A helper for the cases that need a document type of their own.
+    QString tipo(const std::map<QString, QVariant> &c) { return tipoDocumento(c); }
+};
+
+TEST_F(AnalisiTest, TabellaDeiCasi)
+{
+    // A dangling reverse-charge link and a code linked to 22%.
+    sql("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA, CODICECOLLEGATOREVERSE) VALUES (618, 0, 'x', 999)");
+    // A stored entry holding protocol 950 of register V1 in 2026.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, "
+        "NPROTOCOLLO) VALUES (GEN_ID(PNOTACODICEINTERNO,1), '2026-02-01', 99, 'V', 1, 950)");
+
+    const std::vector<Caso> casi = {
+        {"pulita", [](Fattura &, PostingTest &) {}, {}, {}, kBaseDocumento, kBaseEffetti},
+        {"codice reverse collegato: codice e imposta del collegato",
+         [](Fattura &f, PostingTest &) {
+             f.iva = {{"800.5", "617", "0"}};
+             f.righe = {{"30001000001", "800.5"}};
+             f.rate = {{QDate(2026, 12, 31), "800.5"}};
+         },
+         {},
+         {},
+         // 800.50 x 22% = 176.11 (176.11 exactly: 17611 cents)
+         {"05001000001|D||||976.61|", "30001000001|A||||800.5|", "12002000001|A|800.5|22|176.11||"},
+         {"05001000001|A||||800.5|", "05004000001|D||||800.5| al 31/12/2026"}},
+        {"codice reverse collegato a un codice inesistente",
+         [](Fattura &f, PostingTest &) { f.iva = {{"1000", "618", "220"}}; },
+         {"Codice IVA collegato reverse (1°) non valido", "Codice IVA (1°) non valido o mancante"}},
+        {"imponibile senza codice IVA",
+         [](Fattura &f, PostingTest &) {
+             f.iva = {{"1000", "22", "220"}, {"10", "", "0"}};
+             f.totale = "1220";
+         },
+         {"Codice IVA (2°) non valido o mancante"}},
+        {"imponibile negativo senza codice: nessun messaggio e nessuna riga IVA",
+         [](Fattura &f, PostingTest &) {
+             f.iva = {{"1000", "22", "220"}, {"-50", "", "0"}};
+             f.campi["TOTALEIMPONIBILE"] = "1000";
+             f.totale = "1220";
+         },
+         {},
+         {},
+         {"05001000001|D||||1220|", "30001000001|A||||1000|", "12002000001|A|1000|22|220||"},
+         kBaseEffetti},
+        {"TD08", [](Fattura &f, PostingTest &t) { f.tipo = static_cast<AnalisiTest &>(t).tipo({{"FATTURANOTACREDITO", "TD08"}}); },
+         {"Non è al momento implementata la contabilizzazione per le note credito semplificate TD08"}},
+        {"TD09: due avvisi, contabilizzabile",
+         [](Fattura &f, PostingTest &t) { f.tipo = static_cast<AnalisiTest &>(t).tipo({{"FATTURANOTACREDITO", "TD09"}}); },
+         {},
+         {"Attenzione: stiamo contabilizzando una nota di debito semplificata TD09.",
+          "Al momento per i casi di nota di sola iva, il programma si apetta due righe nel documento: una con "
+          "IMPOBIBILE e IVA, una con -IMPONIBILE e SENZA IVA"},
+         kBaseDocumento,
+         kBaseEffetti},
+        {"classificazione vuota",
+         [](Fattura &f, PostingTest &t) { f.tipo = static_cast<AnalisiTest &>(t).tipo({{"FATTURANOTACREDITO", QVariant()}}); },
+         {"Classificazione tipo documento non riconosciuta (fattura o nota credito)"}},
+        {"tipo documento sconosciuto", [](Fattura &f, PostingTest &) { f.tipo = "ZZ"; }, {"Tipo documento non riconosciuto"}},
+        {"causale non settata",
+         [](Fattura &f, PostingTest &t) { f.tipo = static_cast<AnalisiTest &>(t).tipo({{"CAUSALECONTABILE", QVariant()}}); },
+         {"Causale contabilizzazione non settata"}},
+        {"causale sconosciuta",
+         [](Fattura &f, PostingTest &t) { f.tipo = static_cast<AnalisiTest &>(t).tipo({{"CAUSALECONTABILE", 77}}); },
+         {"Causale contabilizzazione non riconosciuta"}},
+        {"causale giro effetti sconosciuta",
+         [](Fattura &f, PostingTest &t) { f.tipo = static_cast<AnalisiTest &>(t).tipo({{"CAUSALEGIROCASSAEFFETTI", 77}}); },
+         {"Causale giro cassa effetti non riconosciuta"}},
+        {"documento non intestato", [](Fattura &f, PostingTest &) { f.cliente.clear(); },
+         {"Documento non intestato"}},
+        {"soggetto sconosciuto", [](Fattura &f, PostingTest &) { f.cliente = "C999"; }, {"Soggetto sconosciuto"}},
+        {"senza rate: Totale rate", [](Fattura &f, PostingTest &) { f.rate.clear(); }, {"Totale rate"}},
+        {"senza rate e senza controllo: nessun errore, nessun effetto",
+         [](Fattura &f, PostingTest &) { f.rate.clear(); },
+         {},
+         {},
+         kBaseDocumento,
+         {},
+         0,
+         false},
+        {"rate diverse dal totale, controllo escluso: avviso e riga della differenza",
+         [](Fattura &f, PostingTest &) { f.rate = {{QDate(2026, 12, 31), "1200"}}; },
+         {},
+         {"Rilevata differenza tra totale da pagare e totale effetti"},
+         kBaseDocumento,
+         {"05001000001|A||||1200|", "05004000001|D||||1200| al 31/12/2026", "05004000001|D||||20|"},
+         0,
+         false},
+        {"protocollo dai numeri iniziali: 123/B",
+         [](Fattura &f, PostingTest &) { f.numero = "123/B"; }, {}, {}, kBaseDocumento, kBaseEffetti},
+        {"protocollo già impegnato", [](Fattura &f, PostingTest &) { f.numero = "950"; },
+         {"N° protocollo 950 già impegnato"}},
+        {"conto delle righe non codificato",
+         [](Fattura &f, PostingTest &) { f.righe = {{"99999999999", "1000"}}; },
+         {"Nelle righe del documento viene coinvolto il conto \"99999999999\" che non è codificato"}},
+        {"righe oltre l'imponibile: nessuna contropartita, squadratura",
+         [](Fattura &f, PostingTest &) { f.righe = {{"30001000001", "1100"}}; },
+         {"La registrazione composta presenta una squadratura"}},
+        {"righe sotto l'imponibile: il resto dalla causale",
+         [](Fattura &f, PostingTest &) { f.righe = {{"30001000002", "600.004"}}; },
+         {},
+         {},
+         {"05001000001|D||||1220|", "30001000002|A||||600|", "30001000001|A||||400|",
+          "12002000001|A|1000|22|220||"},
+         kBaseEffetti},
+        {"spesa con lato minuscolo tenuto com'è",
+         [](Fattura &f, PostingTest &t) {
+             f.tipo = static_cast<AnalisiTest &>(t).tipo({{"SPESETRASPORTODA", "a"}});
+             f.campi["SPESETRASPORTO"] = "50";
+             f.iva = {{"1050", "22", "231"}};
+             f.rate = {{QDate(2026, 12, 31), "1281"}};
+         },
+         {},
+         {},
+         {"05001000001|D||||1281|", "30001000001|A||||1000|", "30001000002|a||||50|",
+          "12002000001|A|1050|22|231||"},
+         {"05001000001|A||||1281|", "05004000001|D||||1281| al 31/12/2026"}},
+        {"spesa di imballo senza configurazione: avviso, esclusa",
+         [](Fattura &f, PostingTest &) {
+             f.campi["SPESEIMBALLO"] = "20";
+             f.iva = {{"1020", "22", "224.4"}};
+             f.rate = {{QDate(2026, 12, 31), "1244.4"}};
+         },
+         {"La registrazione composta presenta una squadratura"},
+         {"Configurazione contabilizzazione spese imballo incompleta nel tipo documento: spese escluse dalla "
+          "registrazione"}},
+        {"modalità solo effetti: né protocollo né registrazione del documento",
+         [](Fattura &f, PostingTest &) {
+             f.numero = "950";
+             f.data = QDate(2026, 11, 6);
+         },
+         {},
+         {},
+         {},
+         kBaseEffetti,
+         2},
+        {"modalità solo documenti: nessuna registrazione degli effetti",
+         [](Fattura &, PostingTest &) {}, {}, {}, kBaseDocumento, {}, 1},
+        {"incasso con la causale dei termini: ogni rata, anche non RiBa",
+         [](Fattura &f, PostingTest &t) {
+             f.tipo = static_cast<AnalisiTest &>(t).tipo({{"TIPOCONTABILIZZAINCASSO", 2}});
+             f.pagamento = 1;
+             f.tipoPagamento = 1;
+         },
+         {},
+         {},
+         kBaseDocumento,
+         {"05001000001|A||||1220|", "06001000001|D||||1220| al 31/12/2026"}},
+        {"giro effetti: rate non RiBa escluse",
+         [](Fattura &f, PostingTest &) { f.tipoPagamento = 1; f.pagamento = 1; },
+         {},
+         {},
+         kBaseDocumento,
+         {}},
+    };
+
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Fattura f;
+        c.prepara(f, *this);
+        const int id = fattura(f);
+        auto m = motore(0, c.modalita);
+        m->ControlloTotaleRate = c.controlloRate;
+        QStringList errori, avvisi;
+        TInfoAnteprima info;
+        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        EXPECT_EQ(errori, c.errori);
+        EXPECT_EQ(avvisi, c.avvisi);
+        if (c.errori.isEmpty()) {
+            EXPECT_EQ(righe(m->RegistrazioneDocumento), c.documento);
+            EXPECT_EQ(righe(m->RegistrazioneEffetti), c.effetti);
+        }
+    }
+}
+
+TEST_F(AnalisiTest, ProtocolloDalNumeroETestata)
+{
+    struct {
+        const char *numero;
+        int protocollo;
+    } casi[] = {{"123/B", 123}, {"B123", 0}, {"0042", 42}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.numero);
+        Fattura f;
+        f.numero = c.numero;
+        const int id = fattura(f);
+        auto m = motore();
+        QStringList errori, avvisi;
+        TInfoAnteprima info;
+        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
+        const TPNota &p = m->RegistrazioneDocumento.PNota;
+        EXPECT_EQ(p.NProtocollo, c.protocollo);
+        EXPECT_EQ(p.TipoRegistroIva, "V");
+        EXPECT_EQ(p.NRegistroIva, 1);
+        EXPECT_EQ(p.CodiceCliente, "C001");
+        EXPECT_EQ(p.FlagCliFor, 0);
+        EXPECT_EQ(p.Importo, I("1220"));
+        EXPECT_EQ(p.Imponibile, I("1000"));
+        EXPECT_EQ(p.Causale, "1");
+        EXPECT_EQ(p.Esercizio, "C");
+        EXPECT_EQ(p.IdDocumento, id);
+        EXPECT_EQ(info.CausaleEffetti, 15);
+        EXPECT_EQ(info.TipoEffetti, 1);
+        EXPECT_EQ(info.TotaleRate, I("1220"));
+    }
+}
+
+TEST_F(AnalisiTest, LoStessoProtocolloDueVolteInUnaCorsa)
+{
+    Fattura a, b;
+    a.numero = "960";
+    b.numero = "960/A";
+    const int ia = fattura(a), ib = fattura(b);
+    auto m = motore();
+    QStringList errori, avvisi;
+    TInfoAnteprima info;
+    m->AnalizzaDocumento(QString::number(ia), errori, avvisi, info);
+    EXPECT_TRUE(errori.isEmpty());
+    m->AnalizzaDocumento(QString::number(ib), errori, avvisi, info);
+    EXPECT_EQ(errori, QStringList{"N° protocollo 960 già impegnato"});
+    // A new run starts again from what is stored.
+    auto n = motore();
+    n->AnalizzaDocumento(QString::number(ib), errori, avvisi, info);
+    EXPECT_TRUE(errori.isEmpty());
+}
+
+// A full invoice: charges, art. 15 A (with the series' stamp-duty code,
+// then with the setting), withholding tax and two VAT slots.
+TEST_F(AnalisiTest, FatturaCompleta)
+{
+    Fattura f;
+    f.iva = {{"1050", "22", "231"}, {"200", "10", "20"}};
+    f.campi = {{"SPESETRASPORTO", "30"}, {"SPESEBANCARIE", "20"}, {"ARTICOLO15A", "2"}, {"RITACC", "100"}};
+    f.righe = {{"30001000001", "800"}, {"30001000002", "400"}};
+    // Total 1250 + 251 + 2 = 1503; to pay 1403.
+    f.rate = {{QDate(2026, 12, 31), "700"}, {QDate(2027, 1, 31), "703"}};
+    const int id = fattura(f);
+    const QStringList attese = {"05001000001|D||||1503|",        "30001000001|A||||800|",
+                                "30001000002|A||||400|",         "30001000002|A||||20|",
+                                "30001000002|A||||30|",          "05003000001|A||||2|",
+                                "05002000003|D||||100|",         "05001000001|A||||100|",
+                                "12002000001|A|1050|22|231||",    "12002000001|A|200|10|20||",
+                                "|A|2|915|||"};
+    {
+        auto m = motore();
+        QStringList errori, avvisi;
+        TInfoAnteprima info;
+        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
+        EXPECT_TRUE(avvisi.isEmpty()) << avvisi.join(";").toStdString();
+        EXPECT_EQ(righe(m->RegistrazioneDocumento), attese);
+        EXPECT_EQ(info.TotaleDaPagare, I("1403"));
+        EXPECT_EQ(righe(m->RegistrazioneEffetti),
+                  (QStringList{"05001000001|A||||1403|", "05004000001|D||||700| al 31/12/2026",
+                               "05004000001|D||||703| al 31/01/2027"}));
+    }
+    // Without the series' code: the setting's, or an error when it is empty.
+    sql("UPDATE LINEE SET CODICEIVAART15=NULL WHERE NOME='FT'");
+    imposta("FTE_CodIVABollo", "310");
+    {
+        auto m = motore();
+        QStringList errori, avvisi;
+        TInfoAnteprima info;
+        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        EXPECT_TRUE(errori.isEmpty());
+        QStringList conSetting = attese;
+        conSetting.last() = "|A|2|310|||";
+        EXPECT_EQ(righe(m->RegistrazioneDocumento), conSetting);
+    }
+    imposta("FTE_CodIVABollo", QString());
+    {
+        auto m = motore();
+        QStringList errori, avvisi;
+        TInfoAnteprima info;
+        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        // Without the stamp duty's rows the amount is out of balance too.
+        EXPECT_EQ(errori, (QStringList{"Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione",
+                                       "La registrazione composta presenta una squadratura"}));
+    }
+}
+
+TEST_F(AnalisiTest, RateRaggruppateEImpostazioni)
+{
+    // Three members of one group; the lead row (key 5000) names the carrier.
+    Fattura f;
+    f.rate = {{QDate(2026, 12, 31), "400"}, {QDate(2027, 1, 31), "400"}, {QDate(2027, 2, 28), "420"}};
+    const int id = fattura(f);
+    const int primo = m_scad - 2;
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "TIPOPAGAMENTO, IMPORTORATA, CODICEINTRAGGRUPP) VALUES (5000, '2020-01-01', 'GRUPPO', 'FT', 1, 3, 1220, ?)",
+        {-(primo + 2)});
+    sql("UPDATE SCADCLI SET RAGGRUPPATO=1, CODICEINTRAGGRUPP=5000 WHERE CODICEINTERNO BETWEEN ? AND ?", {primo, primo + 2});
+    auto analizza = [&](QStringList &effetti) {
+        auto m = motore();
+        QStringList errori, avvisi;
+        TInfoAnteprima info;
+        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
+        effetti = righe(m->RegistrazioneEffetti);
+        return m->Scadenze.size();
+    };
+    QStringList e;
+    EXPECT_EQ(analizza(e), 3u);
+    EXPECT_EQ(e, (QStringList{"05001000001|A||||1220|", "05004000001|D||||400| al 31/12/2026",
+                              "05004000001|D||||400| al 31/01/2027", "05004000001|D||||420| al 28/02/2027"}));
+    imposta("EffettiSommaUniti", "1");
+    analizza(e);
+    EXPECT_EQ(e, (QStringList{"05001000001|A||||1220|", "05004000001|D||||1220| al 28/02/2027"}));
+    // A credit note in the group: one element with the net amount, whatever the setting.
+    imposta("EffettiSommaUniti", "0");
+    sql("UPDATE SCADCLI SET TIPODOC=1 WHERE CODICEINTERNO=?", {primo});
+    analizza(e);
+    EXPECT_EQ(e, (QStringList{"05001000001|A||||420|", "05004000001|D||||420| al 28/02/2027"}));
+    // Customer rows per bill with their due dates.
+    sql("UPDATE SCADCLI SET TIPODOC=0, RAGGRUPPATO=0 WHERE CODICEINTERNO BETWEEN ? AND ?", {primo, primo + 2});
+    imposta("EffettiCliMultipli", "1");
+    imposta("EffettiCliConScad", "1");
+    analizza(e);
+    EXPECT_EQ(e.size(), 6);
+    EXPECT_EQ(e.value(0), "05001000001|A||||400| al 31/12/2026");
+    EXPECT_EQ(e.value(1), "05004000001|D||||400| al 31/12/2026");
+    // Instalments already posted add nothing and yield no registration.
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=77 WHERE CODICEINTERNO BETWEEN ? AND ?", {primo, primo + 2});
+    EXPECT_EQ(analizza(e), 3u);
+    EXPECT_TRUE(e.isEmpty());
+}
+
+TEST_F(AnalisiTest, EccezioniDellaCausaleGiroEffetti)
+{
+    const QString tipo = tipoDocumento({{"CAUSALEGIROCASSAEFFETTI", QVariant()}});
+    Fattura f;
+    f.tipo = tipo;
+    f.rate = {{QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "610"}};
+    const int id = fattura(f);
+    auto analizza = [&](TInfoAnteprima &info) {
+        auto m = motore();
+        QStringList errori, avvisi;
+        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        return errori;
+    };
+    TInfoAnteprima info;
+    // No exception: no reason, no registration of the bills.
+    EXPECT_TRUE(analizza(info).isEmpty());
+    EXPECT_EQ(info.CausaleEffetti, 0);
+    // One reason for the RiBa payment type: chosen, posting type 0.
+    sql("INSERT INTO ECCCAUEFFETTI (ID, TIPODOCUMENTO, TIPOPAGAMENTO, CODICENSBANCA, CAUSALEGIROEFFETTI) VALUES (1, ?, 3, NULL, 15)",
+        {tipo});
+    EXPECT_TRUE(analizza(info).isEmpty());
+    EXPECT_EQ(info.CausaleEffetti, 15);
+    EXPECT_EQ(info.TipoEffetti, 0);
+    // One instalment of our bank 2 with its own reason: two reasons.
+    sql("INSERT INTO ECCCAUEFFETTI (ID, TIPODOCUMENTO, TIPOPAGAMENTO, CODICENSBANCA, CAUSALEGIROEFFETTI) VALUES (2, ?, 3, 2, 7)",
+        {tipo});
+    sql("UPDATE SCADCLI SET CODICENSBANCA=2 WHERE CODICEINTERNO=?", {m_scad});
+    EXPECT_EQ(analizza(info),
+              QStringList{"Le eccezioni relative alle scadenze richiamano più di una causale per gli effetti"});
+    // An instalment that is no RiBa: not all instalments have an exception.
+    sql("UPDATE SCADCLI SET CODICENSBANCA=NULL, TIPOPAGAMENTO=1 WHERE CODICEINTERNO=?", {m_scad});
+    EXPECT_EQ(analizza(info),
+              QStringList{"Sono state rilevate delle eccezioni causale giro effetti ma non per tutte le scadenze"});
+}

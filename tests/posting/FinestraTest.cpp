@@ -1,0 +1,241 @@
+// The invoice-posting window driven headless over the demo firm, the filter
+// of its purchases by reception time, and the check of stored instalments.
+
+#include "framework/widgets/EditData.h"
+#include "posting/ControlloScadenze.h"
+#include "posting/TContFtForm.h"
+#include "tests/posting/Fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+using namespace posting_test;
+
+class FinestraTest : public PostingTest {
+protected:
+    void TearDown() override
+    {
+        delete finestra;
+        PostingTest::TearDown();
+    }
+    TContFtForm *apri(int modo)
+    {
+        delete finestra;
+        finestra = new TContFtForm(nullptr, modo, dm.get());
+        return finestra;
+    }
+    QStringList colonna(int c)
+    {
+        QStringList l;
+        for (int r = 0; r < finestra->GridAnteprima->rowCount(); ++r)
+            l << finestra->GridAnteprima->item(r, c)->text();
+        return l;
+    }
+    TContFtForm *finestra = nullptr;
+};
+
+TEST_F(FinestraTest, AnalisiEContabilizzazioneDelleFattureDellaDitta)
+{
+    TContFtForm *f = apri(0);
+    EXPECT_EQ(f->ComboLinea->count(), 2); // the empty item and FT
+    EXPECT_FALSE(f->EditFornitoreIniziale->isVisibleTo(f));
+    f->EditDataIniziale->setText("01/10/2026");
+    f->EditDataFinale->setText("31/10/2026");
+    f->ButtonAnalizza->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(f->GridAnteprima->rowCount(), 15);
+    const QStringList status = colonna(TContFtForm::ColStatus);
+    EXPECT_EQ(status.count("2"), 1);
+    EXPECT_EQ(status.count("1"), 1);
+    EXPECT_EQ(status.count("0"), 13);
+    EXPECT_EQ(f->GridAnteprima->item(status.indexOf("2"), TContFtForm::ColErrori)->text(),
+              "\"N° protocollo 5 già impegnato\"");
+    EXPECT_EQ(colonna(TContFtForm::ColTipoEffetti).count("Incasso"), 1);
+    EXPECT_EQ(f->LabelTotaleDocumenti->text(),
+              "Totale documenti per i quali è possibile la contabilizzazione: 14 (di cui 14 con effetti)");
+    EXPECT_TRUE(f->MemoEsito->toPlainText().endsWith("> Totale documenti con avvisi: 1\n"
+                                                     "> Totale documenti con anomalie: 1\n"
+                                                     "> Totale documenti pronti per la contabilizzazione: 14\n"
+                                                     "> Totale documenti con effetti da contabilizzare: 14"))
+        << f->MemoEsito->toPlainText().toStdString();
+    ASSERT_TRUE(f->ButtonGenera->isEnabled());
+
+    // A changed check needs a new analysis.
+    f->CheckEscludiControlloTotaleRate->click();
+    EXPECT_FALSE(f->ButtonGenera->isEnabled());
+    f->CheckEscludiControlloTotaleRate->click();
+    f->ButtonAnalizza->click();
+
+    const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
+    script.expectMessage("Avviare la contabilizzazione?", ui::Yes);
+    script.expectMessage("Elaborazione terminata");
+    f->ButtonGenera->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima + 28);
+    EXPECT_TRUE(f->MemoEsito->toPlainText().endsWith("> Totale registrazioni generate: 28\n"
+                                                     "> Totale registrazioni fallite: 0"));
+    EXPECT_EQ(f->GridAnteprima->rowCount(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE WHERE REGISTRATO=1").toInt(), 14);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CONTABILIZZATO=1 AND CODICEINTERNO>100").toInt(), 17);
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE NUMERODOCUMENTO='109'").toInt(), 1);
+
+    // Posted invoices are not shown again; "Solo Effetti" shows only those
+    // with bills still to post: the one refused for its protocol (which
+    // that mode does not check).
+    f->ButtonAnalizza->click();
+    EXPECT_EQ(f->GridAnteprima->rowCount(), 1);
+    f->RadioModalita[2]->click();
+    f->ButtonAnalizza->click();
+    EXPECT_EQ(colonna(TContFtForm::ColNDocumento), QStringList{"5"});
+    EXPECT_EQ(f->LabelTotaleDocumenti->text(), "Totale effetti per i quali è possibile la contabilizzazione: 1");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FinestraTest, SoloEffettiMostraLeFattureRegistrateConRateDaContabilizzare)
+{
+    // Invoice 101 registered by hand, its bill still open; 102 registered
+    // with both bills posted.
+    sql("UPDATE FATTURE SET REGISTRATO=1 WHERE NDOCUMENTO IN ('101', '102')");
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=1 WHERE NUMERODOCUMENTO='102' AND LINEADOCUMENTO='FT'");
+    TContFtForm *f = apri(0);
+    f->RadioModalita[2]->click();
+    f->EditNumeroIniziale->setText("101");
+    f->EditNumeroFinale->setText("103");
+    f->ButtonAnalizza->click();
+    EXPECT_EQ(colonna(TContFtForm::ColNDocumento), (QStringList{"101", "103"}));
+    EXPECT_EQ(f->Preparati().size(), 2u);
+    EXPECT_FALSE(f->Preparati()[0].Documento.PNota.DataRegistrazione.isValid());
+    // Numbers compare as text: 2 to 10 leaves 3 out, takes 101 and 109.
+    f->EditNumeroIniziale->setText("2");
+    f->EditNumeroFinale->setText("3");
+    f->ButtonAnalizza->click();
+    EXPECT_EQ(f->GridAnteprima->rowCount(), 0);
+    f->RadioModalita[1]->click();
+    f->EditNumeroIniziale->setText("107");
+    f->EditNumeroFinale->setText("109");
+    f->ButtonAnalizza->click();
+    EXPECT_EQ(colonna(TContFtForm::ColNDocumento), (QStringList{"107", "108", "109"}));
+    EXPECT_EQ(colonna(TContFtForm::ColEffetti), (QStringList{"NO", "NO", "NO"}));
+    EXPECT_EQ(f->LabelTotaleDocumenti->text(), "Totale documenti per i quali è possibile la contabilizzazione: 3");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FinestraTest, ImpostazioniPerUtenteEDateNonValide)
+{
+    TContFtForm *f = apri(0);
+    f->RadioModalita[1]->click();
+    f->CheckEscludiControlloTotaleRate->setChecked(true);
+    f->close();
+    EXPECT_EQ(sessione->ValoreTabX("ContFtTipoContabilizzazione", true), "1");
+    EXPECT_EQ(sessione->ValoreTabX("ContFtEscludiControlloTotaleRate", true), "1");
+    sessione->SettaValoreTabX("UltimaLineaContFt", "FT", true);
+    f = apri(0);
+    EXPECT_TRUE(f->RadioModalita[1]->isChecked());
+    EXPECT_TRUE(f->CheckEscludiControlloTotaleRate->isChecked());
+    EXPECT_EQ(f->ComboLinea->currentText(), "FT");
+    // The purchases' settings are their own.
+    TContFtForm *c = new TContFtForm(nullptr, 1, dm.get());
+    EXPECT_TRUE(c->RadioModalita[0]->isChecked());
+    EXPECT_TRUE(c->EditFornitoreIniziale->isVisibleTo(c));
+    delete c;
+
+    f->EditDataIniziale->setText("31/02/2026");
+    script.expectMessage("Specificare una data iniziale valida");
+    f->ButtonAnalizza->click();
+    f->EditDataIniziale->setText("01/11/2026");
+    f->EditDataFinale->setText("01/10/2026");
+    script.expectMessage("Il periodo indicato non è valido");
+    f->ButtonAnalizza->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_FALSE(f->ButtonGenera->isEnabled());
+}
+
+TEST_F(FinestraTest, UnErroreDelDatabaseNellAnalisiLasciaContabilizzaSpento)
+{
+    TContFtForm *f = apri(0);
+    sql("ALTER TABLE TIPIDOC DROP SCSUTOTMERCEDA");
+    script.expectMessage(ui::Kind::Error, "SCSUTOTMERCEDA");
+    f->ButtonAnalizza->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_FALSE(f->ButtonGenera->isEnabled());
+    EXPECT_TRUE(f->Preparati().empty());
+}
+
+TEST_F(FinestraTest, FiltroDegliAcquistiPerReceptionTime)
+{
+    posting::FiltroFatture filtro;
+    filtro.Tipo = 1;
+    filtro.PerReceptionTime = true;
+    filtro.DataIniziale = QDate(2024, 3, 1);
+    filtro.DataFinale = QDate(2024, 3, 31);
+    filtro.FornitoreIniziale = "F'001";
+    QVariantList p;
+    const QString sql = filtro.Sql(p);
+    EXPECT_EQ(p, (QVariantList{QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0)), "F'001",
+                               QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59))}));
+    EXPECT_FALSE(sql.contains("F'001"));
+    EXPECT_TRUE(sql.contains("ORDER BY\n  A.RECEPTION_TIME"));
+
+    const char *momenti[] = {"2024-02-29 23:59:59", "2024-03-01 00:00:00", "2024-03-31 23:59:59",
+                             "2024-04-01 00:00:00"};
+    int id = 900;
+    for (const char *m : momenti)
+        this->sql("INSERT INTO FATTURECAR (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, RECEPTION_TIME) "
+                  "VALUES (?, 'FCAR', '2024-02-20', ?, 'F001', ?)",
+                  {++id, QString::number(id), QString::fromLatin1(m)});
+    TContFtForm *f = apri(1);
+    f->RadioFiltroReceptionTime->click();
+    EXPECT_FALSE(f->EditNumeroIniziale->isVisibleTo(f));
+    f->EditDataIniziale->setText("01/03/2024");
+    f->EditDataFinale->setText("31/03/2024");
+    f->ButtonAnalizza->click();
+    EXPECT_EQ(colonna(TContFtForm::ColNDocumento), (QStringList{"902", "903"}));
+}
+
+// The check of stored instalments over invoices of its own.
+TEST_F(FinestraTest, ControlloDelleScadenzeMemorizzate)
+{
+    // RiBa 30/60 (code 7): two instalments, at the end of November and December.
+    struct Caso {
+        const char *numero;
+        int pagamento;
+        std::vector<std::pair<QDate, QString>> rate;
+        const char *riga; // the finding, empty when none
+    } casi[] = {
+        {"701", 7, {{QDate(2026, 11, 30), "610"}, {QDate(2026, 12, 31), "610"}}, nullptr},
+        {"702", 7, {{QDate(2026, 11, 30), "610"}}, "manca scadenza della 2° rata"},
+        {"703", 7, {{QDate(2026, 11, 30), "610"}, {QDate(2026, 12, 30), "610"}}, "data scadenza 2° rata non corretta"},
+        {"704", 7, {{QDate(2026, 11, 30), "600"}, {QDate(2026, 12, 31), "610"}}, "importo scadenza 1° rata non corretta"},
+        {"705", 7,
+         {{QDate(2026, 11, 30), "610"}, {QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "0"}},
+         "rilevate delle scadenze in eccedenza rispetto a quelle previste dal pagamento 7"},
+        {"706", 99, {}, "Pagamento 99 non riconosciuto"},
+    };
+    for (const Caso &c : casi) {
+        Fattura f;
+        f.numero = c.numero;
+        f.data = QDate(2026, 10, 20);
+        f.pagamento = c.pagamento;
+        f.rate = c.rate;
+        if (c.pagamento == 99)
+            f.campi["DECORRENZAPAGAMENTO"] = "2026-10-31";
+        fattura(f);
+    }
+    posting::FiltroFatture filtro;
+    filtro.NumeroIniziale = "701";
+    filtro.NumeroFinale = "706";
+    const posting::EsitoControlloScadenze e = posting::ControllaScadenze(sessione.get(), filtro, 6);
+    QStringList attese;
+    for (const Caso &c : casi)
+        if (c.riga)
+            attese << QStringLiteral("Documento n° \"%1\" del 20/10/2026 (linea FT): %2").arg(c.numero, c.riga);
+    attese << QString() << "Analizzate 11 scadenze";
+    EXPECT_EQ(e.Righe, attese);
+    EXPECT_EQ(e.Analizzate, 11);
+}
