@@ -3,6 +3,11 @@
 #include "framework/fatturapa/FTElettroniche.h"
 #include "framework/print/StampaQXVDati.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/print/StampaQXVStampa2.h"
+#include "journal/partitario/StampaPartitario.h"
+#include "ledger/TDataModuleQuadrel.h"
+
+#include <QApplication>
 
 namespace fiscale {
 
@@ -85,6 +90,27 @@ void AggiungiBloccoAzienda(stampa::TStQXVCostanti &costanti, const std::vector<C
 {
     for (const CostanteAzienda &c : blocco)
         costanti.AggiungiStringa(c.Nome, c.Larghezza, c.Testo);
+}
+
+std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(TDataModuleQuadrel *dm, report::Engine *motore,
+                                                           const QString &modello, const QString &titolo,
+                                                           int tipoStampa, bool numeraPagine, bool aggiungiAnno)
+{
+    auto job = std::make_unique<stampa::TStQXVStampa2>(QApplication::activeWindow(), motore);
+    TTabXForm *sessione = dm ? dm->Sessione() : nullptr;
+    job->Report = partitari::ProgettoReport(sessione ? sessione->GetV(QStringLiteral("BinDir")) : QString(), modello);
+    job->DirectoryAnteprima = sessione ? sessione->GetV(QStringLiteral("TabTempDir")) : QString();
+    job->TitoloStampa = titolo;
+    TIntestazioneStampa intestazione;
+    if (dm)
+        dm->LeggiIntestazioneStampa(tipoStampa, intestazione);
+    stampa::TStQXVCostanti &c = job->Costanti;
+    c.AggiungiStringa(QStringLiteral("Intestazione1"), 120, intestazione.Intestazione1.left(120));
+    c.AggiungiStringa(QStringLiteral("Intestazione2"), 120, intestazione.Intestazione2.left(120));
+    c.AggiungiIntero(QStringLiteral("NumeraPagine"), numeraPagine ? 1 : 0);
+    c.AggiungiIntero(QStringLiteral("AggiungiAnno"), aggiungiAnno ? 1 : 0);
+    AggiungiBloccoAzienda(c, sessione ? BloccoAzienda(*sessione) : BloccoAzienda([](const QString &) { return QString(); }));
+    return job;
 }
 
 } // namespace fiscale

@@ -9,11 +9,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class TDataModuleQuadrel;
 class TTabXForm;
+namespace report {
+class Engine;
+}
 namespace stampa {
 class TStQXVCostanti;
+class TStQXVStampa2;
 }
 
 namespace fiscale {
@@ -42,5 +48,13 @@ QString DescrizioneRegimeFiscale(const QString &codice);
 
 // Adds the block to the constants of a print (either print driver).
 void AggiungiBloccoAzienda(stampa::TStQXVCostanti &costanti, const std::vector<CostanteAzienda> &blocco);
+
+// The print job every fiscal book starts from: the template `modello` of the
+// folder "Report" under "Directory bin", the preview folder, the title, the
+// two heading lines of print kind `tipoStampa`, the page options and the
+// company block.
+std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(TDataModuleQuadrel *dm, report::Engine *motore,
+                                                           const QString &modello, const QString &titolo,
+                                                           int tipoStampa, bool numeraPagine, bool aggiungiAnno);
 
 } // namespace fiscale

@@ -265,21 +265,9 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaGiornale(TDataModuleQuadrel 
                                                              const TDatiStampaGiornale &dati,
                                                              const OpzioniStampaGiornale &o, int &ultimaPagina)
 {
-    auto job = std::make_unique<stampa::TStQXVStampa2>(QApplication::activeWindow(), motore);
-    TTabXForm *sessione = dm ? dm->Sessione() : nullptr;
-    job->Report = partitari::ProgettoReport(sessione ? sessione->GetV(QStringLiteral("BinDir")) : QString(),
-                                            QStringLiteral("StLibGio.LST"));
-    job->DirectoryAnteprima = sessione ? sessione->GetV(QStringLiteral("TabTempDir")) : QString();
-    job->TitoloStampa = QStringLiteral("Stampa libro giornale");
-    TIntestazioneStampa intestazione;
-    if (dm)
-        dm->LeggiIntestazioneStampa(tipostampa::LibroGiornale, intestazione);
+    auto job = LavoroStampaFiscale(dm, motore, QStringLiteral("StLibGio.LST"), QStringLiteral("Stampa libro giornale"),
+                                   tipostampa::LibroGiornale, o.NumeraPagine, o.AggiungiAnno);
     stampa::TStQXVCostanti &c = job->Costanti;
-    c.AggiungiStringa(QStringLiteral("Intestazione1"), 120, intestazione.Intestazione1.left(120));
-    c.AggiungiStringa(QStringLiteral("Intestazione2"), 120, intestazione.Intestazione2.left(120));
-    c.AggiungiIntero(QStringLiteral("NumeraPagine"), o.NumeraPagine ? 1 : 0);
-    c.AggiungiIntero(QStringLiteral("AggiungiAnno"), o.AggiungiAnno ? 1 : 0);
-    AggiungiBloccoAzienda(c, sessione ? BloccoAzienda(*sessione) : BloccoAzienda([](const QString &) { return QString(); }));
     c.AggiungiStringa(QStringLiteral("AnnoCorrente"), 4, QString::number(o.Anno).left(4));
     c.AggiungiStringa(QStringLiteral("DataIniziale"), 10, o.DataIniziale.left(10));
     c.AggiungiStringa(QStringLiteral("DataFinale"), 10, o.DataFinale.left(10));

@@ -349,22 +349,9 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(TDataModuleQuadr
                                                                 const TDatiStampa &dati,
                                                                 const OpzioniStampaRegistro &o, int &ultimaPagina)
 {
-    auto job = std::make_unique<stampa::TStQXVStampa2>(QApplication::activeWindow(), motore);
-    TTabXForm *sessione = dm ? dm->Sessione() : nullptr;
-    job->Report = partitari::ProgettoReport(sessione ? sessione->GetV(QStringLiteral("BinDir")) : QString(),
-                                            QStringLiteral("StRegIVA.LST"));
-    job->DirectoryAnteprima = sessione ? sessione->GetV(QStringLiteral("TabTempDir")) : QString();
-    job->TitoloStampa = QStringLiteral("Stampa registro IVA");
-
-    TIntestazioneStampa intestazione;
-    if (dm)
-        dm->LeggiIntestazioneStampa(tipostampa::RegistriIva, intestazione);
+    auto job = LavoroStampaFiscale(dm, motore, QStringLiteral("StRegIVA.LST"), QStringLiteral("Stampa registro IVA"),
+                                   tipostampa::RegistriIva, o.NumeraPagine, o.AggiungiAnno);
     stampa::TStQXVCostanti &c = job->Costanti;
-    c.AggiungiStringa(QStringLiteral("Intestazione1"), 120, intestazione.Intestazione1.left(120));
-    c.AggiungiStringa(QStringLiteral("Intestazione2"), 120, intestazione.Intestazione2.left(120));
-    c.AggiungiIntero(QStringLiteral("NumeraPagine"), o.NumeraPagine ? 1 : 0);
-    c.AggiungiIntero(QStringLiteral("AggiungiAnno"), o.AggiungiAnno ? 1 : 0);
-    AggiungiBloccoAzienda(c, sessione ? BloccoAzienda(*sessione) : BloccoAzienda([](const QString &) { return QString(); }));
     c.AggiungiStringa(QStringLiteral("RegistroIva"), 20, o.RegistroIva.left(20));
     c.AggiungiStringa(QStringLiteral("AnnoCorrente"), 4, QString::number(o.Anno).left(4));
     c.AggiungiStringa(QStringLiteral("Periodo"), 30, TestoPeriodo(o.Periodicita, o.PrimoMese).left(30));

@@ -4,6 +4,7 @@
 #include "querytool/DialoghiQuery.h"
 #include "querytool/DialoghiTabelle.h"
 #include "querytool/Blocco.h"
+#include "querytool/CampiVisibili.h"
 #include "querytool/Impostazioni.h"
 
 #include "framework/dialogs/Dialogs.h"
@@ -702,6 +703,12 @@ void TIBLQueryForm::ElaborazioniAvanzate()
                f.Comando == QLatin1String("EliminaSuccessiva")) {
         // Follow-up queries are not kept by this tool.
         ui::warning(QStringLiteral("Operazione possibile solo in modalità Archivio Storico"));
+    } else if (f.Comando == QLatin1String("CampiVisibili")) {
+        TIBCamVisForm v(this, m_sezione, *m_catalogo, m_helper->tabellaPrincipale(), TabIntTmp);
+        ui::execModal(&v);
+        m_modelloRighe->aggiorna();
+        if (!TabIntTmp.empty())
+            setRigaCorrente(0);
     } else {
         nonDisponibile();
     }

@@ -7,6 +7,7 @@
 #include "querytool/DialoghiQuery.h"
 #include "querytool/DialoghiTabelle.h"
 #include "querytool/Blocco.h"
+#include "querytool/CampiVisibili.h"
 #include "querytool/TIBLQueryForm.h"
 
 #include "framework/widgets/EditData.h"
@@ -386,6 +387,76 @@ TEST_F(DialoghiTest, MenuAvanzatoEBloccoConChiave)
     menu([](TElabAvanForm *m) { m->ButtonSuccessiva->click(); });
     s.expectMessage("Operazione possibile solo in modalità Archivio Storico");
     w->ElaborazioniAvanzate();
+    EXPECT_UI_CLEAN(s);
+}
+
+TEST_F(DialoghiTest, CampiVisibiliRicostruisconoLeRighe)
+{
+    w->TabIntTmp[size_t(riga("NOTE"))].Mostra = 0;
+    w->TabIntTmp[size_t(riga("DESCR"))].Mostra = 0;
+    w->TabIntTmp[size_t(riga("DESCR"))].Condizione = "ago";
+    w->TabIntTmp.push_back({10, "QCLI = A", 3, ""});
+    w->TabIntTmp.push_back({11, "A.CODICE", 8, "CLIENTE"});
+    w->TabIntTmp.push_back({12, "A.RAGSOC", 1, ""});
+    auto campiVisibili = [this](std::function<void(TIBCamVisForm *)> f, const QString &messaggio = QString()) {
+        s.expectModal("TElabAvanForm", [](QDialog *d) {
+            static_cast<TElabAvanForm *>(d)->ButtonCampiVisibili->click();
+            return d->result();
+        });
+        s.expectModal("TIBCamVisForm", [f](QDialog *d) {
+            f(static_cast<TIBCamVisForm *>(d));
+            return d->result();
+        });
+        if (!messaggio.isEmpty())
+            s.expectMessage(messaggio);
+        w->ElaborazioniAvanzate();
+    };
+    campiVisibili([this](TIBCamVisForm *v) {
+        ASSERT_EQ(v->TabellaTabelle->rowCount(), 2); // the right join is listed too
+        v->ButtonMostra->click();
+        v->commutaTabella(0);
+        v->commutaTabella(1);
+        v->ButtonMostra->click();
+        ASSERT_EQ(v->TabellaCampi->rowCount(), 14);
+        auto stato = [v](int r) { return v->TabellaCampi->item(r, 1)->text(); };
+        EXPECT_EQ(v->TabellaCampi->item(10, 0)->text(), "QCLI = A");
+        EXPECT_EQ(stato(7), "1");  // NOTE: present, hidden
+        EXPECT_EQ(stato(8), "2");  // DESCR: a condition
+        EXPECT_EQ(stato(11), "0"); // A.CODICE: only a link
+        EXPECT_EQ(stato(13), "0"); // A.CITTA
+        v->commutaCampo(7);
+        v->commutaCampo(8); // in use: unchanged
+        v->commutaCampo(13);
+        EXPECT_EQ(stato(8), "2");
+        v->ButtonAggiorna->click();
+    }, "Selezionare almeno una tabella per proseguire");
+    ASSERT_EQ(w->TabIntTmp.size(), 12u);
+    EXPECT_EQ(riga("NOTE"), -1);
+    EXPECT_EQ(cond("DESCR"), "ago");
+    EXPECT_EQ(w->TabIntTmp[8].Nome, "QCLI = A");
+    EXPECT_EQ(w->TabIntTmp[8].Mostra, 3);
+    EXPECT_EQ(w->TabIntTmp[9].Nome, "A.CODICE");
+    EXPECT_EQ(w->TabIntTmp[10].Nome, "A.RAGSOC");
+    EXPECT_EQ(w->TabIntTmp[11].Nome, "A.CITTA");
+    EXPECT_EQ(w->TabIntTmp[11].Mostra, 0);
+    EXPECT_EQ(w->TabIntTmp[11].Numero, 12);
+    ASSERT_TRUE(w->EseguiQuery());
+    w->RitornaAQuery();
+
+    // Only the joined table, everything invisible: its hidden field goes,
+    // the main table's rows stay as they are.
+    campiVisibili([](TIBCamVisForm *v) {
+        v->commutaTabella(1);
+        v->ButtonMostra->click();
+        v->ButtonTuttoInvis->click();
+        v->ButtonAggiorna->click();
+    });
+    QStringList nomi;
+    for (const auto &r : w->TabIntTmp)
+        nomi << r.Nome + "/" + QString::number(r.Mostra);
+    ASSERT_EQ(w->TabIntTmp.size(), 11u) << nomi.join(" ").toStdString();
+    EXPECT_EQ(w->TabIntTmp.back().Nome, "A.RAGSOC");
+    EXPECT_EQ(cond("DESCR"), "ago");
     EXPECT_UI_CLEAN(s);
 }
 
