@@ -327,6 +327,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
                     m_turniRegistrazione = std::make_unique<ledger::TurniRegistrazione>(Sessione->IBDatabase1);
                 numero = m_turniRegistrazione->Prossimo(dataReg, chiave);
             }
+            nRegistrazione = numero;
             EditNRegistrazione->setText(QString::number(numero));
         }
     } catch (const db::Error &e) {

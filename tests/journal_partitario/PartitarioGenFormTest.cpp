@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,9 +62,11 @@ TEST_F(Picker, OpensOnTheWholeChartWithTheDefaultStartDate)
     // Captions as a user reads them: the grid's columns named, not the
     // table's column names.
     EXPECT_EQ(f.ButtonDataFine->text(), "Data fine");
+    // (in the order shown: the layout moves the columns on screen)
     auto *m = f.GridPConti->model();
-    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Codice");
-    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "Descrizione");
+    auto *h = f.GridPConti->horizontalHeader();
+    EXPECT_EQ(m->headerData(h->logicalIndex(0), Qt::Horizontal).toString(), "Codice");
+    EXPECT_EQ(m->headerData(h->logicalIndex(1), Qt::Horizontal).toString(), "Descrizione");
 }
 
 TEST_F(Picker, DescriptionFilterFindsBothApostrophes)

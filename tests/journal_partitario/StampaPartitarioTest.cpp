@@ -198,7 +198,7 @@ TEST_F(StampaPartitarioTest, ThePdfReadsAsALedgerCard)
     TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
     // A description as long as the column holds is printed whole (wrapped).
     ASSERT_GT(p.Righe.size(), 1u);
-    p.Righe[1].DescrizioneOperazione = "Saldo fattura FT2026 RIBAFINALE";
+    p.Righe[1].DescrizioneSupplementare = "Saldo fatt. FT2026 RIBAFINALE";
     TStampaPartitario st(dm.get());
     st.DirectoryBin = bin.path();
     st.DataInizio = QDate(2026, 10, 1);
@@ -219,7 +219,7 @@ TEST_F(StampaPartitarioTest, ThePdfReadsAsALedgerCard)
     EXPECT_TRUE(testo.contains("2.158,80 D"));   // running balance with its side
     EXPECT_TRUE(testo.contains("1.158,55"));
     EXPECT_FALSE(testo.contains("1899"));
-    for (const char *parola : {"Saldo", "fattura", "FT2026", "RIBAFINALE"})
+    for (const char *parola : {"Saldo", "fatt.", "FT2026", "RIBAFINALE"})
         EXPECT_TRUE(testo.contains(parola)) << parola << "\n" << testo.toStdString();
 }
 

@@ -943,7 +943,15 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
     // A computation that fails in the engine leaves the page as it was: the
     // card, its rows and its print.
     const int righe = p->QueryPartitario->fetchedCount();
-    sql("ALTER TABLE CAUSALI DROP AUTOCOMPDATADOC"); // the reasons can no longer be read
+    // Two rows whose sum is past what an amount holds.
+    for (int codice : {902, 903}) {
+        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
+            "VALUES (?, '2024-05-04', ?, 'C', 7, 900000000000000)",
+            {codice, codice - 900});
+        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+            "VALUES (?, 1, '06002000001', 'D', 900000000000000, 0)",
+            {codice});
+    }
     script.expectMessage(ui::Kind::Error, "Impossibile procedere");
     EXPECT_FALSE(w->CaricaPartitario("06002000001"));
     EXPECT_EQ(w->ModoPagina1(), 1);

@@ -158,9 +158,16 @@ TEST(Render, PrintingWithoutAPrinterOffersAPdfFile)
         job.Report = kTemplate;
         job.MostraProgressBar = false;
         job.Costanti.AggiungiStringa("RagioneSociale", 60, "Ditta Dimostrativa S.r.l.");
+        // Every field the template names is declared.
+        for (const char *c : {"Indirizzo", "PartitaIva", "Titolo"})
+            job.Costanti.AggiungiStringa(c, 60, "");
         job.InizializzaStruttura();
         job.Testate.AggiungiCampo("CONTO", tipo::Stringa, false, 11);
+        job.Testate.AggiungiCampo("DESCRIZIONECONTO", tipo::Stringa, false, 60);
+        job.Righe.AggiungiCampo("DATA", tipo::Data, false, 0);
         job.Righe.AggiungiCampo("DESCRIZIONE", tipo::Stringa, false, 80);
+        job.Righe.AggiungiCampo("DARE", tipo::BCD, false, 0);
+        job.Righe.AggiungiCampo("AVERE", tipo::BCD, false, 0);
         job.CreaDataSet();
         job.Testate.Append();
         job.Testate.ImpostaValore("CONTO", "01001000001");

@@ -224,8 +224,9 @@ TEST_F(ScadPagFormTest, TypedAmountsReadAsTheJournalsAndAreStoredExactly)
     QApplication::sendEvent(f.EditImporto, &uno);
     EXPECT_EQ(f.EditImporto->text(), "1,1");
 
-    // An amount past a real's digits stored to its last decimal.
-    const QString grande = "12.345.678.901.234,5678";
+    // An amount past a real's digits (a real holds 900000000000000,01 as
+    // 900000000000000) stored to its last cent; the window keeps cents.
+    const QString grande = "900.000.000.000.000,01";
     f.EditImporto->setText(grande);
     f.EditImporto->textEdited(grande);
     f.ButtonMemorizza->click();
@@ -240,7 +241,7 @@ TEST_F(ScadPagFormTest, TypedAmountsReadAsTheJournalsAndAreStoredExactly)
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(scalar("SELECT CAST(MAX(IMPORTORATA) AS VARCHAR(30)) FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'")
                   .toString(),
-              "12345678901234.5678");
+              "900000000000000.0100");
     EXPECT_EQ(scalar("SELECT CAST(MAX(IMPORTODOCUMENTO) AS VARCHAR(30)) FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'")
                   .toString(),
               "12345678901234.5678");
