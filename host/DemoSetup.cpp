@@ -25,6 +25,7 @@ void aggiungiProgrammiExport(const QString &archive, const QString &home)
     p.database = archive;
     d.connect(p);
     db::Transaction t(d);
+    t.start();
     const struct {
         const char *programma, *contenuto, *file;
     } righe[] = {
@@ -40,6 +41,28 @@ void aggiungiProgrammiExport(const QString &archive, const QString &home)
         q.bind(3, cartella + "/" + QString::fromLatin1(r.file));
         q.exec();
     }
+    t.commit();
+}
+
+// The sample electronic invoices the firm issued, copied beside the archive,
+// and the demo user's setting of the import window that names their folder.
+void addEInvoiceSamples(const QString &archive, const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir samples(from);
+    for (const QString &f : samples.entryList(QDir::Files))
+        QFile::copy(samples.filePath(f), to + "/" + f);
+    db::Database d;
+    db::ConnectParams p;
+    p.database = archive;
+    d.connect(p);
+    db::Transaction t(d);
+    t.start();
+    db::Query q(d, &t,
+                "INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) "
+                "VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'AcqFtElCli_Percorso', ?, 1)");
+    q.bind(0, to);
+    q.exec();
     t.commit();
 }
 
@@ -61,6 +84,8 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
         if (!QFile::exists(archive)) {
             db::createFromSchema(archive, {schemaDir + "/archive", schemaDir + "/demo"});
             aggiungiProgrammiExport(archive, home);
+            addEInvoiceSamples(archive, schemaDir + "/demo/fatture_elettroniche",
+                               home + "/dati/demo/fatture_elettroniche");
         }
         db::createFromSchema(userDb, {schemaDir + "/user"});
 

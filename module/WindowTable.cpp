@@ -15,9 +15,11 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
+#include "posting/TAcqFtElCliForm.h"
 #include "posting/TContFtForm.h"
 #include "fiscal/SLibGiornFBForm.h"
 #include "fiscal/SRegIvaFBForm.h"
+#include "fiscal/SLiqIvaFBForm.h"
 #include "querytool/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
@@ -48,7 +50,9 @@ void registerAllWindows()
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
     registerWindow(Function::ContFt, ShowContFtForm);
     registerWindow(Function::ContFtCar, ShowContFtCarForm);
+    registerWindow(Function::AcqFtElCli, ShowAcqFtElCliForm);
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
+    registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
