@@ -1,9 +1,11 @@
 #include "module/ArchiveAdditions.h"
 
+#include "documents/ArchivioDocumenti.h"
 #include "fiscal/ArchivioFiscale.h"
 #include "ledger/ArchivioContabile.h"
 #include "parties/TDataModuleCliForF.h"
 #include "posting/ArchivioFatture.h"
+#include "stock/ArchivioMagazzino.h"
 
 namespace entry {
 
@@ -11,7 +13,7 @@ std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
     for (auto &&list : {ledger::ledgerAdditions(), parties::partiesAdditions(), posting::postingAdditions(),
-                        fiscale::fiscalAdditions()})
+                        fiscale::fiscalAdditions(), stock::stockAdditions(), documents::documentsAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }
