@@ -22,7 +22,7 @@ TEST(Regole, ValuesBoundByEachRule)
 
     TAssegnazione a;
     ASSERT_TRUE(Decimale("PLAFOND", "1234,5", a));
-    EXPECT_DOUBLE_EQ(a.valore.toDouble(), 1234.5);
+    EXPECT_EQ(a.valore.value<platform::Importo>(), platform::Importo::fromDecimal(12345, 1));
     ASSERT_TRUE(Decimale("PLAFOND", "", a));
     EXPECT_TRUE(a.valore.isNull());
     EXPECT_FALSE(Decimale("PLAFOND", "12a", a));
