@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
+#include "schedule/StatiScadenze.h"
 #include "schedule/ExpRibaForm.h"
 #include "schedule/MailScadCliForm.h"
 #include "schedule/StampeScadenze.h"
@@ -80,6 +81,7 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     m_modo.storico = storico;
     m_dm = new TDataModuleScadPagF(this, sessione);
     m_sessioni = std::make_unique<schedule::SessioniScadenze>(*m_dm, m_modo);
+    m_stati = std::make_unique<schedule::StatiSessione>(*m_dm, m_modo);
     m_lettura = std::make_unique<db::Transaction>(sessione->IBDatabase1, db::TransactionParams::readCommitted());
     m_letturaSessione =
         std::make_unique<db::Transaction>(sessione->IBDatabase1, db::TransactionParams::readCommitted());
@@ -151,6 +153,15 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
             SegnaModificata();
     });
     azione(FrameEditaScadEdit2_1->ButtonAnnulla, [this] { AnnullaScadenza(); });
+    azione(e1->ButtonTuttoRichiesta, [this] { SegnaTuttoRichiesta(); });
+    azione(e1->ButtonTuttoPagato, [this] { SegnaTuttoPagato(); });
+    azione(e1->ButtonSegnaInsoluto, [this] { SegnaInsoluto(); });
+    azione(e1->ButtonSegnaScadPagata, [this] { SegnaScadPagata(); });
+    azione(e1->ButtonSegnaPagInsoluto, [this] { SegnaPagInsoluto(); });
+    azione(e1->ButtonContabilizzaPagato, [this] { ContabilizzaPagato(); });
+    azione(e1->ButtonContabilizzaDistinta, [this] { ContabilizzaDistinta(); });
+    for (QPushButton *b : {e1->ButtonContabilizzaInsoluto, e1->ButtonContabPagInsoluto, e1->ButtonGiroEffettiBanca})
+        azione(b, [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
 
     Inizializzazione();
 }
