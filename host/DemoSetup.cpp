@@ -65,8 +65,8 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
         };
         run("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (?, ?, NULL, ?)",
             {QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("DEMO")});
-        const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee"};
-        const QStringList values{archive, home + "/bin", home + "/tmp"};
+        const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee", "MagazzinoCorrente"};
+        const QStringList values{archive, home + "/bin", home + "/tmp", QStringLiteral("1")};
         QString ini = QStringLiteral("[DEMO]\n");
         for (int i = 0; i < names.size(); ++i) {
             run("INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (?, ?, ?, ?, ?)",

@@ -1,15 +1,18 @@
 #include "module/ArchiveAdditions.h"
 
+#include "documents/ArchivioDocumenti.h"
 #include "fiscal/ArchivioFiscale.h"
 #include "ledger/ArchivioContabile.h"
 #include "posting/ArchivioFatture.h"
+#include "stock/ArchivioMagazzino.h"
 
 namespace entry {
 
 std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
-    for (auto &&list : {ledger::ledgerAdditions(), posting::postingAdditions(), fiscale::fiscalAdditions()})
+    for (auto &&list : {ledger::ledgerAdditions(), posting::postingAdditions(), fiscale::fiscalAdditions(),
+                        stock::stockAdditions(), documents::documentsAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }

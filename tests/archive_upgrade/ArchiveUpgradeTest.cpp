@@ -188,7 +188,7 @@ TEST_F(ArchiveUpgrade, AnArchiveWithRowsWithoutAHeaderKeepsThemAndGetsNoKey)
     EXPECT_FALSE(ledger::RigheConTestataGarantite(d));
     EXPECT_EQ(righe(), prima);
     for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
-        EXPECT_EQ(a.presentIn(d), !a.withdrawn && a.kind != ArchiveAddition::Kind::Constraint)
+        EXPECT_EQ(a.presentIn(d), !a.withdrawn && (a.kind != ArchiveAddition::Kind::Constraint || a.name != "FK_PNOTAMOV_PNOTA"))
             << a.describe().toStdString();
     // Not tried again while the process lives.
     const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
