@@ -3,6 +3,7 @@
 #include "documents/ArchivioDocumenti.h"
 #include "fiscal/ArchivioFiscale.h"
 #include "ledger/ArchivioContabile.h"
+#include "parties/TDataModuleCliForF.h"
 #include "posting/ArchivioFatture.h"
 #include "schedule/ArchivioScadenze.h"
 #include "stock/ArchivioMagazzino.h"
@@ -12,7 +13,8 @@ namespace entry {
 std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
-    for (auto &&list : {ledger::ledgerAdditions(), schedule::scheduleAdditions(), posting::postingAdditions(),
+    for (auto &&list : {ledger::ledgerAdditions(), parties::partiesAdditions(), schedule::scheduleAdditions(),
+                        posting::postingAdditions(),
                         fiscale::fiscalAdditions(), stock::stockAdditions(), documents::documentsAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
