@@ -2,6 +2,58 @@
 
 namespace fiscale {
 
+namespace {
+
+// An EXECUTE BLOCK that runs `statements` (through EXECUTE STATEMENT, so
+// that columns not there yet do not stop its compilation) when `condition`
+// holds.
+QString passoSe(const QString &condition, const QStringList &statements)
+{
+    QString body;
+    for (const QString &s : statements)
+        body += QStringLiteral("    EXECUTE STATEMENT '%1';\n").arg(QString(s).replace("'", "''"));
+    return QStringLiteral("EXECUTE BLOCK AS BEGIN\n  IF (%1) THEN BEGIN\n%2  END\nEND").arg(condition, body);
+}
+
+QString colonna(const char *nome)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'IVAMESI' "
+                          "AND RDB$FIELD_NAME = '%1')")
+        .arg(QLatin1String(nome));
+}
+
+} // namespace
+
+// The settlement periods of archives made before they were kept as text:
+// ANNO and MESE were numbers; they become the four- and two-digit texts that
+// RIASSIVA holds ("2026", "09"), which the settlement compares and orders as
+// text. The numbers are kept aside, copied zero-padded, then dropped.
+session::ArchiveAddition conversioneIvaMesi()
+{
+    const QString annoTesto =
+        QStringLiteral("EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+                       "R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'IVAMESI' AND R.RDB$FIELD_NAME = 'MESE' "
+                       "AND F.RDB$FIELD_TYPE = 37)");
+    const QString indice = QStringLiteral("EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IVAMESI_ANNOMESE')");
+    const QString presenza = QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE %1 AND NOT %2 AND %3")
+                                 .arg(annoTesto, colonna("MESE_NUMERO"), indice);
+    return session::ArchiveAddition::conversion(
+        "IVAMESI", "ANNO_MESE_TESTO", presenza,
+        {
+            passoSe(QStringLiteral("NOT %1 AND NOT %2 AND %3").arg(annoTesto, colonna("MESE_NUMERO"), indice),
+                    {"DROP INDEX IVAMESI_ANNOMESE"}),
+            passoSe(QStringLiteral("NOT %1 AND NOT %2").arg(annoTesto, colonna("MESE_NUMERO")),
+                    {"ALTER TABLE IVAMESI ALTER COLUMN ANNO TO ANNO_NUMERO, ALTER COLUMN MESE TO MESE_NUMERO"}),
+            passoSe(QStringLiteral("%1 AND NOT %2").arg(colonna("MESE_NUMERO"), colonna("MESE")),
+                    {"ALTER TABLE IVAMESI ADD ANNO VARCHAR(4), ADD MESE VARCHAR(2)"}),
+            passoSe(colonna("MESE_NUMERO"),
+                    {"UPDATE IVAMESI SET ANNO = LPAD(CAST(ANNO_NUMERO AS VARCHAR(6)), 4, '0'), "
+                     "MESE = LPAD(CAST(MESE_NUMERO AS VARCHAR(6)), 2, '0') WHERE ANNO IS NULL OR MESE IS NULL"}),
+            passoSe(colonna("MESE_NUMERO"), {"ALTER TABLE IVAMESI DROP ANNO_NUMERO, DROP MESE_NUMERO"}),
+            passoSe(QStringLiteral("NOT %1").arg(indice), {"CREATE INDEX IVAMESI_ANNOMESE ON IVAMESI (ANNO, MESE)"}),
+        });
+}
+
 std::vector<session::ArchiveAddition> fiscalAdditions()
 {
     using A = session::ArchiveAddition;
@@ -59,6 +111,44 @@ std::vector<session::ArchiveAddition> fiscalAdditions()
                     " CONSTRAINT PK_STGIORN PRIMARY KEY (ID))"),
         A::index("STGIORN", "STGIORN_DATAFINALE",
                  "CREATE DESCENDING INDEX STGIORN_DATAFINALE ON STGIORN (DATAFINALE)"),
+        A::column("CODIVA", "GESTIONEPLAFOND", "SMALLINT DEFAULT 0"),
+        A::column("IVAMESI", "PRORATA", "NUMERIC(9,4)"),
+        A::column("IVAMESI", "NUMEROPAGINABOLLATO", "INTEGER"),
+        A::column("IVAMESI", "NUMEROULTIMAPAGINABOLLATO", "INTEGER"),
+        A::column("IVAMESI", "STAMPADEFINITIVA", "SMALLINT"),
+        A::column("IVAMESI", "DATASTAMPA", "DATE"),
+        A::column("IVAMESI", "CREDITOPRECEDENTE", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "ANNCREDPREC1", "VARCHAR(32)"),
+        A::column("IVAMESI", "ANNCREDPREC2", "VARCHAR(32)"),
+        A::column("IVAMESI", "IMPOSTAACREDITO", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "IMPOSTAACREDITOPRORATA", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "IMPOSTAADEBITO", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "ACCONTOIVADICEMBRE", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "METODOCALCOLOACCONTOIVA", "SMALLINT"),
+        A::column("IVAMESI", "RIMBORSORICHIESTO", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "ETICHETTARIMBORSO", "VARCHAR(30)"),
+        A::column("IVAMESI", "NOTERIMBORSO", "VARCHAR(60)"),
+        A::column("IVAMESI", "IMPORTOCOMPENSATO", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "NOTECOMPENSAZIONE", "VARCHAR(60)"),
+        A::column("IVAMESI", "IVAESIGDIFFDETRAZIONE", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "IVAESIGDIFFADDIZIONE", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "FTFUORIMESEDETRAZIONE", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "FTFUORIMESEADDIZIONE", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "DISABRIPDATILIQPREC", "SMALLINT"),
+        A::column("IVAMESI", "METTIINCOMPENSAZ", "SMALLINT"),
+        A::column("IVAMESI", "USAIVAINCOMPENSAZ", "SMALLINT"),
+        A::column("IVAMESI", "IMPOSTADAPAGARE", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "IMPOSTADAPAGARREINT", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "PERCINTERESSI", "NUMERIC(9,4)"),
+        A::column("IVAMESI", "DATAVERSAMENTO", "DATE"),
+        A::column("IVAMESI", "BANCAVERSAMENTO", "VARCHAR(60)"),
+        A::column("IVAMESI", "ABI", "VARCHAR(5)"),
+        A::column("IVAMESI", "CAB", "VARCHAR(5)"),
+        A::column("IVAMESI", "NUMEROCONTOFISCALE", "VARCHAR(12)"),
+        A::column("IVAMESI", "PLAFONDDISPONIBINZIALE", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "PLAFONDUTILIZZATO", "NUMERIC(18,4)"),
+        A::column("IVAMESI", "CONSOLIDAMENTO", "SMALLINT"),
+        conversioneIvaMesi(),
     };
 }
 

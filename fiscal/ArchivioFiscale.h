@@ -11,5 +11,7 @@
 namespace fiscale {
 
 std::vector<session::ArchiveAddition> fiscalAdditions();
+// The settlement periods' year and month turned from numbers into text.
+session::ArchiveAddition conversioneIvaMesi();
 
 } // namespace fiscale

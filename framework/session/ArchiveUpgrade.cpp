@@ -47,6 +47,12 @@ ArchiveAddition ArchiveAddition::trigger(const QString &table, const QString &na
     return {Kind::Trigger, table.toUpper(), name.toUpper(), ddl, QString(), QString(), then};
 }
 
+ArchiveAddition ArchiveAddition::conversion(const QString &table, const QString &name, const QString &presence,
+                                            const QStringList &steps)
+{
+    return {Kind::Conversion, table.toUpper(), name.toUpper(), QString(), presence, QString(), steps};
+}
+
 ArchiveAddition ArchiveAddition::withdrawal(Kind kind, const QString &name, const QString &table)
 {
     QString ddl;
@@ -87,6 +93,8 @@ QString ArchiveAddition::describe() const
         return QStringLiteral("indice %1 su %2").arg(name, table);
     case Kind::Constraint:
         return QStringLiteral("vincolo %1 su %2").arg(name, table);
+    case Kind::Conversion:
+        return QStringLiteral("conversione %1 su %2").arg(name, table);
     case Kind::Procedure:
         return QStringLiteral("procedura %1").arg(name);
     case Kind::Trigger:
@@ -111,7 +119,8 @@ bool ArchiveAddition::presentIn(db::Database &archive) const
         q.bind(0, name);
         return !q.scalar().isNull();
     }
-    case Kind::Constraint: {
+    case Kind::Constraint:
+    case Kind::Conversion: {
         db::Transaction t(archive, db::TransactionParams::readCommitted());
         db::Query q(archive, &t, presence);
         return !q.scalar().isNull();
@@ -198,7 +207,7 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
     try {
         for (const ArchiveAddition &a : additions)
             if (!a.withdrawn && a.kind != ArchiveAddition::Kind::Constraint && !a.presentIn(archive))
-                (a.isRoutine() ? routines : todo).push_back(&a);
+                (a.isRoutine() || a.isConversion() ? routines : todo).push_back(&a);
         if (!todo.empty()) {
             db::WriteScope scope(archive);
             for (const ArchiveAddition *a : todo)
@@ -208,6 +217,15 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
         for (const ArchiveAddition *a : todo)
             r.added << a->describe();
         for (const ArchiveAddition *a : routines) {
+            if (a->isConversion()) {
+                for (const QString &step : a->then) {
+                    db::WriteScope scope(archive);
+                    archive.execute(step, &scope.transaction());
+                    scope.commit();
+                }
+                r.added << a->describe();
+                continue;
+            }
             db::WriteScope scope(archive);
             archive.execute(a->ddl, &scope.transaction());
             for (const QString &s : a->then)

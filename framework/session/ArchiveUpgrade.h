@@ -25,7 +25,7 @@
 namespace session {
 
 struct ArchiveAddition {
-    enum class Kind { Table, Column, Generator, Index, Constraint, Procedure, Trigger };
+    enum class Kind { Table, Column, Generator, Index, Constraint, Procedure, Trigger, Conversion };
     Kind kind = Kind::Table;
     QString table; // the table itself, or the table of the column, index or constraint
     QString name;  // the column, generator, index or constraint (empty for a table)
@@ -36,7 +36,8 @@ struct ArchiveAddition {
     QString presence;
     QString obstacle;
     // A procedure or trigger only: run after its statement, in its
-    // transaction.
+    // transaction. A conversion: its steps, each in a transaction of its
+    // own, in order.
     QStringList then;
     // Taken away when present rather than added when missing.
     bool withdrawn = false;
@@ -51,13 +52,23 @@ struct ArchiveAddition {
     // table: the trigger's table, empty for a trigger of the database.
     static ArchiveAddition trigger(const QString &table, const QString &name, const QString &ddl,
                                    const QStringList &then = {});
+    // A change of what a table already holds (a column's type, with its
+    // data): `presence` gives a row once the archive holds the new form;
+    // until then each step runs in a transaction of its own, after the
+    // procedures and triggers. Each step must find by itself whether it is
+    // still to do (an EXECUTE BLOCK that looks at the catalogue), so that a
+    // conversion broken off half way goes on from where it stopped.
+    static ArchiveAddition conversion(const QString &table, const QString &name, const QString &presence,
+                                      const QStringList &steps);
     // What an earlier version added (a table, procedure or trigger), to be
     // taken away: dropped when the archive has it.
     static ArchiveAddition withdrawal(Kind kind, const QString &name, const QString &table = QString());
     bool isRoutine() const { return kind == Kind::Procedure || kind == Kind::Trigger; }
+    bool isConversion() const { return kind == Kind::Conversion; }
 
     // "tabella X", "colonna X.Y", "generatore G", "indice I su X",
-    // "vincolo V su X", "procedura P", "trigger T" (" su X" when on a table).
+    // "vincolo V su X", "procedura P", "trigger T" (" su X" when on a table),
+    // "conversione C su X".
     QString describe() const;
     // Whether the archive has it (read through the catalogue).
     bool presentIn(db::Database &archive) const;

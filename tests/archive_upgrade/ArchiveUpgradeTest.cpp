@@ -38,8 +38,29 @@ QString dropStatement(const ArchiveAddition &a)
         return "DROP PROCEDURE " + a.name;
     case ArchiveAddition::Kind::Trigger:
         return "DROP TRIGGER " + a.name;
+    case ArchiveAddition::Kind::Conversion:
+        break;
     }
     return QString();
+}
+
+// The settlement periods as an earlier archive held them: year and month
+// as numbers. Each statement in a transaction of its own.
+const QStringList ivaMesiNumerico = {
+    "DROP INDEX IVAMESI_ANNOMESE",
+    "ALTER TABLE IVAMESI DROP ANNO, DROP MESE",
+    "ALTER TABLE IVAMESI ADD ANNO SMALLINT, ADD MESE SMALLINT",
+    "CREATE INDEX IVAMESI_ANNOMESE ON IVAMESI (ANNO, MESE)",
+};
+
+void undo(db::Database &d, const ArchiveAddition &a)
+{
+    const QStringList statements = a.isConversion() ? ivaMesiNumerico : QStringList{dropStatement(a)};
+    for (const QString &s : statements) {
+        db::Transaction t(d);
+        d.execute(s, &t);
+        t.commit();
+    }
 }
 
 db::ConnectParams paramsFor(const QString &path, const QString &user = QString())
@@ -64,9 +85,7 @@ protected:
             for (auto it = all.rbegin(); it != all.rend(); ++it) {
                 if (it->withdrawn || it->isRoutine() != routines)
                     continue;
-                db::Transaction t(d);
-                d.execute(dropStatement(*it), &t);
-                t.commit();
+                undo(d, *it);
             }
         for (const ArchiveAddition &a : all)
             ASSERT_FALSE(a.presentIn(d)) << a.describe().toStdString();
@@ -309,3 +328,52 @@ TEST_F(ArchiveUpgrade, TheEntryRoadUpgradesBeforeTheWindowWorks)
 }
 
 } // namespace
+
+// An archive whose settlement periods hold year and month as numbers gets
+// them as the texts the settlement compares ("2026", "09"), the rows kept;
+// a conversion broken off after the columns were set aside goes on.
+TEST_F(ArchiveUpgrade, SettlementPeriodsTurnIntoZeroPaddedTextEvenWhenBrokenOff)
+{
+    for (bool interrotta : {false, true}) {
+        SCOPED_TRACE(interrotta ? "broken off" : "whole");
+        db::Database d;
+        d.connect(paramsFor(inst.archivePath()));
+        if (interrotta) {
+            session::upgradeArchive(d, entry::moduleArchiveAdditions());
+            for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
+                if (a.isConversion())
+                    undo(d, a);
+            for (const char *s : {"DROP INDEX IVAMESI_ANNOMESE",
+                                  "ALTER TABLE IVAMESI ALTER COLUMN ANNO TO ANNO_NUMERO, ALTER COLUMN MESE TO MESE_NUMERO"}) {
+                db::Transaction t(d);
+                d.execute(s, &t);
+                t.commit();
+            }
+            d.execute("DELETE FROM IVAMESI");
+            d.execute("INSERT INTO IVAMESI (ID, ANNO_NUMERO, MESE_NUMERO) VALUES (1, 2026, 9)");
+            d.execute("INSERT INTO IVAMESI (ID, ANNO_NUMERO, MESE_NUMERO) VALUES (2, 2026, 10)");
+        } else {
+            d.execute("INSERT INTO IVAMESI (ID, ANNO, MESE) VALUES (1, 2026, 9)");
+            d.execute("INSERT INTO IVAMESI (ID, ANNO, MESE) VALUES (2, 2026, 10)");
+        }
+        const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_TRUE(r.added.contains("conversione ANNO_MESE_TESTO su IVAMESI")) << r.added.join(", ").toStdString();
+        db::Transaction t(d);
+        db::Query q(d, &t, "SELECT ANNO, MESE FROM IVAMESI ORDER BY ANNO DESC, MESE DESC");
+        q.open();
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.value(0).toString(), "2026");
+        EXPECT_EQ(q.value(1).toString(), "10");
+        q.next();
+        EXPECT_EQ(q.value(1).toString(), "09");
+        t.commit();
+        EXPECT_FALSE(d.columnExists("IVAMESI", "MESE_NUMERO"));
+        EXPECT_TRUE(d.columnExists("IVAMESI", "CONSOLIDAMENTO"));
+        for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
+            if (!a.withdrawn && a.kind != ArchiveAddition::Kind::Constraint)
+                EXPECT_TRUE(a.presentIn(d)) << a.describe().toStdString();
+        EXPECT_TRUE(session::upgradeArchive(d, entry::moduleArchiveAdditions()).added.isEmpty());
+        d.execute("DELETE FROM IVAMESI");
+    }
+}

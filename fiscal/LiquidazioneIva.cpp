@@ -1,0 +1,258 @@
+#include "fiscal/LiquidazioneIva.h"
+
+#include "platform/ui/Interaction.h"
+
+#include <cmath>
+
+namespace fiscale::liq {
+
+using platform::Rounding;
+
+void ResetDatiStampa(TDatiStampa &dati)
+{
+    dati = TDatiStampa{};
+}
+
+QString EliminaSeparatoreMigliaia(const QString &testo)
+{
+    return QString(testo).remove(QLatin1Char('.'));
+}
+
+namespace {
+
+std::optional<Importo> leggiImporto(const QString &testo)
+{
+    const QString t = EliminaSeparatoreMigliaia(testo).trimmed();
+    if (t.isEmpty())
+        return Importo();
+    // Only digits, one decimal comma and a leading sign.
+    int virgole = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char(','))
+            ++virgole;
+        else if (!(c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('+')) && i == 0)))
+            return std::nullopt;
+    }
+    if (virgole > 1)
+        return std::nullopt;
+    try {
+        return Importo::fromCanonical(t);
+    } catch (const platform::ImportoOverflow &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+Importo ConvertiImporto(const QString &testo)
+{
+    return leggiImporto(testo).value_or(Importo());
+}
+
+bool ImportoValido(const QString &testo)
+{
+    return leggiImporto(testo).has_value();
+}
+
+Importo Interessi(const Importo &daPagare, const Importo &percentuale)
+{
+    return daPagare.percent(percentuale, 2, Rounding::HalfEven);
+}
+
+ImpostazioniLiq ImpostazioniLiq::leggi(const std::function<QString(const QString &)> &valore)
+{
+    ImpostazioniLiq i;
+    i.periodicita = valore(QStringLiteral("TipoLiqIva")).trimmed() == QLatin1String("T") ? 2 : 1;
+    i.percProRata = ConvertiImporto(valore(QStringLiteral("PercProRata")));
+    i.tipoPercProRata = valore(QStringLiteral("TipoPercProRata")).trimmed().toInt();
+    i.metodoCalcoloIVADetr = valore(QStringLiteral("MetodoCalcoloIVADetr")).trimmed().toInt();
+    i.evidenziaIntra = valore(QStringLiteral("EvidenziaIntra")).trimmed() == QLatin1String("1");
+    i.ivaEsigDiff = valore(QStringLiteral("IvaEsigDiff")).trimmed() == QLatin1String("1");
+    i.gestFTFuoriMese = valore(QStringLiteral("AbilitaGestFTFuoriMese")).trimmed() == QLatin1String("1");
+    return i;
+}
+
+QString CalcoloLiquidazione::TestoNota(QChar tipo, int numero, const QString &descrizioneIva,
+                                       const Importo &differenza)
+{
+    return QStringLiteral("Nota: la differenza fra imposta detr. teorica e reale nel registro ") + tipo +
+           QStringLiteral(" ") + QString::number(numero) + QStringLiteral(" tipo ") + QStringLiteral("imposta ") +
+           descrizioneIva + QStringLiteral(" è di ") + differenza.format(QStringLiteral("###,###,##0.00")) +
+           QStringLiteral(" euro");
+}
+
+ImportiLiquidazione CalcoloLiquidazione::Calcola(const std::vector<RegistroRiassunto> &registri,
+                                                 const ImpostazioniLiq &imp, const ValoriPeriodo &v, TDatiStampa &d,
+                                                 const Nota &nota, const Avanzamento &avanzamento)
+{
+    if (avanzamento)
+        avanzamento(0);
+    ResetDatiStampa(d);
+    const bool conProRata = v.proRata > Importo();
+    Importo plafondUsato;
+    const Importo cento(100);
+
+    int posizione = 0;
+    for (const RegistroRiassunto &r : registri) {
+        ++posizione;
+        if (avanzamento)
+            avanzamento(int(std::lround(100.0 * posizione / double(registri.size()))));
+        TDatiRegIva reg;
+        reg.TipoRegistro = r.tipo;
+        reg.NumeroRegistro = r.numero;
+        reg.Descrizione = r.descrizione;
+        reg.IvaADebito = r.ivaADebito;
+        for (const RigaRiassunto &g : r.righe) {
+            Importo indetraibile = g.percIndetraibilita == cento
+                                       ? g.imposta
+                                       : g.imposta.percent(g.percIndetraibilita, 2, Rounding::HalfAwayFromZero);
+            Importo detraibile = g.imposta - indetraibile;
+            if (!g.impostaDetr.isZero() && g.impostaDetr != detraibile) {
+                if (nota)
+                    nota(TestoNota(r.tipo, r.numero, g.descrizioneIva, g.impostaDetr - detraibile));
+                detraibile = g.impostaDetr;
+                indetraibile = g.imposta - detraibile;
+            }
+            TDatiRiepilogoIVA riga;
+            riga.DescrizioneIVA = g.descrizioneIva;
+            riga.Aliquota = g.aliquota;
+            riga.PercIndetraibilita = g.percIndetraibilita;
+            riga.Imponibile = g.imponibile;
+            riga.Imposta = g.imposta;
+            if (r.ivaADebito) {
+                d.ImpostaADebito += g.imposta;
+                (r.intra ? d.ImpostaADebitoIntra : d.ImpostaADebitoNoIntra) += g.imposta;
+            } else {
+                riga.ImpostaDetr = detraibile;
+                riga.ImpostaIndetr = indetraibile;
+                d.ImpostaACredito += detraibile;
+                (r.intra ? d.ImpostaACreditoIntra : d.ImpostaACreditoNoIntra) += detraibile;
+                if (g.gestionePlafond)
+                    plafondUsato += g.imponibile;
+            }
+            reg.Righe.push_back(riga);
+            reg.TotImponibile += g.imponibile;
+            reg.TotImposta += g.imposta;
+            reg.TotImpostaDetr += detraibile;
+            reg.TotImpostaIndetr += indetraibile;
+        }
+        d.Registri.push_back(std::move(reg));
+    }
+    // Pro-rata on the deductible VAT of the period: the percentage is the
+    // deductible share (kind 0) or the non-deductible one.
+    if (conProRata)
+        d.ImpostaACreditoProRata = d.ImpostaACredito.percent(imp.tipoPercProRata != 0 ? cento - v.proRata : v.proRata,
+                                                             2, Rounding::HalfAwayFromZero);
+    if (conProRata)
+        d.ImpostaACreditoProRata += v.accontoDicembre;
+    else
+        d.ImpostaACredito += v.accontoDicembre;
+    d.ImpostaACreditoEffettiva = conProRata ? d.ImpostaACreditoProRata : d.ImpostaACredito;
+
+    if (d.ImpostaADebito < d.ImpostaACreditoEffettiva)
+        d.SaldoCredito = d.ImpostaACreditoEffettiva - d.ImpostaADebito;
+    else
+        d.SaldoDebito = d.ImpostaADebito - d.ImpostaACreditoEffettiva;
+
+    d.CreditoResiduo =
+        v.creditoPrecedente + d.ImpostaACreditoEffettiva - d.ImpostaADebito - v.rimborsoRichiesto - v.importoCompensato;
+
+    const auto correzioni = [&](Importo x) {
+        x = x - v.creditoPrecedente + v.rimborsoRichiesto + v.importoCompensato;
+        if (imp.ivaEsigDiff)
+            x = x - v.esigDiffDetrazione + v.esigDiffAddizione;
+        if (imp.gestFTFuoriMese)
+            x = x - v.ftFuoriMeseDetrazione + v.ftFuoriMeseAddizione;
+        return x.isNegative() ? Importo() : x;
+    };
+    d.DaPagare = correzioni(imp.evidenziaIntra ? d.ImpostaADebitoNoIntra - d.ImpostaACreditoNoIntra
+                                               : d.ImpostaADebito - d.ImpostaACreditoEffettiva);
+
+    d.PlafondUtilizzato = plafondUsato < v.plafondIniziale ? plafondUsato : v.plafondIniziale;
+    d.PlafondResiduo = v.plafondIniziale - d.PlafondUtilizzato;
+
+    ImportiLiquidazione out;
+    out.impostaACredito = d.ImpostaACredito;
+    out.impostaACreditoProRata = d.ImpostaACreditoProRata;
+    out.impostaADebito = d.ImpostaADebito;
+    out.plafondUtilizzato = d.PlafondUtilizzato;
+    out.impostaDaPagare = correzioni(d.ImpostaADebito - d.ImpostaACreditoEffettiva);
+    out.impostaDaPagareInt = out.impostaDaPagare;
+    if (imp.periodicita == 2 && !v.percInteressi.isZero())
+        out.impostaDaPagareInt = out.impostaDaPagare + Interessi(out.impostaDaPagare, v.percInteressi);
+    if (avanzamento)
+        avanzamento(100);
+    return out;
+}
+
+Importo CreditoDaRiportare(const PeriodoPrecedente &p)
+{
+    const Importo credito = p.creditoPrecedente +
+                            (p.proRata > Importo() ? p.impostaACreditoProRata : p.impostaACredito) +
+                            p.esigDiffDetrazione - p.esigDiffAddizione - p.impostaADebito - p.rimborsoRichiesto -
+                            p.importoCompensato;
+    return credito.isNegative() ? Importo() : credito;
+}
+
+Importo PlafondDaRiportare(const PeriodoPrecedente &p)
+{
+    return p.plafondIniziale - p.plafondUtilizzato;
+}
+
+Riporto DecidiRiporto(const std::optional<PeriodoPrecedente> &precedente, bool disabilitato, const Importo &credito,
+                      const Importo &plafond, int mese)
+{
+    Riporto r;
+    r.disabilita = disabilitato;
+    if (!precedente)
+        return r;
+    if (precedente->mettiInCompensazione) {
+        if (!disabilitato) {
+            ui::warning(QStringLiteral("Attenzione: nel periodo precedente c'è stata una messa in compensazione "
+                                       "dell'IVA. Procedo a disabilitare il riporto credito precedente."));
+            r.disabilita = true;
+        }
+        return r;
+    }
+    if (disabilitato)
+        return r;
+    const Importo nuovoCredito = CreditoDaRiportare(*precedente);
+    const Importo nuovoPlafond = PlafondDaRiportare(*precedente);
+    if (nuovoCredito == credito && nuovoPlafond == plafond)
+        return r;
+    if (ui::message(ui::Kind::Warning,
+                    QStringLiteral("Attenzione: riporto i dati della liquidazione IVA precedente?\r"
+                                   "(IVA a credito, plafond disponibile)"),
+                    ui::Yes | ui::No, ui::Yes) != ui::Yes)
+        return r;
+    r.credito = nuovoCredito;
+    r.plafond = nuovoPlafond;
+    if (mese == 1 && ui::ask(QStringLiteral("Siamo in gennaio: annullo riporto plafond?")))
+        r.plafond.reset();
+    return r;
+}
+
+QString NomePeriodo(int mese, int periodicita)
+{
+    const QStringList nomi = NomiPeriodi(periodicita);
+    if (periodicita == 2) {
+        if (mese < 1 || mese > 10 || (mese - 1) % 3 != 0)
+            return QString();
+        return nomi[(mese - 1) / 3];
+    }
+    return mese >= 1 && mese <= 12 ? nomi[mese - 1] : QString();
+}
+
+QStringList NomiPeriodi(int periodicita)
+{
+    if (periodicita == 2)
+        return {QStringLiteral("1° Trimestre (Gen.-Mar.)"), QStringLiteral("2° Trimestre (Apr.-Giu.)"),
+                QStringLiteral("3° Trimestre (Lug.-Set.)"), QStringLiteral("4° Trimestre (Ott.-Dic.)")};
+    return {QStringLiteral("Gennaio"), QStringLiteral("Febbraio"), QStringLiteral("Marzo"),
+            QStringLiteral("Aprile"),  QStringLiteral("Maggio"),   QStringLiteral("Giugno"),
+            QStringLiteral("Luglio"),  QStringLiteral("Agosto"),   QStringLiteral("Settembre"),
+            QStringLiteral("Ottobre"), QStringLiteral("Novembre"), QStringLiteral("Dicembre")};
+}
+
+} // namespace fiscale::liq

@@ -1,0 +1,352 @@
+#include "fiscal/StoricoLiquidazioni.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+
+namespace fiscale::liq {
+
+QString TestoPeriodoInUso()
+{
+    return QStringLiteral("Attenzione: la liquidazione IVA del periodo è in uso da un altro utente.\r"
+                          "Riprovare più tardi.");
+}
+
+QString TestoMemorizzato(const QString &testo)
+{
+    return QString(testo).replace(QLatin1Char('\''), QChar(0x00B4));
+}
+
+namespace {
+
+db::TransactionParams lettura()
+{
+    db::TransactionParams p = db::TransactionParams::readCommitted();
+    p.readOnly = true;
+    return p;
+}
+
+QVariant testoONull(const QString &t)
+{
+    return t.isEmpty() ? QVariant() : QVariant(TestoMemorizzato(t));
+}
+
+} // namespace
+
+// --- the row lock -------------------------------------------------------------
+
+BloccoPeriodo::BloccoPeriodo(db::Database &archivio, qint64 id) : m_db(archivio), m_id(id)
+{
+    m_scope = std::make_unique<db::WriteScope>(archivio, db::TransactionParams::concurrencyNoWait());
+    try {
+        db::Query q(archivio, &m_scope->transaction(), QStringLiteral("UPDATE IVAMESI SET ID = ID WHERE ID = ?"));
+        q.bind(0, id);
+        q.exec();
+        if (q.rowsAffected() != 1)
+            throw PeriodoInUso(TestoPeriodoInUso());
+    } catch (const db::Error &e) {
+        if (e.isLockConflict())
+            throw PeriodoInUso(TestoPeriodoInUso());
+        throw;
+    }
+}
+
+BloccoPeriodo::~BloccoPeriodo() = default;
+
+db::Transaction &BloccoPeriodo::transazione()
+{
+    return m_scope->transaction();
+}
+
+void BloccoPeriodo::commit()
+{
+    m_scope->commit();
+}
+
+// --- reads ----------------------------------------------------------------------
+
+std::optional<QVariantHash> StoricoLiquidazioni::Leggi(qint64 id)
+{
+    db::Transaction t(m_db, lettura());
+    t.start();
+    db::Query q(m_db, &t, QStringLiteral("SELECT * FROM IVAMESI WHERE ID = ?"));
+    q.bind(0, id);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    QVariantHash riga;
+    for (int i = 0; i < q.fieldCount(); ++i)
+        riga.insert(q.fields()[size_t(i)].name.toUpper(), q.value(i));
+    t.commit();
+    return riga;
+}
+
+std::optional<qint64> StoricoLiquidazioni::UltimoId()
+{
+    db::Transaction t(m_db, lettura());
+    t.start();
+    db::Query q(m_db, &t, QStringLiteral("SELECT MAX(ID) FROM IVAMESI"));
+    const QVariant v = q.scalar();
+    t.commit();
+    if (v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+std::optional<StoricoLiquidazioni::Periodo> StoricoLiquidazioni::UltimoPeriodo()
+{
+    db::Transaction t(m_db, lettura());
+    t.start();
+    db::Query q(m_db, &t, QStringLiteral("SELECT FIRST 1 ID, ANNO, MESE FROM IVAMESI ORDER BY ANNO DESC, MESE DESC"));
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    Periodo p{q.asInt(QStringLiteral("ID")), q.asString(QStringLiteral("ANNO")), q.asString(QStringLiteral("MESE"))};
+    t.commit();
+    return p;
+}
+
+StoricoLiquidazioni::Proposta StoricoLiquidazioni::ProponiNuovo(const QString &anno, int periodicita)
+{
+    db::Transaction t(m_db, lettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT FIRST 1 ANNO, MESE, NUMEROULTIMAPAGINABOLLATO FROM IVAMESI%1 "
+                               "ORDER BY ANNO DESC, MESE DESC")
+                    .arg(anno.isEmpty() ? QString() : QStringLiteral(" WHERE ANNO = ?")));
+    if (!anno.isEmpty())
+        q.bind(0, anno);
+    q.open();
+    Proposta p;
+    if (q.eof())
+        return p;
+    p.trovato = true;
+    p.ultimaPagina = int(q.asInt(QStringLiteral("NUMEROULTIMAPAGINABOLLATO")));
+    const int mese = q.asString(QStringLiteral("MESE")).toInt();
+    if (periodicita == 2) {
+        if (mese == 1 || mese == 4 || mese == 7)
+            p.mese = mese + 3;
+    } else if (mese >= 1 && mese < 12) {
+        p.mese = mese + 1;
+    }
+    t.commit();
+    return p;
+}
+
+bool StoricoLiquidazioni::Esiste(const QString &anno, const QString &mese)
+{
+    db::Transaction t(m_db, lettura());
+    t.start();
+    db::Query q(m_db, &t, QStringLiteral("SELECT COUNT(*) FROM IVAMESI WHERE ANNO = ? AND MESE = ?"));
+    q.bind(0, anno);
+    q.bind(1, mese);
+    const bool c = q.scalar().toLongLong() > 0;
+    t.commit();
+    return c;
+}
+
+qint64 StoricoLiquidazioni::Inserisci(const QString &anno, const QString &mese, const Importo &proRata,
+                                      int primaPagina)
+{
+    db::WriteScope w(m_db);
+    const qint64 id = m_db.nextGeneratorValue(QStringLiteral("IDIVAMESICOUNTER"), 1, &w.transaction());
+    db::Query q(m_db, &w.transaction(),
+                QStringLiteral("INSERT INTO IVAMESI (ID, ANNO, MESE, PRORATA, NUMEROPAGINABOLLATO) "
+                               "VALUES (?, ?, ?, ?, ?)"));
+    q.bind(0, id);
+    q.bind(1, anno);
+    q.bind(2, mese);
+    q.bind(3, proRata.isZero() ? QVariant() : QVariant::fromValue(proRata));
+    q.bind(4, primaPagina);
+    q.exec();
+    w.commit();
+    return id;
+}
+
+std::optional<PeriodoPrecedente> StoricoLiquidazioni::Precedente(const QString &anno, const QString &mese)
+{
+    db::Transaction t(m_db, lettura());
+    t.start();
+    // Both are fixed-width digit texts: their order is the order in time.
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT FIRST 1 * FROM IVAMESI WHERE ANNO < ? OR (ANNO = ? AND MESE < ?) "
+                               "ORDER BY ANNO DESC, MESE DESC"));
+    q.bind(0, anno);
+    q.bind(1, anno);
+    q.bind(2, mese);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    PeriodoPrecedente p;
+    p.mettiInCompensazione = q.asInt(QStringLiteral("METTIINCOMPENSAZ")) == 1;
+    p.creditoPrecedente = q.asImporto(QStringLiteral("CREDITOPRECEDENTE"));
+    p.proRata = q.asImporto(QStringLiteral("PRORATA"));
+    p.impostaACredito = q.asImporto(QStringLiteral("IMPOSTAACREDITO"));
+    p.impostaACreditoProRata = q.asImporto(QStringLiteral("IMPOSTAACREDITOPRORATA"));
+    p.esigDiffDetrazione = q.asImporto(QStringLiteral("IVAESIGDIFFDETRAZIONE"));
+    p.esigDiffAddizione = q.asImporto(QStringLiteral("IVAESIGDIFFADDIZIONE"));
+    p.impostaADebito = q.asImporto(QStringLiteral("IMPOSTAADEBITO"));
+    p.rimborsoRichiesto = q.asImporto(QStringLiteral("RIMBORSORICHIESTO"));
+    p.importoCompensato = q.asImporto(QStringLiteral("IMPORTOCOMPENSATO"));
+    p.plafondIniziale = q.asImporto(QStringLiteral("PLAFONDDISPONIBINZIALE"));
+    p.plafondUtilizzato = q.asImporto(QStringLiteral("PLAFONDUTILIZZATO"));
+    t.commit();
+    return p;
+}
+
+std::vector<RegistroRiassunto> StoricoLiquidazioni::LeggiRiassunto(const QString &anno, const QString &mese,
+                                                                   int metodoDetr)
+{
+    db::Transaction t(m_db, lettura());
+    t.start();
+    // One statement: the rows of every register of the period with their
+    // register, register type and VAT code.
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT A.TIPOREGISTRO, A.NUMEROREGISTRO, B.DESCRIZIONE, B.REGISTROINTRA, C.TIPOIVA, "
+                               "A.DESCRIZIONEIVA, A.ALIQUOTA, A.PERCINDETRAIBILITA, A.IMPONIBILE, A.IMPOSTA, "
+                               "A.%1 AS IMPOSTADETR, D.GESTIONEPLAFOND "
+                               "FROM RIASSIVA A LEFT JOIN REGIVA B ON A.TIPOREGISTRO = B.CODICE AND "
+                               "A.NUMEROREGISTRO = B.NUMERO LEFT JOIN TIPOREG C ON B.CODICE = C.CODICE "
+                               "LEFT JOIN CODIVA D ON A.CODICEIVA = D.CODICE "
+                               "WHERE A.ANNO = ? AND A.MESE = ? AND COALESCE(D.ESCLCOMUNICAZIVA, 0) = 0 "
+                               "ORDER BY A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA")
+                    .arg(metodoDetr == 1 ? QStringLiteral("IMPOSTADETRAIBILE") : QStringLiteral("IMPOSTADETRAIBILEPERC")));
+    q.bind(0, anno);
+    q.bind(1, mese);
+    std::vector<RegistroRiassunto> registri;
+    for (q.open(); !q.eof(); q.next()) {
+        const QString tipo = q.asString(QStringLiteral("TIPOREGISTRO"));
+        const int numero = int(q.asInt(QStringLiteral("NUMEROREGISTRO")));
+        const QChar c = tipo.isEmpty() ? QChar() : tipo[0];
+        if (registri.empty() || registri.back().tipo != c || registri.back().numero != numero) {
+            RegistroRiassunto r;
+            r.tipo = c;
+            r.numero = numero;
+            r.descrizione = q.asString(QStringLiteral("DESCRIZIONE"));
+            r.intra = q.asInt(QStringLiteral("REGISTROINTRA")) == 1;
+            r.ivaADebito = q.asString(QStringLiteral("TIPOIVA")) == QLatin1String("D");
+            registri.push_back(r);
+        }
+        RigaRiassunto g;
+        g.descrizioneIva = q.asString(QStringLiteral("DESCRIZIONEIVA"));
+        g.aliquota = q.asImporto(QStringLiteral("ALIQUOTA"));
+        g.percIndetraibilita = q.asImporto(QStringLiteral("PERCINDETRAIBILITA"));
+        g.imponibile = q.asImporto(QStringLiteral("IMPONIBILE"));
+        g.imposta = q.asImporto(QStringLiteral("IMPOSTA"));
+        g.impostaDetr = q.asImporto(QStringLiteral("IMPOSTADETR"));
+        g.gestionePlafond = q.asInt(QStringLiteral("GESTIONEPLAFOND")) == 1;
+        registri.back().righe.push_back(g);
+    }
+    t.commit();
+    return registri;
+}
+
+// --- writes ---------------------------------------------------------------------
+
+namespace {
+
+void esegui(BloccoPeriodo &b, const QString &sql, const std::vector<QVariant> &valori)
+{
+    db::Query q(b.archivio(), &b.transazione(), sql);
+    for (size_t i = 0; i < valori.size(); ++i)
+        q.bind(int(i), valori[i]);
+    q.bind(int(valori.size()), b.id());
+    q.exec();
+    if (q.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("La liquidazione IVA del periodo non è più presente nello storico."));
+}
+
+QVariant importo(const Importo &i)
+{
+    return QVariant::fromValue(i);
+}
+
+} // namespace
+
+void StoricoLiquidazioni::ScriviRiporto(BloccoPeriodo &b, const Riporto &r)
+{
+    QString sql = QStringLiteral("UPDATE IVAMESI SET ID = ID");
+    std::vector<QVariant> v;
+    if (r.disabilita)
+        sql += QStringLiteral(", DISABRIPDATILIQPREC = 1");
+    if (r.credito) {
+        sql += QStringLiteral(", CREDITOPRECEDENTE = ?");
+        v.push_back(importo(*r.credito));
+    }
+    if (r.plafond) {
+        sql += QStringLiteral(", PLAFONDDISPONIBINZIALE = ?");
+        v.push_back(importo(*r.plafond));
+    }
+    esegui(b, sql + QStringLiteral(" WHERE ID = ?"), v);
+}
+
+void StoricoLiquidazioni::ScriviCalcolo(BloccoPeriodo &b, const ImportiLiquidazione &i)
+{
+    esegui(b,
+           QStringLiteral("UPDATE IVAMESI SET IMPOSTAACREDITO = ?, IMPOSTAACREDITOPRORATA = ?, IMPOSTAADEBITO = ?, "
+                          "PLAFONDUTILIZZATO = ?, IMPOSTADAPAGARE = ?, IMPOSTADAPAGARREINT = ?, CONSOLIDAMENTO = 1 "
+                          "WHERE ID = ?"),
+           {importo(i.impostaACredito), importo(i.impostaACreditoProRata), importo(i.impostaADebito),
+            importo(i.plafondUtilizzato), importo(i.impostaDaPagare), importo(i.impostaDaPagareInt)});
+}
+
+void StoricoLiquidazioni::Memorizza(BloccoPeriodo &b, const DatiMemorizzati &d)
+{
+    esegui(b,
+           QStringLiteral("UPDATE IVAMESI SET DATASTAMPA = ?, NUMEROPAGINABOLLATO = ?, ANNCREDPREC1 = ?, "
+                          "ANNCREDPREC2 = ?, ACCONTOIVADICEMBRE = ?, METODOCALCOLOACCONTOIVA = ?, "
+                          "RIMBORSORICHIESTO = ?, ETICHETTARIMBORSO = ?, NOTERIMBORSO = ?, IMPORTOCOMPENSATO = ?, "
+                          "NOTECOMPENSAZIONE = ?, IVAESIGDIFFDETRAZIONE = ?, IVAESIGDIFFADDIZIONE = ?, "
+                          "DISABRIPDATILIQPREC = ?, METTIINCOMPENSAZ = ?, USAIVAINCOMPENSAZ = ?, "
+                          "FTFUORIMESEDETRAZIONE = ?, FTFUORIMESEADDIZIONE = ?, PERCINTERESSI = ?, "
+                          "DATAVERSAMENTO = ?, BANCAVERSAMENTO = ?, ABI = ?, CAB = ?, NUMEROCONTOFISCALE = ?, "
+                          "CONSOLIDAMENTO = 0, STAMPADEFINITIVA = ?, CREDITOPRECEDENTE = ?, "
+                          "PLAFONDDISPONIBINZIALE = ? WHERE ID = ?"),
+           {d.dataStampa,
+            d.numeroPaginaBollato,
+            testoONull(d.annCredPrec1),
+            testoONull(d.annCredPrec2),
+            d.accontoIvaDicembre,
+            d.metodoCalcoloAccontoIva,
+            d.rimborsoRichiesto,
+            testoONull(d.etichettaRimborso),
+            testoONull(d.noteRimborso),
+            d.importoCompensato,
+            testoONull(d.noteCompensazione),
+            d.ivaEsigDiffDetrazione,
+            d.ivaEsigDiffAddizione,
+            int(d.disabRipDatiLiqPrec),
+            int(d.mettiInCompensaz),
+            int(d.usaIvaInCompensaz),
+            d.ftFuoriMeseDetrazione,
+            d.ftFuoriMeseAddizione,
+            d.percInteressi,
+            d.dataVersamento,
+            testoONull(d.bancaVersamento),
+            testoONull(d.abi),
+            testoONull(d.cab),
+            testoONull(d.numeroContoFiscale),
+            int(d.stampaDefinitiva),
+            d.creditoPrecedente,
+            d.plafondDisponibIniziale});
+}
+
+void StoricoLiquidazioni::ScriviManuale(BloccoPeriodo &b, bool credito, const Importo &valore, bool disabilita)
+{
+    esegui(b,
+           QStringLiteral("UPDATE IVAMESI SET %1 = ?%2 WHERE ID = ?")
+               .arg(credito ? QStringLiteral("CREDITOPRECEDENTE") : QStringLiteral("PLAFONDDISPONIBINZIALE"),
+                    disabilita ? QStringLiteral(", DISABRIPDATILIQPREC = 1") : QString()),
+           {importo(valore)});
+}
+
+void StoricoLiquidazioni::ScriviUltimaPagina(BloccoPeriodo &b, int ultimaPagina)
+{
+    esegui(b, QStringLiteral("UPDATE IVAMESI SET NUMEROULTIMAPAGINABOLLATO = ? WHERE ID = ?"), {ultimaPagina});
+}
+
+void StoricoLiquidazioni::Elimina(BloccoPeriodo &b)
+{
+    esegui(b, QStringLiteral("DELETE FROM IVAMESI WHERE ID = ?"), {});
+}
+
+} // namespace fiscale::liq
