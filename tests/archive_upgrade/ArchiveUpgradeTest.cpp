@@ -353,6 +353,7 @@ TEST_F(ArchiveUpgrade, SettlementPeriodsTurnIntoZeroPaddedTextEvenWhenBrokenOff)
             d.execute("INSERT INTO IVAMESI (ID, ANNO_NUMERO, MESE_NUMERO) VALUES (1, 2026, 9)");
             d.execute("INSERT INTO IVAMESI (ID, ANNO_NUMERO, MESE_NUMERO) VALUES (2, 2026, 10)");
         } else {
+            d.execute("DELETE FROM IVAMESI");
             d.execute("INSERT INTO IVAMESI (ID, ANNO, MESE) VALUES (1, 2026, 9)");
             d.execute("INSERT INTO IVAMESI (ID, ANNO, MESE) VALUES (2, 2026, 10)");
         }

@@ -306,3 +306,136 @@ TEST(FiscalTemplates, OneHeaderIsOnePageAtNinetyNineRows)
         EXPECT_TRUE(testo.contains(QStringLiteral("1.033,50"))) << testo.right(600).toStdString();
     }
 }
+
+// --- the VAT settlement print ----------------------------------------------------
+
+#include "fiscal/StampaLiquidazione.h"
+
+namespace {
+
+namespace lq = fiscale::liq;
+
+lq::RegistroRiassunto registroLiq(QChar tipo, int numero, bool vendite, int codici, bool intra = false)
+{
+    lq::RegistroRiassunto r{tipo, numero, QStringLiteral("Registro %1 %2").arg(tipo).arg(numero), intra, vendite, {}};
+    for (int i = 0; i < codici; ++i)
+        r.righe.push_back({QStringLiteral("IVA %1%").arg(22 - i), Importo(22 - i), Importo(i == 1 ? 40 : 0),
+                           Importo(1000), Importo(10 * (22 - i)), Importo(), false});
+    return r;
+}
+
+struct CasoLiq {
+    const char *nome;
+    std::vector<lq::RegistroRiassunto> registri;
+    lq::OpzioniStampaLiquidazione o;
+    int pagine;
+};
+
+} // namespace
+
+TEST(VatSettlementLayout, RegisterPagesAndSummaryLinesAgainstTheirGoldenDumps)
+{
+    // N = 5: a first register of 3 codes takes 7 rows of page 1 with no
+    // blank after it; the second (1 code) opens page 2; the summary is 3.
+    CasoLiq n5{"liquidazione_n5",
+               {registroLiq('A', 1, false, 3), registroLiq('V', 1, true, 1)},
+               {},
+               3};
+    n5.o.Anno = "2026";
+    n5.o.Mese = 9;
+    n5.o.Periodo = "Settembre";
+    n5.o.RighePerPagina = 5;
+    n5.o.Valori.creditoPrecedente = 100;
+    n5.o.Banca = "Banca X"; // nothing to pay: no payment lines
+
+    // Every conditional line: quarterly, intra, pro-rata as the
+    // non-deductible share with the December advance, a refund without a
+    // label, an offset, deferred VAT, other-period invoices, the previous
+    // credit's notes, interest, a bank with ABI and CAB only, the VAT in
+    // offset line.
+    CasoLiq tutto{"liquidazione_riepilogo",
+                  {registroLiq('A', 1, false, 1), registroLiq('A', 2, false, 1, true), registroLiq('V', 1, true, 2),
+                   registroLiq('V', 2, true, 1, true)},
+                  {},
+                  2};
+    lq::OpzioniStampaLiquidazione &o = tutto.o;
+    o.Anno = "2026";
+    o.Mese = 4;
+    o.Periodicita = 2;
+    o.Periodo = "2° Trimestre (Apr.-Giu.)";
+    o.RighePerPagina = 41;
+    o.Impostazioni.periodicita = 2;
+    o.Impostazioni.evidenziaIntra = true;
+    o.Impostazioni.tipoPercProRata = 1;
+    o.Impostazioni.ivaEsigDiff = true;
+    o.Impostazioni.gestFTFuoriMese = true;
+    o.Valori.proRata = 10;
+    o.Valori.accontoDicembre = 50;
+    o.Valori.creditoPrecedente = 20;
+    o.Valori.rimborsoRichiesto = 5;
+    o.Valori.importoCompensato = 7;
+    o.Valori.esigDiffDetrazione = 3;
+    o.Valori.esigDiffAddizione = 1;
+    o.Valori.ftFuoriMeseDetrazione = 2;
+    o.Valori.ftFuoriMeseAddizione = 4;
+    o.Valori.percInteressi = 1;
+    o.Valori.plafondIniziale = 5000;
+    o.NoteRimborso = "rimborso trimestrale";
+    o.NoteCompensazione = "F24 di maggio";
+    o.AnnCredPrec1 = "Credito da dichiarazione";
+    o.Banca = "Banca X";
+    o.Abi = "01234 ";
+    o.Cab = "05678";
+    o.PercInteressi = "1";
+    o.DicituraIvaInComp = "IVA compensata con credito IVA";
+    o.UsaIvaInCompensazione = true;
+
+    CasoLiq senzaBanca{"liquidazione_senza_banca", {registroLiq('V', 1, true, 1)}, {}, 2};
+    senzaBanca.o.Anno = "2026";
+    senzaBanca.o.Mese = 10;
+    senzaBanca.o.Periodo = "Ottobre";
+    senzaBanca.o.DataVersamento = "16/11/2026";
+    senzaBanca.o.Valori.percInteressi = 1; // monthly: no interest line
+
+    for (CasoLiq *c : {&n5, &tutto, &senzaBanca}) {
+        SCOPED_TRACE(c->nome);
+        lq::TDatiStampa d;
+        lq::CalcoloLiquidazione::Calcola(c->registri, c->o.Impostazioni, c->o.Valori, d);
+        c->o.InteressiMostrati = c->o.Periodicita == 2 ? lq::Interessi(d.DaPagare, c->o.Valori.percInteressi) : Importo();
+        Lavoro l("StLiqIVA.LST");
+        lq::DefinisciCampiLiquidazione(l.job);
+        EXPECT_EQ(lq::ImpaginaLiquidazione(l.job, d, c->o), c->pagine);
+        EXPECT_EQ(l.job.Testate.ContaRecord(), c->pagine);
+        controllaGolden(QString::fromLatin1(c->nome), dump(l.job, l.fake));
+    }
+}
+
+// The shipped template numbers each page from the book's page of the period.
+TEST(FiscalTemplates, SettlementPagesCarryTheBookPage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdfinfo and pdftotext are needed to read the PDF back";
+    QTemporaryDir dir;
+    lq::OpzioniStampaLiquidazione o;
+    o.Anno = "2026";
+    o.Mese = 9;
+    o.Periodo = "Settembre";
+    o.NumeroPaginaBollato = 12;
+    o.RighePerPagina = 5;
+    o.NumeraPagine = true;
+    lq::TDatiStampa d;
+    lq::CalcoloLiquidazione::Calcola({registroLiq('A', 1, false, 3), registroLiq('V', 1, true, 1)}, {}, o.Valori, d);
+    int pagine = 0;
+    auto job = lq::PreparaStampaLiquidazione(nullptr, nullptr, d, o, pagine);
+    EXPECT_EQ(pagine, 3);
+    job->Report = QStringLiteral(QUADREL_SOURCE_DIR "/fiscal/Report/StLiqIVA.LST");
+    job->MostraProgressBar = false;
+    const QString pdf = dir.path() + QStringLiteral("/liquidazione.pdf");
+    ASSERT_TRUE(job->EsportaPDF(pdf, false));
+    EXPECT_EQ(paginePdf(pdf), 3);
+    const QString testo = testoPdf(pdf);
+    for (const char *atteso : {"Pag. 12", "Pag. 13", "Pag. 14", "Registro A 1", "Mese di Settembre",
+                               "IVA DA PAGARE", "PLAFOND DISPONIBILE FINALE", "Totale registro"})
+        EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo.toStdString();
+}

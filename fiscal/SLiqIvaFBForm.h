@@ -1,0 +1,170 @@
+#pragma once
+// The periodic VAT settlement window: the history of the settlements
+// (IVAMESI, one row per month or quarter), the next period created, the
+// amounts the books do not hold typed and stored, the settlement computed
+// from the consolidated VAT summary, printed and communicated.
+//
+// Locks and writes: "Edit X" and a new period hold the period's row lock
+// (fiscale::liq::BloccoPeriodo) until the store or the cancel; the
+// computation, the carry-over, the manual values and the delete take it for
+// their write. A period another user holds is refused with a message,
+// never overwritten. Every write goes through the lock's own transaction.
+
+#include "fiscal/LiquidazioneIva.h"
+#include "fiscal/StoricoLiquidazioni.h"
+#include "framework/forms/ModuleWindow.h"
+
+#include <QDialog>
+#include <QVariantHash>
+
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class TDataModuleQuadrel;
+namespace report {
+class Engine;
+}
+
+// "Nuova stampa liquidazione IVA": year and period of a new settlement.
+class TNLiqIvaForm : public QDialog {
+    Q_OBJECT
+public:
+    TNLiqIvaForm(QWidget *owner, int periodicita, TDataModuleQuadrel *dataModule);
+
+    // After OK: the year, the month as two digits, the proposed first page.
+    QString Anno() const { return m_anno; }
+    QString Mese() const { return m_mese; }
+    int PrimaPagina() const { return m_ultimaPagina + 1; }
+    // Runs the checks of "Ok"; true when they pass (and the dialog accepts).
+    bool Conferma();
+
+    QLineEdit *EditAnno;
+    QLabel *LabelPeriodo;
+    QComboBox *ComboPeriodo;
+    QPushButton *ButtonOk;
+    QPushButton *ButtonCancel;
+
+private:
+    int m_periodicita;
+    TDataModuleQuadrel *m_dm;
+    int m_ultimaPagina = 0;
+    QString m_anno, m_mese;
+};
+
+class TSLiqIvaFBForm : public ModuleWindow {
+    Q_OBJECT
+public:
+    // Window position: project 519, situation 49.
+    static constexpr int SituazioneFinestra = 49;
+    enum Stato { Consultazione = 0, Inserimento = 1, Modifica = 2 };
+
+    TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    ~TSLiqIvaFBForm() override;
+
+    void Inizializzazione();
+    // Shows the period (none: an empty window).
+    void CaricaLiqIva(std::optional<qint64> id);
+    void CaricaUltimaLiqIva();
+    void SettaggioInterfaccia(Stato stato);
+    void AbilitaDataEntry(bool on);
+
+    void ButtonNuovoClick();
+    void ButtonEditClick();
+    void ButtonEliminaClick();
+    void ButtonRicercheClick();
+    void ButtonMemorizzaClick();
+    void ButtonAnnullaClick();
+    // credito: the previous credit, else the initial plafond.
+    void ButtonManualeClick(bool credito);
+    void ButtonSituazioneCompensazioneClick();
+    void ButtonCalcolaClick();
+    void ButtonCalcolaStampaClick();
+    void ButtonEsportaClick();
+    void ButtonPersonalizzaClick();
+
+    // The carry-over of the previous period's credit and plafond; false
+    // when its write failed or the period is held by another user.
+    bool RiportaMesePrecedente();
+    // The computation of the current period; throws std::runtime_error
+    // with the message to show on a failed store. `dati` gets the detail.
+    void CalcolaLiqIva(fiscale::liq::TDatiStampa &dati,
+                       const QString &avviso = QStringLiteral("Calcolo in corso"));
+    // The print dialog over the laid-out pages; `pagine` gets how many.
+    bool AvviaStampa(const fiscale::liq::TDatiStampa &dati, int &pagine);
+    void AggVisInteressi();
+
+    Stato stato() const { return m_stato; }
+    std::optional<qint64> IdCorrente() const { return m_id; }
+    int Periodicita() const { return m_imp.periodicita; }
+    const fiscale::liq::ImpostazioniLiq &Impostazioni() const { return m_imp; }
+    // The report engine of the print (null: our own); tests pass a recorder.
+    report::Engine *Motore = nullptr;
+
+    // Header.
+    QLineEdit *EditAnnoCorrente, *EditTipoLiqIva, *EditAnno, *EditPeriodo;
+    QLabel *LabelPeriodo;
+    QGroupBox *RadioTipoStampa;
+    QButtonGroup *GruppoTipoStampa; // 0 trial, 1 definitive
+    QLineEdit *EditDataStampa;
+    QSpinBox *SpinNumeroPaginaBollato, *SpinRighePerPagina;
+    QCheckBox *CheckNumeraPagine, *CheckAggiungiAnno;
+    // Amounts shown.
+    QLineEdit *EditCreditoPrecedente, *EditImpostaACredito, *EditImpostaACreditoProRata, *EditProRata,
+        *EditImpostaADebito, *EditImpostaDaPagare, *EditImpostaArrotondata, *EditPlafondDisponibIniziale,
+        *EditPlafondUtilizzato, *EditPlafondResiduo, *EditInteressi;
+    QLabel *LabelImpostaACredito, *LabelImpostaACreditoProRata, *LabelProRata, *LabelImpostaArrotondata,
+        *LabelPercInteressi, *LabelInteressi;
+    // Amounts and texts typed.
+    QLineEdit *EditAccontoIVADicembre, *EditMetodoCalcoloAccontoIva, *EditRimborsoRichiesto, *EditEtichettaRimborso,
+        *EditNoteRimborso, *EditImportoCompensato, *EditNoteCompensazione, *EditIvaEsigDiffDetrazione,
+        *EditIvaEsigDiffAddizione, *EditFTFuoriMeseDetrazione, *EditFTFuoriMeseAddizione, *EditPercInteressi,
+        *EditDataVersamento, *EditBancaVersamento, *EditABI, *EditCAB, *EditNumeroContoFiscale, *EditAnnCredPrec1,
+        *EditAnnCredPrec2;
+    QWidget *PannelloEsigDiff, *PannelloFTFuoriMese;
+    QGroupBox *PannelloCheck;
+    QCheckBox *CheckDisabRipDatiLiqPrec, *CheckMettiInCompensaz, *CheckUsaIvaInCompensaz;
+    QLabel *PanelDaConsolidare;
+    // Commands.
+    QStackedWidget *PagineComandi; // 0 "Consultazione", 1 "Inserimento"
+    QPushButton *ButtonNuovo, *ButtonEdit, *ButtonElimina, *ButtonRicerche, *ButtonMemorizza, *ButtonAnnulla,
+        *ButtonCredPrec, *ButtonPlafondIniz, *ButtonSituazioneCompensazione, *ButtonGestioneFTFuoriMese,
+        *ButtonCalcola, *ButtonCalcolaStampa, *ButtonEsporta, *ButtonPersonalizza, *ButtonInfoAcconto,
+        *ButtonInfoMetodo, *ButtonChiudi;
+
+protected:
+    void beforeRelease() override;
+
+private:
+    bool periodoCorrente() const;
+    bool bloccaCorrente();
+    void rilascia();
+    // Reads the typed values into what the store writes; false (with the
+    // warning and the focus) when one is not valid.
+    bool leggiDati(fiscale::liq::DatiMemorizzati &d);
+    fiscale::liq::ValoriPeriodo valoriFinestra() const;
+    void mostraImporto(QLineEdit *e, const QVariant &v);
+    void aggiornaDicituraProRata();
+
+    TDataModuleQuadrel *m_dm;
+    fiscale::liq::StoricoLiquidazioni m_storico;
+    fiscale::liq::ImpostazioniLiq m_imp;
+    bool m_mostraProRata = false;
+    QString m_dicituraIvaInComp;
+    Stato m_stato = Consultazione;
+    std::optional<qint64> m_id;
+    QString m_anno, m_mese;
+    QVariantHash m_riga;
+    // The row lock held in insert and edit state.
+    std::unique_ptr<fiscale::liq::BloccoPeriodo> m_blocco;
+};
+
+// The entry point's factory.
+ModuleWindow *ShowSLiqIvaFBForm(QObject *dataModule, TTabXForm *session);

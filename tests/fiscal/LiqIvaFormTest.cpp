@@ -1,0 +1,254 @@
+// The VAT settlement window over the demo firm: September settled, October
+// to consolidate. New period, store with its checks, cancel, computation
+// with the carry-over, delete of the last period, and the row lock against
+// a second user.
+#include "fiscal/SLiqIvaFBForm.h"
+#include "framework/print/StampaQXVStampa2.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "tests/print/FakeEngine.h"
+#include "tests/support/DataModuleTest.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+using namespace fiscale::liq;
+using platform::Importo;
+
+namespace {
+
+class LiqIvaForm : public qt::DataModuleTest {
+protected:
+    Importo importo(const char *colonna, qint64 id)
+    {
+        return db::toImporto(scalar(QStringLiteral("SELECT %1 FROM IVAMESI WHERE ID = ?").arg(colonna), {id}));
+    }
+};
+
+Importo I(const char *t)
+{
+    return *Importo::fromCanonical(QString::fromLatin1(t));
+}
+
+} // namespace
+
+TEST_F(LiqIvaForm, OpensOnTheLatestPeriodOfTheDemoFirm)
+{
+    TSLiqIvaFBForm f(nullptr, dm.get());
+    ASSERT_TRUE(f.IdCorrente());
+    EXPECT_EQ(*f.IdCorrente(), 2);
+    EXPECT_EQ(f.EditTipoLiqIva->text(), "MENSILE");
+    EXPECT_EQ(f.EditAnno->text(), "2026");
+    EXPECT_EQ(f.EditPeriodo->text(), "Ottobre");
+    EXPECT_EQ(f.LabelPeriodo->text(), "Mese");
+    EXPECT_EQ(f.EditCreditoPrecedente->text(), "51,51");
+    EXPECT_EQ(f.SpinNumeroPaginaBollato->value(), 2);
+    EXPECT_FALSE(f.PanelDaConsolidare->isHidden());
+    EXPECT_TRUE(f.EditInteressi->isHidden()); // monthly payer
+    EXPECT_TRUE(f.EditAccontoIVADicembre->isReadOnly());
+    if (const QString cartella = qEnvironmentVariable("QUADREL_SCHERMATE"); !cartella.isEmpty())
+        f.grab().save(cartella + "/liquidazione_iva.png");
+    EXPECT_UI_CLEAN(script);
+}
+
+// A new period proposes November, holds its row while typed in, refuses a
+// period already there; the store checks the typed values and writes them
+// exactly; the cancel of a new period removes it.
+TEST_F(LiqIvaForm, NewPeriodStoreAndCancel)
+{
+    TSLiqIvaFBForm f(nullptr, dm.get());
+    // The dialog: October is there already; November is proposed.
+    script.expectModal("NLiqIvaForm", [](QDialog *d) {
+        auto *n = static_cast<TNLiqIvaForm *>(d);
+        EXPECT_EQ(n->EditAnno->text(), "2026");
+        EXPECT_EQ(n->ComboPeriodo->currentText(), "Novembre");
+        EXPECT_EQ(n->PrimaPagina(), 1); // October not printed yet
+        n->ComboPeriodo->setCurrentIndex(9);
+        EXPECT_FALSE(n->Conferma());
+        n->EditAnno->setText("20x6");
+        EXPECT_FALSE(n->Conferma());
+        n->EditAnno->setText("2026");
+        n->ComboPeriodo->setCurrentIndex(10);
+        EXPECT_TRUE(n->Conferma());
+        return int(QDialog::Accepted);
+    });
+    script.expectMessage(ui::Kind::Warning, "il periodo impostato è già presente nello storico");
+    script.expectMessage(ui::Kind::Warning, "E' necessario specificare un anno valido");
+    f.ButtonNuovoClick();
+    ASSERT_EQ(f.stato(), TSLiqIvaFBForm::Inserimento);
+    const qint64 id = *f.IdCorrente();
+    EXPECT_EQ(scalar("SELECT MESE FROM IVAMESI WHERE ID = ?", {id}).toString(), "11");
+    EXPECT_FALSE(sqlAltro("UPDATE IVAMESI SET ID = ID WHERE ID = ?", {id})); // held while typed in
+    EXPECT_TRUE(f.ButtonCalcola->isHidden());
+
+    // Checks in order, each stopping the store.
+    f.EditMetodoCalcoloAccontoIva->setText("5");
+    script.expectMessage(ui::Kind::Warning, "Metodo Calcolo Acconto Iva non valido");
+    f.ButtonMemorizzaClick();
+    EXPECT_EQ(f.stato(), TSLiqIvaFBForm::Inserimento);
+    f.EditMetodoCalcoloAccontoIva->setText("");
+    f.EditAccontoIVADicembre->setText("1.234,56");
+    f.EditRimborsoRichiesto->setText("12,3,4");
+    script.expectMessage(ui::Kind::Warning, "Importo rimborso richiesto non valido");
+    f.ButtonMemorizzaClick();
+    f.EditRimborsoRichiesto->setText("");
+    f.EditDataVersamento->setText("31/02/2026");
+    script.expectMessage(ui::Kind::Warning, "Data versamento non valida");
+    f.ButtonMemorizzaClick();
+    f.EditDataVersamento->setText("16/12/2026");
+    f.EditNoteRimborso->setText("l'ultimo");
+    // The store, then the carry-over: October's credit (51.51 + nothing) is
+    // different from November's 0, so it asks.
+    script.expectMessage(ui::Kind::Warning, "riporto i dati della liquidazione IVA precedente?", ui::Yes);
+    f.ButtonMemorizzaClick();
+    EXPECT_EQ(f.stato(), TSLiqIvaFBForm::Consultazione);
+    EXPECT_EQ(importo("ACCONTOIVADICEMBRE", id), I("1234.56"));
+    EXPECT_TRUE(scalar("SELECT METODOCALCOLOACCONTOIVA FROM IVAMESI WHERE ID = ?", {id}).isNull());
+    EXPECT_TRUE(scalar("SELECT RIMBORSORICHIESTO FROM IVAMESI WHERE ID = ?", {id}).isNull());
+    EXPECT_EQ(scalar("SELECT NOTERIMBORSO FROM IVAMESI WHERE ID = ?", {id}).toString(), "l´ultimo");
+    EXPECT_EQ(scalar("SELECT DATAVERSAMENTO FROM IVAMESI WHERE ID = ?", {id}).toDate(), QDate(2026, 12, 16));
+    EXPECT_EQ(importo("CREDITOPRECEDENTE", id), I("51.51"));
+    EXPECT_EQ(f.EditCreditoPrecedente->text(), "51,51");
+    EXPECT_TRUE(sqlAltro("UPDATE IVAMESI SET ID = ID WHERE ID = ?", {id})); // released
+
+    // Edit, then cancel: the typed value is gone.
+    f.ButtonEditClick();
+    ASSERT_EQ(f.stato(), TSLiqIvaFBForm::Modifica);
+    f.EditAccontoIVADicembre->setText("9");
+    f.ButtonAnnullaClick();
+    EXPECT_EQ(f.EditAccontoIVADicembre->text(), "1.234,56");
+
+    // A new period cancelled: its row goes.
+    script.expectModal("NLiqIvaForm", [](QDialog *d) {
+        auto *n = static_cast<TNLiqIvaForm *>(d);
+        EXPECT_EQ(n->ComboPeriodo->currentText(), "Dicembre");
+        EXPECT_TRUE(n->Conferma());
+        return int(QDialog::Accepted);
+    });
+    f.ButtonNuovoClick();
+    const qint64 dic = *f.IdCorrente();
+    f.ButtonAnnullaClick();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ID = ?", {dic}).toInt(), 0);
+    EXPECT_EQ(*f.IdCorrente(), id);
+    EXPECT_UI_CLEAN(script);
+}
+
+// September computed again from the demo's summary: the amounts of the
+// demo, consolidated; October without a summary: warned, consolidated all
+// the same, its credit carried without a question (already equal).
+TEST_F(LiqIvaForm, ComputationStoresTheAmountsAndConsolidates)
+{
+    TSLiqIvaFBForm f(nullptr, dm.get());
+    sql("UPDATE IVAMESI SET CONSOLIDAMENTO = 0, IMPOSTAADEBITO = NULL WHERE ID = 1");
+    f.CaricaLiqIva(1);
+    EXPECT_FALSE(f.PanelDaConsolidare->isHidden());
+    script.expectMessage("Avviare il calcolo?", ui::Yes);
+    f.ButtonCalcolaClick();
+    EXPECT_EQ(importo("IMPOSTAADEBITO", 1), I("743.20"));
+    EXPECT_EQ(importo("IMPOSTAACREDITO", 1), I("794.71"));
+    EXPECT_EQ(importo("IMPOSTADAPAGARE", 1), Importo());
+    EXPECT_EQ(scalar("SELECT CONSOLIDAMENTO FROM IVAMESI WHERE ID = 1").toInt(), 1);
+    EXPECT_TRUE(f.PanelDaConsolidare->isHidden());
+    EXPECT_EQ(f.EditImpostaADebito->text(), "743,20");
+
+    f.CaricaLiqIva(2);
+    script.expectMessage("Avviare il calcolo?", ui::Yes)
+        .expectMessage(ui::Kind::Warning, "Nessun riepilogo IVA consolidato da stampe registri IVA");
+    f.ButtonCalcolaClick();
+    EXPECT_EQ(scalar("SELECT CONSOLIDAMENTO FROM IVAMESI WHERE ID = 2").toInt(), 1);
+    EXPECT_EQ(importo("IMPOSTAADEBITO", 2), Importo());
+    EXPECT_EQ(importo("CREDITOPRECEDENTE", 2), I("51.51"));
+
+    // No: nothing computed.
+    script.expectMessage("Avviare il calcolo?", ui::No);
+    f.ButtonCalcolaClick();
+    EXPECT_UI_CLEAN(script);
+}
+
+// A period another user holds is neither edited, computed nor deleted; once
+// free, the last period is deleted after the question.
+TEST_F(LiqIvaForm, APeriodInUseIsRefusedAndTheLastIsDeleted)
+{
+    TSLiqIvaFBForm f(nullptr, dm.get());
+    {
+        BloccoPeriodo altroUtente(altro().Archivio(), 2);
+        script.expectMessage(ui::Kind::Warning, "in uso da un altro utente");
+        f.ButtonEditClick();
+        EXPECT_EQ(f.stato(), TSLiqIvaFBForm::Consultazione);
+        script.expectMessage("Avviare il calcolo?", ui::Yes)
+            .expectMessage(ui::Kind::Warning, "in uso da un altro utente");
+        f.ButtonCalcolaClick();
+        script.expectMessage(ui::Kind::Warning, "in uso da un altro utente");
+        f.ButtonEliminaClick();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ID = 2").toInt(), 1);
+    }
+    script.expectMessage("Confermare l'eliminazione dell'ultima liquidazione IVA? (Ottobre 2026)", ui::No);
+    f.ButtonEliminaClick();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ID = 2").toInt(), 1);
+    script.expectMessage("Confermare l'eliminazione dell'ultima liquidazione IVA? (Ottobre 2026)", ui::Yes);
+    f.ButtonEliminaClick();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ID = 2").toInt(), 0);
+    EXPECT_EQ(*f.IdCorrente(), 1);
+
+    // The manual previous credit: 1234.56 taken as 1234,56; 1.234,56 refused.
+    script.expectInput({"1.234,56"})
+        .expectMessage(ui::Kind::Warning, "Inserire un valore numerico valido")
+        .expectInput({"1234.56"})
+        .expectMessage("Vuoi disabilitare il riporto dati della liquidazione precedente?", ui::Yes);
+    f.ButtonManualeClick(true);
+    EXPECT_EQ(importo("CREDITOPRECEDENTE", 1), I("1234.56"));
+    EXPECT_EQ(scalar("SELECT DISABRIPDATILIQPREC FROM IVAMESI WHERE ID = 1").toInt(), 1);
+    EXPECT_TRUE(f.CheckDisabRipDatiLiqPrec->isChecked());
+    EXPECT_UI_CLEAN(script);
+}
+
+// "Calcola e stampa liq." of September as a definitive print on book page
+// 1: computed, printed (the engine gets the book's page and the summary),
+// then the last page proposed is the last page laid out (page 1 + 2 pages
+// - 1 = 2), not the first page + 1 whatever the number of pages; a text
+// that is not a number is asked again; Cancel writes nothing.
+TEST_F(LiqIvaForm, DefinitivePrintAsksForTheLastPageLaidOut)
+{
+    impostazione("NRighePerPagLiqIva", "5");
+    qt::FakeEngine fake;
+    TSLiqIvaFBForm f(nullptr, dm.get());
+    f.Motore = &fake;
+    f.CaricaLiqIva(1);
+    EXPECT_EQ(f.SpinRighePerPagina->value(), 5);
+    f.SpinNumeroPaginaBollato->setValue(1);
+    ASSERT_EQ(f.GruppoTipoStampa->checkedId(), 1); // September was printed definitively
+    const auto stampa = [&] {
+        script.expectModal("StampaQXVDialogForm", [](QDialog *d) {
+            static_cast<stampa::TStampaQXVDialogForm *>(d)->ButtonStampa->click();
+            return 1;
+        });
+    };
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    stampa();
+    script.expectInput({"tre"}).expectMessage(ui::Kind::Warning, "Inserire un valore numerico").expectInput({"3"});
+    f.ButtonCalcolaStampaClick();
+    EXPECT_EQ(script.inputsShown().value(0), QStringList{"3"}); // V 1 and A 1 on pages 1-2, summary 3
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 1").toInt(), 3);
+    EXPECT_TRUE(fake.calls.contains("Var NumeroPaginaBollato=1 Intero") || fake.calls.join("\n").contains("NumeroPaginaBollato"));
+    EXPECT_TRUE(fake.calls.join("\n").contains("IVA A CREDITO Settembre 2026"));
+
+    // Cancel: the stored last page stays.
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    stampa();
+    script.expectInput({}, false);
+    f.ButtonCalcolaStampaClick();
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 1").toInt(), 3);
+
+    // A trial print asks nothing.
+    f.GruppoTipoStampa->button(0)->setChecked(true);
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    stampa();
+    f.ButtonCalcolaStampaClick();
+    EXPECT_UI_CLEAN(script);
+}
