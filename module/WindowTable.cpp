@@ -20,6 +20,7 @@
 #include "fiscal/SRegIvaFBForm.h"
 #include "fiscal/SLiqIvaFBForm.h"
 #include "withholding/CauRitaForm.h"
+#include "withholding/FattRaForm.h"
 #include "querytool/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
@@ -54,6 +55,7 @@ void registerAllWindows()
     registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerWindow(Function::CauRita, ShowCauRitaForm);
+    registerWindow(Function::FattRa, ShowFattRaForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }
