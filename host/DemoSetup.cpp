@@ -8,6 +8,30 @@
 
 namespace host {
 
+namespace {
+// The sample electronic invoices the firm issued, copied beside the archive,
+// and the demo user's setting of the import window that names their folder.
+void addEInvoiceSamples(const QString &archive, const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir samples(from);
+    for (const QString &f : samples.entryList(QDir::Files))
+        QFile::copy(samples.filePath(f), to + "/" + f);
+    db::Database d;
+    db::ConnectParams p;
+    p.database = archive;
+    d.connect(p);
+    db::Transaction t(d);
+    t.start();
+    db::Query q(d, &t,
+                "INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) "
+                "VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'AcqFtElCli_Percorso', ?, 1)");
+    q.bind(0, to);
+    q.exec();
+    t.commit();
+}
+} // namespace
+
 bool createDemoInstallation(const QString &home, const QString &schemaDir, QString *message)
 {
     const QString userDb = home + "/user/user.fdb";
@@ -21,8 +45,11 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
         QDir().mkpath(home + "/dati/demo");
         QDir().mkpath(home + "/bin/Report");
         QDir().mkpath(home + "/tmp");
-        if (!QFile::exists(archive))
+        if (!QFile::exists(archive)) {
             db::createFromSchema(archive, {schemaDir + "/archive", schemaDir + "/demo"});
+            addEInvoiceSamples(archive, schemaDir + "/demo/fatture_elettroniche",
+                               home + "/dati/demo/fatture_elettroniche");
+        }
         db::createFromSchema(userDb, {schemaDir + "/user"});
 
         db::Database d;

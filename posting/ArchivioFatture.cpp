@@ -113,6 +113,7 @@ std::vector<session::ArchiveAddition> postingAdditions()
                          "CREATE INDEX ECCCAUEFFETTI_TIPO ON ECCCAUEFFETTI (TIPODOCUMENTO, TIPOPAGAMENTO)"));
     a.push_back(A::column("PAGAMENT", "CAUSALEINCASSO", "INTEGER"));
     a.push_back(A::column("CODIVA", "CODICECOLLEGATOREVERSE", "INTEGER"));
+    a.push_back(A::column("CODIVA", "CLASSSP2017", "VARCHAR(10)"));
     return a;
 }
 

@@ -10,6 +10,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
+#include "schedule/StatiScadenze.h"
+#include "schedule/ExpRibaForm.h"
+#include "schedule/StampeScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <QApplication>
@@ -77,6 +80,7 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     m_modo.storico = storico;
     m_dm = new TDataModuleScadPagF(this, sessione);
     m_sessioni = std::make_unique<schedule::SessioniScadenze>(*m_dm, m_modo);
+    m_stati = std::make_unique<schedule::StatiSessione>(*m_dm, m_modo);
     m_lettura = std::make_unique<db::Transaction>(sessione->IBDatabase1, db::TransactionParams::readCommitted());
     m_letturaSessione =
         std::make_unique<db::Transaction>(sessione->IBDatabase1, db::TransactionParams::readCommitted());
@@ -131,8 +135,10 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     azione(f1->ButtonChiudi, [this] { close(); });
     azione(f1->ButtonEditaScadenze, [this] { EditaScadenze(); });
     azione(f1->ButtonStoricizza, [this] { Storicizza(); });
-    for (QPushButton *b : {f1->ButtonEsporta, f1->ButtonStampa, f1->ButtonSegnalazioniMail})
-        azione(b, [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
+    azione(f1->ButtonEsporta, [this] { EsportaRiba(*this); });
+    azione(f1->ButtonStampa, [this] { StampaScadenze(*this); });
+    azione(f1->ButtonSegnalazioniMail,
+           [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
     azione(FrameIntScadEdit2_1->ButtonMemorizza, [this] { IntScad_Memorizzazione(); });
     azione(FrameIntScadEdit2_1->ButtonAnnulla, [this] { Annulla(); });
     auto *e1 = FrameEditaScadEdit1_1;
@@ -147,6 +153,15 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
             SegnaModificata();
     });
     azione(FrameEditaScadEdit2_1->ButtonAnnulla, [this] { AnnullaScadenza(); });
+    azione(e1->ButtonTuttoRichiesta, [this] { SegnaTuttoRichiesta(); });
+    azione(e1->ButtonTuttoPagato, [this] { SegnaTuttoPagato(); });
+    azione(e1->ButtonSegnaInsoluto, [this] { SegnaInsoluto(); });
+    azione(e1->ButtonSegnaScadPagata, [this] { SegnaScadPagata(); });
+    azione(e1->ButtonSegnaPagInsoluto, [this] { SegnaPagInsoluto(); });
+    azione(e1->ButtonContabilizzaPagato, [this] { ContabilizzaPagato(); });
+    azione(e1->ButtonContabilizzaDistinta, [this] { ContabilizzaDistinta(); });
+    for (QPushButton *b : {e1->ButtonContabilizzaInsoluto, e1->ButtonContabPagInsoluto, e1->ButtonGiroEffettiBanca})
+        azione(b, [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
 
     Inizializzazione();
 }

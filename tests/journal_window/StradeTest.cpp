@@ -267,8 +267,8 @@ TEST_F(StradeTest, PopupMenuAndFunctionKeysReachCollectionsAndPaymentsOnlyInBrow
                                  "Partitario generico", "Ricerche", "Ripartizione Pro Rata", "Pagamento fornitore",
                                  "Incasso cliente", "Reverse charge", "Info spesometro", "Fatture fornitore INTRA",
                                  "Giro bolla doganale"}));
-    // Not in this installation yet.
-    script.expectMessage("Funzione non disponibile in questa installazione");
+    // The payment window opens over the entry's supplier; closed without posting.
+    script.expectModal("TIncCliPagForForm", [](QDialog *) { return int(QDialog::Rejected); });
     w->PopupMenuPartita->actions()[6]->trigger();
 
     struct Chiamata {

@@ -1,0 +1,94 @@
+#pragma once
+// The RiBa presentation file of the CBI standard: fixed-width records of 120
+// characters (header "IB"; per instalment "14", "20", "30", "40", "50",
+// "51", "70"; trailer "EF"), written in plain ASCII, each line followed by
+// CR LF by whoever saves it.
+//
+// The writer never lets a field overflow its columns: an amount that does
+// not fit its positions (negative, or too large), a customer name or
+// address longer than its field, is refused with a blocking notice naming
+// the instalment, and no line is produced. Credit-note instalments are not
+// bills: they are left out of the file (and of its marks), each with a
+// warning.
+
+#include "schedule/ControlliRiba.h"
+#include "schedule/RecordScadenze.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <vector>
+
+class TTabXForm;
+class TDataModuleScadPagF;
+
+namespace schedule {
+
+// The company settings the file reads (TABX, company-wide).
+struct ImpostazioniRiba {
+    QString percorsoExport;   // PercorsoExportRIBA
+    QString ragSoc, indirizzo, cap, citta, provincia, piCedente, cfCedente;
+    QString codTesta = QStringLiteral("IB"), codCoda = QStringLiteral("EF");
+    QString codiceSIA, nomeSupporto;
+    int posCinRecord14 = 1;
+    bool provinciaSeparata = false;
+    QString provinciaIntendenza, numAutorizzIntendenza;
+    QDate dataConcessIntendenza; // null: none
+    int separatoreDecimali = 0;
+    QString separatoreSpecificato;
+    bool codPersAlternativo = false;
+
+    static ImpostazioniRiba Leggi(TTabXForm &sessione);
+};
+
+// The amount in `larghezza` positions with two decimals and the decimal
+// comma (1234.5 in 13: "0000001234,50"), then turned by the setting
+// RIBA_SeparatoreDecimali: 1 a "." becomes ",", 2 the separator removed and
+// a "0" in front (cents), 3 the separator replaced by `specificato`. A
+// negative amount gets a leading "-" (one position more).
+QString FormattaImportoRiba(int larghezza, const Importo &importo, int separatoreDecimali = 0,
+                            const QString &specificato = QString());
+
+// One instalment as the file reads it.
+struct RataRiba {
+    int32_t codiceInterno = 0;
+    QDate dataDocumento;
+    QString numeroDocumento;
+    int32_t numeroRata = 0;
+    QString codicePersona;
+    bool notaCredito = false;
+    Importo importo;
+    QDate dataScadenza;
+    QString abi, cab, contoCorrente, descrizioneBanca, note;
+    QString ragSoc, indirizzo, capCliente, cittaCliente, provinciaCliente, idFiscale;
+};
+
+// The file composed: its lines (120 characters each) and what it holds;
+// `chiavi` are the instalments written, in file order. With a blocking
+// notice among `segnalazioni` there are no lines.
+struct FlussoRiba {
+    QStringList righe;
+    ArrayOfInteger chiavi;
+    Importo totale;
+    ArrayOfSegnalazioniScad segnalazioni;
+};
+
+FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
+                             const std::vector<RataRiba> &rate);
+
+// The instalments of the session that the file takes (stand-alone
+// instalments and group heads), in the session's row order.
+ArrayOfInteger ChiaviRiba(TDataModuleScadPagF &dm, int32_t sessione);
+
+// The instalments named by `chiavi`, in that order, with their customer
+// (the alternative payer when the setting says so); a key not in the
+// session is left out.
+std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, const ArrayOfInteger &chiavi,
+                                    bool codPersAlternativo);
+
+// The text as the file may carry it: plain ASCII, one character for one
+// (accents dropped, the stored "´" back to an apostrophe, anything else a
+// blank).
+QString TestoRiba(const QString &testo);
+
+} // namespace schedule

@@ -1,0 +1,150 @@
+// The bank-data checks of a session's instalments: CheckRiBa's notices and
+// errors and CheckDiscrepanzeDatiBancari's warnings, as tables over rows
+// written straight into an editing session.
+
+#include "tests/schedule_outputs/Fixture.h"
+
+#include "schedule/ControlliRiba.h"
+
+namespace {
+
+class ControlliRibaTest : public OutputsTest {};
+
+QString testo(const ArrayOfSegnalazioniScad &s)
+{
+    QStringList out;
+    for (const TSegnalazioniScad &x : s)
+        out << QStringLiteral("%1|%2|%3|%4%5")
+                   .arg(x.CodicePersona, x.NumeroDocumento)
+                   .arg(x.NumeroRata)
+                   .arg(x.Bloccante ? QStringLiteral("B ") : QStringLiteral("W "), x.Messaggio);
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST_F(ControlliRibaTest, CheckRiBaNoticesPerInstalment)
+{
+    cliente("R01", "Rossi Mario", "01234567897", "", "", "Banca Lombarda", "03069", "01603");
+    cliente("R02", "Estero Ltd", "", "GB123456789", "", "", "", "");
+    cliente("R03", "Senza identificativi", "", "", "", "", "", "");
+    cliente("R04", "Solo CF", "", "", "RSSMRA80A01L407Z", "", "", "");
+    struct Caso {
+        const char *nome;
+        QVariant persona;
+        const char *abi, *cab;
+        const char *attese; // lines "person|doc|n|B/W message"
+    } casi[] = {
+        {"all in order", "R01", "03069", "01603", ""},
+        {"four-digit ABI: a warning", "R01", "3069", "01603", "R01|D1|1|W Codice ABI \"3069\" incompleto"},
+        {"three-digit ABI", "R01", "306", "01603", "R01|D1|1|B Codice ABI \"306\" errato"},
+        {"six-digit ABI", "R01", "030691", "01603", "R01|D1|1|B Codice ABI \"030691\" errato"},
+        {"empty ABI and CAB", "R01", "", "",
+         "R01|D1|1|B Codice ABI mancante\nR01|D1|1|B Codice CAB mancante"},
+        {"short CAB", "R01", "03069", "160", "R01|D1|1|B Codice CAB \"160\" errato"},
+        {"only a foreign VAT number", "R02", "03069", "01603", ""},
+        {"only a tax code", "R04", "03069", "01603", ""},
+        {"no identifiers, bad ABI", "R03", "3069", "",
+         "R03|D1|1|B Codice cliente \"R03\" privo di identificativi fiscali\n"
+         "R03|D1|1|W Codice ABI \"3069\" incompleto\nR03|D1|1|B Codice CAB mancante"},
+        {"customer not in the records", "R99", "03069", "01603",
+         "R99|D1|1|B Codice cliente \"R99\" privo di identificativi fiscali"},
+        {"no customer", QVariant(), "03069", "01603",
+         "|D1|1|B Codice cliente \"\" non trovato in anagrafica"},
+    };
+    for (const Caso &c : casi) {
+        sql("DELETE FROM EDITASCA WHERE CODICESESSIONE=9001");
+        editasca(9001, 1, c.persona, c.abi, c.cab);
+        ArrayOfSegnalazioniScad s{TSegnalazioniScad{}};
+        CheckRiBa(*scad, 1, 9001, {1}, s);
+        EXPECT_EQ(testo(s), QString::fromUtf8(c.attese)) << c.nome;
+    }
+    // A key that is not in the session: the blocking notice, empty fields.
+    ArrayOfSegnalazioniScad s;
+    CheckRiBa(*scad, 1, 9001, {777}, s);
+    EXPECT_EQ(testo(s), QStringLiteral("||0|B Codice cliente \"\" non trovato in anagrafica"));
+    EXPECT_FALSE(s.front().DataDocumento.isValid());
+}
+
+TEST_F(ControlliRibaTest, CheckRiBaUsesTheAlternativePayerWhenTheSettingSaysSo)
+{
+    cliente("R01", "Rossi Mario", "01234567897", "", "", "", "", "");
+    cliente("R03", "Senza identificativi", "", "", "", "", "", "");
+    editasca(9001, 1, "R01", "03069", "01603", "R03");
+    ArrayOfSegnalazioniScad s;
+    CheckRiBa(*scad, 1, 9001, {1}, s);
+    EXPECT_EQ(testo(s), QString());
+    imposta("AbilitaCodPersAlternativo", "1");
+    CheckRiBa(*scad, 1, 9001, {1}, s);
+    EXPECT_EQ(testo(s), QStringLiteral("R03|D1|1|B Codice cliente \"R03\" privo di identificativi fiscali"));
+}
+
+TEST_F(ControlliRibaTest, CheckRiBaStopsAtTheFirstMissingCompanyDatumOrBankCode)
+{
+    sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE, CODICEBANCAABI) VALUES (9, 'Senza CAB', '03069')");
+    editasca(9001, 1, "C001", "", "");
+    struct Caso {
+        int banca;
+        const char *vuota; // setting emptied, or null
+        const char *errore;
+    } casi[] = {
+        {99, nullptr, "Attenzione: Codice ns. banca \"99\" non trovato"},
+        {9, nullptr, "Attenzione: ABI e/o CAB ns. banca (\"9\") mancanti"},
+        {1, "FTE_RagSocCedente", "Attenzione: Ragione Sociale ditta non impostata"},
+        {1, "FTE_IndirizzoCedente", "Attenzione: Indirizzo ditta non impostato"},
+        {1, "FTE_CapCedente", "Attenzione: Cap ditta non impostato"},
+        {1, "FTE_CittaCedente", "Attenzione: Città ditta non impostata"},
+        {1, "FTE_ProvinciaCedente", "Attenzione: Provincia ditta non impostata"},
+    };
+    for (const Caso &c : casi) {
+        QString valore;
+        if (c.vuota) {
+            valore = sessione->ValoreTabX(c.vuota, false);
+            imposta(c.vuota, QString());
+        }
+        ArrayOfSegnalazioniScad s{TSegnalazioniScad{}};
+        try {
+            CheckRiBa(*scad, c.banca, 9001, {1}, s);
+            ADD_FAILURE() << "no error for " << c.errore;
+        } catch (const schedule::ErroreControlloRiba &e) {
+            EXPECT_EQ(e.messaggio(), QString::fromUtf8(c.errore));
+        }
+        EXPECT_TRUE(s.empty());
+        if (c.vuota)
+            imposta(c.vuota, valore);
+    }
+    // A VAT number or a tax code is enough; neither is an error.
+    imposta("FTE_PICedente", QString());
+    ArrayOfSegnalazioniScad s;
+    EXPECT_NO_THROW(CheckRiBa(*scad, 1, 9001, {1}, s));
+    imposta("FTE_CFCedente", QString());
+    EXPECT_THROW(CheckRiBa(*scad, 1, 9001, {1}, s), schedule::ErroreControlloRiba);
+}
+
+TEST_F(ControlliRibaTest, CheckDiscrepanzeDatiBancariComparesTheInstalmentWithTheCustomer)
+{
+    cliente("R01", "Rossi Mario", "01234567897", "", "", "Banca d'Italia", "03069", "01603");
+    cliente("R05", "Senza banca", "01234567897", "", "", "", "", "");
+    struct Caso {
+        const char *nome;
+        const char *persona, *descrizione, *abi, *cab;
+        const char *attese;
+    } casi[] = {
+        {"the same data", "R01", "Banca d'Italia", "03069", "01603", ""},
+        {"an acute accent for the apostrophe", "R01", "Banca d\u00B4Italia", "03069", "01603", ""},
+        {"every datum differs", "R01", "Banca d'italia", "3069", "1603",
+         "R01|D1|1|W Descrizione banca diversa tra la scadenza (\"Banca d'italia\") e l'anagrafica cliente "
+         "(\"Banca d'Italia\")\n"
+         "R01|D1|1|W Codice ABI diverso tra la scadenza (\"3069\") e l'anagrafica cliente (\"03069\")\n"
+         "R01|D1|1|W Codice CAB diverso tra la scadenza (\"1603\") e l'anagrafica cliente (\"01603\")"},
+        {"a customer without bank data", "R05", "Altra banca", "12345", "", ""},
+        {"an unknown customer", "R99", "", "", "", "R99|D1|1|W Cliente \"R99\" non codificato"},
+    };
+    for (const Caso &c : casi) {
+        sql("DELETE FROM EDITASCA WHERE CODICESESSIONE=9001");
+        editasca(9001, 1, c.persona, c.abi, c.cab, QVariant(), QString::fromUtf8(c.descrizione));
+        ArrayOfSegnalazioniScad s{TSegnalazioniScad{}};
+        CheckDiscrepanzeDatiBancari(*scad, 9001, {1, 777}, s);
+        EXPECT_EQ(testo(s), QString::fromUtf8(c.attese)) << c.nome;
+    }
+}

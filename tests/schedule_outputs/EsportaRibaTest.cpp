@@ -1,0 +1,285 @@
+// The RiBa export road of the schedule browser, headless: a customer view
+// with our bank, the checks and their notices windows, the export window
+// saving the file and marking the instalments, refusals that write
+// nothing, and the notices list window itself.
+
+#include "tests/schedule_outputs/Fixture.h"
+
+#include "framework/grid/TQXVGrid.h"
+#include "platform/core/Formats.h"
+#include "schedule/ExpRibaForm.h"
+#include "schedule/IntScadForm.h"
+#include "schedule/SegnalazioniScadForm.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+class EsportaRibaTest : public OutputsTest {
+protected:
+    void SetUp() override
+    {
+        OutputsTest::SetUp();
+        fmt::setEntryFormats(true);
+        cliente("R01", "Rossi Mario", "01234567897", "", "", "Banca Lombarda", "03069", "01603");
+        a = rata("SCADCLI", QDate(2026, 11, 2), "71", "NO LINEA", 1, "R01", 150.0);
+        b = rata("SCADCLI", QDate(2026, 11, 2), "71", "NO LINEA", 2, "R01", 250.5);
+        sql("UPDATE SCADCLI SET DESCRIZIONEBANCA='Banca Lombarda', CODICEBANCAABI='03069', "
+            "CODICESPORTELLOCAB='01603', NCONTOCORRENTE='CC1', CODICENSBANCA=1 WHERE CODICEPERSONA='R01'");
+        sql("INSERT INTO INTSCAC (ID, TITOLO, CODICECLIFOR, CODICENSBANCA, TIPOREPORT, SELEZIONE, SELEZIONE1, "
+            "ORDINAMENTO, NOTECREDITODETR) VALUES (50, 'RiBa di Rossi', 'R01', 1, 1, 4, 2, 0, 0)");
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        fmt::resetToSystem();
+        OutputsTest::TearDown();
+    }
+    // The export window: the file into the test folder, the marks as asked.
+    void esporta(bool segna, const QString &nome = QStringLiteral("riba.txt"))
+    {
+        script.expectModal("TExpRibaForm", [=, this](QDialog *d) {
+            auto *f = static_cast<TExpRibaForm *>(d);
+            memo = f->MemoExpRiba->toPlainText();
+            f->EditFileDestinazione->setText(dir.filePath(nome));
+            f->CheckEmessaRichiestaPagamento->setChecked(segna);
+            script.expectMessage(ui::Kind::Information, "Esportazione file terminata");
+            f->ButtonEsporta->click();
+            return f->result();
+        });
+    }
+    int a = 0, b = 0;
+    QTemporaryDir dir;
+    QString memo;
+};
+
+} // namespace
+
+TEST_F(EsportaRibaTest, TheRoadWritesTheFileAndMarksTheInstalments)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+    script.expectMessage(ui::Kind::Confirmation, "Confermare generazione flusso presentazione RIBA in formato SETIF?",
+                         ui::Yes);
+    esporta(true);
+    w.FrameIntScadEdit1_1->ButtonEsporta->click();
+
+    QFile f(dir.filePath("riba.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> righe = f.readAll().split('\n');
+    ASSERT_EQ(righe.size(), 17); // 16 lines and what follows the last CR LF
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(righe.at(i).size(), 121) << i;
+        EXPECT_TRUE(righe.at(i).endsWith('\r')) << i;
+    }
+    EXPECT_TRUE(righe.at(16).isEmpty());
+    EXPECT_TRUE(righe.at(1).startsWith(" 140000001"));
+    EXPECT_EQ(righe.at(1).mid(33, 13), "0000000150,00");
+    EXPECT_EQ(righe.at(8).mid(33, 13), "0000000250,50");
+    EXPECT_EQ(righe.at(15).mid(45, 7 + 15), "0000002000000000400,50");
+    EXPECT_EQ(righe.at(15).mid(82, 7), "0000016");
+    EXPECT_EQ(memo.split('\n').size(), 16);
+    // The marks reached the live instalments; the session is gone and the
+    // view and instalments are free again.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (?, ?) AND EMESSARICHIESTAPAGAMENTO=1",
+                     {a, b}).toInt(),
+              2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+    EXPECT_TRUE(sqlAltro("UPDATE INTSCAC SET ID=ID WHERE ID=50"));
+    EXPECT_TRUE(sqlAltro(QStringLiteral("UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO WHERE CODICEINTERNO=%1").arg(a)));
+}
+
+TEST_F(EsportaRibaTest, WithoutTheMarksNothingIsWrittenBack)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+    script.expectMessage("Confermare generazione", ui::Yes);
+    esporta(false);
+    w.FrameIntScadEdit1_1->ButtonEsporta->click();
+    EXPECT_TRUE(QFile::exists(dir.filePath("riba.txt")));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE EMESSARICHIESTAPAGAMENTO=1 AND CODICEPERSONA='R01'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+}
+
+TEST_F(EsportaRibaTest, RefusalsBeforeTheFile)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    auto clic = [&] { w.FrameIntScadEdit1_1->ButtonEsporta->click(); };
+
+    // No our bank on the view.
+    sql("UPDATE INTSCAC SET CODICENSBANCA=NULL WHERE ID=50");
+    w.IntScad_Aggiorna();
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+    script.expectMessage(ui::Kind::Warning, "senza indicare il codice ns. banca");
+    clic();
+    // An unknown one.
+    sql("UPDATE INTSCAC SET CODICENSBANCA=77 WHERE ID=50");
+    w.IntScad_Aggiorna();
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+    script.expectMessage(ui::Kind::Warning, "Attenzione: ns. banca non codificata");
+    clic();
+    sql("UPDATE INTSCAC SET CODICENSBANCA=1 WHERE ID=50");
+    w.IntScad_Aggiorna();
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+
+    // The view in use by another user.
+    ASSERT_TRUE(scadAltro().CheckLockIntScaC("50", true));
+    script.expectMessage(ui::Kind::Warning, "in uso da parte di un altro utente");
+    clic();
+    scadAltro().CheckLockIntScaC(QString(), false);
+
+    // A company datum missing: the error after the locks went.
+    const QString ragSoc = sessione->ValoreTabX("FTE_RagSocCedente", false);
+    imposta("FTE_RagSocCedente", QString());
+    script.expectMessage("Confermare generazione", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "Attenzione: Ragione Sociale ditta non impostata");
+    clic();
+    imposta("FTE_RagSocCedente", ragSoc);
+    EXPECT_TRUE(sqlAltro("UPDATE INTSCAC SET ID=ID WHERE ID=50"));
+
+    // A blocking notice: the notices window offers only "Chiudi".
+    sql(QStringLiteral("UPDATE SCADCLI SET CODICEBANCAABI='306' WHERE CODICEINTERNO=%1").arg(b));
+    script.expectMessage("Confermare generazione", ui::Yes);
+    script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
+        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        EXPECT_TRUE(f->windowTitle().startsWith("Errori ABI - CAB - Utente: "));
+        EXPECT_FALSE(f->PanelBottom1->isHidden());
+        EXPECT_TRUE(f->PanelBottom2->isHidden());
+        EXPECT_TRUE(f->LabelMessaggio->text().contains("BLOCCANTE"));
+        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);
+        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItem(0)->text(4), "Codice ABI \"306\" errato");
+        f->ButtonChiudi->click();
+        return f->result();
+    });
+    clic();
+
+    // A four-digit ABI: a warning; Cancel stops, Ok goes on (zero-filled).
+    sql(QStringLiteral("UPDATE SCADCLI SET CODICEBANCAABI='3069' WHERE CODICEINTERNO=%1").arg(b));
+    script.expectMessage("Confermare generazione", ui::Yes);
+    script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
+        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        EXPECT_TRUE(f->PanelBottom1->isHidden());
+        EXPECT_TRUE(f->LabelMessaggio->text().contains("AVVISO"));
+        f->ButtonCancel->click();
+        return f->result();
+    });
+    clic();
+    EXPECT_FALSE(QFile::exists(dir.filePath("riba.txt")));
+
+    script.expectMessage("Confermare generazione", ui::Yes);
+    script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
+        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        f->ButtonOk->click();
+        return f->result();
+    });
+    // The customer's record says 03069: the discrepancy list, then the file.
+    script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
+        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        EXPECT_TRUE(f->windowTitle().startsWith("Errori banche"));
+        EXPECT_TRUE(f->PanelMessaggio->isHidden());
+        f->ButtonChiudi->click();
+        return f->result();
+    });
+    esporta(false);
+    clic();
+    QFile f(dir.filePath("riba.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().split('\n').at(8).mid(70, 5), "03069"); // after our CIN
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+}
+
+TEST_F(EsportaRibaTest, AnInstalmentTheFileCannotHoldStopsTheExport)
+{
+    sql(QStringLiteral("UPDATE SCADCLI SET IMPORTORATA=-10 WHERE CODICEINTERNO=%1").arg(b));
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+    script.expectMessage("Confermare generazione", ui::Yes);
+    script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
+        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);
+        EXPECT_TRUE(f->ListViewSegnalazioni->topLevelItem(0)->text(4).startsWith("Importo rata \"-10,00\" non valido"));
+        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItem(0)->text(3), "2");
+        f->ButtonChiudi->click();
+        return f->result();
+    });
+    w.FrameIntScadEdit1_1->ButtonEsporta->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+}
+
+TEST_F(EsportaRibaTest, TheExportWindowRefusesAMissingFolderAndAsksBeforeOverwriting)
+{
+    editasca(9001, a, "R01", "03069", "01603");
+    TBanca banca;
+    ASSERT_TRUE(scad->DecodificaBanca(1, banca));
+    TExpRibaForm f(nullptr, scad.get(), QDate(2026, 12, 14));
+    EXPECT_TRUE(f.windowTitle().startsWith("Export Ri.Ba. - Utente: "));
+    EXPECT_TRUE(f.FileDestinazione().endsWith("/Bo261214.TXT")) << f.FileDestinazione().toStdString();
+    EXPECT_FALSE(f.CheckEmessaRichiestaPagamento->isChecked());
+    script.expectMessage("Nessun dato da esportare");
+    f.EsportaClick();
+    ArrayOfSegnalazioniScad s;
+    ASSERT_TRUE(f.CaricaScadenze(9001, banca, {a}, s));
+    EXPECT_EQ(f.EditABI->text(), "05387");
+    EXPECT_EQ(f.MemoExpRiba->toPlainText().split('\n').size(), 9);
+
+    f.EditFileDestinazione->setText(dir.filePath("manca/riba.txt"));
+    script.expectMessage("Il percorso impostato non esiste");
+    f.EsportaClick();
+    QFile vecchio(dir.filePath("riba.txt"));
+    ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
+    vecchio.write("vecchio");
+    vecchio.close();
+    f.EditFileDestinazione->setText(dir.filePath("riba.txt"));
+    script.expectMessage("Sovrascrivere il file?", ui::No);
+    f.EsportaClick();
+    ASSERT_TRUE(vecchio.open(QIODevice::ReadOnly));
+    EXPECT_EQ(vecchio.readAll(), "vecchio");
+    vecchio.close();
+    // The close stores the folder of the file shown.
+    f.reject();
+    EXPECT_EQ(sessione->ValoreTabX("PercorsoExportRIBA", false), dir.path() + "/");
+}
+
+TEST(SegnalazioniScadForm, ButtonsMessageAndRows)
+{
+    TSegnalazioniScadForm f(nullptr, nullptr);
+    EXPECT_TRUE(f.PanelMessaggio->isHidden());
+    EXPECT_FALSE(f.PanelBottom1->isHidden());
+    EXPECT_TRUE(f.PanelBottom2->isHidden());
+    f.MostraPulsanti(0);
+    EXPECT_TRUE(f.PanelBottom1->isHidden());
+    EXPECT_FALSE(f.PanelBottom2->isHidden());
+    f.MostraPulsanti(7);
+    EXPECT_FALSE(f.PanelBottom2->isHidden());
+    f.MostraPulsanti(1);
+    EXPECT_FALSE(f.PanelBottom1->isHidden());
+    EXPECT_TRUE(f.PanelBottom2->isHidden());
+    f.SettaMessaggio(0, "giallo");
+    EXPECT_EQ(f.PanelMessaggio->palette().color(QPalette::Window), QColor(Qt::yellow));
+    f.SettaMessaggio(1, "rosso");
+    EXPECT_EQ(f.PanelMessaggio->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_EQ(f.LabelMessaggio->text(), "rosso");
+    TSegnalazioniScad s;
+    s.DataDocumento = QDate(2026, 3, 5);
+    s.NumeroDocumento = "12";
+    s.CodicePersona = "C001";
+    s.Messaggio = "testo";
+    f.CaricaSegnalazioni({s});
+    f.CaricaSegnalazioni({});
+    f.CaricaSegnalazioni({s});
+    ASSERT_EQ(f.ListViewSegnalazioni->topLevelItemCount(), 2);
+    const QTreeWidgetItem *i = f.ListViewSegnalazioni->topLevelItem(1);
+    EXPECT_EQ(i->text(0), "05/03/2026");
+    EXPECT_EQ(i->text(3), "0");
+    EXPECT_EQ(i->text(4), "testo");
+    f.ButtonChiudi->click();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+}

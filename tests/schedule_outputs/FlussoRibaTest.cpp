@@ -1,0 +1,272 @@
+// The RiBa file's writer: golden files byte for byte, the amount formats
+// and CIN placements of the settings, the refusals that keep every field
+// within its columns, and the credit notes left out.
+
+#include "schedule/FlussoRiba.h"
+
+#include "platform/core/Formats.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace schedule;
+
+namespace {
+
+ImpostazioniRiba impostazioni()
+{
+    ImpostazioniRiba i;
+    i.ragSoc = QStringLiteral("Bottega Adriatica S.r.l.");
+    i.indirizzo = QStringLiteral("Viale della Repubblica");
+    i.cap = QStringLiteral("61121");
+    i.citta = QStringLiteral("Pesaro");
+    i.provincia = QStringLiteral("PU");
+    i.piCedente = QStringLiteral("12345678903");
+    i.cfCedente = QStringLiteral("BTTDRT80A01G479X");
+    i.codiceSIA = QStringLiteral("A1B2C");
+    i.nomeSupporto = QStringLiteral("RIBA0001");
+    i.provinciaIntendenza = QStringLiteral("PESARO");
+    i.numAutorizzIntendenza = QStringLiteral("123");
+    return i;
+}
+
+TBanca banca(const QString &cin = QStringLiteral("K"))
+{
+    TBanca b;
+    b.Codice = 1;
+    b.Descrizione = QStringLiteral("Banca Popolare Emiliana - Sede");
+    b.CodiceBancaABI = QStringLiteral("5387");
+    b.CodiceSportelloCAB = QStringLiteral("12900");
+    b.CodiceCIN = cin;
+    b.NsNumContoCorrente = QStringLiteral("000001234567");
+    return b;
+}
+
+RataRiba rata1()
+{
+    RataRiba r;
+    r.codiceInterno = 101;
+    r.dataDocumento = QDate(2026, 11, 30);
+    r.numeroDocumento = QStringLiteral("125");
+    r.numeroRata = 1;
+    r.codicePersona = QStringLiteral("C001");
+    r.importo = Importo::fromCents(123450);
+    r.dataScadenza = QDate(2027, 1, 31);
+    r.abi = QStringLiteral("3069");
+    r.cab = QStringLiteral("01 03");
+    r.contoCorrente = QStringLiteral("CC998877");
+    r.descrizioneBanca = QStringLiteral("Banca Lombarda - Ag. 3 Milano");
+    r.ragSoc = QStringLiteral("Rossi Mario & C. s.n.c.");
+    r.indirizzo = QStringLiteral("Via Garibaldi 3");
+    r.capCliente = QStringLiteral("20121");
+    r.cittaCliente = QStringLiteral("Milano");
+    r.provinciaCliente = QStringLiteral("MI");
+    r.idFiscale = QStringLiteral("01234567897");
+    return r;
+}
+
+RataRiba rata2()
+{
+    RataRiba r;
+    r.codiceInterno = 102;
+    r.dataDocumento = QDate(2026, 12, 2);
+    r.numeroDocumento = QStringLiteral("131");
+    r.numeroRata = 2;
+    r.codicePersona = QStringLiteral("C002");
+    r.importo = Importo::fromCents(50);
+    r.dataScadenza = QDate(2027, 2, 28);
+    r.abi = QStringLiteral("08904");
+    r.cab = QStringLiteral("12000");
+    r.contoCorrente = QStringLiteral("IT0012345678901");
+    r.descrizioneBanca = QStringLiteral("Banca della Marca - Treviso");
+    r.note = QStringLiteral("rif. ordine 77\r\nconsegna parziale");
+    r.ragSoc = QStringLiteral("Caffè Città d\u00B4Oro S.p.A.");
+    r.indirizzo = QStringLiteral("Piazza Duomo 1");
+    r.capCliente = QStringLiteral("31100");
+    r.cittaCliente = QStringLiteral("Treviso");
+    r.provinciaCliente = QStringLiteral("TV");
+    r.idFiscale = QStringLiteral("RSSMRA80A01L407Z");
+    return r;
+}
+
+QByteArray file(const FlussoRiba &f)
+{
+    QByteArray b;
+    for (const QString &r : f.righe)
+        b += r.toLatin1() + "\r\n";
+    return b;
+}
+
+// The golden file; with RIBA_GOLDEN_WRITE set in the environment the
+// test writes it instead (to be read and checked by hand before keeping).
+QByteArray golden(const char *nome, const QByteArray &attuale)
+{
+    const QString percorso = QStringLiteral(QUADREL_SOURCE_DIR "/tests/schedule_outputs/golden/") + QLatin1String(nome);
+    QFile f(percorso);
+    if (qEnvironmentVariableIsSet("RIBA_GOLDEN_WRITE")) {
+        if (f.open(QIODevice::WriteOnly))
+            f.write(attuale);
+        return attuale;
+    }
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("missing golden ") + nome;
+    return f.readAll();
+}
+
+const QDate oggi(2026, 12, 14);
+
+} // namespace
+
+TEST(FlussoRiba, OneAndTwoInstalmentFilesMatchTheirGoldenFilesByteForByte)
+{
+    const FlussoRiba uno = ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1()});
+    ASSERT_TRUE(uno.segnalazioni.empty());
+    EXPECT_EQ(uno.righe.size(), 9);
+    EXPECT_EQ(file(uno), golden("riba_una_rata.txt", file(uno)));
+
+    const FlussoRiba due = ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1(), rata2()});
+    ASSERT_TRUE(due.segnalazioni.empty());
+    EXPECT_EQ(due.righe.size(), 16);
+    EXPECT_EQ(file(due), golden("riba_due_rate.txt", file(due)));
+    EXPECT_EQ(due.chiavi, (ArrayOfInteger{101, 102}));
+    EXPECT_EQ(due.totale, Importo::fromCents(123500));
+    for (const QString &r : due.righe)
+        EXPECT_EQ(r.toLatin1().size(), 120) << r.toStdString();
+}
+
+TEST(FlussoRiba, AmountFormatsOfTheSettings)
+{
+    struct Caso {
+        int larghezza;
+        qint64 centesimi;
+        int separatore;
+        const char *specificato;
+        const char *atteso;
+    } casi[] = {
+        {13, 123450, 0, "", "0000001234,50"},
+        {13, 123450, 1, "", "0000001234,50"},
+        {13, 123450, 2, "", "0000000123450"},
+        {13, 50, 2, "", "0000000000050"},
+        {13, 123450, 3, ".", "0000001234.50"},
+        {15, 123450, 0, "", "000000001234,50"},
+        {15, 123450, 2, "", "000000000123450"},
+        {13, 0, 0, "", "0000000000,00"},
+        {13, 999999999999, 0, "", "9999999999,99"},
+        {13, 1000000000000, 0, "", "10000000000,00"}, // 14: refused by the writer
+        {13, -123450, 0, "", "-0000001234,50"},       // 14: refused by the writer
+        {13, 7, 9, "", "0000000000,07"},              // an unknown format: as formatted
+    };
+    for (const Caso &c : casi)
+        EXPECT_EQ(FormattaImportoRiba(c.larghezza, Importo::fromCents(c.centesimi), c.separatore,
+                                      QString::fromLatin1(c.specificato)),
+                  QString::fromLatin1(c.atteso))
+            << c.centesimi << " format " << c.separatore;
+    // Halves of a cent go away from zero.
+    EXPECT_EQ(FormattaImportoRiba(13, Importo::fromScaled(12345)), QStringLiteral("0000000001,23"));
+    EXPECT_EQ(FormattaImportoRiba(13, Importo::fromScaled(12350)), QStringLiteral("0000000001,24"));
+}
+
+TEST(FlussoRiba, CinPlacementsOfRecord14)
+{
+    // Record 14 from position 47 ("-") to 120: our ABI and CAB, our
+    // account, the instalment's ABI (4 digits: a leading zero) and CAB (an
+    // inner blank: a zero), its account, the SIA code, "4", our account.
+    const QString nostri = QStringLiteral("05387") + "12900" + "000001234567" + "03069" + "01003";
+    const QString coda = QStringLiteral("A1B2C") + "4" + "000001234567    ";
+    struct Caso {
+        const char *cin;
+        int posizione;
+        QString attesa;
+    } casi[] = {
+        {"K", 1, "-K" + nostri + "CC998877    " + coda + "     E"},
+        {"K", 2, "-K" + nostri + "CC998877   " + coda + "      E"},
+        {"K", 3, "-" + nostri + "CC998877    " + coda + "      E"},
+        {"", 1, "-" + nostri + "CC998877    " + coda + "      E"},
+        {"", 2, "-" + nostri + "CC998877    " + coda + "      E"},
+    };
+    for (const Caso &c : casi) {
+        ImpostazioniRiba i = impostazioni();
+        i.posCinRecord14 = c.posizione;
+        const FlussoRiba f = ComponiFlussoRiba(i, banca(QString::fromLatin1(c.cin)), oggi, {rata1()});
+        ASSERT_EQ(f.righe.size(), 9);
+        const QString r14 = f.righe.at(1);
+        EXPECT_EQ(r14.size(), 120);
+        EXPECT_EQ(r14.mid(46), c.attesa) << "CIN '" << c.cin << "' at " << c.posizione;
+    }
+}
+
+TEST(FlussoRiba, SettingsOfTheOtherRecords)
+{
+    ImpostazioniRiba i = impostazioni();
+    i.provinciaSeparata = true;
+    i.dataConcessIntendenza = QDate(2001, 3, 9);
+    i.codTesta = QStringLiteral("XY");
+    i.ragSoc = QStringLiteral("Una ragione sociale molto lunga\r\nche supera i quarantotto caratteri di sicuro");
+    const FlussoRiba f = ComponiFlussoRiba(i, banca(), oggi, {rata1()});
+    ASSERT_EQ(f.righe.size(), 9);
+    EXPECT_EQ(f.righe.at(0).mid(0, 3), QStringLiteral(" XY"));
+    // Record 20: the name (its line break a blank) in two halves of 24,
+    // the rest lost.
+    EXPECT_EQ(f.righe.at(2).mid(10, 48), QStringLiteral("Una ragione sociale molto lunga che supera i qua"));
+    // Record 40: city in 23 and province in 2.
+    EXPECT_EQ(f.righe.at(4).mid(45, 25), QStringLiteral("Milano                 MI"));
+    // Record 51: 20 characters of the name, the authorisation number filled
+    // with zeros, the date of the authorisation.
+    EXPECT_EQ(f.righe.at(6).mid(20, 51),
+              QStringLiteral("Una ragione sociale PESARO         1230000000090301"));
+    for (const QString &r : f.righe)
+        EXPECT_EQ(r.size(), 120);
+}
+
+TEST(FlussoRiba, FieldsThatWouldOverflowAreRefusedNamingTheInstalment)
+{
+    fmt::setEntryFormats(true);
+    struct Ripristina {
+        ~Ripristina() { fmt::resetToSystem(); }
+    } ripristina;
+    struct Caso {
+        const char *nome;
+        std::function<void(RataRiba &)> cambia;
+        const char *messaggio;
+    } casi[] = {
+        {"negative", [](RataRiba &r) { r.importo = Importo::fromCents(-100); }, "Importo rata \"-1,00\" non valido"},
+        {"too large", [](RataRiba &r) { r.importo = Importo::fromInt(10000000000); }, "troppo grande per il flusso"},
+        {"name", [](RataRiba &r) { r.ragSoc = QString(61, QLatin1Char('A')); },
+         "Ragione sociale cliente troppo lungo per il flusso RiBa (max 60 caratteri)"},
+        {"address", [](RataRiba &r) { r.indirizzo = QString(31, QLatin1Char('V')); },
+         "Indirizzo cliente troppo lungo per il flusso RiBa (max 30 caratteri)"},
+        {"city", [](RataRiba &r) { r.cittaCliente = QStringLiteral("San Giovanni in Persiceto"); },
+         "Città e provincia cliente troppo lunghe"},
+    };
+    for (const Caso &c : casi) {
+        RataRiba r = rata2();
+        c.cambia(r);
+        const FlussoRiba f = ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1(), r});
+        EXPECT_TRUE(f.righe.isEmpty()) << c.nome;
+        EXPECT_TRUE(f.chiavi.empty()) << c.nome;
+        ASSERT_EQ(f.segnalazioni.size(), 1u) << c.nome;
+        const TSegnalazioniScad &s = f.segnalazioni.front();
+        EXPECT_TRUE(s.Bloccante) << c.nome;
+        EXPECT_TRUE(s.Messaggio.contains(QString::fromUtf8(c.messaggio))) << c.nome << ": " << s.Messaggio.toStdString();
+        EXPECT_EQ(s.NumeroDocumento, QStringLiteral("131"));
+        EXPECT_EQ(s.NumeroRata, 2);
+        EXPECT_EQ(s.CodicePersona, QStringLiteral("C002"));
+        EXPECT_EQ(s.DataDocumento, QDate(2026, 12, 2));
+    }
+}
+
+TEST(FlussoRiba, CreditNotesAreLeftOutWithAWarning)
+{
+    RataRiba nc = rata2();
+    nc.notaCredito = true;
+    const FlussoRiba f = ComponiFlussoRiba(impostazioni(), banca(), oggi, {nc, rata1()});
+    ASSERT_EQ(f.segnalazioni.size(), 1u);
+    EXPECT_FALSE(f.segnalazioni.front().Bloccante);
+    EXPECT_EQ(f.segnalazioni.front().NumeroDocumento, QStringLiteral("131"));
+    EXPECT_EQ(f.chiavi, ArrayOfInteger{101});
+    EXPECT_EQ(f.totale, Importo::fromCents(123450));
+    // The file is the one-instalment file: numbered from 1, 9 records.
+    const FlussoRiba uno = ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1()});
+    EXPECT_EQ(f.righe, uno.righe);
+}
