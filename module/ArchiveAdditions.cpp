@@ -7,6 +7,7 @@
 #include "posting/ArchivioFatture.h"
 #include "schedule/ArchivioScadenze.h"
 #include "stock/ArchivioMagazzino.h"
+#include "withholding/ArchivioRitenute.h"
 
 namespace entry {
 
@@ -14,8 +15,8 @@ std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
     for (auto &&list : {ledger::ledgerAdditions(), parties::partiesAdditions(), schedule::scheduleAdditions(),
-                        posting::postingAdditions(),
-                        fiscale::fiscalAdditions(), stock::stockAdditions(), documents::documentsAdditions()})
+                        posting::postingAdditions(), fiscale::fiscalAdditions(), stock::stockAdditions(),
+                        documents::documentsAdditions(), ritenute::withholdingAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }
