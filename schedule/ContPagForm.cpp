@@ -231,23 +231,12 @@ void TContPagForm::decodificaCausale()
 {
     bool ok = false;
     const qlonglong id = EditCausalePag->text().trimmed().toLongLong(&ok);
-    if (!ok)
+    QString titolo, descrizione;
+    if (!ok || !schedule::DecodificaCausalePagamento(m_dm->Archivio(), m_tipo, id, titolo,
+                                                          descrizione))
         return;
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  DESCRIZIONE,\n  TITOLO\nFROM\n  ")
-                    + (m_tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
-                    + QStringLiteral("\nWHERE\n  ID=:ID"));
-    q.bind(QStringLiteral("ID"), id);
-    q.open();
-    if (!q.eof()) {
-        StaticCausalePagTitolo->setText(q.asString(QStringLiteral("TITOLO")));
-        StaticCausalePagDescrizione->setText(q.asString(QStringLiteral("DESCRIZIONE")));
-    }
-    q.close();
-    tr.rollback();
+    StaticCausalePagTitolo->setText(titolo);
+    StaticCausalePagDescrizione->setText(descrizione);
 }
 
 void TContPagForm::ButtonContabilizzaClick()

@@ -97,6 +97,27 @@ QString LeggiCausalePagamento(TDataModuleQuadrel &dm, db::Transaction &tr, uint8
     return {};
 }
 
+bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QString &titolo,
+                                QString &descrizione)
+{
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  DESCRIZIONE,\n  TITOLO\nFROM\n  ")
+                    + (tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
+                    + QStringLiteral("\nWHERE\n  ID=:ID"));
+    q.bind(QStringLiteral("ID"), id);
+    q.open();
+    const bool trovata = !q.eof();
+    if (trovata) {
+        titolo = q.asString(QStringLiteral("TITOLO"));
+        descrizione = q.asString(QStringLiteral("DESCRIZIONE"));
+    }
+    q.close();
+    tr.rollback();
+    return trovata;
+}
+
 QString DescrizioneFattura(const QString &numero, const QDate &data, const QString &note)
 {
     if (!note.isEmpty())

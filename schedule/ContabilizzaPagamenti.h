@@ -29,6 +29,7 @@ class TDataModuleQuadrel;
 class TDataModuleScadPagF;
 
 namespace db {
+class Database;
 class Transaction;
 }
 
@@ -55,6 +56,12 @@ struct CausalePagamento {
 QString LeggiCausalePagamento(TDataModuleQuadrel &dm, db::Transaction &tr, uint8_t tipo, const QString &testo,
                               CausalePagamento &c,
                               const std::function<QString(CausalePagamento &)> &secondoConto = {});
+
+// Title and description of the payment reason `id` of the kind (0 CAUPAGC,
+// 1 CAUPAGF), read in a read-committed transaction of its own; false when
+// there is no such reason. The reason edits of the posting windows show them.
+bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QString &titolo,
+                                QString &descrizione);
 
 // "FT N° <number> <note>" or "FT N° <number> del <date>".
 QString DescrizioneFattura(const QString &numero, const QDate &data, const QString &note);
