@@ -21,6 +21,8 @@
 #include "fiscal/SLibGiornFBForm.h"
 #include "fiscal/SRegIvaFBForm.h"
 #include "fiscal/SLiqIvaFBForm.h"
+#include "withholding/CauRitaForm.h"
+#include "withholding/FattRaForm.h"
 #include "querytool/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
@@ -56,6 +58,8 @@ void registerAllWindows()
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
+    registerWindow(Function::CauRita, ShowCauRitaForm);
+    registerWindow(Function::FattRa, ShowFattRaForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }
