@@ -11,6 +11,7 @@
 #include "ledger/windows/IniFtIntForm.h"
 #include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
+#include "documents/RiepFatForm.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
@@ -53,6 +54,7 @@ void registerAllWindows()
     registerWindow(Function::ContFt, ShowContFtForm);
     registerWindow(Function::ContFtCar, ShowContFtCarForm);
     registerWindow(Function::AcqFtElCli, ShowAcqFtElCliForm);
+    registerWindow(Function::RiepFat, ShowRiepFatForm);
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);

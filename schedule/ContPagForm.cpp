@@ -156,6 +156,7 @@ bool TContPagForm::CaricaAnteprima()
         cella(CLinea, r.lineaDoc);
         cella(CSoggetto, r.soggetto);
         cella(CImporto, r.importoRata.format(QStringLiteral(",0.00")));
+        GridAnteprima->item(i, CImporto)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         cella(CDataScad, r.dataScad.toString(QString::fromLatin1(FormatoData)));
         cella(CDataContab, r.dataContabilizzazione.toString(QString::fromLatin1(FormatoData)), true);
         cella(CTipoPag, r.tipoPag);
@@ -230,23 +231,12 @@ void TContPagForm::decodificaCausale()
 {
     bool ok = false;
     const qlonglong id = EditCausalePag->text().trimmed().toLongLong(&ok);
-    if (!ok)
+    QString titolo, descrizione;
+    if (!ok || !schedule::DecodificaCausalePagamento(m_dm->Archivio(), m_tipo, id, titolo,
+                                                          descrizione))
         return;
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  DESCRIZIONE,\n  TITOLO\nFROM\n  ")
-                    + (m_tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
-                    + QStringLiteral("\nWHERE\n  ID=:ID"));
-    q.bind(QStringLiteral("ID"), id);
-    q.open();
-    if (!q.eof()) {
-        StaticCausalePagTitolo->setText(q.asString(QStringLiteral("TITOLO")));
-        StaticCausalePagDescrizione->setText(q.asString(QStringLiteral("DESCRIZIONE")));
-    }
-    q.close();
-    tr.rollback();
+    StaticCausalePagTitolo->setText(titolo);
+    StaticCausalePagDescrizione->setText(descrizione);
 }
 
 void TContPagForm::ButtonContabilizzaClick()

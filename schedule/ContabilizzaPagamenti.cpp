@@ -97,6 +97,27 @@ QString LeggiCausalePagamento(TDataModuleQuadrel &dm, db::Transaction &tr, uint8
     return {};
 }
 
+bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QString &titolo,
+                                QString &descrizione)
+{
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  DESCRIZIONE,\n  TITOLO\nFROM\n  ")
+                    + (tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
+                    + QStringLiteral("\nWHERE\n  ID=:ID"));
+    q.bind(QStringLiteral("ID"), id);
+    q.open();
+    const bool trovata = !q.eof();
+    if (trovata) {
+        titolo = q.asString(QStringLiteral("TITOLO"));
+        descrizione = q.asString(QStringLiteral("DESCRIZIONE"));
+    }
+    q.close();
+    tr.rollback();
+    return trovata;
+}
+
 QString DescrizioneFattura(const QString &numero, const QDate &data, const QString &note)
 {
     if (!note.isEmpty())
@@ -124,6 +145,57 @@ void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistraz
                                 .arg(chiave));
     }
     s.Conferma();
+}
+
+struct RiportoInVivo::Impl {
+    db::Transaction &tr;
+    ModoScadenze modo;
+    qint64 sessione;
+    db::Query vivo;
+    std::unique_ptr<db::Query> membri, membro;
+    Impl(db::Transaction &t, const ModoScadenze &m, qint64 s, const QString &guardia)
+        : tr(t), modo(m), sessione(s), vivo(t.database(), &t, SqlRiportaScadenza(m, guardia))
+    {
+    }
+};
+
+RiportoInVivo::RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia)
+    : d(std::make_unique<Impl>(tr, modo, sessione, guardia))
+{
+}
+
+RiportoInVivo::~RiportoInVivo() = default;
+
+void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
+{
+    d->vivo.bind(QStringLiteral("S"), d->sessione);
+    d->vivo.bind(QStringLiteral("K"), chiave);
+    d->vivo.exec();
+    if (d->vivo.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o pagata (da un altro utente): "
+                                       "nessuna registrazione è stata memorizzata")
+                            .arg(chiave));
+    if (!capogruppo)
+        return;
+    db::Database &a = d->tr.database();
+    if (!d->membri) {
+        d->membri = std::make_unique<db::Query>(
+            a, &d->tr,
+            QStringLiteral("SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
+                           "  CODICEINTRAGGRUPP=:K\n  AND\n  RAGGRUPPATO=1"));
+        d->membro = std::make_unique<db::Query>(a, &d->tr, SqlRiportaScadenza(d->modo, QString()));
+    }
+    d->membri->bind(QStringLiteral("S"), d->sessione);
+    d->membri->bind(QStringLiteral("K"), chiave);
+    std::vector<qint64> chiavi;
+    for (d->membri->open(); !d->membri->eof(); d->membri->next())
+        chiavi.push_back(d->membri->asInt(QStringLiteral("CODICEINTERNO")));
+    d->membri->close();
+    for (qint64 k : chiavi) {
+        d->membro->bind(QStringLiteral("S"), d->sessione);
+        d->membro->bind(QStringLiteral("K"), k);
+        d->membro->exec();
+    }
 }
 
 ContabilizzazionePagamenti::ContabilizzazionePagamenti(TDataModuleQuadrel *&dm, const ModoScadenze &modo,
@@ -334,7 +406,8 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
     db::Database &a = m_dm->Archivio();
     db::Transaction &tr = s.transazione();
     const QString tabella = m_modo.tabellaScadenze();
-    std::unique_ptr<db::Query> sessione, vivo, membri, membro;
+    std::unique_ptr<db::Query> sessione, vivo;
+    std::unique_ptr<RiportoInVivo> riporto;
     if (!m_storico)
         sessione = std::make_unique<db::Query>(
             a, &tr,
@@ -350,7 +423,7 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
                 + QStringLiteral(" SET\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n  CODICEINTERNO=:K\n  AND\n"
                                  "  COALESCE(CONTABILIZZATO,0)=0"));
     else
-        vivo = std::make_unique<db::Query>(a, &tr, SqlRiportaScadenza(m_modo, QStringLiteral("CONTABILIZZATO")));
+        riporto = std::make_unique<RiportoInVivo>(tr, m_modo, m_sessione, QStringLiteral("CONTABILIZZATO"));
     auto giaContabilizzata = [](qint64 k) {
         return db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata (da un altro utente): "
                                         "nessuna registrazione è stata memorizzata")
@@ -365,37 +438,15 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
             if (sessione->rowsAffected() != 1)
                 throw giaContabilizzata(x.codiceInterno);
         }
-        if (soloMarca) {
-            vivo->bind(QStringLiteral("ID"), id);
-            vivo->bind(QStringLiteral("K"), x.codiceInterno);
-        } else {
-            vivo->bind(QStringLiteral("S"), m_sessione);
-            vivo->bind(QStringLiteral("K"), x.codiceInterno);
+        if (riporto) {
+            riporto->Riporta(x.codiceInterno, x.capogruppo);
+            return;
         }
+        vivo->bind(QStringLiteral("ID"), id);
+        vivo->bind(QStringLiteral("K"), x.codiceInterno);
         vivo->exec();
         if (vivo->rowsAffected() != 1)
             throw giaContabilizzata(x.codiceInterno);
-        if (!soloMarca && x.capogruppo) {
-            // The members go with their head: the live table learns the group.
-            if (!membri) {
-                membri = std::make_unique<db::Query>(
-                    a, &tr,
-                    QStringLiteral("SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
-                                   "  CODICEINTRAGGRUPP=:K\n  AND\n  RAGGRUPPATO=1"));
-                membro = std::make_unique<db::Query>(a, &tr, SqlRiportaScadenza(m_modo, QString()));
-            }
-            membri->bind(QStringLiteral("S"), m_sessione);
-            membri->bind(QStringLiteral("K"), x.codiceInterno);
-            std::vector<qint64> chiavi;
-            for (membri->open(); !membri->eof(); membri->next())
-                chiavi.push_back(membri->asInt(QStringLiteral("CODICEINTERNO")));
-            membri->close();
-            for (qint64 k : chiavi) {
-                membro->bind(QStringLiteral("S"), m_sessione);
-                membro->bind(QStringLiteral("K"), k);
-                membro->exec();
-            }
-        }
     };
     const int n = int(righe.size());
     if (unica) {
@@ -416,8 +467,7 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
     // Statements go before their transaction ends.
     sessione.reset();
     vivo.reset();
-    membri.reset();
-    membro.reset();
+    riporto.reset();
     s.Conferma();
 }
 

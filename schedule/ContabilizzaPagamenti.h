@@ -22,12 +22,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TDataModuleQuadrel;
 class TDataModuleScadPagF;
 
 namespace db {
+class Database;
 class Transaction;
 }
 
@@ -55,6 +57,12 @@ QString LeggiCausalePagamento(TDataModuleQuadrel &dm, db::Transaction &tr, uint8
                               CausalePagamento &c,
                               const std::function<QString(CausalePagamento &)> &secondoConto = {});
 
+// Title and description of the payment reason `id` of the kind (0 CAUPAGC,
+// 1 CAUPAGF), read in a read-committed transaction of its own; false when
+// there is no such reason. The reason edits of the posting windows show them.
+bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QString &titolo,
+                                QString &descrizione);
+
 // "FT N° <number> <note>" or "FT N° <number> del <date>".
 QString DescrizioneFattura(const QString &numero, const QDate &data, const QString &note);
 
@@ -66,6 +74,21 @@ QString DescrizioneFattura(const QString &numero, const QDate &data, const QStri
 // for another user's write on the instalment.
 void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistrazione &registrazione, qint64 chiave,
                    bool paga, int attesaSecondi = 30);
+
+// Session rows written into the live table within a caller's transaction
+// (SqlRiportaScadenza): each row refused when its live instalment already
+// has the guard column set ("già contabilizzata"), the members of a group
+// head written with it, unguarded, so that the live table learns the group.
+class RiportoInVivo {
+public:
+    RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia);
+    ~RiportoInVivo();
+    void Riporta(qint64 chiave, bool capogruppo);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // One instalment of the preview.
 struct RigaAnteprima {

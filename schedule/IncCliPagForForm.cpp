@@ -240,23 +240,12 @@ void TIncCliPagForForm::decodificaCausale()
 {
     bool ok = false;
     const qlonglong id = EditCausalePag->text().trimmed().toLongLong(&ok);
-    if (!ok)
+    QString titolo, descrizione;
+    if (!ok || !schedule::DecodificaCausalePagamento(m_dm->Archivio(), m_tipo, id, titolo,
+                                                          descrizione))
         return;
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  DESCRIZIONE,\n  TITOLO\nFROM\n  ")
-                    + (m_tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
-                    + QStringLiteral("\nWHERE\n  ID=:ID"));
-    q.bind(QStringLiteral("ID"), id);
-    q.open();
-    if (!q.eof()) {
-        StaticCausalePagTitolo->setText(q.asString(QStringLiteral("TITOLO")));
-        StaticCausalePagDescrizione->setText(q.asString(QStringLiteral("DESCRIZIONE")));
-    }
-    q.close();
-    tr.rollback();
+    StaticCausalePagTitolo->setText(titolo);
+    StaticCausalePagDescrizione->setText(descrizione);
 }
 
 void TIncCliPagForForm::ButtonCausalePagClick()
@@ -326,13 +315,16 @@ void TIncCliPagForForm::ButtonAnalizzaScadenzeClick()
             else
                 t = q.asString(nome);
             auto *it = new QTableWidgetItem(t);
-            if (c == CImporto)
+            if (c == CImporto) {
                 it->setData(Qt::UserRole, q.asImporto(nome).toCanonical());
+                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
             GridAntep->setItem(r, c, it);
         }
         totale += q.asImporto(QStringLiteral("IMPORTORATA"));
     }
     q.close();
+    GridAntep->resizeColumnsToContents();
     LabelImportoTot->setText(totale.format(QStringLiteral("###,###,##0.00")));
     if (GridAntep->rowCount() > 0)
         GridAntep->setCurrentCell(0, CDataDoc);

@@ -11,6 +11,17 @@
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/ContPagForm.h"
+#include "schedule/ContPagInsForm.h"
+#include "schedule/ContabInsolutForm.h"
+#include "schedule/GiroEffetti.h"
+#include "schedule/Insoluti.h"
+#include "platform/core/Formats.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QLineEdit>
+#include "schedule/GiroEffettiForm.h"
+#include "ledger/TDataModuleQuadrel.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 namespace {
@@ -190,4 +201,275 @@ void TIntScadForm::ContabilizzaDistinta()
     }
     RiapriSessione(segnalibro);
     fine();
+}
+
+void TIntScadForm::CheckGiroCassaEffetti()
+{
+    m_giroEffetti = false;
+    if (!m_modo.fornitori())
+        m_giroEffetti = schedule::GiroCassaEffetti(m_session->IBDatabase1, m_sessione);
+    FrameEditaScadEdit1_1->ButtonContabilizzaPagato->setText(m_giroEffetti ? QStringLiteral("&Contab.tutto emesso")
+                                                                           : QStringLiteral("&Contab.tutto il pag."));
+}
+
+void TIntScadForm::GiroEffettiBanca()
+{
+    if (m_modo.fornitori())
+        return;
+    QVariant segnalibro;
+    if (const CampoRiga r = RigaCorrente(EditaScad_Grid))
+        segnalibro = r(QStringLiteral("CODICEINTERNO"));
+    db::Database &a = m_session->IBDatabase1;
+    if (m_modo.storico && schedule::DifferenzeGiroStorico(a, m_modo, m_sessione) > 0) {
+        ui::warning(QString::fromUtf8(MsgDifferenzeStorico));
+        return;
+    }
+    schedule::ControlloGiro c;
+    try {
+        c = schedule::ControllaGiro(a, m_sessione);
+    } catch (const db::Error &) {
+        c.ammesso = false;
+    }
+    if (!c.ammesso) {
+        ui::warning(schedule::MessaggioGiroNonConsentito());
+        return;
+    }
+    TInsDataGiroEffettiBancaForm f(this);
+    f.Effetti = c.effetti;
+    f.Totale = c.totale;
+    f.SettaDataRegistrazione(c.data);
+    if (f.ShowModal() != QDialog::Accepted)
+        return;
+    TDataModuleQuadrel dmq(nullptr, m_session);
+    TDataModuleQuadrel *dmPtr = &dmq;
+    TRegistrazione reg = schedule::ComponiGiro(dmq, c.causale, f.GetDataRegistrazione(), c.totale);
+    std::function<bool(bool)> blocco;
+    if (!m_modo.storico) {
+        const QString chiave = QString::number(m_sessione);
+        blocco = [this, chiave](bool on) { return m_dm->CheckLockEditaScaCli(chiave, on); };
+    }
+    bool ripreso = true;
+    try {
+        schedule::ScriviGiro(dmPtr, m_modo, m_sessione, reg, blocco, &ripreso);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Operazione fallita:\r") + (m_modo.storico ? QStringLiteral("Errore durante l'aggiornamento delle scadenze")
+                                                                          : QStringLiteral("Errore durante l'aggiornamento delle scadenze in editazione"))
+                  + QStringLiteral("\r") + e.message());
+        return;
+    }
+    if (!ripreso)
+        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
+                                   "di un altro utente"));
+    if (!m_modo.storico)
+        SegnaModificata();
+    RiapriSessione(segnalibro);
+    ui::message(ui::Kind::Confirmation, QStringLiteral("Giro effetti a banca effettuato"), ui::Ok, ui::Ok);
+}
+
+namespace {
+
+// The summary lines of one entry of an unpaid bill.
+void riepilogo(TDataModuleQuadrel &dm, const schedule::ScadDaContab &s, const TRegistrazione &r, QStringList &l)
+{
+    QString doc = QStringLiteral("Documento n° ") + s.numeroDocumento + QStringLiteral(" del ")
+                  + s.dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
+    if (!s.lineaDocumento.isEmpty() && s.lineaDocumento != QLatin1String("NO LINEA"))
+        doc += QStringLiteral(" (linea ") + s.lineaDocumento + QStringLiteral(")");
+    if (s.tipoDoc == 1)
+        doc += QStringLiteral("    *** NOTA CREDITO ***");
+    l << doc
+      << QStringLiteral("Rata n° ") + QString::number(s.numeroRata) + QStringLiteral(" in scadenza al ")
+             + s.dataScadenza.toString(QStringLiteral("dd/MM/yyyy"))
+      << QString() << QStringLiteral("Descrizione aggiuntiva: ") + r.PNota.DescrizioneSupplementare
+      << QStringLiteral("Conto              Dare           Avere");
+    for (const TPNotaMov &m : r.Movimenti) {
+        QString conto = m.Conto, descrizione;
+        dm.DecodificaConto(conto, descrizione);
+        const QString importo = m.ImportoTotale.format(QStringLiteral("##,###,##0.00")).rightJustified(13);
+        const QString vuoto(13, QLatin1Char(' '));
+        l << conto.leftJustified(11) + QStringLiteral(" | ") + (m.DareAvere == QLatin1String("D") ? importo : vuoto)
+                 + QStringLiteral(" | ") + (m.DareAvere == QLatin1String("D") ? vuoto : importo) + QStringLiteral(" | ")
+                 + descrizione;
+    }
+    l << QString(77, QLatin1Char('_'));
+}
+
+} // namespace
+
+void TIntScadForm::ContabilizzaInsoluto()
+{
+    if (m_modo.fornitori() || m_modo.storico)
+        return;
+    const CampoRiga r = rigaOCapogruppo(QStringLiteral("Scadenza raggruppata: impossibile contabilizzare l'insoluto "
+                                                       "della singola scadenza. Mi posiziono sulla scadenza "
+                                                       "capogruppo?"));
+    if (!r)
+        return;
+    auto nullo = [&](const char *n) {
+        const QVariant v = r(QString::fromLatin1(n));
+        return v.isNull() || !v.isValid();
+    };
+    if (r(QStringLiteral("PAGATO")).toInt() != 2) {
+        ui::warning(QStringLiteral("La scadenza selezionata non risulta insoluta"));
+        return;
+    }
+    if (r(QStringLiteral("CONTABILIZZATO_INS")).toInt() == 1) {
+        ui::warning(QStringLiteral("La scadenza selezionata ha già l'insoluto contabilizzato"));
+        return;
+    }
+    if (nullo("CODICEPAGAMENTO")) {
+        ui::warning(QStringLiteral("La scadenza selezionata non ha un pagamento assegnato"));
+        return;
+    }
+    if (nullo("CODICENSBANCA")) {
+        ui::warning(QStringLiteral("La scadenza selezionata non ha la ns. banca impostata"));
+        return;
+    }
+    m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
+    const qint64 chiave = m_codiceScadenza.toLongLong();
+    db::Database &a = m_session->IBDatabase1;
+    schedule::ConfigInsoluto config;
+    const QString rifiuto = schedule::ControllaConfigInsoluto(a, m_sessione, chiave, config);
+    if (!rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
+        return;
+    }
+    const bool capo = r(QStringLiteral("CODICEINTRAGGRUPP")).toInt() < 0;
+    const auto scadenze = schedule::ScadenzeDaContabilizzare(a, m_sessione, chiave, capo);
+    if (scadenze.empty()) {
+        // A head whose members are not in the session has nothing to post
+        // (and nothing to split its expenses over).
+        ui::warning(QStringLiteral("La scadenza capogruppo selezionata non ha scadenze raggruppate nella sessione "
+                                   "corrente"));
+        return;
+    }
+    TDataModuleQuadrel dmq(nullptr, m_session);
+    TDataModuleQuadrel *dmPtr = &dmq;
+    std::vector<TRegistrazione> registrazioni = schedule::ComponiInsoluti(dmq, config, scadenze);
+    TContabInsolutForm f(this);
+    f.StaticCausaleCodice->setText(config.causale);
+    f.StaticCausaleDescrizione->setText(config.descrizioneCausale);
+    f.StaticClienteCodice->setText(config.codiceCliente);
+    f.StaticClienteRagSoc->setText(config.ragSoc);
+    QStringList righe;
+    for (size_t i = 0; i < scadenze.size(); ++i) {
+        riepilogo(dmq, scadenze[i], registrazioni[i], righe);
+        if (scadenze[i].tipoDoc == 1)
+            f.MostraNotaCredito();
+    }
+    f.MemoRiepilogo->setPlainText(righe.join(QLatin1Char('\n')));
+    f.SettaDataRegistrazione(dmq.ProponiDataRegistrazione(QDateTime(m_dataLavoro, QTime())).date());
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return;
+    m_dataLavoro = f.GetDataRegistrazione();
+    for (auto &reg : registrazioni)
+        reg.PNota.DataRegistrazione = m_dataLavoro;
+    const QString chiaveSessione = QString::number(m_sessione);
+    bool ripreso = true;
+    try {
+        schedule::ScriviConMarche(
+            dmPtr, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0, QStringLiteral("CONTABILIZZATO_INS"),
+            QStringLiteral("ID_CONTABILIZZATO_INS"),
+            [this, chiaveSessione](bool on) { return m_dm->CheckLockEditaScaCli(chiaveSessione, on); }, &ripreso);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione insoluto per la scadenza "
+                                 "cod.Int. ")
+                  + m_codiceScadenza + QStringLiteral(":\r") + e.message());
+        return;
+    }
+    if (!ripreso)
+        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
+                                   "di un altro utente"));
+    SegnaModificata();
+    RiapriSessione(m_codiceScadenza);
+}
+
+void TIntScadForm::ContabPagInsoluto()
+{
+    if (m_modo.fornitori() || m_modo.storico)
+        return;
+    const CampoRiga r = rigaOCapogruppo(QStringLiteral("Scadenza raggruppata: impossibile contabilizzare ilpagamento "
+                                                       "insoluto della singola scadenza. Mi posiziono sulla scadenza "
+                                                       "capogruppo?"));
+    if (!r)
+        return;
+    if (r(QStringLiteral("PAGATO")).toInt() != 3) {
+        ui::warning(QStringLiteral("Per la scadenza selezionata non risulta pagato l'insoluto"));
+        return;
+    }
+    if (r(QStringLiteral("CONTABILIZZATO_PAGINS")).toInt() == 1) {
+        ui::warning(QStringLiteral("La scadenza selezionata ha già il pagamento dell'insoluto contabilizzato"));
+        return;
+    }
+    const QVariant pagamento = r(QStringLiteral("CODICEPAGAMENTO"));
+    if (pagamento.isNull() || !pagamento.isValid()) {
+        ui::warning(QStringLiteral("La scadenza selezionata non ha un pagamento assegnato"));
+        return;
+    }
+    m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
+    const qint64 chiave = m_codiceScadenza.toLongLong();
+    db::Database &a = m_session->IBDatabase1;
+    schedule::ConfigInsoluto cliente;
+    const QString rifiuto = schedule::ControllaConfigInsoluto(a, m_sessione, chiave, cliente, true);
+    if (!rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
+        return;
+    }
+    const bool capo = r(QStringLiteral("CODICEINTRAGGRUPP")).toInt() < 0;
+    const auto scadenze = schedule::ScadenzeDaContabilizzare(a, m_sessione, chiave, capo);
+    if (scadenze.empty()) {
+        ui::warning(QStringLiteral("La scadenza capogruppo selezionata non ha scadenze raggruppate nella sessione "
+                                   "corrente"));
+        return;
+    }
+    TContPagInsForm f(this, m_dm);
+    f.StaticClienteCodice->setText(cliente.codiceCliente);
+    f.StaticClienteRagSoc->setText(cliente.ragSoc);
+    f.DataRegistrazione = scadenze.front().dataScadenza;
+    f.EditDataRegistraz->setText(f.DataRegistrazione.toString(QStringLiteral("dd/MM/yyyy")));
+    QStringList righe;
+    for (const auto &s : scadenze) {
+        QString doc = QStringLiteral("Documento n° ") + s.numeroDocumento + QStringLiteral(" del ")
+                      + s.dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
+        if (!s.lineaDocumento.isEmpty() && s.lineaDocumento != QLatin1String("NO LINEA"))
+            doc += QStringLiteral(" (linea ") + s.lineaDocumento + QStringLiteral(")");
+        if (s.tipoDoc == 1) {
+            doc += QStringLiteral("    *** NOTA CREDITO ***");
+            f.MostraNotaCredito();
+        }
+        righe << doc
+              << QStringLiteral("Rata n° ") + QString::number(s.numeroRata) + QStringLiteral(" in scadenza al ")
+                     + s.dataScadenza.toString(QStringLiteral("dd/MM/yyyy"))
+              << QString(77, QLatin1Char('_'));
+    }
+    f.MemoRiepilogo->setPlainText(righe.join(QLatin1Char('\n')));
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return;
+    TDataModuleQuadrel dmq(nullptr, m_session);
+    TDataModuleQuadrel *dmPtr = &dmq;
+    bool ok = false;
+    int stdContabScad = m_session->ValoreTabX(QStringLiteral("StdContabScad"), false).trimmed().toInt(&ok);
+    if (!ok)
+        stdContabScad = 0;
+    schedule::ContabilizzazionePagamenti descrizioni(dmPtr, m_modo, m_sessione, false, false);
+    auto registrazioni = schedule::ComponiPagamentiInsoluti(
+        dmq, f.Causale, cliente, scadenze, f.DataRegistrazione, stdContabScad,
+        [&descrizioni](qint64 k) { return descrizioni.ComponiDescrSupplStd2(k); });
+    const QString chiaveSessione = QString::number(m_sessione);
+    bool ripreso = true;
+    try {
+        schedule::ScriviConMarche(
+            dmPtr, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0,
+            QStringLiteral("CONTABILIZZATO_PAGINS"), QStringLiteral("ID_CONTABILIZZATO_PAGINS"),
+            [this, chiaveSessione](bool on) { return m_dm->CheckLockEditaScaCli(chiaveSessione, on); }, &ripreso);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r")
+                  + e.message());
+        return;
+    }
+    if (!ripreso)
+        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
+                                   "di un altro utente"));
+    SegnaModificata();
+    RiapriSessione(m_codiceScadenza);
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/Interaction.h"
 #include "schedule/StatiScadenze.h"
 #include "schedule/ExpRibaForm.h"
+#include "schedule/MailScadCliForm.h"
 #include "schedule/StampeScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
@@ -137,8 +138,7 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     azione(f1->ButtonStoricizza, [this] { Storicizza(); });
     azione(f1->ButtonEsporta, [this] { EsportaRiba(*this); });
     azione(f1->ButtonStampa, [this] { StampaScadenze(*this); });
-    azione(f1->ButtonSegnalazioniMail,
-           [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
+    azione(f1->ButtonSegnalazioniMail, [this] { SegnalazioniMail(*this); });
     azione(FrameIntScadEdit2_1->ButtonMemorizza, [this] { IntScad_Memorizzazione(); });
     azione(FrameIntScadEdit2_1->ButtonAnnulla, [this] { Annulla(); });
     auto *e1 = FrameEditaScadEdit1_1;
@@ -160,8 +160,9 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     azione(e1->ButtonSegnaPagInsoluto, [this] { SegnaPagInsoluto(); });
     azione(e1->ButtonContabilizzaPagato, [this] { ContabilizzaPagato(); });
     azione(e1->ButtonContabilizzaDistinta, [this] { ContabilizzaDistinta(); });
-    for (QPushButton *b : {e1->ButtonContabilizzaInsoluto, e1->ButtonContabPagInsoluto, e1->ButtonGiroEffettiBanca})
-        azione(b, [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
+    azione(e1->ButtonGiroEffettiBanca, [this] { GiroEffettiBanca(); });
+    azione(e1->ButtonContabilizzaInsoluto, [this] { ContabilizzaInsoluto(); });
+    azione(e1->ButtonContabPagInsoluto, [this] { ContabPagInsoluto(); });
 
     Inizializzazione();
 }
@@ -701,6 +702,7 @@ void TIntScadForm::EditaScadenze()
     }
     m_sessione = esito.sessione;
     m_modificata = false;
+    ui::guard([this] { CheckGiroCassaEffetti(); });
     EditaScad_SettaggioInterfaccia(0);
     SettaPagina(1);
 }

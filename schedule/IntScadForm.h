@@ -244,6 +244,12 @@ public:
     // Postings (schedule/IntScadContabilizza.cpp).
     void ContabilizzaPagato();
     void ContabilizzaDistinta();
+    void GiroEffettiBanca();
+    void ContabilizzaInsoluto();
+    void ContabPagInsoluto();
+    // Sets the bills-to-bank flag of a customer session (and the caption of
+    // the posting button).
+    void CheckGiroCassaEffetti();
     // Whether the session holds RiBa bills of one bank that transfers them
     // at due date: the posting then takes the issued bills.
     bool GiroEffetti() const { return m_giroEffetti; }

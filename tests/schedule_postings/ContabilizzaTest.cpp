@@ -353,4 +353,30 @@ TEST_F(ContabilizzaTest, CollectionWindowFromTheJournalPostsTheChosenInstalment)
     EXPECT_EQ(sessione->ValoreTabX("CausalePagIncCli", false), "1");
 }
 
+// The windows as the user sees them, written as images when
+// QUADREL_SCREENSHOTS names a folder (a look at them, not a check).
+TEST_F(ContabilizzaTest, WindowsAsImages)
+{
+    const QString cartella = qEnvironmentVariable("QUADREL_SCREENSHOTS");
+    if (cartella.isEmpty())
+        GTEST_SKIP();
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    w.resize(1366, 720);
+    w.show();
+    w.grab().save(cartella + "/sessione.png");
+    sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO IN (5, 6, 7)");
+    TContPagForm f(&w, w.DataModule(), w.CodiceSessione(), 0);
+    f.CaricaAnteprima();
+    f.EditCausalePag->setText("1");
+    f.show();
+    f.grab().save(cartella + "/contpag.png");
+    TIncCliPagForForm g(nullptr, dm.get(), 0);
+    g.EditSoggetto->setText("C003");
+    g.ButtonAnalizzaScadenzeClick();
+    g.show();
+    g.grab().save(cartella + "/inccli.png");
+    w.ChiudiSessione();
+}
+
 } // namespace
