@@ -11,6 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kSituazioneGriglia = 62;
+} // namespace
+
 QString TLisFtRAForm::TestoQuery()
 {
     return QStringLiteral(
@@ -41,6 +45,9 @@ TLisFtRAForm::TLisFtRAForm(QWidget *owner, TDataModuleQuadrel *dm, const QString
     Griglia = new grid::TQXVGrid(this);
     Griglia->setObjectName(QStringLiteral("GridLisFtRA"));
     Griglia->CodiceProgetto = 519;
+    Griglia->setSituazione(dm->Situazione(kSituazioneGriglia));
+    // The list keeps the statement's order (date, number): the grid adds none.
+    Griglia->OrderBy = false;
     Griglia->Utente = s->GetNumUser();
     Griglia->NomeTabella = QStringLiteral("FATTRA");
     Griglia->TabellaPiccola = true;

@@ -4,6 +4,8 @@
 
 #include "Fixture.h"
 
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
 #include "journal/FinestreEsterne.h"
 #include "module/JournalHooks.h"
 #include "withholding/FattRaForm.h"
@@ -60,6 +62,10 @@ TEST_F(GanciTest, TheUnpaidListGivesTheQueryAmountAndOnlyUnpaidInvoices)
     TLisFtRAForm lista(nullptr, dm.get(), "F002");
     ASSERT_TRUE(lista.EsistonoFatture());
     EXPECT_EQ(lista.QueryAntep->fetchedCount(), pagata ? 1 : 2);
+    // The demo user's layout titles the computed column too.
+    const int c = lista.Griglia->colonnaDiCampo("IMPORTODAPAGARE");
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(lista.Griglia->model()->headerData(c, Qt::Horizontal).toString(), "Da pagare");
 
     script.expectModal("LisFtRAForm", [](QDialog *d) {
         auto *f = static_cast<TLisFtRAForm *>(d);
