@@ -13,6 +13,7 @@
 #include "withholding/Valori.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -776,6 +777,15 @@ bool TFattRaForm::SelezionaFattRa(const QString &id)
     FattRaRicercheFrame->EditId->setText(id.trimmed());
     AttivaSelezione();
     return RigheQuery() > 0;
+}
+
+void TFattRaForm::Esegui()
+{
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop ciclo;
+    connect(this, &ModuleWindow::closedForGood, &ciclo, &QEventLoop::quit);
+    show();
+    ciclo.exec();
 }
 
 ModuleWindow *ShowFattRaForm(QObject *dataModule, TTabXForm *)

@@ -112,6 +112,9 @@ public:
     // Shows the row FATTRA.ID = `id` alone (the search's ID criterion,
     // selection on); true when the list then holds a row.
     bool SelezionaFattRa(const QString &id);
+    // Shows the window modally over a caller's data module; returns when
+    // it has closed.
+    void Esegui();
 
     // The search page and its selection.
     void MostraRicerche();
