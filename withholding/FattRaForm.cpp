@@ -641,6 +641,10 @@ TFattRaForm::TFattRaForm(TDataModuleQuadrel *dm, QWidget *parent)
                 Riapri();
         });
     });
+    connect(FattRaEditFrame1->ButtonGiroRitenuta, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { GiroRitenuta(); }); });
+    connect(FattRaEditFrame1->ButtonGiroRitenutaMassivo, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { GiroRitenutaMassivo(); }); });
     auto *r = FattRaRicercheFrame;
     connect(FattRaEditFrame1->ButtonRicerche, &QPushButton::clicked, this, [this] { ui::guard([this] { MostraRicerche(); }); });
     connect(r->ButtonAttiva, &QPushButton::clicked, this, [this] { ui::guard([this] { AttivaSelezione(); }); });

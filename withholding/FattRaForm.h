@@ -116,6 +116,15 @@ public:
     // it has closed.
     void Esegui();
 
+    // The transfer of the current row to the tax account ("Giro
+    // ritenuta"): posts an untransferred row after its confirmation, shows
+    // the registration of a transferred one, or mends a reference whose
+    // registration is gone.
+    void GiroRitenuta();
+    // Every untransferred row of the list filtered by its due date ("Giro
+    // ritenuta massivo"): all checked first, then posted one by one.
+    void GiroRitenutaMassivo();
+
     // The search page and its selection.
     void MostraRicerche();
     void AttivaSelezione();
@@ -142,6 +151,8 @@ protected:
     QString DescrizioneChiave(const QString &chiave) const override;
 
 private:
+    void MostraRegistrazione(const QString &codiceInterno);
+    void RiparaRiferimento(const QString &id);
     db::Transaction m_letturaPropria;
     TDataModuleQuadrel *m_dmRef;
     std::unique_ptr<TRitenuteAcconto> m_ritenute;
