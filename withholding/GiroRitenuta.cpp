@@ -89,11 +89,18 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
             QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 che non ha una causale contabile per il giro")
                 .arg(q(fornitore), q(causaleRit)));
     const QString causaleGiro = d.asString(QStringLiteral("CAUSALEGIRORITENUTA"));
-    TCausale causale;
-    if (!m_dm->DecodificaCausale(causaleGiro, causale))
+    // A run reads each transfer reason once.
+    auto trovata = m_causali.find(causaleGiro);
+    if (trovata == m_causali.end()) {
+        TCausale letta;
+        if (m_dm->DecodificaCausale(causaleGiro, letta))
+            trovata = m_causali.emplace(causaleGiro, letta).first;
+    }
+    if (trovata == m_causali.end())
         throw ErroreGiro(QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 con la causale contabile per il "
                                         "giro %3 che non è codificata")
                              .arg(q(fornitore), q(causaleRit), q(causaleGiro)));
+    const TCausale &causale = trovata->second;
     const bool soggettoFornitore = causale.Soggetto == 1;
     const QString conto = d.asString(QStringLiteral("CONTO")).trimmed();
     const QString contropartita = d.asString(QStringLiteral("CONTROPARTITAABITUALE")).trimmed();

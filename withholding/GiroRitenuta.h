@@ -12,11 +12,13 @@
 // whole bulk run: its statements and its writer are prepared on first use
 // and reused for every row.
 
+#include "ledger/TCausale.h"
 #include "ledger/TRegistrazione.h"
 
 #include <QDate>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -77,6 +79,8 @@ private:
     TRegistrazione m_reg;
     QString m_numeroFattura;
     QDate m_dataFattura;
+    // The transfer reasons read so far: a component lives for one run.
+    std::map<QString, TCausale> m_causali;
     // Built on first use, reused for every row (declaration order: the
     // statements and the writer go before their transaction).
     std::unique_ptr<db::Transaction> m_tr;

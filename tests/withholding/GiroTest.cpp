@@ -98,10 +98,10 @@ TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
         "UPDATE CAUSALI SET MOVIMENTACPARTITA=0, FORNITORE=1 WHERE CODICE=84",
     };
     TDataModuleQuadrel *d = dm.get();
-    TGiroRitenutaComponent giro(d);
     for (const Caso &c : casi) {
         for (const QString &s : c.preparazione)
             sql(s);
+        TGiroRitenutaComponent giro(d); // one run each
         giro.ID = c.id;
         QString avuto;
         try {

@@ -1,0 +1,188 @@
+// The bulk transfer of 2,000 withholding rows to the tax account as the
+// archive window runs it (every row checked first, then each row checked
+// again, its registration written with the row's mark and committed),
+// against plain prepared INSERTs of the same registrations (header and two
+// rows) and UPDATEs of the rows, committed row by row as well, in the same
+// run. Runs on temporary embedded databases made from the templates, in
+// memory where the machine allows (bench/Installazione.h).
+
+#include "Installazione.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/db/Database.h"
+#include "withholding/GiroRitenuta.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRighe = 2000;
+const QDate kData(2026, 12, 16);
+
+// 2,000 untransferred rows of the demo professional, due on one day.
+void righe(const QString &archivio)
+{
+    bench::svuotaGiornale(archivio);
+    db::Database d;
+    bench::connetti(d, archivio);
+    d.execute(QStringLiteral("EXECUTE BLOCK AS\n"
+                             "DECLARE I INTEGER = 0;\n"
+                             "BEGIN\n"
+                             "  WHILE (I < %1) DO\n"
+                             "  BEGIN\n"
+                             "    I = I + 1;\n"
+                             "    INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, COMPENSI,\n"
+                             "      TOTALEFATTURA, PERCDAASSARITENUTA, IMPONIBILEIRPEF, PERCRITENUTA, IMPORTORITENUTA,\n"
+                             "      COMPENSONETTO, DATASCADENZAVERS)\n"
+                             "    VALUES (:I, DATEADD(MOD(:I, 28) DAY TO DATE '2026-11-01'), :I || '/2026', 'F002', 1,\n"
+                             "      1000 + MOD(:I, 97), 1220 + MOD(:I, 97), 100, 1000 + MOD(:I, 97), 20,\n"
+                             "      200 + MOD(:I, 97) * 0.2, 800, '2026-12-16');\n"
+                             "  END\n"
+                             "END")
+                  .arg(kRighe));
+    d.execute(QStringLiteral("SET GENERATOR IDFATTRACOUNTER TO %1").arg(kRighe));
+}
+
+struct Esito {
+    double secondi = 0, verifica = 0;
+    int registrazioni = 0, girate = 0;
+};
+
+Esito conta(db::Database &d, double secondi)
+{
+    Esito e;
+    e.secondi = secondi;
+    db::Transaction t(d, db::TransactionParams::readCommitted());
+    t.start();
+    e.registrazioni = db::Query(d, &t, QStringLiteral("SELECT COUNT(*) FROM PNOTA")).scalar().toInt();
+    e.girate = db::Query(d, &t, QStringLiteral("SELECT COUNT(*) FROM FATTRA WHERE GIRORITENUTA IS NOT NULL"))
+                   .scalar()
+                   .toInt();
+    return e;
+}
+
+// The window's road: the check pass, then check and post row by row.
+Esito giro(const QString &cartella, const QString &archivio)
+{
+    bench::installazione(cartella, archivio);
+    TTabXForm sessione;
+    sessione.SetUserPerNum(1);
+    TDataModuleQuadrel dm(nullptr, &sessione);
+    TDataModuleQuadrel *dmPtr = &dm;
+    QElapsedTimer t;
+    t.start();
+    TGiroRitenutaComponent g(dmPtr);
+    g.SettaDataRegistrazione(kData);
+    for (int i = 1; i <= kRighe; ++i) {
+        g.ID = i;
+        g.PreparaRegistrazione();
+    }
+    const double verifica = t.elapsed() / 1000.0;
+    for (int i = 1; i <= kRighe; ++i) {
+        g.ID = i;
+        g.PreparaRegistrazione();
+        g.EseguiGiro();
+    }
+    Esito e = conta(sessione.IBDatabase1, t.elapsed() / 1000.0);
+    e.verifica = verifica;
+    return e;
+}
+
+// The same registrations and marks by plain prepared statements, the values
+// read in one pass and the keys and numbers known beforehand.
+Esito diretto(const QString &archivio)
+{
+    db::Database d;
+    bench::connetti(d, archivio);
+    QElapsedTimer t;
+    t.start();
+    db::Transaction tr(d, db::TransactionParams::readCommitted());
+    tr.start();
+    struct Riga {
+        qint64 id;
+        QDate data;
+        QString numero;
+        platform::Importo ritenuta;
+    };
+    std::vector<Riga> dati;
+    {
+        db::Query q(d, &tr, QStringLiteral("SELECT ID, DATAFATTURA, NUMEROFATTURA, IMPORTORITENUTA FROM FATTRA ORDER BY ID"));
+        for (q.open(); !q.eof(); q.next())
+            dati.push_back({q.asInt("ID"), q.asDate("DATAFATTURA"), q.asString("NUMEROFATTURA"), q.asImporto("IMPORTORITENUTA")});
+    }
+    db::Query testata(d, &tr,
+                      QStringLiteral("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, "
+                                     "NDOCUMENTO, DATADOCUMENTO, CODICEFORNITORE, IMPORTO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    db::Query riga(d, &tr,
+                   QStringLiteral("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, "
+                                  "IMPOSTA, IMPORTOTOTALE) VALUES (?, ?, ?, ?, 0, 0, ?)"));
+    db::Query segno(d, &tr, QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?"));
+    testata.prepare();
+    riga.prepare();
+    segno.prepare();
+    int n = 0;
+    for (const Riga &r : dati) {
+        ++n;
+        testata.bind(0, n);
+        testata.bind(1, kData);
+        testata.bind(2, n);
+        testata.bind(3, QStringLiteral("84"));
+        testata.bind(4, r.numero);
+        testata.bind(5, r.data);
+        testata.bind(6, QStringLiteral("F002"));
+        testata.bind(7, r.ritenuta);
+        testata.exec();
+        for (int k = 1; k <= 2; ++k) {
+            riga.bind(0, n);
+            riga.bind(1, k);
+            riga.bind(2, k == 1 ? QStringLiteral("12001000002") : QStringLiteral("12002000002"));
+            riga.bind(3, k == 1 ? QStringLiteral("D") : QStringLiteral("A"));
+            riga.bind(4, r.ritenuta);
+            riga.exec();
+        }
+        segno.bind(0, n);
+        segno.bind(1, r.id);
+        segno.exec();
+        tr.commitRetaining();
+    }
+    tr.commit();
+    return conta(d, t.elapsed() / 1000.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto dir = bench::cartellaTemporanea();
+    // Alternate the two roads and keep the best of each, so that a busy
+    // machine weighs on both alike.
+    double tGiro = 1e9, tDiretto = 1e9, tVerifica = 1e9;
+    for (int i = 0; i < 2; ++i) {
+        const QString na = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("g%1.fdb").arg(i));
+        const QString nb = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("d%1.fdb").arg(i));
+        righe(na);
+        righe(nb);
+        const Esito d = diretto(nb);
+        const Esito g = giro(dir->path() + QStringLiteral("/host%1").arg(i), na);
+        if (g.registrazioni != kRighe || g.girate != kRighe || d.registrazioni != kRighe || d.girate != kRighe) {
+            std::fprintf(stderr, "entries written: %d and %d, rows marked: %d and %d\n", g.registrazioni,
+                         d.registrazioni, g.girate, d.girate);
+            return 1;
+        }
+        tGiro = std::min(tGiro, g.secondi);
+        tVerifica = std::min(tVerifica, g.verifica);
+        tDiretto = std::min(tDiretto, d.secondi);
+    }
+    std::printf("ratio withholding_transfer %.2f\n", tGiro / tDiretto);
+    std::printf("  %d withholding rows checked and transferred one registration each with their marks %.2f s, "
+                "the same registrations and marks by plain prepared statements %.2f s\n",
+                kRighe, tGiro, tDiretto);
+    std::printf("  of which the check pass over every row before posting %.2f s\n", tVerifica);
+    return 0;
+}
