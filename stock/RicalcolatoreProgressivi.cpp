@@ -3,6 +3,13 @@
 #include "framework/session/TTabXForm.h"
 #include "stock/RicalcoloProgMag.h"
 #include "stock/RicalcoloSer.h"
+#include "stock/RicalcoloUnPasso.h"
+
+namespace {
+// From this many articles on, one pass over their movements costs less than
+// the per-article statements (eight reads each).
+const int kArticoliUnPasso = 20;
+} // namespace
 
 TRicalcolatoreProgressivi::TRicalcolatoreProgressivi(QObject *owner, TTabXForm *sessione, db::Transaction &tr)
     : QObject(owner), m_sessione(sessione), m_tr(tr)
@@ -77,11 +84,17 @@ void TRicalcolatoreProgressivi::Ricalcola(bool commit)
             return;
         if (riuscito)
             m_tr.commitRetaining();
-        m_tr.rollbackRetaining();
+        else
+            m_tr.rollbackRetaining();
     };
     if (!m_codici.isEmpty()) {
         try {
-            {
+            if (m_codici.size() >= kArticoliUnPasso) {
+                std::vector<std::pair<QString, QString>> articoli;
+                for (int i = 0; i < m_codici.size(); ++i)
+                    articoli.emplace_back(m_codici[i], m_estensioni[i]);
+                stock::ricalcolaInUnPasso(m_sessione, m_tr, m_magazzino, m_apertura, m_inizio, m_fine, articoli);
+            } else {
                 TRicalcoloProgMag r(nullptr, m_sessione, m_tr);
                 r.SettaParametri(m_magazzino, m_apertura, m_inizio, m_fine);
                 for (int i = 0; i < m_codici.size(); ++i) {

@@ -319,6 +319,23 @@ void TRicalcoloProgMag::Ricalcola(bool commit)
         m_v.PREZZOMEDIOPONDERATO = ponderata.risultato().prezzo;
         m_v.negativita = ponderata.risultato().negativo;
     }
+    completaEScrivi();
+    if (commit)
+        m_tr->commitRetaining();
+}
+
+void TRicalcoloProgMag::Scrivi(const QString &codice, const QString &estensione, qint64 id, const ValoriProgMag &v)
+{
+    m_codice = codice;
+    m_estensione = estensione;
+    m_id = id;
+    m_v = v;
+    completaEScrivi();
+}
+
+void TRicalcoloProgMag::completaEScrivi()
+{
+    const QDate inizio = inizioEffettivo(), fine = fineEffettiva();
     // 8. The location of an earlier opening.
     if (m_v.ubicazione.isEmpty() && m_imp.recuperoUbicazioni) {
         db::Query &q = istruzione("ubicazione", [] {
@@ -369,6 +386,4 @@ void TRicalcoloProgMag::Ricalcola(bool commit)
     for (int i = 0; i < valori.size(); ++i)
         w.bind(i, valori[i]);
     w.exec();
-    if (commit)
-        m_tr->commitRetaining();
 }

@@ -69,6 +69,12 @@ public:
     // db::Error with nothing committed by this object.
     void Ricalcola(bool commit);
 
+    // Writes values computed elsewhere (the collector's one pass over many
+    // articles) as the article's row, as Ricalcola would: `id` 0 draws a new
+    // row, an empty location is filled from an earlier opening when the
+    // setting says so. Nothing committed.
+    void Scrivi(const QString &codice, const QString &estensione, qint64 id, const stock::ValoriProgMag &v);
+
     const stock::ValoriProgMag &Valori() const { return m_v; }
     qint64 IdRiga() const { return m_id; }
     const stock::ImpostazioniProgMag &Impostazioni() const { return m_imp; }
@@ -81,6 +87,7 @@ private:
     QDate inizioEffettivo() const;
     QDate fineEffettiva() const;
     QString esclusioni(bool apertura, bool chiusura) const;
+    void completaEScrivi();
 
     TTabXForm *m_sessione;
     db::Database &m_db;

@@ -53,6 +53,47 @@ public:
     int CoefficienteTerminalino();
     static void EscapeNomeFile(const QString &nome, QString &risultato);
 
+    // --- one article's progressive row, recomputed and committed by the call --
+    // Arguments are texts: warehouse, opening id ("0": none), start and end
+    // dates in the short date format (an empty start: the opening's date,
+    // else unbounded), article code and extension (empty: none, matching a
+    // NULL or an empty-text extension alike, so one row per warehouse,
+    // opening and article). Reads see what is committed (Transazione2,
+    // restarted); the row is written in `tr` and committed there retaining.
+    // A failed write: "Errore.sql", the error text, rolled back retaining,
+    // false. A missing or bad date throws std::runtime_error, nothing settled.
+    bool RicalcoloProgMag(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                          const QString &codice, const QString &estensione, QString &errore);
+    bool RicalcoloProgMagTr(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                            const QString &codice, const QString &estensione, QString &errore, db::Transaction &tr);
+    bool RicalcoloProgMagV3(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                            const QString &codice, const QString &estensione, QString &errore, db::Transaction &tr);
+    platform::Importo CalcolaQuantitaPresente(const QString &w, const QString &o, const QString &inizio,
+                                              const QString &fine, const QString &codice, const QString &estensione);
+    void CalcoloQtaDaMovMag(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                            const QString &codice, const QString &estensione, platform::Importo &acquistata,
+                            platform::Importo &venduta, platform::Importo &altriCarichi, platform::Importo &altriScarichi,
+                            platform::Importo &precaricata, platform::Importo &prescaricata,
+                            platform::Importo &difettosa);
+    void CalcoloQtaDaMovOrd(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                            const QString &codice, const QString &estensione, platform::Importo &ordiniFor,
+                            platform::Importo &ordiniCli, platform::Importo &noEcommerceFor,
+                            platform::Importo &noEcommerceCli);
+    void TrovaUltimaDataVendita(const QString &w, const QString &codice, const QString &estensione, QString &data);
+    void TrovaUltimaDataAcquisto(const QString &w, const QString &codice, const QString &estensione, QString &data);
+    double TrovaUltimoPrezzoAcquisto(const QString &w, const QString &codice, const QString &estensione,
+                                     const QString &data);
+    double CalcolaPrezzoMedioProdotto(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                                      const QString &codice, const QString &estensione, bool &negativo);
+    double PrezzoMedioPerPeriodo(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                                 const QString &codice, const QString &estensione, bool &negativo);
+    double PrezzoMedioPerMovimento(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                                   const QString &codice, const QString &estensione, bool &negativo, bool ponderato);
+    void RecuperaUbicazione(const QString &w, const QString &o, const QString &inizio, const QString &codice,
+                            const QString &estensione, QString &ubicazione);
+    void ComponiNomeOperazione(const QString &causale, const QString &numeroDoc, const QString &dataDoc,
+                               QString &nome);
+
     // --- serial progressives (each serial committed on its own) --------------
     bool RicalcolaSeriale(const QString &seriale);
     bool RicalcolaSerialeV2(const QString &seriale, db::Transaction &tr);
@@ -82,7 +123,12 @@ private:
     db::Database &archivio() const;
     // Restarts Transazione2 for a read that sees what is committed now.
     db::Transaction &letturaFresca();
-    QString dataInizio(const QString &w, const QString &o, const QString &inizio);
+    // The start of the common conditions: the text, else the opening's date
+    // when `o` is not "0", else none. `obbligatoria`: an opening without a
+    // date throws (the averages need one).
+    QDate inizioComune(qint64 w, qint64 o, const QString &inizio, bool obbligatoria);
+    void aperturaMedia(qint64 w, qint64 o, const QDate &inizio, const QString &codice, const QString &estensione,
+                       double &q0, double &p0);
 
     std::unique_ptr<db::Transaction> m_transazione2;
 };

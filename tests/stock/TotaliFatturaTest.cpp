@@ -4,6 +4,8 @@
 #include "stock/TDataModuleVusk.h"
 #include "tests/support/DataModuleTest.h"
 
+#include <QFile>
+
 namespace {
 
 using platform::Importo;
@@ -120,6 +122,7 @@ TEST_F(Totali, SixCodesAreRefusedAndAMissingHeaderIsAFailure)
     EXPECT_EQ(scalar("SELECT TOTALEDOCUMENTO FROM FATTURE WHERE ID=9005").toDouble(), 77);
     script.expectMessage(ui::Kind::Error, "Errore interno durante il calcolo degli imponibili e delle imposte");
     EXPECT_FALSE(calcola(false, 9999));
+    EXPECT_TRUE(QFile::remove("errore.sql"));
     EXPECT_UI_CLEAN(script);
 }
 

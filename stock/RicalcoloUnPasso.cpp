@@ -1,0 +1,337 @@
+#include "stock/RicalcoloUnPasso.h"
+
+#include "framework/session/TTabXForm.h"
+#include "stock/MediaMobile.h"
+#include "stock/RicalcoloProgMag.h"
+
+#include <QHash>
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+using platform::Importo;
+
+namespace {
+
+// Codes as the database compares them: trailing blanks do not count.
+QString senzaSpaziFinali(const QString &s)
+{
+    int n = int(s.size());
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+
+QString chiave(const QString &codice, const QString &estensione)
+{
+    return senzaSpaziFinali(codice) + QChar(0x1f) + senzaSpaziFinali(estensione);
+}
+
+std::optional<int> intero(const QVariant &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return v.toInt();
+}
+
+// A causal of CAUMAG1: the eight multipliers and the flags.
+struct Causale {
+    std::optional<int> molt[8]; // present, bought, sold, other in, other out, pre-loaded, pre-unloaded, defective
+    std::optional<int> nessunaOperazione, ultimaVendita, ultimoAcquisto, ultimoPrezzo, prezzoMedio;
+};
+
+// The last purchase price's candidate of one document date: the highest row
+// number, then the highest price (NULLs below every value, as the database
+// orders them descending).
+struct Candidato {
+    std::optional<int> riga;
+    std::optional<Importo> prezzo;
+    bool meglioDi(const Candidato &o) const
+    {
+        if (riga != o.riga)
+            return riga.has_value() && (!o.riga || *riga > *o.riga);
+        return prezzo.has_value() && (!o.prezzo || *prezzo > *o.prezzo);
+    }
+};
+
+struct MovimentoMedio {
+    double prezzo, q;
+    bool aggiornaMedio;
+};
+
+struct Stato {
+    QString codice, estensione;
+    qint64 id = 0;
+    Importo difettosiIniziali;
+    QString ubicazione;
+    Importo quantita[8];
+    Importo ordini[4]; // supplier, customer, supplier not e-commerce, customer not e-commerce
+    QDate ultimaVendita, ultimoAcquisto;
+    std::map<QDate, Candidato> candidati; // only dates from the latest purchase date seen on
+    // The opening movement.
+    std::optional<Importo> aperturaQ;
+    double aperturaNumeratore = 0, aperturaPeso = 0;
+    bool aperturaConPrezzo = false;
+    // The period average.
+    std::optional<Importo> periodoQ;
+    std::optional<double> periodoValore;
+    std::vector<MovimentoMedio> movimenti;
+};
+
+const int kLotto = 200;
+
+QString segnaposti(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s;
+}
+
+} // namespace
+
+namespace stock {
+
+void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino, int apertura, const QDate &inizio,
+                        const QDate &fine, const std::vector<std::pair<QString, QString>> &articoli)
+{
+    if (articoli.empty())
+        return;
+    db::Database &db = sessione->IBDatabase1;
+    tr.start();
+    TRicalcoloProgMag scrittore(nullptr, sessione, tr);
+    scrittore.SettaParametri(magazzino, apertura, inizio, fine);
+    const ImpostazioniProgMag &imp = scrittore.Impostazioni();
+    const QString causaleApertura = senzaSpaziFinali(imp.causaleApertura);
+    const QString causaleChiusura = senzaSpaziFinali(imp.causaleChiusura);
+    const QDate dal = inizio.isValid() ? inizio : QDate(1, 1, 1);
+    const QDate al = fine.isValid() ? fine : QDate(9999, 12, 31);
+    const bool conApertura = apertura != 0 && inizio.isValid() && !causaleApertura.isEmpty();
+
+    QHash<QString, Causale> causali;
+    {
+        db::Query q(db, &tr,
+                    QStringLiteral("SELECT CODICE, MOVIMENTAQPRESENTE, MOVIMENTAQACQUISTATA, MOVIMENTAQVENDUTA, "
+                                   "MOVIMENTAQALTRICARICHI, MOVIMENTAQALTRISCARICHI, MOVIMENTAQPRECARICATA, "
+                                   "MOVIMENTAQPRESCARICATA, MOVIMENTAQDIFETTOSA, NESSUNAOPERAZIONE, "
+                                   "AGGIORNADATAULTIMAVEND, AGGIORNADATAULTIMOACQ, AGGIORNAULTIMOPACQ, "
+                                   "AGGIORNAPREZZOMEDIO FROM CAUMAG1"));
+        for (q.open(); !q.eof(); q.next()) {
+            Causale c;
+            for (int i = 0; i < 8; ++i)
+                c.molt[i] = intero(q.value(1 + i));
+            c.nessunaOperazione = intero(q.value(9));
+            c.ultimaVendita = intero(q.value(10));
+            c.ultimoAcquisto = intero(q.value(11));
+            c.ultimoPrezzo = intero(q.value(12));
+            c.prezzoMedio = intero(q.value(13));
+            causali.insert(senzaSpaziFinali(q.value(0).toString()), c);
+        }
+    }
+
+    // The articles in the order collected, their codes once each.
+    std::vector<Stato> stati;
+    QHash<QString, int> indice;
+    QStringList codici;
+    for (const auto &[codice, estensione] : articoli) {
+        const QString k = chiave(codice, estensione);
+        if (indice.contains(k))
+            continue;
+        indice.insert(k, int(stati.size()));
+        Stato s;
+        s.codice = codice;
+        s.estensione = estensione;
+        stati.push_back(std::move(s));
+        if (!codici.contains(codice))
+            codici << codice;
+    }
+
+    const QString lista = segnaposti(kLotto);
+    db::Query righe(db, &tr,
+                    QStringLiteral("SELECT ID, CODICE, ESTENSIONE, GIACENZAINIZIALEDIF, UBICAZIONE FROM PROGMAG WHERE "
+                                   "MAGAZZINO=? AND IDAPERTURA=? AND CODICE IN (%1) ORDER BY ID")
+                        .arg(lista));
+    const QString aperta = QStringLiteral(
+        "(COALESCE(M.QUANTITAORDINATA,0)-COALESCE(M.QUANTITAEVASA,0)-COALESCE(M.QUANTITAANNULLATA,0))");
+    db::Query ordini(db, &tr,
+                     QStringLiteral("SELECT M.CODICEARTICOLO, COALESCE(M.ESTENSIONECODICEART,''), "
+                                    "SUM(%1*COALESCE(C.INCORDFORCONQORD,0)), SUM(%1*COALESCE(C.INCORDCLICONQORD,0)), "
+                                    "SUM(%1*COALESCE(C.INCORDFORCONQORD,0)*COALESCE(M.NOECOMMERCE,0)), "
+                                    "SUM(%1*COALESCE(C.INCORDCLICONQORD,0)*COALESCE(M.NOECOMMERCE,0)) "
+                                    "FROM MOVORD M JOIN CAUORD C ON C.CODICE=M.CAUSALE WHERE M.MAGAZZINO=? AND "
+                                    "M.CODICEARTICOLO IN (%2) AND M.DATA<=? GROUP BY 1, 2")
+                         .arg(aperta, lista));
+    db::Query movimenti(db, &tr,
+                        QStringLiteral("SELECT M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.DATA, M.CAUSALE, M.QUANTITA, "
+                                       "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE M.MAGAZZINO=? AND "
+                                       "M.CODICEARTICOLO IN (%1) ORDER BY M.DATA, M.ID")
+                            .arg(lista));
+
+    for (int da = 0; da < codici.size(); da += kLotto) {
+        // The batch's codes, the last repeated to fill the list.
+        QStringList lotto = codici.mid(da, kLotto);
+        while (lotto.size() < kLotto)
+            lotto << lotto.last();
+        auto trova = [&](const QVariant &codice, const QVariant &estensione) -> Stato * {
+            const auto it = indice.constFind(chiave(codice.toString(), estensione.toString()));
+            return it == indice.constEnd() ? nullptr : &stati[size_t(*it)];
+        };
+
+        // Their rows: the first by ID of each article.
+        righe.bind(0, magazzino);
+        righe.bind(1, apertura);
+        for (int i = 0; i < kLotto; ++i)
+            righe.bind(2 + i, lotto[i]);
+        for (righe.open(); !righe.eof(); righe.next()) {
+            Stato *s = trova(righe.value(1), righe.value(2));
+            if (!s || s->id != 0)
+                continue;
+            s->id = righe.value(0).toLongLong();
+            s->difettosiIniziali = db::toImporto(righe.value(3));
+            s->ubicazione = righe.value(4).toString();
+        }
+        righe.close();
+
+        // Their open orders up to the end.
+        ordini.bind(0, magazzino);
+        for (int i = 0; i < kLotto; ++i)
+            ordini.bind(1 + i, lotto[i]);
+        ordini.bind(1 + kLotto, al);
+        for (ordini.open(); !ordini.eof(); ordini.next()) {
+            Stato *s = trova(ordini.value(0), ordini.value(1));
+            if (!s)
+                continue;
+            for (int i = 0; i < 4; ++i)
+                s->ordini[i] += db::toImporto(ordini.value(2 + i));
+        }
+        ordini.close();
+
+        // Their movements, by date then ID.
+        movimenti.bind(0, magazzino);
+        for (int i = 0; i < kLotto; ++i)
+            movimenti.bind(1 + i, lotto[i]);
+        for (movimenti.open(); !movimenti.eof(); movimenti.next()) {
+            Stato *s = trova(movimenti.value(0), movimenti.value(1));
+            if (!s)
+                continue;
+            const QDate data = movimenti.value(2).toDate();
+            const QString codiceCausale = senzaSpaziFinali(movimenti.value(3).toString());
+            const bool causaleNulla = movimenti.value(3).isNull();
+            const QVariant vq = movimenti.value(4), vp = movimenti.value(5);
+            const std::optional<Importo> qta = vq.isNull() ? std::nullopt : std::optional(db::toImporto(vq));
+            const std::optional<Importo> prezzo = vp.isNull() ? std::nullopt : std::optional(db::toImporto(vp));
+            const bool nelPeriodo = data.isValid() && data >= dal && data <= al;
+
+            // The opening movement needs no causal row.
+            if (conApertura && !causaleNulla && codiceCausale == causaleApertura && data == inizio) {
+                if (qta)
+                    s->aperturaQ = s->aperturaQ.value_or(Importo()) + *qta;
+                const double peso = (!qta || qta->isZero()) ? 1.0 : qta->toDouble();
+                s->aperturaPeso += peso;
+                if (prezzo) {
+                    s->aperturaNumeratore += prezzo->toDouble() * peso;
+                    s->aperturaConPrezzo = true;
+                }
+            }
+            const auto ic = causali.constFind(codiceCausale);
+            if (causaleNulla || ic == causali.constEnd())
+                continue;
+            const Causale &c = *ic;
+            const bool opera = c.nessunaOperazione.value_or(0) == 0;
+            const bool chiusura = !causaleChiusura.isEmpty() && codiceCausale == causaleChiusura;
+            const bool diApertura = !causaleApertura.isEmpty() && codiceCausale == causaleApertura;
+
+            if (nelPeriodo && opera && !chiusura && qta) {
+                for (int i = 0; i < 8; ++i)
+                    if (c.molt[i])
+                        s->quantita[i] += *qta * *c.molt[i];
+            }
+            if (c.ultimaVendita == 1 && data.isValid() && (!s->ultimaVendita.isValid() || data > s->ultimaVendita))
+                s->ultimaVendita = data;
+            const QDate rifData = movimenti.value(6).toDate();
+            if (c.ultimoAcquisto == 1 && rifData.isValid() &&
+                (!s->ultimoAcquisto.isValid() || rifData > s->ultimoAcquisto)) {
+                s->ultimoAcquisto = rifData;
+                s->candidati.erase(s->candidati.begin(), s->candidati.lower_bound(rifData));
+            }
+            if (c.ultimoPrezzo == 1 && rifData.isValid() &&
+                (!s->ultimoAcquisto.isValid() || rifData >= s->ultimoAcquisto)) {
+                const Candidato n{intero(movimenti.value(7)), prezzo};
+                auto [it, nuovo] = s->candidati.try_emplace(rifData, n);
+                if (!nuovo && n.meglioDi(it->second))
+                    it->second = n;
+            }
+            if (!nelPeriodo || !opera || chiusura || diApertura)
+                continue;
+            const int presente = c.molt[0].value_or(0);
+            if (c.prezzoMedio == 1 && presente > 0) {
+                if (qta)
+                    s->periodoQ = s->periodoQ.value_or(Importo()) + *qta;
+                if (qta && prezzo)
+                    s->periodoValore = s->periodoValore.value_or(0) + qta->toDouble() * prezzo->toDouble();
+            }
+            if (c.molt[0] && presente != 0)
+                s->movimenti.push_back({prezzo ? prezzo->toDouble() : 0.0, qta ? (*qta * presente).toDouble() : 0.0,
+                                        c.prezzoMedio == 1});
+        }
+        movimenti.close();
+    }
+
+    // Each article's values as the per-article recalculation computes them.
+    for (Stato &s : stati) {
+        ValoriProgMag v;
+        v.QUANTITAPRESENTE = s.quantita[0];
+        v.QACQUISTATA = s.quantita[1];
+        v.QVENDUTA = s.quantita[2];
+        v.QALTRICARICHI = s.quantita[3];
+        v.QALTRISCARICHI = s.quantita[4];
+        v.QPRECARICATA = s.quantita[5];
+        v.QPRESCARICATA = s.quantita[6];
+        v.GIACENZAINIZIALEDIF = s.difettosiIniziali;
+        v.QUANTITADIFETT = s.quantita[7] + s.difettosiIniziali;
+        v.ORDINIFOR = s.ordini[0];
+        v.ORDINICLI = s.ordini[1];
+        v.QNOECOMMERCEFOR = s.ordini[2];
+        v.QNOECOMMERCECLI = s.ordini[3];
+        v.ULTIMADATAVENDITA = s.ultimaVendita;
+        v.ULTIMADATAACQUISTO = s.ultimoAcquisto;
+        if (s.ultimoAcquisto.isValid()) {
+            const auto it = s.candidati.find(s.ultimoAcquisto);
+            if (it != s.candidati.end() && it->second.prezzo)
+                v.ULTIMOPREZZOACQUISTO = it->second.prezzo->toDouble();
+        }
+        double q0 = 0, p0 = 0;
+        if (conApertura) {
+            q0 = s.aperturaQ ? s.aperturaQ->toDouble() : 0;
+            // The database's cast to decimal(15,3): halves away from zero.
+            if (s.aperturaConPrezzo && s.aperturaPeso != 0)
+                p0 = double(std::llround(s.aperturaNumeratore / s.aperturaPeso * 1000.0)) / 1000.0;
+        }
+        if (imp.metodoPrezzoMedio == 0) {
+            double quantita = q0, valore = p0 * q0;
+            if (s.periodoQ)
+                quantita += s.periodoQ->toDouble();
+            if (s.periodoValore)
+                valore += *s.periodoValore;
+            v.PREZZOMEDIO = quantita > 0 ? valore / quantita : 0;
+        }
+        MediaMobile media(p0, q0, true), ponderata(p0, q0, true);
+        for (const MovimentoMedio &m : s.movimenti) {
+            if (m.aggiornaMedio)
+                media.aggiungi(m.prezzo, m.q);
+            if (m.aggiornaMedio || imp.criteriPonderato != 1)
+                ponderata.aggiungi(m.prezzo, m.q);
+        }
+        if (imp.metodoPrezzoMedio == 1)
+            v.PREZZOMEDIO = media.risultato().prezzo;
+        v.PREZZOMEDIOPONDERATO = ponderata.risultato().prezzo;
+        v.negativita = ponderata.risultato().negativo;
+        v.ubicazione = s.ubicazione;
+        scrittore.Scrivi(s.codice, s.estensione, s.id, v);
+        s.movimenti = {};
+        s.candidati = {};
+    }
+}
+
+} // namespace stock
