@@ -46,7 +46,7 @@ struct FatturaRitenuta {
     QString id;               // FATTRA.ID
     QDate dataFattura;
     QString numeroFattura;
-    double importoDaPagare = 0;
+    platform::Importo importoDaPagare; // total less withholding less ENASARCO
     QDate dataPagamento;      // null when not paid
 };
 

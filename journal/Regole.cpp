@@ -139,6 +139,13 @@ bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero)
     return true;
 }
 
+QString ImportoInTesto(const Importo &valore)
+{
+    QString t = valore.rounded(2).toCanonical();
+    t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return t;
+}
+
 QString ImportoInTesto(double valore)
 {
     QString t = Importo::fromDouble(valore, 2).toCanonical();

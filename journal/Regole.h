@@ -68,6 +68,7 @@ bool ImponibileDaTotale(double totale, double aliquota, double &imponibile);
 bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero = true);
 // An amount written as a plain number with the decimal comma ("800" or "800,5").
 QString ImportoInTesto(double valore);
+QString ImportoInTesto(const platform::Importo &valore);
 
 // --- instalments of an entry's document -----------------------------------------
 

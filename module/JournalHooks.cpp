@@ -16,6 +16,8 @@
 #include "schedule/IntScadForm.h"
 #include "schedule/ScadPagForm.h"
 #include "schedule/TDataModuleScadPagF.h"
+#include "withholding/FattRaForm.h"
+#include "withholding/LisFtRAForm.h"
 
 #include <limits>
 #include <memory>
@@ -164,6 +166,36 @@ bool incassoPagamento(QWidget *owner, TDataModuleQuadrel *dm, bool fornitori, co
     return true;
 }
 
+// The withholding archive on one row, modal over the journal's data module
+// (its session borrowed).
+bool mostraRitenuta(QWidget *owner, TDataModuleQuadrel *dm, const QString &id)
+{
+    auto w = std::make_unique<TFattRaForm>(dm, owner);
+    if (!w->SelezionaFattRa(id)) {
+        w->close();
+        return false;
+    }
+    w->Esegui();
+    return true;
+}
+
+// A supplier's withholding rows still to pay; the list shows only when
+// there are some.
+bool scegliRitenuta(QWidget *owner, TDataModuleQuadrel *dm, const QString &fornitore, bool &esistono,
+                    journal::FatturaRitenuta &scelta)
+{
+    TLisFtRAForm f(owner, dm, fornitore);
+    esistono = f.EsistonoFatture();
+    if (!esistono || ui::execModal(&f) != QDialog::Accepted)
+        return false;
+    scelta.id = f.GetIDFattura();
+    scelta.dataFattura = f.GetDataFattura();
+    scelta.numeroFattura = f.GetNumeroFattura();
+    scelta.importoDaPagare = f.GetImportoDaPagare();
+    scelta.dataPagamento = f.GetDataPagamento();
+    return !scelta.id.isEmpty();
+}
+
 } // namespace
 
 namespace entry {
@@ -189,6 +221,8 @@ void registerJournalHooks()
     auto &insoluti = journal::registrazioneInsoluti();
     insoluti.Chiedi = chiediInsoluti;
     insoluti.Interroga = interrogaInsoluti;
+    journal::archivioRitenute().Mostra = mostraRitenuta;
+    journal::listaFattureRitenuta().Scegli = scegliRitenuta;
     journal::incassoPagamento().Esegui = incassoPagamento;
 }
 

@@ -3,6 +3,10 @@
 #include "framework/session/TTabXForm.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <vector>
 #include "platform/ui/Interaction.h"
 #include "stock/ImportoRiga.h"
 #include "stock/NumerazioneDocumenti.h"
@@ -293,4 +297,230 @@ bool TDataModuleVusk::InserisciTestataFatturaCarNum(QString &chiave, const QStri
                                                     const QString &serie, const QString &tipo)
 {
     return inserisciTestata(true, chiave, serie, data, tipo, &numero);
+}
+
+// --- VAT summary and totals ------------------------------------------------------
+
+namespace {
+
+struct GruppoIva {
+    QString codice;
+    bool conAliquota = false;
+    Importo aliquota;
+    QString descrizione;
+    Importo imponibile;
+};
+
+// The net of an amount after the header discount p1 then p2, to the cent.
+Importo netto(const Importo &lordo, const Importo &p1, const Importo &p2)
+{
+    return stock::importoRiga(lordo, 1, p1, p2, Importo(), 2);
+}
+
+} // namespace
+
+bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool commit, db::Transaction *trDato)
+{
+    const QString testata = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
+    const QString righe = acquisti ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
+    db::Transaction &tr = trDato ? *trDato : m_sessione->IBTransaction1;
+    tr.start();
+
+    // 1. The header's discounts, expenses and amounts outside the base.
+    Importo p1, p2, bancarie, trasporto, imballo, ritacc, enasarco, a15a, a15b, arrotondamento;
+    {
+        db::Query q(archivio(), &tr,
+                    QStringLiteral("SELECT\n  PERCSCONTO,\n  SCONTO2,\n  SPESEBANCARIE,\n  SPESETRASPORTO,\n"
+                                   "  SPESEIMBALLO,\n  RITACC,\n  ENASARCO,\n%1  ARROTONDAMENTO\nFROM\n  %2\nWHERE\n  ID=?")
+                        .arg(acquisti ? QString() : QStringLiteral("  ARTICOLO15A,\n  ARTICOLO15B,\n"), testata));
+        q.bind(0, chiave);
+        q.open();
+        if (!q.eof()) {
+            p1 = q.asImporto(QStringLiteral("PERCSCONTO"));
+            p2 = q.asImporto(QStringLiteral("SCONTO2"));
+            bancarie = q.asImporto(QStringLiteral("SPESEBANCARIE"));
+            trasporto = q.asImporto(QStringLiteral("SPESETRASPORTO"));
+            imballo = q.asImporto(QStringLiteral("SPESEIMBALLO"));
+            ritacc = q.asImporto(QStringLiteral("RITACC"));
+            enasarco = q.asImporto(QStringLiteral("ENASARCO"));
+            arrotondamento = q.asImporto(QStringLiteral("ARROTONDAMENTO"));
+            if (!acquisti) {
+                a15a = q.asImporto(QStringLiteral("ARTICOLO15A"));
+                a15b = q.asImporto(QStringLiteral("ARTICOLO15B"));
+            }
+        }
+    }
+    const Importo spese = bancarie + trasporto + imballo;
+
+    // 2. The rows per VAT code, the largest taxable amount first.
+    std::vector<GruppoIva> gruppi;
+    {
+        db::Query q(archivio(), &tr,
+                    QStringLiteral("SELECT\n  A.CODIVA,\n  B.ALIQUOTA,\n  B.DESCRIZIONERIDOTTA,\n"
+                                   "  SUM(A.IMPORTO) AS IMPONIBILE\nFROM\n  %1 A LEFT JOIN CODIVA B ON\n"
+                                   "  A.CODIVA=B.CODICE\nWHERE\n  A.CODICEFATTURA=?\n  AND\n  A.CODIVA IS NOT NULL\n"
+                                   "GROUP BY\n  A.CODIVA,\n  B.ALIQUOTA,\n  B.DESCRIZIONERIDOTTA\nORDER BY\n  IMPONIBILE DESC")
+                        .arg(righe));
+        q.bind(0, chiave);
+        for (q.open(); !q.eof(); q.next()) {
+            GruppoIva g;
+            g.codice = q.asString(QStringLiteral("CODIVA"));
+            g.conAliquota = !q.isNull(QStringLiteral("ALIQUOTA"));
+            g.aliquota = q.asImporto(QStringLiteral("ALIQUOTA"));
+            g.descrizione = q.asString(QStringLiteral("DESCRIZIONERIDOTTA")).left(acquisti ? 12 : 18);
+            g.imponibile = q.asImporto(QStringLiteral("IMPONIBILE"));
+            gruppi.push_back(g);
+        }
+    }
+    // 3. At most five codes.
+    if (gruppi.size() > 5) {
+        ui::error(QStringLiteral("Superato il numero massimo di codici IVA gestibili"));
+        return false;
+    }
+    // 4. The slot that takes the expenses.
+    int slotSpese = 0;
+    if (acquisti) {
+        std::stable_sort(gruppi.begin(), gruppi.end(),
+                         [](const GruppoIva &a, const GruppoIva &b) { return a.aliquota > b.aliquota; });
+        slotSpese = int(gruppi.size()) - 1;
+    } else {
+        QString criterio;
+        ValoreTabX(QStringLiteral("CriterioCodIVASpese"), false, criterio);
+        if (criterio == QLatin1String("1")) {
+            Importo massimo = -1;
+            for (int i = 0; i < int(gruppi.size()); ++i)
+                if (gruppi[i].aliquota > massimo) {
+                    massimo = gruppi[i].aliquota;
+                    slotSpese = i;
+                }
+        }
+    }
+
+    // 5-6. The statement, every value bound.
+    QStringList assegnazioni{QStringLiteral("ID=ID")};
+    QVariantList valori;
+    auto imposta = [&](const QString &colonna, const QVariant &v) {
+        assegnazioni << colonna + QStringLiteral("=?");
+        valori << v;
+    };
+    Importo merce, imponibile, iva;
+    for (int n = 1; n <= 5; ++n) {
+        const QString k = QString::number(n);
+        if (n > int(gruppi.size())) {
+            for (const char *c : {"IMPONIBILE", "CODIVA", "PERCIVA", "IMPOSTA", "ESENZIONE"})
+                imposta(QLatin1String(c) + k, QVariant());
+            continue;
+        }
+        const GruppoIva &g = gruppi[n - 1];
+        merce += g.imponibile;
+        Importo net = netto(g.imponibile, p1, p2);
+        if (n - 1 == slotSpese)
+            net = (net + spese).rounded(2);
+        imponibile += net;
+        imposta(QStringLiteral("IMPONIBILE") + k, QVariant::fromValue(net));
+        imposta(QStringLiteral("CODIVA") + k, g.codice);
+        if (g.conAliquota && g.aliquota > 0) {
+            const Importo tassa = net.percent(g.aliquota, 2);
+            iva += tassa;
+            imposta(QStringLiteral("PERCIVA") + k, QVariant::fromValue(g.aliquota.rounded(2)));
+            imposta(QStringLiteral("IMPOSTA") + k, QVariant::fromValue(tassa));
+            imposta(QStringLiteral("ESENZIONE") + k, QVariant());
+        } else {
+            imposta(QStringLiteral("PERCIVA") + k, QVariant());
+            imposta(QStringLiteral("IMPOSTA") + k, QVariant());
+            imposta(QStringLiteral("ESENZIONE") + k, QString(g.descrizione).replace(QLatin1Char(','), QLatin1Char('.')));
+        }
+    }
+    const Importo documento = (imponibile + iva + arrotondamento + a15a - a15b).rounded(2);
+    imposta(QStringLiteral("TOTALEMERCE"), QVariant::fromValue(merce.rounded(2)));
+    imposta(QStringLiteral("NETTOMERCE"), QVariant::fromValue(netto(merce, p1, p2)));
+    imposta(QStringLiteral("TOTALEIMPONIBILE"), QVariant::fromValue(imponibile.rounded(2)));
+    imposta(QStringLiteral("TOTALEIVA"), QVariant::fromValue(iva.rounded(2)));
+    imposta(QStringLiteral("TOTALEDOCUMENTO"), QVariant::fromValue(documento));
+    imposta(QStringLiteral("TOTNETTODAPAGARE"), QVariant::fromValue((documento - ritacc - enasarco).rounded(2)));
+    const QString testo = QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n  ID=?").arg(testata, assegnazioni.join(QStringLiteral(",\n")));
+    valori << chiave;
+
+    // 7. Written; an update that hits no header is a failure too.
+    try {
+        db::Query u(archivio(), &tr, testo);
+        for (int i = 0; i < valori.size(); ++i)
+            u.bind(i, valori[i]);
+        u.exec();
+        if (u.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("Documento %1 non trovato").arg(chiave));
+        if (commit)
+            tr.commitRetaining();
+        return true;
+    } catch (const db::Error &e) {
+        QFile f(QStringLiteral("errore.sql"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(testo.toUtf8());
+        if (commit)
+            tr.rollbackRetaining();
+        ui::error(QStringLiteral("Errore interno durante il calcolo degli imponibili e delle imposte") +
+                  QLatin1Char('\n') + e.message());
+        return false;
+    }
+}
+
+bool TDataModuleVusk::CalcolaTotaliFattura(const QString &chiave, bool commit)
+{
+    return calcolaTotali(false, chiave, commit, nullptr);
+}
+
+bool TDataModuleVusk::CalcolaTotaliFatturaTr(const QString &chiave, bool commit, db::Transaction *tr)
+{
+    return calcolaTotali(false, chiave, commit, tr);
+}
+
+bool TDataModuleVusk::CalcolaTotaliFatturaCar(const QString &chiave, bool commit)
+{
+    return calcolaTotali(true, chiave, commit, nullptr);
+}
+
+bool TDataModuleVusk::CalcolaTotaliFatturaCarTr(const QString &chiave, bool commit, db::Transaction *tr)
+{
+    return calcolaTotali(true, chiave, commit, tr);
+}
+
+Importo TDataModuleVusk::ValoreScontoPagamento(const QString &codice)
+{
+    if (codice.isEmpty())
+        return Importo();
+    m_sessione->IBTransaction1.start();
+    db::Query q(archivio(), &m_sessione->IBTransaction1,
+                QStringLiteral("SELECT PERCSCONTOSULPAGAMENTO FROM PAGAMENT\nWHERE CODICE=?"));
+    q.bind(0, codice);
+    q.open();
+    return q.eof() ? Importo() : q.asImporto(QStringLiteral("PERCSCONTOSULPAGAMENTO"));
+}
+
+Importo TDataModuleVusk::ValoreScontoCliente(const QString &codice, bool notaCredito)
+{
+    if (codice.isEmpty())
+        return Importo();
+    QString testo;
+    ValoreTabX(QStringLiteral("ScontiDaClienteFattura"), false, testo);
+    bool ok = false;
+    int modo = testo.trimmed().toInt(&ok);
+    if (!ok)
+        modo = 0;
+    if (modo == 1 || (modo == 0 && notaCredito))
+        return Importo();
+    m_sessione->IBTransaction1.start();
+    db::Query q(archivio(), &m_sessione->IBTransaction1, QStringLiteral("SELECT PERCSCONTO FROM CLIENTI\nWHERE CODICE=?"));
+    q.bind(0, codice);
+    q.open();
+    return q.eof() ? Importo() : q.asImporto(QStringLiteral("PERCSCONTO"));
+}
+
+Importo TDataModuleVusk::CalcolaPercScontoDocumento(const QString &pagamento, const QString &cliente, bool notaCredito)
+{
+    const Importo p = ValoreScontoPagamento(pagamento);
+    const Importo c = ValoreScontoCliente(cliente, notaCredito);
+    if (p <= Importo::fromScaled(100)) // 0.01
+        return c;
+    // p + c x (100 - p) / 100, exact: 100 - (100 - p)(100 - c) / 100.
+    return Importo(100) - stock::importoRiga(Importo(100), 1, p, c, Importo(), 4);
 }

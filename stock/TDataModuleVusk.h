@@ -100,6 +100,20 @@ public:
     // The longest wait for a series' turn, in seconds.
     int AttesaTurnoSecondi = 30;
 
+    // --- VAT summary, totals and discounts ----------------------------------------
+    // The five VAT slots and the totals of a sales (purchase) invoice from its
+    // rows, written in `tr` (null: the session's main transaction), committed
+    // there retaining with `commit`. More than five VAT codes: the error,
+    // nothing written, false. A failed update: errore.sql, the error, false
+    // (rolled back retaining with `commit`).
+    bool CalcolaTotaliFattura(const QString &chiave, bool commit);
+    bool CalcolaTotaliFatturaTr(const QString &chiave, bool commit, db::Transaction *tr);
+    bool CalcolaTotaliFatturaCar(const QString &chiave, bool commit);
+    bool CalcolaTotaliFatturaCarTr(const QString &chiave, bool commit, db::Transaction *tr);
+    platform::Importo ValoreScontoPagamento(const QString &codice);
+    platform::Importo ValoreScontoCliente(const QString &codice, bool notaCredito);
+    platform::Importo CalcolaPercScontoDocumento(const QString &pagamento, const QString &cliente, bool notaCredito);
+
     // The lookups' own transaction, restarted: it sees what is committed now.
     db::Transaction &QueryAux3Fresca();
 
@@ -107,6 +121,7 @@ private:
     db::Database &archivio() const;
     int decimali() const;
     QString prossimoNumero(bool acquisti, const QString &serie, const QDate &data, db::Transaction &tr);
+    bool calcolaTotali(bool acquisti, const QString &chiave, bool commit, db::Transaction *tr);
     bool inserisciTestata(bool acquisti, QString &chiave, const QString &serie, const QDate &data,
                           const QString &tipo, const QString *numeroDato);
     platform::Importo importo(const platform::Importo &prezzo, const platform::Importo &quantita,

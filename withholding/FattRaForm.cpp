@@ -13,6 +13,7 @@
 #include "withholding/Valori.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -640,6 +641,10 @@ TFattRaForm::TFattRaForm(TDataModuleQuadrel *dm, QWidget *parent)
                 Riapri();
         });
     });
+    connect(FattRaEditFrame1->ButtonGiroRitenuta, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { GiroRitenuta(); }); });
+    connect(FattRaEditFrame1->ButtonGiroRitenutaMassivo, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { GiroRitenutaMassivo(); }); });
     auto *r = FattRaRicercheFrame;
     connect(FattRaEditFrame1->ButtonRicerche, &QPushButton::clicked, this, [this] { ui::guard([this] { MostraRicerche(); }); });
     connect(r->ButtonAttiva, &QPushButton::clicked, this, [this] { ui::guard([this] { AttivaSelezione(); }); });
@@ -776,6 +781,15 @@ bool TFattRaForm::SelezionaFattRa(const QString &id)
     FattRaRicercheFrame->EditId->setText(id.trimmed());
     AttivaSelezione();
     return RigheQuery() > 0;
+}
+
+void TFattRaForm::Esegui()
+{
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop ciclo;
+    connect(this, &ModuleWindow::closedForGood, &ciclo, &QEventLoop::quit);
+    show();
+    ciclo.exec();
 }
 
 ModuleWindow *ShowFattRaForm(QObject *dataModule, TTabXForm *)

@@ -112,6 +112,18 @@ public:
     // Shows the row FATTRA.ID = `id` alone (the search's ID criterion,
     // selection on); true when the list then holds a row.
     bool SelezionaFattRa(const QString &id);
+    // Shows the window modally over a caller's data module; returns when
+    // it has closed.
+    void Esegui();
+
+    // The transfer of the current row to the tax account ("Giro
+    // ritenuta"): posts an untransferred row after its confirmation, shows
+    // the registration of a transferred one, or mends a reference whose
+    // registration is gone.
+    void GiroRitenuta();
+    // Every untransferred row of the list filtered by its due date ("Giro
+    // ritenuta massivo"): all checked first, then posted one by one.
+    void GiroRitenutaMassivo();
 
     // The search page and its selection.
     void MostraRicerche();
@@ -139,6 +151,8 @@ protected:
     QString DescrizioneChiave(const QString &chiave) const override;
 
 private:
+    void MostraRegistrazione(const QString &codiceInterno);
+    void RiparaRiferimento(const QString &id);
     db::Transaction m_letturaPropria;
     TDataModuleQuadrel *m_dmRef;
     std::unique_ptr<TRitenuteAcconto> m_ritenute;

@@ -1,0 +1,329 @@
+// The transfer of withholding rows to the tax account: the checks of a row
+// in their order, the registration's rows for each side and counterpart
+// setting, the registration and the row's mark kept together or not at
+// all, and the archive window's single and bulk commands.
+
+#include "Fixture.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
+#include "framework/widgets/EditData.h"
+#include "journal/PartitaForm.h"
+#include "withholding/ConfGiroRitAccForm.h"
+#include "withholding/FattRaForm.h"
+#include "withholding/GiroRitenuta.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace rit;
+
+namespace {
+
+class GiroTest : public RitenuteTest {
+protected:
+    void SetUp() override
+    {
+        RitenuteTest::SetUp();
+        // The demo professional's invoice, with an amount that a double
+        // would not carry exactly.
+        sql("UPDATE FATTRA SET IMPORTORITENUTA=123.45 WHERE ID=1");
+        prima = conta("PNOTA");
+    }
+    int prima = 0; // the demo firm's registrations
+    int conta(const char *tabella) { return scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabella)).toInt(); }
+    // The journal rows of a registration: "CONTO DA IMPORTO" each.
+    QStringList righe(qint64 codice)
+    {
+        QStringList out;
+        db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(dm->Archivio(), &tr,
+                    "SELECT CONTO, DAREAVERE, IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? ORDER BY NRIGA");
+        q.bind(0, codice);
+        for (q.open(); !q.eof(); q.next())
+            out << q.asString("CONTO") + " " + q.asString("DAREAVERE") + " " + q.asImporto("IMPORTOTOTALE").toCanonical();
+        return out;
+    }
+    // A new withholding row of the demo professional.
+    void riga(int id, const QString &numero, const QString &scadenza)
+    {
+        sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, IMPORTORITENUTA, DATASCADENZAVERS) "
+            "VALUES (?, '2026-11-03', ?, 'F002', 1, 40, ?)",
+            {id, numero, scadenza});
+    }
+};
+
+TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
+{
+    struct Caso {
+        QStringList preparazione;
+        qint64 id;
+        QString messaggio;
+    };
+    const std::vector<Caso> casi = {
+        {{}, 999, "Record ID 999 non trovato in archivio"},
+        {{"UPDATE FATTRA SET FORNITORE='F´9' WHERE ID=1"}, 1, "Il fornitore \"F´9\" non è codificato"},
+        {{"UPDATE FORNRA SET CAUSALERITENUTA=NULL WHERE CODICE='F002'"}, 1,
+         "Il fornitore \"F002\" non ha una causale ritenuta impostata"},
+        {{"UPDATE FORNRA SET CAUSALERITENUTA=9 WHERE CODICE='F002'"}, 1,
+         "Il fornitore \"F002\" ha una causale ritenuta \"9\" che non è codificata"},
+        {{"UPDATE CAURITA SET CAUSALEGIRORITENUTA=NULL WHERE CODICE=1"}, 1,
+         "Il fornitore \"F002\" ha la causale ritenuta \"1\" che non ha una causale contabile per il giro"},
+        {{"UPDATE CAURITA SET CAUSALEGIRORITENUTA=999 WHERE CODICE=1"}, 1,
+         "Il fornitore \"F002\" ha la causale ritenuta \"1\" con la causale contabile per il giro \"999\" che non "
+         "è codificata"},
+        {{"UPDATE FORNITO SET CONTO=NULL WHERE CODICE='F002'"}, 1, "Il fornitore \"F002\" non ha un conto impostato"},
+        {{"UPDATE FORNITO SET CONTO='99999999999' WHERE CODICE='F002'"}, 1,
+         "Il fornitore \"F002\" ha il conto \"99999999999\" che non è codificato"},
+        {{"UPDATE CAUSALI SET MOVIMENTACPARTITA=1 WHERE CODICE=84",
+          "UPDATE FORNITO SET CONTROPARTITAABITUALE=NULL WHERE CODICE='F002'"},
+         1, "Il fornitore \"F002\" non ha una contropartia impostata"},
+        {{"UPDATE CAUSALI SET MOVIMENTACPARTITA=1 WHERE CODICE=84",
+          "UPDATE FORNITO SET CONTROPARTITAABITUALE='99999999998' WHERE CODICE='F002'"},
+         1, "Il fornitore \"F002\" ha la contropartita \"99999999998\" che non è codificata"},
+        // A reason whose subject is not the supplier needs no account of his.
+        {{"UPDATE CAUSALI SET FORNITORE=0 WHERE CODICE=84", "UPDATE FORNITO SET CONTO=NULL WHERE CODICE='F002'"}, 1,
+         ""},
+    };
+    const QStringList ripristino = {
+        "UPDATE FATTRA SET FORNITORE='F002' WHERE ID=1",
+        "UPDATE FORNRA SET CAUSALERITENUTA=1 WHERE CODICE='F002'",
+        "UPDATE CAURITA SET CAUSALEGIRORITENUTA=84 WHERE CODICE=1",
+        "UPDATE FORNITO SET CONTO='12001000002', CONTROPARTITAABITUALE='20002000001' WHERE CODICE='F002'",
+        "UPDATE CAUSALI SET MOVIMENTACPARTITA=0, FORNITORE=1 WHERE CODICE=84",
+    };
+    TDataModuleQuadrel *d = dm.get();
+    TGiroRitenutaComponent giro(d);
+    for (const Caso &c : casi) {
+        for (const QString &s : c.preparazione)
+            sql(s);
+        giro.ID = c.id;
+        QString avuto;
+        try {
+            giro.PreparaRegistrazione();
+        } catch (const ErroreGiro &e) {
+            avuto = e.testo();
+        }
+        EXPECT_EQ(avuto, c.messaggio) << c.preparazione.join("; ").toStdString();
+        for (const QString &s : ripristino)
+            sql(s);
+    }
+    EXPECT_EQ(conta("PNOTA"), prima); // checks write nothing
+}
+
+TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
+{
+    struct Caso {
+        const char *daCliFor;
+        int cPartita;
+        int fornitore; // the reason's subject is the supplier
+        QStringList righe;
+    };
+    const std::vector<Caso> casi = {
+        {"D", 0, 1, {"12001000002 D 123.45", "12002000002 A 123.45"}},
+        {"A", 0, 1, {"12001000002 A 123.45", "12002000002 A 123.45"}},
+        {"D", 1, 1, {"12001000002 D 123.45", "20002000001 A 123.45", "12002000002 A 123.45"}},
+        {"A", 1, 1, {"12001000002 A 123.45", "20002000001 D 123.45", "12002000002 A 123.45"}},
+        {"D", 1, 0, {"12002000002 A 123.45"}},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(std::string(c.daCliFor) + " " + std::to_string(c.cPartita) + " " + std::to_string(c.fornitore));
+        sql("UPDATE FATTRA SET GIRORITENUTA=NULL WHERE ID=1");
+        sql("UPDATE CAUSALI SET DACLIFOR=?, MOVIMENTACPARTITA=?, FORNITORE=? WHERE CODICE=84",
+            {c.daCliFor, c.cPartita, c.fornitore});
+        TDataModuleQuadrel *d = dm.get();
+        TGiroRitenutaComponent giro(d);
+        giro.ID = 1;
+        giro.SettaDataRegistrazione(QDate(2026, 11, 16));
+        giro.PreparaRegistrazione();
+        giro.EseguiGiro();
+        const qint64 codice = giro.Registrazione().PNota.CodiceInterno;
+        ASSERT_GT(codice, 0);
+        EXPECT_EQ(righe(codice), c.righe);
+        EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), QString::number(codice));
+        EXPECT_EQ(testo("SELECT DATAREGISTRAZIONE || ' ' || CAUSALE || ' ' || DATADOCUMENTO || ' ' || NDOCUMENTO "
+                        "|| ' ' || IMPORTO || ' ' || COALESCE(CODICEFORNITORE, '-') || ' ' || NREGISTRAZIONE FROM "
+                        "PNOTA WHERE CODICEINTERNO=?",
+                        {codice}),
+                  QStringLiteral("2026-11-16 84 2026-10-01 18/2026 123.4500 %1 %2")
+                      .arg(c.fornitore ? "F002" : "-")
+                      .arg(giro.Registrazione().PNota.NRegistrazione));
+    }
+    // One number a day each, no gap.
+    EXPECT_EQ(testo("SELECT LIST(NREGISTRAZIONE, ',') FROM (SELECT NREGISTRAZIONE FROM PNOTA WHERE "
+                    "DATAREGISTRAZIONE='2026-11-16' ORDER BY NREGISTRAZIONE)"),
+              "1,2,3,4,5");
+}
+
+TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
+{
+    const int righe = conta("PNOTAMOV");
+    TDataModuleQuadrel *d = dm.get();
+    TGiroRitenutaComponent giro(d);
+    giro.ID = 1;
+    giro.SettaDataRegistrazione(QDate(2026, 11, 16));
+    giro.PreparaRegistrazione();
+    // Another user transfers the row between the check and the posting.
+    ASSERT_TRUE(sqlAltro("UPDATE FATTRA SET GIRORITENUTA=4242 WHERE ID=1"));
+    QString errore;
+    try {
+        giro.EseguiGiro();
+    } catch (const ErroreGiro &e) {
+        errore = e.testo();
+    }
+    EXPECT_TRUE(errore.startsWith("Errore interno durante il salvataggio delle modifiche nella ritenuta d'acconto:\r\n"))
+        << errore.toStdString();
+    EXPECT_TRUE(errore.contains("già stata girata")) << errore.toStdString();
+    EXPECT_EQ(conta("PNOTA"), prima);
+    EXPECT_EQ(conta("PNOTAMOV"), righe);
+    EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "4242");
+    EXPECT_EQ(giro.Registrazione().PNota.CodiceInterno, 0);
+
+    // The same component goes on with another row, numbered from 1.
+    riga(2, "R-2", "2026-11-16");
+    giro.ID = 2;
+    giro.PreparaRegistrazione();
+    giro.EseguiGiro();
+    EXPECT_EQ(giro.Registrazione().PNota.NRegistrazione, 1);
+    EXPECT_EQ(conta("PNOTA"), prima + 1);
+}
+
+// --- the archive window's commands -------------------------------------------
+
+class GiroFinestraTest : public GiroTest {
+protected:
+    std::unique_ptr<TFattRaForm> apri()
+    {
+        auto w = std::make_unique<TFattRaForm>(dm.get());
+        w->show();
+        return w;
+    }
+};
+
+TEST_F(GiroFinestraTest, SingleTransferConfirmsThenShowsTheRegistrationThenMendsAMissingOne)
+{
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("1"));
+    script
+        .expectModal("ConfGiroRitAccForm",
+                     [](QDialog *dlg) {
+                         auto *f = static_cast<TConfGiroRitAccForm *>(dlg);
+                         EXPECT_EQ(f->windowTitle(), "Conferma");
+                         EXPECT_EQ(f->EditDataVersamento->text(), "16/11/2026"); // the row's due date
+                         f->EditDataVersamento->clear();
+                         f->ButtonOk->click();
+                         f->EditDataVersamento->setText("31/11/2026");
+                         f->ButtonOk->click();
+                         f->EditDataVersamento->setText("14/11/2026");
+                         f->ButtonOk->click();
+                         return f->result();
+                     })
+        .expectMessage(ui::Kind::Warning, "E' necessario indicare la data")
+        .expectMessage(ui::Kind::Warning, "E' necessario indicare una data valida")
+        .expectMessage(ui::Kind::Information, "Giro effettuato");
+    w->FattRaEditFrame1->ButtonGiroRitenuta->click();
+    EXPECT_UI_CLEAN(script);
+    const QString codice = testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1");
+    EXPECT_EQ(testo("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {codice.toLongLong()}), "2026-11-14");
+    EXPECT_EQ(w->RigaCorrente().testo("GIRORITENUTA"), codice); // the list read again, on the row
+
+    // A transferred row shows its registration in the journal-entry window.
+    QString mostrata;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TPartitaForm *>(t); p && p->isVisible()) {
+                mostrata = QString::number(p->RigheLista()) + ":" + p->RigaCorrente().testo("CODICEINTERNO");
+                p->close();
+            }
+    });
+    w->FattRaEditFrame1->ButtonGiroRitenuta->click();
+    EXPECT_EQ(mostrata, "1:" + codice);
+    EXPECT_UI_CLEAN(script);
+
+    // Its registration gone: a reference typed is kept, a refused text then
+    // a cancel clears it.
+    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {codice.toLongLong()});
+    sql("DELETE FROM PNOTA WHERE CODICEINTERNO=?", {codice.toLongLong()});
+    script.expectInput({"17"});
+    w->FattRaEditFrame1->ButtonGiroRitenuta->click();
+    EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "17");
+    sql("UPDATE FATTRA SET GIRORITENUTA=999 WHERE ID=1");
+    script.expectInput({"abc"})
+        .expectMessage(ui::Kind::Warning, "Inserire un valore numerico")
+        .expectInput({}, false);
+    w->FattRaEditFrame1->ButtonGiroRitenuta->click();
+    EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "<NULL>");
+    EXPECT_EQ(w->RigaCorrente().testo("ID"), "1");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(GiroFinestraTest, BulkTransferChecksEveryRowFirstAndStopsAtTheFirstFailedPosting)
+{
+    riga(2, "R´2", "2026-11-16");
+    riga(3, "ROTTA", "2026-11-16");
+    riga(4, "R-4", "2026-11-16");
+    riga(5, "ALTRO MESE", "2026-12-16");
+    sql("UPDATE FATTRA SET FORNITORE='F003' WHERE ID=4"); // no withholding reason
+    // The archive refuses the registration of one row, which its checks pass.
+    sql("ALTER TABLE PNOTA ADD CONSTRAINT PROVA_ROTTA CHECK (NDOCUMENTO IS DISTINCT FROM 'ROTTA')");
+    auto w = apri();
+
+    script.expectMessage(ui::Kind::Warning, "Operazione non consentita\r\nImpostare una data scad. vers. di filtro");
+    w->FattRaEditFrame1->ButtonGiroRitenutaMassivo->click();
+    w->FattRaEditFrame1->FiltroDataScadVers->setText("31/11/2026");
+    script.expectMessage(ui::Kind::Warning, "Operazione non consentita\r\nData scad. vers. di filtro impostata non valida");
+    w->FattRaEditFrame1->ButtonGiroRitenutaMassivo->click();
+    EXPECT_UI_CLEAN(script);
+
+    // Every failing row is listed, nothing is posted.
+    w->FattRaEditFrame1->FiltroDataScadVers->setText("16/11/2026");
+    sql("UPDATE FATTRA SET FORNITORE='F´9' WHERE ID=2");
+    QString memo;
+    script.expectModal("TMemoDlgForm", [&](QDialog *d) {
+        auto *m = static_cast<TMemoDlgForm *>(d);
+        memo = m->LabelTitolo->text() + "\n" + m->MemoTesto->toPlainText();
+        return int(QDialog::Accepted);
+    });
+    w->FattRaEditFrame1->ButtonGiroRitenutaMassivo->click();
+    EXPECT_EQ(memo, "Rilevate segnalazioni bloccanti - Operazione non consentita\n"
+                    "- Rit. acc. n° R´2 del 03/11/2026: Il fornitore \"F´9\" non è codificato\n\n"
+                    "- Rit. acc. n° R-4 del 03/11/2026: Il fornitore \"F003\" non ha una causale ritenuta impostata\n");
+    EXPECT_EQ(conta("PNOTA"), prima);
+    EXPECT_UI_CLEAN(script);
+
+    // All rows pass their checks; the third one's registration is refused
+    // by the archive: the rows before it stay posted, nothing of it is.
+    sql("UPDATE FATTRA SET FORNITORE='F002' WHERE ID IN (2, 4)");
+    script.expectMessage("Effettuare il giro per le 4 ritenute individuate?", ui::Yes)
+        .expectMessage(ui::Kind::Error, "Operazione interrotta\r\nRit. acc. n° ROTTA del 03/11/2026: Errore interno "
+                                        "durante il salvataggio della registrazione:\r\n");
+    w->FattRaEditFrame1->ButtonGiroRitenutaMassivo->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(testo("SELECT LIST(ID || ':' || IIF(GIRORITENUTA IS NULL, '-', 'G'), ' ') FROM (SELECT ID, GIRORITENUTA "
+                    "FROM FATTRA ORDER BY ID)"),
+              "1:G 2:G 3:- 4:- 5:-");
+    EXPECT_EQ(conta("PNOTA"), prima + 2);
+    EXPECT_EQ(w->Griglia->updatesEnabled(), true);
+
+    // The run again: the transferred rows are skipped.
+    sql("UPDATE FATTRA SET NUMEROFATTURA='R-3' WHERE ID=3");
+    script.expectMessage("Effettuare il giro per le 2 ritenute individuate?", ui::Yes)
+        .expectMessage(ui::Kind::Information, "Elaborazione completata");
+    w->FattRaEditFrame1->ButtonGiroRitenutaMassivo->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("PNOTA"), prima + 4);
+    EXPECT_EQ(testo("SELECT LIST(NREGISTRAZIONE, ',') FROM (SELECT NREGISTRAZIONE FROM PNOTA WHERE "
+                    "DATAREGISTRAZIONE='2026-11-16' ORDER BY NREGISTRAZIONE)"),
+              "1,2,3,4");
+
+    script.expectMessage(ui::Kind::Warning, "Operazione non consentita\r\nNessuna ritenuta da contabilizzare");
+    w->FattRaEditFrame1->ButtonGiroRitenutaMassivo->click();
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#pragma once
+// The transfer of a withholding row (FATTRA) to the tax office's account: a
+// registration built from the supplier's withholding reason, whose transfer
+// reason (CAURITA.CAUSALEGIRORITENUTA) is the posting template, written by
+// the registration writer; the row then keeps the registration's key in
+// GIRORITENUTA.
+//
+// The registration and the row's mark are one transaction: the mark hits
+// only a row that is still untransferred, else nothing of the transfer is
+// kept and the failure is reported, so that no row is transferred twice
+// (two users, two windows). One component serves a single transfer or a
+// whole bulk run: its statements and its writer are prepared on first use
+// and reused for every row.
+
+#include "ledger/TRegistrazione.h"
+
+#include <QDate>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+class TDataModuleQuadrel;
+class TScriviDBRegistrazione;
+
+namespace db {
+class Query;
+class Transaction;
+} // namespace db
+namespace ledger {
+class TurniRegistrazione;
+}
+
+// A row that cannot be prepared or posted; the text is the message to show.
+class ErroreGiro : public std::runtime_error {
+public:
+    explicit ErroreGiro(const QString &testo) : std::runtime_error(testo.toStdString()), m_testo(testo) {}
+    const QString &testo() const { return m_testo; }
+
+private:
+    QString m_testo;
+};
+
+class TGiroRitenutaComponent {
+public:
+    // `attesaSecondi` bounds each wait for another user's lock (the row,
+    // the day's registration number).
+    explicit TGiroRitenutaComponent(TDataModuleQuadrel *&dm, int attesaSecondi = 30);
+    ~TGiroRitenutaComponent();
+    TGiroRitenutaComponent(const TGiroRitenutaComponent &) = delete;
+    TGiroRitenutaComponent &operator=(const TGiroRitenutaComponent &) = delete;
+
+    // The FATTRA row to post.
+    qint64 ID = 0;
+
+    void SettaDataRegistrazione(const QDate &data);
+    QDate DataRegistrazione() const { return m_data; }
+
+    // Reads the row and builds the registration; ErroreGiro with the first
+    // failed check's message.
+    void PreparaRegistrazione();
+    // Writes the prepared registration and the row's mark, committed
+    // together; ErroreGiro on failure, with nothing written.
+    void EseguiGiro();
+
+    // The registration prepared (after EseguiGiro: with its number and key).
+    const TRegistrazione &Registrazione() const { return m_reg; }
+    // The row's references read by the last PreparaRegistrazione.
+    const QString &NumeroFattura() const { return m_numeroFattura; }
+    const QDate &DataFattura() const { return m_dataFattura; }
+
+private:
+    void prepara();
+    TDataModuleQuadrel *&m_dm;
+    int m_attesa;
+    QDate m_data;
+    TRegistrazione m_reg;
+    QString m_numeroFattura;
+    QDate m_dataFattura;
+    // Built on first use, reused for every row (declaration order: the
+    // statements and the writer go before their transaction).
+    std::unique_ptr<db::Transaction> m_tr;
+    std::unique_ptr<ledger::TurniRegistrazione> m_turni;
+    std::unique_ptr<db::Query> m_datiGiro;
+    std::unique_ptr<db::Query> m_aggiornaGiro;
+    std::unique_ptr<TScriviDBRegistrazione> m_scrittore;
+};
