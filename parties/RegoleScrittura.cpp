@@ -21,6 +21,8 @@ TAssegnazione Codice(const QString &colonna, const QString &testo)
     return Assegna(colonna, oNull(t));
 }
 
+TAssegnazione ComeDigitato(const QString &colonna, const QString &testo) { return Assegna(colonna, oNull(testo)); }
+
 TAssegnazione Lista(const QString &colonna, const QString &valore) { return Assegna(colonna, oNull(valore)); }
 
 TAssegnazione Flag(const QString &colonna, bool valore)

@@ -6,6 +6,9 @@
 //
 //   Testo     free text: every apostrophe becomes "´" (stored data rely on
 //             it); empty is NULL
+//   ComeDigitato  a value stored as typed (protocol numbers, postal codes,
+//             provinces, country codes, technical notes): unchanged, empty
+//             is NULL
 //   Codice    a code column (bank codes, IBAN, discount, ...): every comma
 //             becomes a point and nothing else changes; empty is NULL
 //   Decimale  a number typed with the decimal comma, stored as a number;
@@ -31,6 +34,7 @@ using Frammento = std::vector<TAssegnazione>;
 
 TAssegnazione Testo(const QString &colonna, const QString &testo);
 TAssegnazione Codice(const QString &colonna, const QString &testo);
+TAssegnazione ComeDigitato(const QString &colonna, const QString &testo);
 TAssegnazione Lista(const QString &colonna, const QString &valore);
 TAssegnazione Flag(const QString &colonna, bool valore);
 TAssegnazione FlagNumero(const QString &colonna, bool valore);

@@ -293,10 +293,16 @@ namespace parties {
 std::vector<session::ArchiveAddition> partiesAdditions()
 {
     using A = session::ArchiveAddition;
-    return {
+    std::vector<A> r{
         A::column("FORNITO", "NSBANCA", "VARCHAR(20)"),
         A::column("FORNITO", "BLOCCO", "SMALLINT"),
         A::column("FORNRA", "CAUSALERITENUTA", "INTEGER"),
     };
+    // The code tables of page 2 and the agents' classification.
+    QFile f(QStringLiteral(":/schema/041_parties_pages.sql"));
+    if (f.open(QIODevice::ReadOnly))
+        for (A &a : session::additionsFromScript(QString::fromUtf8(f.readAll())))
+            r.push_back(std::move(a));
+    return r;
 }
 } // namespace parties

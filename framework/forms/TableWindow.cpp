@@ -12,6 +12,8 @@
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -864,6 +866,22 @@ void TTabellaForm::Duplica()
     Posiziona(nuova);
 }
 
+// The statement of a refused store, its values and the database's text.
+static void ScriviErroreSql(const QString &file, const TComandoSql &comando, const QString &errore)
+{
+    QFile f(QDir::current().filePath(file));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    QString t = comando.testo + QStringLiteral("\n");
+    for (int i = 0; i < comando.parametri.size(); ++i) {
+        const QVariant &v = comando.parametri[i];
+        t += QStringLiteral("-- ") + QString::number(i + 1) + QStringLiteral(": ") +
+             (v.isNull() ? QStringLiteral("NULL") : v.toString()) + QStringLiteral("\n");
+    }
+    t += QStringLiteral("-- ") + QString(errore).replace(QLatin1Char('\n'), QStringLiteral("\n-- ")) + QStringLiteral("\n");
+    f.write(t.toUtf8());
+}
+
 bool TTabellaForm::Memorizzazione()
 {
     if ((m_stato != Inserimento && m_stato != Modifica) || !EditFrame2)
@@ -904,15 +922,20 @@ bool TTabellaForm::Memorizzazione()
         TTabellaSql::eseguiSuUnaRiga(tr, m_sql.aggiornamento(valori, m_chiave),
                                      TTabellaSql::rigaMancante(DescrizioneChiave(m_chiave)));
     };
-    m.erroreScrittura = QStringLiteral("Errore interno durante il salvataggio dei dati:\n");
+    m.erroreScrittura = m_imp.msgErroreMemorizzazione;
     // A conflict here means another user changed or deleted the row.
     m.conflittoInUso = true;
-    m.dopoErrore = [this](QString &msg) {
+    m.dopoErrore = [this, &valori](QString &msg) {
+        if (!m_imp.fileErroreSql.isEmpty())
+            ScriviErroreSql(m_imp.fileErroreSql, m_sql.aggiornamento(valori, m_chiave), msg);
         if (m_stato == Inserimento && m_segnaposto) {
             QString errore;
             if (!EliminaSegnaposto(errore))
-                msg = QStringLiteral("Errore interno durante l'annullamento:\n") + errore +
-                      QStringLiteral("\n\nCancellare manualmente il record con ") + DescrizioneChiave(m_chiave);
+                msg = m_imp.msgCancellaManualmente.isEmpty()
+                          ? QStringLiteral("Errore interno durante l'annullamento:\n") + errore +
+                                QStringLiteral("\n\nCancellare manualmente il record con ") + DescrizioneChiave(m_chiave)
+                          : msg + QStringLiteral("\n\n") + m_imp.msgCancellaManualmente + m_chiave +
+                                QStringLiteral("\n") + errore;
         } else if (m_stato == Modifica) {
             // Keep protecting the row while the user corrects.
             ui::guard([this] { Blocca(m_chiave, true); });
@@ -935,8 +958,10 @@ void TTabellaForm::Annulla()
     if (m_stato == Inserimento && m_segnaposto) {
         QString errore;
         if (!EliminaSegnaposto(errore))
-            ui::error(QStringLiteral("Errore interno:\n") + errore +
-                      QStringLiteral("\n\ncancellare manualmente il record con ") + DescrizioneChiave(m_chiave));
+            ui::error(m_imp.msgCancellaManualmente.isEmpty()
+                          ? QStringLiteral("Errore interno:\n") + errore +
+                                QStringLiteral("\n\ncancellare manualmente il record con ") + DescrizioneChiave(m_chiave)
+                          : m_imp.msgCancellaManualmente + m_chiave + QStringLiteral("\n") + errore);
     }
     m_segnaposto = false;
     SettaggioInterfaccia(Consultazione);

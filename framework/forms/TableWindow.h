@@ -212,6 +212,14 @@ public:
         QString msgNessunRecord = QStringLiteral("Nessun record selezionato");
         QString msgInUso; // empty: MsgInUso
         QString msgErroreInserimento = QStringLiteral("Errore interno durante l'inserimento del nuovo record:");
+        // A refused store: the message's head (the database's text follows).
+        QString msgErroreMemorizzazione = QStringLiteral("Errore interno durante il salvataggio dei dati:\n");
+        // When set, a refused store also writes its statement and values to
+        // this file of the current folder, for the assistance.
+        QString fileErroreSql;
+        // When set, the text (followed by the key) that asks to delete by
+        // hand a new record whose placeholder could not be removed.
+        QString msgCancellaManualmente;
     };
 
     // `dataModule` is the data module the window works over (an area's

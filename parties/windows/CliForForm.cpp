@@ -10,14 +10,23 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TContoForm.h"
 #include "parties/CartellaCliente.h"
+#include "parties/CopiaIncolla.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/TDataModuleOrvane.h"
+#include "parties/dialogs/QrCodeForm.h"
 #include "parties/windows/DaRitAccForm.h"
+#include "parties/windows/Info.h"
 #include "parties/windows/Pagina1.h"
+#include "parties/windows/Pagina2.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -232,6 +241,16 @@ TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaCo
     Pagina1->installEventFilter(area);
     NoteBookConsultazione->addTab(area, "Pagina 1");
     Pagina1->layout()->setEnabled(true);
+    // Page 2 and the info page are built when first shown.
+    auto *pagina2 = new PaginaAlPrimoUso(NoteBookConsultazione);
+    PaginaPagina2 = pagina2;
+    pagina2->setObjectName("PaginaConsultazione2");
+    pagina2->costruisci = [this] { VistaPagina2(); };
+    NoteBookConsultazione->addTab(pagina2, "Pagina 2");
+    auto *info = new PaginaAlPrimoUso(NoteBookConsultazione);
+    PaginaInfo = info;
+    info->setObjectName("PaginaConsultazioneInfo");
+    info->costruisci = [this] { VistaInfo(); };
     // The yearly totals page is built when first shown, from the row shown.
     auto *progressivi = new PaginaAlPrimoUso(NoteBookConsultazione);
     Progressivi = progressivi;
@@ -241,6 +260,7 @@ TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaCo
         mostraTotali();
     };
     NoteBookConsultazione->addTab(Progressivi, "Progressivi");
+    NoteBookConsultazione->addTab(PaginaInfo, "Info");
     PaginaRicerche = new TFrameRicerche(NoteBookConsultazione, clienti);
     NoteBookConsultazione->addTab(PaginaRicerche, "Ricerche");
     v->addWidget(NoteBookConsultazione, 1);
@@ -302,6 +322,47 @@ void TFrameCliForEdit1::AbilitaControlli(bool abilitati)
             b->setEnabled(abilitati);
 }
 
+namespace {
+// A page of fields in its own scrolled area, filling `pagina`.
+template <typename Frame> Frame *inArea(QWidget *pagina, bool clienti)
+{
+    auto *v = new QVBoxLayout(pagina);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *area = new AreaPagina(pagina);
+    auto *f = new Frame(area, clienti);
+    area->setWidget(f);
+    f->installEventFilter(area);
+    v->addWidget(area);
+    return f;
+}
+} // namespace
+
+TFramePagina2Edit1 *TFrameCliForEdit1::VistaPagina2()
+{
+    if (!m_pagina2) {
+        static_cast<PaginaAlPrimoUso *>(PaginaPagina2)->costruisci = nullptr;
+        m_pagina2 = inArea<TFramePagina2Edit1>(PaginaPagina2, Pagina1->clienti());
+        if (PreparaPagina)
+            PreparaPagina(m_pagina2);
+        m_pagina2->Inizializza();
+        m_pagina2->MostraRiga(m_riga);
+    }
+    return m_pagina2;
+}
+
+TFrameInfoEdit1 *TFrameCliForEdit1::VistaInfo()
+{
+    if (!m_info) {
+        static_cast<PaginaAlPrimoUso *>(PaginaInfo)->costruisci = nullptr;
+        m_info = inArea<TFrameInfoEdit1>(PaginaInfo, Pagina1->clienti());
+        if (PreparaPagina)
+            PreparaPagina(m_info);
+        m_info->Inizializza();
+        m_info->MostraRiga(m_riga);
+    }
+    return m_info;
+}
+
 TFrameRicerche *TFrameCliForEdit1::Ricerche()
 {
     PaginaRicerche->Costruisci();
@@ -319,6 +380,10 @@ void TFrameCliForEdit1::MostraRiga(const TRigaCorrente &riga)
     Pagina1->MostraRiga(riga);
     m_riga = riga;
     mostraTotali();
+    if (m_pagina2)
+        m_pagina2->MostraRiga(riga);
+    if (m_info)
+        m_info->MostraRiga(riga);
 }
 
 TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaContabileEdit2Frame(parent)
@@ -342,6 +407,14 @@ TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaCo
     pv->addWidget(area, 1);
     pv->addWidget(Pagina1->BarraPulsanti);
     NoteBookEditazione->addTab(pagina, "Pagina 1");
+    PaginaPagina2 = new QWidget(NoteBookEditazione);
+    PaginaPagina2->setObjectName("PaginaEditazione2");
+    Pagina2 = inArea<TFramePagina2Edit2>(PaginaPagina2, clienti);
+    NoteBookEditazione->addTab(PaginaPagina2, "Pagina 2");
+    PaginaInfo = new QWidget(NoteBookEditazione);
+    PaginaInfo->setObjectName("PaginaEditazioneInfo");
+    Info = inArea<TFrameInfoEdit2>(PaginaInfo, clienti);
+    NoteBookEditazione->addTab(PaginaInfo, "Info");
     v->addWidget(NoteBookEditazione, 1);
     Pagina1->PaginaVisibile = [this, pagina] { return NoteBookEditazione->currentWidget() == pagina; };
     // Edit bar: Store, Cancel, take data from the other kind of party.
@@ -356,6 +429,8 @@ void TFrameCliForEdit2::SettaPerInserimento(const QString &chiave)
     m_inserimento = true;
     NoteBookEditazione->setCurrentIndex(0);
     Pagina1->SettaPerInserimento(chiave);
+    Pagina2->SettaPerInserimento();
+    Info->SettaPerInserimento();
 }
 
 void TFrameCliForEdit2::SettaPerEditazione(const TRigaCorrente &riga)
@@ -363,6 +438,8 @@ void TFrameCliForEdit2::SettaPerEditazione(const TRigaCorrente &riga)
     m_inserimento = false;
     NoteBookEditazione->setCurrentIndex(0);
     Pagina1->SettaPerEditazione(riga);
+    Pagina2->SettaPerEditazione(riga);
+    Info->SettaPerEditazione(riga);
 }
 
 void TFrameCliForEdit2::AbilitaControlli(bool abilitati)
@@ -374,13 +451,31 @@ void TFrameCliForEdit2::AbilitaControlli(bool abilitati)
         m_inserimento = false;
     ButtonAcqDa->setVisible(abilitati && m_inserimento);
     ButtonAcqDa->setEnabled(abilitati && m_inserimento);
+    Pagina2->AbilitaControlli(abilitati);
 }
 
-bool TFrameCliForEdit2::Valida() { return Pagina1->Memorizza(m_frammento); }
+bool TFrameCliForEdit2::Valida()
+{
+    // Page 1, page 2, the info page: the first that refuses ends the store,
+    // and its page is shown.
+    if (!Pagina1->Memorizza(m_frammento))
+        return false;
+    if (!Pagina2->Memorizza(m_frammento2)) {
+        NoteBookEditazione->setCurrentWidget(PaginaPagina2);
+        return false;
+    }
+    if (!Info->Memorizza(m_frammentoInfo)) {
+        NoteBookEditazione->setCurrentWidget(PaginaInfo);
+        return false;
+    }
+    return true;
+}
 
 std::vector<TAssegnazione> TFrameCliForEdit2::Valori()
 {
     Frammento f = m_frammento;
+    f.insert(f.end(), m_frammento2.begin(), m_frammento2.end());
+    f.insert(f.end(), m_frammentoInfo.begin(), m_frammentoInfo.end());
     for (const TAssegnazione &a : TimbroAggiornamento(Sessione->GetNumUser()))
         f.push_back(a);
     return f;
@@ -410,6 +505,9 @@ TTabellaForm::Impostazioni impostazioniCliFor(bool clienti)
     i.msgInUso = clienti ? "Attenzione: il cliente corrente è in uso da un'altro utente"
                          : "Attenzione: il fornitore corrente è in uso da un'altro utente";
     i.msgErroreInserimento = "Errore interno: impossibile inserire un nuovo record";
+    i.msgErroreMemorizzazione = "Errore interno: impossibile memorizzare le modifiche\n";
+    i.fileErroreSql = "Errore.sql";
+    i.msgCancellaManualmente = "Errore interno: cancellare manualmente il record con CODICE ";
     i.domandaEliminazione = "Eliminare il record selezionato?";
     return i;
 }
@@ -439,13 +537,25 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
         p->Lettura = &TransazioneLetturaPropria;
         p->Inizializza();
     };
+    auto prepara = [this, sessione](PaginaCampi *p) {
+        p->Sessione = sessione;
+        p->DataModule = m_cf;
+        p->Lettura = &TransazioneLetturaPropria;
+    };
     auto *f1 = new TFrameCliForEdit1(this, clienti);
     pagina1(f1->Pagina1);
+    f1->PreparaPagina = prepara;
     // The edit frame (as many controls again) is built when first needed:
     // most openings only look records up.
-    Inizializzazione(f1, [this, clienti, pagina1]() -> TTabellaEdit2Frame * {
+    Inizializzazione(f1, [this, clienti, pagina1, prepara]() -> TTabellaEdit2Frame * {
         auto *f2 = new TFrameCliForEdit2(this, clienti);
         pagina1(f2->Pagina1);
+        prepara(f2->Pagina2);
+        f2->Pagina2->Inizializza();
+        prepara(f2->Info);
+        f2->Info->Inizializza();
+        connect(f2->Pagina2->ButtonDuplica, &QPushButton::clicked, this,
+                [this] { ui::guard([this] { DuplicaDestinatario(); }); });
         f2->Pagina1->InModifica = [this] { return Stato() == Inserimento || Stato() == Modifica; };
         f2->Pagina1->RigaCorrente = [this] { return RigaCorrente(); };
         connect(f2->ButtonAcqDa, &QPushButton::clicked, this,
@@ -456,6 +566,10 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
     NotebookEdit->setTabText(1, clienti ? "Editazione" : "Inserimento");
     resize(1300, 680);
 
+    connect(f1->Pagina1->Copiaclienteinritaglio1, &QAction::triggered, this,
+            [this] { ui::guard([this] { CopiaInRitaglio(); }); });
+    connect(f1->Pagina1->Incollaclientedaritaglio1, &QAction::triggered, this,
+            [this] { ui::guard([this] { IncollaDaRitaglio(); }); });
     connect(f1->ButtonRicerche, &QPushButton::clicked, this, [this] { ApriRicerche(); });
     connect(f1->ButtonQRCode, &QPushButton::clicked, this, [this] { ui::guard([this] { ImportaQRCode(); }); });
     connect(f1->ButtonRitornaZ, &QPushButton::clicked, this, [this] { RitornaZ(); });
@@ -652,6 +766,7 @@ bool TCliForForm::SettaPerConsultazione(const QString &codice)
 {
     m_chiamante = true;
     m_solaLettura = m_clienti;
+    Frame1()->Pagina1->Copiaclienteinritaglio1->setEnabled(false);
     for (QPushButton *b : {Frame1()->ButtonNuovo, Frame1()->ButtonEdit, Frame1()->ButtonElimina, Frame1()->ButtonRicerche})
         b->setEnabled(false);
     return Posiziona(codice);
@@ -667,8 +782,11 @@ void TCliForForm::Edit()
 
 void TCliForForm::ImportaQRCode()
 {
-    ui::information(QStringLiteral("L'importazione da QR Code della fattura elettronica non è ancora disponibile in "
-                                   "questa installazione"));
+    TQrCodeForm f(this, m_cf, m_clienti ? QStringLiteral("clienti") : QStringLiteral("fornitori"));
+    if (ui::execModal(&f) != QDialog::Accepted || f.CodiceCreato.isEmpty())
+        return;
+    Refresh();
+    PosizionaAncheFuoriSelezione(f.CodiceCreato);
 }
 
 void TCliForForm::keyPressEvent(QKeyEvent *e)
@@ -708,6 +826,7 @@ void TCliForForm::AbilitaRefresh(bool visibile) { Frame1()->ButtonRefresh->setVi
 void TCliForForm::DisabilitaEditazione()
 {
     m_editazioneDisabilitata = true;
+    Frame1()->Pagina1->Incollaclientedaritaglio1->setEnabled(false);
     Frame1()->EditazioneDisabilitata = true;
     for (QPushButton *b : {Frame1()->ButtonNuovo, Frame1()->ButtonEdit, Frame1()->ButtonElimina})
         b->setEnabled(false);
@@ -842,6 +961,107 @@ void TCliForForm::Conto()
         f.OttieniConto(scelto);
         conto->setText(scelto);
     }
+}
+
+void TCliForForm::DuplicaDestinatario()
+{
+    if (Stato() != Inserimento && Stato() != Modifica)
+        return;
+    const QString codice = ChiaveCorrente();
+    m_inChiusura = true; // the store is the first step of the command: no return to the caller
+    const bool memorizzato = Memorizzazione();
+    m_inChiusura = false;
+    if (!memorizzato || !Posiziona(codice))
+        return;
+    Edit();
+    if (Stato() != Modifica)
+        return;
+    Frame2()->NoteBookEditazione->setCurrentWidget(Frame2()->PaginaPagina2);
+    if (!ui::ask(QStringLiteral("Duplico i dati intestatario fattura in destinatario1?")))
+        return;
+    const TRigaCorrente riga = RigaCorrente();
+    TFramePagina2Edit2 *p = Frame2()->Pagina2;
+    const QPair<const char *, const char *> copie[] = {{"RAGSOC", "DRAGSOC1"},       {"INDIRIZZO", "DINDIRIZZO1"},
+                                                       {"CAP", "DCAP1"},             {"CITTA", "DCITTA1"},
+                                                       {"PROVINCIA", "DPROVINCIA1"}, {"NAZIONE", "DNAZIONE1"},
+                                                       {"CODICEPAESE", "DCODICEPAESE1"}, {"TIPOPAESE", "DTIPOPAESE1"}};
+    for (const auto &[da, a] : copie)
+        p->imposta(QLatin1String(a), riga.testo(QLatin1String(da)));
+}
+
+// --- copy and paste of a record ----------------------------------------------------
+
+QString TCliForForm::TestoCopia() const
+{
+    if (RigheQuery() == 0)
+        return {};
+    const TRigaCorrente riga = RigaCorrente();
+    std::vector<std::pair<QString, QString>> valori;
+    for (const auto &campo : Query->fields())
+        valori.emplace_back(campo.name, riga.testo(campo.name));
+    return TestoRitaglio(valori);
+}
+
+void TCliForForm::CopiaInRitaglio()
+{
+    if (RigheQuery() == 0)
+        return;
+    QGuiApplication::clipboard()->setText(TestoCopia());
+}
+
+void TCliForForm::IncollaDaRitaglio() { IncollaDaTesto(QGuiApplication::clipboard()->text()); }
+
+void TCliForForm::IncollaDaTesto(const QString &testo)
+{
+    QStringList colonne;
+    for (const auto &campo : Query->fields())
+        colonne << campo.name;
+    Incolla incolla = ComponiIncolla(m_clienti, QString(), testo, colonne);
+    if (incolla.vuoto) {
+        ui::warning(QStringLiteral("Nessuna informazione rilevata"));
+        return;
+    }
+    QString codice;
+    if (m_clienti)
+        m_cf->ProponiNuovoCodiceCliente(codice);
+    else
+        m_cf->ProponiNuovoCodiceFornitore(codice);
+    // An empty code is no key: the prompt's empty answer stops as Cancel.
+    if (!ui::input(m_clienti ? "Nuovo cliente" : "Nuovo fornitore", "Codice", codice) || codice.isEmpty())
+        return;
+    if (m_clienti ? m_cf->CodiceClienteGiaInUso(codice) : m_cf->CodiceFornitoreGiaInUso(codice)) {
+        ui::warning("Attenzione: il codice inserito è già in uso");
+        return;
+    }
+    if (!incolla.errore.isEmpty()) {
+        ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati\n") + incolla.errore);
+        return;
+    }
+    incolla.comando.parametri[0] = codice;
+    try {
+        db::WriteScope w(Sessione()->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        db::Query q(Sessione()->IBDatabase1, &w.transaction(), incolla.comando.testo);
+        for (int i = 0; i < incolla.comando.parametri.size(); ++i)
+            q.bind(i, incolla.comando.parametri[i]);
+        q.exec();
+        w.commit();
+    } catch (const db::Error &e) {
+        QFile f(QDir::current().filePath(QStringLiteral("Errore.sql")));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            QString t = incolla.comando.testo + "\n";
+            for (int i = 0; i < incolla.comando.parametri.size(); ++i)
+                t += "-- " + QString::number(i + 1) + ": " +
+                     (incolla.comando.parametri[i].isNull() ? QStringLiteral("NULL")
+                                                            : incolla.comando.parametri[i].toString()) +
+                     "\n";
+            t += "-- " + e.message() + "\n";
+            f.write(t.toUtf8());
+        }
+        ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati\n") + e.message());
+        return;
+    }
+    AggiornaVisualizzazione();
+    PosizionaAncheFuoriSelezione(codice);
 }
 
 void TCliForForm::FileCliente()

@@ -31,6 +31,11 @@ class TDBRecordLocker;
 namespace parties {
 class TFramePagina1Edit1;
 class TFramePagina1Edit2;
+class TFramePagina2Edit1;
+class TFramePagina2Edit2;
+class TFrameInfoEdit1;
+class TFrameInfoEdit2;
+class PaginaCampi;
 
 // The search page: criteria typed by the user, turned into bound conditions.
 // Its controls are made when it is first shown or asked for (Costruisci);
@@ -66,6 +71,13 @@ public:
     bool EditazioneDisabilitata = false;
     QTabWidget *NoteBookConsultazione;
     TFramePagina1Edit1 *Pagina1;
+    // Page 2 and the info page, built when first shown or asked for.
+    TFramePagina2Edit1 *VistaPagina2();
+    TFrameInfoEdit1 *VistaInfo();
+    // Hands a page just built the window's session and data module and
+    // initialises it (set by the window).
+    std::function<void(PaginaCampi *)> PreparaPagina;
+    QWidget *PaginaPagina2, *PaginaInfo;
     QWidget *Progressivi;
     // The search page, its controls made on this first call.
     TFrameRicerche *Ricerche();
@@ -83,6 +95,8 @@ private:
     void costruisciProgressivi();
     void mostraTotali();
     TRigaCorrente m_riga;
+    TFramePagina2Edit1 *m_pagina2 = nullptr;
+    TFrameInfoEdit1 *m_info = nullptr;
 };
 
 class TFrameCliForEdit2 : public TTabellaContabileEdit2Frame {
@@ -97,12 +111,15 @@ public:
     QWidget *PrimoControllo() override;
     QTabWidget *NoteBookEditazione;
     TFramePagina1Edit2 *Pagina1;
+    TFramePagina2Edit2 *Pagina2;
+    TFrameInfoEdit2 *Info;
+    QWidget *PaginaPagina2, *PaginaInfo;
     // Takes the data of a supplier (customer window) or of a customer
     // (supplier window): shown and enabled in insert state only.
     QPushButton *ButtonAcqDa;
 
 private:
-    Frammento m_frammento;
+    Frammento m_frammento, m_frammento2, m_frammentoInfo;
     bool m_inserimento = false;
 };
 } // namespace parties
@@ -139,9 +156,18 @@ public:
     void RitornaZ();
     void ApriRicerche();
     void Edit() override;
+    // The current record as tagged text, and a new record from such a text
+    // (the popup items of page 1, through the clipboard).
+    QString TestoCopia() const;
+    void IncollaDaTesto(const QString &testo);
+    void CopiaInRitaglio();
+    void IncollaDaRitaglio();
     // "Qr Code": the import from an e-invoicing QR code.
     void ImportaQRCode();
     void Conto();
+    // "D&uplica" of page 2: stores, edits again and, when the user agrees,
+    // copies the invoice holder's address into destination 1.
+    void DuplicaDestinatario();
     void FileCliente();
     void DatiRitenuteAcconto();
     // Insert state: fills the new record's edit frame from a party of the

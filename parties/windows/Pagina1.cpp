@@ -1,4 +1,5 @@
 #include "parties/windows/Pagina1.h"
+#include "parties/windows/PaginaCampi.h"
 
 #include "platform/core/Testo.h"
 
@@ -32,6 +33,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 
 
@@ -438,29 +440,6 @@ void Pagina1Base::ApplicaScript(const QString &file)
     }
 }
 
-namespace {
-// The suite's search form: nothing (and no message) when its library or its
-// entry point is missing.
-QString RicercaOrvane(int utente, const QXVDescrittore &d)
-{
-    try {
-        auto lib = platform::Library::load(QString::fromLatin1(OrvaneLibreria));
-        if (!lib)
-            return {};
-        auto fn = reinterpret_cast<ShowQXVRicercheFormYFn>(lib->resolve(OrvaneFunzione));
-        if (!fn)
-            return {};
-        std::vector<char16_t> buffer(4096, u'\0');
-        const QByteArray testo = d.testo().toUtf8();
-        fn(int32_t(utente), 0, testo.constData(), buffer.data(), int32_t(buffer.size()));
-        buffer.back() = u'\0';
-        return QString::fromUtf16(buffer.data());
-    } catch (...) {
-        ui::error(QStringLiteral("Errore nell'accesso alla DLL Orvane"));
-        return {};
-    }
-}
-} // namespace
 
 QString Pagina1Base::Cerca(const QString &sql, const QString &codice)
 {
@@ -526,6 +505,15 @@ TFramePagina1Edit1::TFramePagina1Edit1(QWidget *parent, bool clienti) : Pagina1B
     }
     riga->addStretch(1);
     g->addLayout(riga, righe, 0, 1, 6);
+    PopupMenuClientiPagina1 = new QMenu(this);
+    PopupMenuClientiPagina1->setObjectName("PopupMenuClientiPagina1");
+    Copiaclienteinritaglio1 = PopupMenuClientiPagina1->addAction(clienti ? QStringLiteral("Copia cliente in ritaglio")
+                                                                         : QStringLiteral("Copia fornitore in ritaglio"));
+    Incollaclientedaritaglio1 = PopupMenuClientiPagina1->addAction(
+        clienti ? QStringLiteral("Incolla cliente da ritaglio") : QStringLiteral("Incolla fornitore da ritaglio"));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenuClientiPagina1->popup(mapToGlobal(p)); });
     TimerCodice.setSingleShot(true);
     TimerCodice.setInterval(200);
     connect(&TimerCodice, &QTimer::timeout, this, [this] { disegnaQR(); });

@@ -17,7 +17,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -90,6 +92,10 @@ public:
     void ButtonJyxPhotoClick();
 
     bool QRAttivo = false;
+    // The popup menu: copy of the current record as tagged text, paste of
+    // such a text as a new record (the window carries them out).
+    QMenu *PopupMenuClientiPagina1;
+    QAction *Copiaclienteinritaglio1, *Incollaclientedaritaglio1;
     QLabel *ImageQR;
     QPushButton *ButtonJyxPhoto, *ButtonDatiRitenuteAcconto = nullptr;
     QTimer TimerCodice;

@@ -1,7 +1,8 @@
 // The contacts library: AnteprimaListaSel(user, list) opens the user's firm
 // archive and shows the contacts of the list (code, customer, name, title,
 // file, notes) in a modal window; sending them is this library's business,
-// which the stand-in leaves out.
+// which the stand-in leaves out. ShowContattiClienteFormE(user, 0, customer)
+// shows the contacts history of one customer.
 
 #include "platform/core/Paths.h"
 #include "platform/db/Database.h"
@@ -106,6 +107,57 @@ __attribute__((visibility("default"))) void AnteprimaListaSel(int32_t utente, in
         ui::execModal(&w);
     } catch (const std::exception &e) {
         ui::error(QStringLiteral("Errore nella lista contatti:\r\n") + QString::fromUtf8(e.what()));
+    }
+}
+
+__attribute__((visibility("default"))) void ShowContattiClienteFormE(int32_t utente, int32_t, const char *cliente)
+{
+    try {
+        const QString archivio = archivioUtente(utente);
+        if (archivio.isEmpty() || !QFileInfo::exists(archivio)) {
+            ui::warning(QStringLiteral("Attenzione: archivio dell'utente non trovato"));
+            return;
+        }
+        const QString codice = QString::fromUtf8(cliente ? cliente : "");
+        db::Database d;
+        db::ConnectParams p;
+        p.database = archivio;
+        d.connect(p);
+        db::Transaction tr(d, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(d, &tr,
+                    "SELECT CODICE, DATACONTATTO, ORACONTATTO, OPERATORE, TITOLO, NOTE FROM CONTATT "
+                    "WHERE CODICECLIFOR = ? AND (CLIFOR = 'C' OR CLIFOR IS NULL) ORDER BY DATACONTATTO DESC, CODICE");
+        q.bind(0, codice);
+        QDialog w;
+        w.setObjectName(QStringLiteral("StoricoContattiForm"));
+        w.setWindowTitle(QStringLiteral("Storico contatti cliente ") + codice);
+        auto *v = new QVBoxLayout(&w);
+        auto *g = new QTableWidget(0, 6, &w);
+        g->setObjectName(QStringLiteral("GrigliaContatti"));
+        g->setHorizontalHeaderLabels({QStringLiteral("Codice"), QStringLiteral("Data"), QStringLiteral("Ora"),
+                                      QStringLiteral("Operatore"), QStringLiteral("Titolo"), QStringLiteral("Testo")});
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->horizontalHeader()->setStretchLastSection(true);
+        for (q.open(); !q.eof(); q.next()) {
+            const int r = g->rowCount();
+            g->insertRow(r);
+            for (int c = 0; c < 6; ++c) {
+                const QVariant x = q.value(c);
+                g->setItem(r, c, new QTableWidgetItem(x.typeId() == QMetaType::QDate ? x.toDate().toString("dd/MM/yyyy")
+                                                                                     : x.toString()));
+            }
+        }
+        tr.commit();
+        v->addWidget(g, 1);
+        auto *b = new QDialogButtonBox(QDialogButtonBox::Close, &w);
+        b->button(QDialogButtonBox::Close)->setText(QStringLiteral("Chiudi"));
+        QObject::connect(b, &QDialogButtonBox::rejected, &w, &QDialog::reject);
+        v->addWidget(b);
+        w.resize(900, 500);
+        ui::execModal(&w);
+    } catch (const std::exception &e) {
+        ui::error(QStringLiteral("Errore nello storico contatti:\r\n") + QString::fromUtf8(e.what()));
     }
 }
 }

@@ -10,6 +10,7 @@
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/Pagina1.h"
 #include "parties/dialogs/NuovoCliForForm.h"
+#include "parties/dialogs/QrCodeForm.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "tests/parties/Fixture.h"
@@ -410,14 +411,16 @@ TEST_F(Finestre, KeysViewersAndTheReturnsChecks)
     {
         auto w = apri(true);
         QTabWidget *nb = w->Frame1()->NoteBookConsultazione;
-        tasto(w.get(), Qt::Key_F4);
-        EXPECT_EQ(nb->currentWidget(), w->Frame1()->Progressivi);
-        tasto(w.get(), Qt::Key_F4); // the last record page
-        EXPECT_EQ(nb->currentWidget(), w->Frame1()->Progressivi);
-        tasto(w.get(), Qt::Key_F3);
-        EXPECT_EQ(nb->currentIndex(), 0);
-        tasto(w.get(), Qt::Key_F3);
-        EXPECT_EQ(nb->currentIndex(), 0);
+        // Pagina 1, Pagina 2, Progressivi, Info.
+        for (QWidget *pagina : {w->Frame1()->PaginaPagina2, w->Frame1()->Progressivi, w->Frame1()->PaginaInfo,
+                                w->Frame1()->PaginaInfo}) {
+            tasto(w.get(), Qt::Key_F4);
+            EXPECT_EQ(nb->currentWidget(), pagina);
+        }
+        for (int pagina : {2, 1, 0, 0}) {
+            tasto(w.get(), Qt::Key_F3);
+            EXPECT_EQ(nb->currentIndex(), pagina);
+        }
         nb->setCurrentWidget(w->Frame1()->PaginaRicerche);
         EXPECT_FALSE(w->Frame1()->ButtonNuovo->isEnabled());
         tasto(w.get(), Qt::Key_F3);
@@ -428,8 +431,12 @@ TEST_F(Finestre, KeysViewersAndTheReturnsChecks)
         sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('X9', 'Da un altro utente')");
         tasto(w.get(), Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier);
         EXPECT_EQ(w->RigheQuery(), prima + 1);
-        script.expectMessage(ui::Kind::Information, "QR Code");
+        script.expectModal("TQrCodeForm", [](QDialog *d) {
+            static_cast<TQrCodeForm *>(d)->ButtonChiudi->click();
+            return d->result();
+        });
         w->Frame1()->ButtonQRCode->click();
+        EXPECT_EQ(w->RigheQuery(), prima + 1);
     }
     {
         // The customer viewer: no searches, Enter on the grid edits nothing.

@@ -71,6 +71,14 @@ TEST_F(Schermo, CommandsTabsAndPageButtonsStayInView)
         auto *f1 = w.Frame1();
         salva(&w, clienti ? "clienti-consultazione" : "fornitori-consultazione");
         inVista({f1->ButtonNuovo, f1->ButtonChiudi, f1->ButtonRicerche, f1->NoteBookConsultazione->tabBar()});
+        // Page 2 and the info page keep the commands and tabs in view too.
+        for (QWidget *pagina : {f1->PaginaPagina2, f1->PaginaInfo}) {
+            f1->NoteBookConsultazione->setCurrentWidget(pagina);
+            QApplication::processEvents();
+            salva(&w, (clienti ? "clienti-consultazione-" : "fornitori-consultazione-") + pagina->objectName());
+            inVista({f1->ButtonNuovo, f1->ButtonChiudi, f1->NoteBookConsultazione->tabBar()});
+        }
+        f1->NoteBookConsultazione->setCurrentIndex(0);
 
         // A selection active: its bar shows, the commands stay.
         f1->Ricerche()->EditCodice->setText(clienti ? "C001" : "F001");
@@ -93,6 +101,12 @@ TEST_F(Schermo, CommandsTabsAndPageButtonsStayInView)
         else
             comandi << f2->Pagina1->ButtonDatiRitenuteAcconto;
         inVista(comandi);
+        for (QWidget *pagina : {f2->PaginaPagina2, f2->PaginaInfo}) {
+            f2->NoteBookEditazione->setCurrentWidget(pagina);
+            QApplication::processEvents();
+            salva(&w, (clienti ? "clienti-modifica-" : "fornitori-modifica-") + pagina->objectName());
+            inVista({f2->ButtonMemorizza, f2->ButtonAnnulla, f2->NoteBookEditazione->tabBar()});
+        }
         w.Annulla();
         w.close();
     }

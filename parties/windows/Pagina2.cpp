@@ -1,0 +1,535 @@
+#include "parties/windows/Pagina2.h"
+
+#include "contracts/QXVDescrittore.h"
+#include "framework/forms/TableWindow.h"
+#include "framework/session/TTabXForm.h"
+#include "parties/TDataModuleCliForF.h"
+#include "platform/core/Formats.h"
+#include "platform/core/Importo.h"
+#include "platform/ui/Interaction.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace parties {
+
+namespace {
+CampoPagina f(const char *nome, const char *colonna, const char *etichetta, int gruppo, TipoCampo tipo,
+              Scrittura scrittura, int lunghezza = 0, const char *lista = "")
+{
+    CampoPagina c;
+    c.nome = QLatin1String(nome);
+    c.colonna = QLatin1String(colonna);
+    c.etichetta = QString::fromUtf8(etichetta);
+    c.gruppo = gruppo;
+    c.tipo = tipo;
+    c.scrittura = scrittura;
+    c.lunghezza = lunghezza;
+    c.lista = QLatin1String(lista);
+    return c;
+}
+
+using T = TipoCampo;
+using S = Scrittura;
+
+// A delivery destination (1 or 2) in group `g`.
+void destinazione(std::vector<CampoPagina> &v, int n, int g)
+{
+    const QString k = QString::number(n);
+    auto add = [&](const QString &nome, const QString &colonna, const char *etichetta, TipoCampo t, Scrittura s,
+                   int l) {
+        CampoPagina c = f("", "", etichetta, g, t, s, l);
+        c.nome = nome + k;
+        c.colonna = colonna + k;
+        v.push_back(c);
+    };
+    add("MemoDRagSoc", "DRAGSOC", "Rag.Soc.", T::Memo, S::Testo, 64);
+    add("EditDIndirizzo", "DINDIRIZZO", "Indirizzo", T::Testo, S::Testo, 64);
+    add("EditDCap", "DCAP", "CAP", T::Testo, S::ComeDigitato, 5);
+    add("EditDCitta", "DCITTA", "Città", T::Testo, S::Testo, 64);
+    add("EditDProvincia", "DPROVINCIA", "Prov.", T::Testo, S::ComeDigitato, 2);
+    add("EditDNazione", "DNAZIONE", "Naz.", T::Testo, S::ComeDigitato, 32);
+    add("EditDCodicePaese", "DCODICEPAESE", "Sigla", T::Testo, S::ComeDigitato, 4);
+    add("ComboTipoPaese", "DTIPOPAESE", "Tipo", T::TipoPaese, S::ComeDigitato, 0);
+}
+
+std::vector<CampoPagina> campiClienti()
+{
+    std::vector<CampoPagina> v{
+        f("EditNumProtLettEsIVA", "NUMPROTLETTESIVA", "Num.Lett.", 0, T::Testo, S::Testo, 20),
+        f("EditDataLettEsIVA", "DATALETTESIVA", "Data Lett.", 0, T::Data, S::Data, 10),
+        f("EditNumProtIntLettEsIVA", "NUMPROTINTLETTESIVA", "N.Prot.I.", 0, T::Testo, S::ComeDigitato, 20),
+        f("EditDataRegLettEsIVA", "DATAREGLETTESIVA", "Data Reg", 0, T::Data, S::Data, 10),
+        f("EditDataFineEsenzione", "DATAFINEESENZIONE", "Data fine es.", 0, T::Data, S::Data, 10),
+        f("EditPlafond", "PLAFOND", "Plafond", 0, T::Testo, S::Decimale, 20),
+        f("EditDataProtEsAgEntrate", "DATAPROTESAGENZIAENTRATE", "Data Ag. En.", 0, T::Data, S::Data, 10),
+        f("EditProtocolloEsAgEntrate", "PROTOCOLLOESAGENZIAENTRATE", "Numero Ag. En.", 0, T::Testo, S::ComeDigitato, 60),
+        f("ComboVettoreAbituale", "VETTOREABITUALE", "Vettore Abituale", 1, T::Lista, S::Codice, 0, "VETTORI"),
+        f("EditCodIvaAbituale", "CODIVAABITUALE", "Codice iva abituale", 1, T::CodiceIva, S::ComeDigitato, 10),
+        f("CheckAllegatoIva", "ALLEGATOIVA", "Allegato IVA", 1, T::Check, S::FlagNumero),
+    };
+    destinazione(v, 1, 2);
+    v.push_back(f("ComboTipoIva", "TIPOIVA", "Tipo IVA", 1, T::Lista, S::Codice, 0, "TIPIIVA"));
+    v.push_back(f("ComboAgente", "AGENTE", "Agente", 1, T::Lista, S::Codice, 0, "AGENTI"));
+    v.push_back(f("ComboTipoPrezzo", "TIPOPREZZO", "Tipo Prez.", 1, T::Lista, S::Codice, 0, "TIPIPR"));
+    destinazione(v, 2, 3);
+    v.push_back(f("ComboClassificazione1", "CLASSIFICAZIONE1", "Classif.1", 1, T::Classe, S::Codice, 0, "CLASS1"));
+    v.push_back(f("ComboClassificazione2", "CLASSIFICAZIONE2", "Classif.2", 1, T::Classe, S::Codice, 0, "CLASS2"));
+    v.push_back(f("EditInfo1", "INFO1", "Info 1", 1, T::Testo, S::Testo, 15));
+    v.push_back(f("EditInfo2", "INFO2", "Info 2", 1, T::Testo, S::Decimale, 20));
+    v.push_back(f("ComboPorto", "PORTO", "Porto", 1, T::Lista, S::Codice, 0, "PORTO"));
+    v.push_back(f("MemoNoteTecniche", "NOTETECNICHE", "Note tecniche", 4, T::Memo, S::ComeDigitato));
+    v.push_back(f("ComboAgenteB2B", "AGENTEB2B", "Agente B2B", 1, T::Lista, S::Codice, 0, "AGENTIB2B"));
+    return v;
+}
+
+std::vector<CampoPagina> campiFornitori()
+{
+    std::vector<CampoPagina> v{
+        f("EditCodIvaAbituale", "CODIVAABITUALE", "Codice iva abituale", 0, T::CodiceIva, S::ComeDigitato, 10),
+        f("EditCodiciIvaPrioritari", "CODICIIVAPRIORITARI", "Codici iva prioritari", 0, T::Testo, S::ComeDigitato, 60),
+        f("CheckAllegatoIva", "ALLEGATOIVA", "Allegato IVA", 0, T::Check, S::FlagNumero),
+        f("CheckBlocco", "BLOCCO", "Blocco", 0, T::Check, S::FlagNumero),
+    };
+    destinazione(v, 1, 1);
+    destinazione(v, 2, 2);
+    v.push_back(f("ComboClassificazione1", "CLASSIFICAZIONE1", "Classif.1", 0, T::Classe, S::Codice, 0, "CLASSF1"));
+    v.push_back(f("ComboClassificazione2", "CLASSIFICAZIONE2", "Classif.2", 0, T::Classe, S::Codice, 0, "CLASSF2"));
+    // The column holds 60 characters: a longer text would make the store fail.
+    v.push_back(f("EditInfo1", "INFO1", "Info 1", 0, T::Testo, S::Testo, 60));
+    v.push_back(f("EditInfo2", "INFO2", "Info 2", 0, T::Testo, S::Decimale, 20));
+    v.push_back(f("ComboValuta", "INFO7", "Valuta", 0, T::Lista, S::Codice, 0, "DIVISE"));
+    v.push_back(f("MemoNoteTecniche", "NOTETECNICHE", "Note tecniche", 3, T::Memo, S::ComeDigitato));
+    v.push_back(f("ComboTipoPrezzo", "TIPOPREZZO", "Tipo Prez.", 0, T::Lista, S::Codice, 0, "TIPIPR"));
+    return v;
+}
+
+QStringList gruppi(bool clienti)
+{
+    if (clienti)
+        return {QStringLiteral("Lettera d'intento"), QStringLiteral("Dati commerciali"), QStringLiteral("Destinatario 1:"),
+                QStringLiteral("Destinatario 2:"), QString()};
+    return {QStringLiteral("Dati commerciali"), QStringLiteral("Destinatario 1:"), QStringLiteral("Destinatario 2:"),
+            QString()};
+}
+
+// The agents' lists: with the additional agent enabled, the agent list
+// leaves the additional agents out and the B2B list holds only them.
+bool filtroAgenti(TTabXForm *s)
+{
+    return s->ValoreTabX(QStringLiteral("ModelloPersonalizzazioni"), false) != QLatin1String("KELM2012") &&
+           s->ValoreTabX(QStringLiteral("AbilitaAgenteAggiuntivo"), false) == QLatin1String("1");
+}
+
+QString sqlAgenti(bool filtro)
+{
+    return filtro ? QStringLiteral("SELECT CODICE,DESCRIZIONE FROM AGENTI\nWHERE CLASSIFICAZIONE1 IS DISTINCT FROM "
+                                   "'AGGIUNTIVO'\nORDER BY DESCRIZIONE")
+                  : QStringLiteral("SELECT CODICE,DESCRIZIONE FROM AGENTI\nORDER BY DESCRIZIONE");
+}
+
+QString sqlAgentiB2B(bool filtro)
+{
+    return filtro ? QStringLiteral("SELECT CODICE,DESCRIZIONE FROM AGENTI\nWHERE CLASSIFICAZIONE1='AGGIUNTIVO'\nORDER BY "
+                                   "DESCRIZIONE")
+                  : QStringLiteral("SELECT CODICE,DESCRIZIONE FROM AGENTI\nWHERE CLASSIFICAZIONE1='B2B'\nORDER BY DESCRIZIONE");
+}
+
+QString sqlLista(const char *tabella)
+{
+    return QStringLiteral("SELECT CODICE,DESCRIZIONE FROM ") + QLatin1String(tabella) +
+           QStringLiteral(" ORDER BY DESCRIZIONE");
+}
+
+QString sqlClasse(const char *tabella)
+{
+    return QStringLiteral("SELECT DESCRIZIONE,DESCRIZIONE1 FROM ") + QLatin1String(tabella) +
+           QStringLiteral("\nORDER BY DESCRIZIONE");
+}
+
+QPushButton *aiuto(QWidget *parent, const char *nome)
+{
+    auto *b = new QPushButton(QStringLiteral("?"), parent);
+    b->setObjectName(QLatin1String(nome));
+    b->setAutoDefault(false);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 8);
+    return b;
+}
+
+// The "?" beside a field: appended to the field's cell.
+void accanto(PaginaCampi *p, const QString &colonna, QPushButton *b)
+{
+    const CampoPagina *c = p->campo(colonna);
+    QGridLayout *g = p->Griglia(c->gruppo);
+    QWidget *w = p->controllo(colonna);
+    int r = 0, k = 0, rs = 0, ks = 0;
+    g->getItemPosition(g->indexOf(w), &r, &k, &rs, &ks);
+    g->removeWidget(w);
+    auto *h = new QHBoxLayout;
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(w, 1);
+    h->addWidget(b, 0, Qt::AlignTop);
+    g->addLayout(h, r, k, rs, ks);
+}
+
+void aiutoValuta()
+{
+    ui::information(QStringLiteral("La sezione di assegnazione valuta può essere abilitata o disabilitata in base ad un "
+                                   "check abbinato ad info7 nelle personalizzazioni dei fornitori"));
+}
+
+bool intero(const QString &t)
+{
+    bool ok = false;
+    t.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+bool numero(const QString &t) { return platform::Importo::parseTyped(t).has_value(); }
+
+bool unaData(const QString &t) { return fmt::strToDate(t.trimmed()).isValid(); }
+
+QString avvisoNumerico(const QString &etichetta)
+{
+    return QStringLiteral("Specificare un valore numerico valido per \"") + etichetta + QLatin1Char('"');
+}
+} // namespace
+
+const std::vector<CampoPagina> &CampiPagina2(bool clienti)
+{
+    static const std::vector<CampoPagina> c = campiClienti(), fo = campiFornitori();
+    return clienti ? c : fo;
+}
+
+QStringList VociCodiciPrioritari(const QString &testo)
+{
+    QStringList voci;
+    QString voce;
+    bool virgolette = false, inVoce = false;
+    for (int i = 0; i < testo.size(); ++i) {
+        const QChar c = testo[i];
+        if (virgolette) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < testo.size() && testo[i + 1] == QLatin1Char('"')) {
+                    voce += c;
+                    ++i;
+                } else {
+                    virgolette = false;
+                }
+            } else {
+                voce += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            virgolette = true;
+            inVoce = true;
+        } else if (c == QLatin1Char(',') || c == QLatin1Char(' ')) {
+            if (inVoce)
+                voci << voce;
+            voce.clear();
+            inVoce = false;
+        } else {
+            voce += c;
+            inVoce = true;
+        }
+    }
+    if (inVoce)
+        voci << voce;
+    return voci;
+}
+
+QString AggiungiCodicePrioritario(const QString &testo, const QString &codice)
+{
+    QStringList voci = VociCodiciPrioritari(testo);
+    if (codice.isEmpty())
+        return testo;
+    if (!voci.contains(codice))
+        voci << codice;
+    QStringList scritte;
+    for (const QString &v : voci) {
+        bool speciale = false;
+        for (QChar c : v)
+            if (c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('"') || c.category() == QChar::Other_Control)
+                speciale = true;
+        scritte << (speciale ? QLatin1Char('"') + QString(v).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                                   QLatin1Char('"')
+                             : v);
+    }
+    return scritte.join(QLatin1Char(','));
+}
+
+// --- view frame -------------------------------------------------------------------
+
+TFramePagina2Edit1::TFramePagina2Edit1(QWidget *parent, bool clienti)
+    : PaginaCampi(parent, CampiPagina2(clienti), gruppi(clienti), clienti, false)
+{
+    setObjectName(clienti ? "FrameClientiPagina2Edit1" : "FrameFornitoPagina2Edit1");
+    ButtonHelpNoteTecniche = aiuto(this, "ButtonHelpNoteTecniche");
+    accanto(this, "NOTETECNICHE", ButtonHelpNoteTecniche);
+    connect(ButtonHelpNoteTecniche, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { MostraHelpTagNoteTecniche(this, m_clienti); }); });
+    if (!clienti) {
+        ButtonHelpValuta = aiuto(this, "ButtonHelpValuta");
+        accanto(this, "INFO7", ButtonHelpValuta);
+        connect(ButtonHelpValuta, &QPushButton::clicked, this, [] { aiutoValuta(); });
+    }
+    // The caption buttons of the view carry no action.
+    for (const CampoPagina &c : campi())
+        disconnect(didascalia(c.colonna), &QPushButton::clicked, nullptr, nullptr);
+}
+
+void TFramePagina2Edit1::Inizializza()
+{
+    if (m_clienti) {
+        const bool filtro = filtroAgenti(Sessione);
+        CaricaLista("VETTORI", sqlLista("VETTORI"));
+        CaricaLista("TIPIIVA", sqlLista("TIPIIVA"));
+        CaricaLista("AGENTI", sqlAgenti(filtro));
+        CaricaLista("AGENTIB2B", sqlAgentiB2B(filtro));
+        CaricaLista("TIPIPR", sqlLista("TIPIPR"));
+        CaricaLista("PORTO", sqlLista("PORTO"));
+        CaricaLista("CLASS1", sqlClasse("CLASS1"));
+        CaricaLista("CLASS2", sqlClasse("CLASS2"));
+        if (filtro)
+            didascalia("AGENTEB2B")->setText(QStringLiteral("Agente Aggiuntivo (B2B)"));
+    } else {
+        CaricaLista("DIVISE", sqlLista("DIVISE"));
+        CaricaLista("TIPIPR", sqlLista("TIPIPR"));
+    }
+}
+
+// --- edit frame ---------------------------------------------------------------------
+
+TFramePagina2Edit2::TFramePagina2Edit2(QWidget *parent, bool clienti)
+    : PaginaCampi(parent, CampiPagina2(clienti), gruppi(clienti), clienti, true)
+{
+    setObjectName(clienti ? "FrameClientiPagina2Edit2" : "FrameFornitoPagina2Edit2");
+    ButtonHelpNoteTecniche = aiuto(this, "ButtonHelpNoteTecniche");
+    accanto(this, "NOTETECNICHE", ButtonHelpNoteTecniche);
+    connect(ButtonHelpNoteTecniche, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { MostraHelpTagNoteTecniche(this, m_clienti); }); });
+    if (!clienti) {
+        ButtonHelpValuta = aiuto(this, "ButtonHelpValuta");
+        accanto(this, "INFO7", ButtonHelpValuta);
+        connect(ButtonHelpValuta, &QPushButton::clicked, this, [] { aiutoValuta(); });
+        // The priority codes share the usual code's change: its description
+        // is emptied and decoded again.
+        QLineEdit *prioritari = edit("CODICIIVAPRIORITARI");
+        connect(prioritari, &QLineEdit::textEdited, this, [this] {
+            StaticCodIvaAbituale->clear();
+            DecodificatoreIva->timer()->start();
+        });
+    }
+    // "Duplica" beside destination 1: the window copies the invoice holder's
+    // address into it.
+    ButtonDuplica = new QPushButton(QStringLiteral("D&uplica"), this);
+    ButtonDuplica->setObjectName("ButtonDuplica");
+    ButtonDuplica->setAutoDefault(false);
+    QGridLayout *g = Griglia(campo("DRAGSOC1")->gruppo);
+    g->addWidget(ButtonDuplica, g->rowCount(), 0, Qt::AlignLeft);
+    // "Plafond": a typed point is the decimal comma.
+    QLineEdit *plafond = edit("PLAFOND");
+    if (plafond)
+        connect(plafond, &QLineEdit::textEdited, this, [plafond](const QString &t) {
+            if (!t.contains(QLatin1Char('.')))
+                return;
+            const int pos = plafond->cursorPosition();
+            plafond->setText(QString(t).replace(QLatin1Char('.'), QLatin1Char(',')));
+            plafond->setCursorPosition(pos);
+        });
+    // The caption buttons that search.
+    auto collega = [this](const char *colonna, std::function<void()> azione) {
+        QPushButton *b = didascalia(QLatin1String(colonna));
+        disconnect(b, &QPushButton::clicked, nullptr, nullptr);
+        connect(b, &QPushButton::clicked, this, [azione] { ui::guard(azione); });
+    };
+    collega("CODIVAABITUALE", [this] { ButtonCodIvaAbitualeClick(); });
+    collega("CLASSIFICAZIONE1", [this] { ButtonClassificazioneClick(1); });
+    collega("CLASSIFICAZIONE2", [this] { ButtonClassificazioneClick(2); });
+    if (!clienti)
+        collega("CODICIIVAPRIORITARI", [this] { ButtonCodiciIvaPrioritariClick(); });
+}
+
+void TFramePagina2Edit2::Inizializza()
+{
+    if (m_clienti) {
+        const bool filtro = filtroAgenti(Sessione);
+        CaricaLista("VETTORI", sqlLista("VETTORI"));
+        CaricaLista("TIPIIVA", sqlLista("TIPIIVA"));
+        CaricaLista("AGENTI", sqlAgenti(filtro));
+        CaricaLista("TIPIPR", sqlLista("TIPIPR"));
+        CaricaLista("PORTO", sqlLista("PORTO"));
+        CaricaLista("CLASS1", sqlClasse("CLASS1"));
+        CaricaLista("CLASS2", sqlClasse("CLASS2"));
+        CaricaLista("AGENTIB2B", sqlAgentiB2B(filtro));
+        if (filtro)
+            didascalia("AGENTEB2B")->setText(QStringLiteral("Agente Aggiuntivo (B2B)"));
+    } else {
+        CaricaLista("DIVISE", sqlLista("DIVISE"));
+        CaricaLista("CLASSF1", sqlClasse("CLASSF1"));
+        CaricaLista("CLASSF2", sqlClasse("CLASSF2"));
+        CaricaLista("TIPIPR", sqlLista("TIPIPR"));
+        ValutaAbilitata = Sessione->ValoreTabX(QStringLiteral("ForDisabilitaAssValutaDoc"), false) != QLatin1String("1");
+        controllo("INFO7")->setEnabled(ValutaAbilitata);
+    }
+}
+
+void TFramePagina2Edit2::SettaPerInserimento() { pulisci(false); }
+
+void TFramePagina2Edit2::SettaPerEditazione(const TRigaCorrente &riga)
+{
+    pulisci(false);
+    MostraRiga(riga);
+}
+
+void TFramePagina2Edit2::AbilitaControlli(bool abilitati)
+{
+    didascalia("CODIVAABITUALE")->setEnabled(abilitati);
+    ButtonDuplica->setEnabled(abilitati);
+    if (m_clienti)
+        for (const char *c : {"CLASSIFICAZIONE1", "CLASSIFICAZIONE2"})
+            didascalia(QLatin1String(c))->setEnabled(abilitati);
+}
+
+QString TFramePagina2Edit2::cerca(const QString &tabella, int situazioneForm, int situazioneGriglia,
+                                  const QList<QPair<QString, QString>> &campi, const QString &ritorno,
+                                  const QString &valore, bool posiziona)
+{
+    QXVDescrittore d;
+    d.NomeTabella = tabella;
+    d.CodiceProgettoForm = TDataModuleCliForF::CodiceProgetto;
+    d.SituazioneForm = situazioneForm;
+    d.CodiceProgetto = TDataModuleCliForF::CodiceProgetto;
+    d.SituazioneQXVGrid = situazioneGriglia;
+    for (const auto &c : campi)
+        if (Sessione->IBDatabase1.columnExists(tabella, c.first))
+            d.CampiRic << c;
+    d.CampiRitorno = {ritorno};
+    if (posiziona)
+        d.Posiziona = {{ritorno, valore}};
+    if (Ricerca)
+        return Ricerca(d);
+    return RicercaOrvane(Sessione->GetNumUser(), d);
+}
+
+namespace {
+const QList<QPair<QString, QString>> campiCodIva{{"CODICE", "Codice"},
+                                                 {"ALIQUOTA", "Aliquota"},
+                                                 {"DESCRIZIONERIDOTTA", "Descr. Ridotta"},
+                                                 {"DESCRIZIONEESTESA", "Descr. Estesa"}};
+}
+
+void TFramePagina2Edit2::ButtonCodIvaAbitualeClick()
+{
+    QLineEdit *e = edit("CODIVAABITUALE");
+    const QString v = cerca(QStringLiteral("CODIVA"), 6, 7, campiCodIva, QStringLiteral("CODICE"), e->text());
+    e->setFocus();
+    e->setText(v);
+}
+
+void TFramePagina2Edit2::ButtonCodiciIvaPrioritariClick()
+{
+    QLineEdit *e = edit("CODICIIVAPRIORITARI");
+    const QString v = cerca(QStringLiteral("CODIVA"), 6, 7, campiCodIva, QStringLiteral("CODICE"), QString(), false);
+    e->setFocus();
+    e->setText(AggiungiCodicePrioritario(e->text(), v));
+    StaticCodIvaAbituale->clear();
+    DecodificatoreIva->timer()->start();
+}
+
+void TFramePagina2Edit2::ButtonClassificazioneClick(int n)
+{
+    const QString colonna = QStringLiteral("CLASSIFICAZIONE") + QString::number(n);
+    const CampoPagina *c = campo(colonna);
+    const int form = m_clienti ? (n == 1 ? 21 : 23) : (n == 1 ? 32 : 34);
+    const int griglia = m_clienti ? form : form + 1;
+    const QString v = cerca(c->lista, form, griglia,
+                            {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}, {"DESCRIZIONE1", "Descrizione 1"}},
+                            QStringLiteral("DESCRIZIONE"), testo(colonna));
+    auto *k = qobject_cast<QComboBox *>(controllo(colonna));
+    k->setFocus();
+    const int i = CodiciLista(c->lista).indexOf(v);
+    k->setCurrentIndex(i >= 0 ? i + 1 : -1);
+}
+
+bool TFramePagina2Edit2::Memorizza(Frammento &frammento)
+{
+    const QString info2 = testo("INFO2");
+    if (!m_clienti) {
+        if (!info2.trimmed().isEmpty() && !numero(info2)) {
+            ui::warning(avvisoNumerico(etichetta("INFO2")));
+            return false;
+        }
+        frammento = Assegnazioni([this](const CampoPagina &c) { return c.colonna != QLatin1String("INFO7") || ValutaAbilitata; });
+        return true;
+    }
+    // Every check but the first refuses a value only when one is typed: an
+    // empty field is stored as NULL.
+    const QString numLett = testo("NUMPROTLETTESIVA");
+    const struct {
+        const char *colonna;
+        bool (*valido)(const QString &);
+        QString avviso;
+    } controlli[] = {
+        {"NUMPROTLETTESIVA", intero, avvisoNumerico(QStringLiteral("Num.Lett."))},
+        {"DATALETTESIVA", unaData, QStringLiteral("Specificare una data valida per \"Data Lett.\"")},
+        {"NUMPROTINTLETTESIVA", intero, avvisoNumerico(QStringLiteral("N.Prot.I."))},
+        {"DATAREGLETTESIVA", unaData, QStringLiteral("Specificare una data valida per \"Data Reg\"")},
+        {"INFO2", numero, avvisoNumerico(etichetta("INFO2"))},
+        {"PLAFOND", numero, QStringLiteral("Specificare un valore numerico valido per Plafond")},
+        {"DATAPROTESAGENZIAENTRATE", unaData, QStringLiteral("Specificare una data valida per Data Agenzia Entrate")},
+        {"DATAFINEESENZIONE", unaData, QStringLiteral("Specificare una data valida per \"Data fine es.\"")},
+    };
+    for (const auto &k : controlli) {
+        const QString t = testo(QLatin1String(k.colonna));
+        if (!t.trimmed().isEmpty() && !k.valido(t)) {
+            ui::warning(k.avviso);
+            return false;
+        }
+    }
+    const QString codIva = testo("CODIVAABITUALE").trimmed();
+    if (!codIva.isEmpty()) {
+        bool trovato = false, esente = true;
+        {
+            db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
+            t.start();
+            db::Query q(Sessione->IBDatabase1, &t,
+                        QStringLiteral("SELECT ALIQUOTA FROM CODIVA WHERE CAST(CODICE AS VARCHAR(20))=?"));
+            q.bind(0, codIva);
+            q.open();
+            trovato = !q.eof();
+            // The rate as a whole number: above 0 it does not exempt.
+            if (trovato && !q.isNull(QStringLiteral("ALIQUOTA")))
+                esente = q.asImporto(0).units() <= 0;
+        }
+        if (!trovato) {
+            ui::warning(QStringLiteral("Impostato per Codice iva abituale un valore inesistente"));
+            edit("CODIVAABITUALE")->setFocus();
+            return false;
+        }
+        // A letter of intent with a usual code that does not exempt.
+        if (!numLett.trimmed().isEmpty() && !esente) {
+            const QString esenzione = Sessione->ValoreTabX(QStringLiteral("CodiceIVAEsenzione"), false);
+            const QString avviso = QStringLiteral(
+                "Attenzione: è stato settato un Codice IVA abituale con un'aliquota che non implica l'esenzione");
+            if (esenzione.isEmpty()) {
+                ui::warning(avviso);
+                return false;
+            }
+            if (ui::message(ui::Kind::Confirmation,
+                            avviso + QStringLiteral(".\r\nAssegnare il codice IVA esenzione di default?\r\n(Yes: assegna "
+                                                    "il codice IVA esenzione di default, No: continua lo stesso)"),
+                            ui::Yes | ui::No, ui::Yes) == ui::Yes)
+                edit("CODIVAABITUALE")->setText(esenzione);
+        }
+    }
+    frammento = Assegnazioni();
+    return true;
+}
+
+} // namespace parties
