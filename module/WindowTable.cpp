@@ -17,6 +17,8 @@
 #include "journal/partitario/StPartMultiForm.h"
 #include "posting/TContFtForm.h"
 #include "fiscal/SLibGiornFBForm.h"
+#include "fiscal/ChiuAperFForm.h"
+#include "fiscal/StoChiuAperForm.h"
 #include "fiscal/SRegIvaFBForm.h"
 #include "fiscal/SLiqIvaFBForm.h"
 #include "querytool/TIBLQueryForm.h"
@@ -52,6 +54,8 @@ void registerAllWindows()
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
+    registerWindow(Function::ChiuAperF, ShowChiuAperFForm);
+    registerWindow(Function::StoChiuAper, ShowStoChiuAperForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }
