@@ -19,6 +19,7 @@
 #include "fiscal/SLibGiornFBForm.h"
 #include "fiscal/ChiuAperFForm.h"
 #include "fiscal/StoChiuAperForm.h"
+#include "fiscal/StBilancioForm.h"
 #include "fiscal/SRegIvaFBForm.h"
 #include "fiscal/SLiqIvaFBForm.h"
 #include "querytool/TIBLQueryForm.h"
@@ -56,6 +57,7 @@ void registerAllWindows()
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerWindow(Function::ChiuAperF, ShowChiuAperFForm);
     registerWindow(Function::StoChiuAper, ShowStoChiuAperForm);
+    registerWindow(Function::StBilancio, ShowStBilancioForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }

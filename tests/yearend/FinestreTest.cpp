@@ -54,3 +54,69 @@ TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
     EXPECT_EQ(f->LabelUltimaChiusura->text(), "- Data ultima chiusura: 31/12/2023\n- Data ultima apertura: 01/01/2024");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
+
+#include "fiscal/StBilancioForm.h"
+#include "fiscal/Bilancio.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+TEST_F(FinestreChiusura, BalanceWindowChecksAndExports)
+{
+    auto f = std::make_unique<TStBilancioForm>(nullptr, dm.get());
+    EXPECT_FALSE(f->CheckContiClienti->isEnabled());
+    struct Caso {
+        const char *di, *ni, *df, *nf, *avviso;
+    };
+    const Caso casi[] = {
+        {"", "", "31/12/2026", "", "Si prega di specificare una data inziale"},
+        {"31/02/2026", "", "31/12/2026", "", "Si prega di specificare una data inziale valida"},
+        {"01/01/2026", "x", "31/12/2026", "", "Si prega di specificare un numero registrazione inziale valido"},
+        {"01/01/2026", "", "", "", "Si prega di specificare una data finale"},
+        {"01/01/2026", "", "31/13/2026", "", "Si prega di specificare una data finale valida"},
+        {"01/01/2026", "", "31/12/2026", "y", "Si prega di specificare un numero registrazione finale valido"},
+        {"02/01/2026", "1", "01/01/2026", "9", "Si prega di specificare un range date valido"},
+    };
+    for (const Caso &c : casi) {
+        f->EditDataIniziale->setText(c.di);
+        f->EditNumeroIniziale->setText(c.ni);
+        f->EditDataFinale->setText(c.df);
+        f->EditNumeroFinale->setText(c.nf);
+        script.expectMessage(ui::Kind::Warning, c.avviso);
+        EXPECT_EQ(f->ControllaIntervallo(), nullptr) << c.avviso;
+    }
+    // An export through the dialog: with no stored keys every box is
+    // unchecked and the format is "Csv"; the proposed name has no folder.
+    f->EditDataIniziale->setText("01/01/2024");
+    f->EditNumeroIniziale->clear();
+    f->EditDataFinale->setText("31/12/2026");
+    f->EditNumeroFinale->clear();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bil.csv");
+    script.expectModal("ExportBilancioForm", [&](QDialog *d) {
+        auto *e = static_cast<TExportBilancioForm *>(d);
+        EXPECT_FALSE(e->CheckStaPat->isChecked());
+        EXPECT_EQ(e->GruppoFormato->checkedId(), 0);
+        EXPECT_EQ(e->EditFile->text(), "BIL_2024.csv");
+        e->CheckStaPat->setChecked(true);
+        e->CheckNascondiSaldiApertura->setChecked(true);
+        e->EditFile->setText(file);
+        e->ButtonExportClick();
+        e->reject();
+        return int(QDialog::Rejected);
+    });
+    script.expectMessage(ui::Kind::Confirmation, "Confermare l'esportazione del bilancio?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Esportazione effettuata");
+    f->ButtonExport->click();
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readLine().startsWith("Sottoconto;Descrizione;Progressivo Dare;Progressivo Avere;\r\n"));
+    // The dialog stored its options.
+    dm->TransazionePrincipale().restart();
+    EXPECT_EQ(dm->Sessione()->ValoreTabX("ExportBilancio_CheckStaPat", false), "1");
+    EXPECT_EQ(dm->Sessione()->ValoreTabX("ExportBilancio_File", false), file);
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
