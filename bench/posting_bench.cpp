@@ -37,7 +37,7 @@ void fatture(const QString &archivio)
                 "IMPONIBILE1, CODIVA1, IMPOSTA1, IMPONIBILE2, CODIVA2, IMPOSTA2, TOTALEIMPONIBILE, TOTALEIVA, "
                 "TOTALEDOCUMENTO, TOTNETTODAPAGARE, REGISTRATO) VALUES (?, 'FT', 'FT', ?, ?, 'C001', 7, 1000, '22', 220, "
                 "500, '10', 50, 1500, 270, 1770, 1770, 0)");
-    db::Query r(d, &t, "INSERT INTO RIGHE (ID, CODICEFATTURA, NRIGA, CONTO, IMPORTO) VALUES (?, ?, ?, ?, ?)");
+    db::Query r(d, &t, "INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CONTO, IMPORTO) VALUES (?, ?, ?, ?)");
     db::Query s(d, &t,
                 "INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
                 "CODICEPERSONA, DATASCADENZA, CODICEPAGAMENTO, TIPOPAGAMENTO, IMPORTORATA) VALUES (?, ?, ?, 'FT', ?, "
@@ -50,11 +50,10 @@ void fatture(const QString &archivio)
         f.bind(2, numero);
         f.exec();
         for (int k = 0; k < 2; ++k) {
-            r.bind(0, id * 2 + k);
-            r.bind(1, id);
-            r.bind(2, k + 1);
-            r.bind(3, k == 0 ? QStringLiteral("30001000001") : QStringLiteral("30001000002"));
-            r.bind(4, k == 0 ? 1000 : 500);
+            r.bind(0, id);
+            r.bind(1, k + 1);
+            r.bind(2, k == 0 ? QStringLiteral("30001000001") : QStringLiteral("30001000002"));
+            r.bind(3, k == 0 ? 1000 : 500);
             r.exec();
             s.bind(0, id * 2 + k);
             s.bind(1, dataDi(i));

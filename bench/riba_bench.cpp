@@ -67,24 +67,35 @@ double nostra(const QString &cartella, const QString &archivio, const QString &f
         std::fprintf(stderr, "archive not connected\n");
         std::exit(1);
     }
-    QElapsedTimer t;
+    const bool parti = qEnvironmentVariableIsSet("RIBA_BENCH_PARTS");
+    QElapsedTimer t, p;
     t.start();
+    p.start();
+    auto parte = [&](const char *nome) {
+        if (parti)
+            std::printf("  %s: %.3f s\n", nome, p.restart() / 1000.0);
+    };
     const ArrayOfInteger chiavi = schedule::ChiaviRiba(dm, kSessione);
+    parte("keys");
     ArrayOfSegnalazioniScad segnalazioni;
     CheckRiBa(dm, 1, kSessione, chiavi, segnalazioni);
+    parte("CheckRiBa");
     CheckDiscrepanzeDatiBancari(dm, kSessione, chiavi, segnalazioni);
+    parte("CheckDiscrepanzeDatiBancari");
     TBanca banca;
     dm.DecodificaBanca(1, banca);
     const schedule::ImpostazioniRiba imp = schedule::ImpostazioniRiba::Leggi(sessione);
+    parte("bank and settings");
     const auto rate = schedule::LeggiRateRiba(dm, kSessione, chiavi, imp.codPersAlternativo);
+    parte("instalments read");
     const schedule::FlussoRiba f = schedule::ComponiFlussoRiba(imp, banca, QDate::currentDate(), rate);
-    QByteArray b;
-    for (const QString &r : f.righe)
-        b += r.toLatin1() + "\r\n";
+    parte("records");
+    const QByteArray b = schedule::TestoFileRiba(f.righe);
     QFile out(file);
     out.open(QIODevice::WriteOnly);
     out.write(b);
     out.close();
+    parte("file");
     const double secondi = t.elapsed() / 1000.0;
     if (int(chiavi.size()) != kRate || f.righe.size() != 7 * kRate + 2 || !segnalazioni.empty()) {
         std::fprintf(stderr, "unexpected file: %d keys, %d lines, %d notices\n", int(chiavi.size()),

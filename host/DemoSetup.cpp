@@ -5,8 +5,68 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 namespace host {
+
+namespace {
+
+// The files every export of the module writes and the program that opens
+// them, for every user of the demo firm: the exports work from the first run.
+void aggiungiProgrammiExport(const QString &archive, const QString &home)
+{
+    const QString cartella = home + "/export";
+    QDir().mkpath(cartella);
+    // The desktop's opener when there is one; none: the file is written and
+    // left closed.
+    const QString apri = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    db::Database d;
+    db::ConnectParams p;
+    p.database = archive;
+    d.connect(p);
+    db::Transaction t(d);
+    t.start();
+    const struct {
+        const char *programma, *contenuto, *file;
+    } righe[] = {
+        {"EXCEL", "STPARTITARIO", "Partitario.xlsx"},
+    };
+    for (const auto &r : righe) {
+        db::Query q(d, &t,
+                    "INSERT INTO PERCORSIPROGRAMMI (IDUTENTE, PROGRAMMA, NOMECONTENUTO, PERCORSOPROGRAMMA, "
+                    "PERCORSOCONTENUTO) VALUES (-1, ?, ?, ?, ?)");
+        q.bind(0, QString::fromLatin1(r.programma));
+        q.bind(1, QString::fromLatin1(r.contenuto));
+        q.bind(2, apri.isEmpty() ? QVariant() : QVariant(apri));
+        q.bind(3, cartella + "/" + QString::fromLatin1(r.file));
+        q.exec();
+    }
+    t.commit();
+}
+
+// The sample electronic invoices the firm issued, copied beside the archive,
+// and the demo user's setting of the import window that names their folder.
+void addEInvoiceSamples(const QString &archive, const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir samples(from);
+    for (const QString &f : samples.entryList(QDir::Files))
+        QFile::copy(samples.filePath(f), to + "/" + f);
+    db::Database d;
+    db::ConnectParams p;
+    p.database = archive;
+    d.connect(p);
+    db::Transaction t(d);
+    t.start();
+    db::Query q(d, &t,
+                "INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) "
+                "VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'AcqFtElCli_Percorso', ?, 1)");
+    q.bind(0, to);
+    q.exec();
+    t.commit();
+}
+
+} // namespace
 
 bool createDemoInstallation(const QString &home, const QString &schemaDir, QString *message)
 {
@@ -21,8 +81,12 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
         QDir().mkpath(home + "/dati/demo");
         QDir().mkpath(home + "/bin/Report");
         QDir().mkpath(home + "/tmp");
-        if (!QFile::exists(archive))
+        if (!QFile::exists(archive)) {
             db::createFromSchema(archive, {schemaDir + "/archive", schemaDir + "/demo"});
+            aggiungiProgrammiExport(archive, home);
+            addEInvoiceSamples(archive, schemaDir + "/demo/fatture_elettroniche",
+                               home + "/dati/demo/fatture_elettroniche");
+        }
         db::createFromSchema(userDb, {schemaDir + "/user"});
 
         db::Database d;
@@ -38,8 +102,8 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
         };
         run("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (?, ?, NULL, ?)",
             {QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("DEMO")});
-        const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee"};
-        const QStringList values{archive, home + "/bin", home + "/tmp"};
+        const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee", "MagazzinoCorrente"};
+        const QStringList values{archive, home + "/bin", home + "/tmp", QStringLiteral("1")};
         QString ini = QStringLiteral("[DEMO]\n");
         for (int i = 0; i < names.size(); ++i) {
             run("INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (?, ?, ?, ?, ?)",

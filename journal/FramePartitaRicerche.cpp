@@ -201,8 +201,10 @@ void TFramePartitaRicerche::cercaCausale()
 {
     if (!DataModule)
         return;
+    // The frame calls the search form itself: no word when the library is
+    // missing.
     QString codice;
-    DataModule->RicercaCausale(EditCausale->text(), codice);
+    DataModule->RicercaQXVFormDiretta(DataModule->DescrittoreRicerca(TipoRicerca::Causale, EditCausale->text()), codice);
     if (!codice.isEmpty()) {
         EditCausale->setText(codice);
         EditCausale->setFocus();

@@ -27,7 +27,7 @@ namespace journal {
 QString Importo14(const platform::Importo &valore)
 {
     const QString t = valore.format(QStringLiteral("###,###,##0.00"));
-    return t.size() >= 14 ? t.left(14) : t.rightJustified(14, QLatin1Char(' '));
+    return t.rightJustified(14, QLatin1Char(' ')); // a longer amount is shown whole
 }
 
 void SaldoPartitario(const platform::Importo &dare, const platform::Importo &avere, bool colonnaMaggiore,
@@ -104,7 +104,9 @@ TPaginaPartitario::TPaginaPartitario(QWidget *parent) : QWidget(parent)
         QFont f = e->font();
         f.setFamily(QStringLiteral("monospace"));
         e->setFont(f);
-        LarghezzaInCaratteri(e, 14);
+        // Room for the largest amount an entry holds, with its sign and
+        // separators ("-999.999.999.999,99").
+        LarghezzaInCaratteri(e, 20);
         return e;
     };
     auto *g = new QGridLayout;
@@ -188,14 +190,15 @@ void TPaginaPartitario::rigaCambiata()
 {
     Timer.stop();
     if (m_finestra && m_finestra->ModoPagina1() == 1) {
+        // The entry list closes at once and reopens on the row's entry once
+        // the rows stop moving.
+        m_finestra->ChiudiListaRegistrazioni();
         Timer.start();
     }
 }
 
 bool TPaginaPartitario::Carica(const QString &conto)
 {
-    // Until this computation succeeds there is no card to print.
-    m_calcolato = false;
     const QString ti = EditDataInizio->text().trimmed(), tf = EditDataFine->text().trimmed();
     const QDate inizio = fmt::strToDate(ti), fine = fmt::strToDate(tf);
     if (!ti.isEmpty() && !inizio.isValid()) {
@@ -208,21 +211,36 @@ bool TPaginaPartitario::Carica(const QString &conto)
     }
     if (!m_mostra)
         m_mostra = std::make_unique<TMostraPartitario>(m_finestra.data(), m_dm);
+    // A failed computation leaves the page as it was: the card shown, its
+    // range and its print. The engine keeps the card's session then.
+    const QDate inizioPrima = m_mostra->DataInizio, finePrima = m_mostra->DataFine;
+    const bool riportaPrima = m_mostra->RiportaTotaliIniziali;
+    const QString sessionePrima = m_mostra->CodiceSessione();
     m_mostra->DataInizio = ti.isEmpty() ? QDate() : inizio;
     m_mostra->DataFine = tf.isEmpty() ? QDate() : fine;
     m_mostra->RiportaTotaliIniziali = CheckTotInizioAnno->isChecked();
-    // A card shown until now is closed first: its session goes with it.
-    if (QueryPartitario->isOpen())
-        QueryPartitario->close();
     try {
         if (!m_mostra->Mostra(conto))
             throw db::Error(QStringLiteral("Errore generico durante la composizione della sessione partitario n° ") +
                             m_mostra->CodiceSessione());
     } catch (const std::exception &e) {
+        if (m_mostra->CodiceSessione() == sessionePrima) {
+            m_mostra->DataInizio = inizioPrima;
+            m_mostra->DataFine = finePrima;
+            m_mostra->RiportaTotaliIniziali = riportaPrima;
+        } else {
+            // The previous card's session is gone: nothing left to show or print.
+            m_calcolato = false;
+            if (QueryPartitario->isOpen())
+                QueryPartitario->close();
+        }
         const auto *d = dynamic_cast<const db::Error *>(&e);
         ui::error(QStringLiteral("Impossibile procedere:\r") + (d ? d->message() : QString::fromUtf8(e.what())));
         return false;
     }
+    // The card shown until now is replaced: its session went with it.
+    if (QueryPartitario->isOpen())
+        QueryPartitario->close();
     m_calcolato = true;
     m_conto = conto;
     try {
@@ -356,8 +374,9 @@ void TPaginaPartitario::Stampa()
                                        "necessario ricalcolare il partitario.\rProcedere?"),
                         ui::Yes | ui::No, ui::No) != ui::Yes)
             return;
-        if (m_finestra)
-            m_finestra->CaricaPartitario(m_conto);
+        // A recomputation that fails prints nothing (the page keeps its card).
+        if (!m_finestra || !m_finestra->CaricaPartitario(m_conto))
+            return;
     }
     // Only a card computed without error is printed.
     if (!m_calcolato)

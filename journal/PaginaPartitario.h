@@ -36,7 +36,7 @@ namespace journal {
 void SaldoPartitario(const platform::Importo &dare, const platform::Importo &avere, bool colonnaMaggiore,
                      QString &saldoDare, QString &saldoAvere);
 // An amount formatted "###,###,##0.00" and right-aligned in 14 characters
-// (a longer text keeps its first 14).
+// (a longer text is whole: never cut).
 QString Importo14(const platform::Importo &valore);
 } // namespace journal
 

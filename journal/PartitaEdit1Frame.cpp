@@ -228,6 +228,9 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
     GridMovimenti1 = griglia(this, "GridMovimenti1");
     auto *l2 = new QLabel(QStringLiteral("Movimenti: sezione IVA"), this);
     GridMovimenti2 = griglia(this, "GridMovimenti2");
+    // Ctrl+Tab moves between the two row grids.
+    GridMovimenti1->installEventFilter(this);
+    GridMovimenti2->installEventFilter(this);
     v->addWidget(l1);
     v->addWidget(GridMovimenti1, 3);
     v->addWidget(l2);
@@ -780,4 +783,19 @@ void TPartitaEdit1Frame::bloccaCausale(bool blocca)
     LabelCausaleLocked->setVisible(blocca);
     ButtonCausaleUnLock->setVisible(!blocca);
     ButtonCausaleLock->setVisible(blocca);
+}
+
+bool TPartitaEdit1Frame::eventFilter(QObject *o, QEvent *e)
+{
+    if ((o == GridMovimenti1 || o == GridMovimenti2) &&
+        (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ControlModifier)) {
+            // Taken on the press too: the notebooks around would change page.
+            if (e->type() == QEvent::KeyRelease)
+                (o == GridMovimenti1 ? GridMovimenti2 : GridMovimenti1)->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
 }

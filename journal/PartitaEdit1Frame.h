@@ -89,6 +89,9 @@ public:
     QToolButton *NavPrimo, *NavPrecedente, *NavSuccessivo, *NavUltimo;
     QTimer TimerCodiceInterno, TimerCausale;
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     void codiceInternoCambiato();
     void timerCodiceInterno();

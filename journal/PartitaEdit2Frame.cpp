@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -38,14 +39,24 @@ QLineEdit *campo(QWidget *p, const QString &nome, int caratteri, bool soloLettur
         LarghezzaInCaratteri(e, caratteri);
     return e;
 }
-QTableWidget *tabella(QWidget *p, const QString &nome, const QStringList &titoli, std::initializer_list<int> larghezze)
+// Columns as wide as the given pixels, or, for a column given a sample
+// text, as that text in the table's font (codes and amounts are never cut).
+struct Larghezza {
+    int pixel = 0;
+    const char *esempio = nullptr;
+    Larghezza(int p) : pixel(p) {}
+    Larghezza(const char *e) : esempio(e) {}
+};
+QTableWidget *tabella(QWidget *p, const QString &nome, const QStringList &titoli,
+                      std::initializer_list<Larghezza> larghezze)
 {
     auto *t = new QTableWidget(0, int(titoli.size()), p);
     t->setObjectName(nome);
     t->setHorizontalHeaderLabels(titoli);
+    const QFontMetrics fm(t->font());
     int i = 0;
-    for (int w : larghezze)
-        t->setColumnWidth(i++, w);
+    for (const Larghezza &l : larghezze)
+        t->setColumnWidth(i++, l.esempio ? fm.horizontalAdvance(QString::fromLatin1(l.esempio)) + 14 : l.pixel);
     t->verticalHeader()->setDefaultSectionSize(20);
     t->verticalHeader()->hide();
     t->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -202,13 +213,13 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     vm->addWidget(new QLabel(QStringLiteral("Movimenti: sezione principale"), PanelMovimenti));
     GridMovimenti1 = tabella(PanelMovimenti, "GridMovimenti1",
                              {"Conto", "D/A", "Descrizione Conto", "Importo/Impon.", "Descrizione Suppl."},
-                             {90, 25, 200, 95, 180});
+                             {"00000000000", 25, 180, "-999.999.999,99", 160});
     vm->addWidget(GridMovimenti1, 3);
     vm->addWidget(new QLabel(QStringLiteral("Movimenti: sezione IVA"), PanelMovimenti));
     GridMovimenti2 = tabella(PanelMovimenti, "GridMovimenti2",
                              {"Cod.Iva", "Descrizione C.Iva", "%Iva", "Conto", "D/A", "Imponibile", "Imposta",
                               "DescrizioneSupplementare"},
-                             {50, 160, 35, 90, 25, 95, 95, 100});
+                             {50, 140, 35, "00000000000", 25, "-999.999.999,99", "-999.999.999,99", 100});
     GridMovimenti2->setColumnHidden(C2Descrizione, true);
     vm->addWidget(GridMovimenti2, 2);
     ButtonCalcolaSaldo = PulsanteComando(PanelMovimenti, "ButtonCalcolaSaldo", QStringLiteral("F7 Calc. saldo"));
@@ -330,8 +341,12 @@ void TPartitaEdit2Frame::SettaTestoNote(const QString &t)
 void TPartitaEdit2Frame::SettaPerInserimento(const QString &codiceInterno)
 {
     svuota();
-    Sessione->IBTransaction1.start();
-    db::Query q(Sessione->IBDatabase1, &Sessione->IBTransaction1,
+    // The placeholder was committed by a transaction of the window's own just
+    // now: read it through a transaction that sees every commit, not through
+    // the session's snapshot, which may be older than the placeholder.
+    db::Transaction lettura(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    lettura.start();
+    db::Query q(Sessione->IBDatabase1, &lettura,
                 QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO ,CAUSALE FROM PNOTA WHERE "
                                "CODICEINTERNO=:CODICE"));
     q.bind("CODICE", codiceInterno.toLongLong());
@@ -733,6 +748,10 @@ void TPartitaEdit2Frame::divisaScelta(int i)
 
 void TPartitaEdit2Frame::CheckRitAcc()
 {
+    // A mark of an earlier check belongs to the subject and document it was
+    // made for: every check starts without it.
+    m_fattRaId.clear();
+    m_fattRaDataPagamento = QDate();
     if (EditCausale->text().isEmpty() || m_causale.Codice.isEmpty() || m_causale.TipoMovimento != 1 ||
         m_tipoSoggetto != 1)
         return;
@@ -831,13 +850,34 @@ bool TPartitaEdit2Frame::scriviPagamentoRitenuta(db::Transaction &tr)
 {
     if (m_fattRaId.isEmpty())
         return true;
+    // The mark belongs to the entry as it is stored: a supplier payment of a
+    // supplier with withholding whose document is that invoice's first
+    // instalment. Subject, document or reason changed since the check: the
+    // invoice is not this entry's and keeps its date.
+    const QString id = m_fattRaId;
+    m_fattRaId.clear();
+    if (m_causale.Codice.isEmpty() || m_causale.TipoMovimento != 1 || m_tipoSoggetto != 1)
+        return true;
+    {
+        db::Query q(Sessione->IBDatabase1, &tr,
+                    QStringLiteral("SELECT COUNT(*) FROM FATTRA R JOIN FORNITO F ON F.CODICE=R.FORNITORE WHERE "
+                                   "R.ID=:ID AND R.FORNITORE=:FORNITORE AND R.DATAFATTURA=:DATA AND "
+                                   "R.NUMEROFATTURA=:NUMERO AND R.RATA=1 AND F.ESISTERITENUTAACC=1"));
+        q.bind("ID", id.toLongLong());
+        q.bind("FORNITORE", session::ApiceAcuto(EditPersona->text()));
+        const QDate dataDoc = fmt::strToDate(EditDataDoc->text().trimmed());
+        q.bind("DATA", dataDoc.isValid() ? QVariant(dataDoc) : QVariant());
+        q.bind("NUMERO", session::ApiceAcuto(EditNDoc->text()));
+        if (q.scalar().toLongLong() == 0)
+            return true;
+    }
     // The registration date may have changed since the check: the payment
     // date is the one stored with the entry.
     const QDate data = fmt::strToDate(EditDataRegistrazione->text().trimmed());
     TDataModuleQuadrel *dm = DataModule;
     TRitenuteAcconto r(nullptr, dm);
     try {
-        r.SettaPagamentoFattRa(m_fattRaId, tr, data.isValid() ? data : m_fattRaDataPagamento, false);
+        r.SettaPagamentoFattRa(id, tr, data.isValid() ? data : m_fattRaDataPagamento, false);
     } catch (const db::Error &e) {
         throw db::Error(QStringLiteral("Errore durante l'aggiornamento della scadenza ritenuta d'acconto:\r") +
                             e.message(),

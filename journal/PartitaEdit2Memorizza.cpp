@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <cmath>
@@ -60,16 +61,29 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
 
     const QDate dataReg = fmt::strToDate(EditDataRegistrazione->text().trimmed());
 
+    // Registration date and number: the placeholder brings them, the date
+    // dialog changes them; an entry is never stored without them (it would
+    // be missing from the ledger cards and the journal).
+    if (EditDataRegistrazione->text().trimmed().isEmpty())
+        return rifiuta(QStringLiteral("Inserire una data registrazione"), ButtonDataNRegistrazione);
+    if (!dataReg.isValid())
+        return rifiuta(QStringLiteral("Inserire una data registrazione valida"), ButtonDataNRegistrazione);
+    qint64 nRegistrazione = 0;
+    if (!journal::LeggiIntero(EditNRegistrazione->text().trimmed(), nRegistrazione) || nRegistrazione < 1)
+        return rifiuta(QStringLiteral("Attenzione: numero registrazione non valido: impostare di nuovo la data "
+                                      "registrazione"),
+                       ButtonDataNRegistrazione);
+
     // 2. Block date.
     if (Sessione->ValoreTabX(QStringLiteral("AbilitaBloccoData"), false).trimmed() == QLatin1String("1")) {
         const QDate blocco = fmt::strToDate(Sessione->ValoreTabX(QStringLiteral("DataLimiteBlocco"), false).trimmed());
-        if (blocco.isValid() && dataReg.isValid() && dataReg <= blocco)
+        if (blocco.isValid() && dataReg <= blocco)
             return rifiuta(QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data blocco ") +
                            blocco.toString(QStringLiteral("dd/MM/yyyy")));
     }
     // 3. Last closing.
     const QDate chiusura = DataModule->DataUltimaChiusura();
-    if (chiusura.isValid() && dataReg.isValid() && dataReg <= chiusura)
+    if (chiusura.isValid() && dataReg <= chiusura)
         return rifiuta(QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data "
                                       "dell'ultima chiusura ") +
                        chiusura.toString(QStringLiteral("dd/MM/yyyy")));
@@ -313,6 +327,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
                     m_turniRegistrazione = std::make_unique<ledger::TurniRegistrazione>(Sessione->IBDatabase1);
                 numero = m_turniRegistrazione->Prossimo(dataReg, chiave);
             }
+            nRegistrazione = numero;
             EditNRegistrazione->setText(QString::number(numero));
         }
     } catch (const db::Error &e) {
@@ -331,9 +346,8 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
                                    "DIVISA=:DIVISA,\nCAMBIO=:CAMBIO,\nPAGAMENTO=:PAGAMENTO,\n"
                                    "ANNOCOMPLIQIVA=:ANNO,\nMESECOMPLIQIVA=:MESE,\nNOTE=:NOTE\nWHERE\n"
                                    "  CODICEINTERNO=:CODICE"));
-        q.bind("DATAREGISTRAZIONE", dataReg.isValid() ? QVariant(dataReg) : QVariant());
-        q.bind("NREGISTRAZIONE", EditNRegistrazione->text().isEmpty() ? QVariant()
-                                                                       : QVariant(EditNRegistrazione->text().toLongLong()));
+        q.bind("DATAREGISTRAZIONE", dataReg);
+        q.bind("NREGISTRAZIONE", nRegistrazione);
         q.bind("ESERCIZIO", EditEsercizio->text() == QLatin1String("PRECEDENTE") ? QStringLiteral("P")
                                                                                  : QStringLiteral("C"));
         q.bind("CAUSALE", m_causale.Codice.toLongLong());

@@ -24,8 +24,9 @@ QString testo(const QTableWidget *t, int r, int c)
     const QTableWidgetItem *i = t->item(r, c);
     return i ? i->text() : QString();
 }
-QString importo(double v) { return fmt::formatFloat(QStringLiteral("0.00"), v); }
-QString importo(const platform::Importo &v) { return v.format(QStringLiteral("0.00")); }
+// Amounts in the rows show their thousands separators (read back as typed).
+QString importo(double v) { return fmt::formatFloat(QStringLiteral("#,##0.00"), v); }
+QString importo(const platform::Importo &v) { return v.format(QStringLiteral("#,##0.00")); }
 } // namespace
 
 void TPartitaEdit2Frame::scrivi(QTableWidget *t, int riga, int colonna, const QString &valore)

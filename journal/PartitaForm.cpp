@@ -224,6 +224,9 @@ void TPartitaForm::Inizializzazione()
     SettaPagina(0);
     SettaModalitaPagina1(0);
     SettaggioInterfaccia(Consultazione);
+    // New-entry placeholders left by a window that ended without storing or
+    // cancelling them go before the list shows them as entries.
+    ui::guard([this] { journal::RimuoviSegnapostiAbbandonati(m_sessione->IBDatabase1); });
     ui::guard([this] { QueryPNota->open(); }, QStringLiteral("Errore apertura tabella PNOTA"));
 
     m_ultimaData = QDate::currentDate();
@@ -334,6 +337,12 @@ void TPartitaForm::riapriLista(const QString &chiave)
     QueryPNota->open();
     if (!chiave.isEmpty())
         Posiziona(chiave);
+}
+
+void TPartitaForm::ChiudiListaRegistrazioni()
+{
+    if (QueryPNota && QueryPNota->isOpen())
+        QueryPNota->close();
 }
 
 void TPartitaForm::AggiornaVisualizzazione()
@@ -802,6 +811,14 @@ void TPartitaForm::Elimina()
         scadenze = q.scalar().toLongLong() > 0;
     }
 
+    // The user decides whether the instalments become unpaid and unposted
+    // again; asked before the delete so that the instalments change in the
+    // delete's own transaction and never point at a deleted entry (on "No"
+    // they stay paid and posted, without the reference).
+    const bool azzeraScadenze =
+        scadenze && ui::message(ui::Kind::Confirmation, QStringLiteral("Aggiornare lo scadenzario?"),
+                                ui::Yes | ui::No, ui::Yes) == ui::Yes;
+
     db::Transaction *tr = m_dm->TransactionLockPNota.get();
     QString fase = QStringLiteral("Errore interno durante l'eliminazione:\r");
     try {
@@ -827,27 +844,27 @@ void TPartitaForm::Elimina()
             r.bind("PROT", protocollo.toLongLong());
             r.exec();
         }
+        if (scadenze) {
+            fase = QStringLiteral("Errore durante l'aggiornamento dello scadenzario:\r");
+            if (azzeraScadenze) {
+                db::Query q(m_sessione->IBDatabase1, tr,
+                            QStringLiteral("UPDATE SCADCLI SET\nPAGATO=0,\nCONTABILIZZATO=0,\nID_CONTABILIZZATO=NULL\n"
+                                           "WHERE\n  ID_CONTABILIZZATO=:CODICE\n  AND\n  PAGATO=1\n  AND\n"
+                                           "  CONTABILIZZATO=1"));
+                q.bind("CODICE", m_chiave.toLongLong());
+                q.exec();
+            }
+            db::Query q(m_sessione->IBDatabase1, tr,
+                        QStringLiteral("UPDATE SCADCLI SET\nID_CONTABILIZZATO=NULL\nWHERE\n  ID_CONTABILIZZATO=:CODICE"));
+            q.bind("CODICE", m_chiave.toLongLong());
+            q.exec();
+        }
         scrittura.commit();
     } catch (const db::Error &e) {
         ui::error(fase + (e.isLockConflict() ? MsgInUsoPNota : e.message()));
         return;
     }
 
-    if (scadenze && ui::message(ui::Kind::Confirmation, QStringLiteral("Aggiornare lo scadenzario?"),
-                                ui::Yes | ui::No, ui::Yes) == ui::Yes) {
-        try {
-            db::Transaction t(m_sessione->IBDatabase1);
-            t.start();
-            db::Query q(m_sessione->IBDatabase1, &t,
-                        QStringLiteral("UPDATE SCADCLI SET\nPAGATO=0,\nCONTABILIZZATO=0,\nID_CONTABILIZZATO=NULL\nWHERE\n"
-                                       "  ID_CONTABILIZZATO=:CODICE\n  AND\n  PAGATO=1\n  AND\n  CONTABILIZZATO=1"));
-            q.bind("CODICE", m_chiave.toLongLong());
-            q.exec();
-            t.commit();
-        } catch (const db::Error &e) {
-            ui::warning(QStringLiteral("Errore durante l'aggiornamento dello scadenzario:\r") + e.message());
-        }
-    }
     const int r = GridPNota->currentIndex().row();
     riapriLista(QString());
     if (!PosizionaRiga(r))
@@ -974,7 +991,7 @@ bool TPartitaForm::tasto(int key)
         return true;
     case Qt::Key_F11:
     case Qt::Key_F12:
-        if (m_modo != Consultazione)
+        if (m_modo != Consultazione || !pagina1)
             return false;
         ui::guard([this, key] { key == Qt::Key_F11 ? PagamentoFornitore() : IncassoCliente(); });
         return true;

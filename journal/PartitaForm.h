@@ -68,6 +68,9 @@ public:
     // --- list -----------------------------------------------------------------
     void AggiornaVisualizzazione();
     void ImpostaRicercaRegistrazioneSingola(const QString &chiave);
+    // Closes the entry list (the ledger rows are being followed: it reopens
+    // on the entry of the row reached).
+    void ChiudiListaRegistrazioni();
     void AttivaSelezione();
     void AnnullaSelezione();
     void Ritorna();

@@ -6,6 +6,7 @@
 // function is not available in this installation.
 
 #include "framework/grid/QXVDataset.h"
+#include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/FtFornIntraForm.h"
@@ -18,6 +19,7 @@
 #include "ledger/TRitenuteAcconto.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Library.h"
+#include "platform/core/Testo.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
@@ -662,21 +664,31 @@ void TPartitaForm::GiroBollaDoganale()
     bolla.NumeroPartita = campo(riga, "NUMEROPARTITA");
 
     db::Database &a = m_sessione->IBDatabase1;
+    TMovimenti movimenti;
+    m_dm->OttieniMovimentiPNota(chiave, movimenti);
+    TRegistrazione giro;
+    journal::ComponiGiroBolla(bolla, movimenti, causaleGiro, giro);
     {
         // Transferred already: same day, transfer reason, amount and (when
-        // the bill has one) document number in the description.
+        // the bill has one) document number in the description, or the
+        // description as the writer stores the one this transfer would get
+        // (cut to its length: a long number is not whole in it).
         db::Transaction tr(a, db::TransactionParams::readCommitted());
         tr.start();
         QString testo = QStringLiteral("SELECT\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  DATAREGISTRAZIONE=:DATA\n"
                                        "  AND\n  CAUSALE=:CAUSALE\n  AND\n  IMPORTO=:IMPORTO");
         if (!bolla.NDocumento.isEmpty())
-            testo += QStringLiteral("\n  AND\n  DESCRIZIONESUPPLEMENTARE CONTAINING :DOCUMENTO");
+            testo += QStringLiteral("\n  AND\n  (DESCRIZIONESUPPLEMENTARE CONTAINING :DOCUMENTO OR "
+                                    "DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE)");
         db::Query q(a, &tr, testo);
         q.bind("DATA", bolla.DataRegistrazione);
         q.bind("CAUSALE", causaleGiroN);
         q.bind("IMPORTO", bolla.Importo);
-        if (!bolla.NDocumento.isEmpty())
+        if (!bolla.NDocumento.isEmpty()) {
             q.bind("DOCUMENTO", bolla.NDocumento);
+            q.bind("DESCRIZIONE",
+                   platform::primiCaratteri(session::ApiceAcuto(giro.PNota.DescrizioneSupplementare), 30));
+        }
         q.open();
         if (!q.eof()) {
             ui::warning(QStringLiteral("Attenzione: è già presente il giro conto\r(NRegistrazione: ") +
@@ -684,10 +696,6 @@ void TPartitaForm::GiroBollaDoganale()
             return;
         }
     }
-    TMovimenti movimenti;
-    m_dm->OttieniMovimentiPNota(chiave, movimenti);
-    TRegistrazione giro;
-    journal::ComponiGiroBolla(bolla, movimenti, causaleGiro, giro);
     // A transfer that does not balance would unbalance the journal: refused.
     platform::Importo dare, avere;
     if (!journal::GiroQuadrato(giro.Movimenti, dare, avere)) {

@@ -5,6 +5,8 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace journal {
@@ -130,8 +132,7 @@ bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero)
     valore = 0;
     if (t.isEmpty())
         return vuotoZero;
-    t.replace(QLatin1Char('.'), fmt::settings().decimalSeparator);
-    const std::optional<Importo> v = Importo::parse(t);
+    const std::optional<Importo> v = Importo::parseTyped(t);
     if (!v)
         return false;
     valore = v->toDouble();
@@ -170,12 +171,23 @@ void TotaliScadenze(const platform::Importo &importo, const platform::Importo &i
 {
     totaleDocumento = importo;
     totaleImposta = importo - imponibile;
-    if (codIvaReverse.trimmed().isEmpty())
+    // The setting lists whole codes ("22,4": codes 22 and 4, never 2).
+    QStringList codici;
+    for (const QString &c : codIvaReverse.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts))
+        codici << c.trimmed();
+    if (codici.isEmpty())
         return;
+    auto elencato = [&](const QString &codice) {
+        qint64 n = 0;
+        for (const QString &c : codici) {
+            qint64 e = 0;
+            if (c == codice || (LeggiIntero(c, e) && LeggiIntero(codice, n) && e == n))
+                return true;
+        }
+        return false;
+    };
     for (const TPNotaMov &m : movimenti) {
-        // Containment as the setting has always been read: "22,4" also
-        // takes the code 2.
-        if (!rigaIva(m) || !codIvaReverse.contains(m.CodiceIva.trimmed()))
+        if (!rigaIva(m) || !elencato(m.CodiceIva.trimmed()))
             continue;
         totaleDocumento = totaleDocumento - m.Imposta;
         totaleImposta = totaleImposta - m.Imposta;
@@ -282,6 +294,55 @@ void ComponiReverseCharge(const AcquistoReverseCharge &a, const TCausale &vendit
     riga(g, contoCliente, "A", a.importo);
     riga(g, contoRicavi, "D", a.imponibile);
     riga(g, contoFornitore, "D", a.importo - a.imponibile);
+}
+
+int RimuoviSegnapostiAbbandonati(db::Database &database)
+{
+    QList<qint64> chiavi;
+    {
+        db::Transaction t(database, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(database, &t,
+                    QStringLiteral("SELECT P.CODICEINTERNO FROM PNOTA P WHERE P.ESERCIZIO='C' AND "
+                                   "P.IMPORTO IS NULL AND P.IMPONIBILE IS NULL AND P.NDOCUMENTO IS NULL AND "
+                                   "P.DATADOCUMENTO IS NULL AND P.TIPOREGISTROIVA IS NULL AND P.NREGISTROIVA IS NULL AND "
+                                   "P.NPROTOCOLLO IS NULL AND P.CODICECLIENTE IS NULL AND P.CODICEFORNITORE IS NULL AND "
+                                   "P.DESCRIZIONESUPPLEMENTARE IS NULL AND P.NOTE IS NULL AND P.IDDOCUMENTO IS NULL AND "
+                                   "P.LINEADOCUMENTO IS NULL AND P.PAGAMENTO IS NULL AND P.DIVISA IS NULL AND "
+                                   "P.CAMBIO IS NULL AND P.ANNOCOMPLIQIVA IS NULL AND P.MESECOMPLIQIVA IS NULL AND "
+                                   "P.NUMEROPARTITA IS NULL AND P.FLAGCLIFOR IS NULL AND "
+                                   "COALESCE(P.NRIGABOLLATO,0)=0 AND "
+                                   "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=P.CODICEINTERNO)"));
+        q.open();
+        while (!q.eof()) {
+            chiavi << q.asInt("CODICEINTERNO");
+            q.next();
+        }
+    }
+    int rimossi = 0;
+    for (qint64 chiave : chiavi) {
+        // One at a time, without waiting: a placeholder held by its window
+        // (a lock conflict) is left to that window.
+        db::Transaction t(database, db::TransactionParams::concurrencyNoWait());
+        try {
+            t.start();
+            db::Query d(database, &t,
+                        QStringLiteral("DELETE FROM PNOTA WHERE CODICEINTERNO=:CODICE AND IMPORTO IS NULL AND "
+                                       "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=:CODICE2)"));
+            d.bind("CODICE", chiave);
+            d.bind("CODICE2", chiave);
+            d.exec();
+            rimossi += d.rowsAffected() > 0 ? 1 : 0;
+            t.commit();
+        } catch (const db::Error &) {
+            try {
+                if (t.active())
+                    t.rollback();
+            } catch (const db::Error &) {
+            }
+        }
+    }
+    return rimossi;
 }
 
 } // namespace journal

@@ -9,6 +9,7 @@
 #include "ledger/TPNotaMov.h"
 #include "ledger/TRegistrazione.h"
 #include "platform/core/Importo.h"
+#include "platform/db/Database.h"
 
 #include <QDate>
 #include <QString>
@@ -75,8 +76,9 @@ QString ImportoInTesto(double valore);
 // anything else, also no VAT row, an invoice "FT").
 QString TipoDocumentoScadenze(bool fornitore, const TMovimenti &movimenti);
 // The totals the instalments are computed on: document = IMPORTO, VAT =
-// IMPORTO - IMPONIBILE, both less the tax of every VAT row whose code occurs
-// in the text of the setting CodIVAAcqReverse (reverse-charge VAT).
+// IMPORTO - IMPONIBILE, both less the tax of every VAT row whose code is one
+// of the codes the setting CodIVAAcqReverse lists, separated by commas,
+// semicolons or blanks (reverse-charge VAT).
 void TotaliScadenze(const platform::Importo &importo, const platform::Importo &imponibile,
                     const TMovimenti &movimenti, const QString &codIvaReverse, platform::Importo &totaleDocumento,
                     platform::Importo &totaleImposta);
@@ -124,5 +126,12 @@ void ComponiReverseCharge(const AcquistoReverseCharge &acquisto, const TCausale 
 
 // Integer typed as text: true when the whole (trimmed) text is one.
 bool LeggiIntero(const QString &testo, qint64 &valore);
+
+// Removes the new-entry placeholders whose window ended without storing or
+// cancelling them (a window killed, a computer switched off): entry headers
+// that hold only what "new" writes (date, number, exercise, reason) and no
+// row. A placeholder that a live window is typing is held by that window's
+// row lock and stays. Returns how many were removed.
+int RimuoviSegnapostiAbbandonati(db::Database &database);
 
 } // namespace journal

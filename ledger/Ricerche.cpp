@@ -104,6 +104,27 @@ void TDataModuleQuadrel::RicercaQXVForm(const QString &descrittore, QString &ris
     MostraRicercaQXV(m_session->GetNumUser(), descrittore, risposta);
 }
 
+void TDataModuleQuadrel::RicercaQXVFormDiretta(const QString &descrittore, QString &risposta)
+{
+    risposta.clear();
+    auto lib = platform::Library::load(QString::fromLatin1(OrvaneLibreria));
+    if (!lib)
+        return;
+    auto fn = reinterpret_cast<ShowQXVRicercheFormYFn>(lib->resolve(OrvaneFunzione));
+    if (!fn)
+        return;
+    try {
+        std::vector<char16_t> buffer(4096, u'\0');
+        const QByteArray testo = descrittore.toUtf8();
+        fn(int32_t(m_session->GetNumUser()), 0, testo.constData(), buffer.data(), int32_t(buffer.size()));
+        buffer.back() = u'\0';
+        risposta = QString::fromUtf16(buffer.data());
+    } catch (...) {
+        risposta.clear();
+        ui::error(QStringLiteral("Errore nell'accesso alla DLL Orvane"));
+    }
+}
+
 void TDataModuleQuadrel::MostraRicercaQXV(int utente, const QString &descrittore, QString &risposta)
 {
     risposta.clear();

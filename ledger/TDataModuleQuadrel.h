@@ -98,6 +98,10 @@ public:
     // The transport itself, for the other data modules: the search form of
     // the sibling library, called with the user's number.
     static void MostraRicercaQXV(int utente, const QString &descrittore, QString &risposta);
+    // The search form as the windows that call the library themselves use
+    // it: a missing library or function ends the search without a word; a
+    // failure during the call says "Errore nell'accesso alla DLL Orvane".
+    void RicercaQXVFormDiretta(const QString &descrittore, QString &risposta);
     void RicercaConto(const QString &inizio, int tipoConto, QString &codice);
     void RicercaCausale(const QString &inizio, QString &codice);
     void RicercaPagamento(const QString &inizio, QString &codice);

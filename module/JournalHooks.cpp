@@ -12,6 +12,7 @@
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 #include "framework/widgets/EditData.h"
+#include "schedule/IncCliPagForForm.h"
 #include "schedule/IntScadForm.h"
 #include "schedule/ScadPagForm.h"
 #include "schedule/TDataModuleScadPagF.h"
@@ -148,6 +149,21 @@ void interrogaInsoluti(QWidget *owner, TTabXForm *sessione, const QString &id)
     ui::execModal(&f);
 }
 
+// "Incasso cliente" / "Pagamento fornitore": the window over the caller's
+// data module, preset on the entry's customer or supplier.
+bool incassoPagamento(QWidget *owner, TDataModuleQuadrel *dm, bool fornitori, const QString &soggetto, QString &chiave)
+{
+    TIncCliPagForForm f(owner, dm, fornitori ? 1 : 0);
+    if (!soggetto.trimmed().isEmpty()) {
+        f.EditSoggetto->setText(soggetto.trimmed());
+        f.ButtonAnalizzaScadenzeClick();
+    }
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return false;
+    chiave = f.CodiceRegistrazione;
+    return true;
+}
+
 } // namespace
 
 namespace entry {
@@ -173,6 +189,7 @@ void registerJournalHooks()
     auto &insoluti = journal::registrazioneInsoluti();
     insoluti.Chiedi = chiediInsoluti;
     insoluti.Interroga = interrogaInsoluti;
+    journal::incassoPagamento().Esegui = incassoPagamento;
 }
 
 } // namespace entry

@@ -11,10 +11,12 @@
 #include "ledger/windows/IniFtIntForm.h"
 #include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
+#include "documents/RiepFatForm.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/PartitaForm.h"
 #include "journal/partitario/StPartForm.h"
 #include "journal/partitario/StPartMultiForm.h"
+#include "posting/TAcqFtElCliForm.h"
 #include "posting/TContFtForm.h"
 #include "fiscal/SLibGiornFBForm.h"
 #include "fiscal/ChiuAperFForm.h"
@@ -22,6 +24,8 @@
 #include "fiscal/StBilancioForm.h"
 #include "fiscal/SRegIvaFBForm.h"
 #include "fiscal/SLiqIvaFBForm.h"
+#include "withholding/CauRitaForm.h"
+#include "withholding/FattRaForm.h"
 #include "querytool/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
@@ -52,12 +56,16 @@ void registerAllWindows()
     registerWindow(Function::StPartMulti, ShowStPartMultiForm);
     registerWindow(Function::ContFt, ShowContFtForm);
     registerWindow(Function::ContFtCar, ShowContFtCarForm);
+    registerWindow(Function::AcqFtElCli, ShowAcqFtElCliForm);
+    registerWindow(Function::RiepFat, ShowRiepFatForm);
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerWindow(Function::ChiuAperF, ShowChiuAperFForm);
     registerWindow(Function::StoChiuAper, ShowStoChiuAperForm);
     registerWindow(Function::StBilancio, ShowStBilancioForm);
+    registerWindow(Function::CauRita, ShowCauRitaForm);
+    registerWindow(Function::FattRa, ShowFattRaForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }

@@ -35,13 +35,13 @@ TAssegnazione FlagUnoONull(const QString &colonna, bool valore)
     return Assegna(colonna, valore ? QVariant(QStringLiteral("1")) : QVariant());
 }
 
-bool LeggiDecimale(const QString &testo, double &valore)
+bool LeggiDecimale(const QString &testo, platform::Importo &valore)
 {
-    QString t = testo.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    valore = t.toDouble(&ok);
-    return ok && !t.isEmpty();
+    const std::optional<platform::Importo> v = platform::Importo::parseTyped(testo);
+    if (!v)
+        return false;
+    valore = *v;
+    return true;
 }
 
 bool Decimale(const QString &colonna, const QString &testo, TAssegnazione &out, QString *errore)
@@ -50,13 +50,13 @@ bool Decimale(const QString &colonna, const QString &testo, TAssegnazione &out, 
         out = Assegna(colonna, QVariant());
         return true;
     }
-    double v = 0;
+    platform::Importo v;
     if (!LeggiDecimale(testo, v)) {
         if (errore)
             *errore = "Specificare un valore numerico valido per " + colonna;
         return false;
     }
-    out = Assegna(colonna, v);
+    out = Assegna(colonna, QVariant::fromValue(v));
     return true;
 }
 

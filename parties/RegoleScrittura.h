@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/Importo.h"
 // The one place for the rules by which the customer and supplier windows
 // write CLIENTI, FORNITO and FORNRA. Every value is bound as a parameter;
 // these rules decide only WHAT value is bound:
@@ -39,7 +40,7 @@ bool Data(const QString &colonna, const QString &testo, TAssegnazione &out, QStr
 
 // The text typed with a decimal comma read as a number (a point is accepted
 // too, no grouping); false when it is not a number.
-bool LeggiDecimale(const QString &testo, double &valore);
+bool LeggiDecimale(const QString &testo, platform::Importo &valore);
 
 // The stamps every store of a window adds: the date of the change (today)
 // and the user who made it.

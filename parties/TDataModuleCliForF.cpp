@@ -288,3 +288,15 @@ bool TDataModuleCliForF::AgganciaBancaDaAbiECab(const QString &codice, const QSt
     }
     return true;
 }
+
+namespace parties {
+std::vector<session::ArchiveAddition> partiesAdditions()
+{
+    using A = session::ArchiveAddition;
+    return {
+        A::column("FORNITO", "NSBANCA", "VARCHAR(20)"),
+        A::column("FORNITO", "BLOCCO", "SMALLINT"),
+        A::column("FORNRA", "CAUSALERITENUTA", "INTEGER"),
+    };
+}
+} // namespace parties

@@ -92,3 +92,14 @@ private:
     bool proponi(bool clienti, bool offriPI, bool &daPI, QString &codice);
     TTabXForm *m_sessione;
 };
+
+#include "framework/session/ArchiveUpgrade.h"
+
+#include <vector>
+
+namespace parties {
+// Columns the customers and suppliers windows use that archives made by
+// other programs of the suite may lack: FORNITO.NSBANCA, FORNITO.BLOCCO,
+// FORNRA.CAUSALERITENUTA, with the types of the archive's own scripts.
+std::vector<session::ArchiveAddition> partiesAdditions();
+} // namespace parties

@@ -28,19 +28,18 @@ const Colonna kComuni[] = {
     {"SPESEBANCARIE", "NUMERIC(18,4)"},   {"SPESETRASPORTO", "NUMERIC(18,4)"},
     {"SPESEIMBALLO", "NUMERIC(18,4)"},    {"ARTICOLO15A", "NUMERIC(18,4)"},
     {"ARTICOLO15B", "NUMERIC(18,4)"},     {"RITACC", "NUMERIC(18,4)"},
-    {"REGISTRATO", "SMALLINT DEFAULT 0"}, {"SCARICATO", "SMALLINT DEFAULT 0"},
+    {"REGISTRATO", "SMALLINT DEFAULT 0"}, {"SCARICATO", "INTEGER DEFAULT 0"},
 };
 
 const char *const kRighe =
     "CREATE TABLE %1 ("
-    " ID INTEGER NOT NULL,"
-    " CODICEFATTURA INTEGER,"
-    " NRIGA INTEGER,"
-    " DESCRIZIONE VARCHAR(100),"
+    " CODICEFATTURA INTEGER NOT NULL,"
+    " NRIGA INTEGER NOT NULL,"
+    " DESCRIZIONE VARCHAR(200),"
     " CONTO VARCHAR(11),"
     " CODIVA VARCHAR(10),"
     " IMPORTO NUMERIC(18,4),"
-    " CONSTRAINT PK_%1 PRIMARY KEY (ID))";
+    " CONSTRAINT PK_%1 PRIMARY KEY (CODICEFATTURA, NRIGA))";
 
 } // namespace
 
@@ -65,8 +64,6 @@ std::vector<session::ArchiveAddition> postingAdditions()
     for (const char *t : {"RIGHE", "RIGHEFATTURECAR"}) {
         const QString tabella = QString::fromLatin1(t);
         a.push_back(A::newTable(tabella, QString::fromLatin1(kRighe).arg(tabella)));
-        a.push_back(A::index(tabella, tabella + "_CODICEFATTURA",
-                             QStringLiteral("CREATE INDEX %1_CODICEFATTURA ON %1 (CODICEFATTURA)").arg(tabella)));
     }
     a.push_back(A::newTable("LINEE", "CREATE TABLE LINEE ("
                                      " NOME VARCHAR(20) NOT NULL,"
@@ -77,9 +74,8 @@ std::vector<session::ArchiveAddition> postingAdditions()
                                      " CONSTRAINT PK_LINEE PRIMARY KEY (NOME))"));
     a.push_back(A::index("LINEE", "LINEE_TIPO", "CREATE INDEX LINEE_TIPO ON LINEE (TIPO)"));
     a.push_back(A::newTable("TIPIDOC", "CREATE TABLE TIPIDOC ("
-                                       " ID INTEGER NOT NULL,"
-                                       " LINEA VARCHAR(20),"
-                                       " TIPODOCUMENTO VARCHAR(10),"
+                                       " LINEA VARCHAR(20) NOT NULL,"
+                                       " TIPODOCUMENTO VARCHAR(10) NOT NULL,"
                                        " DESCRIZIONE VARCHAR(60),"
                                        " FATTURANOTACREDITO VARCHAR(10),"
                                        " CAUSALECONTABILE INTEGER,"
@@ -99,9 +95,8 @@ std::vector<session::ArchiveAddition> postingAdditions()
                                        " RITENUTADACCDA VARCHAR(1),"
                                        " SCSUTOTMERCECONTO VARCHAR(11),"
                                        " SCSUTOTMERCEDA VARCHAR(1),"
-                                       " CONSTRAINT PK_TIPIDOC PRIMARY KEY (ID))"));
-    a.push_back(A::index("TIPIDOC", "TIPIDOC_LINEA_TIPO",
-                         "CREATE INDEX TIPIDOC_LINEA_TIPO ON TIPIDOC (LINEA, TIPODOCUMENTO)"));
+                                       " CONSTRAINT PK_TIPIDOC PRIMARY KEY (LINEA, TIPODOCUMENTO))"));
+    a.push_back(A::index("TIPIDOC", "TIPIDOC_TIPO", "CREATE INDEX TIPIDOC_TIPO ON TIPIDOC (TIPODOCUMENTO, LINEA)"));
     a.push_back(A::newTable("ECCCAUEFFETTI", "CREATE TABLE ECCCAUEFFETTI ("
                                              " ID INTEGER NOT NULL,"
                                              " TIPODOCUMENTO VARCHAR(10),"
@@ -113,6 +108,7 @@ std::vector<session::ArchiveAddition> postingAdditions()
                          "CREATE INDEX ECCCAUEFFETTI_TIPO ON ECCCAUEFFETTI (TIPODOCUMENTO, TIPOPAGAMENTO)"));
     a.push_back(A::column("PAGAMENT", "CAUSALEINCASSO", "INTEGER"));
     a.push_back(A::column("CODIVA", "CODICECOLLEGATOREVERSE", "INTEGER"));
+    a.push_back(A::column("CODIVA", "CLASSSP2017", "VARCHAR(10)"));
     return a;
 }
 

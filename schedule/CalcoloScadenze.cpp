@@ -111,7 +111,10 @@ void CalcolaScadenze(const TPagamento &p, int32_t nsBanca, const Importo &totale
     QDate data;
     for (qint64 i = 1; i <= n; ++i) {
         if (i == 1) {
-            if (p.DiffGgRata1DaDecorr % 30 != 0)
+            // Days when the division by 30 leaves a remainder above 0 (the
+            // remainder takes the sign of the days): a negative difference
+            // counts in whole months back, its days dropped (-45: one month).
+            if (p.DiffGgRata1DaDecorr % 30 > 0)
                 data = decorrenza.addDays(p.DiffGgRata1DaDecorr);
             else
                 data = decorrenza.addMonths(p.DiffGgRata1DaDecorr / 30);

@@ -154,9 +154,7 @@ void TExpRibaForm::EsportaClick()
                     QStringLiteral("Attenzione: il file di destinazione è già esistente.\rSovrascrivere il file?"),
                     ui::Yes | ui::No, ui::No) != ui::Yes)
         return;
-    QByteArray dati;
-    for (const QString &r : m_flusso.righe)
-        dati += r.toLatin1() + "\r\n";
+    const QByteArray dati = schedule::TestoFileRiba(m_flusso.righe);
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dati) != dati.size() || !f.flush()) {
         ui::error(QStringLiteral("Impossibile scrivere il file ") + file + QStringLiteral(":\r") + f.errorString());

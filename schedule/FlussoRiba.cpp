@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace schedule {
 
@@ -260,6 +261,20 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
     return f;
 }
 
+QByteArray TestoFileRiba(const QStringList &righe)
+{
+    QByteArray b;
+    qsizetype n = 0;
+    for (const QString &r : righe)
+        n += r.size() + 2;
+    b.reserve(n);
+    for (const QString &r : righe) {
+        b += r.toLatin1();
+        b += "\r\n";
+    }
+    return b;
+}
+
 ArrayOfInteger ChiaviRiba(TDataModuleScadPagF &dm, int32_t sessione)
 {
     db::Database &a = dm.Archivio();
@@ -285,7 +300,7 @@ std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, c
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT A.IMPORTORATA, A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, "
+                QStringLiteral("SELECT A.CODICEINTERNO, A.IMPORTORATA, A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, "
                                "A.NUMERORATA, A.TIPODOC, ") +
                     persona +
                     QStringLiteral(" AS SOGGETTO, A.CODICEBANCAABI, A.CODICESPORTELLOCAB, A.NCONTOCORRENTE, "
@@ -293,37 +308,40 @@ std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, c
                                    "B.RAGSOC, B.INDIRIZZO, B.CAP, B.CITTA, B.PROVINCIA, "
                                    "COALESCE(COALESCE(B.PI,B.PIESTERA),B.CF) AS ID_FISC "
                                    "FROM EDITASCA A LEFT JOIN CLIENTI B ON ") +
-                    persona + QStringLiteral("=B.CODICE WHERE A.CODICESESSIONE=:SESSIONE AND A.CODICEINTERNO=:CODICEINTERNO"));
+                    persona + QStringLiteral("=B.CODICE WHERE A.CODICESESSIONE=:SESSIONE"));
+    // The session's rows read at once, then taken in the keys' order.
+    q.bind(QStringLiteral("SESSIONE"), sessione);
+    QHash<int32_t, RataRiba> perChiave;
+    for (q.open(); !q.eof(); q.next()) {
+        RataRiba r;
+        r.codiceInterno = int32_t(q.asInt(QStringLiteral("CODICEINTERNO")));
+        r.importo = q.asImporto(QStringLiteral("IMPORTORATA"));
+        r.dataScadenza = q.asDate(QStringLiteral("DATASCADENZA"));
+        r.dataDocumento = q.asDate(QStringLiteral("DATADOCUMENTO"));
+        r.numeroDocumento = q.asString(QStringLiteral("NUMERODOCUMENTO"));
+        r.numeroRata = int32_t(q.asInt(QStringLiteral("NUMERORATA")));
+        r.notaCredito = q.asInt(QStringLiteral("TIPODOC")) == 1;
+        r.codicePersona = q.asString(QStringLiteral("SOGGETTO"));
+        r.abi = q.asString(QStringLiteral("CODICEBANCAABI"));
+        r.cab = q.asString(QStringLiteral("CODICESPORTELLOCAB"));
+        r.contoCorrente = q.asString(QStringLiteral("NCONTOCORRENTE"));
+        r.descrizioneBanca = q.asString(QStringLiteral("DESCRIZIONEBANCA"));
+        r.note = q.asString(QStringLiteral("NOTE"));
+        r.ragSoc = q.asString(QStringLiteral("RAGSOC"));
+        r.indirizzo = q.asString(QStringLiteral("INDIRIZZO"));
+        r.capCliente = q.asString(QStringLiteral("CAP"));
+        r.cittaCliente = q.asString(QStringLiteral("CITTA"));
+        r.provinciaCliente = q.asString(QStringLiteral("PROVINCIA"));
+        r.idFiscale = q.asString(QStringLiteral("ID_FISC"));
+        perChiave.insert(r.codiceInterno, r);
+    }
+    q.close();
     std::vector<RataRiba> rate;
     rate.reserve(chiavi.size());
     for (int32_t chiave : chiavi) {
-        q.bind(QStringLiteral("SESSIONE"), sessione);
-        q.bind(QStringLiteral("CODICEINTERNO"), chiave);
-        q.open();
-        if (!q.eof()) {
-            RataRiba r;
-            r.codiceInterno = chiave;
-            r.importo = q.asImporto(QStringLiteral("IMPORTORATA"));
-            r.dataScadenza = q.asDate(QStringLiteral("DATASCADENZA"));
-            r.dataDocumento = q.asDate(QStringLiteral("DATADOCUMENTO"));
-            r.numeroDocumento = q.asString(QStringLiteral("NUMERODOCUMENTO"));
-            r.numeroRata = int32_t(q.asInt(QStringLiteral("NUMERORATA")));
-            r.notaCredito = q.asInt(QStringLiteral("TIPODOC")) == 1;
-            r.codicePersona = q.asString(QStringLiteral("SOGGETTO"));
-            r.abi = q.asString(QStringLiteral("CODICEBANCAABI"));
-            r.cab = q.asString(QStringLiteral("CODICESPORTELLOCAB"));
-            r.contoCorrente = q.asString(QStringLiteral("NCONTOCORRENTE"));
-            r.descrizioneBanca = q.asString(QStringLiteral("DESCRIZIONEBANCA"));
-            r.note = q.asString(QStringLiteral("NOTE"));
-            r.ragSoc = q.asString(QStringLiteral("RAGSOC"));
-            r.indirizzo = q.asString(QStringLiteral("INDIRIZZO"));
-            r.capCliente = q.asString(QStringLiteral("CAP"));
-            r.cittaCliente = q.asString(QStringLiteral("CITTA"));
-            r.provinciaCliente = q.asString(QStringLiteral("PROVINCIA"));
-            r.idFiscale = q.asString(QStringLiteral("ID_FISC"));
-            rate.push_back(r);
-        }
-        q.close();
+        const auto r = perChiave.constFind(chiave);
+        if (r != perChiave.constEnd())
+            rate.push_back(r.value());
     }
     tr.commit();
     return rate;

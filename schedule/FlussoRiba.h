@@ -76,6 +76,9 @@ struct FlussoRiba {
 FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
                              const std::vector<RataRiba> &rate);
 
+// The file's bytes: each line in ASCII followed by CR LF.
+QByteArray TestoFileRiba(const QStringList &righe);
+
 // The instalments of the session that the file takes (stand-alone
 // instalments and group heads), in the session's row order.
 ArrayOfInteger ChiaviRiba(TDataModuleScadPagF &dm, int32_t sessione);

@@ -10,7 +10,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
+#include "schedule/StatiScadenze.h"
 #include "schedule/ExpRibaForm.h"
+#include "schedule/MailScadCliForm.h"
 #include "schedule/StampeScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
@@ -79,6 +81,7 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     m_modo.storico = storico;
     m_dm = new TDataModuleScadPagF(this, sessione);
     m_sessioni = std::make_unique<schedule::SessioniScadenze>(*m_dm, m_modo);
+    m_stati = std::make_unique<schedule::StatiSessione>(*m_dm, m_modo);
     m_lettura = std::make_unique<db::Transaction>(sessione->IBDatabase1, db::TransactionParams::readCommitted());
     m_letturaSessione =
         std::make_unique<db::Transaction>(sessione->IBDatabase1, db::TransactionParams::readCommitted());
@@ -135,8 +138,7 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     azione(f1->ButtonStoricizza, [this] { Storicizza(); });
     azione(f1->ButtonEsporta, [this] { EsportaRiba(*this); });
     azione(f1->ButtonStampa, [this] { StampaScadenze(*this); });
-    azione(f1->ButtonSegnalazioniMail,
-           [] { ui::warning(QStringLiteral("Funzione non disponibile in questa installazione")); });
+    azione(f1->ButtonSegnalazioniMail, [this] { SegnalazioniMail(*this); });
     azione(FrameIntScadEdit2_1->ButtonMemorizza, [this] { IntScad_Memorizzazione(); });
     azione(FrameIntScadEdit2_1->ButtonAnnulla, [this] { Annulla(); });
     auto *e1 = FrameEditaScadEdit1_1;
@@ -151,6 +153,16 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
             SegnaModificata();
     });
     azione(FrameEditaScadEdit2_1->ButtonAnnulla, [this] { AnnullaScadenza(); });
+    azione(e1->ButtonTuttoRichiesta, [this] { SegnaTuttoRichiesta(); });
+    azione(e1->ButtonTuttoPagato, [this] { SegnaTuttoPagato(); });
+    azione(e1->ButtonSegnaInsoluto, [this] { SegnaInsoluto(); });
+    azione(e1->ButtonSegnaScadPagata, [this] { SegnaScadPagata(); });
+    azione(e1->ButtonSegnaPagInsoluto, [this] { SegnaPagInsoluto(); });
+    azione(e1->ButtonContabilizzaPagato, [this] { ContabilizzaPagato(); });
+    azione(e1->ButtonContabilizzaDistinta, [this] { ContabilizzaDistinta(); });
+    azione(e1->ButtonGiroEffettiBanca, [this] { GiroEffettiBanca(); });
+    azione(e1->ButtonContabilizzaInsoluto, [this] { ContabilizzaInsoluto(); });
+    azione(e1->ButtonContabPagInsoluto, [this] { ContabPagInsoluto(); });
 
     Inizializzazione();
 }
@@ -690,6 +702,7 @@ void TIntScadForm::EditaScadenze()
     }
     m_sessione = esito.sessione;
     m_modificata = false;
+    ui::guard([this] { CheckGiroCassaEffetti(); });
     EditaScad_SettaggioInterfaccia(0);
     SettaPagina(1);
 }

@@ -141,6 +141,10 @@ public:
     QLabel *LabelStatoEmessa, *LabelStatoPagato, *LabelStatoContabilizzato, *LabelStatoGiro;
     QPushButton *ButtonChiudi, *ButtonEdit, *ButtonEditaBanche, *ButtonProponiNsBanca, *ButtonRaggruppa,
         *ButtonRagruppaTutto;
+    // Marks and postings.
+    QPushButton *ButtonTuttoRichiesta, *ButtonTuttoPagato, *ButtonSegnaInsoluto, *ButtonSegnaScadPagata,
+        *ButtonSegnaPagInsoluto, *ButtonContabilizzaPagato, *ButtonContabilizzaDistinta,
+        *ButtonContabilizzaInsoluto, *ButtonContabPagInsoluto, *ButtonGiroEffettiBanca;
 
     // Historic modes: the live state of the shown instalment.
     void MostraStatiCorrenti(const QString &codiceInterno);
@@ -187,6 +191,10 @@ private:
     QString m_bancaEntrata;
 };
 
+namespace schedule {
+class StatiSessione;
+}
+
 class TIntScadForm : public QDialog {
     Q_OBJECT
 public:
@@ -227,6 +235,24 @@ public:
     void RaggruppaTutto();
     void EditaBanche();
     void ProponiNsBanca();
+    // Status marks (schedule/IntScadMarche.cpp).
+    void SegnaTuttoRichiesta();
+    void SegnaTuttoPagato();
+    void SegnaInsoluto();
+    void SegnaScadPagata();
+    void SegnaPagInsoluto();
+    // Postings (schedule/IntScadContabilizza.cpp).
+    void ContabilizzaPagato();
+    void ContabilizzaDistinta();
+    void GiroEffettiBanca();
+    void ContabilizzaInsoluto();
+    void ContabPagInsoluto();
+    // Sets the bills-to-bank flag of a customer session (and the caption of
+    // the posting button).
+    void CheckGiroCassaEffetti();
+    // Whether the session holds RiBa bills of one bank that transfers them
+    // at due date: the posting then takes the issued bills.
+    bool GiroEffetti() const { return m_giroEffetti; }
 
     qint64 CodiceSessione() const { return m_sessione; }
     bool SessioneModificata() const { return m_modificata; }
@@ -260,11 +286,19 @@ private:
     bool bloccaVista(qint64 id);
     void rilasciaVista();
     bool chiediTitolo(const QString &caption, QString &titolo, bool storico);
+    // The first step of a single mark or posting on the current row: none,
+    // or a group member whose head the user declines or the session lacks,
+    // gives a null row; otherwise the row to work on (the head for a
+    // member). `domanda` is the question asked for a member.
+    CampoRiga rigaOCapogruppo(const QString &domanda);
+    void segna(int segno);
+    void segnaTutto(bool pagato);
 
     TTabXForm *m_session;
     TDataModuleScadPagF *m_dm;
     schedule::ModoScadenze m_modo;
     std::unique_ptr<schedule::SessioniScadenze> m_sessioni;
+    std::unique_ptr<schedule::StatiSessione> m_stati;
     // The two lists read committed data in transactions of their own.
     std::unique_ptr<db::Transaction> m_lettura, m_letturaSessione;
     int m_sitFinestra = 0, m_sitViste = 0, m_sitSessione = 0;
@@ -273,6 +307,7 @@ private:
     qint64 m_sessione = 0;
     QString m_codiceScadenza;
     bool m_modificata = false;
+    bool m_giroEffetti = false;
     bool m_insoluti = false;
     qint64 m_idInsoluti = 0;
     QDate m_dataLavoro;

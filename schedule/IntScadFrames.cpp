@@ -897,6 +897,26 @@ TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
     b->addStretch();
     b->addWidget(ButtonChiudi);
     v->addLayout(b);
+
+    // The marks and the postings: a second row.
+    auto *b2 = new QHBoxLayout;
+    ButtonTuttoRichiesta = bottone(this, QStringLiteral("Segna tutto Em.&Rich."), "ButtonTuttoRichiesta");
+    ButtonTuttoPagato = bottone(this, QStringLiteral("S&egna tutto Pagato"), "ButtonTuttoPagato");
+    ButtonSegnaScadPagata = bottone(this, QStringLiteral("Segna scad. pagata"), "ButtonSegnaScadPagata");
+    ButtonSegnaInsoluto = bottone(this, QStringLiteral("Segna Insoluto"), "ButtonSegnaInsoluto");
+    ButtonSegnaPagInsoluto = bottone(this, QStringLiteral("Segna pag. insoluto"), "ButtonSegnaPagInsoluto");
+    ButtonContabilizzaPagato = bottone(this, QStringLiteral("&Contab.tutto il pag."), "ButtonContabilizzaPagato");
+    ButtonContabilizzaDistinta = bottone(this, QStringLiteral("Contabilizza Distinta"), "ButtonContabilizzaDistinta");
+    ButtonContabilizzaInsoluto = bottone(this, QStringLiteral("Contabilizza Insoluto"), "ButtonContabilizzaInsoluto");
+    ButtonContabPagInsoluto = bottone(this, QStringLiteral("Contab. pag. insoluto"), "ButtonContabPagInsoluto");
+    ButtonGiroEffettiBanca = bottone(this, QStringLiteral("Giro effetti a banca"), "ButtonGiroEffettiBanca");
+    for (QPushButton *p : {ButtonTuttoRichiesta, ButtonTuttoPagato, ButtonSegnaScadPagata, ButtonSegnaInsoluto,
+                           ButtonSegnaPagInsoluto, ButtonContabilizzaPagato, ButtonContabilizzaDistinta,
+                           ButtonContabilizzaInsoluto, ButtonContabPagInsoluto, ButtonGiroEffettiBanca})
+        b2->addWidget(p);
+    b2->addStretch();
+    v->addLayout(b2);
+    ButtonContabilizzaDistinta->hide();
 }
 
 void TEditaScadEdit1Frame::Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
@@ -904,18 +924,31 @@ void TEditaScadEdit1Frame::Inizializza(TDataModuleScadPagF *dm, const schedule::
     m_dm = dm;
     m_modo = modo;
     caricaTipiPagamento(dm, m_codiciTipi, m_descrizioniTipi);
+    // Unpaid bills are the customers' own.
+    for (QPushButton *p : {ButtonSegnaInsoluto, ButtonContabilizzaInsoluto, ButtonSegnaPagInsoluto,
+                           ButtonContabPagInsoluto, ButtonGiroEffettiBanca})
+        p->setVisible(!modo.fornitori());
     if (modo.storico) {
-        for (QPushButton *p : {ButtonEdit, ButtonEditaBanche, ButtonRaggruppa, ButtonRagruppaTutto, ButtonProponiNsBanca})
+        for (QPushButton *p : {ButtonEdit, ButtonEditaBanche, ButtonRaggruppa, ButtonRagruppaTutto, ButtonProponiNsBanca,
+                               ButtonSegnaInsoluto, ButtonContabilizzaInsoluto, ButtonSegnaScadPagata,
+                               ButtonSegnaPagInsoluto, ButtonContabPagInsoluto})
             p->setEnabled(false);
+        ButtonContabilizzaDistinta->show();
         PanelStatiCorrenti->show();
     }
 }
 
 void TEditaScadEdit1Frame::AbilitaControlli(bool on)
 {
-    if (!m_modo.storico)
-        for (QPushButton *p : {ButtonEdit, ButtonRaggruppa})
+    if (!m_modo.storico) {
+        for (QPushButton *p : {ButtonEdit, ButtonRaggruppa, ButtonTuttoRichiesta, ButtonTuttoPagato,
+                               ButtonContabilizzaPagato, ButtonSegnaInsoluto, ButtonContabilizzaInsoluto,
+                               ButtonSegnaScadPagata, ButtonSegnaPagInsoluto, ButtonContabPagInsoluto})
             p->setEnabled(on);
+        if (!m_modo.fornitori())
+            ButtonGiroEffettiBanca->setEnabled(on);
+    }
+    ButtonContabilizzaDistinta->setEnabled(on);
     ButtonChiudi->setEnabled(on);
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
@@ -197,7 +198,7 @@ void TScadPagForm::costruisci()
     EditNRata->setFixedWidth(50);
     EditDataScadenza = new TEditData(editori);
     EditDataScadenza->setFixedWidth(90);
-    EditImporto = new QLineEdit(editori);
+    EditImporto = new TEditVirgola(editori); // the keypad's "." types the decimal comma
     EditImporto->setFixedWidth(110);
     EditImporto->setAlignment(Qt::AlignRight);
     MemoNote = new QPlainTextEdit(editori);
@@ -601,7 +602,7 @@ bool TScadPagForm::posta()
     if (importo.isEmpty()) {
         r.ImportoRata.reset();
     } else {
-        r.ImportoRata = Importo::parse(importo);
+        r.ImportoRata = Importo::parseTyped(importo);
         if (!r.ImportoRata) {
             ui::warning(QStringLiteral("Attenzione: l'importo \"%1\" non è valido").arg(importo));
             EditImporto->setFocus();

@@ -264,9 +264,16 @@ bool SessioniScadenze::BloccaScadenze(qint64 sessione, bool blocca)
     return m_modo.fornitori() ? m_dm.CheckLockEditaScaFor(chiave, blocca) : m_dm.CheckLockEditaScaCli(chiave, blocca);
 }
 
-void SessioniScadenze::Salva(qint64 sessione)
+namespace {
+
+// MERGE INTO the live table USING the session rows the condition picks: an
+// instalment is updated (never its document), or inserted with its key
+// when the live table lacks it (a group head made in the session, an
+// instalment deleted meanwhile). With a guard column the update is made
+// only while the live instalment has it at 0.
+QString sqlRiporta(const ModoScadenze &modo, const QString &righe, const QString &guardia)
 {
-    const bool clienti = !m_modo.fornitori();
+    const bool clienti = !modo.fornitori();
     QStringList aggiorna{"TOTALERATE", "DATASCADENZA", "CODICEPAGAMENTO", "TIPOPAGAMENTO", "IMPORTORATA",
                          "IMPORTODOCUMENTO", "CODICEBANCAAPPOGGIO", "DESCRIZIONEBANCA", "CODICEBANCAABI",
                          "CODICESPORTELLOCAB", "NCONTOCORRENTE", "NOTE", "EMESSARICHIESTAPAGAMENTO", "PAGATO",
@@ -280,11 +287,12 @@ void SessioniScadenze::Salva(qint64 sessione)
     inserisci += aggiorna;
 
     QStringList r;
-    r << QStringLiteral("MERGE INTO ") + m_modo.tabellaScadenze() + QStringLiteral(" A") << QStringLiteral("USING")
+    r << QStringLiteral("MERGE INTO ") + modo.tabellaScadenze() + QStringLiteral(" A") << QStringLiteral("USING")
       << QStringLiteral("  (") << QStringLiteral("    SELECT") << QStringLiteral("      *") << QStringLiteral("    FROM")
-      << QStringLiteral("      EDITASCA") << QStringLiteral("    WHERE") << QStringLiteral("      CODICESESSIONE=:S")
+      << QStringLiteral("      EDITASCA") << QStringLiteral("    WHERE") << QStringLiteral("      ") + righe
       << QStringLiteral("  ) B") << QStringLiteral("ON") << QStringLiteral("  A.CODICEINTERNO=B.CODICEINTERNO")
-      << QStringLiteral("WHEN MATCHED THEN UPDATE SET");
+      << (guardia.isEmpty() ? QStringLiteral("WHEN MATCHED THEN UPDATE SET")
+                            : QStringLiteral("WHEN MATCHED AND COALESCE(A.%1,0)=0 THEN UPDATE SET").arg(guardia));
     for (int i = 0; i < aggiorna.size(); ++i)
         r << QStringLiteral("  A.%1=B.%1").arg(aggiorna[i]) + (i + 1 < aggiorna.size() ? QStringLiteral(",") : QString());
     r << QStringLiteral("WHEN NOT MATCHED THEN INSERT(");
@@ -294,10 +302,21 @@ void SessioniScadenze::Salva(qint64 sessione)
     for (int i = 0; i < inserisci.size(); ++i)
         r << QStringLiteral("  B.") + inserisci[i] + (i + 1 < inserisci.size() ? QStringLiteral(",") : QString());
     r << QStringLiteral("  )");
+    return r.join(QLatin1Char('\n'));
+}
 
+} // namespace
+
+QString SqlRiportaScadenza(const ModoScadenze &modo, const QString &guardia)
+{
+    return sqlRiporta(modo, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia);
+}
+
+void SessioniScadenze::Salva(qint64 sessione)
+{
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
-    db::Query q(a, &w.transaction(), r.join(QLatin1Char('\n')));
+    db::Query q(a, &w.transaction(), sqlRiporta(m_modo, QStringLiteral("CODICESESSIONE=:S"), QString()));
     q.bind(QStringLiteral("S"), sessione);
     q.exec();
     w.commit();

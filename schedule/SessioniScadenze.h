@@ -126,6 +126,13 @@ private:
     ModoScadenze m_modo;
 };
 
+// One session row written into the live table within a caller's
+// transaction (parameters :S the session, :K the instalment): updated, or
+// inserted when the live table lacks it; with a guard column the update is
+// made only while the live instalment has that column at 0 (rows affected
+// 0 then: the instalment carries the mark already).
+QString SqlRiportaScadenza(const ModoScadenze &modo, const QString &guardia);
+
 // Cuts an instalment's document number as the grouping marks it: "123"
 // -> "123+", "123+" -> "123*", "123*" unchanged, "" unchanged.
 QString NumeroRaggruppamento(const QString &numero);

@@ -13,7 +13,7 @@
 
 #include <stdexcept>
 
-QVariant ValoreImporto(const Importo &importo) { return importo.toDouble(); }
+QVariant ValoreImporto(const Importo &importo) { return QVariant::fromValue(importo); }
 
 Importo ImportoDa(const QVariant &valore)
 {

@@ -218,11 +218,16 @@ QByteArray CodificaTestoXMLAnsi(const QByteArray &testoIn)
 QByteArray DecodificaTestoXMLAnsi(const QByteArray &testoIn)
 {
     QByteArray testo = testoIn;
-    for (const TFTE_EntitaXML &e : kNominali)
-        sostituisci(testo, QByteArray("&") + e.nome + ';', QByteArray(1, char(e.carattere)));
-    const TabellaNumerica &num = numeriche();
-    for (int i = 0; i < num.quanti; ++i)
-        sostituisci(testo, "&#" + QByteArray::number(int(num.codici[i])) + ';', QByteArray(1, char(num.codici[i])));
+    // Every reference begins with "&", and only a replaced reference can
+    // put one back: a text without any is left as it is by all of them.
+    if (testo.contains('&')) {
+        for (const TFTE_EntitaXML &e : kNominali)
+            sostituisci(testo, QByteArray("&") + e.nome + ';', QByteArray(1, char(e.carattere)));
+        const TabellaNumerica &num = numeriche();
+        for (int i = 0; i < num.quanti; ++i)
+            sostituisci(testo, "&#" + QByteArray::number(int(num.codici[i])) + ';',
+                        QByteArray(1, char(num.codici[i])));
+    }
     // Blanks and control characters at both ends go.
     qsizetype a = 0, b = testo.size();
     while (a < b && static_cast<unsigned char>(testo[a]) <= ' ')

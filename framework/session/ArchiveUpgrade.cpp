@@ -3,6 +3,8 @@
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
+#include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 namespace session {
@@ -173,6 +175,57 @@ bool addConstraint(db::Database &archive, const ArchiveAddition &a)
 
 } // namespace
 
+std::vector<ArchiveAddition> additionsFromScript(const QString &script, const QStringList &kept)
+{
+    using A = ArchiveAddition;
+    const auto ci = QRegularExpression::CaseInsensitiveOption;
+    static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\\w+)\\s*\\((.*)\\)\\s*$"),
+                                          ci | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression index(
+        QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?((ASC|ASCENDING|DESC|DESCENDING)\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"), ci);
+    static const QRegularExpression generator(QStringLiteral("^\\s*CREATE\\s+(GENERATOR|SEQUENCE)\\s+(\\w+)\\s*$"), ci);
+    static const QRegularExpression column(QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(\\w+)\\s+ADD\\s+(\\w+)\\s+(.+?)\\s*$"),
+                                           ci | QRegularExpression::DotMatchesEverythingOption);
+    QSet<QString> keptTables;
+    for (const QString &k : kept)
+        keptTables.insert(k.toUpper());
+    std::vector<ArchiveAddition> r;
+    for (const QString &statement : db::scriptStatements(script)) {
+        QRegularExpressionMatch m;
+        if ((m = table.match(statement)).hasMatch()) {
+            const QString name = m.captured(1).toUpper();
+            r.push_back(A::newTable(name, statement.trimmed()));
+            if (keptTables.contains(name))
+                continue;
+            // One column a line: "NAME TYPE ...," (constraints left out).
+            for (QString line : m.captured(2).split(QLatin1Char('\n'))) {
+                line = line.trimmed();
+                if (line.endsWith(QLatin1Char(',')))
+                    line.chop(1);
+                static const QRegularExpression col(QStringLiteral("^(\\w+)\\s+(.+)$"));
+                const QRegularExpressionMatch c = col.match(line);
+                // A key column (NOT NULL) is never added to a table that
+                // exists: another program's table keeps its own key.
+                if (!c.hasMatch() || c.captured(1).compare(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive) == 0 ||
+                    line.startsWith(QLatin1String("--")) ||
+                    line.contains(QRegularExpression(QStringLiteral("\\bNOT\\s+NULL\\b"), ci)))
+                    continue;
+                r.push_back(A::column(name, c.captured(1), c.captured(2).trimmed()));
+            }
+        } else if ((m = index.match(statement)).hasMatch()) {
+            if (!keptTables.contains(m.captured(5).toUpper()))
+                r.push_back(A::index(m.captured(5), m.captured(4), statement.trimmed()));
+        } else if ((m = generator.match(statement)).hasMatch()) {
+            r.push_back(A::generator(m.captured(2)));
+        } else if ((m = column.match(statement)).hasMatch()) {
+            if (!keptTables.contains(m.captured(1).toUpper()) &&
+                m.captured(2).compare(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive) != 0)
+                r.push_back(A::column(m.captured(1), m.captured(2), m.captured(3)));
+        }
+    }
+    return r;
+}
+
 std::vector<ArchiveAddition> frameworkAdditions()
 {
     using A = ArchiveAddition;
@@ -205,9 +258,30 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
     }
     std::vector<const ArchiveAddition *> todo, routines;
     try {
-        for (const ArchiveAddition &a : additions)
-            if (!a.withdrawn && a.kind != ArchiveAddition::Kind::Constraint && !a.presentIn(archive))
+        // A column of a table this upgrade creates comes with the table when
+        // the table's statement names it; another area's columns of that
+        // table are added after it.
+        QHash<QString, QString> newTables; // table -> its CREATE statement
+        std::vector<const ArchiveAddition *> withTable;
+        for (const ArchiveAddition &a : additions) {
+            if (a.withdrawn || a.kind == ArchiveAddition::Kind::Constraint)
+                continue;
+            if (a.kind == ArchiveAddition::Kind::Column && newTables.contains(a.table)) {
+                const QRegularExpression named(QStringLiteral("[(,]\\s*%1\\s").arg(QRegularExpression::escape(a.name)),
+                                               QRegularExpression::CaseInsensitiveOption);
+                if (named.match(newTables.value(a.table)).hasMatch()) {
+                    withTable.push_back(&a);
+                    continue;
+                }
+                todo.push_back(&a);
+                continue;
+            }
+            if (!a.presentIn(archive)) {
+                if (a.kind == ArchiveAddition::Kind::Table)
+                    newTables.insert(a.table, a.ddl);
                 (a.isRoutine() || a.isConversion() ? routines : todo).push_back(&a);
+            }
+        }
         if (!todo.empty()) {
             db::WriteScope scope(archive);
             for (const ArchiveAddition *a : todo)
@@ -215,6 +289,8 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
             scope.commit();
         }
         for (const ArchiveAddition *a : todo)
+            r.added << a->describe();
+        for (const ArchiveAddition *a : withTable)
             r.added << a->describe();
         for (const ArchiveAddition *a : routines) {
             if (a->isConversion()) {

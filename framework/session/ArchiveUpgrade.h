@@ -78,6 +78,16 @@ struct ArchiveAddition {
 // dialog's options beside the window positions.
 std::vector<ArchiveAddition> frameworkAdditions();
 
+// The additions a schema script makes, read from its statements, so that an
+// area's script is the one source of what a new archive gets and of what an
+// older one is given: each CREATE TABLE (a table, and each of its columns
+// for an archive that has the table without them), CREATE [UNIQUE]
+// [ASCENDING|DESCENDING] INDEX, CREATE GENERATOR / SEQUENCE, and ALTER TABLE
+// ... ADD column. A table named in `kept` is added when missing and
+// otherwise left as it is (no column, no index). Other statements are left
+// out.
+std::vector<ArchiveAddition> additionsFromScript(const QString &script, const QStringList &kept = {});
+
 struct UpgradeResult {
     QStringList added;    // what was added, described
     QStringList withdrawn; // what was taken away, described

@@ -20,8 +20,17 @@ int numeroDalleCifre(const QString &s)
 }
 } // namespace
 
-CompletamentoData CompletaTestoData(const QString &testo)
+CompletamentoData CompletaTestoData(const QString &testoDigitato)
 {
+    // A typed separator is the separator: "-" and "." stand for "/", and a
+    // "/" typed where the edit has just put one is not a second one (typing
+    // "14/12/2026" keys in the slashes the edit adds after day and month).
+    QString testo = testoDigitato;
+    testo.replace(QLatin1Char('-'), QLatin1Char('/')).replace(QLatin1Char('.'), QLatin1Char('/'));
+    while (testo.contains(QLatin1String("//")))
+        testo.replace(QLatin1String("//"), QLatin1String("/"));
+    if (testo.startsWith(QLatin1Char('/')))
+        testo.remove(0, 1);
     CompletamentoData r;
     r.testo = testo;
     switch (testo.size()) {
@@ -69,6 +78,8 @@ void ApplicaCompletamentoData(QLineEdit *edit, int qtKey)
         return;
     const CompletamentoData c = CompletaTestoData(edit->text());
     if (c.selezione()) {
+        if (edit->text() != c.testo)
+            edit->setText(c.testo);
         edit->setSelection(c.selInizio, qMin(c.selLunghezza, qMax(0, int(edit->text().size()) - c.selInizio)));
         return;
     }

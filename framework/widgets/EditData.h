@@ -1,7 +1,8 @@
 #pragma once
 // Edits for typing a date as day/month/year ("dd/mm/yyyy"). While the user
 // types they complete the separators, pad day and month to two digits and
-// expand a two-digit year; a wrong day, month or year is pointed at by
+// expand a two-digit year; a separator the user types ("/", "-" or ".") is
+// taken as the separator, never as a second one after the one the edit put; a wrong day, month or year is pointed at by
 // selecting it. They never show a message and never refuse a key: the
 // window that reads the date checks it.
 

@@ -37,7 +37,7 @@ TPartitarioGenForm::TPartitarioGenForm(QWidget *owner, TDataModuleQuadrel &dataM
     ButtonCodice = PulsanteComando(this, QString(), QStringLiteral("Codice"), true);
     ButtonDescrizione = PulsanteComando(this, QString(), QStringLiteral("Descrizione"), true);
     ButtonDataInizio = PulsanteComando(this, QString(), QStringLiteral("Data inizio"), true);
-    ButtonDataFine = PulsanteComando(this, QString(), QStringLiteral("DataFine"), true);
+    ButtonDataFine = PulsanteComando(this, QString(), QStringLiteral("Data fine"), true);
     EditCodice = new QLineEdit(this);
     EditCodice->setMaxLength(11);
     EditDescrizione = new QLineEdit(this);

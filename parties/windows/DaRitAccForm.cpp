@@ -153,7 +153,7 @@ void TDaRitAccForm::RicercaCausale()
     d.Posiziona = {{"CODICE", EditCausaleRitenuta->text()}};
     TDataModuleQuadrel dm(nullptr, m_sessione);
     QString risposta;
-    dm.RicercaQXVForm(d.testo(), risposta);
+    dm.RicercaQXVFormDiretta(d.testo(), risposta);
     if (!risposta.isEmpty())
         EditCausaleRitenuta->setText(risposta);
 }

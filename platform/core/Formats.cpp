@@ -362,8 +362,13 @@ double strToFloat(const QString &text, bool *ok)
     const Settings &st = settings();
     t.remove(st.thousandSeparator == st.decimalSeparator ? QChar() : st.thousandSeparator);
     t.replace(st.decimalSeparator, '.');
-    bool good = false;
-    double v = t.toDouble(&good);
+    // Plain decimals only: no exponent, no infinity or NaN, no hex.
+    bool good = !t.isEmpty();
+    for (int i = 0; good && i < t.size(); ++i) {
+        const QChar c = t[i];
+        good = (c >= '0' && c <= '9') || c == '.' || (i == 0 && (c == '-' || c == '+'));
+    }
+    double v = good ? t.toDouble(&good) : 0.0;
     if (ok)
         *ok = good;
     return good ? v : 0.0;

@@ -316,6 +316,36 @@ std::optional<Importo> Importo::parse(const QString &text)
     return parseWith(text, st.decimalSeparator, QChar(), st.thousandSeparator);
 }
 
+std::optional<Importo> Importo::parseTyped(const QString &textIn)
+{
+    const fmt::Settings &st = fmt::settings();
+    const QChar dec = st.decimalSeparator, group = st.thousandSeparator;
+    QString text = textIn.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    // The keypad's "." is the decimal separator of a text that has none.
+    if (dec != QChar('.') && !text.contains(dec) && text.count(QChar('.')) == 1)
+        text.replace(QChar('.'), dec);
+    int i = 0;
+    if (text[0] == '-' || text[0] == '+')
+        i = 1;
+    const int fine = text.indexOf(dec) < 0 ? int(text.size()) : int(text.indexOf(dec));
+    const QString intero = text.mid(i, fine - i);
+    if (!group.isNull() && group != dec && intero.contains(group)) {
+        // Groups of exactly three digits after the first (one to three).
+        const QStringList gruppi = intero.split(group);
+        for (int k = 0; k < gruppi.size(); ++k) {
+            const QString &g = gruppi[k];
+            if (g.isEmpty() || g.size() > 3 || (k > 0 && g.size() != 3))
+                return std::nullopt;
+            for (QChar c : g)
+                if (!isDigit(c))
+                    return std::nullopt;
+        }
+    }
+    return parseWith(text, dec, QChar(), group);
+}
+
 std::optional<Importo> Importo::fromCanonical(const QString &text)
 {
     return parseWith(text, QChar('.'), QChar(','), QChar());

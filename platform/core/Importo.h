@@ -136,6 +136,13 @@ public:
     // round halves away from zero. Empty, malformed or out of range:
     // nothing.
     static std::optional<Importo> parse(const QString &text);
+    // Reads an amount typed in an amount edit of any window: the decimal
+    // separator of the settings, or a "." (the keypad's) standing for it when
+    // the text has no decimal separator and at most one "."; the thousands
+    // separator counts only in its places (groups of three digits of the
+    // integer part). Anything else (letters, exponents, "1..2", "12.34,5"
+    // with a misplaced group) is refused: nothing.
+    static std::optional<Importo> parseTyped(const QString &text);
 
     // Locale-free form "-1234.5" (point, no grouping, no trailing zeros) and
     // its reading (which also takes a comma for the point).

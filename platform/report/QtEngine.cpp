@@ -132,10 +132,18 @@ int QtEngine::PrintStart(int projectType, const QString &project, int destinatio
     m_sectionOpen = false;
     m_aborted = false;
     if (destination == ll::DestPrinter) {
-        if (QPrinterInfo::availablePrinterNames().isEmpty())
-            return fail(QStringLiteral("Nessuna stampante disponibile: impossibile stampare"));
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setFullPage(true);
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            // No printer: print to a PDF file, as desktop programs offer.
+            const QString file = pdfInveceDellaStampante(QFileInfo(project).completeBaseName());
+            if (file.isEmpty()) {
+                m_printer.reset();
+                return fail(QStringLiteral("Nessuna stampante disponibile: impossibile stampare"));
+            }
+            m_printer->setOutputFormat(QPrinter::PdfFormat);
+            m_printer->setOutputFileName(file);
+        }
     }
     m_started = true;
     return ll::Ok;
@@ -236,7 +244,7 @@ int QtEngine::PrintSetOption(int, int) { return ll::Ok; }
 
 int QtEngine::PrintOptionsDialog(QWidget *parent, const QString &title)
 {
-    if (!m_printer)
+    if (!m_printer || m_printer->outputFormat() == QPrinter::PdfFormat)
         return ll::Ok;
     auto *dlg = new QPrintDialog(m_printer.get(), parent);
     dlg->setWindowTitle(title);
@@ -304,12 +312,26 @@ int QtEngine::DefineLayout(QWidget *parent, const QString &title, int type, cons
 
 // --- preview window ------------------------------------------------------------------
 
+QString pdfInveceDellaStampante(const QString &nome)
+{
+    if (ui::message(ui::Kind::Confirmation,
+                    QStringLiteral("Nessuna stampante disponibile: stampare su un file PDF?"), ui::Yes | ui::No,
+                    ui::Yes) != ui::Yes)
+        return QString();
+    QString file = ui::current().pickFile(QStringLiteral("Stampa su file PDF"),
+                                          (nome.isEmpty() ? QStringLiteral("Stampa") : nome) + QStringLiteral(".pdf"),
+                                          QStringLiteral("*.pdf"), true);
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    return file;
+}
+
 PreviewDialog::PreviewDialog(const Document &doc, const QString &title, QWidget *parent)
     : QDialog(parent), m_doc(doc)
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("Anteprima - ") + title);
-    resize(900, 1000);
+    resize(900, 700); // fits a 1366x768 screen with its title bar and task bar
     auto *lay = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
     auto button = [&](const QString &text, auto slot) {
@@ -363,8 +385,19 @@ void PreviewDialog::printPages()
 {
     ui::guard(
         [this] {
-            if (QPrinterInfo::availablePrinterNames().isEmpty())
-                throw std::runtime_error("Nessuna stampante disponibile: impossibile stampare");
+            if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+                // No printer: print to a PDF file instead.
+                const QString file = pdfInveceDellaStampante(windowTitle().section(" - ", 1));
+                if (file.isEmpty())
+                    return;
+                QPrinter pdf(QPrinter::HighResolution);
+                pdf.setFullPage(true);
+                pdf.setOutputFormat(QPrinter::PdfFormat);
+                pdf.setOutputFileName(file);
+                m_doc.print(pdf);
+                ui::information(QStringLiteral("Stampa effettuata sul file ") + QDir::toNativeSeparators(file));
+                return;
+            }
             QPrinter printer(QPrinter::HighResolution);
             printer.setFullPage(true);
             auto *dlg = new QPrintDialog(&printer, this);

@@ -117,5 +117,8 @@ private:
 
 // The text of a new, empty list or label project.
 QString newProjectText(bool label);
+// No printer on this machine: asks whether to print to a PDF file and which;
+// the file's path, or empty when the user declines.
+QString pdfInveceDellaStampante(const QString &nome);
 
 } // namespace report

@@ -4,6 +4,9 @@
 // chosen row's return value(s).
 
 #include "QXVRicercheForm.h"
+#include "QXVTabellaForm.h"
+
+#include "contracts/QXVFormTabella.h"
 
 #include "contracts/QXVDescrittore.h"
 #include "platform/core/Paths.h"
@@ -101,5 +104,36 @@ extern "C" __attribute__((visibility("default"))) void ShowQXVRicercheFormY(int3
             scrivi(form.risposta(), risposta, capacita);
     } catch (const std::exception &e) {
         ui::error(QStringLiteral("Errore nella ricerca:\r\n") + QString::fromUtf8(e.what()));
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) void ShowQXVFormY(int32_t utente, int32_t handle,
+                                                                   const char *descrizione)
+{
+    Q_UNUSED(handle);
+    try {
+        DescrizioneTabella d;
+        if (!descrizione || !DescrizioneTabella::leggi(QString::fromUtf8(descrizione), d)) {
+            ui::warning(QStringLiteral("Attenzione: descrizione della tabella non valida"));
+            return;
+        }
+        const QString archivio = archivioUtente(utente);
+        if (archivio.isEmpty() || !QFileInfo::exists(archivio)) {
+            ui::warning(QStringLiteral("Attenzione: archivio dell'utente non trovato"));
+            return;
+        }
+        db::Database db;
+        db::ConnectParams p;
+        p.database = archivio;
+        db.connect(p);
+        QString errore;
+        if (!d.verifica(db, errore)) {
+            ui::warning(errore);
+            return;
+        }
+        QXVTabellaForm form(db, d);
+        ui::execModal(&form);
+    } catch (const std::exception &e) {
+        ui::error(QStringLiteral("Errore nella tabella:\r\n") + QString::fromUtf8(e.what()));
     }
 }

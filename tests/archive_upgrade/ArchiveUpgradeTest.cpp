@@ -119,6 +119,12 @@ TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
     EXPECT_TRUE(first.added.contains("tabella PROTOCOLLOASSEGNAZIONE"));
     EXPECT_TRUE(first.added.contains("colonna STOASP1.ORIGINE"));
     EXPECT_TRUE(first.added.contains("vincolo FK_PNOTAMOV_PNOTA su PNOTAMOV"));
+    // The suppliers' columns another program's archive may lack: a supplier
+    // store writes them.
+    for (const char *c : {"colonna FORNITO.NSBANCA", "colonna FORNITO.BLOCCO", "colonna FORNRA.CAUSALERITENUTA"})
+        EXPECT_TRUE(first.added.contains(c)) << c;
+    EXPECT_NO_THROW(dm->Archivio().execute("UPDATE FORNITO SET NSBANCA='1', BLOCCO=0 WHERE CODICE='F002'"));
+    EXPECT_NO_THROW(dm->Archivio().execute("UPDATE FORNRA SET CAUSALERITENUTA=1 WHERE CODICE='F002'"));
     EXPECT_TRUE(dm->RigheConTestataGarantite());
     EXPECT_THROW(dm->Archivio().execute("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE) "
                                         "VALUES (7001, 1, '05001000001', 'D')"),
@@ -188,7 +194,7 @@ TEST_F(ArchiveUpgrade, AnArchiveWithRowsWithoutAHeaderKeepsThemAndGetsNoKey)
     EXPECT_FALSE(ledger::RigheConTestataGarantite(d));
     EXPECT_EQ(righe(), prima);
     for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
-        EXPECT_EQ(a.presentIn(d), !a.withdrawn && a.kind != ArchiveAddition::Kind::Constraint)
+        EXPECT_EQ(a.presentIn(d), !a.withdrawn && (a.kind != ArchiveAddition::Kind::Constraint || a.name != "FK_PNOTAMOV_PNOTA"))
             << a.describe().toStdString();
     // Not tried again while the process lives.
     const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());

@@ -59,5 +59,5 @@ TEST_F(BloccoDemo, TheDemoFirmsOwnData)
     const auto blocco = BloccoAzienda(*sessione);
     EXPECT_EQ(blocco[4].Testo, QStringLiteral("Bottega Adriatica S.r.l."));
     EXPECT_EQ(blocco[7].Testo, QStringLiteral("RF01 - Ordinario"));
-    EXPECT_EQ(blocco[1].Testo, QStringLiteral("12345678903"));
+    EXPECT_EQ(blocco[1].Testo, QStringLiteral("02345680413"));
 }

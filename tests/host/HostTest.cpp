@@ -6,7 +6,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 
 #include <csignal>
@@ -107,6 +110,29 @@ TEST(SharedInstallation, TwoHostsOpenTheSameArchiveAtOnce)
         EXPECT_EQ(h->process().exitCode(), 0) << h->output().toStdString();
     }
     EXPECT_EQ(storedPositions(inst.archivePath()), 2);
+}
+
+// The demo installation holds what its exports need: the ledger card's
+// spreadsheet goes to a folder that exists, for every user.
+TEST(DemoInstallation, HasTheSettingsThatMakeExportsWork)
+{
+    QTemporaryDir home;
+    QProcess p;
+    p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home.path(), "--init-demo"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    db::Database d;
+    db::ConnectParams c;
+    c.database = home.path() + "/dati/demo/archivio.fdb";
+    d.connect(c);
+    db::Transaction t(d);
+    db::Query q(d, &t,
+                "SELECT PERCORSOCONTENUTO FROM PERCORSIPROGRAMMI WHERE IDUTENTE=-1 AND PROGRAMMA='EXCEL' AND "
+                "NOMECONTENUTO='STPARTITARIO'");
+    const QString file = q.scalar().toString();
+    t.commit();
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(QDir(QFileInfo(file).absolutePath()).exists()) << file.toStdString();
 }
 
 } // namespace

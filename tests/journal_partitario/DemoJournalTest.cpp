@@ -2,6 +2,7 @@
 // run without gaps up to each register's last number, the chart's running
 // totals are those of the journal, a customer's card shows what it owes.
 
+#include "framework/util/Utils.h"
 #include "journal/partitario/CalcolaPartitario.h"
 #include "ledger/ProgressiviPConti.h"
 #include "tests/support/DataModuleTest.h"
@@ -75,6 +76,18 @@ TEST_F(GiornaleDemo, ACustomersCardShowsWhatItOwes)
     EXPECT_EQ(p.Righe.back().SaldoProg, p.TotaleDare - p.TotaleAvere);
     EXPECT_EQ(p.Righe.back().SaldoProg, *Importo::fromCanonical("3806.4"));
     EXPECT_EQ(p.Righe.front().ControPartita, "Merci c/vendite");
+}
+
+// The firm's own VAT number and fiscal code pass the module's check, and
+// the print headings carry that number.
+TEST_F(GiornaleDemo, TheFirmsOwnVatNumberPassesTheCheck)
+{
+    const QString pi = scalar("SELECT TESTO FROM TABX WHERE NOME='FTE_PICedente'").toString();
+    QString messaggio;
+    EXPECT_TRUE(ControllaPartitaIVA(pi, messaggio)) << messaggio.toStdString();
+    EXPECT_TRUE(ControllaPartitaIVA(scalar("SELECT TESTO FROM TABX WHERE NOME='FTE_CFCedente'").toString(), messaggio))
+        << messaggio.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM INTSTMP WHERE INTESTAZIONE2 NOT LIKE '%P.IVA ' || ?", {pi}).toInt(), 0);
 }
 
 } // namespace

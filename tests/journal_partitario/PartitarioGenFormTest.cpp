@@ -1,5 +1,6 @@
 // The ledger card's account picker, driven offscreen as a user would.
 
+#include "framework/grid/TQXVGrid.h"
 #include "framework/widgets/EditData.h"
 #include "journal/partitario/PartitarioGenForm.h"
 #include "tests/journal_partitario/Fixture.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +59,14 @@ TEST_F(Picker, OpensOnTheWholeChartWithTheDefaultStartDate)
     EXPECT_FALSE(f.CheckRiportaTotali->isChecked());
     EXPECT_LE(f.width(), 1366);
     EXPECT_LE(f.height(), 720);
+    // Captions as a user reads them: the grid's columns named, not the
+    // table's column names.
+    EXPECT_EQ(f.ButtonDataFine->text(), "Data fine");
+    // (in the order shown: the layout moves the columns on screen)
+    auto *m = f.GridPConti->model();
+    auto *h = f.GridPConti->horizontalHeader();
+    EXPECT_EQ(m->headerData(h->logicalIndex(0), Qt::Horizontal).toString(), "Codice");
+    EXPECT_EQ(m->headerData(h->logicalIndex(1), Qt::Horizontal).toString(), "Descrizione");
 }
 
 TEST_F(Picker, DescriptionFilterFindsBothApostrophes)

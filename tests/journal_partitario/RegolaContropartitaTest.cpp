@@ -138,8 +138,9 @@ TEST(RegolaContropartita, EveryRowOfEveryCaseAsTheReferenceFindsIt)
             if (conto == Cliente)
                 cliente << a;
         }
-        if (!caso.clienteAtteso.isEmpty())
+        if (!caso.clienteAtteso.isEmpty()) {
             EXPECT_EQ(cliente, caso.clienteAtteso);
+        }
     }
 }
 

@@ -124,14 +124,15 @@ TEST_F(StampaPartitariTest, SelectionByRangeExclusionsAndTag)
     f->GruppoTipoReport->button(2)->click();
     EXPECT_FALSE(f->CheckEscludiClienti->isChecked());
     EXPECT_FALSE(f->RadioGroupTipoNumero->isEnabled());
-    script.expectMessage(ui::Kind::Confirmation, "Avviare il calcolo partitari per i 6 conti individuati con i criteri impostati?",
+    script.expectMessage(ui::Kind::Confirmation, "Avviare il calcolo partitari per i 7 conti individuati con i criteri impostati?",
                          ui::Yes);
     ASSERT_TRUE(f->CalcolaPartitari());
     QStringList conti;
     for (const TPartitario &p : f->Partitari())
         conti << p.Conto;
-    EXPECT_EQ(conti, QStringList({"05001000001", "05001000002", "05001000003", "12001000001", "12001000002",
-                                  "12001000003"}));
+    // The demo's generic customer of the electronic invoices among them.
+    EXPECT_EQ(conti, QStringList({"05001000001", "05001000002", "05001000003", "05001000090", "12001000001",
+                                  "12001000002", "12001000003"}));
     // A tag with an apostrophe is searched with the acute accent: "Macchine
     // d´ufficio" goes; answering No computes nothing.
     f->GruppoTipoReport->button(0)->click();

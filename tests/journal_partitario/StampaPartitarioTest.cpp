@@ -195,7 +195,10 @@ TEST_F(StampaPartitarioTest, ThePdfReadsAsALedgerCard)
         GTEST_SKIP() << "pdftotext is needed to read the PDF back";
     sql("UPDATE OR INSERT INTO INTSTMP (TIPOSTAMPA, INTESTAZIONE1, INTESTAZIONE2) VALUES (?, ?, ?) MATCHING (TIPOSTAMPA)",
         {"PARTITARI", "Ditta Dimostrativa S.p.A.", "Via Roma 1 - Milano"});
-    const TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
+    TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
+    // A description as long as the column holds is printed whole (wrapped).
+    ASSERT_GT(p.Righe.size(), 1u);
+    p.Righe[1].DescrizioneSupplementare = "Saldo fatt. FT2026 RIBAFINALE";
     TStampaPartitario st(dm.get());
     st.DirectoryBin = bin.path();
     st.DataInizio = QDate(2026, 10, 1);
@@ -216,6 +219,8 @@ TEST_F(StampaPartitarioTest, ThePdfReadsAsALedgerCard)
     EXPECT_TRUE(testo.contains("2.158,80 D"));   // running balance with its side
     EXPECT_TRUE(testo.contains("1.158,55"));
     EXPECT_FALSE(testo.contains("1899"));
+    for (const char *parola : {"Saldo", "fatt.", "FT2026", "RIBAFINALE"})
+        EXPECT_TRUE(testo.contains(parola)) << parola << "\n" << testo.toStdString();
 }
 
 TEST_F(StampaPartitarioTest, WindowOptionsAndTheCustomersReportOnAnotherAccount)

@@ -13,6 +13,7 @@
 #include "journal/PartitaForm.h"
 #include "journal/partitario/PartitarioGenForm.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Library.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 
@@ -25,10 +26,13 @@
 #include <QTableView>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 #include <optional>
 
@@ -158,7 +162,38 @@ TEST_F(PartitaTest, TheMovementGridsShowEveryValueWhole)
         EXPECT_LE(t->horizontalHeader()->length(), t->viewport()->width());
     }
     EXPECT_GT(celle, 10);
+
+    // Ctrl+Tab moves between the two row grids, and the page stays.
+    auto *f1 = w->FramePartitaEdit1_1;
+    for (QTableView *da : {static_cast<QTableView *>(f1->GridMovimenti1), static_cast<QTableView *>(f1->GridMovimenti2)}) {
+        da->setFocus();
+        for (auto tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent k(tipo, Qt::Key_Tab, Qt::ControlModifier);
+            QApplication::sendEvent(da, &k);
+        }
+        EXPECT_EQ(w->focusWidget(), da == f1->GridMovimenti1 ? static_cast<QWidget *>(f1->GridMovimenti2)
+                                                              : static_cast<QWidget *>(f1->GridMovimenti1));
+        EXPECT_EQ(w->NotebookPartita->currentIndex(), 0);
+    }
     w->close();
+}
+
+// The rows being typed show account codes and amounts whole, the amounts
+// with their thousands separators, and store what they show.
+TEST_F(PartitaTest, TheRowsBeingTypedShowCodesAndAmountsWhole)
+{
+    auto w = apri();
+    nuovoGiroconto(*w, "123456789,5");
+    auto *f = w->FramePartitaEdit2_1;
+    EXPECT_EQ(f->Cella1(0, TPartitaEdit2Frame::C1Importo), "123.456.789,50");
+    QTableWidget *t = f->GridMovimenti1;
+    const QFontMetrics fm(t->font());
+    for (int c : {int(TPartitaEdit2Frame::C1Conto), int(TPartitaEdit2Frame::C1Importo)})
+        EXPECT_LE(fm.horizontalAdvance(f->Cella1(0, c)) + 8, t->columnWidth(c)) << f->Cella1(0, c).toStdString();
+    EXPECT_LE(fm.horizontalAdvance("-999.999.999,99") + 8, f->GridMovimenti2->columnWidth(TPartitaEdit2Frame::C2Imposta));
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(scalar("SELECT CAST(SUM(IMPORTOTOTALE) AS VARCHAR(30)) FROM PNOTAMOV").toString(), "246913579.0000");
+    EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(PartitaTest, ANewEntryIsStoredWithItsRowsAndTheWindowReturnsToBrowse)
@@ -231,6 +266,99 @@ TEST_F(PartitaTest, CancelRemovesThePlaceholderInInsertAndWritesNothingInEdit)
     EXPECT_UI_CLEAN(script);
 }
 
+// After "Nuovo" the edit page shows what the placeholder holds, though the
+// session's snapshot is older than the placeholder; an entry is never stored
+// without a valid registration date and number.
+TEST_F(PartitaTest, ANewEntryShowsItsPlaceholderAndIsNeverStoredWithoutDateAndNumber)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    auto w = apri(); // the list opened the session's snapshot before the placeholder
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->FramePartitaEdit1_1->EseguiPendenti();
+    w->FramePartitaEdit1_1->ButtonCausaleUnLock->click(); // "Blocca" keeps reason 7 for new entries
+    ASSERT_EQ(w->FramePartitaEdit1_1->CausaleBloccata(), "7");
+    w->Nuovo();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
+    auto *f = w->FramePartitaEdit2_1;
+    const int chiave = w->ChiaveCorrente().toInt();
+    EXPECT_EQ(f->EditDataRegistrazione->text(),
+              scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toDate().toString("dd/MM/yyyy"));
+    EXPECT_FALSE(f->EditDataRegistrazione->text().isEmpty());
+    EXPECT_EQ(f->EditNRegistrazione->text(),
+              scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toString());
+    EXPECT_EQ(f->EditEsercizio->text(), "CORRENTE");
+    EXPECT_EQ(f->EditCausale->text(), "7");
+    f->EditImporto->setText("100");
+    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Conto, "06002000001");
+    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, "100");
+    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Conto, "06001000001");
+    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "100");
+
+    const QString data = f->EditDataRegistrazione->text(), numero = f->EditNRegistrazione->text();
+    struct Caso {
+        QString data, numero, messaggio;
+    } casi[] = {
+        {"", numero, "Inserire una data registrazione"},
+        {"31/02/2026", numero, "Inserire una data registrazione valida"},
+        {data, "", "Attenzione: numero registrazione non valido"},
+        {data, "0", "Attenzione: numero registrazione non valido"},
+    };
+    for (const Caso &c : casi) {
+        f->EditDataRegistrazione->setText(c.data);
+        f->EditNRegistrazione->setText(c.numero);
+        script.expectMessage(c.messaggio);
+        EXPECT_FALSE(w->Memorizzazione()) << c.messaggio.toStdString();
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        script.reset();
+    }
+    EXPECT_TRUE(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).isNull());
+    f->EditDataRegistrazione->setText(data);
+    f->EditNRegistrazione->setText(numero);
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=? AND DATAREGISTRAZIONE IS NOT NULL AND "
+                     "NREGISTRAZIONE=?",
+                     {chiave, numero.toInt()})
+                  .toInt(),
+              1);
+    EXPECT_TRUE(w->close());
+    EXPECT_UI_CLEAN(script);
+}
+
+// A placeholder whose window ended without storing or cancelling it (the
+// process killed) goes the next time the journal opens; one that a live
+// window is typing stays, and so does a stored entry.
+TEST_F(PartitaTest, APlaceholderLeftByAKilledWindowIsRemovedWhenTheJournalOpensAgain)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE) "
+        "VALUES (950, CURRENT_DATE, 1, 'C', NULL)");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE) "
+        "VALUES (951, CURRENT_DATE, 2, 'C', 7)");
+    // A header without rows that holds more than a placeholder is no placeholder.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
+        "VALUES (952, CURRENT_DATE, 3, 'C', 7, 10)");
+    // Another user is typing a new entry.
+    TPartitaForm tipo(nullptr, &altro());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO IN (950, 951)").toInt(), 0);
+    tipo.Nuovo();
+    ASSERT_EQ(tipo.ModoCorrente(), TPartitaForm::Inserimento);
+    const int vivo = tipo.ChiaveCorrente().toInt();
+
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO) "
+        "VALUES (953, CURRENT_DATE, 4, 'C')");
+    auto w = apri();
+    QStringList attese{"900", "952", QString::number(vivo)};
+    attese.sort();
+    EXPECT_EQ(scalar("SELECT LIST(CODICEINTERNO, ',') FROM (SELECT CAST(CODICEINTERNO AS VARCHAR(12)) AS CODICEINTERNO "
+                     "FROM PNOTA ORDER BY 1)")
+                  .toString(),
+              attese.join(","));
+    tipo.Annulla();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {vivo}).toInt(), 0);
+    w->close();
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, EditHoldsTheLockUntilTheStoreHasWrittenAndRefusesAnEntryHeldElsewhere)
 {
     registrazione(900, QDate(2024, 5, 2));
@@ -287,46 +415,100 @@ TEST_F(PartitaTest, AStoreWhoseHeaderIsGoneFailsAndLeavesNoOrphanRows)
 
 TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
 {
+    // The block date before the demo firm's last closing (31/12/2023): a
+    // date between the two reaches the closing check.
     impostazione("AbilitaBloccoData", "1");
-    impostazione("DataLimiteBlocco", "31/01/2024");
+    impostazione("DataLimiteBlocco", "30/11/2023");
+    // A purchase invoice already stored: the same one typed again.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
+        "DATADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, IMPORTO) "
+        "VALUES (800, '2024-05-02', 4, 'C', 2, 'A/9', '2024-04-30', 'A', 1, 1, 'F001', 122)");
     auto w = apri();
     auto *f = w->FramePartitaEdit2_1;
+    // A new invoice on reason 1 (customer) or 2 (supplier), its rows from the reason.
+    auto fattura = [&](const char *causale, const char *persona, const char *nDoc) {
+        f->EditCausale->setText(causale);
+        ASSERT_TRUE(f->AgganciaCausale(causale));
+        f->EditDataDoc->setText("30/04/2024");
+        f->EditNDoc->setText(nDoc);
+        f->EditPersona->setText(persona);
+        f->EditImporto->setText("122");
+        f->ImponibileAutomatico();
+        script.expectMessage("Generazione movimenti previsti dalla causale");
+        f->MostraMovimenti();
+    };
     struct Caso {
         const char *nome;
         std::function<void()> guasta;
-        QString messaggio;
+        QStringList messaggi; // in their order; a question is answered No
+        bool memorizzata = false;
+        bool fattura = false; // an invoice typed on a bare new entry
     } casi[] = {
-        {"block date", [f] { f->EditDataRegistrazione->setText("31/01/2024"); },
-         "Attenzione: la registrazione presenta una data precedente alla data blocco 31/01/2024"},
+        {"block date", [f] { f->EditDataRegistrazione->setText("30/11/2023"); },
+         {"Attenzione: la registrazione presenta una data precedente alla data blocco 30/11/2023"}},
         {"closing", [f] { f->EditDataRegistrazione->setText("31/12/2023"); },
-         "Attenzione: la registrazione presenta una data precedente alla data blocco"},
+         {"Attenzione: la registrazione presenta una data precedente alla data dell'ultima chiusura 31/12/2023"}},
+        {"no reason", [f] { f->EditCausale->clear(); }, {"Attenzione: causale non definita"}},
+        {"unknown reason", [f] { f->EditCausale->setText("99"); f->AgganciaCausale("99"); },
+         {"Attenzione: la causale impostata non esiste"}},
         {"year", [f] { f->EditAnnoCompLiqIva->setText("24"); },
-         "Attenzione: specificare un anno di competenza valido per la liquidazione IVA"},
+         {"Attenzione: specificare un anno di competenza valido per la liquidazione IVA"}},
         {"month", [f] { f->EditMeseCompLiqIva->setText("3"); },
-         "Attenzione: specificare un mese di competenza valido per la liquidazione IVA"},
+         {"Attenzione: specificare un mese di competenza valido per la liquidazione IVA"}},
         {"amount", [f] { f->EditImporto->setText("1x"); },
-         "Attenzione: non è stato impostato un valore numerico valido per importo"},
-        {"zero amount", [f] { f->EditImporto->setText("0"); }, "Attenzione: è necessario impostare un importo non nullo"},
-        {"empty amount", [f] { f->EditImporto->clear(); }, "Attenzione: è necessario impostare un importo"},
+         {"Attenzione: non è stato impostato un valore numerico valido per importo"}},
+        {"zero amount", [f] { f->EditImporto->setText("0"); }, {"Attenzione: è necessario impostare un importo non nullo"}},
+        {"empty amount", [f] { f->EditImporto->clear(); }, {"Attenzione: è necessario impostare un importo"}},
+        {"no customer", [&] { fattura("1", "", "15"); }, {"Attenzione: è necessario impostare un cliente"}, false, true},
+        {"unknown customer", [&] { fattura("1", "C001", "15"); f->EditPersona->setText("C999"); },
+         {"Attenzione: il cliente impostato non esiste"}, false, true},
+        {"no supplier", [&] { fattura("2", "", "A/9"); }, {"Attenzione: è necessario impostare un fornitore"}, false, true},
+        {"unknown supplier", [&] { fattura("2", "F001", "B/1"); f->EditPersona->setText("F999"); },
+         {"Attenzione: il fornitore impostato non esiste"}, false, true},
+        {"document date", [&] { fattura("1", "C001", "15"); f->EditDataDoc->setText("31/02/2024"); },
+         {"Attenzione: è stata impostata una data documento non valida"}, false, true},
+        {"duplicate invoice", [&] { fattura("2", "F001", "A/9"); },
+         {"Attenzione: probabile inserimento doppio di una fattura. Proseguire lo stesso?\r\r(Vedi registrazione n° 4 "
+          "del 02/05/2024)"}, false, true},
+        {"improper account", [f] { f->ImpostaCella1(1, TPartitaEdit2Frame::C1Conto, "99999999999"); },
+         {"Attenzione: rilevati conti impropri nella registrazione"}},
         {"sign", [f] { f->ImpostaCella1(1, TPartitaEdit2Frame::C1DareAvere, "X"); },
-         "Attenzione: manca un segno nei movimenti"},
+         {"Attenzione: manca un segno nei movimenti"}},
         {"account", [f] { f->ImpostaCella1(2, TPartitaEdit2Frame::C1Descrizione, "solo descrizione"); },
-         "Attenzione: manca un conto nei movimenti"},
+         {"Attenzione: manca un conto nei movimenti"}},
         {"balance", [f] { f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "100,01"); },
-         "Attenzione: quadratura non nulla"},
+         {"Attenzione: quadratura non nulla"}},
+        {"VAT section", [&] { fattura("1", "C001", "15"); f->EditImporto->setText("150"); },
+         {"Attenzione: gli importi movimentati nella sezione IVA non quadrano con l'importo della registrazione"}, false, true},
+        // Notices: the store goes on.
+        {"zero VAT on an account",
+         [f] {
+             f->ImpostaCella2(0, TPartitaEdit2Frame::C2CodiceIva, "22");
+             f->ImpostaCella2(0, TPartitaEdit2Frame::C2Conto, "06001000001");
+             f->ImpostaCella2(0, TPartitaEdit2Frame::C2DareAvere, "D");
+         },
+         {"Avviso: è stato inserito un conto con importo nullo (sezione IVA)"}, true},
+        {"withholding record", [&] { fattura("2", "F002", "P/1"); },
+         {"Avvertimento: Deve essere generata la scadenza della ritenuta d'acconto"}, true, true},
     };
+    int memorizzate = 0;
     for (const Caso &c : casi) {
-        nuovoGiroconto(*w);
+        if (c.fattura)
+            w->Nuovo();
+        else
+            nuovoGiroconto(*w);
         f->EditDataRegistrazione->setText("15/05/2024");
         c.guasta();
-        script.expectMessage(c.messaggio);
-        EXPECT_FALSE(w->Memorizzazione()) << c.nome;
-        EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento) << c.nome;
+        for (const QString &m : c.messaggi)
+            script.expectMessage(m, ui::No);
+        EXPECT_EQ(w->Memorizzazione(), c.memorizzata) << c.nome;
+        EXPECT_EQ(w->ModoCorrente(), c.memorizzata ? TPartitaForm::Consultazione : TPartitaForm::Inserimento) << c.nome;
+        memorizzate += c.memorizzata ? 1 : 0;
         w->Annulla();
         EXPECT_TRUE(script.clean()) << c.nome << ": " << script.failures().join("\n").toStdString();
         script.reset();
     }
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO<>800").toInt(), memorizzate);
 
     // A sign typed in lower case is stored upper case; a difference below
     // a thousandth passes.
@@ -334,7 +516,8 @@ TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
     f->EditDataRegistrazione->setText("15/05/2024");
     f->ImpostaCella1(0, TPartitaEdit2Frame::C1DareAvere, "d");
     EXPECT_TRUE(w->Memorizzazione());
-    EXPECT_EQ(scalar("SELECT DAREAVERE FROM PNOTAMOV WHERE NRIGA=1").toString(), "D");
+    const int chiave = w->ChiaveCorrente().toInt();
+    EXPECT_EQ(scalar("SELECT DAREAVERE FROM PNOTAMOV WHERE NRIGA=1 AND CODICEREGISTRAZIONE=?", {chiave}).toString(), "D");
     EXPECT_UI_CLEAN(script);
 }
 
@@ -441,6 +624,38 @@ TEST_F(PartitaTest, DeletingAnEntryThatIsNotTheLastProtocolWarnsOfTheGap)
     EXPECT_UI_CLEAN(script);
 }
 
+// Deleting a collection entry whose instalments were posted to it: "Yes"
+// makes them unpaid and unposted again, "No" keeps them paid and posted;
+// either way none points at the deleted entry any more.
+TEST_F(PartitaTest, DeletingACollectionEntryNeverLeavesInstalmentsPointingAtIt)
+{
+    for (const auto risposta : {ui::Yes, ui::No}) {
+        SCOPED_TRACE(risposta == ui::Yes ? "Yes" : "No");
+        sql("DELETE FROM SCADCLI");
+        sql("DELETE FROM PNOTA");
+        registrazione(900, QDate(2024, 5, 2), 5);
+        sql("UPDATE PNOTA SET CODICECLIENTE='C001', NDOCUMENTO='FT/7', DATADOCUMENTO='2024-04-30' "
+            "WHERE CODICEINTERNO=900");
+        for (int n = 1; n <= 2; ++n)
+            sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+                "CODICEPERSONA, DATASCADENZA, IMPORTORATA, PAGATO, CONTABILIZZATO, ID_CONTABILIZZATO) "
+                "VALUES (?, '2024-04-30', 'FT/7', 'NO LINEA', ?, 'C001', '2024-05-31', 50, 1, 1, 900)",
+                {7000 + n, n});
+        auto w = apri();
+        w->AggiornaVisualizzazione();
+        ASSERT_TRUE(w->Posiziona("900"));
+        script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+        script.expectMessage("Aggiornare lo scadenzario?", risposta);
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=900").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO IS NOT NULL").toInt(), 0);
+        const int pagate = risposta == ui::Yes ? 0 : 2;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE PAGATO=1 AND CONTABILIZZATO=1").toInt(), pagate);
+        w->close();
+    }
+}
+
 TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
     registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
@@ -456,6 +671,21 @@ TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
     script.expectMessage("Attenzione: la registrazione rientra nella chiusura effettuata il 31/12/2023");
     w->Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=900").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+// The search page's reason search calls the search form itself: without
+// the library it ends without a word.
+TEST_F(PartitaTest, TheReasonSearchIsSilentWithoutTheSearchLibrary)
+{
+    QTemporaryDir vuota;
+    platform::setLibraryFolderOverride(vuota.path());
+    auto w = apri();
+    w->SettaPagina(1);
+    w->FramePartitaRicerche1->EditCausale->setText("7");
+    w->FramePartitaRicerche1->ButtonCausale->click();
+    EXPECT_EQ(w->FramePartitaRicerche1->EditCausale->text(), "7");
+    w->close();
     EXPECT_UI_CLEAN(script);
 }
 
@@ -585,6 +815,27 @@ TEST_F(PartitaTest, SupplierPaymentWithWithholdingProposesTheAmountAndWritesTheP
     EXPECT_EQ(scalar("SELECT DATAPAGAMENTO FROM FATTRA WHERE ID=1").toDate(), QDate(2024, 5, 20));
     EXPECT_EQ(scalar("SELECT DATASCADENZAVERS FROM FATTRA WHERE ID=1").toDate(), QDate(2024, 6, 16));
     EXPECT_UI_CLEAN(script);
+
+    // The invoice found belongs to the entry as it is stored: once the
+    // subject becomes a supplier without withholding, or the document
+    // another one, the store leaves the invoice's dates alone.
+    sql("UPDATE FATTRA SET DATAPAGAMENTO=NULL, DATASCADENZAVERS=NULL WHERE ID=1");
+    for (int caso = 0; caso < 2; ++caso) {
+        SCOPED_TRACE(caso);
+        script.expectMessage("l'importo pagato per la fattura: 12/A del 30/04/2024 è corretto");
+        f = pagamento("800");
+        if (caso == 0) {
+            f->EditPersona->setText("F001");
+            f->CheckRitAcc(); // no withholding: nothing to check
+        } else {
+            f->EditNDoc->setText("13/A");
+        }
+        script.expectMessage("Generazione movimenti previsti dalla causale");
+        f->MostraMovimenti();
+        EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_TRUE(scalar("SELECT DATAPAGAMENTO FROM FATTRA WHERE ID=1").isNull());
+        EXPECT_UI_CLEAN(script);
+    }
 }
 
 TEST_F(PartitaTest, WindowsOfLaterSubsystemsSayWhenTheyAreNotAvailable)
@@ -631,13 +882,20 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
     EXPECT_EQ(p->Pagina1_Partitari_LabelTotMov->text(), "2 mov.");
     EXPECT_EQ(p->EditTotDare->text(), "        200,00");
     EXPECT_EQ(p->EditTotAvere->text(), "          0,00");
+    // The totals' boxes hold the largest amount whole.
+    for (QLineEdit *e : {p->EditTotDare, p->EditTotAvere})
+        EXPECT_LT(QFontMetrics(e->font()).horizontalAdvance(journal::Importo14(platform::Importo::fromDouble(-999999999999.99))),
+                  e->width() - 4);
     EXPECT_EQ(p->EditSaldoAvere->text(), "        200,00"); // the column that brings the card to zero
     EXPECT_TRUE(p->EditSaldoDare->text().isEmpty());
     EXPECT_EQ(p->QueryPartitario->fetchedCount(), 2);
     EXPECT_FALSE(w->FramePartitaEdit1_1->ButtonRicerche->isVisible());
 
-    // "Torna a reg." shows the entry of the current ledger row.
+    // Following the ledger rows closes the entry list at once; it reopens
+    // on the row's entry when the rows stop.
     p->Naviga(3);
+    EXPECT_EQ(w->RigheLista(), 0);
+    // "Torna a reg." shows the entry of the current ledger row.
     w->TornaARegistrazioni();
     EXPECT_EQ(w->ModoPagina1(), 0);
     EXPECT_EQ(w->RigheLista(), 1);
@@ -681,6 +939,26 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
     EXPECT_EQ(p->EditDataInizio->text(), "01/05/2024");
     const QString sessione = p->CodiceSessione();
     ASSERT_FALSE(sessione.isEmpty());
+
+    // A computation that fails in the engine leaves the page as it was: the
+    // card, its rows and its print.
+    const int righe = p->QueryPartitario->fetchedCount();
+    // Two rows whose sum is past what an amount holds.
+    for (int codice : {902, 903}) {
+        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
+            "VALUES (?, '2024-05-04', ?, 'C', 7, 900000000000000)",
+            {codice, codice - 900});
+        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+            "VALUES (?, 1, '06002000001', 'D', 900000000000000, 0)",
+            {codice});
+    }
+    script.expectMessage(ui::Kind::Error, "Impossibile procedere");
+    EXPECT_FALSE(w->CaricaPartitario("06002000001"));
+    EXPECT_EQ(w->ModoPagina1(), 1);
+    EXPECT_EQ(p->Pagina1_Partitari_LabelConto->text(), "06001000001 Banca Adriatica c/c");
+    EXPECT_TRUE(p->QueryPartitario->isOpen());
+    EXPECT_EQ(p->QueryPartitario->fetchedCount(), righe);
+    EXPECT_EQ(p->CodiceSessione(), sessione);
     EXPECT_TRUE(w->close());
     // Closing the window deletes its display session.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {sessione.toLongLong()}).toInt(), 0);

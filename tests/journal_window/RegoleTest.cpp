@@ -153,7 +153,9 @@ TEST(PartitarioTest, BalanceColumnByTheSetting)
         EXPECT_EQ(sd, c.saldoDare);
         EXPECT_EQ(sa, c.saldoAvere);
     }
-    EXPECT_EQ(Importo14(platform::Importo::fromDouble(1234567890.5)), "1.234.567.890,");
+    // A billion or more is shown whole.
+    EXPECT_EQ(Importo14(platform::Importo::fromDouble(1234567890.5)), "1.234.567.890,50");
+    EXPECT_EQ(Importo14(platform::Importo::fromDouble(-999999999999.99)), "-999.999.999.999,99");
 }
 
 namespace {
@@ -204,8 +206,11 @@ TEST(RegoleScadenze, TotalsLeaveOutReverseChargeVat)
         {"", 1260.5, 260.5},
         {"4", 1260.5, 260.5},
         {"22", 1040.5, 40.5},
-        {"122", 1040.5, 40.5}, // containment, as the setting is read
+        {"122", 1260.5, 260.5}, // whole codes only
+        {"2,4", 1260.5, 260.5},
         {"10,22", 1000, 0},
+        {" 10 ; 22 ", 1000, 0},
+        {"022", 1040.5, 40.5},
     };
     for (const Caso &c : casi) {
         Importo documento, imposta;
@@ -214,6 +219,12 @@ TEST(RegoleScadenze, TotalsLeaveOutReverseChargeVat)
         EXPECT_EQ(documento, Importo::fromDouble(c.documento, 2)) << c.impostazione;
         EXPECT_EQ(imposta, Importo::fromDouble(c.imposta, 2)) << c.impostazione;
     }
+    // "22,4" takes codes 22 and 4, never 2.
+    const TMovimenti altre{rigaSemplice("A"), rigaIva("2", "D", 7), rigaIva("4", "D", 3), rigaIva("22", "D", 220)};
+    Importo documento, imposta;
+    journal::TotaliScadenze(Importo::fromInt(1230), Importo::fromInt(1000), altre, "22,4", documento, imposta);
+    EXPECT_EQ(documento, Importo::fromInt(1007));
+    EXPECT_EQ(imposta, Importo::fromInt(7));
 }
 
 } // namespace

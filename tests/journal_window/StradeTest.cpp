@@ -267,8 +267,8 @@ TEST_F(StradeTest, PopupMenuAndFunctionKeysReachCollectionsAndPaymentsOnlyInBrow
                                  "Partitario generico", "Ricerche", "Ripartizione Pro Rata", "Pagamento fornitore",
                                  "Incasso cliente", "Reverse charge", "Info spesometro", "Fatture fornitore INTRA",
                                  "Giro bolla doganale"}));
-    // Not in this installation yet.
-    script.expectMessage("Funzione non disponibile in questa installazione");
+    // The payment window opens over the entry's supplier; closed without posting.
+    script.expectModal("TIncCliPagForForm", [](QDialog *) { return int(QDialog::Rejected); });
     w->PopupMenuPartita->actions()[6]->trigger();
 
     struct Chiamata {
@@ -514,6 +514,33 @@ TEST_F(GiroBollaTest, TheTransferReversesTheFirstTwoPlainRowsAndIsShown)
     w->GiroBollaDoganale();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 2);
     EXPECT_UI_CLEAN(script);
+}
+
+// The transfer's description is cut to the writer's 30 characters: the
+// check still finds the transfer of a bill whose number does not fit whole.
+TEST_F(GiroBollaTest, ASecondRunFindsTheTransferWhateverTheNumbersLength)
+{
+    const char *numeri[] = {"DOG/0000000001", "DOG/000000000001", "DOG/0000000000001", "DOG/2026/0000000000012345"};
+    int chiave = 200;
+    for (const char *numero : numeri)
+        bolla(++chiave, numero, {{"D", "1234.5"}, {"A", "1234.5"}});
+    auto w = apri();
+    chiave = 200;
+    for (const char *numero : numeri) {
+        SCOPED_TRACE(numero);
+        posiziona(*w, ++chiave);
+        script.expectMessage(ui::Kind::Confirmation, "Confermare il giro bolla doganale?", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Giro effettuato");
+        w->GiroBollaDoganale();
+        w->AnnullaSelezione();
+        posiziona(*w, chiave);
+        script.expectMessage(ui::Kind::Warning, "Attenzione: è già presente il giro conto");
+        w->GiroBollaDoganale();
+        w->AnnullaSelezione();
+        EXPECT_UI_CLEAN(script);
+    }
+    // One transfer per bill: each bill's check found its own transfer only.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 4);
 }
 
 TEST_F(GiroBollaTest, ATransferThatDoesNotBalanceIsRefusedAndNothingIsStored)

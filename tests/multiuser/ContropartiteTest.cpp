@@ -49,8 +49,9 @@ protected:
         sessione->SetUserPerNum(1);
         dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione.get());
         ASSERT_TRUE(dm->Connesso());
-        if (server())
+        if (server()) {
             ASSERT_TRUE(dm->Archivio().name().startsWith(m_server->host()));
+        }
     }
     void TearDown() override
     {

@@ -56,8 +56,9 @@ protected:
         sessioni.back()->SetUserPerNum(1);
         moduli.push_back(std::make_unique<TDataModuleQuadrel>(nullptr, sessioni.back().get()));
         EXPECT_TRUE(moduli.back()->Connesso());
-        if (m_server)
+        if (m_server) {
             EXPECT_TRUE(moduli.back()->Archivio().name().startsWith(m_server->host()));
+        }
         return moduli.back().get();
     }
     QVariant scalar(TDataModuleQuadrel *dm, const QString &sql)

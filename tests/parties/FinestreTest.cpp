@@ -658,8 +658,10 @@ TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
     // An account with journal rows: refused before any other check.
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (9001, CURRENT_DATE, 1)");
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (9001, 1, '05001000001', 'D', 10)");
-    sql("CREATE TABLE CORRISP (ID INTEGER, CODICECLIENTE VARCHAR(20))");
-    sql("INSERT INTO CORRISP VALUES (1, 'C002')");
+    sql("INSERT INTO CORRISP (ID, CODICECLIENTE) VALUES (1, 'C002')");
+    // C003 without the demo firm's stock movements and open order.
+    sql("DELETE FROM MOVMAG WHERE CODICECLIENTE='C003'");
+    sql("DELETE FROM MOVORD WHERE CODICECLIENTE='C003'");
     auto w = apri(true);
     ASSERT_TRUE(w->Posiziona("C001"));
     script.expectMessage(ui::Kind::Warning, "Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti");
@@ -705,6 +707,8 @@ TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
 TEST_F(Finestre, DeleteAfterAFailedCountOrARefusedAccount)
 {
     svuotaGiornale();
+    // Another program's stock movements whose supplier column is a number.
+    sql("DROP TABLE MOVMAG");
     sql("CREATE TABLE MOVMAG (ID INTEGER, CODICEFORNITORE INTEGER)");
     auto w = apri(false);
     ASSERT_TRUE(w->Posiziona("F002"));

@@ -22,10 +22,16 @@ TEST(Regole, ValuesBoundByEachRule)
 
     TAssegnazione a;
     ASSERT_TRUE(Decimale("PLAFOND", "1234,5", a));
-    EXPECT_DOUBLE_EQ(a.valore.toDouble(), 1234.5);
+    EXPECT_EQ(a.valore.value<platform::Importo>(), platform::Importo::fromDecimal(12345, 1));
     ASSERT_TRUE(Decimale("PLAFOND", "", a));
     EXPECT_TRUE(a.valore.isNull());
     EXPECT_FALSE(Decimale("PLAFOND", "12a", a));
+    // Exact: the amount type, never a real; no exponent, no infinity.
+    ASSERT_TRUE(Decimale("PERCIMPONIBILE", "50.5", a));
+    EXPECT_EQ(a.valore.metaType(), QMetaType::fromType<platform::Importo>());
+    EXPECT_EQ(a.valore.value<platform::Importo>(), platform::Importo::fromDecimal(505, 1));
+    for (const char *rifiutato : {"1e3", "inf", "nan", "1..2", "0x10"})
+        EXPECT_FALSE(Decimale("PERCIMPONIBILE", rifiutato, a)) << rifiutato;
     ASSERT_TRUE(Data("DATALETTESIVA", "05/03/2025", a));
     EXPECT_EQ(a.valore.toDate(), QDate(2025, 3, 5)); // day first as typed, a date when bound
     EXPECT_FALSE(Data("DATALETTESIVA", "31/02/2025", a));

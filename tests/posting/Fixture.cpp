@@ -55,8 +55,8 @@ int PostingTest::fattura(const Fattura &f)
     sql(QStringLiteral("INSERT INTO FATTURE (%1) VALUES (%2)").arg(colonne.join(','), segnaposto.join(',')), valori);
     int riga = 0;
     for (const auto &r : f.righe)
-        sql("INSERT INTO RIGHE (ID, CODICEFATTURA, NRIGA, CONTO, IMPORTO) VALUES (?, ?, ?, ?, ?)",
-            {id * 100 + riga, id, ++riga, r.first, importo(r.second)});
+        sql("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CONTO, IMPORTO) VALUES (?, ?, ?, ?)",
+            {id, ++riga, r.first, importo(r.second)});
     int n = 0;
     for (const auto &r : f.rate)
         sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
@@ -68,16 +68,18 @@ int PostingTest::fattura(const Fattura &f)
 QString PostingTest::tipoDocumento(const std::map<QString, QVariant> &colonne)
 {
     const QString codice = QStringLiteral("K%1").arg(++m_tipi);
-    sql("INSERT INTO TIPIDOC (ID, LINEA, TIPODOCUMENTO, DESCRIZIONE, FATTURANOTACREDITO, CAUSALECONTABILE, "
+    sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, FATTURANOTACREDITO, CAUSALECONTABILE, "
         "CAUSALEGIROCASSAEFFETTI, TIPOCONTABILIZZAINCASSO, SPESEBANCARIECONTO, SPESEBANCARIEDA, SPESETRASPORTOCONTO, "
         "SPESETRASPORTODA, SPESEIMBALLOCONTO, SPESEIMBALLODA, ARTICOLO15ACONTO, ARTICOLO15ADA, ARTICOLO15BCONTO, "
-        "ARTICOLO15BDA, RITENUTADACCCONTO, RITENUTADACCDA) SELECT ?, LINEA, ?, DESCRIZIONE, FATTURANOTACREDITO, "
+        "ARTICOLO15BDA, RITENUTADACCCONTO, RITENUTADACCDA) SELECT LINEA, ?, DESCRIZIONE, FATTURANOTACREDITO, "
         "CAUSALECONTABILE, CAUSALEGIROCASSAEFFETTI, TIPOCONTABILIZZAINCASSO, SPESEBANCARIECONTO, SPESEBANCARIEDA, "
         "SPESETRASPORTOCONTO, SPESETRASPORTODA, SPESEIMBALLOCONTO, SPESEIMBALLODA, ARTICOLO15ACONTO, ARTICOLO15ADA, "
-        "ARTICOLO15BCONTO, ARTICOLO15BDA, RITENUTADACCCONTO, RITENUTADACCDA FROM TIPIDOC WHERE ID=1",
-        {m_tipi, codice});
+        "ARTICOLO15BCONTO, ARTICOLO15BDA, RITENUTADACCCONTO, RITENUTADACCDA FROM TIPIDOC WHERE LINEA='FT' AND "
+        "TIPODOCUMENTO='FT'",
+        {codice});
     for (const auto &c : colonne)
-        sql(QStringLiteral("UPDATE TIPIDOC SET %1=? WHERE ID=?").arg(c.first), {c.second, m_tipi});
+        sql(QStringLiteral("UPDATE TIPIDOC SET %1=? WHERE LINEA='FT' AND TIPODOCUMENTO=?").arg(c.first),
+            {c.second, codice});
     return codice;
 }
 

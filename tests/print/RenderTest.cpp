@@ -3,10 +3,12 @@
 #include "platform/core/Library.h"
 #include "platform/report/QtEngine.h"
 #include "platform/report/Template.h"
+#include "tests/support/ScriptedInteraction.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -141,6 +143,58 @@ TEST(Render, LedgerCardToPdf)
     } catch (const ErroreStampa &e) {
         EXPECT_TRUE(e.testo().contains("non è utilizzabile")) << e.testo().toStdString();
     }
+}
+
+// "Stampa" on a machine without printers offers a PDF file; declined, it
+// says so and prints nothing.
+TEST(Render, PrintingWithoutAPrinterOffersAPdfFile)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    QTemporaryDir dir;
+    const QString pdf = dir.path() + "/stampa.pdf";
+    auto stampa = [&] {
+        TStQXVStampa2 job;
+        job.Report = kTemplate;
+        job.MostraProgressBar = false;
+        job.Costanti.AggiungiStringa("RagioneSociale", 60, "Ditta Dimostrativa S.r.l.");
+        // Every field the template names is declared.
+        for (const char *c : {"Indirizzo", "PartitaIva", "Titolo"})
+            job.Costanti.AggiungiStringa(c, 60, "");
+        job.InizializzaStruttura();
+        job.Testate.AggiungiCampo("CONTO", tipo::Stringa, false, 11);
+        job.Testate.AggiungiCampo("DESCRIZIONECONTO", tipo::Stringa, false, 60);
+        job.Righe.AggiungiCampo("DATA", tipo::Data, false, 0);
+        job.Righe.AggiungiCampo("DESCRIZIONE", tipo::Stringa, false, 80);
+        job.Righe.AggiungiCampo("DARE", tipo::BCD, false, 0);
+        job.Righe.AggiungiCampo("AVERE", tipo::BCD, false, 0);
+        job.CreaDataSet();
+        job.Testate.Append();
+        job.Testate.ImpostaValore("CONTO", "01001000001");
+        job.Righe.Append();
+        job.Righe.ImpostaValore("DESCRIZIONE", QStringLiteral("Incasso fattura n. 1"));
+        return job.Stampa();
+    };
+    {
+        ui::ScriptedInteraction script;
+        script.expectMessage("Nessuna stampante disponibile: stampare su un file PDF?", ui::Yes).expectFile(pdf);
+        EXPECT_TRUE(stampa());
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    }
+    EXPECT_TRUE(pdfText(pdf).contains("Ditta Dimostrativa S.r.l."));
+    QFile::remove(pdf);
+    {
+        ui::ScriptedInteraction script;
+        script.expectMessage("Nessuna stampante disponibile: stampare su un file PDF?", ui::No);
+        try {
+            stampa();
+        } catch (const ErroreStampa &e) {
+            EXPECT_TRUE(e.testo().contains("Nessuna stampante disponibile: impossibile stampare"))
+                << e.testo().toStdString();
+        }
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST(Render, PrintServiceExportsThroughTheSibling)

@@ -8,7 +8,9 @@
 #include "framework/widgets/EditData.h"
 #include "schedule/ScadPagForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -174,6 +176,75 @@ TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(scalar("SELECT IMPORTORATA FROM SCADFOR WHERE NUMERODOCUMENTO='77' AND CODICEPERSONA='F001'").toDouble(), 12.5);
     EXPECT_EQ(scalar("SELECT IMPORTORATA FROM SCADFOR WHERE NUMERODOCUMENTO='77' AND CODICEPERSONA='F002'").toDouble(), 100.0);
+}
+
+// The amount box reads as the journal's: the keypad's "." is the decimal
+// comma, a thousands separator counts only in its places, anything else is
+// refused with a message; amounts go to the archive exact, whatever their size.
+TEST_F(ScadPagFormTest, TypedAmountsReadAsTheJournalsAndAreStoredExactly)
+{
+    TScadPagInfo info = fattura();
+    info.TotaleDocumento = Importo::fromScaled(123456789012345678); // 12.345.678.901.234,5678
+    TScadPagForm f(nullptr, sessione.get(), info);
+    f.ButtonNuovo->click();
+    f.EditDataScadenza->setText("15/05/2025");
+    f.EditDataScadenza->textEdited("15/05/2025");
+    const struct {
+        const char *digitato;
+        std::optional<Importo> atteso;
+    } casi[] = {
+        {"12.34", Importo::fromCents(1234)},     {"12,34", Importo::fromCents(1234)},
+        {"1.234,56", Importo::fromCents(123456)}, {"1.234.567", Importo::fromInt(1234567)},
+        {"-7.5", Importo::fromCents(-750)},      {"1..2", std::nullopt},
+        {"12.34,5", std::nullopt},               {"1.23.4", std::nullopt},
+        {"1e3", std::nullopt},                   {"inf", std::nullopt},
+        {"12a", std::nullopt},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.digitato);
+        f.EditImporto->setText(c.digitato);
+        f.EditImporto->textEdited(c.digitato);
+        if (!c.atteso)
+            script.expectMessage(QStringLiteral("Attenzione: l'importo \"%1\" non è valido").arg(c.digitato));
+        f.ButtonMemorizza->click();
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        script.reset();
+        if (c.atteso) {
+            ASSERT_TRUE(f.Righe().back().ImportoRata.has_value());
+            EXPECT_EQ(*f.Righe().back().ImportoRata, *c.atteso);
+        }
+    }
+    // The keypad's "." types the decimal comma.
+    f.EditImporto->clear();
+    f.EditImporto->setFocus();
+    QKeyEvent punto(QEvent::KeyPress, Qt::Key_Period, Qt::KeypadModifier, QStringLiteral("."));
+    QKeyEvent uno(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QApplication::sendEvent(f.EditImporto, &uno);
+    QApplication::sendEvent(f.EditImporto, &punto);
+    QApplication::sendEvent(f.EditImporto, &uno);
+    EXPECT_EQ(f.EditImporto->text(), "1,1");
+
+    // An amount past a real's digits (a real holds 900000000000000,01 as
+    // 900000000000000) stored to its last cent; the window keeps cents.
+    const QString grande = "900.000.000.000.000,01";
+    f.EditImporto->setText(grande);
+    f.EditImporto->textEdited(grande);
+    f.ButtonMemorizza->click();
+    for (size_t r = 0; r + 1 < f.Righe().size(); ++r) {
+        f.SelezionaRiga(int(r));
+        f.EditImporto->setText("0");
+        f.EditImporto->textEdited("0");
+        f.ButtonMemorizza->click();
+    }
+    conferma();
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT CAST(MAX(IMPORTORATA) AS VARCHAR(30)) FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'")
+                  .toString(),
+              "900000000000000.0100");
+    EXPECT_EQ(scalar("SELECT CAST(MAX(IMPORTODOCUMENTO) AS VARCHAR(30)) FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'")
+                  .toString(),
+              "12345678901234.5678");
 }
 
 TEST_F(ScadPagFormTest, RefusalsWriteNothing)

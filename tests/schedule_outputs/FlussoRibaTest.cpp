@@ -90,13 +90,7 @@ RataRiba rata2()
     return r;
 }
 
-QByteArray file(const FlussoRiba &f)
-{
-    QByteArray b;
-    for (const QString &r : f.righe)
-        b += r.toLatin1() + "\r\n";
-    return b;
-}
+QByteArray file(const FlussoRiba &f) { return TestoFileRiba(f.righe); }
 
 // The golden file; with RIBA_GOLDEN_WRITE set in the environment the
 // test writes it instead (to be read and checked by hand before keeping).

@@ -45,6 +45,17 @@ TEST(CompletaTestoData, Table)
         {"05/03/2", "05/03/2", -1, 0},
         {"05/03/202", "05/03/202", -1, 0},
         {"05/03/2024", "05/03/2024", -1, 0},
+        // A typed separator after the one the edit put is the same one;
+        // "-" and "." are separators too.
+        {"14//", "14/", -1, 0},
+        {"14/12//", "14/12/", -1, 0},
+        {"14/1/", "14/01/", -1, 0},
+        {"5-", "05/", -1, 0},
+        {"5.", "05/", -1, 0},
+        {"14/.", "14/", -1, 0},
+        {"14/12-", "14/12/", -1, 0},
+        {"14/12/26", "14/12/2026", -1, 0},
+        {"/", "", -1, 0},
     };
     for (const auto &c : cases) {
         const CompletamentoData r = CompletaTestoData(QString::fromLatin1(c.in));
@@ -111,6 +122,22 @@ void typeAndCheck()
     EXPECT_EQ(e.selectedText(), "13");
     keyClicks(&e, "1/");
     EXPECT_EQ(e.text(), "05/01/");
+
+    // Every form a user types reads as meant.
+    for (const char *digitato : {"14/12/2026", "14122026", "14/12/26", "141226", "14-12-2026", "14.12.2026",
+                                 "14/12-2026"}) {
+        e.clear();
+        for (QChar c : QString::fromLatin1(digitato))
+            key(&e, c.isDigit() ? int(Qt::Key_0) + (c.unicode() - '0')
+                    : c == '-' ? int(Qt::Key_Minus)
+                    : c == '.' ? int(Qt::Key_Period)
+                               : int(Qt::Key_Slash),
+                QString(c));
+        EXPECT_EQ(e.text(), "14/12/2026") << digitato;
+    }
+    e.clear();
+    keyClicks(&e, "1/2/2026");
+    EXPECT_EQ(e.text(), "01/02/2026");
 
     // A wrong first entry selects the whole text.
     e.clear();

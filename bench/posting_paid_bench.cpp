@@ -1,0 +1,145 @@
+// Posting 2,000 paid instalments of an editing session, one entry each
+// (ContabilizzazionePagamenti::Scrivi: the entries, the session rows' marks
+// and the live instalments' rows, with the session's lock let go and taken
+// again), against writing the same registrations with the registration
+// writer alone (ledger::ScritturaRegistrazioni) in the same run. Runs on
+// temporary embedded databases made from the templates, in memory where the
+// machine allows (bench/Installazione.h).
+
+#include "Installazione.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/ScritturaRegistrazioni.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/db/Database.h"
+#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/SessioniScadenze.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kScadenze = 2000;
+
+// 2,000 paid instalments of the demo's three customers, due over a month.
+void scadenze(const QString &archivio)
+{
+    bench::svuotaGiornale(archivio);
+    db::Database d;
+    bench::connetti(d, archivio);
+    d.execute(QStringLiteral("DELETE FROM SCADCLI"));
+    d.execute(QStringLiteral(
+                  "EXECUTE BLOCK AS\n"
+                  "DECLARE I INTEGER = 0;\n"
+                  "BEGIN\n"
+                  "  WHILE (I < %1) DO\n"
+                  "  BEGIN\n"
+                  "    I = I + 1;\n"
+                  "    INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA,\n"
+                  "      TOTALERATE, CODICEPERSONA, DATASCADENZA, CODICEPAGAMENTO, TIPOPAGAMENTO, IMPORTORATA,\n"
+                  "      IMPORTODOCUMENTO, EMESSARICHIESTAPAGAMENTO, PAGATO, CODICENSBANCA, CONTABILIZZATO, TIPODOC)\n"
+                  "    VALUES (:I, DATEADD(MOD(:I, 60) DAY TO DATE '2026-09-01'), :I, 'NO LINEA', 1, 1,\n"
+                  "      'C00' || (MOD(:I, 3) + 1), DATEADD(MOD(:I, 30) DAY TO DATE '2026-11-01'), 1, 1,\n"
+                  "      100 + MOD(:I, 997), 3000, 0, 1, 1, 0, 0);\n"
+                  "  END\n"
+                  "END")
+                  .arg(kScadenze));
+    d.execute(QStringLiteral("SET GENERATOR CODICEINTERNOSCADCLICOUNTER TO %1").arg(kScadenze));
+}
+
+struct Giro {
+    double secondi = 0;
+    int registrazioni = 0;
+};
+
+// The session, its preview and its entries composed; `posta` true: the
+// posting road, false: the writer alone on the same registrations.
+Giro giro(const QString &cartella, const QString &archivio, bool posta)
+{
+    bench::installazione(cartella, archivio);
+    TTabXForm sessione;
+    sessione.SetUserPerNum(1);
+    TDataModuleScadPagF scad(nullptr, &sessione);
+    TDataModuleQuadrel dm(nullptr, &sessione);
+    TDataModuleQuadrel *dmPtr = &dm;
+    if (!scad.Connesso()) {
+        std::fprintf(stderr, "archive not connected\n");
+        std::exit(1);
+    }
+    const schedule::ModoScadenze modo{0, false};
+    schedule::SessioniScadenze s(scad, modo);
+    schedule::VistaScadenze v;
+    v.id = 1;
+    v.selezione = 4;
+    v.selezione1 = 2;
+    v.ordinamento = 0;
+    const auto aperta = s.Apri(v);
+    if (aperta.esito != schedule::SessioniScadenze::Apertura::Aperta) {
+        std::fprintf(stderr, "session not opened: %s\n", qPrintable(aperta.errore));
+        std::exit(1);
+    }
+    schedule::ContabilizzazionePagamenti c(dmPtr, modo, aperta.sessione, false, false);
+    auto righe = c.CaricaAnteprima();
+    schedule::CausalePagamento causale;
+    const QString rifiuto = c.Verifica(righe, QStringLiteral("1"), false, causale);
+    if (!rifiuto.isEmpty() || int(righe.size()) != kScadenze) {
+        std::fprintf(stderr, "preview %d rows: %s\n", int(righe.size()), qPrintable(rifiuto));
+        std::exit(1);
+    }
+    auto registrazioni = c.Componi(righe, causale, false, 0);
+    const QString chiave = QString::number(aperta.sessione);
+    c.BloccoSessione = [&](bool on) { return scad.CheckLockEditaScaCli(chiave, on); };
+    Giro g;
+    QElapsedTimer t;
+    t.start();
+    if (posta) {
+        c.Scrivi(registrazioni, righe, false);
+    } else {
+        ledger::ScritturaRegistrazioni w(dmPtr);
+        for (auto &r : registrazioni)
+            w.Scrivi(r);
+        w.Conferma();
+    }
+    g.secondi = t.elapsed() / 1000.0;
+    db::Transaction lettura(sessione.IBDatabase1, db::TransactionParams::readCommitted());
+    lettura.start();
+    db::Query n(sessione.IBDatabase1, &lettura, QStringLiteral("SELECT COUNT(*) FROM PNOTA"));
+    g.registrazioni = n.scalar().toInt();
+    lettura.rollback();
+    return g;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto dir = bench::cartellaTemporanea();
+    // Alternate the two roads and keep the best of each, so that a busy
+    // machine weighs on both alike.
+    double tPosta = 1e9, tScrittore = 1e9;
+    for (int i = 0; i < 2; ++i) {
+        const QString na = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("p%1.fdb").arg(i));
+        const QString nb = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("w%1.fdb").arg(i));
+        scadenze(na);
+        scadenze(nb);
+        const Giro w = giro(dir->path() + QStringLiteral("/hostw%1").arg(i), nb, false);
+        const Giro p = giro(dir->path() + QStringLiteral("/hostp%1").arg(i), na, true);
+        if (w.registrazioni != kScadenze || p.registrazioni != kScadenze) {
+            std::fprintf(stderr, "entries written: %d and %d\n", p.registrazioni, w.registrazioni);
+            return 1;
+        }
+        tPosta = std::min(tPosta, p.secondi);
+        tScrittore = std::min(tScrittore, w.secondi);
+    }
+    std::printf("ratio posting_paid %.2f\n", tPosta / tScrittore);
+    std::printf("  %d paid instalments posted one entry each with their marks %.2f s, the same registrations "
+                "by the writer alone %.2f s\n",
+                kScadenze, tPosta, tScrittore);
+    return 0;
+}

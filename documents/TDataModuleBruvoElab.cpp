@@ -1,0 +1,146 @@
+#include "documents/TDataModuleBruvoElab.h"
+
+#include "framework/session/TTabXForm.h"
+#include "platform/ui/Interaction.h"
+#include "stock/TDataModuleMagF.h"
+
+#include <QFile>
+
+namespace {
+// The document header tables whose series a warehouse lookup may read.
+const QStringList &tabelleTestata()
+{
+    static const QStringList t = {"ORDC", "ORDF", "DDT", "CORRISP", "DDTCAR", "FATTURE", "FATTURECAR"};
+    return t;
+}
+} // namespace
+
+TDataModuleBruvoElab::TDataModuleBruvoElab(QObject *owner, TTabXForm *session) : QObject(owner), m_session(session)
+{
+    setObjectName(QStringLiteral("DataModuleBruvoElab"));
+    m_transazione2 = std::make_unique<db::Transaction>(archivio(), db::TransactionParams::concurrencyNoWait());
+    if (archivio().connected())
+        m_transazione2->start();
+}
+
+TDataModuleBruvoElab::~TDataModuleBruvoElab() = default;
+
+db::Database &TDataModuleBruvoElab::archivio() const { return m_session->IBDatabase1; }
+
+QString TDataModuleBruvoElab::ValoreTabX(const QString &nome, bool perUtente)
+{
+    return m_session->ValoreTabX(nome, perUtente);
+}
+
+bool TDataModuleBruvoElab::SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente)
+{
+    return m_session->SettaValoreTabX(nome, valore, perUtente);
+}
+
+QString TDataModuleBruvoElab::ValoreMTabX(const QString &nome, bool perUtente)
+{
+    return m_session->ValoreMTabX(nome, perUtente);
+}
+
+bool TDataModuleBruvoElab::SettaValoreMTabX(const QString &nome, const QString &valore, bool perUtente)
+{
+    return m_session->SettaValoreMTabX(nome, valore, perUtente);
+}
+
+void TDataModuleBruvoElab::MagazzinoLinea(const QString &linea, const QString &tabellaTestata,
+                                          const QString &idDocumento, QString &magazzino)
+{
+    QString serie = linea;
+    m_session->IBTransaction1.start();
+    if (serie.isEmpty()) {
+        const QString tabella = tabellaTestata.trimmed().toUpper();
+        if (!tabelleTestata().contains(tabella) || !archivio().tableExists(tabella))
+            throw db::Error(QStringLiteral("Tabella di testata \"%1\" non valida").arg(tabellaTestata));
+        db::Query q(archivio(), &m_session->IBTransaction1, QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(tabella));
+        q.bind(0, idDocumento.trimmed().toLongLong());
+        serie = q.scalar().toString();
+    }
+    db::Query q(archivio(), &m_session->IBTransaction1, QStringLiteral("SELECT MAGAZZINOCOLLEGATO FROM LINEE WHERE NOME=?"));
+    q.bind(0, serie);
+    const QVariant v = q.scalar();
+    magazzino = v.isNull() || v.toString().trimmed().isEmpty() ? (m_mag ? m_mag->MagazzinoCorrente : QStringLiteral("0"))
+                                                                : v.toString();
+}
+
+void TDataModuleBruvoElab::SubMagTipoMagazzino(const QString &magazzino, QString &tipo)
+{
+    db::Transaction tr(archivio());
+    tr.start();
+    db::Query q(archivio(), &tr, QStringLiteral("SELECT SUBMAGTIPO FROM MAGAZZINI WHERE CODICE=?"));
+    q.bind(0, magazzino.trimmed().toLongLong());
+    tipo = q.scalar().toString();
+}
+
+void TDataModuleBruvoElab::AperturaMagazzino(const QString &magazzino, QString &apertura)
+{
+    m_session->IBTransaction1.start();
+    db::Query q(archivio(), &m_session->IBTransaction1,
+                QStringLiteral("SELECT FIRST 1 IDAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? ORDER BY DATAAPERTURA DESC"));
+    q.bind(0, magazzino.trimmed().toLongLong());
+    const QVariant v = q.scalar();
+    apertura = v.isNull() ? QStringLiteral("0") : v.toString();
+}
+
+QString TDataModuleBruvoElab::FileErroreSql() const
+{
+    return m_session->CaricaParametro(QStringLiteral("Directory bin")) + QStringLiteral("DMBruvoElab.sql");
+}
+
+bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
+{
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    const qint64 id = idDocumento.trimmed().toLongLong();
+    bool ok = true;
+    db::Query righe(archivio(), &tr,
+                    QStringLiteral("SELECT R.RIFMOVORD, M.RIFIDDOC, M.RIFNRIGADOC FROM RIGHEDDTCAR R "
+                                   "JOIN MOVORD M ON R.RIFMOVORD=M.ID WHERE R.CODICEDOCUMENTO=?"));
+    righe.bind(0, id);
+    db::Query ordine(archivio(), &tr,
+                     QStringLiteral("SELECT CODICEARTICOLOCLIFOR FROM RIGHEORDF R WHERE R.CODICEDOCUMENTO=? AND R.NRIGA=?"));
+    const QString aggiorna =
+        QStringLiteral("UPDATE RIGHEDDTCAR SET CODICEARTICOLOCLIFOR=? WHERE RIFMOVORD=? AND CODICEDOCUMENTO=?");
+    db::Query update(archivio(), &tr, aggiorna);
+    struct Riga {
+        QVariant rifMovOrd, rifIdDoc, rifNRiga;
+    };
+    std::vector<Riga> elenco;
+    for (righe.open(); !righe.eof(); righe.next())
+        elenco.push_back({righe.value(0), righe.value(1), righe.value(2)});
+    for (const Riga &r : elenco) {
+        ordine.bind(0, r.rifIdDoc);
+        ordine.bind(1, r.rifNRiga);
+        ordine.open();
+        if (ordine.eof())
+            continue;
+        const QVariant codice = ordine.value(0);
+        ordine.close();
+        try {
+            update.bind(0, codice);
+            update.bind(1, r.rifMovOrd);
+            update.bind(2, id);
+            update.exec();
+        } catch (const db::Error &e) {
+            const QString file = FileErroreSql();
+            QFile f(file);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write((aggiorna + QStringLiteral("\n-- ") + codice.toString() + QStringLiteral(", ") +
+                         r.rifMovOrd.toString() + QStringLiteral(", ") + QString::number(id) + "\n")
+                            .toUtf8());
+            ui::error(QStringLiteral("Errore interno durante l'assegnazione del codice fornitore sul documento ID ") +
+                      idDocumento + QStringLiteral(". Controllare il file ") + file);
+            ok = false;
+            break;
+        }
+    }
+    if (ok)
+        tr.commitRetaining();
+    else
+        tr.rollbackRetaining();
+    return ok;
+}

@@ -1,0 +1,343 @@
+#include "posting/AcquisizioneFtElCli.h"
+
+#include "ledger/ScritturaRegistrazioni.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "posting/FatturaElettronica.h"
+#include "posting/LetturaFatturaElettronica.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+namespace posting {
+
+namespace {
+
+QString conteggio(qint64 n) { return fmt::formatFloat(QStringLiteral("###,##0"), double(n)); }
+QString q(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+int percento(int k, int n) { return n > 0 ? int(std::lround(double(k) / n * 100)) : 100; }
+
+// A whole number as typed (blanks around allowed).
+bool intero(const QString &testo, qint64 &v)
+{
+    bool ok = false;
+    v = testo.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+QStringList FileFattureElettroniche(const QString &cartella)
+{
+    QDir d(cartella);
+    QStringList nomi;
+    const QFileInfoList voci = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo &f : voci)
+        if (f.fileName().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) && f.isFile())
+            nomi << f.fileName();
+    std::sort(nomi.begin(), nomi.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    QStringList percorsi;
+    for (const QString &n : nomi)
+        percorsi << d.filePath(n);
+    return percorsi;
+}
+
+EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, const QStringList &files,
+                                       const std::function<void(int)> &progresso)
+{
+    EsitoAnteprimaFtEl e;
+    e.Memo << QStringLiteral("Inizio caricamento anteprima");
+    LettoreFatturaElettronica lettore;
+    TFTE_FatturaElettronica fattura;
+
+    db::TransactionParams tp = db::TransactionParams::readCommitted();
+    tp.readOnly = true;
+    db::Transaction tr(archivio, tp);
+    tr.start();
+    db::Query doppi(archivio, &tr,
+                    QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE CAUSALE=:CAUSALE "
+                                   "AND DATADOCUMENTO=:DATADOCUMENTO AND NDOCUMENTO=:NDOCUMENTO"));
+    doppi.prepare();
+    std::set<std::pair<QDate, QString>> visti; // the documents of this preview
+
+    const int n = int(files.size());
+    for (int k = 1; k <= n; ++k) {
+        if (progresso)
+            progresso(percento(k, n));
+        const QString percorso = files[k - 1];
+        const QString nome = QFileInfo(percorso).fileName();
+        if (!QFileInfo::exists(percorso))
+            continue;
+        int corpi = 0;
+        RigaAnteprimaFtEl r;
+        TFTE_Importo s, n1, n4;
+        bool letto = false;
+        try {
+            letto = lettore.Leggi(percorso, fattura, &corpi);
+            if (letto) {
+                TFTE_DatiRiepilogo_Array &riepilogo = fattura.Body.DatiBeniServizi.DatiRiepilogo;
+                for (riepilogo.Primo(); !riepilogo.Fine(); riepilogo.Successivo()) {
+                    const TFTE_DatiRiepilogo &l = *riepilogo.Corrente();
+                    s += l.ImponibileImporto + l.Imposta;
+                    if (l.Natura == 1)
+                        n1 += l.ImponibileImporto;
+                    else if (l.Natura == 4)
+                        n4 += l.ImponibileImporto;
+                }
+                const auto &dg = fattura.Body.DatiGenerali.DatiGeneraliDocumento;
+                const auto &cli = fattura.Header.CessionarioCommittente.DatiAnagrafici;
+                r.DataDoc = dg.Data;
+                r.NumeroDoc = dg.Numero.left(20);
+                r.PICli = cli.IdFiscaleIVA.IdCodice.left(11);
+                r.CFCli = cli.CodiceFiscale.left(16);
+                r.Cognome = cli.Anagrafica.Cognome.left(64);
+                r.Nome = cli.Anagrafica.Nome.left(64);
+                r.RagSoc = cli.Anagrafica.Denominazione.left(64);
+                r.TotaleDocumento = dg.ImportoTotaleDocumento.Arrotonda(2);
+                r.ImportoN1 = n1.Arrotonda(2);
+                r.ImportoN4 = n4.Arrotonda(2);
+            }
+        } catch (const std::overflow_error &) {
+            letto = false; // amounts past any range: no invoice of ours
+        }
+        if (!letto) {
+            e.Memo << QStringLiteral("Nessun documento riconosciuto nel file ") + q(nome);
+            ++e.NonRiconosciuti;
+            continue;
+        }
+        if (corpi > 1)
+            e.Memo << QStringLiteral("Il file ") + q(nome) + QStringLiteral(" contiene ") + QString::number(corpi)
+                          + QStringLiteral(" documenti: letto il primo, tralasciati gli altri ")
+                          + QString::number(corpi - 1);
+        doppi.bind("CAUSALE", qint64(causale));
+        doppi.bind("DATADOCUMENTO", r.DataDoc.isValid() ? QVariant(r.DataDoc) : QVariant());
+        doppi.bind("NDOCUMENTO", r.NumeroDoc);
+        const bool nelGiornale = doppi.scalar().toLongLong() >= 1;
+        const bool giaVisto = !visti.insert({r.DataDoc, r.NumeroDoc}).second;
+        const TFTE_Importo &totale = fattura.Body.DatiGenerali.DatiGeneraliDocumento.ImportoTotaleDocumento;
+        if (nelGiornale || giaVisto) {
+            r.Status = QString::fromUtf8(kDocumentoGiaPresente);
+            ++e.GiaPresenti;
+        } else if (totale != s) {
+            r.Status = QString::fromUtf8(kTotaleDifferente);
+            ++e.Anomalie;
+        } else {
+            ++e.DaAcquisire;
+        }
+        e.Righe.push_back(std::move(r));
+    }
+    tr.commit();
+    e.Memo << QStringLiteral("Caricamento anteprima terminato")
+           << QStringLiteral("- File analizzati: ") + conteggio(n)
+           << QStringLiteral("- File in cui non sono stati riconosciuti documenti: ") + conteggio(e.NonRiconosciuti)
+           << QStringLiteral("- Documenti già presenti: ") + conteggio(e.GiaPresenti)
+           << QStringLiteral("- Documenti con anomalie: ") + conteggio(e.Anomalie)
+           << QStringLiteral("- Documenti da acquisire: ") + conteggio(e.DaAcquisire);
+    return e;
+}
+
+QString ControllaAcquisizione(TDataModuleQuadrel *dm, const QString &causale, const QString &cliente,
+                              const QString &codIvaN4, const QString &codIvaN1, ImpostazioniAcquisizione &imp)
+{
+    imp = ImpostazioniAcquisizione();
+    qint64 v = 0;
+    if (causale.trimmed().isEmpty())
+        return QStringLiteral("E' necessario impostare una causale");
+    if (!intero(causale, v))
+        return QStringLiteral("E' necessario impostare una causale valida");
+    if (!dm->DecodificaCausale(causale.trimmed(), imp.Causale))
+        return QStringLiteral("Causale ") + q(causale) + QStringLiteral(" non trovata");
+    const char *segni[3] = {"D", "A", "A"};
+    for (int i = 0; i < 3; ++i)
+        if (imp.Causale.Conto[size_t(i)].trimmed().isEmpty() || imp.Causale.Da[size_t(i)] != QLatin1String(segni[i]))
+            return QStringLiteral("Causale ") + q(causale) + QStringLiteral(" con sezione contropartita ")
+                   + QString::number(i + 1) + QStringLiteral(" ")
+                   + QStringLiteral("non correttamente configurata (manca il conto o il segno non è ")
+                   + q(QLatin1String(segni[i])) + QStringLiteral(")");
+    if (cliente.isEmpty())
+        return QStringLiteral("E' necessario impostare un cliente");
+    qint64 n4 = 0, n1 = 0;
+    if (codIvaN4.trimmed().isEmpty())
+        return QStringLiteral("E' necessario impostare il codice IVA esenzione N4");
+    if (!intero(codIvaN4, n4))
+        return QStringLiteral("E' necessario impostare un codice IVA esenzione N4 valido");
+    if (codIvaN1.trimmed().isEmpty())
+        return QStringLiteral("E' necessario impostare il codice IVA bollo N1");
+    if (!intero(codIvaN1, n1))
+        return QStringLiteral("E' necessario impostare un codice IVA bollo N1 valido");
+
+    db::Database &a = dm->Archivio();
+    db::Transaction &tr = dm->TransazionePrincipale();
+    if (!tr.active())
+        tr.start();
+    {
+        db::Query c(a, &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM CLIENTI WHERE CODICE=?"));
+        c.bind(0, cliente);
+        if (c.scalar().toLongLong() == 0)
+            return QStringLiteral("Cliente ") + q(cliente) + QStringLiteral(" non trovato");
+    }
+    const struct {
+        qint64 codice;
+        QString testo;
+        const char *natura;
+        const char *uso;
+    } codici[] = {{n4, codIvaN4, "N4", "l'esenzione N4"}, {n1, codIvaN1, "N1", "il bollo N1"}};
+    for (const auto &c : codici) {
+        db::Query qi(a, &tr, QStringLiteral("SELECT CLASSSP2017 FROM CODIVA WHERE CODICE=?"));
+        qi.bind(0, c.codice);
+        qi.open();
+        if (qi.eof())
+            return QStringLiteral("Codice IVA ") + q(c.testo) + QStringLiteral(" non trovato");
+        if (qi.asString("CLASSSP2017").trimmed() != QLatin1String(c.natura))
+            return QStringLiteral("Codice IVA ") + q(c.testo) + QStringLiteral(" impostato per ")
+                   + QString::fromUtf8(c.uso) + QStringLiteral(" non ha la natura ") + QLatin1String(c.natura);
+    }
+    {
+        db::Query p(a, &tr, QStringLiteral("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE=? AND NUMERO=?"));
+        p.bind(0, imp.Causale.TipoRegistroIva);
+        p.bind(1, qint64(imp.Causale.NRegistroIva));
+        const QVariant ultimo = p.scalar();
+        imp.UltimoProtocollo = ultimo.isNull() ? 0 : std::max<int>(0, ultimo.toInt());
+    }
+    imp.Cliente = cliente;
+    imp.CodIvaN4 = QString::number(n4);
+    imp.CodIvaN1 = QString::number(n1);
+    return {};
+}
+
+EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcquisizione &imp,
+                                 const std::vector<RigaAnteprimaFtEl> &righe,
+                                 const std::function<void(int)> &progresso)
+{
+    EsitoAcquisizione e;
+    e.Memo << QStringLiteral("Inizio acquisizione documenti");
+    const TCausale &R = imp.Causale;
+    int scritto = 0; // the highest protocol written
+    const int n = int(righe.size());
+    for (int k = 1; k <= n; ++k) {
+        if (progresso)
+            progresso(percento(k, n));
+        const RigaAnteprimaFtEl &r = righe[size_t(k - 1)];
+        if (r.Errore())
+            continue;
+        TRegistrazione reg;
+        dm->ResetPNota(reg.PNota);
+        reg.Movimenti.clear();
+        TPNota &p = reg.PNota;
+        p.DataRegistrazione = r.DataDoc;
+        p.NRegistrazione = 0;
+        p.Esercizio = QStringLiteral("C");
+        p.Causale = R.Codice;
+        p.DescrizioneSupplementare = !r.RagSoc.isEmpty() ? r.RagSoc : r.Cognome + QLatin1Char(' ') + r.Nome;
+        p.NDocumento = r.NumeroDoc;
+        p.DataDocumento = r.DataDoc;
+        p.LineaDocumento = QStringLiteral("NO LINEA");
+        p.TipoRegistroIva = R.TipoRegistroIva;
+        p.NRegistroIva = R.NRegistroIva;
+        p.NProtocollo = TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);
+        p.CodiceCliente = imp.Cliente;
+        p.Importo = r.TotaleDocumento;
+        p.Imponibile = r.TotaleDocumento - r.ImportoN1;
+        p.FlagCliFor = 0;
+        auto riga = [&](const QString &conto, const QString &da, const QString &codiceIva,
+                        const platform::Importo &imponibile, const platform::Importo &totale) {
+            dm->AggiungiMovimento(reg.Movimenti);
+            TPNotaMov &m = reg.Movimenti.back();
+            m.Conto = conto;
+            m.DareAvere = da;
+            m.CodiceIva = codiceIva;
+            m.Imponibile = imponibile;
+            m.ImportoTotale = totale;
+        };
+        const bool bollo = r.ImportoN1 > 0;
+        riga(R.Conto[0], R.Da[0], {}, {}, r.TotaleDocumento);
+        riga(R.Conto[1], R.Da[1], {}, {}, r.ImportoN4);
+        if (bollo)
+            riga(R.Conto[2], R.Da[2], {}, {}, r.ImportoN1);
+        riga({}, QStringLiteral("A"), imp.CodIvaN4, r.ImportoN4, {});
+        if (bollo)
+            riga({}, QStringLiteral("A"), imp.CodIvaN1, r.ImportoN1, {});
+
+        const QString documento = QStringLiteral("doc. n° ") + q(r.NumeroDoc) + QStringLiteral(" del ")
+                                  + fmt::formatDate(r.DataDoc, QStringLiteral("dd/MM/yyyy"));
+        try {
+            ledger::ScritturaRegistrazioni s(dm);
+            s.Scrivi(reg);
+            // Checked again inside the write: the writer holds the date's
+            // turn, so another user booking the same document meanwhile has
+            // either committed (and is seen here) or waits for this one.
+            db::Query c(dm->Archivio(), &s.transazione(),
+                        QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=? AND DATADOCUMENTO=? "
+                                       "AND NDOCUMENTO=? AND CODICEINTERNO<>?"));
+            c.bind(0, R.Codice.toLongLong());
+            c.bind(1, r.DataDoc);
+            c.bind(2, r.NumeroDoc);
+            c.bind(3, qint64(p.CodiceInterno));
+            if (c.scalar().toLongLong() > 0) {
+                s.Annulla();
+                e.Memo << QStringLiteral("Il ") + documento + QStringLiteral(" è già presente: non acquisito");
+                continue;
+            }
+            s.Conferma();
+        } catch (const db::Error &err) {
+            e.Memo << QStringLiteral("Errore interno durante il salvataggio della registrazione del ") + documento
+                          + QStringLiteral(":")
+                   << err.message();
+            e.Interrotta = true;
+            e.Errore = err.message();
+            break;
+        }
+        ++e.Acquisiti;
+        scritto = std::max(scritto, p.NProtocollo);
+        TQuadratura quadratura;
+        dm->CalcolaQuadratura(reg.Movimenti, quadratura);
+        if (!quadratura.Differenza.isZero())
+            e.Memo << QStringLiteral("La registrazione del ") + documento
+                          + QStringLiteral(" è stata scritta squadrata di ")
+                          + quadratura.Differenza.abs().format(QStringLiteral(",0.00"))
+                          + QStringLiteral(" (importi di natura diversa da N1 e N4)");
+    }
+
+    // The register's last protocol: raised to the highest protocol written,
+    // only where it is lower, so that neither a lower number nor an older
+    // reading of another user's number is ever stored.
+    if (scritto > 0) {
+        try {
+            for (int tentativo = 0;; ++tentativo) {
+                db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+                tr.start();
+                try {
+                    db::Query u(dm->Archivio(), &tr,
+                                QStringLiteral("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=? WHERE CODICE=? AND "
+                                               "NUMERO=? AND COALESCE(NUMEROULTIMOPROTOCOLLO,0)<?"));
+                    u.bind(0, qint64(scritto));
+                    u.bind(1, R.TipoRegistroIva);
+                    u.bind(2, qint64(R.NRegistroIva));
+                    u.bind(3, qint64(scritto));
+                    u.exec();
+                    tr.commit();
+                    break;
+                } catch (const db::Error &err) {
+                    if (!err.isLockConflict() || tentativo >= 5)
+                        throw;
+                }
+            }
+        } catch (const db::Error &err) {
+            e.Memo << QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:") << err.message();
+        }
+    }
+    e.Memo << QStringLiteral("Acquisizione documenti terminata")
+           << QStringLiteral("- Totale documenti acquisiti: ") + conteggio(e.Acquisiti);
+    return e;
+}
+
+} // namespace posting

@@ -1,0 +1,77 @@
+#include "posting/NodoXml.h"
+
+#include <libxml/tree.h>
+
+#include <cstring>
+
+namespace {
+// Text between elements made only of blanks is formatting, not content.
+bool soloSpazi(const xmlNode *n)
+{
+    if (n->type != XML_TEXT_NODE)
+        return false;
+    for (const xmlChar *c = n->content; c && *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n')
+            return false;
+    return true;
+}
+xmlNode *saltaSpazi(xmlNode *n)
+{
+    while (n && soloSpazi(n))
+        n = n->next;
+    return n;
+}
+const char *nomeLocale(const xmlNode *n)
+{
+    const char *nome = reinterpret_cast<const char *>(n->name);
+    if (!nome)
+        return "";
+    // A prefix the document never declared stays in the name.
+    if (!n->ns)
+        if (const char *due = std::strrchr(nome, ':'))
+            return due + 1;
+    return nome;
+}
+} // namespace
+
+bool NodoXml::isElement() const { return m_n && m_n->type == XML_ELEMENT_NODE; }
+
+QString NodoXml::localName() const { return m_n ? QString::fromUtf8(nomeLocale(m_n)) : QString(); }
+
+bool NodoXml::nomeLocaleUguale(const char *nome) const
+{
+    return m_n && m_n->type == XML_ELEMENT_NODE && std::strcmp(nomeLocale(m_n), nome) == 0;
+}
+
+NodoXml NodoXml::firstChild() const { return NodoXml(m_n ? saltaSpazi(m_n->children) : nullptr); }
+
+NodoXml NodoXml::nextSibling() const { return NodoXml(m_n ? saltaSpazi(m_n->next) : nullptr); }
+
+NodoXml NodoXml::figlio(const char *nome) const
+{
+    if (!m_n)
+        return {};
+    for (xmlNode *c = m_n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && std::strcmp(nomeLocale(c), nome) == 0)
+            return NodoXml(c);
+    return {};
+}
+
+QString NodoXml::text() const
+{
+    if (!m_n)
+        return {};
+    xmlChar *t = xmlNodeGetContent(m_n);
+    const QString r = QString::fromUtf8(reinterpret_cast<const char *>(t));
+    xmlFree(t);
+    return r;
+}
+
+QString NodoXml::nodeValue() const
+{
+    if (!m_n || m_n->type == XML_ELEMENT_NODE)
+        return {};
+    if (m_n->type == XML_ENTITY_REF_NODE)
+        return text();
+    return QString::fromUtf8(reinterpret_cast<const char *>(m_n->content));
+}

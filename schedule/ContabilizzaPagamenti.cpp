@@ -1,0 +1,522 @@
+#include "schedule/ContabilizzaPagamenti.h"
+
+#include "ledger/ScritturaRegistrazioni.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+
+namespace schedule {
+
+namespace {
+
+QString virgolette(const QString &t) { return QLatin1Char('"') + t + QLatin1Char('"'); }
+
+bool esisteConto(db::Database &a, db::Transaction &tr, const QString &conto)
+{
+    db::Query q(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:C"));
+    q.bind(QStringLiteral("C"), conto);
+    return q.scalar().toInt() > 0;
+}
+
+QString opposto(const QString &segno) { return segno == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D"); }
+
+} // namespace
+
+QString LeggiCausalePagamento(TDataModuleQuadrel &dm, db::Transaction &tr, uint8_t tipo, const QString &testo,
+                              CausalePagamento &c, const std::function<QString(CausalePagamento &)> &secondoConto)
+{
+    c = CausalePagamento();
+    c.testo = testo;
+    const QString P = QStringLiteral("Attenzione: la causale pagamento ") + virgolette(testo);
+    bool numero = false;
+    const qlonglong id = testo.trimmed().toLongLong(&numero);
+    // A text that is no ID names no payment reason.
+    if (!numero)
+        return P + QStringLiteral(" non è codificata");
+    db::Database &a = dm.Archivio();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  CAUSALECONTABILE,\n  SPESEAGGIUNTIVEDA,\n  CONTOSPESEAGGIUNTIVE,\n"
+                               "  IMPORTOSPESEAGGIUNTIVE,\n  RIPDATANUM,\n  RIPDATANUMDESC\nFROM\n  ")
+                    + (tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
+                    + QStringLiteral("\nWHERE\n  ID=:ID"));
+    q.bind(QStringLiteral("ID"), id);
+    q.open();
+    if (q.eof())
+        return P + QStringLiteral(" non è codificata");
+    if (q.isNull(QStringLiteral("CAUSALECONTABILE")))
+        return P + QStringLiteral(" non ha la causale contabile assegnata");
+    const QString cc = q.asString(QStringLiteral("CAUSALECONTABILE"));
+    c.segnoSpese = q.asString(QStringLiteral("SPESEAGGIUNTIVEDA")).trimmed();
+    c.contoSpese = q.asString(QStringLiteral("CONTOSPESEAGGIUNTIVE")).trimmed();
+    c.importoSpese = q.asImporto(QStringLiteral("IMPORTOSPESEAGGIUNTIVE"));
+    c.ripDataNum = q.asInt(QStringLiteral("RIPDATANUM")) == 1;
+    c.ripDataNumDesc = q.asInt(QStringLiteral("RIPDATANUMDESC")) == 1;
+    q.close();
+
+    const QString R = P + QStringLiteral(" ha la causale contabile ") + virgolette(cc);
+    if (!dm.DecodificaCausale(cc, c.causale))
+        return R + QStringLiteral(" che non è codificata");
+    int trovati = 0;
+    for (int i = 0; i < TCausale::NumeroRighe && trovati < 2; ++i) {
+        const QString conto = c.causale.Conto[size_t(i)].trimmed();
+        if (conto.isEmpty())
+            continue;
+        (trovati == 0 ? c.conto1 : c.conto2) = conto;
+        (trovati == 0 ? c.segno1 : c.segno2) = c.causale.Da[size_t(i)].trimmed();
+        ++trovati;
+    }
+    if (c.conto1.isEmpty() && c.conto2.isEmpty())
+        return R + QStringLiteral(" che non ha nessun conto predefinito configurato");
+    if ((!c.conto1.isEmpty() && c.segno1.isEmpty()) || (!c.conto2.isEmpty() && c.segno2.isEmpty()))
+        return R + QStringLiteral(" con i segni incompleti per i conti predefiniti");
+    if (!c.segno1.isEmpty() && !c.segno2.isEmpty() && c.segno1 == c.segno2)
+        return R + QStringLiteral(" con i conti predefiniti aventi lo stesso segno");
+    for (const QString &conto : {c.conto1, c.conto2})
+        if (!conto.isEmpty() && !esisteConto(a, tr, conto))
+            return R + QStringLiteral(" con un conto predefinito ") + virgolette(conto)
+                   + QStringLiteral(" che non è codificato");
+    if (c.conto2.isEmpty() && secondoConto) {
+        const QString rifiuto = secondoConto(c);
+        if (!rifiuto.isEmpty())
+            return rifiuto;
+    }
+    if (c.segnoSpese.isEmpty() && c.contoSpese.isEmpty() && c.importoSpese <= platform::Importo())
+        return {};
+    if (c.segnoSpese != QLatin1String("D") && c.segnoSpese != QLatin1String("A"))
+        return P + QStringLiteral(" ha le spese aggiuntive con segno ") + virgolette(c.segnoSpese)
+               + QStringLiteral(" non valido");
+    if (c.importoSpese <= platform::Importo())
+        return P + QStringLiteral(" ha le spese aggiuntive con importo ")
+               + virgolette(c.importoSpese.format(QStringLiteral("###,###,##0"))) + QStringLiteral(" non valido");
+    if (c.contoSpese.isEmpty())
+        return P + QStringLiteral(" ha le spese aggiuntive senza conto di appoggio");
+    if (!esisteConto(a, tr, c.contoSpese))
+        return P + QStringLiteral(" ha le spese aggiuntive con il conto ") + virgolette(c.contoSpese)
+               + QStringLiteral(" che non è codificato");
+    c.spese = true;
+    return {};
+}
+
+bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QString &titolo,
+                                QString &descrizione)
+{
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  DESCRIZIONE,\n  TITOLO\nFROM\n  ")
+                    + (tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
+                    + QStringLiteral("\nWHERE\n  ID=:ID"));
+    q.bind(QStringLiteral("ID"), id);
+    q.open();
+    const bool trovata = !q.eof();
+    if (trovata) {
+        titolo = q.asString(QStringLiteral("TITOLO"));
+        descrizione = q.asString(QStringLiteral("DESCRIZIONE"));
+    }
+    q.close();
+    tr.rollback();
+    return trovata;
+}
+
+QString DescrizioneFattura(const QString &numero, const QDate &data, const QString &note)
+{
+    if (!note.isEmpty())
+        return QStringLiteral("FT N° ") + numero + QLatin1Char(' ') + note;
+    return QStringLiteral("FT N° ") + numero + QStringLiteral(" del ") + data.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistrazione &registrazione, qint64 chiave,
+                   bool paga, int attesaSecondi)
+{
+    ledger::ScritturaRegistrazioni s(dm, attesaSecondi);
+    s.Scrivi(registrazione);
+    {
+        db::Query q(dm->Archivio(), &s.transazione(),
+                    QStringLiteral("UPDATE ") + modo.tabellaScadenze()
+                        + (paga ? QStringLiteral(" SET\n  PAGATO=1,\n") : QStringLiteral(" SET\n"))
+                        + QStringLiteral("  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n  CODICEINTERNO=:K\n  AND\n"
+                                         "  COALESCE(CONTABILIZZATO,0)=0\n  AND\n  COALESCE(PAGATO,0)<2"));
+        q.bind(QStringLiteral("ID"), registrazione.PNota.CodiceInterno);
+        q.bind(QStringLiteral("K"), chiave);
+        q.exec();
+        if (q.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o insoluta (da un altro "
+                                           "utente): nessuna registrazione è stata memorizzata")
+                                .arg(chiave));
+    }
+    s.Conferma();
+}
+
+struct RiportoInVivo::Impl {
+    db::Transaction &tr;
+    ModoScadenze modo;
+    qint64 sessione;
+    db::Query vivo;
+    std::unique_ptr<db::Query> membri, membro;
+    Impl(db::Transaction &t, const ModoScadenze &m, qint64 s, const QString &guardia)
+        : tr(t), modo(m), sessione(s), vivo(t.database(), &t, SqlRiportaScadenza(m, guardia))
+    {
+    }
+};
+
+RiportoInVivo::RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia)
+    : d(std::make_unique<Impl>(tr, modo, sessione, guardia))
+{
+}
+
+RiportoInVivo::~RiportoInVivo() = default;
+
+void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
+{
+    d->vivo.bind(QStringLiteral("S"), d->sessione);
+    d->vivo.bind(QStringLiteral("K"), chiave);
+    d->vivo.exec();
+    if (d->vivo.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o pagata (da un altro utente): "
+                                       "nessuna registrazione è stata memorizzata")
+                            .arg(chiave));
+    if (!capogruppo)
+        return;
+    db::Database &a = d->tr.database();
+    if (!d->membri) {
+        d->membri = std::make_unique<db::Query>(
+            a, &d->tr,
+            QStringLiteral("SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
+                           "  CODICEINTRAGGRUPP=:K\n  AND\n  RAGGRUPPATO=1"));
+        d->membro = std::make_unique<db::Query>(a, &d->tr, SqlRiportaScadenza(d->modo, QString()));
+    }
+    d->membri->bind(QStringLiteral("S"), d->sessione);
+    d->membri->bind(QStringLiteral("K"), chiave);
+    std::vector<qint64> chiavi;
+    for (d->membri->open(); !d->membri->eof(); d->membri->next())
+        chiavi.push_back(d->membri->asInt(QStringLiteral("CODICEINTERNO")));
+    d->membri->close();
+    for (qint64 k : chiavi) {
+        d->membro->bind(QStringLiteral("S"), d->sessione);
+        d->membro->bind(QStringLiteral("K"), k);
+        d->membro->exec();
+    }
+}
+
+ContabilizzazionePagamenti::ContabilizzazionePagamenti(TDataModuleQuadrel *&dm, const ModoScadenze &modo,
+                                                       qint64 sessione, bool storico, bool emissione)
+    : m_dm(dm), m_modo(modo), m_sessione(sessione), m_storico(storico), m_emissione(emissione)
+{
+}
+
+bool ContabilizzazionePagamenti::ControlloSuEmissione() const
+{
+    if (!m_modo.fornitori() && m_emissione)
+        return true;
+    return m_dm->Sessione()->ValoreTabX(QStringLiteral("TipoControlloContabScad"), false) == QLatin1String("1");
+}
+
+std::vector<RigaAnteprima> ContabilizzazionePagamenti::CaricaAnteprima()
+{
+    const QString s = m_storico ? QStringLiteral("E") : QStringLiteral("A");
+    const QString stato = ControlloSuEmissione() ? QStringLiteral("EMESSARICHIESTAPAGAMENTO") : QStringLiteral("PAGATO");
+    QString sql = QStringLiteral(
+                      "SELECT\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.LINEADOCUMENTO,\n  B.RAGSOC,\n"
+                      "  A.IMPORTORATA,\n  A.DATASCADENZA,\n  C.DESCRIZIONE AS TIPOPAG,\n  A.CODICEPAGAMENTO,\n"
+                      "  A.NUMERORATA,\n  A.CODICEPERSONA,\n  B.CODICE AS SOGGETTO_CODIFICATO,\n  B.CONTO,\n  A.NOTE,\n"
+                      "  A.CODICEINTERNO,\n  D.CODICE AS CONTO_CODIFICATO,\n  A.CODICEINTRAGGRUPP\nFROM\n  EDITASCA A\n"
+                      "  LEFT JOIN ")
+                  + m_modo.tabellaSoggetti()
+                  + QStringLiteral(" B ON A.CODICEPERSONA=B.CODICE\n  LEFT JOIN TIPIPAG C ON A.TIPOPAGAMENTO=C.CODICE\n"
+                                   "  LEFT JOIN PCONTI D ON B.CONTO=D.CODICE\n");
+    if (m_storico)
+        sql += QStringLiteral("  LEFT JOIN ") + m_modo.tabellaScadenze()
+               + QStringLiteral(" E ON A.CODICEINTERNO=E.CODICEINTERNO\n");
+    sql += QStringLiteral("WHERE\n  A.CODICESESSIONE=:S\n  AND\n  COALESCE(A.CODICEINTRAGGRUPP,0)<=0\n  AND\n  ") + s
+           + QLatin1Char('.') + stato + QStringLiteral("=1\n  AND\n  COALESCE(") + s
+           + QStringLiteral(".CONTABILIZZATO,0)=0\nORDER BY\n  A.NRIGA");
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr, sql);
+    q.bind(QStringLiteral("S"), m_sessione);
+    q.open();
+    std::vector<RigaAnteprima> r;
+    while (!q.eof()) {
+        RigaAnteprima x;
+        x.dataDoc = q.asDate(QStringLiteral("DATADOCUMENTO"));
+        x.numeroDoc = q.asString(QStringLiteral("NUMERODOCUMENTO"));
+        x.lineaDoc = q.asString(QStringLiteral("LINEADOCUMENTO"));
+        x.soggetto = q.asString(QStringLiteral("RAGSOC"));
+        x.importoRata = q.asImporto(QStringLiteral("IMPORTORATA"));
+        x.dataScad = q.asDate(QStringLiteral("DATASCADENZA"));
+        x.dataContabilizzazione = x.dataScad;
+        x.tipoPag = q.asString(QStringLiteral("TIPOPAG"));
+        x.codicePagamento = int(q.asInt(QStringLiteral("CODICEPAGAMENTO")));
+        x.numeroRata = int(q.asInt(QStringLiteral("NUMERORATA")));
+        x.codiceSoggetto = q.asString(QStringLiteral("CODICEPERSONA"));
+        x.conto = q.asString(QStringLiteral("CONTO"));
+        x.note = q.asString(QStringLiteral("NOTE"));
+        x.soggettoCodificato = !q.isNull(QStringLiteral("SOGGETTO_CODIFICATO"));
+        x.contoCodificato = !q.isNull(QStringLiteral("CONTO_CODIFICATO"));
+        x.codiceInterno = q.asInt(QStringLiteral("CODICEINTERNO"));
+        x.capogruppo = q.asInt(QStringLiteral("CODICEINTRAGGRUPP")) < 0;
+        r.push_back(std::move(x));
+        q.next();
+    }
+    q.close();
+    tr.rollback();
+    return r;
+}
+
+QString ContabilizzazionePagamenti::Verifica(const std::vector<RigaAnteprima> &righe, const QString &testoCausale,
+                                             bool unica, CausalePagamento &causale)
+{
+    if (righe.empty())
+        return QStringLiteral("Nessuna scadenza da contabilizzare");
+    if (testoCausale.trimmed().isEmpty())
+        return QStringLiteral("Impostare una causale pagamento");
+    bool stessaData = true;
+    for (const RigaAnteprima &r : righe) {
+        if (r.dataContabilizzazione != righe.front().dataContabilizzazione)
+            stessaData = false;
+        if (!r.soggettoCodificato)
+            return (m_modo.fornitori() ? QStringLiteral("Attenzione: il fornitore ")
+                                       : QStringLiteral("Attenzione: il cliente "))
+                   + virgolette(r.codiceSoggetto) + QStringLiteral(" non è codificato");
+        if (r.conto.isEmpty())
+            return QStringLiteral("Attenzione: il soggetto ") + virgolette(r.soggetto) + QStringLiteral(" non ha il conto");
+        if (!r.contoCodificato)
+            return QStringLiteral("Attenzione: il soggetto ") + virgolette(r.soggetto) + QStringLiteral(" ha il conto ")
+                   + virgolette(r.conto) + QStringLiteral(" che non è codificato");
+        if (!r.dataContabilizzazione.isValid())
+            return QStringLiteral("Attenzione: la scadenza cod.Int. %1 non ha la data di contabilizzazione")
+                .arg(r.codiceInterno);
+    }
+    if (unica && !stessaData)
+        return QStringLiteral("Attenzione: non tutte le scadenze hanno la stessa data di contabilizzazione");
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    const QString rifiuto = LeggiCausalePagamento(*m_dm, tr, m_modo.tipo, testoCausale.trimmed(), causale);
+    tr.rollback();
+    if (!rifiuto.isEmpty())
+        return rifiuto;
+    const TCausale &k = causale.causale;
+    if (unica && (k.DataDocumento || k.NumeroDocumento || (k.Soggetto == 0 && !m_modo.fornitori())
+                  || (k.Soggetto == 1 && m_modo.fornitori())))
+        return QStringLiteral("Attenzione, causale inappropriata: richiede valori adatti al caso di contabilizzazione "
+                              "singola.\rUtilizzare un'altra causale oppure valutare se togliere la spunta "
+                              "\"Genera unica reg. nella stessa data\"");
+    return {};
+}
+
+std::vector<TRegistrazione> ContabilizzazionePagamenti::Componi(const std::vector<RigaAnteprima> &righe,
+                                                                const CausalePagamento &c, bool unica,
+                                                                int stdContabScad)
+{
+    std::vector<TRegistrazione> r;
+    auto riga = [](TRegistrazione &reg, const QString &conto, const QString &segno, const platform::Importo &importo) {
+        TPNotaMov m;
+        m.Conto = conto;
+        m.DareAvere = segno;
+        m.ImportoTotale = importo;
+        reg.Movimenti.push_back(m);
+        return &reg.Movimenti.back();
+    };
+    if (unica) {
+        TRegistrazione reg;
+        m_dm->ResetPNota(reg.PNota);
+        platform::Importo totale;
+        for (const RigaAnteprima &x : righe)
+            totale += x.importoRata;
+        reg.PNota.DataRegistrazione = righe.front().dataContabilizzazione;
+        reg.PNota.Esercizio = QStringLiteral("C");
+        reg.PNota.Causale = c.causale.Codice;
+        reg.PNota.Importo = totale;
+        riga(reg, c.conto1, c.segno1, totale);
+        for (const RigaAnteprima &x : righe)
+            riga(reg, x.conto, opposto(c.segno1), x.importoRata)->DescrizioneSupplementare =
+                DescrizioneFattura(x.numeroDoc, x.dataDoc, x.note).left(30);
+        r.push_back(std::move(reg));
+        return r;
+    }
+    for (const RigaAnteprima &x : righe) {
+        TRegistrazione reg;
+        m_dm->ResetPNota(reg.PNota);
+        TPNota &p = reg.PNota;
+        p.DataRegistrazione = x.dataContabilizzazione;
+        p.Esercizio = QStringLiteral("C");
+        p.Causale = c.causale.Codice;
+        if (c.ripDataNum) {
+            p.DataDocumento = x.dataDoc;
+            p.NDocumento = x.numeroDoc;
+        }
+        p.Importo = x.importoRata;
+        if (c.causale.Soggetto == 0 && !m_modo.fornitori())
+            p.CodiceCliente = x.codiceSoggetto;
+        else if (c.causale.Soggetto == 1 && m_modo.fornitori())
+            p.CodiceFornitore = x.codiceSoggetto;
+        if (c.ripDataNumDesc) {
+            if (stdContabScad == 1)
+                p.DescrizioneSupplementare = ComponiDescrSupplStd2(x.codiceInterno);
+            else if (x.note.isEmpty())
+                p.DescrizioneSupplementare = DescrizioneFattura(x.numeroDoc, x.dataDoc, x.note);
+            else
+                p.DescrizioneSupplementare = DescrizioneFattura(x.numeroDoc, x.dataDoc, x.note).left(30);
+        }
+        const QString conto2 = c.conto2.isEmpty() ? x.conto : c.conto2;
+        const QString segno2 = c.conto2.isEmpty() ? opposto(c.segno1) : c.segno2;
+        auto importo = [&](const QString &segno) {
+            return c.spese && segno != c.segnoSpese ? x.importoRata + c.importoSpese : x.importoRata;
+        };
+        riga(reg, c.conto1, c.segno1, importo(c.segno1));
+        riga(reg, conto2, segno2, importo(segno2));
+        if (c.spese)
+            riga(reg, c.contoSpese, c.segnoSpese, c.importoSpese);
+        r.push_back(std::move(reg));
+    }
+    return r;
+}
+
+void ContabilizzazionePagamenti::Scrivi(std::vector<TRegistrazione> &registrazioni,
+                                        const std::vector<RigaAnteprima> &righe, bool unica,
+                                        const std::function<void(int, int)> &progresso)
+{
+    BloccoRipreso = true;
+    if (!BloccoSessione) {
+        scrivi(registrazioni, righe, unica, progresso);
+        return;
+    }
+    BloccoSessione(false);
+    auto riprendi = [this] {
+        BloccoRipreso = BloccoSessione(true);
+        if (!BloccoRipreso)
+            BloccoSessione(false);
+    };
+    try {
+        scrivi(registrazioni, righe, unica, progresso);
+    } catch (...) {
+        riprendi();
+        throw;
+    }
+    riprendi();
+}
+
+void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazioni,
+                                        const std::vector<RigaAnteprima> &righe, bool unica,
+                                        const std::function<void(int, int)> &progresso)
+{
+    ledger::ScritturaRegistrazioni s(m_dm);
+    db::Database &a = m_dm->Archivio();
+    db::Transaction &tr = s.transazione();
+    const QString tabella = m_modo.tabellaScadenze();
+    std::unique_ptr<db::Query> sessione, vivo;
+    std::unique_ptr<RiportoInVivo> riporto;
+    if (!m_storico)
+        sessione = std::make_unique<db::Query>(
+            a, &tr,
+            QStringLiteral("UPDATE EDITASCA SET\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n"
+                           "  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K\n  AND\n  COALESCE(CONTABILIZZATO,0)=0"));
+    // The session's row goes whole into the live table; a snapshot's gives
+    // the live instalment its posted mark alone.
+    const bool soloMarca = m_storico || Distinta;
+    if (soloMarca)
+        vivo = std::make_unique<db::Query>(
+            a, &tr,
+            QStringLiteral("UPDATE ") + tabella
+                + QStringLiteral(" SET\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n  CODICEINTERNO=:K\n  AND\n"
+                                 "  COALESCE(CONTABILIZZATO,0)=0"));
+    else
+        riporto = std::make_unique<RiportoInVivo>(tr, m_modo, m_sessione, QStringLiteral("CONTABILIZZATO"));
+    auto giaContabilizzata = [](qint64 k) {
+        return db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata (da un altro utente): "
+                                        "nessuna registrazione è stata memorizzata")
+                             .arg(k));
+    };
+    auto segna = [&](const RigaAnteprima &x, qint32 id) {
+        if (sessione) {
+            sessione->bind(QStringLiteral("ID"), id);
+            sessione->bind(QStringLiteral("S"), m_sessione);
+            sessione->bind(QStringLiteral("K"), x.codiceInterno);
+            sessione->exec();
+            if (sessione->rowsAffected() != 1)
+                throw giaContabilizzata(x.codiceInterno);
+        }
+        if (riporto) {
+            riporto->Riporta(x.codiceInterno, x.capogruppo);
+            return;
+        }
+        vivo->bind(QStringLiteral("ID"), id);
+        vivo->bind(QStringLiteral("K"), x.codiceInterno);
+        vivo->exec();
+        if (vivo->rowsAffected() != 1)
+            throw giaContabilizzata(x.codiceInterno);
+    };
+    const int n = int(righe.size());
+    if (unica) {
+        s.Scrivi(registrazioni.front());
+        for (int i = 0; i < n; ++i) {
+            segna(righe[size_t(i)], registrazioni.front().PNota.CodiceInterno);
+            if (progresso)
+                progresso(i + 1, n);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            s.Scrivi(registrazioni[size_t(i)]);
+            segna(righe[size_t(i)], registrazioni[size_t(i)].PNota.CodiceInterno);
+            if (progresso)
+                progresso(i + 1, n);
+        }
+    }
+    // Statements go before their transaction ends.
+    sessione.reset();
+    vivo.reset();
+    riporto.reset();
+    s.Conferma();
+}
+
+QString ContabilizzazionePagamenti::ComponiDescrSupplStd2(qint64 chiave)
+{
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  DATASCADENZA,\n  NUMERODOCUMENTO,\n"
+                               "  (CASE COALESCE(TIPODOC,0) WHEN 0 THEN '+' WHEN 1 THEN '-' END) AS TIPO\nFROM\n"
+                               "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+    q.bind(QStringLiteral("S"), m_sessione);
+    q.bind(QStringLiteral("K"), chiave);
+    q.open();
+    QString scadenza, numero, tipo;
+    if (!q.eof()) {
+        scadenza = q.asDate(QStringLiteral("DATASCADENZA")).toString(QStringLiteral("dd/MM/yyyy"));
+        numero = q.asString(QStringLiteral("NUMERODOCUMENTO"));
+        tipo = q.asString(QStringLiteral("TIPO"));
+    }
+    q.close();
+    db::Query m(a, &tr,
+                QStringLiteral("SELECT\n  NUMERODOCUMENTO,\n"
+                               "  (CASE COALESCE(TIPODOC,0) WHEN 0 THEN '+' WHEN 1 THEN '-' END) AS TIPO\nFROM\n"
+                               "  (\n    SELECT NUMERODOCUMENTO, TIPODOC FROM EDITASCA WHERE CODICESESSIONE=:S AND "
+                               "CODICEINTRAGGRUPP=:K\n    UNION\n    SELECT NUMERODOCUMENTO, TIPODOC FROM ")
+                    + m_modo.tabellaScadenze()
+                    + QStringLiteral(" WHERE CODICEINTRAGGRUPP=:K\n  )\nORDER BY\n  NUMERODOCUMENTO"));
+    m.bind(QStringLiteral("S"), m_sessione);
+    m.bind(QStringLiteral("K"), chiave);
+    QString t = QStringLiteral("EF.FT. n.");
+    bool primo = true;
+    for (m.open(); !m.eof(); m.next()) {
+        const QString segno = m.asString(QStringLiteral("TIPO"));
+        if (primo) {
+            if (segno == QLatin1String("-"))
+                t += segno;
+            primo = false;
+        } else {
+            t += segno;
+        }
+        t += m.asString(QStringLiteral("NUMERODOCUMENTO"));
+    }
+    m.close();
+    tr.rollback();
+    if (primo)
+        t += (tipo == QLatin1String("-") ? QStringLiteral("-") : QString()) + numero;
+    return t + QStringLiteral(" sc.") + scadenza;
+}
+
+} // namespace schedule

@@ -1,0 +1,223 @@
+#include "schedule/GiroEffetti.h"
+
+#include "ledger/ScritturaRegistrazioni.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/db/Database.h"
+#include "schedule/ContabilizzaPagamenti.h"
+
+namespace schedule {
+
+namespace {
+
+const char *NonMembri = "COALESCE(A.CODICEINTRAGGRUPP,0)<=0";
+
+} // namespace
+
+bool GiroCassaEffetti(db::Database &a, qint64 sessione)
+{
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  COUNT(*) AS TOT_RECORD,\n"
+                               "  SUM(IIF(A.CODICENSBANCA IS NULL,0,1)) AS TOT_BANCA_VALORIZZATI,\n"
+                               "  COUNT(DISTINCT A.CODICENSBANCA) AS TOT_BANCA_VALORI,\n"
+                               "  SUM(IIF(A.TIPOPAGAMENTO IS NULL,0,1)) AS TOT_TIPOPAG_VALORIZZATI,\n"
+                               "  SUM(IIF(B.REGOLE CONTAINING 'TipoPagamentoRiba=SI',1,0)) AS TOT_TIPOPAG_RIBA\nFROM\n"
+                               "  EDITASCA A\n  LEFT JOIN TIPIPAG B ON A.TIPOPAGAMENTO=B.CODICE\nWHERE\n"
+                               "  A.CODICESESSIONE=:S\n  AND\n  ")
+                    + QString::fromLatin1(NonMembri));
+    q.bind(QStringLiteral("S"), sessione);
+    q.open();
+    const qint64 n = q.asInt(QStringLiteral("TOT_RECORD"));
+    const bool candidata = n > 0 && q.asInt(QStringLiteral("TOT_BANCA_VALORIZZATI")) == n
+                           && q.asInt(QStringLiteral("TOT_BANCA_VALORI")) == 1
+                           && q.asInt(QStringLiteral("TOT_TIPOPAG_VALORIZZATI")) == n
+                           && q.asInt(QStringLiteral("TOT_TIPOPAG_RIBA")) == n;
+    q.close();
+    bool giro = false;
+    if (candidata) {
+        db::Query b(a, &tr,
+                    QStringLiteral("SELECT\n  B.CRITERI_CONTAB_SCAD_RIBA AS CRITERIO\nFROM\n  (SELECT FIRST 1 CODICENSBANCA "
+                                   "FROM EDITASCA WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0) A\n"
+                                   "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE"));
+        b.bind(QStringLiteral("S"), sessione);
+        giro = b.scalar().toInt() == 1;
+    }
+    tr.rollback();
+    return giro;
+}
+
+QString MessaggioGiroNonConsentito()
+{
+    return QStringLiteral("Operazione non consentita\n\nLe scadenze presenti nella schermata \"edita scadenze\" devono "
+                          "risultare tutte abbinate alla stessa banca\n\n- La banca unica presente non prevede giro in "
+                          "cassa effetti\n- Selezionate scadenze con date diverse, giro possibile solo con tutte scadenze "
+                          "nella stessa data.\n- Selezionate scadenze che non sono contabilizzate con giro in cassa "
+                          "effetti\n- Selezionate scadenze che risultano già segnate pagate.");
+}
+
+ControlloGiro ControllaGiro(db::Database &a, qint64 sessione)
+{
+    ControlloGiro c;
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  COUNT(*) AS TOT_RECORD,\n  SUM(A.IMPORTORATA) AS TOT_VALORE,\n"
+                               "  SUM(IIF(A.CODICENSBANCA IS NULL,0,1)) AS TOT_BANCA_VALORIZZATI,\n"
+                               "  COUNT(DISTINCT A.CODICENSBANCA) AS TOT_BANCA_VALORI,\n"
+                               "  SUM(IIF(A.TIPOPAGAMENTO IS NULL,0,1)) AS TOT_TIPOPAG_VALORIZZATI,\n"
+                               "  SUM(IIF(B.REGOLE CONTAINING 'TipoPagamentoRiba=SI',1,0)) AS TOT_TIPOPAG_VALORI,\n"
+                               "  COUNT(DISTINCT A.DATASCADENZA) AS TOT_DATESCAD,\n"
+                               "  SUM(IIF(COALESCE(A.PAGATO,0)=0,1,0)) AS TOT_NON_PAGATE,\n"
+                               "  SUM(COALESCE(A.CONTABILIZZATO,0)) AS TOT_CONTABILIZZATE\nFROM\n  EDITASCA A\n"
+                               "  LEFT JOIN TIPIPAG B ON A.TIPOPAGAMENTO=B.CODICE\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n  ")
+                    + QString::fromLatin1(NonMembri));
+    q.bind(QStringLiteral("S"), sessione);
+    q.open();
+    const qint64 n = q.asInt(QStringLiteral("TOT_RECORD"));
+    bool ok = n > 0;
+    for (const char *c : {"TOT_BANCA_VALORIZZATI", "TOT_TIPOPAG_VALORIZZATI", "TOT_TIPOPAG_VALORI", "TOT_NON_PAGATE",
+                          "TOT_CONTABILIZZATE"})
+        ok = ok && q.asInt(QString::fromLatin1(c)) == n;
+    ok = ok && q.asInt(QStringLiteral("TOT_BANCA_VALORI")) == 1 && q.asInt(QStringLiteral("TOT_DATESCAD")) == 1;
+    c.effetti = int(n);
+    c.totale = q.asImporto(QStringLiteral("TOT_VALORE"));
+    q.close();
+    if (ok) {
+        db::Query b(a, &tr,
+                    QStringLiteral("SELECT FIRST 1\n  A.DATASCADENZA AS DATA,\n  B.CRITERI_CONTAB_SCAD_RIBA AS CRITERIO,\n"
+                                   "  B.CAUSALE_GIRO_EFFETTI_A_BANCA AS CAUSALE_GIRO,\n"
+                                   "  IIF(C.CODICE IS NULL,0,1) AS CAUSALE_CODIFICA\nFROM\n  EDITASCA A\n"
+                                   "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE\n"
+                                   "  LEFT JOIN CAUSALI C ON B.CAUSALE_GIRO_EFFETTI_A_BANCA=C.CODICE\nWHERE\n"
+                                   "  A.CODICESESSIONE=:S\n  AND\n  ")
+                        + QString::fromLatin1(NonMembri));
+        b.bind(QStringLiteral("S"), sessione);
+        b.open();
+        ok = !b.eof() && b.asInt(QStringLiteral("CRITERIO")) == 1 && !b.isNull(QStringLiteral("CAUSALE_GIRO"))
+             && b.asInt(QStringLiteral("CAUSALE_CODIFICA")) == 1;
+        if (ok) {
+            c.data = b.asDate(QStringLiteral("DATA"));
+            c.causale = b.asString(QStringLiteral("CAUSALE_GIRO"));
+        }
+        b.close();
+    }
+    tr.rollback();
+    c.ammesso = ok;
+    return c;
+}
+
+int DifferenzeGiroStorico(db::Database &a, const ModoScadenze &modo, qint64 sessione)
+{
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + modo.tabellaScadenze()
+                    + QStringLiteral(
+                        " B ON A.CODICEINTERNO=B.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n  ("
+                        "A.IMPORTORATA IS DISTINCT FROM B.IMPORTORATA OR A.CODICENSBANCA IS DISTINCT FROM "
+                        "B.CODICENSBANCA OR A.TIPOPAGAMENTO IS DISTINCT FROM B.TIPOPAGAMENTO OR A.DATASCADENZA IS "
+                        "DISTINCT FROM B.DATASCADENZA OR A.PAGATO IS DISTINCT FROM B.PAGATO OR A.CONTABILIZZATO IS "
+                        "DISTINCT FROM B.CONTABILIZZATO OR A.ID_GIRO_EFFETTO_A_BANCA IS DISTINCT FROM "
+                        "B.ID_GIRO_EFFETTO_A_BANCA)"));
+    q.bind(QStringLiteral("S"), sessione);
+    const int n = q.scalar().toInt();
+    tr.rollback();
+    return n;
+}
+
+TRegistrazione ComponiGiro(TDataModuleQuadrel &dm, const QString &causale, const QDate &data,
+                           const platform::Importo &totale)
+{
+    TRegistrazione r;
+    dm.ResetPNota(r.PNota);
+    r.PNota.DataRegistrazione = data;
+    r.PNota.Esercizio = QStringLiteral("C");
+    r.PNota.Causale = causale;
+    r.PNota.Importo = totale;
+    TCausale c;
+    if (dm.DecodificaCausale(causale, c))
+        dm.AggiungiMovimentiCausale(r.Movimenti, c, totale, totale, platform::Importo());
+    return r;
+}
+
+void ScriviGiro(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, TRegistrazione &registrazione,
+                const std::function<bool(bool)> &bloccoSessione, bool *bloccoRipreso)
+{
+    auto scrivi = [&] {
+        ledger::ScritturaRegistrazioni s(dm);
+        s.Scrivi(registrazione);
+        db::Database &a = dm->Archivio();
+        db::Transaction &tr = s.transazione();
+        const qint32 id = registrazione.PNota.CodiceInterno;
+        auto rifiuto = [] {
+            return db::Error(QStringLiteral("uno o più effetti risultano già pagati o girati a banca (da un altro "
+                                            "utente): nessuna registrazione è stata memorizzata"));
+        };
+        if (modo.storico) {
+            db::Query conta(a, &tr,
+                            QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND "
+                                           "COALESCE(CODICEINTRAGGRUPP,0)<=0"));
+            conta.bind(QStringLiteral("S"), sessione);
+            const qint64 n = conta.scalar().toLongLong();
+            db::Query u(a, &tr,
+                        QStringLiteral("UPDATE ") + modo.tabellaScadenze()
+                            + QStringLiteral(" A SET\n  A.PAGATO=1,\n  A.ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n  EXISTS(SELECT "
+                                             "* FROM EDITASCA A1 WHERE A1.CODICESESSIONE=:S AND "
+                                             "COALESCE(A1.CODICEINTRAGGRUPP,0)<=0 AND A1.CODICEINTERNO=A.CODICEINTERNO)\n"
+                                             "  AND\n  COALESCE(A.PAGATO,0)=0\n  AND\n  A.ID_GIRO_EFFETTO_A_BANCA IS NULL"));
+            u.bind(QStringLiteral("ID"), id);
+            u.bind(QStringLiteral("S"), sessione);
+            u.exec();
+            if (u.rowsAffected() != n)
+                throw rifiuto();
+        } else {
+            std::vector<std::pair<qint64, bool>> effetti;
+            {
+                db::Query e(a, &tr,
+                            QStringLiteral("SELECT CODICEINTERNO, COALESCE(CODICEINTRAGGRUPP,0) AS CAPO FROM EDITASCA "
+                                           "WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 AND "
+                                           "COALESCE(PAGATO,0)=0"));
+                e.bind(QStringLiteral("S"), sessione);
+                for (e.open(); !e.eof(); e.next())
+                    effetti.emplace_back(e.asInt(QStringLiteral("CODICEINTERNO")), e.asInt(QStringLiteral("CAPO")) < 0);
+                e.close();
+            }
+            db::Query u(a, &tr,
+                        QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=1,\n  ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n"
+                                       "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)<=0"));
+            u.bind(QStringLiteral("ID"), id);
+            u.bind(QStringLiteral("S"), sessione);
+            u.exec();
+            if (u.rowsAffected() != qint64(effetti.size()))
+                throw rifiuto();
+            RiportoInVivo riporto(tr, modo, sessione, QStringLiteral("PAGATO"));
+            for (const auto &[k, capo] : effetti)
+                riporto.Riporta(k, capo);
+        }
+        s.Conferma();
+    };
+    if (bloccoRipreso)
+        *bloccoRipreso = true;
+    if (!bloccoSessione) {
+        scrivi();
+        return;
+    }
+    bloccoSessione(false);
+    auto riprendi = [&] {
+        const bool ok = bloccoSessione(true);
+        if (!ok)
+            bloccoSessione(false);
+        if (bloccoRipreso)
+            *bloccoRipreso = ok;
+    };
+    try {
+        scrivi();
+    } catch (...) {
+        riprendi();
+        throw;
+    }
+    riprendi();
+}
+
+} // namespace schedule

@@ -1,0 +1,288 @@
+#include "schedule/Insoluti.h"
+
+#include "ledger/ScritturaRegistrazioni.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/db/Database.h"
+#include "schedule/ContabilizzaPagamenti.h"
+
+namespace schedule {
+
+namespace {
+QString virgolette(const QString &t) { return QLatin1Char('"') + t + QLatin1Char('"'); }
+}
+
+std::vector<ScadDaContab> ScadenzeDaContabilizzare(db::Database &a, qint64 sessione, qint64 chiave, bool capogruppo)
+{
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  NUMERORATA,\n  DATASCADENZA,\n  IMPORTORATA,\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n"
+                               "  LINEADOCUMENTO,\n  IDDOCUMENTO,\n  CODICEINTERNO,\n  TIPODOC,\n  NOTE\nFROM\n  EDITASCA\n"
+                               "WHERE\n  CODICESESSIONE=:S\n  AND\n  ")
+                    + (capogruppo ? QStringLiteral("CODICEINTRAGGRUPP=:K\n  AND\n  RAGGRUPPATO=1\nORDER BY\n  NUMERORATA")
+                                  : QStringLiteral("CODICEINTERNO=:K")));
+    q.bind(QStringLiteral("S"), sessione);
+    q.bind(QStringLiteral("K"), chiave);
+    std::vector<ScadDaContab> r;
+    for (q.open(); !q.eof(); q.next()) {
+        ScadDaContab s;
+        s.numeroRata = int(q.asInt(QStringLiteral("NUMERORATA")));
+        s.dataScadenza = q.asDate(QStringLiteral("DATASCADENZA"));
+        s.importoRata = q.asImporto(QStringLiteral("IMPORTORATA"));
+        s.dataDocumento = q.asDate(QStringLiteral("DATADOCUMENTO"));
+        s.numeroDocumento = q.asString(QStringLiteral("NUMERODOCUMENTO"));
+        s.lineaDocumento = q.asString(QStringLiteral("LINEADOCUMENTO"));
+        s.idDocumento = q.asString(QStringLiteral("IDDOCUMENTO"));
+        s.codiceInterno = q.asInt(QStringLiteral("CODICEINTERNO"));
+        s.tipoDoc = int(q.asInt(QStringLiteral("TIPODOC")));
+        s.note = q.asString(QStringLiteral("NOTE"));
+        r.push_back(s);
+    }
+    q.close();
+    tr.rollback();
+    return r;
+}
+
+std::vector<platform::Importo> QuoteSpese(const platform::Importo &spese, int n)
+{
+    if (n <= 1)
+        return {spese};
+    return spese.split(n, n - 1);
+}
+
+QString ControllaConfigInsoluto(db::Database &a, qint64 sessione, qint64 chiave, ConfigInsoluto &c, bool soloCliente)
+{
+    c = ConfigInsoluto();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral(
+                    "SELECT\n  A.CODICEPAGAMENTO, A.CODICEPERSONA, A.CODICENSBANCA,\n  B.CODICE AS PAGAMENT_CODICE,\n"
+                    "  B.MODALITAPAGAMENTO,\n  C.CODICE AS BANCHE_CODICE,\n  C.CAUSALECONTABILEINSOLUTO,\n"
+                    "  C.SPESEINSOLUTO,\n  D.CODICE AS CAUSALI_CODICE,\n  D.DESCRIZIONE AS CAUSALI_DESCRIZIONE,\n"
+                    "  D.DATADOCUMENTO AS CAUSALI_DATADOCUMENTO,\n  D.NUMERODOCUMENTO AS CAUSALI_NUMERODOCUMENTO,\n"
+                    "  D.CLIENTE AS CAUSALI_CLIENTE,\n  D.DACLIFOR AS CAUSALI_DACLIFOR,\n"
+                    "  D.DESCRIZIONEAGGIUNTIVA AS CAUSALI_DESCRIZIONEAGGIUNTIVA,\n"
+                    "  D.CONTROLLOIMPORTI AS CAUSALI_CONTROLLOIMPORTI,\n  D.CONTO1 AS CAUSALI_CONTO1,\n"
+                    "  D.DA1 AS CAUSALI_DA1,\n  E.CODICE AS CLIENTI_CODICE,\n  E.CONTO AS CLIENTI_CONTO,\n"
+                    "  F.CODICE AS CLIENTI_CONTO_CODICE,\n  G.CODICE AS CAUSALI_CONTO1_CODICE,\n"
+                    "  D.CONTO2 AS CAUSALI_CONTO2,\n  H.CODICE AS CAUSALI_CONTO2_CODICE,\n  E.RAGSOC AS CLIENTI_RAGSOC\n"
+                    "FROM\n  EDITASCA A\n  LEFT JOIN PAGAMENT B ON A.CODICEPAGAMENTO=B.CODICE\n"
+                    "  LEFT JOIN BANCHE C ON A.CODICENSBANCA=C.CODICE\n"
+                    "  LEFT JOIN CAUSALI D ON C.CAUSALECONTABILEINSOLUTO=D.CODICE\n"
+                    "  LEFT JOIN CLIENTI E ON A.CODICEPERSONA=E.CODICE\n  LEFT JOIN PCONTI F ON E.CONTO=F.CODICE\n"
+                    "  LEFT JOIN PCONTI G ON D.CONTO1=G.CODICE\n  LEFT JOIN PCONTI H ON D.CONTO2=H.CODICE\nWHERE\n"
+                    "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:K"));
+    q.bind(QStringLiteral("S"), sessione);
+    q.bind(QStringLiteral("K"), chiave);
+    q.open();
+    if (q.eof())
+        return QStringLiteral("Nessuna scadenza selezionata");
+    auto t = [&](const char *n) { return q.asString(QString::fromLatin1(n)).trimmed(); };
+    auto nullo = [&](const char *n) { return q.isNull(QString::fromLatin1(n)); };
+    auto uno = [&](const char *n) { return !nullo(n) && q.asInt(QString::fromLatin1(n)) == 1; };
+    const QString pag = t("CODICEPAGAMENTO"), cli = t("CODICEPERSONA"), banca = t("CODICENSBANCA"),
+                  causale = t("CAUSALECONTABILEINSOLUTO");
+    const QString S = QStringLiteral("La scadenza selezionata ha ");
+    const QString C = QStringLiteral("La causale ") + virgolette(causale)
+                      + QStringLiteral(" impostata nella ns. banca per gli insoluti ");
+    QString r;
+    if (nullo("PAGAMENT_CODICE"))
+        r = S + QStringLiteral("il pagamento ") + virgolette(pag) + QStringLiteral(" che non risulta codificato");
+    else if (t("MODALITAPAGAMENTO") != QLatin1String("MP12"))
+        r = S + QStringLiteral("il pagamento ") + virgolette(pag) + QStringLiteral(" che non è di tipo Riba (MP12)");
+    else if (nullo("CLIENTI_CODICE"))
+        r = S + QStringLiteral("il cliente ") + virgolette(cli) + QStringLiteral(" che non risulta codificato");
+    else if (nullo("CLIENTI_CONTO"))
+        r = S + QStringLiteral("il cliente ") + virgolette(cli) + QStringLiteral(" che non ha un conto impostato");
+    else if (nullo("CLIENTI_CONTO_CODICE"))
+        r = S + QStringLiteral("il cliente ") + virgolette(cli) + QStringLiteral(" che ha il conto ")
+            + virgolette(t("CLIENTI_CONTO")) + QStringLiteral(" che non è codificato");
+    else if (soloCliente) {
+        // the bank is not asked for
+    } else if (nullo("BANCHE_CODICE"))
+        r = S + QStringLiteral("la ns. banca ") + virgolette(banca) + QStringLiteral(" che non risulta codificata");
+    else if (nullo("CAUSALECONTABILEINSOLUTO"))
+        r = S + QStringLiteral("la ns. banca ") + virgolette(banca)
+            + QStringLiteral(" che non ha una causale contabile configurata per gli insoluti");
+    else if (nullo("CAUSALI_CODICE"))
+        r = S + QStringLiteral("la ns. banca ") + virgolette(banca)
+            + QStringLiteral(" che ha una causale contabile configurata per gli insoluti ") + virgolette(causale)
+            + QStringLiteral(" che non è codificata");
+    else if (!uno("CAUSALI_DATADOCUMENTO"))
+        r = C + QStringLiteral("non prevede la visualizzazione della data documento");
+    else if (!uno("CAUSALI_NUMERODOCUMENTO"))
+        r = C + QStringLiteral("non prevede la visualizzazione del numero documento");
+    else if (!uno("CAUSALI_CLIENTE"))
+        r = C + QStringLiteral("non prevede la visualizzazione del cliente");
+    else if (t("CAUSALI_DACLIFOR") != QLatin1String("D"))
+        r = C + QStringLiteral("non prevede il segno Dare nel cliente");
+    else if (!uno("CAUSALI_DESCRIZIONEAGGIUNTIVA"))
+        r = C + QStringLiteral("non prevede la visualizzazione della descrizione aggiuntiva");
+    else if (!uno("CAUSALI_CONTROLLOIMPORTI"))
+        r = C + QStringLiteral("non prevede il controllo sugli importi nulli");
+    else if (nullo("CAUSALI_CONTO1"))
+        r = C + QStringLiteral("non ha il conto 1 impostato");
+    else if (t("CAUSALI_DA1") != QLatin1String("A"))
+        r = C + QStringLiteral("non ha il segno Avere per il conto 1");
+    else if (nullo("CAUSALI_CONTO1_CODICE"))
+        r = C + QStringLiteral("ha il conto 1 ") + virgolette(t("CAUSALI_CONTO1")) + QStringLiteral(" che non è codificato");
+    else if (!nullo("CAUSALI_CONTO2") && nullo("CAUSALI_CONTO2_CODICE"))
+        r = C + QStringLiteral("ha il conto 2 ") + virgolette(t("CAUSALI_CONTO2")) + QStringLiteral(" che non è codificato");
+    if (r.isEmpty()) {
+        c.causale = causale;
+        c.descrizioneCausale = t("CAUSALI_DESCRIZIONE");
+        c.spese = q.asImporto(QStringLiteral("SPESEINSOLUTO"));
+        c.codiceCliente = cli;
+        c.ragSoc = t("CLIENTI_RAGSOC");
+        c.contoCliente = t("CLIENTI_CONTO");
+        c.conto1 = t("CAUSALI_CONTO1");
+        c.conto2 = nullo("CAUSALI_CONTO2") ? QString() : t("CAUSALI_CONTO2");
+    }
+    q.close();
+    tr.rollback();
+    return r;
+}
+
+std::vector<TRegistrazione> ComponiPagamentiInsoluti(TDataModuleQuadrel &dm, const CausalePagamento &c,
+                                                     const ConfigInsoluto &cliente,
+                                                     const std::vector<ScadDaContab> &scadenze, const QDate &data,
+                                                     int stdContabScad,
+                                                     const std::function<QString(qint64)> &descrizione)
+{
+    std::vector<TRegistrazione> r;
+    for (const ScadDaContab &s : scadenze) {
+        TRegistrazione reg;
+        dm.ResetPNota(reg.PNota);
+        TPNota &p = reg.PNota;
+        p.DataRegistrazione = data;
+        p.Esercizio = QStringLiteral("C");
+        p.Causale = c.causale.Codice;
+        if (c.ripDataNum) {
+            p.DataDocumento = s.dataDocumento;
+            p.NDocumento = s.numeroDocumento;
+        }
+        p.Importo = s.importoRata;
+        if (c.causale.Soggetto == 0)
+            p.CodiceCliente = cliente.codiceCliente;
+        if (c.ripDataNumDesc) {
+            if (stdContabScad == 1 && descrizione)
+                p.DescrizioneSupplementare = QStringLiteral("*PAG. INS.* ") + descrizione(s.codiceInterno);
+            else
+                p.DescrizioneSupplementare =
+                    QStringLiteral("*PAG. INS.* ") + DescrizioneFattura(s.numeroDocumento, s.dataDocumento, s.note);
+        }
+        const QString conto2 = c.conto2.isEmpty() ? cliente.contoCliente : c.conto2;
+        const QString segno2 = c.conto2.isEmpty() ? (c.segno1 == QLatin1String("D") ? QStringLiteral("A")
+                                                                                   : QStringLiteral("D"))
+                                                  : c.segno2;
+        auto importo = [&](const QString &segno) {
+            return c.spese && segno != c.segnoSpese ? s.importoRata + c.importoSpese : s.importoRata;
+        };
+        auto riga = [&](const QString &conto, const QString &segno, const platform::Importo &i) {
+            TPNotaMov m;
+            m.Conto = conto;
+            m.DareAvere = segno;
+            m.ImportoTotale = i;
+            reg.Movimenti.push_back(m);
+        };
+        riga(c.conto1, c.segno1, importo(c.segno1));
+        riga(conto2, segno2, importo(segno2));
+        if (c.spese)
+            riga(c.contoSpese, c.segnoSpese, c.importoSpese);
+        r.push_back(std::move(reg));
+    }
+    return r;
+}
+
+std::vector<TRegistrazione> ComponiInsoluti(TDataModuleQuadrel &dm, const ConfigInsoluto &c,
+                                            const std::vector<ScadDaContab> &scadenze)
+{
+    std::vector<TRegistrazione> r;
+    if (scadenze.empty())
+        return r;
+    const std::vector<platform::Importo> quote = QuoteSpese(c.spese, int(scadenze.size()));
+    for (size_t i = 0; i < scadenze.size(); ++i) {
+        const ScadDaContab &s = scadenze[i];
+        TRegistrazione reg;
+        dm.ResetPNota(reg.PNota);
+        TPNota &p = reg.PNota;
+        p.Esercizio = QStringLiteral("C");
+        p.Causale = c.causale;
+        p.DataDocumento = s.dataDocumento;
+        p.NDocumento = s.numeroDocumento;
+        p.CodiceCliente = c.codiceCliente;
+        p.DescrizioneSupplementare = QStringLiteral("*INS%1*").arg(s.numeroRata);
+        p.Importo = s.importoRata + quote[i];
+        auto riga = [&](const QString &conto, const QString &segno, const platform::Importo &importo) {
+            TPNotaMov m;
+            m.Conto = conto;
+            m.DareAvere = segno;
+            m.ImportoTotale = importo;
+            reg.Movimenti.push_back(m);
+        };
+        riga(c.contoCliente, QStringLiteral("D"), p.Importo);
+        riga(c.conto1, QStringLiteral("A"), c.conto2.isEmpty() ? p.Importo : p.Importo - quote[i]);
+        if (!c.conto2.isEmpty())
+            riga(c.conto2, QStringLiteral("A"), quote[i]);
+        r.push_back(std::move(reg));
+    }
+    return r;
+}
+
+void ScriviConMarche(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione,
+                     std::vector<TRegistrazione> &registrazioni, const std::vector<ScadDaContab> &scadenze, qint64 capo,
+                     const QString &colonnaFlag, const QString &colonnaId,
+                     const std::function<bool(bool)> &bloccoSessione, bool *bloccoRipreso)
+{
+    auto scrivi = [&] {
+        ledger::ScritturaRegistrazioni s(dm);
+        db::Transaction &tr = s.transazione();
+        db::Query marca(dm->Archivio(), &tr,
+                        QStringLiteral("UPDATE EDITASCA SET\n  %1=1,\n  %2=:ID\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
+                                       "  CODICEINTERNO=:K\n  AND\n  COALESCE(%1,0)=0")
+                            .arg(colonnaFlag, colonnaId));
+        RiportoInVivo riporto(tr, modo, sessione, colonnaFlag);
+        auto segna = [&](qint64 k, const QVariant &id) {
+            marca.bind(QStringLiteral("ID"), id);
+            marca.bind(QStringLiteral("S"), sessione);
+            marca.bind(QStringLiteral("K"), k);
+            marca.exec();
+            if (marca.rowsAffected() != 1)
+                throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata: nessuna "
+                                               "registrazione è stata memorizzata")
+                                    .arg(k));
+            riporto.Riporta(k, false);
+        };
+        for (size_t i = 0; i < registrazioni.size(); ++i) {
+            s.Scrivi(registrazioni[i]);
+            segna(scadenze[i].codiceInterno, registrazioni[i].PNota.CodiceInterno);
+        }
+        if (capo != 0)
+            segna(capo, QVariant());
+        s.Conferma();
+    };
+    if (bloccoRipreso)
+        *bloccoRipreso = true;
+    if (!bloccoSessione) {
+        scrivi();
+        return;
+    }
+    bloccoSessione(false);
+    auto riprendi = [&] {
+        const bool ok = bloccoSessione(true);
+        if (!ok)
+            bloccoSessione(false);
+        if (bloccoRipreso)
+            *bloccoRipreso = ok;
+    };
+    try {
+        scrivi();
+    } catch (...) {
+        riprendi();
+        throw;
+    }
+    riprendi();
+}
+
+} // namespace schedule

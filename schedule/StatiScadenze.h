@@ -1,0 +1,63 @@
+#pragma once
+// The collection states an editing session gives its instalments: unpaid,
+// paid, unpaid then paid (one instalment, or a group head with its
+// members), payment request issued or paid for the whole session, and, on a
+// historic snapshot, the same two "all" marks written into the live
+// instalments while the snapshot still agrees with them.
+//
+// Each write runs in a transaction of its own: the session's main
+// transaction, which other windows share, is never committed here.
+
+#include "schedule/SessioniScadenze.h"
+
+#include <QString>
+
+class TDataModuleScadPagF;
+
+namespace schedule {
+
+// PAGATO of an instalment.
+enum StatoPagato : int { Aperta = 0, Pagata = 1, Insoluta = 2, InsolutoPagato = 3 };
+
+// The single marks of the session page.
+enum class Segno { Insoluto, Pagato, PagInsoluto };
+
+// The state the mark gives.
+int NuovoStato(Segno segno);
+
+// The refusal of a mark by the instalment's state (PAGATO, CONTABILIZZATO);
+// empty when the mark may go on.
+QString RifiutoPerStato(Segno segno, int pagato, int contabilizzato);
+
+// Whether a mark needs a RiBa payment (mark unpaid, mark unpaid then paid).
+bool RichiedeRiba(Segno segno);
+
+class StatiSessione {
+public:
+    StatiSessione(TDataModuleScadPagF &dm, const ModoScadenze &modo) : m_dm(dm), m_modo(modo) {}
+
+    // Gives the instalment `chiave` of the session (and, when it heads a
+    // group, every member pointing to it) the state `pagato`; the rows
+    // written.
+    int Segna(qint64 sessione, qint64 chiave, int pagato);
+    // Every row of the session: payment request issued.
+    int TuttoRichiesta(qint64 sessione);
+    // Every row that is not a group member: paid.
+    int TuttoPagato(qint64 sessione);
+
+    // History: the snapshot rows that differ from the live instalments in
+    // what the "all" mark reads (requested; or paid and grouped).
+    int DifferenzeStorico(qint64 sessione, bool pagato);
+    // History: the live instalments of the snapshot get the mark.
+    int TuttoStorico(qint64 sessione, bool pagato);
+
+    // The payment terms' mode (MODALITAPAGAMENTO); null when the terms are
+    // not coded.
+    QVariant ModalitaPagamento(qint64 codicePagamento);
+
+private:
+    TDataModuleScadPagF &m_dm;
+    ModoScadenze m_modo;
+};
+
+} // namespace schedule

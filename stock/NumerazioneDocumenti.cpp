@@ -1,0 +1,85 @@
+#include "stock/NumerazioneDocumenti.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace stock {
+
+namespace {
+
+int cifreIniziali(const QString &n)
+{
+    int i = 0;
+    while (i < n.size() && n[i] >= QLatin1Char('0') && n[i] <= QLatin1Char('9'))
+        ++i;
+    return i;
+}
+
+// The value of the leading digits as text without leading zeros ("" for 0).
+QString valore(const QString &n)
+{
+    QString v = n.left(cifreIniziali(n));
+    int z = 0;
+    while (z < v.size() && v[z] == QLatin1Char('0'))
+        ++z;
+    return v.mid(z);
+}
+
+bool maggiore(const QString &a, const QString &b)
+{
+    return a.size() != b.size() ? a.size() > b.size() : a > b;
+}
+
+// A decimal text plus one.
+QString piuUno(QString v)
+{
+    int i = v.size() - 1;
+    while (i >= 0 && v[i] == QLatin1Char('9'))
+        v[i--] = QLatin1Char('0');
+    if (i < 0)
+        v.prepend(QLatin1Char('1'));
+    else
+        v[i] = QChar(v[i].unicode() + 1);
+    return v;
+}
+
+} // namespace
+
+QString prossimoNumero(const SerieNumerazione &serie, bool acquisti, const QStringList &esistenti)
+{
+    int cifre = serie.cifre;
+    if (!acquisti && cifre < 4)
+        cifre = 4;
+    if (cifre < 0)
+        cifre = 0;
+    auto taglia = [](const QString &n) { return n.left(12); };
+    if (acquisti && cifre == 0)
+        return taglia(QStringLiteral("1") + serie.suffisso);
+    const QString primo = QStringLiteral("1").rightJustified(cifre, QLatin1Char('0')) + serie.suffisso;
+
+    QStringList ordinati = esistenti;
+    std::sort(ordinati.begin(), ordinati.end(), [](const QString &a, const QString &b) { return a > b; });
+    const QString *cima = nullptr;
+    QString migliore;
+    for (const QString &n : ordinati) {
+        if (cifreIniziali(n) == 0)
+            continue;
+        const QString v = valore(n);
+        if (!cima || maggiore(v, migliore)) {
+            cima = &n;
+            migliore = v;
+        }
+    }
+    if (!cima) {
+        if (ordinati.isEmpty() || acquisti)
+            return taglia(primo);
+        throw std::runtime_error(
+            QStringLiteral("'%1' non è un numero di documento valido").arg(ordinati.first()).toStdString());
+    }
+    const QString numero = piuUno(migliore.isEmpty() ? QStringLiteral("0") : migliore)
+                               .rightJustified(cifre, QLatin1Char('0'));
+    const QString resto = serie.suffisso.isEmpty() ? cima->mid(cifreIniziali(*cima)) : serie.suffisso;
+    return taglia(numero + resto);
+}
+
+} // namespace stock

@@ -1,0 +1,29 @@
+#pragma once
+// The next number of a document series, from the numbers its period
+// already holds. A number is its numeric part, zero-padded on the left to
+// the series' digits, followed by the suffix, at most 12 characters.
+//
+// The highest number is the one whose leading digits have the highest value
+// (all of them: after 9999 comes 10000, then 10001), among equal values the
+// first in descending text order; wherever text order finds the same number
+// the result is the one text order gives.
+
+#include <QString>
+#include <QStringList>
+
+namespace stock {
+
+struct SerieNumerazione {
+    int cifre = 4;        // digits of the numeric part (LINEE.NCIFRENUMDOC)
+    QString suffisso;     // LINEE.ESTENSIONENUMERAZIONE
+    bool perData = false; // LINEE.INCREMENTONUMDOCDATAPIUREC = 1
+};
+
+// `acquisti`: purchase invoices (0 digits give "1" + suffix; a highest
+// number without leading digits restarts the series). Sales invoices count
+// fewer than 4 digits as 4, and a highest number without leading digits
+// throws std::runtime_error. Without a configured suffix the highest
+// number's rest after its digits carries over.
+QString prossimoNumero(const SerieNumerazione &serie, bool acquisti, const QStringList &esistenti);
+
+} // namespace stock

@@ -1,0 +1,96 @@
+#pragma once
+// TRicalcoloProgMag: recomputes and writes the stock progressive row
+// (PROGMAG) of one article at a time for one warehouse, opening and date
+// range, from the stock movements (MOVMAG) and order movements (MOVORD)
+// through their causals' multipliers. Every value is recomputed, never
+// incremented. Quantities are exact (sums of the database's NUMERIC
+// columns); the two averages follow the stock ledger's double arithmetic
+// (MediaMobile.h) and are stored at the columns' scales.
+//
+// CreateTr works in the caller's transaction: it sees the caller's
+// uncommitted movements and its row is written there, so movements and
+// their progressives commit together or not at all. Statements are
+// prepared once per object and rerun for every article.
+
+#include "platform/core/Importo.h"
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class TTabXForm;
+
+namespace stock {
+
+// The computed values of one PROGMAG row.
+struct ValoriProgMag {
+    platform::Importo QUANTITAPRESENTE, QACQUISTATA, QVENDUTA, QALTRICARICHI, QALTRISCARICHI, QPRECARICATA,
+        QPRESCARICATA, GIACENZAINIZIALEDIF, QUANTITADIFETT, ORDINICLI, ORDINIFOR;
+    double ULTIMOPREZZOACQUISTO = 0;
+    QDate ULTIMADATAACQUISTO, ULTIMADATAVENDITA;
+    double PREZZOMEDIO = 0, PREZZOMEDIOPONDERATO = 0;
+    platform::Importo QNOECOMMERCECLI, QNOECOMMERCEFOR;
+    bool negativita = false;
+    QString ubicazione;
+};
+
+// The settings the recalculation reads once (company-wide TABX rows).
+struct ImpostazioniProgMag {
+    QString causaleApertura, causaleChiusura;
+    int metodoPrezzoMedio = 0;   // 0 period average, 1 moving average, else none
+    int criteriPonderato = 0;    // 1: only AGGIORNAPREZZOMEDIO causals in the weighted average
+    bool recuperoUbicazioni = false;
+    static ImpostazioniProgMag leggi(TTabXForm *sessione);
+};
+
+} // namespace stock
+
+class TRicalcoloProgMag : public QObject {
+    Q_OBJECT
+public:
+    // Its own concurrency, no-wait transaction, rolled back when it goes
+    // unless Ricalcola(true) committed it.
+    TRicalcoloProgMag(QObject *owner, TTabXForm *sessione);
+    // The caller's transaction, not owned.
+    TRicalcoloProgMag(QObject *owner, TTabXForm *sessione, db::Transaction &tr);
+    ~TRicalcoloProgMag() override;
+
+    // Dates: a null date is unbounded (01/01/0001, 31/12/9999).
+    void SettaParametri(int magazzino, int apertura, const QDate &inizio, const QDate &fine);
+    // The start is the opening's date (none when it has none).
+    void SettaMagazzinoApertura(int magazzino, int apertura, const QDate &fine);
+    void CaricaArticolo(const QString &codice, const QString &estensione);
+    // Recomputes and writes the loaded article's row; commit true commits
+    // (retaining) the transaction afterwards. A database failure throws
+    // db::Error with nothing committed by this object.
+    void Ricalcola(bool commit);
+
+    const stock::ValoriProgMag &Valori() const { return m_v; }
+    qint64 IdRiga() const { return m_id; }
+    const stock::ImpostazioniProgMag &Impostazioni() const { return m_imp; }
+    db::Transaction &Transazione() { return *m_tr; }
+
+private:
+    void inizializza();
+    db::Query &istruzione(const char *chiave, const std::function<QString()> &sql);
+    void legaArticolo(db::Query &q, int primo) const;
+    QDate inizioEffettivo() const;
+    QDate fineEffettiva() const;
+    QString esclusioni(bool apertura, bool chiusura) const;
+
+    TTabXForm *m_sessione;
+    db::Database &m_db;
+    std::unique_ptr<db::Transaction> m_proprio;
+    db::Transaction *m_tr;
+    stock::ImpostazioniProgMag m_imp;
+    QString m_codice, m_estensione;
+    QDate m_inizio, m_fine;
+    int m_magazzino = 0, m_apertura = 0;
+    qint64 m_id = 0;
+    stock::ValoriProgMag m_v;
+    std::map<std::string, std::unique_ptr<db::Query>> m_istruzioni;
+};

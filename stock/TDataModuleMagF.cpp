@@ -1,0 +1,415 @@
+#include "stock/TDataModuleMagF.h"
+
+#include "framework/session/ImpostazioniTabX.h"
+#include "framework/session/TTabXForm.h"
+#include "framework/util/Utils.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "stock/RicalcoloSer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <stdexcept>
+
+namespace {
+QDate g_oggi;
+
+// The platform's reading of a Boolean setting: "true"/"false" in any case,
+// or a number (true when it is not zero); anything else is an error.
+bool leggiBooleano(const QString &nome, const QString &testo)
+{
+    const QString t = testo.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("'%1' non è un valore booleano valido (impostazione %2)")
+                                     .arg(testo, nome)
+                                     .toStdString());
+    return v != 0;
+}
+} // namespace
+
+void TDataModuleMagF::setOggi(const QDate &d) { g_oggi = d; }
+QDate TDataModuleMagF::oggi() { return g_oggi.isValid() ? g_oggi : QDate::currentDate(); }
+
+TDataModuleMagF::TDataModuleMagF(QObject *owner, TTabXForm *sessione) : QObject(owner), Sessione(sessione)
+{
+    setObjectName(QStringLiteral("DataModuleMagF"));
+    m_transazione2 = std::make_unique<db::Transaction>(archivio(), db::TransactionParams::concurrencyNoWait());
+    if (archivio().connected())
+        m_transazione2->start();
+
+    MagazzinoCorrente = Sessione->CaricaParametro(QStringLiteral("MagazzinoCorrente")).trimmed();
+    if (MagazzinoCorrente.isEmpty())
+        MagazzinoCorrente = QStringLiteral("0");
+
+    AperturaCorrente = QStringLiteral("0");
+    if (archivio().connected()) {
+        bool ok = false;
+        const qint64 magazzino = MagazzinoCorrente.toLongLong(&ok);
+        if (!ok)
+            throw std::runtime_error(
+                QStringLiteral("'%1' non è un codice di magazzino valido").arg(MagazzinoCorrente).toStdString());
+        Sessione->IBTransaction1.start();
+        db::Query q(archivio(), &Sessione->IBTransaction1,
+                    QStringLiteral("SELECT FIRST 1 IDAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? "
+                                   "ORDER BY DATAAPERTURA DESC"));
+        q.bind(0, magazzino);
+        const QVariant v = q.scalar();
+        if (!v.isNull())
+            AperturaCorrente = v.toString();
+    }
+
+    QString valore;
+    ValoreTabX(QStringLiteral("Decimali"), false, valore);
+    if (!valore.trimmed().isEmpty()) {
+        bool ok = false;
+        Decimali = valore.trimmed().toInt(&ok);
+        if (!ok)
+            throw std::runtime_error(
+                QStringLiteral("'%1' non è un valore intero valido (impostazione Decimali)").arg(valore).toStdString());
+    }
+    ValoreTabX(QStringLiteral("ModelloPersonalizzazioni"), false, valore);
+    ModelloPersonalizzazioni = valore.isEmpty() ? QStringLiteral("BASE") : valore;
+    const std::pair<const char *, bool *> interruttori[] = {{"SommaPrecarichi", &SommaPrecarichi},
+                                                            {"SommaOrdF", &SommaOrdF},
+                                                            {"SottraiPrescarichi", &SottraiPrescarichi},
+                                                            {"SottraiOrdC", &SottraiOrdC},
+                                                            {"SottraiDifettosi", &SottraiDifettosi}};
+    for (const auto &[nome, campo] : interruttori) {
+        ValoreTabX(QString::fromLatin1(nome), false, valore);
+        *campo = valore.isEmpty() ? false : leggiBooleano(QString::fromLatin1(nome), valore);
+    }
+}
+
+TDataModuleMagF::~TDataModuleMagF() = default;
+
+db::Database &TDataModuleMagF::archivio() const { return Sessione->IBDatabase1; }
+
+db::Transaction &TDataModuleMagF::letturaFresca()
+{
+    m_transazione2->restart();
+    return *m_transazione2;
+}
+
+void TDataModuleMagF::SettaMagazzinoCorrente(const QString &codice)
+{
+    Sessione->ScriviParametroQuorven(Sessione->DittaCorrente, QStringLiteral("MagazzinoCorrente"), codice);
+    MagazzinoCorrente = codice;
+    CheckUltimaApertura();
+}
+
+bool TDataModuleMagF::VerificaMagazzinoCorrente(QString &messaggio)
+{
+    const QString dove = QStringLiteral("\r\nAndare in Magazzino - Magazzino corrente");
+    if (MagazzinoCorrente.isEmpty()) {
+        messaggio = QStringLiteral("Attenzione: non è stato impostato un magazzino.") + dove;
+        return false;
+    }
+    bool ok = false;
+    const qint64 codice = MagazzinoCorrente.toLongLong(&ok);
+    bool trovato = false;
+    if (ok) {
+        Sessione->IBTransaction1.start();
+        db::Query q(archivio(), &Sessione->IBTransaction1, QStringLiteral("SELECT CODICE FROM MAGAZZINI WHERE CODICE=?"));
+        q.bind(0, codice);
+        trovato = !q.scalar().isNull();
+    }
+    if (!trovato) {
+        messaggio = QStringLiteral("Attenzione: non è stato impostato un magazzino valido.") + dove;
+        return false;
+    }
+    return true;
+}
+
+bool TDataModuleMagF::CheckUltimaApertura()
+{
+    QString apertura = QStringLiteral("0");
+    bool ok = false;
+    const qint64 magazzino = MagazzinoCorrente.toLongLong(&ok);
+    if (ok) {
+        db::Query q(archivio(), &letturaFresca(),
+                    QStringLiteral("SELECT FIRST 1 IDAPERTURA, DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? "
+                                   "ORDER BY DATAAPERTURA DESC"));
+        q.bind(0, magazzino);
+        const QVariant v = q.scalar();
+        if (!v.isNull())
+            apertura = v.toString();
+    }
+    if (apertura == AperturaCorrente)
+        return true;
+    AperturaCorrente = apertura;
+    return SettaValoreTabX(QStringLiteral("IDAperturaCorrente"), apertura, false);
+}
+
+void TDataModuleMagF::DescrizioneMagazzinoCorrente(QString &descrizione)
+{
+    descrizione.clear();
+    bool ok = false;
+    const qint64 codice = MagazzinoCorrente.toLongLong(&ok);
+    if (MagazzinoCorrente.isEmpty() || !ok)
+        return;
+    Sessione->IBTransaction1.start();
+    db::Query q(archivio(), &Sessione->IBTransaction1, QStringLiteral("SELECT DESCRIZIONE FROM MAGAZZINI WHERE CODICE=?"));
+    q.bind(0, codice);
+    descrizione = q.scalar().toString();
+}
+
+void TDataModuleMagF::ValoreTabX(const QString &nome, bool perUtente, QString &valore)
+{
+    valore = archivio().connected() ? Sessione->ValoreTabX(nome, perUtente) : QString();
+}
+
+bool TDataModuleMagF::SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente)
+{
+    try {
+        Sessione->IBTransaction1.start();
+        session::ImpostazioniTabX(archivio(), Sessione->IBTransaction1)
+            .scrivi(nome, valore, perUtente, Sessione->GetNumUser());
+        Sessione->IBTransaction1.commitRetaining();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+int TDataModuleMagF::CoefficienteTerminalino()
+{
+    const QString p = Sessione->CaricaParametro(QStringLiteral("CoefficienteTerminalino")).trimmed();
+    if (!p.isEmpty()) {
+        bool ok = false;
+        const int v = p.toInt(&ok);
+        return ok ? v : 0;
+    }
+    const QScreen *s = QGuiApplication::primaryScreen();
+    if (s && s->size().width() > 240 && s->size().height() > 320)
+        return 250;
+    return 0;
+}
+
+void TDataModuleMagF::EscapeNomeFile(const QString &nome, QString &risultato)
+{
+    risultato = nome;
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
+        risultato.replace(c, QStringLiteral("--"));
+}
+
+// --- serial progressives ---------------------------------------------------------
+
+bool TDataModuleMagF::RicalcolaSeriale(const QString &seriale)
+{
+    db::WriteScope scope(archivio());
+    const bool ok = RicalcolaSerialeV2(seriale, scope.transaction());
+    scope.commit();
+    return ok;
+}
+
+bool TDataModuleMagF::RicalcolaSerialeV2(const QString &seriale, db::Transaction &tr)
+{
+    db::Query leggi(archivio(), &tr, stock::sqlStatoSeriale());
+    leggi.bind(0, seriale);
+    stock::StatoSeriale stato;
+    if (!stock::leggiStatoSeriale(leggi, stato))
+        return true;
+    const stock::EsitoSeriale e = stock::calcolaSeriale(stato);
+    // A mark already set keeps its quantity and stays set.
+    QString sql = QStringLiteral("UPDATE SERIALI SET QCAR_TMP=?, QSCAR_TMP=?");
+    QVariantList valori{QVariant::fromValue(e.qcarTmp), QVariant::fromValue(e.qscarTmp)};
+    if (stato.carChiuso != 1) {
+        sql += QStringLiteral(", QCAR=?");
+        valori << QVariant::fromValue(e.qcar);
+        if (e.carChiuso)
+            sql += QStringLiteral(", CAR_CHIUSO=1");
+    }
+    if (stato.scarChiuso != 1) {
+        sql += QStringLiteral(", QSCAR=?");
+        valori << QVariant::fromValue(e.qscar);
+        if (e.scarChiuso)
+            sql += QStringLiteral(", SCAR_CHIUSO=1");
+    }
+    sql += QStringLiteral(", ULTIMA_ANOMALIA=? WHERE SERIALE=?");
+    valori << (e.anomalia.isEmpty() ? QVariant() : QVariant(e.anomalia)) << seriale;
+    try {
+        db::Query q(archivio(), &tr, sql);
+        for (int i = 0; i < valori.size(); ++i)
+            q.bind(i, valori[i]);
+        q.exec();
+    } catch (const db::Error &err) {
+        throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento della tabella SERIALI:\r") + err.message(),
+                        err.codes(), err.sqlCode());
+    }
+    return true;
+}
+
+bool TDataModuleMagF::RicalcolaSerialiArticolo(const QString &codice, const QString &estensione)
+{
+    QStringList seriali;
+    {
+        db::Transaction tr(archivio());
+        tr.start();
+        db::Query q(archivio(), &tr,
+                    QStringLiteral("SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
+                                   "ORDER BY SERIALE"));
+        q.bind(0, codice);
+        q.bind(1, estensione);
+        for (q.open(); !q.eof(); q.next())
+            seriali << q.asString("SERIALE");
+    }
+    for (const QString &s : seriali) {
+        try {
+            RicalcolaSeriale(s);
+        } catch (const db::Error &e) {
+            throw db::Error(QStringLiteral("Fallito il ricalcolo dei progressivi seriale \"%1\": ").arg(s) + e.message(),
+                            e.codes(), e.sqlCode());
+        }
+    }
+    return true;
+}
+
+int TDataModuleMagF::ValoreStdCompSeriali()
+{
+    const QString v = Sessione->ValoreTabX(QStringLiteral("CompSeriali"), false);
+    const QStringList nomi = {"Standard2", "Standard3", "Standard4", "Standard5", "Standard6"};
+    const int i = int(nomi.indexOf(v));
+    return i < 0 ? 0 : i + 1;
+}
+
+// --- stock by storage location -----------------------------------------------------
+
+namespace {
+struct Giacenza {
+    platform::Importo presente, impegnata;
+    QDate ultimoCarico, ultimoScarico;
+};
+
+// V2: movements whose causal is in CAUMAG1; the unload date from unloads and
+// pre-unloads. The older form joins the causals as outer joins (same sums)
+// and takes its unload date from pre-loads, as it always did.
+Giacenza leggiGiacenza(db::Database &db, db::Transaction &tr, qint64 magazzino, const QString &ubicazione,
+                       const QString &codice, const QString &estensione, bool v2)
+{
+    Giacenza g;
+    const QString estMov = v2 ? QStringLiteral("COALESCE(M.ESTENSIONECODICEART,'')=?")
+                              : (estensione.isEmpty() ? QStringLiteral("M.ESTENSIONECODICEART IS NULL AND ''=?")
+                                                      : QStringLiteral("M.ESTENSIONECODICEART=?"));
+    db::Query q(db, &tr,
+                QStringLiteral("SELECT SUM(COALESCE(M.QUANTITA*C.MOVIMENTAQPRESENTE,0)+COALESCE(M.QUANTITA*"
+                               "C.MOVIMENTAQPRECARICATA,0)-COALESCE(M.QUANTITA*C.MOVIMENTAQPRESCARICATA,0)), "
+                               "MAX(CASE WHEN C.MOVIMENTAQPRESENTE>0 OR C.MOVIMENTAQPRECARICATA>0 THEN M.DATA END), "
+                               "MAX(CASE WHEN C.MOVIMENTAQPRESENTE<0 OR C.MOVIMENTAQPRESCARICATA%1 THEN M.DATA END) "
+                               "FROM MOVMAG M %2 JOIN CAUMAG1 C ON C.CODICE=M.CAUSALE WHERE M.MAGAZZINO=? AND "
+                               "M.CODICEARTICOLO=? AND %3 AND M.UBICAZIONE=?")
+                    .arg(v2 ? QStringLiteral("<0") : QStringLiteral(">0"), v2 ? QString() : QStringLiteral("LEFT"),
+                         estMov));
+    q.bind(0, magazzino);
+    q.bind(1, codice);
+    q.bind(2, estensione);
+    q.bind(3, ubicazione);
+    q.open();
+    g.presente = q.asImporto(0);
+    g.ultimoCarico = q.value(1).toDate();
+    g.ultimoScarico = q.value(2).toDate();
+    q.close();
+    const QString estOrd = v2 ? QStringLiteral("COALESCE(M.ESTENSIONECODICEART,'')=?")
+                              : (estensione.isEmpty() ? QStringLiteral("M.ESTENSIONECODICEART IS NULL AND ''=?")
+                                                      : QStringLiteral("M.ESTENSIONECODICEART=?"));
+    const QString ordinata = v2 ? QStringLiteral("COALESCE(M.QUANTITAORDINATA,0)") : QStringLiteral("M.QUANTITAORDINATA");
+    db::Query o(db, &tr,
+                QStringLiteral("SELECT SUM((%1-COALESCE(M.QUANTITAEVASA,0)-COALESCE(M.QUANTITAANNULLATA,0))*"
+                               "C.INCORDCLICONQORD) FROM MOVORD M JOIN CAUORD C ON C.CODICE=M.CAUSALE WHERE "
+                               "M.MAGAZZINO=? AND M.CODICEARTICOLO=? AND %2 AND M.UBICAZIONEMERCE=? AND C.INCORDCLICONQORD>0")
+                    .arg(ordinata, estOrd));
+    o.bind(0, magazzino);
+    o.bind(1, codice);
+    o.bind(2, estensione);
+    o.bind(3, ubicazione);
+    g.impegnata = db::toImporto(o.scalar());
+    return g;
+}
+
+void scriviGiacenza(db::Database &db, db::Transaction &tr, qint64 magazzino, const QString &ubicazione,
+                    const QString &codice, const QString &estensione, const Giacenza &g)
+{
+    db::Query w(db, &tr,
+                QStringLiteral("UPDATE OR INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, "
+                               "ESTENSIONECODICE, QUANTITAPRESENTE, QUANTITAIMPEGNATA, DATAULTIMOCARICO, "
+                               "DATAULTIMOSCARICO) VALUES (?, ?, ?, ?, ?, ?, ?, ?) MATCHING (MAGAZZINO, "
+                               "CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE)"));
+    w.bind(0, magazzino);
+    w.bind(1, ubicazione);
+    w.bind(2, codice);
+    w.bind(3, estensione);
+    w.bind(4, Arrotonda(2, g.presente));
+    w.bind(5, Arrotonda(2, g.impegnata));
+    w.bind(6, g.ultimoCarico.isValid() ? QVariant(g.ultimoCarico) : QVariant());
+    w.bind(7, g.ultimoScarico.isValid() ? QVariant(g.ultimoScarico) : QVariant());
+    w.exec();
+}
+} // namespace
+
+bool TDataModuleMagF::CalcoloUbicazioneGiacenzeV2(const QString &magazzino, const QString &ubicazione,
+                                                  const QString &codice, const QString &estensione, db::Transaction &tr)
+{
+    const QString tag = Sessione->ValoreTabX(QStringLiteral("TagNonUbicato"), false);
+    if (!tag.isEmpty() && ubicazione.startsWith(tag))
+        return true;
+    const qint64 mag = magazzino.trimmed().toLongLong();
+    const Giacenza g = leggiGiacenza(archivio(), tr, mag, ubicazione, codice, estensione, true);
+    try {
+        scriviGiacenza(archivio(), tr, mag, ubicazione, codice, estensione, g);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Ricalcolo giacenza ubicazione fallito\r") + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool TDataModuleMagF::CalcoloUbicazioneGiacenze(const QString &magazzino, const QString &ubicazione,
+                                                const QString &codice, const QString &estensione)
+{
+    db::Transaction &tr = Sessione->IBTransaction1;
+    tr.start();
+    const qint64 mag = magazzino.trimmed().toLongLong();
+    const Giacenza g = leggiGiacenza(archivio(), tr, mag, ubicazione, codice, estensione, false);
+    const QString tag = Sessione->ValoreTabX(QStringLiteral("TagNonUbicato"), false);
+    if (ubicazione.isEmpty() || (!tag.isEmpty() && ubicazione.startsWith(tag)))
+        return true;
+    try {
+        scriviGiacenza(archivio(), tr, mag, ubicazione, codice, estensione, g);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r") + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool TDataModuleMagF::CalcoloGiacenze(const QString &magazzino, const QString &codice, const QString &estensione)
+{
+    QStringList ubicazioni;
+    {
+        db::Query q(archivio(), &letturaFresca(),
+                    QStringLiteral("SELECT DISTINCT UBICAZIONE FROM MOVMAG WHERE MAGAZZINO=? AND CODICEARTICOLO=? AND %1")
+                        .arg(estensione.isEmpty() ? QStringLiteral("ESTENSIONECODICEART IS NULL")
+                                                  : QStringLiteral("ESTENSIONECODICEART=?")));
+        q.bind(0, magazzino.trimmed().toLongLong());
+        q.bind(1, codice);
+        if (!estensione.isEmpty())
+            q.bind(2, estensione);
+        for (q.open(); !q.eof(); q.next())
+            ubicazioni << q.asString("UBICAZIONE");
+    }
+    bool ok = true;
+    for (const QString &u : ubicazioni)
+        if (!(ok = CalcoloUbicazioneGiacenze(magazzino, u, codice, estensione)))
+            break;
+    if (ok)
+        Sessione->IBTransaction1.commitRetaining();
+    else
+        Sessione->IBTransaction1.rollbackRetaining();
+    return ok;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The documents data module: the routines the document-processing data
+// module uses when it builds or posts a document row (article lookup, row
+// amounts), the invoice headers and their numbering, the VAT summary and
+// totals. Nothing in the module creates one: its creator (the documents side
+// of the suite, quadrel-documenti, the tests) hands it the session and the
+// stock data module, sets the kit switch and the kit-row prefix, and gives it
+// to the document-processing data module.
+//
+// The lookups read through a transaction of their own (QueryAux3's), rolled
+// back and started again before each, so that they see what is committed.
+
+#include "platform/core/Importo.h"
+#include "platform/db/Database.h"
+#include "stock/TArticolo.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class TTabXForm;
+class TDataModuleMagF;
+
+namespace stock {
+class RiproduttoreSuoni;
+}
+
+class TDataModuleVusk : public QObject {
+    Q_OBJECT
+public:
+    TDataModuleVusk(QObject *owner, TTabXForm *sessione);
+    ~TDataModuleVusk() override;
+
+    TTabXForm *Sessione() const { return m_sessione; }
+    TDataModuleMagF *DataModuleMagF() const { return m_magf; }
+    void SettaDataModuleMagF(TDataModuleMagF *magf) { m_magf = magf; }
+
+    // Set by the creator; nothing in the module writes them.
+    bool DistinteAbilitate = false;
+    QString PrefissoRigaDistinta;
+
+    // The player of the lookup's error sound (aplay unless replaced; the
+    // data module does not own a replacement).
+    stock::RiproduttoreSuoni *StockAudioPlayer() const { return m_player; }
+    void SettaStockAudioPlayer(stock::RiproduttoreSuoni *p);
+
+    // A company setting (per user: the session user's row).
+    void ValoreTabX(const QString &nome, bool perUtente, QString &valore);
+
+    // Fills fields Codice2 to QuantitaPresente of `articolo` for its code and
+    // extension (the present stock of the stock data module's current
+    // warehouse and opening, 0 without a progressive row). False when the
+    // article does not exist: `errore` is "Articolo inesistente" (after the
+    // error sound) only with "ControlloTestoDoc1" = "1". A sound file that
+    // cannot be opened throws std::runtime_error, a failing read db::Error.
+    bool DecodificaArticolo(TArticolo &articolo, QString &errore);
+
+    // Row amounts, one per document kind: price x quantity less the three
+    // cascaded discounts, rounded once to the stock data module's Decimali
+    // (2 without one).
+    platform::Importo CalcolaImportoRigaDDT(const platform::Importo &prezzo, const platform::Importo &quantita,
+                                            const platform::Importo &s1, const platform::Importo &s2,
+                                            const platform::Importo &s3);
+    platform::Importo CalcolaImportoRigaDDTCar(const platform::Importo &prezzo, const platform::Importo &quantita,
+                                               const platform::Importo &s1, const platform::Importo &s2,
+                                               const platform::Importo &s3);
+    platform::Importo CalcolaImportoRigaFattura(const platform::Importo &prezzo, const platform::Importo &quantita,
+                                                const platform::Importo &s1, const platform::Importo &s2,
+                                                const platform::Importo &s3);
+    platform::Importo CalcolaImportoRigaFatturaCar(const platform::Importo &prezzo,
+                                                   const platform::Importo &quantita, const platform::Importo &s1,
+                                                   const platform::Importo &s2, const platform::Importo &s3);
+    platform::Importo CalcolaImportoRigaOrdF(const platform::Importo &prezzo, const platform::Importo &quantita,
+                                             const platform::Importo &s1, const platform::Importo &s2,
+                                             const platform::Importo &s3);
+    platform::Importo CalcolaImportoRigaOrdC(const platform::Importo &prezzo, const platform::Importo &quantita,
+                                             const platform::Importo &s1, const platform::Importo &s2,
+                                             const platform::Importo &s3);
+    platform::Importo CalcolaImportoRigaCorrisp(const platform::Importo &prezzo, const platform::Importo &quantita,
+                                                const platform::Importo &s1, const platform::Importo &s2,
+                                                const platform::Importo &s3);
+
+    // --- invoice numbering and headers ------------------------------------------
+    // The next number of a series in FATTURE / FATTURECAR for a document
+    // date, from what is committed now (not reserved: the header inserts
+    // number under the series' turn).
+    void ProssimoNumeroFattura(const QString &serie, QString &numero, const QDate &data);
+    void ProssimoNumeroFatturaCar(const QString &serie, QString &numero, const QDate &data);
+    // A bare invoice header with the next key and number, committed at once
+    // (the session's main transaction, commit-retaining). The key is set as
+    // soon as it is drawn. The series' turn is held from the reading of the
+    // highest number until the header is committed: two users never get one
+    // number. Failures are shown; false.
+    bool InserisciTestataFattura(QString &chiave, const QString &serie, const QDate &data, const QString &tipo);
+    bool InserisciTestataFatturaCar(QString &chiave, const QString &serie, const QDate &data, const QString &tipo);
+    bool InserisciTestataFatturaCarNum(QString &chiave, const QString &numero, const QDate &data,
+                                       const QString &serie, const QString &tipo);
+    // The longest wait for a series' turn, in seconds.
+    int AttesaTurnoSecondi = 30;
+
+    // The lookups' own transaction, restarted: it sees what is committed now.
+    db::Transaction &QueryAux3Fresca();
+
+private:
+    db::Database &archivio() const;
+    int decimali() const;
+    QString prossimoNumero(bool acquisti, const QString &serie, const QDate &data, db::Transaction &tr);
+    bool inserisciTestata(bool acquisti, QString &chiave, const QString &serie, const QDate &data,
+                          const QString &tipo, const QString *numeroDato);
+    platform::Importo importo(const platform::Importo &prezzo, const platform::Importo &quantita,
+                              const platform::Importo &s1, const platform::Importo &s2,
+                              const platform::Importo &s3) const;
+
+    TTabXForm *m_sessione;
+    TDataModuleMagF *m_magf = nullptr;
+    std::unique_ptr<stock::RiproduttoreSuoni> m_aplay;
+    stock::RiproduttoreSuoni *m_player;
+    std::unique_ptr<db::Transaction> m_aux3;
+};

@@ -1,0 +1,390 @@
+// The preview of a folder of issued electronic invoices and their booking,
+// on the demo firm's archive: the reason 40 (V register 1), the generic
+// customer C090 and the VAT codes 310 (N4) and 915 (N1).
+
+#include "posting/AcquisizioneFtElCli.h"
+#include "posting/TAcqFtElCliForm.h"
+#include "tests/support/DataModuleTest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using posting::RigaAnteprimaFtEl;
+
+struct Doc {
+    QString numero;
+    QString data = QStringLiteral("2026-11-05");
+    std::vector<std::pair<QString, QString>> riepilogo; // nature, taxable amount
+    QString totale;
+    QString ragSoc = QStringLiteral("Studio Bianchi");
+    QString cognome = {};
+    QString nome = {};
+};
+
+QByteArray xml(const Doc &d)
+{
+    QString r;
+    for (const auto &l : d.riepilogo)
+        r += QStringLiteral("<DatiRiepilogo><AliquotaIVA>0.00</AliquotaIVA><Natura>%1</Natura>"
+                            "<ImponibileImporto>%2</ImponibileImporto><Imposta>0.00</Imposta></DatiRiepilogo>")
+                 .arg(l.first, l.second);
+    const QString anagrafica = d.ragSoc.isEmpty()
+                                   ? QStringLiteral("<Nome>%1</Nome><Cognome>%2</Cognome>").arg(d.nome, d.cognome)
+                                   : QStringLiteral("<Denominazione>%1</Denominazione>").arg(d.ragSoc);
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<p:FatturaElettronica xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2\">"
+               "<FatturaElettronicaHeader><CessionarioCommittente><DatiAnagrafici>"
+               "<IdFiscaleIVA><IdPaese>IT</IdPaese><IdCodice>01234567890</IdCodice></IdFiscaleIVA>"
+               "<CodiceFiscale>RSSMRA80A01F205X</CodiceFiscale><Anagrafica>%1</Anagrafica></DatiAnagrafici>"
+               "</CessionarioCommittente></FatturaElettronicaHeader>"
+               "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento>"
+               "<Data>%2</Data><Numero>%3</Numero><ImportoTotaleDocumento>%4</ImportoTotaleDocumento>"
+               "</DatiGeneraliDocumento></DatiGenerali><DatiBeniServizi>%5</DatiBeniServizi>"
+               "</FatturaElettronicaBody></p:FatturaElettronica>")
+        .arg(anagrafica, d.data, d.numero.toHtmlEscaped(), d.totale, r)
+        .toUtf8();
+}
+
+class AcquisizioneTest : public qt::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        qt::DataModuleTest::SetUp();
+        ASSERT_TRUE(cartella.isValid());
+    }
+    void scrivi(const QString &nome, const QByteArray &dati)
+    {
+        QFile f(cartella.filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dati);
+    }
+    posting::EsitoAnteprimaFtEl anteprima(db::Database &a)
+    {
+        return posting::CaricaAnteprimaFtEl(a, 40, posting::FileFattureElettroniche(cartella.path()));
+    }
+    posting::ImpostazioniAcquisizione impostazioni(TDataModuleQuadrel *d)
+    {
+        posting::ImpostazioniAcquisizione imp;
+        EXPECT_EQ(posting::ControllaAcquisizione(d, "40", "C090", "310", "915", imp), "");
+        return imp;
+    }
+    // The rows of the entries of reason 40, as "NDOC: CONTO|DA|CODICEIVA|IMPONIBILE|IMPORTOTOTALE".
+    QStringList righe()
+    {
+        QStringList l;
+        db::Transaction tr(dm->Archivio());
+        tr.start();
+        db::Query q(dm->Archivio(), &tr,
+                    "SELECT P.NDOCUMENTO, M.CONTO, M.DAREAVERE, M.CODICEIVA, M.IMPONIBILE, M.IMPORTOTOTALE "
+                    "FROM PNOTA P JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE = P.CODICEINTERNO "
+                    "WHERE P.CAUSALE = 40 ORDER BY P.NDOCUMENTO, M.NRIGA");
+        for (q.open(); !q.eof(); q.next())
+            l << q.asString("NDOCUMENTO") + ": " + q.asString("CONTO") + "|" + q.asString("DAREAVERE") + "|"
+                     + q.asString("CODICEIVA") + "|" + q.asImporto("IMPONIBILE").toCanonical() + "|"
+                     + q.asImporto("IMPORTOTOTALE").toCanonical();
+        return l;
+    }
+    QTemporaryDir cartella;
+};
+
+// Every edge case of the preview in one folder.
+TEST_F(AcquisizioneTest, AnteprimaDeiCasiDellaCartella)
+{
+    scrivi("a.xml", xml({"1/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, "102.00"}));
+    scrivi("B.XML", xml({"2/FE", "2026-11-03", {{"N4", "100.00"}, {"N1", "2.00"}}, "102.01"}));
+    scrivi("c.xml", xml({"3/FE", "2026-11-04", {{"N4", "100.00"}, {"N2.2", "10.00"}}, "110.00"}));
+    scrivi("d.xml", xml({"123/FE", "2026-11-05", {{"N4", "33.335"}, {"N4", "33.335"}}, "66.67"}));
+    scrivi("e.Xml", xml({"FE123", "2026-11-06", {{"N4", "50"}}, "50", "", "Rossi", "Mario"}));
+    scrivi("f.xml", xml({"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "2026-11-07", {{"N4", "10"}}, "0"}));
+    scrivi("g.xml", "Non è una fattura\n");
+    scrivi("h.xml", xml({"1/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, "102.00"})); // a copy of a.xml
+    scrivi("i.p7m", xml({"9/FE", "2026-11-09", {{"N4", "1"}}, "1"}));
+    QDir(cartella.path()).mkdir("sotto.xml");
+    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+
+    const struct {
+        const char *numero;
+        const char *totale, *n1, *n4;
+        const char *status;
+    } attesi[] = {
+        {"1/FE", "102", "2", "100", ""},
+        {"2/FE", "102.01", "2", "100", posting::kTotaleDifferente},
+        {"3/FE", "110", "0", "100", ""},       // N2.2 counts in the total only
+        {"123/FE", "66.67", "0", "66.67", ""}, // 66.670 summed, then rounded once
+        {"FE123", "50", "0", "50", ""},
+        {"ABCDEFGHIJKLMNOPQRST", "0", "0", "10", posting::kTotaleDifferente},
+        {"1/FE", "102", "2", "100", posting::kDocumentoGiaPresente},
+    };
+    ASSERT_EQ(e.Righe.size(), std::size(attesi));
+    for (size_t i = 0; i < e.Righe.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RigaAnteprimaFtEl &r = e.Righe[i];
+        EXPECT_EQ(r.NumeroDoc, QString::fromLatin1(attesi[i].numero));
+        EXPECT_EQ(r.TotaleDocumento.toCanonical(), attesi[i].totale);
+        EXPECT_EQ(r.ImportoN1.toCanonical(), attesi[i].n1);
+        EXPECT_EQ(r.ImportoN4.toCanonical(), attesi[i].n4);
+        EXPECT_EQ(r.Status, QString::fromUtf8(attesi[i].status));
+    }
+    EXPECT_EQ(e.Righe[4].Cognome, "Rossi");
+    EXPECT_EQ(e.Righe[4].RagSoc, "");
+    EXPECT_EQ(e.Memo, QStringList({"Inizio caricamento anteprima", "Nessun documento riconosciuto nel file \"g.xml\"",
+                                   "Caricamento anteprima terminato", "- File analizzati: 8",
+                                   "- File in cui non sono stati riconosciuti documenti: 1",
+                                   "- Documenti già presenti: 1", "- Documenti con anomalie: 2",
+                                   "- Documenti da acquisire: 4"}));
+}
+
+TEST_F(AcquisizioneTest, IlFileDiPiuDocumentiNomaIlFileNelRiepilogo)
+{
+    QByteArray due = xml({"1/FE", "2026-11-02", {{"N4", "10"}}, "10"});
+    const QByteArray corpo = "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><Numero>2/FE</Numero>"
+                             "</DatiGeneraliDocumento></DatiGenerali></FatturaElettronicaBody>";
+    due.replace("</p:FatturaElettronica>", corpo + corpo + "</p:FatturaElettronica>");
+    scrivi("lotto.xml", due);
+    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+    ASSERT_EQ(e.Righe.size(), 1u);
+    EXPECT_EQ(e.Righe[0].NumeroDoc, "1/FE");
+    EXPECT_TRUE(e.Memo.contains(
+        "Il file \"lotto.xml\" contiene 3 documenti: letto il primo, tralasciati gli altri 2"));
+}
+
+// The entries row by row, the header, the protocol and the register.
+TEST_F(AcquisizioneTest, AcquisizioneScriveLeRegistrazioniRigaPerRiga)
+{
+    scrivi("a.xml", xml({"1/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, "102.00"}));
+    scrivi("b.xml", xml({"2/FE", "2026-11-03", {{"N4", "100.00"}}, "100.00", "", "Rossi", "Mario"}));
+    scrivi("c.xml", xml({"3/FE", "2026-11-04", {{"N4", "100.00"}, {"N2.2", "10.00"}}, "110.00"}));
+    scrivi("d.xml", xml({"60/FE", "2026-11-05", {{"N4", "5"}}, "5"}));
+    scrivi("e.xml", xml({"FE123", "2026-11-06", {{"N4", "7"}}, "7"}));
+    scrivi("f.xml", xml({"4/FE", "2026-11-07", {{"N4", "1"}}, "1.01"})); // red: skipped
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 50 WHERE CODICE = 'V' AND NUMERO = 1");
+    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+    ASSERT_EQ(e.DaAcquisire, 5);
+    TDataModuleQuadrel *d = dm.get();
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
+    EXPECT_FALSE(a.Interrotta);
+    EXPECT_EQ(a.Acquisiti, 5);
+    EXPECT_EQ(righe(), QStringList({
+                           "1/FE: 05001000090|D||0|102", "1/FE: 30001000004|A||0|100", "1/FE: 30001000005|A||0|2",
+                           "1/FE: |A|310|100|0",         "1/FE: |A|915|2|0",
+                           "2/FE: 05001000090|D||0|100", "2/FE: 30001000004|A||0|100", "2/FE: |A|310|100|0",
+                           "3/FE: 05001000090|D||0|110", "3/FE: 30001000004|A||0|100", "3/FE: |A|310|100|0",
+                           "60/FE: 05001000090|D||0|5",  "60/FE: 30001000004|A||0|5",  "60/FE: |A|310|5|0",
+                           "FE123: 05001000090|D||0|7",  "FE123: 30001000004|A||0|7",  "FE123: |A|310|7|0",
+                       }));
+    // Headers: taxable amount, protocol (FE123 has none: NULL), description, customer.
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPONIBILE FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='1/FE'").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='1/FE'").toDouble(), 102);
+    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='1/FE'").toInt(), 1);
+    EXPECT_TRUE(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='FE123'").isNull());
+    EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='2/FE'").toString(),
+              "Rossi Mario");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40 AND CODICECLIENTE='C090' AND ESERCIZIO='C' "
+                     "AND LINEADOCUMENTO='NO LINEA' AND TIPOREGISTROIVA='V' AND NREGISTROIVA=1 AND FLAGCLIFOR=0 "
+                     "AND DATAREGISTRAZIONE=DATADOCUMENTO")
+                  .toInt(),
+              5);
+    // The unbalanced entry is written and named; the register is raised to 60.
+    EXPECT_TRUE(a.Memo.contains(QString("La registrazione del doc. n° \"3/FE\" del 04/11/2026 è stata scritta squadrata di ")
+                                + platform::Importo(10).format(",0.00") + " (importi di natura diversa da N1 e N4)"))
+        << a.Memo.join("\n").toStdString();
+    EXPECT_EQ(a.Memo.last(), "- Totale documenti acquisiti: 5");
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 60);
+
+    // A second preview of the folder finds every booked document.
+    const posting::EsitoAnteprimaFtEl di = anteprima(dm->Archivio());
+    EXPECT_EQ(di.GiaPresenti, 5);
+    EXPECT_EQ(di.DaAcquisire, 0);
+}
+
+TEST_F(AcquisizioneTest, IlRegistroNonScendeMai)
+{
+    const struct {
+        int memorizzato;
+        const char *numero;
+        int atteso;
+    } casi[] = {{50, "10/FE", 50}, {50, "20/FE", 50}, {0, "20/FE", 20}, {70, "FE9", 70}};
+    int giorno = 1;
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.numero);
+        sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = ? WHERE CODICE = 'V' AND NUMERO = 1", {c.memorizzato});
+        QDir(cartella.path()).removeRecursively();
+        QDir().mkpath(cartella.path());
+        scrivi("a.xml", xml({c.numero, QStringLiteral("2026-11-%1").arg(++giorno, 2, 10, QChar('0')), {{"N4", "1"}}, "1"}));
+        TDataModuleQuadrel *d = dm.get();
+        const posting::ImpostazioniAcquisizione imp = impostazioni(d);
+        // Another user raises the register meanwhile: never lowered.
+        if (c.memorizzato == 0)
+            sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 30 WHERE CODICE = 'V' AND NUMERO = 1");
+        const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, imp, anteprima(dm->Archivio()).Righe);
+        EXPECT_EQ(a.Acquisiti, 1);
+        EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(),
+                  c.memorizzato == 0 ? 30 : c.atteso);
+    }
+}
+
+// A failed write stops the import: the documents before it stay, the later
+// ones are not written, the register takes the highest protocol written.
+TEST_F(AcquisizioneTest, UnaScritturaFallitaInterrompe)
+{
+    sql("CREATE EXCEPTION PROVA_RIFIUTO 'documento rifiutato'");
+    sql("CREATE TRIGGER PROVA_RIFIUTA FOR PNOTA BEFORE INSERT AS BEGIN "
+        "IF (NEW.NDOCUMENTO = '7/FE') THEN EXCEPTION PROVA_RIFIUTO; END");
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 0 WHERE CODICE = 'V' AND NUMERO = 1");
+    scrivi("a.xml", xml({"5/FE", "2026-11-02", {{"N4", "1"}}, "1"}));
+    scrivi("b.xml", xml({"7/FE", "2026-11-03", {{"N4", "1"}}, "1"}));
+    scrivi("c.xml", xml({"9/FE", "2026-11-04", {{"N4", "1"}}, "1"}));
+    TDataModuleQuadrel *d = dm.get();
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), anteprima(dm->Archivio()).Righe);
+    EXPECT_TRUE(a.Interrotta);
+    EXPECT_EQ(a.Acquisiti, 1);
+    EXPECT_TRUE(a.Memo.contains("Errore interno durante il salvataggio della registrazione del doc. n° \"7/FE\" del "
+                                "03/11/2026:"));
+    EXPECT_EQ(a.Memo.last(), "- Totale documenti acquisiti: 1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV M WHERE NOT EXISTS "
+                     "(SELECT 1 FROM PNOTA P WHERE P.CODICEINTERNO = M.CODICEREGISTRAZIONE)")
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 5);
+}
+
+// Two users preview the same folder; each imports it: every invoice once.
+TEST_F(AcquisizioneTest, DueUtentiNonAcquisisconoDueVolte)
+{
+    scrivi("a.xml", xml({"1/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, "102.00"}));
+    scrivi("b.xml", xml({"2/FE", "2026-11-03", {{"N4", "10"}}, "10"}));
+    TDataModuleQuadrel *d1 = dm.get();
+    TDataModuleQuadrel *d2 = &altro();
+    const auto e1 = anteprima(d1->Archivio());
+    const auto e2 = anteprima(d2->Archivio());
+    ASSERT_EQ(e2.DaAcquisire, 2);
+    const posting::EsitoAcquisizione a1 = posting::AcquisisciFtEl(d1, impostazioni(d1), e1.Righe);
+    const posting::EsitoAcquisizione a2 = posting::AcquisisciFtEl(d2, impostazioni(d2), e2.Righe);
+    EXPECT_EQ(a1.Acquisiti, 2);
+    EXPECT_EQ(a2.Acquisiti, 0);
+    EXPECT_FALSE(a2.Interrotta);
+    EXPECT_TRUE(a2.Memo.contains("Il doc. n° \"1/FE\" del 02/11/2026 è già presente: non acquisito"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 2);
+}
+
+// The import's checks in their order, each code bound: a code with an
+// apostrophe or letters is a refusal, never SQL.
+TEST_F(AcquisizioneTest, ControlliPrimaDellAcquisizione)
+{
+    sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, CONTO1, DA1, CONTO2, DA2, CONTO3, DA3) "
+        "VALUES (41, 'Sbagliata', '05001000090', 'D', '30001000004', 'D', '30001000005', 'A')");
+    const struct {
+        const char *causale, *cliente, *n4, *n1;
+        const char *messaggio;
+    } casi[] = {
+        {"", "C090", "310", "915", "E' necessario impostare una causale"},
+        {"4x", "C090", "310", "915", "E' necessario impostare una causale valida"},
+        {"99", "C090", "310", "915", "Causale \"99\" non trovata"},
+        {"41", "C090", "310", "915",
+         "Causale \"41\" con sezione contropartita 2 non correttamente configurata (manca il conto o il segno non è "
+         "\"A\")"},
+        {"1", "C090", "310", "915",
+         "Causale \"1\" con sezione contropartita 1 non correttamente configurata (manca il conto o il segno non è "
+         "\"D\")"},
+        {"40", "", "310", "915", "E' necessario impostare un cliente"},
+        {"40", "C090", "", "915", "E' necessario impostare il codice IVA esenzione N4"},
+        {"40", "C090", "3'10", "915", "E' necessario impostare un codice IVA esenzione N4 valido"},
+        {"40", "C090", "310", "", "E' necessario impostare il codice IVA bollo N1"},
+        {"40", "C090", "310", "9 15", "E' necessario impostare un codice IVA bollo N1 valido"},
+        {"40", "X' OR '1'='1", "310", "915", "Cliente \"X' OR '1'='1\" non trovato"},
+        {"40", "C090", "311", "915", "Codice IVA \"311\" non trovato"},
+        {"40", "C090", "915", "915", "Codice IVA \"915\" impostato per l'esenzione N4 non ha la natura N4"},
+        {"40", "C090", "310", "310", "Codice IVA \"310\" impostato per il bollo N1 non ha la natura N1"},
+        {"40", "C090", "310", "915", ""},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.messaggio);
+        posting::ImpostazioniAcquisizione imp;
+        EXPECT_EQ(posting::ControllaAcquisizione(dm.get(), QString::fromUtf8(c.causale), QString::fromUtf8(c.cliente),
+                                                 QString::fromUtf8(c.n4), QString::fromUtf8(c.n1), imp),
+                  QString::fromUtf8(c.messaggio));
+    }
+}
+
+TEST_F(AcquisizioneTest, CartellaInOrdineDiNomeSenzaRiguardoAlleMaiuscole)
+{
+    for (const char *n : {"b.XML", "A.xml", "c.Xml", "a.txt", "z.xml.p7m"})
+        scrivi(n, "x");
+    QStringList nomi;
+    for (const QString &p : posting::FileFattureElettroniche(cartella.path()))
+        nomi << QFileInfo(p).fileName();
+    EXPECT_EQ(nomi, QStringList({"A.xml", "b.XML", "c.Xml"}));
+}
+
+// The window over the demo firm: the user's settings, the preview of the
+// sample folder (one red row, one file without documents), the import.
+TEST_F(AcquisizioneTest, FinestraAnteprimaEAcquisizione)
+{
+    for (const QString &f : QDir(QUADREL_SOURCE_DIR "/schema/demo/fatture_elettroniche").entryList(QDir::Files))
+        QFile::copy(QUADREL_SOURCE_DIR "/schema/demo/fatture_elettroniche/" + f, cartella.filePath(f));
+    auto *w = new TAcqFtElCliForm(nullptr, dm.get());
+    std::unique_ptr<TAcqFtElCliForm> finestra(w);
+    EXPECT_EQ(w->EditCausale->text(), "40");
+    EXPECT_EQ(w->EditCliente->text(), "C090");
+    w->TimerCausaleTimer();
+    w->TimerClienteTimer();
+    w->TimerCodIVA_N4Timer();
+    EXPECT_EQ(w->StaticCausale->text(), "Fattura elettr. esente emessa");
+    EXPECT_EQ(w->MemoRagSoc->toPlainText(), "Clienti diversi (fatture elettroniche)");
+    EXPECT_EQ(w->StaticCodIVA_N4->text(), "Operazione esente art. 10 D.P.R. 633/72");
+    EXPECT_EQ(w->DecodificaCodIva("3x"), "");
+    EXPECT_FALSE(w->ButtonAcquisisci->isEnabled());
+
+    w->EditPercorso->clear();
+    script.expectMessage(ui::Kind::Warning, "E' necessario impostare il percorso");
+    w->ButtonAnteprima->click();
+    w->EditPercorso->setText(cartella.path());
+    script.expectMessage(ui::Kind::Confirmation, "Trovati 5 files nel percorso \"" + cartella.path() + "\":", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Caricamento anteprima completato");
+    w->ButtonAnteprima->click();
+    EXPECT_UI_CLEAN(script);
+    ASSERT_EQ(w->GridAnteprima->rowCount(), 4);
+    EXPECT_EQ(w->GridAnteprima->item(2, TAcqFtElCliForm::ColRagSoc)->text(), "Società Cooperativa Sanità");
+    EXPECT_EQ(w->GridAnteprima->item(3, TAcqFtElCliForm::ColStatus)->background().color(), QColor(Qt::red));
+    EXPECT_EQ(w->GridAnteprima->item(0, TAcqFtElCliForm::ColTotaleDocumento)->text(),
+              platform::Importo(102).format(",0.00"));
+    EXPECT_TRUE(w->MemoRiepilogo->toPlainText().contains("Nessun documento riconosciuto nel file \"Leggimi.xml\""));
+    EXPECT_TRUE(w->ButtonAcquisisci->isEnabled());
+    // QUADREL_SCREENSHOT=file.png: the window as the preview left it.
+    if (qEnvironmentVariableIsSet("QUADREL_SCREENSHOT")) {
+        w->show();
+        QApplication::processEvents();
+        w->grab().save(qEnvironmentVariable("QUADREL_SCREENSHOT"));
+    }
+
+    script.expectMessage(ui::Kind::Confirmation, "Avviare l'acquisizione dei documenti?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Elaborazione completata");
+    w->ButtonAcquisisci->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(w->GridAnteprima->rowCount(), 0);
+    EXPECT_TRUE(w->MemoRiepilogo->toPlainText().endsWith("- Totale documenti acquisiti: 3"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 3);
+
+    script.expectMessage(ui::Kind::Warning, "Nessun file caricato in anteprima");
+    w->ButtonAcquisisci->click();
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace

@@ -1,0 +1,382 @@
+// Posting of paid instalments, and collections and payments: the entry
+// shapes as golden rows on small fixtures, the payment reason's refusals,
+// the grouped description, the atomicity of an entry and its marks, two
+// users posting one instalment, and the collection window end to end.
+
+#include "tests/schedule/Fixture.h"
+
+#include "framework/widgets/EditData.h"
+#include "journal/FinestreEsterne.h"
+#include "module/JournalHooks.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "schedule/ContPagForm.h"
+#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/IncCliPagForForm.h"
+#include "schedule/IntScadForm.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+using schedule::CausalePagamento;
+using schedule::ContabilizzazionePagamenti;
+
+class ContabilizzaTest : public ScheduleTest {
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        fmt::setEntryFormats(true);
+        svuotaGiornale();
+        dmPtr = dm.get();
+        // A reason of neither customers nor suppliers, bank on "D".
+        sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, DATADOCUMENTO, NUMERODOCUMENTO, CLIENTE, "
+            "FORNITORE, CONTO1, DA1, TIPOIMPORTO1) VALUES (20, 'Incasso distinta', 2, 0, 0, 0, 0, '06001000001', 'D', 6)");
+        // Payment reasons: 3 with expenses "A" 2.00 on an income account, 4 on reason 20.
+        sql("INSERT INTO CAUPAGC (ID, TITOLO, DESCRIZIONE, CAUSALECONTABILE, SPESEAGGIUNTIVEDA, CONTOSPESEAGGIUNTIVE, "
+            "IMPORTOSPESEAGGIUNTIVE, RIPDATANUM, RIPDATANUMDESC) VALUES (3, 'INC SPESE', 'Incasso con spese', 5, 'A', "
+            "'30001000002', 2, 1, 1)");
+        sql("INSERT INTO CAUPAGC (ID, TITOLO, DESCRIZIONE, CAUSALECONTABILE, RIPDATANUM, RIPDATANUMDESC) VALUES (4, "
+            "'DISTINTA', 'Incasso distinta', 20, 0, 0)");
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        journal::incassoPagamento() = {};
+        fmt::resetToSystem();
+        ScheduleTest::TearDown();
+    }
+    // The journal's rows of an entry as "CONTO DA IMPORTO" lines.
+    QStringList righe(qint64 registrazione)
+    {
+        QStringList r;
+        db::Database &a = sessione->IBDatabase1;
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr,
+                    "SELECT CONTO, DAREAVERE, IMPORTOTOTALE, DESCRIZIONESUPPLEMENTARE FROM PNOTAMOV WHERE "
+                    "CODICEREGISTRAZIONE=:K ORDER BY NRIGA");
+        q.bind("K", registrazione);
+        for (q.open(); !q.eof(); q.next()) {
+            QString l = q.asString("CONTO") + " " + q.asString("DAREAVERE") + " "
+                        + q.asImporto("IMPORTOTOTALE").format("0.00").replace(',', '.');
+            if (!q.asString("DESCRIZIONESUPPLEMENTARE").isEmpty())
+                l += " " + q.asString("DESCRIZIONESUPPLEMENTARE");
+            r << l;
+        }
+        q.close();
+        tr.rollback();
+        return r;
+    }
+    QString conto(const QString &cliente)
+    {
+        return scalar("SELECT CONTO FROM CLIENTI WHERE CODICE=?", {cliente}).toString();
+    }
+    int entries() { return scalar("SELECT COUNT(*) FROM PNOTA").toInt(); }
+    // A session of view 11 (the demo's eight instalments, all open here).
+    void apri(TIntScadForm &w)
+    {
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+        script.expectMessage("Trovate 8 scadenze", ui::Yes); // the journal emptied: all open
+        w.EditaScadenze();
+        ASSERT_EQ(w.Pagina(), 1);
+    }
+    // The browser's lock on its session, as the posting window hands it.
+    std::function<bool(bool)> blocco(TIntScadForm &w)
+    {
+        const QString s = QString::number(w.CodiceSessione());
+        return [&w, s](bool on) { return w.DataModule()->CheckLockEditaScaCli(s, on); };
+    }
+    TDataModuleQuadrel *dmPtr = nullptr;
+};
+
+TEST_F(ContabilizzaTest, PaymentReasonRefusalsInTheirOrder)
+{
+    struct Caso {
+        const char *prima; // statement that shapes the reason, or empty
+        const char *testo;
+        const char *rifiuto;
+    };
+    const Caso casi[] = {
+        {"", "abc", "Attenzione: la causale pagamento \"abc\" non è codificata"},
+        {"", "99", "Attenzione: la causale pagamento \"99\" non è codificata"},
+        {"UPDATE CAUPAGC SET CAUSALECONTABILE=NULL WHERE ID=4", "4",
+         "Attenzione: la causale pagamento \"4\" non ha la causale contabile assegnata"},
+        {"UPDATE CAUPAGC SET CAUSALECONTABILE=77 WHERE ID=4", "4",
+         "Attenzione: la causale pagamento \"4\" ha la causale contabile \"77\" che non è codificata"},
+        {"UPDATE CAUSALI SET CONTO1=NULL WHERE CODICE=20", "4",
+         "ha la causale contabile \"20\" che non ha nessun conto predefinito configurato"},
+        {"UPDATE CAUSALI SET DA1=NULL WHERE CODICE=20", "4", "con i segni incompleti per i conti predefiniti"},
+        {"UPDATE CAUSALI SET CONTO2='30001000001', DA2='D' WHERE CODICE=20", "4",
+         "con i conti predefiniti aventi lo stesso segno"},
+        {"UPDATE CAUSALI SET CONTO1='06009000009' WHERE CODICE=20", "4",
+         "con un conto predefinito \"06009000009\" che non è codificato"},
+        {"UPDATE CAUPAGC SET SPESEAGGIUNTIVEDA=NULL, IMPORTOSPESEAGGIUNTIVE=5 WHERE ID=3", "3",
+         "ha le spese aggiuntive con segno \"\" non valido"},
+        {"UPDATE CAUPAGC SET IMPORTOSPESEAGGIUNTIVE=0 WHERE ID=3", "3", "ha le spese aggiuntive con importo \"0\" non valido"},
+        {"UPDATE CAUPAGC SET CONTOSPESEAGGIUNTIVE=NULL WHERE ID=3", "3", "ha le spese aggiuntive senza conto di appoggio"},
+        {"UPDATE CAUPAGC SET CONTOSPESEAGGIUNTIVE='99' WHERE ID=3", "3",
+         "ha le spese aggiuntive con il conto \"99\" che non è codificato"},
+        {"", "3", ""},
+        {"UPDATE CAUPAGC SET SPESEAGGIUNTIVEDA=NULL, CONTOSPESEAGGIUNTIVE=NULL, IMPORTOSPESEAGGIUNTIVE=0 WHERE ID=3", "3",
+         ""},
+    };
+    for (const Caso &c : casi) {
+        sql("UPDATE CAUSALI SET CONTO1='06001000001', DA1='D', CONTO2=NULL, DA2=NULL WHERE CODICE=20");
+        sql("UPDATE CAUPAGC SET CAUSALECONTABILE=5, SPESEAGGIUNTIVEDA='A', CONTOSPESEAGGIUNTIVE='30001000002', "
+            "IMPORTOSPESEAGGIUNTIVE=2 WHERE ID=3");
+        sql("UPDATE CAUPAGC SET CAUSALECONTABILE=20 WHERE ID=4");
+        if (*c.prima)
+            sql(QString::fromUtf8(c.prima));
+        db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        CausalePagamento causale;
+        const QString r = schedule::LeggiCausalePagamento(*dm, tr, 0, QString::fromUtf8(c.testo), causale);
+        tr.rollback();
+        if (*c.rifiuto)
+            EXPECT_TRUE(r.contains(QString::fromUtf8(c.rifiuto))) << c.prima << " -> " << r.toStdString();
+        else
+            EXPECT_TRUE(r.isEmpty()) << c.prima << " -> " << r.toStdString();
+    }
+}
+
+TEST_F(ContabilizzaTest, OneEntryPerInstalmentWithExpensesAndTheMarksGoLiveWithIt)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=1, IMPORTORATA=100, NOTE=NULL WHERE CODICEINTERNO=6");
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_EQ(anteprima.size(), 1u);
+    EXPECT_EQ(anteprima[0].codiceInterno, 6);
+    EXPECT_EQ(anteprima[0].dataContabilizzazione, QDate(2026, 11, 4));
+    CausalePagamento causale;
+    ASSERT_EQ(c.Verifica(anteprima, "3", false, causale), "");
+    auto reg = c.Componi(anteprima, causale, false, 0);
+    ASSERT_EQ(reg.size(), 1u);
+    c.BloccoSessione = blocco(w);
+    EXPECT_EQ(reg[0].PNota.CodiceCliente, "C002");
+    EXPECT_EQ(reg[0].PNota.DescrizioneSupplementare, QString("FT N° 5 del 04/11/2026"));
+    c.Scrivi(reg, anteprima, false);
+    const qint64 id = reg[0].PNota.CodiceInterno;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(righe(id), QStringList({"06001000001 D 102.00", conto("C002") + " A 100.00", "30001000002 A 2.00"}));
+    EXPECT_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?", {id}).toDouble(), 100.0);
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM EDITASCA WHERE CODICEINTERNO=6").toLongLong(), id);
+    // The session holds its instalments again.
+    EXPECT_TRUE(c.BloccoRipreso);
+    EXPECT_FALSE(scadAltro().CheckLockScadCli("6", true));
+    // The live instalment has the marks with the entry: closing without
+    // saving keeps them.
+    w.SegnaModificata(); // as the browser does after a posting
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=6").toLongLong(), id);
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=6").toInt(), 1);
+    // And the session's lock came back after the write: another user could
+    // not take the instalment while the session was open (checked by the
+    // browser's own tests); now it can.
+    EXPECT_TRUE(scadAltro().CheckLockScadCli("6", true));
+    scadAltro().CheckLockScadCli("6", false);
+}
+
+TEST_F(ContabilizzaTest, OneEntryForAllOnOneDate)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=1, NOTE=NULL WHERE CODICEINTERNO IN (5, 6)");
+    sql("UPDATE EDITASCA SET NOTE='RIF 7' WHERE CODICEINTERNO=6");
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_EQ(anteprima.size(), 2u);
+    CausalePagamento causale;
+    EXPECT_EQ(c.Verifica(anteprima, "1", true, causale),
+              "Attenzione: non tutte le scadenze hanno la stessa data di contabilizzazione");
+    for (auto &r : anteprima)
+        r.dataContabilizzazione = QDate(2026, 12, 10);
+    // A customer reason does not suit one entry for several customers.
+    EXPECT_TRUE(c.Verifica(anteprima, "1", true, causale).startsWith("Attenzione, causale inappropriata"));
+    ASSERT_EQ(c.Verifica(anteprima, "4", true, causale), "");
+    auto reg = c.Componi(anteprima, causale, true, 0);
+    ASSERT_EQ(reg.size(), 1u);
+    c.BloccoSessione = blocco(w);
+    c.Scrivi(reg, anteprima, true);
+    const qint64 id = reg[0].PNota.CodiceInterno;
+    // In the session's order: by due date.
+    EXPECT_EQ(righe(id), QStringList({"06001000001 D 4465.20", conto("C002") + " A 658.80 FT N° 5 RIF 7",
+                                      conto("C001") + " A 3806.40 FT N° 4 del 20/10/2026"}));
+    EXPECT_TRUE(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=?", {id}).isNull());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO=?", {id}).toInt(), 2);
+    EXPECT_TRUE(c.CaricaAnteprima().empty());
+    w.SegnaModificata();
+    script.expectMessage("procedere con l'aggiornamento?", ui::Yes);
+    w.ChiudiSessione();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO=?", {id}).toInt(), 2);
+}
+
+TEST_F(ContabilizzaTest, AFailureAfterAnEntryKeepsNoEntryAndNoMark)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO IN (5, 6)");
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_EQ(anteprima.size(), 2u);
+    CausalePagamento causale;
+    ASSERT_EQ(c.Verifica(anteprima, "1", false, causale), "");
+    auto reg = c.Componi(anteprima, causale, false, 0);
+    // Meanwhile the second instalment was posted in the live table: the
+    // run fails after its first entry and its marks.
+    c.BloccoSessione = blocco(w);
+    w.DataModule()->CheckLockEditaScaCli(QString::number(s), false);
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=999 WHERE CODICEINTERNO=6");
+    const int prima = entries();
+    EXPECT_THROW(c.Scrivi(reg, anteprima, false), db::Error);
+    EXPECT_EQ(entries(), prima);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND CONTABILIZZATO=1", {s}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COALESCE(CONTABILIZZATO,0) FROM SCADCLI WHERE CODICEINTERNO=5").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=6").toInt(), 999);
+    w.ChiudiSessione();
+}
+
+TEST_F(ContabilizzaTest, TheGroupedDescription)
+{
+    // A head (-1) with members of documents 12, 13 (invoices) and 14 (credit note).
+    for (auto [k, numero, tipo] : {std::tuple{901, "12", 0}, {902, "13", 0}, {903, "14", 1}})
+        sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NUMERODOCUMENTO, TIPODOC, RAGGRUPPATO, "
+            "CODICEINTRAGGRUPP) VALUES (77, ?, ?, ?, 1, 900)",
+            {k, numero, tipo});
+    sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NUMERODOCUMENTO, TIPODOC, DATASCADENZA, "
+        "CODICEINTRAGGRUPP) VALUES (77, 900, '12+', 0, '2024-01-31', -901)");
+    sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NUMERODOCUMENTO, TIPODOC, DATASCADENZA) VALUES (77, "
+        "905, '125', 0, '2024-03-31')");
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, 77, false, false);
+    EXPECT_EQ(c.ComponiDescrSupplStd2(900), "EF.FT. n.12+13-14 sc.31/01/2024");
+    EXPECT_EQ(c.ComponiDescrSupplStd2(905), "EF.FT. n.125 sc.31/03/2024");
+}
+
+TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
+{
+    const int k = rata("SCADCLI", QDate(2026, 11, 30), "33", "NO LINEA", 1, "C001", 500.0);
+    auto registrazione = [&](TDataModuleQuadrel *d) {
+        TRegistrazione r;
+        d->ResetPNota(r.PNota);
+        r.PNota.DataRegistrazione = QDate(2026, 12, 1);
+        r.PNota.Esercizio = "C";
+        r.PNota.Causale = "5";
+        r.PNota.Importo = platform::Importo(500);
+        r.Movimenti.push_back(TPNotaMov{});
+        r.Movimenti.back().Conto = "06001000001";
+        r.Movimenti.back().DareAvere = "D";
+        r.Movimenti.back().ImportoTotale = platform::Importo(500);
+        r.Movimenti.push_back(TPNotaMov{});
+        r.Movimenti.back().Conto = "05001000001";
+        r.Movimenti.back().DareAvere = "A";
+        r.Movimenti.back().ImportoTotale = platform::Importo(500);
+        return r;
+    };
+    const schedule::ModoScadenze clienti{0, false};
+    TDataModuleQuadrel *altroDm = &altro();
+    // The other user's write is still open: this one waits, then gives up
+    // with nothing written.
+    {
+        db::Transaction aperta(altroDm->Archivio(), db::TransactionParams::readCommitted());
+        aperta.start();
+        db::Query q(altroDm->Archivio(), &aperta, "UPDATE SCADCLI SET CONTABILIZZATO=1 WHERE CODICEINTERNO=?");
+        q.bind(0, k);
+        q.exec();
+        TRegistrazione r = registrazione(dmPtr);
+        EXPECT_THROW(schedule::ScriviIncasso(dmPtr, clienti, r, k, true, 1), db::Error);
+        EXPECT_EQ(entries(), 0);
+        aperta.rollback();
+    }
+    // One after the other: the first posts, the second is refused.
+    TRegistrazione primo = registrazione(altroDm);
+    schedule::ScriviIncasso(altroDm, clienti, primo, k, true);
+    TRegistrazione secondo = registrazione(dmPtr);
+    try {
+        schedule::ScriviIncasso(dmPtr, clienti, secondo, k, true);
+        ADD_FAILURE() << "posted twice";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains("risulta già contabilizzata")) << e.message().toStdString();
+    }
+    EXPECT_EQ(entries(), 1);
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toLongLong(),
+              primo.PNota.CodiceInterno);
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toInt(), 1);
+}
+
+TEST_F(ContabilizzaTest, CollectionWindowFromTheJournalPostsTheChosenInstalment)
+{
+    const int k = rata("SCADCLI", QDate(2026, 11, 30), "33", "NO LINEA", 1, "C001", 500.0);
+    sql("UPDATE SCADCLI SET NOTE='RIF 9', DATADOCUMENTO='2026-11-02' WHERE CODICEINTERNO=?", {k});
+    sql("DELETE FROM SCADCLI WHERE CODICEPERSONA='C001' AND CODICEINTERNO<>?", {k});
+    entry::registerJournalHooks();
+    auto &finestra = journal::incassoPagamento();
+    ASSERT_TRUE(finestra.Esegui);
+    script.expectModal("TIncCliPagForForm", [&](QDialog *d) {
+        auto *f = static_cast<TIncCliPagForForm *>(d);
+        EXPECT_EQ(f->Righe(), 1);
+        EXPECT_EQ(f->LabelImportoTot->text(), "500,00");
+        EXPECT_EQ(f->EditDataContabilizzazione->text(), "30/12/2026");
+        f->EditCausalePag->setText("x");
+        script.expectMessage("Attenzione: la causale pagamento \"x\" non è codificata");
+        f->ButtonContabilizzaClick();
+        f->EditCausalePag->setText("1");
+        // Not paid yet: No writes nothing.
+        script.expectMessage("non è ancora stata pagata", ui::No);
+        f->ButtonContabilizzaClick();
+        EXPECT_EQ(entries(), 0);
+        script.expectMessage("non è ancora stata pagata", ui::Yes);
+        f->ButtonContabilizzaClick();
+        return f->result();
+    });
+    QString chiave;
+    ASSERT_TRUE(finestra.Esegui(nullptr, dm.get(), false, "C001", chiave));
+    const qint64 id = chiave.toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(righe(id), QStringList({"06001000001 D 500.00", conto("C001") + " A 500.00"}));
+    EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toString(), "C001");
+    EXPECT_EQ(scalar("SELECT FLAGCLIFOR FROM PNOTA WHERE CODICEINTERNO=?", {id}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toString(),
+              "FT N° 33 RIF 9");
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toLongLong(), id);
+    // The reason was remembered.
+    EXPECT_EQ(sessione->ValoreTabX("CausalePagIncCli", false), "1");
+}
+
+// The windows as the user sees them, written as images when
+// QUADREL_SCREENSHOTS names a folder (a look at them, not a check).
+TEST_F(ContabilizzaTest, WindowsAsImages)
+{
+    const QString cartella = qEnvironmentVariable("QUADREL_SCREENSHOTS");
+    if (cartella.isEmpty())
+        GTEST_SKIP();
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    w.resize(1366, 720);
+    w.show();
+    w.grab().save(cartella + "/sessione.png");
+    sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO IN (5, 6, 7)");
+    TContPagForm f(&w, w.DataModule(), w.CodiceSessione(), 0);
+    f.CaricaAnteprima();
+    f.EditCausalePag->setText("1");
+    f.show();
+    f.grab().save(cartella + "/contpag.png");
+    TIncCliPagForForm g(nullptr, dm.get(), 0);
+    g.EditSoggetto->setText("C003");
+    g.ButtonAnalizzaScadenzeClick();
+    g.show();
+    g.grab().save(cartella + "/inccli.png");
+    w.ChiudiSessione();
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// Transfer of RiBa bills to the bank: the bills-to-bank flag of a session,
+// the refusal, the date dialog with the Part's count and amount, the entry
+// and the bills marked paid with its key, in the session and in the live
+// table at once.
+
+#include "tests/schedule/Fixture.h"
+
+#include "framework/widgets/EditData.h"
+#include "platform/core/Formats.h"
+#include "schedule/GiroEffetti.h"
+#include "schedule/GiroEffettiForm.h"
+#include "schedule/IntScadForm.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+class GiroTest : public ScheduleTest {
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        fmt::setEntryFormats(true);
+        svuotaGiornale();
+        sql("UPDATE SCADCLI SET CODICENSBANCA=1 WHERE CODICENSBANCA=2");
+        // Three RiBa bills of bank 2 due on one date, posted when issued: 1,234.50 in all.
+        for (double importo : {400.0, 500.0, 334.5})
+            bolle << rata("SCADCLI", QDate(2026, 10, 31), QString::number(importo), "NO LINEA", 1, "C001", importo);
+        sql("UPDATE SCADCLI SET CODICENSBANCA=2, TIPOPAGAMENTO=3, CODICEPAGAMENTO=3, CONTABILIZZATO=1, "
+            "EMESSARICHIESTAPAGAMENTO=1 WHERE CODICENSBANCA IS NULL AND NUMERODOCUMENTO IN ('400', '500', '334.5')");
+        sql("INSERT INTO INTSCAC (ID, TITOLO, CODICENSBANCA, TIPOREPORT, ORDINAMENTO, SELEZIONE, SELEZIONE1, "
+            "NOTECREDITODETR) VALUES (20, 'Effetti banca 2', 2, 1, 0, 4, 2, 0)");
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        fmt::resetToSystem();
+        ScheduleTest::TearDown();
+    }
+    QList<int> bolle;
+};
+
+TEST_F(GiroTest, BillsGoToTheBankWithOneEntryAndAreMarkedPaidLive)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 20));
+    script.expectMessage("Trovate 3 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    EXPECT_TRUE(w.GiroEffetti());
+    EXPECT_EQ(w.FrameEditaScadEdit1_1->ButtonContabilizzaPagato->text(), "&Contab.tutto emesso");
+    const qint64 s = w.CodiceSessione();
+
+    // One bill not posted yet: refused.
+    sql("UPDATE EDITASCA SET CONTABILIZZATO=0 WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {s, bolle[0]});
+    script.expectMessage("Operazione non consentita");
+    w.GiroEffettiBanca();
+    sql("UPDATE EDITASCA SET CONTABILIZZATO=1 WHERE CODICESESSIONE=?", {s});
+
+    script.expectModal("TInsDataGiroEffettiBancaForm", [&](QDialog *d) {
+        auto *f = static_cast<TInsDataGiroEffettiBancaForm *>(d);
+        EXPECT_EQ(f->LabelMessaggio->text(), "Procedo a girare 3 effetti  per un valore di 1.234,50 a banca?");
+        EXPECT_EQ(f->EditDataRegistrazione->text(), "30/11/2026"); // their common due date
+        f->EditDataRegistrazione->clear();
+        script.expectMessage("Specificare una data");
+        f->ButtonOkClick();
+        f->EditDataRegistrazione->setText("31/13/2026");
+        script.expectMessage("Specificare una data valida");
+        f->ButtonOkClick();
+        f->EditDataRegistrazione->setText("02/11/2026");
+        f->ButtonOkClick();
+        script.expectMessage("Giro effetti a banca effettuato");
+        return f->result();
+    });
+    w.GiroEffettiBanca();
+    const qint64 id = scalar("SELECT MAX(CODICEINTERNO) FROM PNOTA").toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toDate(), QDate(2026, 11, 2));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND ((CONTO='06001000001' AND "
+                     "DAREAVERE='D') OR (CONTO='05004000001' AND DAREAVERE='A')) AND IMPORTOTOTALE=1234.5",
+                     {id})
+                  .toInt(),
+              2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND PAGATO=1 AND ID_GIRO_EFFETTO_A_BANCA=?",
+                     {s, id})
+                  .toInt(),
+              3);
+    // Once only: the bills are paid now.
+    script.expectMessage("Operazione non consentita");
+    w.GiroEffettiBanca();
+    // Closing without saving keeps the live marks written with the entry.
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE PAGATO=1 AND ID_GIRO_EFFETTO_A_BANCA=?", {id}).toInt(), 3);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// Posting of unpaid bills: the bank's expenses split to the cent, the
+// configuration's refusals, the entry of an unpaid RiBa bill with its
+// expenses as golden rows, its marks in the session and in the live table,
+// and a group head without members refused.
+
+#include "tests/schedule/Fixture.h"
+
+#include "framework/widgets/EditData.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "schedule/ContPagInsForm.h"
+#include "schedule/ContabInsolutForm.h"
+#include "schedule/Insoluti.h"
+#include "schedule/IntScadForm.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+using platform::Importo;
+
+TEST(QuoteSpese, SharesAddUpWithTheRemainderOnTheLast)
+{
+    struct Caso {
+        double spese;
+        int n;
+        std::vector<double> quote;
+    };
+    const Caso casi[] = {
+        {10.00, 3, {3.33, 3.33, 3.34}},
+        {0.05, 3, {0.01, 0.01, 0.03}},
+        {5.00, 1, {5.00}},
+        {0.00, 2, {0.00, 0.00}},
+        {4.50, 2, {2.25, 2.25}},
+    };
+    for (const Caso &c : casi) {
+        const auto q = schedule::QuoteSpese(Importo::fromDouble(c.spese), c.n);
+        ASSERT_EQ(q.size(), c.quote.size());
+        Importo somma;
+        for (size_t i = 0; i < q.size(); ++i) {
+            EXPECT_EQ(q[i], Importo::fromDouble(c.quote[i])) << c.spese << "/" << c.n << " #" << i;
+            somma += q[i];
+        }
+        EXPECT_EQ(somma, Importo::fromDouble(c.spese));
+    }
+}
+
+class InsolutiTest : public ScheduleTest {
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        fmt::setEntryFormats(true);
+        svuotaGiornale();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        fmt::resetToSystem();
+        ScheduleTest::TearDown();
+    }
+    void apri(TIntScadForm &w)
+    {
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+        script.expectMessage("Trovate 8 scadenze", ui::Yes);
+        w.EditaScadenze();
+        ASSERT_EQ(w.Pagina(), 1);
+    }
+};
+
+TEST_F(InsolutiTest, AnUnpaidBillGoesBackToTheCustomerWithTheBanksExpenses)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    // Instalment 6 is open: refused.
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
+    script.expectMessage("La scadenza selezionata non risulta insoluta");
+    w.ContabilizzaInsoluto();
+    // Instalment 5: RiBa of our bank 1 (reason 16, expenses 5.00), unpaid.
+    sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICEINTERNO=5");
+    w.RiapriSessione(5);
+    sql("UPDATE CAUSALI SET DA1='D' WHERE CODICE=16");
+    script.expectMessage("La causale \"16\" impostata nella ns. banca per gli insoluti non ha il segno Avere per il "
+                         "conto 1");
+    w.ContabilizzaInsoluto();
+    sql("UPDATE CAUSALI SET DA1='A' WHERE CODICE=16");
+    // No writes nothing.
+    script.expectModal("TContabInsolutForm", [](QDialog *) { return int(QDialog::Rejected); });
+    w.ContabilizzaInsoluto();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+
+    script.expectModal("TContabInsolutForm", [&](QDialog *d) {
+        auto *f = static_cast<TContabInsolutForm *>(d);
+        const QString memo = f->MemoRiepilogo->toPlainText();
+        EXPECT_TRUE(memo.contains("Documento n° 4 del 20/10/2026")) << memo.toStdString();
+        EXPECT_TRUE(memo.contains("Descrizione aggiuntiva: *INS1*"));
+        EXPECT_TRUE(memo.contains("Conto              Dare           Avere"));
+        EXPECT_TRUE(memo.contains("06001000001 |               |      3.806,40 | "));
+        f->EditDataRegistraz->clear();
+        script.expectMessage("E' necessario indicare una data");
+        f->ButtonSiClick();
+        f->EditDataRegistraz->setText("05/12/2026");
+        f->ButtonSiClick();
+        return f->result();
+    });
+    w.ContabilizzaInsoluto();
+    const qint64 id = scalar("SELECT MAX(CODICEINTERNO) FROM PNOTA").toLongLong();
+    ASSERT_GT(id, 0);
+    const QString cliente = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    EXPECT_EQ(scalar("SELECT LIST(CONTO || ' ' || DAREAVERE || ' ' || CAST(IMPORTOTOTALE AS NUMERIC(18,2)), '|') FROM "
+                     "(SELECT CONTO, DAREAVERE, IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? ORDER BY NRIGA)",
+                     {id})
+                  .toString(),
+              cliente + " D 3811.40|06001000001 A 3806.40|06001000001 A 5.00");
+    EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toString(), "*INS1*");
+    EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toString(), "C001");
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO_INS FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {s})
+                  .toLongLong(),
+              id);
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=5").toLongLong(), id);
+    EXPECT_TRUE(w.SessioneModificata());
+    script.expectMessage("La scadenza selezionata ha già l'insoluto contabilizzato");
+    w.ContabilizzaInsoluto();
+
+    // A group head whose members are not in the session: refused.
+    sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NUMERORATA, CODICEPERSONA, DATASCADENZA, "
+        "CODICEPAGAMENTO, IMPORTORATA, PAGATO, CODICENSBANCA, CODICEINTRAGGRUPP) VALUES (?, 950, 1, 'C001', "
+        "'2026-12-31', 3, 10, 2, 1, -77)",
+        {s});
+    w.RiapriSessione(950);
+    script.expectMessage("non ha scadenze raggruppate nella sessione corrente");
+    w.ContabilizzaInsoluto();
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+    EXPECT_EQ(scalar("SELECT CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=5").toInt(), 1);
+}
+
+TEST_F(InsolutiTest, ThePaymentOfAnUnpaidBillIsPostedOnAPaymentReason)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICEINTERNO=5");
+    w.RiapriSessione(5);
+    script.expectMessage("Per la scadenza selezionata non risulta pagato l'insoluto");
+    w.ContabPagInsoluto();
+    sql("UPDATE EDITASCA SET PAGATO=3 WHERE CODICEINTERNO=5");
+    w.RiapriSessione(5);
+    script.expectModal("TContPagInsForm", [&](QDialog *d) {
+        auto *f = static_cast<TContPagInsForm *>(d);
+        EXPECT_EQ(f->StaticClienteCodice->text(), "C001");
+        EXPECT_EQ(f->EditDataRegistraz->text(), "30/11/2026"); // the first instalment's due date
+        EXPECT_TRUE(f->MemoRiepilogo->toPlainText().contains("Rata n° 1 in scadenza al 30/11/2026"));
+        script.expectMessage("Impostare una causale pagamento");
+        f->ButtonSiClick();
+        f->EditCausalePag->setText("12a");
+        script.expectMessage("Attenzione: la causale pagamento \"12a\" non è codificata");
+        f->ButtonSiClick();
+        f->EditCausalePag->setText("1");
+        f->ButtonSiClick();
+        return f->result();
+    });
+    w.ContabPagInsoluto();
+    const qint64 id = scalar("SELECT MAX(CODICEINTERNO) FROM PNOTA").toLongLong();
+    ASSERT_GT(id, 0);
+    const QString cliente = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    EXPECT_EQ(scalar("SELECT LIST(CONTO || ' ' || DAREAVERE || ' ' || CAST(IMPORTOTOTALE AS NUMERIC(18,2)), '|') FROM "
+                     "(SELECT CONTO, DAREAVERE, IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? ORDER BY NRIGA)",
+                     {id})
+                  .toString(),
+              "06001000001 D 3806.40|" + cliente + " A 3806.40");
+    EXPECT_EQ(scalar("SELECT NOTE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toString(),
+              "*PAG. INS.* FT N° 4 del 20/10/2026");
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO_PAGINS FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {s})
+                  .toLongLong(),
+              id);
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO_PAGINS FROM SCADCLI WHERE CODICEINTERNO=5").toLongLong(), id);
+    script.expectMessage("La scadenza selezionata ha già il pagamento dell'insoluto contabilizzato");
+    w.ContabPagInsoluto();
+    script.expectMessage("procedere con l'aggiornamento?", ui::Yes);
+    w.ChiudiSessione();
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+// The stock ledger's additions on archives that other programs keep: an
+// archive without stock tables gets them all; one whose MOVMAG lacks columns
+// gets only those, its own columns untouched; an existing PROGMAG is left as
+// it is.
+
+#include "stock/ArchivioMagazzino.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+QString tipo(db::Database &d, const QString &tabella, const QString &colonna)
+{
+    db::Transaction t(d, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(d, &t,
+                "SELECT F.RDB$FIELD_TYPE || '/' || COALESCE(F.RDB$FIELD_SCALE, 0) FROM RDB$RELATION_FIELDS R "
+                "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME=? AND R.RDB$FIELD_NAME=?");
+    q.bind(0, tabella);
+    q.bind(1, colonna);
+    return q.scalar().toString();
+}
+
+TEST(ArchivioMagazzino, AddsWhatAnotherProgramsArchiveLacksAndLeavesTheRest)
+{
+    qt::TempDb t("archive");
+    db::Database &d = t.db();
+    const auto aggiunte = stock::stockAdditions();
+    for (auto it = aggiunte.rbegin(); it != aggiunte.rend(); ++it)
+        if (it->kind == session::ArchiveAddition::Kind::Table)
+            d.execute("DROP TABLE " + it->table);
+    // Another program's tables: a movement table with reals and fewer
+    // columns, a progressive table of an older layout.
+    d.execute("CREATE TABLE MOVMAG (ID INTEGER NOT NULL PRIMARY KEY, MAGAZZINO INTEGER, CAUSALE VARCHAR(10), DATA DATE, "
+              "CODICEARTICOLO VARCHAR(30), QUANTITA DOUBLE PRECISION, PREZZO DOUBLE PRECISION)");
+    d.execute("CREATE TABLE PROGMAG (ID INTEGER NOT NULL PRIMARY KEY, CODICE VARCHAR(30), QUANTITA DOUBLE PRECISION)");
+    d.releaseKeptStatements();
+
+    const session::UpgradeResult r = session::upgradeArchive(d, aggiunte);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(r.added.contains("tabella CAUMAG1"));
+    EXPECT_TRUE(r.added.contains("colonna MOVMAG.NUMEROSERIALE"));
+    EXPECT_FALSE(r.added.contains("tabella MOVMAG"));
+    // The existing columns keep their type (27: double precision).
+    EXPECT_EQ(tipo(d, "MOVMAG", "QUANTITA"), "27/0");
+    EXPECT_EQ(tipo(d, "MOVMAG", "RIFNUMDOC"), "37/0");
+    // PROGMAG is left to the rebuild of the older layout.
+    EXPECT_EQ(d.columnsOf("PROGMAG").size(), 3);
+    EXPECT_TRUE(tipo(d, "PROGMAG", "QUANTITAPRESENTE").isEmpty());
+    // Once added, nothing more to add.
+    EXPECT_TRUE(session::upgradeArchive(d, aggiunte).added.isEmpty());
+}
+
+} // namespace

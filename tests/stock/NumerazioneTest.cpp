@@ -1,0 +1,164 @@
+// Invoice numbering: the next number of a series, and the header inserts
+// that take it under the series' turn.
+
+#include "stock/NumerazioneDocumenti.h"
+#include "stock/TDataModuleMagF.h"
+#include "stock/TDataModuleVusk.h"
+#include "tests/support/DataModuleTest.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+TEST(Numerazione, NextNumberOfASeries)
+{
+    struct Caso {
+        int cifre;
+        const char *suffisso;
+        bool acquisti;
+        QStringList esistenti;
+        const char *atteso;
+    };
+    const Caso casi[] = {
+        {4, "/A", false, {}, "0001/A"},
+        {4, "/A", false, {"0001/A"}, "0002/A"},
+        {2, "", false, {}, "0001"},             // sales: at least 4 digits
+        {2, "", true, {}, "01"},
+        {2, "", true, {"01", "02"}, "03"},
+        {0, "/X", true, {"7/X"}, "1/X"},        // purchases with no digits
+        {0, "", false, {}, "0001"},
+        {4, "", false, {"0012/B", "0003/B"}, "0013/B"}, // the rest carries over
+        {4, "/C", false, {"0012/B"}, "0013/C"},         // the configured suffix wins
+        {4, "", false, {"9999"}, "10000"},
+        {4, "", false, {"9999", "10000"}, "10001"},     // text order would give 10000 again
+        {4, "", false, {"9999", "10001", "10000"}, "10002"},
+        {4, "", true, {"9999", "10000"}, "10001"},
+        {4, "/ABCDEFGHI", false, {"9999/ABCDEFGHI"}, "10000/ABCDEF"}, // cut to 12
+        {4, "", true, {"ABC"}, "0001"},                 // purchases restart
+        {4, "", false, {"ABC", "0004"}, "0005"},        // a number without digits is no number
+    };
+    for (const Caso &c : casi)
+        EXPECT_EQ(stock::prossimoNumero({c.cifre, c.suffisso, false}, c.acquisti, c.esistenti), c.atteso)
+            << c.cifre << " " << c.suffisso << " " << c.esistenti.join(",").toStdString();
+    EXPECT_THROW(stock::prossimoNumero({4, "", false}, false, {"ABC"}), std::runtime_error);
+}
+
+class Testate : public qt::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        vusk = std::make_unique<TDataModuleVusk>(nullptr, sessione.get());
+        sql("INSERT INTO LINEE (NOME, NCIFRENUMDOC, ESTENSIONENUMERAZIONE, INCREMENTONUMDOCDATAPIUREC) "
+            "VALUES ('Z', 4, NULL, 0)");
+        sql("INSERT INTO LINEE (NOME, NCIFRENUMDOC, ESTENSIONENUMERAZIONE, INCREMENTONUMDOCDATAPIUREC) "
+            "VALUES ('D', 4, '/D', 1)");
+    }
+    void fattura(const char *tabella, int id, const char *serie, const QVariant &data, const char *numero)
+    {
+        sql(QStringLiteral("INSERT INTO %1 (ID, LINEA, DATADOCUMENTO, NDOCUMENTO) VALUES (?, ?, ?, ?)").arg(tabella),
+            {id, serie, data, numero});
+    }
+    QString numeroDi(const char *tabella, const QString &chiave)
+    {
+        return scalar(QStringLiteral("SELECT NDOCUMENTO FROM %1 WHERE ID=?").arg(tabella), {chiave}).toString();
+    }
+    std::unique_ptr<TDataModuleVusk> vusk;
+};
+
+TEST_F(Testate, YearlyAndDateModeNumbering)
+{
+    fattura("FATTURE", 9001, "Z", QDate(2026, 3, 1), "0007");
+    fattura("FATTURE", 9002, "Z", QDate(2025, 3, 1), "0040");
+    QString n;
+    vusk->ProssimoNumeroFattura("Z", n, QDate(2026, 5, 1));
+    EXPECT_EQ(n, "0008");
+    vusk->ProssimoNumeroFattura("Z", n, QDate(2027, 1, 10)); // a new year starts again
+    EXPECT_EQ(n, "0001");
+    vusk->ProssimoNumeroFattura("NESSUNA", n, QDate(2026, 5, 1)); // no series row: 4 digits, per year
+    EXPECT_EQ(n, "0001");
+
+    // Date mode: the numbers of the series' latest date, whatever the year;
+    // with no dated document, those without a date.
+    vusk->ProssimoNumeroFatturaCar("D", n, QDate(2026, 5, 1));
+    EXPECT_EQ(n, "0001/D");
+    fattura("FATTURECAR", 9003, "D", QVariant(), "0003/D");
+    vusk->ProssimoNumeroFatturaCar("D", n, QDate(2026, 5, 1));
+    EXPECT_EQ(n, "0004/D");
+    fattura("FATTURECAR", 9004, "D", QDate(2026, 12, 30), "0041/D");
+    fattura("FATTURECAR", 9005, "D", QDate(2026, 12, 1), "0050/D");
+    vusk->ProssimoNumeroFatturaCar("D", n, QDate(2027, 1, 5));
+    EXPECT_EQ(n, "0042/D");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Testate, HeaderInsertsDrawKeyAndNumberAndCommitAtOnce)
+{
+    fattura("FATTURE", 9001, "Z", QDate(2026, 3, 1), "9999");
+    QString chiave;
+    ASSERT_TRUE(vusk->InserisciTestataFattura(chiave, "Z", QDate(2026, 4, 2), "FT"));
+    EXPECT_FALSE(chiave.isEmpty());
+    // Committed: another attachment reads it.
+    EXPECT_EQ(numeroDi("FATTURE", chiave), "10000");
+    EXPECT_EQ(scalar("SELECT TIPODOCUMENTO || '|' || PAGATO || STAMPATO || REGISTRATO || SCARICATO || ACC || '|' || "
+                     "OPERATORE || '|' || DATADOCUMENTO FROM FATTURE WHERE ID=?",
+                     {chiave})
+                  .toString(),
+              "FT|00000|1|2026-04-02");
+    QString seconda;
+    ASSERT_TRUE(vusk->InserisciTestataFattura(seconda, "Z", QDate(2026, 4, 3), QString()));
+    EXPECT_EQ(numeroDi("FATTURE", seconda), "10001");
+    EXPECT_TRUE(scalar("SELECT TIPODOCUMENTO FROM FATTURE WHERE ID=?", {seconda}).isNull());
+
+    QString car;
+    ASSERT_TRUE(vusk->InserisciTestataFatturaCar(car, "A", QDate(2026, 4, 2), "FF"));
+    EXPECT_EQ(numeroDi("FATTURECAR", car), "0001/A");
+    ASSERT_TRUE(vusk->InserisciTestataFatturaCarNum(car, "F-77:'x'", QDate(2026, 4, 2), "A", "FF"));
+    EXPECT_EQ(numeroDi("FATTURECAR", car), "F-77:'x'");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(Testate, TwoUsersNumberingOneSeriesGetTwoNumbers)
+{
+    fattura("FATTURE", 9001, "Z", QDate(2026, 3, 1), "0004");
+    QString chiave;
+    ASSERT_TRUE(vusk->InserisciTestataFattura(chiave, "Z", QDate(2026, 3, 2), QString())); // the turn's row exists
+    EXPECT_EQ(numeroDi("FATTURE", chiave), "0005");
+
+    // Another user holds the series' turn and writes 0006, committed only
+    // after a while: this insert waits for it and takes 0007.
+    db::Database altro;
+    db::ConnectParams p;
+    p.database = inst.archivePath();
+    altro.connect(p);
+    db::Transaction t(altro, db::TransactionParams::readCommitted(true));
+    t.start();
+    altro.execute("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA='FATTURE' AND LINEA='Z'", &t);
+    altro.execute("INSERT INTO FATTURE (ID, LINEA, DATADOCUMENTO, NDOCUMENTO) VALUES (9100, 'Z', '2026-03-03', '0006')",
+                  &t);
+    std::thread dopo([&t] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        t.commit();
+    });
+    QString mia;
+    const bool ok = vusk->InserisciTestataFattura(mia, "Z", QDate(2026, 3, 3), QString());
+    dopo.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(numeroDi("FATTURE", mia), "0007");
+
+    // Held past the wait: an error, no header.
+    db::Transaction t2(altro, db::TransactionParams::readCommitted(true));
+    t2.start();
+    altro.execute("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA='FATTURE' AND LINEA='Z'", &t2);
+    vusk->AttesaTurnoSecondi = 1;
+    script.expectMessage(ui::Kind::Error, "Errore interno: impossibile inserire un nuovo record");
+    QString niente;
+    EXPECT_FALSE(vusk->InserisciTestataFattura(niente, "Z", QDate(2026, 3, 4), QString()));
+    EXPECT_TRUE(scalar("SELECT ID FROM FATTURE WHERE ID=?", {niente}).isNull());
+    t2.rollback();
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+// The withholding archive: the new-row dialog's checks (the duplicate blind
+// to the supplier), the edit frame computing only on a changed field, the
+// store's checks and what it writes, the lock held to the store, the
+// search's bound criteria and the due-date filter.
+
+#include "Fixture.h"
+
+#include "framework/widgets/EditData.h"
+#include "withholding/FattRaForm.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace rit;
+
+namespace {
+
+class FattRaTest : public RitenuteTest {
+protected:
+    std::unique_ptr<TFattRaForm> apri()
+    {
+        auto w = std::make_unique<TFattRaForm>(dm.get());
+        w->show();
+        return w;
+    }
+    // Enters and leaves a field as the keyboard does.
+    static void esci(QLineEdit *e, const QString &nuovo)
+    {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(e, &in);
+        e->setText(nuovo);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(e, &out);
+    }
+    static QLineEdit *campo(TFattRaEdit2Frame *f, const char *c) { return f->Campi.value(QString::fromLatin1(c)); }
+};
+
+TEST_F(FattRaTest, NewRowIsCheckedInOrderTheDuplicateIgnoresTheSupplierAndTheReasonGivesThePercentages)
+{
+    auto w = apri();
+    EXPECT_EQ(w->windowTitle(), "Fatture con ritenute d'acconto - Utente: mario - Ditta: DEMO");
+    script.expectModal("FattRaInsForm", [](QDialog *d) {
+              auto *f = static_cast<TFattRaInsForm *>(d);
+              EXPECT_EQ(f->EditRata->text(), "1");
+              f->EditRata->clear();
+              f->ButtonOk->click();
+              f->EditDataFattura->setText("31/02/2026");
+              f->ButtonOk->click();
+              f->EditDataFattura->setText("01/10/2026");
+              f->ButtonOk->click();
+              f->EditNumeroFattura->setText("18/2026");
+              f->ButtonOk->click();
+              f->EditRata->setText("uno");
+              f->ButtonOk->click();
+              f->EditRata->setText("1");
+              f->EditFornitore->setText("F999");
+              f->ButtonOk->click();
+              f->EditFornitore->setText("F001"); // no withholding: the user stops
+              f->ButtonOk->click();
+              f->ButtonOk->click(); // goes on: same references as F002's invoice
+              f->EditRata->setText("2");
+              f->EditFornitore->setText("F002");
+              f->ButtonOk->click();
+              return d->result();
+          })
+        .expectMessage(ui::Kind::Warning, "E' necessario impostare una data fattura")
+        .expectMessage(ui::Kind::Warning, "E' necessario impostare una data fattura valida")
+        .expectMessage(ui::Kind::Warning, "E' necessario impostare un numero fattura")
+        .expectMessage(ui::Kind::Warning, "E' necessario impostare una rata")
+        .expectMessage(ui::Kind::Warning, "E' necessario impostare una rata valida")
+        .expectMessage(ui::Kind::Warning, "Attenzione: il fornitore inserito non è codificato")
+        .expectMessage("il fornitore selezionato non ha ritenuta d'acconto. Continuare comunque?", ui::No)
+        .expectMessage("il fornitore selezionato non ha ritenuta d'acconto. Continuare comunque?", ui::Yes)
+        .expectMessage(ui::Kind::Warning, "Attenzione: esiste già una ritenuta d'acconto con questi riferimenti");
+    w->FattRaEditFrame1->ButtonNuovo->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    auto *f = w->FattRaEditFrame2;
+    const QString id = campo(f, "ID")->text();
+    EXPECT_EQ(id.toInt(), 2);
+    EXPECT_EQ(campo(f, "PERCDAASSARITENUTA")->text(), "100,00");
+    EXPECT_EQ(campo(f, "PERCRITENUTA")->text(), "20,00");
+    EXPECT_EQ(campo(f, "PERCENSARCO")->text(), "0,00");
+    EXPECT_EQ(campo(f, "RATA")->text(), "2");
+    EXPECT_FALSE(altro().CheckLockFattRa(id, true)); // the new row is ours
+
+    // Amounts typed: 1234,5 and 1.000,00 (grouping) read alike.
+    esci(campo(f, "COMPENSI"), "1.234,5");
+    esci(campo(f, "IVA"), "271,59");
+    esci(campo(f, "DATAPAGAMENTO"), "30/10/2026");
+    EXPECT_EQ(campo(f, "TOTALEFATTURA")->text(), "1.506,09");
+    EXPECT_EQ(campo(f, "IMPORTORITENUTA")->text(), "246,90");
+    EXPECT_EQ(campo(f, "DATASCADENZAVERS")->text(), "16/11/2026");
+    f->ButtonMemorizza->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    const QString sel = "SELECT CAST(%1 AS VARCHAR(30)) FROM FATTRA WHERE ID=" + id;
+    EXPECT_EQ(testo(sel.arg("COMPENSI")), "1234.5000");
+    EXPECT_EQ(testo(sel.arg("TOTALEFATTURA")), "1506.0900");
+    EXPECT_EQ(testo(sel.arg("IMPONIBILEIRPEF")), "1234.5000");
+    EXPECT_EQ(testo(sel.arg("IMPORTORITENUTA")), "246.9000");
+    EXPECT_EQ(testo(sel.arg("IMPORTODAPAGARE")), "1259.1900");
+    EXPECT_EQ(testo(sel.arg("DATASCADENZAVERS")), "2026-11-16");
+    EXPECT_EQ(testo(sel.arg("RIMBORSI")), "<NULL>");
+    EXPECT_EQ(testo(sel.arg("FORNITORE")), "F002");
+    EXPECT_TRUE(altro().CheckLockFattRa(id, true));
+    altro().CheckLockFattRa(QString(), false);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FattRaTest, AnUnchangedFieldDoesNotRecomputeAndEditAsksBeforeReplacingTheStoredWithholding)
+{
+    sql("UPDATE FATTRA SET GIRORITENUTA=17 WHERE ID=1");
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("1"));
+    w->FattRaEditFrame1->ButtonEdit->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    EXPECT_FALSE(altro().CheckLockFattRa("1", true));
+    auto *f = w->FattRaEditFrame2;
+    EXPECT_EQ(campo(f, "COMPENSI")->text(), "1000,00");
+    const int prima = f->Calcoli;
+    esci(campo(f, "COMPENSI"), "1000");      // the same value
+    esci(campo(f, "DATAPAGAMENTO"), "30/10/26"); // the same date
+    EXPECT_EQ(f->Calcoli, prima);
+
+    script.expectMessage("l'importo della ritenuta calcolato è diverso dal valore memorizzato", ui::No);
+    esci(campo(f, "PERCRITENUTA"), "23");
+    EXPECT_EQ(f->Calcoli, prima + 1);
+    EXPECT_EQ(campo(f, "IMPORTORITENUTA")->text(), "200,00");
+    script.expectMessage("l'importo della ritenuta calcolato è diverso dal valore memorizzato", ui::Yes);
+    esci(campo(f, "PERCRITENUTA"), "23,5");
+    EXPECT_EQ(campo(f, "IMPORTORITENUTA")->text(), "235,00");
+    EXPECT_EQ(campo(f, "IMPORTODAPAGARE")->text(), "985,00");
+
+    // A transfer's link is never written back from the frame.
+    campo(f, "GIRORITENUTA")->setText("");
+    f->ButtonMemorizza->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(scalar("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1").toInt(), 17);
+    EXPECT_EQ(testo("SELECT CAST(IMPORTORITENUTA AS VARCHAR(30)) FROM FATTRA WHERE ID=1"), "235.0000");
+    EXPECT_TRUE(altro().CheckLockFattRa("1", true));
+    altro().CheckLockFattRa(QString(), false);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FattRaTest, StoreChecksRunInTheirOrder)
+{
+    struct Caso {
+        const char *colonna, *valore, *avviso;
+    };
+    const Caso casi[] = {
+        {"COMPENSI", "1,2,3", "Specificare un valore valido per Compensi"},
+        {"IVA", "x", "Specificare un valore valido per Iva"},
+        {"RIMBORSI", "1-", "Specificare un valore valido per Rimborsi"},
+        {"ALTRESOMMENONSOGG", "a", "Specificare un valore valido per Somma non sogg."},
+        {"PERCDAASSARITENUTA", "%", "Specificare un valore valido per % da ass.riten."},
+        {"PERCRITENUTA", "2,,0", "Specificare un valore valido per % Rit.acconto"},
+        {"DATAPAGAMENTO", "31/02/2026", "Specificare una data valida per Data Pagamento"},
+        {"PERCENSARCO", "z", "Specificare un valore valido per % ENASARCO"},
+        {"SCADENZAENASARCO", "99/99/99", "Specificare una data valida per Scad.ENASARCO"},
+    };
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("1"));
+    w->FattRaEditFrame1->ButtonEdit->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    auto *f = w->FattRaEditFrame2;
+    // All wrong at once: the messages come in their order as each is mended.
+    for (const Caso &c : casi)
+        campo(f, c.colonna)->setText(c.valore);
+    for (const Caso &c : casi) {
+        script.expectMessage(ui::Kind::Warning, QString::fromUtf8(c.avviso));
+        EXPECT_FALSE(w->Memorizzazione()) << c.avviso;
+        campo(f, c.colonna)->clear();
+    }
+    w->FattRaEditFrame2->ButtonAnnulla->click();
+    EXPECT_EQ(testo("SELECT CAST(COMPENSI AS VARCHAR(30)) FROM FATTRA WHERE ID=1"), "1000.0000");
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FattRaTest, SearchCriteriaAndTheDueDateFilterAreBound)
+{
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, DATASCADENZAVERS) "
+        "VALUES (5, '2026-11-02', 'A´1/26', 'F002', 1, '2026-12-16')");
+    auto w = apri();
+    EXPECT_EQ(w->RigheQuery(), 2);
+    EXPECT_TRUE(w->SelezionaFattRa("5"));
+    EXPECT_EQ(w->RigheQuery(), 1);
+    EXPECT_EQ(w->EditSelezione->text(), "ID=5;");
+    EXPECT_FALSE(w->SelezionaFattRa("999"));
+
+    auto *r = w->FattRaRicercheFrame;
+    w->AnnullaSelezione();
+    EXPECT_EQ(w->RigheQuery(), 2);
+    w->MostraRicerche();
+    r->EditId->setText("x");                 // skipped
+    r->EditDataFattura->setText("31/02/2026"); // skipped
+    r->EditNumeroFattura->setText("A'1");    // stored with the acute accent
+    r->EditFornitore->setText("F002' OR 'x'='x");
+    w->AttivaSelezione();
+    EXPECT_EQ(w->RigheQuery(), 0);
+    r->EditFornitore->setText("F002");
+    w->AttivaSelezione();
+    EXPECT_EQ(w->RigheQuery(), 1);
+    EXPECT_EQ(w->EditSelezione->text(), "NUMEROFATTURA CONTAINING A'1;FORNITORE=F002;");
+    w->Ritorna();
+    EXPECT_EQ(w->NotebookEdit->currentIndex(), 0);
+    w->MostraRicerche();
+    w->ChiudiRicerche();
+    EXPECT_EQ(w->RigheQuery(), 2);
+
+    w->FattRaEditFrame1->FiltroDataScadVers->setText("16/12/2026");
+    EXPECT_TRUE(qt::attendiFinche([&] { return w->RigheQuery() == 1; }));
+    w->FattRaEditFrame1->FiltroDataScadVers->setText("16/13/2026"); // not a date: no filter
+    EXPECT_TRUE(qt::attendiFinche([&] { return w->RigheQuery() == 2; }));
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(FattRaTest, DeleteAsksAndWaitsForTheOtherUser)
+{
+    auto w = apri();
+    ASSERT_TRUE(altro().CheckLockFattRa("1", true));
+    ASSERT_TRUE(w->Posiziona("1"));
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il record selezionato è in uso da parte di un altro utente o "
+                                            "è già stato eliminato");
+    w->FattRaEditFrame1->ButtonElimina->click();
+    altro().CheckLockFattRa(QString(), false);
+    script.expectMessage("Confermare l'eliminazione?", ui::Yes);
+    w->FattRaEditFrame1->ButtonElimina->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTRA").toInt(), 0);
+    script.expectMessage(ui::Kind::Warning, "Nessun record selezionato");
+    w->FattRaEditFrame1->ButtonEdit->click();
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace

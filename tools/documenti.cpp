@@ -1,0 +1,219 @@
+// quadrel-documenti: runs one published operation of the stock and
+// document-processing data modules from the command line, over a user's
+// session opened as the invoice summary's entry road opens it, with the
+// data modules wired as that window wires them. Questions and messages are
+// the module's own dialogs. It prints the operation's result and the stock
+// progressive rows of the articles it touched.
+//
+//   quadrel-documenti [--home FOLDER] [--user N] OPERATION ARGUMENTS...
+//
+// Run without an operation to list them.
+
+#include "documents/RiepilogoFatture.h"
+#include "documents/TDataModuleBruvoElab.h"
+#include "framework/session/TTabXForm.h"
+#include "module/ArchiveAdditions.h"
+#include "platform/core/Formats.h"
+#include "platform/core/Paths.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Traduzioni.h"
+#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/RicalcoloProgMag.h"
+#include "stock/TDataModuleMagF.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+void scrivi(const QString &t) { std::printf("%s\n", t.toLocal8Bit().constData()); }
+
+QDate data(const QString &t)
+{
+    if (t.isEmpty() || t == QLatin1String("0"))
+        return QDate();
+    const QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        throw std::runtime_error(QStringLiteral("Data non valida: %1 (gg/mm/aaaa)").arg(t).toStdString());
+    return d;
+}
+
+// "CODE" or "CODE:EXT".
+std::pair<QString, QString> articolo(const QString &t)
+{
+    const int i = int(t.indexOf(QLatin1Char(':')));
+    return i < 0 ? std::pair{t, QString()} : std::pair{t.left(i), t.mid(i + 1)};
+}
+
+void stampaProgressivi(TTabXForm &s, const QList<std::pair<QString, QString>> &articoli)
+{
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(s.IBDatabase1, &tr,
+                QStringLiteral("SELECT MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE, QUANTITAPRESENTE, ORDINICLI, ORDINIFOR, "
+                               "PREZZOMEDIO, PREZZOMEDIOPONDERATO, STATUSNEGATIVITA, UBICAZIONE FROM PROGMAG WHERE CODICE=? "
+                               "AND COALESCE(ESTENSIONE,'')=? ORDER BY MAGAZZINO, IDAPERTURA"));
+    for (const auto &[codice, est] : articoli) {
+        q.bind(0, codice);
+        q.bind(1, est);
+        for (q.open(); !q.eof(); q.next())
+            scrivi(QStringLiteral("PROGMAG mag %1 apertura %2 %3%4: giacenza %5, ordini cli %6, ordini for %7, "
+                                  "prezzo medio %8, ponderato %9, negativita %10, ubicazione %11")
+                       .arg(q.asString("MAGAZZINO"), q.asString("IDAPERTURA"), q.asString("CODICE"),
+                            q.isNull("ESTENSIONE") ? QString() : ":" + q.asString("ESTENSIONE"),
+                            q.asImporto("QUANTITAPRESENTE").toCanonical(), q.asImporto("ORDINICLI").toCanonical(),
+                            q.asImporto("ORDINIFOR").toCanonical(), q.asImporto("PREZZOMEDIO").toCanonical(),
+                            q.asImporto("PREZZOMEDIOPONDERATO").toCanonical())
+                       .arg(q.asString("STATUSNEGATIVITA"), q.asString("UBICAZIONE")));
+    }
+}
+
+struct Operazione {
+    QString argomenti, descrizione;
+    std::function<bool(TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &, const QStringList &,
+                       QList<std::pair<QString, QString>> &)>
+        esegui;
+};
+
+std::map<QString, Operazione> operazioni()
+{
+    std::map<QString, Operazione> o;
+    o["RicalcolaProgressivi"] = {
+        "MAGAZZINO DATA ARTICOLO[:EST]...",
+        "ricalcola i progressivi degli articoli come al termine di una registrazione, nell'apertura in vigore alla data",
+        [](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() < 3)
+                return false;
+            db::WriteScope scope(s.IBDatabase1, db::TransactionParams::concurrencyNoWait());
+            TRicalcolatoreProgressivi r(nullptr, &s, scope.transaction());
+            r.SettaMagazzinoData(a[0].toInt(), data(a[1]));
+            for (const QString &x : a.mid(2)) {
+                toccati << articolo(x);
+                r.AggiungiArticolo(toccati.last().first, toccati.last().second);
+            }
+            r.Ricalcola(false);
+            scope.commit();
+            return true;
+        }};
+    o["RicalcoloProgMag"] = {
+        "MAGAZZINO APERTURA INIZIO FINE ARTICOLO[:EST]",
+        "ricalcola la riga progressivi di un articolo per magazzino, apertura e periodo (date gg/mm/aaaa o 0)",
+        [](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() != 5)
+                return false;
+            TRicalcoloProgMag r(nullptr, &s);
+            r.SettaParametri(a[0].toInt(), a[1].toInt(), data(a[2]), data(a[3]));
+            toccati << articolo(a[4]);
+            r.CaricaArticolo(toccati.last().first, toccati.last().second);
+            r.Ricalcola(true);
+            return true;
+        }};
+    o["RicalcolaSeriale"] = {"SERIALE", "ricalcola i progressivi di un numero di serie",
+                             [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+                                 return a.size() == 1 && m.RicalcolaSeriale(a[0]);
+                             }};
+    o["CalcoloGiacenze"] = {"MAGAZZINO ARTICOLO[:EST]", "ricalcola la giacenza di ogni ubicazione di un articolo",
+                            [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+                                if (a.size() != 2)
+                                    return false;
+                                const auto [c, e] = articolo(a[1]);
+                                return m.CalcoloGiacenze(a[0], c, e);
+                            }};
+    o["AperturaMagazzino"] = {"MAGAZZINO", "l'ultima apertura del magazzino",
+                              [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                                  if (a.size() != 1)
+                                      return false;
+                                  QString r;
+                                  d.AperturaMagazzino(a[0], r);
+                                  scrivi(QStringLiteral("Apertura: ") + r);
+                                  return true;
+                              }};
+    o["MagazzinoLinea"] = {"SERIE TABELLA_TESTATA ID", "il magazzino di un documento",
+                           [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                               if (a.size() != 3)
+                                   return false;
+                               QString r;
+                               d.MagazzinoLinea(a[0], a[1], a[2], r);
+                               scrivi(QStringLiteral("Magazzino: ") + r);
+                               return true;
+                           }};
+    o["AssegnaCodiceFornitore"] = {
+        "ID_DDTCAR", "copia sulle righe di un DDT di carico il codice articolo del fornitore dell'ordine",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            return a.size() == 1 && d.AssegnaCodiceFornitore(a[0]);
+        }};
+    o["RiepilogoFatture"] = {"MESE ANNO", "il riepilogo mensile delle fatture per cliente e fornitore",
+                             [](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &, const QStringList &a, auto &) {
+                                 if (a.size() != 2)
+                                     return false;
+                                 documents::RiepilogoFatture r(s.IBDatabase1);
+                                 r.SettaEsclusioni(s.ValoreTabX("CAUSALI_ESCLUSE_DA_CONS_FT", false),
+                                                   s.ValoreTabX("REGISTRI_ESCLUSI_DA_CONS_FT", false));
+                                 const bool ok = r.CalcolaProgressivi(a[0], a[1]);
+                                 for (const QString &m : r.Memo)
+                                     scrivi(m);
+                                 return ok;
+                             }};
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString home = QString::fromLocal8Bit(qgetenv("QUADREL_HOME"));
+    int utente = 1;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString o = args.takeFirst();
+        if (o == QLatin1String("--home") && !args.isEmpty())
+            home = args.takeFirst();
+        else if (o == QLatin1String("--user") && !args.isEmpty())
+            utente = args.takeFirst().toInt();
+    }
+    if (home.isEmpty())
+        home = QDir::currentPath() + "/install";
+    platform::setHostFolderOverride(QDir(home).absolutePath());
+    const auto ops = operazioni();
+    if (args.isEmpty() || !ops.count(args.first())) {
+        scrivi(QStringLiteral("uso: quadrel-documenti [--home CARTELLA] [--user N] OPERAZIONE ARGOMENTI..."));
+        for (const auto &[nome, op] : ops)
+            scrivi(QStringLiteral("  %1 %2\n      %3").arg(nome, op.argomenti, op.descrizione));
+        return 2;
+    }
+    fmt::setEntryFormats(false);
+    ui::caricaTraduzioniQt();
+    int esito = 1;
+    ui::guard([&] {
+        TTabXForm s(nullptr, 0);
+        if (!s.userDatabaseOk())
+            return;
+        if (!s.SetUserPerNum(utente)) {
+            ui::error(s.ErroreUtente());
+            return;
+        }
+        s.InserisciQRV(QStringLiteral("Archivio"), s.CaricaParametro(QStringLiteral("Archivio")));
+        if (!s.ConnettiDatabase1(QStringLiteral("Archivio")))
+            return;
+        session::AggiornaArchivio(s.IBDatabase1, entry::moduleArchiveAdditions());
+        TDataModuleBruvoElab elab(nullptr, &s);
+        TDataModuleMagF mag(nullptr, &s);
+        elab.SettaDataModuleMagF(&mag);
+        const Operazione &op = ops.at(args.first());
+        QList<std::pair<QString, QString>> toccati;
+        const bool ok = op.esegui(s, elab, mag, args.mid(1), toccati);
+        scrivi(QStringLiteral("%1: %2").arg(args.first(), ok ? QStringLiteral("riuscita") : QStringLiteral("non riuscita")));
+        if (!ok && (args.size() < 2))
+            scrivi(QStringLiteral("argomenti: ") + op.argomenti);
+        stampaProgressivi(s, toccati);
+        esito = ok ? 0 : 1;
+    });
+    return esito;
+}
