@@ -54,12 +54,11 @@ TChiuAperFForm::TChiuAperFForm(QWidget *owner, TDataModuleQuadrel *dataModule)
                                        "contestualmente anche la riapertura se viene indicata la data di apertura"),
                         this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
     principale->addWidget(Label1);
     LabelUltimaChiusura = new QLabel(this);
     LabelUltimaChiusura->setObjectName(QStringLiteral("LabelUltimaChiusura"));
-    LabelUltimaChiusura->setWordWrap(true);
-    LabelUltimaChiusura->setMinimumHeight(LabelUltimaChiusura->fontMetrics().height() * 5);
+    // Room for its two lines, so that the window does not jump when it changes.
+    LabelUltimaChiusura->setMinimumHeight(LabelUltimaChiusura->fontMetrics().height() * 3);
     principale->addWidget(LabelUltimaChiusura);
 
     auto *griglia = new QGridLayout;
@@ -84,7 +83,6 @@ TChiuAperFForm::TChiuAperFForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     bottoni->addStretch(1);
     bottoni->addWidget(ButtonChiudi);
     principale->addLayout(bottoni);
-    resize(560, 300);
 
     connect(ButtonDataChiusura, &QPushButton::clicked, EditDataChiusura, [this] { EditDataChiusura->setFocus(); });
     connect(ButtonDataApertura, &QPushButton::clicked, EditDataApertura, [this] { EditDataApertura->setFocus(); });
