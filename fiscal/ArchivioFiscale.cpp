@@ -149,6 +149,36 @@ std::vector<session::ArchiveAddition> fiscalAdditions()
         A::column("IVAMESI", "PLAFONDUTILIZZATO", "NUMERIC(18,4)"),
         A::column("IVAMESI", "CONSOLIDAMENTO", "SMALLINT"),
         conversioneIvaMesi(),
+        // The year-end closing log: when and by whom each closing was run.
+        A::generator("IDLOGCHIUAPECONTCOUNTER"),
+        A::column("LOGCHIUAPECONT", "DATAOPERAZIONE", "DATE"),
+        A::column("LOGCHIUAPECONT", "OPERATORE", "INTEGER"),
+        // The journal-entry export.
+        A::column("PNOTA", "INFO1", "VARCHAR(15)"),
+        A::generator("IDEXPORTPNOTA"),
+        A::newTable("LOGEXPORTPNOTA",
+                    "CREATE TABLE LOGEXPORTPNOTA ("
+                    " IDEXPORT INTEGER NOT NULL,"
+                    " NOMEFILEEXPORT VARCHAR(255),"
+                    " DATAORAEXPORT TIMESTAMP,"
+                    " OPERATORE INTEGER,"
+                    " DATAINIZIORANGE DATE,"
+                    " DATAFINERANGE DATE,"
+                    " TOTALEREGISTRAZIONI INTEGER,"
+                    " CONSTRAINT PK_LOGEXPORTPNOTA PRIMARY KEY (IDEXPORT))"),
+        A::newTable("CAUSALIEXPORT",
+                    "CREATE TABLE CAUSALIEXPORT ("
+                    " CODICECAUSALE INTEGER NOT NULL,"
+                    " TIPOMOVIMENTOZARPO VARCHAR(2),"
+                    " EXPORTABILITATO SMALLINT,"
+                    " CONSTRAINT PK_CAUSALIEXPORT PRIMARY KEY (CODICECAUSALE))"),
+        A::newTable("PCONTIEXPORT",
+                    "CREATE TABLE PCONTIEXPORT ("
+                    " CONTOVELISCA VARCHAR(11) NOT NULL,"
+                    " TIPOEXPORT SMALLINT NOT NULL,"
+                    " CONTOEXPORT VARCHAR(30),"
+                    " DESCRIZIONECONTOEXPORT VARCHAR(50),"
+                    " CONSTRAINT PK_PCONTIEXPORT PRIMARY KEY (CONTOVELISCA, TIPOEXPORT))"),
     };
 }
 

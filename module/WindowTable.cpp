@@ -19,6 +19,8 @@
 #include "posting/TAcqFtElCliForm.h"
 #include "posting/TContFtForm.h"
 #include "fiscal/SLibGiornFBForm.h"
+#include "fiscal/ChiuAperFForm.h"
+#include "fiscal/StoChiuAperForm.h"
 #include "fiscal/SRegIvaFBForm.h"
 #include "fiscal/SLiqIvaFBForm.h"
 #include "withholding/CauRitaForm.h"
@@ -58,6 +60,8 @@ void registerAllWindows()
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
+    registerWindow(Function::ChiuAperF, ShowChiuAperFForm);
+    registerWindow(Function::StoChiuAper, ShowStoChiuAperForm);
     registerWindow(Function::CauRita, ShowCauRitaForm);
     registerWindow(Function::FattRa, ShowFattRaForm);
     registerJournalHooks();

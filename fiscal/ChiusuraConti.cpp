@@ -1,0 +1,614 @@
+#include "fiscal/ChiusuraConti.h"
+
+#include "framework/session/TTabXForm.h"
+#include "ledger/ProgressiviPConti.h"
+#include "ledger/ScritturaRegistrazioni.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/db/WriteScope.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fiscale::chiusura {
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+QString data(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+QDate leggiData(const QString &testo) { return QDate::fromString(testo.trimmed(), QStringLiteral("dd/MM/yyyy")); }
+
+TPNotaMov riga(const QString &conto, const char *lato, const Importo &importo)
+{
+    TPNotaMov m;
+    m.Conto = conto;
+    m.DareAvere = QString::fromLatin1(lato);
+    m.ImportoTotale = importo;
+    return m;
+}
+
+TRegistrazione testata(const QString &causale, const QDate &d)
+{
+    TRegistrazione r;
+    r.PNota.DataRegistrazione = d;
+    r.PNota.Esercizio = QStringLiteral("C");
+    r.PNota.Causale = causale;
+    return r;
+}
+
+// Registrations 6 and 7: the closing's rows with their sides reversed and
+// the closing balance replaced by the opening balance.
+TRegistrazione riapertura(const TRegistrazione &chiusa, const Impostazioni &imp, const QDate &apertura)
+{
+    TRegistrazione r = testata(imp.cauApConPat, apertura);
+    r.PNota.Importo = chiusa.PNota.Importo;
+    for (TPNotaMov m : chiusa.Movimenti) {
+        m.DareAvere = m.DareAvere == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
+        if (m.Conto == imp.bilancioChiusura)
+            m.Conto = imp.bilancioApertura;
+        r.Movimenti.push_back(m);
+    }
+    return r;
+}
+
+// The account settings and the reason settings, in the order they are checked.
+struct Voce {
+    QString Impostazioni::*campo;
+    const char *nome;
+    bool conto;
+    bool soloRiapertura;
+    const char *vuota;
+    const char *ignota; // followed by the code between quotes
+    const char *suffisso;
+};
+
+const Voce voci[] = {
+    {&Impostazioni::profittiPerdite, "ProfittiPerditeConto", true, false,
+     "Il conto profitti e perdite non è parametrizzato", "Attenzione: il conto profitti e perdite ",
+     " non è codificato"},
+    {&Impostazioni::utile, "UtileEsercizioConto", true, false, "Il conto utile esercizio non è parametrizzato",
+     "Attenzione: il conto utile esercizio ", " non è codificato"},
+    {&Impostazioni::perdita, "PerditaEsercizioConto", true, false, "Il conto perdita esercizio non è parametrizzato",
+     "Attenzione: il conto perdita esercizio ", " non è codificato"},
+    {&Impostazioni::bilancioChiusura, "BilancioChiusuraConto", true, false,
+     "Il conto bilancio chiusura non è parametrizzato", "Attenzione: il conto bilancio chiusura ",
+     " non è codificato"},
+    {&Impostazioni::bilancioApertura, "BilancioAperturaConto", true, true,
+     "Il conto bilancio apertura non è parametrizzato", "Attenzione: il conto bilancio apertura ",
+     " non è codificato"},
+    {&Impostazioni::cauGiroContiEc, "CauGiroContiEc", false, false,
+     "Attenzione: la causale giro conti economici a profitti e perdite non è parametrizzata",
+     "Attenzione: la causale giro conti economici a profitti e perdite ", " non è codificata"},
+    {&Impostazioni::cauProfPerAUtPer, "CauProfPerAUtPer", false, false,
+     "Attenzione: la causale giro profitti e perdite a utile/perdita non è parametrizzata",
+     "Attenzione: la causale giro profitti e perdite a utile/perdita ", " non è codificata"},
+    {&Impostazioni::cauChiuConPat, "CauChiuConPat", false, false,
+     "Attenzione: la causale chiusura conti patrimoniali non è parametrizzata",
+     "Attenzione: la causale chiusura conti patrimoniali ", " non è codificata"},
+    {&Impostazioni::cauApConPat, "CauApConPat", false, true,
+     "Attenzione: la causale apertura conti patrimoniali non è parametrizzata",
+     "Attenzione: la causale apertura conti patrimoniali ", " non è codificata"},
+};
+
+std::vector<SaldoConto> leggiConti(db::Database &a, db::Transaction &t, const QString &nature1,
+                                   const QString &nature2, const QString &escluso, QProgressBar *barra)
+{
+    const QString sql = QStringLiteral("SELECT\n  CODICE,\n  SALDOAPERTURADARE,\n  SALDOAPERTURAAVERE\nFROM\n  PCONTI\n"
+                                       "WHERE\n  TIPO=3\n  AND\n  (NATURA=:N1 OR NATURA=:N2)\n  AND\n  CODICE<>:ESCLUSO\n"
+                                       "ORDER BY\n  CODICE");
+    const auto lega = [&](db::Query &q) {
+        q.bind("N1", nature1);
+        q.bind("N2", nature2);
+        q.bind("ESCLUSO", escluso);
+    };
+    qint64 totale = 0;
+    if (barra) {
+        db::Query c(a, &t, "SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n" + sql + "\n  )");
+        lega(c);
+        totale = c.scalar().toLongLong();
+        barra->setValue(0);
+    }
+    std::vector<SaldoConto> conti;
+    db::Query q(a, &t, sql);
+    lega(q);
+    for (q.open(); !q.eof(); q.next()) {
+        conti.push_back({q.asString("CODICE"), q.asImporto("SALDOAPERTURADARE"), q.asImporto("SALDOAPERTURAAVERE")});
+        if (barra && totale > 0) {
+            barra->setValue(int(std::nearbyint(double(conti.size()) / double(totale) * 100)));
+            QCoreApplication::processEvents();
+        }
+    }
+    return conti;
+}
+
+void inserisciLog(db::Database &a, db::Transaction &t, int operatore, const QDate &chiusura, const QDate &apertura)
+{
+    db::Query q(a, &t,
+                "INSERT INTO LOGCHIUAPECONT\n  (ID, DATAOPERAZIONE, OPERATORE, DATACHIUSURA, DATAAPERTURA)\n"
+                "VALUES\n  (GEN_ID(IDLOGCHIUAPECONTCOUNTER,1), CURRENT_DATE, :OPERATORE, :DATACHIUSURA, :DATAAPERTURA)");
+    q.bind("OPERATORE", operatore);
+    q.bind("DATACHIUSURA", chiusura);
+    q.bind("DATAAPERTURA", apertura.isValid() ? QVariant(apertura) : QVariant());
+    q.exec();
+}
+
+} // namespace
+
+Impostazioni LeggiImpostazioni(TDataModuleQuadrel &dm)
+{
+    Impostazioni imp;
+    for (const Voce &v : voci)
+        imp.*v.campo = dm.Sessione()->ValoreTabX(QString::fromLatin1(v.nome), false);
+    return imp;
+}
+
+std::vector<TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp, const std::vector<SaldoConto> &economici,
+                                                    const std::vector<SaldoConto> &patrimoniali,
+                                                    const QDate &chiusura, const QDate &apertura)
+{
+    const Importo zero;
+    // 1 and 2: the economic accounts to profit and loss. An account with
+    // both sides above 0 counts on its Dare side only.
+    TRegistrazione r1 = testata(imp.cauGiroContiEc, chiusura), r2 = testata(imp.cauGiroContiEc, chiusura);
+    for (const SaldoConto &c : economici) {
+        if (c.dare > zero) {
+            r2.Movimenti.push_back(riga(c.codice, "A", c.dare));
+            r2.PNota.Importo += c.dare;
+        } else if (c.avere > zero) {
+            r1.Movimenti.push_back(riga(c.codice, "D", c.avere));
+            r1.PNota.Importo += c.avere;
+        }
+    }
+    const Importo R = r1.PNota.Importo, C = r2.PNota.Importo;
+    if (R > zero)
+        r1.Movimenti.push_back(riga(imp.profittiPerdite, "A", R));
+    if (C > zero)
+        r2.Movimenti.push_back(riga(imp.profittiPerdite, "D", C));
+
+    // 3: profit and loss to the profit or the loss account.
+    const bool utile = !(R < C);
+    TRegistrazione r3 = testata(imp.cauProfPerAUtPer, chiusura);
+    r3.PNota.Importo = utile ? R - C : C - R;
+    if (utile) {
+        r3.Movimenti.push_back(riga(imp.profittiPerdite, "D", r3.PNota.Importo));
+        r3.Movimenti.push_back(riga(imp.utile, "A", r3.PNota.Importo));
+    } else {
+        r3.Movimenti.push_back(riga(imp.profittiPerdite, "A", r3.PNota.Importo));
+        r3.Movimenti.push_back(riga(imp.perdita, "D", r3.PNota.Importo));
+    }
+
+    // 4 and 5: the patrimonial accounts to the closing balance; the side
+    // follows the balance, not the nature.
+    TRegistrazione r4 = testata(imp.cauChiuConPat, chiusura), r5 = testata(imp.cauChiuConPat, chiusura);
+    for (const SaldoConto &c : patrimoniali) {
+        if (c.dare > zero) {
+            r5.Movimenti.push_back(riga(c.codice, "A", c.dare));
+            r5.PNota.Importo += c.dare;
+        } else if (c.avere > zero) {
+            r4.Movimenti.push_back(riga(c.codice, "D", c.avere));
+            r4.PNota.Importo += c.avere;
+        }
+    }
+    if (utile) {
+        r4.Movimenti.push_back(riga(imp.utile, "D", R - C));
+        r4.PNota.Importo += R - C;
+    } else {
+        r5.Movimenti.push_back(riga(imp.perdita, "A", C - R));
+        r5.PNota.Importo += C - R;
+    }
+    if (r4.PNota.Importo > zero)
+        r4.Movimenti.push_back(riga(imp.bilancioChiusura, "A", r4.PNota.Importo));
+    if (r5.PNota.Importo > zero)
+        r5.Movimenti.push_back(riga(imp.bilancioChiusura, "D", r5.PNota.Importo));
+
+    std::vector<TRegistrazione> regs{r1, r2, r3, r4, r5};
+    if (apertura.isValid()) {
+        regs.push_back(riapertura(r4, imp, apertura));
+        regs.push_back(riapertura(r5, imp, apertura));
+    }
+    return regs;
+}
+
+ChiusuraConti::ChiusuraConti(TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+
+QString ChiusuraConti::MessaggioRegistrazione(int n)
+{
+    static const char *testi[] = {
+        "Errore interno durante la scrittura della registrazione con movimentazione conti economici in Dare:",
+        "Errore interno durante la scrittura della registrazione con movimentazione conti economici in Avere:",
+        "Errore interno durante la scrittura della registrazione di giro profitti e perdite a utile/perdita:",
+        "Errore interno durante la scrittura della registrazione con movimentazione conti patrimoniali in Dare:",
+        "Errore interno durante la scrittura della registrazione con movimentazione conti patrimoniali in Avere:",
+        "Errore interno durante la scrittura della registrazione (1) con apertura conti patrimoniali:",
+        "Errore interno durante la scrittura della registrazione (2) con apertura conti patrimoniali:",
+    };
+    return (n >= 1 && n <= 7) ? QString::fromUtf8(testi[n - 1]) : QString();
+}
+
+QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &testoApertura, Richiesta &richiesta)
+{
+    richiesta = Richiesta();
+    // 1, 2: the dates.
+    if (testoChiusura.trimmed().isEmpty() || testoChiusura.trimmed() == QLatin1String("/  /"))
+        return QStringLiteral("E' necessario impostare una data chiusura");
+    richiesta.chiusura = leggiData(testoChiusura);
+    if (!richiesta.chiusura.isValid())
+        return QStringLiteral("E' necessario impostare una data chiusura valida");
+    QString ap = testoApertura.trimmed();
+    if (ap == QLatin1String("/  /"))
+        ap.clear();
+    if (!ap.isEmpty()) {
+        richiesta.apertura = leggiData(ap);
+        if (!richiesta.apertura.isValid())
+            return QStringLiteral("E' necessario impostare una data apertura valida");
+        if (richiesta.apertura <= richiesta.chiusura)
+            return QStringLiteral("La data apertura deve essere successiva alla data chiusura");
+    }
+    // 3: the settings.
+    richiesta.imp = LeggiImpostazioni(*m_dm);
+    for (const Voce &v : voci) {
+        if (v.soloRiapertura && !richiesta.riapertura())
+            continue;
+        const QString codice = richiesta.imp.*v.campo;
+        if (codice.trimmed().isEmpty())
+            return QString::fromUtf8(v.vuota);
+        bool noto;
+        if (v.conto) {
+            QString c = codice, descrizione;
+            noto = m_dm->DecodificaConto(c, descrizione);
+        } else {
+            TCausale causale;
+            noto = m_dm->DecodificaCausale(codice, causale);
+        }
+        if (!noto)
+            return QString::fromUtf8(v.ignota) + '"' + codice + '"' + QString::fromUtf8(v.suffisso);
+    }
+    db::Database &a = m_dm->Archivio();
+    db::Transaction t(a, db::TransactionParams::readCommitted());
+    t.start();
+    // 4: closings on or after the closing date.
+    {
+        db::Query q(a, &t, "SELECT\n  MAX(DATACHIUSURA)\nFROM\n  LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA>=:DATA");
+        q.bind("DATA", richiesta.chiusura);
+        const QVariant v = q.scalar();
+        if (!v.isNull()) {
+            const QDate d = v.toDate();
+            if (d == richiesta.chiusura)
+                return "Attenzione: esiste già una chiusura in data " + data(d);
+            return "Attenzione: esiste una chiusura al " + data(d) + "." + CR +
+                   "Non è possibile effettuare nuove chiusure prima di questa data";
+        }
+    }
+    // 5: registrations of the closing's reasons already there.
+    {
+        db::Query q(a, &t,
+                    "SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n  DATAREGISTRAZIONE=:DATA");
+        struct Gia {
+            QString causale;
+            QDate data;
+            const char *testo;
+        };
+        std::vector<Gia> gia = {
+            {richiesta.imp.cauGiroContiEc, richiesta.chiusura,
+             "Sono già presenti delle registrazioni di giro conti economici (causale "},
+            {richiesta.imp.cauProfPerAUtPer, richiesta.chiusura,
+             "Sono già presenti delle registrazioni di giro conti profitti e perdite a utile/perdita (causale "},
+            {richiesta.imp.cauChiuConPat, richiesta.chiusura,
+             "Sono già presenti delle registrazioni di chiusura conti patrimoniali (causale "},
+        };
+        if (richiesta.riapertura())
+            gia.push_back({richiesta.imp.cauApConPat, richiesta.apertura,
+                           "Sono già presenti delle registrazioni di apertura conti patrimoniali (causale "});
+        for (const Gia &g : gia) {
+            q.bind("CAUSALE", g.causale.trimmed().toInt());
+            q.bind("DATA", g.data);
+            if (q.scalar().toLongLong() > 0)
+                return QString::fromUtf8(g.testo) + '"' + g.causale + "\") alla data " + data(g.data);
+        }
+    }
+    // 6: the period starts the day after the latest closing.
+    const QDate ultima = m_dm->DataUltimaChiusura();
+    richiesta.inizioPeriodo = ultima.isValid() ? ultima.addDays(1) : QDate();
+    // 7: VAT codes of the period's rows that CODIVA does not know.
+    {
+        db::Query q(a, &t,
+                    QStringLiteral("SELECT FIRST 1\n  A.CODICEIVA,\n  C.CODICEINTERNO\nFROM\n  PNOTAMOV A\n"
+                                   "  INNER JOIN PNOTA C ON\n  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
+                                   "  LEFT JOIN CODIVA B ON\n  A.CODICEIVA=B.CODICE\n"
+                                   "WHERE\n  A.CODICEIVA IS NOT NULL\n  AND\n  A.CODICEIVA<>0\n  AND\n"
+                                   "  B.CODICE IS NULL\n%1  AND\n  C.DATAREGISTRAZIONE<=:FINE\n"
+                                   "ORDER BY\n  A.CODICEREGISTRAZIONE")
+                        .arg(richiesta.inizioPeriodo.isValid() ? QStringLiteral("  AND\n  C.DATAREGISTRAZIONE>=:INIZIO\n")
+                                                               : QString()));
+        if (richiesta.inizioPeriodo.isValid())
+            q.bind("INIZIO", richiesta.inizioPeriodo);
+        q.bind("FINE", richiesta.chiusura);
+        q.open();
+        if (!q.eof())
+            return "Attenzione: trovato codice IVA " + q.asString("CODICEIVA") + " non codificato sulla " +
+                   "registrazione con ID " + q.asString("CODICEINTERNO");
+    }
+    return QString();
+}
+
+void ChiusuraConti::Esegui(const Richiesta &rq, const std::function<void(int, const QString &)> &passo,
+                           QProgressBar *barra)
+{
+    const auto step = [&](int i, const char *titolo) {
+        if (passo)
+            passo(i, QString::fromUtf8(titolo));
+    };
+    db::Database &a = m_dm->Archivio();
+    // 1. One transaction for the totals, the registrations and the log row.
+    step(1, "Inizializzazione");
+    std::vector<TRegistrazione> regs;
+    {
+        ledger::ScritturaRegistrazioni scrittura(m_dm);
+        TRicalcolaPConti ricalcolo(nullptr, m_dm, scrittura.transazione());
+        ricalcolo.BarraProgresso = barra;
+        // 2. The balances of the period being closed.
+        step(2, "Calcolo saldi conti anno precedente");
+        try {
+            ricalcolo.OttimizzaIndici();
+            ricalcolo.RicalcolaTotaliAnnoPrecedente(rq.inizioPeriodo, rq.chiusura);
+        } catch (const db::Error &e) {
+            throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
+        }
+        // 3-6. The registrations.
+        std::vector<SaldoConto> economici, patrimoniali;
+        step(3, "Giro conti economici a profitti e perdite");
+        try {
+            economici = leggiConti(a, scrittura.transazione(), "EC", "ER", rq.imp.profittiPerdite, barra);
+            patrimoniali = leggiConti(a, scrittura.transazione(), "PA", "PP", rq.imp.bilancioChiusura, nullptr);
+        } catch (const db::Error &e) {
+            throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
+        }
+        regs = CostruisciRegistrazioni(rq.imp, economici, patrimoniali, rq.chiusura, rq.apertura);
+        for (size_t n = 1; n <= regs.size(); ++n) {
+            if (n == 3)
+                step(4, "Giro conto profitti e perdite a utile/perdita");
+            else if (n == 4)
+                step(5, "Giro conti patrimoniali a bilancio chiusura");
+            else if (n == 6)
+                step(6, "Apertura conti patrimoniali");
+            try {
+                scrittura.Scrivi(regs[n - 1]);
+            } catch (const db::Error &e) {
+                throw ErroreChiusura(MessaggioRegistrazione(int(n)) + CR + e.message(), false);
+            }
+        }
+        // The log row, then everything commits at once.
+        step(rq.riapertura() ? 7 : 6, "Storicizzazione chiusura");
+        try {
+            inserisciLog(a, scrittura.transazione(), m_dm->Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
+            scrittura.Conferma();
+        } catch (const db::Error &e) {
+            throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR +
+                                     e.message(),
+                                 false);
+        }
+    }
+    // 8. The running totals of the new period, once the closing is kept.
+    if (rq.riapertura()) {
+        step(8, "Calcolo progressivi conti");
+        try {
+            db::WriteScope scope(a);
+            TRicalcolaPConti ricalcolo(nullptr, m_dm, scope.transaction());
+            ricalcolo.BarraProgresso = barra;
+            ricalcolo.RicalcolaProgressivi(rq.chiusura.addDays(1), QDate());
+            scope.commit();
+        } catch (const db::Error &e) {
+            throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), true);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+
+StoricoChiusure::StoricoChiusure(TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+
+QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
+{
+    a = Annullamento();
+    TChiusuraApertura u;
+    m_dm->OttieniUltimaChiusuraApertura(u);
+    if (!u.DataChiusura.isValid())
+        return QStringLiteral("Nessuna chiusura nel log");
+    a.chiusura = u.DataChiusura;
+    a.apertura = u.DataApertura;
+    const Impostazioni imp = LeggiImpostazioni(*m_dm);
+    struct Ricerca {
+        const QString Impostazioni::*campo;
+        const char *voce; // index into the settings' messages
+        QDate data;
+        const char *testo;
+        const char *quando;
+    };
+    std::vector<Ricerca> ricerche = {
+        {&Impostazioni::cauGiroContiEc, "CauGiroContiEc", a.chiusura, "Nessuna registrazione di giro conti economici (causale ",
+         ") rilevata alla data di ultima chiusura ("},
+        {&Impostazioni::cauProfPerAUtPer, "CauProfPerAUtPer", a.chiusura,
+         "Nessuna registrazione di giro conti profitti e perdite (causale ", ") rilevata alla data di ultima chiusura ("},
+        {&Impostazioni::cauChiuConPat, "CauChiuConPat", a.chiusura,
+         "Nessuna registrazione di chiusura conti patrimoniali (causale ", ") rilevata alla data di ultima chiusura ("},
+    };
+    if (a.apertura.isValid())
+        ricerche.push_back({&Impostazioni::cauApConPat, "CauApConPat", a.apertura,
+                            "Nessuna registrazione di apertura conti patrimoniali (causale ",
+                            ") rilevata alla data di ultima riapertura ("});
+    // The reasons' settings first, with the closing's messages.
+    for (const Ricerca &r : ricerche) {
+        for (const Voce &v : voci) {
+            if (qstrcmp(v.nome, r.voce) != 0)
+                continue;
+            const QString codice = imp.*r.campo;
+            if (codice.trimmed().isEmpty())
+                return QString::fromUtf8(v.vuota);
+            TCausale causale;
+            if (!m_dm->DecodificaCausale(codice, causale))
+                return QString::fromUtf8(v.ignota) + '"' + codice + '"' + QString::fromUtf8(v.suffisso);
+        }
+    }
+    db::Transaction t(m_dm->Archivio(), db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(m_dm->Archivio(), &t,
+                "SELECT\n  CODICEINTERNO\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n  DATAREGISTRAZIONE=:DATA\n"
+                "ORDER BY\n  CODICEINTERNO");
+    for (const Ricerca &r : ricerche) {
+        const QString codice = imp.*r.campo;
+        q.bind("CAUSALE", codice.trimmed().toInt());
+        q.bind("DATA", r.data);
+        bool trovata = false;
+        for (q.open(); !q.eof(); q.next()) {
+            trovata = true;
+            const int c = int(q.asInt("CODICEINTERNO"));
+            if (std::find(a.codici.begin(), a.codici.end(), c) == a.codici.end())
+                a.codici.push_back(c);
+        }
+        q.close();
+        if (!trovata) {
+            a.codici.clear();
+            return QString::fromUtf8(r.testo) + '"' + codice + '"' + QString::fromUtf8(r.quando) + data(r.data) + ")";
+        }
+    }
+    return QString();
+}
+
+QString StoricoChiusure::Domanda(const Annullamento &a)
+{
+    return "Annullare la chiusura effettuata in data " + data(a.chiusura) + "?";
+}
+
+void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo,
+                              QProgressBar *barra)
+{
+    db::Database &db = m_dm->Archivio();
+    if (passo)
+        passo(1, QStringLiteral("Eliminazione chiusura e registrazioni"));
+    {
+        // 1. The registrations (rows before their header) and the log rows
+        // of the closing date, together.
+        db::WriteScope scope(db);
+        db::Query testata(db, &scope.transaction(), "DELETE FROM PNOTA\nWHERE\n  CODICEINTERNO=:CODICE");
+        db::Query righe(db, &scope.transaction(), "DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE");
+        for (size_t i = 0; i < a.codici.size(); ++i) {
+            if (barra) {
+                barra->setValue(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
+                QCoreApplication::processEvents();
+            }
+            const QString codice = QString::number(a.codici[i]);
+            try {
+                righe.bind("CODICE", a.codici[i]);
+                righe.exec();
+            } catch (const db::Error &e) {
+                throw ErroreChiusura("Eliminazione fallita:" + CR +
+                                         "Errore interno durante l'eliminazione delle righe registrazione cod. interno " +
+                                         codice + CR + e.message(),
+                                     false);
+            }
+            try {
+                testata.bind("CODICE", a.codici[i]);
+                testata.exec();
+            } catch (const db::Error &e) {
+                throw ErroreChiusura("Eliminazione fallita:" + CR +
+                                         "Errore interno durante l'eliminazione della testata registrazione cod. interno " +
+                                         codice + CR + e.message(),
+                                     false);
+            }
+        }
+        try {
+            db::Query log(db, &scope.transaction(), "DELETE FROM LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA=:DATA");
+            log.bind("DATA", a.chiusura);
+            log.exec();
+            scope.commit();
+        } catch (const db::Error &e) {
+            throw ErroreChiusura("Eliminazione fallita:" + CR +
+                                     "Errore interno durante l'eliminazione della chiusura dallo storico" + CR +
+                                     e.message(),
+                                 false);
+        }
+    }
+    // 2. The previous-year totals of the period that is the latest again.
+    if (passo)
+        passo(2, QStringLiteral("Calcolo saldi conti anno precedente"));
+    const QDate p = m_dm->DataUltimaChiusura();
+    QDate q;
+    if (p.isValid()) {
+        const QDate prima = m_dm->DataChiusuraPrecedente(p);
+        if (prima.isValid())
+            q = prima.addDays(1);
+    }
+    try {
+        db::WriteScope scope(db);
+        TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
+        r.BarraProgresso = barra;
+        r.OttimizzaIndici();
+        r.RicalcolaTotaliAnnoPrecedente(q, p);
+        scope.commit();
+    } catch (const db::Error &e) {
+        throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), true);
+    }
+    // 3. The running totals from the day after it.
+    if (passo)
+        passo(3, QStringLiteral("Calcolo progressivi conti"));
+    try {
+        db::WriteScope scope(db);
+        TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
+        r.BarraProgresso = barra;
+        r.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
+        scope.commit();
+    } catch (const db::Error &e) {
+        throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), true);
+    }
+}
+
+void StoricoChiusure::RicalcolaProgressivi(QProgressBar *barra)
+{
+    const QDate ultima = m_dm->DataUltimaChiusura();
+    try {
+        db::WriteScope scope(m_dm->Archivio());
+        TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
+        r.BarraProgresso = barra;
+        r.OttimizzaIndici();
+        r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
+        scope.commit();
+    } catch (const db::Error &e) {
+        throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), false);
+    }
+}
+
+void StoricoChiusure::InserisciManuale(const QDate &chiusura, const QDate &apertura)
+{
+    try {
+        db::WriteScope scope(m_dm->Archivio());
+        inserisciLog(m_dm->Archivio(), scope.transaction(), m_dm->Sessione()->GetNumUser(), chiusura, apertura);
+        scope.commit();
+    } catch (const db::Error &e) {
+        throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR + e.message(),
+                             false);
+    }
+}
+
+QString StoricoChiusure::ControllaManuale(const QString &chiusura, const QString &apertura, QDate &dc, QDate &da)
+{
+    dc = da = QDate();
+    const auto vuota = [](const QString &t) { return t.trimmed().isEmpty() || t.trimmed() == QLatin1String("/  /"); };
+    if (vuota(chiusura))
+        return QStringLiteral("E' necessario indicare la data chiusura");
+    dc = leggiData(chiusura);
+    if (!dc.isValid())
+        return QStringLiteral("Data chiusura non valida");
+    if (!vuota(apertura)) {
+        da = leggiData(apertura);
+        if (!da.isValid())
+            return QStringLiteral("Data apertura non valida");
+    }
+    return QString();
+}
+
+} // namespace fiscale::chiusura

@@ -1,0 +1,132 @@
+#pragma once
+// The year-end closing: the economic accounts moved to profit and loss, the
+// profit or loss to its account, the patrimonial accounts closed to the
+// closing balance and, with an opening date, reopened from the opening
+// balance; then one row of LOGCHIUAPECONT. The registrations and the log row
+// are written in ONE transaction and commit together: a failure leaves
+// journal, chart totals and log as they were.
+
+#include "ledger/TRegistrazione.h"
+#include "platform/core/Importo.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+class QProgressBar;
+class TDataModuleQuadrel;
+
+namespace fiscale::chiusura {
+
+using platform::Importo;
+
+// The company settings of the closing (TABX, company-wide), codes as stored.
+struct Impostazioni {
+    QString profittiPerdite;   // ProfittiPerditeConto
+    QString utile;             // UtileEsercizioConto
+    QString perdita;           // PerditaEsercizioConto
+    QString bilancioChiusura;  // BilancioChiusuraConto
+    QString bilancioApertura;  // BilancioAperturaConto
+    QString cauGiroContiEc;    // CauGiroContiEc
+    QString cauProfPerAUtPer;  // CauProfPerAUtPer
+    QString cauChiuConPat;     // CauChiuConPat
+    QString cauApConPat;       // CauApConPat
+};
+Impostazioni LeggiImpostazioni(TDataModuleQuadrel &dm);
+
+// An account's balance of the period being closed, on its larger side.
+struct SaldoConto {
+    QString codice;
+    Importo dare;  // SALDOAPERTURADARE
+    Importo avere; // SALDOAPERTURAAVERE
+};
+
+// Registrations 1 to 5 (and 6, 7 with a valid opening date) of a closing, in
+// the order they are written. Amounts are added as read, without rounding.
+std::vector<TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp,
+                                                    const std::vector<SaldoConto> &economici,
+                                                    const std::vector<SaldoConto> &patrimoniali,
+                                                    const QDate &chiusura, const QDate &apertura);
+
+// What a run needs once the checks passed.
+struct Richiesta {
+    QDate chiusura;
+    QDate apertura;        // null: no reopening
+    QDate inizioPeriodo;   // null: no lower bound
+    Impostazioni imp;
+    bool riapertura() const { return apertura.isValid(); }
+    int passi() const { return riapertura() ? 8 : 6; }
+};
+
+// A failure of the run with the message to show. `scritto` is true when the
+// closing was committed and only the later recalculation failed.
+struct ErroreChiusura : std::runtime_error {
+    ErroreChiusura(const QString &m, bool s) : std::runtime_error(m.toStdString()), messaggio(m), scritto(s) {}
+    QString messaggio;
+    bool scritto;
+};
+
+class ChiusuraConti {
+public:
+    explicit ChiusuraConti(TDataModuleQuadrel *&dataModule);
+
+    // Checks 1 to 7 over the two dates as typed (dd/mm/yyyy; the opening
+    // may be empty). The first failure's warning text, or empty when the
+    // run may start (then `richiesta` is filled).
+    QString Controlla(const QString &testoChiusura, const QString &testoApertura, Richiesta &richiesta);
+
+    // The run. `passo(i, titolo)` is told each step; `barra` (optional)
+    // shows the loops' progress. Throws ErroreChiusura.
+    void Esegui(const Richiesta &richiesta, const std::function<void(int, const QString &)> &passo = {},
+                QProgressBar *barra = nullptr);
+
+    // What the run's message would be for a database error at registration n.
+    static QString MessaggioRegistrazione(int n);
+
+private:
+    TDataModuleQuadrel *&m_dm;
+};
+
+} // namespace fiscale::chiusura
+
+namespace fiscale::chiusura {
+
+// The history of the closings: undoing the latest one with its
+// registrations, recalculating the open period's running totals, and a log
+// row written by hand.
+class StoricoChiusure {
+public:
+    explicit StoricoChiusure(TDataModuleQuadrel *&dataModule);
+
+    // What an undo removes: the latest closing D (opening O, null when
+    // none) and the internal codes of its registrations, distinct, in the
+    // order met.
+    struct Annullamento {
+        QDate chiusura, apertura;
+        std::vector<int> codici;
+    };
+    // Steps 1 to 3 of the undo: the warning that stops it, or empty (then
+    // `a` is filled and the question may be asked).
+    QString PreparaAnnullamento(Annullamento &a);
+    static QString Domanda(const Annullamento &a);
+    // Deletes the registrations and the log rows of D in one transaction,
+    // then recalculates the previous-year totals and the running totals.
+    // `passo(i, titolo)` tells each of the 3 steps. Throws ErroreChiusura
+    // (scritto: the deletions were committed, a recalculation failed).
+    void Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo = {},
+                 QProgressBar *barra = nullptr);
+    // The running totals from the day after the latest closing.
+    void RicalcolaProgressivi(QProgressBar *barra = nullptr);
+    // One log row as the closing writes it; a null opening is stored NULL.
+    void InserisciManuale(const QDate &chiusura, const QDate &apertura);
+    // The manual dialog's checks over the two texts: the warning, or empty.
+    static QString ControllaManuale(const QString &chiusura, const QString &apertura, QDate &dc, QDate &da);
+
+private:
+    TDataModuleQuadrel *&m_dm;
+};
+
+} // namespace fiscale::chiusura

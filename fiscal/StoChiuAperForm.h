@@ -1,0 +1,61 @@
+#pragma once
+// The history of the year-end closings: the rows of LOGCHIUAPECONT, the undo
+// of the latest closing with its registrations, the recalculation of the
+// open period's running totals and a log row typed by hand.
+
+#include "framework/forms/ModuleWindow.h"
+
+#include <QDate>
+#include <QDialog>
+
+class QPushButton;
+class TDataModuleQuadrel;
+class TEditData;
+namespace grid {
+class QXVDataset;
+class TQXVGrid;
+} // namespace grid
+
+class TStoChiuAperInsManForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TStoChiuAperInsManForm(QWidget *owner);
+    void ButtonOkClick();
+    QDate DataChiusura, DataApertura;
+    TEditData *EditDataChiusura;
+    TEditData *EditDataApertura;
+    QPushButton *ButtonOk;
+    QPushButton *ButtonCancel;
+};
+
+class TStoChiuAperForm : public ModuleWindow {
+    Q_OBJECT
+public:
+    static constexpr int SituazioneFinestra = 54;
+    static constexpr int SituazioneGriglia = 55;
+
+    // `propria`: opened by the entry point (owns data module and session
+    // through ModuleWindow); otherwise modal over the caller's data module.
+    TStoChiuAperForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    ~TStoChiuAperForm() override;
+
+    void Inizializzazione();
+    void ButtonAnnullaUltimaChiusuraClick();
+    void ButtonRicalcolaProgressiviClick();
+    void ButtonInserimentoManualeClick();
+    void Riapri();
+
+    grid::QXVDataset *QueryLogChiuApeCont;
+    grid::TQXVGrid *GridLogChiuAperCont;
+    QPushButton *ButtonAnnullaUltimaChiusura;
+    QPushButton *ButtonRicalcolaProgressivi;
+    QPushButton *ButtonInserimentoManuale;
+    QPushButton *ButtonChiudi;
+
+private:
+    TDataModuleQuadrel *m_dm;
+};
+
+// Modal over a caller's data module (the closing window's "Storico").
+void MostraStoChiuAperModale(QWidget *owner, TDataModuleQuadrel *dataModule);
+ModuleWindow *ShowStoChiuAperForm(QObject *dataModule, TTabXForm *session);

@@ -1,0 +1,382 @@
+// The year-end closing: its registrations built from the balances (golden
+// rows for a profit, a loss, a tie, accounts on the "wrong" side), its checks
+// as a table, and runs over the demo firm's archive, one of which fails at
+// the fourth registration and must leave nothing behind.
+#include "fiscal/ChiusuraConti.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "tests/support/DataModuleTest.h"
+
+#include <gtest/gtest.h>
+
+using namespace fiscale::chiusura;
+
+namespace {
+
+Importo I(const char *t) { return *Importo::fromCanonical(QString::fromLatin1(t)); }
+
+Impostazioni imp()
+{
+    return {"PP", "UTILE", "PERDITA", "BILCH", "BILAP", "9", "10", "11", "12"};
+}
+
+// "causale dd/MM/yyyy importo: CONTO D importo, ..."
+QString testo(const TRegistrazione &r)
+{
+    QStringList righe;
+    for (const TPNotaMov &m : r.Movimenti)
+        righe << m.Conto + ' ' + m.DareAvere + ' ' + m.ImportoTotale.toCanonical();
+    return r.PNota.Causale + ' ' + r.PNota.DataRegistrazione.toString("dd/MM/yyyy") + ' ' +
+           r.PNota.Importo.toCanonical() + ": " + righe.join(", ");
+}
+
+struct Caso {
+    const char *nome;
+    std::vector<SaldoConto> economici, patrimoniali;
+    bool riapertura;
+    std::vector<QString> attese;
+};
+
+} // namespace
+
+TEST(RegistrazioniChiusura, GoldenRows)
+{
+    const QDate ch(2026, 12, 31), ap(2027, 1, 1);
+    const std::vector<Caso> casi = {
+        {"utile, con riapertura",
+         {{"COSTO", I("600"), I("0")}, {"RICAVO", I("0"), I("1000.005")}},
+         {{"BANCA", I("400"), I("0")}, {"CAPITALE", I("0"), I("100")}, {"CLIENTE", I("700"), I("0")},
+          {"FORNITORE", I("0"), I("600")}},
+         true,
+         {"9 31/12/2026 1000.005: RICAVO D 1000.005, PP A 1000.005",
+          "9 31/12/2026 600: COSTO A 600, PP D 600",
+          "10 31/12/2026 400.005: PP D 400.005, UTILE A 400.005",
+          "11 31/12/2026 1100.005: CAPITALE D 100, FORNITORE D 600, UTILE D 400.005, BILCH A 1100.005",
+          "11 31/12/2026 1100: BANCA A 400, CLIENTE A 700, BILCH D 1100",
+          "12 01/01/2027 1100.005: CAPITALE A 100, FORNITORE A 600, UTILE A 400.005, BILAP D 1100.005",
+          "12 01/01/2027 1100: BANCA D 400, CLIENTE D 700, BILAP A 1100"}},
+        {"perdita, senza riapertura",
+         {{"COSTO", I("900"), I("0")}, {"RICAVO", I("0"), I("250")}},
+         {{"BANCA", I("0"), I("650")}},
+         false,
+         {"9 31/12/2026 250: RICAVO D 250, PP A 250", "9 31/12/2026 900: COSTO A 900, PP D 900",
+          "10 31/12/2026 650: PP A 650, PERDITA D 650", "11 31/12/2026 650: BANCA D 650, BILCH A 650",
+          "11 31/12/2026 650: PERDITA A 650, BILCH D 650"}},
+        // Revenues equal to costs: two rows of 0 in the third, a "D" row of 0
+        // on the profit account in the fourth; no economic balance at all
+        // leaves the first two without rows.
+        {"pareggio",
+         {{"COSTO", I("0"), I("0")}},
+         {},
+         false,
+         {"9 31/12/2026 0: ", "9 31/12/2026 0: ", "10 31/12/2026 0: PP D 0, UTILE A 0", "11 31/12/2026 0: UTILE D 0",
+          "11 31/12/2026 0: "}},
+        // An asset in credit is closed like a liability; an account with
+        // both columns above 0 counts on its Dare side only.
+        {"PA in avere, doppio saldo",
+         {{"COSTO", I("10"), I("3")}},
+         {{"CASSA", I("0"), I("10")}},
+         false,
+         {"9 31/12/2026 0: ", "9 31/12/2026 10: COSTO A 10, PP D 10", "10 31/12/2026 10: PP A 10, PERDITA D 10",
+          "11 31/12/2026 10: CASSA D 10, BILCH A 10", "11 31/12/2026 10: PERDITA A 10, BILCH D 10"}},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        const auto regs = CostruisciRegistrazioni(imp(), c.economici, c.patrimoniali, ch, c.riapertura ? ap : QDate());
+        ASSERT_EQ(regs.size(), c.attese.size());
+        for (size_t i = 0; i < regs.size(); ++i) {
+            EXPECT_EQ(testo(regs[i]), c.attese[i]) << "registrazione " << i + 1;
+            EXPECT_EQ(regs[i].PNota.Esercizio, "C");
+            EXPECT_EQ(regs[i].PNota.CodiceInterno, 0);
+        }
+    }
+}
+
+namespace {
+
+class Chiusura : public qt::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        qt::DataModuleTest::SetUp();
+        svuotaGiornale();
+        p = dm.get();
+    }
+    void reg(int codice, const QDate &d, std::vector<std::tuple<const char *, const char *, double>> righe,
+             QVariant iva = {})
+    {
+        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) VALUES (?, ?, ?, 1)",
+            {codice, d, codice});
+        int n = 0;
+        for (auto &[conto, lato, importo] : righe)
+            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+                "VALUES (?, ?, ?, ?, ?, ?)",
+                {codice, ++n, QString::fromLatin1(conto), QString::fromLatin1(lato), importo, n == 1 ? iva : QVariant()});
+    }
+    // A small year: sales 1000, purchases 600, a collection, capital.
+    void anno2026()
+    {
+        reg(101, {2026, 3, 1}, {{"05001000001", "D", 1000}, {"30001000001", "A", 1000}});
+        reg(102, {2026, 4, 1}, {{"20001000001", "D", 600}, {"12001000001", "A", 600}});
+        reg(103, {2026, 5, 1}, {{"06001000001", "D", 300}, {"05001000001", "A", 300}});
+        reg(104, {2026, 6, 1}, {{"06001000001", "D", 100}, {"10001000001", "A", 100}});
+    }
+    QString righe(int causale)
+    {
+        QStringList out;
+        db::Transaction t(dm->Archivio());
+        t.start();
+        db::Query q(dm->Archivio(), &t,
+                    "SELECT P.DATAREGISTRAZIONE, P.IMPORTO, M.CONTO, M.DAREAVERE, M.IMPORTOTOTALE FROM PNOTA P "
+                    "LEFT JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE = P.CODICEINTERNO WHERE P.CAUSALE = ? "
+                    "ORDER BY P.CODICEINTERNO, M.NRIGA");
+        q.bind(0, causale);
+        for (q.open(); !q.eof(); q.next())
+            out << q.asDate("DATAREGISTRAZIONE").toString("dd/MM") + ' ' + q.asString("CONTO") + ' ' +
+                       q.asString("DAREAVERE") + ' ' + q.asImporto("IMPORTOTOTALE").toCanonical();
+        return out.join(" | ");
+    }
+    qint64 conta(const QString &s) { return scalar(s).toLongLong(); }
+    TDataModuleQuadrel *p = nullptr;
+};
+
+} // namespace
+
+TEST_F(Chiusura, ClosesAndReopensInOneRun)
+{
+    anno2026();
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    EXPECT_EQ(rq.inizioPeriodo, QDate(2024, 1, 1)); // the demo firm closed 2023
+    QStringList passi;
+    c.Esegui(rq, [&](int i, const QString &t) { passi << QString::number(i) + ' ' + t; });
+    EXPECT_EQ(passi.join(";"),
+              "1 Inizializzazione;2 Calcolo saldi conti anno precedente;3 Giro conti economici a profitti e perdite;"
+              "4 Giro conto profitti e perdite a utile/perdita;5 Giro conti patrimoniali a bilancio chiusura;"
+              "6 Apertura conti patrimoniali;7 Storicizzazione chiusura;8 Calcolo progressivi conti");
+    EXPECT_EQ(righe(9), "31/12 30001000001 D 1000 | 31/12 95001000001 A 1000 | "
+                        "31/12 20001000001 A 600 | 31/12 95001000001 D 600");
+    EXPECT_EQ(righe(10), "31/12 95001000001 D 400 | 31/12 10001000002 A 400");
+    EXPECT_EQ(righe(11), "31/12 10001000001 D 100 | 31/12 12001000001 D 600 | 31/12 10001000002 D 400 | "
+                         "31/12 95001000002 A 1100 | "
+                         "31/12 05001000001 A 700 | 31/12 06001000001 A 400 | 31/12 95001000002 D 1100");
+    EXPECT_EQ(righe(12), "01/01 10001000001 A 100 | 01/01 12001000001 A 600 | 01/01 10001000002 A 400 | "
+                         "01/01 95001000003 D 1100 | "
+                         "01/01 05001000001 D 700 | 01/01 06001000001 D 400 | 01/01 95001000003 A 1100");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31' AND DATAAPERTURA = "
+                    "'2027-01-01' AND OPERATORE = 1 AND DATAOPERAZIONE = CURRENT_DATE"),
+              1);
+    // The new period's running totals hold the reopening only.
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '05001000001'").toString().toDouble(), 700);
+    EXPECT_EQ(scalar("SELECT PROGRAVERE FROM PCONTI WHERE CODICE = '10001000002'").toString().toDouble(), 400);
+    // A second run on the same day is refused.
+    EXPECT_EQ(c.Controlla("31/12/2026", "", rq), "Attenzione: esiste già una chiusura in data 31/12/2026");
+}
+
+TEST_F(Chiusura, WithoutReopeningLogsNullOpening)
+{
+    anno2026();
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "", rq), "");
+    EXPECT_EQ(rq.passi(), 6);
+    c.Esegui(rq);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE = 12"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11)"), 5);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31' AND DATAAPERTURA IS NULL"),
+              1);
+}
+
+TEST_F(Chiusura, FailureAtTheFourthRegistrationLeavesNothing)
+{
+    anno2026();
+    sql("CREATE EXCEPTION E_PROVA 'scrittura rifiutata'");
+    sql("CREATE TRIGGER T_PROVA FOR PNOTA BEFORE INSERT AS BEGIN IF (NEW.CAUSALE = 11) THEN EXCEPTION E_PROVA; END");
+    const QVariant prima = scalar("SELECT SUM(SALDOAPERTURADARE) + SUM(SALDOAPERTURAAVERE) FROM PCONTI");
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    try {
+        c.Esegui(rq);
+        FAIL() << "the run went through";
+    } catch (const ErroreChiusura &e) {
+        EXPECT_FALSE(e.scritto);
+        EXPECT_TRUE(e.messaggio.startsWith("Errore interno durante la scrittura della registrazione con movimentazione "
+                                           "conti patrimoniali in Dare:\r"))
+            << e.messaggio.toStdString();
+        EXPECT_TRUE(e.messaggio.contains("scrittura rifiutata"));
+    }
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT"), 1);
+    EXPECT_EQ(scalar("SELECT SUM(SALDOAPERTURADARE) + SUM(SALDOAPERTURAAVERE) FROM PCONTI"), prima);
+    // Once the cause is gone the next run is not blocked by a half closing.
+    sql("DROP TRIGGER T_PROVA");
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
+}
+
+TEST_F(Chiusura, ChecksInOrder)
+{
+    struct Caso {
+        const char *nome, *chiusura, *apertura;
+        std::function<void()> prepara;
+        QString atteso;
+    };
+    const std::vector<Caso> casi = {
+        {"chiusura vuota", "", "", {}, "E' necessario impostare una data chiusura"},
+        {"chiusura errata", "31/02/2026", "", {}, "E' necessario impostare una data chiusura valida"},
+        {"apertura errata", "31/12/2026", "32/01/2027", {}, "E' necessario impostare una data apertura valida"},
+        {"apertura lo stesso giorno", "31/12/2026", "31/12/2026", {},
+         "La data apertura deve essere successiva alla data chiusura"},
+        {"conto P&P vuoto", "31/12/2026", "", [&] { impostazione("ProfittiPerditeConto", ""); },
+         "Il conto profitti e perdite non è parametrizzato"},
+        {"conto utile ignoto", "31/12/2026", "", [&] { impostazione("UtileEsercizioConto", "99999999999"); },
+         "Attenzione: il conto utile esercizio \"99999999999\" non è codificato"},
+        {"bilancio apertura solo con riapertura", "31/12/2026", "",
+         [&] { impostazione("BilancioAperturaConto", ""); }, ""},
+        {"bilancio apertura", "31/12/2026", "01/01/2027", [&] { impostazione("BilancioAperturaConto", ""); },
+         "Il conto bilancio apertura non è parametrizzato"},
+        {"causale ignota", "31/12/2026", "", [&] { impostazione("CauProfPerAUtPer", "777"); },
+         "Attenzione: la causale giro profitti e perdite a utile/perdita \"777\" non è codificata"},
+        {"causale apertura vuota", "31/12/2026", "01/01/2027", [&] { impostazione("CauApConPat", ""); },
+         "Attenzione: la causale apertura conti patrimoniali non è parametrizzata"},
+        {"chiusura successiva", "31/12/2022", "", {},
+         "Attenzione: esiste una chiusura al 31/12/2023.\rNon è possibile effettuare nuove chiusure prima di questa data"},
+        {"registrazioni presenti", "31/12/2026", "", [&] { sql("UPDATE PNOTA SET CAUSALE = 10, DATAREGISTRAZIONE = '2026-12-31' WHERE CODICEINTERNO = 101"); },
+         "Sono già presenti delle registrazioni di giro conti profitti e perdite a utile/perdita (causale \"10\") alla "
+         "data 31/12/2026"},
+        {"apertura presente", "31/12/2026", "01/01/2027", [&] { sql("UPDATE PNOTA SET CAUSALE = 12, DATAREGISTRAZIONE = '2027-01-01' WHERE CODICEINTERNO = 101"); },
+         "Sono già presenti delle registrazioni di apertura conti patrimoniali (causale \"12\") alla data 01/01/2027"},
+        {"codice IVA ignoto", "31/12/2026", "",
+         [&] { sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 103 AND NRIGA = 1"); },
+         "Attenzione: trovato codice IVA 4242 non codificato sulla registrazione con ID 103"},
+        {"codice IVA fuori periodo", "31/12/2026", "",
+         [&] { sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 104 AND NRIGA = 1");
+               sql("UPDATE PNOTA SET DATAREGISTRAZIONE = '2023-06-01' WHERE CODICEINTERNO = 104"); },
+         ""},
+        {"apertura il giorno dopo", "31/12/2026", "01/01/2027", {}, ""},
+    };
+    std::vector<std::pair<QString, QString>> originali;
+    for (const char *n :
+         {"ProfittiPerditeConto", "UtileEsercizioConto", "BilancioAperturaConto", "CauProfPerAUtPer", "CauApConPat"})
+        originali.emplace_back(n, scalar("SELECT FIRST 1 TESTO FROM TABX WHERE NOME = ?", {QString(n)}).toString());
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        svuotaGiornale();
+        anno2026();
+        for (const auto &[n, v] : originali)
+            impostazione(n, v);
+        if (c.prepara)
+            c.prepara();
+        dm->TransazionePrincipale().restart(); // the session reads settings in a snapshot
+        ChiusuraConti ch(p);
+        Richiesta rq;
+        EXPECT_EQ(ch.Controlla(c.chiusura, c.apertura, rq), c.atteso);
+    }
+}
+
+// --- history: undo, recalculation, manual rows ------------------------------------
+
+TEST_F(Chiusura, UndoWithReopeningRestoresTheYear)
+{
+    anno2026();
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    // A second log row on the same date goes with the same undo.
+    StoricoChiusure s(p);
+    s.InserisciManuale({2026, 12, 31}, {});
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.codici.size(), 7u);
+    EXPECT_EQ(StoricoChiusure::Domanda(a), "Annullare la chiusura effettuata in data 31/12/2026?");
+    QStringList passi;
+    s.Annulla(a, [&](int i, const QString &t) { passi << QString::number(i) + ' ' + t; });
+    EXPECT_EQ(passi.join(";"), "1 Eliminazione chiusura e registrazioni;2 Calcolo saldi conti anno precedente;"
+                               "3 Calcolo progressivi conti");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE > 104"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT"), 1);
+    // Running totals from 2024 on again: the year's postings.
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '05001000001'").toString().toDouble(), 1000);
+    EXPECT_EQ(scalar("SELECT PROGRAVERE FROM PCONTI WHERE CODICE = '10001000002'").toString().toDouble(), 0);
+    // The closing may be run again.
+    ASSERT_EQ(c.Controlla("31/12/2026", "", rq), "");
+}
+
+TEST_F(Chiusura, UndoStopsWhereRegistrationsAreMissing)
+{
+    anno2026();
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE IN (SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE = 12)");
+    sql("DELETE FROM PNOTA WHERE CAUSALE = 12");
+    StoricoChiusure s(p);
+    StoricoChiusure::Annullamento a;
+    EXPECT_EQ(s.PreparaAnnullamento(a), "Nessuna registrazione di apertura conti patrimoniali (causale \"12\") rilevata "
+                                        "alla data di ultima riapertura (01/01/2027)");
+    EXPECT_TRUE(a.codici.empty());
+    impostazione("CauChiuConPat", "");
+    dm->TransazionePrincipale().restart();
+    EXPECT_EQ(s.PreparaAnnullamento(a), "Attenzione: la causale chiusura conti patrimoniali non è parametrizzata");
+    // The demo firm's 2023 closing has no registrations in an empty journal.
+    sql("DELETE FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'");
+    impostazione("CauChiuConPat", "11");
+    dm->TransazionePrincipale().restart();
+    EXPECT_EQ(s.PreparaAnnullamento(a), "Nessuna registrazione di giro conti economici (causale \"9\") rilevata alla "
+                                        "data di ultima chiusura (31/12/2023)");
+    sql("DELETE FROM LOGCHIUAPECONT");
+    EXPECT_EQ(s.PreparaAnnullamento(a), "Nessuna chiusura nel log");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11)"), 5);
+}
+
+TEST_F(Chiusura, ManualRowsAndTheirChecks)
+{
+    struct Caso {
+        const char *chiusura, *apertura, *atteso;
+    };
+    const Caso casi[] = {
+        {"", "", "E' necessario indicare la data chiusura"},
+        {"31/13/2026", "", "Data chiusura non valida"},
+        {"31/12/2026", "30/02/2027", "Data apertura non valida"},
+        {"31/12/2026", "", ""},
+        {"31/12/2026", "01/01/2020", ""}, // the order of the dates is not checked
+    };
+    for (const Caso &c : casi) {
+        QDate dc, da;
+        EXPECT_EQ(StoricoChiusure::ControllaManuale(c.chiusura, c.apertura, dc, da), c.atteso) << c.chiusura;
+    }
+    StoricoChiusure s(p);
+    s.InserisciManuale({2025, 12, 31}, {});
+    s.InserisciManuale({2024, 12, 31}, {2025, 1, 1}); // inserted later, still not the latest
+    TChiusuraApertura u;
+    dm->OttieniUltimaChiusuraApertura(u);
+    EXPECT_EQ(u.DataChiusura, QDate(2025, 12, 31));
+    EXPECT_FALSE(u.DataApertura.isValid());
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE OPERATORE = 1 AND DATAOPERAZIONE = CURRENT_DATE"), 2);
+}
+
+// The demo firm as a new user finds it: 2026 closes and reopens, and the
+// undo takes it back.
+class ChiusuraDemo : public qt::DataModuleTest {};
+
+TEST_F(ChiusuraDemo, ClosesReopensAndUndoes)
+{
+    TDataModuleQuadrel *p = dm.get();
+    const qint64 righe = scalar("SELECT COUNT(*) FROM PNOTA").toLongLong();
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toLongLong(), righe + 7);
+    StoricoChiusure s(p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    s.Annulla(a);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toLongLong(), righe);
+    EXPECT_EQ(scalar("SELECT MAX(DATACHIUSURA) FROM LOGCHIUAPECONT").toDate(), QDate(2023, 12, 31));
+}
