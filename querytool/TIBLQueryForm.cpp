@@ -4,6 +4,8 @@
 #include "querytool/DialoghiQuery.h"
 #include "querytool/DialoghiTabelle.h"
 #include "querytool/Blocco.h"
+#include "querytool/DialogoEsporta.h"
+#include "querytool/Esportazione.h"
 #include "querytool/CampiVisibili.h"
 #include "querytool/Impostazioni.h"
 
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -457,8 +460,9 @@ void TIBLQueryForm::costruisci()
     comando(ButtonRecord, [this] { VistaRecord(); });
     comando(ButtonSomma, [this] { Somma(); });
     comando(ButtonOrdTot, [this] { OrdinamentoETotali(); });
-    for (QPushButton *b : {ButtonGrafico, ButtonStampa, ButtonEsporta})
+    for (QPushButton *b : {ButtonGrafico, ButtonStampa})
         comando(b, [this] { nonDisponibile(); });
+    comando(ButtonEsporta, [this] { Esporta(); });
     comando(ButtonRitorna, [this] { RitornaAQuery(); });
     comando(ButtonChiudiRecord, [this] { accept(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
@@ -1158,6 +1162,133 @@ void TIBLQueryForm::ScegliFont()
     DBGrid2->setFont(FontStampa);
     DBGrid2->horizontalHeader()->setFont(FontStampa);
     ProgettoStampaAttuale = false;
+}
+
+// --- export -------------------------------------------------------------------------
+
+namespace {
+// The progress window of an export, closed whatever happens.
+struct AvanzamentoEsportazione {
+    explicit AvanzamentoEsportazione(int massimo)
+    {
+        ui::current().progressBegin(QStringLiteral("Avanzamento"), QStringLiteral("Esportazione in corso..."), massimo);
+    }
+    ~AvanzamentoEsportazione() { ui::current().progressEnd(); }
+    Avanzamento passo()
+    {
+        return [](int v) { return ui::current().progressStep(v, QStringLiteral("Esportazione in corso...")); };
+    }
+};
+} // namespace
+
+void TIBLQueryForm::Esporta()
+{
+    if (!m_risultato->aperto())
+        return;
+    try {
+        esporta();
+    } catch (const std::exception &) {
+        // What the export does not handle itself: the simpler export of the
+        // grid as it shows is offered instead.
+        ui::error(QStringLiteral("Errore nell'esportazione:\n") + messaggioErrore(std::current_exception()));
+        EsportazioneSemplice();
+    }
+}
+
+void TIBLQueryForm::esporta()
+{
+    TQIBEspForm f(this, m_sessione, FileIni, m_sezione, m_cartellaLavoro, QStringLiteral(";"), NomeExportPredefinito);
+    f.setFont(DBGrid2->font());
+    m_modelloRisultato->fermo = true;
+    ui::execModal(&f);
+    m_modelloRisultato->fermo = false;
+    const int risultato = f.Risultato;
+    if (risultato != 1 && risultato != 8 && risultato != 10)
+        return;
+    QString file = f.NomeFileCompleto;
+    const OpzioniTesto o = f.opzioni();
+    switch (f.tipo()) {
+    case TipoExport::Testo: {
+        AvanzamentoEsportazione a(100);
+        if (!EsportaTesto(*m_risultato, *m_helper, file, o, a.passo()))
+            return;
+        if (risultato == 1)
+            ui::information(QStringLiteral("EXPORT SU FILE TERMINATO !!!"));
+        break;
+    }
+    case TipoExport::IB:
+        EsportaTabella(*m_risultato, f.nomeFile(), m_cartellaLavoro);
+        return;
+    case TipoExport::Excel:
+    case TipoExport::ExcelX:
+        EsportaTarvexio(*m_risultato, f.tipo() == TipoExport::ExcelX, f.cartella(), f.nomeFile(),
+                        risultato == 10 ? f.preimpostato() : QString(), risultato);
+        break;
+    case TipoExport::ExcelL:
+    case TipoExport::ExcelLTesto: {
+        AvanzamentoEsportazione a(100);
+        if (!EsportaConvertitore(*m_risultato, *m_helper, f.tipo() == TipoExport::ExcelL, file, o, risultato,
+                                 a.passo()))
+            return;
+        break;
+    }
+    case TipoExport::LibreOfficeXLS:
+    case TipoExport::LibreOfficeXLSX: {
+        AvanzamentoEsportazione a(int(std::min<qint64>(m_risultato->contaNelMotore(), RigheXlsx)));
+        const QString programma = f.programma();
+        if (!EsportaLibreOffice(*m_risultato, f.tipo() == TipoExport::LibreOfficeXLSX, f.cartella(), f.nomeFile(),
+                                programma.isEmpty() ? QString() : QFileInfo(programma).absolutePath(), risultato,
+                                a.passo()))
+            return;
+        break;
+    }
+    }
+    if (risultato == 8 || risultato == 10)
+        apriFoglioCalcolo(risultato, file,
+                          f.tipo() == TipoExport::LibreOfficeXLSX && risultato == 10 ? f.preimpostato() : QString());
+}
+
+void TIBLQueryForm::apriFoglioCalcolo(int risultato, const QString &file, const QString &preimpostato)
+{
+    Q_UNUSED(risultato);
+    const QString programma =
+        ImpostazioniDitta(m_sessione, FileIni, m_sezione).leggi(QStringLiteral("Programma riferimento Excel")).trimmed();
+    if (programma.isEmpty()) {
+        ui::warning(QStringLiteral("Errore: specificare parametro \"Programma riferimento Excel\" nel quorven.ini"));
+        return;
+    }
+    if (!QProcess::startDetached(programma, {preimpostato.isEmpty() ? file : preimpostato}))
+        ui::error(QStringLiteral("Impossibile avviare il programma \"") + programma + QLatin1Char('"'));
+}
+
+void TIBLQueryForm::EsportazioneSemplice()
+{
+    TQIBEspForm f(this, m_sessione, FileIni, m_sezione, m_cartellaLavoro, QStringLiteral(";"), NomeExportPredefinito);
+    ui::execModal(&f);
+    if ((f.Risultato != 1 && f.Risultato != 8) || f.tipo() != TipoExport::Testo)
+        return;
+    ui::guard([&] {
+        std::vector<ColonnaTesto> colonne;
+        const auto &campi = m_risultato->campi();
+        for (int v = 0; v < DBGrid2->horizontalHeader()->count(); ++v) {
+            const int c = DBGrid2->horizontalHeader()->logicalIndex(v);
+            if (c < 0 || c >= int(campi.size()) || DBGrid2->isColumnHidden(c))
+                continue;
+            colonne.push_back({campi[size_t(c)], c, LarghezzaVisualizzata(campi[size_t(c)]),
+                               m_helper->TipoRaggruppamento(c)});
+        }
+        m_modelloRisultato->fermo = true;
+        m_risultato->leggiTutti();
+        m_modelloRisultato->fermo = false;
+        m_modelloRisultato->ricarica();
+        std::vector<std::vector<QVariant>> righe;
+        righe.reserve(size_t(m_risultato->righeLette()));
+        for (int i = 0; i < m_risultato->righeLette(); ++i)
+            righe.push_back(m_risultato->riga(i));
+        EsportaTestoRighe(colonne, righe, f.NomeFileCompleto, f.opzioni());
+        if (f.Risultato == 1)
+            ui::information(QStringLiteral("EXPORT SU FILE TERMINATO !!!"));
+    });
 }
 
 // --- entry routines -----------------------------------------------------------------

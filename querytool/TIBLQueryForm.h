@@ -120,6 +120,10 @@ public:
     void InserisciSomma();       // "Inserisci somma con raggruppamento corrente"
     void OrdinamentoETotali();   // "&Ord./Tot."
     void Somma();                // "So&mma"
+    void Esporta();              // "&Esporta"
+    // The earlier, simpler text export of the grid as it shows (visible
+    // columns in their order); what "&Esporta" falls back to.
+    void EsportazioneSemplice();
 
     bool vistaRisultato() const;
     bool vistaRecordAttiva() const { return m_vistaRecord; }
@@ -163,6 +167,8 @@ private:
     void intervallo(int riga);
     void larghezze();
     void modificaCondizione(int riga, const QString &testo);
+    void esporta();
+    void apriFoglioCalcolo(int risultato, const QString &file, const QString &preimpostato);
 
     db::Database *m_conn;
     db::TransactionParams m_parametri;
