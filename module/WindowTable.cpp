@@ -25,6 +25,7 @@
 #include "fiscal/SLiqIvaFBForm.h"
 #include "withholding/CauRitaForm.h"
 #include "withholding/FattRaForm.h"
+#include "withholding/LettereForms.h"
 #include "querytool/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
@@ -64,6 +65,9 @@ void registerAllWindows()
     registerWindow(Function::StoChiuAper, ShowStoChiuAperForm);
     registerWindow(Function::CauRita, ShowCauRitaForm);
     registerWindow(Function::FattRa, ShowFattRaForm);
+    registerWindow(Function::StRitAcc, ShowStRitAccForm);
+    registerWindow(Function::StRappres, ShowStRappresForm);
+    registerWindow(Function::StEnasarco, ShowStEnasarcoForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }
