@@ -47,6 +47,8 @@ QTableWidget *griglia(QWidget *parent, const char *nome, const QStringList &colo
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->setDefaultSectionSize(20);
     g->verticalHeader()->hide();
+    // A few rows always show, however small the window is made.
+    g->setMinimumHeight(140);
     return g;
 }
 
