@@ -26,6 +26,7 @@
 #include "fiscal/SLiqIvaFBForm.h"
 #include "withholding/CauRitaForm.h"
 #include "withholding/FattRaForm.h"
+#include "withholding/LettereForms.h"
 #include "querytool/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
@@ -66,6 +67,9 @@ void registerAllWindows()
     registerWindow(Function::StBilancio, ShowStBilancioForm);
     registerWindow(Function::CauRita, ShowCauRitaForm);
     registerWindow(Function::FattRa, ShowFattRaForm);
+    registerWindow(Function::StRitAcc, ShowStRitAccForm);
+    registerWindow(Function::StRappres, ShowStRappresForm);
+    registerWindow(Function::StEnasarco, ShowStEnasarcoForm);
     registerJournalHooks();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }
