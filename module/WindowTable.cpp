@@ -22,6 +22,7 @@
 #include "fiscal/ChiuAperFForm.h"
 #include "fiscal/StoChiuAperForm.h"
 #include "fiscal/SRegIvaFBForm.h"
+#include "fiscal/IvaAnnForm.h"
 #include "fiscal/SLiqIvaFBForm.h"
 #include "withholding/CauRitaForm.h"
 #include "withholding/FattRaForm.h"
@@ -59,6 +60,7 @@ void registerAllWindows()
     registerWindow(Function::RiepFat, ShowRiepFatForm);
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
+    registerWindow(Function::IvaAnn, ShowIvaAnnForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerWindow(Function::ChiuAperF, ShowChiuAperFForm);
     registerWindow(Function::StoChiuAper, ShowStoChiuAperForm);
