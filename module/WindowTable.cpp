@@ -23,6 +23,7 @@
 #include "fiscal/StoChiuAperForm.h"
 #include "fiscal/StBilancioForm.h"
 #include "fiscal/SRegIvaFBForm.h"
+#include "fiscal/IvaAnnForm.h"
 #include "fiscal/SLiqIvaFBForm.h"
 #include "withholding/CauRitaForm.h"
 #include "withholding/FattRaForm.h"
@@ -61,6 +62,7 @@ void registerAllWindows()
     registerWindow(Function::RiepFat, ShowRiepFatForm);
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
+    registerWindow(Function::IvaAnn, ShowIvaAnnForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerWindow(Function::ChiuAperF, ShowChiuAperFForm);
     registerWindow(Function::StoChiuAper, ShowStoChiuAperForm);

@@ -1,0 +1,53 @@
+#pragma once
+// "Stampa IVA annuale": the annual VAT data of a year, or of a range of its
+// months, per VAT register and VAT description (fiscal/IvaAnnuale.h), sent
+// to the print service as an XML print request over the template
+// StIVAAnn.LST. The window stores no setting and no position.
+
+#include "fiscal/IvaAnnuale.h"
+#include "framework/forms/ModuleWindow.h"
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TDataModuleQuadrel;
+namespace stampa {
+class TStQXVStampa;
+}
+
+class TIvaAnnForm : public ModuleWindow {
+    Q_OBJECT
+public:
+    TIvaAnnForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    ~TIvaAnnForm() override;
+
+    void Inizializzazione();
+    // "&Visualizza": the checks, the question, the computation and the print.
+    void ButtonVisualizzaClick();
+    void ButtonIntestazioneClick();
+    void CheckIntervalloMesiClick();
+    void CalcolaIvaAnn(fiscale::ivaann::TDatiStampa &dati);
+    // Builds and sends the request; false when the print service failed.
+    bool AvviaStampa(const fiscale::ivaann::TDatiStampa &dati);
+
+    // Where the request goes (tests record it); empty: the print service.
+    static std::function<void(stampa::TStQXVStampa &)> &Esecutore();
+
+    QPushButton *ButtonAnno;
+    QLineEdit *EditAnno;
+    QCheckBox *CheckIntervalloMesi;
+    QPushButton *ButtonMeseIniziale, *ButtonMeseFinale;
+    QLineEdit *EditMeseIniziale, *EditMeseFinale;
+    QPushButton *ButtonVisualizza, *ButtonIntestazione, *ButtonChiudi;
+
+private:
+    fiscale::ivaann::Intervallo intervallo() const;
+    TDataModuleQuadrel *m_dm;
+    int m_metodo = 0;
+    int m_anno = 0;
+};
+
+ModuleWindow *ShowIvaAnnForm(QObject *dataModule, TTabXForm *session);
