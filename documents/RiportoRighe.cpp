@@ -124,9 +124,29 @@ QVariant importo(const std::optional<Importo> &v) { return v ? QVariant::fromVal
 } // namespace
 
 struct RiportoDocumento::Impl {
-    std::unique_ptr<db::Query> inserimento, movimentoT, movimentoS, lavorazioni;
+    std::unique_ptr<db::Query> inserimento, movimentoT, movimentoS, lavorazioni, contaDistinta;
     bool magazzinoLetto = false;
     QString magazzino, apertura;
+    // The settings, read once per document.
+    bool impostazioniLette = false;
+    bool distinte = false, soloKit = false, lavorazioniAttive = false;
+    // The statement of `q`, prepared once.
+    db::Query &query(std::unique_ptr<db::Query> &q, TTabXForm *s, const QString &sql)
+    {
+        if (!q)
+            q = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql);
+        return *q;
+    }
+    void impostazioni(TTabXForm *s)
+    {
+        if (impostazioniLette)
+            return;
+        distinte = s->ValoreTabX(QStringLiteral("AbilitaTagSpecialiDistinte"), false) == QLatin1String("1") &&
+                   s->ValoreTabX(QStringLiteral("DisabilitaDistinteOrdini"), false) == QLatin1String("1");
+        soloKit = s->ValoreTabX(QStringLiteral("CasiEsplDistArt"), false) == QLatin1String("1");
+        lavorazioniAttive = s->ValoreTabX(QStringLiteral("AbilitaRilevazioneTempi"), false) == QLatin1String("1");
+        impostazioniLette = true;
+    }
 };
 
 RiportoDocumento::RiportoDocumento(TDataModuleBruvoElab &dm, TipoRiporto tipo, const QString &idDocumento)
@@ -276,16 +296,16 @@ bool RiportoDocumento::esplodi(const RigaDati &r, const QString &modoTesto, cons
     const bool T = modoTesto == QLatin1String("T");
     const bool S = modoTesto == QLatin1String("S");
     TTabXForm *s = m_dm.Sessione();
-    if (s->ValoreTabX(QStringLiteral("AbilitaTagSpecialiDistinte"), false) != QLatin1String("1") ||
-        s->ValoreTabX(QStringLiteral("DisabilitaDistinteOrdini"), false) != QLatin1String("1"))
+    d->impostazioni(s);
+    if (!d->distinte)
         return true;
     db::Database &arch = s->IBDatabase1;
     db::Transaction &tr = s->IBTransaction1;
     tr.start();
     const QString e0 = e.isEmpty() ? QStringLiteral("0") : e;
     auto contaDistinta = [&](const QString &codice, const QString &est) {
-        db::Query q(arch, &tr,
-                    QStringLiteral("SELECT COUNT(*) FROM DISTINT WHERE CODICEARTICOLO=? AND ESTENSIONECODICE=?"));
+        db::Query &q = d->query(d->contaDistinta, s,
+                                QStringLiteral("SELECT COUNT(*) FROM DISTINT WHERE CODICEARTICOLO=? AND ESTENSIONECODICE=?"));
         q.bind(0, codice);
         q.bind(1, est.isEmpty() ? QStringLiteral("0") : est);
         return int(q.scalar().toLongLong());
@@ -296,7 +316,7 @@ bool RiportoDocumento::esplodi(const RigaDati &r, const QString &modoTesto, cons
     QString codiceCliente, iva, note;
     cliente(codiceCliente, iva, note);
     int modo = RegoleRipDist::TipoEsplosione(note);
-    if (s->ValoreTabX(QStringLiteral("CasiEsplDistArt"), false) == QLatin1String("1")) {
+    if (d->soloKit) {
         db::Query q(arch, &tr,
                     QStringLiteral("SELECT TIPOARTICOLO FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'0')=?"));
         q.bind(0, c);
@@ -725,7 +745,7 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
             valori << QVariant::fromValue(evadere) << QVariant::fromValue(annullare) << backord << id.toLongLong();
         }
         try {
-            db::Query u(s->IBDatabase1, &s->IBTransaction1, sql);
+            db::Query &u = d->query(T ? d->movimentoT : d->movimentoS, s, sql);
             for (int i = 0; i < valori.size(); ++i)
                 u.bind(i, valori[i]);
             u.exec();
@@ -739,8 +759,8 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
                       QStringLiteral(". Controllare il file ") + file + QStringLiteral("\r") + err.message());
             return false;
         }
-        if (m_tipo == TipoRiporto::DDTC &&
-            s->ValoreTabX(QStringLiteral("AbilitaRilevazioneTempi"), false) == QLatin1String("1")) {
+        d->impostazioni(s);
+        if (m_tipo == TipoRiporto::DDTC && d->lavorazioniAttive) {
             const QString lav = QStringLiteral(
                 "UPDATE BARCODEUNICILAV C SET C.CONSEGNATO=COALESCE(C.CONSEGNATO,0)+? WHERE C.IDLAVORAZIONE IN ("
                 "SELECT B.IDLAVORAZIONE FROM MOVORD A LEFT JOIN BARCODEUNICILAV B ON (A.RIFIDDOC=B.ORDINE) "
@@ -748,7 +768,7 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
                 "AND(COALESCE(A.ESTENSIONECODICEART,'')=COALESCE(B.ESTENSIONECODICEARTICOLO,'')) "
                 "WHERE (A.ID=?) AND(B.IDLAVORAZIONE IS NOT NULL))");
             try {
-                db::Query u(s->IBDatabase1, &s->IBTransaction1, lav);
+                db::Query &u = d->query(d->lavorazioni, s, lav);
                 u.bind(0, QVariant::fromValue(zero(numero(q))));
                 u.bind(1, id.toLongLong());
                 u.exec();

@@ -2,6 +2,7 @@
 // templates, the rows in the order's row order, the article-note rows, all
 // or nothing; the text helpers; the party of a header; the fulfilment marks.
 
+#include "documents/ArchivioDocumenti.h"
 #include "tests/orders/Fixture.h"
 
 namespace {
@@ -252,6 +253,29 @@ TEST_F(RiportoTutto, FulfilmentMarks)
     const qint64 m = movimento(901, 1);
     bruvo->MettiBackOrd(RigaDati{{"BACKORD", "2,5"}, {"ID", QString::number(m)}});
     EXPECT_EQ(mov(m), "5 0 0 2.5");
+}
+
+} // namespace
+
+namespace {
+
+// An archive of another program without the production side's work rows
+// and the transfers' columns gets them from the upgrade; its own kept.
+TEST_F(RiportoTutto, TheUpgradeAddsWhatTheTransfersNeed)
+{
+    sql("DROP TABLE BARCODEUNICILAV");
+    sql("ALTER TABLE RIGHEDDT DROP AGENTE");
+    sql("ALTER TABLE LINEE DROP RIFINDOCDEST");
+    sessione->IBTransaction1.commit();
+    dm->Archivio().releaseKeptStatements();
+    const session::UpgradeResult r = session::upgradeArchive(dm->Archivio(), documents::documentsAdditions());
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(r.added.join(',').contains("BARCODEUNICILAV")) << r.added.join(',').toStdString();
+    EXPECT_TRUE(dm->Archivio().tableExists("BARCODEUNICILAV"));
+    EXPECT_TRUE(dm->Archivio().columnExists("RIGHEDDT", "AGENTE"));
+    EXPECT_TRUE(dm->Archivio().columnExists("LINEE", "RIFINDOCDEST"));
+    // Done once: nothing more to add.
+    EXPECT_TRUE(session::upgradeArchive(dm->Archivio(), documents::documentsAdditions()).added.isEmpty());
 }
 
 } // namespace
