@@ -7,6 +7,7 @@
 #include "querytool/Blocco.h"
 #include "querytool/DialogoEsporta.h"
 #include "querytool/Esportazione.h"
+#include "querytool/Grafico.h"
 #include "querytool/CampiVisibili.h"
 #include "querytool/Impostazioni.h"
 #include "querytool/StampaQuery.h"
@@ -464,7 +465,7 @@ void TIBLQueryForm::costruisci()
     comando(ButtonRecord, [this] { VistaRecord(); });
     comando(ButtonSomma, [this] { Somma(); });
     comando(ButtonOrdTot, [this] { OrdinamentoETotali(); });
-    comando(ButtonGrafico, [this] { nonDisponibile(); });
+    comando(ButtonGrafico, [this] { Grafico(); });
     comando(ButtonStampa, [this] { Stampa(); });
     comando(ButtonEsporta, [this] { Esporta(); });
     comando(ButtonRitorna, [this] { RitornaAQuery(); });
@@ -1312,6 +1313,17 @@ void TIBLQueryForm::EsportazioneSemplice()
         if (f.Risultato == 1)
             ui::information(QStringLiteral("EXPORT SU FILE TERMINATO !!!"));
     });
+}
+
+void TIBLQueryForm::Grafico()
+{
+    if (!m_risultato->aperto())
+        return;
+    TGraficoForm f(this, m_sezione, *m_risultato);
+    f.setFont(DBGrid2->font());
+    m_modelloRisultato->fermo = true;
+    ui::execModal(&f);
+    m_modelloRisultato->fermo = false;
 }
 
 // --- print ------------------------------------------------------------------------------

@@ -126,6 +126,7 @@ public:
     void Somma();                // "So&mma"
     void Esporta();              // "&Esporta"
     void Stampa();               // "&Stampa"
+    void Grafico();              // "&Grafico"
     // The print's source: the record view when it shows, else the result's
     // visible columns in the grid's order.
     SorgenteStampa sorgenteStampa();

@@ -358,6 +358,8 @@ TEST_F(EsportazioneTest, DialogoNomiVisibilitaEImpostazioni)
     TQIBEspForm f(nullptr, nullptr, ini, "DEMO", dir.path(), ";", "CLIENTI.CSV");
     EXPECT_EQ(f.windowTitle(), "Esporta - Ditta: DEMO");
     f.show();
+    if (qEnvironmentVariableIsSet("QUADREL_SAVE_DIALOGS"))
+        f.grab().save("/tmp/q39/esporta.png");
     const struct {
         TipoExport tipo;
         const char *nome;
