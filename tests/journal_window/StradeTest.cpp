@@ -399,7 +399,7 @@ TEST_F(StradeTest, WithholdingShowsTheInvoicesRecordOrComputesAndStoresIt)
     posiziona(*w, 7); // Studio Bianchi's invoice 18/2026: its record exists
     w->FramePartitaEdit1_1->ButtonRitenuta->click();
     EXPECT_EQ(mostrati, QStringList({"1"}));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTRA").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTRA WHERE FORNITORE='F002'").toInt(), 1);
 
     // Without the record: computed from the entry and the supplier's reason
     // (100% taxable, 20%), stored, shown. The pension fund of the purchase

@@ -179,6 +179,8 @@ TEST_F(CauRitaTest, AReasonOfASupplierIsNotDeletedAndEditWaitsForTheOtherUser)
     w->CauRitaEditFrame1->ButtonElimina->click();
     altro().CheckLockCauRita(QString(), false);
 
+    // Once the demo agent no longer uses it, reason 2 goes.
+    sql("UPDATE FORNRA SET CAUSALERITENUTA=NULL WHERE CAUSALERITENUTA=2");
     script.expectMessage("Confermare l'eliminazione della causale?", ui::Yes);
     ASSERT_TRUE(w->Posiziona("2"));
     w->CauRitaEditFrame1->ButtonElimina->click();

@@ -20,6 +20,11 @@ namespace {
 
 class FattRaTest : public RitenuteTest {
 protected:
+    void SetUp() override
+    {
+        RitenuteTest::SetUp();
+        soloRigaDelProfessionista();
+    }
     std::unique_ptr<TFattRaForm> apri()
     {
         auto w = std::make_unique<TFattRaForm>(dm.get());

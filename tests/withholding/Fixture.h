@@ -17,6 +17,14 @@ protected:
         fmt::setEntryFormats(true);
         qt::DataModuleTest::SetUp();
     }
+    // The archive as the windows' tests start from it: the demo
+    // professional's one row, the agent's year of the letters set aside and
+    // the key generator where that row leaves it.
+    void soloRigaDelProfessionista()
+    {
+        sql("DELETE FROM FATTRA WHERE FORNITORE='F004'");
+        sql("SET GENERATOR IDFATTRACOUNTER TO 1");
+    }
     QString testo(const QString &s, const QVariantList &p = {})
     {
         const QVariant v = scalar(s, p);

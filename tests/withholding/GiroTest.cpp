@@ -29,6 +29,7 @@ protected:
     void SetUp() override
     {
         RitenuteTest::SetUp();
+        soloRigaDelProfessionista();
         // The demo professional's invoice, with an amount that a double
         // would not carry exactly.
         sql("UPDATE FATTRA SET IMPORTORITENUTA=123.45 WHERE ID=1");

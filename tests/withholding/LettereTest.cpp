@@ -680,3 +680,33 @@ TEST_F(LettereTest, AgentsAndEnasarcoWindows)
         EXPECT_UI_CLEAN(script);
     }
 }
+
+// --- the demo firm ---------------------------------------------------------------------
+
+// The demo firm's year gives every letter: the professional and the agent
+// paid in 2026 (the agent's third invoice in two instalments paid the same
+// day, two lines), the agent's last invoice not paid yet, the agent's
+// ENASARCO due in 2026.
+TEST_F(RitenuteTest, DemoFirmYearGivesEveryLetter)
+{
+    FiltroLettere f{QDate(2026, 1, 1), QDate(2026, 12, 31), false, false};
+    EXPECT_EQ(codici(CaricaFornitori(sessione->IBDatabase1, f)), (QStringList{"F002", "F004"}));
+    const auto pagate = GeneraAnteprima(sessione->IBDatabase1, f, {QStringLiteral("F002"), QStringLiteral("F004")});
+    EXPECT_EQ(pagate.size(), 5u);
+    f.AncheSenzaPagamento = true;
+    EXPECT_EQ(GeneraAnteprima(sessione->IBDatabase1, f, {QStringLiteral("F004")}).size(), 5u);
+
+    const auto agenti = GeneraRappresentanti(sessione->IBDatabase1, 2026);
+    ASSERT_EQ(agenti.size(), 2u);
+    EXPECT_EQ(agenti[0].Ritenuta, I("200"));
+    EXPECT_EQ(agenti[1].Fornitore, QStringLiteral("F004"));
+    EXPECT_EQ(agenti[1].CodiceTributo, QStringLiteral("1038"));
+    EXPECT_EQ(agenti[1].Imponibile, I("5112.76"));
+    EXPECT_EQ(agenti[1].Ritenuta, I("1175.93"));
+
+    const auto enasarco = GeneraEnasarco(sessione->IBDatabase1, 2026);
+    ASSERT_EQ(enasarco.size(), 1u);
+    EXPECT_EQ(enasarco[0].Codice, QStringLiteral("F004"));
+    EXPECT_EQ(enasarco[0].ImportoEnasarco, I("869.17"));
+    EXPECT_EQ(enasarco[0].PercEnasarco, I("8.5"));
+}
