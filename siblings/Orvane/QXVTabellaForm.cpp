@@ -1,14 +1,21 @@
 #include "QXVTabellaForm.h"
 
 #include "contracts/QXVDescrittore.h"
+#include "platform/report/QtEngine.h"
+#include "platform/report/XmlRequest.h"
+#include "platform/ui/Interaction.h"
 
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace {
 using qxvdescrittore_detail::elementi;
@@ -170,4 +177,111 @@ void QXVTabellaForm::carica()
     m_griglia->resizeColumnsToContents();
 }
 
-void QXVTabellaForm::Stampa() {}
+namespace {
+// A text as a literal of the report engine's expressions.
+QString letterale(const QString &t)
+{
+    QString r = t;
+    r.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + r + QLatin1Char('"');
+}
+
+// The list project of the form's print: the title and the page number on
+// top, then the columns in the grid's order, each as wide as its share of
+// the page (landscape from seven columns on), their titles repeated on
+// every page.
+QString progetto(const QStringList &intestazioni)
+{
+    const int n = int(intestazioni.size());
+    const bool orizzontale = n > 6;
+    const int larghezzaPagina = orizzontale ? 296900 : 210000, altezzaPagina = orizzontale ? 210000 : 296900;
+    const int larghezza = larghezzaPagina - 20000;
+    QStringList l;
+    auto testo = [&](int left, int top, int width, int height, int align, const QString &expr, int size, bool bold) {
+        l << "[Object]" << " ObjectName=Text" << " Condition=True" << QStringLiteral(" Position/Left=%1").arg(left)
+          << QStringLiteral(" Position/Top=%1").arg(top) << QStringLiteral(" Position/Width=%1").arg(width)
+          << QStringLiteral(" Position/Height=%1").arg(height) << " [@Lines]" << "  {" << "  [Lines]" << "   {"
+          << "   [Line]" << "    {" << QStringLiteral("    Align=%1").arg(align) << "    LineWrap=1"
+          << "    Text=" + expr << "    [Font]" << "     {" << "     FaceName=\"Arial\""
+          << QStringLiteral("     Size=%1").arg(size) << QStringLiteral("     Bold=%1").arg(bold ? "True" : "False")
+          << "     Default=False" << "     }" << "    }" << "   }" << "  }";
+    };
+    l << "[List description]" << "[Description]" << " Text=Stampa tabella" << " FileVersion=6" << "[Layout]"
+      << QStringLiteral(" xSize=%1").arg(larghezzaPagina) << QStringLiteral(" ySize=%1").arg(altezzaPagina)
+      << QStringLiteral(" P1.xPaperSize=%1").arg(larghezzaPagina)
+      << QStringLiteral(" P1.yPaperSize=%1").arg(altezzaPagina)
+      << QStringLiteral(" Orientation=%1").arg(orizzontale ? 2 : 1)
+      << " DefFont={(0,0,0),8,-11,0,0,0,400,0,0,0,0,3,2,1,34,Arial}";
+    testo(10000, 8000, larghezza - 40000, 8000, 0, QStringLiteral("Costanti.TITOLO"), 12, true);
+    testo(larghezzaPagina - 50000, 8000, 40000, 6000, 2, QStringLiteral("\"Pag. \"+Page$()+\" di \"+TotalPages$()"), 8,
+          false);
+    l << "[Object]" << " ObjectName=Table" << " Condition=True" << " Position/Left=10000" << " Position/Top=20000"
+      << QStringLiteral(" Position/Width=%1").arg(larghezza)
+      << QStringLiteral(" Position/Height=%1").arg(altezzaPagina - 30000) << " [@Tables]" << "  {" << "  [Tables]"
+      << "   {" << "   [Table]" << "    {";
+    auto blocco = [&](const char *nome, bool titoli) {
+        l << QStringLiteral("    [%1]").arg(QLatin1String(nome)) << "     {" << "     [Lines]" << "      {"
+          << "      [Line]" << "       {" << "       LCondition=" << "       [Columns]" << "        {"
+          << QStringLiteral("        Columns=%1").arg(n);
+        for (int i = 0; i < n; ++i) {
+            l << "         [Column]" << "          {" << QStringLiteral("          Width=%1").arg(larghezza / n)
+              << "          Align=0" << "          LineWrap=1"
+              << "          Text=" + (titoli ? letterale(intestazioni[i]) : QStringLiteral("C%1").arg(i + 1));
+            if (titoli)
+                l << "          bFill=True" << "          BkColor=RGB(224,224,224)" << "          [Frame]"
+                  << "           {" << "           [Top]" << "            {" << "            Line=True"
+                  << "            }" << "           [Bottom]" << "            {" << "            Line=True"
+                  << "            }" << "           }";
+            l << "          [Font]" << "           {" << "           FaceName=\"Arial\"" << "           Size=8"
+              << QStringLiteral("           Bold=%1").arg(titoli ? "True" : "False") << "           Default=False"
+              << "           }" << "          }";
+        }
+        l << "        }" << "       }" << "      }" << "     }";
+    };
+    blocco("Header", true);
+    blocco("Body", false);
+    l << "    }" << "   }" << "  }";
+    return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+} // namespace
+
+bool QXVTabellaForm::StampaSu(const QString &filePdf)
+{
+    QTemporaryDir cartella;
+    const QString file = cartella.path() + QStringLiteral("/QXVTabella.LST");
+    QSaveFile f(file);
+    if (!cartella.isValid() || !f.open(QIODevice::WriteOnly) || f.write(progetto(m_intestazioni).toUtf8()) < 0 ||
+        !f.commit())
+        throw std::runtime_error("impossibile preparare la stampa della tabella");
+    report::XmlRequest q;
+    q.report = file;
+    q.title = m_d.titoloStampa.isEmpty() ? m_d.tabella : m_d.titoloStampa;
+    if (filePdf.isEmpty()) {
+        q.action = QStringLiteral("Anteprima");
+    } else {
+        q.action = QStringLiteral("Export");
+        q.fileType = QStringLiteral("PDF");
+        q.fileName = filePdf;
+    }
+    q.constants.push_back({report::XmlDefinition{QStringLiteral("TITOLO"), QStringLiteral("ftString")}, q.title});
+    for (int i = 0; i < int(m_intestazioni.size()); ++i)
+        q.fields.push_back(report::XmlDefinition{QStringLiteral("C%1").arg(i + 1), QStringLiteral("ftString")});
+    q.headers.emplace_back();
+    for (const QStringList &riga : m_righe) {
+        std::vector<std::pair<QString, QString>> r;
+        for (int i = 0; i < int(riga.size()); ++i)
+            r.emplace_back(QStringLiteral("C%1").arg(i + 1), riga[i]);
+        q.headers.back().rows.push_back(std::move(r));
+    }
+    report::QtEngine engine;
+    return report::runXmlRequest(q, engine);
+}
+
+void QXVTabellaForm::Stampa()
+{
+    try {
+        StampaSu(QString());
+    } catch (const std::exception &e) {
+        ui::error(QString::fromUtf8(e.what()));
+    }
+}

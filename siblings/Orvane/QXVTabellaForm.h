@@ -37,8 +37,13 @@ public:
     QTableWidget *Griglia() const { return m_griglia; }
     QStringList Intestazioni() const { return m_intestazioni; }
     const std::vector<QStringList> &Righe() const { return m_righe; }
-    // Prints the rows through the report engine (preview).
+    // Prints the rows through the report engine (preview); a failure is
+    // shown to the user.
     void Stampa();
+    // The same print as a preview (`filePdf` empty) or written to the PDF
+    // file `filePdf`. False when the user cancelled; throws
+    // std::runtime_error with the text to show on a failure.
+    bool StampaSu(const QString &filePdf);
 
 private:
     void carica();

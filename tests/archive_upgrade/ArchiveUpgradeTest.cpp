@@ -132,6 +132,11 @@ TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
     // store writes them.
     for (const char *c : {"colonna FORNITO.NSBANCA", "colonna FORNITO.BLOCCO", "colonna FORNRA.CAUSALERITENUTA"})
         EXPECT_TRUE(first.added.contains(c)) << c;
+    // The reminders' text and the contacts they write, the bank settings of
+    // the schedule postings.
+    for (const char *c : {"colonna FRASISEGNALAZSCAD.TESTO", "tabella CONTATT", "tabella CONTATT_LISTE_DETT",
+                          "generatore CODICECONTATTCOUNTER", "colonna BANCHE.CRITERI_CONTAB_SCAD_RIBA"})
+        EXPECT_TRUE(first.added.contains(c)) << c;
     EXPECT_NO_THROW(dm->Archivio().execute("UPDATE FORNITO SET NSBANCA='1', BLOCCO=0 WHERE CODICE='F002'"));
     EXPECT_NO_THROW(dm->Archivio().execute("UPDATE FORNRA SET CAUSALERITENUTA=1 WHERE CODICE='F002'"));
     EXPECT_TRUE(dm->RigheConTestataGarantite());
