@@ -4,6 +4,7 @@
 // group as the window shows them, against the same statement and values
 // prepared and read plain in the same run.
 
+#include "GiornaleQuery.h"
 #include "Installazione.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
@@ -19,43 +20,8 @@
 
 namespace {
 
-constexpr int kTestate = 250000; // 4 rows each: 1,000,000 rows
+using bench::kTestate;
 constexpr int kRipetizioni = 3;
-
-// The journal, written by the engine itself: 250,000 headers over three
-// years, 4 rows each over some 45 accounts.
-void riempiGiornale(db::Database &d)
-{
-    db::Transaction t(d);
-    t.start();
-    d.execute(QString("EXECUTE BLOCK AS\n"
-                      "DECLARE I INTEGER = 1;\n"
-                      "DECLARE C VARCHAR(11);\n"
-                      "DECLARE T NUMERIC(18,4);\n"
-                      "BEGIN\n"
-                      "  WHILE (I <= %1) DO BEGIN\n"
-                      "    C = '05001' || LPAD(MOD(I, 40) + 100, 6, '0');\n"
-                      "    T = 100 + MOD(I, 997) + MOD(I, 7) / 100.0;\n"
-                      "    INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE)\n"
-                      "    VALUES (:I, DATEADD(MOD(:I, 1095) DAY TO DATE '2022-01-01'), :I, 1);\n"
-                      "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
-                      "      TIPOCONTROPARTITA) VALUES (:I, 1, :C, 'D', :T * 1.22, 2);\n"
-                      "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
-                      "      TIPOCONTROPARTITA, CONTOCONTROPARTITA) VALUES (:I, 2, '30001000001', 'A', :T / 2, 1, :C);\n"
-                      "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE,\n"
-                      "      TIPOCONTROPARTITA, CONTOCONTROPARTITA) VALUES (:I, 3, '30001000002', 'A', :T / 2, 1, :C);\n"
-                      "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA,\n"
-                      "      IMPOSTA, IMPORTOTOTALE, TIPOCONTROPARTITA, CONTOCONTROPARTITA)\n"
-                      "      VALUES (:I, 4, '12002000001', 'A', :T, 22, :T * 0.22, :T * 1.22, 1, :C);\n"
-                      "    I = I + 1;\n"
-                      "  END\n"
-                      "END")
-                  .arg(kTestate),
-              &t);
-    t.commit();
-    d.execute("SET STATISTICS INDEX PNOTAMOV_CONTO");
-    d.execute("SET STATISTICS INDEX PK_PNOTAMOV");
-}
 
 querytool::Righe righeQuery()
 {
@@ -126,7 +92,7 @@ int main(int argc, char **argv)
     bench::svuotaGiornale(archivio);
     db::Database d;
     bench::connetti(d, archivio);
-    riempiGiornale(d);
+    bench::riempiGiornale(d);
     const double tPreparazione = preparazione.nsecsElapsed() / 1e9;
 
     querytool::Composta c;

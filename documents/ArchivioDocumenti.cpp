@@ -29,6 +29,10 @@ std::vector<session::ArchiveAddition> documentsAdditions()
     QFile f(QStringLiteral(":/schema/110_documents.sql"));
     if (f.open(QIODevice::ReadOnly))
         r = session::additionsFromScript(QString::fromUtf8(f.readAll()));
+    QFile o(QStringLiteral(":/schema/112_orders.sql"));
+    if (o.open(QIODevice::ReadOnly))
+        for (auto &a : session::additionsFromScript(QString::fromUtf8(o.readAll()), {QStringLiteral("BARCODEUNICILAV")}))
+            r.push_back(std::move(a));
     r.push_back(chiaveMese(QStringLiteral("CONSCONTCLI"), QStringLiteral("CODICECLI")));
     r.push_back(chiaveMese(QStringLiteral("CONSCONTFOR"), QStringLiteral("CODICEFOR")));
     return r;

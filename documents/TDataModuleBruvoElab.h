@@ -9,18 +9,24 @@
 // Here: its settings accessors, its warehouse lookups and the supplier
 // article codes of a goods-in note.
 
+#include "documents/RigaDati.h"
+#include "platform/core/Importo.h"
 #include "platform/db/Database.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TTabXForm;
 class TDataModuleMagF;
 class TDataModuleVusk;
+struct TArticolo;
+
 namespace documents {
 struct GenereScarico;
+enum class TipoRiporto;
 }
 
 class TDataModuleBruvoElab : public QObject {
@@ -60,6 +66,105 @@ public:
     // The failed-statement file of this data module: the user's "Directory
     // bin" followed by "DMBruvoElab.sql".
     QString FileErroreSql() const;
+
+    // --- orders into documents --------------------------------------------------
+    // One order row carried into a delivery note (RIGHEDDT), a sales invoice
+    // (RIGHE), a goods-in note (RIGHEDDTCAR) or a purchase invoice
+    // (RIGHEFATTURECAR): mode "T" reads the whole-order query's fields, any
+    // other mode the selection's ("Q.EVADERE", "Q.ANNULLARE", ...). The rows
+    // (a kit's block, exploded as the customer's notes or the kit dialog
+    // say), the order movement, the production rows and the ordered
+    // article's progressive are written in the session's main transaction
+    // and committed together (retaining), or none of them: a failure undoes
+    // this row's work (and only it) and returns false after its message. A
+    // missing field or a failed read throws, nothing of the row kept.
+    bool RiportaRigaDDTC(const QString &idDocumento, const documents::RigaDati &riga, const QString &modo);
+    bool RiportaRigaFTC(const QString &idDocumento, const documents::RigaDati &riga, const QString &modo);
+    bool RiportaRigaDDTF(const QString &idDocumento, const documents::RigaDati &riga, const QString &modo);
+    bool RiportaRigaFTF(const QString &idDocumento, const documents::RigaDati &riga, const QString &modo);
+
+    // A whole order carried into a document: refused when a movement of the
+    // order is already fulfilled or cancelled; otherwise the order-reference
+    // rows, then every row of the order in its row order (all rows, text
+    // rows included, or only those with an order movement), with the
+    // article-note rows of each (delivery notes, `noteArticoli`), the
+    // movements and the progressives of the articles: committed once at the
+    // end (retaining), or rolled back (retaining) with nothing kept.
+    bool RiportaTuttoDDTC(const QString &idDocumento, const QString &idOrdine, bool tutteLeRighe,
+                          bool noteArticoli);
+    bool RiportaTuttoFTC(const QString &idDocumento, const QString &idOrdine, bool tutteLeRighe);
+    bool RiportaTuttoDDTF(const QString &idDocumento, const QString &idOrdine, bool tutteLeRighe);
+    bool RiportaTuttoFTF(const QString &idDocumento, const QString &idOrdine, bool tutteLeRighe);
+
+    // The order reference of a customer order (the series' template or
+    // "Rif.to a Ordine Numero NUMERODOC del DATADOC"), empty with
+    // "EscludiRifOrdInDDTFT" = "1"; the customer's own reference (the
+    // "***Rif" line of the order's note, when the series enables it).
+    void ComponiRigaRifOrd(const QString &idOrdine, QString &testo);
+    void RiportaRifVsOrdine(const QString &idOrdine, QString &testo);
+    // A text split into lines of at most `larghezza` characters, at blanks
+    // where a word fits, a longer word cut; line breaks kept as lines.
+    static void DividiTesto(const QString &testo, int larghezza, QStringList &righe);
+
+    // The customer's or supplier's code, name and address onto a document
+    // header (destination columns, apostrophes as "´"), committed (retaining).
+    // An empty code: false, nothing read. A code the party table lacks: the
+    // refusal, the header unchanged.
+    bool ImpostaCliConDDTC(const QString &idDocumento, const QString &codice);
+    bool ImpostaFornConDDTF(const QString &idDocumento, const QString &codice);
+    bool ImpostaCliConFTC(const QString &idDocumento, const QString &codice);
+    bool ImpostaFornConFTF(const QString &idDocumento, const QString &codice);
+    bool ImpostaCliConFATTC(const QString &idDocumento, const QString &codice);
+    bool ImpostaCliConFATTF(const QString &idDocumento, const QString &codice);
+
+    // The back-order mark of one order movement (fields BACKORD and ID of
+    // the row), committed (retaining).
+    void MettiBackOrd(const documents::RigaDati &riga);
+    // Marks an order ("ORDC" or "ORDF") as completely fulfilled when none of
+    // its movements is open; true for another table name (nothing done).
+    // The mark waits for the session's next commit.
+    bool EvadiCompleto(const QString &idOrdine, const QString &tabella);
+
+    // The net price of an article in a price band (the firm's price
+    // procedure, "DocAbilitaFasce" = "1"), rounded to the decimals; 0 when
+    // there is none or the lookup fails.
+    platform::Importo PrezzoArticoloFascie(const QString &fascia, const QString &codice, const QString &estensione,
+                                           const QString &quantita, const QString &agente);
+    // The customer's price of an article (the stock data module's
+    // PrezzoArticolo): fills the record's price; false when none.
+    std::function<bool(const QString &cliente, const QString &data, const QString &quantita, const QString &agente,
+                       TArticolo &articolo)>
+        PrezzoArticoloCliente;
+
+    // --- the header of a document agreeing with the order it receives ---------
+    // Destination, payment and bank, expenses (added up when `sommaSpese` and
+    // the user agrees), the order's notes, INFO1 / INFO3 and, by setting, the
+    // agent onto a delivery note (order table "ORDC") or goods-in note (the
+    // supplier-order table). Refused, with the differences listed, when the
+    // destination differs and the note already has goods, or when the
+    // exemption data differ (unless "EsDocPiuRecente" lets the note's win
+    // after a question). Everything it writes (the exemption VAT code given
+    // to the order's rows included) commits together (retaining), or nothing.
+    bool SettaDestinazione(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine,
+                           bool sommaSpese);
+    // The expenses onto an invoice ("FT": a sales invoice from a customer
+    // order; else a purchase invoice from that supplier-order table), with
+    // the exemption-protocol check of a sales invoice.
+    bool SettaDestinazioneFT(const QString &idFattura, const QString &idOrdine, const QString &tipo, bool sommaSpese);
+    // The checks of SettaDestinazione without writing the header.
+    bool VerificaDestinazione(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine);
+    bool VerificaDestinazioneFt(const QString &idFattura, const QString &idOrdine);
+    // The order's transport data onto a document whose ten transport values
+    // are all empty; left uncommitted in the session's main transaction.
+    bool PopolaTraspDDT(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine);
+    bool PopolaTraspFT(const QString &idFattura, const QString &idOrdine, const QString &tabellaOrdine);
+    // The customer order's agent (else its customer's) onto a delivery note.
+    bool SettaAgeDdtDaOrdC(const QString &idOrdine, const QString &idDdt);
+    // The exemption VAT code ("CodiceIVAEsenzione") onto the customer order's
+    // rows with a quantity and no VAT code, committed (retaining). Without
+    // the setting: std::runtime_error naming it, nothing written.
+    void EsDocPiuRecente_CheckCodIVA(const QString &idOrdine);
+
 
     // --- stock movements of documents ----------------------------------------------
     // Each posts one document (its id as decimal text) into the stock ledger in
@@ -151,6 +256,19 @@ private:
     bool moduliAssegnati(bool documenti);
     bool controllaDataMerce(const QString &tabella, const QString &colonna, const QString &impostazione,
                             const QString &messaggio, const QString &chiave);
+    void codIvaEsenzione(const QString &idOrdine);
+    bool confrontaEsenzione(bool cliente, const QString &idOrdine, int flagOrdine, int flagDocumento,
+                            const QString &protOrdine, const QString &protDocumento, const QString &dataOrdine,
+                            const QString &dataDocumento, bool commitCodIva);
+    bool popolaTrasporto(const QString &documento, const QString &idDocumento, const QString &tabellaOrdine,
+                         const QString &idOrdine);
+    QString tabellaOrdine(const QString &tabella) const;
+    bool riportaRiga(documents::TipoRiporto tipo, const QString &idDocumento, const documents::RigaDati &riga,
+                     const QString &modo);
+    bool riportaTutto(documents::TipoRiporto tipo, const QString &idDocumento, const QString &idOrdine,
+                      bool tutteLeRighe, bool noteArticoli);
+    bool impostaParte(bool cliente, const QString &testata, const QString &colonna, const QString &idDocumento,
+                      const QString &codice, const QString &messaggio, bool erroreSql);
     db::Database &archivio() const;
     TTabXForm *m_session;
     TDataModuleVusk *m_vusk = nullptr;

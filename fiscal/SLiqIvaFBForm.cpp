@@ -1,5 +1,6 @@
 #include "fiscal/SLiqIvaFBForm.h"
 
+#include "fiscal/IniComLiForm.h"
 #include "fiscal/StampaLiquidazione.h"
 #include "framework/print/StampaQXVStampa2.h"
 
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 using namespace fiscale::liq;
+namespace comliq = fiscale::comliq;
 
 namespace {
 
@@ -1126,7 +1128,19 @@ void TSLiqIvaFBForm::ButtonEsportaClick()
         ui::warning(kSelezionare);
         return;
     }
-    ui::information(QStringLiteral("La comunicazione delle liquidazioni IVA non è disponibile in questa installazione"));
+    const int anno = m_anno.toInt();
+    const int mese = m_mese.toInt();
+    comliq::LetturaComunicazione l(m_dm->Archivio());
+    QString avviso;
+    const int trimestre = comliq::TrimestreDaEsportare(l, anno, mese, m_imp.periodicita, avviso);
+    if (trimestre == 0) {
+        if (!avviso.isEmpty())
+            ui::warning(avviso);
+        return;
+    }
+    auto *f = new TIniComLiForm(this, m_dm, m_imp.periodicita, trimestre, anno);
+    ui::execModal(f);
+    delete f;
 }
 
 void TSLiqIvaFBForm::ButtonPersonalizzaClick()

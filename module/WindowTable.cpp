@@ -21,6 +21,7 @@
 #include "fiscal/SLibGiornFBForm.h"
 #include "fiscal/ChiuAperFForm.h"
 #include "fiscal/StoChiuAperForm.h"
+#include "fiscal/StBilancioForm.h"
 #include "fiscal/SRegIvaFBForm.h"
 #include "fiscal/SLiqIvaFBForm.h"
 #include "withholding/CauRitaForm.h"
@@ -62,6 +63,7 @@ void registerAllWindows()
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
     registerWindow(Function::ChiuAperF, ShowChiuAperFForm);
     registerWindow(Function::StoChiuAper, ShowStoChiuAperForm);
+    registerWindow(Function::StBilancio, ShowStBilancioForm);
     registerWindow(Function::CauRita, ShowCauRitaForm);
     registerWindow(Function::FattRa, ShowFattRaForm);
     registerJournalHooks();

@@ -85,9 +85,9 @@ void RisultatoQuery::preparaCalcoli(const Composta &c)
     }
 }
 
-void RisultatoQuery::calcola(std::vector<QVariant> &riga)
+void RisultatoQuery::calcola(std::vector<Calcolo> &calcoli, std::vector<QVariant> &riga)
 {
-    for (Calcolo &k : m_calcoli) {
+    for (Calcolo &k : calcoli) {
         const QVariant &v = riga[size_t(k.sorgente)];
         if (k.tipo == CalcoloAggiunto::SommaProgressiva) {
             if (k.esatto) {
@@ -117,7 +117,7 @@ int RisultatoQuery::leggiAltri(int n)
             break;
         std::vector<QVariant> r = m_q->row();
         if (!m_calcoli.empty())
-            calcola(r);
+            calcola(m_calcoli, r);
         m_righe.push_back(std::move(r));
         ++letti;
         m_q->next();
@@ -184,6 +184,38 @@ qint64 RisultatoQuery::contaNelMotore()
     for (int i = 0; i < m_valori.size(); ++i)
         q.bind(i, m_valori[i]);
     return q.scalar().toLongLong();
+}
+
+} // namespace querytool
+
+namespace querytool {
+
+bool RisultatoQuery::scorri(const std::function<bool(const std::vector<QVariant> &)> &riga)
+{
+    if (m_sql.isEmpty())
+        return true;
+    db::Query q(*m_db, m_tr.get(), m_sql);
+    q.prepare();
+    if (!q.isPlainSelect())
+        throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
+                                 QString());
+    for (int i = 0; i < m_valori.size(); ++i)
+        q.bind(i, m_valori[i]);
+    std::vector<Calcolo> calcoli = m_calcoli;
+    for (Calcolo &k : calcoli) {
+        k.totale = platform::Importo();
+        k.totaleReale = 0;
+    }
+    q.open();
+    while (!q.eof()) {
+        std::vector<QVariant> r = q.row();
+        if (!calcoli.empty())
+            calcola(calcoli, r);
+        if (!riga(r))
+            return false;
+        q.next();
+    }
+    return true;
 }
 
 } // namespace querytool

@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
 
     // The statement text that ran (with "?" for the values).
     QString sql() const { return m_sql; }
+    // The same without the ORDER BY lines added after it.
+    QString sqlBase() const { return m_sqlBase; }
     const QVariantList &valori() const { return m_valori; }
 
     // Columns: the statement's, then one per computed column.
@@ -54,6 +57,13 @@ public:
     // The rows of the statement counted by the engine (COUNT(*) over the
     // same statement and values, without its ORDER BY).
     qint64 contaNelMotore();
+    // A second, forward-only read of the statement that ran (same text,
+    // values and order, in the same transaction), the computed columns
+    // worked out afresh: `riga` gets each row in turn and answers false to
+    // stop. True when every row was handed over.
+    bool scorri(const std::function<bool(const std::vector<QVariant> &)> &riga);
+    // The transaction the result reads in (read-only).
+    db::Transaction &transazione() const { return *m_tr; }
     // The sum of a column over every row: by the engine for a column of the
     // statement, over the rows read for a computed one. An exact column sums
     // in Importo, a real one in double.
@@ -65,7 +75,14 @@ public:
 
 private:
     void preparaCalcoli(const Composta &c);
-    void calcola(std::vector<QVariant> &riga);
+    struct Calcolo {
+        CalcoloAggiunto::Tipo tipo;
+        int sorgente = -1;
+        bool esatto = false;
+        platform::Importo totale;
+        double totaleReale = 0;
+    };
+    static void calcola(std::vector<Calcolo> &calcoli, std::vector<QVariant> &riga);
     db::Database *m_db;
     std::unique_ptr<db::Transaction> m_tr;
     std::unique_ptr<db::Query> m_q;
@@ -75,13 +92,6 @@ private:
     int m_colonneSql = 0;
     std::vector<std::vector<QVariant>> m_righe;
     bool m_fine = true;
-    struct Calcolo {
-        CalcoloAggiunto::Tipo tipo;
-        int sorgente = -1;
-        bool esatto = false;
-        platform::Importo totale;
-        double totaleReale = 0;
-    };
     std::vector<Calcolo> m_calcoli;
 };
 

@@ -1,11 +1,15 @@
 #include "querytool/TIBLQueryForm.h"
 
+#include "querytool/Affiancate.h"
 #include "querytool/Attesa.h"
 #include "querytool/DialoghiQuery.h"
 #include "querytool/DialoghiTabelle.h"
 #include "querytool/Blocco.h"
+#include "querytool/DialogoEsporta.h"
+#include "querytool/Esportazione.h"
 #include "querytool/CampiVisibili.h"
 #include "querytool/Impostazioni.h"
+#include "querytool/StampaQuery.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVGridModel.h"
@@ -21,6 +25,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -31,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -457,8 +464,9 @@ void TIBLQueryForm::costruisci()
     comando(ButtonRecord, [this] { VistaRecord(); });
     comando(ButtonSomma, [this] { Somma(); });
     comando(ButtonOrdTot, [this] { OrdinamentoETotali(); });
-    for (QPushButton *b : {ButtonGrafico, ButtonStampa, ButtonEsporta})
-        comando(b, [this] { nonDisponibile(); });
+    comando(ButtonGrafico, [this] { nonDisponibile(); });
+    comando(ButtonStampa, [this] { Stampa(); });
+    comando(ButtonEsporta, [this] { Esporta(); });
     comando(ButtonRitorna, [this] { RitornaAQuery(); });
     comando(ButtonChiudiRecord, [this] { accept(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
@@ -699,6 +707,25 @@ void TIBLQueryForm::ElaborazioniAvanzate()
         TBloccaQForm b(this, Bloccata, m_sezione, TabIntTmp);
         ui::execModal(&b);
         m_modelloRighe->aggiorna();
+        if (!TabIntTmp.empty())
+            setRigaCorrente(int(TabIntTmp.size()) - 1);
+    } else if (f.Comando == QLatin1String("QueryAffiancata")) {
+        const int riga = rigaCorrente();
+        if (!AggiungiParteAffiancata(TabIntTmp, m_tabella)) {
+            ui::warning(MessaggioNessunCampo());
+            return;
+        }
+        Unione = true;
+        m_modelloRighe->aggiorna();
+        setRigaCorrente(std::max(0, riga));
+    } else if (f.Comando == QLatin1String("TogliQueryAffiancata")) {
+        if (ui::message(ui::Kind::Confirmation, QStringLiteral("Elimino l'ultima query affiancata?"), ui::Ok | ui::Cancel,
+                        ui::Ok) != ui::Ok)
+            return;
+        Unione = TogliParteAffiancata(TabIntTmp);
+        m_modelloRighe->aggiorna();
+        if (!TabIntTmp.empty())
+            setRigaCorrente(int(TabIntTmp.size()) - 1);
     } else if (f.Comando == QLatin1String("PassaPrecedente") || f.Comando == QLatin1String("PassaSuccessiva") ||
                f.Comando == QLatin1String("EliminaSuccessiva")) {
         // Follow-up queries are not kept by this tool.
@@ -1157,6 +1184,292 @@ void TIBLQueryForm::ScegliFont()
     FontStampa = d.selectedFont();
     DBGrid2->setFont(FontStampa);
     DBGrid2->horizontalHeader()->setFont(FontStampa);
+    ProgettoStampaAttuale = false;
+}
+
+// --- export -------------------------------------------------------------------------
+
+namespace {
+// The progress window of an export, closed whatever happens.
+struct AvanzamentoEsportazione {
+    explicit AvanzamentoEsportazione(int massimo)
+    {
+        ui::current().progressBegin(QStringLiteral("Avanzamento"), QStringLiteral("Esportazione in corso..."), massimo);
+    }
+    ~AvanzamentoEsportazione() { ui::current().progressEnd(); }
+    Avanzamento passo()
+    {
+        return [](int v) { return ui::current().progressStep(v, QStringLiteral("Esportazione in corso...")); };
+    }
+};
+} // namespace
+
+void TIBLQueryForm::Esporta()
+{
+    if (!m_risultato->aperto())
+        return;
+    try {
+        esporta();
+    } catch (const std::exception &) {
+        // What the export does not handle itself: the simpler export of the
+        // grid as it shows is offered instead.
+        ui::error(QStringLiteral("Errore nell'esportazione:\n") + messaggioErrore(std::current_exception()));
+        EsportazioneSemplice();
+    }
+}
+
+void TIBLQueryForm::esporta()
+{
+    TQIBEspForm f(this, m_sessione, FileIni, m_sezione, m_cartellaLavoro, QStringLiteral(";"), NomeExportPredefinito);
+    f.setFont(DBGrid2->font());
+    m_modelloRisultato->fermo = true;
+    ui::execModal(&f);
+    m_modelloRisultato->fermo = false;
+    const int risultato = f.Risultato;
+    if (risultato != 1 && risultato != 8 && risultato != 10)
+        return;
+    QString file = f.NomeFileCompleto;
+    const OpzioniTesto o = f.opzioni();
+    switch (f.tipo()) {
+    case TipoExport::Testo: {
+        AvanzamentoEsportazione a(100);
+        if (!EsportaTesto(*m_risultato, *m_helper, file, o, a.passo()))
+            return;
+        if (risultato == 1)
+            ui::information(QStringLiteral("EXPORT SU FILE TERMINATO !!!"));
+        break;
+    }
+    case TipoExport::IB:
+        EsportaTabella(*m_risultato, f.nomeFile(), m_cartellaLavoro);
+        return;
+    case TipoExport::Excel:
+    case TipoExport::ExcelX:
+        EsportaTarvexio(*m_risultato, f.tipo() == TipoExport::ExcelX, f.cartella(), f.nomeFile(),
+                        risultato == 10 ? f.preimpostato() : QString(), risultato);
+        break;
+    case TipoExport::ExcelL:
+    case TipoExport::ExcelLTesto: {
+        AvanzamentoEsportazione a(100);
+        if (!EsportaConvertitore(*m_risultato, *m_helper, f.tipo() == TipoExport::ExcelL, file, o, risultato,
+                                 a.passo()))
+            return;
+        break;
+    }
+    case TipoExport::LibreOfficeXLS:
+    case TipoExport::LibreOfficeXLSX: {
+        AvanzamentoEsportazione a(int(std::min<qint64>(m_risultato->contaNelMotore(), RigheXlsx)));
+        const QString programma = f.programma();
+        if (!EsportaLibreOffice(*m_risultato, f.tipo() == TipoExport::LibreOfficeXLSX, f.cartella(), f.nomeFile(),
+                                programma.isEmpty() ? QString() : QFileInfo(programma).absolutePath(), risultato,
+                                a.passo()))
+            return;
+        break;
+    }
+    }
+    if (risultato == 8 || risultato == 10)
+        apriFoglioCalcolo(risultato, file,
+                          f.tipo() == TipoExport::LibreOfficeXLSX && risultato == 10 ? f.preimpostato() : QString());
+}
+
+void TIBLQueryForm::apriFoglioCalcolo(int risultato, const QString &file, const QString &preimpostato)
+{
+    Q_UNUSED(risultato);
+    const QString programma =
+        ImpostazioniDitta(m_sessione, FileIni, m_sezione).leggi(QStringLiteral("Programma riferimento Excel")).trimmed();
+    if (programma.isEmpty()) {
+        ui::warning(QStringLiteral("Errore: specificare parametro \"Programma riferimento Excel\" nel quorven.ini"));
+        return;
+    }
+    if (!QProcess::startDetached(programma, {preimpostato.isEmpty() ? file : preimpostato}))
+        ui::error(QStringLiteral("Impossibile avviare il programma \"") + programma + QLatin1Char('"'));
+}
+
+void TIBLQueryForm::EsportazioneSemplice()
+{
+    TQIBEspForm f(this, m_sessione, FileIni, m_sezione, m_cartellaLavoro, QStringLiteral(";"), NomeExportPredefinito);
+    ui::execModal(&f);
+    if ((f.Risultato != 1 && f.Risultato != 8) || f.tipo() != TipoExport::Testo)
+        return;
+    ui::guard([&] {
+        std::vector<ColonnaTesto> colonne;
+        const auto &campi = m_risultato->campi();
+        for (int v = 0; v < DBGrid2->horizontalHeader()->count(); ++v) {
+            const int c = DBGrid2->horizontalHeader()->logicalIndex(v);
+            if (c < 0 || c >= int(campi.size()) || DBGrid2->isColumnHidden(c))
+                continue;
+            colonne.push_back({campi[size_t(c)], c, LarghezzaVisualizzata(campi[size_t(c)]),
+                               m_helper->TipoRaggruppamento(c)});
+        }
+        m_modelloRisultato->fermo = true;
+        m_risultato->leggiTutti();
+        m_modelloRisultato->fermo = false;
+        m_modelloRisultato->ricarica();
+        std::vector<std::vector<QVariant>> righe;
+        righe.reserve(size_t(m_risultato->righeLette()));
+        for (int i = 0; i < m_risultato->righeLette(); ++i)
+            righe.push_back(m_risultato->riga(i));
+        EsportaTestoRighe(colonne, righe, f.NomeFileCompleto, f.opzioni());
+        if (f.Risultato == 1)
+            ui::information(QStringLiteral("EXPORT SU FILE TERMINATO !!!"));
+    });
+}
+
+// --- print ------------------------------------------------------------------------------
+
+QString TIBLQueryForm::cartellaProgramma()
+{
+    const QString c = m_cartellaProgramma.trimmed();
+    if (c.isEmpty() || c.compare(QLatin1String("C:\\WINDOWS"), Qt::CaseInsensitive) == 0 ||
+        c.compare(QLatin1String("C:\\WINDOWS\\"), Qt::CaseInsensitive) == 0)
+        m_cartellaProgramma = platform::withSlash(QDir::currentPath());
+    return platform::withSlash(platform::normalizePath(m_cartellaProgramma));
+}
+
+SorgenteStampa TIBLQueryForm::sorgenteStampa()
+{
+    SorgenteStampa s;
+    if (m_vistaRecord) {
+        s.vistaRecord = true;
+        db::FieldInfo nome, dato;
+        nome.name = QStringLiteral("NomeCampo");
+        nome.kind = db::FieldKind::Text;
+        nome.length = 160;
+        dato.name = QStringLiteral("Dato");
+        dato.kind = db::FieldKind::Text;
+        dato.length = 400;
+        s.colonne.push_back({nome, 0, 40, 0, false});
+        s.colonne.push_back({dato, 1, std::clamp(LarghezzaMassimaRecord, 45, 100), 0, false});
+        std::vector<std::vector<QVariant>> righe;
+        for (int i = 0; i < TabRecTmp->rowCount(); ++i)
+            righe.push_back({TabRecTmp->item(i, 0)->text(), TabRecTmp->item(i, 1)->text()});
+        s.conteggio = qint64(righe.size());
+        s.scorri = [righe](const std::function<bool(const std::vector<QVariant> &)> &f) {
+            for (const auto &r : righe)
+                if (!f(r))
+                    return false;
+            return true;
+        };
+        return s;
+    }
+    const auto &campi = m_risultato->campi();
+    for (int v = 0; v < DBGrid2->horizontalHeader()->count(); ++v) {
+        const int c = DBGrid2->horizontalHeader()->logicalIndex(v);
+        if (c < 0 || c >= int(campi.size()) || DBGrid2->isColumnHidden(c))
+            continue;
+        s.colonne.push_back({campi[size_t(c)], c, LarghezzaVisualizzata(campi[size_t(c)]),
+                             m_helper->TipoRaggruppamento(c), m_helper->ControlloSuTotali(c)});
+    }
+    RisultatoQuery *r = m_risultato.get();
+    s.scorri = [r](const std::function<bool(const std::vector<QVariant> &)> &f) { return r->scorri(f); };
+    return s;
+}
+
+QString TIBLQueryForm::progettoGenerato(int tipo, bool orizzontale)
+{
+    const QString file = FileProgetto(CartellaReport(cartellaProgramma()), QStringLiteral("QXVTemp.lst"));
+    if (ProgettoStampaAttuale && TipoReport == tipo)
+        return file;
+    const QString testo = tipo == 0 ? ProgettoAvanzato(sorgenteStampa(), orizzontale, NumeraPagine, MemoEstesiStampa,
+                                                       FontStampa)
+                                    : ProgettoStandard(FontStampa);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(testo.toUtf8()) < 0)
+        throw std::runtime_error(QStringLiteral("Impossibile scrivere il report %1: %2")
+                                     .arg(file, f.errorString())
+                                     .toStdString());
+    ProgettoStampaAttuale = true;
+    TipoReport = tipo;
+    return file;
+}
+
+void TIBLQueryForm::editaReport(TTitStForm &f)
+{
+    const int tipo = f.tipo();
+    if (tipo == 2)
+        return;
+    const QString cartella = CartellaReport(cartellaProgramma());
+    QString progetto;
+    if (!f.nomeReport().isEmpty()) {
+        progetto = FileProgetto(cartella, tipo == 0 ? f.nomeReport() : f.nomeReport() + QStringLiteral(".LST"));
+    } else {
+        FontStampa = f.FontDialogo;
+        progetto = progettoGenerato(tipo, f.orientamento() == 1);
+    }
+    const SorgenteStampa s = sorgenteStampa();
+    StampaQuery(this, MotoreStampa).Edita(progetto, &s, tipo == 1);
+}
+
+void TIBLQueryForm::Stampa()
+{
+    if (!m_risultato->aperto())
+        return;
+    const QString cartella = CartellaReport(cartellaProgramma());
+    LarghezzaMassimaRecord = std::clamp(LarghezzaMassimaRecord, 45, 100);
+    TitoloStampa = QStringLiteral("Ditta: ") + m_sezione + QStringLiteral(" Tabella: ") + m_tabella +
+                   QStringLiteral("  Data: ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    NoteStampa.clear();
+    TTitStForm f(this, NoteStampa, m_sezione, NumeraPagine, TitoloStampa, FileIni, cartella);
+    f.setFont(DBGrid2->font());
+    if (DBGrid2->font().family() != QLatin1String("BorlandTE")) {
+        f.FontStampa = DBGrid2->font();
+        if (f.tipo() == 0)
+            f.FontDialogo = DBGrid2->font();
+    }
+    FontStampa = f.FontDialogo;
+    f.ProgettoScaduto = [this] { ProgettoStampaAttuale = false; };
+    f.EditaReport = [this, &f] { editaReport(f); };
+    m_modelloRisultato->fermo = true;
+    ui::execModal(&f);
+    m_modelloRisultato->fermo = false;
+    FontStampa = f.FontDialogo;
+    if (f.tipo() != TipoReport)
+        ProgettoStampaAttuale = false;
+    NumeraPagine = f.CheckNumeraPagine->isChecked();
+    MemoEstesiStampa = f.memoEstesi();
+    if (f.Risultato != 1)
+        return;
+    TitoloStampa = f.Titolo;
+    NoteStampa = f.Note;
+    const int tipo = f.tipo();
+    const QString nome = f.nomeReport();
+    StampaQuery stampa(this, MotoreStampa);
+    if (tipo == 1 || tipo == 2) {
+        const SorgenteStampa s = sorgenteStampa();
+        const TestoStampa testo = RigheTesto(s, TitoloStampa, NoteStampa, MemoEstesiStampa);
+        GeneratorePagine pagine(testo.intestazione, NumeraPagine, RighePerPagina(f.righe(), NumeraPagine));
+        for (const QString &r : testo.righe)
+            pagine.AggiungiRiga(r);
+        pagine.TerminaUltimaPagina();
+        if (tipo == 1) {
+            const QString progetto =
+                nome.isEmpty() ? progettoGenerato(1, false) : FileProgetto(cartella, nome + QStringLiteral(".lst"));
+            stampa.StampaPagine(pagine.pagine(), progetto,
+                                QStringLiteral("Attenzione: file ") + progetto +
+                                    QStringLiteral(" non trovato, impossibile continuare"));
+        } else {
+            const QString progetto = nome.isEmpty() || nome.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0
+                                         ? ModelloTesto(cartella)
+                                         : FileProgetto(cartella, nome + QStringLiteral(".lst"));
+            stampa.StampaPagine(pagine.pagine(), progetto,
+                                QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato"));
+        }
+        return;
+    }
+    QString progetto;
+    if (nome.isEmpty()) {
+        progetto = progettoGenerato(0, f.orientamento() == 1);
+    } else {
+        progetto = FileProgetto(cartella, nome + QStringLiteral(".lst"));
+        if (!QFileInfo::exists(progetto)) {
+            if (ui::message(ui::Kind::Confirmation,
+                            QStringLiteral("Report di tipo LST non trovato. Stampo con tracciati standard?"),
+                            ui::Yes | ui::No, ui::Yes) != ui::Yes)
+                return;
+            ProgettoStampaAttuale = false;
+            progetto = progettoGenerato(0, f.orientamento() == 1);
+        }
+    }
+    stampa.StampaAvanzata(sorgenteStampa(), progetto, TitoloStampa, NoteStampa, NumeraPagine);
     ProgettoStampaAttuale = false;
 }
 

@@ -6,6 +6,7 @@
 // of its own and never writes the archive.
 
 #include "querytool/Composizione.h"
+#include "querytool/PagineStampa.h"
 #include "querytool/Risultato.h"
 
 #include "framework/grid/QueryTool.h"
@@ -26,6 +27,9 @@ class QWidget;
 class QCheckBox;
 class QLineEdit;
 class TTabXForm;
+namespace report {
+class Engine;
+}
 
 namespace querytool {
 
@@ -120,6 +124,20 @@ public:
     void InserisciSomma();       // "Inserisci somma con raggruppamento corrente"
     void OrdinamentoETotali();   // "&Ord./Tot."
     void Somma();                // "So&mma"
+    void Esporta();              // "&Esporta"
+    void Stampa();               // "&Stampa"
+    // The print's source: the record view when it shows, else the result's
+    // visible columns in the grid's order.
+    SorgenteStampa sorgenteStampa();
+    // The engine the prints use (tests set their own); null: our engine.
+    report::Engine *MotoreStampa = nullptr;
+    // Print options kept between prints.
+    int TipoReport = 0;
+    bool NumeraPagine = true, MemoEstesiStampa = false;
+    QString TitoloStampa, NoteStampa;
+    // The earlier, simpler text export of the grid as it shows (visible
+    // columns in their order); what "&Esporta" falls back to.
+    void EsportazioneSemplice();
 
     bool vistaRisultato() const;
     bool vistaRecordAttiva() const { return m_vistaRecord; }
@@ -163,6 +181,11 @@ private:
     void intervallo(int riga);
     void larghezze();
     void modificaCondizione(int riga, const QString &testo);
+    void esporta();
+    void apriFoglioCalcolo(int risultato, const QString &file, const QString &preimpostato);
+    QString cartellaProgramma();
+    void editaReport(class TTitStForm &f);
+    QString progettoGenerato(int tipo, bool orizzontale);
 
     db::Database *m_conn;
     db::TransactionParams m_parametri;

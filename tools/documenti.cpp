@@ -76,6 +76,53 @@ void stampaProgressivi(TTabXForm &s, const QList<std::pair<QString, QString>> &a
     }
 }
 
+// The rows of a document, as a transfer wrote them.
+void stampaRighe(TTabXForm &s, const QString &tabella, const QString &chiave, const QString &id)
+{
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    const bool fattura = tabella == QLatin1String("RIGHE") || tabella == QLatin1String("RIGHEFATTURECAR");
+    db::Query q(s.IBDatabase1, &tr,
+                QStringLiteral("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, %1 AS Q, PREZZOUNITARIO, IMPORTO, CODIVA, NOTE "
+                               "FROM %2 WHERE %3=? ORDER BY NRIGA")
+                    .arg(fattura ? "QUANTITA" : "QUANTITAINCIFRE", tabella, chiave));
+    q.bind(0, id.toLongLong());
+    for (q.open(); !q.eof(); q.next())
+        scrivi(QStringLiteral("%1 riga %2: %3 | %4 | q %5 | prezzo %6 | importo %7 | iva %8 | %9")
+                   .arg(tabella, q.asString("NRIGA"), q.asString("CODICEARTICOLO"), q.asString("DESCRIZIONE"),
+                        q.isNull("Q") ? QString() : q.asImporto("Q").toString(),
+                        q.isNull("PREZZOUNITARIO") ? QString() : q.asImporto("PREZZOUNITARIO").toString(),
+                        q.isNull("IMPORTO") ? QString() : q.asImporto("IMPORTO").toString(), q.asString("CODIVA"),
+                        q.asString("NOTE")));
+}
+
+// An order row as the documents program selects it: the order movement
+// with its row, the quantities to fulfil and cancel now and the back-order
+// mark.
+documents::RigaDati selezione(TTabXForm &s, bool cliente, const QString &idMov, const QString &evadere,
+                              const QString &annullare, const QString &backord, QString &codice)
+{
+    s.IBTransaction1.start();
+    db::Query q(s.IBDatabase1, &s.IBTransaction1,
+                QStringLiteral("SELECT M.ID, M.CODICEARTICOLO AS CODICE, COALESCE(M.ESTENSIONECODICEART,'') AS EST, "
+                               "M.QUANTITAORDINATA, M.QUANTITAEVASA, M.QUANTITAANNULLATA, R.DESCRIZIONE, R.NUMERATA, "
+                               "R.UDM, R.PREZZOUNITARIO, R.SCONTO, R.SCONTO2, R.SCONTO3, R.PERCPROVVIGIONE, R.AGENTE, "
+                               "R.CODIVA, R.NOTE, M.NUMEROSERIALE, M.UBICAZIONEMERCE, M.DATASCADENZAMERCE, "
+                               "R.CODICECARTONE, R.SERIALECARTONE, R.SERIALECARTONEASSEGNATO FROM MOVORD M "
+                               "JOIN %1 R ON R.CODICEDOCUMENTO=M.RIFIDDOC AND R.NRIGA=M.RIFNRIGADOC WHERE M.ID=?")
+                    .arg(cliente ? "RIGHEORDC" : "RIGHEORDF"));
+    q.bind(0, idMov.toLongLong());
+    q.open();
+    if (q.eof())
+        throw std::runtime_error(QStringLiteral("Movimento d'ordine %1 non trovato").arg(idMov).toStdString());
+    documents::RigaDati r = documents::RigaDati::daQuery(q);
+    r.imposta("Q.ORDINATA", r["QUANTITAORDINATA"]).imposta("Q.EVASA", r["QUANTITAEVASA"]);
+    r.imposta("Q.ANNULLATA", r["QUANTITAANNULLATA"]).imposta("Q.EVADERE", evadere).imposta("Q.ANNULLARE", annullare);
+    r.imposta("BACKORD", backord);
+    codice = r["CODICE"];
+    return r;
+}
+
 struct Operazione {
     QString argomenti, descrizione;
     std::function<bool(TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &, const QStringList &,
@@ -305,6 +352,134 @@ std::map<QString, Operazione> operazioni()
                                                s.IBTransaction1.commitRetaining();
                                            return ok;
                                        }};
+    struct Tipo {
+        const char *nome, *righe, *chiave;
+        bool cliente;
+    };
+    const Tipo tipi[] = {{"DDTC", "RIGHEDDT", "CODICEDOCUMENTO", true},
+                         {"FTC", "RIGHE", "CODICEFATTURA", true},
+                         {"DDTF", "RIGHEDDTCAR", "CODICEDOCUMENTO", false},
+                         {"FTF", "RIGHEFATTURECAR", "CODICEFATTURA", false}};
+    for (const Tipo &t : tipi) {
+        const QString righe = QLatin1String(t.righe), chiave = QLatin1String(t.chiave);
+        const QString nome = QLatin1String(t.nome);
+        const bool cliente = t.cliente;
+        o["RiportaRiga" + nome] = {
+            "ID_DOCUMENTO ID_MOVORD Q_EVADERE Q_ANNULLARE [BACKORD]",
+            "riporta nel documento la riga d'ordine del movimento, con le quantita' da evadere e da annullare ora",
+            [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+                if (a.size() < 4)
+                    return false;
+                QString codice;
+                const documents::RigaDati r = selezione(s, cliente, a[1], a[2], a[3], a.value(4, "0"), codice);
+                toccati << std::pair{codice, r["EST"]};
+                const bool ok = nome == "DDTC" ? d.RiportaRigaDDTC(a[0], r, "S")
+                                : nome == "FTC" ? d.RiportaRigaFTC(a[0], r, "S")
+                                : nome == "DDTF" ? d.RiportaRigaDDTF(a[0], r, "S")
+                                                 : d.RiportaRigaFTF(a[0], r, "S");
+                stampaRighe(s, righe, chiave, a[0]);
+                return ok;
+            }};
+        o["RiportaTutto" + nome] = {
+            nome == "DDTC" ? "ID_DOCUMENTO ID_ORDINE [TUTTE_LE_RIGHE 0|1] [NOTE_ARTICOLI 0|1]"
+                           : "ID_DOCUMENTO ID_ORDINE [TUTTE_LE_RIGHE 0|1]",
+            "riporta nel documento l'intero ordine (righe di riferimento, righe, evasione, progressivi) in un'unica "
+            "transazione",
+            [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                if (a.size() < 2)
+                    return false;
+                const bool tutte = a.value(2) == "1", note = a.value(3) == "1";
+                const bool ok = nome == "DDTC" ? d.RiportaTuttoDDTC(a[0], a[1], tutte, note)
+                                : nome == "FTC" ? d.RiportaTuttoFTC(a[0], a[1], tutte)
+                                : nome == "DDTF" ? d.RiportaTuttoDDTF(a[0], a[1], tutte)
+                                                 : d.RiportaTuttoFTF(a[0], a[1], tutte);
+                stampaRighe(s, righe, chiave, a[0]);
+                return ok;
+            }};
+    }
+    const std::pair<const char *, bool (TDataModuleBruvoElab::*)(const QString &, const QString &)> parti[] = {
+        {"ImpostaCliConDDTC", &TDataModuleBruvoElab::ImpostaCliConDDTC},
+        {"ImpostaFornConDDTF", &TDataModuleBruvoElab::ImpostaFornConDDTF},
+        {"ImpostaCliConFTC", &TDataModuleBruvoElab::ImpostaCliConFTC},
+        {"ImpostaFornConFTF", &TDataModuleBruvoElab::ImpostaFornConFTF}};
+    for (const auto &[nome, f] : parti) {
+        auto metodo = f;
+        o[QLatin1String(nome)] = {"ID_DOCUMENTO CODICE", "il cliente o fornitore con il suo indirizzo sulla testata",
+                                  [=](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a,
+                                      auto &) { return a.size() == 2 && (d.*metodo)(a[0], a[1]); }};
+    }
+    o["ComponiRigaRifOrd"] = {"ID_ORDINE", "i riferimenti d'ordine di un ordine cliente",
+                              [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                                  if (a.size() != 1)
+                                      return false;
+                                  QString rif, vs;
+                                  d.ComponiRigaRifOrd(a[0], rif);
+                                  d.RiportaRifVsOrdine(a[0], vs);
+                                  scrivi(QStringLiteral("Riferimento: ") + rif);
+                                  scrivi(QStringLiteral("Riferimento del cliente: ") + vs);
+                                  return true;
+                              }};
+    o["DividiTesto"] = {"LARGHEZZA TESTO", "divide un testo in righe della larghezza data",
+                        [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &, const QStringList &a, auto &) {
+                            if (a.size() < 2)
+                                return false;
+                            QStringList righe;
+                            TDataModuleBruvoElab::DividiTesto(a.mid(1).join(' ').replace("\\n", "\r\n"), a[0].toInt(), righe);
+                            for (const QString &r : righe)
+                                scrivi("[" + r + "]");
+                            return true;
+                        }};
+    o["MettiBackOrd"] = {"ID_MOVORD BACKORD", "il segno di back order di un movimento d'ordine",
+                         [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                             if (a.size() != 2)
+                                 return false;
+                             d.MettiBackOrd(documents::RigaDati{{"ID", a[0]}, {"BACKORD", a[1]}});
+                             return true;
+                         }};
+    o["EvadiCompleto"] = {"ID_ORDINE ORDC|ORDF", "segna evaso l'ordine senza movimenti aperti",
+                          [](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                              if (a.size() != 2)
+                                  return false;
+                              const bool ok = d.EvadiCompleto(a[0], a[1]);
+                              if (ok)
+                                  s.IBTransaction1.commitRetaining();
+                              return ok;
+                          }};
+    o["SettaDestinazione"] = {
+        "ID_DDT ID_ORDINE ORDC|ORDF [SOMMA_SPESE 0|1]",
+        "destinazione, pagamento, banca, spese, note e agente dell'ordine sulla testata del DDT",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            return a.size() >= 3 && d.SettaDestinazione(a[0], a[1], a[2], a.value(3) == "1");
+        }};
+    o["SettaDestinazioneFT"] = {
+        "ID_FATTURA ID_ORDINE FT|ORDF [SOMMA_SPESE 0|1]", "le spese dell'ordine sulla fattura, con il controllo d'esenzione",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            return a.size() >= 3 && d.SettaDestinazioneFT(a[0], a[1], a[2], a.value(3) == "1");
+        }};
+    o["VerificaDestinazione"] = {"ID_DDT ID_ORDINE ORDC|ORDF", "i controlli di destinazione ed esenzione, senza scrivere",
+                                 [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                                     return a.size() == 3 && d.VerificaDestinazione(a[0], a[1], a[2]);
+                                 }};
+    o["PopolaTraspDDT"] = {"ID_DDT ID_ORDINE ORDC|ORDF", "i dati di trasporto dell'ordine su un DDT che non ne ha",
+                           [](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                               const bool ok = a.size() == 3 && d.PopolaTraspDDT(a[0], a[1], a[2]);
+                               if (ok)
+                                   s.IBTransaction1.commitRetaining();
+                               return ok;
+                           }};
+    o["SettaAgeDdtDaOrdC"] = {"ID_ORDINE ID_DDT", "l'agente dell'ordine (o del cliente) sul DDT",
+                              [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                                  return a.size() == 2 && d.SettaAgeDdtDaOrdC(a[0], a[1]);
+                              }};
+    o["PrezzoArticoloFascie"] = {
+        "FASCIA ARTICOLO[:EST] QUANTITA [AGENTE]", "il prezzo netto di un articolo nella fascia di prezzo",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() < 3)
+                return false;
+            const auto [c, e] = articolo(a[1]);
+            scrivi(QStringLiteral("Prezzo: ") + d.PrezzoArticoloFascie(a[0], c, e, a[2], a.value(3)).toString());
+            return true;
+        }};
     return o;
 }
 
@@ -359,6 +534,10 @@ int main(int argc, char **argv)
         TDataModuleVusk vusk(nullptr, &s);
         vusk.SettaDataModuleMagF(&mag);
         vusk.DistinteAbilitate = distinte;
+        elab.PrezzoArticoloCliente = [&mag](const QString &cliente, const QString &data, const QString &quantita,
+                                            const QString &agente, TArticolo &articolo) {
+            return mag.PrezzoArticolo(cliente, data, quantita, agente, articolo);
+        };
         elab.SettaDataModuleVusk(&vusk);
         const Operazione &op = ops.at(args.first());
         QList<std::pair<QString, QString>> toccati;

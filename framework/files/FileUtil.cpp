@@ -1,11 +1,11 @@
 #include "framework/files/FileUtil.h"
 
+#include "framework/fatturapa/Cp1252.h"
 #include "platform/core/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringEncoder>
 
 #include <stdexcept>
 #include <sys/file.h>
@@ -131,11 +131,8 @@ void TFileCSVWrite::ClearRow() { m_celle.clear(); }
 
 QByteArray TFileCSVWrite::RigaCodificata() const
 {
-    QStringEncoder enc("windows-1252");
     const QString riga = m_celle.join(Separatore) + QStringLiteral("\r\n");
-    if (!enc.isValid())
-        return riga.toLatin1();
-    return enc.encode(riga);
+    return Utf8 ? riga.toUtf8() : cp1252::encode(riga);
 }
 
 void TFileCSVWrite::WriteRow()

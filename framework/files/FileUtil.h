@@ -46,11 +46,13 @@ protected:
 
 // Writes one line per row, cells joined by the separator, every line ended
 // by CR LF, no quoting (separators and line breaks inside a value are
-// replaced), texts in the Windows code page (CP1252).
+// replaced), texts in the Windows code page (CP1252), or in UTF-8 for
+// readers that take it.
 class TFileCSVWrite : public TFileCSV {
 public:
     TFileCSVWrite();
 
+    bool Utf8 = false;
     QString SostitutoSeparatore = QStringLiteral(",");
     QString SostitutoACapo = QStringLiteral(" ");
     int RigheScritte = 0;

@@ -109,8 +109,14 @@ TEST_F(EntryRoadTest, UnknownOrUnreadableUserIsReportedAndOpensNoWindow)
 
 TEST_F(EntryRoadTest, FunctionWithoutWindowRunsItsRoadAndFreesEverything)
 {
+    // A function whose window is not in this installation's table.
+    const entry::Function f = entry::Function::StBilancio;
+    const entry::WindowFactory finestra = entry::windowFactory(f);
+    entry::unregisterWindow(f);
     ui::ScriptedInteraction script;
-    EXPECT_EQ(entry::run(entry::Function::StBilancio, 1, 12), 0);
+    EXPECT_EQ(entry::run(f, 1, 12), 0);
+    if (finestra)
+        entry::registerWindow(f, finestra);
     EXPECT_TRUE(ModuleWindow::openWindows().isEmpty());
     EXPECT_UI_CLEAN(script);
 }

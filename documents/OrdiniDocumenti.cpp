@@ -1,0 +1,518 @@
+// The document-processing data module's transfers of orders into documents:
+// single order rows, whole orders with their reference and article-note
+// rows, the party of a header, the fulfilment marks and the text helpers.
+
+#include "documents/RiportoRighe.h"
+#include "documents/TDataModuleBruvoElab.h"
+#include "framework/session/TTabXForm.h"
+#include "framework/util/Utils.h"
+#include "platform/ui/Interaction.h"
+#include "stock/TDataModuleMagF.h"
+
+#include <QFile>
+
+using documents::RigaDati;
+using documents::RiportoDocumento;
+using documents::TipoRiporto;
+using platform::Importo;
+
+namespace {
+void salva(const QString &file, const QString &testo)
+{
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(testo.toUtf8());
+}
+
+// Undoes what was written since the savepoint, keeping what the session's
+// transaction held before it.
+void annullaDa(db::Transaction &tr, const char *savepoint)
+{
+    try {
+        if (tr.active())
+            tr.database().execute(QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(QLatin1String(savepoint)), &tr);
+    } catch (...) {
+    }
+}
+} // namespace
+
+bool TDataModuleBruvoElab::riportaRiga(TipoRiporto tipo, const QString &idDocumento, const RigaDati &riga,
+                                       const QString &modo)
+{
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    archivio().execute(QStringLiteral("SAVEPOINT RIPORTORIGA"), &tr);
+    try {
+        RiportoDocumento rd(*this, tipo, idDocumento);
+        if (!rd.riporta(riga, modo) || !rd.ricalcola()) {
+            annullaDa(tr, "RIPORTORIGA");
+            return false;
+        }
+        tr.commitRetaining();
+        return true;
+    } catch (...) {
+        annullaDa(tr, "RIPORTORIGA");
+        throw;
+    }
+}
+
+bool TDataModuleBruvoElab::RiportaRigaDDTC(const QString &id, const RigaDati &r, const QString &m)
+{
+    return riportaRiga(TipoRiporto::DDTC, id, r, m);
+}
+bool TDataModuleBruvoElab::RiportaRigaFTC(const QString &id, const RigaDati &r, const QString &m)
+{
+    return riportaRiga(TipoRiporto::FTC, id, r, m);
+}
+bool TDataModuleBruvoElab::RiportaRigaDDTF(const QString &id, const RigaDati &r, const QString &m)
+{
+    return riportaRiga(TipoRiporto::DDTF, id, r, m);
+}
+bool TDataModuleBruvoElab::RiportaRigaFTF(const QString &id, const RigaDati &r, const QString &m)
+{
+    return riportaRiga(TipoRiporto::FTF, id, r, m);
+}
+
+bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocumento, const QString &idOrdine,
+                                        bool tutte, bool noteArticoli)
+{
+    const bool cliente = tipo == TipoRiporto::DDTC || tipo == TipoRiporto::FTC;
+    const QString ordini = cliente ? QStringLiteral("ORDC") : QStringLiteral("ORDF");
+    const QString righeOrdine = cliente ? QStringLiteral("RIGHEORDC") : QStringLiteral("RIGHEORDF");
+    const qint64 ordine = idOrdine.trimmed().toLongLong();
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    auto fine = [&](bool ok) {
+        if (tr.active()) {
+            if (ok)
+                tr.commitRetaining();
+            else
+                tr.rollbackRetaining();
+        }
+        return ok;
+    };
+    try {
+        // Guard: no movement of the order fulfilled or cancelled yet.
+        const QString movimentiOrdine =
+            QStringLiteral("FROM MOVORD M JOIN %1 O ON O.ID=M.RIFIDDOC AND O.LINEA=M.RIFLINEADOC "
+                           "JOIN TIPIDOC T ON T.LINEA=O.LINEA AND T.TIPODOCUMENTO=O.TIPODOCUMENTO AND M.CAUSALE=T.CAUMAG ")
+                .arg(ordini);
+        {
+            db::Query g(archivio(), &tr,
+                        QStringLiteral("SELECT FIRST 1 1 ") + movimentiOrdine +
+                            QStringLiteral("WHERE M.RIFIDDOC=? AND (COALESCE(M.QUANTITAEVASA,0)<>0 OR "
+                                           "COALESCE(M.QUANTITAANNULLATA,0)<>0)"));
+            g.bind(0, ordine);
+            if (!g.scalar().isNull()) {
+                ui::error((cliente ? QStringLiteral("Impossibile riportare i prodotti dell'ordine ")
+                                   : QStringLiteral("Impossibile riportare i prodotti dell'ordine fornitori ")) +
+                          idOrdine + QStringLiteral(", alcuni sono già stati evasi o annullati"));
+                return fine(false);
+            }
+        }
+        // The source rows, in the order's row order.
+        const QString campiRiga = QStringLiteral(
+            "R.CODICEARTICOLO, R.DESCRIZIONE, R.NUMERATA, R.UDM, R.QUANTITAINCIFRE, R.PREZZOUNITARIO, R.SCONTO, "
+            "R.SCONTO2, R.SCONTO3, R.IMPORTO, R.PERCPROVVIGIONE, R.AGENTE, R.CODIVA, R.NOTE, R.CODICECARTONE, "
+            "R.SERIALECARTONE, R.SERIALECARTONEASSEGNATO, M.ID, M.NUMEROSERIALE, M.UBICAZIONEMERCE, M.DATASCADENZAMERCE, ");
+        const QString sql =
+            tutte ? QStringLiteral("SELECT ") + campiRiga +
+                        QStringLiteral("R.ESTENSIONECODICE AS ESTENSIONECODICEART, O.DATADOCUMENTO "
+                                       "FROM %1 O JOIN %2 R ON (O.ID=R.CODICEDOCUMENTO) "
+                                       "LEFT JOIN MOVORD M ON (M.RIFIDDOC=O.ID AND M.RIFNRIGADOC=R.NRIGA) "
+                                       "WHERE O.ID=? ORDER BY R.NRIGA, M.ID")
+                            .arg(ordini, righeOrdine)
+                  : QStringLiteral("SELECT ") + campiRiga + QStringLiteral("M.ESTENSIONECODICEART, M.RIFDATADOC ") +
+                        movimentiOrdine +
+                        QStringLiteral("JOIN %1 R ON (M.RIFIDDOC=R.CODICEDOCUMENTO AND M.RIFNRIGADOC=R.NRIGA) "
+                                       "WHERE M.RIFIDDOC=? ORDER BY R.NRIGA, M.ID")
+                            .arg(righeOrdine);
+        std::vector<RigaDati> sorgente;
+        {
+            db::Query q(archivio(), &tr, sql);
+            q.bind(0, ordine);
+            for (q.open(); !q.eof(); q.next())
+                sorgente.push_back(RigaDati::daQuery(q));
+        }
+        QString dataOrdine, numeroOrdine;
+        {
+            db::Query q(archivio(), &tr, QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO FROM %1 WHERE ID=?").arg(ordini));
+            q.bind(0, ordine);
+            q.open();
+            if (!q.eof()) {
+                dataOrdine = q.isNull(QStringLiteral("DATADOCUMENTO"))
+                                 ? QString()
+                                 : q.asDate(QStringLiteral("DATADOCUMENTO")).toString(QStringLiteral("dd/MM/yyyy"));
+                numeroOrdine = q.asString(QStringLiteral("NDOCUMENTO"));
+            }
+        }
+
+        RiportoDocumento rd(*this, tipo, idDocumento);
+        const QString file = FileErroreSql();
+        const QString erroreRif = QStringLiteral("Errore interno durante il riporto dell'ordine ") + numeroOrdine +
+                                  QStringLiteral(" del ") + dataOrdine + QStringLiteral(". Controllare il file ") + file;
+        bool ok = true;
+        if (cliente) {
+            QString testo;
+            ComponiRigaRifOrd(idOrdine, testo);
+            if (!testo.isEmpty()) {
+                ok = rd.inserisciTesto(testo, QString(), erroreRif, file);
+                if (tipo == TipoRiporto::FTC)
+                    rd.saltaRiga();
+            }
+            RiportaRifVsOrdine(idOrdine, testo);
+            if (!testo.isEmpty())
+                ok = rd.inserisciTesto(testo, QString(), erroreRif, file) && ok;
+        } else {
+            ok = rd.inserisciTesto(QStringLiteral("Rif.to a Ordine Numero ") + numeroOrdine + QStringLiteral(" del ") +
+                                       dataOrdine,
+                                   QString(), erroreRif, file);
+        }
+        const bool tagNote = noteArticoli && ValoreTabX(QStringLiteral("AbilitaTagRiportoNoteArt"), false) ==
+                                                 QLatin1String("1");
+        for (size_t i = 0; ok && i < sorgente.size(); ++i) {
+            const RigaDati &r = sorgente[i];
+            ok = rd.riporta(r, QStringLiteral("T"));
+            if (!ok || tipo != TipoRiporto::DDTC || tutte || !noteArticoli)
+                continue;
+            // The article's note as description rows.
+            const QString est = r[QStringLiteral("ESTENSIONECODICEART")];
+            db::Query n(archivio(), &tr,
+                        est.isEmpty() ? QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE IS NULL)")
+                                      : QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE=?)"));
+            n.bind(0, r[QStringLiteral("CODICEARTICOLO")]);
+            if (!est.isEmpty())
+                n.bind(1, est);
+            QString nota = n.scalar().toString();
+            if (!nota.isEmpty() && tagNote) {
+                const qsizetype a = nota.indexOf(QLatin1String("<DESCRAGG>"), 0, Qt::CaseInsensitive);
+                const qsizetype b = nota.indexOf(QLatin1String("</DESCRAGG>"), 0, Qt::CaseInsensitive);
+                nota = a >= 0 && b >= 0 && b >= a + 10 ? nota.mid(a + 10, b - a - 10) : QString();
+            }
+            QStringList righe;
+            DividiTesto(nota, 50, righe);
+            for (const QString &riga : righe) {
+                ok = rd.inserisciTesto(riga, QStringLiteral("<DESC. AGG.>"),
+                                       QStringLiteral("Errore interno durante il riporto de prodotti. Controllare il "
+                                                      "file DMBruvoElab.sql"),
+                                       QStringLiteral("DMBruvoElab.sql"));
+                if (!ok)
+                    break;
+            }
+        }
+        if (ok)
+            ok = rd.ricalcola();
+        return fine(ok);
+    } catch (...) {
+        fine(false);
+        throw;
+    }
+}
+
+bool TDataModuleBruvoElab::RiportaTuttoDDTC(const QString &d, const QString &o, bool tutte, bool note)
+{
+    return riportaTutto(TipoRiporto::DDTC, d, o, tutte, note);
+}
+bool TDataModuleBruvoElab::RiportaTuttoFTC(const QString &d, const QString &o, bool tutte)
+{
+    return riportaTutto(TipoRiporto::FTC, d, o, tutte, false);
+}
+bool TDataModuleBruvoElab::RiportaTuttoDDTF(const QString &d, const QString &o, bool tutte)
+{
+    return riportaTutto(TipoRiporto::DDTF, d, o, tutte, false);
+}
+bool TDataModuleBruvoElab::RiportaTuttoFTF(const QString &d, const QString &o, bool tutte)
+{
+    return riportaTutto(TipoRiporto::FTF, d, o, tutte, false);
+}
+
+void TDataModuleBruvoElab::ComponiRigaRifOrd(const QString &idOrdine, QString &testo)
+{
+    testo.clear();
+    if (ValoreTabX(QStringLiteral("EscludiRifOrdInDDTFT"), false) == QLatin1String("1"))
+        return;
+    testo = QStringLiteral("Rif.to a Ordine Numero NUMERODOC del DATADOC");
+    db::Transaction tr(archivio(), db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(archivio(), &tr,
+                QStringLiteral("SELECT A.DATADOCUMENTO, A.NDOCUMENTO, B.RIFINDOCDEST FROM ORDC A "
+                               "LEFT JOIN LINEE B ON A.LINEA=B.NOME WHERE A.ID=?"));
+    q.bind(0, idOrdine.trimmed().toLongLong());
+    q.open();
+    QString numero, data;
+    if (!q.eof()) {
+        if (!q.asString(QStringLiteral("RIFINDOCDEST")).isEmpty())
+            testo = q.asString(QStringLiteral("RIFINDOCDEST"));
+        numero = q.asString(QStringLiteral("NDOCUMENTO"));
+        data = q.isNull(QStringLiteral("DATADOCUMENTO"))
+                   ? QString()
+                   : q.asDate(QStringLiteral("DATADOCUMENTO")).toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    testo.replace(QLatin1String("NUMERODOC"), numero);
+    testo.replace(QLatin1String("DATADOC"), data);
+}
+
+void TDataModuleBruvoElab::RiportaRifVsOrdine(const QString &idOrdine, QString &testo)
+{
+    testo.clear();
+    try {
+        db::Transaction &tr = m_session->IBTransaction1;
+        tr.start();
+        db::Query q(archivio(), &tr,
+                    QStringLiteral("SELECT L.ABILITARIFVSORDINE,O.NOTE FROM LINEE L INNER JOIN ORDC O ON "
+                                   "(L.NOME=O.LINEA) WHERE O.ID=?"));
+        q.bind(0, idOrdine.trimmed().toLongLong());
+        q.open();
+        if (q.eof() || q.asString(QStringLiteral("ABILITARIFVSORDINE")) != QLatin1String("1"))
+            return;
+        const QString nota = q.asString(QStringLiteral("NOTE"));
+        const qsizetype i = nota.indexOf(QLatin1String("***Rif"));
+        if (i < 0)
+            return;
+        qsizetype f = i + 3;
+        while (f < nota.size() && nota[f] != QLatin1Char('\r') && nota[f] != QLatin1Char('\n'))
+            ++f;
+        testo = nota.mid(i + 3, f - i - 3);
+    } catch (...) {
+        testo.clear();
+    }
+}
+
+void TDataModuleBruvoElab::DividiTesto(const QString &testo, int larghezza, QStringList &righe)
+{
+    righe.clear();
+    if (testo.isEmpty())
+        return;
+    QString t = testo;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    t.remove(QLatin1Char('\n'));
+    t.replace(QLatin1String("\r"), QLatin1String("\r\n"));
+    const int w = larghezza < 1 ? 1 : larghezza;
+    const int n = int(t.size());
+    int pos = 0;
+    QString riga;
+    for (;;) {
+        const int consumati = EstraiRigaTesto(t, riga, pos, w);
+        righe << riga;
+        // The text ended with this line (it consumed no line break or blank).
+        if (consumati == riga.size() && pos + consumati >= n)
+            break;
+        pos += consumati > 0 ? consumati : 1;
+        if (pos > n)
+            break;
+    }
+}
+
+bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, const QString &colonna,
+                                        const QString &idDocumento, const QString &codice, const QString &messaggio,
+                                        bool erroreSql)
+{
+    if (codice.isEmpty())
+        return false;
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    db::Query p(archivio(), &tr,
+                QStringLiteral("SELECT CODICE,RAGSOC,INDIRIZZO||COALESCE(', '||NUMEROCIVICO,'') AS INDIRIZZO,CAP,CITTA,"
+                               "PROVINCIA,NAZIONE FROM %1 WHERE (CODICE=?)")
+                    .arg(cliente ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO")));
+    p.bind(0, codice);
+    p.open();
+    if (p.eof()) {
+        ui::error((cliente ? QStringLiteral("Cliente ") : QStringLiteral("Fornitore ")) + codice +
+                  QStringLiteral(" inesistente: impossibile aggiornare il documento ID ") + idDocumento);
+        return false;
+    }
+    auto v = [&](const char *c) {
+        const QString t = p.asString(QLatin1String(c));
+        return t.isEmpty() && p.isNull(QLatin1String(c)) ? QVariant() : QVariant(QString(t).replace('\'', QChar(0x00B4)));
+    };
+    const QString sql = QStringLiteral("UPDATE %1 SET %2=?, RAGSOCDEST=?, INDIRIZZODEST=?, CAPDEST=?, CITTADEST=?, "
+                                       "PROVINCIADEST=?, NAZIONEDEST=? WHERE ID=?")
+                            .arg(testata, colonna);
+    const QVariantList valori = {v("CODICE"), v("RAGSOC"), v("INDIRIZZO"),      v("CAP"),
+                                 v("CITTA"),  v("PROVINCIA"), v("NAZIONE"), idDocumento.trimmed().toLongLong()};
+    p.close();
+    try {
+        db::Query u(archivio(), &tr, sql);
+        for (int i = 0; i < valori.size(); ++i)
+            u.bind(i, valori[i]);
+        u.exec();
+        if (u.rowsAffected() == 0)
+            throw db::Error(QStringLiteral("Documento inesistente"));
+        tr.commitRetaining();
+        return true;
+    } catch (const db::Error &e) {
+        if (tr.active())
+            tr.rollbackRetaining();
+        if (erroreSql) {
+            QStringList t;
+            for (const QVariant &x : valori)
+                t << x.toString();
+            salva(QStringLiteral("errore.sql"), sql + QStringLiteral("\n-- ") + t.join(QStringLiteral(", ")) +
+                                                    QStringLiteral("\n-- ") + e.message() + QStringLiteral("\n"));
+        }
+        ui::error(messaggio + idDocumento + QStringLiteral("\r") + e.message());
+        return false;
+    }
+}
+
+bool TDataModuleBruvoElab::ImpostaCliConDDTC(const QString &id, const QString &codice)
+{
+    return impostaParte(true, QStringLiteral("DDT"), QStringLiteral("CODICECLIENTE"), id, codice,
+                        QStringLiteral("Errore interno durante l'aggiornamento della DDT ID, consulta il file errore.sql "),
+                        true);
+}
+bool TDataModuleBruvoElab::ImpostaFornConDDTF(const QString &id, const QString &codice)
+{
+    return impostaParte(false, QStringLiteral("DDTCAR"), QStringLiteral("CODICEFORNITORE"), id, codice,
+                        QStringLiteral("Errore interno durante l'aggiornamento del DDT di carico ID "), false);
+}
+bool TDataModuleBruvoElab::ImpostaCliConFTC(const QString &id, const QString &codice)
+{
+    return impostaParte(true, QStringLiteral("FATTURE"), QStringLiteral("CODICECLIENTE"), id, codice,
+                        QStringLiteral("Errore interno durante l'aggiornamento della FATTURA ID "), false);
+}
+bool TDataModuleBruvoElab::ImpostaFornConFTF(const QString &id, const QString &codice)
+{
+    return impostaParte(false, QStringLiteral("FATTURECAR"), QStringLiteral("CODICEFORNITORE"), id, codice,
+                        QStringLiteral("Errore interno durante l'aggiornamento delle fatture di carico ID "), false);
+}
+bool TDataModuleBruvoElab::ImpostaCliConFATTC(const QString &id, const QString &codice)
+{
+    return ImpostaCliConFTC(id, codice);
+}
+bool TDataModuleBruvoElab::ImpostaCliConFATTF(const QString &id, const QString &codice)
+{
+    return ImpostaFornConFTF(id, codice);
+}
+
+void TDataModuleBruvoElab::MettiBackOrd(const RigaDati &riga)
+{
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    const QString sql = QStringLiteral("UPDATE MOVORD SET BACKORD=? WHERE ID=?");
+    const QString b = riga[QStringLiteral("BACKORD")].trimmed();
+    const QString id = riga[QStringLiteral("ID")].trimmed();
+    try {
+        const auto v = documents::numero(b);
+        db::Query u(archivio(), &tr, sql);
+        u.bind(0, b.isEmpty() ? QVariant() : v ? QVariant::fromValue(*v) : QVariant(b));
+        u.bind(1, id.toLongLong());
+        u.exec();
+        if (u.rowsAffected() == 0)
+            throw db::Error(QStringLiteral("Movimento d'ordine %1 inesistente").arg(id));
+        tr.commitRetaining();
+    } catch (const db::Error &e) {
+        const QString file = FileErroreSql();
+        salva(file, sql + QStringLiteral("\n-- ") + b + QStringLiteral(", ") + id + QStringLiteral("\n-- ") +
+                        e.message() + QStringLiteral("\n"));
+        QString codice, descrizione;
+        try {
+            db::Query m(archivio(), &tr,
+                        QStringLiteral("SELECT M.CODICEARTICOLO, R.DESCRIZIONE FROM MOVORD M LEFT JOIN RIGHEORDC R ON "
+                                       "R.CODICEDOCUMENTO=M.RIFIDDOC AND R.NRIGA=M.RIFNRIGADOC WHERE M.ID=?"));
+            m.bind(0, id.toLongLong());
+            m.open();
+            if (!m.eof()) {
+                codice = m.asString(QStringLiteral("CODICEARTICOLO"));
+                descrizione = m.asString(QStringLiteral("DESCRIZIONE"));
+            }
+        } catch (...) {
+        }
+        ui::error(QStringLiteral("Errore interno durante il settaggio di backord per il prodotto ") + codice +
+                  QStringLiteral(" - ") + descrizione + QStringLiteral(". Controllare il file ") + file +
+                  QStringLiteral("\r") + e.message());
+    }
+}
+
+bool TDataModuleBruvoElab::EvadiCompleto(const QString &idOrdine, const QString &tabella)
+{
+    if (tabella != QLatin1String("ORDC") && tabella != QLatin1String("ORDF"))
+        return true;
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    const qint64 id = idOrdine.trimmed().toLongLong();
+    db::Query q(archivio(), &tr,
+                QStringLiteral("SELECT FIRST 1 1 FROM MOVORD M JOIN %1 O ON O.ID=M.RIFIDDOC AND O.LINEA=M.RIFLINEADOC "
+                               "JOIN TIPIDOC T ON T.LINEA=O.LINEA AND T.TIPODOCUMENTO=O.TIPODOCUMENTO AND "
+                               "M.CAUSALE=T.CAUMAG WHERE M.RIFIDDOC=? AND COALESCE(M.QUANTITAORDINATA,0)<>"
+                               "COALESCE(M.QUANTITAEVASA,0)+COALESCE(M.QUANTITAANNULLATA,0)")
+                    .arg(tabella));
+    q.bind(0, id);
+    if (!q.scalar().isNull())
+        return false;
+    const QString sql = QStringLiteral("UPDATE %1 SET FATTURATO='1' WHERE ID=?").arg(tabella);
+    try {
+        db::Query u(archivio(), &tr, sql);
+        u.bind(0, id);
+        u.exec();
+        if (u.rowsAffected() == 0)
+            throw db::Error(QStringLiteral("Ordine inesistente"));
+        return true;
+    } catch (const db::Error &e) {
+        const QString file = FileErroreSql();
+        salva(file, sql + QStringLiteral("\n-- ") + idOrdine + QStringLiteral("\n-- ") + e.message() +
+                        QStringLiteral("\n"));
+        ui::error(QStringLiteral("Errore interno durante l'aggiornamento dell'ordine ") + idOrdine +
+                  QStringLiteral(" a completato. Controllare il file ") + file + QStringLiteral("\r") + e.message());
+        return false;
+    }
+}
+
+Importo TDataModuleBruvoElab::PrezzoArticoloFascie(const QString &fascia, const QString &codice,
+                                                   const QString &estensione, const QString &quantita,
+                                                   const QString &agente)
+{
+    if (ValoreTabX(QStringLiteral("DocAbilitaFasce"), false) != QLatin1String("1") || fascia.isEmpty())
+        return Importo();
+    Importo q = 1;
+    if (!quantita.trimmed().isEmpty() && quantita.trimmed() != QLatin1String("0")) {
+        const auto v = documents::numero(quantita);
+        q = v ? *v : Importo(1);
+    }
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    db::Query p(archivio(), &tr,
+                QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME='TROVAPREZZICONSCONTIAGE'"));
+    const bool conAgente = !p.scalar().isNull();
+    const QString procedura = conAgente ? QStringLiteral("TROVAPREZZICONSCONTIAGE") : QStringLiteral("TROVAPREZZICONSCONTI");
+    try {
+        // The procedure's inputs in its own order, bound by name.
+        db::Query par(archivio(), &tr,
+                      QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                                     "RDB$PROCEDURE_NAME=? AND RDB$PARAMETER_TYPE=0 ORDER BY RDB$PARAMETER_NUMBER"));
+        par.bind(0, procedura);
+        QStringList nomi;
+        for (par.open(); !par.eof(); par.next())
+            nomi << par.value(0).toString();
+        if (nomi.isEmpty())
+            return Importo();
+        QStringList segnaposto(nomi.size(), QStringLiteral("?"));
+        db::Query x(archivio(), &tr,
+                    QStringLiteral("SELECT PREZZONETTO FROM %1(%2)").arg(procedura, segnaposto.join(QLatin1Char(','))));
+        for (int i = 0; i < nomi.size(); ++i) {
+            const QString &n = nomi[i];
+            QVariant v;
+            if (n == QLatin1String("FASCIA"))
+                v = fascia;
+            else if (n == QLatin1String("ARTICOLO"))
+                v = codice;
+            else if (n == QLatin1String("ESTENSIONE"))
+                v = estensione.isEmpty() ? QStringLiteral("0") : estensione;
+            else if (n == QLatin1String("QUANTITA"))
+                v = QVariant::fromValue(q);
+            else if (n == QLatin1String("DATA"))
+                v = TDataModuleMagF::oggi();
+            else if (n == QLatin1String("AGENTE"))
+                v = agente.isEmpty() ? QStringLiteral("-1") : agente;
+            x.bind(i, v);
+        }
+        const QVariant prezzo = x.scalar();
+        if (prezzo.isNull())
+            return Importo();
+        const int dec = DataModuleMagF() ? DataModuleMagF()->Decimali : 2;
+        return Arrotonda(dec, db::toImporto(prezzo));
+    } catch (const std::exception &) {
+        return Importo();
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+// Carrying order rows into documents: the working rows a transfer writes,
+// the price distribution of an exploded kit, and the carrier that writes
+// one document's rows (the order-row transfers of customer and supplier
+// orders, the reference and note rows of the whole-order transfers).
+//
+// A carrier works in the session's main transaction and commits nothing:
+// its caller commits once, after the last row and the recalculation of the
+// articles carried (a single row), or after the whole order.
+
+#include "documents/RigaDati.h"
+#include "platform/core/Importo.h"
+
+#include <QDate>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class TDataModuleBruvoElab;
+
+namespace db {
+class Query;
+}
+
+namespace documents {
+
+using platform::Importo;
+
+// The four kinds of transfer: customer order into delivery note or sales
+// invoice, supplier order into goods-in note or purchase invoice.
+enum class TipoRiporto { DDTC, FTC, DDTF, FTF };
+
+// One row to write, as the transfer builds it before the inserts. Texts are
+// cut to their widths and decimals kept to their places when set.
+struct RigaLavoro {
+    QString codiceArticolo, estensione, descrizione, udm, note, seriale, ubicazione, codIva, agente, rifMovOrd,
+        codiceCartone, serialeCartone, serialeCartoneAssegnato;
+    std::optional<Importo> numerata, quantita, prezzo, sconto, sconto2, sconto3, importo, percProvvigione;
+    QDate dataScadenza;
+    bool vuota() const;
+};
+
+// A component of a kit whose price is spread (explosion modes 7 and 8):
+// quantity per kit and list price; `fascia` the price an inner kit's
+// component takes from the price bands (0 or -1: none, the list price).
+struct ComponenteKit {
+    ComponenteKit() = default;
+    ComponenteKit(const Importo &q, const Importo &p, bool i = false, const Importo &f = Importo())
+        : quantita(q), prezzo(p), interno(i), fascia(f)
+    {
+    }
+    Importo quantita, prezzo;
+    bool interno = false;
+    Importo fascia;
+};
+
+// The unit price of each component so that the components add up to the
+// kit's unit price `prezzoKit`: each takes its list price less the kit's
+// discount on the list value of the components (to the cent), the last one
+// the rounding difference. Exact: every step on the amount type.
+std::vector<Importo> DistribuisciPrezzoKit(const Importo &prezzoKit, const std::vector<ComponenteKit> &componenti);
+
+class RiportoDocumento {
+public:
+    RiportoDocumento(TDataModuleBruvoElab &dm, TipoRiporto tipo, const QString &idDocumento);
+    ~RiportoDocumento();
+
+    TipoRiporto tipo() const { return m_tipo; }
+    bool cliente() const { return m_tipo == TipoRiporto::DDTC || m_tipo == TipoRiporto::FTC; }
+    bool fattura() const { return m_tipo == TipoRiporto::FTC || m_tipo == TipoRiporto::FTF; }
+
+    // The working rows of one order row (mode "T" or "S"), kit explosion
+    // included: questions through the interaction layer, nothing written.
+    // A missing field or a failed read throws. `rifiuto` gets the message
+    // of a row that cannot be carried (a kit code too long for its header
+    // row), and then no row comes back.
+    std::vector<RigaLavoro> righe(const RigaDati &r, const QString &modo, QString &rifiuto);
+
+    // Carries one order row: its working rows, the order movement, the
+    // production rows; the article joins those to recalculate. False after
+    // a message; nothing committed.
+    bool riporta(const RigaDati &r, const QString &modo);
+
+    // A text row (an order reference, an article-note line) under the next
+    // row number.
+    bool inserisciTesto(const QString &descrizione, const QString &note, const QString &messaggioErrore,
+                        const QString &fileErrore);
+    // The number the next row takes (the highest in the document plus one,
+    // read once, then counted).
+    int prossimaRiga();
+    void saltaRiga() { prossimaRiga(); ++m_riga; }
+
+    // Recalculates the progressives of the articles carried, in the session's
+    // main transaction. False after a message.
+    bool ricalcola();
+
+    const QString &ultimoCodice() const { return m_ultimoCodice; }
+
+private:
+    struct Impl;
+    void cliente(QString &codice, QString &ivaAbituale, QString &note);
+    bool inserisci(const RigaLavoro &w, const QString &codiceOrdine);
+    bool esplodi(const RigaDati &r, const QString &modo, const QString &c, const QString &e, std::vector<RigaLavoro> &out,
+                 QString &rifiuto, bool &esplosa);
+    void salvaErrore(const QString &file, const QString &testo);
+
+    TDataModuleBruvoElab &m_dm;
+    TipoRiporto m_tipo;
+    QString m_id;
+    int m_riga = 0;
+    bool m_clienteLetto = false;
+    QString m_cliente, m_ivaAbituale, m_noteTecniche;
+    QString m_ultimoCodice;
+    std::set<std::pair<QString, QString>> m_articoli;
+    std::vector<std::pair<QString, QString>> m_ordineArticoli;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace documents

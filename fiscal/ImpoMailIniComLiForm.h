@@ -1,0 +1,43 @@
+#pragma once
+// "Impostazioni mail": the SMTP account of the VAT communication's mailing,
+// eight company-wide settings. The password is shown masked and stored
+// sealed (platform/core/Segreto.h): reading the settings table does not
+// reveal it; a clear value stored by an older version still reads.
+
+#include <QDialog>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TDataModuleQuadrel;
+
+namespace fiscale::comliq {
+
+// The account as the sending reads it (the password opened).
+struct AccountPosta {
+    QString descrizione, indirizzo, nomeAccount, password, smtp, porta, oggetto, testo;
+    // True when every setting but the port has a value.
+    bool completo() const;
+};
+AccountPosta LeggiAccountPosta(TDataModuleQuadrel *dm);
+// Stores the eight settings, the password sealed.
+void ScriviAccountPosta(TDataModuleQuadrel *dm, const AccountPosta &a);
+
+} // namespace fiscale::comliq
+
+class TImpoMailIniComLiForm : public QDialog {
+    Q_OBJECT
+public:
+    TImpoMailIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+
+    // "Ok": stores the eight fields and closes.
+    void ButtonOkClick();
+
+    QLineEdit *EditDescrAccount, *EditIndirizzo, *EditNomeAccount, *EditPassword, *EditSmtp, *EditPortaSmtp,
+        *EditOggettoMail;
+    QPlainTextEdit *MemoTestoMail;
+    QPushButton *ButtonOk, *ButtonCancel;
+
+private:
+    TDataModuleQuadrel *m_dm;
+};

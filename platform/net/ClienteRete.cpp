@@ -1,0 +1,377 @@
+#include "platform/net/ClienteRete.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace platform::net {
+
+namespace {
+
+const QByteArray kCrLf("\r\n");
+
+// --- libcurl: one global initialisation, one handle per transfer -----------------------------
+
+void inizializzaCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Handle {
+    CURL *h = nullptr;
+    curl_slist *lista = nullptr;
+    char errore[CURL_ERROR_SIZE] = {};
+    Handle()
+    {
+        inizializzaCurl();
+        h = curl_easy_init();
+        if (!h)
+            throw std::runtime_error("libcurl: impossibile creare una connessione");
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errore);
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    }
+    ~Handle()
+    {
+        curl_slist_free_all(lista);
+        curl_easy_cleanup(h);
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+};
+
+// The common options of a transfer to `server`: time limits and login.
+// The password goes to libcurl only.
+void impostaServer(Handle &c, const Server &server)
+{
+    curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT, long(std::max(1, server.secondiConnessione)));
+    curl_easy_setopt(c.h, CURLOPT_TIMEOUT, long(std::max(1, server.secondiTrasferimento)));
+    // Also a server that answers and then falls silent stops within the limit.
+    curl_easy_setopt(c.h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(std::max(1, server.secondiConnessione)));
+    if (!server.utente.isEmpty()) {
+        curl_easy_setopt(c.h, CURLOPT_USERNAME, server.utente.toUtf8().constData());
+        curl_easy_setopt(c.h, CURLOPT_PASSWORD, server.password.toUtf8().constData());
+    }
+}
+
+// The outcome of curl_easy_perform: a failure before the session opened is
+// a connection failure.
+Esito esitoDi(Handle &c, CURLcode rc)
+{
+    Esito e;
+    if (rc == CURLE_OK) {
+        e.ok = true;
+        return e;
+    }
+    QString testo = QString::fromUtf8(c.errore).trimmed();
+    if (testo.isEmpty())
+        testo = QString::fromUtf8(curl_easy_strerror(rc));
+    e.errore = testo;
+    long risposta = 0;
+    curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &risposta);
+    e.connessione = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT || rc == CURLE_SSL_CONNECT_ERROR ||
+                    rc == CURLE_URL_MALFORMAT || (rc == CURLE_OPERATION_TIMEDOUT && risposta == 0) ||
+                    (rc == CURLE_WEIRD_SERVER_REPLY && risposta == 0);
+    return e;
+}
+
+QString urlServer(const QString &schema, const Server &s, int portaPredefinita)
+{
+    QString host = s.host.trimmed();
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return schema + QStringLiteral("://") + host + QLatin1Char(':') +
+           QString::number(s.porta > 0 ? s.porta : portaPredefinita);
+}
+
+// --- message composition -------------------------------------------------------------------
+
+bool soloAsciiStampabile(const QString &t)
+{
+    for (const QChar c : t) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+// A header text on one line: line breaks and other controls become blanks.
+QString unaRiga(const QString &t)
+{
+    QString r = t;
+    for (QChar &c : r) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    }
+    return r.trimmed();
+}
+
+// RFC 2047 encoded words (UTF-8, base64), each whole characters and at most
+// 75 characters long, separated by a folding blank.
+QByteArray paroleCodificate(const QString &t)
+{
+    QByteArray out;
+    QByteArray parola;
+    auto chiudi = [&] {
+        if (parola.isEmpty())
+            return;
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + parola.toBase64() + "?=";
+        parola.clear();
+    };
+    for (qsizetype i = 0; i < t.size();) {
+        const qsizetype n = t[i].isHighSurrogate() && i + 1 < t.size() ? 2 : 1;
+        const QByteArray b = t.mid(i, n).toUtf8();
+        if (parola.size() + b.size() > 39)
+            chiudi();
+        parola += b;
+        i += n;
+    }
+    chiudi();
+    return out;
+}
+
+QByteArray testoIntestazione(const QString &t)
+{
+    const QString r = unaRiga(t);
+    return soloAsciiStampabile(r) ? r.toLatin1() : paroleCodificate(r);
+}
+
+QByteArray mittente(const QString &descrizione, const QString &indirizzo)
+{
+    const QString d = unaRiga(descrizione);
+    if (d.isEmpty())
+        return indirizzo.toLatin1();
+    QByteArray nome;
+    if (!soloAsciiStampabile(d)) {
+        nome = paroleCodificate(d);
+    } else {
+        QString q = d;
+        q.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        q.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        nome = '"' + q.toLatin1() + '"';
+    }
+    return nome + " <" + indirizzo.toLatin1() + ">";
+}
+
+// A header line folded at its blanks so that no line passes 78 characters
+// where a blank allows it.
+QByteArray intestazione(const QByteArray &nome, const QByteArray &valore)
+{
+    QByteArray out;
+    QByteArray riga = nome + ": ";
+    for (const QByteArray &pezzo : valore.split(' ')) {
+        if (pezzo.contains("\r\n")) { // already folded encoded words
+            riga += pezzo + ' ';
+            continue;
+        }
+        if (riga.size() + pezzo.size() > 78 && riga.trimmed().size() > nome.size() + 1) {
+            out += riga.trimmed() + "\r\n";
+            riga = " ";
+        }
+        riga += pezzo + ' ';
+    }
+    out += riga.trimmed();
+    return out + "\r\n";
+}
+
+QByteArray base64Righe(const QByteArray &dati)
+{
+    const QByteArray b = dati.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < b.size(); i += 76)
+        out += b.mid(i, 76) + kCrLf;
+    return out;
+}
+
+// The attachment's name in the headers: its file name, quotes and
+// backslashes dropped; outside ASCII also as an RFC 2231 parameter.
+QByteArray parametriNome(const QString &param, const QString &nomeFile)
+{
+    QString n = unaRiga(nomeFile);
+    n.remove(QLatin1Char('"'));
+    n.remove(QLatin1Char('\\'));
+    if (soloAsciiStampabile(n))
+        return param.toLatin1() + "=\"" + n.toLatin1() + '"';
+    return param.toLatin1() + "*=UTF-8''" + n.toUtf8().toPercentEncoding();
+}
+
+QByteArray testoCrLf(const QString &testo)
+{
+    QString t = testo;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t.toUtf8();
+}
+
+QByteArray dataRfc(const QDateTime &data)
+{
+    const QLocale c = QLocale::c();
+    const int offset = data.offsetFromUtc() / 60;
+    const QString zona = QStringLiteral("%1%2%3")
+                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
+    return (c.toString(data, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) + zona).toLatin1();
+}
+
+} // namespace
+
+QStringList IndirizziDestinatari(const QString &testo)
+{
+    QString t = testo;
+    t.replace(QLatin1Char(';'), QLatin1Char(','));
+    QStringList indirizzi;
+    for (QString parte : t.split(QLatin1Char(','))) {
+        parte = parte.trimmed();
+        const qsizetype a = parte.lastIndexOf(QLatin1Char('<'));
+        const qsizetype b = parte.lastIndexOf(QLatin1Char('>'));
+        if (a >= 0 && b > a)
+            parte = parte.mid(a + 1, b - a - 1).trimmed();
+        if (!parte.isEmpty())
+            indirizzi << parte;
+    }
+    return indirizzi;
+}
+
+bool IndirizzoValido(const QString &indirizzo)
+{
+    static const QRegularExpression re(QStringLiteral("^[^\\s@<>\"(),;:\\\\\\[\\]]+@[A-Za-z0-9._-]+$"));
+    if (!soloAsciiStampabile(indirizzo))
+        return false;
+    const qsizetype at = indirizzo.indexOf(QLatin1Char('@'));
+    return re.match(indirizzo).hasMatch() && at > 0 && !indirizzo.endsWith(QLatin1Char('.')) &&
+           indirizzo.indexOf(QLatin1Char('.'), at) > at + 1;
+}
+
+bool HostValido(const QString &hostIn)
+{
+    QString host = hostIn.trimmed();
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    if (host.isEmpty())
+        return false;
+    unsigned char indirizzo[16];
+    const QByteArray h = host.toLatin1();
+    if (inet_pton(AF_INET, h.constData(), indirizzo) == 1 || inet_pton(AF_INET6, h.constData(), indirizzo) == 1)
+        return true;
+    static const QRegularExpression nome(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,62})(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,62}))*\\.?$"));
+    return host.size() <= 253 && nome.match(host).hasMatch();
+}
+
+QByteArray ComponiMessaggio(const Messaggio &m, const QDateTime &data, const QString &idMessaggio)
+{
+    if (!IndirizzoValido(m.indirizzoMittente))
+        throw std::runtime_error(
+            QStringLiteral("Indirizzo del mittente non valido: %1").arg(m.indirizzoMittente).toStdString());
+    if (m.destinatari.isEmpty())
+        throw std::runtime_error("Nessun destinatario");
+    for (const QString &d : m.destinatari) {
+        if (!IndirizzoValido(d))
+            throw std::runtime_error(QStringLiteral("Indirizzo del destinatario non valido: %1").arg(d).toStdString());
+    }
+    const QByteArray confine = "=_confine_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+
+    QByteArray out;
+    out += intestazione("Date", dataRfc(data));
+    out += intestazione("From", mittente(m.descrizioneMittente, m.indirizzoMittente));
+    out += intestazione("To", m.destinatari.join(QStringLiteral(", ")).toLatin1());
+    out += "Subject: " + testoIntestazione(m.oggetto) + kCrLf;
+    out += intestazione("Message-ID", "<" + unaRiga(idMessaggio).toLatin1() + ">");
+    out += "MIME-Version: 1.0" + kCrLf;
+    out += intestazione("Content-Type", "multipart/mixed; boundary=\"" + confine + "\"");
+    out += kCrLf;
+    out += "--" + confine + kCrLf;
+    out += "Content-Type: text/plain; charset=UTF-8" + kCrLf;
+    out += "Content-Transfer-Encoding: base64" + kCrLf + kCrLf;
+    out += base64Righe(testoCrLf(m.testo));
+    for (const QString &percorso : m.allegati) {
+        QFile f(percorso);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("Impossibile leggere l'allegato \"%1\": %2")
+                                         .arg(percorso, f.errorString())
+                                         .toStdString());
+        const QByteArray dati = f.readAll();
+        const QString nome = QFileInfo(percorso).fileName();
+        out += "--" + confine + kCrLf;
+        out += "Content-Type: application/octet-stream; " + parametriNome(QStringLiteral("name"), nome) + kCrLf;
+        out += "Content-Transfer-Encoding: base64" + kCrLf;
+        out += "Content-Disposition: attachment; " + parametriNome(QStringLiteral("filename"), nome) + kCrLf + kCrLf;
+        out += base64Righe(dati);
+    }
+    out += "--" + confine + "--" + kCrLf;
+    return out;
+}
+
+namespace {
+
+struct Lettura {
+    const QByteArray *dati;
+    qsizetype pos = 0;
+};
+
+size_t leggiBlocco(char *buffer, size_t size, size_t nitems, void *utente)
+{
+    auto *l = static_cast<Lettura *>(utente);
+    const size_t n = std::min<size_t>(size * nitems, size_t(l->dati->size() - l->pos));
+    memcpy(buffer, l->dati->constData() + l->pos, n);
+    l->pos += qsizetype(n);
+    return n;
+}
+
+} // namespace
+
+Esito ClienteRete::InviaPosta(const Server &server, const Messaggio &messaggio)
+{
+    Esito e;
+    if (!HostValido(server.host)) {
+        e.connessione = true;
+        e.errore = QStringLiteral("Nome del server non valido: \"%1\"").arg(unaRiga(server.host));
+        return e;
+    }
+    QByteArray dati;
+    try {
+        const QString dominio = messaggio.indirizzoMittente.section(QLatin1Char('@'), 1);
+        dati = ComponiMessaggio(messaggio, QDateTime::currentDateTime(),
+                                QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('@') + dominio);
+    } catch (const std::exception &ex) {
+        e.errore = QString::fromStdString(ex.what());
+        return e;
+    }
+    Handle c;
+    const bool tls = server.porta == 465;
+    curl_easy_setopt(c.h, CURLOPT_URL,
+                     urlServer(tls ? QStringLiteral("smtps") : QStringLiteral("smtp"), server, 25).toUtf8().constData());
+    if (!tls)
+        curl_easy_setopt(c.h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    impostaServer(c, server);
+    if (!server.utente.isEmpty())
+        curl_easy_setopt(c.h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    curl_easy_setopt(c.h, CURLOPT_MAIL_FROM, ("<" + messaggio.indirizzoMittente.toUtf8() + ">").constData());
+    for (const QString &d : messaggio.destinatari)
+        c.lista = curl_slist_append(c.lista, ("<" + d.toUtf8() + ">").constData());
+    curl_easy_setopt(c.h, CURLOPT_MAIL_RCPT, c.lista);
+    Lettura l{&dati};
+    curl_easy_setopt(c.h, CURLOPT_READFUNCTION, leggiBlocco);
+    curl_easy_setopt(c.h, CURLOPT_READDATA, &l);
+    curl_easy_setopt(c.h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(dati.size()));
+    return esitoDi(c, curl_easy_perform(c.h));
+}
+
+} // namespace platform::net

@@ -1,0 +1,834 @@
+#include "querytool/Esportazione.h"
+
+#include "querytool/Composizione.h"
+#include "querytool/Risultato.h"
+
+#include "framework/fatturapa/Cp1252.h"
+#include "framework/files/FileUtil.h"
+#include "framework/util/ConvertiCSV.h"
+#include "framework/util/Utils.h"
+#include "platform/core/Formats.h"
+#include "platform/core/Library.h"
+#include "platform/core/Paths.h"
+#include "platform/ui/Interaction.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+
+#include <climits>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+namespace querytool {
+
+namespace {
+
+bool memo(const db::FieldInfo &f) { return f.kind == db::FieldKind::Memo || f.kind == db::FieldKind::Blob; }
+bool reale(const db::FieldInfo &f) { return f.kind == db::FieldKind::Float || f.kind == db::FieldKind::Decimal; }
+
+QString testoValore(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+double numero(const QVariant &v)
+{
+    if (v.isNull())
+        return 0.0;
+    if (v.typeId() == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>().toDouble();
+    if (v.typeId() == qMetaTypeId<db::Decimal>())
+        return v.value<db::Decimal>().toDouble();
+    return v.toDouble();
+}
+
+QString cella(const ColonnaTesto &c, const QVariant &v, const OpzioniTesto &o)
+{
+    QString t;
+    if (reale(c.campo) && (c.stile == 1 || c.stile == 2)) {
+        const double d = numero(v);
+        t = d == 0 ? QString() : (c.stile == 1 ? FormattaNumeroDueDecimali(d) : FormattaNumeroIntero(d));
+        t = AllineaDestra(t, c.larghezza);
+    } else if (memo(c.campo) && o.memoEstesi) {
+        t = v.isNull() ? QString() : testoValore(v);
+        if (o.rtfInChiaro) {
+            t.replace(QChar(0x00B4), QLatin1Char('\''));
+            t = RtfInChiaro(t);
+        }
+        t.replace(QLatin1Char(';'), QLatin1Char(','));
+        if (!o.tagACapo.isEmpty()) {
+            t.replace(QStringLiteral("\r\n"), o.tagACapo);
+            t.replace(QLatin1Char('\n'), o.tagACapo);
+            t.replace(QLatin1Char('\r'), o.tagACapo);
+        }
+    } else {
+        t = SostituisciACapo(TestoModifica(v, c.campo).left(c.larghezza));
+    }
+    if (o.lunghezzaFissa)
+        return t.size() < c.larghezza ? t + QString(c.larghezza - t.size(), QLatin1Char(' ')) : t;
+    return EliminaSpaziFinali(t);
+}
+
+QChar separatore(const OpzioniTesto &o) { return o.separatore.isEmpty() ? QLatin1Char(';') : o.separatore[0]; }
+
+// A file being written that goes away unless the export ends well.
+struct FileInCorso {
+    TFileCSVWrite w;
+    bool finito = false;
+    explicit FileInCorso(const QString &file, const QChar &sep, bool utf8 = false)
+    {
+        w.NomeFile = file;
+        w.Separatore = sep;
+        w.Utf8 = utf8;
+        w.Open(true);
+    }
+    void scrivi(const QStringList &celle)
+    {
+        w.ClearRow();
+        for (int i = 0; i < celle.size(); ++i)
+            w.SetCell(i, celle[i]);
+        w.WriteRow();
+    }
+    void chiudi()
+    {
+        w.Close();
+        finito = true;
+    }
+    ~FileInCorso()
+    {
+        if (!finito) {
+            w.Close();
+            QFile::remove(platform::normalizePath(w.NomeFile));
+        }
+    }
+};
+
+QString messaggio(const std::exception &e)
+{
+    if (auto *d = dynamic_cast<const db::Error *>(&e))
+        return d->message();
+    if (auto *c = dynamic_cast<const ErroreComposizione *>(&e))
+        return c->testo();
+    return QString::fromUtf8(e.what());
+}
+
+QString conBarra(const QString &cartella)
+{
+    if (cartella.isEmpty())
+        return cartella;
+    const QString c = platform::normalizePath(cartella);
+    return c.endsWith(QLatin1Char('/')) ? c : c + QLatin1Char('/');
+}
+
+} // namespace
+
+int LarghezzaVisualizzata(const db::FieldInfo &f)
+{
+    int w = 10;
+    switch (f.kind) {
+    case db::FieldKind::SmallInt:
+        w = 6;
+        break;
+    case db::FieldKind::Integer:
+        w = 11;
+        break;
+    case db::FieldKind::BigInt:
+    case db::FieldKind::Decimal:
+    case db::FieldKind::Float:
+        w = 20;
+        break;
+    case db::FieldKind::Text:
+        w = std::max(1, int(f.length / 4));
+        break;
+    case db::FieldKind::Date:
+        w = 10;
+        break;
+    case db::FieldKind::Time:
+        w = 8;
+        break;
+    case db::FieldKind::Timestamp:
+        w = 19;
+        break;
+    case db::FieldKind::Boolean:
+        w = 5;
+        break;
+    default:
+        w = 10;
+        break;
+    }
+    return std::max(w, int(f.name.size()));
+}
+
+QString CodiceQualificato(const db::FieldInfo &f)
+{
+    QString c;
+    switch (f.kind) {
+    case db::FieldKind::Integer:
+    case db::FieldKind::BigInt:
+        c = QStringLiteral("I");
+        break;
+    case db::FieldKind::SmallInt:
+        c = QStringLiteral("S");
+        break;
+    case db::FieldKind::Float:
+        c = QStringLiteral("N");
+        break;
+    case db::FieldKind::Date:
+        c = QStringLiteral("D");
+        break;
+    case db::FieldKind::Time:
+        c = QStringLiteral("T");
+        break;
+    case db::FieldKind::Decimal:
+        c = QStringLiteral("N") + QString::number(f.decimals());
+        break;
+    case db::FieldKind::Timestamp:
+        c = QStringLiteral("TS");
+        break;
+    case db::FieldKind::Text:
+        c = QStringLiteral("A") + QString::number(std::max(1, int(f.length / 4)));
+        break;
+    case db::FieldKind::Memo:
+    case db::FieldKind::Blob:
+        c = QStringLiteral("M");
+        break;
+    default:
+        c = QStringLiteral("X");
+        break;
+    }
+    return (f.nullable ? QString() : QStringLiteral("*")) + c;
+}
+
+std::vector<ColonnaTesto> ColonneTesto(const std::vector<db::FieldInfo> &campi, const TIBFQuer &helper)
+{
+    std::vector<ColonnaTesto> out;
+    for (int i = 0; i < int(campi.size()); ++i)
+        out.push_back({campi[size_t(i)], i, LarghezzaVisualizzata(campi[size_t(i)]), helper.TipoRaggruppamento(i)});
+    return out;
+}
+
+QString TestoModifica(const QVariant &v, const db::FieldInfo &f)
+{
+    if (memo(f)) {
+        const bool vuoto = v.isNull() || testoValore(v).isEmpty();
+        const QString t = f.kind == db::FieldKind::Memo ? QStringLiteral("(MEMO)") : QStringLiteral("(BLOB)");
+        return vuoto ? t.toLower() : t;
+    }
+    if (v.isNull() || !v.isValid())
+        return QString();
+    const int id = v.typeId();
+    if (id == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>().toString();
+    if (id == qMetaTypeId<db::Decimal>()) {
+        QString t = v.value<db::Decimal>().toString();
+        if (t.contains(QLatin1Char('.'))) {
+            while (t.endsWith(QLatin1Char('0')))
+                t.chop(1);
+            if (t.endsWith(QLatin1Char('.')))
+                t.chop(1);
+        }
+        return t.replace(QLatin1Char('.'), fmt::settings().decimalSeparator);
+    }
+    switch (id) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::Double:
+        return fmt::floatToStr(v.toDouble());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return testoValore(v);
+    }
+}
+
+QString RtfInChiaro(const QString &rtf)
+{
+    if (!rtf.startsWith(QLatin1String("{\\rtf")))
+        return rtf;
+    QString out;
+    // Per group: whether its text is skipped (a destination such as the
+    // font table, or "{\*\...}").
+    std::vector<bool> salta{false};
+    const qsizetype n = rtf.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = rtf[i];
+        if (c == QLatin1Char('{')) {
+            salta.push_back(salta.back());
+            continue;
+        }
+        if (c == QLatin1Char('}')) {
+            if (salta.size() > 1)
+                salta.pop_back();
+            continue;
+        }
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            continue;
+        if (c != QLatin1Char('\\')) {
+            if (!salta.back())
+                out += c;
+            continue;
+        }
+        if (i + 1 >= n)
+            break;
+        const QChar d = rtf[i + 1];
+        if (d == QLatin1Char('\\') || d == QLatin1Char('{') || d == QLatin1Char('}')) {
+            if (!salta.back())
+                out += d;
+            ++i;
+            continue;
+        }
+        if (d == QLatin1Char('*')) {
+            salta.back() = true;
+            ++i;
+            continue;
+        }
+        if (d == QLatin1Char('\'')) {
+            bool ok = false;
+            const int b = rtf.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok && !salta.back())
+                out += QChar(cp1252::toUnicode(static_cast<unsigned char>(b)));
+            i += 3;
+            continue;
+        }
+        // A control word: letters, an optional number, an optional blank.
+        qsizetype j = i + 1;
+        while (j < n && rtf[j].isLetter() && rtf[j].unicode() < 128)
+            ++j;
+        const QString parola = rtf.mid(i + 1, j - i - 1);
+        if (j < n && (rtf[j] == QLatin1Char('-') || rtf[j].isDigit())) {
+            ++j;
+            while (j < n && rtf[j].isDigit())
+                ++j;
+        }
+        if (j < n && rtf[j] == QLatin1Char(' '))
+            ++j;
+        if (parola.isEmpty())
+            j = i + 2; // a control symbol
+        static const QSet<QString> destinazioni{QStringLiteral("fonttbl"), QStringLiteral("colortbl"),
+                                                 QStringLiteral("stylesheet"), QStringLiteral("info"),
+                                                 QStringLiteral("pict"), QStringLiteral("header"),
+                                                 QStringLiteral("footer")};
+        if (destinazioni.contains(parola))
+            salta.back() = true;
+        else if (!salta.back()) {
+            if (parola == QLatin1String("par") || parola == QLatin1String("line"))
+                out += QStringLiteral("\r\n");
+            else if (parola == QLatin1String("tab"))
+                out += QLatin1Char('\t');
+        }
+        i = j - 1;
+    }
+    while (out.endsWith(QStringLiteral("\r\n")))
+        out.chop(2);
+    return out;
+}
+
+QStringList CelleIntestazione(const std::vector<ColonnaTesto> &colonne, const OpzioniTesto &o)
+{
+    QStringList celle;
+    for (const ColonnaTesto &c : colonne) {
+        if (o.intestazioniQualificate) {
+            celle << CodiceQualificato(c.campo) + QLatin1Char('_') + c.campo.name;
+            continue;
+        }
+        QString t = c.campo.name.left(c.larghezza);
+        t = o.lunghezzaFissa ? t + QString(std::max<qsizetype>(0, c.larghezza - t.size()), QLatin1Char(' '))
+                             : EliminaSpaziFinali(t);
+        if (!t.isEmpty())
+            celle << t;
+    }
+    return celle;
+}
+
+QStringList CelleRiga(const std::vector<ColonnaTesto> &colonne, const std::vector<QVariant> &riga,
+                      const OpzioniTesto &o)
+{
+    QStringList celle;
+    celle.reserve(qsizetype(colonne.size()));
+    for (const ColonnaTesto &c : colonne)
+        celle << cella(c, size_t(c.indice) < riga.size() ? riga[size_t(c.indice)] : QVariant(), o);
+    return celle;
+}
+
+bool EsportaTesto(RisultatoQuery &r, const TIBFQuer &helper, const QString &file, const OpzioniTesto &o,
+                  const Avanzamento &avanzamento)
+{
+    qint64 totale = 0;
+    try {
+        totale = r.contaNelMotore();
+    } catch (const std::exception &) {
+        r.scorri([&](const std::vector<QVariant> &) {
+            ++totale;
+            return true;
+        });
+    }
+    const std::vector<ColonnaTesto> colonne = ColonneTesto(r.campi(), helper);
+    FileInCorso f(file, separatore(o));
+    f.w.SostitutoSeparatore = separatore(o) == QLatin1Char(',') ? QStringLiteral(";") : QStringLiteral(",");
+    if (!o.senzaIntestazioni)
+        f.scrivi(CelleIntestazione(colonne, o));
+    qint64 scritti = 0;
+    int ultimo = -1;
+    const bool completo = r.scorri([&](const std::vector<QVariant> &riga) {
+        f.scrivi(CelleRiga(colonne, riga, o));
+        ++scritti;
+        if (avanzamento) {
+            const int p = totale > 0 ? int(std::lround(double(scritti) * 100.0 / double(totale))) : 100;
+            if (p != ultimo) {
+                ultimo = p;
+                if (!avanzamento(p))
+                    return false;
+            }
+        }
+        return true;
+    });
+    if (!completo)
+        return false;
+    f.chiudi();
+    return true;
+}
+
+void EsportaTestoRighe(const std::vector<ColonnaTesto> &colonne, const std::vector<std::vector<QVariant>> &righe,
+                       const QString &file, const OpzioniTesto &o)
+{
+    FileInCorso f(file, separatore(o));
+    f.w.SostitutoSeparatore = separatore(o) == QLatin1Char(',') ? QStringLiteral(";") : QStringLiteral(",");
+    if (!o.senzaIntestazioni) {
+        OpzioniTesto semplice = o;
+        semplice.intestazioniQualificate = false;
+        f.scrivi(CelleIntestazione(colonne, semplice));
+    }
+    for (const auto &riga : righe)
+        f.scrivi(CelleRiga(colonne, riga, o));
+    f.chiudi();
+}
+
+QString ColonneNumeriche(const std::vector<db::FieldInfo> &campi)
+{
+    QString out;
+    for (int i = 0; i < int(campi.size()); ++i)
+        if (campi[size_t(i)].isNumber())
+            out += QString::number(i) + QLatin1Char(';');
+    return out;
+}
+
+QString NomeCsvUtf8(const QString &csv)
+{
+    const QFileInfo fi(platform::normalizePath(csv));
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("utf8.csv");
+}
+
+void RicodificaInUtf8(const QString &origine, const QString &destinazione)
+{
+    QFile in(platform::normalizePath(origine));
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Impossibile leggere il file %1: %2").arg(origine, in.errorString()).toStdString());
+    QSaveFile out(platform::normalizePath(destinazione));
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error(
+            QStringLiteral("Impossibile scrivere il file %1: %2").arg(destinazione, out.errorString()).toStdString());
+    while (!in.atEnd()) {
+        const QByteArray blocco = in.read(1 << 20);
+        if (blocco.isEmpty() && in.error() != QFileDevice::NoError)
+            throw std::runtime_error(QStringLiteral("Errore di lettura del file %1: %2")
+                                         .arg(origine, in.errorString())
+                                         .toStdString());
+        const QByteArray utf8 = cp1252::decode(blocco).toUtf8();
+        if (out.write(utf8) != utf8.size())
+            throw std::runtime_error(QStringLiteral("Errore di scrittura sul file %1: %2")
+                                         .arg(destinazione, out.errorString())
+                                         .toStdString());
+    }
+    if (!out.commit())
+        throw std::runtime_error(
+            QStringLiteral("Errore di scrittura sul file %1: %2").arg(destinazione, out.errorString()).toStdString());
+}
+
+// --- archive table -------------------------------------------------------------
+
+bool NomeTabellaValido(const QString &nome)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
+    return re.match(nome).hasMatch();
+}
+
+QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colonne)
+{
+    QStringList out;
+    std::set<QString> usati;
+    for (int i = 0; i < colonne && i < int(campi.size()); ++i) {
+        const db::FieldInfo &f = campi[size_t(i)];
+        QString nome = f.name.trimmed().isEmpty() ? QStringLiteral("CAMPO%1").arg(i + 1) : f.name.trimmed();
+        nome = nome.left(31);
+        for (int k = 2; usati.count(nome.toUpper()); ++k) {
+            const QString suffisso = QStringLiteral("_%1").arg(k);
+            nome = (f.name.trimmed().isEmpty() ? QStringLiteral("CAMPO%1").arg(i + 1) : f.name.trimmed())
+                       .left(31 - int(suffisso.size())) +
+                   suffisso;
+        }
+        usati.insert(nome.toUpper());
+        QString tipo;
+        switch (f.kind) {
+        case db::FieldKind::SmallInt:
+            tipo = QStringLiteral("SMALLINT");
+            break;
+        case db::FieldKind::Integer:
+            tipo = QStringLiteral("INTEGER");
+            break;
+        case db::FieldKind::BigInt:
+            tipo = QStringLiteral("BIGINT");
+            break;
+        case db::FieldKind::Decimal:
+            tipo = QStringLiteral("NUMERIC(18,%1)").arg(std::clamp(f.decimals(), 0, 18));
+            break;
+        case db::FieldKind::Float:
+            tipo = QStringLiteral("DOUBLE PRECISION");
+            break;
+        case db::FieldKind::Text:
+            tipo = QStringLiteral("VARCHAR(%1)").arg(std::max(1, int(f.length / 4)));
+            break;
+        case db::FieldKind::Date:
+            tipo = QStringLiteral("DATE");
+            break;
+        case db::FieldKind::Time:
+            tipo = QStringLiteral("TIME");
+            break;
+        case db::FieldKind::Timestamp:
+            tipo = QStringLiteral("TIMESTAMP");
+            break;
+        case db::FieldKind::Boolean:
+            tipo = QStringLiteral("BOOLEAN");
+            break;
+        case db::FieldKind::Memo:
+            tipo = QStringLiteral("BLOB SUB_TYPE TEXT");
+            break;
+        case db::FieldKind::Blob:
+            tipo = QStringLiteral("BLOB");
+            break;
+        default:
+            tipo = QStringLiteral("VARCHAR(255)");
+            break;
+        }
+        QString citato = nome;
+        citato.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        out << QLatin1Char('"') + citato + QStringLiteral("\" ") + tipo;
+    }
+    return out;
+}
+
+bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &cartellaLavoro)
+{
+    const QString nome = nomeDato.trimmed().toUpper();
+    if (!NomeTabellaValido(nome)) {
+        ui::warning(QStringLiteral("Nome tabella non valido: \"%1\".\nSono ammessi lettere, cifre e \"_\", iniziando con "
+                                   "una lettera, al massimo 31 caratteri.")
+                        .arg(nomeDato));
+        return false;
+    }
+    db::Database &d = r.connessione();
+    const QString rifiuto = QStringLiteral("La tabella esiste già: impossibile procedere.\n\nAssegnare un altro nome (si "
+                                           "consigliano nomi che iniziano con \"TMP\"");
+    bool esiste = false, utente = false;
+    {
+        db::Transaction t(d, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(d, &t,
+                    "SELECT COALESCE(RDB$SYSTEM_FLAG, 0), IIF(RDB$VIEW_BLR IS NULL, 0, 1) FROM RDB$RELATIONS "
+                    "WHERE RDB$RELATION_NAME = ?");
+        q.bind(0, nome);
+        q.open();
+        if (!q.eof()) {
+            esiste = true;
+            const auto riga = q.row();
+            utente = riga[0].toInt() == 0 && riga[1].toInt() == 0;
+        }
+        t.commit();
+    }
+    if (esiste) {
+        if (!nome.startsWith(QLatin1String("TMP")) || !utente) {
+            ui::warning(rifiuto);
+            return false;
+        }
+        if (ui::message(ui::Kind::Warning,
+                        QStringLiteral("La tabella esiste già.\nEssendo che il nome inizia con \"TMP\", può essere "
+                                       "sovrascritta: procedo con sovrascrittura?"),
+                        ui::Yes | ui::No, ui::No) != ui::Yes)
+            return false;
+        try {
+            db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
+            t.start();
+            d.execute(QStringLiteral("DROP TABLE ") + nome, &t);
+            t.commit();
+        } catch (const db::Error &e) {
+            ui::error(QStringLiteral("Fallita eliminazione tabella:\n") + e.message());
+            return false;
+        }
+    }
+    const QStringList colonne = DefinizioniColonne(r.campi(), r.colonneSql());
+    try {
+        db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
+        t.start();
+        d.execute(QStringLiteral("CREATE TABLE ") + nome + QStringLiteral(" (\n") + colonne.join(QStringLiteral(",\n")) +
+                      QStringLiteral(")"),
+                  &t);
+        t.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Operazione fallita:\n") + e.message());
+        return false;
+    }
+    const QString insert = QStringLiteral("INSERT INTO ") + nome + QLatin1Char(' ') + r.sqlBase();
+    try {
+        db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
+        t.start();
+        db::Query q(d, &t, insert);
+        q.prepare();
+        for (int i = 0; i < r.valori().size(); ++i)
+            q.bind(i, r.valori()[i]);
+        q.exec();
+        t.commit();
+    } catch (const db::Error &e) {
+        // The statement and its values are kept for whoever looks into it;
+        // the table, left empty, goes.
+        const QString file = conBarra(cartellaLavoro.isEmpty() ? QDir::currentPath() : cartellaLavoro) +
+                             QStringLiteral("queryib.sql");
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QString testo = insert + QStringLiteral("\n");
+            for (int i = 0; i < r.valori().size(); ++i)
+                testo += QStringLiteral("-- ? %1 = %2\n").arg(i + 1).arg(Letterale(r.valori()[i]));
+            f.write(testo.toUtf8());
+        }
+        try {
+            db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
+            t.start();
+            d.execute(QStringLiteral("DROP TABLE ") + nome, &t);
+            t.commit();
+        } catch (const db::Error &) {
+        }
+        ui::message(ui::Kind::Error, QStringLiteral("E' avvenuto un errore durante l'esportazione\n\n") + e.message(),
+                    ui::Ok | ui::Cancel, ui::Ok);
+        return false;
+    }
+    ui::information(QStringLiteral("Export su tabella in formato interbase terminato"));
+    return true;
+}
+
+// --- spreadsheets ---------------------------------------------------------------
+
+namespace {
+using FnTarvexio = int (*)(const char *, const char *, const char *, const char *, const char *);
+}
+
+bool EsportaTarvexio(RisultatoQuery &r, bool xlsx, const QString &cartella, const QString &nomeFile,
+                     const QString &preimpostato, int risultatoDialogo)
+{
+    const QString funzione = xlsx ? QStringLiteral("ExportXlsXAnsi") : QStringLiteral("ExportXlsAnsi");
+    bool ok = false;
+    [&] {
+        auto lib = platform::Library::load(QStringLiteral("Tarvexio.dll"));
+        if (!lib) {
+            ui::error(QStringLiteral("Non trovato il file Tarvexio.dll"));
+            return;
+        }
+        auto f = reinterpret_cast<FnTarvexio>(lib->resolve(funzione.toLatin1().constData()));
+        if (!f) {
+            ui::error(QStringLiteral("Non trovata funzione %1 nel file Tarvexio.dll").arg(funzione));
+            return;
+        }
+        QString database = r.connessione().name();
+        if (!xlsx && !QFileInfo(database).isFile()) {
+            QString dalServer;
+            try {
+                db::Query q(r.connessione(), &r.transazione(),
+                            "SELECT MON$DATABASE_NAME AS FILENAME FROM MON$DATABASE");
+                dalServer = q.scalar().toString();
+            } catch (const db::Error &) {
+            }
+            if (!dalServer.isEmpty() && QFileInfo(dalServer).isFile()) {
+                database = dalServer;
+            } else {
+                ui::warning(QStringLiteral("Impossibile stabilire correttamente il percorso del database.\nPercorso di "
+                                           "riferimento:\n") +
+                            database + QStringLiteral("\n\nNOTA: verificare la configurazione di dati.ini"));
+                return;
+            }
+        }
+        // The library takes one SQL text: each bound value goes in as a
+        // literal of its own, never as the text the user typed.
+        const QByteArray sql = ConValoriLetterali(r.sql(), r.valori()).toUtf8();
+        const QByteArray db = database.toUtf8();
+        const QByteArray c = platform::normalizePath(cartella).toUtf8();
+        const QByteArray n = nomeFile.toUtf8();
+        const QByteArray p = preimpostato.toUtf8();
+        ok = f(sql.constData(), db.constData(), c.constData(), n.constData(), p.constData()) >= 0;
+    }();
+    if (ok && risultatoDialogo == 1)
+        ui::information(QStringLiteral("EXPORT SU FILE EXCEL TERMINATO !!!"));
+    else if (!ok)
+        ui::error(QStringLiteral("ERRORE NELL' EXPORT SU FILE EXCEL!!!"));
+    return ok;
+}
+
+bool EsportaConvertitore(RisultatoQuery &r, const TIBFQuer &helper, bool numerico, QString &file,
+                         const OpzioniTesto &oDate, int risultatoDialogo, const Avanzamento &avanzamento)
+{
+    // The converter reads ";" between the cells, not fixed-width text.
+    OpzioniTesto o = oDate;
+    o.separatore = QStringLiteral(";");
+    o.lunghezzaFissa = false;
+    const QFileInfo fi(platform::normalizePath(file));
+    const QString base = fi.path() + QLatin1Char('/') + fi.completeBaseName();
+    const QString csv = base + QStringLiteral(".csv");
+    const QString utf8 = NomeCsvUtf8(csv);
+    const QString xls = base + QStringLiteral(".xls");
+    struct Pulizia {
+        QStringList file;
+        ~Pulizia()
+        {
+            for (const QString &f : file)
+                QFile::remove(f);
+        }
+    } pulizia{{csv, utf8}};
+    if (!EsportaTesto(r, helper, csv, o, avanzamento))
+        return false;
+    RicodificaInUtf8(csv, utf8);
+    QString messaggio;
+    const bool ok = numerico ? ConvertiCSVInXLSNum(utf8, xls, ColonneNumeriche(r.campi()), messaggio)
+                             : ConvertiCSVInXLS(utf8, xls, messaggio);
+    if (!ok && (messaggio.startsWith(QLatin1String("File \"")) || messaggio.startsWith(QLatin1String("Funzione \"")))) {
+        ui::warning(QStringLiteral("Attenzione: ") + messaggio.left(1).toLower() + messaggio.mid(1));
+        return false;
+    }
+    if (!ok)
+        ui::error(QStringLiteral("ERRORE NELL' EXPORT SU FILE EXCEL!!!"));
+    else if (risultatoDialogo != 8)
+        ui::information(QStringLiteral("EXPORT SU FILE EXCEL TERMINATO !!!"));
+    file = xls;
+    return true;
+}
+
+bool ScriviCsvLibreOffice(RisultatoQuery &r, const QString &csv, qint64 limite, const QString &intervallo,
+                          const Avanzamento &avanzamento)
+{
+    FileInCorso f(csv, QLatin1Char(';'), true);
+    if (!intervallo.isEmpty())
+        f.scrivi({intervallo});
+    const auto &campi = r.campi();
+    QStringList intestazione;
+    for (const db::FieldInfo &c : campi)
+        intestazione << c.name;
+    f.scrivi(intestazione);
+    qint64 scritti = 0;
+    const bool completo = r.scorri([&](const std::vector<QVariant> &riga) {
+        if (limite >= 0 && scritti >= limite)
+            return false;
+        QStringList celle;
+        for (size_t i = 0; i < campi.size() && i < riga.size(); ++i) {
+            const QVariant &v = riga[i];
+            const db::FieldInfo &c = campi[i];
+            if (v.isNull() || !v.isValid()) {
+                celle << QString();
+                continue;
+            }
+            switch (c.kind) {
+            case db::FieldKind::SmallInt:
+            case db::FieldKind::Integer:
+            case db::FieldKind::BigInt:
+                celle << QString::number(v.toLongLong());
+                break;
+            case db::FieldKind::Float:
+            case db::FieldKind::Decimal:
+                if (v.typeId() == qMetaTypeId<platform::Importo>())
+                    celle << v.value<platform::Importo>().toCanonical();
+                else if (v.typeId() == qMetaTypeId<db::Decimal>())
+                    celle << v.value<db::Decimal>().toString();
+                else
+                    celle << QString::number(v.toDouble(), 'g', 15);
+                break;
+            case db::FieldKind::Date:
+                celle << v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+                break;
+            case db::FieldKind::Time:
+                celle << v.toTime().toString(QStringLiteral("hh:mm:ss"));
+                break;
+            case db::FieldKind::Timestamp:
+                celle << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                break;
+            default: {
+                QString t = testoValore(v);
+                t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                celle << QLatin1Char('"') + t + QLatin1Char('"');
+            }
+            }
+        }
+        f.scrivi(celle);
+        ++scritti;
+        return !avanzamento || avanzamento(int(std::min<qint64>(scritti, INT_MAX)));
+    });
+    if (!completo && !(limite >= 0 && scritti >= limite))
+        return false;
+    f.chiudi();
+    return true;
+}
+
+bool EsportaLibreOffice(RisultatoQuery &r, bool xlsx, const QString &cartella, const QString &nomeFile,
+                        const QString &cartellaProgramma, int risultatoDialogo, const Avanzamento &avanzamento)
+{
+    const QString destinazione = conBarra(cartella) + nomeFile;
+    const QString csv = QFileInfo(destinazione).path() + QLatin1Char('/') +
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) +
+                        QStringLiteral(".csv");
+    struct Pulizia {
+        QString file;
+        ~Pulizia() { QFile::remove(file); }
+    } pulizia{csv};
+    try {
+        const qint64 totale = r.contaNelMotore();
+        const qint64 massimo = xlsx ? RigheXlsx : RigheXls;
+        qint64 limite = -1;
+        if (totale > massimo) {
+            const QString domanda =
+                QStringLiteral("Ci sono %1 record da esportare. Il formato %2 può gestire fino a %3 righe: continuare lo "
+                               "stesso?")
+                    .arg(fmt::formatFloat(QStringLiteral("###,###,##0"), double(totale)),
+                         xlsx ? QStringLiteral("XLSX") : QStringLiteral("XLS"),
+                         fmt::formatFloat(QStringLiteral("###,##0"), double(massimo)));
+            if (ui::message(ui::Kind::Warning, domanda, ui::Yes | ui::No, ui::No) != ui::Yes)
+                return false;
+            limite = massimo;
+        }
+        QString intervallo;
+        if (xlsx && risultatoDialogo == 10) {
+            const qint64 ultima = limite >= 0 ? limite - 1 : totale + 2;
+            intervallo = QStringLiteral("A2:") + LetteraColonna(int(r.campi().size())) + QString::number(ultima);
+        }
+        if (!ScriviCsvLibreOffice(r, csv, limite, intervallo, avanzamento))
+            return false;
+        TSofficeConvertTo c(cartellaProgramma);
+        c.Formato = xlsx ? 1 : 0;
+        c.FileInput = csv;
+        c.FileOutput = destinazione;
+        c.Converti();
+    } catch (const std::exception &e) {
+        ui::error(messaggio(e));
+        return false;
+    }
+    if (risultatoDialogo == 1)
+        ui::information(QStringLiteral("Operazione completata"));
+    return true;
+}
+
+} // namespace querytool

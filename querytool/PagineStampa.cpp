@@ -1,0 +1,436 @@
+#include "querytool/PagineStampa.h"
+
+#include "querytool/Esportazione.h"
+
+#include "framework/util/Utils.h"
+#include "platform/core/Importo.h"
+
+#include <QColor>
+
+#include <cmath>
+
+namespace querytool {
+
+namespace {
+
+bool reale(const db::FieldInfo &f) { return f.kind == db::FieldKind::Float || f.kind == db::FieldKind::Decimal; }
+bool memo(const db::FieldInfo &f) { return f.kind == db::FieldKind::Memo || f.kind == db::FieldKind::Blob; }
+bool sommabile(const db::FieldInfo &f)
+{
+    return f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer || f.kind == db::FieldKind::BigInt ||
+           f.kind == db::FieldKind::Decimal || f.kind == db::FieldKind::Float;
+}
+// Exact columns total in the amount type, real ones in long double.
+bool esatta(const db::FieldInfo &f)
+{
+    return f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer || f.kind == db::FieldKind::BigInt ||
+           (f.kind == db::FieldKind::Decimal && f.decimals() <= platform::Importo::Decimals);
+}
+
+QString testoMemo(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+}
+
+QStringList pezziMemo(const QString &testo, int larghezza)
+{
+    QStringList out;
+    int inizio = 0;
+    while (inizio < testo.size()) {
+        QString pezzo;
+        const int usati = EstraiRigaTesto(testo, pezzo, inizio, larghezza);
+        if (usati <= 0)
+            break;
+        out << pezzo;
+        inizio += usati;
+    }
+    if (out.isEmpty())
+        out << QString();
+    return out;
+}
+
+QString pad(const QString &t, int w) { return t.size() < w ? t + QString(w - t.size(), QLatin1Char(' ')) : t.left(w); }
+
+double numero(const QVariant &v)
+{
+    if (v.isNull())
+        return 0.0;
+    if (v.typeId() == qMetaTypeId<platform::Importo>())
+        return v.value<platform::Importo>().toDouble();
+    if (v.typeId() == qMetaTypeId<db::Decimal>())
+        return v.value<db::Decimal>().toDouble();
+    return v.toDouble();
+}
+
+struct Totale {
+    bool esatto = true;
+    platform::Importo importo;
+    long double reale = 0;
+    double valore() const { return esatto ? importo.toDouble() : double(reale); }
+    void aggiungi(const QVariant &v)
+    {
+        if (v.isNull())
+            return;
+        if (esatto)
+            importo += db::toImporto(v);
+        else
+            reale += numero(v);
+    }
+};
+
+QString virgolette(const QString &t)
+{
+    QString r = t;
+    r.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + r + QLatin1Char('"');
+}
+
+QString defFont(const QFont &f, int altezza = -16)
+{
+    const QColor c(Qt::black);
+    return QStringLiteral("{(%1,%2,%3),%4,%5,0,0,0,%6,%7,%8,%9,0,0,0,0,0,%10}")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(f.pointSizeF() > 0 ? f.pointSizeF() : 9)
+        .arg(altezza)
+        .arg(f.bold() ? 700 : 400)
+        .arg(f.italic() ? 255 : 0)
+        .arg(f.underline() ? 1 : 0)
+        .arg(f.strikeOut() ? 1 : 0)
+        .arg(f.family());
+}
+
+QString bloccoFont(const QString &rientro, const QFont &f, bool grassetto)
+{
+    return rientro + QStringLiteral("[Font]\n") + rientro + QStringLiteral(" {\n") + rientro +
+           QStringLiteral(" FaceName=") + virgolette(f.family()) + QLatin1Char('\n') + rientro + QStringLiteral(" Size=") +
+           QString::number(f.pointSizeF() > 0 ? f.pointSizeF() : 9) + QLatin1Char('\n') + rientro +
+           QStringLiteral(" Bold=") + (grassetto ? QStringLiteral("True") : QStringLiteral("False")) + QLatin1Char('\n') +
+           rientro + QStringLiteral(" Italic=") + (f.italic() ? QStringLiteral("True") : QStringLiteral("False")) +
+           QLatin1Char('\n') + rientro + QStringLiteral(" Default=False\n") + rientro + QStringLiteral(" }\n");
+}
+
+QString oggettoTesto(int sinistra, int alto, int destra, int basso, const QString &testo, int allinea, const QFont &f)
+{
+    QString o;
+    o += QStringLiteral("[Object]\n ObjectName=Text\n Condition=True\n");
+    o += QStringLiteral(" Position/Left=%1\n Position/Top=%2\n Position/Width=%3\n Position/Height=%4\n")
+             .arg(sinistra)
+             .arg(alto)
+             .arg(destra - sinistra)
+             .arg(basso - alto);
+    o += QStringLiteral(" [@Lines]\n  {\n  [Lines]\n   {\n   [Line]\n    {\n");
+    o += QStringLiteral("    Align=%1\n    LineWrap=1\n    Text=%2\n").arg(allinea).arg(testo);
+    o += bloccoFont(QStringLiteral("    "), f, f.bold());
+    o += QStringLiteral("    }\n   }\n  }\n");
+    return o;
+}
+
+QString colonna(int larghezza, int allinea, bool aCapo, const QString &testo, const QFont *font, bool grassetto)
+{
+    QString c = QStringLiteral("        [Column]\n         {\n");
+    c += QStringLiteral("         Width=%1\n         Align=%2\n         LineWrap=%3\n         Text=%4\n")
+             .arg(larghezza)
+             .arg(allinea)
+             .arg(aCapo ? 1 : 0)
+             .arg(testo);
+    if (font)
+        c += bloccoFont(QStringLiteral("         "), *font, grassetto);
+    c += QStringLiteral("         }\n");
+    return c;
+}
+
+QString lineaTabella(const QString &condizione, const QStringList &colonne)
+{
+    QString l = QStringLiteral("      [Line]\n       {\n       LCondition=") + condizione +
+                QStringLiteral("\n       [Columns]\n        {\n");
+    l += QStringLiteral("        Columns=%1\n").arg(colonne.size());
+    for (const QString &c : colonne)
+        l += c;
+    l += QStringLiteral("        }\n       }\n");
+    return l;
+}
+
+QString sezioneTabella(const QString &nome, const QString &linee)
+{
+    return QStringLiteral("    [") + nome + QStringLiteral("]\n     {\n     [Lines]\n      {\n") + linee +
+           QStringLiteral("      }\n     }\n");
+}
+
+bool allineaDestra(const db::FieldInfo &f)
+{
+    return f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer || f.kind == db::FieldKind::BigInt ||
+           f.kind == db::FieldKind::Decimal || f.kind == db::FieldKind::Float;
+}
+
+} // namespace
+
+bool SorgenteStampa::conTotali() const
+{
+    if (vistaRecord)
+        return false;
+    for (const ColonnaStampa &c : colonne)
+        if (c.totale)
+            return true;
+    return false;
+}
+
+// --- text pages ------------------------------------------------------------------
+
+void AggiungiCella(QString &riga, const QString &cella)
+{
+    const int spazio = LunghezzaRigaTesto - int(riga.size()) - 1;
+    if (spazio <= 0)
+        return;
+    riga += cella.left(spazio) + QLatin1Char('|');
+}
+
+TestoStampa RigheTesto(const SorgenteStampa &s, const QString &titolo, const QString &note, bool memoEstesi)
+{
+    TestoStampa t;
+    QString titoli = QStringLiteral("|");
+    for (const ColonnaStampa &c : s.colonne)
+        AggiungiCella(titoli, pad(c.campo.name.left(c.larghezza), c.larghezza));
+    t.intestazione = {titolo, note, QString(), titoli, QString(titoli.size(), QLatin1Char('-'))};
+    const bool totali = s.conTotali();
+    std::vector<Totale> somme(s.colonne.size());
+    for (size_t i = 0; i < s.colonne.size(); ++i)
+        somme[i].esatto = esatta(s.colonne[i].campo);
+    s.scorri([&](const std::vector<QVariant> &riga) {
+        std::vector<QStringList> pezzi(s.colonne.size());
+        int linee = 1;
+        for (size_t i = 0; i < s.colonne.size(); ++i) {
+            const ColonnaStampa &c = s.colonne[i];
+            const QVariant v = size_t(c.indice) < riga.size() ? riga[size_t(c.indice)] : QVariant();
+            if (memo(c.campo) && memoEstesi) {
+                pezzi[i] = pezziMemo(testoMemo(v), std::max(1, c.larghezza));
+                linee = std::max(linee, int(pezzi[i].size()));
+            } else if (reale(c.campo) && (c.stile == 1 || c.stile == 2)) {
+                const double d = numero(v);
+                pezzi[i] << AllineaDestra(d == 0 ? QString()
+                                                 : (c.stile == 1 ? FormattaNumeroDueDecimali(d) : FormattaNumeroIntero(d)),
+                                          c.larghezza);
+            } else {
+                pezzi[i] << SostituisciACapo(TestoModifica(v, c.campo).left(c.larghezza));
+            }
+            if (totali && c.totale && sommabile(c.campo))
+                somme[i].aggiungi(v);
+        }
+        for (int l = 0; l < linee; ++l) {
+            QString testo = QStringLiteral("|");
+            for (size_t i = 0; i < s.colonne.size(); ++i)
+                AggiungiCella(testo, pad(l < pezzi[i].size() ? pezzi[i][l] : QString(), s.colonne[i].larghezza));
+            t.righe << testo;
+        }
+        return true;
+    });
+    if (totali) {
+        t.righe << QString(titoli.size(), QLatin1Char('-'));
+        QString testo = QStringLiteral("|");
+        for (size_t i = 0; i < s.colonne.size(); ++i) {
+            const ColonnaStampa &c = s.colonne[i];
+            const double d = somme[i].valore();
+            QString cella;
+            if (d != 0) {
+                if (reale(c.campo) && c.stile == 1)
+                    cella = AllineaDestra(FormattaNumeroDueDecimali(d), c.larghezza);
+                else if (reale(c.campo) && c.stile == 2)
+                    cella = AllineaDestra(FormattaNumeroIntero(d), c.larghezza);
+                else
+                    cella = FormattaNumeroIntero(d).left(c.larghezza);
+            }
+            AggiungiCella(testo, pad(cella, c.larghezza));
+        }
+        t.righe << testo;
+    }
+    return t;
+}
+
+int RighePerPagina(const QString &impostazione, bool numeraPagine)
+{
+    bool ok = false;
+    const int n = impostazione.trimmed().toInt(&ok);
+    if (!ok || n - (numeraPagine ? 2 : 0) - 5 < 1)
+        return 50;
+    return n;
+}
+
+GeneratorePagine::GeneratorePagine(const QStringList &intestazione, bool numeraPagine, int righePerPagina)
+    : m_intestazione(intestazione), m_numera(numeraPagine), m_righe(righePerPagina), m_riserva(numeraPagine ? 2 : 0)
+{
+    while (m_intestazione.size() < 5)
+        m_intestazione << QString();
+    if (m_righe - m_riserva - 5 < 1)
+        m_righe = 50;
+    nuovaPagina();
+    for (int i = 0; i < 5; ++i)
+        scrivi(m_intestazione[i]);
+}
+
+void GeneratorePagine::nuovaPagina()
+{
+    Pagina p;
+    p.numero = m_pagine.empty() ? 1 : m_pagine.back().numero + 1;
+    m_pagine.push_back(p);
+    m_contatore = 0;
+}
+
+void GeneratorePagine::scrivi(const QString &testo)
+{
+    m_pagine.back().righe << testo;
+    ++m_contatore;
+}
+
+void GeneratorePagine::piede()
+{
+    scrivi(m_intestazione[4]);
+    scrivi(QStringLiteral("Pagina N° ") + QString::number(m_pagine.back().numero));
+}
+
+void GeneratorePagine::AggiungiRiga(const QString &testo)
+{
+    if (m_contatore >= m_righe - m_riserva) {
+        if (m_numera && m_contatore == m_righe - m_riserva)
+            piede();
+        nuovaPagina();
+        for (int i = 0; i < 5; ++i)
+            scrivi(m_intestazione[i]);
+    }
+    scrivi(testo);
+}
+
+void GeneratorePagine::TerminaUltimaPagina()
+{
+    QString riempitivo = m_intestazione[3];
+    for (QChar &c : riempitivo)
+        if (c != QLatin1Char('|'))
+            c = QLatin1Char(' ');
+    while (m_contatore < m_righe - m_riserva)
+        scrivi(riempitivo);
+    if (m_numera)
+        piede();
+}
+
+// --- projects ------------------------------------------------------------------------
+
+int LarghezzaProgetto(int larghezzaCaratteri) { return larghezzaCaratteri < 3 ? 20000 : larghezzaCaratteri * 2000; }
+
+QString EspressioneColonna(const ColonnaStampa &c, bool totale)
+{
+    const QString x = (totale ? QStringLiteral("Totale.") : QString()) + c.campo.name;
+    QString maschera;
+    const QString zeri6 = QStringLiteral("#,##0.000000");
+    switch (c.campo.kind) {
+    case db::FieldKind::Float:
+        maschera = c.stile == 1 ? QStringLiteral("#,##0.00") : c.stile == 2 ? QStringLiteral("#,##0") : zeri6;
+        break;
+    case db::FieldKind::Decimal:
+        if (c.stile == 1)
+            maschera = QStringLiteral("#,##0.00");
+        else if (c.stile == 2)
+            maschera = QStringLiteral("#,##0");
+        else {
+            const int d = c.campo.decimals();
+            maschera = QStringLiteral("#,##0.") + QString(d == 1 || (d >= 3 && d <= 6) ? d : 2, QLatin1Char('0'));
+        }
+        break;
+    case db::FieldKind::SmallInt:
+    case db::FieldKind::Integer:
+    case db::FieldKind::BigInt:
+        if (c.stile == 1)
+            maschera = QStringLiteral("#,##0.00");
+        else if (c.stile == 2)
+            maschera = QStringLiteral("#,##0");
+        break;
+    default:
+        break;
+    }
+    return maschera.isEmpty() ? x : QStringLiteral("FStr$(") + x + QStringLiteral(", \"") + maschera + QStringLiteral("\")");
+}
+
+QString ProgettoAvanzato(const SorgenteStampa &s, bool orizzontale, bool numeraPagine, bool memoEstesi,
+                         const QFont &font)
+{
+    const int larghezzaPagina = orizzontale ? 296900 : 210000;
+    const int altezzaPagina = orizzontale ? 210000 : 296900;
+    const int spazio = orizzontale ? 257800 : 182000;
+    QString p;
+    p += QStringLiteral("[List description]\n[Description]\n Text=Report\n FileVersion=6\n Units=SCM-Units\n");
+    p += QStringLiteral("[Layout]\n xSize=%1\n ySize=%2\n P1.xPaperSize=%1\n P1.yPaperSize=%2\n Orientation=%3\n")
+             .arg(larghezzaPagina)
+             .arg(altezzaPagina)
+             .arg(orizzontale ? 2 : 1);
+    p += QStringLiteral(" DefFont=") + defFont(font) + QLatin1Char('\n');
+    QFont titolo = font;
+    titolo.setBold(true);
+    p += oggettoTesto(12200, 7900, 194400, 13400, QStringLiteral("Titolo"), 0, titolo);
+    p += oggettoTesto(12200, 17000, 194400, 25400, QStringLiteral("Note"), 0, font);
+    if (numeraPagine) {
+        if (orizzontale)
+            p += oggettoTesto(242500, 196700, 269400, 204100, QStringLiteral("\"Pagina n° \"+Str$(Page(),2,0)"), 2, font);
+        else
+            p += oggettoTesto(161600, 276700, 188500, 284100, QStringLiteral("\"Pagina n° \"+Str$(Page(),2,0)"), 2, font);
+    }
+    // The columns that fit: while their widths add up to less than the room.
+    std::vector<const ColonnaStampa *> colonne;
+    int somma = 0;
+    for (const ColonnaStampa &c : s.colonne) {
+        somma += LarghezzaProgetto(c.larghezza);
+        if (somma >= spazio)
+            break;
+        colonne.push_back(&c);
+    }
+    QStringList intestazioni, dettagli, totali;
+    const bool conTotali = s.conTotali();
+    for (const ColonnaStampa *c : colonne) {
+        const int w = LarghezzaProgetto(c->larghezza);
+        const int a = allineaDestra(c->campo) ? 2 : 0;
+        intestazioni << colonna(w, a, false, virgolette(c->campo.name), &font, true);
+        dettagli << colonna(w, a, memo(c->campo) && memoEstesi, EspressioneColonna(*c, false), nullptr, false);
+        totali << colonna(w, a, false, conTotali && c->totale ? EspressioneColonna(*c, true) : QStringLiteral("\"\""), &font,
+                          true);
+    }
+    const int sinistra = 11600, alto = 27400;
+    const int destra = orizzontale ? 269400 : 193600, basso = orizzontale ? 193600 : 269400;
+    p += QStringLiteral("[Object]\n ObjectName=Table\n Condition=True\n");
+    p += QStringLiteral(" Position/Left=%1\n Position/Top=%2\n Position/Width=%3\n Position/Height=%4\n")
+             .arg(sinistra)
+             .arg(alto)
+             .arg(destra - sinistra)
+             .arg(basso - alto);
+    p += QStringLiteral(" DefaultFont=") + defFont(font) + QLatin1Char('\n');
+    p += QStringLiteral(" [@Tables]\n  {\n  [Tables]\n   {\n   [Table]\n    {\n");
+    p += sezioneTabella(QStringLiteral("Header"), lineaTabella(QString(), intestazioni));
+    QString corpo = lineaTabella(QStringLiteral("TipoRiga=\"DETTAGLI\""), dettagli);
+    if (!s.vistaRecord)
+        corpo += lineaTabella(QStringLiteral("TipoRiga=\"TOTALI\""), totali);
+    p += sezioneTabella(QStringLiteral("Body"), corpo);
+    p += QStringLiteral("    }\n   }\n  }\n");
+    return p;
+}
+
+QString ProgettoStandard(const QFont &fontDato)
+{
+    // 137 characters across the page: a monospace face small enough.
+    QFont font = fontDato;
+    if (font.pointSizeF() <= 0 || font.pointSizeF() > 6.5)
+        font.setPointSizeF(6.5);
+    QString p;
+    p += QStringLiteral("[List description]\n[Description]\n Text=Stampa Query\n FileVersion=6\n Units=SCM-Units\n");
+    p += QStringLiteral("[Layout]\n xSize=210000\n ySize=296900\n P1.xPaperSize=210000\n P1.yPaperSize=296900\n "
+                        "Orientation=1\n");
+    p += QStringLiteral(" DefFont=") + defFont(font) + QLatin1Char('\n');
+    p += QStringLiteral("[Object]\n ObjectName=Table\n Condition=True\n");
+    p += QStringLiteral(" Position/Left=12000\n Position/Top=6000\n Position/Width=186000\n Position/Height=280000\n");
+    p += QStringLiteral(" DefaultFont=") + defFont(font) + QLatin1Char('\n');
+    p += QStringLiteral(" [@Tables]\n  {\n  [Tables]\n   {\n   [Table]\n    {\n");
+    p += sezioneTabella(QStringLiteral("Body"),
+                        lineaTabella(QString(), {colonna(186000, 0, false, QStringLiteral("Descrizione"), &font, false)}));
+    p += QStringLiteral("    }\n   }\n  }\n");
+    return p;
+}
+
+} // namespace querytool

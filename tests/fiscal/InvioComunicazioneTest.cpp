@@ -1,0 +1,174 @@
+// Mailing the communication files from the communication window against
+// the scripted loopback SMTP server: the checks in order, the settings
+// dialog (the password stored sealed, shown masked, a clear one stored
+// earlier still working), No to the question, the message received with
+// both files in order, a server down and a refused login.
+#include "fiscal/ImpoMailIniComLiForm.h"
+#include "fiscal/IniComLiForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "tests/support/DataModuleTest.h"
+#include "tests/support/ServerSmtpProva.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class InvioComunicazione : public qt::DataModuleTest {
+protected:
+    // Through the session: its reads keep their snapshot.
+    void imposta(const QString &nome, const QString &valore) { sessione->SettaValoreTabX(nome, valore, false); }
+    void SetUp() override
+    {
+        qt::DataModuleTest::SetUp();
+        imposta("PercorsoFiles", cartella.path());
+    }
+    void scrivi(const QString &nome, const QByteArray &dati)
+    {
+        QFile f(cartella.filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dati);
+    }
+    // Every setting but the password and the port.
+    void account()
+    {
+        imposta("LiqIva_DescrAccount", "Bottega Adriatica");
+        imposta("LiqIva_Indirizzo", "iva@bottegaadriatica.example");
+        imposta("LiqIva_NomeAccount", "iva@bottegaadriatica.example");
+        imposta("LiqIva_Smtp", "127.0.0.1");
+        imposta("LiqIva_OggettoMail", "Comunicazione liquidazioni IVA");
+        imposta("LiqIva_TestoMail", "In allegato i file della comunicazione.");
+    }
+    QTemporaryDir cartella;
+};
+
+} // namespace
+
+TEST_F(InvioComunicazione, ChecksSettingsAndSending)
+{
+    TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
+    f.SecondiConnessione = 2;
+    f.EditNomeFileCICON->setText("con.csv");
+    f.EditNomeFileCIPER->setText("per.csv");
+    const QString con = cartella.filePath("con.csv"), per = cartella.filePath("per.csv");
+
+    // The files first (CI-CON named first), then the recipient, then the settings.
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il file \"" + con + "\" non esiste");
+    EXPECT_FALSE(f.ButtonInviaMailClick());
+    scrivi("con.csv", "CON;\r\n");
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il file \"" + per + "\" non esiste");
+    EXPECT_FALSE(f.ButtonInviaMailClick());
+    scrivi("per.csv", "PER;\r\n");
+    f.EditNomeFileCIPER->setText("");
+    script.expectMessage(ui::Kind::Warning, "Attenzione: è necessario impostare un Nome file CI-PER");
+    EXPECT_FALSE(f.ButtonInviaMailClick());
+    f.EditNomeFileCIPER->setText("per.csv");
+    f.EditMailDestinatario->setText("");
+    script.expectMessage(ui::Kind::Warning, "Attenzione: manca la mail di destinazione");
+    EXPECT_FALSE(f.ButtonInviaMailClick());
+    f.EditMailDestinatario->setText("studio@example.com; Copia <copia@example.com>");
+    script.expectMessage(ui::Kind::Warning, "Attenzione: la configurazione per l'invio mail non è completa.\r"
+                                            "Compilare tutti i campi presenti nella finestra Impostazioni mail");
+    EXPECT_FALSE(f.ButtonInviaMailClick());
+    EXPECT_UI_CLEAN(script);
+
+    // A password stored in the clear by an older version still works; the
+    // empty port is the default one, so the test's port goes in the setting.
+    account();
+    imposta("LiqIva_Password", "segreta");
+    {
+        qt::ServerSmtpProva smtp;
+        imposta("LiqIva_PortaSmtp", QString::number(smtp.porta()));
+        script.expectMessage(ui::Kind::Confirmation, "Inviare i file a studio@example.com; Copia <copia@example.com>?",
+                             ui::No);
+        EXPECT_FALSE(f.ButtonInviaMailClick());
+        EXPECT_FALSE(smtp.sessioni()); // No: the server never hears from us
+        script.expectMessage(ui::Kind::Confirmation, "Inviare i file a", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Messaggio di posta inviato");
+        ASSERT_TRUE(f.ButtonInviaMailClick());
+        smtp.attendiFine();
+        EXPECT_EQ(smtp.password(), "segreta");
+        EXPECT_EQ(smtp.destinatari(), (QStringList{"studio@example.com", "copia@example.com"}));
+        const QByteArray m = smtp.messaggio();
+        EXPECT_TRUE(m.contains("From: \"Bottega Adriatica\" <iva@bottegaadriatica.example>\r\n"));
+        EXPECT_TRUE(m.contains("Subject: Comunicazione liquidazioni IVA\r\n"));
+        const qsizetype a = m.indexOf("filename=\"con.csv\""), b = m.indexOf("filename=\"per.csv\"");
+        EXPECT_TRUE(a > 0 && b > a); // both files, in order
+        EXPECT_TRUE(m.contains(QByteArray("CON;\r\n").toBase64()));
+        EXPECT_TRUE(m.contains(QByteArray("PER;\r\n").toBase64()));
+    }
+
+    // The dialog: loaded from the settings, the password masked; Ok stores
+    // it sealed, Annulla stores nothing.
+    qt::ServerSmtpProva smtp({}, false, "nuova");
+    script.expectModal("ImpoMailIniComLiForm", [&](QDialog *d) {
+        auto *m = static_cast<TImpoMailIniComLiForm *>(d);
+        EXPECT_EQ(m->EditPassword->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(m->EditPassword->text(), "segreta");
+        EXPECT_EQ(m->EditDescrAccount->text(), "Bottega Adriatica");
+        EXPECT_EQ(m->MemoTestoMail->toPlainText(), "In allegato i file della comunicazione.");
+        m->EditPassword->setText("nuova");
+        m->EditPortaSmtp->setText(QString::number(smtp.porta()));
+        m->ButtonOk->click();
+        return d->result();
+    });
+    f.ButtonImpoMailClick();
+    const QString memorizzata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Password'").toString();
+    EXPECT_FALSE(memorizzata.contains("nuova"));
+    EXPECT_TRUE(memorizzata.startsWith("SEG1:")) << memorizzata.toStdString();
+    script.expectModal("ImpoMailIniComLiForm", [](QDialog *d) {
+        auto *m = static_cast<TImpoMailIniComLiForm *>(d);
+        EXPECT_EQ(m->EditPassword->text(), "nuova");
+        m->EditSmtp->setText("altro.example.com");
+        m->ButtonCancel->click();
+        return d->result();
+    });
+    f.ButtonImpoMailClick();
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Smtp'").toString(), "127.0.0.1");
+
+    script.expectMessage(ui::Kind::Confirmation, "Inviare i file a", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Messaggio di posta inviato");
+    ASSERT_TRUE(f.ButtonInviaMailClick());
+    smtp.attendiFine();
+    EXPECT_EQ(smtp.password(), "nuova");
+    EXPECT_UI_CLEAN(script);
+    for (const QString &riga : script.log())
+        EXPECT_FALSE(riga.contains("nuova") || riga.contains("segreta")) << riga.toStdString();
+}
+
+TEST_F(InvioComunicazione, ServerDownAndRefusedLogin)
+{
+    account();
+    imposta("LiqIva_Password", "sbagliata");
+    scrivi("con.csv", "CON;\r\n");
+    scrivi("per.csv", "PER;\r\n");
+    int chiusa = 0;
+    {
+        qt::ServerSmtpProva s;
+        chiusa = s.porta();
+    }
+    imposta("LiqIva_PortaSmtp", QString::number(chiusa));
+    imposta("MailDestinatario", "studio@example.com");
+    TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
+    f.SecondiConnessione = 2;
+    f.EditNomeFileCICON->setText("con.csv");
+    f.EditNomeFileCIPER->setText("per.csv");
+    script.expectMessage(ui::Kind::Confirmation, "Inviare i file a studio@example.com?", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "Attenzione: Impossibile connettersi al server SMTP 127.0.0.1\r");
+    EXPECT_FALSE(f.ButtonInviaMailClick());
+
+    qt::ServerSmtpProva smtp;
+    imposta("LiqIva_PortaSmtp", QString::number(smtp.porta()));
+    script.expectMessage(ui::Kind::Confirmation, "Inviare i file a studio@example.com?", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "Attenzione: Errore durante l'invio del messaggio di posta:\r");
+    EXPECT_FALSE(f.ButtonInviaMailClick());
+    EXPECT_TRUE(smtp.messaggio().isEmpty());
+    EXPECT_UI_CLEAN(script);
+    for (const QString &riga : script.log())
+        EXPECT_FALSE(riga.contains("sbagliata")) << riga.toStdString();
+}

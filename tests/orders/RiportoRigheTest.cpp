@@ -1,0 +1,173 @@
+// One order row carried into each of the four documents, in the selection's
+// mode "S" and the whole order's mode "T": the movement's fulfilment and
+// back-order mark, row numbers, VAT code, widths and decimals, production
+// rows, and the row, movement and progressive kept together or not at all.
+
+#include "tests/orders/Fixture.h"
+
+#include <functional>
+
+namespace {
+
+using namespace ordini;
+
+struct Tipo {
+    const char *nome;
+    bool cliente;
+    const char *tabella;
+    bool (TDataModuleBruvoElab::*riporta)(const QString &, const RigaDati &, const QString &);
+};
+const Tipo kTipi[] = {
+    {"delivery note", true, "RIGHEDDT", &TDataModuleBruvoElab::RiportaRigaDDTC},
+    {"sales invoice", true, "RIGHE", &TDataModuleBruvoElab::RiportaRigaFTC},
+    {"goods-in note", false, "RIGHEDDTCAR", &TDataModuleBruvoElab::RiportaRigaDDTF},
+    {"purchase invoice", false, "RIGHEFATTURECAR", &TDataModuleBruvoElab::RiportaRigaFTF},
+};
+
+class RiportoRiga : public OrdiniTest {
+protected:
+    bool riporta(const Tipo &t, const RigaDati &r, const QString &modo = "S")
+    {
+        return (bruvo.get()->*t.riporta)("500", r, modo);
+    }
+    void pulisci()
+    {
+        for (const char *t : {"RIGHEDDT", "RIGHE", "RIGHEDDTCAR", "RIGHEFATTURECAR"})
+            sql(QStringLiteral("DELETE FROM %1").arg(t));
+        sql("DELETE FROM MOVORD");
+        sql("DELETE FROM RIGHEORDC");
+        sql("DELETE FROM ORDC");
+        sql("DELETE FROM RIGHEORDF");
+        sql("DELETE FROM ORDF");
+    }
+};
+
+TEST_F(RiportoRiga, FulfilmentAndBackOrderOfTheMovementForEveryKind)
+{
+    for (const Tipo &t : kTipi) {
+        pulisci();
+        ordine(900, t.cliente, t.cliente ? "C001" : "F001", {{"SED-NOCE", "10", "10", "100", "", false, "4"}});
+        const qint64 m = movimento(900, 1);
+        // 6 of the 10 still open: nothing left, BACKORD 0.
+        ASSERT_TRUE(riporta(t, selezione(m, "SED-NOCE", "6", "0", "10", "4", "0", "1"))) << t.nome;
+        EXPECT_EQ(mov(m), "10 10 0 0") << t.nome;
+        // 5: one left, the user's mark.
+        sql("UPDATE MOVORD SET QUANTITAEVASA=4, BACKORD=NULL");
+        ASSERT_TRUE(riporta(t, selezione(m, "SED-NOCE", "5", "0", "10", "4", "0", "1"))) << t.nome;
+        EXPECT_EQ(mov(m), "10 9 0 1") << t.nome;
+        // Nothing to fulfil and 3 to cancel: no row, the cancellation recorded.
+        sql("UPDATE MOVORD SET QUANTITAEVASA=4, BACKORD=NULL");
+        ASSERT_TRUE(riporta(t, selezione(m, "SED-NOCE", "0", "3", "10", "4", "0", "2"))) << t.nome;
+        EXPECT_EQ(mov(m), "10 4 3 2") << t.nome;
+        // Mode "T": ordered less cancelled, whatever was fulfilled before.
+        sql("UPDATE MOVORD SET QUANTITAEVASA=3, QUANTITAANNULLATA=2, BACKORD=NULL");
+        ASSERT_TRUE(riporta(t, dallOrdine(m, "SED-NOCE", "10", "10", "100"), "T")) << t.nome;
+        EXPECT_EQ(mov(m), "10 8 2 -") << t.nome;
+        const QString iva = "22";
+        EXPECT_EQ(righe(t.tabella), (QStringList{"1|SED-NOCE|Sedia SED-NOCE|6|10|60|" + iva + "||M",
+                                                 "2|SED-NOCE|Sedia SED-NOCE|5|10|50|" + iva + "||M",
+                                                 "3|SED-NOCE|Sedia SED-NOCE|10|10|100|" + iva + "||M"}))
+            << t.nome;
+        // The ordered article's progressive reflects the movement.
+        if (t.cliente) {
+            EXPECT_EQ(ordiniCli("SED-NOCE"), "0") << t.nome;
+        }
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(RiportoRiga, NumberingVatCodeWidthsAndDecimals)
+{
+    const QString lunga = QString(60, 'D');
+    for (const Tipo &t : kTipi) {
+        pulisci();
+        const bool fattura = QString(t.tabella).contains("FATTURE") || QString(t.tabella) == "RIGHE";
+        for (int n = 1; n <= 7; ++n)
+            sql(QStringLiteral("INSERT INTO %1 (%2, NRIGA, DESCRIZIONE) VALUES (500, ?, 'Esistente')")
+                    .arg(t.tabella, fattura ? "CODICEFATTURA" : "CODICEDOCUMENTO"),
+                {n});
+        // No movement, no VAT code, price 0, a 60-character description, 2,5 pieces.
+        RigaDati r = selezione(0, "SED-NOCE", "2,5", "0", "", "", "", "", "0");
+        r.imposta("CODIVA", "").imposta("DESCRIZIONE", lunga);
+        ASSERT_TRUE(riporta(t, r)) << t.nome;
+        const QStringList righeScritte = righe(t.tabella);
+        ASSERT_EQ(righeScritte.size(), 8) << t.nome;
+        // The customer's usual VAT code: always on an invoice, on a delivery note only with a price.
+        const QString iva = QString(t.tabella) == "RIGHE" ? "10" : "";
+        EXPECT_EQ(righeScritte.last(),
+                  "8|SED-NOCE|" + (t.cliente ? lunga.left(50) : lunga) + "|2.5|0|0|" + iva + "||")
+            << t.nome;
+    }
+    // A delivery note's row with a price and no VAT code takes the usual one.
+    pulisci();
+    RigaDati r = selezione(0, "SED-NOCE", "1", "0", "", "", "", "", "10");
+    r.imposta("CODIVA", "0");
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", r, "S"));
+    EXPECT_EQ(righe("RIGHEDDT"), QStringList{"1|SED-NOCE|Sedia SED-NOCE|1|10|10|10||"});
+}
+
+TEST_F(RiportoRiga, TextsWithApostrophesAreStoredAsTheyAre)
+{
+    for (const Tipo &t : kTipi) {
+        pulisci();
+        RigaDati r = selezione(0, "SED-NOCE", "1", "0", "", "", "", "");
+        r.imposta("DESCRIZIONE", "Sedia d'epoca").imposta("NOTE", "Consegna all'ingresso");
+        ASSERT_TRUE(riporta(t, r)) << t.nome;
+        EXPECT_EQ(righe(t.tabella), QStringList{"1|SED-NOCE|Sedia d'epoca|1|10|10|22|Consegna all'ingresso|"})
+            << t.nome;
+    }
+}
+
+TEST_F(RiportoRiga, DeliveredQuantityReachesTheProductionRowsOfADeliveryNote)
+{
+    impostazione("AbilitaRilevazioneTempi", "1");
+    ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}, {"TAV-NOCE", "1", "500", "500"}});
+    sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, CONSEGNATO) VALUES (1, 900, 'SED-NOCE', 1)");
+    sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, CONSEGNATO) VALUES (2, 900, 'SED-NOCE', NULL)");
+    sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, CONSEGNATO) VALUES (3, 900, 'TAV-NOCE', 0)");
+    const qint64 m = movimento(900, 1);
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "6", "0", "10", "0", "0"), "S"));
+    ASSERT_TRUE(bruvo->RiportaRigaFTC("500", selezione(m, "SED-NOCE", "2", "0", "10", "6", "0"), "S"));
+    auto consegnato = [&](int id) {
+        return db::toImporto(scalar("SELECT CONSEGNATO FROM BARCODEUNICILAV WHERE IDLAVORAZIONE=?", {id})).toCanonical();
+    };
+    EXPECT_EQ(consegnato(1), "7");
+    EXPECT_EQ(consegnato(2), "6");
+    EXPECT_EQ(consegnato(3), "0");
+}
+
+TEST_F(RiportoRiga, AFailedRecalculationKeepsNeitherTheRowNorTheMovement)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+    const qint64 m = movimento(900, 1);
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "2", "0", "10", "0", "0"), "S"));
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "8");
+    // Another user holds the article's progressive row.
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    altra.start();
+    db::Query blocco(altro().Archivio(), &altra, "UPDATE PROGMAG SET ID=ID WHERE CODICE='SED-NOCE'");
+    blocco.exec();
+    script.expectMessage(ui::Kind::Error, "Fallito il ricalcolo progressivi");
+    EXPECT_FALSE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "2", "0"), "S"));
+    altra.rollback();
+    EXPECT_EQ(righe("RIGHEDDT").size(), 1);
+    EXPECT_EQ(mov(m), "10 2 0 1");
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "8");
+    // The next row goes through and commits as usual.
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "2", "0"), "S"));
+    EXPECT_EQ(righe("RIGHEDDT").size(), 2);
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "5");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(RiportoRiga, AMissingFieldStopsTheRowBeforeAnythingIsWritten)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+    const qint64 m = movimento(900, 1);
+    RigaDati r{{"CODICE", "SED-NOCE"}, {"EST", ""}, {"Q.EVADERE", "1"}, {"ID", QString::number(m)}};
+    EXPECT_THROW(bruvo->RiportaRigaDDTC("500", r, "S"), std::runtime_error);
+    EXPECT_TRUE(righe("RIGHEDDT").isEmpty());
+    EXPECT_EQ(mov(m), "10 0 0 -");
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// Whole orders into documents: the guard, the reference rows and their
+// templates, the rows in the order's row order, the article-note rows, all
+// or nothing; the text helpers; the party of a header; the fulfilment marks.
+
+#include "tests/orders/Fixture.h"
+
+namespace {
+
+using namespace ordini;
+
+class RiportoTutto : public OrdiniTest {
+protected:
+    void SetUp() override
+    {
+        OrdiniTest::SetUp();
+        sql("UPDATE LINEE SET ABILITARIFVSORDINE='1', RIFINDOCDEST=NULL WHERE NOME='V'");
+    }
+    void righeEsistenti(const char *tabella, const char *chiave, int n)
+    {
+        for (int k = 1; k <= n; ++k)
+            sql(QStringLiteral("INSERT INTO %1 (%2, NRIGA, DESCRIZIONE) VALUES (500, ?, 'Esistente')").arg(tabella, chiave),
+                {k});
+    }
+};
+
+TEST_F(RiportoTutto, ReferenceRowsThenTheRowsInTheOrdersRowOrder)
+{
+    const QString nota = "Consegna al piano terra\r\n***Rif. vs ordine 55/B del 28/11\r\nGrazie";
+    // Rows written in another order than their numbers.
+    ordine(900, true, "C001", {{"SED-NOCE", "4", "10", "40"}, {"", "1", "0", "0", "Solo testo"}, {"TAV-NOCE", "1", "500", "500"}},
+           nota);
+    sql("UPDATE RIGHEORDC SET NRIGA=NRIGA+10 WHERE CODICEDOCUMENTO=900 AND NRIGA=1");
+    sql("UPDATE MOVORD SET RIFNRIGADOC=11 WHERE RIFIDDOC=900 AND RIFNRIGADOC=1");
+    righeEsistenti("RIGHEDDT", "CODICEDOCUMENTO", 3);
+    righeEsistenti("RIGHE", "CODICEFATTURA", 3);
+
+    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", true, false));
+    EXPECT_EQ(righe("RIGHEDDT").mid(3),
+              (QStringList{"4||Rif.to a Ordine Numero 12 del 01/12/2026||||||", "5||Rif. vs ordine 55/B del 28/11||||||",
+                           "6||Solo testo|1|0|0|22||", "7|TAV-NOCE|Riga 3|1|500|500|22||M",
+                           "8|SED-NOCE|Riga 1|4|10|40|22||M"}));
+    // An invoice skips one number between the two references; only the rows with a movement.
+    sql("UPDATE MOVORD SET QUANTITAEVASA=0");
+    ASSERT_TRUE(bruvo->RiportaTuttoFTC("500", "900", false));
+    EXPECT_EQ(righe("RIGHE").mid(3),
+              (QStringList{"4||Rif.to a Ordine Numero 12 del 01/12/2026||||||", "6||Rif. vs ordine 55/B del 28/11||||||",
+                           "7|TAV-NOCE|Riga 3|1|500|500|22||M", "8|SED-NOCE|Riga 1|4|10|40|22||M"}));
+    EXPECT_EQ(mov(movimento(900, 11)), "4 4 0 -");
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "0");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(RiportoTutto, TemplatesAndTheCustomersReference)
+{
+    struct Caso {
+        const char *modello;
+        const char *nota;
+        const char *esclusione;
+        QString rif, vs;
+    };
+    const Caso casi[] = {
+        {"Vs. ordine del DATADOC n. NUMERODOC", "", nullptr, "Vs. ordine del 01/12/2026 n. 12", ""},
+        {"Ordine cliente", "***Rif ultimo rigo", nullptr, "Ordine cliente", "Rif ultimo rigo"},
+        {nullptr, "prima\r\nseconda ***Rif. 9\r\nterza", "1", "", "Rif. 9"},
+        {nullptr, "nessun riferimento", "1", "", ""},
+        {nullptr, "l'ordine d'acquisto\n***Rif. dell'ufficio", nullptr, "Rif.to a Ordine Numero 12 del 01/12/2026",
+         "Rif. dell'ufficio"},
+    };
+    for (const Caso &c : casi) {
+        sql("DELETE FROM ORDC");
+        sql("UPDATE LINEE SET RIFINDOCDEST=? WHERE NOME='V'", {c.modello ? QVariant(c.modello) : QVariant()});
+        impostazione("EscludiRifOrdInDDTFT", c.esclusione ? QString(c.esclusione) : QString());
+        ordine(900, true, "C001", {}, c.nota);
+        QString rif, vs;
+        bruvo->ComponiRigaRifOrd("900", rif);
+        bruvo->RiportaRifVsOrdine("900", vs);
+        EXPECT_EQ(rif, c.rif) << c.nota;
+        EXPECT_EQ(vs, c.vs) << c.nota;
+    }
+    // The series does not enable the customer's reference.
+    sql("UPDATE LINEE SET ABILITARIFVSORDINE='0' WHERE NOME='V'");
+    QString vs;
+    bruvo->RiportaRifVsOrdine("900", vs);
+    EXPECT_EQ(vs, "");
+}
+
+TEST_F(RiportoTutto, SupplierOrderGetsItsFixedReference)
+{
+    impostazione("EscludiRifOrdInDDTFT", "1");
+    ordine(901, false, "F001", {{"TAV-NOCE", "2", "300", "600"}});
+    righeEsistenti("RIGHEDDTCAR", "CODICEDOCUMENTO", 2);
+    ASSERT_TRUE(bruvo->RiportaTuttoDDTF("500", "901", false));
+    EXPECT_EQ(righe("RIGHEDDTCAR").mid(2), (QStringList{"3||Rif.to a Ordine Numero 12 del 01/12/2026||||||",
+                                                        "4|TAV-NOCE|Riga 1|2|300|600|22||M"}));
+    ASSERT_TRUE(bruvo->ImpostaFornConFTF("500", "F002"));
+    sql("UPDATE MOVORD SET QUANTITAEVASA=0");
+    ASSERT_TRUE(bruvo->RiportaTuttoFTF("500", "901", true));
+    EXPECT_EQ(righe("RIGHEFATTURECAR"), (QStringList{"1||Rif.to a Ordine Numero 12 del 01/12/2026||||||",
+                                                     "2|TAV-NOCE|Riga 1|2|300|600|22||M"}));
+}
+
+TEST_F(RiportoTutto, AnOrderPartlyFulfilledOrCancelledIsRefused)
+{
+    for (const char *caso : {"evasa", "annullata"}) {
+        sql("DELETE FROM MOVORD");
+        sql("DELETE FROM RIGHEORDC");
+        sql("DELETE FROM ORDC");
+        Riga r{"SED-NOCE", "10"};
+        (QString(caso) == "evasa" ? r.evasa : r.annullata) = "1";
+        ordine(900, true, "C001", {{"TAV-NOCE", "1"}, r});
+        script.expectMessage(ui::Kind::Error,
+                             "Impossibile riportare i prodotti dell'ordine 900, alcuni sono già stati evasi o annullati");
+        EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "900", true, false)) << caso;
+        EXPECT_TRUE(righe("RIGHEDDT").isEmpty()) << caso;
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(RiportoTutto, AFailureOnTheLastRowLeavesOrderAndDocumentAsBefore)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "4"}, {"TAV-NOCE", "1"}, {"SGAB-BAR", "2"}}, "***Rif. 7");
+    const qint64 ultimo = movimento(900, 3);
+    // Another user holds the last row's movement.
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    altra.start();
+    db::Query blocco(altro().Archivio(), &altra, "UPDATE MOVORD SET ID=ID WHERE ID=?");
+    blocco.bind(0, ultimo);
+    blocco.exec();
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il riporto del prodotto SGAB-BAR");
+    EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "900", false, false));
+    altra.rollback();
+    EXPECT_TRUE(righe("RIGHEDDT").isEmpty());
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(mov(movimento(900, n)).split(' ').value(1), "0") << n;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG").toInt(), 0);
+    // Once the lock is gone the whole order goes through.
+    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", false, false));
+    EXPECT_EQ(righe("RIGHEDDT").size(), 5);
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(RiportoTutto, ArticleNotesBecomeDescriptionRows)
+{
+    impostazione("AbilitaTagRiportoNoteArt", "0");
+    sql("UPDATE ANAMAG SET NOTE=? WHERE CODICE='TAV-NOCE'",
+        {"Piano in noce massello, finitura a cera. <descragg>Montaggio incluso</DESCRAGG> fine"});
+    ordine(900, true, "C001", {{"TAV-NOCE", "1", "500", "500"}});
+    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", false, true));
+    EXPECT_EQ(righe("RIGHEDDT"),
+              (QStringList{"1||Rif.to a Ordine Numero 12 del 01/12/2026||||||", "2|TAV-NOCE|Riga 1|1|500|500|22||M",
+                           "3||Piano in noce massello, finitura a cera.|||||<DESC. AGG.>|",
+                           "4||<descragg>Montaggio incluso</DESCRAGG> fine|||||<DESC. AGG.>|"}));
+    // With the tag setting only the text between the tags; an opening tag alone carries nothing.
+    impostazione("AbilitaTagRiportoNoteArt", "1");
+    for (const char *nota : {"x <DESCRAGG>Montaggio incluso</descragg> y", "solo <DESCRAGG>apertura"}) {
+        sql("DELETE FROM RIGHEDDT");
+        sql("UPDATE MOVORD SET QUANTITAEVASA=0");
+        sql("UPDATE ANAMAG SET NOTE=? WHERE CODICE='TAV-NOCE'", {nota});
+        ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", false, true));
+        const QStringList r = righe("RIGHEDDT");
+        EXPECT_EQ(r.mid(2), QString(nota).contains("</") ? QStringList{"3||Montaggio incluso|||||<DESC. AGG.>|"}
+                                                          : QStringList{})
+            << nota;
+    }
+}
+
+TEST(DividiTesto, LinesAtBlanksBreaksAndWidth)
+{
+    struct Caso {
+        QString testo;
+        int larghezza;
+        QStringList righe;
+    };
+    const QString sessanta = QString(60, 'x');
+    const std::vector<Caso> casi = {
+        {"", 50, {}},
+        {"parola\r\n", 50, {"parola", ""}},
+        {sessanta, 50, {sessanta.left(50), sessanta.mid(50)}},
+        {"abc\ndef", 50, {"abcdef"}},
+        {"uno due tre", 7, {"uno due", "tre"}},
+        {"uno due tre", 6, {"uno", "due", "tre"}},
+        {"  rientro\rseguito", 50, {"  rientro", "seguito"}},
+        {"a\r\n\r\nb", 50, {"a", "", "b"}},
+        {QString(3000, 'y'), 1200, {QString(1200, 'y'), QString(1200, 'y'), QString(600, 'y')}},
+        {"ab cd", 0, {"a", "b", "c", "d"}},
+    };
+    for (const Caso &c : casi) {
+        QStringList r{"vecchia"};
+        TDataModuleBruvoElab::DividiTesto(c.testo, c.larghezza, r);
+        EXPECT_EQ(r, c.righe) << c.testo.left(20).toStdString() << " / " << c.larghezza;
+        for (const QString &l : r)
+            EXPECT_LE(l.size(), std::max(1, c.larghezza));
+    }
+}
+
+TEST_F(RiportoTutto, PartyOntoTheHeader)
+{
+    sql("UPDATE CLIENTI SET RAGSOC='L''Arredo S.r.l.', NUMEROCIVICO=NULL WHERE CODICE='C002'");
+    EXPECT_FALSE(bruvo->ImpostaCliConDDTC("500", ""));
+    ASSERT_TRUE(bruvo->ImpostaCliConDDTC("500", "C002"));
+    ASSERT_TRUE(bruvo->ImpostaCliConFTC("500", "C001"));
+    auto testata = [&](const char *t) {
+        db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(dm->Archivio(), &tr,
+                    QStringLiteral("SELECT %1, RAGSOCDEST, INDIRIZZODEST, CAPDEST, CITTADEST, PROVINCIADEST, "
+                                   "COALESCE(NAZIONEDEST,'-') FROM %2 WHERE ID=500")
+                        .arg(QString(t) == "DDTCAR" || QString(t) == "FATTURECAR" ? "CODICEFORNITORE" : "CODICECLIENTE", t));
+        q.open();
+        QStringList r;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            r << q.value(i).toString();
+        return r.join('|');
+    };
+    EXPECT_EQ(testata("DDT"), QString::fromUtf8("C002|L´Arredo S.r.l.|Piazza Maggiore|40124|Bologna|BO|-"));
+    EXPECT_EQ(testata("FATTURE"), "C001|Rossi Arredamenti S.r.l.|Via Torino, 45|20123|Milano|MI|-");
+    ASSERT_TRUE(bruvo->ImpostaFornConDDTF("500", "F003"));
+    EXPECT_EQ(testata("DDTCAR"), "F003|Energia Tirrena S.p.A.|Via Aurelia, 300|00165|Roma|RM|-");
+    // An unknown party is refused and the header keeps its party.
+    script.expectMessage(ui::Kind::Error, "inesistente");
+    EXPECT_FALSE(bruvo->ImpostaCliConDDTC("500", "C999"));
+    EXPECT_EQ(testata("DDT").section('|', 0, 0), "C002");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(RiportoTutto, FulfilmentMarks)
+{
+    struct Caso {
+        const char *evasa, *annullata;
+        bool completo;
+    };
+    const Caso casi[] = {{"3", "2", true}, {"3", "1", false}, {"5", "0", true}};
+    for (const Caso &c : casi) {
+        sql("DELETE FROM MOVORD");
+        sql("DELETE FROM RIGHEORDC");
+        sql("DELETE FROM ORDC");
+        ordine(900, true, "C001", {{"SED-NOCE", "5", "10", "50", "", false, c.evasa, c.annullata}});
+        EXPECT_EQ(bruvo->EvadiCompleto("900", "ORDC"), c.completo) << c.evasa << "/" << c.annullata;
+        sessione->IBTransaction1.commitRetaining();
+        EXPECT_EQ(scalar("SELECT FATTURATO FROM ORDC WHERE ID=900").toInt(), c.completo ? 1 : 0);
+    }
+    // An order without movements of its type's causal is complete; a table
+    // name in small letters is no order table.
+    sql("DELETE FROM MOVORD");
+    sql("UPDATE ORDC SET FATTURATO=0");
+    EXPECT_TRUE(bruvo->EvadiCompleto("900", "ordc"));
+    sessione->IBTransaction1.commitRetaining();
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM ORDC WHERE ID=900").toInt(), 0);
+    EXPECT_TRUE(bruvo->EvadiCompleto("900", "ORDC"));
+
+    ordine(901, false, "F001", {{"TAV-NOCE", "5"}});
+    const qint64 m = movimento(901, 1);
+    bruvo->MettiBackOrd(RigaDati{{"BACKORD", "2,5"}, {"ID", QString::number(m)}});
+    EXPECT_EQ(mov(m), "5 0 0 2.5");
+}
+
+} // namespace

@@ -1,0 +1,461 @@
+// The export of a query result: the text file byte for byte (plain, fixed
+// length, qualified headers, extended memos, the fallback of the grid as it
+// shows), the archive table, the workbook library and the converter read
+// back, LibreOffice through a stand-in program, the row-limit question, a
+// stopped export, and the export dialog.
+
+#include "tests/querytool/QueryFixture.h"
+
+#include "querytool/Attesa.h"
+#include "querytool/DialogoEsporta.h"
+#include "querytool/Esportazione.h"
+#include "querytool/TIBLQueryForm.h"
+
+#include "platform/core/IniFile.h"
+#include "platform/core/Library.h"
+#include "platform/core/Paths.h"
+#include "tests/support/LeggiXlsx.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace querytool;
+
+namespace {
+
+QByteArray leggi(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray b(int n) { return QByteArray(n, ' '); }
+
+// QESP: a required integer, a short text, a real, a memo, an amount, a date.
+struct EsportazioneTest : ::testing::Test {
+    qt::TempDb t;
+    ui::ScriptedInteraction s;
+    QTemporaryDir dir;
+    std::unique_ptr<CatalogoQuery> cat;
+    std::unique_ptr<TIBFQuer> helper;
+    std::unique_ptr<RisultatoQuery> r;
+    void SetUp() override
+    {
+        fmt::setEntryFormats(true);
+        platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+        t.db().execute("CREATE TABLE QESP (CODICE INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(10), IMPORTO DOUBLE "
+                       "PRECISION, NOTE BLOB SUB_TYPE TEXT, PREZZO NUMERIC(18,4), DATA DATE)");
+        db::Transaction w(t.db());
+        db::Query q(t.db(), &w, "INSERT INTO QESP VALUES (?, ?, ?, ?, ?, ?)");
+        const QVariantList righe[] = {
+            {1, "ABC", 1234.5, "a;b\r\nc", QVariant::fromValue(platform::Importo::fromDouble(10.5)), QDate(2024, 2, 1)},
+            {2, QString::fromUtf8("Caffè €"), 0.0, QVariant(), QVariant::fromValue(platform::Importo::fromDouble(-4.25)),
+             QVariant()},
+            {3, "D'ANGELO", -7.0, "", QVariant::fromValue(platform::Importo()), QDate(2024, 12, 31)},
+        };
+        for (const QVariantList &v : righe) {
+            for (int i = 0; i < v.size(); ++i)
+                q.bind(i, v[i]);
+            q.exec();
+        }
+        w.commit();
+        cat = std::make_unique<CatalogoQuery>(t.db());
+        helper = std::make_unique<TIBFQuer>(*cat, "QESP");
+        r = std::make_unique<RisultatoQuery>(t.db(), db::TransactionParams::readCommitted());
+    }
+    void TearDown() override { platform::setLibraryFolderOverride(QString()); }
+    void apri(const QString &dove = QString(), const QVariantList &valori = {})
+    {
+        Composta c;
+        c.righe = {"SELECT CODICE, NOME, IMPORTO, NOTE, PREZZO, DATA", "FROM QESP"};
+        if (!dove.isEmpty())
+            c.righe << "WHERE " + dove;
+        c.valori = valori;
+        r->apri(c, {"ORDER BY 1"});
+    }
+    QString file(const QString &nome) const { return dir.path() + "/" + nome; }
+};
+
+TEST_F(EsportazioneTest, FileDiTestoByteAByte)
+{
+    apri();
+    helper->AggTipoRaggruppamento(2, '1'); // IMPORTO: two decimals, grouped, right-aligned
+    const QByteArray caffe = "Caff\xE8 \x80"; // Windows-1252
+    struct Caso {
+        const char *nome;
+        OpzioniTesto o;
+        QByteArray atteso;
+    };
+    OpzioniTesto fisso;
+    fisso.separatore = "|";
+    fisso.lunghezzaFissa = true;
+    OpzioniTesto qualificato;
+    qualificato.intestazioniQualificate = true;
+    qualificato.memoEstesi = true;
+    qualificato.tagACapo = "<BR>";
+    OpzioniTesto senza;
+    senza.senzaIntestazioni = true;
+    senza.memoEstesi = true;
+    const Caso casi[] = {
+        {"semplice", OpzioniTesto(),
+         "CODICE;NOME;IMPORTO;NOTE;PREZZO;DATA\r\n"
+         "1;ABC;" + b(12) + "1.234,50;(MEMO);10,5;01/02/2024\r\n"
+         "2;" + caffe + ";;(memo);-4,25;\r\n"
+         "3;D'ANGELO;" + b(15) + "-7,00;(memo);0;31/12/2024\r\n"},
+        {"lunghezza fissa", fisso,
+         "CODICE" + b(5) + "|NOME" + b(6) + "|IMPORTO" + b(13) + "|NOTE" + b(6) + "|PREZZO" + b(14) + "|DATA" + b(6) +
+             "\r\n"
+             "1" + b(10) + "|ABC" + b(7) + "|" + b(12) + "1.234,50|(MEMO)" + b(4) + "|10,5" + b(16) + "|01/02/2024\r\n"
+             "2" + b(10) + "|" + caffe + b(3) + "|" + b(20) + "|(memo)" + b(4) + "|-4,25" + b(15) + "|" + b(10) + "\r\n"
+             "3" + b(10) + "|D'ANGELO" + b(2) + "|" + b(15) + "-7,00|(memo)" + b(4) + "|0" + b(19) + "|31/12/2024\r\n"},
+        {"intestazioni qualificate, memo estesi con tag", qualificato,
+         "*I_CODICE;A10_NOME;N_IMPORTO;M_NOTE;N4_PREZZO;D_DATA\r\n"
+         "1;ABC;" + b(12) + "1.234,50;a,b<BR>c;10,5;01/02/2024\r\n"
+         "2;" + caffe + ";;;-4,25;\r\n"
+         "3;D'ANGELO;" + b(15) + "-7,00;;0;31/12/2024\r\n"},
+        // Without a tag the memo's line break becomes a blank: a line of the
+        // file is a record.
+        {"senza intestazioni, memo estesi", senza,
+         "1;ABC;" + b(12) + "1.234,50;a,b c;10,5;01/02/2024\r\n"
+         "2;" + caffe + ";;;-4,25;\r\n"
+         "3;D'ANGELO;" + b(15) + "-7,00;;0;31/12/2024\r\n"},
+    };
+    for (const Caso &c : casi) {
+        const QString f = file("export.csv");
+        ASSERT_TRUE(EsportaTesto(*r, *helper, f, c.o)) << c.nome;
+        EXPECT_EQ(leggi(f), c.atteso) << c.nome;
+    }
+
+    // The earlier export: only the columns the grid shows, in its order.
+    std::vector<ColonnaTesto> visibili;
+    for (int i : {5, 1})
+        visibili.push_back({r->campi()[size_t(i)], i, LarghezzaVisualizzata(r->campi()[size_t(i)]), 0});
+    r->leggiTutti();
+    std::vector<std::vector<QVariant>> righe;
+    for (int i = 0; i < r->righeLette(); ++i)
+        righe.push_back(r->riga(i));
+    EsportaTestoRighe(visibili, righe, file("semplice.csv"), OpzioniTesto());
+    EXPECT_EQ(leggi(file("semplice.csv")), "DATA;NOME\r\n01/02/2024;ABC\r\n;" + caffe + "\r\n31/12/2024;D'ANGELO\r\n");
+    EXPECT_UI_CLEAN(s);
+}
+
+TEST_F(EsportazioneTest, EsportazioneFermataCancellaIlFileARita)
+{
+    t.db().execute("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 2010) DO BEGIN "
+                   "INSERT INTO QESP (CODICE, NOME) VALUES (:I, 'riga'); I = I + 1; END END");
+    apri();
+    const QString f = file("fermato.csv");
+    int passi = 0;
+    EXPECT_FALSE(EsportaTesto(*r, *helper, f, OpzioniTesto(), [&](int p) {
+        ++passi;
+        return p < 50;
+    }));
+    EXPECT_FALSE(QFile::exists(f));
+    EXPECT_GT(passi, 10);
+    // A file that cannot be written is an error, and leaves nothing behind.
+    EXPECT_THROW(EsportaTesto(*r, *helper, file("manca/x.csv"), OpzioniTesto()), std::exception);
+}
+
+TEST_F(EsportazioneTest, ColonneNumericheERicodifica)
+{
+    std::vector<db::FieldInfo> campi(4);
+    campi[0].kind = db::FieldKind::Text;
+    campi[1].kind = db::FieldKind::Integer;
+    campi[2].kind = db::FieldKind::Date;
+    campi[3].kind = db::FieldKind::Float;
+    EXPECT_EQ(ColonneNumeriche(campi), "1;3;");
+
+    QFile f(file("cp.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Caff\xE8;\x80;\x93x\x94\r\n");
+    f.close();
+    RicodificaInUtf8(file("cp.csv"), NomeCsvUtf8(file("cp.csv")));
+    EXPECT_EQ(NomeCsvUtf8(file("cp.csv")), file("cputf8.csv"));
+    EXPECT_EQ(leggi(file("cputf8.csv")), QString::fromUtf8("Caffè;€;“x”\r\n").toUtf8());
+
+    EXPECT_EQ(RtfInChiaro("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Prima riga\\par Caff\\'e8 \\{x\\}\\par}"),
+              QString::fromUtf8("Prima riga\r\nCaffè {x}"));
+    EXPECT_EQ(RtfInChiaro("testo semplice"), "testo semplice");
+}
+
+TEST_F(EsportazioneTest, TabellaDellArchivio)
+{
+    apri("NOME <> ?", {QStringLiteral("ABC")});
+    t.db().execute("CREATE TABLE CLIENTIX (A INTEGER)");
+    t.db().execute("CREATE TABLE TMPVECCHIA (A INTEGER)");
+    auto righe = [&](const QString &tabella) {
+        db::Transaction tr(t.db(), db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(t.db(), &tr, "SELECT COUNT(*) FROM " + tabella);
+        return q.scalar().toInt();
+    };
+
+    // A new table: the result's columns and rows (the bound value holds).
+    s.expectMessage(ui::Kind::Information, "Export su tabella in formato interbase terminato");
+    EXPECT_TRUE(EsportaTabella(*r, "tmpnuova", dir.path()));
+    EXPECT_EQ(righe("TMPNUOVA"), 2);
+    EXPECT_TRUE(t.db().columnExists("TMPNUOVA", "PREZZO"));
+
+    const struct {
+        const char *nome;
+        int risposta;
+        const char *messaggio;
+        bool esito;
+    } casi[] = {
+        {"TMPVECCHIA", ui::No, "può essere sovrascritta", false},
+        {"TMPVECCHIA", ui::Yes, "può essere sovrascritta", true},
+        {"CLIENTIX", ui::Ok, "La tabella esiste già: impossibile procedere.", false},
+        {"RDB$RELATIONS", ui::Ok, "Nome tabella non valido", false},
+        {"TMP; DROP TABLE QESP", ui::Ok, "Nome tabella non valido", false},
+        {"TMPNOMEMOLTOLUNGOOLTRETRENTUNOCAR", ui::Ok, "Nome tabella non valido", false},
+    };
+    for (const auto &c : casi) {
+        s.expectMessage(c.messaggio, c.risposta);
+        if (c.esito)
+            s.expectMessage("Export su tabella in formato interbase terminato");
+        EXPECT_EQ(EsportaTabella(*r, c.nome, dir.path()), c.esito) << c.nome;
+    }
+    EXPECT_EQ(righe("TMPVECCHIA"), 2);
+    EXPECT_EQ(righe("CLIENTIX"), 0);
+    EXPECT_TRUE(t.db().tableExists("QESP"));
+
+    // A failed insert is a failure: its empty table goes, the statement and
+    // its values stay in the working folder.
+    t.db().execute("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 400) DO BEGIN "
+                   "INSERT INTO QESP (CODICE, NOME) VALUES (:I, 'riga'); I = I + 1; END END");
+    Composta c;
+    c.righe = {"SELECT CODICE, 1000 / (CODICE - 300) AS X", "FROM QESP", "WHERE NOME = ?"};
+    c.valori = {QStringLiteral("riga")};
+    r->apri(c);
+    s.expectMessage(ui::Kind::Error, "E' avvenuto un errore durante l'esportazione");
+    EXPECT_FALSE(EsportaTabella(*r, "TMPROTTA", dir.path()));
+    EXPECT_FALSE(t.db().tableExists("TMPROTTA"));
+    const QString sql = QString::fromUtf8(leggi(file("queryib.sql")));
+    EXPECT_TRUE(sql.startsWith("INSERT INTO TMPROTTA SELECT CODICE")) << sql.toStdString();
+    EXPECT_TRUE(sql.contains("'riga'"));
+    EXPECT_UI_CLEAN(s);
+}
+
+TEST_F(EsportazioneTest, LibreriaDeiFogliEConvertitoreRiletti)
+{
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        GTEST_SKIP() << "unzip is needed to read the workbook back";
+    // The bound value travels as a literal of its own: the apostrophe is
+    // data, not SQL.
+    apri("NOME = ? OR CODICE = 2", {QStringLiteral("D'ANGELO")});
+    s.expectMessage(ui::Kind::Information, "EXPORT SU FILE EXCEL TERMINATO !!!");
+    ASSERT_TRUE(EsportaTarvexio(*r, true, dir.path(), "CLIENTI.xlsx", QString(), 1));
+    auto celle = qt::readSheet(file("CLIENTI.xlsx"));
+    EXPECT_EQ(celle["A1"].value, "CODICE");
+    EXPECT_EQ(celle["B2"].value, QString::fromUtf8("Caffè €"));
+    EXPECT_EQ(celle["B3"].value, "D'ANGELO");
+    EXPECT_TRUE(celle["E2"].number);
+    EXPECT_EQ(celle["E2"].value.toDouble(), -4.25);
+    EXPECT_FALSE(celle.contains("A4"));
+
+    // "Excel": the same workbook under its .xls name, on the archive's file.
+    s.expectMessage(ui::Kind::Information, "EXPORT SU FILE EXCEL TERMINATO !!!");
+    ASSERT_TRUE(EsportaTarvexio(*r, false, dir.path(), "CLIENTI.xls", QString(), 1));
+    EXPECT_EQ(qt::readSheet(file("CLIENTI.xls"))["A3"].value, "3");
+
+    // Converter: the text export, its UTF-8 copy, the workbook; the two
+    // CSVs go.
+    QString f = file("CONV.CSV");
+    s.expectMessage(ui::Kind::Information, "EXPORT SU FILE EXCEL TERMINATO !!!");
+    ASSERT_TRUE(EsportaConvertitore(*r, *helper, true, f, OpzioniTesto(), 1));
+    EXPECT_EQ(f, file("CONV.xls"));
+    celle = qt::readSheet(f);
+    EXPECT_EQ(celle["B2"].value, QString::fromUtf8("Caffè €"));
+    EXPECT_TRUE(celle["E2"].number);
+    EXPECT_FALSE(celle["B2"].number);
+    EXPECT_FALSE(QFile::exists(file("CONV.csv")));
+    EXPECT_FALSE(QFile::exists(file("CONVutf8.csv")));
+
+    // Without the library: the export ends with the warning.
+    QTemporaryDir vuota;
+    platform::setLibraryFolderOverride(vuota.path());
+    f = file("CONV2.csv");
+    s.expectMessage(ui::Kind::Warning, "Attenzione: file \"Gambrelio.dll\" mancante");
+    EXPECT_FALSE(EsportaConvertitore(*r, *helper, false, f, OpzioniTesto(), 1));
+    s.expectMessage(ui::Kind::Error, "Non trovato il file Tarvexio.dll");
+    s.expectMessage(ui::Kind::Error, "ERRORE NELL' EXPORT SU FILE EXCEL!!!");
+    EXPECT_FALSE(EsportaTarvexio(*r, true, dir.path(), "X.xlsx", QString(), 1));
+    EXPECT_UI_CLEAN(s);
+}
+
+// A stand-in "soffice": copies the CSV it is given to the output folder
+// under the target's extension, so the result is the CSV as written.
+const char kSoffice[] = "#!/bin/sh\n"
+                        "out=\"\"; in=\"\"; prev=\"\"\n"
+                        "for a in \"$@\"; do\n"
+                        "  if [ \"$prev\" = \"--outdir\" ]; then out=\"$a\"; fi\n"
+                        "  prev=\"$a\"; in=\"$a\"\n"
+                        "done\n"
+                        "base=$(basename \"$in\"); base=\"${base%.*}\"\n"
+                        "ext=xlsx\n"
+                        "case \"$*\" in *\"--convert-to xls:\"*) ext=xls;; esac\n"
+                        "cp \"$in\" \"$out/$base.$ext\"\n";
+
+TEST_F(EsportazioneTest, LibreOfficeConIlProgrammaSostitutoELimiteDiRighe)
+{
+    QTemporaryDir bin;
+    const QString prog = bin.path() + "/soffice";
+    {
+        QFile f(prog);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kSoffice);
+    }
+    QFile::setPermissions(prog, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    apri();
+    s.expectMessage(ui::Kind::Information, "Operazione completata");
+    ASSERT_TRUE(EsportaLibreOffice(*r, false, dir.path(), "CLIENTI.xls", bin.path(), 1));
+    EXPECT_EQ(leggi(file("CLIENTI.xls")),
+              QString::fromUtf8("CODICE;NOME;IMPORTO;NOTE;PREZZO;DATA\r\n"
+                                "1;\"ABC\";1234.5;\"a,b c\";10.5;2024-02-01\r\n"
+                                "2;\"Caffè €\";0;;-4.25;\r\n"
+                                "3;\"D'ANGELO\";-7;\"\";0;2024-12-31\r\n")
+                  .toUtf8());
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.csv"}).size(), 0);
+
+    // XLSX into a preset workbook: the range line first.
+    ASSERT_TRUE(EsportaLibreOffice(*r, true, dir.path(), "T.xlsx", bin.path(), 10));
+    EXPECT_TRUE(leggi(file("T.xlsx")).startsWith("A2:F5\r\nCODICE;"));
+    // A converter that fails: its message, and no CSV left behind.
+    QTemporaryDir nessuno;
+    s.expectMessage(ui::Kind::Error, "Directory bin LibreOffice");
+    EXPECT_FALSE(EsportaLibreOffice(*r, false, dir.path(), "NO.xls", nessuno.path() + "/manca", 1));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.csv"}).size(), 0);
+
+    // 70,000 rows do not fit an XLS sheet: the question, then No writes
+    // nothing and Yes writes 65,536 rows.
+    t.db().execute("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 70007) DO BEGIN "
+                   "INSERT INTO QESP (CODICE, NOME) VALUES (:I, 'r'); I = I + 1; END END");
+    apri();
+    const QString domanda =
+        QString::fromUtf8("Ci sono 70.000 record da esportare. Il formato XLS può gestire fino a 65.536 righe: "
+                          "continuare lo stesso?");
+    s.expectMessage(ui::Kind::Warning, domanda, ui::No);
+    EXPECT_FALSE(EsportaLibreOffice(*r, false, dir.path(), "GRANDE.xls", bin.path(), 1));
+    EXPECT_FALSE(QFile::exists(file("GRANDE.xls")));
+    s.expectMessage(ui::Kind::Warning, domanda, ui::Yes);
+    s.expectMessage("Operazione completata");
+    ASSERT_TRUE(EsportaLibreOffice(*r, false, dir.path(), "GRANDE.xls", bin.path(), 1));
+    EXPECT_EQ(leggi(file("GRANDE.xls")).count("\r\n"), 65536 + 1);
+
+    EXPECT_UI_CLEAN(s);
+}
+
+TEST_F(EsportazioneTest, DialogoNomiVisibilitaEImpostazioni)
+{
+    const QString ini = file("quorven.ini");
+    TQIBEspForm f(nullptr, nullptr, ini, "DEMO", dir.path(), ";", "CLIENTI.CSV");
+    EXPECT_EQ(f.windowTitle(), "Esporta - Ditta: DEMO");
+    f.show();
+    const struct {
+        TipoExport tipo;
+        const char *nome;
+        bool separatore, cartella, tag, apri, unione;
+    } casi[] = {
+        {TipoExport::IB, "EXPORT", false, false, true, false, false},
+        {TipoExport::Excel, "CLIENTI.xls", false, true, true, true, true},
+        {TipoExport::ExcelX, "CLIENTI.xlsx", false, true, true, true, true},
+        {TipoExport::ExcelL, "CLIENTI.xls", false, true, true, true, false},
+        {TipoExport::ExcelLTesto, "CLIENTI.xls", false, true, true, true, false},
+        {TipoExport::LibreOfficeXLS, "CLIENTI.xls", false, true, false, true, false},
+        {TipoExport::LibreOfficeXLSX, "CLIENTI.xlsx", false, true, false, true, true},
+        {TipoExport::Testo, "CLIENTI.CSV", true, true, true, false, false},
+    };
+    for (const auto &c : casi) {
+        f.EditTipoExport->setCurrentIndex(int(c.tipo));
+        const QString k = TestoTipoExport(c.tipo);
+        EXPECT_EQ(f.EditNomeFile->text(), c.nome) << k.toStdString();
+        EXPECT_EQ(f.EditSeparatore->isVisible(), c.separatore) << k.toStdString();
+        EXPECT_EQ(f.EditCartella->isVisible(), c.cartella) << k.toStdString();
+        EXPECT_EQ(f.EditTag->isVisible(), c.tag) << k.toStdString();
+        EXPECT_EQ(f.ButtonApriFoglio->isEnabled(), c.apri) << k.toStdString();
+        EXPECT_EQ(f.ButtonApriUnione->isEnabled(), c.unione) << k.toStdString();
+    }
+    EXPECT_EQ(f.ButtonNomeFile->text(), "Nome del File");
+    f.CheckLunghezzaFissa->setChecked(true);
+    EXPECT_EQ(f.EditSeparatore->text(), "|");
+    f.CheckLunghezzaFissa->setChecked(false);
+    EXPECT_EQ(f.EditSeparatore->text(), ";");
+    f.CheckNoIntestazioni->setChecked(true);
+    EXPECT_FALSE(f.CheckIntestazioniQualificate->isVisible());
+    f.CheckNoIntestazioni->setChecked(false);
+
+    // A preset workbook open elsewhere stops the merged export.
+    QFile(file("modello.xlsx")).open(QIODevice::WriteOnly);
+    QFile(file(".~lock.modello.xlsx#")).open(QIODevice::WriteOnly);
+    f.EditTipoExport->setCurrentIndex(int(TipoExport::Excel));
+    f.EditPreimpostato->setText(file("modello.xlsx"));
+    s.expectMessage(ui::Kind::Warning, "aperto in un'altra sessione");
+    f.conferma(10);
+    EXPECT_EQ(f.Risultato, 2);
+    s.expectMessage("Impostare prima l'eseguibile Excel");
+    f.conferma(8);
+
+    // "Esporta semplice": the outcome, and the company's options kept.
+    f.EditTipoExport->setCurrentIndex(int(TipoExport::Testo));
+    f.CheckMemoEstesi->setChecked(true);
+    f.EditTag->setText("<BR>");
+    f.conferma(1);
+    EXPECT_EQ(f.Risultato, 1);
+    EXPECT_EQ(f.TipoExportTesto, "Testo");
+    EXPECT_EQ(f.NomeFileCompleto, platform::withSlash(dir.path()) + "CLIENTI.CSV");
+    EXPECT_EQ(f.MemoEstesi, "Si");
+    const platform::IniFile letto(ini);
+    EXPECT_EQ(letto.read("DEMO", "StampaMemoEstesi"), "Si");
+    EXPECT_EQ(letto.read("DEMO", "StampaMemoEstesiTag"), "<BR>");
+    EXPECT_EQ(letto.read("DEMO", "Excel Preimpostato"), file("modello.xlsx"));
+    EXPECT_UI_CLEAN(s);
+
+    // The next dialog starts from them.
+    TQIBEspForm g(nullptr, nullptr, ini, "DEMO", dir.path(), ";", "X.CSV");
+    EXPECT_TRUE(g.CheckMemoEstesi->isChecked());
+    EXPECT_EQ(g.EditTag->text(), "<BR>");
+}
+
+TEST_F(EsportazioneTest, DallaFinestraConRipiegoSullEsportazioneSemplice)
+{
+    RitardoAvvisoAttesa = 20;
+    TIBLQueryForm w(nullptr, t.db(), db::TransactionParams::readCommitted(), "QESP", "", dir.path(), "DEMO", 0,
+                    nullptr);
+    w.FileIni = file("quorven.ini");
+    w.NomeExportPredefinito = "QESP.CSV";
+    w.TabIntTmp[3].Mostra = 0; // NOTE not shown
+    ASSERT_TRUE(w.EseguiQuery());
+    auto scegli = [&](const QString &cartella, int risultato) {
+        s.expectModal("TQIBEspForm", [cartella, risultato](QDialog *d) {
+            auto *f = static_cast<TQIBEspForm *>(d);
+            f->EditCartella->setText(cartella);
+            f->conferma(risultato);
+            return d->result();
+        });
+    };
+    scegli(platform::withSlash(dir.path()), 1);
+    s.expectMessage(ui::Kind::Information, "EXPORT SU FILE TERMINATO !!!");
+    w.Esporta();
+    EXPECT_TRUE(leggi(file("QESP.CSV")).startsWith("CODICE;NOME;IMPORTO;PREZZO;DATA\r\n1;ABC;1234,5;10,5;"));
+
+    // A folder that does not exist: the error, then the simpler export of
+    // the grid as it shows (a hidden column stays out).
+    w.DBGrid2->setColumnHidden(1, true);
+    scegli(dir.path() + "/manca/", 1);
+    s.expectMessage(ui::Kind::Error, "Errore nell'esportazione");
+    scegli(platform::withSlash(dir.path()), 1);
+    s.expectMessage("EXPORT SU FILE TERMINATO !!!");
+    QFile::remove(file("QESP.CSV"));
+    w.Esporta();
+    EXPECT_TRUE(leggi(file("QESP.CSV")).startsWith("CODICE;IMPORTO;PREZZO;DATA\r\n1;1234,5;10,5;01/02/2024\r\n"));
+    EXPECT_UI_CLEAN(s);
+}
+
+} // namespace

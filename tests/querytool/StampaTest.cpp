@@ -1,0 +1,351 @@
+// The query result's print: text lines and pages byte for byte, the
+// generated list project (golden, and read by the report engine), the
+// prints driven through a recording engine, the options dialog, and the
+// window's "&Stampa" with its project files.
+
+#include "tests/querytool/QueryFixture.h"
+
+#include "querytool/Attesa.h"
+#include "querytool/PagineStampa.h"
+#include "querytool/StampaQuery.h"
+#include "querytool/TIBLQueryForm.h"
+
+#include "platform/core/IniFile.h"
+#include "platform/report/QtEngine.h"
+#include "tests/print/FakeEngine.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace querytool;
+
+namespace {
+
+db::FieldInfo campo(const char *nome, db::FieldKind k, unsigned lunghezza = 0, int scala = 0)
+{
+    db::FieldInfo f;
+    f.name = QString::fromLatin1(nome);
+    f.kind = k;
+    f.length = lunghezza;
+    f.scale = scala;
+    return f;
+}
+
+// A source of rows at hand.
+SorgenteStampa sorgente(std::vector<ColonnaStampa> colonne, std::vector<std::vector<QVariant>> righe)
+{
+    SorgenteStampa s;
+    s.colonne = std::move(colonne);
+    s.conteggio = qint64(righe.size());
+    s.scorri = [righe](const std::function<bool(const std::vector<QVariant> &)> &f) {
+        for (const auto &r : righe)
+            if (!f(r))
+                return false;
+        return true;
+    };
+    return s;
+}
+
+QByteArray leggi(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(StampaTesto, CelleRigheTotaliEPagine)
+{
+    fmt::setEntryFormats(true);
+    // A line never passes 137 characters: the cell that does not fit is cut,
+    // later ones are dropped.
+    QString riga = "|" + QString(129, 'a');
+    AggiungiCella(riga, "0123456789");
+    EXPECT_EQ(riga, "|" + QString(129, 'a') + "012345|");
+    AggiungiCella(riga, "x");
+    EXPECT_EQ(riga.size(), 137);
+
+    // Columns: a code, a name of 6, an amount of style 1 with its total, a
+    // real without style with its total, a memo wrapped at its width.
+    const auto s = sorgente(
+        {{campo("COD", db::FieldKind::Integer), 0, 3, 0, false},
+         {campo("NOME", db::FieldKind::Text, 24), 1, 6, 0, false},
+         {campo("IMPORTO", db::FieldKind::Decimal, 8, -4), 2, 10, 1, true},
+         {campo("PREZZO", db::FieldKind::Float), 3, 7, 0, true},
+         {campo("NOTE", db::FieldKind::Memo), 4, 6, 0, false}},
+        {{1, "ROSSI", QVariant::fromValue(platform::Importo::fromDouble(1234.5)), 0.1, "uno due tre"},
+         {22, "VERDINI MARIO", QVariant::fromValue(platform::Importo::fromDouble(0.25)), 0.2, QVariant()}});
+    const TestoStampa t = RigheTesto(s, "Titolo", "Note", true);
+    EXPECT_EQ(t.intestazione, QStringList({"Titolo", "Note", "", "|COD|NOME  |IMPORTO   |PREZZO |NOTE  |",
+                                           QString(38, '-')}))
+        << t.intestazione.join("\n").toStdString();
+    EXPECT_EQ(t.righe, QStringList({"|1  |ROSSI |  1.234,50|0,1    |uno   |",
+                                    "|   |      |          |       |due   |",
+                                    "|   |      |          |       |tre   |",
+                                    "|22 |VERDIN|      0,25|0,2    |      |",
+                                    QString(38, '-'),
+                                    "|   |      |  1.234,75|0      |      |"}))
+        << t.righe.join("\n").toStdString();
+}
+
+TEST(StampaTesto, PagineInMemoria)
+{
+    const QStringList testa{"Titolo", "Note", "", "|A  |B |", "-------"};
+    GeneratorePagine g(testa, true, RighePerPagina("50", true));
+    for (int i = 1; i <= 100; ++i)
+        g.AggiungiRiga(QStringLiteral("|%1|x |").arg(i, 3));
+    g.TerminaUltimaPagina();
+    const auto &p = g.pagine();
+    ASSERT_EQ(p.size(), 3u);
+    // 5 heading lines, 43 data lines, the foot of two.
+    EXPECT_EQ(p[0].righe.size(), 50);
+    EXPECT_EQ(p[0].righe.mid(0, 5), testa);
+    EXPECT_EQ(p[0].righe[5], "|  1|x |");
+    EXPECT_EQ(p[0].righe[47], "| 43|x |");
+    EXPECT_EQ(p[0].righe[48], "-------");
+    EXPECT_EQ(p[0].righe[49], QString::fromUtf8("Pagina N° 1"));
+    EXPECT_EQ(p[1].righe[5], "| 44|x |");
+    // The last page: 14 data lines, then fillers to the foot.
+    EXPECT_EQ(p[2].righe[18], "|100|x |");
+    EXPECT_EQ(p[2].righe[19], "|   |  |");
+    EXPECT_EQ(p[2].righe[47], "|   |  |");
+    EXPECT_EQ(p[2].righe[49], QString::fromUtf8("Pagina N° 3"));
+    EXPECT_EQ(p[2].righe.size(), 50);
+
+    // Lines per page: a setting that is no number or leaves no data line
+    // counts as 50.
+    const struct {
+        const char *testo;
+        bool numera;
+        int righe;
+    } casi[] = {{"50", true, 50}, {"abc", true, 50}, {"", false, 50}, {"7", true, 50},
+                {"8", true, 8},   {"6", false, 6},   {"5", false, 50}, {"-3", true, 50}};
+    for (const auto &c : casi)
+        EXPECT_EQ(RighePerPagina(c.testo, c.numera), c.righe) << c.testo;
+    GeneratorePagine senza(testa, false, 6);
+    senza.AggiungiRiga("|1|");
+    senza.AggiungiRiga("|2|");
+    senza.TerminaUltimaPagina();
+    ASSERT_EQ(senza.pagine().size(), 2u);
+    EXPECT_EQ(senza.pagine()[1].righe.size(), 6);
+    EXPECT_EQ(senza.pagine()[1].righe[5], "|2|");
+}
+
+TEST(StampaProgetto, ColonneMaschereETagli)
+{
+    const struct {
+        db::FieldKind tipo;
+        int scala, stile;
+        const char *atteso;
+    } casi[] = {
+        {db::FieldKind::Float, 0, 1, "FStr$(X, \"#,##0.00\")"},
+        {db::FieldKind::Float, 0, 2, "FStr$(X, \"#,##0\")"},
+        {db::FieldKind::Float, 0, 0, "FStr$(X, \"#,##0.000000\")"},
+        {db::FieldKind::Decimal, -1, 0, "FStr$(X, \"#,##0.0\")"},
+        {db::FieldKind::Decimal, -2, 0, "FStr$(X, \"#,##0.00\")"},
+        {db::FieldKind::Decimal, -4, 0, "FStr$(X, \"#,##0.0000\")"},
+        {db::FieldKind::Decimal, -8, 0, "FStr$(X, \"#,##0.00\")"},
+        {db::FieldKind::Integer, 0, 0, "X"},
+        {db::FieldKind::Integer, 0, 2, "FStr$(X, \"#,##0\")"},
+        {db::FieldKind::Text, 0, 1, "X"},
+    };
+    for (const auto &c : casi) {
+        const ColonnaStampa col{campo("X", c.tipo, 0, c.scala), 0, 10, c.stile, false};
+        EXPECT_EQ(EspressioneColonna(col, false), c.atteso) << c.atteso;
+    }
+    const ColonnaStampa importo{campo("IMPORTO", db::FieldKind::Float), 0, 10, 1, true};
+    EXPECT_EQ(EspressioneColonna(importo, true), "FStr$(Totale.IMPORTO, \"#,##0.00\")");
+    EXPECT_EQ(LarghezzaProgetto(2), 20000);
+    EXPECT_EQ(LarghezzaProgetto(3), 6000);
+
+    // Ten columns 20 mm wide in portrait: nine fit below 182 mm.
+    std::vector<ColonnaStampa> dieci;
+    for (int i = 0; i < 10; ++i)
+        dieci.push_back({campo(qPrintable(QStringLiteral("C%1").arg(i)), db::FieldKind::Text, 4), i, 1, 0, false});
+    const QString p = ProgettoAvanzato(sorgente(dieci, {}), false, true, false, QFont("Arial", 9));
+    EXPECT_TRUE(p.contains("Text=C8\n"));
+    EXPECT_FALSE(p.contains("Text=C9\n"));
+    EXPECT_TRUE(ProgettoAvanzato(sorgente(dieci, {}), true, true, false, QFont("Arial", 9)).contains("Text=C9\n"));
+}
+
+TEST(StampaProgetto, ProgettoDiUnPiccoloRisultatoLettoDalMotore)
+{
+    // CODICE (integer), NOME (text of 40: cut by the width of the page
+    // after it), IMPORTO (real, style 1, totalled), DATA.
+    const auto s = sorgente({{campo("CODICE", db::FieldKind::Integer), 0, 11, 0, false},
+                             {campo("NOME", db::FieldKind::Text, 160), 1, 40, 0, false},
+                             {campo("IMPORTO", db::FieldKind::Float), 2, 20, 1, true},
+                             {campo("NOTE", db::FieldKind::Memo), 3, 10, 0, false},
+                             {campo("DATA", db::FieldKind::Date), 4, 10, 0, false}},
+                            {});
+    const QString p = ProgettoAvanzato(s, false, true, true, QFont("Arial", 9, QFont::Bold));
+    const QString golden = QStringLiteral(QUADREL_SOURCE_DIR "/tests/querytool/golden/QXVTemp.lst");
+    if (qEnvironmentVariableIsSet("QUADREL_UPDATE_GOLDEN")) {
+        QFile f(golden);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(p.toUtf8());
+    }
+    EXPECT_EQ(p.toUtf8(), leggi(golden));
+    // The engine reads it.
+    QTemporaryDir d;
+    QFile f(d.path() + "/QXVTemp.lst");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(p.toUtf8());
+    f.close();
+    EXPECT_NO_THROW(report::QtEngine::loadTemplate(d.path() + "/QXVTemp.lst", false));
+    QFile g(d.path() + "/TEXT.lst");
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(ProgettoStandard(QFont("Courier New", 8)).toUtf8());
+    g.close();
+    EXPECT_NO_THROW(report::QtEngine::loadTemplate(d.path() + "/TEXT.lst", false));
+}
+
+TEST(StampaMotore, StampeAvanzataEDiPagineComeLeVedeIlMotore)
+{
+    fmt::setEntryFormats(true);
+    ui::ScriptedInteraction s;
+    QTemporaryDir d;
+    const QString progetto = d.path() + "/QXVTemp.lst";
+    QFile(progetto).open(QIODevice::WriteOnly);
+    const auto src = sorgente({{campo("COD", db::FieldKind::Integer), 0, 3, 0, false},
+                               {campo("IMPORTO", db::FieldKind::Decimal, 8, -4), 1, 10, 1, true}},
+                              {{1, QVariant::fromValue(platform::Importo::fromDouble(0.1))},
+                               {2, QVariant::fromValue(platform::Importo::fromDouble(0.2))}});
+    qt::FakeEngine e;
+    StampaQuery st(nullptr, &e);
+    // The amounts total exactly: 0,1 + 0,2 is the double nearest 0,3.
+    ASSERT_TRUE(st.StampaAvanzata(src, progetto, "Titolo", "Note", true));
+    EXPECT_EQ(e.only({"PrintStart", "PrintOptions", "Print", "Field TipoRiga", "Field Totale", "Preview"}),
+              QStringList({"Field TipoRiga=DETTAGLI 10000000", "Field Totale.IMPORTO=0 8000000", "PrintStart 2 200",
+                           "PrintSetOption 0 -32768", "PrintOptionsDialog Configurazione parametri di stampa", "Print",
+                           "Field TipoRiga=DETTAGLI 10000000", "Field Totale.IMPORTO=0.10000000000000001 8000000",
+                           "PrintFields", "Field TipoRiga=DETTAGLI 10000000",
+                           "Field Totale.IMPORTO=0.29999999999999999 8000000", "PrintFields",
+                           "Field TipoRiga=TOTALI 10000000", "Field Totale.IMPORTO=0.29999999999999999 8000000",
+                           "PrintFields", "PrintFieldsEnd", "PrintEnd", "PreviewDisplay ", "PreviewDeleteFiles "}))
+        << e.calls.join("\n").toStdString();
+
+    // Options cancelled: nothing printed, no preview.
+    e.calls.clear();
+    e.results["PrintOptionsDialog"] = {report::ll::UserAbort};
+    EXPECT_FALSE(st.StampaAvanzata(src, progetto, "T", "", true));
+    EXPECT_FALSE(e.calls.contains("Print"));
+    EXPECT_TRUE(e.only({"Preview"}).isEmpty());
+
+    // A project that is not there: the message, and nothing else.
+    e.calls.clear();
+    s.expectMessage("non trovato, impossibile continuare");
+    EXPECT_FALSE(st.StampaAvanzata(src, d.path() + "/manca.lst", "T", "", true));
+    EXPECT_TRUE(e.only({"PrintStart", "Print", "Preview"}).isEmpty());
+
+    // Pages: one Print per page, one PrintFields per line.
+    e.calls.clear();
+    GeneratorePagine g({"T", "N", "", "|A|", "---"}, true, 10);
+    for (int i = 0; i < 4; ++i)
+        g.AggiungiRiga("|x|");
+    g.TerminaUltimaPagina();
+    ASSERT_TRUE(st.StampaPagine(g.pagine(), progetto, "manca"));
+    EXPECT_EQ(e.calls.count("Print"), 2);
+    EXPECT_EQ(e.calls.count("PrintFields"), 20);
+    EXPECT_TRUE(e.calls.contains("Field Descrizione=|x| 10000000"));
+    EXPECT_UI_CLEAN(s);
+}
+
+TEST(StampaDialogo, OpzioniNelFileDelleImpostazioni)
+{
+    ui::ScriptedInteraction s;
+    QTemporaryDir d;
+    const QString ini = d.path() + "/quorven.ini";
+    const QString report = d.path() + "/Report/";
+    QDir().mkpath(report);
+    {
+        TTitStForm f(nullptr, "", "DEMO", true, "Titolo", ini, report);
+        f.show();
+        EXPECT_EQ(f.EditRighe->text(), "50");
+        EXPECT_TRUE(f.RadioTipo[0]->isChecked());
+        EXPECT_FALSE(f.EditRighe->isVisible());
+        EXPECT_TRUE(f.ButtonEditaReport->isVisible());
+        f.RadioTipo[2]->click();
+        EXPECT_EQ(f.nomeReport(), "TEXT");
+        EXPECT_FALSE(f.ButtonFont->isVisible());
+        EXPECT_TRUE(f.EditRighe->isVisible());
+        f.RadioTipo[1]->click();
+        EXPECT_EQ(f.nomeReport(), "");
+        EXPECT_EQ(f.FontDialogo.family(), "Courier New");
+        // A report outside the report folder is refused; one inside is taken.
+        s.expectFile(d.path() + "/altro.lst");
+        s.expectMessage("Attenzione: Sono ammessi report presenti nella directory");
+        f.sfoglia();
+        EXPECT_EQ(f.nomeReport(), "");
+        s.expectFile(report + "Mio.lst");
+        f.sfoglia();
+        EXPECT_EQ(f.nomeReport(), "Mio");
+        f.EditRighe->setText("60");
+        f.CheckMemoEstesi->setChecked(true);
+        f.ok();
+        EXPECT_EQ(f.Risultato, 1);
+    }
+    const platform::IniFile letto(ini);
+    EXPECT_EQ(letto.read("DEMO", "RigheStampaQuery"), "60");
+    EXPECT_EQ(letto.read("DEMO", "ReportQuery"), "Mio");
+    EXPECT_EQ(letto.read("DEMO", "StampaMemoEstesi"), "Si");
+    EXPECT_EQ(letto.read("DEMO", "TipoStampa"), "1");
+    TTitStForm g(nullptr, "", "DEMO", true, "Titolo", ini, report);
+    EXPECT_TRUE(g.RadioTipo[1]->isChecked());
+    EXPECT_EQ(g.nomeReport(), "Mio");
+    EXPECT_TRUE(g.memoEstesi());
+    EXPECT_UI_CLEAN(s);
+}
+
+TEST(StampaFinestra, ProgettiNellaCartellaReportDelProgramma)
+{
+    fmt::setEntryFormats(true);
+    RitardoAvvisoAttesa = 20;
+    qt::TempDb t;
+    ui::ScriptedInteraction s;
+    qtest::creaTabelle(t.db());
+    QTemporaryDir d;
+    // The folder and the project as another installation spelled them.
+    QDir().mkpath(d.path() + "/report");
+    QFile(d.path() + "/report/QXVTemp.LST").open(QIODevice::WriteOnly);
+    TIBLQueryForm w(nullptr, t.db(), db::TransactionParams::readCommitted(), "QPROVA", d.path(), d.path(), "DEMO", 0,
+                    nullptr);
+    w.FileIni = d.path() + "/quorven.ini";
+    qt::FakeEngine e;
+    w.MotoreStampa = &e;
+    ASSERT_TRUE(w.EseguiQuery());
+    w.helper().setCodice(4, 11); // IMPORTO: total, style 1
+    w.DBGrid2->setColumnHidden(1, true); // NOME: the rest fits the page
+    auto conferma = [&](int tipo) {
+        s.expectModal("TTitStForm", [tipo](QDialog *dlg) {
+            auto *f = static_cast<TTitStForm *>(dlg);
+            EXPECT_TRUE(f->EditTitolo->text().startsWith("Ditta: DEMO Tabella: QPROVA  Data: "));
+            f->RadioTipo[tipo]->click();
+            f->ok();
+            return dlg->result();
+        });
+    };
+    conferma(0);
+    w.Stampa();
+    EXPECT_EQ(QDir(d.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"report"}));
+    EXPECT_EQ(QDir(d.path() + "/report").entryList(QDir::Files), QStringList({"QXVTemp.LST"}));
+    const QString progetto = QString::fromUtf8(leggi(d.path() + "/report/QXVTemp.LST"));
+    EXPECT_TRUE(progetto.contains("Text=FStr$(Totale.IMPORTO, \"#,##0.00\")"));
+    EXPECT_EQ(e.calls.count("PrintFields"), 5); // four records and the totals
+    EXPECT_TRUE(e.calls.contains("PreviewDisplay "));
+
+    // Kind 2: the shipped text template beside it.
+    e.calls.clear();
+    conferma(2);
+    w.Stampa();
+    EXPECT_TRUE(QFile::exists(d.path() + "/report/TEXT.lst"));
+    EXPECT_EQ(e.calls.count("Print"), 1);
+    EXPECT_EQ(e.calls.count("PrintFields"), 50);
+    EXPECT_UI_CLEAN(s);
+}
+
+} // namespace
