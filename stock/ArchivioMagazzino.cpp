@@ -1,6 +1,7 @@
 #include "stock/ArchivioMagazzino.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace stock {
 
@@ -9,7 +10,25 @@ std::vector<session::ArchiveAddition> stockAdditions()
     QFile f(QStringLiteral(":/schema/100_stock.sql"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return session::additionsFromScript(QString::fromUtf8(f.readAll()), {QStringLiteral("PROGMAG")});
+    const QString script = QString::fromUtf8(f.readAll());
+    std::vector<session::ArchiveAddition> r = session::additionsFromScript(script, {QStringLiteral("PROGMAG")});
+    // The price procedures belong to the firm's database: an archive that
+    // has any of them keeps its own and gets none of ours (the lookup would
+    // otherwise choose an added agent-aware one over the archive's own);
+    // one that has none gets the three, in order.
+    static const QRegularExpression procedura(QStringLiteral("^\\s*CREATE\\s+PROCEDURE\\s+(\\w+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList passi;
+    for (const QString &s : db::scriptStatements(script))
+        if (procedura.match(s).hasMatch())
+            passi << s.trimmed();
+    if (!passi.isEmpty())
+        r.push_back(session::ArchiveAddition::conversion(
+            QStringLiteral("PREZZIFASCE"), QStringLiteral("TROVAPREZZICONSCONTI"),
+            QStringLiteral("SELECT FIRST 1 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN "
+                           "('TROVAPREZZICONSCONTI', 'TROVAPREZZICONSCONTIAGE', 'TROVAPREZZICONSCONTIAGEPV')"),
+            passi));
+    return r;
 }
 
 } // namespace stock

@@ -162,11 +162,17 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
                                     "FROM MOVORD M JOIN CAUORD C ON C.CODICE=M.CAUSALE WHERE M.MAGAZZINO=? AND "
                                     "M.CODICEARTICOLO IN (%2) AND M.DATA<=? GROUP BY 1, 2")
                          .arg(aperta, lista));
+    // One (warehouse, article) pair per code: each matches both columns of
+    // the movements' article index, whatever the index statistics say (with
+    // the warehouse apart, stale statistics of a grown archive let the
+    // optimizer read the whole warehouse through the location index).
+    QStringList coppie;
+    for (int i = 0; i < kLotto; ++i)
+        coppie << QStringLiteral("(M.MAGAZZINO=? AND M.CODICEARTICOLO=?)");
     db::Query movimenti(db, &tr,
                         QStringLiteral("SELECT M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.DATA, M.CAUSALE, M.QUANTITA, "
-                                       "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE M.MAGAZZINO=? AND "
-                                       "M.CODICEARTICOLO IN (%1) ORDER BY M.DATA, M.ID")
-                            .arg(lista));
+                                       "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE %1 ORDER BY M.DATA, M.ID")
+                            .arg(coppie.join(QStringLiteral(" OR "))));
 
     for (int da = 0; da < codici.size(); da += kLotto) {
         // The batch's codes, the last repeated to fill the list.
@@ -208,9 +214,10 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         ordini.close();
 
         // Their movements, by date then ID.
-        movimenti.bind(0, magazzino);
-        for (int i = 0; i < kLotto; ++i)
-            movimenti.bind(1 + i, lotto[i]);
+        for (int i = 0; i < kLotto; ++i) {
+            movimenti.bind(2 * i, magazzino);
+            movimenti.bind(2 * i + 1, lotto[i]);
+        }
         for (movimenti.open(); !movimenti.eof(); movimenti.next()) {
             Stato *s = trova(movimenti.value(0), movimenti.value(1));
             if (!s)

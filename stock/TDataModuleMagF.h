@@ -20,6 +20,7 @@
 #include <memory>
 
 class TTabXForm;
+struct TArticolo;
 
 class TDataModuleMagF : public QObject {
     Q_OBJECT
@@ -113,6 +114,37 @@ public:
     // Every location of one article, then commit (retaining) the session's
     // main transaction, or roll it back (retaining) at the first failure.
     bool CalcoloGiacenze(const QString &magazzino, const QString &codice, const QString &estensione);
+
+    // --- prices and dated net price lists ---------------------------------------------
+    // The customer's price of an article through the firm's price procedure
+    // (TROVAPREZZICONSCONTIAGEPV / ...AGE when the agent-aware ones exist,
+    // else TROVAPREZZICONSCONTI), its inputs matched by name: the record's
+    // sale price, discounts and commission rounded to Decimali, the
+    // free-goods offer where the procedure declares it. The free-goods
+    // fields are reset first, always. False when "DocAbilitaFasce" is not
+    // "1", the customer is empty, or the procedure fails. The date text is
+    // in the module's short date format.
+    bool PrezzoArticolo(const QString &cliente, const QString &data, const QString &quantita, const QString &agente,
+                        TArticolo &articolo);
+    // LISTSCDTNET, in the session's main transaction, never committed here.
+    // A failed write: "Errore.sql" in the current folder, false.
+    double PrezzoDaListSc(const QString &codice, const QString &estensione, const QString &lista, const QDate &data);
+    // Dates in the short date format; one that does not parse throws.
+    bool SettaPrezzoInListSc(const QString &codice, const QString &estensione, const QString &lista,
+                             const QString &prezzo, const QString &inizio, const QString &fine);
+    void ProponiDataFineValiditaListSc(const QString &codice, const QString &estensione, const QString &lista,
+                                       const QDate &data, QString &fine);
+    void VerificaDataInizioValiditaListSc(const QString &codice, const QString &estensione, const QString &lista,
+                                          const QDate &data, QString &inizio);
+    bool SettaDataFineValiditaListSc(const QString &codice, const QString &estensione, const QString &lista,
+                                     const QDate &data, const QDate &nuovaFine);
+    // Price "0" or empty: the rows starting on that date are deleted.
+    bool ModificaPrezzoInListSc(const QString &codice, const QString &estensione, const QString &lista,
+                                const QString &prezzo, const QDate &inizio);
+    // The master's prices after a new sale price / supplier list price; an
+    // empty extension names the article's row without extension only.
+    bool RiassegnaPrezzoVendita(const QString &codice, const QString &estensione, const QString &prezzo);
+    bool RiassegnaPrezzoListinoForn(const QString &codice, const QString &estensione, const QString &listino);
 
     // "Today" for the routines that need it (an average without end date);
     // tests set it.

@@ -5,7 +5,7 @@
 // the module's own dialogs. It prints the operation's result and the stock
 // progressive rows of the articles it touched.
 //
-//   quadrel-documenti [--home FOLDER] [--user N] OPERATION ARGUMENTS...
+//   quadrel-documenti [--home FOLDER] [--user N] [--distinte 0|1] OPERATION ARGUMENTS...
 //
 // Run without an operation to list them.
 
@@ -20,6 +20,7 @@
 #include "platform/ui/Traduzioni.h"
 #include "stock/RicalcolatoreProgressivi.h"
 #include "stock/RicalcoloProgMag.h"
+#include "stock/TArticolo.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
 
@@ -208,6 +209,149 @@ std::map<QString, Operazione> operazioni()
                                      scrivi(m);
                                  return ok;
                              }};
+    // The stock postings of documents, their undo, the order commitments:
+    // "OPERATION ID".
+    using Pubblicata = bool (TDataModuleBruvoElab::*)(const QString &);
+    const std::pair<const char *, Pubblicata> perId[] = {
+        {"ScaricaArticoliDDTC", &TDataModuleBruvoElab::ScaricaArticoliDDTC},
+        {"ScaricaArticoliCorrisp", &TDataModuleBruvoElab::ScaricaArticoliCorrisp},
+        {"ScaricaArticoliDDTF", &TDataModuleBruvoElab::ScaricaArticoliDDTF},
+        {"ScaricaArticoliFATTC", &TDataModuleBruvoElab::ScaricaArticoliFATTC},
+        {"ScaricaArticoliFATTF", &TDataModuleBruvoElab::ScaricaArticoliFATTF},
+        {"AnnullaScaricaArticoliDDTC", &TDataModuleBruvoElab::AnnullaScaricaArticoliDDTC},
+        {"AnnullaScaricaArticoliCorrisp", &TDataModuleBruvoElab::AnnullaScaricaArticoliCorrisp},
+        {"AnnullaScaricaArticoliDDTF", &TDataModuleBruvoElab::AnnullaScaricaArticoliDDTF},
+        {"AnnullaScaricaArticoliFATTC", &TDataModuleBruvoElab::AnnullaScaricaArticoliFATTC},
+        {"AnnullaScaricaArticoliFATTF", &TDataModuleBruvoElab::AnnullaScaricaArticoliFATTF},
+        {"ImpegnoArticoliOrdC", &TDataModuleBruvoElab::ImpegnoArticoliOrdC},
+        {"ImpegnoArticoliOrdCLancio", &TDataModuleBruvoElab::ImpegnoArticoliOrdCLancio},
+        {"ImpegnoArticoliOrdF", &TDataModuleBruvoElab::ImpegnoArticoliOrdF},
+        {"AnnullaImpegnoArticoliOrdC", &TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdC},
+        {"AnnullaImpegnoArticoliOrdF", &TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdF},
+        {"CheckDataPartenzaCorr", &TDataModuleBruvoElab::CheckDataPartenzaCorr},
+        {"CheckDataPartenzaDDT", &TDataModuleBruvoElab::CheckDataPartenzaDDT},
+        {"CheckDataPartenzaFT", &TDataModuleBruvoElab::CheckDataPartenzaFT},
+        {"CheckDataArrivoDDTCar", &TDataModuleBruvoElab::CheckDataArrivoDDTCar},
+        {"CheckDataArrivoFTCar", &TDataModuleBruvoElab::CheckDataArrivoFTCar},
+    };
+    for (const auto &[nome, metodo] : perId) {
+        const Pubblicata m = metodo;
+        const QString n = QString::fromLatin1(nome);
+        o[n] = {"ID",
+                n.startsWith("Check") ? "completa la data merce mancante di un documento"
+                : n.contains("Impegno") ? (n.startsWith("Annulla") ? "annulla l'impegno di un ordine"
+                                                                   : "impegna gli articoli di un ordine")
+                : n.startsWith("Annulla") ? "annulla i movimenti di magazzino di un documento"
+                                          : "registra i movimenti di magazzino di un documento",
+                [m](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+                    if (a.size() != 1)
+                        return false;
+                    // The articles the document's movements name, before and after.
+                    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+                    tr.start();
+                    db::Query q(s.IBDatabase1, &tr,
+                                QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM "
+                                               "MOVMAG WHERE RIFIDDOC=? UNION SELECT DISTINCT CODICEARTICOLO, "
+                                               "COALESCE(ESTENSIONECODICEART,'') FROM MOVORD WHERE RIFIDDOC=?"));
+                    q.bind(0, a[0].toLongLong());
+                    q.bind(1, a[0].toLongLong());
+                    auto raccogli = [&] {
+                        for (q.open(); !q.eof(); q.next())
+                            if (!toccati.contains({q.value(0).toString(), q.value(1).toString()}))
+                                toccati << std::pair{q.value(0).toString(), q.value(1).toString()};
+                        q.close();
+                    };
+                    raccogli();
+                    tr.commit();
+                    const bool ok = (d.*m)(a[0]);
+                    tr.start();
+                    raccogli();
+                    return ok;
+                }};
+    }
+    o["CreaPreMovElab"] = {"TIPO ID", "scrive i premovimenti di un documento (TIPO: DDT, DDTCAR, CORRISP, FATTURE, FATTURECAR)",
+                           [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                               return a.size() == 2 && d.CreaPreMovElab(a[0], a[1]);
+                           }};
+    o["AzzeraPreMovElab"] = {"TIPO ID", "elimina i premovimenti di un documento",
+                             [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                                 return a.size() == 2 && d.AzzeraPreMovElab(a[0], a[1]);
+                             }};
+    o["PreTestMovElab"] = {"TIPO ID [DEFINITIVI]",
+                           "confronta le righe di un documento con i suoi premovimenti (o movimenti definitivi con 1)",
+                           [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                               if (a.size() < 2)
+                                   return false;
+                               const int r = d.PreTestMovElab(a[0], a[1], a.size() > 2 && a[2] == QLatin1String("1"));
+                               scrivi(QStringLiteral("Esito: %1 (%2)")
+                                          .arg(r)
+                                          .arg(r == 1   ? QStringLiteral("corrispondono")
+                                               : r == 0 ? QStringLiteral("non corrispondono o assenti")
+                                                        : QStringLiteral("causale non impostata")));
+                               return r >= 0;
+                           }};
+    o["PrezzoArticolo"] = {"CLIENTE DATA QUANTITA ARTICOLO[:EST] [AGENTE]",
+                           "il prezzo di un articolo per un cliente dalle procedure dei prezzi dell'archivio",
+                           [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+                               if (a.size() < 4)
+                                   return false;
+                               TArticolo art;
+                               std::tie(art.Codice, art.Estensione) = articolo(a[3]);
+                               const bool ok = m.PrezzoArticolo(a[0], a[1], a[2], a.value(4), art);
+                               scrivi(QStringLiteral("Prezzo %1, sconti %2 + %3 + %4, provvigione %5, omaggio: soglia %6 "
+                                                     "articolo %7%8 quantita %9 multipli %10")
+                                          .arg(art.PrezzoVendita.toCanonical(), art.Sconto1.toCanonical(),
+                                               art.Sconto2.toCanonical(), art.Sconto3.toCanonical(),
+                                               art.Provvigione.toCanonical())
+                                          .arg(art.OmaSoglia)
+                                          .arg(art.OmaCodice,
+                                               art.OmaEstensione.isEmpty() ? QString() : ":" + art.OmaEstensione)
+                                          .arg(art.OmaQuantita)
+                                          .arg(art.OmaMultipli));
+                               return ok;
+                           }};
+    o["PrezzoDaListSc"] = {"ARTICOLO[:EST] LISTINO DATA", "il prezzo netto di un listino valido alla data",
+                           [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+                               if (a.size() != 3)
+                                   return false;
+                               const auto [c, e] = articolo(a[0]);
+                               scrivi(QStringLiteral("Prezzo: %1").arg(m.PrezzoDaListSc(c, e, a[1], data(a[2]))));
+                               return true;
+                           }};
+    o["SettaPrezzoInListSc"] = {"ARTICOLO[:EST] LISTINO PREZZO INIZIO [FINE]",
+                                "aggiunge un prezzo netto datato a un listino (registrato)",
+                                [](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+                                    if (a.size() < 4)
+                                        return false;
+                                    const auto [c, e] = articolo(a[0]);
+                                    const bool ok = m.SettaPrezzoInListSc(c, e, a[1], a[2], a[3], a.value(4));
+                                    if (ok)
+                                        s.IBTransaction1.commitRetaining();
+                                    return ok;
+                                }};
+    o["RiassegnaPrezzoVendita"] = {"ARTICOLO[:EST] PREZZO", "nuovo prezzo di vendita in anagrafica, con il ricarico",
+                                   [](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a,
+                                      auto &) {
+                                       if (a.size() != 2)
+                                           return false;
+                                       const auto [c, e] = articolo(a[0]);
+                                       const bool ok = m.RiassegnaPrezzoVendita(c, e, a[1]);
+                                       if (ok)
+                                           s.IBTransaction1.commitRetaining();
+                                       return ok;
+                                   }};
+    o["RiassegnaPrezzoListinoForn"] = {"ARTICOLO[:EST] LISTINO",
+                                       "nuovo prezzo di listino del fornitore in anagrafica: netto, costo, vendita",
+                                       [](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a,
+                                          auto &) {
+                                           if (a.size() != 2)
+                                               return false;
+                                           const auto [c, e] = articolo(a[0]);
+                                           const bool ok = m.RiassegnaPrezzoListinoForn(c, e, a[1]);
+                                           if (ok)
+                                               s.IBTransaction1.commitRetaining();
+                                           return ok;
+                                       }};
     struct Tipo {
         const char *nome, *righe, *chiave;
         bool cliente;
@@ -347,19 +491,22 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     QString home = QString::fromLocal8Bit(qgetenv("QUADREL_HOME"));
     int utente = 1;
+    bool distinte = true;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString o = args.takeFirst();
         if (o == QLatin1String("--home") && !args.isEmpty())
             home = args.takeFirst();
         else if (o == QLatin1String("--user") && !args.isEmpty())
             utente = args.takeFirst().toInt();
+        else if (o == QLatin1String("--distinte") && !args.isEmpty())
+            distinte = args.takeFirst() != QLatin1String("0");
     }
     if (home.isEmpty())
         home = QDir::currentPath() + "/install";
     platform::setHostFolderOverride(QDir(home).absolutePath());
     const auto ops = operazioni();
     if (args.isEmpty() || !ops.count(args.first())) {
-        scrivi(QStringLiteral("uso: quadrel-documenti [--home CARTELLA] [--user N] OPERAZIONE ARGOMENTI..."));
+        scrivi(QStringLiteral("uso: quadrel-documenti [--home CARTELLA] [--user N] [--distinte 0|1] OPERAZIONE ARGOMENTI..."));
         for (const auto &[nome, op] : ops)
             scrivi(QStringLiteral("  %1 %2\n      %3").arg(nome, op.argomenti, op.descrizione));
         return 2;
@@ -382,8 +529,15 @@ int main(int argc, char **argv)
         TDataModuleBruvoElab elab(nullptr, &s);
         TDataModuleMagF mag(nullptr, &s);
         elab.SettaDataModuleMagF(&mag);
+        // The documents data module, as the documents side creates it: kits
+        // enabled unless --distinte 0.
         TDataModuleVusk vusk(nullptr, &s);
         vusk.SettaDataModuleMagF(&mag);
+        vusk.DistinteAbilitate = distinte;
+        elab.PrezzoArticoloCliente = [&mag](const QString &cliente, const QString &data, const QString &quantita,
+                                            const QString &agente, TArticolo &articolo) {
+            return mag.PrezzoArticolo(cliente, data, quantita, agente, articolo);
+        };
         elab.SettaDataModuleVusk(&vusk);
         const Operazione &op = ops.at(args.first());
         QList<std::pair<QString, QString>> toccati;

@@ -53,9 +53,18 @@ const QStringList ivaMesiNumerico = {
     "CREATE INDEX IVAMESI_ANNOMESE ON IVAMESI (ANNO, MESE)",
 };
 
+// The stock's price procedures, added to an archive that has none of them.
+const QStringList senzaProcedurePrezzi = {
+    "DROP PROCEDURE TROVAPREZZICONSCONTIAGEPV",
+    "DROP PROCEDURE TROVAPREZZICONSCONTIAGE",
+    "DROP PROCEDURE TROVAPREZZICONSCONTI",
+};
+
 void undo(db::Database &d, const ArchiveAddition &a)
 {
-    const QStringList statements = a.isConversion() ? ivaMesiNumerico : QStringList{dropStatement(a)};
+    const QStringList statements = !a.isConversion()                          ? QStringList{dropStatement(a)}
+                                   : a.name == QLatin1String("TROVAPREZZICONSCONTI") ? senzaProcedurePrezzi
+                                                                              : ivaMesiNumerico;
     for (const QString &s : statements) {
         db::Transaction t(d);
         d.execute(s, &t);

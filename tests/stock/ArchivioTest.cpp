@@ -20,11 +20,23 @@ QString tipo(db::Database &d, const QString &tabella, const QString &colonna)
     return q.scalar().toString();
 }
 
+QString procedure(db::Database &d)
+{
+    db::Transaction t(d, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(d, &t,
+                "SELECT LIST(TRIM(RDB$PROCEDURE_NAME), ' ') FROM (SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE "
+                "RDB$PROCEDURE_NAME STARTING WITH 'TROVAPREZZI' ORDER BY 1)");
+    return q.scalar().toString();
+}
+
 TEST(ArchivioMagazzino, AddsWhatAnotherProgramsArchiveLacksAndLeavesTheRest)
 {
     qt::TempDb t("archive");
     db::Database &d = t.db();
     const auto aggiunte = stock::stockAdditions();
+    for (const char *p : {"TROVAPREZZICONSCONTIAGEPV", "TROVAPREZZICONSCONTIAGE", "TROVAPREZZICONSCONTI"})
+        d.execute(QStringLiteral("DROP PROCEDURE %1").arg(p));
     for (auto it = aggiunte.rbegin(); it != aggiunte.rend(); ++it)
         if (it->kind == session::ArchiveAddition::Kind::Table)
             d.execute("DROP TABLE " + it->table);
@@ -46,8 +58,33 @@ TEST(ArchivioMagazzino, AddsWhatAnotherProgramsArchiveLacksAndLeavesTheRest)
     // PROGMAG is left to the rebuild of the older layout.
     EXPECT_EQ(d.columnsOf("PROGMAG").size(), 3);
     EXPECT_TRUE(tipo(d, "PROGMAG", "QUANTITAPRESENTE").isEmpty());
+    // The price procedures of an archive that had none.
+    EXPECT_TRUE(r.added.contains("conversione TROVAPREZZICONSCONTI su PREZZIFASCE")) << r.added.join(", ").toStdString();
+    EXPECT_EQ(procedure(d), "TROVAPREZZICONSCONTI TROVAPREZZICONSCONTIAGE TROVAPREZZICONSCONTIAGEPV");
     // Once added, nothing more to add.
     EXPECT_TRUE(session::upgradeArchive(d, aggiunte).added.isEmpty());
+}
+
+TEST(ArchivioMagazzino, AnArchivesOwnPriceProcedureIsKept)
+{
+    qt::TempDb t("archive");
+    db::Database &d = t.db();
+    for (const char *p : {"TROVAPREZZICONSCONTIAGEPV", "TROVAPREZZICONSCONTIAGE", "TROVAPREZZICONSCONTI"})
+        d.execute(QStringLiteral("DROP PROCEDURE %1").arg(p));
+    d.execute("CREATE PROCEDURE TROVAPREZZICONSCONTI (FASCIA VARCHAR(10), ARTICOLO VARCHAR(30), ESTENSIONE VARCHAR(3), "
+              "QUANTITA DOUBLE PRECISION, DATA DATE) RETURNS (PREZZONETTO NUMERIC(18,4), SCONTOUNO NUMERIC(9,4), "
+              "SCONTODUE NUMERIC(9,4), SCONTOTRE NUMERIC(9,4), PROVVIGIONE NUMERIC(9,4)) AS BEGIN PREZZONETTO = 7; "
+              "SCONTOUNO = 0; SCONTODUE = 0; SCONTOTRE = 0; PROVVIGIONE = 0; END");
+    d.releaseKeptStatements();
+    const session::UpgradeResult r = session::upgradeArchive(d, stock::stockAdditions());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    // Neither replaced nor joined by agent-aware ones the lookup would prefer.
+    EXPECT_EQ(procedure(d), "TROVAPREZZICONSCONTI");
+    db::Transaction tr(d);
+    tr.start();
+    db::Query q(d, &tr, "EXECUTE PROCEDURE TROVAPREZZICONSCONTI('0', 'X', '0', 1, CURRENT_DATE)");
+    q.exec();
+    EXPECT_EQ(q.asImporto("PREZZONETTO").toCanonical(), "7");
 }
 
 } // namespace

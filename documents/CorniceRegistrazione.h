@@ -1,0 +1,73 @@
+#pragma once
+// The frame every posting into the stock or order ledger shares, and its
+// undo: the progress window (shown modeless, its cancel button hidden, the
+// bar moved per row), a concurrency, no-wait transaction of its own in which
+// every read and write of the document runs, the collectors that recalculate
+// the touched progressives in that same transaction before the single
+// commit, the failure message (progress hidden first), and the rollback of
+// everything when the posting does not reach its commit: no movement, row
+// reference, mark or progressive of a failed posting survives.
+//
+// The collectors are kept per warehouse, so that an undo recalculates the
+// warehouse each deleted movement names.
+
+#include "platform/db/Database.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class TDataModuleBruvoElab;
+class TInfoElabForm;
+class TRicalcolatoreProgressivi;
+
+namespace documents {
+
+class CorniceRegistrazione {
+public:
+    explicit CorniceRegistrazione(TDataModuleBruvoElab &dm);
+    // Rolls back what was not committed, frees the window.
+    ~CorniceRegistrazione();
+    CorniceRegistrazione(const CorniceRegistrazione &) = delete;
+    CorniceRegistrazione &operator=(const CorniceRegistrazione &) = delete;
+
+    db::Database &archivio();
+    db::Transaction &tr() { return *m_tr; }
+
+    // The bar at k of n rows: k / n x 100, rounded to the nearest integer
+    // (halves to the even one); the data module reports it to its observers.
+    void avanza(int k, int n);
+    static int percento(int k, int n);
+
+    // The collector of a warehouse (created at first use, set to today).
+    TRicalcolatoreProgressivi &collettore(int magazzino);
+    // Hands an article (and, when the collector keeps serials with the
+    // minimised recalculation, its serial) to the warehouse's collector.
+    void aggiungi(int magazzino, const QString &codice, const QString &estensione, const QString &seriale);
+    // Recalculates every collected warehouse; a failure throws.
+    void ricalcola();
+
+    // The progress window hidden, then the error with one OK button.
+    void errore(const QString &testo);
+    // The full commit.
+    void commit();
+
+    // Company settings the frame reads once per posting.
+    bool gestioneUbicazioni() const { return m_gestioneUbicazioni; }
+    bool serialiMinimizzati() const { return m_serialiMinimizzati; }
+
+private:
+    TDataModuleBruvoElab &m_dm;
+    std::unique_ptr<db::Transaction> m_tr;
+    TInfoElabForm *m_finestra = nullptr;
+    std::map<int, std::unique_ptr<TRicalcolatoreProgressivi>> m_collettori;
+    bool m_gestioneUbicazioni = false;
+    bool m_serialiMinimizzati = false;
+};
+
+// The document id as the operations receive it: a decimal text. Anything
+// else is refused with a message (false).
+bool idDocumento(const QString &testo, qint64 &id);
+
+} // namespace documents

@@ -1,0 +1,78 @@
+// The goods departure and arrival dates: a document whose date is missing
+// gets the server's current date, when the company works by that date.
+
+#include "documents/TDataModuleBruvoElab.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/ui/Interaction.h"
+
+bool TDataModuleBruvoElab::controllaDataMerce(const QString &tabella, const QString &colonna,
+                                             const QString &impostazione, const QString &messaggio,
+                                             const QString &chiave)
+{
+    if (m_session->ValoreTabX(impostazione, false) != QLatin1String("1"))
+        return true;
+    bool numero = false;
+    const qint64 id = chiave.trimmed().toLongLong(&numero);
+    if (!numero)
+        return true; // no document has that key
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    db::Query q(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(colonna, tabella));
+    q.bind(0, id);
+    q.open();
+    if (q.eof() || !q.value(0).isNull())
+        return true;
+    q.close();
+    try {
+        // Filled only while still empty: another user's date is kept.
+        db::Query u(archivio(), &tr,
+                    QStringLiteral("UPDATE %1 SET %2=CURRENT_DATE WHERE ID=? AND %2 IS NULL").arg(tabella, colonna));
+        u.bind(0, id);
+        u.exec();
+        tr.commitRetaining();
+    } catch (const db::Error &e) {
+        ui::error(messaggio + chiave + QStringLiteral("\r") + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool TDataModuleBruvoElab::CheckDataPartenzaCorr(const QString &id)
+{
+    return controllaDataMerce(QStringLiteral("CORRISP"), QStringLiteral("DATAPARTENZAMERCE"),
+                              QStringLiteral("CriteriDataPartenza"),
+                              QStringLiteral("Errore interno durante il settaggio della data partenza merce per CORRISP.ID="),
+                              id);
+}
+
+bool TDataModuleBruvoElab::CheckDataPartenzaDDT(const QString &id)
+{
+    return controllaDataMerce(QStringLiteral("DDT"), QStringLiteral("DATAPARTENZAMERCE"),
+                              QStringLiteral("CriteriDataPartenza"),
+                              QStringLiteral("Errore interno durante il settaggio della data partenza merce per DDT.ID="),
+                              id);
+}
+
+bool TDataModuleBruvoElab::CheckDataPartenzaFT(const QString &id)
+{
+    return controllaDataMerce(QStringLiteral("FATTURE"), QStringLiteral("DATAPARTENZAMERCE"),
+                              QStringLiteral("CriteriDataPartenza"),
+                              QStringLiteral("Errore interno durante il settaggio della data partenza merce per FATTURE.ID="),
+                              id);
+}
+
+bool TDataModuleBruvoElab::CheckDataArrivoDDTCar(const QString &id)
+{
+    return controllaDataMerce(QStringLiteral("DDTCAR"), QStringLiteral("DATAARRIVOMERCE"),
+                              QStringLiteral("CriteriDataArrivo"),
+                              QStringLiteral("Errore interno durante il settaggio della data arrivo merce per DDTCAR.ID="),
+                              id);
+}
+
+bool TDataModuleBruvoElab::CheckDataArrivoFTCar(const QString &id)
+{
+    return controllaDataMerce(QStringLiteral("FATTURECAR"), QStringLiteral("DATAARRIVOMERCE"),
+                              QStringLiteral("CriteriDataArrivo"),
+                              QStringLiteral("Errore interno durante il settaggio della data arrivo merce per FATTURECAR.ID="),
+                              id);
+}

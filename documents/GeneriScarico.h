@@ -1,0 +1,42 @@
+#pragma once
+// The five document kinds that move stock, as the postings, their undo and
+// the pre-movements read them (inside the documents area only).
+
+#include "platform/core/Importo.h"
+
+#include <QString>
+
+class TDataModuleVusk;
+class TTabXForm;
+
+namespace documents {
+
+using RoutineImporto = platform::Importo (TDataModuleVusk::*)(const platform::Importo &, const platform::Importo &, const platform::Importo &,
+                                                     const platform::Importo &, const platform::Importo &);
+
+// One document kind as the postings and their undo see it.
+struct GenereScarico {
+    QString testata, righe, chiave, quantita;
+    bool fornitore;     // goods-in note, purchase invoice: arrival date, order link, charges, no cost
+    bool corrispettivo; // receipt: no supplier, no sub-warehouse, no default location
+    bool fattura;       // rows taken over from a note (DADDT 1) are not posted
+    bool testiRiga;     // "<**" and "<singDaEscl>" rows: delivery notes and sales invoices
+    QString colonnaSubMag;
+    QString prefisso; // of the operation's name
+    QString azione;   // "lo scarico", "il carico"
+    QString annullamento;
+    QString sigla; // "ID DDT "
+    RoutineImporto importo;
+    // The goods-in note keeps its header unmarked under one customisation.
+    bool marcaTestata(TTabXForm *s) const;
+};
+
+extern const GenereScarico kDDT, kCorrisp, kDDTCar, kFattura, kFatturaCar;
+// The kind whose header table has that name; null for any other text.
+const GenereScarico *genereDaTabella(const QString &tabella);
+
+// The rows a posting moves (see MovimentiDocumenti.cpp), parameters :ID,
+// :MAG (warehouse) and :APE (its latest opening).
+QString queryRighe(const GenereScarico &g, bool conKit);
+
+} // namespace documents

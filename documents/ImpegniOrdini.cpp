@@ -1,0 +1,329 @@
+// Order commitments: the rows of a customer or supplier order written as
+// order movements (MOVORD), the order marked with its warehouse and the
+// ordered quantities recalculated into the progressives; and the undo. Each
+// in the posting frame: one transaction, all or nothing.
+
+#include "documents/CorniceRegistrazione.h"
+#include "documents/TDataModuleBruvoElab.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
+#include "stock/TArticolo.h"
+#include "stock/TDataModuleMagF.h"
+#include "stock/TDataModuleVusk.h"
+
+#include <stdexcept>
+#include <vector>
+
+using documents::CorniceRegistrazione;
+using platform::Importo;
+
+namespace {
+
+QVariant nulloSeVuoto(const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? QVariant() : v; }
+Importo importoDi(const QVariant &v) { return v.isNull() ? Importo() : db::toImporto(v); }
+
+QString messaggio(const std::exception &e)
+{
+    if (const auto *d = dynamic_cast<const db::Error *>(&e))
+        return d->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool lancio)
+{
+    qint64 id = 0;
+    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(true))
+        return false;
+    TTabXForm *s = m_session;
+    const QString testata = cliente ? QStringLiteral("ORDC") : QStringLiteral("ORDF");
+    const QString righe = cliente ? QStringLiteral("RIGHEORDC") : QStringLiteral("RIGHEORDF");
+    const QString sigla = cliente ? QStringLiteral("ID Ord.C. ") : QStringLiteral("ID Ord.F. ");
+    CorniceRegistrazione c(*this);
+    db::Database &db = c.archivio();
+
+    db::Query t(db, &c.tr(),
+                QStringLiteral("SELECT A.TIPODOCUMENTO, A.LINEA, A.DATADOCUMENTO, A.NDOCUMENTO, A.CODICECLIENTE, "
+                               "A.DIVISA, A.CAMBIO, A.MOSTRAINVALUTA, A.NOECOMMERCE, B.MAGAZZINOCOLLEGATO AS MAGAZZINO, "
+                               "(SELECT FIRST 1 C.CAUMAG FROM TIPIDOC C WHERE C.TIPODOCUMENTO=A.TIPODOCUMENTO ORDER BY "
+                               "CASE WHEN C.LINEA=A.LINEA THEN 0 ELSE 1 END, C.LINEA) AS CAUSALE FROM %1 A "
+                               "LEFT JOIN LINEE B ON A.LINEA=B.NOME WHERE A.ID=?")
+                    .arg(testata));
+    t.bind(0, id);
+    t.open();
+    QString causale = t.eof() ? QString() : t.asString("CAUSALE").trimmed();
+    if (causale.isEmpty()) {
+        const QString testo = QStringLiteral("Causale movimentazione ordini non impostata nel tipo documento \"%1\" (%2%3).")
+                                  .arg(t.eof() ? QString() : t.asString("TIPODOCUMENTO"), sigla, idTesto);
+        if (cliente) {
+            c.errore(testo);
+            return false;
+        }
+        ui::warning(testo + QStringLiteral("\rVerrà utilizzata di default la causale \"OF\""));
+        causale = QStringLiteral("OF");
+    }
+    if (t.eof())
+        return false;
+    QString magazzino = t.isNull("MAGAZZINO") ? QString() : t.asString("MAGAZZINO").trimmed();
+    if (magazzino.isEmpty())
+        magazzino = m_mag->MagazzinoCorrente;
+    bool intero = false;
+    const int w = magazzino.toInt(&intero);
+    if (!intero)
+        throw std::runtime_error(QStringLiteral("'%1' non è un codice di magazzino valido").arg(magazzino).toStdString());
+    QString apertura;
+    AperturaMagazzino(magazzino, apertura);
+    const QVariant data = t.value(QStringLiteral("DATADOCUMENTO"));
+    const QString numero = t.asString("NDOCUMENTO");
+    const QVariantList testa = {w,
+                                causale,
+                                data,
+                                (cliente ? QStringLiteral("ORD.C. ") : QStringLiteral("ORD.F. ")) + numero,
+                                id,
+                                t.value(QStringLiteral("LINEA")),
+                                data,
+                                numero,
+                                nulloSeVuoto(t.value(QStringLiteral("CODICECLIENTE"))),
+                                t.value(QStringLiteral("DIVISA")),
+                                t.value(QStringLiteral("CAMBIO")),
+                                t.value(QStringLiteral("MOSTRAINVALUTA")),
+                                t.value(QStringLiteral("NOECOMMERCE"))};
+    t.close();
+
+    struct Riga {
+        int nriga;
+        QString codice, estensione;
+        QVariant quantita, prezzo, s1, s2, s3, seriale, ubicazione, scadenza, cartone, serialeCartone, assegnato,
+            prezzoMedio;
+        bool kit = false;
+    };
+    std::vector<Riga> elenco;
+    {
+        const bool stato2 = s->ValoreTabX(QStringLiteral("ImpegnaArtStatus2"), false) == QLatin1String("1");
+        const QString prezzoMedio = QStringLiteral(
+            "(SELECT FIRST 1 D.PREZZOMEDIO FROM PROGMAG D WHERE D.MAGAZZINO=:MAG AND D.IDAPERTURA=:APE AND "
+            "D.CODICE=U.CODICEARTICOLO AND COALESCE(D.ESTENSIONE,'')=COALESCE(U.ESTENSIONECODICE,'')) AS PREZZOMEDIO");
+        QString sql;
+        if (lancio) {
+            // The article rows, and the kit-header rows standing for their
+            // kit article (no master, status or quantity filter).
+            sql = QStringLiteral(
+                      "SELECT U.*, %1 FROM (SELECT B.NRIGA, B.CODICEARTICOLO, B.ESTENSIONECODICE, B.QUANTITAINCIFRE, "
+                      "B.PREZZOUNITARIO, B.SCONTO, B.SCONTO2, B.SCONTO3, B.SERIALE, B.UBICAZIONE, B.DATASCADENZA, 0 AS KIT "
+                      "FROM RIGHEORDC B WHERE B.CODICEDOCUMENTO=:ID AND B.CODICEARTICOLO IS NOT NULL UNION ALL "
+                      "SELECT B.NRIGA, TRIM(SUBSTRING(B.DESCRIZIONE FROM 4 FOR 15)), "
+                      "NULLIF(TRIM(SUBSTRING(B.DESCRIZIONE FROM 20 FOR 3)), '0'), "
+                      "CASE WHEN SUBSTRING(B.DESCRIZIONE FROM 26) SIMILAR TO '[0-9]+' THEN "
+                      "CAST(SUBSTRING(B.DESCRIZIONE FROM 26) AS DECIMAL(15,2)) ELSE 0 END, NULL, B.SCONTO, B.SCONTO2, "
+                      "B.SCONTO3, NULL, NULL, NULL, 1 FROM RIGHEORDC B WHERE B.CODICEDOCUMENTO=:ID AND "
+                      "POSITION('***' IN B.DESCRIZIONE)>0 AND CHAR_LENGTH(B.DESCRIZIONE)>3) U ORDER BY U.NRIGA")
+                      .arg(prezzoMedio);
+        } else {
+            sql = QStringLiteral("SELECT U.NRIGA, U.CODICEARTICOLO, U.ESTENSIONECODICE, U.QUANTITAINCIFRE, U.PREZZOUNITARIO, "
+                                 "U.SCONTO, U.SCONTO2, U.SCONTO3, U.SERIALE, U.UBICAZIONE, U.DATASCADENZA, U.CODICECARTONE, "
+                                 "U.SERIALECARTONE, %1 AS ASSEGNATO, 0 AS KIT, %2 FROM %3 U WHERE U.CODICEDOCUMENTO=:ID AND "
+                                 "COALESCE(U.QUANTITAINCIFRE,0)<>0 AND EXISTS (SELECT 1 FROM ANAMAG C WHERE "
+                                 "C.CODICE=U.CODICEARTICOLO AND COALESCE(C.ESTENSIONE,'')=COALESCE(U.ESTENSIONECODICE,'')%4) "
+                                 "ORDER BY U.NRIGA")
+                      .arg(cliente ? QStringLiteral("U.SERIALECARTONEASSEGNATO") : QStringLiteral("CAST(NULL AS VARCHAR(40))"),
+                           prezzoMedio, righe, stato2 ? QString() : QStringLiteral(" AND COALESCE(C.STATUS,0)<>2"));
+        }
+        db::Query r(db, &c.tr(), sql);
+        r.bind(QStringLiteral("MAG"), w);
+        r.bind(QStringLiteral("APE"), apertura.toLongLong());
+        r.bind(QStringLiteral("ID"), id);
+        auto campo = [&](const char *nome) {
+            const int i = r.fieldIndex(QString::fromLatin1(nome));
+            return i < 0 ? QVariant() : r.value(i);
+        };
+        for (r.open(); !r.eof(); r.next())
+            elenco.push_back({int(r.asInt("NRIGA")), r.asString("CODICEARTICOLO"), r.asString("ESTENSIONECODICE"),
+                              campo("QUANTITAINCIFRE"), campo("PREZZOUNITARIO"), campo("SCONTO"), campo("SCONTO2"),
+                              campo("SCONTO3"), nulloSeVuoto(campo("SERIALE")), nulloSeVuoto(campo("UBICAZIONE")),
+                              campo("DATASCADENZA"), nulloSeVuoto(campo("CODICECARTONE")),
+                              nulloSeVuoto(campo("SERIALECARTONE")), nulloSeVuoto(campo("ASSEGNATO")), campo("PREZZOMEDIO"),
+                              r.asInt("KIT") == 1});
+    }
+    if (elenco.empty())
+        return false;
+
+    QString colonne = QStringLiteral(
+        "MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, RIFNUMDOC, %1, CODICEVALUTA, "
+        "CAMBIOADOTTATO, MOVINVALUTA, NOECOMMERCE, RIFNRIGADOC, CODICEARTICOLO, ESTENSIONECODICEART, QUANTITAORDINATA, "
+        "PREZZO, NUMEROSERIALE, UBICAZIONEMERCE, DATASCADENZAMERCE")
+                          .arg(cliente ? QStringLiteral("CODICECLIENTE") : QStringLiteral("CODICEFORNITORE"));
+    int parametri = 21;
+    if (!lancio) {
+        colonne += QStringLiteral(", CODICECARTONE, SERIALECARTONE");
+        parametri += 2;
+    }
+    if (cliente && !lancio) {
+        colonne += QStringLiteral(", SERIALECARTONEASSEGNATO");
+        ++parametri;
+    }
+    if (cliente) {
+        colonne += QStringLiteral(", PREZZOACQUISTO");
+        ++parametri;
+    }
+    QStringList segnaposto;
+    for (int i = 0; i < parametri; ++i)
+        segnaposto << QStringLiteral("?");
+    db::Query inserisci(db, &c.tr(),
+                        QStringLiteral("INSERT INTO MOVORD (ID, %1, QUANTITAEVASA, QUANTITAANNULLATA, DATAREGISTRAZIONE) "
+                                       "VALUES (GEN_ID(IDMOVORDCOUNTER,1), %2, 0, 0, CURRENT_DATE)")
+                            .arg(colonne, segnaposto.join(QStringLiteral(", "))));
+    const int n = int(elenco.size());
+    for (int k = 0; k < n; ++k) {
+        const Riga &x = elenco[size_t(k)];
+        c.avanza(k + 1, n);
+        // A kit's price is the price the firm's procedure finds for the
+        // customer (0 when it finds none: never the previous kit's).
+        Importo unitario = importoDi(x.prezzo);
+        if (x.kit) {
+            TArticolo a;
+            a.Codice = x.codice;
+            a.Estensione = x.estensione;
+            TDataModuleMagF *prezzi = m_vusk->DataModuleMagF() ? m_vusk->DataModuleMagF() : m_mag;
+            unitario = prezzi->PrezzoArticolo(testa[8].toString(), fmt::dateToStr(testa[2].toDate()),
+                                              fmt::floatToStr(importoDi(x.quantita).toDouble()), QString(), a)
+                           ? a.PrezzoVendita
+                           : Importo();
+        }
+        try {
+            const Importo prezzo =
+                cliente ? m_vusk->CalcolaImportoRigaOrdC(unitario, Importo::fromInt(1), importoDi(x.s1),
+                                                         importoDi(x.s2), importoDi(x.s3))
+                        : m_vusk->CalcolaImportoRigaOrdF(unitario, Importo::fromInt(1), importoDi(x.s1),
+                                                         importoDi(x.s2), importoDi(x.s3));
+            QVariantList v = testa;
+            if (lancio)
+                v[3] = (x.kit ? QStringLiteral("ORD.C. ") : QStringLiteral("*ORD.C. ")) + numero;
+            v << x.nriga << x.codice << nulloSeVuoto(x.estensione) << QVariant::fromValue(importoDi(x.quantita))
+              << QVariant::fromValue(prezzo) << x.seriale << x.ubicazione << x.scadenza;
+            if (!lancio)
+                v << x.cartone << x.serialeCartone;
+            if (cliente && !lancio)
+                v << x.assegnato;
+            if (cliente)
+                v << x.prezzoMedio;
+            for (int i = 0; i < v.size(); ++i)
+                inserisci.bind(i, v[i]);
+            inserisci.exec();
+        } catch (const db::Error &e) {
+            c.errore(QStringLiteral("Errore interno durante l'impegno dell'%1%2\r").arg(sigla, idTesto) + e.message());
+            return false;
+        }
+        c.aggiungi(w, x.codice, x.estensione, lancio ? QString() : x.seriale.toString());
+        if (cliente && !lancio && c.gestioneUbicazioni() && !x.ubicazione.isNull() &&
+            !m_mag->CalcoloUbicazioneGiacenzeV2(magazzino, x.ubicazione.toString(), x.codice, x.estensione, c.tr()))
+            return false;
+    }
+    try {
+        c.ricalcola();
+    } catch (const std::exception &e) {
+        c.errore(QStringLiteral("Fallito il ricalcolo progressivi durante l'impegno %1%2:\r").arg(sigla, idTesto) +
+                 messaggio(e));
+        return false;
+    }
+    try {
+        db::Query u(db, &c.tr(), QStringLiteral("UPDATE %1 SET SCARICATO=? WHERE ID=?").arg(testata));
+        u.bind(0, w);
+        u.bind(1, id);
+        u.exec();
+        if (u.rowsAffected() == 0)
+            throw db::Error(QStringLiteral("l'ordine non esiste più"));
+    } catch (const db::Error &e) {
+        c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(sigla, idTesto) + e.message());
+        return false;
+    }
+    c.commit();
+    return true;
+}
+
+bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
+{
+    qint64 id = 0;
+    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
+        return false;
+    const QString testata = cliente ? QStringLiteral("ORDC") : QStringLiteral("ORDF");
+    const QString sigla = cliente ? QStringLiteral("ID Ord.C. ") : QStringLiteral("ID Ord.F. ");
+    CorniceRegistrazione c(*this);
+    db::Database &db = c.archivio();
+    QVariant linea;
+    {
+        db::Query t(db, &c.tr(), QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(testata));
+        t.bind(0, id);
+        linea = t.scalar();
+    }
+    struct Movimento {
+        qint64 id;
+        int magazzino;
+        QString codice, estensione, seriale, ubicazione;
+    };
+    std::vector<Movimento> movimenti;
+    {
+        db::Query m(db, &c.tr(),
+                    QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE, "
+                                   "UBICAZIONEMERCE FROM MOVORD WHERE RIFIDDOC=? AND RIFLINEADOC=? ORDER BY "
+                                   "CODICEARTICOLO, ESTENSIONECODICEART"));
+        m.bind(0, id);
+        m.bind(1, linea);
+        for (m.open(); !m.eof(); m.next())
+            movimenti.push_back({m.asInt("ID"), int(m.asInt("MAGAZZINO")), m.asString("CODICEARTICOLO"),
+                                 m.asString("ESTENSIONECODICEART"), m.asString("NUMEROSERIALE"),
+                                 m.asString("UBICAZIONEMERCE")});
+    }
+    if (movimenti.empty())
+        return false;
+    db::Query elimina(db, &c.tr(), QStringLiteral("DELETE FROM MOVORD WHERE ID=:ID"));
+    const int n = int(movimenti.size());
+    for (int k = 0; k < n; ++k) {
+        const Movimento &x = movimenti[size_t(k)];
+        c.avanza(k + 1, n);
+        try {
+            elimina.bind(0, x.id);
+            elimina.exec();
+        } catch (const db::Error &e) {
+            c.errore(QStringLiteral("Errore interno durante l'annullamento impegno dell'%1%2\r").arg(sigla, idTesto) +
+                     e.message());
+            return false;
+        }
+        c.aggiungi(x.magazzino, x.codice, x.estensione, x.seriale);
+        if (cliente && c.gestioneUbicazioni() && !x.ubicazione.isEmpty() &&
+            !m_mag->CalcoloUbicazioneGiacenzeV2(QString::number(x.magazzino), x.ubicazione, x.codice, x.estensione,
+                                                c.tr()))
+            return false;
+    }
+    try {
+        c.ricalcola();
+    } catch (const std::exception &e) {
+        c.errore(QStringLiteral("Fallito il ricalcolo progressivi durante l'impegno %1%2:\r").arg(sigla, idTesto) +
+                 messaggio(e));
+        return false;
+    }
+    try {
+        db::Query u(db, &c.tr(),
+                    QStringLiteral("UPDATE %1 SET SCARICATO=0%2 WHERE ID=?")
+                        .arg(testata, cliente ? QStringLiteral(", FATTURATO=0") : QString()));
+        u.bind(0, id);
+        u.exec();
+    } catch (const db::Error &e) {
+        c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(sigla, idTesto) + e.message());
+        return false;
+    }
+    c.commit();
+    return true;
+}
+
+bool TDataModuleBruvoElab::ImpegnoArticoliOrdF(const QString &id) { return ImpegnoArticoliOrdFV2(id); }
+bool TDataModuleBruvoElab::ImpegnoArticoliOrdFV2(const QString &id) { return impegna(false, id, false); }
+bool TDataModuleBruvoElab::ImpegnoArticoliOrdC(const QString &id) { return ImpegnoArticoliOrdCV2(id); }
+bool TDataModuleBruvoElab::ImpegnoArticoliOrdCV2(const QString &id) { return impegna(true, id, false); }
+bool TDataModuleBruvoElab::ImpegnoArticoliOrdCLancio(const QString &id) { return ImpegnoArticoliOrdCLancioV2(id); }
+bool TDataModuleBruvoElab::ImpegnoArticoliOrdCLancioV2(const QString &id) { return impegna(true, id, true); }
+bool TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdC(const QString &id) { return AnnullaImpegnoArticoliOrdCV2(id); }
+bool TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdCV2(const QString &id) { return annullaImpegno(true, id); }
+bool TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdF(const QString &id) { return AnnullaImpegnoArticoliOrdFV2(id); }
+bool TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdFV2(const QString &id) { return annullaImpegno(false, id); }

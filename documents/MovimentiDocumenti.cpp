@@ -1,0 +1,486 @@
+// Stock movements of documents: delivery notes, receipts, goods-in notes,
+// sales and purchase invoices posted into MOVMAG, and their undo. Each runs
+// in the posting frame (CorniceRegistrazione): one transaction, committed
+// once at the end with the movements, the rows' references, the header mark
+// and the recalculated progressives, or rolled back whole.
+
+#include "documents/CorniceRegistrazione.h"
+#include "documents/GeneriScarico.h"
+#include "documents/TDataModuleBruvoElab.h"
+#include "documents/TestiRighe.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/ui/Interaction.h"
+#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TDataModuleMagF.h"
+#include "stock/TDataModuleVusk.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
+#include <vector>
+
+using platform::Importo;
+
+namespace documents {
+
+const GenereScarico kDDT{"DDT",  "RIGHEDDT", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, false, false, true,
+                         "CODICEEMITTENTE", "DDT ", "lo scarico", "l'annullamento scarico", "ID DDT ",
+                         &TDataModuleVusk::CalcolaImportoRigaDDT};
+const GenereScarico kCorrisp{"CORRISP", "RCORRISP", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, true, false, false,
+                             QString(), "CORR. ", "lo scarico", "l'annullamento scarico", "ID Corrisp. ",
+                             &TDataModuleVusk::CalcolaImportoRigaCorrisp};
+const GenereScarico kDDTCar{"DDTCAR", "RIGHEDDTCAR", "CODICEDOCUMENTO", "QUANTITAINCIFRE", true, false, false, false,
+                            "CODICEDESTINATARIO", "DDTCAR. ", "il carico", "l'annullamento carico", "ID DDT Car. ",
+                            &TDataModuleVusk::CalcolaImportoRigaDDTCar};
+const GenereScarico kFattura{"FATTURE", "RIGHE", "CODICEFATTURA", "QUANTITA", false, false, true, true,
+                             "CODICESOGGETTOPARTENZAMERCE", "FT. ", "lo scarico", "l'annullamento scarico", "ID Ft. ",
+                             &TDataModuleVusk::CalcolaImportoRigaFattura};
+const GenereScarico kFatturaCar{"FATTURECAR", "RIGHEFATTURECAR", "CODICEFATTURA", "QUANTITA", true, false, true, false,
+                                "CODICESOGGETTOARRIVOMERCE", "FTCAR. ", "il carico", "l'annullamento carico",
+                                "ID Ft. Car. ", &TDataModuleVusk::CalcolaImportoRigaFatturaCar};
+
+bool GenereScarico::marcaTestata(TTabXForm *s) const
+{
+    return !(testata == QLatin1String("DDTCAR") &&
+             s->ValoreTabX(QStringLiteral("ModelloPersonalizzazioni"), false) == QLatin1String("KELM2012"));
+}
+
+const GenereScarico *genereDaTabella(const QString &tabella)
+{
+    for (const GenereScarico *g : {&kDDT, &kCorrisp, &kDDTCar, &kFattura, &kFatturaCar})
+        if (g->testata == tabella)
+            return g;
+    return nullptr;
+}
+
+namespace {
+
+QVariant nulloSeVuoto(const QVariant &v)
+{
+    return v.isNull() || v.toString().isEmpty() ? QVariant() : v;
+}
+
+Importo importoDi(const QVariant &v) { return v.isNull() ? Importo() : db::toImporto(v); }
+
+int interoMagazzino(const QString &testo)
+{
+    bool ok = false;
+    const int w = testo.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("'%1' non è un codice di magazzino valido").arg(testo).toStdString());
+    return w;
+}
+
+QString messaggioDb(const std::exception &e)
+{
+    if (const auto *d = dynamic_cast<const db::Error *>(&e))
+        return d->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// One row to post, as the row query reads it.
+struct RigaDaScaricare {
+    int nriga = 0;
+    QString codice, estensione;
+    QVariant quantita, prezzo, s1, s2, s3, seriale, ubicazione, scadenza, rifMovOrd, prezzoMedio;
+    QString note, ubicazioneDefault;
+};
+
+// The eligible rows of the document: ordinary rows (quantity not 0; for
+// delivery notes and sales invoices no kit-header text and no exclusion
+// tag; for invoices no row taken over from a note), and, with the kit
+// switch, the kit-header rows standing for their kit article; only articles
+// of the master whose status is not 2; ordered by row number.
+} // namespace
+
+QString queryRighe(const GenereScarico &g, bool conKit)
+{
+    QString campi = QStringLiteral("R.PREZZOUNITARIO, R.SCONTO, R.SCONTO2, R.SCONTO3, R.SERIALE, R.UBICAZIONE, "
+                                   "R.DATASCADENZA, R.NOTE, %1 AS RIFMOVORD")
+                        .arg(g.fornitore ? QStringLiteral("R.RIFMOVORD") : QStringLiteral("CAST(NULL AS INTEGER)"));
+    QString ordinarie = QStringLiteral("SELECT R.NRIGA, R.CODICEARTICOLO AS CODART, R.ESTENSIONECODICE AS EST, "
+                                       "R.%1 AS QTA, %2 FROM %3 R WHERE R.%4=:ID AND COALESCE(R.%1,0)<>0")
+                            .arg(g.quantita, campi, g.righe, g.chiave);
+    if (g.testiRiga)
+        ordinarie += QStringLiteral(" AND COALESCE(R.DESCRIZIONE,'') NOT STARTING WITH '<**'"
+                                    " AND POSITION('%1' IN COALESCE(R.NOTE,''))=0")
+                         .arg(TagEsclusoScarico);
+    if (g.fattura)
+        ordinarie += QStringLiteral(" AND COALESCE(R.DADDT,0)=0");
+    QString unione = ordinarie;
+    if (conKit && g.testiRiga) {
+        unione += QStringLiteral(
+                      " UNION ALL SELECT R.NRIGA, TRIM(SUBSTRING(R.DESCRIZIONE FROM 4 FOR 15)), "
+                      "TRIM(SUBSTRING(R.DESCRIZIONE FROM 20 FOR 3)), "
+                      "CASE WHEN SUBSTRING(R.DESCRIZIONE FROM 26) SIMILAR TO '[0-9]+' "
+                      "THEN CAST(SUBSTRING(R.DESCRIZIONE FROM 26) AS DECIMAL(15,2)) ELSE 0 END, %1 "
+                      "FROM %2 R WHERE R.%3=:ID AND R.DESCRIZIONE STARTING WITH '<**'")
+                      .arg(campi, g.righe, g.chiave);
+        // An invoice's kit headers taken over from a delivery note were
+        // posted with the note.
+        if (g.fattura)
+            unione += QStringLiteral(" AND R.DESCRIZIONE NOT STARTING WITH '<**D.D.T' AND COALESCE(R.DADDT,0)=0");
+    }
+    const QString stessoArticolo = QStringLiteral("%1.CODICE=U.CODART AND COALESCE(%1.ESTENSIONE,'')=COALESCE(U.EST,'')");
+    return QStringLiteral("SELECT U.*, (SELECT FIRST 1 P.PREZZOMEDIO FROM PROGMAG P WHERE P.MAGAZZINO=:MAG AND "
+                          "P.IDAPERTURA=:APE AND %1) AS PREZZOMEDIO, (SELECT FIRST 1 P.UBICAZIONE FROM PROGMAG P "
+                          "WHERE P.MAGAZZINO=:MAG AND P.IDAPERTURA=:APE AND %1) AS UBICAZIONE_DEFAULT FROM (%2) U "
+                          "WHERE EXISTS (SELECT 1 FROM ANAMAG A WHERE %3 AND COALESCE(A.STATUS,0)<>2) ORDER BY U.NRIGA")
+        .arg(QString(stessoArticolo).arg(QStringLiteral("P")), unione, QString(stessoArticolo).arg(QStringLiteral("A")));
+}
+
+} // namespace documents
+
+using documents::CorniceRegistrazione;
+using documents::GenereScarico;
+
+bool TDataModuleBruvoElab::moduliAssegnati(bool documenti)
+{
+    if (!m_mag) {
+        ui::error(QStringLiteral("Modulo dati di magazzino non assegnato: operazione non eseguibile."));
+        return false;
+    }
+    if (documenti && !m_vusk) {
+        ui::error(QStringLiteral("Modulo dati dei documenti non assegnato: operazione non eseguibile."));
+        return false;
+    }
+    return true;
+}
+
+double TDataModuleBruvoElab::EstraiPercOneri(const QString &note)
+{
+    static const QString tag = QStringLiteral("<PERCONERI=");
+    const int i = int(note.indexOf(tag, 0, Qt::CaseInsensitive));
+    if (i < 0)
+        return 0;
+    const int inizio = i + int(tag.size());
+    const int fine = int(note.indexOf(QLatin1Char('>'), inizio));
+    QString valore = (fine < 0 ? note.mid(inizio) : note.mid(inizio, fine - inizio)).trimmed();
+    valore.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression numero(QStringLiteral("^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)$"));
+    if (!numero.match(valore).hasMatch())
+        return 0;
+    return valore.toDouble();
+}
+
+bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTesto)
+{
+    qint64 id = 0;
+    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(true))
+        return false;
+    TTabXForm *s = m_session;
+    CorniceRegistrazione c(*this);
+    db::Database &db = c.archivio();
+    const QString colonnaData = g.fornitore ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE");
+
+    // The header, its series' warehouse and its type's causal (the type of
+    // the same series first when one code is kept under several series).
+    db::Query t(db, &c.tr(),
+                QStringLiteral("SELECT H.LINEA, H.TIPODOCUMENTO, H.DATADOCUMENTO, H.NDOCUMENTO, H.CODICECLIENTE, %1, "
+                               "H.DIVISA, H.CAMBIO, H.MOSTRAINVALUTA, H.%2 AS DATAMERCE, H.NOTE, %3 AS PARTESUBMAG, "
+                               "L.MAGAZZINOCOLLEGATO, (SELECT FIRST 1 T.CAUMAG FROM TIPIDOC T WHERE "
+                               "T.TIPODOCUMENTO=H.TIPODOCUMENTO ORDER BY CASE WHEN T.LINEA=H.LINEA THEN 0 ELSE 1 END, "
+                               "T.LINEA) AS CAUSALE FROM %4 H LEFT JOIN LINEE L ON L.NOME=H.LINEA WHERE H.ID=?")
+                    .arg(g.corrispettivo ? QStringLiteral("CAST(NULL AS VARCHAR(20)) AS CODICEFORNITORE")
+                                         : QStringLiteral("H.CODICEFORNITORE"),
+                         colonnaData,
+                         g.colonnaSubMag.isEmpty() ? QStringLiteral("CAST(NULL AS VARCHAR(20))")
+                                                   : QStringLiteral("H.") + g.colonnaSubMag,
+                         g.testata));
+    t.bind(0, id);
+    t.open();
+    const QString causale = t.eof() ? QString() : t.asString("CAUSALE").trimmed();
+    if (causale.isEmpty()) {
+        c.errore(QStringLiteral("Causale movimentazione magazzino non impostata nel tipo documento \"%1\" (%2%3).")
+                     .arg(t.eof() ? QString() : t.asString("TIPODOCUMENTO"), g.sigla, idTesto));
+        return false;
+    }
+    QString magazzino = t.isNull("MAGAZZINOCOLLEGATO") ? QString() : t.asString("MAGAZZINOCOLLEGATO").trimmed();
+    if (magazzino.isEmpty())
+        magazzino = m_mag->MagazzinoCorrente;
+    const int w = documents::interoMagazzino(magazzino);
+    const QString linea = t.asString("LINEA");
+    const QVariant dataDocumento = t.value(QStringLiteral("DATADOCUMENTO"));
+    const QString numero = t.asString("NDOCUMENTO");
+    const int criterio = s->ValoreTabX(g.fornitore ? QStringLiteral("CriteriDataArrivo")
+                                                   : QStringLiteral("CriteriDataPartenza"),
+                                       false)
+                             .trimmed()
+                             .toInt();
+    const QVariant dataMovimento =
+        criterio != 0 && !t.isNull("DATAMERCE") ? t.value(QStringLiteral("DATAMERCE")) : dataDocumento;
+    QString tipoSubMag, apertura;
+    SubMagTipoMagazzino(magazzino, tipoSubMag);
+    AperturaMagazzino(magazzino, apertura);
+    const QVariant subMag = tipoSubMag.trimmed().isEmpty() ? QVariant() : documents::nulloSeVuoto(t.value(QStringLiteral("PARTESUBMAG")));
+    const double oneriTestata = g.fornitore ? EstraiPercOneri(t.asString("NOTE")) : 0;
+    struct Testata {
+        QVariant cliente, fornitore, divisa, cambio, inValuta;
+    } h{documents::nulloSeVuoto(t.value(QStringLiteral("CODICECLIENTE"))),
+        documents::nulloSeVuoto(t.value(QStringLiteral("CODICEFORNITORE"))), t.value(QStringLiteral("DIVISA")),
+        t.value(QStringLiteral("CAMBIO")), t.value(QStringLiteral("MOSTRAINVALUTA"))};
+    t.close();
+
+    // The rows.
+    const bool conKit = m_vusk->DistinteAbilitate &&
+                        s->ValoreTabX(QStringLiteral("DisabilitaDistinteDDT"), false) != QLatin1String("1");
+    std::vector<documents::RigaDaScaricare> righe;
+    {
+        db::Query r(db, &c.tr(), documents::queryRighe(g, conKit));
+        r.bind(QStringLiteral("ID"), id);
+        r.bind(QStringLiteral("MAG"), w);
+        r.bind(QStringLiteral("APE"), apertura.toLongLong());
+        for (r.open(); !r.eof(); r.next()) {
+            documents::RigaDaScaricare x;
+            x.nriga = int(r.asInt("NRIGA"));
+            x.codice = r.asString("CODART");
+            x.estensione = r.asString("EST");
+            x.quantita = r.value(QStringLiteral("QTA"));
+            x.prezzo = r.value(QStringLiteral("PREZZOUNITARIO"));
+            x.s1 = r.value(QStringLiteral("SCONTO"));
+            x.s2 = r.value(QStringLiteral("SCONTO2"));
+            x.s3 = r.value(QStringLiteral("SCONTO3"));
+            x.seriale = documents::nulloSeVuoto(r.value(QStringLiteral("SERIALE")));
+            x.ubicazione = documents::nulloSeVuoto(r.value(QStringLiteral("UBICAZIONE")));
+            x.scadenza = r.value(QStringLiteral("DATASCADENZA"));
+            x.rifMovOrd = r.value(QStringLiteral("RIFMOVORD"));
+            x.note = r.asString("NOTE");
+            x.prezzoMedio = r.value(QStringLiteral("PREZZOMEDIO"));
+            x.ubicazioneDefault = r.asString("UBICAZIONE_DEFAULT");
+            righe.push_back(std::move(x));
+        }
+    }
+    if (righe.empty())
+        return false;
+    const int n = int(righe.size());
+
+    // The statements, prepared once.
+    QStringList colonne = {QStringLiteral("ID"),          QStringLiteral("MAGAZZINO"),      QStringLiteral("CAUSALE"),
+                           QStringLiteral("DATA"),        QStringLiteral("NOMEOPERAZIONE"), QStringLiteral("RIFIDDOC"),
+                           QStringLiteral("RIFLINEADOC"), QStringLiteral("RIFDATADOC"),     QStringLiteral("RIFNUMDOC"),
+                           QStringLiteral("RIFNRIGADOC"), QStringLiteral("CODICECLIENTE")};
+    if (!g.corrispettivo)
+        colonne << QStringLiteral("CODICEFORNITORE");
+    colonne << QStringLiteral("CODICEARTICOLO") << QStringLiteral("ESTENSIONECODICEART") << QStringLiteral("QUANTITA")
+            << QStringLiteral("PREZZO") << QStringLiteral("CODICEVALUTA") << QStringLiteral("CAMBIOADOTTATO");
+    if (!g.fornitore)
+        colonne << QStringLiteral("PREZZOACQUISTO");
+    colonne << QStringLiteral("NUMEROSERIALE") << QStringLiteral("UBICAZIONE") << QStringLiteral("DATASCADENZA")
+            << QStringLiteral("MOVINVALUTA");
+    if (!g.corrispettivo)
+        colonne << QStringLiteral("SUBMAG");
+    if (g.fornitore)
+        colonne << QStringLiteral("RIFMOVORD") << QStringLiteral("PERCONERI");
+    QStringList segnaposto;
+    for (int i = 0; i < colonne.size(); ++i)
+        segnaposto << QStringLiteral("?");
+    db::Query generatore(db, &c.tr(), QStringLiteral("SELECT GEN_ID(IDMOVMAGCOUNTER,1) FROM RDB$DATABASE"));
+    db::Query inserisci(db, &c.tr(),
+                        QStringLiteral("INSERT INTO MOVMAG (%1, DATAREGISTRAZIONE) VALUES (%2, CURRENT_DATE)")
+                            .arg(colonne.join(QStringLiteral(", ")), segnaposto.join(QStringLiteral(", "))));
+    db::Query riferimento(db, &c.tr(),
+                          QStringLiteral("UPDATE %1 SET RIFMOVMAG=?%2 WHERE %3=? AND NRIGA=?")
+                              .arg(g.righe, g.fattura ? QStringLiteral(", DADDT=0") : QString(), g.chiave));
+    const bool ubicazioneDefault =
+        !g.corrispettivo && s->ValoreTabX(QStringLiteral("AbilitaStoMovMagUbicaz"), false) == QLatin1String("1");
+    const QString erroreRiga =
+        QStringLiteral("Errore interno durante %1 dell'%2%3\r").arg(g.azione, g.sigla, idTesto);
+
+    for (int k = 0; k < n; ++k) {
+        const documents::RigaDaScaricare &x = righe[size_t(k)];
+        c.avanza(k + 1, n);
+        QVariant ubicazione = x.ubicazione;
+        if (ubicazione.isNull() && ubicazioneDefault && !x.ubicazioneDefault.isEmpty())
+            ubicazione = x.ubicazioneDefault;
+        const qint64 idMov = generatore.scalar().toLongLong();
+        try {
+            QVariantList v = {idMov, w, causale, dataMovimento, g.prefisso + numero, id, linea, dataDocumento, numero,
+                              x.nriga, h.cliente};
+            if (!g.corrispettivo)
+                v << h.fornitore;
+            const Importo prezzo = (m_vusk->*g.importo)(documents::importoDi(x.prezzo), Importo::fromInt(1),
+                                                        documents::importoDi(x.s1), documents::importoDi(x.s2),
+                                                        documents::importoDi(x.s3));
+            v << x.codice << documents::nulloSeVuoto(x.estensione)
+              << QVariant::fromValue(documents::importoDi(x.quantita)) << QVariant::fromValue(prezzo) << h.divisa
+              << h.cambio;
+            if (!g.fornitore)
+                v << x.prezzoMedio;
+            v << x.seriale << ubicazione << x.scadenza << h.inValuta;
+            if (!g.corrispettivo)
+                v << subMag;
+            if (g.fornitore) {
+                double oneri = EstraiPercOneri(x.note);
+                if (oneri == 0)
+                    oneri = oneriTestata;
+                v << x.rifMovOrd << (oneri == 0 ? QVariant() : QVariant(oneri));
+            }
+            for (int i = 0; i < v.size(); ++i)
+                inserisci.bind(i, v[i]);
+            inserisci.exec();
+        } catch (const db::Error &e) {
+            c.errore(erroreRiga + e.message());
+            return false;
+        }
+        c.aggiungi(w, x.codice, x.estensione, x.seriale.toString());
+        // The stock at the location the movement stored (the row's own, or
+        // the article's default it took).
+        if (c.gestioneUbicazioni() && !ubicazione.toString().isEmpty() &&
+            !m_mag->CalcoloUbicazioneGiacenzeV2(magazzino, ubicazione.toString(), x.codice, x.estensione, c.tr()))
+            return false;
+        try {
+            riferimento.bind(0, idMov);
+            riferimento.bind(1, id);
+            riferimento.bind(2, x.nriga);
+            riferimento.exec();
+            if (riferimento.rowsAffected() == 0)
+                throw db::Error(QStringLiteral("la riga %1 del documento non esiste più").arg(x.nriga));
+        } catch (const db::Error &e) {
+            c.errore(erroreRiga + e.message());
+            return false;
+        }
+    }
+    try {
+        c.ricalcola();
+    } catch (const std::exception &e) {
+        c.errore(QStringLiteral("Fallito il ricalcolo progressivi durante %1 %2%3:\r").arg(g.azione, g.sigla, idTesto) +
+                 documents::messaggioDb(e));
+        return false;
+    }
+    if (g.marcaTestata(s)) {
+        try {
+            db::Query u(db, &c.tr(), QStringLiteral("UPDATE %1 SET SCARICATO=? WHERE ID=?").arg(g.testata));
+            u.bind(0, w);
+            u.bind(1, id);
+            u.exec();
+            if (u.rowsAffected() == 0)
+                throw db::Error(QStringLiteral("il documento non esiste più"));
+        } catch (const db::Error &e) {
+            c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
+            return false;
+        }
+    }
+    c.commit();
+    return true;
+}
+
+bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString &idTesto)
+{
+    qint64 id = 0;
+    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
+        return false;
+    CorniceRegistrazione c(*this);
+    db::Database &db = c.archivio();
+    QVariant linea;
+    {
+        db::Query t(db, &c.tr(), QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(g.testata));
+        t.bind(0, id);
+        linea = t.scalar();
+    }
+    // The document's movements, pre-movements included, whatever their
+    // causal; each is recalculated in the warehouse it names.
+    struct Movimento {
+        qint64 id;
+        int magazzino;
+        QString codice, estensione, seriale, ubicazione;
+    };
+    std::vector<Movimento> movimenti;
+    {
+        db::Query m(db, &c.tr(),
+                    QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE, UBICAZIONE "
+                                   "FROM MOVMAG WHERE RIFIDDOC=? AND RIFLINEADOC=? ORDER BY CODICEARTICOLO, "
+                                   "ESTENSIONECODICEART"));
+        m.bind(0, id);
+        m.bind(1, linea);
+        for (m.open(); !m.eof(); m.next())
+            movimenti.push_back({m.asInt("ID"), int(m.asInt("MAGAZZINO")), m.asString("CODICEARTICOLO"),
+                                 m.asString("ESTENSIONECODICEART"), m.asString("NUMEROSERIALE"),
+                                 m.asString("UBICAZIONE")});
+    }
+    if (movimenti.empty())
+        return false;
+    const int n = int(movimenti.size());
+    db::Query elimina(db, &c.tr(), QStringLiteral("DELETE FROM MOVMAG WHERE ID=?"));
+    for (int k = 0; k < n; ++k) {
+        const Movimento &x = movimenti[size_t(k)];
+        c.avanza(k + 1, n);
+        try {
+            elimina.bind(0, x.id);
+            elimina.exec();
+        } catch (const db::Error &e) {
+            c.errore(QStringLiteral("Errore interno durante %1 dell'%2%3\r").arg(g.annullamento, g.sigla, idTesto) +
+                     e.message());
+            return false;
+        }
+        c.aggiungi(x.magazzino, x.codice, x.estensione, x.seriale);
+        if (c.gestioneUbicazioni() && !x.ubicazione.isEmpty() &&
+            !m_mag->CalcoloUbicazioneGiacenzeV2(QString::number(x.magazzino), x.ubicazione, x.codice, x.estensione,
+                                                c.tr()))
+            return false;
+    }
+    try {
+        c.ricalcola();
+    } catch (const std::exception &e) {
+        c.errore(QStringLiteral("Fallito il ricalcolo progressivi durante %1 %2%3:\r")
+                     .arg(g.annullamento, g.sigla, idTesto) +
+                 documents::messaggioDb(e));
+        return false;
+    }
+    try {
+        db::Query u(db, &c.tr(), QStringLiteral("UPDATE %1 SET SCARICATO=0 WHERE ID=?").arg(g.testata));
+        u.bind(0, id);
+        u.exec();
+    } catch (const db::Error &e) {
+        c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
+        return false;
+    }
+    try {
+        db::Query u(db, &c.tr(),
+                    QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=?%3")
+                        .arg(g.righe, g.chiave, g.fattura ? QStringLiteral(" AND COALESCE(DADDT,0)=0") : QString()));
+        u.bind(0, id);
+        u.exec();
+    } catch (const db::Error &e) {
+        c.errore(QStringLiteral("Fallito aggiornamento righe %1%2:\r").arg(g.sigla, idTesto) + e.message());
+        return false;
+    }
+    c.commit();
+    return true;
+}
+
+bool TDataModuleBruvoElab::ScaricaArticoliDDTC(const QString &id) { return ScaricaArticoliDDTCV2(id); }
+bool TDataModuleBruvoElab::ScaricaArticoliDDTCV2(const QString &id) { return scarica(documents::kDDT, id); }
+bool TDataModuleBruvoElab::ScaricaArticoliCorrisp(const QString &id) { return ScaricaArticoliCorrispV2(id); }
+bool TDataModuleBruvoElab::ScaricaArticoliCorrispV2(const QString &id) { return scarica(documents::kCorrisp, id); }
+bool TDataModuleBruvoElab::ScaricaArticoliDDTF(const QString &id) { return ScaricaArticoliDDTFV2(id); }
+bool TDataModuleBruvoElab::ScaricaArticoliDDTFV2(const QString &id) { return scarica(documents::kDDTCar, id); }
+bool TDataModuleBruvoElab::ScaricaArticoliFATTC(const QString &id) { return ScaricaArticoliFATTCV2(id); }
+bool TDataModuleBruvoElab::ScaricaArticoliFATTCV2(const QString &id) { return scarica(documents::kFattura, id); }
+bool TDataModuleBruvoElab::ScaricaArticoliFATTF(const QString &id) { return ScaricaArticoliFATTFV2(id); }
+bool TDataModuleBruvoElab::ScaricaArticoliFATTFV2(const QString &id) { return scarica(documents::kFatturaCar, id); }
+
+bool TDataModuleBruvoElab::AnnullaScaricaArticoliDDTC(const QString &id) { return AnnullaScaricaArticoliDDTCV2(id); }
+bool TDataModuleBruvoElab::AnnullaScaricaArticoliDDTCV2(const QString &id) { return annullaScarico(documents::kDDT, id); }
+bool TDataModuleBruvoElab::AnnullaScaricaArticoliCorrisp(const QString &id)
+{
+    return AnnullaScaricaArticoliCorrispV2(id);
+}
+bool TDataModuleBruvoElab::AnnullaScaricaArticoliCorrispV2(const QString &id)
+{
+    return annullaScarico(documents::kCorrisp, id);
+}
+bool TDataModuleBruvoElab::AnnullaScaricaArticoliDDTF(const QString &id) { return AnnullaScaricaArticoliDDTFV2(id); }
+bool TDataModuleBruvoElab::AnnullaScaricaArticoliDDTFV2(const QString &id)
+{
+    return annullaScarico(documents::kDDTCar, id);
+}
+bool TDataModuleBruvoElab::AnnullaScaricaArticoliFATTC(const QString &id) { return AnnullaScaricaArticoliFATTCV2(id); }
+bool TDataModuleBruvoElab::AnnullaScaricaArticoliFATTCV2(const QString &id)
+{
+    return annullaScarico(documents::kFattura, id);
+}
+bool TDataModuleBruvoElab::AnnullaScaricaArticoliFATTF(const QString &id) { return AnnullaScaricaArticoliFATTFV2(id); }
+bool TDataModuleBruvoElab::AnnullaScaricaArticoliFATTFV2(const QString &id)
+{
+    return annullaScarico(documents::kFatturaCar, id);
+}

@@ -1,0 +1,413 @@
+// Pre-movements: stock movements a document writes under its type's
+// pre-movement causal (TIPIDOC.CAUPREMAG) before it is posted, their
+// removal, and the pre-test that tells whether a document's rows still
+// match the movements written for it. The writer and the removal run in the
+// posting frame (one transaction, all or nothing); the pre-test only reads.
+
+#include "documents/CorniceRegistrazione.h"
+#include "documents/GeneriScarico.h"
+#include "documents/TDataModuleBruvoElab.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/ui/Interaction.h"
+#include "stock/TDataModuleMagF.h"
+#include "stock/TDataModuleVusk.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+using documents::CorniceRegistrazione;
+using documents::GenereScarico;
+using platform::Importo;
+
+namespace {
+
+QVariant nulloSeVuoto(const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? QVariant() : v; }
+Importo importoDi(const QVariant &v) { return v.isNull() ? Importo() : db::toImporto(v); }
+
+QString messaggio(const std::exception &e)
+{
+    if (const auto *d = dynamic_cast<const db::Error *>(&e))
+        return d->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The header with its series' warehouse and the causal of its type (the
+// type of the same series first).
+QString queryTestata(const GenereScarico &g, const QString &colonnaCausale)
+{
+    return QStringLiteral("SELECT A.LINEA, A.TIPODOCUMENTO, A.DATADOCUMENTO, A.NDOCUMENTO, A.CODICECLIENTE, %1, "
+                          "A.DIVISA, A.CAMBIO, A.MOSTRAINVALUTA, A.%2 AS DATAMERCE, A.NOTE, B.MAGAZZINOCOLLEGATO AS "
+                          "MAGAZZINO, (SELECT FIRST 1 C.%3 FROM TIPIDOC C WHERE C.TIPODOCUMENTO=A.TIPODOCUMENTO ORDER "
+                          "BY CASE WHEN C.LINEA=A.LINEA THEN 0 ELSE 1 END, C.LINEA) AS CAUSALE FROM %4 A LEFT JOIN "
+                          "LINEE B ON A.LINEA=B.NOME WHERE A.ID=?")
+        .arg(g.corrispettivo ? QStringLiteral("CAST(NULL AS VARCHAR(20)) AS CODICEFORNITORE")
+                             : QStringLiteral("A.CODICEFORNITORE"),
+             g.fornitore ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE"), colonnaCausale,
+             g.testata);
+}
+
+// The article rows a pre-movement is written for: in the master with a
+// status other than 2, quantity not 0, for invoices not taken over from a
+// note; ordered by row.
+QString queryRighePre(const GenereScarico &g)
+{
+    return QStringLiteral("SELECT B.NRIGA, B.CODICEARTICOLO, B.ESTENSIONECODICE, B.%1 AS QTA, B.PREZZOUNITARIO, "
+                          "B.SCONTO, B.SCONTO2, B.SCONTO3, B.SERIALE, B.DATASCADENZA, %2 FROM %3 B WHERE B.%4=? AND "
+                          "COALESCE(B.%1,0)<>0%5 AND EXISTS (SELECT 1 FROM ANAMAG C WHERE C.CODICE=B.CODICEARTICOLO "
+                          "AND COALESCE(C.ESTENSIONE,'')=COALESCE(B.ESTENSIONECODICE,'') AND COALESCE(C.STATUS,0)<>2) "
+                          "ORDER BY B.NRIGA")
+        .arg(g.quantita,
+             g.fattura ? QStringLiteral("CAST(NULL AS NUMERIC(18,4)) AS PREZZOACQUISTO, CAST(NULL AS NUMERIC(18,4)) AS "
+                                        "SCONTOAPPLICATO")
+                       : QStringLiteral("B.PREZZOACQUISTO, B.SCONTOAPPLICATO"),
+             g.righe, g.chiave, g.fattura ? QStringLiteral(" AND COALESCE(B.DADDT,0)=0") : QString());
+}
+
+QString magazzinoDi(const db::Query &t, TDataModuleMagF *mag)
+{
+    const QString m = t.isNull("MAGAZZINO") ? QString() : t.asString("MAGAZZINO").trimmed();
+    return m.isEmpty() ? mag->MagazzinoCorrente : m;
+}
+
+int intero(const QString &magazzino)
+{
+    bool ok = false;
+    const int w = magazzino.toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("'%1' non è un codice di magazzino valido").arg(magazzino).toStdString());
+    return w;
+}
+
+QVariant dataMerce(TTabXForm *s, const GenereScarico &g, const db::Query &t)
+{
+    const int criterio =
+        s->ValoreTabX(g.fornitore ? QStringLiteral("CriteriDataArrivo") : QStringLiteral("CriteriDataPartenza"), false)
+            .trimmed()
+            .toInt();
+    return criterio != 0 && !t.isNull("DATAMERCE") ? t.value(QStringLiteral("DATAMERCE"))
+                                                   : t.value(QStringLiteral("DATADOCUMENTO"));
+}
+
+} // namespace
+
+bool TDataModuleBruvoElab::CreaPreMovElab(const QString &tipo, const QString &id) { return CreaPreMovElabV2(tipo, id); }
+
+bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &idTesto)
+{
+    const GenereScarico *g = documents::genereDaTabella(tipo);
+    if (!g)
+        return false;
+    qint64 id = 0;
+    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(true))
+        return false;
+    TTabXForm *s = m_session;
+    CorniceRegistrazione c(*this);
+    db::Database &db = c.archivio();
+    db::Query t(db, &c.tr(), queryTestata(*g, QStringLiteral("CAUPREMAG")));
+    t.bind(0, id);
+    t.open();
+    const QString causale = t.eof() ? QString() : t.asString("CAUSALE").trimmed();
+    if (causale.isEmpty())
+        return false;
+    const QString magazzino = magazzinoDi(t, m_mag);
+    const int w = intero(magazzino);
+    const QString numero = t.asString("NDOCUMENTO");
+    const QVariantList testa = {w,
+                                causale,
+                                dataMerce(s, *g, t),
+                                tipo + QStringLiteral(" ") + numero,
+                                id,
+                                t.value(QStringLiteral("LINEA")),
+                                t.value(QStringLiteral("DATADOCUMENTO")),
+                                numero,
+                                nulloSeVuoto(t.value(QStringLiteral("CODICECLIENTE"))),
+                                nulloSeVuoto(t.value(QStringLiteral("CODICEFORNITORE"))),
+                                nulloSeVuoto(t.value(QStringLiteral("DIVISA"))),
+                                nulloSeVuoto(t.value(QStringLiteral("CAMBIO"))),
+                                nulloSeVuoto(t.value(QStringLiteral("MOSTRAINVALUTA")))};
+    t.close();
+
+    struct Riga {
+        int nriga;
+        QString codice, estensione;
+        QVariant quantita, prezzo, s1, s2, s3, seriale, scadenza, prezzoAcquisto, sconto;
+    };
+    std::vector<Riga> righe;
+    {
+        db::Query r(db, &c.tr(), queryRighePre(*g));
+        r.bind(0, id);
+        for (r.open(); !r.eof(); r.next())
+            righe.push_back({int(r.asInt("NRIGA")), r.asString("CODICEARTICOLO"), r.asString("ESTENSIONECODICE"),
+                             r.value(QStringLiteral("QTA")), r.value(QStringLiteral("PREZZOUNITARIO")),
+                             r.value(QStringLiteral("SCONTO")), r.value(QStringLiteral("SCONTO2")),
+                             r.value(QStringLiteral("SCONTO3")), nulloSeVuoto(r.value(QStringLiteral("SERIALE"))),
+                             r.value(QStringLiteral("DATASCADENZA")), r.value(QStringLiteral("PREZZOACQUISTO")),
+                             r.value(QStringLiteral("SCONTOAPPLICATO"))});
+    }
+    if (righe.empty())
+        return false;
+    db::Query generatore(db, &c.tr(), QStringLiteral("SELECT GEN_ID(IDMOVMAGCOUNTER,1) FROM RDB$DATABASE"));
+    db::Query inserisci(
+        db, &c.tr(),
+        QStringLiteral("INSERT INTO MOVMAG (MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, "
+                       "RIFNUMDOC, CODICECLIENTE, CODICEFORNITORE, CODICEVALUTA, CAMBIOADOTTATO, MOVINVALUTA, ID, "
+                       "RIFNRIGADOC, CODICEARTICOLO, ESTENSIONECODICEART, QUANTITA, PREZZO, PREZZOACQUISTO, "
+                       "SCONTOAPPLICATO, NUMEROSERIALE, DATASCADENZA, DATAREGISTRAZIONE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, CURRENT_DATE)"));
+    db::Query collega(db, &c.tr(),
+                      QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND NRIGA=?").arg(g->righe, g->chiave));
+    const QString errore = QStringLiteral("Errore interno durante la pre-movimentazione dell'ID %1 %2\r").arg(tipo, idTesto);
+    const int n = int(righe.size());
+    for (int k = 0; k < n; ++k) {
+        const Riga &x = righe[size_t(k)];
+        c.avanza(k + 1, n);
+        const qint64 idMov = generatore.scalar().toLongLong();
+        try {
+            QVariantList v = testa;
+            v << idMov << x.nriga << x.codice << nulloSeVuoto(x.estensione)
+              << QVariant::fromValue(importoDi(x.quantita))
+              << QVariant::fromValue((m_vusk->*g->importo)(importoDi(x.prezzo), Importo::fromInt(1), importoDi(x.s1),
+                                                           importoDi(x.s2), importoDi(x.s3)))
+              << x.prezzoAcquisto << x.sconto << x.seriale << x.scadenza;
+            for (int i = 0; i < v.size(); ++i)
+                inserisci.bind(i, v[i]);
+            inserisci.exec();
+        } catch (const db::Error &e) {
+            c.errore(errore + e.message());
+            return false;
+        }
+        c.aggiungi(w, x.codice, x.estensione, x.seriale.toString());
+        try {
+            collega.bind(0, idMov);
+            collega.bind(1, id);
+            collega.bind(2, x.nriga);
+            collega.exec();
+        } catch (const db::Error &e) {
+            c.errore(errore + e.message());
+            return false;
+        }
+    }
+    try {
+        c.ricalcola();
+    } catch (const std::exception &e) {
+        c.errore(QStringLiteral("Fallito il ricalcolo progressivi durante la pre-movimentazione ID %1 %2:\r")
+                     .arg(tipo, idTesto) +
+                 messaggio(e));
+        return false;
+    }
+    c.commit();
+    return true;
+}
+
+bool TDataModuleBruvoElab::AzzeraPreMovElab(const QString &tipo, const QString &id) { return AzzeraPreMovElabV2(tipo, id); }
+
+bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString &idTesto)
+{
+    const GenereScarico *g = documents::genereDaTabella(tipo);
+    if (!g)
+        return false;
+    qint64 id = 0;
+    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
+        return false;
+    CorniceRegistrazione c(*this);
+    db::Database &db = c.archivio();
+    QVariant linea;
+    QString causale;
+    {
+        db::Query t(db, &c.tr(), queryTestata(*g, QStringLiteral("CAUPREMAG")));
+        t.bind(0, id);
+        t.open();
+        if (t.eof() || (causale = t.asString("CAUSALE").trimmed()).isEmpty())
+            return false;
+        linea = t.value(QStringLiteral("LINEA"));
+    }
+    struct Movimento {
+        qint64 id;
+        int magazzino;
+        QString codice, estensione, seriale;
+    };
+    std::vector<Movimento> movimenti;
+    {
+        db::Query m(db, &c.tr(),
+                    QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE FROM MOVMAG "
+                                   "WHERE RIFIDDOC=? AND RIFLINEADOC=? AND CAUSALE=? ORDER BY CODICEARTICOLO, "
+                                   "ESTENSIONECODICEART"));
+        m.bind(0, id);
+        m.bind(1, linea);
+        m.bind(2, causale);
+        for (m.open(); !m.eof(); m.next())
+            movimenti.push_back({m.asInt("ID"), int(m.asInt("MAGAZZINO")), m.asString("CODICEARTICOLO"),
+                                 m.asString("ESTENSIONECODICEART"), m.asString("NUMEROSERIALE")});
+    }
+    if (movimenti.empty())
+        return true;
+    db::Query elimina(db, &c.tr(), QStringLiteral("DELETE FROM MOVMAG WHERE ID=?"));
+    const int n = int(movimenti.size());
+    for (int k = 0; k < n; ++k) {
+        const Movimento &x = movimenti[size_t(k)];
+        c.avanza(k + 1, n);
+        try {
+            elimina.bind(0, x.id);
+            elimina.exec();
+        } catch (const db::Error &e) {
+            c.errore(QStringLiteral("Errore interno durante l'annullamento pre-mov. dell'ID %1 %2\r").arg(tipo, idTesto) +
+                     e.message());
+            return false;
+        }
+        c.aggiungi(x.magazzino, x.codice, x.estensione, x.seriale);
+    }
+    try {
+        c.ricalcola();
+    } catch (const std::exception &e) {
+        c.errore(QStringLiteral("Fallito il ricalcolo progressivi durante l'annullamento pre.mov. ID %1 %2:\r")
+                     .arg(tipo, idTesto) +
+                 messaggio(e));
+        return false;
+    }
+    try {
+        // The links to the movements just removed (and to any other that no
+        // longer exists); a row pointing at its posted movement keeps it.
+        db::Query u(db, &c.tr(),
+                    QStringLiteral("UPDATE %1 R SET R.RIFMOVMAG=NULL WHERE R.%2=? AND R.RIFMOVMAG IS NOT NULL AND NOT "
+                                   "EXISTS (SELECT 1 FROM MOVMAG M WHERE M.ID=R.RIFMOVMAG)")
+                        .arg(g->righe, g->chiave));
+        u.bind(0, id);
+        u.exec();
+    } catch (const db::Error &e) {
+        c.errore(QStringLiteral("Fallito aggiornamento righe ID %1 %2:\r").arg(tipo, idTesto) + e.message());
+        return false;
+    }
+    c.commit();
+    return true;
+}
+
+int TDataModuleBruvoElab::PreTestMovElab(const QString &tipo, const QString &id, bool definitivo)
+{
+    return PreTestMovElabV2(tipo, id, definitivo);
+}
+
+int TDataModuleBruvoElab::PreTestMovElabV2(const QString &tipo, const QString &idTesto, bool definitivo)
+{
+    const GenereScarico *g = documents::genereDaTabella(tipo);
+    bool numero = false;
+    const qint64 id = idTesto.trimmed().toLongLong(&numero);
+    if (!g || !numero || !m_mag || !m_vusk)
+        return -1;
+    TTabXForm *s = m_session;
+    db::Database &db = archivio();
+    db::Transaction tr(db, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query t(db, &tr, queryTestata(*g, definitivo ? QStringLiteral("CAUMAG") : QStringLiteral("CAUPREMAG")));
+    t.bind(0, id);
+    t.open();
+    const QString causale = t.eof() ? QString() : t.asString("CAUSALE").trimmed();
+    if (causale.isEmpty())
+        return -1;
+    const QString magazzino = magazzinoDi(t, m_mag);
+    const int w = intero(magazzino);
+    struct Testata {
+        QDate data;
+        QString numero, cliente, fornitore, divisa, inValuta;
+        double cambio;
+        double oneri;
+    } h{t.asDate("DATADOCUMENTO"),
+        t.asString("NDOCUMENTO"),
+        t.asString("CODICECLIENTE"),
+        t.asString("CODICEFORNITORE"),
+        t.asString("DIVISA"),
+        t.asString("MOSTRAINVALUTA"),
+        t.isNull("CAMBIO") ? 0.0 : t.asDouble("CAMBIO"),
+        g->fornitore ? EstraiPercOneri(t.asString("NOTE")) : 0.0};
+    const QVariant linea = t.value(QStringLiteral("LINEA"));
+    t.close();
+
+    db::Query m(db, &tr,
+                QStringLiteral("SELECT * FROM MOVMAG WHERE RIFIDDOC=? AND RIFLINEADOC=? AND CAUSALE=? AND MAGAZZINO=? "
+                               "ORDER BY RIFNRIGADOC, ID"));
+    m.bind(0, id);
+    m.bind(1, linea);
+    m.bind(2, causale);
+    m.bind(3, w);
+    m.open();
+    if (m.eof())
+        return 0;
+    // The rows as the writer of those movements selects them: the posting's
+    // rows for the definitive movements, the article rows for pre-movements.
+    QString sqlRighe;
+    if (definitivo) {
+        const bool conKit = m_vusk->DistinteAbilitate &&
+                            s->ValoreTabX(QStringLiteral("DisabilitaDistinteDDT"), false) != QLatin1String("1");
+        sqlRighe = documents::queryRighe(*g, conKit);
+    } else {
+        sqlRighe = queryRighePre(*g);
+    }
+    db::Query r(db, &tr, sqlRighe);
+    if (definitivo) {
+        QString apertura;
+        AperturaMagazzino(magazzino, apertura);
+        r.bind(QStringLiteral("ID"), id);
+        r.bind(QStringLiteral("MAG"), w);
+        r.bind(QStringLiteral("APE"), apertura.toLongLong());
+    } else {
+        r.bind(0, id);
+    }
+    r.open();
+    auto testo = [](const QVariant &v) {
+        if (v.isNull())
+            return QString();
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(Qt::ISODate);
+        return v.toString();
+    };
+    auto numeroDi = [](const QVariant &v) { return v.isNull() ? 0.0 : db::toImporto(v).toDouble(); };
+    auto vicini = [](double a, double b, double tolleranza) { return std::fabs(a - b) <= tolleranza + 1e-12; };
+    const QString colQta = r.fieldIndex(QStringLiteral("QTA")) >= 0 ? QStringLiteral("QTA") : QStringLiteral("QUANTITA");
+    const QString colArticolo =
+        r.fieldIndex(QStringLiteral("CODART")) >= 0 ? QStringLiteral("CODART") : QStringLiteral("CODICEARTICOLO");
+    const QString colEst = r.fieldIndex(QStringLiteral("EST")) >= 0 ? QStringLiteral("EST") : QStringLiteral("ESTENSIONECODICE");
+    for (;;) {
+        if (r.eof())
+            return m.eof() ? 1 : 0;
+        if (m.eof())
+            return 0;
+        // The header, as the writer copied it.
+        if (m.asDate("RIFDATADOC") != h.data || m.asString("RIFNUMDOC") != h.numero ||
+            m.asString("CODICECLIENTE") != h.cliente || (!g->corrispettivo && m.asString("CODICEFORNITORE") != h.fornitore) ||
+            m.asString("CODICEVALUTA") != h.divisa ||
+            !vicini(m.isNull("CAMBIOADOTTATO") ? 0.0 : m.asDouble("CAMBIOADOTTATO"), h.cambio, 0.009) ||
+            m.asString("MOVINVALUTA") != h.inValuta)
+            return 0;
+        // The row.
+        const Importo prezzo =
+            (m_vusk->*g->importo)(importoDi(r.value(QStringLiteral("PREZZOUNITARIO"))), Importo::fromInt(1),
+                                  importoDi(r.value(QStringLiteral("SCONTO"))), importoDi(r.value(QStringLiteral("SCONTO2"))),
+                                  importoDi(r.value(QStringLiteral("SCONTO3"))));
+        if (m.asInt("RIFNRIGADOC") != r.asInt("NRIGA") || m.asString("CODICEARTICOLO") != r.asString(colArticolo) ||
+            m.asString("ESTENSIONECODICEART") != r.asString(colEst) ||
+            !vicini(numeroDi(m.value(QStringLiteral("QUANTITA"))), numeroDi(r.value(colQta)), 0.009) ||
+            !vicini(numeroDi(m.value(QStringLiteral("PREZZO"))), prezzo.toDouble(), 0.0009) ||
+            m.asString("NUMEROSERIALE") != testo(r.value(QStringLiteral("SERIALE"))) ||
+            testo(m.value(QStringLiteral("DATASCADENZA"))) != testo(r.value(QStringLiteral("DATASCADENZA"))))
+            return 0;
+        if (definitivo) {
+            // The supplier kinds' order link and charges, as the posting writes them.
+            if (g->fornitore) {
+                double oneri = EstraiPercOneri(r.asString("NOTE"));
+                if (oneri == 0)
+                    oneri = h.oneri;
+                if (m.asString("RIFMOVORD") != testo(r.value(QStringLiteral("RIFMOVORD"))) ||
+                    !vicini(numeroDi(m.value(QStringLiteral("PERCONERI"))), oneri, 0.009))
+                    return 0;
+            }
+        } else if (!g->fattura) {
+            if (!vicini(numeroDi(m.value(QStringLiteral("PREZZOACQUISTO"))), numeroDi(r.value(QStringLiteral("PREZZOACQUISTO"))),
+                        0.009) ||
+                !vicini(numeroDi(m.value(QStringLiteral("SCONTOAPPLICATO"))),
+                        numeroDi(r.value(QStringLiteral("SCONTOAPPLICATO"))), 0.009))
+                return 0;
+        }
+        r.next();
+        m.next();
+    }
+}
