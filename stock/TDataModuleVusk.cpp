@@ -257,18 +257,7 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         }
         db::Transaction &tr = m_sessione->IBTransaction1;
         tr.start();
-        db::Query q(archivio(), &tr,
-                    QStringLiteral("INSERT INTO %1 (ID,LINEA,DATADOCUMENTO,NDOCUMENTO,\n"
-                                   "PAGATO,STAMPATO,REGISTRATO,SCARICATO,ACC,TIPODOCUMENTO,\n"
-                                   "OPERATORE,%2) VALUES(?,?,?,?,'0','0','0','0','0',?,?,NULL)")
-                        .arg(tabella, acquisti ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE")));
-        q.bind(0, chiave);
-        q.bind(1, serie);
-        q.bind(2, data);
-        q.bind(3, numero.isEmpty() ? QVariant() : QVariant(numero));
-        q.bind(4, tipo.isEmpty() ? QVariant() : QVariant(tipo));
-        q.bind(5, m_sessione->NumeroUtente);
-        q.exec();
+        scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo);
         tr.commitRetaining();
         if (turno.active())
             turno.commit();
@@ -279,6 +268,42 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         ui::error(acquisti ? messaggio : messaggio + QLatin1Char('\n') + e.message());
         return false;
     }
+}
+
+void TDataModuleVusk::scriviTestata(db::Transaction &tr, bool acquisti, const QString &chiave, const QString &serie,
+                                   const QDate &data, const QString &numero, const QString &tipo)
+{
+    db::Query q(archivio(), &tr,
+                QStringLiteral("INSERT INTO %1 (ID,LINEA,DATADOCUMENTO,NDOCUMENTO,\n"
+                               "PAGATO,STAMPATO,REGISTRATO,SCARICATO,ACC,TIPODOCUMENTO,\n"
+                               "OPERATORE,%2) VALUES(?,?,?,?,'0','0','0','0','0',?,?,NULL)")
+                    .arg(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"),
+                         acquisti ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE")));
+    q.bind(0, chiave);
+    q.bind(1, serie);
+    q.bind(2, data);
+    q.bind(3, numero.isEmpty() ? QVariant() : QVariant(numero));
+    q.bind(4, tipo.isEmpty() ? QVariant() : QVariant(tipo));
+    q.bind(5, m_sessione->NumeroUtente);
+    q.exec();
+}
+
+QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie,
+                                              const QDate &data, const QString &tipo, const QString *numeroDato)
+{
+    const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
+    QString numero;
+    if (numeroDato) {
+        numero = *numeroDato;
+        tr.start();
+    } else {
+        prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
+        numero = prossimoNumero(acquisti, serie, data, tr);
+    }
+    const QString chiave = QString::number(archivio().nextGeneratorValue(
+        acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER"), 1, &tr));
+    scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo);
+    return chiave;
 }
 
 bool TDataModuleVusk::InserisciTestataFattura(QString &chiave, const QString &serie, const QDate &data,
