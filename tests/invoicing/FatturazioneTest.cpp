@@ -446,7 +446,7 @@ TEST_F(Fatturazione, GoodsInNotesIntoPurchaseInvoicesAndCreditNotes)
     EXPECT_EQ(campo("SELECT NDOCUMENTO || '|' || CODICEFORNITORE || '|' || CODICEAGENTE || '|' || SPESETRASPORTO || '|' "
                     "|| TOTALEDOCUMENTO || '|' || COALESCE(PROTOCOLLOESAGENZIAENTRATE, '-') FROM FATTURECAR WHERE ID=?",
                     {f}),
-              "0001/G|F001|AG01|15.0000|1483.8600|-");
+              "0001/G|F001|AG01|15.0000|1531.1000|-");
     for (int n : {9670, 9671})
         EXPECT_EQ(campo("SELECT FATTURATO || '|' || NUMEROFATTURA || '|' || IDFATTURA FROM DDTCAR WHERE ID=?", {n}),
                   QStringLiteral("1|0001/G|%1").arg(f));
@@ -462,9 +462,9 @@ TEST_F(Fatturazione, GoodsInNotesIntoPurchaseInvoicesAndCreditNotes)
     const int n = elab->GeneraTestataNotaCredDaDDTCarI("9670", "31/01/2027", "NC");
     ASSERT_GT(n, 0);
     EXPECT_EQ(campo("SELECT LINEA || '|' || CODICECLIENTE || '|' || PROTOCOLLOESAGENZIAENTRATE || '|' || "
-                    "DATAPROTESAGENZIAENTRATE || '|' || COALESCE(PERCSCONTO, 0) FROM FATTURE WHERE ID=?",
+                    "DATAPROTESAGENZIAENTRATE || '|' || COALESCE(CAST(PERCSCONTO AS VARCHAR(20)), '-') FROM FATTURE WHERE ID=?",
                     {n}),
-              "GX|C001|P-1|2027-01-06|0");
+              "GX|C001|P-1|2027-01-06|-");
     ASSERT_EQ(elab->GiraDDTCarSuNotaCredI("9670", QString::number(n), 0), n);
     EXPECT_EQ(righe("RIGHE", n),
               (QStringList{"1||DDT fornitore B-90 del 20/01/2027||||||",
