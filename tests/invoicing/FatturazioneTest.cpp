@@ -8,7 +8,7 @@
 #include "platform/core/Formats.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
-#include "tests/support/DataModuleTest.h"
+#include "tests/orders/Fixture.h"
 
 #include <QDate>
 
@@ -58,21 +58,14 @@ TEST(Riferimento, NoPrintMarkCustomerNameAndAmounts)
 
 // --- over the demo firm -------------------------------------------------------------------
 
-class Fatturazione : public qt::DataModuleTest {
+// The order transfers' fixture (the data modules wired as the documents
+// program wires them), with notes of series DX (sales) and CX (goods in)
+// invoiced into the series FX and GX, numbered from 0001 in 2027.
+class Fatturazione : public ordini::OrdiniTest {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
-        fmt::setEntryFormats(false);
-        mag = std::make_unique<TDataModuleMagF>(nullptr, sessione.get());
-        mag->MagazzinoCorrente = "1";
-        vusk = std::make_unique<TDataModuleVusk>(nullptr, sessione.get());
-        vusk->SettaDataModuleMagF(mag.get());
-        elab = std::make_unique<TDataModuleBruvoElab>(nullptr, sessione.get());
-        elab->SettaDataModuleMagF(mag.get());
-        elab->SettaDataModuleVusk(vusk.get());
-        // Notes of series DX (sales) and CX (goods in), invoiced into the
-        // series FX and GX numbered from 0001 in 2027.
+        OrdiniTest::SetUp();
         sql("INSERT INTO LINEE (NOME, DESCRIZIONE, LINEADESTINAZIONE, RIFINFATT) "
             "VALUES ('DX', 'DDT prova', 'FX', 'Rif. DDT n. NUMERODOC del DATADOC')");
         sql("INSERT INTO LINEE (NOME, DESCRIZIONE, LINEADESTINAZIONE, RIFINFATT) "
@@ -81,32 +74,8 @@ protected:
         sql("INSERT INTO LINEE (NOME, DESCRIZIONE, NCIFRENUMDOC, ESTENSIONENUMERAZIONE) VALUES ('GX', 'Acquisti prova', 4, '/G')");
         for (const char *n : {"MinimoPerBollo", "ValBolli", "CodiceIVAEsenzione", "SpazDDTInFatt", "Tag1NoStampaFT",
                               "Tag2NoStampaFT", "Tag3NoStampaFT", "RagSocRifDDT", "AbilitaGestioneVeicoli",
-                              "ScontiDaClienteFattura"})
+                              "ScontiDaClienteFattura", "TestoEsenzione"})
             impostazione(n, QString());
-    }
-    void TearDown() override
-    {
-        if (HasFailure())
-            for (const QString &m : script.log())
-                std::fprintf(stderr, "  shown: %s\n", m.toLocal8Bit().constData());
-        elab.reset();
-        vusk.reset();
-        mag.reset();
-        DataModuleTest::TearDown();
-        fmt::resetToSystem();
-    }
-    // Committed, and seen by the session's next reads.
-    void sql(const QString &s, const QVariantList &params = {})
-    {
-        DataModuleTest::sql(s, params);
-        if (sessione->IBTransaction1.active())
-            sessione->IBTransaction1.commit();
-    }
-    void impostazione(const QString &nome, const QString &valore)
-    {
-        DataModuleTest::impostazione(nome, valore);
-        if (sessione->IBTransaction1.active())
-            sessione->IBTransaction1.commit();
     }
     // One row of a note: article, description, quantity, price, amount, VAT, note.
     struct Riga {
@@ -131,7 +100,7 @@ protected:
                 ++n;
     }
     // The rows of an invoice as "NRIGA|ARTICLE|DESCRIPTION|QTY|AMOUNT|VAT|NOTE|MOVEMENT|NOTE_ID".
-    QStringList righe(const QString &tabella, int id)
+    QStringList righeDi(const QString &tabella, int id)
     {
         QStringList r;
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
@@ -149,15 +118,18 @@ protected:
                      .join('|');
         return r;
     }
+    QStringList descrizioni(const QString &tabella, int id)
+    {
+        QStringList d;
+        for (const QString &r : righeDi(tabella, id))
+            d << r.section('|', 2, 2);
+        return d;
+    }
     QString campo(const QString &sql, const QVariantList &p = {})
     {
         const QVariant x = scalar(sql, p);
         return x.isNull() ? QStringLiteral("-") : x.toString();
     }
-
-    std::unique_ptr<TDataModuleMagF> mag;
-    std::unique_ptr<TDataModuleVusk> vusk;
-    std::unique_ptr<TDataModuleBruvoElab> elab;
 };
 
 TEST_F(Fatturazione, TwoNotesIntoOneInvoice)
@@ -172,17 +144,17 @@ TEST_F(Fatturazione, TwoNotesIntoOneInvoice)
     sql("UPDATE DDT SET CODICEINTESTATARIOFATT='C002', AGENTE='AG01', BANCA='Banca dell''Adriatico', "
         "CODICEPAGAMENTO=1, DECORRENZAPAGAMENTO='2027-01-31' WHERE ID=9601");
 
-    const int f = elab->GeneraTestataFTDaDDTI("9601", "31/01/2027", "FT");
+    const int f = bruvo->GeneraTestataFTDaDDTI("9601", "31/01/2027", "FT");
     ASSERT_GT(f, 0);
     EXPECT_EQ(campo("SELECT NDOCUMENTO || '|' || LINEA || '|' || CODICECLIENTE || '|' || CODICEAGENTE || '|' || BANCA || "
                     "'|' || PAGAMENTO || '|' || DECORRENZAPAGAMENTO || '|' || NOTE || '|' || SPESETRASPORTO || '|' || "
                     "REGISTRATO FROM FATTURE WHERE ID=?",
                     {f}),
               "0001|FX|C002|AG01|Banca dell´Adriatico|1|2027-01-31||0.0000|0");
-    EXPECT_EQ(elab->GiraDDTSuFTI("9601", QString::number(f), 0), f);
-    EXPECT_EQ(elab->GiraDDTSuFTI("9602", QString::number(f), 0), f);
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9601", QString::number(f), 0), f);
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9602", QString::number(f), 0), f);
 
-    EXPECT_EQ(righe("RIGHE", f),
+    EXPECT_EQ(righeDi("RIGHE", f),
               (QStringList{"1||||||||", "2||Rif. DDT n. 31 del 20/01/2027||||||", "3||||||||",
                            "4|TAV-NOCE|Tavolo in noce|1|690|22|consegna l´8|960101|9601",
                            "5|SED-NOCE|Sedia OMAGGIO|2|0|22|<NOSTAMPAFT>|960102|9601", "6||||||||",
@@ -227,18 +199,12 @@ TEST_F(Fatturazione, RowSelections)
          {"Tavolo", "Testo libero"}},
     };
     for (const auto &c : casi) {
-        const int f = elab->GeneraTestataFTDaDDTI("9610", "31/01/2027", "FT");
-        ASSERT_EQ(elab->GiraDDTSuFTI("9610", QString::number(f), c.selezione), f);
-        QStringList d;
-        for (const QString &r : righe("RIGHE", f))
-            d << r.section('|', 2, 2);
-        EXPECT_EQ(d, c.ddt) << "selection " << c.selezione;
-        const int fc = elab->GeneraTestataFTCarDaDDTCarI("9610", "31/01/2027", "FF");
-        ASSERT_EQ(elab->GiraDDTCarSuFTCarI("9610", QString::number(fc), c.selezione), fc);
-        QStringList k;
-        for (const QString &r : righe("RIGHEFATTURECAR", fc))
-            k << r.section('|', 2, 2);
-        EXPECT_EQ(k, c.carico) << "selection " << c.selezione;
+        const int f = bruvo->GeneraTestataFTDaDDTI("9610", "31/01/2027", "FT");
+        ASSERT_EQ(bruvo->GiraDDTSuFTI("9610", QString::number(f), c.selezione), f);
+        EXPECT_EQ(descrizioni("RIGHE", f), c.ddt) << "selection " << c.selezione;
+        const int fc = bruvo->GeneraTestataFTCarDaDDTCarI("9610", "31/01/2027", "FF");
+        ASSERT_EQ(bruvo->GiraDDTCarSuFTCarI("9610", QString::number(fc), c.selezione), fc);
+        EXPECT_EQ(descrizioni("RIGHEFATTURECAR", fc), c.carico) << "selection " << c.selezione;
     }
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
@@ -265,11 +231,11 @@ TEST_F(Fatturazione, StampDutyOnTheExemptRowsOfTheTransfer)
         // The exempt rows come with this transfer alone, beside a taxed one.
         nota(false, id, "50", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"},
                                {nullptr, "Servizio esente", "1", c.esente, c.esente, "310"}});
-        const int f = elab->GeneraTestataFTDaDDTI(QString::number(id), "31/01/2027", "FT");
+        const int f = bruvo->GeneraTestataFTDaDDTI(QString::number(id), "31/01/2027", "FT");
         ASSERT_GT(f, 0);
         if (c.bolloPrima)
             sql("UPDATE FATTURE SET BOLLO=? WHERE ID=?", {QString::fromLatin1(c.bolloPrima), f});
-        ASSERT_EQ(elab->GiraDDTSuFTI(QString::number(id), QString::number(f), 0), f);
+        ASSERT_EQ(bruvo->GiraDDTSuFTI(QString::number(id), QString::number(f), 0), f);
         EXPECT_EQ(campo("SELECT COALESCE(CAST(ARTICOLO15A AS VARCHAR(20)), '-') || '|' || COALESCE(BOLLO, '-') FROM "
                         "FATTURE WHERE ID=?",
                         {f}),
@@ -279,17 +245,17 @@ TEST_F(Fatturazione, StampDutyOnTheExemptRowsOfTheTransfer)
     // Two notes of 50 and 50.01: the second transfer charges it.
     nota(false, 9630, "60", {{nullptr, "Servizio", "1", "50", "50", "310"}});
     nota(false, 9631, "61", {{nullptr, "Servizio", "1", "50.01", "50.01", "310"}});
-    const int f = elab->GeneraTestataFTDaDDTI("9630", "31/01/2027", "FT");
-    ASSERT_EQ(elab->GiraDDTSuFTI("9630", QString::number(f), 0), f);
+    const int f = bruvo->GeneraTestataFTDaDDTI("9630", "31/01/2027", "FT");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9630", QString::number(f), 0), f);
     EXPECT_EQ(campo("SELECT COALESCE(BOLLO, '-') FROM FATTURE WHERE ID=?", {f}), "-");
-    ASSERT_EQ(elab->GiraDDTSuFTI("9631", QString::number(f), 0), f);
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9631", QString::number(f), 0), f);
     EXPECT_EQ(campo("SELECT ARTICOLO15A || '|' || BOLLO || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?", {f}),
               "2.0000|Bollo|102.0100");
     // Without the amount no invoice gets it.
     impostazione("ValBolli", "0");
     nota(false, 9632, "62", {{nullptr, "Servizio", "1", "500", "500", "310"}});
-    const int g = elab->GeneraTestataFTDaDDTI("9632", "31/01/2027", "FT");
-    ASSERT_EQ(elab->GiraDDTSuFTI("9632", QString::number(g), 0), g);
+    const int g = bruvo->GeneraTestataFTDaDDTI("9632", "31/01/2027", "FT");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9632", QString::number(g), 0), g);
     EXPECT_EQ(campo("SELECT COALESCE(BOLLO, '-') FROM FATTURE WHERE ID=?", {g}), "-");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
@@ -304,9 +270,9 @@ TEST_F(Fatturazione, AFailedTransferLeavesInvoiceAndNoteAsBefore)
     nota(false, 9640, "70", {{nullptr, "Servizio", "1", "80", "80", "310"}}, "10");
     nota(false, 9641, "71",
          {{nullptr, "Servizio", "1", "30", "30", "310"}, {"SED-NOCE", "GUASTO", "1", "129", "129", "22"}}, "7");
-    const int f = elab->GeneraTestataFTDaDDTI("9640", "31/01/2027", "FT");
-    ASSERT_EQ(elab->GiraDDTSuFTI("9640", QString::number(f), 0), f);
-    const QStringList prima = righe("RIGHE", f);
+    const int f = bruvo->GeneraTestataFTDaDDTI("9640", "31/01/2027", "FT");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9640", QString::number(f), 0), f);
+    const QStringList prima = righeDi("RIGHE", f);
     const QString testataPrima = campo("SELECT SPESETRASPORTO || '|' || COALESCE(BOLLO, '-') || '|' || TOTALEDOCUMENTO "
                                        "FROM FATTURE WHERE ID=?",
                                        {f});
@@ -315,8 +281,8 @@ TEST_F(Fatturazione, AFailedTransferLeavesInvoiceAndNoteAsBefore)
     // The second row of the second note is refused, after its reference and
     // first row were written.
     script.expectMessage(ui::Kind::Error, QStringLiteral("Errore interno di riversamento del DDT 9641 nella fattura %1:").arg(f));
-    EXPECT_EQ(elab->GiraDDTSuFTI("9641", QString::number(f), 0), 0);
-    EXPECT_EQ(righe("RIGHE", f), prima);
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9641", QString::number(f), 0), 0);
+    EXPECT_EQ(righeDi("RIGHE", f), prima);
     EXPECT_EQ(campo("SELECT SPESETRASPORTO || '|' || COALESCE(BOLLO, '-') || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?",
                     {f}),
               testataPrima);
@@ -332,14 +298,14 @@ TEST_F(Fatturazione, AFailedTransferLeavesInvoiceAndNoteAsBefore)
     t.start();
     altro.execute("UPDATE DDT SET NOTE='in modifica' WHERE ID=9641", &t);
     script.expectMessage(ui::Kind::Error, QStringLiteral("Errore interno di riversamento del DDT 9641 nella fattura %1:").arg(f));
-    EXPECT_EQ(elab->GiraDDTSuFTI("9641", QString::number(f), 0), 0);
-    EXPECT_EQ(righe("RIGHE", f), prima);
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9641", QString::number(f), 0), 0);
+    EXPECT_EQ(righeDi("RIGHE", f), prima);
     EXPECT_EQ(campo("SELECT SPESETRASPORTO || '|' || COALESCE(BOLLO, '-') || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?",
                     {f}),
               testataPrima);
     t.rollback();
     // Free again: the transfer goes through, stamp duty included.
-    EXPECT_EQ(elab->GiraDDTSuFTI("9641", QString::number(f), 0), f);
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9641", QString::number(f), 0), f);
     EXPECT_EQ(campo("SELECT SPESETRASPORTO || '|' || BOLLO || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?", {f}),
               "17.0000|Bollo|290.1200");
     EXPECT_EQ(campo("SELECT FATTURATO FROM DDT WHERE ID=9641"), "1");
@@ -354,18 +320,18 @@ TEST_F(Fatturazione, AFailedHeaderLeavesNoInvoiceAndNoNumberTaken)
     sql("UPDATE DDT SET AGENTE='GUASTO' WHERE ID=9650");
     const QString fatture = campo("SELECT COUNT(*) FROM FATTURE");
     script.expectMessage(ui::Kind::Error, "Errore interno durante la creazione della fattura ");
-    EXPECT_EQ(elab->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT"), 0);
+    EXPECT_EQ(bruvo->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT"), 0);
     EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE"), fatture);
     // The number is still free.
     sql("UPDATE DDT SET AGENTE=NULL WHERE ID=9650");
-    const int f = elab->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT");
+    const int f = bruvo->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT");
     ASSERT_GT(f, 0);
     EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {f}), "0001");
 
     // An exemption letter without the template: nothing created either.
     sql("UPDATE DDT SET GENERARENOTEESENZIONE=1 WHERE ID=9650");
     script.expectMessage(ui::Kind::Error, "Errore: manca la personalizzazione del testo che giustifica l'esenzione.");
-    EXPECT_EQ(elab->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT"), 0);
+    EXPECT_EQ(bruvo->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT"), 0);
     EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE LINEA='FX'"), "1");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
@@ -375,11 +341,11 @@ TEST_F(Fatturazione, ReferenceAndExemptionTexts)
     sql("UPDATE LINEE SET RIFINFATT='NUMERODOC/DATADOC (NUMERODOC)' WHERE NOME='DX'");
     sql("INSERT INTO LINEE (NOME, RIFINFATT) VALUES ('NX', 'Senza NESSUNRIFERIMENTO')");
     QString t;
-    elab->ComponiDicituraRifInFatt("DX", "20/01/2027", "31", t);
+    bruvo->ComponiDicituraRifInFatt("DX", "20/01/2027", "31", t);
     EXPECT_EQ(t, "31/20/01/2027 (31)");
-    elab->ComponiDicituraRifInFatt("NX", "20/01/2027", "31", t);
+    bruvo->ComponiDicituraRifInFatt("NX", "20/01/2027", "31", t);
     EXPECT_EQ(t, "");
-    elab->ComponiDicituraRifInFatt("FX", "20/01/2027", "31", t);
+    bruvo->ComponiDicituraRifInFatt("FX", "20/01/2027", "31", t);
     EXPECT_EQ(t, "");
 
     sql("UPDATE CLIENTI SET NUMPROTLETTESIVA='12', DATALETTESIVA='2027-01-05', NUMPROTINTLETTESIVA='3', "
@@ -387,9 +353,9 @@ TEST_F(Fatturazione, ReferenceAndExemptionTexts)
     sql("DELETE FROM TABX WHERE NOME='TestoEsenzione'");
     sql("INSERT INTO TABX (CODICE, NOME, MEMO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'TestoEsenzione', "
         "'Vs. lettera VSNR del VSDATA, ns. NSNR del NSDATA, prot. NRPROTAGEN del DATAPROTAGEN')");
-    elab->ComponiDicituraLettEs("C001", "2701-000123", "06/01/2027", t);
+    bruvo->ComponiDicituraLettEs("C001", "2701-000123", "06/01/2027", t);
     EXPECT_EQ(t, "Vs. lettera 12 del 05/01/2027, ns. 3 del 07/01/2027, prot. 2701-000123 del 06/01/2027");
-    elab->ComponiDicituraLettEs("NESSUNO", "1", "06/01/2027", t);
+    bruvo->ComponiDicituraLettEs("NESSUNO", "1", "06/01/2027", t);
     EXPECT_EQ(t, "");
 
     // Onto the invoice from a note that asks for it, with the customer's
@@ -403,23 +369,23 @@ TEST_F(Fatturazione, ReferenceAndExemptionTexts)
     nota(false, 9660, "90", {{"TAV-NOCE", "Tavolo", "1", "690", "308", "22"}});
     sql("UPDATE DDT SET GENERARENOTEESENZIONE=1, PROTOCOLLOESAGENZIAENTRATE='2701-000123', "
         "DATAPROTESAGENZIAENTRATE='2027-01-06', CODICEVEICOLO='V1', KM=1200 WHERE ID=9660");
-    const int f = elab->GeneraTestataFTDaDDTI("9660", "31/01/2027", "FT");
+    const int f = bruvo->GeneraTestataFTDaDDTI("9660", "31/01/2027", "FT");
     ASSERT_GT(f, 0);
     EXPECT_EQ(campo("SELECT NOTE || '|' || PROTOCOLLOESAGENZIAENTRATE || '|' || DATAPROTESAGENZIAENTRATE FROM FATTURE "
                     "WHERE ID=?",
                     {f}),
               "Vs. lettera 12 del 05/01/2027, ns. 3 del 07/01/2027, prot. 2701-000123 del 06/01/2027|2701-000123|"
               "2027-01-06");
-    ASSERT_EQ(elab->GiraDDTSuFTI("9660", QString::number(f), 0), f);
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 0), f);
     const QString intero = QString("Rif. DDT 90 Iveco Daily AB123CD km 1200 ") + QString(200, 'x');
     QStringList attese{"1||" + intero.left(200) + "||||||", "2||" + intero.mid(200) + "||||||",
                        "3||Rossi cod. 9||||||"};
-    QStringList r = righe("RIGHE", f);
+    QStringList r = righeDi("RIGHE", f);
     r.removeLast();
     EXPECT_EQ(r, attese);
     impostazione("ModificaRagSocRifDDT", "1");
-    ASSERT_EQ(elab->GiraDDTSuFTI("9660", QString::number(f), 1), f);
-    EXPECT_EQ(righe("RIGHE", f)[6], "7||Rossi COD.NEG. 9||||||");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 1), f);
+    EXPECT_EQ(righeDi("RIGHE", f)[6], "7||Rossi COD.NEG. 9||||||");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
@@ -435,11 +401,11 @@ TEST_F(Fatturazione, GoodsInNotesIntoPurchaseInvoicesAndCreditNotes)
         "DATAPROTESAGENZIAENTRATE='2027-01-06' WHERE ID=9670");
 
     // A purchase invoice numbered by its series, from both notes.
-    const int f = elab->GeneraTestataFTCarDaDDTCarI("9670", "31/01/2027", "FF");
+    const int f = bruvo->GeneraTestataFTCarDaDDTCarI("9670", "31/01/2027", "FF");
     ASSERT_GT(f, 0);
-    ASSERT_EQ(elab->GiraDDTCarSuFTCarI("9670", QString::number(f), 0), f);
-    ASSERT_EQ(elab->GiraDDTCarSuFTCarI("9671", QString::number(f), 0), f);
-    EXPECT_EQ(righe("RIGHEFATTURECAR", f),
+    ASSERT_EQ(bruvo->GiraDDTCarSuFTCarI("9670", QString::number(f), 0), f);
+    ASSERT_EQ(bruvo->GiraDDTCarSuFTCarI("9671", QString::number(f), 0), f);
+    EXPECT_EQ(righeDi("RIGHEFATTURECAR", f),
               (QStringList{"1||DDT fornitore B-90 del 20/01/2027||||||", "2|TAV-NOCE|Tavolo OMAGGIO|2|840|22|<ESCL. FATT.>|967001|9670",
                            "3|SED-NOCE|Sedia|4|320|22||967002|9670", "4||DDT fornitore B-91 del 20/01/2027||||||",
                            "5|SED-NOCE|Sedia|1|80|22||967101|9671"}));
@@ -452,21 +418,21 @@ TEST_F(Fatturazione, GoodsInNotesIntoPurchaseInvoicesAndCreditNotes)
                   QStringLiteral("1|0001/G|%1").arg(f));
 
     // A number given, or none.
-    const int g = elab->GeneraTestataFTCarNumDaDDTCarI("9670", "31/01/2027", "F-77", "FF");
+    const int g = bruvo->GeneraTestataFTCarNumDaDDTCarI("9670", "31/01/2027", "F-77", "FF");
     EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURECAR WHERE ID=?", {g}), "F-77");
-    const int h = elab->GeneraTestataFTCarNumDaDDTCarI("9670", "31/01/2027", "", "FF");
+    const int h = bruvo->GeneraTestataFTCarNumDaDDTCarI("9670", "31/01/2027", "", "FF");
     EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURECAR WHERE ID=?", {h}), "-");
 
     // A credit note to the customer: the protocol, no discount, the no-print mark.
     sql("UPDATE CLIENTI SET PERCSCONTO=10 WHERE CODICE='C001'");
-    const int n = elab->GeneraTestataNotaCredDaDDTCarI("9670", "31/01/2027", "NC");
+    const int n = bruvo->GeneraTestataNotaCredDaDDTCarI("9670", "31/01/2027", "NC");
     ASSERT_GT(n, 0);
     EXPECT_EQ(campo("SELECT LINEA || '|' || CODICECLIENTE || '|' || PROTOCOLLOESAGENZIAENTRATE || '|' || "
                     "DATAPROTESAGENZIAENTRATE || '|' || COALESCE(CAST(PERCSCONTO AS VARCHAR(20)), '-') FROM FATTURE WHERE ID=?",
                     {n}),
               "GX|C001|P-1|2027-01-06|-");
-    ASSERT_EQ(elab->GiraDDTCarSuNotaCredI("9670", QString::number(n), 0), n);
-    EXPECT_EQ(righe("RIGHE", n),
+    ASSERT_EQ(bruvo->GiraDDTCarSuNotaCredI("9670", QString::number(n), 0), n);
+    EXPECT_EQ(righeDi("RIGHE", n),
               (QStringList{"1||DDT fornitore B-90 del 20/01/2027||||||",
                            "2|TAV-NOCE|Tavolo OMAGGIO|2|840|22|<ESCL. FATT.>\r<NOSTAMPAFT>|967001|9670",
                            "3|SED-NOCE|Sedia|4|320|22||967002|9670"}));
@@ -475,7 +441,7 @@ TEST_F(Fatturazione, GoodsInNotesIntoPurchaseInvoicesAndCreditNotes)
     // Into a purchase invoice that does not exist: the message, nothing written.
     script.expectMessage(ui::Kind::Error, "Errore interno di riversamento del DDT di carico 9671 nella fattura di carico 999999. "
                                           "Controllare il file Errore.sql");
-    EXPECT_EQ(elab->GiraDDTCarSuFTCarI("9671", "999999", 0), 0);
+    EXPECT_EQ(bruvo->GiraDDTCarSuFTCarI("9671", "999999", 0), 0);
     EXPECT_EQ(campo("SELECT COUNT(*) FROM RIGHEFATTURECAR WHERE CODICEFATTURA=999999"), "0");
     EXPECT_EQ(campo("SELECT IDFATTURA FROM DDTCAR WHERE ID=9671"), QString::number(f));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
