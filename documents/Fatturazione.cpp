@@ -135,15 +135,17 @@ void salvaTesto(const QString &file, const QString &testo)
         f.write(testo.toUtf8());
 }
 
-// The defined width of a table's DESCRIZIONE, from the catalogue; 0 when
-// the column is not there or has none.
-int larghezzaDescrizione(db::Database &d, db::Transaction &tr, const QString &tabella)
+// The width of the reference rows: the narrower of the defined widths of
+// the note rows' and the invoice rows' DESCRIZIONE, from the catalogue; 0
+// when neither has one.
+int larghezzaDescrizione(db::Database &d, db::Transaction &tr, const QString &righeNote, const QString &righe)
 {
-    db::Query &q = d.keptStatement(QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R "
+    db::Query &q = d.keptStatement(QStringLiteral("SELECT MIN(NULLIF(F.RDB$CHARACTER_LENGTH, 0)) FROM RDB$RELATION_FIELDS R "
                                                   "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE "
-                                                  "WHERE R.RDB$RELATION_NAME=? AND R.RDB$FIELD_NAME='DESCRIZIONE'"),
+                                                  "WHERE R.RDB$RELATION_NAME IN (?, ?) AND R.RDB$FIELD_NAME='DESCRIZIONE'"),
                                    tr);
-    q.bind(0, tabella);
+    q.bind(0, righeNote);
+    q.bind(1, righe);
     return q.scalar().toInt();
 }
 
@@ -170,6 +172,21 @@ struct Fallimento : db::Error {
     Fallimento(const db::Error &e, const QString &t, bool b = false) : db::Error(e), testo(t), bollo(b) {}
     QString testo;
     bool bollo;
+};
+
+// Closes a kept statement's cursor however its reader ends.
+struct Chiusura {
+    explicit Chiusura(db::Query &q) : q(q) {}
+    ~Chiusura()
+    {
+        try {
+            q.close();
+        } catch (...) {
+        }
+    }
+    Chiusura(const Chiusura &) = delete;
+    Chiusura &operator=(const Chiusura &) = delete;
+    db::Query &q;
 };
 
 // Runs a kept statement; one that must hit a row and hits none fails.
@@ -257,10 +274,11 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     // The target series, the kind of document, the note.
     QString serie;
     bool notaCredito = false;
-    db::Query q(archivio, &tr,
-                QStringLiteral("SELECT B.LINEADESTINAZIONE, A.*\nFROM %1 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)\n"
-                               "WHERE A.ID=?")
-                    .arg(note));
+    db::Query &q = archivio.keptStatement(
+        QStringLiteral("SELECT B.LINEADESTINAZIONE, A.*\nFROM %1 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)\nWHERE A.ID=?")
+            .arg(note),
+        tr);
+    const Chiusura chiusura(q);
     q.bind(0, chiave);
     q.open();
     if (q.eof()) {
@@ -269,7 +287,8 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     }
     serie = q.asString(QStringLiteral("LINEADESTINAZIONE"));
     if (ddt) {
-        db::Query t(archivio, &tr, QStringLiteral("SELECT\n  FATTURANOTACREDITO\nFROM\n  TIPIDOC\nWHERE\n  TIPODOCUMENTO=?"));
+        db::Query &t = archivio.keptStatement(
+            QStringLiteral("SELECT\n  FATTURANOTACREDITO\nFROM\n  TIPIDOC\nWHERE\n  TIPODOCUMENTO=?"), tr);
         t.bind(0, tipo);
         notaCredito = t.scalar().toString() == QLatin1String("N");
     }
@@ -335,7 +354,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     const QString aggiorna =
         QStringLiteral("UPDATE %1 SET\n%2\nWHERE ID=?").arg(fatture, colonne.join(QStringLiteral(",\n")));
     try {
-        db::Query u(archivio, &tr, aggiorna);
+        db::Query &u = archivio.keptStatement(aggiorna, tr);
         for (int i = 0; i < valori.size(); ++i)
             u.bind(i, valori[i]);
         u.bind(int(valori.size()), nuova.toLongLong());
@@ -424,10 +443,14 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
         QDate dataFattura;
         QString numeroFattura;
         bool bolloAmmesso = false;
+        int riga = 1;
         {
-            db::Query &q = statement(
-                QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO,BOLLO FROM %1 WHERE ID=?").arg(g.fatture));
+            db::Query &q = statement(QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO,BOLLO,\n"
+                                                    "(SELECT MAX(NRIGA) FROM %1 WHERE CODICEFATTURA=?) AS ULTIMA\n"
+                                                    "FROM %2 WHERE ID=?")
+                                         .arg(g.righe, g.fatture));
             q.bind(0, dest);
+            q.bind(1, dest);
             q.open();
             if (q.eof()) {
                 q.close();
@@ -436,14 +459,8 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
             dataFattura = q.isNull(QStringLiteral("DATADOCUMENTO")) ? QDate() : q.asDate(QStringLiteral("DATADOCUMENTO"));
             numeroFattura = q.asString(QStringLiteral("NDOCUMENTO"));
             bolloAmmesso = q.asString(QStringLiteral("BOLLO")) != QLatin1String("No Bollo");
+            riga = q.isNull(QStringLiteral("ULTIMA")) ? 1 : int(q.asInt(QStringLiteral("ULTIMA"))) + 1;
             q.close();
-        }
-        int riga = 1;
-        {
-            db::Query &q = statement(QStringLiteral("SELECT MAX(NRIGA) FROM %1\nWHERE CODICEFATTURA=?").arg(g.righe));
-            q.bind(0, dest);
-            const QVariant v = q.scalar();
-            riga = v.isNull() ? 1 : v.toInt() + 1;
         }
 
         // 2. The note and its reference.
@@ -521,10 +538,7 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
         if (!riferimento.isEmpty()) {
             if (ragSoc && intestatario == filtroIntestatario)
                 riferimento += QStringLiteral("\r") + (codNeg ? documents::CodiceNegozio(ragioneSociale) : ragioneSociale);
-            int larghezza = larghezzaDescrizione(d, tr, g.righeNote);
-            const int destinazione = larghezzaDescrizione(d, tr, g.righe);
-            if (destinazione > 0 && (larghezza <= 0 || destinazione < larghezza))
-                larghezza = destinazione;
+            const int larghezza = larghezzaDescrizione(d, tr, g.righeNote, g.righe);
             db::Query &q = statement(
                 QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA,DESCRIZIONE)\nVALUES(?,?,?)").arg(g.righe));
             for (const QString &r : documents::RigheRiferimento(riferimento, larghezza, dett)) {
