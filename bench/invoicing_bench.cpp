@@ -130,6 +130,8 @@ double semplice(const QString &archivio, int primaFattura)
     return t.elapsed() / 1000.0;
 }
 
+double testate = 0; // the headers' share of our time
+
 double nostra(const QString &cartella, const QString &archivio, int &fatture, int &righe, int &bolli)
 {
     bench::installazione(cartella, archivio);
@@ -148,17 +150,21 @@ double nostra(const QString &cartella, const QString &archivio, int &fatture, in
     TDataModuleBruvoElab elab(nullptr, &sessione);
     elab.SettaDataModuleMagF(&mag);
     elab.SettaDataModuleVusk(&vusk);
-    QElapsedTimer t;
+    QElapsedTimer t, h;
     t.start();
+    qint64 ns = 0;
     for (int n = 0; n < kNote; ++n) {
         const QString nota = QString::number(kPrimaNota + n);
+        h.start();
         const int f = elab.GeneraTestataFTDaDDTI(nota, QStringLiteral("28/02/2027"), QStringLiteral("FT"));
+        ns += h.nsecsElapsed();
         if (f <= 0 || elab.GiraDDTSuFTI(nota, QString::number(f), 0) != f) {
             std::fprintf(stderr, "note %s not invoiced\n", qPrintable(nota));
             std::exit(1);
         }
     }
     const double s = t.elapsed() / 1000.0;
+    testate = ns / 1e9;
     db::Transaction r(dm.Archivio());
     r.start();
     db::Query q(dm.Archivio(), &r,
@@ -186,7 +192,7 @@ int main(int argc, char **argv)
     const double tSemplice = bench::mediana({semplice(archivio, 900000), semplice(archivio, 910000), semplice(archivio, 920000)});
     std::printf("ratio invoicing %.2f\n", tNostra / tSemplice);
     std::printf("  %d delivery notes of %d rows invoiced into %d invoices (%d rows with the reference rows, %d with "
-                "stamp duty) in %.3f s; %d prepared header INSERTs and %d row INSERTs, committed per invoice, %.3f s (median of 3)\n",
-                kNote, kRighe, fatture, righe, bolli, tNostra, kNote, kNote * kRighe, tSemplice);
+                "stamp duty) in %.3f s (the headers %.3f s); %d prepared header INSERTs and %d row INSERTs, committed per invoice, %.3f s (median of 3)\n",
+                kNote, kRighe, fatture, righe, bolli, tNostra, testate, kNote, kNote * kRighe, tSemplice);
     return fatture == kNote && bolli == kNote ? 0 : 1;
 }
