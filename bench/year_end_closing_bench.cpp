@@ -26,9 +26,9 @@
 namespace {
 
 constexpr int kPerConto = 5000;          // sottoconti under each of the four conti
-constexpr int kRegistrazioni = 100000;   // four rows each
+constexpr int kRegistrazioni = 50000;    // eight rows each
 constexpr int kSottoconti = 4 * kPerConto;
-constexpr int kRighe = 4 * kRegistrazioni;
+constexpr int kRighe = 8 * kRegistrazioni;
 const QDate kChiusura(2026, 12, 31);
 const QDate kApertura(2027, 1, 1);
 
@@ -40,10 +40,10 @@ const QString kBilChiusura = QStringLiteral("95001000002");
 const QString kBilApertura = QStringLiteral("95001000003");
 
 // 5,000 customers (PA), suppliers (PP), cost (EC) and revenue (ER)
-// sottoconti; 100,000 registrations spread over 2026, each a sale to a
-// customer and a purchase from a supplier (a tenth of the sales with their
-// VAT row counting the tax), so every sottoconto has 20 rows; the 2025
-// closing logged, so the period is the year.
+// sottoconti; 50,000 registrations spread over 2026, each two sales to
+// customers and two purchases from suppliers (a tenth of the revenue rows
+// with a VAT code, counting their tax), so every sottoconto has 20 rows; the
+// 2025 closing logged, so the period is the year.
 void archivio(const QString &percorso)
 {
     bench::svuotaGiornale(percorso);
@@ -69,9 +69,17 @@ void archivio(const QString &percorso)
                   "  END\n"
                   "END")
                   .arg(kPerConto));
+    // The journal's own indexes are built once at the end, as a restore
+    // builds them, rather than row by row.
+    const QStringList indici{"PNOTA_DATAREGISTRAZIONE", "PNOTA_DATAREGISTRAZIONE_DESC", "PNOTA_REGISTROIVA",
+                             "PNOTA_CAUSALE", "PNOTA_CODICECLIENTE", "PNOTA_CODICEFORNITORE", "PNOTA_DOCUMENTO",
+                             "PNOTA_DATA_NREGISTRAZIONE", "PNOTAMOV_CONTO", "PNOTAMOV_CODICEIVA"};
+    for (const QString &i : indici)
+        d.execute("ALTER INDEX " + i + " INACTIVE");
     d.execute(QStringLiteral(
                   "EXECUTE BLOCK AS\n"
                   "DECLARE R INTEGER = 1;\n"
+                  "DECLARE K INTEGER;\n"
                   "DECLARE V NUMERIC(18,4);\n"
                   "DECLARE A NUMERIC(18,4);\n"
                   "DECLARE C VARCHAR(6);\n"
@@ -79,26 +87,36 @@ void archivio(const QString &percorso)
                   "BEGIN\n"
                   "  WHILE (R <= %1) DO\n"
                   "  BEGIN\n"
-                  "    V = 100 + MOD(R, 997) * 0.37;\n"
-                  "    A = 50 + MOD(R, 389) * 0.53;\n"
-                  "    C = '1' || LPAD(MOD(R, %2), 5, '0');\n"
-                  "    F = '1' || LPAD(MOD(R * 7, %2), 5, '0');\n"
                   "    INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, IMPORTO)\n"
-                  "      VALUES (:R, DATEADD(MOD(:R, 365) DAY TO DATE '2026-01-01'), :R, 1, :V + :A);\n"
-                  "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA,\n"
-                  "      IMPORTOTOTALE) VALUES (:R, 1, '05001' || :C, 'D', 0, NULL, 0, :V);\n"
-                  "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA,\n"
-                  "      IMPORTOTOTALE) VALUES (:R, 2, '30001' || :C, 'A', :V, IIF(MOD(:R, 10) = 0, 22, NULL),\n"
-                  "      IIF(MOD(:R, 10) = 0, :V * 0.18, 0), :V);\n"
-                  "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA,\n"
-                  "      IMPORTOTOTALE) VALUES (:R, 3, '20001' || :F, 'D', 0, NULL, 0, :A);\n"
-                  "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA,\n"
-                  "      IMPORTOTOTALE) VALUES (:R, 4, '12001' || :F, 'A', 0, NULL, 0, :A);\n"
+                  "      VALUES (:R, DATEADD(MOD(:R, 365) DAY TO DATE '2026-01-01'), :R, 1, 0);\n"
+                  "    K = 0;\n"
+                  "    WHILE (K < 2) DO\n"
+                  "    BEGIN\n"
+                  "      V = 100 + MOD(R + K, 997) * 0.37;\n"
+                  "      A = 50 + MOD(R + K, 389) * 0.53;\n"
+                  "      C = '1' || LPAD(MOD(R * IIF(K = 0, 1, 3), %2), 5, '0');\n"
+                  "      F = '1' || LPAD(MOD(R * IIF(K = 0, 7, 11), %2), 5, '0');\n"
+                  "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA,\n"
+                  "        IMPORTOTOTALE) VALUES (:R, 4 * :K + 1, '05001' || :C, 'D', 0, NULL, 0, :V);\n"
+                  "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA,\n"
+                  "        IMPORTOTOTALE) VALUES (:R, 4 * :K + 2, '30001' || :C, 'A', :V, IIF(MOD(:R, 10) = 0, 22, NULL),\n"
+                  "        IIF(MOD(:R, 10) = 0, :V * 0.18, 0), :V);\n"
+                  "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA,\n"
+                  "        IMPORTOTOTALE) VALUES (:R, 4 * :K + 3, '20001' || :F, 'D', 0, NULL, 0, :A);\n"
+                  "      INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA,\n"
+                  "        IMPORTOTOTALE) VALUES (:R, 4 * :K + 4, '12001' || :F, 'A', 0, NULL, 0, :A);\n"
+                  "      K = K + 1;\n"
+                  "    END\n"
                   "    R = R + 1;\n"
                   "  END\n"
                   "END")
                   .arg(kRegistrazioni)
                   .arg(kPerConto));
+    for (const QString &i : indici)
+        d.execute("ALTER INDEX " + i + " ACTIVE");
+    // Statistics as a live archive has them.
+    for (const QString &i : indici + QStringList{"PK_PNOTA", "PK_PNOTAMOV", "FK_PNOTAMOV_PNOTA"})
+        d.execute("SET STATISTICS INDEX " + i);
     d.execute(QStringLiteral("INSERT INTO LOGCHIUAPECONT (ID, DATAOPERAZIONE, OPERATORE, DATACHIUSURA, DATAAPERTURA) "
                              "VALUES (GEN_ID(IDLOGCHIUAPECONTCOUNTER, 1), CURRENT_DATE, 1, '2025-12-31', '2026-01-01')"));
     d.execute(QStringLiteral("UPDATE PCONTI SET TOTALEAPDARE = 0, TOTALEAPAVERE = 0, SALDOAPERTURADARE = 0, "
