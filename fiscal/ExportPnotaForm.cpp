@@ -59,22 +59,28 @@ QLabel *etichetta(QWidget *parent, const QString &testo, QWidget *campo)
 }
 
 // While a network call blocks the screen: the widget disabled, the wait
-// frame painted over its panel, and no click taken until it ends.
+// frame painted over its panel, and no click taken until it ends. Clicks
+// made while it blocked are delivered before the widget is enabled again,
+// so they reach disabled buttons and are dropped: a second export, test or
+// notice does not start behind the first.
 void attesa(QWidget *finestra, QWidget *pannello, const QString &testo, const std::function<void()> &f)
 {
     finestra->setEnabled(false);
     std::unique_ptr<TFrameDialog> frame(CreaFrameDialog(pannello, testo, false));
     frame->raise();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const auto fine = [&] {
+        QCoreApplication::processEvents();
+        frame.reset();
+        finestra->setEnabled(true);
+    };
     try {
         f();
     } catch (...) {
-        frame.reset();
-        finestra->setEnabled(true);
+        fine();
         throw;
     }
-    frame.reset();
-    finestra->setEnabled(true);
+    fine();
 }
 
 const char *const kModo = "EXPORTPNOTA_MODOEXP";

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,6 +46,7 @@ struct ReteFinta : Rete {
     EsitoRete esitoFtp = riuscito(), esitoPosta = riuscito(), esitoProva = riuscito();
     int caricabili = 2; // files uploaded before esitoFtp, when that is a failure
     bool erroreCartella = false;
+    std::function<void()> durantePosta; // runs while the mail is being sent
 
     static EsitoRete riuscito()
     {
@@ -83,6 +85,8 @@ struct ReteFinta : Rete {
         chiamate << "posta";
         server = s;
         messaggio = m;
+        if (durantePosta)
+            durantePosta();
         return esitoPosta;
     }
     EsitoRete ProvaPosta(const Server &s) override
@@ -276,6 +280,25 @@ TEST_F(ExportFinestra, ExportThenDeliveries)
     EXPECT_EQ(rete.messaggio.testo, "In allegato i file.\nSaluti");
     EXPECT_EQ(rete.messaggio.allegati, (QStringList{mov, cli}));
     EXPECT_TRUE(f->isEnabled());
+
+    // A click on "Esporta" made while the mail blocked the window is
+    // dropped, not run as a second export once the window is enabled.
+    f->show();
+    QApplication::processEvents();
+    rete.chiamate.clear();
+    rete.durantePosta = [&] {
+        const QPointF centro = QRectF(f->ButtonExporta->rect()).center();
+        const QPointF globale = f->ButtonExporta->mapToGlobal(centro);
+        QCoreApplication::postEvent(f->ButtonExporta, new QMouseEvent(QEvent::MouseButtonPress, centro, globale,
+                                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(f->ButtonExporta, new QMouseEvent(QEvent::MouseButtonRelease, centro, globale,
+                                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    };
+    f->ButtonExporta->click();
+    rete.durantePosta = nullptr;
+    QApplication::processEvents();
+    EXPECT_EQ(rete.chiamate, (QStringList{"ftp", "posta"}));
+    f->hide();
 
     // Without an authentication user the account's own login goes.
     account(2525, false);
