@@ -541,3 +541,32 @@ TEST_F(ExportFinestra, DeliveryAgainstLoopbackServers)
     senzaPassword(*f);
     EXPECT_UI_CLEAN(script);
 }
+
+// A definitive export whose second file cannot be written: the platform's
+// message, no file left, no registration marked, no log row, nothing
+// delivered; the same export with a writable folder marks, logs and
+// delivers.
+TEST_F(ExportFinestra, FileErrorMarksNothing)
+{
+    consegna(true, true);
+    account(2525);
+    auto f = finestra();
+    f->GruppoModoExport->button(1)->click(); // Definitivo
+    f->EditFileNameCli->setText(dir.filePath("manca/clifor.txt"));
+    script.expectMessage(ui::Kind::Error, "Impossibile scrivere il file \"" + dir.filePath("manca/clifor.txt"));
+    f->ButtonExporta->click();
+    EXPECT_FALSE(QFile::exists(dir.filePath("mov.txt")));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE INFO1 IS NOT NULL").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOGEXPORTPNOTA").toInt(), 0);
+    EXPECT_TRUE(rete.chiamate.isEmpty());
+    EXPECT_TRUE(f->isEnabled());
+
+    f->EditFileNameCli->setText(dir.filePath("clifor.txt"));
+    f->ButtonExporta->click();
+    const int esportate = righe(*f).value(0).section(": ", 1).toInt();
+    EXPECT_GT(esportate, 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE INFO1 IS NOT NULL").toInt(), esportate);
+    EXPECT_EQ(scalar("SELECT TOTALEREGISTRAZIONI FROM LOGEXPORTPNOTA").toInt(), esportate);
+    EXPECT_EQ(rete.chiamate, (QStringList{"ftp", "posta"}));
+    EXPECT_UI_CLEAN(script);
+}
