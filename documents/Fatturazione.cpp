@@ -286,6 +286,11 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         return 0;
     }
     serie = q.asString(QStringLiteral("LINEADESTINAZIONE"));
+    if (serie.trimmed().isEmpty()) {
+        ui::error(QStringLiteral("Serie di destinazione non impostata per la serie \"%1\" del documento %2 ID %3")
+                      .arg(q.asString(QStringLiteral("LINEA")), note, chiaveTesto));
+        return 0;
+    }
     if (ddt) {
         db::Query &t = archivio.keptStatement(
             QStringLiteral("SELECT\n  FATTURANOTACREDITO\nFROM\n  TIPIDOC\nWHERE\n  TIPODOCUMENTO=?"), tr);

@@ -328,6 +328,16 @@ TEST_F(Fatturazione, AFailedHeaderLeavesNoInvoiceAndNoNumberTaken)
     ASSERT_GT(f, 0);
     EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {f}), "0001");
 
+    // A series without a target series, a note that does not exist.
+    sql("UPDATE LINEE SET LINEADESTINAZIONE=NULL WHERE NOME='DX'");
+    script.expectMessage(ui::Kind::Error, "Serie di destinazione non impostata per la serie \"DX\" del documento DDT ID 9650");
+    EXPECT_EQ(bruvo->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT"), 0);
+    script.expectMessage(ui::Kind::Error, "Documento DDTCAR ID 9659 non trovato");
+    EXPECT_EQ(bruvo->GeneraTestataFTCarDaDDTCarI("9659", "31/01/2027", "FF"), 0);
+    EXPECT_THROW(bruvo->GeneraTestataFTDaDDTI("9650", "31/02/2027", "FT"), std::invalid_argument);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE LINEA='FX'"), "1");
+    sql("UPDATE LINEE SET LINEADESTINAZIONE='FX' WHERE NOME='DX'");
+
     // An exemption letter without the template: nothing created either.
     sql("UPDATE DDT SET GENERARENOTEESENZIONE=1 WHERE ID=9650");
     script.expectMessage(ui::Kind::Error, "Errore: manca la personalizzazione del testo che giustifica l'esenzione.");
