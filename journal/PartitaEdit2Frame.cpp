@@ -361,6 +361,7 @@ void TPartitaEdit2Frame::SettaPerInserimento(const QString &codiceInterno)
         EditCausale->setText(q.isNull("CAUSALE") ? QString() : q.asString("CAUSALE"));
     }
     q.close();
+    m_memorizzata = TPNota(); // a new entry's placeholder holds nothing more
     EditCodiceInterno->setText(codiceInterno);
     m_note.clear();
     CaricaGriglie(codiceInterno);
@@ -371,6 +372,13 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
 {
     svuota();
     const QString chiave = riga.testo("CODICEINTERNO");
+    m_memorizzata = TPNota();
+    m_memorizzata.LineaDocumento = riga.testo("LINEADOCUMENTO");
+    m_memorizzata.IdDocumento = int32_t(riga.valore("IDDOCUMENTO").toLongLong());
+    m_memorizzata.NRigaBollato = int32_t(riga.valore("NRIGABOLLATO").toLongLong());
+    const QVariant flag = riga.valore("FLAGCLIFOR");
+    m_memorizzata.FlagCliFor = flag.isNull() ? 2 : uint8_t(flag.toInt());
+    m_memorizzata.NumeroPartita = riga.testo("NUMEROPARTITA");
     EditCodiceInterno->setText(chiave);
     CaricaGriglie(chiave);
     EditDataRegistrazione->setText(sqlData(riga.valore("DATAREGISTRAZIONE").toDate()));

@@ -2,6 +2,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/util/Utils.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
 
@@ -136,6 +137,19 @@ bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero)
     if (!v)
         return false;
     valore = v->toDouble();
+    return true;
+}
+
+bool LeggiImporto(const QString &testo, Importo &valore, bool vuotoZero)
+{
+    const QString t = testo.trimmed();
+    valore = Importo();
+    if (t.isEmpty())
+        return vuotoZero;
+    const std::optional<Importo> v = Importo::parseTyped(t);
+    if (!v)
+        return false;
+    valore = *v;
     return true;
 }
 
@@ -333,13 +347,10 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
         db::Transaction t(database, db::TransactionParams::concurrencyNoWait());
         try {
             t.start();
-            db::Query d(database, &t,
-                        QStringLiteral("DELETE FROM PNOTA WHERE CODICEINTERNO=:CODICE AND IMPORTO IS NULL AND "
-                                       "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=:CODICE2)"));
-            d.bind("CODICE", chiave);
-            d.bind("CODICE2", chiave);
-            d.exec();
-            rimossi += d.rowsAffected() > 0 ? 1 : 0;
+            {
+                TScriviDBRegistrazione scrittore(nullptr, database, t, TScriviDBRegistrazione::Conferma::DalChiamante);
+                rimossi += scrittore.EliminaSeVuota(chiave) ? 1 : 0;
+            }
             t.commit();
         } catch (const db::Error &) {
             try {

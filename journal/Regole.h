@@ -66,6 +66,7 @@ bool ImponibileDaTotale(double totale, double aliquota, double &imponibile);
 // Amounts typed with the decimal comma ("." taken as ","): true when the
 // text reads as a number. An empty text reads as 0 only when `vuotoZero`.
 bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero = true);
+bool LeggiImporto(const QString &testo, platform::Importo &valore, bool vuotoZero = true);
 // An amount written as a plain number with the decimal comma ("800" or "800,5").
 QString ImportoInTesto(double valore);
 QString ImportoInTesto(const platform::Importo &valore);
