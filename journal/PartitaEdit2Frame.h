@@ -141,7 +141,7 @@ private:
     bool rigaVuota1(int riga) const;
     bool rigaVuota2(int riga) const;
     void scrivi(QTableWidget *t, int riga, int colonna, const QString &testo);
-    double numero(QTableWidget *t, int riga, int colonna) const;
+    platform::Importo numero(QTableWidget *t, int riga, int colonna) const;
     void aggiornaSegnoPrimo();
     bool tastoGriglia1(int key, Qt::KeyboardModifiers m);
     bool tastoGriglia2(int key, Qt::KeyboardModifiers m);

@@ -112,31 +112,15 @@ QString SegnoProposto(QString &segnoPrimo)
 
 using platform::Importo;
 
-double ImpostaDiRiga(double imponibile, double aliquota)
-{
-    return Importo::fromDouble(imponibile).percent(Importo::fromDouble(aliquota), 2).toDouble();
-}
+Importo ImpostaDiRiga(const Importo &imponibile, const Importo &aliquota) { return imponibile.percent(aliquota, 2); }
 
-bool ImponibileDaTotale(double totale, double aliquota, double &imponibile)
+bool ImponibileDaTotale(const Importo &totale, const Importo &aliquota, Importo &imponibile)
 {
-    if (!(aliquota > 0.009))
+    if (!(aliquota > Importo::fromScaled(90))) // 0.009
         return false;
     // total / (rate / 100 + 1) = total x 100 / (100 + rate), one rounding.
     const Importo cento = Importo::fromInt(100);
-    imponibile = Importo::fromDouble(totale).proportion(cento, cento + Importo::fromDouble(aliquota), 2).toDouble();
-    return true;
-}
-
-bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero)
-{
-    QString t = testo.trimmed();
-    valore = 0;
-    if (t.isEmpty())
-        return vuotoZero;
-    const std::optional<Importo> v = Importo::parseTyped(t);
-    if (!v)
-        return false;
-    valore = v->toDouble();
+    imponibile = totale.proportion(cento, cento + aliquota, 2);
     return true;
 }
 
@@ -156,13 +140,6 @@ bool LeggiImporto(const QString &testo, Importo &valore, bool vuotoZero)
 QString ImportoInTesto(const Importo &valore)
 {
     QString t = valore.rounded(2).toCanonical();
-    t.replace(QLatin1Char('.'), QLatin1Char(','));
-    return t;
-}
-
-QString ImportoInTesto(double valore)
-{
-    QString t = Importo::fromDouble(valore, 2).toCanonical();
     t.replace(QLatin1Char('.'), QLatin1Char(','));
     return t;
 }

@@ -306,6 +306,7 @@ TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
         riscritta.PNota.NRegistrazione = 0;
         scrittore->Riscrivi(riscritta);
         EXPECT_EQ(riscritta.PNota.NRegistrazione, numeroAltra);
+        EXPECT_TRUE(testata(riscritta.PNota.CodiceInterno).contains("LINEADOCUMENTO=L1;"));
         EXPECT_EQ(testata(riscritta.PNota.CodiceInterno), testata(nuovaVoce.PNota.CodiceInterno));
         EXPECT_EQ(righe(riscritta.PNota.CodiceInterno), righe(nuovaVoce.PNota.CodiceInterno));
         EXPECT_EQ(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {riscritta.PNota.CodiceInterno}).toInt(),
