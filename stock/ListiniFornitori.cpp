@@ -88,6 +88,27 @@ RigaListino leggiRiga(const db::Query &q)
     return r;
 }
 
+// The list rows of a condition, read in the second connection's
+// transaction (ended again when this read started it, so that the next
+// read sees the list as it is then).
+std::vector<RigaListino> leggiListino(TTabXForm &s, const QString &condizione, const QVariantList &valori)
+{
+    std::vector<RigaListino> r;
+    db::Transaction &t = s.IBTransaction2;
+    const bool avviata = !t.active();
+    t.start();
+    {
+        db::Query q(s.IBDatabase2, &t, sqlListino(condizione));
+        for (int i = 0; i < valori.size(); ++i)
+            q.bind(i, valori[i]);
+        for (q.open(); !q.eof(); q.next())
+            r.push_back(leggiRiga(q));
+    }
+    if (avviata)
+        t.commit();
+    return r;
+}
+
 // The article of one list row under the code and extension given. A code
 // already in the master is refused like any other insert.
 bool inserisciArticolo(TTabXForm &s, const QString &id, const QString &codice, const QString &estensione,
@@ -188,18 +209,12 @@ bool TDataModuleMagF::RiversaArtListinoInAnaMag(const QString &idListino, const 
     errore.clear();
     if (!listiniAperti(*Sessione, errore))
         return false;
-    RigaListino r;
-    {
-        Sessione->IBTransaction2.start();
-        db::Query q(Sessione->IBDatabase2, &Sessione->IBTransaction2, sqlListino(QStringLiteral("ID=?")));
-        q.bind(0, idListino);
-        q.open();
-        if (q.eof()) {
-            errore = kErrore + QStringLiteral("\rRiga %1 del listino non trovata.").arg(idListino);
-            return false;
-        }
-        r = leggiRiga(q);
+    const std::vector<RigaListino> lette = leggiListino(*Sessione, QStringLiteral("ID=?"), {idListino});
+    if (lette.empty()) {
+        errore = kErrore + QStringLiteral("\rRiga %1 del listino non trovata.").arg(idListino);
+        return false;
     }
+    const RigaListino &r = lette.front();
     if (estensione.isEmpty() && !r.fornitore.isEmpty()) {
         Sessione->IBTransaction1.start();
         db::Query c(Sessione->IBDatabase1, &Sessione->IBTransaction1,
@@ -236,15 +251,8 @@ bool TDataModuleMagF::RiversaArtMulListinoInAnaMag(const QString &primoId, const
     errore.clear();
     if (!listiniAperti(*Sessione, errore))
         return false;
-    std::vector<RigaListino> righe;
-    {
-        Sessione->IBTransaction2.start();
-        db::Query q(Sessione->IBDatabase2, &Sessione->IBTransaction2, sqlListino(QStringLiteral("ID BETWEEN ? AND ?")));
-        q.bind(0, primoId);
-        q.bind(1, ultimoId);
-        for (q.open(); !q.eof(); q.next())
-            righe.push_back(leggiRiga(q));
-    }
+    const std::vector<RigaListino> righe =
+        leggiListino(*Sessione, QStringLiteral("ID BETWEEN ? AND ?"), {primoId, ultimoId});
     ScritturaArticoli w(*Sessione);
     bool risultato = true;
     for (const RigaListino &r : righe) {
