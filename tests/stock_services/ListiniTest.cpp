@@ -20,6 +20,10 @@ protected:
         ServiziTest::SetUp();
         TDataModuleMagF::setOggi(d("2026-03-10"));
         sql("DELETE FROM LISTSCDTNET");
+        sql("DELETE FROM CASEFORN");
+        // No history kept unless a test asks for it.
+        for (const char *s : {"IDListStoPrVen", "IDListStoPrPubl", "AbilitaScoBasePrVendita"})
+            impostazione(s, QString());
         const QString file = qt::copyTemplate("listini", inst.folder() + "dati", "listini.fdb");
         sessione->InserisciQRV("ArchivioListini", file);
         ASSERT_TRUE(sessione->ConnettiDatabase2("ArchivioListini"));
