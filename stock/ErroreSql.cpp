@@ -12,7 +12,8 @@ void salvaErrore(const QString &testo, const QVariantList &valori, const QString
     QString t = testo + QLatin1Char('\n');
     for (int i = 0; i < valori.size(); ++i)
         t += QStringLiteral("-- %1: %2\n").arg(i + 1).arg(valori[i].toString());
-    t += QStringLiteral("-- ") + errore + QLatin1Char('\n');
+    if (!errore.isEmpty())
+        t += QStringLiteral("-- ") + errore + QLatin1Char('\n');
     f.write(t.toUtf8());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The statement of a failed stock write, kept for whoever looks into it:
 // "Errore.sql" in the current folder, overwritten each time (the text, its
-// values one a line, the database's message). Nothing reads it back.
+// values one a line, the database's message when there is one). Nothing reads it back.
 
 #include <QString>
 #include <QVariantList>
