@@ -16,7 +16,6 @@
 namespace {
 
 const QString kFileErrore = QStringLiteral("erroreAnaSerMag.sql");
-const QString kErroreAggiornamento = QStringLiteral("Fallito aggiornamento anagrafica seriali magazzino:");
 
 // The registry columns a replaced row keeps in ANASERMAGSTORESET, in order.
 const QString kColonneStorico = QStringLiteral(
@@ -90,6 +89,12 @@ void annullaDa(db::Transaction &tr, const QString &savepoint)
             tr.database().execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint, &tr);
     } catch (...) {
     }
+}
+
+void lega(db::Query &q, const QVariantList &valori)
+{
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
 }
 
 // The series (LINEA) of a document header; null when there is no header.
@@ -240,8 +245,7 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
         // Runs one statement; on failure its text is saved, the failure
         // shown and the load undone.
         auto esegui = [&](db::Query &q, const QVariantList &valori, const QString &prefisso) {
-            for (int i = 0; i < valori.size(); ++i)
-                q.bind(i, valori[i]);
+            lega(q, valori);
             try {
                 q.exec();
                 return true;
@@ -436,19 +440,18 @@ bool TDataModuleBruvoElab::VerificaScaricaAnaSerMag(const QString &idDocumento, 
 
 // --- commitment and exit ---------------------------------------------------------------
 
-bool TDataModuleBruvoElab::aggiornaSeriali(const QString &sql, const QVariantList &valori)
+bool TDataModuleBruvoElab::aggiornaSeriali(const QString &sql, const QVariantList &valori, const QString &errore)
 {
     db::Transaction &tr = m_session->IBTransaction1;
     tr.start();
     try {
         db::Query q(archivio(), &tr, sql);
-        for (int i = 0; i < valori.size(); ++i)
-            q.bind(i, valori[i]);
+        lega(q, valori);
         q.exec();
         tr.commitRetaining();
         return true;
     } catch (const db::Error &e) {
-        ui::error(kErroreAggiornamento + QStringLiteral("\n") + e.message());
+        ui::error(errore + QStringLiteral("\n") + e.message());
         return false;
     }
 }
@@ -490,7 +493,7 @@ bool TDataModuleBruvoElab::AnnullaImpegnoArticoliAnaSerMag(const QString &idOrdi
         {id, id});
 }
 
-bool TDataModuleBruvoElab::ScaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tipo)
+bool TDataModuleBruvoElab::scaricoSeriali(const QString &idDocumento, const QString &tipo, bool annulla)
 {
     qint64 id = 0;
     if (!leggiId(idDocumento, id))
@@ -501,6 +504,11 @@ bool TDataModuleBruvoElab::ScaricaSerialeAnaSerMag(const QString &idDocumento, c
     db::Transaction &tr = m_session->IBTransaction1;
     tr.start();
     const QVariant linea = lineaDi(archivio(), tr, doc->testata, id);
+    if (annulla)
+        return aggiornaSeriali(QStringLiteral("UPDATE ANASERMAG SET RIFLINEADOCUSCITA=NULL, RIFIDDOCUSCITA=NULL, "
+                                              "RIFNRIGADOCUSCITA=NULL, PRESENTE=1 "
+                                              "WHERE RIFLINEADOCUSCITA=? AND RIFIDDOCUSCITA=?"),
+                               {linea, id}, QStringLiteral("Errore nell'aggiornamento di ANASERMAG:"));
     return aggiornaSeriali(QStringLiteral("MERGE INTO ANASERMAG A USING (SELECT NRIGA, SERIALE FROM %1 "
                                           "WHERE %2=? AND SERIALE IS NOT NULL) B ON A.CODICEBARCODE=B.SERIALE "
                                           "WHEN MATCHED THEN UPDATE SET A.RIFLINEADOCUSCITA=?, A.RIFIDDOCUSCITA=?, "
@@ -509,30 +517,14 @@ bool TDataModuleBruvoElab::ScaricaSerialeAnaSerMag(const QString &idDocumento, c
                            {id, linea, id});
 }
 
+bool TDataModuleBruvoElab::ScaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tipo)
+{
+    return scaricoSeriali(idDocumento, tipo, false);
+}
+
 bool TDataModuleBruvoElab::AnnullaScaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tipo)
 {
-    qint64 id = 0;
-    if (!leggiId(idDocumento, id))
-        return false;
-    const Documento *doc = documentoUscita(tipo);
-    if (!doc)
-        return false;
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
-    const QVariant linea = lineaDi(archivio(), tr, doc->testata, id);
-    try {
-        db::Query q(archivio(), &tr,
-                    QStringLiteral("UPDATE ANASERMAG SET RIFLINEADOCUSCITA=NULL, RIFIDDOCUSCITA=NULL, "
-                                   "RIFNRIGADOCUSCITA=NULL, PRESENTE=1 WHERE RIFLINEADOCUSCITA=? AND RIFIDDOCUSCITA=?"));
-        q.bind(0, linea);
-        q.bind(1, id);
-        q.exec();
-        tr.commitRetaining();
-        return true;
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore nell'aggiornamento di ANASERMAG:\n") + e.message());
-        return false;
-    }
+    return scaricoSeriali(idDocumento, tipo, true);
 }
 
 // --- serial swap on a customer order ----------------------------------------------------
@@ -605,11 +597,7 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
         db::Query l(arch, &tr,
                     QStringLiteral("INSERT INTO LOGRIPARAAGO VALUES (GEN_ID(IDLOGRIPARAAGOCOUNTER,1), "
                                    "CURRENT_TIMESTAMP, ?, ?, ?, ?, ?)"));
-        l.bind(0, ordine);
-        l.bind(1, riga);
-        l.bind(2, seriale);
-        l.bind(3, sostituto);
-        l.bind(4, carrello);
+        lega(l, {ordine, riga, seriale, sostituto, carrello});
         l.exec();
         tr.commitRetaining();
     } catch (const db::Error &e) {
@@ -623,17 +611,14 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     QString fallito = QStringLiteral("RiparaAgo: Impossibile aggiornare riga ordine corrente");
     try {
         db::Query u(arch, &tr, QStringLiteral("UPDATE RIGHEORDC SET SERIALE=? WHERE CODICEDOCUMENTO=? AND NRIGA=?"));
-        u.bind(0, sostituto);
-        u.bind(1, ordine);
-        u.bind(2, riga);
+        lega(u, {sostituto, ordine, riga});
         u.exec();
         if (u.rowsAffected() == 0)
             throw db::Error(QStringLiteral("Il seriale \"%1\" non è su una riga dell'ordine").arg(seriale));
         if (carrello != 0) {
             fallito = QStringLiteral("RiparaAgo: Impossibile aggiornare riga carrello ordine corrente");
             db::Query p(arch, &tr, QStringLiteral("UPDATE P_STOINSCAR SET CODICEBARCODE=? WHERE IDINSERIMENTO=?"));
-            p.bind(0, sostituto);
-            p.bind(1, carrello);
+            lega(p, {sostituto, carrello});
             p.exec();
         }
         tr.commitRetaining();

@@ -311,7 +311,9 @@ private:
     db::Database &archivio() const;
     enum class ControlloSeriali { Impegno, AnnullaImpegno, Scarico };
     bool verificaSeriali(ControlloSeriali controllo, const QString &idDocumento, const QString &tipo);
-    bool aggiornaSeriali(const QString &sql, const QVariantList &valori);
+    bool aggiornaSeriali(const QString &sql, const QVariantList &valori,
+                         const QString &errore = QStringLiteral("Fallito aggiornamento anagrafica seriali magazzino:"));
+    bool scaricoSeriali(const QString &idDocumento, const QString &tipo, bool annulla);
     TTabXForm *m_session;
     TDataModuleVusk *m_vusk = nullptr;
     TDataModuleMagF *m_mag = nullptr;
