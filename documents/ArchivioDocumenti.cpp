@@ -23,16 +23,6 @@ session::ArchiveAddition chiaveMese(const QString &tabella, const QString &parte
 }
 } // namespace
 
-std::vector<session::ArchiveAddition> registroSeriali()
-{
-    QFile f(QStringLiteral(":/schema/113_serials.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return session::additionsFromScript(
-        QString::fromUtf8(f.readAll()),
-        {QStringLiteral("ANASERMAG"), QStringLiteral("ANASERMAGSTORESET"), QStringLiteral("P_STOINSCAR")});
-}
-
 std::vector<session::ArchiveAddition> documentsAdditions()
 {
     std::vector<session::ArchiveAddition> r;
@@ -43,11 +33,19 @@ std::vector<session::ArchiveAddition> documentsAdditions()
     if (o.open(QIODevice::ReadOnly))
         for (auto &a : session::additionsFromScript(QString::fromUtf8(o.readAll()), {QStringLiteral("BARCODEUNICILAV")}))
             r.push_back(std::move(a));
-    for (auto &a : registroSeriali())
-        r.push_back(std::move(a));
     r.push_back(chiaveMese(QStringLiteral("CONSCONTCLI"), QStringLiteral("CODICECLI")));
     r.push_back(chiaveMese(QStringLiteral("CONSCONTFOR"), QStringLiteral("CODICEFOR")));
     return r;
+}
+
+std::vector<session::ArchiveAddition> registroSeriali()
+{
+    QFile f(QStringLiteral(":/schema/113_serials.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return session::additionsFromScript(
+        QString::fromUtf8(f.readAll()),
+        {QStringLiteral("ANASERMAG"), QStringLiteral("ANASERMAGSTORESET"), QStringLiteral("P_STOINSCAR")});
 }
 
 } // namespace documents

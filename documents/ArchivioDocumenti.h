@@ -11,7 +11,7 @@ namespace documents {
 
 std::vector<session::ArchiveAddition> documentsAdditions();
 
-// The serial registry's part of them: the registry, its history and the web
+// The serial registry's additions: the registry, its history and the web
 // cart (other programs' tables, created only when missing, with their
 // indexes), the web reference of customer orders and the log of the serial
 // swaps with its generator.

@@ -520,7 +520,7 @@ TEST_F(Seriali, TheUpgradeCreatesTheOtherProgramsTablesOnlyWhenMissing)
     sql("DROP TABLE P_STOINSCAR");
     sql("DROP TABLE LOGRIPARAAGO");
     sql("CREATE TABLE ANASERMAG (CODICESERIALE INTEGER NOT NULL, CODICEBARCODE VARCHAR(60), PRESENTE SMALLINT)");
-    const session::UpgradeResult r = session::upgradeArchive(dm->Archivio(), documents::documentsAdditions());
+    const session::UpgradeResult r = session::upgradeArchive(dm->Archivio(), documents::registroSeriali());
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     const QString aggiunte = r.added.join(',');
     EXPECT_TRUE(aggiunte.contains("tabella P_STOINSCAR")) << aggiunte.toStdString();
@@ -528,7 +528,7 @@ TEST_F(Seriali, TheUpgradeCreatesTheOtherProgramsTablesOnlyWhenMissing)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME='P_STOINSCAR_BARCODE'"), 1);
     EXPECT_EQ(dm->Archivio().columnsOf("ANASERMAG"), (QStringList{"CODICESERIALE", "CODICEBARCODE", "PRESENTE"}));
     EXPECT_EQ(conta("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME='ANASERMAG'"), 0);
-    EXPECT_TRUE(session::upgradeArchive(dm->Archivio(), documents::documentsAdditions()).added.isEmpty());
+    EXPECT_TRUE(session::upgradeArchive(dm->Archivio(), documents::registroSeriali()).added.isEmpty());
 }
 
 } // namespace
