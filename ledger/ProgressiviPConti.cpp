@@ -523,13 +523,6 @@ bool TDataModuleQuadrel::RigheConTestataGarantite()
     return *m_righeConTestata;
 }
 
-void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, double &saldo, QString &colonna)
-{
-    platform::Importo s;
-    CalcolaSaldo(conto, s, colonna);
-    saldo = s.toDouble();
-}
-
 void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, platform::Importo &saldo, QString &colonna)
 {
     saldo = platform::Importo();

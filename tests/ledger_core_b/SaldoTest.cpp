@@ -32,10 +32,10 @@ TEST_F(Saldo, BalanceAndItsColumn)
             registrazione(++codice, QDate(2024, 1, 10), {{"05001000001", "D", c.dare, {}, 0}});
         if (c.avere)
             registrazione(++codice, QDate(2024, 1, 11), {{"05001000001", "A", c.avere, {}, 0}});
-        double saldo = -1;
+        platform::Importo saldo = -1;
         QString colonna = "X";
         dm->CalcolaSaldo("05001000001", saldo, colonna);
-        EXPECT_DOUBLE_EQ(saldo, c.saldo);
+        EXPECT_DOUBLE_EQ(saldo.toDouble(), c.saldo);
         EXPECT_EQ(colonna, c.colonna);
     }
 }
@@ -45,15 +45,15 @@ TEST_F(Saldo, RowsSinceTheLastClosingAndVatRowsByTheirTax)
     registrazione(1, QDate(2023, 12, 31), {{"05002000001", "D", 1000, {}, 0}});
     registrazione(2, QDate(2024, 1, 1), {{"05002000001", "D", 999, 22, 22}, {"05002000001", "A", 5.555, {}, 0}});
     registrazione(3, QDate(2024, 1, 2), {{"05002000001", "D", 10, 77, 3}});
-    double saldo;
+    platform::Importo saldo;
     QString colonna;
     // No closing: every row; the unknown VAT code counts its total amount;
     // amounts are cut to cents row by row.
     dm->CalcolaSaldo("05002000001", saldo, colonna);
-    EXPECT_NEAR(saldo, 1000 + 22 + 10 - 5.56, 1e-9);
+    EXPECT_NEAR(saldo.toDouble(), 1000 + 22 + 10 - 5.56, 1e-9);
     sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (1, '2023-12-31', '2024-01-01')");
     dm->CalcolaSaldo("05002000001", saldo, colonna);
-    EXPECT_NEAR(saldo, 22 + 10 - 5.56, 1e-9);
+    EXPECT_NEAR(saldo.toDouble(), 22 + 10 - 5.56, 1e-9);
     EXPECT_EQ(colonna, "A");
 
     TDataModuleQuadrel *d = dm;
