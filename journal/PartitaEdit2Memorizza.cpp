@@ -5,15 +5,11 @@
 // transaction.
 
 #include "journal/PartitaEdit2Frame.h"
-#include "platform/core/Testo.h"
 
-#include "framework/session/DatabaseOpen.h"
 #include "journal/Regole.h"
 #include "journal/RegoleMemorizzazione.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/TRitenuteAcconto.h"
 #include "ledger/TScriviDBRegistrazione.h"
-#include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
@@ -21,8 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-
-#include <cmath>
 
 namespace {
 bool rifiuta(const QString &messaggio, QWidget *focus)
