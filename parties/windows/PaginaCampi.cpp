@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
+#include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Library.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
@@ -57,22 +58,7 @@ bool AssegnazioneCampo(const CampoPagina &c, const QString &testo, TAssegnazione
 
 QString RicercaOrvane(int utente, const QXVDescrittore &d)
 {
-    try {
-        auto lib = platform::Library::load(QString::fromLatin1(OrvaneLibreria));
-        if (!lib)
-            return {};
-        auto fn = reinterpret_cast<ShowQXVRicercheFormYFn>(lib->resolve(OrvaneFunzione));
-        if (!fn)
-            return {};
-        std::vector<char16_t> buffer(4096, u'\0');
-        const QByteArray testo = d.testo().toUtf8();
-        fn(int32_t(utente), 0, testo.constData(), buffer.data(), int32_t(buffer.size()));
-        buffer.back() = u'\0';
-        return QString::fromUtf16(buffer.data());
-    } catch (...) {
-        ui::error(QStringLiteral("Errore nell'accesso alla DLL Orvane"));
-        return {};
-    }
+    return TDataModuleQuadrel::RicercaQXVSilenziosa(utente, d.testo());
 }
 
 namespace {
