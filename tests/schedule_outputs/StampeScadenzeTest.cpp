@@ -172,7 +172,7 @@ TEST_F(StampeScadenzeTest, TheTemporarySessionPutsTheSessionGridsSortBackOnTheRo
 {
     rata("SCADCLI", QDate(2026, 10, 1), "90", "NO LINEA", 1, "R01", 10.0);
     vista(1);
-    // The user's session grid (customers, live: situation 27) sorted by due date.
+    // The user's session grid (customers, live: situation 33) sorted by due date.
     const int utente = sessione->NumeroUtente = 7;
     sql("INSERT INTO STOASP1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, NOMECAMPO, POSIZIONE, ORDINAMENTO) "
         "VALUES (520, 33, ?, 'NRIGA', 0, NULL)",
