@@ -38,4 +38,14 @@ std::vector<session::ArchiveAddition> documentsAdditions()
     return r;
 }
 
+std::vector<session::ArchiveAddition> registroSeriali()
+{
+    QFile f(QStringLiteral(":/schema/113_serials.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return session::additionsFromScript(
+        QString::fromUtf8(f.readAll()),
+        {QStringLiteral("ANASERMAG"), QStringLiteral("ANASERMAGSTORESET"), QStringLiteral("P_STOINSCAR")});
+}
+
 } // namespace documents

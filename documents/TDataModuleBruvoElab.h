@@ -67,6 +67,45 @@ public:
     // bin" followed by "DMBruvoElab.sql".
     QString FileErroreSql() const;
 
+    // --- serial-number registry (ANASERMAG) --------------------------------------------
+    // The documents side calls a step's check first and its write only when
+    // the check allows it. Ids are document ids as decimal text; the writes
+    // work in the session's main transaction and commit it (retaining).
+    //
+    // Entry of a goods-in note (`ddtCar`, else a purchase invoice): 0 do not
+    // load, 1 load in re-entry mode (a serial already known gets a fresh row,
+    // its old one kept in ANASERMAGSTORESET), 2 load in update mode (a coded
+    // serial not yet used keeps its row). Asks and warns as needed.
+    int VerificaCaricaAnaSerMag(const QString &idDocumento, bool ddtCar);
+    // The load in that mode: every serial row of the document into the
+    // registry, all of them or, after the failing statement's message (its
+    // text in erroreAnaSerMag.sql), none.
+    bool CaricaSerialeAnaSerMag(const QString &idDocumento, bool ddtCar, int modo);
+    // True when the goods-in note's serial rows and the registry rows it
+    // entered are equally many; says both counts. Reads only.
+    bool CheckCaricoAnaSerMagDDTCar(const QString &idDocumento);
+    // The registry rows the document ("DDTCAR" or "FATTURECAR") entered,
+    // deleted; refused once any of them was committed or went out.
+    bool AnnullaCaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tabella);
+    // The reference checks: every serial of the order (exit document, kind
+    // "DDT" or "FATTURE") in the registry, in stock, and not yet committed
+    // (committed, committed and not out); the first failing serial is named.
+    bool VerificaImpegnoAnaSerMag(const QString &idOrdine);
+    bool VerificaAnnullaImpegnoAnaSerMag(const QString &idOrdine);
+    bool VerificaScaricaAnaSerMag(const QString &idDocumento, const QString &tipo);
+    // The order's serials committed to it (web reference, order, row); the
+    // undo clears the serials this order committed, and only those.
+    bool ImpegnoArticoliAnaSerMag(const QString &idOrdine);
+    bool AnnullaImpegnoArticoliAnaSerMag(const QString &idOrdine);
+    // The exit document's serials out of stock with its references; the
+    // undo puts them back.
+    bool ScaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tipo);
+    bool AnnullaScaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tipo);
+    // Swaps the serial on the customer order (and its web-cart row) for a
+    // free serial of the same article that came in on the same series;
+    // logs the attempt in LOGRIPARAAGO. True when a serial was swapped in.
+    bool RiparaAgo(const QString &idOrdine, const QString &seriale);
+
     // --- orders into documents --------------------------------------------------
     // One order row carried into a delivery note (RIGHEDDT), a sales invoice
     // (RIGHE), a goods-in note (RIGHEDDTCAR) or a purchase invoice
@@ -247,6 +286,13 @@ signals:
     void Avanzamento(int percento);
 
 private:
+    // The serial registry's reference checks, its one-statement writes and
+    // its exit and the exit's undo.
+    enum class ControlloSeriali { Impegno, AnnullaImpegno, Scarico };
+    bool verificaSeriali(ControlloSeriali controllo, const QString &idDocumento, const QString &tipo);
+    bool aggiornaSeriali(const QString &sql, const QVariantList &valori,
+                         const QString &errore = QStringLiteral("Fallito aggiornamento anagrafica seriali magazzino:"));
+    bool scaricoSeriali(const QString &idDocumento, const QString &tipo, bool annulla);
     bool scarica(const documents::GenereScarico &g, const QString &id);
     bool annullaScarico(const documents::GenereScarico &g, const QString &id);
     bool impegna(bool cliente, const QString &id, bool lancio);
