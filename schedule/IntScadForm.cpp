@@ -167,6 +167,8 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     Inizializzazione();
 }
 
+int TIntScadForm::UtenteSessione() const { return m_session->GetNumUser(); }
+
 TIntScadForm::~TIntScadForm()
 {
     IntScad_Query->StaccaEventi();
