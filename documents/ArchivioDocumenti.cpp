@@ -33,6 +33,11 @@ std::vector<session::ArchiveAddition> documentsAdditions()
     if (o.open(QIODevice::ReadOnly))
         for (auto &a : session::additionsFromScript(QString::fromUtf8(o.readAll()), {QStringLiteral("BARCODEUNICILAV")}))
             r.push_back(std::move(a));
+    // Invoicing notes: the vehicles are the documents programs' table.
+    QFile fat(QStringLiteral(":/schema/114_invoicing.sql"));
+    if (fat.open(QIODevice::ReadOnly))
+        for (auto &a : session::additionsFromScript(QString::fromUtf8(fat.readAll()), {QStringLiteral("VEICOLI")}))
+            r.push_back(std::move(a));
     r.push_back(chiaveMese(QStringLiteral("CONSCONTCLI"), QStringLiteral("CODICECLI")));
     r.push_back(chiaveMese(QStringLiteral("CONSCONTFOR"), QStringLiteral("CODICEFOR")));
     return r;

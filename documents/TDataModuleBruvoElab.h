@@ -281,6 +281,42 @@ public:
     bool CheckDataArrivoDDTCar(const QString &id);
     bool CheckDataArrivoFTCar(const QString &id);
 
+    // --- invoices from delivery notes and goods-in notes ----------------------------
+    // The caller groups the notes: it builds the header from the first note
+    // of a group, then transfers every note of the group (the first too).
+    //
+    // Header builders: the numbered header and its completion from the note
+    // (party, agent, bank, payment, currency, the exemption text of a
+    // delivery note that asks for it) are written and committed together,
+    // in a transaction of their own that holds the series' turn: a failure
+    // leaves no header and no number taken. The new key, 0 on failure
+    // (shown). Dates "dd/MM/yyyy"; a date or key that is no such text throws
+    // std::invalid_argument.
+    int GeneraTestataFTDaDDTI(const QString &idDdt, const QString &data, const QString &tipo);
+    int GeneraTestataFTCarDaDDTCarI(const QString &idDdtCar, const QString &data, const QString &tipo);
+    int GeneraTestataFTCarNumDaDDTCarI(const QString &idDdtCar, const QString &data, const QString &numero,
+                                       const QString &tipo);
+    int GeneraTestataNotaCredDaDDTCarI(const QString &idDdtCar, const QString &data, const QString &tipo);
+    // Transfers: one note into an invoice (purchase invoice, credit note):
+    // its reference rows, the selected rows in their row order, its
+    // expenses, the stamp duty over the invoice's rows (this transfer's
+    // included), the totals and the note's invoiced mark, all in a
+    // transaction of their own committed once; a failure leaves invoice and
+    // note as they were. The invoice key, 0 on failure (shown). Selection:
+    // 0 every row (a delivery note's without "<ESCL. FATT.>"), 1 rows with
+    // an article, 2 those or "<DESC. AGG.>" rows, 3 rows with a quantity or
+    // "<DESC. AGG.>" rows, any other value every row.
+    int GiraDDTSuFTI(const QString &idDdt, const QString &idFattura, int selezione);
+    int GiraDDTCarSuFTCarI(const QString &idDdtCar, const QString &idFattura, int selezione);
+    int GiraDDTCarSuNotaCredI(const QString &idDdtCar, const QString &idNota, int selezione);
+    // The series' reference to a note ("RIFINFATT" with DATADOC and
+    // NUMERODOC replaced), empty without one or with "NESSUNRIFERIMENTO".
+    void ComponiDicituraRifInFatt(const QString &serie, const QString &data, const QString &numero, QString &testo);
+    // The exemption text ("TestoEsenzione") for a customer's letter of
+    // intent, empty for a customer that does not exist.
+    void ComponiDicituraLettEs(const QString &cliente, const QString &protocollo, const QString &dataProtocollo,
+                               QString &testo);
+
 signals:
     // The progress of a posting, in percent, at each row.
     void Avanzamento(int percento);

@@ -160,6 +160,122 @@ struct Operazione {
         esegui;
 };
 
+// --- invoicing delivery and goods-in notes -------------------------------------------
+
+// The header of an invoice: number, party, expenses, stamp duty, totals.
+void stampaTestata(TTabXForm &s, const QString &tabella, int id)
+{
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    const bool acquisti = tabella == QLatin1String("FATTURECAR");
+    db::Query q(s.IBDatabase1, &tr,
+                QStringLiteral("SELECT LINEA, NDOCUMENTO, DATADOCUMENTO, %1 AS PARTE, SPESETRASPORTO, SPESEIMBALLO, "
+                               "ARTICOLO15A, BOLLO, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO, NOTE FROM %2 WHERE ID=?")
+                    .arg(acquisti ? "CODICEFORNITORE" : "CODICECLIENTE", tabella));
+    q.bind(0, id);
+    q.open();
+    if (q.eof())
+        return;
+    auto n = [&](const char *c) { return q.isNull(c) ? QString() : q.asImporto(c).toString(); };
+    scrivi(QStringLiteral("%1 %2: serie %3 numero %4 del %5, %6 | trasporto %7 imballo %8 | bollo %9 %10 | "
+                          "imponibile %11 iva %12 totale %13")
+               .arg(tabella)
+               .arg(id)
+               .arg(q.asString("LINEA"), q.asString("NDOCUMENTO"), q.asDate("DATADOCUMENTO").toString("dd/MM/yyyy"),
+                    q.asString("PARTE"), n("SPESETRASPORTO"), n("SPESEIMBALLO"), n("ARTICOLO15A"))
+               .arg(q.asString("BOLLO"), n("TOTALEIMPONIBILE"), n("TOTALEIVA"), n("TOTALEDOCUMENTO")));
+    if (!q.asString("NOTE").isEmpty())
+        scrivi(QStringLiteral("  note: ") + q.asString("NOTE"));
+}
+
+void operazioniFatturazione(std::map<QString, Operazione> &o)
+{
+    struct Testata {
+        const char *nome, *tabella;
+        bool numero;
+    };
+    const Testata testate[] = {{"GeneraTestataFTDaDDTI", "FATTURE", false},
+                               {"GeneraTestataFTCarDaDDTCarI", "FATTURECAR", false},
+                               {"GeneraTestataFTCarNumDaDDTCarI", "FATTURECAR", true},
+                               {"GeneraTestataNotaCredDaDDTCarI", "FATTURE", false}};
+    for (const Testata &t : testate) {
+        const QString nome = QLatin1String(t.nome), tabella = QLatin1String(t.tabella);
+        const bool numero = t.numero;
+        o[nome] = {numero ? "ID_NOTA DATA NUMERO TIPO" : "ID_NOTA DATA TIPO",
+                   nome.contains("DDTCar") ? "la testata numerata di una fattura d'acquisto o nota credito da un DDT di carico"
+                                           : "la testata numerata di una fattura da un DDT",
+                   [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                       if (a.size() != (numero ? 4 : 3))
+                           return false;
+                       const int id = nome == "GeneraTestataFTDaDDTI"         ? d.GeneraTestataFTDaDDTI(a[0], a[1], a[2])
+                                      : nome == "GeneraTestataFTCarDaDDTCarI" ? d.GeneraTestataFTCarDaDDTCarI(a[0], a[1], a[2])
+                                      : numero ? d.GeneraTestataFTCarNumDaDDTCarI(a[0], a[1], a[2], a[3])
+                                               : d.GeneraTestataNotaCredDaDDTCarI(a[0], a[1], a[2]);
+                       scrivi(QStringLiteral("Chiave: %1").arg(id));
+                       stampaTestata(s, tabella, id);
+                       return id > 0;
+                   }};
+    }
+    struct Giro {
+        const char *nome, *tabella, *righe;
+    };
+    const Giro giri[] = {{"GiraDDTSuFTI", "FATTURE", "RIGHE"},
+                         {"GiraDDTCarSuFTCarI", "FATTURECAR", "RIGHEFATTURECAR"},
+                         {"GiraDDTCarSuNotaCredI", "FATTURE", "RIGHE"}};
+    for (const Giro &g : giri) {
+        const QString nome = QLatin1String(g.nome), tabella = QLatin1String(g.tabella), righe = QLatin1String(g.righe);
+        o[nome] = {"ID_NOTA ID_FATTURA [SELEZIONE 0-3]",
+                   "riversa una nota nel documento: riferimento, righe, spese, bollo, totali, nota fatturata",
+                   [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                       if (a.size() < 2)
+                           return false;
+                       const int sel = a.value(2, "0").toInt();
+                       const int id = nome == "GiraDDTSuFTI"         ? d.GiraDDTSuFTI(a[0], a[1], sel)
+                                      : nome == "GiraDDTCarSuFTCarI" ? d.GiraDDTCarSuFTCarI(a[0], a[1], sel)
+                                                                     : d.GiraDDTCarSuNotaCredI(a[0], a[1], sel);
+                       stampaTestata(s, tabella, a[1].toInt());
+                       stampaRighe(s, righe, "CODICEFATTURA", a[1]);
+                       return id > 0;
+                   }};
+    }
+    o["FatturaDDT"] = {
+        "DATA TIPO SELEZIONE ID_DDT...",
+        "fattura i DDT in una sola fattura: la testata dal primo, poi ciascun DDT riversato (i DDT di un cliente)",
+        [](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() < 4)
+                return false;
+            const int primo = 3, sel = a[2].toInt();
+            const int f = d.GeneraTestataFTDaDDTI(a[primo], a[0], a[1]);
+            if (f <= 0)
+                return false;
+            bool ok = true;
+            for (const QString &ddt : a.mid(primo))
+                ok = d.GiraDDTSuFTI(ddt, QString::number(f), sel) > 0 && ok;
+            stampaTestata(s, "FATTURE", f);
+            stampaRighe(s, "RIGHE", "CODICEFATTURA", QString::number(f));
+            return ok;
+        }};
+    o["ComponiDicituraRifInFatt"] = {"SERIE DATA NUMERO", "il riferimento alla nota nelle righe della fattura",
+                                     [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a,
+                                        auto &) {
+                                         if (a.size() != 3)
+                                             return false;
+                                         QString t;
+                                         d.ComponiDicituraRifInFatt(a[0], a[1], a[2], t);
+                                         scrivi(QStringLiteral("Riferimento: ") + t);
+                                         return true;
+                                     }};
+    o["ComponiDicituraLettEs"] = {"CLIENTE PROTOCOLLO DATA", "il testo d'esenzione della lettera d'intento del cliente",
+                                  [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                                      if (a.size() != 3)
+                                          return false;
+                                      QString t;
+                                      d.ComponiDicituraLettEs(a[0], a[1], a[2], t);
+                                      scrivi(QStringLiteral("Esenzione: ") + t);
+                                      return true;
+                                  }};
+}
+
 // --- the stock data module's article services ---------------------------------
 // The opening diagnostics, price histories, articles from the suppliers'
 // price list (the user's parameter "ArchivioListini" names the price-list
@@ -728,6 +844,7 @@ std::map<QString, Operazione> operazioni()
             scrivi(QStringLiteral("Prezzo: ") + d.PrezzoArticoloFascie(a[0], c, e, a[2], a.value(3)).toString());
             return true;
         }};
+    operazioniFatturazione(o);
     return o;
 }
 
