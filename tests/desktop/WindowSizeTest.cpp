@@ -149,6 +149,24 @@ TEST_F(WindowSizeTest, GridsOfTheDemoFirmOpenWithReadableTitles)
             // It opens at its first columns, not scrolled to the current one.
             EXPECT_EQ(g->horizontalScrollBar()->value(), 0) << g->objectName().toStdString();
         }
+        // The window's other tables: their titles fit their columns in the
+        // weight they are drawn in (bold where the current row's columns are
+        // highlighted), before and after rows come.
+        for (QTableView *t : w->findChildren<QTableView *>()) {
+            if (!t->isVisibleTo(w) || qobject_cast<grid::TQXVGrid *>(t) || !t->model())
+                continue;
+            const QHeaderView *h = t->horizontalHeader();
+            QFont f = h->font();
+            f.setBold(f.bold() || h->highlightSections());
+            const QFontMetrics fm(f);
+            for (int c = 0; c < t->model()->columnCount(); ++c) {
+                const QString titolo = t->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (h->isSectionHidden(c) || titolo.isEmpty())
+                    continue;
+                EXPECT_LE(fm.horizontalAdvance(titolo) + 8, h->sectionSize(c))
+                    << t->objectName().toStdString() << ": " << titolo.toStdString();
+            }
+        }
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
