@@ -31,7 +31,7 @@ std::vector<session::ArchiveAddition> documentsAdditions()
         r = session::additionsFromScript(QString::fromUtf8(f.readAll()));
     QFile o(QStringLiteral(":/schema/112_orders.sql"));
     if (o.open(QIODevice::ReadOnly))
-        for (auto &a : session::additionsFromScript(QString::fromUtf8(o.readAll()), {QStringLiteral("BARCODEUNICILAV")}))
+        for (auto &a : session::additionsFromScript(QString::fromUtf8(o.readAll()), {QStringLiteral("BARCODEUNICILAV"), QStringLiteral("LANCI")}))
             r.push_back(std::move(a));
     r.push_back(chiaveMese(QStringLiteral("CONSCONTCLI"), QStringLiteral("CODICECLI")));
     r.push_back(chiaveMese(QStringLiteral("CONSCONTFOR"), QStringLiteral("CODICEFOR")));
