@@ -159,8 +159,8 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
                         .arg(colonnaQuantita, righe, chiave));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
-            collegate.push_back({q.isNull(0) ? QString() : q.value(0).toString(),
-                                 q.isNull(1) ? QString() : q.value(1).toString(), q.value(2), q.value(3).toLongLong(),
+            collegate.push_back({q.value(0).isNull() ? QString() : q.value(0).toString(),
+                                 q.value(1).isNull() ? QString() : q.value(1).toString(), q.value(2), q.value(3).toLongLong(),
                                  q.value(4).toLongLong()});
     }
 
@@ -278,9 +278,9 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             elenco.push_back({q.value(0).toLongLong(), q.value(2), q.value(4), int(q.value(3).toLongLong()),
-                              int(q.value(5).toLongLong()), q.isNull(6) ? QString() : q.value(6).toString(),
-                              q.isNull(7) ? QString() : q.value(7).toString(),
-                              q.isNull(8) ? QString() : q.value(8).toString()});
+                              int(q.value(5).toLongLong()), q.value(6).isNull() ? QString() : q.value(6).toString(),
+                              q.value(7).isNull() ? QString() : q.value(7).toString(),
+                              q.value(8).isNull() ? QString() : q.value(8).toString()});
     }
     // 2. The marks cleared, the movements deleted with their articles collected.
     std::map<int, std::unique_ptr<TRicalcolatoreProgressivi>> collettori;

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString testo(const db::Query &q, int i) { return q.isNull(i) ? QString() : q.value(i).toString().trimmed(); }
+QString testo(const db::Query &q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); }
 
 qint64 contaImpegno(db::Database &db, db::Transaction &tr, const QString &join, qint64 id, const QString &causale)
 {
@@ -48,7 +48,7 @@ Nota leggiNota(db::Database &db, db::Transaction &tr, const QString &tabella, qi
         if (!q.eof()) {
             n.trovata = true;
             n.serie = testo(q, 0);
-            n.fatturato = q.isNull(1) ? 0 : int(q.value(1).toLongLong());
+            n.fatturato = q.value(1).isNull() ? 0 : int(q.value(1).toLongLong());
             n.tipo = testo(q, 2);
         }
     }
@@ -111,7 +111,7 @@ int TDataModuleBruvoElab::VerificaImpegnato(const QString &idOrdine, const QStri
             numero = testo(q, 1);
             tipo = testo(q, 2);
             causale = testo(q, 3);
-            datiMancanti = q.isNull(0) || numero.isEmpty();
+            datiMancanti = q.value(0).isNull() || numero.isEmpty();
         }
     }
     if (datiMancanti) {
@@ -173,7 +173,7 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
         db::Query q(archivio(), &tr, QStringLiteral("SELECT DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(t));
         q.bind(0, id);
         q.open();
-        if (!q.eof() && (q.isNull(0) || testo(q, 1).isEmpty())) {
+        if (!q.eof() && (q.value(0).isNull() || testo(q, 1).isEmpty())) {
             ui::warning(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non sono settati data "
                                        "e/o numero documento."));
             esito = 2;
@@ -206,7 +206,7 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
         if (!q.eof()) {
             fatturaTrovata = true;
             idFattura = testo(q, 0);
-            scaricato = q.isNull(1) ? 0 : q.value(1).toLongLong();
+            scaricato = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
         }
     }
     const bool car = t == QLatin1String("DDTCAR");
@@ -434,7 +434,7 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
             q.bind(0, d);
             for (q.open(); !q.eof(); q.next())
                 righe.push_back({q.value(0).toLongLong(), testo(q, 3),
-                                 q.isNull(2) ? QString() : q.value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                 q.value(2).isNull() ? QString() : q.value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")),
                                  q.value(4)});
         }
         qint64 n = 1;

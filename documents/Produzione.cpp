@@ -6,6 +6,7 @@
 // reading the unit's own uncommitted movements): a failure at any step
 // leaves nothing of the operation behind.
 
+#include "documents/CorniceRegistrazione.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
@@ -61,7 +62,7 @@ QVariant quantita(long double v, int decimali)
 {
     return QVariant::fromValue(Importo::fromDouble(Arrotonda(decimali, v), std::min(decimali, 4)));
 }
-QString testo(const db::Query &q, int i) { return q.isNull(i) ? QString() : q.value(i).toString().trimmed(); }
+QString testo(const db::Query &q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); }
 
 // One row of a kit's bill of materials.
 struct RigaDistinta {
@@ -98,7 +99,7 @@ std::vector<RigaDistinta> leggiDistinta(db::Database &db, db::Transaction &tr, c
     q.bind(2, kit);
     q.bind(3, est.isEmpty() ? QStringLiteral("0") : est);
     for (q.open(); !q.eof(); q.next())
-        r.push_back({testo(q, 0), testo(q, 1), q.isNull(2) ? 0.0 : q.value(2).toDouble(), q.value(3), q.value(4)});
+        r.push_back({testo(q, 0), testo(q, 1), q.value(2).isNull() ? 0.0 : q.value(2).toDouble(), q.value(3), q.value(4)});
     return r;
 }
 
@@ -123,7 +124,7 @@ BloccoKit leggiBlocco(db::Database &db, db::Transaction &tr, qint64 ordine, int 
     q.bind(1, testata);
     for (q.open(); !q.eof(); q.next()) {
         const qint64 n = q.value(0).toLongLong();
-        const QString descrizione = q.isNull(1) ? QString() : q.value(1).toString();
+        const QString descrizione = q.value(1).isNull() ? QString() : q.value(1).toString();
         if (n == testata) {
             b.quantita = quantitaKit(descrizione);
             continue;
@@ -135,7 +136,7 @@ BloccoKit leggiBlocco(db::Database &db, db::Transaction &tr, qint64 ordine, int 
         // Text rows inside the block (descriptions, notes) are no components.
         if (testo(q, 2).isEmpty())
             continue;
-        b.righe.push_back({n, testo(q, 2), testo(q, 3), q.isNull(4) ? 0.0 : q.value(4).toDouble()});
+        b.righe.push_back({n, testo(q, 2), testo(q, 3), q.value(4).isNull() ? 0.0 : q.value(4).toDouble()});
     }
     return b;
 }
@@ -167,8 +168,8 @@ MovimentoOrdine movimentoRiga(db::Database &db, db::Transaction &tr, qint64 w, c
     q.bind(3, nriga);
     q.open();
     if (!q.eof())
-        m = {q.value(0).toLongLong(), q.isNull(1) ? 0.0 : q.value(1).toDouble(),
-             q.isNull(2) ? 0.0 : q.value(2).toDouble()};
+        m = {q.value(0).toLongLong(), q.value(1).isNull() ? 0.0 : q.value(1).toDouble(),
+             q.value(2).isNull() ? 0.0 : q.value(2).toDouble()};
     return m;
 }
 

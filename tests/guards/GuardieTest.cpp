@@ -68,8 +68,9 @@ TEST_F(Guardie, VerificaScaricatoOfAGoodsInNoteReadsThePurchaseInvoice)
     EXPECT_TRUE(detto().contains("nel DDT car. ID 500 perchè la fattura emessa (ID 500) risulta già scaricata."));
     sql("UPDATE FATTURECAR SET SCARICATO=0 WHERE ID=500");
     EXPECT_EQ(bruvo->VerificaScaricato("500", "DDTCAR"), 4);
-    // An invoice or receipt is never invoiced: posted or not.
-    EXPECT_EQ(bruvo->VerificaScaricato("500", "FATTURECAR"), 0);
+    // An invoice is never invoiced: the purchase invoice of the same id and
+    // series counts as posted by those movements, not invoiced.
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "FATTURECAR"), 1);
     EXPECT_EQ(detto(), QString());
 }
 
