@@ -17,6 +17,9 @@ protected:
             "VALUES ('V', 'DDT', 'DDT di vendita', 'VEN', 'C')");
         sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG, COLLEGATOACLIOFOR) "
             "VALUES ('A', 'DDTF', 'DDT di carico', 'CAR', 'F')");
+        // No launch of the demo firm's.
+        sql("DELETE FROM BARCODEUNICILAV");
+        sql("DELETE FROM LANCI");
     }
     // A stock movement of a document; returns its id.
     qint64 movMag(qint64 documento, const char *linea, const char *causale, const QString &articolo, int nriga,

@@ -19,10 +19,10 @@ protected:
                                 "MOVIMENTAQVENDUTA, MOVIMENTAQALTRICARICHI, MOVIMENTAQALTRISCARICHI, "
                                 "MOVIMENTAQPRECARICATA, MOVIMENTAQPRESCARICATA, MOVIMENTAQDIFETTOSA, NESSUNAOPERAZIONE, "
                                 "AGGIORNADATAULTIMAVEND, AGGIORNADATAULTIMOACQ, AGGIORNAULTIMOPACQ, AGGIORNAPREZZOMEDIO";
-        sql("INSERT INTO CAUMAG1 (" + colonne +
-            ") VALUES ('PRS', 'Scarico di produzione', 'Produzione', -1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0)");
-        sql("INSERT INTO CAUMAG1 (" + colonne +
-            ") VALUES ('PRK', 'Carico di produzione', 'Produzione', 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1)");
+        sql("UPDATE OR INSERT INTO CAUMAG1 (" + colonne +
+            ") VALUES ('PRS', 'Scarico di produzione', 'Produzione', -1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0) MATCHING (CODICE)");
+        sql("UPDATE OR INSERT INTO CAUMAG1 (" + colonne +
+            ") VALUES ('PRK', 'Carico di produzione', 'Produzione', 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1) MATCHING (CODICE)");
         impostazione("CauMagScaricoProd", "PRS");
         impostazione("CauMagCaricoProd", "PRK");
         // A kit of two A and one B per unit, sold at 99.
