@@ -228,7 +228,8 @@ int main(int argc, char **argv)
     bench::installazione(base + "/host2", archivioSaldo);
     // Interleaved runs, the best of each side: the load of the machine
     // weighs on both alike.
-    double tSaldo = 1e9, tSomma = 1e9, saldo = 0, totale = 0;
+    double tSaldo = 1e9, tSomma = 1e9, totale = 0;
+    platform::Importo saldo;
     QString colonna;
     {
         db::Database d;
@@ -251,7 +252,7 @@ int main(int argc, char **argv)
         std::printf("databases kept in %s\n", qPrintable(base));
     std::printf("ratio saldo %.3f\n", tSaldo / tSomma);
     std::printf("  CalcolaSaldo %.4f s, plain SUM %.4f s (%d rows, best of %d runs; balance %.2f %s)\n", tSaldo, tSomma,
-                kRigheSaldo, kRipetizioniSaldo, saldo, qPrintable(colonna));
+                kRigheSaldo, kRipetizioniSaldo, saldo.toDouble(), qPrintable(colonna));
     platform::setHostFolderOverride(QString());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "ledger/ProgressiviPConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/WriteScope.h"
 
 #include <QCoreApplication>
@@ -494,8 +495,7 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
         // 1. The registrations (rows before their header) and the log rows
         // of the closing date, together.
         db::WriteScope scope(db);
-        db::Query testata(db, &scope.transaction(), "DELETE FROM PNOTA\nWHERE\n  CODICEINTERNO=:CODICE");
-        db::Query righe(db, &scope.transaction(), "DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE");
+        TScriviDBRegistrazione scrittore(nullptr, db, scope.transaction(), TScriviDBRegistrazione::Conferma::DalChiamante);
         for (size_t i = 0; i < a.codici.size(); ++i) {
             if (barra) {
                 barra->setValue(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
@@ -503,20 +503,12 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
             }
             const QString codice = QString::number(a.codici[i]);
             try {
-                righe.bind("CODICE", a.codici[i]);
-                righe.exec();
-            } catch (const db::Error &e) {
+                scrittore.Elimina(a.codici[i]);
+            } catch (const TScriviDBRegistrazione::Errore &e) {
                 throw ErroreChiusura("Eliminazione fallita:" + CR +
-                                         "Errore interno durante l'eliminazione delle righe registrazione cod. interno " +
-                                         codice + CR + e.message(),
-                                     false);
-            }
-            try {
-                testata.bind("CODICE", a.codici[i]);
-                testata.exec();
-            } catch (const db::Error &e) {
-                throw ErroreChiusura("Eliminazione fallita:" + CR +
-                                         "Errore interno durante l'eliminazione della testata registrazione cod. interno " +
+                                         (e.passo == TScriviDBRegistrazione::Passo::Righe
+                                              ? "Errore interno durante l'eliminazione delle righe registrazione cod. interno "
+                                              : "Errore interno durante l'eliminazione della testata registrazione cod. interno ") +
                                          codice + CR + e.message(),
                                      false);
             }

@@ -3,6 +3,7 @@
 #include "framework/fatturapa/Cp1252.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 
@@ -177,7 +178,7 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
                     "  LEFT JOIN PCONTIEXPORT E ON\n  M.CONTO=E.CONTOVELISCA AND E.TIPOEXPORT=1\n"
                     "  LEFT JOIN PCONTI C ON\n  M.CONTO=C.CODICE\n"
                     "WHERE\n  M.CODICEREGISTRAZIONE=:CODICE\n  AND\n  M.CONTO IS NOT NULL\nORDER BY\n  M.NRIGA");
-    db::Query marca(a, &t, "UPDATE PNOTA SET\n  INFO1=:INFO1\nWHERE\n  CODICEINTERNO=:CODICE\n  AND\n  INFO1 IS NULL");
+    TScriviDBRegistrazione marca(nullptr, a, t, TScriviDBRegistrazione::Conferma::DalChiamante);
 
     for (reg.open(); !reg.eof(); reg.next()) {
         // 6.1
@@ -242,9 +243,7 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
         // 6.5
         const int codiceInterno = int(reg.asInt("CODICEINTERNO"));
         if (p.Modo == Definitivo) {
-            marca.bind("INFO1", QString::number(esito.NumeroExport));
-            marca.bind("CODICE", codiceInterno);
-            marca.exec();
+            marca.SegnaEsportata(codiceInterno, QString::number(esito.NumeroExport));
         }
         // 6.6 The rows.
         righe.bind("CODICE", codiceInterno);

@@ -457,7 +457,7 @@ void TPartitaEdit1Frame::MostraRiga(const TRigaCorrente &riga)
     EditNDoc->setText(riga.testo("NDOCUMENTO"));
     auto importo = [&](const char *c) {
         const QVariant v = riga.valore(c);
-        return v.isNull() ? QString() : fmt::formatFloat(QStringLiteral(",0.00"), v.toDouble());
+        return v.isNull() ? QString() : db::toImporto(v).format(QStringLiteral(",0.00"));
     };
     EditImporto->setText(importo("IMPORTO"));
     EditImponibile->setText(importo("IMPONIBILE"));
@@ -551,9 +551,7 @@ platform::Importo importoDi(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return {};
-    if (v.typeId() == qMetaTypeId<platform::Importo>())
-        return v.value<platform::Importo>();
-    return platform::Importo::fromDouble(v.toDouble());
+    return db::toImporto(v);
 }
 } // namespace
 
@@ -716,10 +714,10 @@ void TPartitaEdit1Frame::CalcolaSaldo()
     const QString conto = QueryMovimenti1->row(r)[size_t(QueryMovimenti1->fieldIndex("CONTO"))].toString().trimmed();
     if (conto.isEmpty())
         return;
-    double saldo = 0;
+    platform::Importo saldo;
     QString colonna;
     DataModule->CalcolaSaldo(conto, saldo, colonna);
-    QString t = QStringLiteral("F7 Calc. saldo (") + fmt::formatFloat(QStringLiteral("###,###,###,##0.00"), saldo);
+    QString t = QStringLiteral("F7 Calc. saldo (") + saldo.format(QStringLiteral("###,###,###,##0.00"));
     if (!colonna.isEmpty())
         t += QStringLiteral(" in ") + colonna;
     ButtonCalcolaSaldo->setText(t + QLatin1Char(')'));

@@ -296,7 +296,7 @@ void TPartitaEdit2Frame::Inizializza()
         while (!q.eof()) {
             ComboDivisa->addItem(q.asString("DESCRIZIONE"));
             ComboCodDivisa << q.asString("CODICE");
-            ComboCambioDivisa << (q.isNull("CAMBIO") ? QString() : journal::ImportoInTesto(q.asDouble("CAMBIO")));
+            ComboCambioDivisa << (q.isNull("CAMBIO") ? QString() : journal::ImportoInTesto(platform::Importo::fromDouble(q.asDouble("CAMBIO"), 2)));
             q.next();
         }
     });
@@ -361,6 +361,7 @@ void TPartitaEdit2Frame::SettaPerInserimento(const QString &codiceInterno)
         EditCausale->setText(q.isNull("CAUSALE") ? QString() : q.asString("CAUSALE"));
     }
     q.close();
+    m_memorizzata = TPNota(); // a new entry's placeholder holds nothing more
     EditCodiceInterno->setText(codiceInterno);
     m_note.clear();
     CaricaGriglie(codiceInterno);
@@ -371,6 +372,13 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
 {
     svuota();
     const QString chiave = riga.testo("CODICEINTERNO");
+    m_memorizzata = TPNota();
+    m_memorizzata.LineaDocumento = riga.testo("LINEADOCUMENTO");
+    m_memorizzata.IdDocumento = int32_t(riga.valore("IDDOCUMENTO").toLongLong());
+    m_memorizzata.NRigaBollato = int32_t(riga.valore("NRIGABOLLATO").toLongLong());
+    const QVariant flag = riga.valore("FLAGCLIFOR");
+    m_memorizzata.FlagCliFor = flag.isNull() ? 2 : uint8_t(flag.toInt());
+    m_memorizzata.NumeroPartita = riga.testo("NUMEROPARTITA");
     EditCodiceInterno->setText(chiave);
     CaricaGriglie(chiave);
     EditDataRegistrazione->setText(sqlData(riga.valore("DATAREGISTRAZIONE").toDate()));
@@ -392,7 +400,7 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
     EditNDoc->setText(c.NumeroDocumento ? riga.testo("NDOCUMENTO") : QString());
     auto importo = [&](const char *col) {
         const QVariant v = riga.valore(col);
-        return v.isNull() ? QString() : journal::ImportoInTesto(v.toDouble());
+        return v.isNull() ? QString() : journal::ImportoInTesto(db::toImporto(v));
     };
     EditImporto->setText(importo("IMPORTO"));
     EditImponibile->setText(c.Imponibile ? importo("IMPONIBILE") : QString());
@@ -720,18 +728,18 @@ void TPartitaEdit2Frame::ImponibileAutomatico()
 {
     if (!EditImponibile->text().isEmpty() || m_causale.Codice.isEmpty() || m_causale.IvaAutomazioni.trimmed().isEmpty())
         return;
-    double importo = 0;
+    platform::Importo importo;
     journal::LeggiImporto(EditImporto->text(), importo);
     qint64 codice = 0;
-    double aliquota = 0;
+    platform::Importo aliquota;
     if (journal::LeggiIntero(m_causale.IvaAutomazioni, codice)) {
         Sessione->IBTransaction1.start();
         db::Query q(Sessione->IBDatabase1, &Sessione->IBTransaction1,
                     QStringLiteral("SELECT ALIQUOTA FROM CODIVA WHERE CODICE=:CODICE"));
         q.bind("CODICE", codice);
-        aliquota = q.scalar().toDouble();
+        aliquota = db::toImporto(q.scalar());
     }
-    double imponibile = 0;
+    platform::Importo imponibile;
     if (!journal::ImponibileDaTotale(importo, aliquota, imponibile))
         return;
     EditImponibile->setText(journal::ImportoInTesto(imponibile));
@@ -769,10 +777,10 @@ void TPartitaEdit2Frame::CheckRitAcc()
     }
     const QString numeroDoc = session::ApiceAcuto(EditNDoc->text());
     const QDate dataDoc = fmt::strToDate(EditDataDoc->text().trimmed());
-    double importo = 0;
+    platform::Importo importo;
     journal::LeggiImporto(EditImporto->text(), importo);
     const QDate dataReg = fmt::strToDate(EditDataRegistrazione->text().trimmed());
-    auto euro = [](double v) { return fmt::formatFloat(QStringLiteral("###,###,##0.00"), v); };
+    auto euro = [](const platform::Importo &v) { return v.format(QStringLiteral("###,###,##0.00")); };
     auto segnaPagamento = [&](const QString &id, const QDate &pagata) {
         // Written with the entry's store, never before: cancelling the entry
         // leaves the withholding archive as it was.
@@ -802,16 +810,16 @@ void TPartitaEdit2Frame::CheckRitAcc()
             return;
         }
         const QString id = q.asString("ID");
-        const double daPagare = q.asDouble("IMPORTO");
+        const platform::Importo daPagare = q.asImporto("IMPORTO");
         const QDate pagata = q.isNull("DATAPAGAMENTO") ? QDate() : q.asDate("DATAPAGAMENTO");
         q.close();
         const QString rif = numeroDoc + QStringLiteral(" del ") + sqlData(dataDoc);
-        if (importo == 0) {
+        if (importo.isZero()) {
             ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo da "
                                        "pagare per la fattura: ") +
                         rif + QStringLiteral(" è di ") + euro(daPagare) + QStringLiteral(" euro"));
             EditImporto->setText(journal::ImportoInTesto(daPagare));
-        } else if (std::fabs(importo - daPagare) > 0.0005) {
+        } else if ((importo - daPagare).abs() > platform::Importo::fromScaled(5)) { // half a thousandth
             ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato "
                                        "per la fattura: ") +
                         rif + QStringLiteral(" NON è corretto; dallo scadenzario risulta essere di ") + euro(daPagare) +

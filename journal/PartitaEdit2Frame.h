@@ -17,6 +17,7 @@
 #include "ledger/TCausale.h"
 #include "ledger/TPNotaMov.h"
 #include "ledger/TQuadratura.h"
+#include "ledger/TRegistrazione.h"
 
 #include <QDate>
 #include <QTimer>
@@ -140,7 +141,7 @@ private:
     bool rigaVuota1(int riga) const;
     bool rigaVuota2(int riga) const;
     void scrivi(QTableWidget *t, int riga, int colonna, const QString &testo);
-    double numero(QTableWidget *t, int riga, int colonna) const;
+    platform::Importo numero(QTableWidget *t, int riga, int colonna) const;
     void aggiornaSegnoPrimo();
     bool tastoGriglia1(int key, Qt::KeyboardModifiers m);
     bool tastoGriglia2(int key, Qt::KeyboardModifiers m);
@@ -155,6 +156,10 @@ private:
     QString m_note;
     QString m_contoErarioAcq, m_contoErarioVen;
     int m_scrivendo = 0;
+    // The entry's header as stored: the columns this page does not show
+    // (document line and id, print mark, subject flag, item number) are
+    // written back with the page's own by the registration writer.
+    TPNota m_memorizzata;
     // Pending withholding payment date (written with the store).
     QString m_fattRaId;
     QDate m_fattRaDataPagamento;

@@ -9,6 +9,7 @@
 #include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 
@@ -102,21 +103,21 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
         return rifiuta(QStringLiteral("Attenzione: specificare un mese di competenza valido per la liquidazione IVA"),
                        EditMeseCompLiqIva);
     // 6. Amount.
-    double importo = 0;
+    platform::Importo importo;
     if (!journal::LeggiImporto(EditImporto->text(), importo))
         return rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per importo"),
                        EditImporto);
     if (m_causale.ControlloImporti) {
         if (EditImporto->text().isEmpty())
             return rifiuta(QStringLiteral("Attenzione: è necessario impostare un importo"), EditImporto);
-        if (importo == 0)
+        if (importo.isZero())
             return rifiuta(QStringLiteral("Attenzione: è necessario impostare un importo non nullo"), EditImporto);
     }
-    double imponibile = 0;
+    platform::Importo imponibile;
     if (!journal::LeggiImporto(EditImponibile->text(), imponibile))
         return rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per imponibile"),
                        EditImponibile);
-    double cambio = 0;
+    platform::Importo cambio;
     if (!journal::LeggiImporto(EditCambio->text(), cambio))
         return rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per cambio"),
                        EditCambio);
@@ -256,7 +257,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
     const bool registroCausale =
         !m_causale.TipoRegistroIva.trimmed().isEmpty() && m_causale.TipoRegistroIva.trimmed() != QLatin1String("0");
     if (registroCausale && !m_causale.IvaAutomazioni.trimmed().isEmpty() &&
-        std::fabs(quadratura.TotaleSezioneIva.abs().toDouble() - std::fabs(importo)) > 0.001)
+        (quadratura.TotaleSezioneIva.abs() - importo.abs()).abs() > platform::Importo::fromScaled(10)) // 0.001
         return rifiuta(QStringLiteral("Attenzione: gli importi movimentati nella sezione IVA non quadrano con "
                                       "l'importo della registrazione"));
     // 16. Withholding record of a supplier invoice.
@@ -267,120 +268,53 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
             ui::warning(QStringLiteral("Avvertimento: Deve essere generata la scadenza della ritenuta d'acconto"));
     }
 
-    // 17. Rows.
-    tr.start();
+    // 17-18. Rows and header, rewritten by the registration writer in the
+    // caller's transaction. The registration number stays on the date the
+    // entry is stored with; moved to another date (or without a number yet)
+    // the entry takes that date's next number in the date's turn, held until
+    // the store's transaction has ended.
+    TRegistrazione registrazione;
+    registrazione.PNota = m_memorizzata; // the columns this page does not show
+    TPNota &p = registrazione.PNota;
+    p.CodiceInterno = int32_t(chiave);
+    p.DataRegistrazione = dataReg;
+    p.NRegistrazione = int32_t(nRegistrazione);
+    p.Esercizio = EditEsercizio->text() == QLatin1String("PRECEDENTE") ? QStringLiteral("P") : QStringLiteral("C");
+    p.Causale = QString::number(m_causale.Codice.toLongLong());
+    p.DescrizioneSupplementare = EditDescrSuppl->text();
+    p.NDocumento = session::ApiceAcuto(nDoc);
+    p.DataDocumento = dataDoc;
+    p.TipoRegistroIva = tipoReg;
+    p.NRegistroIva = int16_t(numReg.toLongLong());
+    p.NProtocollo = int32_t(EditNProtocollo->text().toLongLong());
+    const QString soggetto = EditPersona->text();
+    p.CodiceCliente = !fornitore ? soggetto : QString();
+    p.CodiceFornitore = fornitore ? soggetto : QString();
+    p.Importo = importo;
+    p.Imponibile = imponibile;
+    const int d = ComboDivisa->currentIndex();
+    p.Divisa = int16_t(d > 0 && d < ComboCodDivisa.size() ? ComboCodDivisa[d].toLongLong() : 0);
+    p.Cambio = cambio.toDouble(); // an exchange rate, not an amount
+    p.Pagamento = int16_t(pagamento);
+    p.AnnoCompLiqIva = int32_t(anno);
+    p.MeseCompLiqIva = int32_t(mese);
+    TPNotaDigitata digitata;
+    digitata.Note = m_note;
+    digitata.ImportoVuoto = EditImporto->text().isEmpty();
+    digitata.ImponibileVuoto = EditImponibile->text().isEmpty();
+    digitata.CambioVuoto = EditCambio->text().isEmpty();
+    p.Digitata = digitata;
+    registrazione.Movimenti = movimenti;
+    if (!m_turniRegistrazione)
+        m_turniRegistrazione = std::make_unique<ledger::TurniRegistrazione>(Sessione->IBDatabase1);
     {
-        db::Query q(Sessione->IBDatabase1, &tr,
-                    QStringLiteral("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=:CODICE"));
-        q.bind("CODICE", chiave);
-        try {
-            q.exec();
-        } catch (const db::Error &e) {
-            throw db::Error(QStringLiteral("Errore interno durante l'azzeramento dei movimenti:\r") + e.message(),
-                            e.codes(), e.sqlCode());
-        }
+        TScriviDBRegistrazione scrittore(nullptr, Sessione->IBDatabase1, tr,
+                                         TScriviDBRegistrazione::Conferma::DalChiamante, m_turniRegistrazione.get());
+        scrittore.Riscrivi(registrazione);
     }
-    try {
-        db::Query q(Sessione->IBDatabase1, &tr,
-                    QStringLiteral("INSERT INTO PNOTAMOV(CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, "
-                                   "CODICEIVA, IMPOSTA, IMPORTOTOTALE, DESCRIZIONESUPPLEMENTARE) VALUES(:CODICE, :NRIGA, "
-                                   ":CONTO, :DAREAVERE, :IMPONIBILE, :CODICEIVA, :IMPOSTA, :IMPORTOTOTALE, "
-                                   ":DESCRIZIONESUPPLEMENTARE)"));
-        q.prepare();
-        int nRiga = 0;
-        for (const TPNotaMov &m : movimenti) {
-            const bool iva = !m.CodiceIva.isEmpty();
-            q.bind("CODICE", chiave);
-            q.bind("NRIGA", ++nRiga);
-            q.bind("CONTO", testoONull(m.Conto));
-            q.bind("DAREAVERE", testoONull(m.DareAvere));
-            q.bind("IMPONIBILE", iva ? QVariant::fromValue(m.Imponibile) : QVariant(0));
-            qint64 codiceIva = 0;
-            journal::LeggiIntero(m.CodiceIva, codiceIva);
-            q.bind("CODICEIVA", iva ? QVariant(codiceIva) : QVariant(0));
-            q.bind("IMPOSTA", iva ? QVariant::fromValue(m.Imposta) : QVariant(0));
-            q.bind("IMPORTOTOTALE", iva ? QVariant(0) : QVariant::fromValue(m.ImportoTotale));
-            q.bind("DESCRIZIONESUPPLEMENTARE", testoONull(m.DescrizioneSupplementare));
-            q.exec();
-        }
-    } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("Errore interno durante il salvataggio dei movimenti:\r") + e.message(), e.codes(),
-                        e.sqlCode());
-    }
-
-    // The registration number: the entry keeps it on the date it is stored
-    // with; moved to another date (or without a number yet) it takes the
-    // next number of that date in the date's turn, held until the store's
-    // transaction has ended, so that no other writer gives it as well.
-    try {
-        db::Query s(Sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
-        s.bind("CODICE", chiave);
-        s.open();
-        const bool stessaData = !s.eof() && s.value(0).toDate() == dataReg && s.value(1).toLongLong() > 0;
-        const qint64 memorizzato = s.eof() ? 0 : s.value(1).toLongLong();
-        s.close();
-        if (dataReg.isValid()) {
-            qint64 numero = memorizzato;
-            if (!stessaData) {
-                if (!m_turniRegistrazione)
-                    m_turniRegistrazione = std::make_unique<ledger::TurniRegistrazione>(Sessione->IBDatabase1);
-                numero = m_turniRegistrazione->Prossimo(dataReg, chiave);
-            }
-            nRegistrazione = numero;
-            EditNRegistrazione->setText(QString::number(numero));
-        }
-    } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("Errore interno durante il salvataggio dei dati:\r") + e.message(), e.codes(),
-                        e.sqlCode());
-    }
-
-    // 18. Header.
-    try {
-        db::Query q(Sessione->IBDatabase1, &tr,
-                    QStringLiteral("UPDATE PNOTA SET\nDATAREGISTRAZIONE=:DATAREGISTRAZIONE,\nNREGISTRAZIONE=:NREGISTRAZIONE,\n"
-                                   "ESERCIZIO=:ESERCIZIO,\nCAUSALE=:CAUSALE,\nDESCRIZIONESUPPLEMENTARE=:DESCRSUPPL,\n"
-                                   "NDOCUMENTO=:NDOCUMENTO,\nDATADOCUMENTO=:DATADOCUMENTO,\nTIPOREGISTROIVA=:TIPOREG,\n"
-                                   "NREGISTROIVA=:NREGIVA,\nNPROTOCOLLO=:NPROTOCOLLO,\nCODICECLIENTE=:CLIENTE,\n"
-                                   "CODICEFORNITORE=:FORNITORE,\nIMPORTO=:IMPORTO,\nIMPONIBILE=:IMPONIBILE,\n"
-                                   "DIVISA=:DIVISA,\nCAMBIO=:CAMBIO,\nPAGAMENTO=:PAGAMENTO,\n"
-                                   "ANNOCOMPLIQIVA=:ANNO,\nMESECOMPLIQIVA=:MESE,\nNOTE=:NOTE\nWHERE\n"
-                                   "  CODICEINTERNO=:CODICE"));
-        q.bind("DATAREGISTRAZIONE", dataReg);
-        q.bind("NREGISTRAZIONE", nRegistrazione);
-        q.bind("ESERCIZIO", EditEsercizio->text() == QLatin1String("PRECEDENTE") ? QStringLiteral("P")
-                                                                                 : QStringLiteral("C"));
-        q.bind("CAUSALE", m_causale.Codice.toLongLong());
-        q.bind("DESCRSUPPL", testoONull(session::ApiceAcuto(platform::primiCaratteri(EditDescrSuppl->text(), 30))));
-        q.bind("NDOCUMENTO", testoONull(session::ApiceAcuto(nDoc)));
-        q.bind("DATADOCUMENTO", dataDoc.isValid() ? QVariant(dataDoc) : QVariant());
-        q.bind("TIPOREG", testoONull(tipoReg));
-        q.bind("NREGIVA", numReg.isEmpty() ? QVariant() : QVariant(numReg.toLongLong()));
-        q.bind("NPROTOCOLLO", EditNProtocollo->text().isEmpty() ? QVariant()
-                                                                : QVariant(EditNProtocollo->text().toLongLong()));
-        const QString soggetto = EditPersona->text();
-        q.bind("CLIENTE", !fornitore && !soggetto.isEmpty() ? QVariant(soggetto) : QVariant());
-        q.bind("FORNITORE", fornitore && !soggetto.isEmpty() ? QVariant(soggetto) : QVariant());
-        q.bind("IMPORTO", EditImporto->text().isEmpty() ? QVariant() : QVariant(importo));
-        q.bind("IMPONIBILE", EditImponibile->text().isEmpty() ? QVariant() : QVariant(imponibile));
-        const int d = ComboDivisa->currentIndex();
-        q.bind("DIVISA", d > 0 && d < ComboCodDivisa.size() && !ComboCodDivisa[d].isEmpty()
-                             ? QVariant(ComboCodDivisa[d].toLongLong())
-                             : QVariant());
-        q.bind("CAMBIO", EditCambio->text().isEmpty() ? QVariant() : QVariant(cambio));
-        q.bind("PAGAMENTO", EditPagamento->text().isEmpty() ? QVariant() : QVariant(pagamento));
-        q.bind("ANNO", annoT.isEmpty() ? QVariant() : QVariant(QString::number(anno).rightJustified(4, QLatin1Char('0'))));
-        q.bind("MESE", meseT.isEmpty() ? QVariant() : QVariant(QString::number(mese).rightJustified(2, QLatin1Char('0'))));
-        q.bind("NOTE", testoONull(session::ApiceAcuto(m_note)));
-        q.bind("CODICE", chiave);
-        q.exec();
-        if (q.rowsAffected() != 1)
-            throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + codiceInterno +
-                            QStringLiteral(" non esiste più: è stata eliminata da un altro utente"));
-    } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("Errore interno durante il salvataggio dei dati:\r") + e.message(), e.codes(),
-                        e.sqlCode());
-    }
+    EditNRegistrazione->setText(QString::number(p.NRegistrazione));
+    m_memorizzata = p;
+    m_memorizzata.Digitata.reset();
 
     // The withholding payment date found by the supplier check.
     scriviPagamentoRitenuta(tr);

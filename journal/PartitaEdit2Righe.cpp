@@ -25,7 +25,6 @@ QString testo(const QTableWidget *t, int r, int c)
     return i ? i->text() : QString();
 }
 // Amounts in the rows show their thousands separators (read back as typed).
-QString importo(double v) { return fmt::formatFloat(QStringLiteral("#,##0.00"), v); }
 QString importo(const platform::Importo &v) { return v.format(QStringLiteral("#,##0.00")); }
 } // namespace
 
@@ -50,9 +49,9 @@ void TPartitaEdit2Frame::scrivi(QTableWidget *t, int riga, int colonna, const QS
     --m_scrivendo;
 }
 
-double TPartitaEdit2Frame::numero(QTableWidget *t, int riga, int colonna) const
+platform::Importo TPartitaEdit2Frame::numero(QTableWidget *t, int riga, int colonna) const
 {
-    double v = 0;
+    platform::Importo v;
     journal::LeggiImporto(testo(t, riga, colonna), v);
     return v;
 }
@@ -175,7 +174,7 @@ void TPartitaEdit2Frame::OttieniMovimentiDaGriglie(TMovimenti &movimenti) const
         m.Conto = testo(t1, r, C1Conto).trimmed();
         m.DareAvere = testo(t1, r, C1DareAvere).trimmed();
         m.DescrizioneConto = testo(t1, r, C1DescrizioneConto);
-        m.ImportoTotale = platform::Importo::fromDouble(numero(GridMovimenti1, r, C1Importo));
+        m.ImportoTotale = numero(GridMovimenti1, r, C1Importo);
         m.DescrizioneSupplementare = testo(t1, r, C1Descrizione);
     }
     const QTableWidget *t2 = GridMovimenti2;
@@ -186,11 +185,11 @@ void TPartitaEdit2Frame::OttieniMovimentiDaGriglie(TMovimenti &movimenti) const
         TPNotaMov &m = movimenti.back();
         m.CodiceIva = testo(t2, r, C2CodiceIva).trimmed();
         m.DescrizioneIva = testo(t2, r, C2DescrizioneIva);
-        m.AliquotaIva = platform::Importo::fromDouble(numero(GridMovimenti2, r, C2Aliquota));
+        m.AliquotaIva = numero(GridMovimenti2, r, C2Aliquota);
         m.Conto = testo(t2, r, C2Conto).trimmed();
         m.DareAvere = testo(t2, r, C2DareAvere).trimmed();
-        m.Imponibile = platform::Importo::fromDouble(numero(GridMovimenti2, r, C2Imponibile));
-        m.Imposta = platform::Importo::fromDouble(numero(GridMovimenti2, r, C2Imposta));
+        m.Imponibile = numero(GridMovimenti2, r, C2Imponibile);
+        m.Imposta = numero(GridMovimenti2, r, C2Imposta);
         m.DescrizioneSupplementare = testo(t2, r, C2Descrizione);
     }
 }
@@ -265,7 +264,7 @@ void TPartitaEdit2Frame::UscitaColonna1(int r, int c)
     } else if (c == C1Conto) {
         AgganciaContoMovimenti1(r, Cella1(r, C1Conto).trimmed(), Cella1(r, C1DareAvere).trimmed().isEmpty());
     } else if (c == C1Importo) {
-        double v = 0;
+        platform::Importo v;
         if (!Cella1(r, c).trimmed().isEmpty() && journal::LeggiImporto(Cella1(r, c), v))
             scrivi(GridMovimenti1, r, c, importo(v));
     }
@@ -285,7 +284,7 @@ void TPartitaEdit2Frame::UscitaColonna2(int r, int c)
     } else if (c == C2CodiceIva) {
         AgganciaCodIva(r, Cella2(r, C2CodiceIva).trimmed());
     } else if (c == C2Imponibile) {
-        double v = 0;
+        platform::Importo v;
         if (!Cella2(r, c).trimmed().isEmpty() && journal::LeggiImporto(Cella2(r, c), v))
             scrivi(GridMovimenti2, r, c, importo(v));
         AggiornaImposta(r);
@@ -318,7 +317,7 @@ void TPartitaEdit2Frame::AgganciaCodIva(int r, const QString &codice)
     if (codice.isEmpty() || codice == QLatin1String("0"))
         return;
     QString descrizione = QStringLiteral("***");
-    double aliquota = 0;
+    platform::Importo aliquota;
     qint64 n = 0;
     if (journal::LeggiIntero(codice, n)) {
         db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
@@ -328,13 +327,13 @@ void TPartitaEdit2Frame::AgganciaCodIva(int r, const QString &codice)
         q.bind("CODICE", n);
         q.open();
         if (!q.eof()) {
-            aliquota = q.asDouble("ALIQUOTA");
+            aliquota = q.asImporto("ALIQUOTA");
             descrizione = q.asString("DESCRIZIONERIDOTTA");
         }
     }
     scrivi(GridMovimenti2, r, C2CodiceIva, codice);
     scrivi(GridMovimenti2, r, C2DescrizioneIva, descrizione);
-    scrivi(GridMovimenti2, r, C2Aliquota, fmt::formatFloat(QStringLiteral("0.##"), aliquota));
+    scrivi(GridMovimenti2, r, C2Aliquota, aliquota.format(QStringLiteral("0.##")));
     AggiornaImposta(r);
 }
 
@@ -353,31 +352,31 @@ void TPartitaEdit2Frame::ModificaImposta(int r)
 {
     if (r < 0 || r >= GridMovimenti2->rowCount())
         return;
-    const double attuale = numero(GridMovimenti2, r, C2Imposta);
-    double valore = 0;
+    const platform::Importo attuale = numero(GridMovimenti2, r, C2Imposta);
+    platform::Importo valore;
     for (;;) {
-        QString risposta = fmt::formatFloat(QStringLiteral("########0.00"), attuale);
+        QString risposta = attuale.format(QStringLiteral("########0.00"));
         if (!ui::input(QStringLiteral("Modifica valore imposta"), QStringLiteral("Impostare il valore:"), risposta))
             return;
         const int punto = risposta.indexOf(QLatin1Char('.'));
         if (punto >= 0)
             risposta[punto] = QLatin1Char(',');
-        if (!journal::LeggiImporto(risposta, valore, false) || valore < 0) {
+        if (!journal::LeggiImporto(risposta, valore, false) || valore.isNegative()) {
             ui::warning(QStringLiteral("Impostare un valore numerico valido (positivo)"));
             continue;
         }
         break;
     }
-    if (std::fabs(std::fabs(valore) - std::fabs(attuale)) < 0.0000001)
+    if (valore.abs() == attuale.abs())
         return;
     if (ui::message(ui::Kind::Confirmation, QStringLiteral("Confermare modifica imposta?"), ui::Yes | ui::No, ui::No) !=
         ui::Yes)
         return;
     scrivi(GridMovimenti2, r, C2Imposta, importo(valore));
-    const double calcolata =
+    const platform::Importo calcolata =
         journal::ImpostaDiRiga(numero(GridMovimenti2, r, C2Imponibile), numero(GridMovimenti2, r, C2Aliquota));
-    const double data = journal::ImpostaDiRiga(valore, 100); // the answer to the cent
-    scrivi(GridMovimenti2, r, C2Descrizione, std::fabs(data - calcolata) > 0.0005 ? Arrotondata : QString());
+    const platform::Importo data = valore.rounded(2); // the answer to the cent
+    scrivi(GridMovimenti2, r, C2Descrizione, data != calcolata ? Arrotondata : QString());
     AggiornaQuadratura();
 }
 
@@ -387,7 +386,7 @@ void TPartitaEdit2Frame::MostraMovimenti()
         ui::warning(QStringLiteral("Impostare prima una causale (esistente)"));
         return;
     }
-    double importoTot = 0, imponibile = 0;
+    platform::Importo importoTot, imponibile;
     if (!journal::LeggiImporto(EditImporto->text(), importoTot)) {
         ui::warning(QStringLiteral("Inserire un importo valido"));
         focus(EditImporto);
@@ -435,10 +434,10 @@ void TPartitaEdit2Frame::saldoRiga()
     const int r = GridMovimenti1->currentRow();
     if (r < 0 || Cella1(r, C1Conto).trimmed().isEmpty())
         return;
-    double saldo = 0;
+    platform::Importo saldo;
     QString colonna;
     DataModule->CalcolaSaldo(Cella1(r, C1Conto).trimmed(), saldo, colonna);
-    QString t = QStringLiteral("F7 Calc. saldo (") + fmt::formatFloat(QStringLiteral("###,###,###,##0.00"), saldo);
+    QString t = QStringLiteral("F7 Calc. saldo (") + saldo.format(QStringLiteral("###,###,###,##0.00"));
     if (!colonna.isEmpty())
         t += QStringLiteral(" in ") + colonna;
     ButtonCalcolaSaldo->setText(t + QLatin1Char(')'));

@@ -11,6 +11,7 @@
 #include "journal/PartitaEdit2Frame.h"
 #include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/FineOrdinata.h"
@@ -602,16 +603,23 @@ void TPartitaForm::Nuovo()
         const qint64 numero = turno.Prossimo(data);
         db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
         tr.start();
-        db::Query q(m_sessione->IBDatabase1, &tr,
-                    QStringLiteral("INSERT INTO PNOTA(\nDATAREGISTRAZIONE,\nNREGISTRAZIONE,\nESERCIZIO,\nCODICEINTERNO\n"
-                                   ",CAUSALE\n)\nVALUES(\n:DATA,\n:NUMERO,\n'C',\n:CODICE,\n:CAUSALE)"));
-        q.bind("DATA", data);
-        q.bind("NUMERO", numero);
-        q.bind("CODICE", chiave.toLongLong());
+        TRegistrazione segnaposto;
+        segnaposto.PNota.DataRegistrazione = data;
+        segnaposto.PNota.NRegistrazione = int32_t(numero);
+        segnaposto.PNota.Esercizio = QStringLiteral("C");
+        segnaposto.PNota.CodiceInterno = int32_t(chiave.toLongLong());
         qint64 c = 0;
-        q.bind("CAUSALE", !causale.isEmpty() && journal::LeggiIntero(causale, c) ? QVariant(c) : QVariant());
-        q.exec();
+        if (!causale.isEmpty() && journal::LeggiIntero(causale, c))
+            segnaposto.PNota.Causale = QString::number(c);
+        {
+            TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, tr,
+                                             TScriviDBRegistrazione::Conferma::DalChiamante, &turno);
+            scrittore.Scrivi(segnaposto);
+        }
         tr.commit();
+    } catch (const TScriviDBRegistrazione::Errore &e) {
+        ui::error(QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r") + e.testoDatabase);
+        return;
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r") + e.message());
         return;
@@ -714,9 +722,11 @@ void TPartitaForm::Annulla()
         try {
             db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
             tr.start();
-            db::Query q(m_sessione->IBDatabase1, &tr, QStringLiteral("DELETE FROM PNOTA\nWHERE\n  CODICEINTERNO=:CODICE"));
-            q.bind("CODICE", m_chiave.toLongLong());
-            q.exec();
+            {
+                TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, tr,
+                                                 TScriviDBRegistrazione::Conferma::DalChiamante);
+                scrittore.Elimina(m_chiave.toLongLong());
+            }
             tr.commit();
             m_segnaposto = false;
         } catch (const db::Error &e) {
@@ -823,14 +833,9 @@ void TPartitaForm::Elimina()
     QString fase = QStringLiteral("Errore interno durante l'eliminazione:\r");
     try {
         db::WriteScope scrittura(*tr);
-        db::Query m(m_sessione->IBDatabase1, tr,
-                    QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
-        m.bind("CODICE", m_chiave.toLongLong());
-        m.exec();
-        db::Query p(m_sessione->IBDatabase1, tr, QStringLiteral("DELETE FROM PNOTA\nWHERE\n  CODICEINTERNO=:CODICE"));
-        p.bind("CODICE", m_chiave.toLongLong());
-        p.exec();
-        if (p.rowsAffected() != 1)
+        TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, *tr,
+                                         TScriviDBRegistrazione::Conferma::DalChiamante);
+        if (!scrittore.Elimina(m_chiave.toLongLong()))
             throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + m_chiave +
                             QStringLiteral(" non esiste più"));
         if (decrementa) {

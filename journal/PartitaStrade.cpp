@@ -32,14 +32,7 @@ const QString MsgNessuna = QStringLiteral("Nessuna registrazione selezionata");
 
 QString campo(const TRigaCorrente &r, const char *c) { return r.testo(QString::fromLatin1(c)).trimmed(); }
 
-platform::Importo importo(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    if (v.typeId() == qMetaTypeId<platform::Importo>())
-        return v.value<platform::Importo>();
-    return platform::Importo::fromDouble(v.toDouble());
-}
+platform::Importo importo(const QVariant &v) { return db::toImporto(v); }
 
 // The viewer takes the series in a buffer of 9 characters.
 constexpr int LineaMassima = 8;

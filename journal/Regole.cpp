@@ -2,6 +2,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/util/Utils.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
 
@@ -111,44 +112,34 @@ QString SegnoProposto(QString &segnoPrimo)
 
 using platform::Importo;
 
-double ImpostaDiRiga(double imponibile, double aliquota)
-{
-    return Importo::fromDouble(imponibile).percent(Importo::fromDouble(aliquota), 2).toDouble();
-}
+Importo ImpostaDiRiga(const Importo &imponibile, const Importo &aliquota) { return imponibile.percent(aliquota, 2); }
 
-bool ImponibileDaTotale(double totale, double aliquota, double &imponibile)
+bool ImponibileDaTotale(const Importo &totale, const Importo &aliquota, Importo &imponibile)
 {
-    if (!(aliquota > 0.009))
+    if (!(aliquota > Importo::fromScaled(90))) // 0.009
         return false;
     // total / (rate / 100 + 1) = total x 100 / (100 + rate), one rounding.
     const Importo cento = Importo::fromInt(100);
-    imponibile = Importo::fromDouble(totale).proportion(cento, cento + Importo::fromDouble(aliquota), 2).toDouble();
+    imponibile = totale.proportion(cento, cento + aliquota, 2);
     return true;
 }
 
-bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero)
+bool LeggiImporto(const QString &testo, Importo &valore, bool vuotoZero)
 {
-    QString t = testo.trimmed();
-    valore = 0;
+    const QString t = testo.trimmed();
+    valore = Importo();
     if (t.isEmpty())
         return vuotoZero;
     const std::optional<Importo> v = Importo::parseTyped(t);
     if (!v)
         return false;
-    valore = v->toDouble();
+    valore = *v;
     return true;
 }
 
 QString ImportoInTesto(const Importo &valore)
 {
     QString t = valore.rounded(2).toCanonical();
-    t.replace(QLatin1Char('.'), QLatin1Char(','));
-    return t;
-}
-
-QString ImportoInTesto(double valore)
-{
-    QString t = Importo::fromDouble(valore, 2).toCanonical();
     t.replace(QLatin1Char('.'), QLatin1Char(','));
     return t;
 }
@@ -333,13 +324,10 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
         db::Transaction t(database, db::TransactionParams::concurrencyNoWait());
         try {
             t.start();
-            db::Query d(database, &t,
-                        QStringLiteral("DELETE FROM PNOTA WHERE CODICEINTERNO=:CODICE AND IMPORTO IS NULL AND "
-                                       "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=:CODICE2)"));
-            d.bind("CODICE", chiave);
-            d.bind("CODICE2", chiave);
-            d.exec();
-            rimossi += d.rowsAffected() > 0 ? 1 : 0;
+            {
+                TScriviDBRegistrazione scrittore(nullptr, database, t, TScriviDBRegistrazione::Conferma::DalChiamante);
+                rimossi += scrittore.EliminaSeVuota(chiave) ? 1 : 0;
+            }
             t.commit();
         } catch (const db::Error &) {
             try {

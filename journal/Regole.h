@@ -58,16 +58,18 @@ QString SegnoProposto(QString &segnoPrimoMovimento);
 
 // VAT of a row: taxable / 100 x rate, rounded to the cent (halves away from
 // zero).
-double ImpostaDiRiga(double imponibile, double aliquota);
+platform::Importo ImpostaDiRiga(const platform::Importo &imponibile, const platform::Importo &aliquota);
 // The taxable amount proposed from a total and a rate: total / (rate/100 + 1)
 // rounded to the cent; false (nothing proposed) for a rate up to 0.009.
-bool ImponibileDaTotale(double totale, double aliquota, double &imponibile);
+bool ImponibileDaTotale(const platform::Importo &totale, const platform::Importo &aliquota,
+                        platform::Importo &imponibile);
 
 // Amounts typed with the decimal comma ("." taken as ","): true when the
-// text reads as a number. An empty text reads as 0 only when `vuotoZero`.
-bool LeggiImporto(const QString &testo, double &valore, bool vuotoZero = true);
-// An amount written as a plain number with the decimal comma ("800" or "800,5").
-QString ImportoInTesto(double valore);
+// text reads as a number, exactly. An empty text reads as 0 only when
+// `vuotoZero`.
+bool LeggiImporto(const QString &testo, platform::Importo &valore, bool vuotoZero = true);
+// An amount written as a plain number with the decimal comma, to the cent
+// ("800" or "800,5").
 QString ImportoInTesto(const platform::Importo &valore);
 
 // --- instalments of an entry's document -----------------------------------------

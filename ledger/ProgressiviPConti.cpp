@@ -4,6 +4,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QProgressBar>
 
 #include <cmath>
@@ -19,6 +20,43 @@ db::Error erroreInterno(const QString &testo, const db::Error &e)
 // code adds to each parent shorter than itself: a sottoconto to its conto and
 // mastro, a conto to its mastro only. So every posting counts once per row.
 bool haGenitore(const QString &codice, int lunghezzaGenitore) { return codice.size() > lunghezzaGenitore; }
+
+db::Error erroreAggiornamento(bool annoPrecedente, const QString &codice, const db::Error &e)
+{
+    return erroreInterno((annoPrecedente ? QStringLiteral("Errore interno durante l'aggiornamento dei totali del conto ")
+                                         : QStringLiteral("Errore interno durante l'aggiornamento dei progressivi del conto "))
+                             + "\"" + codice + "\".",
+                         e);
+}
+
+void saldi(TProgrPConti &p)
+{
+    const platform::Importo d = p.TotaleDare - p.TotaleAvere;
+    p.SaldoDare = d > 0 ? d : platform::Importo();
+    p.SaldoAvere = d < 0 ? -d : platform::Importo();
+}
+
+void aggiungi(TProgrPConti &a, const TProgrPConti &b)
+{
+    a.TotaleDare += b.TotaleDare;
+    a.TotaleAvere += b.TotaleAvere;
+    a.SaldoDare += b.SaldoDare;
+    a.SaldoAvere += b.SaldoAvere;
+}
+
+bool nullo(const TProgrPConti &p)
+{
+    return p.TotaleDare.isZero() && p.TotaleAvere.isZero() && p.SaldoDare.isZero() && p.SaldoAvere.isZero();
+}
+
+// A code as the database compares it: trailing blanks do not count.
+QString chiave(const QString &codice)
+{
+    qsizetype n = codice.size();
+    while (n > 0 && codice.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return codice.left(n);
+}
 
 } // namespace
 
@@ -40,7 +78,8 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                          "      0\n"
                                          "    )\n"
                                          "  ) AS %2");
-    const QString somme = "SELECT\n" + somma.arg("D", "TOT_DARE") + ",\n" + somma.arg("A", "TOT_AVERE") + "\nFROM\n";
+    const QString totali = somma.arg("D", "TOT_DARE") + ",\n" + somma.arg("A", "TOT_AVERE") + "\nFROM\n";
+    const QString somme = "SELECT\n" + totali;
     m_q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
                                       somme
                                           + "  PNOTAMOV A\n"
@@ -89,6 +128,23 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                                        "  )\n"
                                                        "  AND\n"
                                                        "  A.CONTO||''=:CONTO");
+    // Every account at once: the headers of the range through the date
+    // index, their rows through the key, one sort by account.
+    m_qTutti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
+                                           "SELECT\n"
+                                           "  A.CONTO,\n"
+                                               + totali
+                                               + "  PNOTA C\n"
+                                                 "  INNER JOIN PNOTAMOV A ON\n"
+                                                 "  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
+                                                 "  LEFT JOIN CODIVA B ON\n"
+                                                 "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
+                                                 "WHERE\n"
+                                                 "  C.DATAREGISTRAZIONE>=:DATAINIZIO\n"
+                                                 "  AND\n"
+                                                 "  C.DATAREGISTRAZIONE<=:DATAFINE\n"
+                                                 "GROUP BY\n"
+                                                 "  A.CONTO");
 }
 
 TCalcoloProgrPConti::~TCalcoloProgrPConti()
@@ -96,6 +152,7 @@ TCalcoloProgrPConti::~TCalcoloProgrPConti()
     m_q.reset();
     m_qTutte.reset();
     m_qFuoriLimiti.reset();
+    m_qTutti.reset();
     if (m_tr && m_tr->active())
         m_tr->rollback();
 }
@@ -130,9 +187,37 @@ void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, cons
         }
         m_qFuoriLimiti->close();
     }
-    const platform::Importo d = p.TotaleDare - p.TotaleAvere;
-    p.SaldoDare = d > 0 ? d : platform::Importo();
-    p.SaldoAvere = d < 0 ? -d : platform::Importo();
+    saldi(p);
+}
+
+std::vector<TProgrPConti> TCalcoloProgrPConti::CalcolaTutti(const QDate &dataInizio, const QDate &dataFine)
+{
+    m_q->close();
+    m_qTutte->close();
+    m_qFuoriLimiti->close();
+    m_qTutti->close();
+    m_tr->restart();
+    // The widest bounds count as Calcola counts without any: rows of
+    // undated headers, of headers outside them or without a header nowhere.
+    db::Query &q = *m_qTutti;
+    if (!q.prepared())
+        q.prepare();
+    q.bind("DATAINIZIO", dataInizio.isValid() ? dataInizio : QDate(1900, 1, 1));
+    q.bind("DATAFINE", dataFine.isValid() ? dataFine : QDate(2100, 12, 31));
+    std::vector<TProgrPConti> conti;
+    for (q.open(); !q.eof(); q.next()) {
+        const QVariant conto = q.value(0);
+        if (conto.isNull())
+            continue;
+        TProgrPConti p;
+        p.Conto = conto.toString();
+        p.TotaleDare = q.asImporto(1);
+        p.TotaleAvere = q.asImporto(2);
+        saldi(p);
+        conti.push_back(p);
+    }
+    q.close();
+    return conti;
 }
 
 // ---------------------------------------------------------------------------
@@ -182,14 +267,35 @@ TAggiornaPConti::TAggiornaPConti(QObject *owner, TDataModuleQuadrel *&dataModule
 
 TAggiornaPConti::~TAggiornaPConti() = default;
 
+namespace {
+
+void scriviProgressivi(db::Query &q, const TProgrPConti &p, const QString &codice)
+{
+    q.bind("PROGRDARE", p.TotaleDare);
+    q.bind("PROGRAVERE", p.TotaleAvere);
+    q.bind("CODICE", codice);
+    q.exec();
+}
+
+void scriviAnnoPrecedente(db::Query &q, const TProgrPConti &p, const QString &codice)
+{
+    q.bind("TOTALEAPDARE", p.TotaleDare);
+    q.bind("TOTALEAPAVERE", p.TotaleAvere);
+    q.bind("SALDOAPERTURADARE", p.SaldoDare);
+    q.bind("SALDOAPERTURAAVERE", p.SaldoAvere);
+    q.bind("CODICE", codice);
+    q.exec();
+}
+
+} // namespace
+
+void TAggiornaPConti::ScriviProgressivi(const TProgrPConti &p) { scriviProgressivi(*m_progressivi, p, p.Conto); }
+
+void TAggiornaPConti::ScriviTotaliAnnoPrecedente(const TProgrPConti &p) { scriviAnnoPrecedente(*m_annoPrecedente, p, p.Conto); }
+
 void TAggiornaPConti::AggiornaProgressivi(const TProgrPConti &p)
 {
-    auto esegui = [&](db::Query &q, const QString &codice) {
-        q.bind("PROGRDARE", p.TotaleDare);
-        q.bind("PROGRAVERE", p.TotaleAvere);
-        q.bind("CODICE", codice);
-        q.exec();
-    };
+    const auto esegui = [&](db::Query &q, const QString &codice) { scriviProgressivi(q, p, codice); };
     esegui(*m_progressivi, p.Conto);
     if (haGenitore(p.Conto, 5))
         esegui(*m_progressiviSomma, p.Conto.left(5));
@@ -199,14 +305,7 @@ void TAggiornaPConti::AggiornaProgressivi(const TProgrPConti &p)
 
 void TAggiornaPConti::AggiornaTotaliAnnoPrecedente(const TProgrPConti &p)
 {
-    auto esegui = [&](db::Query &q, const QString &codice) {
-        q.bind("TOTALEAPDARE", p.TotaleDare);
-        q.bind("TOTALEAPAVERE", p.TotaleAvere);
-        q.bind("SALDOAPERTURADARE", p.SaldoDare);
-        q.bind("SALDOAPERTURAAVERE", p.SaldoAvere);
-        q.bind("CODICE", codice);
-        q.exec();
-    };
+    const auto esegui = [&](db::Query &q, const QString &codice) { scriviAnnoPrecedente(q, p, codice); };
     esegui(*m_annoPrecedente, p.Conto);
     if (haGenitore(p.Conto, 5))
         esegui(*m_annoPrecedenteSomma, p.Conto.left(5));
@@ -286,23 +385,15 @@ void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, c
             codici << q.asString("CODICE");
         q.close();
     }
+    if (!ContoPerConto) {
+        ricalcolaRaggruppato(annoPrecedente, codici, dataInizio, dataFine);
+        return;
+    }
     // 2.
     TCalcoloProgrPConti *calcolo = new TCalcoloProgrPConti(this, m_dm);
     TAggiornaPConti *aggiorna = new TAggiornaPConti(this, m_dm, m_tr);
     // 3. Zeroing.
-    try {
-        db::Query z(a, &m_tr,
-                    annoPrecedente ? "UPDATE PCONTI SET\nTOTALEAPDARE=0,\nTOTALEAPAVERE=0,\nSALDOAPERTURADARE=0,\n"
-                                     "SALDOAPERTURAAVERE=0"
-                                   : "UPDATE PCONTI SET\nPROGRDARE=0,\nPROGRAVERE=0");
-        z.exec();
-    } catch (const db::Error &e) {
-        throw erroreInterno(
-            annoPrecedente
-                ? QStringLiteral("Errore interno durante l'azzeramento dei totali anno precedente del piano dei conti.")
-                : QStringLiteral("Errore interno durante l'azzeramento dei progressivi del piano dei conti."),
-            e);
-    }
+    azzera(annoPrecedente, false);
     // 4. Every account in code order: a mastro and a conto are set from
     // their own rows before the codes below them add to them.
     if (BarraProgresso)
@@ -324,12 +415,101 @@ void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, c
             else
                 aggiorna->AggiornaProgressivi(p);
         } catch (const db::Error &e) {
-            throw erroreInterno((annoPrecedente ? QStringLiteral("Errore interno durante l'aggiornamento dei totali del conto ")
-                                                : QStringLiteral("Errore interno durante l'aggiornamento dei progressivi del conto "))
-                                    + "\"" + codice + "\".",
-                                e);
+            throw erroreAggiornamento(annoPrecedente, codice, e);
         }
     }
+}
+
+void TRicalcolaPConti::azzera(bool annoPrecedente, bool datati)
+{
+    try {
+        QString sql = annoPrecedente ? QStringLiteral("UPDATE PCONTI SET\nTOTALEAPDARE=0,\nTOTALEAPAVERE=0,\n"
+                                                      "SALDOAPERTURADARE=0,\nSALDOAPERTURAAVERE=0")
+                                     : QStringLiteral("UPDATE PCONTI SET\nPROGRDARE=0,\nPROGRAVERE=0");
+        if (datati)
+            sql += QStringLiteral(",\nDATAULTIMOAGGIORNAMENTO=CURRENT_DATE");
+        db::Query z(m_dm->Archivio(), &m_tr, sql);
+        z.exec();
+    } catch (const db::Error &e) {
+        throw erroreInterno(
+            annoPrecedente
+                ? QStringLiteral("Errore interno durante l'azzeramento dei totali anno precedente del piano dei conti.")
+                : QStringLiteral("Errore interno durante l'azzeramento dei progressivi del piano dei conti."),
+            e);
+    }
+}
+
+// The account-by-account road sets each row from its own journal rows, in
+// code order, then adds them to the row of the code's first five characters
+// (when it is longer than five) and of its first two (when longer than four);
+// a shorter code comes first, so every row ends as its own totals plus those
+// of the codes that add to it. The grouped road computes the same sums from
+// one reading of the journal and writes each row once: the rows that stay at
+// zero only get the zeroing (dated, as every row is dated by the other road).
+void TRicalcolaPConti::ricalcolaRaggruppato(bool annoPrecedente, const QStringList &codici, const QDate &dataInizio,
+                                            const QDate &dataFine)
+{
+    // 1. The journal, once, grouped per account.
+    std::vector<TProgrPConti> propri;
+    {
+        TCalcoloProgrPConti calcolo(nullptr, m_dm);
+        propri = calcolo.CalcolaTutti(dataInizio, dataFine);
+    }
+    // 2. The rows of the chart: each account's totals on its own row and on
+    // those of its conto and mastro. Accounts outside the chart count nowhere.
+    QHash<QString, qsizetype> posizione;
+    posizione.reserve(codici.size());
+    for (qsizetype i = 0; i < codici.size(); ++i)
+        posizione.insert(chiave(codici[i]), i);
+    std::vector<TProgrPConti> totali(size_t(codici.size()));
+    const auto aggiungiA = [&](const QString &codice, const TProgrPConti &p) {
+        const auto it = posizione.constFind(chiave(codice));
+        if (it != posizione.cend())
+            aggiungi(totali[size_t(*it)], p);
+    };
+    for (const TProgrPConti &p : propri) {
+        const auto it = posizione.constFind(chiave(p.Conto));
+        if (it == posizione.cend())
+            continue;
+        const QString &codice = codici[*it];
+        aggiungi(totali[size_t(*it)], p);
+        if (haGenitore(codice, 5))
+            aggiungiA(codice.left(5), p);
+        if (haGenitore(codice, 2) && codice.size() > 4)
+            aggiungiA(codice.left(2), p);
+    }
+    // 3. Zeroing, then one write per row that is not zero.
+    azzera(annoPrecedente, true);
+    TAggiornaPConti aggiorna(nullptr, m_dm, m_tr);
+    if (BarraProgresso)
+        BarraProgresso->setValue(0);
+    for (qsizetype i = 0; i < codici.size(); ++i) {
+        avanzamento(i + 1, codici.size());
+        TProgrPConti &p = totali[size_t(i)];
+        if (nullo(p))
+            continue;
+        p.Conto = codici[i];
+        try {
+            if (annoPrecedente)
+                aggiorna.ScriviTotaliAnnoPrecedente(p);
+            else
+                aggiorna.ScriviProgressivi(p);
+        } catch (const db::Error &e) {
+            throw erroreAggiornamento(annoPrecedente, p.Conto, e);
+        }
+    }
+}
+
+// The bar moves, and the window is repainted, when the percentage changes.
+void TRicalcolaPConti::avanzamento(qint64 k, qint64 totale)
+{
+    if (!BarraProgresso || totale <= 0)
+        return;
+    const int valore = int(std::nearbyint(double(k) / double(totale) * 100));
+    if (valore == BarraProgresso->value())
+        return;
+    BarraProgresso->setValue(valore);
+    QCoreApplication::processEvents();
 }
 
 // --- the data module's balance -------------------------------------------------
@@ -341,13 +521,6 @@ bool TDataModuleQuadrel::RigheConTestataGarantite()
     if (!m_righeConTestata)
         m_righeConTestata = ledger::RigheConTestataGarantite(Archivio());
     return *m_righeConTestata;
-}
-
-void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, double &saldo, QString &colonna)
-{
-    platform::Importo s;
-    CalcolaSaldo(conto, s, colonna);
-    saldo = s.toDouble();
 }
 
 void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, platform::Importo &saldo, QString &colonna)

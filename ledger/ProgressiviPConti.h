@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QProgressBar;
 class TDataModuleQuadrel;
@@ -32,6 +33,10 @@ public:
     ~TCalcoloProgrPConti() override;
     // Null dates: no bound.
     void Calcola(TProgrPConti &progressivi, const QDate &dataInizio, const QDate &dataFine);
+    // Every account's totals over the range in one grouped pass over the
+    // journal, the same figures Calcola gives each of them; accounts without
+    // rows in the range are left out, codes as the rows hold them.
+    std::vector<TProgrPConti> CalcolaTutti(const QDate &dataInizio, const QDate &dataFine);
 
 private:
     TDataModuleQuadrel *&m_dm;
@@ -40,6 +45,7 @@ private:
     std::unique_ptr<db::Query> m_q;
     std::unique_ptr<db::Query> m_qTutte;       // no date bound: every row of the account
     std::unique_ptr<db::Query> m_qFuoriLimiti; // ... less those of undated or out-of-range headers
+    std::unique_ptr<db::Query> m_qTutti;       // every account at once
 };
 
 // Writes one account's totals and adds them to its conto and mastro.
@@ -50,6 +56,10 @@ public:
     ~TAggiornaPConti() override;
     void AggiornaProgressivi(const TProgrPConti &progressivi);
     void AggiornaTotaliAnnoPrecedente(const TProgrPConti &progressivi);
+    // The account's own row only, set to the values given (its conto and
+    // mastro are left as they are).
+    void ScriviProgressivi(const TProgrPConti &progressivi);
+    void ScriviTotaliAnnoPrecedente(const TProgrPConti &progressivi);
 
 private:
     TDataModuleQuadrel *&m_dm;
@@ -63,6 +73,12 @@ class TRicalcolaPConti : public QObject {
 public:
     TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione);
     QProgressBar *BarraProgresso = nullptr;
+    // By default the journal is read once, grouped per account, and each
+    // row of the chart that ends up other than zero is written once with its
+    // own totals plus those of the codes below it. Set, each account is
+    // summed and written in turn, raising its conto and mastro as it goes.
+    // Both roads leave the same columns.
+    bool ContoPerConto = false;
 
     void OttimizzaIndici();
     void RicalcolaProgressivi(const QDate &dataInizio, const QDate &dataFine);
@@ -72,4 +88,8 @@ private:
     TDataModuleQuadrel *&m_dm;
     db::Transaction &m_tr;
     void ricalcola(bool annoPrecedente, const QDate &dataInizio, const QDate &dataFine);
+    void ricalcolaRaggruppato(bool annoPrecedente, const QStringList &codici, const QDate &dataInizio,
+                              const QDate &dataFine);
+    void azzera(bool annoPrecedente, bool datati);
+    void avanzamento(qint64 k, qint64 totale);
 };

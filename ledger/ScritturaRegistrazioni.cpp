@@ -22,14 +22,39 @@ ScritturaRegistrazioni::ScritturaRegistrazioni(TDataModuleQuadrel *&dataModule, 
 
 ScritturaRegistrazioni::~ScritturaRegistrazioni() { Annulla(); }
 
-void ScritturaRegistrazioni::Scrivi(TRegistrazione &registrazione)
+TScriviDBRegistrazione &ScritturaRegistrazioni::scrittore()
 {
     if (!m_scrittore)
         m_scrittore = std::make_unique<TScriviDBRegistrazione>(nullptr, m_dm, m_scope.transaction(),
                                                                TScriviDBRegistrazione::Conferma::DalChiamante,
                                                                &m_turniRegistrazione);
+    return *m_scrittore;
+}
+
+void ScritturaRegistrazioni::Scrivi(TRegistrazione &registrazione)
+{
     try {
-        m_scrittore->Scrivi(registrazione);
+        scrittore().Scrivi(registrazione);
+    } catch (...) {
+        fallita();
+        throw;
+    }
+}
+
+void ScritturaRegistrazioni::Riscrivi(TRegistrazione &registrazione)
+{
+    try {
+        scrittore().Riscrivi(registrazione);
+    } catch (...) {
+        fallita();
+        throw;
+    }
+}
+
+bool ScritturaRegistrazioni::Elimina(qint64 codiceInterno)
+{
+    try {
+        return scrittore().Elimina(codiceInterno);
     } catch (...) {
         fallita();
         throw;

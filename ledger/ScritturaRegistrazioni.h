@@ -48,6 +48,10 @@ public:
     // their messages, without committing. A failure undoes everything at
     // once, and Conferma then refuses: nothing written so far is kept.
     void Scrivi(TRegistrazione &registrazione);
+    // The writer's rewrite and delete (see TScriviDBRegistrazione), on the
+    // same terms.
+    void Riscrivi(TRegistrazione &registrazione);
+    bool Elimina(qint64 codiceInterno);
     int AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro);
 
     // Commits everything, then lets the registers' turns go. Throws
@@ -57,6 +61,7 @@ public:
     void Annulla() noexcept;
 
 private:
+    TScriviDBRegistrazione &scrittore();
     void fallita() noexcept;
     TDataModuleQuadrel *&m_dm;
     int m_attesa;

@@ -146,20 +146,6 @@ public:
     void AggiungiMovimentiCausale(TMovimenti &movimenti, const TCausale &causale, const platform::Importo &totale,
                                   const platform::Importo &imponibile,
                                   const platform::Importo &importoManuale) const;
-    // For callers holding reals: the decimals they stand for.
-    void GeneraPNotaMovCausale(const TCausale &causale, const QString &codiceSoggetto, double importo,
-                               double imponibile, TMovimenti &movimenti)
-    {
-        GeneraPNotaMovCausale(causale, codiceSoggetto, platform::Importo::fromDouble(importo),
-                              platform::Importo::fromDouble(imponibile), movimenti);
-    }
-    void AggiungiMovimentiCausale(TMovimenti &movimenti, const TCausale &causale, double totale, double imponibile,
-                                  double importoManuale) const
-    {
-        AggiungiMovimentiCausale(movimenti, causale, platform::Importo::fromDouble(totale),
-                                 platform::Importo::fromDouble(imponibile),
-                                 platform::Importo::fromDouble(importoManuale));
-    }
     void OttieniSegnoContoCParCausale(const TCausale &causale, QString &segno, QString &conto) const;
 
     // --- registration and VAT protocol numbers ---------------------------------
@@ -176,7 +162,6 @@ public:
     // --- balances ----------------------------------------------------------------
     // The account's balance since the last closing and the column it goes in.
     void CalcolaSaldo(const QString &conto, platform::Importo &saldo, QString &colonna);
-    void CalcolaSaldo(const QString &conto, double &saldo, QString &colonna);
     void ResetProgrPConti(TProgrPConti &progressivi) const;
     // Whether the archive's key makes a journal row without its header
     // impossible; read from the catalogue once per data module.

@@ -8,6 +8,41 @@
 
 namespace {
 
+// The header's columns, in the order of the insert: the one list of them.
+// CODICEINTERNO is the key a rewrite finds the header by.
+constexpr const char *ColonneTestata[] = {
+    "DATAREGISTRAZIONE", "NREGISTRAZIONE", "ESERCIZIO",     "CAUSALE",        "DESCRIZIONESUPPLEMENTARE",
+    "NDOCUMENTO",        "DATADOCUMENTO",  "LINEADOCUMENTO", "IDDOCUMENTO",    "TIPOREGISTROIVA",
+    "NREGISTROIVA",      "NPROTOCOLLO",    "CODICECLIENTE", "CODICEFORNITORE", "IMPORTO",
+    "IMPONIBILE",        "DIVISA",         "CAMBIO",        "PAGAMENTO",      "NRIGABOLLATO",
+    "CODICEINTERNO",     "FLAGCLIFOR",     "NUMEROPARTITA", "ANNOCOMPLIQIVA", "MESECOMPLIQIVA",
+    "NOTE"};
+constexpr const char *ColonneRiga[] = {"CODICEREGISTRAZIONE", "NRIGA",  "CONTO",         "DAREAVERE",
+                                       "IMPONIBILE",          "CODICEIVA", "IMPOSTA",     "IMPORTOTOTALE",
+                                       "DESCRIZIONESUPPLEMENTARE"};
+
+template <size_t N>
+QString inserimento(const char *tabella, const char *const (&colonne)[N])
+{
+    QStringList nomi, parametri;
+    for (const char *c : colonne) {
+        nomi << QLatin1String(c);
+        parametri << QLatin1Char(':') + QLatin1String(c);
+    }
+    return QStringLiteral("INSERT INTO %1(\n%2\n)\nVALUES(\n%3\n)")
+        .arg(QLatin1String(tabella), nomi.join(QStringLiteral(",\n")), parametri.join(QStringLiteral(",\n")));
+}
+
+QString aggiornamentoTestata()
+{
+    QStringList assegnazioni;
+    for (const char *c : ColonneTestata)
+        if (qstrcmp(c, "CODICEINTERNO") != 0)
+            assegnazioni << QLatin1String(c) + QLatin1Char('=') + QLatin1Char(':') + QLatin1String(c);
+    return QStringLiteral("UPDATE PNOTA SET\n%1\nWHERE\n  CODICEINTERNO=:CODICEINTERNO")
+        .arg(assegnazioni.join(QStringLiteral(",\n")));
+}
+
 QString conAccento(const QString &testo)
 {
     QString s = testo;
@@ -23,116 +58,143 @@ QVariant importoONull(const platform::Importo &v)
 }
 QVariant dataONull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
+// Every header parameter but the number and the key, which the caller has
+// settled.
+void legaTestata(db::Query &h, const TPNota &p)
+{
+    const TPNotaDigitata *d = p.Digitata ? &*p.Digitata : nullptr;
+    h.bind("DATAREGISTRAZIONE", QVariant(p.DataRegistrazione));
+    h.bind("NREGISTRAZIONE", qint64(p.NRegistrazione));
+    h.bind("ESERCIZIO", testoONull(p.Esercizio));
+    h.bind("CAUSALE", testoONull(p.Causale));
+    const QString descrizione = conAccento(p.DescrizioneSupplementare);
+    h.bind("DESCRIZIONESUPPLEMENTARE", testoONull(platform::primiCaratteri(descrizione, 30)));
+    h.bind("NDOCUMENTO", testoONull(p.NDocumento));
+    h.bind("DATADOCUMENTO", dataONull(p.DataDocumento));
+    h.bind("LINEADOCUMENTO", testoONull(p.LineaDocumento));
+    h.bind("IDDOCUMENTO", interoONull(p.IdDocumento));
+    h.bind("TIPOREGISTROIVA", testoONull(p.TipoRegistroIva));
+    h.bind("NREGISTROIVA", interoONull(p.NRegistroIva));
+    h.bind("NPROTOCOLLO", interoONull(p.NProtocollo));
+    h.bind("CODICECLIENTE", testoONull(p.CodiceCliente));
+    h.bind("CODICEFORNITORE", testoONull(p.CodiceFornitore));
+    if (d) {
+        h.bind("IMPORTO", d->ImportoVuoto ? QVariant() : QVariant::fromValue(p.Importo));
+        h.bind("IMPONIBILE", d->ImponibileVuoto ? QVariant() : QVariant::fromValue(p.Imponibile));
+        h.bind("CAMBIO", d->CambioVuoto ? QVariant() : QVariant(p.Cambio));
+    } else {
+        h.bind("IMPORTO", importoONull(p.Importo));
+        h.bind("IMPONIBILE", importoONull(p.Imponibile));
+        // The exchange rate travels as a single-precision value.
+        h.bind("CAMBIO", std::fabs(p.Cambio) < 0.01 ? QVariant() : QVariant(double(float(p.Cambio))));
+    }
+    h.bind("DIVISA", interoONull(p.Divisa));
+    h.bind("PAGAMENTO", interoONull(p.Pagamento));
+    h.bind("NRIGABOLLATO", interoONull(p.NRigaBollato));
+    h.bind("CODICEINTERNO", qint64(p.CodiceInterno));
+    h.bind("FLAGCLIFOR", p.FlagCliFor <= 1 ? QVariant(qint64(p.FlagCliFor)) : QVariant());
+    h.bind("NUMEROPARTITA", testoONull(p.NumeroPartita));
+    h.bind("ANNOCOMPLIQIVA",
+           p.AnnoCompLiqIva == 0 ? QVariant() : QVariant(QString::number(p.AnnoCompLiqIva).rightJustified(4, '0')));
+    h.bind("MESECOMPLIQIVA",
+           p.MeseCompLiqIva == 0 ? QVariant() : QVariant(QString::number(p.MeseCompLiqIva).rightJustified(2, '0')));
+    h.bind("NOTE", d ? testoONull(conAccento(d->Note)) : testoONull(descrizione));
+}
+
 } // namespace
 
 TScriviDBRegistrazione::TScriviDBRegistrazione(QObject *owner, TDataModuleQuadrel *&dataModule,
                                                db::Transaction &transazione, Conferma conferma,
                                                ledger::TurniRegistrazione *turni)
-    : QObject(owner), m_dm(dataModule), m_tr(transazione), m_conferma(conferma), m_turni(turni)
+    : TScriviDBRegistrazione(owner, dataModule->Archivio(), transazione, conferma, turni)
+{
+}
+
+TScriviDBRegistrazione::TScriviDBRegistrazione(QObject *owner, db::Database &archivio, db::Transaction &transazione,
+                                               Conferma conferma, ledger::TurniRegistrazione *turni)
+    : QObject(owner), m_db(archivio), m_tr(transazione), m_conferma(conferma), m_turni(turni)
 {
     if (!m_turni) {
-        m_turniPropri = std::make_unique<ledger::TurniRegistrazione>(m_dm->Archivio());
+        m_turniPropri = std::make_unique<ledger::TurniRegistrazione>(m_db);
         m_turni = m_turniPropri.get();
     }
-    db::Database &archivio = m_dm->Archivio();
-    m_testata = std::make_unique<db::Query>(archivio, &m_tr,
-                                            "INSERT INTO PNOTA(\n"
-                                            "DATAREGISTRAZIONE,\n"
-                                            "NREGISTRAZIONE,\n"
-                                            "ESERCIZIO,\n"
-                                            "CAUSALE,\n"
-                                            "DESCRIZIONESUPPLEMENTARE,\n"
-                                            "NDOCUMENTO,\n"
-                                            "DATADOCUMENTO,\n"
-                                            "LINEADOCUMENTO,\n"
-                                            "IDDOCUMENTO,\n"
-                                            "TIPOREGISTROIVA,\n"
-                                            "NREGISTROIVA,\n"
-                                            "NPROTOCOLLO,\n"
-                                            "CODICECLIENTE,\n"
-                                            "CODICEFORNITORE,\n"
-                                            "IMPORTO,\n"
-                                            "IMPONIBILE,\n"
-                                            "DIVISA,\n"
-                                            "CAMBIO,\n"
-                                            "PAGAMENTO,\n"
-                                            "NRIGABOLLATO,\n"
-                                            "CODICEINTERNO,\n"
-                                            "FLAGCLIFOR,\n"
-                                            "NUMEROPARTITA,\n"
-                                            "ANNOCOMPLIQIVA,\n"
-                                            "MESECOMPLIQIVA,\n"
-                                            "NOTE\n"
-                                            ")\n"
-                                            "VALUES(\n"
-                                            ":DATAREGISTRAZIONE,\n"
-                                            ":NREGISTRAZIONE,\n"
-                                            ":ESERCIZIO,\n"
-                                            ":CAUSALE,\n"
-                                            ":DESCRIZIONESUPPLEMENTARE,\n"
-                                            ":NDOCUMENTO,\n"
-                                            ":DATADOCUMENTO,\n"
-                                            ":LINEADOCUMENTO,\n"
-                                            ":IDDOCUMENTO,\n"
-                                            ":TIPOREGISTROIVA,\n"
-                                            ":NREGISTROIVA,\n"
-                                            ":NPROTOCOLLO,\n"
-                                            ":CODICECLIENTE,\n"
-                                            ":CODICEFORNITORE,\n"
-                                            ":IMPORTO,\n"
-                                            ":IMPONIBILE,\n"
-                                            ":DIVISA,\n"
-                                            ":CAMBIO,\n"
-                                            ":PAGAMENTO,\n"
-                                            ":NRIGABOLLATO,\n"
-                                            ":CODICEINTERNO,\n"
-                                            ":FLAGCLIFOR,\n"
-                                            ":NUMEROPARTITA,\n"
-                                            ":ANNOCOMPLIQIVA,\n"
-                                            ":MESECOMPLIQIVA,\n"
-                                            ":NOTE\n"
-                                            ")");
-    m_riga = std::make_unique<db::Query>(archivio, &m_tr,
-                                         "INSERT INTO PNOTAMOV(\n"
-                                         "CODICEREGISTRAZIONE,\n"
-                                         "NRIGA,\n"
-                                         "CONTO,\n"
-                                         "DAREAVERE,\n"
-                                         "IMPONIBILE,\n"
-                                         "CODICEIVA,\n"
-                                         "IMPOSTA,\n"
-                                         "IMPORTOTOTALE,\n"
-                                         "DESCRIZIONESUPPLEMENTARE\n"
-                                         ")\n"
-                                         "VALUES(\n"
-                                         ":CODICEREGISTRAZIONE,\n"
-                                         ":NRIGA,\n"
-                                         ":CONTO,\n"
-                                         ":DAREAVERE,\n"
-                                         ":IMPONIBILE,\n"
-                                         ":CODICEIVA,\n"
-                                         ":IMPOSTA,\n"
-                                         ":IMPORTOTOTALE,\n"
-                                         ":DESCRIZIONESUPPLEMENTARE\n"
-                                         ")");
-    m_generatore = std::make_unique<db::Query>(archivio, &m_tr,
-                                               "SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE");
     m_tr.start();
-    m_testata->prepare();
-    m_riga->prepare();
-    m_generatore->prepare();
 }
 
 TScriviDBRegistrazione::~TScriviDBRegistrazione()
 {
-    // Its own turns outlive no registration: the caller's transaction has
+    // The statements go before the turns; the caller's transaction has
     // ended by now, or its numbers go with it.
+    m_testata.reset();
+    m_riga.reset();
+    m_generatore.reset();
+    m_aggiorna.reset();
+    m_memorizzata.reset();
+    m_azzeraRighe.reset();
+    m_eliminaTestata.reset();
+    m_eliminaVuota.reset();
+    m_esportata.reset();
     if (m_turniPropri)
         m_turniPropri->Rilascia();
 }
 
+db::Query &TScriviDBRegistrazione::query(std::unique_ptr<db::Query> &q, const QString &sql)
+{
+    if (!q) {
+        q = std::make_unique<db::Query>(m_db, &m_tr, sql);
+        q->prepare();
+    }
+    return *q;
+}
+
+void TScriviDBRegistrazione::chiudi(bool ok)
+{
+    if (m_conferma != Conferma::OgniRegistrazione)
+        return;
+    if (ok)
+        m_tr.commitRetaining();
+    else if (m_tr.active())
+        m_tr.rollbackRetaining();
+}
+
+void TScriviDBRegistrazione::scriviRighe(const TRegistrazione &registrazione, bool digitata,
+                                         const std::function<void(int, const db::Error &)> &errore)
+{
+    static const QString sql = inserimento("PNOTAMOV", ColonneRiga);
+    db::Query &r = query(m_riga, sql);
+    const qint64 chiave = registrazione.PNota.CodiceInterno;
+    int nriga = 0;
+    for (const TPNotaMov &m : registrazione.Movimenti) {
+        ++nriga;
+        r.bind("CODICEREGISTRAZIONE", chiave);
+        r.bind("NRIGA", qint64(nriga));
+        r.bind("CONTO", testoONull(m.Conto));
+        r.bind("DAREAVERE", testoONull(m.DareAvere));
+        r.bind("IMPONIBILE", m.Imponibile);
+        if (digitata) {
+            // As typed: a plain row's code is 0, a VAT row's the integer typed.
+            bool intero = false;
+            const qint64 codice = m.CodiceIva.trimmed().toLongLong(&intero);
+            r.bind("CODICEIVA", qint64(intero ? codice : 0));
+            r.bind("DESCRIZIONESUPPLEMENTARE", testoONull(m.DescrizioneSupplementare));
+        } else {
+            r.bind("CODICEIVA", testoONull(m.CodiceIva));
+            r.bind("DESCRIZIONESUPPLEMENTARE", testoONull(conAccento(m.DescrizioneSupplementare)));
+        }
+        r.bind("IMPOSTA", m.Imposta);
+        r.bind("IMPORTOTOTALE", m.ImportoTotale);
+        try {
+            r.exec();
+        } catch (const db::Error &e) {
+            errore(nriga, e); // throws the caller's error
+            throw;
+        }
+    }
+}
+
 void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
 {
+    static const QString sql = inserimento("PNOTA", ColonneTestata);
     TPNota &p = registrazione.PNota;
     m_tr.start();
     const bool ogni = m_conferma == Conferma::OgniRegistrazione;
@@ -147,8 +209,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
     } fineTurni{ogni ? m_turni : nullptr};
     bool numerata = false;
     try {
-        db::Query &h = *m_testata;
-        h.bind("DATAREGISTRAZIONE", QVariant(p.DataRegistrazione));
+        db::Query &h = query(m_testata, sql);
         if (p.NRegistrazione == 0) {
             numerata = true;
             p.NRegistrazione = int32_t(m_turni->Prossimo(p.DataRegistrazione));
@@ -162,67 +223,27 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
             int &u = m_ultimiNumeri[p.DataRegistrazione];
             u = std::max(u, int(p.NRegistrazione));
         }
-        h.bind("NREGISTRAZIONE", qint64(p.NRegistrazione));
-        h.bind("ESERCIZIO", testoONull(p.Esercizio));
-        h.bind("CAUSALE", testoONull(p.Causale));
-        const QString descrizione = conAccento(p.DescrizioneSupplementare);
-        h.bind("DESCRIZIONESUPPLEMENTARE", testoONull(platform::primiCaratteri(descrizione, 30)));
-        h.bind("NDOCUMENTO", testoONull(p.NDocumento));
-        h.bind("DATADOCUMENTO", dataONull(p.DataDocumento));
-        h.bind("LINEADOCUMENTO", testoONull(p.LineaDocumento));
-        h.bind("IDDOCUMENTO", interoONull(p.IdDocumento));
-        h.bind("TIPOREGISTROIVA", testoONull(p.TipoRegistroIva));
-        h.bind("NREGISTROIVA", interoONull(p.NRegistroIva));
-        h.bind("NPROTOCOLLO", interoONull(p.NProtocollo));
-        h.bind("CODICECLIENTE", testoONull(p.CodiceCliente));
-        h.bind("CODICEFORNITORE", testoONull(p.CodiceFornitore));
-        h.bind("IMPORTO", importoONull(p.Importo));
-        h.bind("IMPONIBILE", importoONull(p.Imponibile));
-        h.bind("DIVISA", interoONull(p.Divisa));
-        // The exchange rate travels as a single-precision value.
-        h.bind("CAMBIO", std::fabs(p.Cambio) < 0.01 ? QVariant() : QVariant(double(float(p.Cambio))));
-        h.bind("PAGAMENTO", interoONull(p.Pagamento));
-        h.bind("NRIGABOLLATO", interoONull(p.NRigaBollato));
         if (p.CodiceInterno == 0)
-            p.CodiceInterno = int32_t(m_generatore->scalar().toLongLong());
-        h.bind("CODICEINTERNO", qint64(p.CodiceInterno));
-        h.bind("FLAGCLIFOR", p.FlagCliFor <= 1 ? QVariant(qint64(p.FlagCliFor)) : QVariant());
-        h.bind("NUMEROPARTITA", testoONull(p.NumeroPartita));
-        h.bind("ANNOCOMPLIQIVA", p.AnnoCompLiqIva == 0 ? QVariant()
-                                                        : QVariant(QString::number(p.AnnoCompLiqIva).rightJustified(4, '0')));
-        h.bind("MESECOMPLIQIVA", p.MeseCompLiqIva == 0 ? QVariant()
-                                                        : QVariant(QString::number(p.MeseCompLiqIva).rightJustified(2, '0')));
-        h.bind("NOTE", testoONull(descrizione));
+            p.CodiceInterno = int32_t(
+                query(m_generatore, QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
+                    .scalar()
+                    .toLongLong());
+        legaTestata(h, p);
         try {
             h.exec();
         } catch (const db::Error &e) {
-            throw db::Error(QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
-                                + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
-                            e.codes(), e.sqlCode());
+            throw Errore(Passo::Testata,
+                         QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
+                             + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
+                         e);
         }
-
-        db::Query &r = *m_riga;
-        int nriga = 0;
-        for (const TPNotaMov &m : registrazione.Movimenti) {
-            ++nriga;
-            r.bind("CODICEREGISTRAZIONE", qint64(p.CodiceInterno));
-            r.bind("NRIGA", qint64(nriga));
-            r.bind("CONTO", testoONull(m.Conto));
-            r.bind("DAREAVERE", testoONull(m.DareAvere));
-            r.bind("IMPONIBILE", m.Imponibile);
-            r.bind("CODICEIVA", testoONull(m.CodiceIva));
-            r.bind("IMPOSTA", m.Imposta);
-            r.bind("IMPORTOTOTALE", m.ImportoTotale);
-            r.bind("DESCRIZIONESUPPLEMENTARE", testoONull(conAccento(m.DescrizioneSupplementare)));
-            try {
-                r.exec();
-            } catch (const db::Error &e) {
-                throw db::Error(QStringLiteral("Errore interno durante l'inserimento della riga n° ")
-                                    + QString::number(nriga) + " della registrazione " + "cod.int. "
-                                    + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
-                                e.codes(), e.sqlCode());
-            }
-        }
+        scriviRighe(registrazione, p.Digitata.has_value(), [&p](int nriga, const db::Error &e) {
+            throw Errore(Passo::Righe,
+                         QStringLiteral("Errore interno durante l'inserimento della riga n° ") + QString::number(nriga)
+                             + " della registrazione " + "cod.int. " + QString::number(p.CodiceInterno) + "." + "\r"
+                             + e.message(),
+                         e);
+        });
         if (ogni) {
             m_tr.commitRetaining();
             // Another program that does not take the turn may have committed
@@ -231,8 +252,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                                 && m_turni->Doppio(p.DataRegistrazione, p.NRegistrazione, p.CodiceInterno);
                  ++volte) {
                 const qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno);
-                db::Query u(m_dm->Archivio(), &m_tr,
-                            "UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE");
+                db::Query u(m_db, &m_tr, "UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE");
                 u.bind("NUMERO", n);
                 u.bind("CODICE", qint64(p.CodiceInterno));
                 u.exec();
@@ -241,8 +261,149 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
             }
         }
     } catch (...) {
-        if (m_conferma == Conferma::OgniRegistrazione && m_tr.active())
-            m_tr.rollbackRetaining();
+        chiudi(false);
+        throw;
+    }
+}
+
+void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
+{
+    TPNota &p = registrazione.PNota;
+    const qint64 chiave = p.CodiceInterno;
+    m_tr.start();
+    const bool ogni = m_conferma == Conferma::OgniRegistrazione;
+    struct FineTurni {
+        ledger::TurniRegistrazione *turni;
+        ~FineTurni()
+        {
+            if (turni)
+                turni->Rilascia();
+        }
+    } fineTurni{ogni ? m_turni : nullptr};
+    const auto errore = [](Passo passo, const char *testo, const db::Error &e) {
+        return Errore(passo, QString::fromUtf8(testo) + QStringLiteral("\r") + e.message(), e);
+    };
+    try {
+        // 1. The rows, replaced as a whole.
+        try {
+            db::Query &a = query(m_azzeraRighe,
+                                 QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
+            a.bind("CODICE", chiave);
+            a.exec();
+        } catch (const db::Error &e) {
+            throw errore(Passo::AzzeramentoRighe, "Errore interno durante l'azzeramento dei movimenti:", e);
+        }
+        scriviRighe(registrazione, p.Digitata.has_value(), [&](int, const db::Error &e) {
+            throw errore(Passo::Righe, "Errore interno durante il salvataggio dei movimenti:", e);
+        });
+
+        // 2. The number: kept on the stored date, the next of a new date.
+        try {
+            db::Query &s = query(m_memorizzata, QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA "
+                                                               "WHERE CODICEINTERNO=:CODICE"));
+            s.bind("CODICE", chiave);
+            s.open();
+            const bool stessaData =
+                !s.eof() && s.value(0).toDate() == p.DataRegistrazione && s.value(1).toLongLong() > 0;
+            const qint64 memorizzato = s.eof() ? 0 : s.value(1).toLongLong();
+            s.close();
+            if (stessaData) {
+                p.NRegistrazione = int32_t(memorizzato);
+            } else {
+                qint64 n = m_turni->Prossimo(p.DataRegistrazione, chiave);
+                if (m_conferma == Conferma::DalChiamante) {
+                    const auto u = m_ultimiNumeri.find(p.DataRegistrazione);
+                    if (u != m_ultimiNumeri.end() && n <= u->second)
+                        n = u->second + 1;
+                }
+                p.NRegistrazione = int32_t(n);
+            }
+            if (m_conferma == Conferma::DalChiamante) {
+                int &u = m_ultimiNumeri[p.DataRegistrazione];
+                u = std::max(u, int(p.NRegistrazione));
+            }
+
+            // 3. The header, every column.
+            db::Query &h = query(m_aggiorna, aggiornamentoTestata());
+            legaTestata(h, p);
+            h.exec();
+            if (h.rowsAffected() != 1)
+                throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + QString::number(chiave) +
+                                QStringLiteral(" non esiste più: è stata eliminata da un altro utente"));
+        } catch (const Errore &) {
+            throw;
+        } catch (const db::Error &e) {
+            throw errore(Passo::Testata, "Errore interno durante il salvataggio dei dati:", e);
+        }
+        chiudi(true);
+    } catch (...) {
+        chiudi(false);
+        throw;
+    }
+}
+
+bool TScriviDBRegistrazione::Elimina(qint64 codiceInterno)
+{
+    m_tr.start();
+    try {
+        try {
+            db::Query &r = query(m_azzeraRighe,
+                                 QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
+            r.bind("CODICE", codiceInterno);
+            r.exec();
+        } catch (const db::Error &e) {
+            throw Errore(Passo::Righe, e.message(), e);
+        }
+        bool trovata = false;
+        try {
+            db::Query &t = query(m_eliminaTestata, QStringLiteral("DELETE FROM PNOTA\nWHERE\n  CODICEINTERNO=:CODICE"));
+            t.bind("CODICE", codiceInterno);
+            t.exec();
+            trovata = t.rowsAffected() == 1;
+        } catch (const db::Error &e) {
+            throw Errore(Passo::Testata, e.message(), e);
+        }
+        chiudi(true);
+        return trovata;
+    } catch (...) {
+        chiudi(false);
+        throw;
+    }
+}
+
+bool TScriviDBRegistrazione::EliminaSeVuota(qint64 codiceInterno)
+{
+    m_tr.start();
+    try {
+        db::Query &d = query(m_eliminaVuota,
+                             QStringLiteral("DELETE FROM PNOTA WHERE CODICEINTERNO=:CODICE AND IMPORTO IS NULL AND "
+                                            "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=:CODICE2)"));
+        d.bind("CODICE", codiceInterno);
+        d.bind("CODICE2", codiceInterno);
+        d.exec();
+        const bool eliminata = d.rowsAffected() > 0;
+        chiudi(true);
+        return eliminata;
+    } catch (const db::Error &e) {
+        chiudi(false);
+        throw Errore(Passo::Testata, e.message(), e);
+    }
+}
+
+bool TScriviDBRegistrazione::SegnaEsportata(qint64 codiceInterno, const QString &numeroExport)
+{
+    m_tr.start();
+    try {
+        db::Query &m = query(m_esportata, QStringLiteral("UPDATE PNOTA SET\n  INFO1=:INFO1\nWHERE\n  CODICEINTERNO=:CODICE\n"
+                                                         "  AND\n  INFO1 IS NULL"));
+        m.bind("INFO1", numeroExport);
+        m.bind("CODICE", codiceInterno);
+        m.exec();
+        const bool segnata = m.rowsAffected() > 0;
+        chiudi(true);
+        return segnata;
+    } catch (...) {
+        chiudi(false);
         throw;
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The registration writer: every journal entry the module generates reaches
-// the archive through it. Both inserts are prepared once per writer and
-// reused for every registration and row. By default each Scrivi commits
+// The registration writer: every journal entry reaches the archive through
+// it, whether generated or typed in the journal window, stored new,
+// rewritten or deleted; no other code writes PNOTA or PNOTAMOV, and the
+// header's columns are listed once, here. Each statement is prepared on
+// first use and reused for every registration and row. By default each Scrivi commits
 // (retaining) or undoes its whole registration; a writer made to write in
 // its caller's transaction commits nothing and undoes nothing, so that
 // several registrations and their marks end together (see
@@ -15,6 +17,7 @@
 
 #include <QDate>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -33,14 +36,30 @@ public:
     TScriviDBRegistrazione(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione,
                            Conferma conferma = Conferma::OgniRegistrazione,
                            ledger::TurniRegistrazione *turni = nullptr);
+    // The same on an archive reached without a data module.
+    TScriviDBRegistrazione(QObject *owner, db::Database &archivio, db::Transaction &transazione,
+                           Conferma conferma = Conferma::OgniRegistrazione,
+                           ledger::TurniRegistrazione *turni = nullptr);
     ~TScriviDBRegistrazione() override;
+
+    // The step of a rewrite or a delete that failed (Errore::passo).
+    enum class Passo { AzzeramentoRighe, Righe, Testata };
+    class Errore : public db::Error {
+    public:
+        Errore(Passo passo, const QString &messaggio, const db::Error &causa)
+            : db::Error(messaggio, causa.codes(), causa.sqlCode()), passo(passo), testoDatabase(causa.message())
+        {
+        }
+        Passo passo;
+        QString testoDatabase; // the database's own text, without the writer's words
+    };
 
     // Writes one registration and commits with retaining. A number or key
     // left 0 is assigned first and stays in the record, also on failure. A
     // number is assigned in the date's turn (ledger/NumerazioneRegistrazioni.h),
     // held until the registration is committed: two writers never give one
     // number twice on a date, and a failure leaves no gap.
-    // Errors are db::Error with the writer's messages; nothing of the
+    // Errors are Errore with the writer's messages; nothing of the
     // registration is left in the archive then. With Conferma::DalChiamante
     // nothing is committed or undone here: after a failure the caller must
     // undo its transaction. The registration numbers then also count the
@@ -48,14 +67,46 @@ public:
     // of the data module see committed entries only).
     void Scrivi(TRegistrazione &registrazione);
 
+    // Rewrites a stored registration (key `CodiceInterno`): its rows are
+    // replaced (deleted, then written again numbered 1, 2, 3 ... in list
+    // order) and every column of its header is written from the record, as
+    // Scrivi writes them. It keeps its number while its date stays; moved to
+    // another date (or without a number) it takes that date's next number in
+    // the date's turn, written back into the record. Errors: Errore, with
+    // "Errore interno durante l'azzeramento dei movimenti:", "... il
+    // salvataggio dei movimenti:" or "... il salvataggio dei dati:", a
+    // carriage return and the database's text (a header that is gone is an
+    // error too). Committing and undoing as Scrivi.
+    void Riscrivi(TRegistrazione &registrazione);
+
+    // Deletes a registration, rows first. False when its header was not
+    // there (any rows left without it are gone all the same). Errors:
+    // Errore with the database's own text; `passo` tells rows from header.
+    // Committing and undoing as Scrivi.
+    bool Elimina(qint64 codiceInterno);
+    // Deletes the header of a registration that has neither rows nor an
+    // amount (an entry begun and never stored); false when there is no such
+    // header. Committing and undoing as Scrivi.
+    bool EliminaSeVuota(qint64 codiceInterno);
+
+    // Marks a registration as exported with the export's number (INFO1),
+    // only while it carries no mark; false when it did (or is gone).
+    // Committing and undoing as Scrivi.
+    bool SegnaEsportata(qint64 codiceInterno, const QString &numeroExport);
+
 private:
-    TDataModuleQuadrel *&m_dm;
+    db::Query &query(std::unique_ptr<db::Query> &q, const QString &sql);
+    void scriviRighe(const TRegistrazione &registrazione, bool digitata,
+                     const std::function<void(int, const db::Error &)> &errore);
+    void chiudi(bool ok);
+
+    db::Database &m_db;
     db::Transaction &m_tr;
     Conferma m_conferma;
     std::map<QDate, int> m_ultimiNumeri; // per date, Conferma::DalChiamante only
-    std::unique_ptr<db::Query> m_testata;
-    std::unique_ptr<db::Query> m_riga;
-    std::unique_ptr<db::Query> m_generatore;
+    // Prepared on first use, then reused.
+    std::unique_ptr<db::Query> m_testata, m_riga, m_generatore, m_aggiorna, m_memorizzata, m_azzeraRighe,
+        m_eliminaTestata, m_eliminaVuota, m_esportata;
     std::unique_ptr<ledger::TurniRegistrazione> m_turniPropri;
     ledger::TurniRegistrazione *m_turni = nullptr;
 };

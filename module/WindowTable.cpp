@@ -22,6 +22,7 @@
 #include "fiscal/ChiuAperFForm.h"
 #include "fiscal/StoChiuAperForm.h"
 #include "fiscal/StBilancioForm.h"
+#include "fiscal/ExportPnotaForm.h"
 #include "fiscal/SRegIvaFBForm.h"
 #include "fiscal/IvaAnnForm.h"
 #include "fiscal/SLiqIvaFBForm.h"
@@ -67,6 +68,7 @@ void registerAllWindows()
     registerWindow(Function::ChiuAperF, ShowChiuAperFForm);
     registerWindow(Function::StoChiuAper, ShowStoChiuAperForm);
     registerWindow(Function::StBilancio, ShowStBilancioForm);
+    registerWindow(Function::ExportPnota, ShowExportPnotaForm);
     registerWindow(Function::CauRita, ShowCauRitaForm);
     registerWindow(Function::FattRa, ShowFattRaForm);
     registerWindow(Function::StRitAcc, ShowStRitAccForm);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 
 #include <arpa/inet.h>
@@ -95,6 +96,19 @@ QString urlServer(const QString &schema, const Server &s, int portaPredefinita)
     return schema + QStringLiteral("://") + host + QLatin1Char(':') +
            QString::number(s.porta > 0 ? s.porta : portaPredefinita);
 }
+
+// Any control character (a line break above all) in a text that becomes part
+// of a command to the server.
+bool haControlli(const QString &t)
+{
+    for (const QChar c : t) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+size_t scarta(char *, size_t size, size_t nitems, void *) { return size * nitems; }
 
 // --- message composition -------------------------------------------------------------------
 
@@ -230,6 +244,19 @@ QByteArray dataRfc(const QDateTime &data)
 }
 
 } // namespace
+
+void ImpostaHostPorta(Server &server, const QString &testo)
+{
+    const QString t = testo.trimmed();
+    static const QRegularExpression conPorta(QStringLiteral("^(\\[[^\\]]*\\]|[^:\\[\\]]*):([0-9]{1,5})$"));
+    const auto m = conPorta.match(t);
+    if (m.hasMatch() && m.captured(2).toInt() > 0 && m.captured(2).toInt() < 65536) {
+        server.host = m.captured(1);
+        server.porta = m.captured(2).toInt();
+    } else {
+        server.host = t;
+    }
+}
 
 QStringList IndirizziDestinatari(const QString &testo)
 {
@@ -372,6 +399,141 @@ Esito ClienteRete::InviaPosta(const Server &server, const Messaggio &messaggio)
     curl_easy_setopt(c.h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(dati.size()));
     return esitoDi(c, curl_easy_perform(c.h));
+}
+
+Esito ClienteRete::ProvaPosta(const Server &server)
+{
+    Esito e;
+    if (!HostValido(server.host)) {
+        e.connessione = true;
+        e.errore = QStringLiteral("Nome del server non valido: \"%1\"").arg(unaRiga(server.host));
+        return e;
+    }
+    Handle c;
+    const bool tls = server.porta == 465;
+    curl_easy_setopt(c.h, CURLOPT_URL,
+                     urlServer(tls ? QStringLiteral("smtps") : QStringLiteral("smtp"), server, 25).toUtf8().constData());
+    if (!tls)
+        curl_easy_setopt(c.h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    impostaServer(c, server);
+    if (!server.utente.isEmpty())
+        curl_easy_setopt(c.h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    // Without recipients nor message libcurl sends the one command given.
+    curl_easy_setopt(c.h, CURLOPT_CUSTOMREQUEST, "NOOP");
+    curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, scarta);
+    return esitoDi(c, curl_easy_perform(c.h));
+}
+
+// --- FTP ------------------------------------------------------------------------------
+
+struct SessioneFtp::Dati {
+    Server server;
+    Handle c;
+    QString base;     // ftp://host:port
+    QString cartella; // the path of the current folder in the URL ("" or "a/b/")
+    bool connesso = false;
+};
+
+namespace {
+
+size_t leggiFile(char *buffer, size_t size, size_t nitems, void *utente)
+{
+    auto *f = static_cast<QFile *>(utente);
+    const qint64 n = f->read(buffer, qint64(size * nitems));
+    return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+}
+
+Esito errore(const QString &testo)
+{
+    Esito e;
+    e.errore = testo;
+    return e;
+}
+
+} // namespace
+
+SessioneFtp::SessioneFtp(const Server &server) : d(std::make_unique<Dati>())
+{
+    d->server = server;
+    d->base = urlServer(QStringLiteral("ftp"), server, 21);
+    impostaServer(d->c, server);
+    curl_easy_setopt(d->c.h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // One CWD with the whole folder, as the user typed it.
+    curl_easy_setopt(d->c.h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(d->c.h, CURLOPT_WRITEFUNCTION, scarta);
+    // A transfer that moves nothing for the connection limit stops.
+    curl_easy_setopt(d->c.h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(d->c.h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, server.secondiConnessione)));
+}
+
+SessioneFtp::~SessioneFtp() = default;
+
+Esito SessioneFtp::Connetti()
+{
+    if (!HostValido(d->server.host)) {
+        Esito e = errore(QStringLiteral("Nome del server non valido: \"%1\"").arg(unaRiga(d->server.host)));
+        e.connessione = true;
+        return e;
+    }
+    // The login folder, nothing transferred: connection and login only.
+    curl_easy_setopt(d->c.h, CURLOPT_URL, (d->base + QLatin1Char('/')).toUtf8().constData());
+    curl_easy_setopt(d->c.h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(d->c.h, CURLOPT_NOBODY, 1L);
+    const Esito e = esitoDi(d->c, curl_easy_perform(d->c.h));
+    d->connesso = e.ok;
+    d->cartella.clear();
+    return e;
+}
+
+Esito SessioneFtp::CambiaCartella(const QString &cartella)
+{
+    if (!d->connesso)
+        return errore(QStringLiteral("Non connesso al server FTP"));
+    if (haControlli(cartella))
+        return errore(QStringLiteral("Percorso non valido: \"%1\"").arg(unaRiga(cartella)));
+    QString c = cartella.trimmed();
+    while (c.size() > 1 && c.endsWith(QLatin1Char('/')))
+        c.chop(1);
+    QString percorso;
+    if (!c.isEmpty()) {
+        // libcurl reads the URL's path as relative to the login folder; an
+        // encoded first "/" keeps an absolute folder absolute.
+        const bool assoluta = c.startsWith(QLatin1Char('/'));
+        percorso = QString::fromLatin1(QUrl::toPercentEncoding(assoluta ? c.mid(1) : c, "/"));
+        if (assoluta)
+            percorso = QStringLiteral("%2F") + percorso;
+        percorso += QLatin1Char('/');
+    }
+    curl_easy_setopt(d->c.h, CURLOPT_URL, (d->base + QLatin1Char('/') + percorso).toUtf8().constData());
+    curl_easy_setopt(d->c.h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(d->c.h, CURLOPT_NOBODY, 1L);
+    const Esito e = esitoDi(d->c, curl_easy_perform(d->c.h));
+    if (e.ok)
+        d->cartella = percorso;
+    return e;
+}
+
+Esito SessioneFtp::Carica(const QString &locale, const QString &nomeRemoto)
+{
+    if (!d->connesso)
+        return errore(QStringLiteral("Non connesso al server FTP"));
+    if (nomeRemoto.isEmpty() || haControlli(nomeRemoto) || nomeRemoto.contains(QLatin1Char('/')) ||
+        nomeRemoto == QLatin1String(".") || nomeRemoto == QLatin1String(".."))
+        return errore(QStringLiteral("Nome file non valido: \"%1\"").arg(unaRiga(nomeRemoto)));
+    QFile f(locale);
+    if (!f.open(QIODevice::ReadOnly))
+        return errore(QStringLiteral("Impossibile leggere il file \"%1\": %2").arg(locale, f.errorString()));
+    const QString url = d->base + QLatin1Char('/') + d->cartella + QString::fromLatin1(QUrl::toPercentEncoding(nomeRemoto));
+    curl_easy_setopt(d->c.h, CURLOPT_URL, url.toUtf8().constData());
+    curl_easy_setopt(d->c.h, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(d->c.h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(d->c.h, CURLOPT_READFUNCTION, leggiFile);
+    curl_easy_setopt(d->c.h, CURLOPT_READDATA, &f);
+    curl_easy_setopt(d->c.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(f.size()));
+    const Esito e = esitoDi(d->c, curl_easy_perform(d->c.h));
+    curl_easy_setopt(d->c.h, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(d->c.h, CURLOPT_UPLOAD, 0L);
+    return e;
 }
 
 } // namespace platform::net

@@ -1,8 +1,8 @@
 #pragma once
 // The module's network client, over libcurl: the transfers the module makes
-// to servers the firm names in its settings. Today an e-mail through an SMTP
-// server; other transfers (an upload to an FTP server, say) sit beside it
-// with the same server record and the same outcome.
+// to servers the firm names in its settings: an e-mail through an SMTP
+// server, files uploaded to an FTP server, and the login to either alone (to
+// try the settings), all with the same server record and the same outcome.
 //
 // Every transfer runs on the caller's thread and has time limits, so a
 // silent server cannot freeze a window: one for the connection, one for the
@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace platform::net {
 
@@ -25,6 +27,11 @@ struct Server {
     int secondiConnessione = 30; // the connection, greeting and login included
     int secondiTrasferimento = 300; // the whole transfer
 };
+
+// A server field as users type it: a host, or a host and a port
+// ("ftp.example.com:2121", "[::1]:2121"). The port is left as it is when
+// the text has none.
+void ImpostaHostPorta(Server &server, const QString &testo);
 
 // How a transfer ended. `errore` is a text for the user (never a secret).
 struct Esito {
@@ -68,6 +75,37 @@ public:
     // password; STARTTLS when the server offers it; port 465 speaks TLS
     // from the start; port 0 is 25).
     static Esito InviaPosta(const Server &server, const Messaggio &messaggio);
+    // The session alone, nothing sent: greeting, EHLO, STARTTLS when
+    // offered, AUTH LOGIN when the server has a user, NOOP, QUIT.
+    static Esito ProvaPosta(const Server &server);
+};
+
+// --- FTP ------------------------------------------------------------------------------
+// A session with an FTP server, as a user works it: log in, change to a
+// folder, upload files. The connection stays open between the calls and is
+// closed (QUIT) when the session ends. Every call keeps within the server's
+// time limits; an upload that stalls for the connection limit stops too.
+// Passive mode, binary transfers; TLS when the server offers it.
+class SessioneFtp {
+public:
+    explicit SessioneFtp(const Server &server);
+    ~SessioneFtp();
+    SessioneFtp(const SessioneFtp &) = delete;
+    SessioneFtp &operator=(const SessioneFtp &) = delete;
+
+    // Connects and logs in. A failure here is a connection failure (also a
+    // refused login: `connessione` then says whether a session ever opened).
+    Esito Connetti();
+    // Changes to `cartella`: relative to the login folder, or absolute when
+    // it begins with "/". The uploads that follow go there.
+    Esito CambiaCartella(const QString &cartella);
+    // Uploads the local file `locale` under `nomeRemoto` (a bare name) into
+    // the current folder, replacing a file of that name.
+    Esito Carica(const QString &locale, const QString &nomeRemoto);
+
+private:
+    struct Dati;
+    std::unique_ptr<Dati> d;
 };
 
 } // namespace platform::net

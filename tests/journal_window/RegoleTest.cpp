@@ -65,38 +65,50 @@ TEST(RigheTest, SideProposalFollowsTheFirstRow)
 
 TEST(RigheTest, VatOfARowAndTheProposedTaxableAmount)
 {
+    const auto I = [](double v) { return platform::Importo::fromDouble(v); };
     struct Iva {
         double imponibile, aliquota, imposta;
     } iva[] = {{1000, 22, 220}, {0.05, 10, 0.01}, {0.25, 10, 0.03}, {-0.25, 10, -0.03}, {33.33, 4, 1.33}, {100, 0, 0}};
     for (const Iva &c : iva)
-        EXPECT_DOUBLE_EQ(ImpostaDiRiga(c.imponibile, c.aliquota), c.imposta) << c.imponibile;
+        EXPECT_DOUBLE_EQ(ImpostaDiRiga(I(c.imponibile), I(c.aliquota)).toDouble(), c.imposta) << c.imponibile;
 
-    double imponibile = -1;
+    platform::Importo imponibile = -1;
     EXPECT_TRUE(ImponibileDaTotale(122, 22, imponibile));
-    EXPECT_DOUBLE_EQ(imponibile, 100);
+    EXPECT_DOUBLE_EQ(imponibile.toDouble(), 100);
     EXPECT_TRUE(ImponibileDaTotale(100, 22, imponibile));
-    EXPECT_DOUBLE_EQ(imponibile, 81.97);
+    EXPECT_DOUBLE_EQ(imponibile.toDouble(), 81.97);
     imponibile = -1;
     EXPECT_FALSE(ImponibileDaTotale(122, 0, imponibile));
-    EXPECT_FALSE(ImponibileDaTotale(122, 0.009, imponibile));
-    EXPECT_DOUBLE_EQ(imponibile, -1);
+    EXPECT_FALSE(ImponibileDaTotale(122, I(0.009), imponibile));
+    EXPECT_DOUBLE_EQ(imponibile.toDouble(), -1);
 }
 
 TEST(RigheTest, AmountsTypedWithTheDecimalComma)
 {
     fmt::setEntryFormats(false);
-    double v = 0;
+    const auto I = [](double v) { return platform::Importo::fromDouble(v); };
+    platform::Importo v;
     EXPECT_TRUE(LeggiImporto("122,5", v));
-    EXPECT_DOUBLE_EQ(v, 122.5);
+    EXPECT_DOUBLE_EQ(v.toDouble(), 122.5);
     EXPECT_TRUE(LeggiImporto("122.5", v)); // "." taken as ","
-    EXPECT_DOUBLE_EQ(v, 122.5);
+    EXPECT_DOUBLE_EQ(v.toDouble(), 122.5);
     EXPECT_TRUE(LeggiImporto("", v));
-    EXPECT_DOUBLE_EQ(v, 0);
+    EXPECT_DOUBLE_EQ(v.toDouble(), 0);
     EXPECT_FALSE(LeggiImporto("", v, false));
     EXPECT_FALSE(LeggiImporto("12a", v));
     EXPECT_EQ(ImportoInTesto(800), "800");
-    EXPECT_EQ(ImportoInTesto(800.5), "800,5");
-    EXPECT_EQ(ImportoInTesto(81.97), "81,97");
+    EXPECT_EQ(ImportoInTesto(I(800.5)), "800,5");
+    EXPECT_EQ(ImportoInTesto(I(81.97)), "81,97");
+
+    // Exact: what a double cannot hold is read as typed.
+    platform::Importo a, b, c;
+    ASSERT_TRUE(LeggiImporto("0,1", a));
+    ASSERT_TRUE(LeggiImporto("0,2", b));
+    ASSERT_TRUE(LeggiImporto("0,3", c));
+    EXPECT_EQ(a + b, c);
+    ASSERT_TRUE(LeggiImporto("1,015", a));
+    EXPECT_EQ(a, platform::Importo::fromScaled(10150));
+    EXPECT_EQ(ImpostaDiRiga(a, 100), platform::Importo::fromCents(102)); // halves away from zero
 }
 
 TEST(RicercaTest, CriteriaBecomeBoundConditionsInTheirOrder)

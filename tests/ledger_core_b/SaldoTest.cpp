@@ -32,10 +32,10 @@ TEST_F(Saldo, BalanceAndItsColumn)
             registrazione(++codice, QDate(2024, 1, 10), {{"05001000001", "D", c.dare, {}, 0}});
         if (c.avere)
             registrazione(++codice, QDate(2024, 1, 11), {{"05001000001", "A", c.avere, {}, 0}});
-        double saldo = -1;
+        platform::Importo saldo = -1;
         QString colonna = "X";
         dm->CalcolaSaldo("05001000001", saldo, colonna);
-        EXPECT_DOUBLE_EQ(saldo, c.saldo);
+        EXPECT_DOUBLE_EQ(saldo.toDouble(), c.saldo);
         EXPECT_EQ(colonna, c.colonna);
     }
 }
@@ -45,15 +45,15 @@ TEST_F(Saldo, RowsSinceTheLastClosingAndVatRowsByTheirTax)
     registrazione(1, QDate(2023, 12, 31), {{"05002000001", "D", 1000, {}, 0}});
     registrazione(2, QDate(2024, 1, 1), {{"05002000001", "D", 999, 22, 22}, {"05002000001", "A", 5.555, {}, 0}});
     registrazione(3, QDate(2024, 1, 2), {{"05002000001", "D", 10, 77, 3}});
-    double saldo;
+    platform::Importo saldo;
     QString colonna;
     // No closing: every row; the unknown VAT code counts its total amount;
     // amounts are cut to cents row by row.
     dm->CalcolaSaldo("05002000001", saldo, colonna);
-    EXPECT_NEAR(saldo, 1000 + 22 + 10 - 5.56, 1e-9);
+    EXPECT_NEAR(saldo.toDouble(), 1000 + 22 + 10 - 5.56, 1e-9);
     sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (1, '2023-12-31', '2024-01-01')");
     dm->CalcolaSaldo("05002000001", saldo, colonna);
-    EXPECT_NEAR(saldo, 22 + 10 - 5.56, 1e-9);
+    EXPECT_NEAR(saldo.toDouble(), 22 + 10 - 5.56, 1e-9);
     EXPECT_EQ(colonna, "A");
 
     TDataModuleQuadrel *d = dm;
@@ -170,3 +170,94 @@ TEST_F(Saldo, BulkRecalculationRollsUpEachPostingOnce)
 }
 
 } // namespace
+
+namespace {
+
+// Every row of the chart with the six totals and the date of the update.
+QStringList pianoDeiConti(db::Database &d)
+{
+    QStringList righe;
+    db::Transaction t(d, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(d, &t,
+                "SELECT CODICE, PROGRDARE, PROGRAVERE, TOTALEAPDARE, TOTALEAPAVERE, SALDOAPERTURADARE, "
+                "SALDOAPERTURAAVERE, DATAULTIMOAGGIORNAMENTO FROM PCONTI ORDER BY CODICE");
+    for (q.open(); !q.eof(); q.next()) {
+        QStringList r{q.asString("CODICE")};
+        for (const char *c : {"PROGRDARE", "PROGRAVERE", "TOTALEAPDARE", "TOTALEAPAVERE", "SALDOAPERTURADARE",
+                              "SALDOAPERTURAAVERE"})
+            r << q.asImporto(QString::fromLatin1(c)).toCanonical();
+        r << q.asDate("DATAULTIMOAGGIORNAMENTO").toString(Qt::ISODate);
+        righe << r.join(' ');
+    }
+    return righe;
+}
+
+} // namespace
+
+// The grouped recalculation (one reading of the journal) leaves the chart
+// exactly as the account-by-account road does, over a journal with both
+// sides, customers and suppliers, postings on a conto and a mastro, VAT rows,
+// amounts past the cent, codes outside the chart or with a trailing blank,
+// rows of other sides, and headers outside the range or undated.
+TEST_F(Saldo, BulkRecalculationMatchesTheAccountByAccountRoad)
+{
+    sql("INSERT INTO PCONTI (CODICE, DESCRIZIONE, TIPO) VALUES ('05001000002', 'Bianchi', 3)");
+    sql("INSERT INTO PCONTI (CODICE, DESCRIZIONE, TIPO) VALUES ('12001000002', 'Verdi', 3)");
+    registrazione(1, QDate(2024, 3, 1),
+                  {{"05001000001", "D", 122.005, {}, 0},
+                   {"30001000001", "A", 100, {}, 0},
+                   {"12002000001", "A", 0, 22, 22.004}});
+    registrazione(2, QDate(2024, 4, 1),
+                  {{"40001000001", "D", 50.5, {}, 0},
+                   {"05002000001", "D", 0, 60, 11.11},
+                   {"12001000001", "A", 61.61, {}, 0},
+                   {"05001000002", "A", 5, 77, 1}}); // an unknown VAT code counts its total
+    registrazione(3, QDate(2024, 5, 1),
+                  {{"05001", "D", 40, {}, 0}, {"05", "A", 40, {}, 0}, {"40001 ", "D", 3, {}, 0},
+                   {"99001000001", "A", 3, {}, 0}, {"12001000002", "X", 9, {}, 0}});
+    registrazione(4, QDate(2024, 6, 1), {{"05001000002", "D", 5, {}, 0}, {"12001000002", "A", 7.25, {}, 0}});
+    registrazione(5, QDate(2023, 12, 31), {{"05001000001", "A", 1000, {}, 0}, {"12001000001", "D", 1000, {}, 0}});
+    registrazione(6, QDate(2025, 1, 1), {{"30001000001", "D", 30, {}, 0}, {"12001000002", "D", 30, {}, 0}});
+    sql("INSERT INTO PNOTA (CODICEINTERNO, NREGISTRAZIONE) VALUES (7, 7)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (7, 1, '05001000001', 'D', 70)");
+
+    TDataModuleQuadrel *d = dm;
+    const auto esegui = [&](bool contoPerConto, bool annoPrecedente, const QDate &inizio, const QDate &fine) {
+        sql("UPDATE PCONTI SET PROGRDARE=999, PROGRAVERE=999, TOTALEAPDARE=999, TOTALEAPAVERE=999, "
+            "SALDOAPERTURADARE=999, SALDOAPERTURAAVERE=999, DATAULTIMOAGGIORNAMENTO='2000-01-01'");
+        db::Transaction tr(dm->Archivio());
+        TRicalcolaPConti r(nullptr, d, tr);
+        r.ContoPerConto = contoPerConto;
+        if (annoPrecedente)
+            r.RicalcolaTotaliAnnoPrecedente(inizio, fine);
+        else
+            r.RicalcolaProgressivi(inizio, fine);
+        tr.commit();
+        return pianoDeiConti(dm->Archivio());
+    };
+    const std::pair<QDate, QDate> periodi[] = {{QDate(2024, 1, 1), QDate(2024, 12, 31)},
+                                               {QDate(2024, 4, 1), QDate()},
+                                               {QDate(), QDate(2024, 3, 31)},
+                                               {QDate(), QDate()}};
+    for (const auto &[inizio, fine] : periodi) {
+        for (const bool annoPrecedente : {false, true}) {
+            SCOPED_TRACE(inizio.toString(Qt::ISODate).toStdString() + ".." + fine.toString(Qt::ISODate).toStdString()
+                         + (annoPrecedente ? " anno precedente" : " progressivi"));
+            const QStringList contoPerConto = esegui(true, annoPrecedente, inizio, fine);
+            const QStringList raggruppato = esegui(false, annoPrecedente, inizio, fine);
+            EXPECT_EQ(raggruppato.join('\n').toStdString(), contoPerConto.join('\n').toStdString());
+        }
+    }
+    // The figures themselves, for the year: the customer's conto holds its
+    // own posting and both customers; the mastro its own and the conto's.
+    const QStringList anno = esegui(false, true, QDate(2024, 1, 1), QDate(2024, 12, 31));
+    const QString oggi = QDate::currentDate().toString(Qt::ISODate);
+    for (const QString &atteso : {"05 999 999 178.12 45 173.12 40 " + oggi, "05001 999 999 167.01 5 162.01 0 " + oggi,
+                                  "05001000001 999 999 122.01 0 122.01 0 " + oggi,
+                                  "05001000002 999 999 5 5 0 0 " + oggi,
+                                  "12001000002 999 999 0 7.25 0 7.25 " + oggi,
+                                  "12002000001 999 999 0 22 0 22 " + oggi, "40001 999 999 53.5 0 53.5 0 " + oggi})
+        EXPECT_TRUE(anno.contains(atteso)) << atteso.toStdString() << "\n" << anno.join('\n').toStdString();
+}

@@ -184,7 +184,7 @@ TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
     for (int i = 0; i < 60; ++i) {
         const double imponibile = double(rng.bounded(1, 10000000)) / 100.0;
         TRegistrazione r = nuova();
-        dm->GeneraPNotaMovCausale(k, "C1", 0, imponibile, r.Movimenti);
+        dm->GeneraPNotaMovCausale(k, "C1", 0, platform::Importo::fromDouble(imponibile), r.Movimenti);
         ASSERT_EQ(r.Movimenti.size(), 3u);
         // The subject's total is the taxable amount plus the generated tax.
         r.Movimenti[0].ImportoTotale = platform::Importo::fromDouble(imponibile) + r.Movimenti[2].Imposta;
@@ -211,6 +211,167 @@ TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
         dm->CalcolaQuadratura(letti, ql);
         EXPECT_TRUE(ql.Differenza.isZero());
     }
+}
+
+// Every stored column of an entry, the key and the number left out, as one
+// text: the columns come from the catalogue, so a column added to the
+// journal is compared without touching this test.
+QString colonne(const std::function<QVariant(const QString &, const QVariantList &)> &scalare,
+                const QString &tabella, const QString &chiave, const QStringList &escluse, int codice)
+{
+    const QString elenco =
+        scalare("SELECT LIST(TRIM(RDB$FIELD_NAME), ',') FROM (SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS "
+                "WHERE RDB$RELATION_NAME=? ORDER BY RDB$FIELD_POSITION)",
+                {tabella})
+            .toString();
+    QStringList parti;
+    for (const QString &c : elenco.split(',')) {
+        if (!escluse.contains(c))
+            parti << QString("'%1=' || COALESCE(CAST(%1 AS VARCHAR(4000)), '<null>')").arg(c);
+    }
+    return scalare(QString("SELECT LIST(R, ' / ') FROM (SELECT %1 AS R FROM %2 WHERE %3=? ORDER BY 1)")
+                       .arg(parti.join(" || ';' || "), tabella, chiave),
+                   {codice})
+        .toString();
+}
+
+// A rewrite stores exactly what a new store of the same entry stores (rows
+// replaced, every header column written), keeps the number on its date and
+// takes the next one of a new date; a delete removes rows and header. Both
+// the generated form and the form typed in the journal window.
+TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
+{
+    const auto scalare = [this](const QString &s, const QVariantList &v) { return scalar(s, v); };
+    const auto testata = [&](int k) {
+        return colonne(scalare, "PNOTA", "CODICEINTERNO", {"CODICEINTERNO", "NREGISTRAZIONE"}, k);
+    };
+    const auto righe = [&](int k) {
+        return colonne(scalare, "PNOTAMOV", "CODICEREGISTRAZIONE", {"CODICEREGISTRAZIONE"}, k);
+    };
+    for (const bool digitata : {false, true}) {
+        SCOPED_TRACE(digitata ? "digitata" : "generata");
+        // The entry, every header column filled.
+        TRegistrazione voce = nuova();
+        TPNota &p = voce.PNota;
+        p.DescrizioneSupplementare = "Fattura dell'anno";
+        p.NDocumento = "A/15";
+        p.DataDocumento = QDate(2024, 5, 2);
+        p.LineaDocumento = "L1";
+        p.IdDocumento = 77;
+        p.TipoRegistroIva = "V";
+        p.NRegistroIva = 1;
+        p.NProtocollo = 9;
+        p.CodiceCliente = "C1";
+        p.Importo = platform::Importo::fromDouble(122.35);
+        p.Imponibile = platform::Importo::fromDouble(100.29);
+        p.Divisa = 2;
+        p.Cambio = 1.0825;
+        p.Pagamento = 3;
+        p.NRigaBollato = 12;
+        p.FlagCliFor = 0;
+        p.NumeroPartita = "P-9";
+        p.AnnoCompLiqIva = 2024;
+        p.MeseCompLiqIva = 5;
+        if (digitata) {
+            TPNotaDigitata d;
+            d.Note = "Nota a parte dell'utente";
+            d.ImportoVuoto = false;
+            d.ImponibileVuoto = false;
+            d.CambioVuoto = false;
+            p.Digitata = d;
+        }
+        dm->AggiungiMovimento(voce.Movimenti);
+        voce.Movimenti.back().CodiceIva = "22";
+        voce.Movimenti.back().Conto = "12002000001";
+        voce.Movimenti.back().DareAvere = "A";
+        voce.Movimenti.back().Imponibile = platform::Importo::fromDouble(100.29);
+        voce.Movimenti.back().Imposta = platform::Importo::fromDouble(22.06);
+        voce.Movimenti.back().DescrizioneSupplementare = "Riga dell'IVA";
+
+        TRegistrazione nuovaVoce = voce;
+        scrittore->Scrivi(nuovaVoce);
+
+        // Another entry of the same date, with other rows, rewritten as the
+        // same entry: it keeps its own number.
+        TRegistrazione altra = nuova();
+        for (int i = 0; i < 3; ++i) {
+            dm->AggiungiMovimento(altra.Movimenti);
+            altra.Movimenti.back().Conto = "06001000001";
+            altra.Movimenti.back().DareAvere = "D";
+        }
+        scrittore->Scrivi(altra);
+        const int numeroAltra = altra.PNota.NRegistrazione;
+        TRegistrazione riscritta = voce;
+        riscritta.PNota.CodiceInterno = altra.PNota.CodiceInterno;
+        riscritta.PNota.NRegistrazione = 0;
+        scrittore->Riscrivi(riscritta);
+        EXPECT_EQ(riscritta.PNota.NRegistrazione, numeroAltra);
+        EXPECT_TRUE(testata(riscritta.PNota.CodiceInterno).contains("LINEADOCUMENTO=L1;"));
+        EXPECT_EQ(testata(riscritta.PNota.CodiceInterno), testata(nuovaVoce.PNota.CodiceInterno));
+        EXPECT_EQ(righe(riscritta.PNota.CodiceInterno), righe(nuovaVoce.PNota.CodiceInterno));
+        EXPECT_EQ(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {riscritta.PNota.CodiceInterno}).toInt(),
+                  numeroAltra);
+
+        // Moved to a date with entries of its own: that date's next number.
+        TRegistrazione delGiorno = nuova(QDate(2024, 6, 3));
+        scrittore->Scrivi(delGiorno);
+        riscritta.PNota.DataRegistrazione = QDate(2024, 6, 3);
+        scrittore->Riscrivi(riscritta);
+        EXPECT_EQ(riscritta.PNota.NRegistrazione, delGiorno.PNota.NRegistrazione + 1);
+        EXPECT_EQ(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {riscritta.PNota.CodiceInterno}).toInt(),
+                  riscritta.PNota.NRegistrazione);
+
+        // Delete: rows and header; a second delete finds nothing.
+        EXPECT_TRUE(scrittore->Elimina(riscritta.PNota.CodiceInterno));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {riscritta.PNota.CodiceInterno}).toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {riscritta.PNota.CodiceInterno})
+                      .toInt(),
+                  0);
+        EXPECT_FALSE(scrittore->Elimina(riscritta.PNota.CodiceInterno));
+
+        // A rewrite of an entry that is gone fails with the store's message
+        // and leaves no rows behind.
+        try {
+            scrittore->Riscrivi(riscritta);
+            ADD_FAILURE() << "no error";
+        } catch (const TScriviDBRegistrazione::Errore &e) {
+            EXPECT_EQ(e.passo, TScriviDBRegistrazione::Passo::Righe); // the rows need their header
+            EXPECT_TRUE(e.message().startsWith("Errore interno durante il salvataggio dei movimenti:\r"))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {riscritta.PNota.CodiceInterno})
+                      .toInt(),
+                  0);
+        riscritta.Movimenti.clear();
+        try {
+            scrittore->Riscrivi(riscritta);
+            ADD_FAILURE() << "no error";
+        } catch (const TScriviDBRegistrazione::Errore &e) {
+            EXPECT_EQ(e.passo, TScriviDBRegistrazione::Passo::Testata);
+            EXPECT_TRUE(e.message().startsWith("Errore interno durante il salvataggio dei dati:\r")) << e.message().toStdString();
+        }
+    }
+}
+
+// In the caller's transaction nothing is committed: undoing it keeps the
+// entry as it was before the rewrite or the delete.
+TEST_F(Scrittore, RewriteAndDeleteInTheCallersTransactionEndWithIt)
+{
+    TRegistrazione voce = nuova();
+    scrittore->Scrivi(voce);
+    db::Transaction t(dm->Archivio());
+    t.start();
+    {
+        TScriviDBRegistrazione delChiamante(nullptr, dm, t, TScriviDBRegistrazione::Conferma::DalChiamante);
+        TRegistrazione cambiata = voce;
+        cambiata.Movimenti.resize(1);
+        cambiata.PNota.NDocumento = "X";
+        delChiamante.Riscrivi(cambiata);
+        EXPECT_TRUE(delChiamante.Elimina(voce.PNota.CodiceInterno));
+    }
+    t.rollback();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {voce.PNota.CodiceInterno}).toInt(), 2);
+    EXPECT_TRUE(scalar("SELECT NDOCUMENTO FROM PNOTA WHERE CODICEINTERNO=?", {voce.PNota.CodiceInterno}).isNull());
 }
 
 } // namespace

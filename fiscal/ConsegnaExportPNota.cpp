@@ -1,0 +1,190 @@
+#include "fiscal/ConsegnaExportPNota.h"
+
+#include "framework/session/TTabXForm.h"
+#include "platform/core/Segreto.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace fiscale::exportpnota {
+
+using platform::net::ClienteRete;
+using platform::net::SessioneFtp;
+using EsitoRete = platform::net::Esito;
+
+namespace {
+
+QString leggi(TTabXForm *s, const char *nome) { return s->ValoreTabX(QString::fromLatin1(nome), false); }
+
+class ReteCurl : public Rete {
+public:
+    EsitoRete CaricaFtp(const Server &server, const QString &cartella, const QStringList &file,
+                    const std::function<void(const QString &)> &caricato) override
+    {
+        SessioneFtp ftp(server);
+        EsitoRete e = ftp.Connetti();
+        if (e.ok && !cartella.isEmpty())
+            e = ftp.CambiaCartella(cartella);
+        for (const QString &f : file) {
+            if (!e.ok)
+                break;
+            e = ftp.Carica(f, QFileInfo(f).fileName());
+            if (e.ok && caricato)
+                caricato(f);
+        }
+        return e;
+    }
+    EsitoRete ProvaFtp(const Server &server, const QString &cartella, bool &erroreCartella) override
+    {
+        erroreCartella = false;
+        SessioneFtp ftp(server);
+        EsitoRete e = ftp.Connetti();
+        if (e.ok && !cartella.isEmpty()) {
+            e = ftp.CambiaCartella(cartella);
+            erroreCartella = !e.ok;
+        }
+        return e;
+    }
+    EsitoRete InviaPosta(const Server &server, const Messaggio &messaggio) override
+    {
+        return ClienteRete::InviaPosta(server, messaggio);
+    }
+    EsitoRete ProvaPosta(const Server &server) override { return ClienteRete::ProvaPosta(server); }
+};
+
+} // namespace
+
+ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s)
+{
+    ImpostazioniConsegna i;
+    i.ftpAbilita = leggi(s, "ExpPNotaFTP_Abilita") == QLatin1String("1");
+    i.ftpServer = leggi(s, "ExpPNotaFTP_Server");
+    i.ftpUtente = leggi(s, "ExpPNotaFTP_Utente");
+    i.ftpPassword = platform::apriSegreto(leggi(s, "ExpPNotaFTP_Password"));
+    i.ftpPercorso = leggi(s, "ExpPNotaFTP_Percorso");
+    i.mailAbilita = leggi(s, "ExpPNotaMail_Abilita") == QLatin1String("1");
+    i.mailDestinatario = leggi(s, "ExpPNotaMail_Destinatario");
+    i.mailOggetto = leggi(s, "ExpPNotaMail_Oggetto");
+    i.mailTesto = s->ValoreMTabX(QStringLiteral("ExpPNotaMail_Testo"), false);
+    return i;
+}
+
+QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i)
+{
+    const auto uno = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    struct Voce {
+        const char *nome;
+        QString valore;
+        bool memo;
+        const char *etichetta;
+    };
+    const Voce voci[] = {
+        {"ExpPNotaFTP_Abilita", uno(i.ftpAbilita), false, "Abilita caricamento su FTP"},
+        {"ExpPNotaFTP_Server", i.ftpServer, false, "Server"},
+        {"ExpPNotaFTP_Utente", i.ftpUtente, false, "Utente"},
+        {"ExpPNotaFTP_Password", i.ftpPassword.isEmpty() ? QString() : platform::sigillaSegreto(i.ftpPassword), false,
+         "Password"},
+        {"ExpPNotaFTP_Percorso", i.ftpPercorso, false, "Percorso"},
+        {"ExpPNotaMail_Abilita", uno(i.mailAbilita), false, "Abilita invio mail"},
+        {"ExpPNotaMail_Oggetto", i.mailOggetto, false, "Oggetto"},
+        {"ExpPNotaMail_Testo", i.mailTesto, true, "Testo"},
+        {"ExpPNotaMail_Destinatario", i.mailDestinatario, false, "Destinatario"},
+    };
+    for (const Voce &v : voci) {
+        const QString nome = QString::fromLatin1(v.nome);
+        const bool ok = v.memo ? s->SettaValoreMTabX(nome, v.valore, false) : s->SettaValoreTabX(nome, v.valore, false);
+        if (!ok)
+            return QString::fromUtf8(v.etichetta);
+    }
+    return QString();
+}
+
+AccountPosta LeggiAccountPosta(TTabXForm *s)
+{
+    AccountPosta a;
+    a.server.host = leggi(s, "SmtpSegnala").trimmed();
+    bool numero = false;
+    const int porta = leggi(s, "PortaSmtpSegnala").trimmed().toInt(&numero);
+    a.server.porta = numero && porta > 0 ? porta : 0;
+    // Of the two logins the authentication user's goes to AUTH when it is
+    // set, the account's otherwise. The suite keeps these rows: its
+    // passwords are read as it stores them (a sealed one is opened).
+    const QString utenteAut = leggi(s, "NomeAccAutSegnala");
+    if (!utenteAut.trimmed().isEmpty()) {
+        a.server.utente = utenteAut;
+        a.server.password = platform::apriSegreto(leggi(s, "PwdAccAutSegnala"));
+    } else {
+        a.server.utente = leggi(s, "NomeAccountSegnala");
+        a.server.password = platform::apriSegreto(leggi(s, "PasswordSegnala"));
+    }
+    a.server.secondiConnessione = SecondiLimite;
+    a.server.secondiTrasferimento = 120;
+    a.descrizione = leggi(s, "DescrAccountSegnala");
+    a.indirizzo = leggi(s, "IndirizzoSegnala").trimmed();
+    return a;
+}
+
+Server ServerFtp(const QString &server, const QString &utente, const QString &password)
+{
+    Server x;
+    platform::net::ImpostaHostPorta(x, server);
+    x.utente = utente;
+    x.password = password;
+    x.secondiConnessione = SecondiLimite;
+    x.secondiTrasferimento = 120;
+    return x;
+}
+
+Rete &ReteReale()
+{
+    static ReteCurl rete;
+    return rete;
+}
+
+QStringList ConsegnaFtp(Rete &rete, const ImpostazioniConsegna &i, const QString &fileMovimenti,
+                        const QString &fileCliFor)
+{
+    QStringList log;
+    EsitoRete e;
+    try {
+        e = rete.CaricaFtp(ServerFtp(i.ftpServer, i.ftpUtente, i.ftpPassword), i.ftpPercorso.trimmed(),
+                           {fileMovimenti, fileCliFor},
+                           [&log](const QString &f) { log << QStringLiteral("Caricato su FTP file ") + f; });
+    } catch (const std::exception &x) {
+        e.ok = false;
+        e.errore = QString::fromUtf8(x.what());
+    }
+    if (!e.ok)
+        log << QStringLiteral("Caricamento files su FTP fallito:") << e.errore;
+    return log;
+}
+
+QStringList ConsegnaMail(Rete &rete, const ImpostazioniConsegna &i, const AccountPosta &account,
+                         const QString &fileMovimenti, const QString &fileCliFor)
+{
+    Messaggio m;
+    // The sender: name and address when both are set, else whichever is.
+    if (!account.indirizzo.isEmpty())
+        m.descrizioneMittente = account.descrizione;
+    m.indirizzoMittente = account.indirizzo.isEmpty() ? account.descrizione.trimmed() : account.indirizzo;
+    m.destinatari = platform::net::IndirizziDestinatari(i.mailDestinatario);
+    m.oggetto = i.mailOggetto;
+    m.testo = i.mailTesto;
+    m.allegati = {fileMovimenti, fileCliFor};
+    EsitoRete e;
+    try {
+        e = rete.InviaPosta(account.server, m);
+    } catch (const std::exception &x) {
+        e.ok = false;
+        e.errore = QString::fromUtf8(x.what());
+    }
+    if (e.ok)
+        return {QStringLiteral("E-Mail inviata")};
+    return {QStringLiteral("Invio mail fallito:"),
+            (e.connessione ? QStringLiteral("Impossibile connettersi all'account di posta elettronica: ")
+                           : QStringLiteral("Impossibile effettuare l'invio del messaggio: ")) +
+                e.errore};
+}
+
+} // namespace fiscale::exportpnota

@@ -1,0 +1,80 @@
+#pragma once
+// The delivery of the journal-entry export's two files after a clean
+// export: an upload to the firm's FTP server and a mail through the suite's
+// SMTP account, each when its switch is on; their settings; and the tests of
+// the two connections the parameters dialog offers.
+//
+// The network calls go through the small interface `Rete`, so that the
+// window is tested with a fake and the real client against loopback servers.
+// Failures never raise: they become lines of the window's log. No password
+// reaches a line, a message or a URL.
+
+#include "platform/net/ClienteRete.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TTabXForm;
+
+namespace fiscale::exportpnota {
+
+using platform::net::Messaggio;
+using platform::net::Server;
+
+// Connection limit of every delivery and test: connection, login, each
+// reply, an upload that stalls.
+constexpr int SecondiLimite = 5;
+
+// The delivery settings, company-wide TABX rows; the FTP password in clear
+// here (stored sealed).
+struct ImpostazioniConsegna {
+    bool ftpAbilita = false;
+    QString ftpServer, ftpUtente, ftpPassword, ftpPercorso;
+    bool mailAbilita = false;
+    QString mailDestinatario, mailOggetto, mailTesto;
+};
+ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s);
+// Writes them in the dialog's order; stops at the first write that fails
+// and returns its label ("Server", "Password", ...); empty when all are
+// written. The password is stored sealed; an empty one stays empty.
+QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i);
+
+// The suite's SMTP account (rows the document e-mail settings keep; read
+// only, the passwords as the suite stores them). The login is the
+// authentication user's when that is set, else the account's.
+struct AccountPosta {
+    Server server;
+    QString descrizione, indirizzo;
+};
+AccountPosta LeggiAccountPosta(TTabXForm *s);
+
+// The FTP server of the settings (a "host:port" server field gives the port).
+Server ServerFtp(const QString &server, const QString &utente, const QString &password);
+
+class Rete {
+public:
+    virtual ~Rete() = default;
+    // Connects with login, changes to `cartella` when it is set, then
+    // uploads each file under its name without folder; `caricato` after
+    // each file uploaded.
+    virtual platform::net::Esito CaricaFtp(const Server &server, const QString &cartella, const QStringList &file,
+                            const std::function<void(const QString &)> &caricato) = 0;
+    // Connects with login and, with a folder, changes to it: `cartella` set
+    // to true when that change is what failed.
+    virtual platform::net::Esito ProvaFtp(const Server &server, const QString &cartella, bool &erroreCartella) = 0;
+    virtual platform::net::Esito InviaPosta(const Server &server, const Messaggio &messaggio) = 0;
+    virtual platform::net::Esito ProvaPosta(const Server &server) = 0;
+};
+// The network client (platform/net).
+Rete &ReteReale();
+
+// The upload after a clean export: the lines for the log.
+QStringList ConsegnaFtp(Rete &rete, const ImpostazioniConsegna &i, const QString &fileMovimenti,
+                        const QString &fileCliFor);
+// The mail after the upload: the lines for the log.
+QStringList ConsegnaMail(Rete &rete, const ImpostazioniConsegna &i, const AccountPosta &account,
+                         const QString &fileMovimenti, const QString &fileCliFor);
+
+} // namespace fiscale::exportpnota
