@@ -1,7 +1,9 @@
 # Run at every build (cmake -P): refuses an include that climbs out of its
 # include root ("../" anywhere in the included path), so the layers' arrows
-# cannot be walked around with a relative path.
+# cannot be walked around with a relative path. Each offender is named with
+# its file and line.
 # Usage: cmake -DSOURCE_ROOT=<checkout> -DBINARY_ROOT=<build> -P CheckIncludes.cmake
+set(_include "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\.[/\\\\]")
 file(GLOB _top LIST_DIRECTORIES true RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/*)
 set(_files)
 foreach(d ${_top})
@@ -14,11 +16,23 @@ foreach(d ${_top})
 endforeach()
 set(_bad)
 foreach(f ${_files})
-  file(STRINGS ${f} _hits REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\.[/\\\\]")
-  foreach(h ${_hits})
-    file(RELATIVE_PATH _rel ${SOURCE_ROOT} ${f})
-    string(STRIP "${h}" h)
-    list(APPEND _bad "${_rel}: ${h}")
+  # A quick look first; only a file with an offender is read line by line.
+  file(STRINGS ${f} _hits REGEX "${_include}")
+  if(NOT _hits)
+    continue()
+  endif()
+  file(RELATIVE_PATH _rel ${SOURCE_ROOT} ${f})
+  file(READ ${f} _text)
+  # Lists split on ";": keep a line's semicolons out of the way.
+  string(REPLACE ";" "\\;" _text "${_text}")
+  string(REPLACE "\n" ";" _lines "${_text}")
+  set(_n 0)
+  foreach(_line IN LISTS _lines)
+    math(EXPR _n "${_n} + 1")
+    if(_line MATCHES "${_include}")
+      string(STRIP "${_line}" _line)
+      list(APPEND _bad "${_rel}:${_n}: ${_line}")
+    endif()
   endforeach()
 endforeach()
 if(_bad)

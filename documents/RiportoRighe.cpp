@@ -464,10 +464,17 @@ bool RiportoDocumento::esplodi(const RigaDati &r, const QString &modoTesto, cons
                 a.Codice = c;
                 a.Estensione = e;
                 QString errore;
-                if (vusk->DecodificaArticolo(a, errore) && m_dm.PrezzoArticoloCliente) {
-                    m_dm.PrezzoArticoloCliente(codiceCliente, dataOrdine, q.toString(),
-                                               ddt ? r[QStringLiteral("AGENTE")] : QString(), a);
-                    prezzo = a.PrezzoVendita;
+                const QString agente = ddt ? r[QStringLiteral("AGENTE")] : QString();
+                if (vusk->DecodificaArticolo(a, errore)) {
+                    // The customer's price: the stock data module's price
+                    // procedure unless a caller has put another in its place.
+                    if (m_dm.PrezzoArticoloCliente) {
+                        m_dm.PrezzoArticoloCliente(codiceCliente, dataOrdine, q.toString(), agente, a);
+                        prezzo = a.PrezzoVendita;
+                    } else if (TDataModuleMagF *mag = m_dm.DataModuleMagF()) {
+                        mag->PrezzoArticolo(codiceCliente, dataOrdine, q.toString(), agente, a);
+                        prezzo = a.PrezzoVendita;
+                    }
                 }
             }
             w.prezzo = prezzo.rounded(prezzoDecimali);

@@ -68,6 +68,45 @@ public:
     // bin" followed by "DMBruvoElab.sql".
     QString FileErroreSql() const;
 
+    // --- serial-number registry (ANASERMAG) --------------------------------------------
+    // The documents side calls a step's check first and its write only when
+    // the check allows it. Ids are document ids as decimal text; the writes
+    // work in the session's main transaction and commit it (retaining).
+    //
+    // Entry of a goods-in note (`ddtCar`, else a purchase invoice): 0 do not
+    // load, 1 load in re-entry mode (a serial already known gets a fresh row,
+    // its old one kept in ANASERMAGSTORESET), 2 load in update mode (a coded
+    // serial not yet used keeps its row). Asks and warns as needed.
+    int VerificaCaricaAnaSerMag(const QString &idDocumento, bool ddtCar);
+    // The load in that mode: every serial row of the document into the
+    // registry, all of them or, after the failing statement's message (its
+    // text in erroreAnaSerMag.sql), none.
+    bool CaricaSerialeAnaSerMag(const QString &idDocumento, bool ddtCar, int modo);
+    // True when the goods-in note's serial rows and the registry rows it
+    // entered are equally many; says both counts. Reads only.
+    bool CheckCaricoAnaSerMagDDTCar(const QString &idDocumento);
+    // The registry rows the document ("DDTCAR" or "FATTURECAR") entered,
+    // deleted; refused once any of them was committed or went out.
+    bool AnnullaCaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tabella);
+    // The reference checks: every serial of the order (exit document, kind
+    // "DDT" or "FATTURE") in the registry, in stock, and not yet committed
+    // (committed, committed and not out); the first failing serial is named.
+    bool VerificaImpegnoAnaSerMag(const QString &idOrdine);
+    bool VerificaAnnullaImpegnoAnaSerMag(const QString &idOrdine);
+    bool VerificaScaricaAnaSerMag(const QString &idDocumento, const QString &tipo);
+    // The order's serials committed to it (web reference, order, row); the
+    // undo clears the serials this order committed, and only those.
+    bool ImpegnoArticoliAnaSerMag(const QString &idOrdine);
+    bool AnnullaImpegnoArticoliAnaSerMag(const QString &idOrdine);
+    // The exit document's serials out of stock with its references; the
+    // undo puts them back.
+    bool ScaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tipo);
+    bool AnnullaScaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tipo);
+    // Swaps the serial on the customer order (and its web-cart row) for a
+    // free serial of the same article that came in on the same series;
+    // logs the attempt in LOGRIPARAAGO. True when a serial was swapped in.
+    bool RiparaAgo(const QString &idOrdine, const QString &seriale);
+
     // --- orders into documents --------------------------------------------------
     // One order row carried into a delivery note (RIGHEDDT), a sales invoice
     // (RIGHE), a goods-in note (RIGHEDDTCAR) or a purchase invoice
@@ -319,11 +358,54 @@ public:
     // The order's launches of a kit and their work rows deleted together.
     bool AnnullaLancio(const QString &idOrdine, const QString &codiceKit, const QString &estensioneKit);
 
+    // --- invoices from delivery notes and goods-in notes ----------------------------
+    // The caller groups the notes: it builds the header from the first note
+    // of a group, then transfers every note of the group (the first too).
+    //
+    // Header builders: the numbered header and its completion from the note
+    // (party, agent, bank, payment, currency, the exemption text of a
+    // delivery note that asks for it) are written and committed together,
+    // in a transaction of their own that holds the series' turn: a failure
+    // leaves no header and no number taken. The new key, 0 on failure
+    // (shown). Dates "dd/MM/yyyy"; a date or key that is no such text throws
+    // std::invalid_argument.
+    int GeneraTestataFTDaDDTI(const QString &idDdt, const QString &data, const QString &tipo);
+    int GeneraTestataFTCarDaDDTCarI(const QString &idDdtCar, const QString &data, const QString &tipo);
+    int GeneraTestataFTCarNumDaDDTCarI(const QString &idDdtCar, const QString &data, const QString &numero,
+                                       const QString &tipo);
+    int GeneraTestataNotaCredDaDDTCarI(const QString &idDdtCar, const QString &data, const QString &tipo);
+    // Transfers: one note into an invoice (purchase invoice, credit note):
+    // its reference rows, the selected rows in their row order, its
+    // expenses, the stamp duty over the invoice's rows (this transfer's
+    // included), the totals and the note's invoiced mark, all in a
+    // transaction of their own committed once; a failure leaves invoice and
+    // note as they were. The invoice key, 0 on failure (shown). Selection:
+    // 0 every row (a delivery note's without "<ESCL. FATT.>"), 1 rows with
+    // an article, 2 those or "<DESC. AGG.>" rows, 3 rows with a quantity or
+    // "<DESC. AGG.>" rows, any other value every row.
+    int GiraDDTSuFTI(const QString &idDdt, const QString &idFattura, int selezione);
+    int GiraDDTCarSuFTCarI(const QString &idDdtCar, const QString &idFattura, int selezione);
+    int GiraDDTCarSuNotaCredI(const QString &idDdtCar, const QString &idNota, int selezione);
+    // The series' reference to a note ("RIFINFATT" with DATADOC and
+    // NUMERODOC replaced), empty without one or with "NESSUNRIFERIMENTO".
+    void ComponiDicituraRifInFatt(const QString &serie, const QString &data, const QString &numero, QString &testo);
+    // The exemption text ("TestoEsenzione") for a customer's letter of
+    // intent, empty for a customer that does not exist.
+    void ComponiDicituraLettEs(const QString &cliente, const QString &protocollo, const QString &dataProtocollo,
+                               QString &testo);
+
 signals:
     // The progress of a posting, in percent, at each row.
     void Avanzamento(int percento);
 
 private:
+    // The serial registry's reference checks, its one-statement writes and
+    // its exit and the exit's undo.
+    enum class ControlloSeriali { Impegno, AnnullaImpegno, Scarico };
+    bool verificaSeriali(ControlloSeriali controllo, const QString &idDocumento, const QString &tipo);
+    bool aggiornaSeriali(const QString &sql, const QVariantList &valori,
+                         const QString &errore = QStringLiteral("Fallito aggiornamento anagrafica seriali magazzino:"));
+    bool scaricoSeriali(const QString &idDocumento, const QString &tipo, bool annulla);
     bool scarica(const documents::GenereScarico &g, const QString &id);
     bool annullaScarico(const documents::GenereScarico &g, const QString &id);
     bool impegna(bool cliente, const QString &id, bool lancio);

@@ -72,6 +72,7 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
 {
     const QString userDb = home + "/user/user.fdb";
     const QString archive = home + "/dati/demo/archivio.fdb";
+    const QString listini = home + "/dati/demo/listini.fdb";
     if (QFile::exists(userDb)) {
         *message = QStringLiteral("Installazione già presente in %1").arg(home);
         return true;
@@ -87,6 +88,8 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
             addEInvoiceSamples(archive, schemaDir + "/demo/fatture_elettroniche",
                                home + "/dati/demo/fatture_elettroniche");
         }
+        if (!QFile::exists(listini))
+            db::createFromSchema(listini, {schemaDir + "/listini"});
         db::createFromSchema(userDb, {schemaDir + "/user"});
 
         db::Database d;
@@ -102,8 +105,9 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
         };
         run("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (?, ?, NULL, ?)",
             {QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("DEMO")});
-        const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee", "MagazzinoCorrente"};
-        const QStringList values{archive, home + "/bin", home + "/tmp", QStringLiteral("1")};
+        const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee", "MagazzinoCorrente",
+                                "ArchivioListini"};
+        const QStringList values{archive, home + "/bin", home + "/tmp", QStringLiteral("1"), listini};
         QString ini = QStringLiteral("[DEMO]\n");
         for (int i = 0; i < names.size(); ++i) {
             run("INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (?, ?, ?, ?, ?)",

@@ -780,7 +780,6 @@ void TPartitaEdit2Frame::CheckRitAcc()
     platform::Importo importo;
     journal::LeggiImporto(EditImporto->text(), importo);
     const QDate dataReg = fmt::strToDate(EditDataRegistrazione->text().trimmed());
-    auto euro = [](const platform::Importo &v) { return v.format(QStringLiteral("###,###,##0.00")); };
     auto segnaPagamento = [&](const QString &id, const QDate &pagata) {
         // Written with the entry's store, never before: cancelling the entry
         // leaves the withholding archive as it was.
@@ -805,30 +804,18 @@ void TPartitaEdit2Frame::CheckRitAcc()
         q.bind("FORNITORE", fornitore);
         q.open();
         if (q.eof()) {
-            ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto ma nello "
-                                       "scadenzario non è stata trovata la fattura indicata nella registrazione"));
+            ui::warning(journal::AvvisoFatturaRitenutaMancante());
             return;
         }
         const QString id = q.asString("ID");
         const platform::Importo daPagare = q.asImporto("IMPORTO");
         const QDate pagata = q.isNull("DATAPAGAMENTO") ? QDate() : q.asDate("DATAPAGAMENTO");
         q.close();
-        const QString rif = numeroDoc + QStringLiteral(" del ") + sqlData(dataDoc);
-        if (importo.isZero()) {
-            ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo da "
-                                       "pagare per la fattura: ") +
-                        rif + QStringLiteral(" è di ") + euro(daPagare) + QStringLiteral(" euro"));
-            EditImporto->setText(journal::ImportoInTesto(daPagare));
-        } else if ((importo - daPagare).abs() > platform::Importo::fromScaled(5)) { // half a thousandth
-            ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato "
-                                       "per la fattura: ") +
-                        rif + QStringLiteral(" NON è corretto; dallo scadenzario risulta essere di ") + euro(daPagare) +
-                        QStringLiteral(" euro"));
-        } else {
-            ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato "
-                                       "per la fattura: ") +
-                        rif + QStringLiteral(" è corretto"));
-        }
+        const journal::ControlloRitenuta c =
+            journal::ControllaImportoRitenuta(numeroDoc + QStringLiteral(" del ") + sqlData(dataDoc), importo, daPagare);
+        ui::warning(c.avviso);
+        if (c.importoProposto)
+            EditImporto->setText(journal::ImportoInTesto(*c.importoProposto));
         segnaPagamento(id, pagata);
         return;
     }
@@ -842,8 +829,7 @@ void TPartitaEdit2Frame::CheckRitAcc()
     journal::FatturaRitenuta f;
     const bool ok = lista.Scegli(window(), DataModule, fornitore, esistono, f);
     if (!esistono) {
-        ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto ma nello "
-                                   "scadenzario non è stata trovata nessuna fattura da pagare"));
+        ui::warning(journal::AvvisoNessunaFatturaRitenuta());
         return;
     }
     if (!ok)

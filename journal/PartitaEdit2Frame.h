@@ -13,6 +13,7 @@
 // caller rolls the transaction back.
 
 #include "framework/session/TTabXForm.h"
+#include "journal/RegoleMemorizzazione.h"
 #include "ledger/NumerazioneRegistrazioni.h"
 #include "ledger/TCausale.h"
 #include "ledger/TPNotaMov.h"
@@ -50,6 +51,10 @@ public:
     void AgganciaPagamento();
     void CheckRitAcc();
     bool Memorizza(const QString &codiceInterno, int modo, db::Transaction &tr);
+    // The entry as the page holds it (the key as the page shows it).
+    journal::VoceGiornale Voce() const;
+    // The control of a field a refusal names (none: nullptr).
+    QWidget *Campo(journal::CampoVoce campo) const;
     // The insert or edit was given up: a pending withholding payment date
     // is dropped.
     void Annullato();

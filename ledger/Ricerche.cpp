@@ -106,22 +106,26 @@ void TDataModuleQuadrel::RicercaQXVForm(const QString &descrittore, QString &ris
 
 void TDataModuleQuadrel::RicercaQXVFormDiretta(const QString &descrittore, QString &risposta)
 {
-    risposta.clear();
+    risposta = RicercaQXVSilenziosa(m_session->GetNumUser(), descrittore);
+}
+
+QString TDataModuleQuadrel::RicercaQXVSilenziosa(int utente, const QString &descrittore)
+{
     auto lib = platform::Library::load(QString::fromLatin1(OrvaneLibreria));
     if (!lib)
-        return;
+        return {};
     auto fn = reinterpret_cast<ShowQXVRicercheFormYFn>(lib->resolve(OrvaneFunzione));
     if (!fn)
-        return;
+        return {};
     try {
         std::vector<char16_t> buffer(4096, u'\0');
         const QByteArray testo = descrittore.toUtf8();
-        fn(int32_t(m_session->GetNumUser()), 0, testo.constData(), buffer.data(), int32_t(buffer.size()));
+        fn(int32_t(utente), 0, testo.constData(), buffer.data(), int32_t(buffer.size()));
         buffer.back() = u'\0';
-        risposta = QString::fromUtf16(buffer.data());
+        return QString::fromUtf16(buffer.data());
     } catch (...) {
-        risposta.clear();
         ui::error(QStringLiteral("Errore nell'accesso alla DLL Orvane"));
+        return {};
     }
 }
 

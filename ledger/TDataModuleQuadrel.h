@@ -102,6 +102,7 @@ public:
     // it: a missing library or function ends the search without a word; a
     // failure during the call says "Errore nell'accesso alla DLL Orvane".
     void RicercaQXVFormDiretta(const QString &descrittore, QString &risposta);
+    static QString RicercaQXVSilenziosa(int utente, const QString &descrittore);
     void RicercaConto(const QString &inizio, int tipoConto, QString &codice);
     void RicercaCausale(const QString &inizio, QString &codice);
     void RicercaPagamento(const QString &inizio, QString &codice);

@@ -1,4 +1,5 @@
 #include "posting/TAcqFtElCliForm.h"
+#include "framework/dbutil/Descrizioni.h"
 
 #include "contracts/QXVDescrittore.h"
 #include "framework/dialogs/Dialogs.h"
@@ -253,12 +254,7 @@ QString TAcqFtElCliForm::DecodificaCodIva(const QString &codice)
     const qint64 n = codice.trimmed().toLongLong(&ok);
     if (codice.trimmed().isEmpty() || !ok)
         return {};
-    db::Transaction &tr = m_dm->TransazionePrincipale();
-    tr.start();
-    db::Query r(m_dm->Archivio(), &tr, QStringLiteral("SELECT DESCRIZIONEESTESA FROM CODIVA WHERE CODICE=?"));
-    r.bind(0, n);
-    r.open();
-    return r.eof() ? QString() : r.asString("DESCRIZIONEESTESA");
+    return dbutil::LeggiDescrizione(m_dm->TransazionePrincipale(), {"CODIVA", "DESCRIZIONEESTESA"}, n).testo();
 }
 
 QString TAcqFtElCliForm::RicercaCodiceIva(const QString &inizio, const QString &natura)

@@ -28,6 +28,11 @@ std::vector<session::ArchiveAddition> stockAdditions()
             QStringLiteral("SELECT FIRST 1 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN "
                            "('TROVAPREZZICONSCONTI', 'TROVAPREZZICONSCONTIAGE', 'TROVAPREZZICONSCONTIAGEPV')"),
             passi));
+    // The article services' tables and columns.
+    QFile servizi(QStringLiteral(":/schema/104_stock_services.sql"));
+    if (servizi.open(QIODevice::ReadOnly))
+        for (auto &a : session::additionsFromScript(QString::fromUtf8(servizi.readAll())))
+            r.push_back(std::move(a));
     return r;
 }
 

@@ -5,10 +5,10 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "platform/core/Formats.h"
+#include "stock/ErroreSql.h"
 #include "stock/TArticolo.h"
 #include "stock/TDataModuleMagF.h"
 
-#include <QFile>
 #include <QMap>
 
 #include <stdexcept>
@@ -17,17 +17,7 @@ using platform::Importo;
 
 namespace {
 
-void salvaErrore(const QString &testo, const QVariantList &valori, const QString &errore)
-{
-    QFile f(QStringLiteral("Errore.sql"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    QString t = testo + QLatin1Char('\n');
-    for (int i = 0; i < valori.size(); ++i)
-        t += QStringLiteral("-- %1: %2\n").arg(i + 1).arg(valori[i].toString());
-    t += QStringLiteral("-- ") + errore + QLatin1Char('\n');
-    f.write(t.toUtf8());
-}
+using stock::salvaErrore;
 
 // The extension as the price lists and procedures keep it: "0" for none.
 QString estListino(const QString &estensione) { return estensione.isEmpty() ? QStringLiteral("0") : estensione; }

@@ -11,9 +11,9 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "platform/core/Formats.h"
+#include "stock/ErroreSql.h"
 #include "stock/MediaMobile.h"
 
-#include <QFile>
 
 #include <stdexcept>
 
@@ -86,17 +86,6 @@ struct Filtro {
             q.bind(i, valori[i]);
     }
 };
-
-void salvaErrore(const QString &testo, const QVariantList &valori)
-{
-    QFile f(QStringLiteral("Errore.sql"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    QString t = testo + QLatin1Char('\n');
-    for (int i = 0; i < valori.size(); ++i)
-        t += QStringLiteral("-- %1: %2\n").arg(i + 1).arg(valori[i].toString());
-    f.write(t.toUtf8());
-}
 
 } // namespace
 
@@ -466,7 +455,7 @@ bool TDataModuleMagF::ricalcolaRiga(const QString &w, const QString &o, const QS
     inizioComune(mag, ap, inizio, true);
     tr.start();
     auto fallito = [&](const QString &testo, const QVariantList &valori) {
-        salvaErrore(testo, valori);
+        stock::salvaErrore(testo, valori, QString());
         errore = QStringLiteral("Errore interno SQL. Ricalcolo fallito.");
         if (!unita && tr.active())
             tr.rollbackRetaining();

@@ -17,10 +17,25 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TTabXForm;
 struct TArticolo;
+
+// The predecessor chain of an article (ComponiCatenaSarn): each article of
+// the chain with its work-phase bills (DISTLAV) and their components
+// (DISTART), the oldest article first.
+struct TDistLavCatenaSarn {
+    qint32 IDDistLav = 0;
+    QStringList Componenti;
+};
+struct TArticoloCatenaSarn {
+    QString CodiceArticolo;
+    std::vector<TDistLavCatenaSarn> DistinteLavorazione;
+};
+using TCatenaSarn = std::vector<TArticoloCatenaSarn>;
 
 class TDataModuleMagF : public QObject {
     Q_OBJECT
@@ -154,6 +169,115 @@ public:
     // empty extension names the article's row without extension only.
     bool RiassegnaPrezzoVendita(const QString &codice, const QString &estensione, const QString &prezzo);
     bool RiassegnaPrezzoListinoForn(const QString &codice, const QString &estensione, const QString &listino);
+
+    // --- stock-opening diagnostics ---------------------------------------------
+    // Brings an archive whose PROGMAG predates the stock openings (no
+    // IDAPERTURA, DATAAPERTURA, STATUSNEGATIVITA) up to date, after the
+    // user's Yes (any other answer, closing the question included, changes
+    // nothing and gives false): the columns are added in place, in their
+    // places of the current layout, the existing rows reading opening 0 and
+    // STATUSNEGATIVITA 0 from the moment the columns exist, with the table's
+    // three indexes; then the columns lose the default that filled them.
+    // Then APERTUREMAG is created when missing. Each step is a transaction
+    // of its own: one that fails is undone, reported, and leaves PROGMAG
+    // with all its rows and values. True when the archive has, or now has,
+    // the current layout.
+    bool DiagnosticaApertureMag();
+    // For tests: called inside each step's transaction just before its
+    // commit, with the step (1 columns and indexes, 2 defaults dropped,
+    // 3 APERTUREMAG); a db::Error thrown there makes that step fail.
+    std::function<void(int passo)> PrimaDelCommitDiagnostica;
+
+    // --- sale and public price histories (dated rows of LISTSCDTNET) ----------
+    // A new price from today: the row in force is ended yesterday and a row
+    // from today to the day before the next later start is added; a row
+    // that starts today is changed (or, per operation, the master's price
+    // is put back in line with it). Written in the session's main
+    // transaction and committed there (retaining); a failure shows its
+    // message, undoes what this call wrote (nothing else of the
+    // transaction) and gives false.
+    bool AggiornaStoricoPrezziVendita(const QString &codice, const QString &estensione, const QString &lista,
+                                      const QString &prezzo, bool chiedi);
+    bool AggiornaStoricoPrezziVenditaForza(const QString &codice, const QString &estensione, const QString &lista,
+                                           const QString &prezzo);
+    bool AssegnaStoricoPrezziVendita(const QString &codice, const QString &estensione, const QString &lista,
+                                     const QString &prezzo);
+    bool AggiornaStoricoPrezziPubblico(const QString &codice, const QString &estensione, const QString &lista,
+                                       const QString &prezzo, bool sovrascrivi);
+    // The master against the history: without a price in force today the
+    // text's price opens the history (when above zero); with a different
+    // one the master takes the history's (sale price, supplier list price;
+    // SincStoricoPubblico leaves the master alone). No message; a price text
+    // that is no number throws std::runtime_error when it is needed.
+    bool SincStoricoVendita(const QString &codice, const QString &estensione, const QString &prezzo,
+                            const QString &lista, bool conferma);
+    bool SincStoricoPubbl(const QString &codice, const QString &estensione, const QString &prezzo,
+                          const QString &lista, bool conferma);
+    bool SincStoricoPubblico(const QString &codice, const QString &estensione, const QString &prezzo,
+                             const QString &lista, bool conferma);
+
+    // --- articles from the suppliers' price lists -------------------------------
+    // LISTINO is read through the session's second connection (IBDatabase2,
+    // IBTransaction2), which the caller has opened. The articles are
+    // written in the session's main transaction and committed there
+    // (retaining). A code (and extension) already in ANAMAG, or any refusal
+    // of the database, is a failed insert: "Errore.sql", the error text
+    // "Errore interno SQL. Ribaltamento articolo fallito.", and what this
+    // call wrote undone. The new ANAMAG id is handed back even then.
+    // One row under the caller's code; an empty extension takes the
+    // supplier's brand (CASEFORN); then the price histories.
+    bool RiversaArtListinoInAnaMag(const QString &idListino, const QString &codice, const QString &tipoArticolo,
+                                   QString &estensione, QString &idAnaMag, QString &errore);
+    // Every row of an id range under its own codes: all of them or none.
+    bool RiversaArtMulListinoInAnaMag(const QString &primoId, const QString &ultimoId, const QString &tipoArticolo,
+                                      QString &idAnaMag, QString &errore);
+
+    // --- article codes and the useful quantity -----------------------------------
+    // The EAN-13 check digit of the code's first twelve characters (more are
+    // ignored); fewer than twelve, or one that is no digit, throws
+    // std::runtime_error.
+    static void CalcolaDigitEAN(const QString &codice, QString &digit);
+    static void ApplicaDigitEAN(const QString &codice, QString &risultato);
+    // A code of `lunghezza` characters of 0-9 and A-Z, drawn from the
+    // process's random generator (seeded once); a length below 1 throws
+    // std::runtime_error.
+    static void CreaCodiceRandom(int lunghezza, QString &codice);
+    // A code not yet in RANDOMCODE, registered there (committed in this
+    // object's own transaction). The draws are bounded: when every one finds
+    // its code taken, an error is shown and the code is empty.
+    void GeneraCodiceRandom(int lunghezza, QString &codice);
+    static constexpr int TentativiCodiceRandom = 200;
+    // The article's third code (customisation "KELM2012" only): the one an
+    // article of that code already has, else a new registered random code
+    // of five characters.
+    void GeneraCodice3RandomDaCodice1(const QString &codice, QString &codice3);
+    // What can be promised of an article in the current warehouse and
+    // opening, or in the given ones, by the five stock switches; the
+    // number in the module's format (decimal comma), not rounded.
+    void DecodificaQUtile(const QString &codice, const QString &estensione, QString &quantita);
+    void DecodificaQUtileMag(const QString &codice, const QString &estensione, const QString &magazzino,
+                             const QString &apertura, QString &quantita);
+
+    // --- opening values, latest purchase, predecessor chain --------------------
+    // The quantity, and the quantity-weighted average price (a movement of
+    // no quantity weighs 1; three decimals), with which the article entered
+    // the opening: its movements of the opening causal on the opening day.
+    // Opening "0": 0. An empty date: the opening's own (an opening not found
+    // throws std::runtime_error).
+    double DecodificaGiacenzaIniziale(const QString &codice, const QString &estensione, const QString &magazzino,
+                                      const QString &apertura, const QString &dataApertura);
+    double DecodificaPrezzoMedioIniziale(const QString &codice, const QString &estensione, const QString &magazzino,
+                                         const QString &apertura, const QString &dataApertura);
+    // The charges and the cost with charges of the article's latest purchase
+    // in the current warehouse, and its currency's name when in a foreign
+    // currency.
+    void CalcolaInformazioniAggiuntive(const QString &codice, const QString &estensione, double &percOneri,
+                                       double &costoConOneri, QString &valuta);
+    // The chain of the article's predecessors (CODICEPRECEDENTE), oldest
+    // first, ending at an article without predecessor, at one with more than
+    // one work-phase bill (included), or where the chain comes back to an
+    // article already in it.
+    void ComponiCatenaSarn(const QString &codice, TCatenaSarn &catena);
 
     // "Today" for the routines that need it (an average without end date);
     // tests set it.

@@ -96,6 +96,36 @@ void stampaRighe(TTabXForm &s, const QString &tabella, const QString &chiave, co
                         q.asString("NOTE")));
 }
 
+// --- the serial-number registry -------------------------------------------------
+// The registry rows of the serials a document's rows carry, as the step left
+// them.
+void stampaSeriali(TTabXForm &s, const QString &righe, const QString &chiave, const QString &id)
+{
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(s.IBDatabase1, &tr,
+                QStringLiteral("SELECT R.NRIGA, R.SERIALE, M.CODICESERIALE, M.PRESENTE, M.RIFLINEADOCINGRESSO, "
+                               "M.RIFIDDOCINGRESSO, M.RIFNRIGADOCINGRESSO, M.MAGUBIC, M.UBICAZIONE, M.RIFIDORDWEB, "
+                               "M.RIFIDORDIMPEGNO, M.RIFNRIGAORDIMPEGNO, M.RIFLINEADOCUSCITA, M.RIFIDDOCUSCITA, "
+                               "M.RIFNRIGADOCUSCITA FROM %1 R LEFT JOIN ANASERMAG M ON M.CODICEBARCODE=R.SERIALE "
+                               "WHERE R.%2=? AND R.SERIALE IS NOT NULL ORDER BY R.NRIGA")
+                    .arg(righe, chiave));
+    q.bind(0, id.toLongLong());
+    auto v = [&](const char *c) { return q.isNull(QLatin1String(c)) ? QStringLiteral("-") : q.asString(QLatin1String(c)); };
+    for (q.open(); !q.eof(); q.next()) {
+        if (q.isNull(QStringLiteral("CODICESERIALE"))) {
+            scrivi(QStringLiteral("riga %1 seriale %2: non in anagrafica").arg(v("NRIGA"), v("SERIALE")));
+            continue;
+        }
+        scrivi(QStringLiteral("riga %1 seriale %2 (codice %3): presente %4, ingresso %5/%6/%7 ubicazione %8 %9, "
+                              "impegno web %10 ordine %11/%12, uscita %13/%14/%15")
+                   .arg(v("NRIGA"), v("SERIALE"), v("CODICESERIALE"), v("PRESENTE"), v("RIFLINEADOCINGRESSO"),
+                        v("RIFIDDOCINGRESSO"), v("RIFNRIGADOCINGRESSO"), v("MAGUBIC"), v("UBICAZIONE"))
+                   .arg(v("RIFIDORDWEB"), v("RIFIDORDIMPEGNO"), v("RIFNRIGAORDIMPEGNO"), v("RIFLINEADOCUSCITA"),
+                        v("RIFIDDOCUSCITA"), v("RIFNRIGADOCUSCITA")));
+    }
+}
+
 // An order row as the documents program selects it: the order movement
 // with its row, the quantities to fulfil and cancel now and the back-order
 // mark.
@@ -296,9 +326,343 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
         }};
 }
 
+// --- invoicing delivery and goods-in notes -------------------------------------------
+
+// The header of an invoice: number, party, expenses, stamp duty, totals.
+void stampaTestata(TTabXForm &s, const QString &tabella, int id)
+{
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    const bool acquisti = tabella == QLatin1String("FATTURECAR");
+    db::Query q(s.IBDatabase1, &tr,
+                QStringLiteral("SELECT LINEA, NDOCUMENTO, DATADOCUMENTO, %1 AS PARTE, SPESETRASPORTO, SPESEIMBALLO, "
+                               "ARTICOLO15A, BOLLO, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO, NOTE FROM %2 WHERE ID=?")
+                    .arg(acquisti ? "CODICEFORNITORE" : "CODICECLIENTE", tabella));
+    q.bind(0, id);
+    q.open();
+    if (q.eof())
+        return;
+    auto n = [&](const char *c) { return q.isNull(c) ? QString() : q.asImporto(c).toString(); };
+    scrivi(QStringLiteral("%1 %2: serie %3 numero %4 del %5, %6 | trasporto %7 imballo %8 | bollo %9 %10 | "
+                          "imponibile %11 iva %12 totale %13")
+               .arg(tabella)
+               .arg(id)
+               .arg(q.asString("LINEA"), q.asString("NDOCUMENTO"), q.asDate("DATADOCUMENTO").toString("dd/MM/yyyy"),
+                    q.asString("PARTE"), n("SPESETRASPORTO"), n("SPESEIMBALLO"), n("ARTICOLO15A"))
+               .arg(q.asString("BOLLO"), n("TOTALEIMPONIBILE"), n("TOTALEIVA"), n("TOTALEDOCUMENTO")));
+    if (!q.asString("NOTE").isEmpty())
+        scrivi(QStringLiteral("  note: ") + q.asString("NOTE"));
+}
+
+void operazioniFatturazione(std::map<QString, Operazione> &o)
+{
+    struct Testata {
+        const char *nome, *tabella;
+        bool numero;
+    };
+    const Testata testate[] = {{"GeneraTestataFTDaDDTI", "FATTURE", false},
+                               {"GeneraTestataFTCarDaDDTCarI", "FATTURECAR", false},
+                               {"GeneraTestataFTCarNumDaDDTCarI", "FATTURECAR", true},
+                               {"GeneraTestataNotaCredDaDDTCarI", "FATTURE", false}};
+    for (const Testata &t : testate) {
+        const QString nome = QLatin1String(t.nome), tabella = QLatin1String(t.tabella);
+        const bool numero = t.numero;
+        o[nome] = {numero ? "ID_NOTA DATA NUMERO TIPO" : "ID_NOTA DATA TIPO",
+                   nome.contains("DDTCar") ? "la testata numerata di una fattura d'acquisto o nota credito da un DDT di carico"
+                                           : "la testata numerata di una fattura da un DDT",
+                   [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                       if (a.size() != (numero ? 4 : 3))
+                           return false;
+                       const int id = nome == "GeneraTestataFTDaDDTI"         ? d.GeneraTestataFTDaDDTI(a[0], a[1], a[2])
+                                      : nome == "GeneraTestataFTCarDaDDTCarI" ? d.GeneraTestataFTCarDaDDTCarI(a[0], a[1], a[2])
+                                      : numero ? d.GeneraTestataFTCarNumDaDDTCarI(a[0], a[1], a[2], a[3])
+                                               : d.GeneraTestataNotaCredDaDDTCarI(a[0], a[1], a[2]);
+                       scrivi(QStringLiteral("Chiave: %1").arg(id));
+                       stampaTestata(s, tabella, id);
+                       return id > 0;
+                   }};
+    }
+    struct Giro {
+        const char *nome, *tabella, *righe;
+    };
+    const Giro giri[] = {{"GiraDDTSuFTI", "FATTURE", "RIGHE"},
+                         {"GiraDDTCarSuFTCarI", "FATTURECAR", "RIGHEFATTURECAR"},
+                         {"GiraDDTCarSuNotaCredI", "FATTURE", "RIGHE"}};
+    for (const Giro &g : giri) {
+        const QString nome = QLatin1String(g.nome), tabella = QLatin1String(g.tabella), righe = QLatin1String(g.righe);
+        o[nome] = {"ID_NOTA ID_FATTURA [SELEZIONE 0-3]",
+                   "riversa una nota nel documento: riferimento, righe, spese, bollo, totali, nota fatturata",
+                   [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                       if (a.size() < 2)
+                           return false;
+                       const int sel = a.value(2, "0").toInt();
+                       const int id = nome == "GiraDDTSuFTI"         ? d.GiraDDTSuFTI(a[0], a[1], sel)
+                                      : nome == "GiraDDTCarSuFTCarI" ? d.GiraDDTCarSuFTCarI(a[0], a[1], sel)
+                                                                     : d.GiraDDTCarSuNotaCredI(a[0], a[1], sel);
+                       stampaTestata(s, tabella, a[1].toInt());
+                       stampaRighe(s, righe, "CODICEFATTURA", a[1]);
+                       return id > 0;
+                   }};
+    }
+    o["FatturaDDT"] = {
+        "DATA TIPO SELEZIONE ID_DDT...",
+        "fattura i DDT in una sola fattura: la testata dal primo, poi ciascun DDT riversato (i DDT di un cliente)",
+        [](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() < 4)
+                return false;
+            const int primo = 3, sel = a[2].toInt();
+            const int f = d.GeneraTestataFTDaDDTI(a[primo], a[0], a[1]);
+            if (f <= 0)
+                return false;
+            bool ok = true;
+            for (const QString &ddt : a.mid(primo))
+                ok = d.GiraDDTSuFTI(ddt, QString::number(f), sel) > 0 && ok;
+            stampaTestata(s, "FATTURE", f);
+            stampaRighe(s, "RIGHE", "CODICEFATTURA", QString::number(f));
+            return ok;
+        }};
+    o["ComponiDicituraRifInFatt"] = {"SERIE DATA NUMERO", "il riferimento alla nota nelle righe della fattura",
+                                     [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a,
+                                        auto &) {
+                                         if (a.size() != 3)
+                                             return false;
+                                         QString t;
+                                         d.ComponiDicituraRifInFatt(a[0], a[1], a[2], t);
+                                         scrivi(QStringLiteral("Riferimento: ") + t);
+                                         return true;
+                                     }};
+    o["ComponiDicituraLettEs"] = {"CLIENTE PROTOCOLLO DATA", "il testo d'esenzione della lettera d'intento del cliente",
+                                  [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                                      if (a.size() != 3)
+                                          return false;
+                                      QString t;
+                                      d.ComponiDicituraLettEs(a[0], a[1], a[2], t);
+                                      scrivi(QStringLiteral("Esenzione: ") + t);
+                                      return true;
+                                  }};
+}
+
+// --- the stock data module's article services ---------------------------------
+// The opening diagnostics, price histories, articles from the suppliers'
+// price list (the user's parameter "ArchivioListini" names the price-list
+// database, opened on the session's second connection), article codes,
+// useful quantity, opening values, latest purchase, predecessor chain.
+
+void stampaStorico(TTabXForm &s, const QString &codice, const QString &estensione, const QString &lista)
+{
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(s.IBDatabase1, &tr,
+                QStringLiteral("SELECT DATAINIZIOVALIDITA, DATAFINEVALIDITA, PREZZO FROM LISTSCDTNET WHERE IDLISTSC=? AND "
+                               "CODICEARTICOLO=? AND ESTCODICE=? ORDER BY DATAINIZIOVALIDITA NULLS FIRST"));
+    q.bind(0, lista);
+    q.bind(1, codice);
+    q.bind(2, estensione.isEmpty() ? QStringLiteral("0") : estensione);
+    auto giorno = [&](int i) { return q.value(i).isNull() ? QStringLiteral("-") : fmt::dateToStr(q.value(i).toDate()); };
+    for (q.open(); !q.eof(); q.next())
+        scrivi(QStringLiteral("Listino %1 %2: dal %3 al %4 prezzo %5")
+                   .arg(lista, codice, giorno(0), giorno(1), q.asImporto(2).toString()));
+}
+
+void stampaArticolo(TTabXForm &s, const QString &id)
+{
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(s.IBDatabase1, &tr,
+                QStringLiteral("SELECT ID, CODICE, ESTENSIONE, DESCRIZIONE1, FORNITORE, PREZZOLISTINOFORNITORE, "
+                               "PREZZOACQUISTONETTO, PREZZOVENDITA, STATUS FROM ANAMAG WHERE ID=?"));
+    q.bind(0, id.toLongLong());
+    for (q.open(); !q.eof(); q.next())
+        scrivi(QStringLiteral("ANAMAG id %1: %2%3 | %4 | fornitore %5 | listino %6 | netto %7 | vendita %8 | stato %9")
+                   .arg(q.asString("ID"), q.asString("CODICE"),
+                        q.isNull("ESTENSIONE") ? QString() : ":" + q.asString("ESTENSIONE"), q.asString("DESCRIZIONE1"),
+                        q.asString("FORNITORE"), q.asImporto("PREZZOLISTINOFORNITORE").toString(),
+                        q.asImporto("PREZZOACQUISTONETTO").toString(), q.asImporto("PREZZOVENDITA").toString())
+                   .arg(q.asString("STATUS")));
+}
+
+bool apriListini(TTabXForm &s)
+{
+    s.InserisciQRV(QStringLiteral("ArchivioListini"), s.CaricaParametro(QStringLiteral("ArchivioListini")));
+    return s.ConnettiDatabase2(QStringLiteral("ArchivioListini"));
+}
+
+void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
+{
+    o["DiagnosticaApertureMag"] = {"", "porta PROGMAG al tracciato con le aperture (chiede conferma) e crea APERTUREMAG",
+                                   [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &,
+                                      auto &) { return m.DiagnosticaApertureMag(); }};
+    // The four history writers: "ARTICLE LIST PRICE [FLAG]".
+    using Storico = std::function<bool(TDataModuleMagF &, const QString &, const QString &, const QString &,
+                                       const QString &, bool)>;
+    const std::tuple<const char *, const char *, Storico> storici[] = {
+        {"AggiornaStoricoPrezziVendita", "nuovo prezzo di vendita da oggi nello storico (CHIEDI 1: domanda se c'e' gia' "
+                                         "un prezzo di oggi)",
+         [](TDataModuleMagF &m, const QString &c, const QString &e, const QString &l, const QString &p, bool f) {
+             return m.AggiornaStoricoPrezziVendita(c, e, l, p, f);
+         }},
+        {"AggiornaStoricoPrezziVenditaForza", "nuovo prezzo di vendita da oggi, sostituendo quello di oggi",
+         [](TDataModuleMagF &m, const QString &c, const QString &e, const QString &l, const QString &p, bool) {
+             return m.AggiornaStoricoPrezziVenditaForza(c, e, l, p);
+         }},
+        {"AssegnaStoricoPrezziVendita", "nuovo prezzo di vendita da oggi, o in anagrafica se oggi c'e' gia'",
+         [](TDataModuleMagF &m, const QString &c, const QString &e, const QString &l, const QString &p, bool) {
+             return m.AssegnaStoricoPrezziVendita(c, e, l, p);
+         }},
+        {"AggiornaStoricoPrezziPubblico", "nuovo prezzo al pubblico da oggi (SOVRASCRIVI 1: sostituisce quello di oggi)",
+         [](TDataModuleMagF &m, const QString &c, const QString &e, const QString &l, const QString &p, bool f) {
+             return m.AggiornaStoricoPrezziPubblico(c, e, l, p, f);
+         }},
+    };
+    for (const auto &[nome, descrizione, f] : storici) {
+        const Storico scrittore = f;
+        o[QLatin1String(nome)] = {"ARTICOLO[:EST] LISTINO PREZZO [0|1]", QString::fromUtf8(descrizione),
+                                  [scrittore](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &m,
+                                              const QStringList &a, auto &) {
+                                      if (a.size() < 3)
+                                          return false;
+                                      const auto [c, e] = articolo(a[0]);
+                                      const bool ok = scrittore(m, c, e, a[1], a[2], a.value(3) == QLatin1String("1"));
+                                      stampaStorico(s, c, e, a[1]);
+                                      return ok;
+                                  }};
+    }
+    using Sinc = bool (TDataModuleMagF::*)(const QString &, const QString &, const QString &, const QString &, bool);
+    const std::pair<const char *, Sinc> sinc[] = {{"SincStoricoVendita", &TDataModuleMagF::SincStoricoVendita},
+                                                  {"SincStoricoPubbl", &TDataModuleMagF::SincStoricoPubbl},
+                                                  {"SincStoricoPubblico", &TDataModuleMagF::SincStoricoPubblico}};
+    for (const auto &[nome, metodo] : sinc) {
+        const Sinc f = metodo;
+        o[QLatin1String(nome)] = {"ARTICOLO[:EST] PREZZO LISTINO", "allinea anagrafica e storico dei prezzi (registrato)",
+                                  [f](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a,
+                                      auto &) {
+                                      if (a.size() != 3)
+                                          return false;
+                                      const auto [c, e] = articolo(a[0]);
+                                      const bool ok = (m.*f)(c, e, a[1], a[2], true);
+                                      stampaStorico(s, c, e, a[2]);
+                                      return ok;
+                                  }};
+    }
+    o["StoricoPrezzi"] = {"ARTICOLO[:EST] LISTINO", "le righe di uno storico dei prezzi",
+                          [](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &, const QStringList &a, auto &) {
+                              if (a.size() != 2)
+                                  return false;
+                              const auto [c, e] = articolo(a[0]);
+                              stampaStorico(s, c, e, a[1]);
+                              return true;
+                          }};
+    o["RiversaArtListinoInAnaMag"] = {
+        "ID_LISTINO CODICE TIPO [EST]", "crea in anagrafica l'articolo di una riga del listino fornitore",
+        [](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+            if (a.size() < 3 || !apriListini(s))
+                return false;
+            QString estensione = a.value(3), id, errore;
+            const bool ok = m.RiversaArtListinoInAnaMag(a[0], a[1], a[2], estensione, id, errore);
+            if (!errore.isEmpty())
+                scrivi(errore);
+            scrivi(QStringLiteral("Estensione: %1, id: %2").arg(estensione, id));
+            stampaArticolo(s, id);
+            return ok;
+        }};
+    o["RiversaArtMulListinoInAnaMag"] = {
+        "PRIMO_ID ULTIMO_ID TIPO", "crea in anagrafica gli articoli di un intervallo del listino fornitore (tutti o nessuno)",
+        [](TTabXForm &s, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+            if (a.size() != 3 || !apriListini(s))
+                return false;
+            QString id, errore;
+            const bool ok = m.RiversaArtMulListinoInAnaMag(a[0], a[1], a[2], id, errore);
+            if (!errore.isEmpty())
+                scrivi(errore);
+            scrivi(QStringLiteral("Ultimo id: ") + id);
+            return ok;
+        }};
+    o["ApplicaDigitEAN"] = {"CODICE", "il codice EAN-13 con la sua cifra di controllo",
+                            [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &, const QStringList &a, auto &) {
+                                if (a.size() != 1)
+                                    return false;
+                                QString r;
+                                TDataModuleMagF::ApplicaDigitEAN(a[0], r);
+                                scrivi(QStringLiteral("EAN: ") + r);
+                                return true;
+                            }};
+    o["GeneraCodiceRandom"] = {"LUNGHEZZA", "un codice casuale mai assegnato, registrato in RANDOMCODE",
+                               [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+                                   if (a.size() != 1)
+                                       return false;
+                                   QString c;
+                                   m.GeneraCodiceRandom(a[0].toInt(), c);
+                                   scrivi(QStringLiteral("Codice: ") + c);
+                                   return !c.isEmpty();
+                               }};
+    o["GeneraCodice3RandomDaCodice1"] = {"ARTICOLO", "il terzo codice dell'articolo (personalizzazione KELM2012)",
+                                         [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m,
+                                            const QStringList &a, auto &) {
+                                             if (a.size() != 1)
+                                                 return false;
+                                             QString c;
+                                             m.GeneraCodice3RandomDaCodice1(a[0], c);
+                                             scrivi(QStringLiteral("Terzo codice: ") + c);
+                                             return true;
+                                         }};
+    o["DecodificaQUtile"] = {"ARTICOLO[:EST] [MAGAZZINO APERTURA]",
+                             "la quantita' utile (magazzino e apertura correnti, o quelli dati)",
+                             [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+                                 if (a.size() != 1 && a.size() != 3)
+                                     return false;
+                                 const auto [c, e] = articolo(a[0]);
+                                 QString q;
+                                 if (a.size() == 1)
+                                     m.DecodificaQUtile(c, e, q);
+                                 else
+                                     m.DecodificaQUtileMag(c, e, a[1], a[2], q);
+                                 scrivi(QStringLiteral("Quantita' utile: ") + q);
+                                 return true;
+                             }};
+    o["DecodificaGiacenzaIniziale"] = {
+        "ARTICOLO[:EST] MAGAZZINO APERTURA [DATA]", "giacenza e prezzo medio con cui l'articolo e' entrato nell'apertura",
+        [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+            if (a.size() < 3)
+                return false;
+            const auto [c, e] = articolo(a[0]);
+            scrivi(QStringLiteral("Giacenza iniziale %1, prezzo medio iniziale %2")
+                       .arg(fmt::floatToStr(m.DecodificaGiacenzaIniziale(c, e, a[1], a[2], a.value(3))),
+                            fmt::floatToStr(m.DecodificaPrezzoMedioIniziale(c, e, a[1], a[2], a.value(3)))));
+            return true;
+        }};
+    o["CalcolaInformazioniAggiuntive"] = {
+        "ARTICOLO[:EST]", "oneri e costo dell'ultimo acquisto nel magazzino corrente, con la valuta",
+        [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+            if (a.size() != 1)
+                return false;
+            const auto [c, e] = articolo(a[0]);
+            double oneri = 0, costo = 0;
+            QString valuta;
+            m.CalcolaInformazioniAggiuntive(c, e, oneri, costo, valuta);
+            scrivi(QStringLiteral("Oneri %1%, costo con oneri %2, valuta %3")
+                       .arg(fmt::floatToStr(oneri), fmt::floatToStr(costo), valuta));
+            return true;
+        }};
+    o["ComponiCatenaSarn"] = {"ARTICOLO", "la catena dei predecessori dell'articolo con le distinte di lavorazione",
+                              [](TTabXForm &, TDataModuleBruvoElab &, TDataModuleMagF &m, const QStringList &a, auto &) {
+                                  if (a.size() != 1)
+                                      return false;
+                                  TCatenaSarn catena;
+                                  m.ComponiCatenaSarn(a[0], catena);
+                                  for (const TArticoloCatenaSarn &x : catena) {
+                                      QStringList d;
+                                      for (const TDistLavCatenaSarn &dl : x.DistinteLavorazione)
+                                          d << QStringLiteral("%1 (%2)").arg(dl.IDDistLav).arg(dl.Componenti.join(", "));
+                                      scrivi(x.CodiceArticolo + ": " + d.join("; "));
+                                  }
+                                  return true;
+                              }};
+}
+
 std::map<QString, Operazione> operazioni()
 {
     std::map<QString, Operazione> o;
+    aggiungiServiziMagazzino(o);
     o["RicalcolaProgressivi"] = {
         "MAGAZZINO DATA ARTICOLO[:EST]...",
         "ricalcola i progressivi degli articoli come al termine di una registrazione, nell'apertura in vigore alla data",
@@ -647,6 +1011,123 @@ std::map<QString, Operazione> operazioni()
             return true;
         }};
     aggiungiGuardieProduzione(o);
+    operazioniFatturazione(o);
+    return o;
+}
+
+// The operations with the serial registry's services added.
+std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
+{
+    // The rows of a document kind: "DDTCAR", "FATTURECAR", "DDT", "FATTURE", "ORDC".
+    auto righeDi = [](const QString &tipo) {
+        const QString t = tipo.toUpper();
+        return t == "FATTURE"      ? std::pair{QStringLiteral("RIGHE"), QStringLiteral("CODICEFATTURA")}
+               : t == "FATTURECAR" ? std::pair{QStringLiteral("RIGHEFATTURECAR"), QStringLiteral("CODICEFATTURA")}
+                                   : std::pair{"RIGHE" + t, QStringLiteral("CODICEDOCUMENTO")};
+    };
+    auto stampa = [righeDi](TTabXForm &s, const QString &tipo, const QString &id) {
+        const auto [righe, chiave] = righeDi(tipo);
+        if (tipo == "DDTCAR" || tipo == "FATTURECAR" || tipo == "DDT" || tipo == "FATTURE" || tipo == "ORDC")
+            stampaSeriali(s, righe, chiave, id);
+    };
+    o["VerificaCaricaAnaSerMag"] = {
+        "ID 1|0", "controllo d'ingresso dei seriali di un DDT di carico (1) o di una fattura d'acquisto (0): il modo",
+        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 2)
+                return false;
+            const int r = d.VerificaCaricaAnaSerMag(a[0], a[1] == "1");
+            scrivi(QStringLiteral("Esito: %1 (%2)")
+                       .arg(r)
+                       .arg(r == 0   ? QStringLiteral("non caricare")
+                            : r == 1 ? QStringLiteral("carico con reingresso")
+                                     : QStringLiteral("carico con aggiornamento")));
+            stampa(s, a[1] == "1" ? "DDTCAR" : "FATTURECAR", a[0]);
+            return r != 0;
+        }};
+    o["CaricaSerialeAnaSerMag"] = {
+        "ID 1|0 MODO", "carica in anagrafica seriali i seriali del documento d'ingresso (modo 1 reingresso, 2 aggiornamento)",
+        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 3)
+                return false;
+            const bool ok = d.CaricaSerialeAnaSerMag(a[0], a[1] == "1", a[2].toInt());
+            stampa(s, a[1] == "1" ? "DDTCAR" : "FATTURECAR", a[0]);
+            return ok;
+        }};
+    o["CheckCaricoAnaSerMagDDTCar"] = {
+        "ID", "confronta i seriali del DDT di carico con quelli caricati in anagrafica",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            return a.size() == 1 && d.CheckCaricoAnaSerMagDDTCar(a[0]);
+        }};
+    o["AnnullaCaricaSerialeAnaSerMag"] = {
+        "ID DDTCAR|FATTURECAR", "toglie dall'anagrafica seriali quelli entrati con il documento, se non movimentati",
+        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 2)
+                return false;
+            const bool ok = d.AnnullaCaricaSerialeAnaSerMag(a[0], a[1]);
+            stampa(s, a[1].toUpper(), a[0]);
+            return ok;
+        }};
+    using Ordine = bool (TDataModuleBruvoElab::*)(const QString &);
+    const std::tuple<const char *, Ordine, const char *> ordini[] = {
+        {"VerificaImpegnoAnaSerMag", &TDataModuleBruvoElab::VerificaImpegnoAnaSerMag,
+         "controlla che i seriali dell'ordine cliente si possano impegnare"},
+        {"ImpegnoArticoliAnaSerMag", &TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag,
+         "impegna in anagrafica seriali i seriali dell'ordine cliente"},
+        {"VerificaAnnullaImpegnoAnaSerMag", &TDataModuleBruvoElab::VerificaAnnullaImpegnoAnaSerMag,
+         "controlla che l'impegno dei seriali dell'ordine si possa annullare"},
+        {"AnnullaImpegnoArticoliAnaSerMag", &TDataModuleBruvoElab::AnnullaImpegnoArticoliAnaSerMag,
+         "annulla l'impegno dei seriali impegnati dall'ordine"}};
+    for (const auto &[nome, metodo, descrizione] : ordini) {
+        const Ordine m = metodo;
+        o[QLatin1String(nome)] = {"ID_ORDINE", QString::fromUtf8(descrizione),
+                                  [m, stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &,
+                                              const QStringList &a, auto &) {
+                                      if (a.size() != 1)
+                                          return false;
+                                      const bool ok = (d.*m)(a[0]);
+                                      stampa(s, "ORDC", a[0]);
+                                      return ok;
+                                  }};
+    }
+    using Uscita = bool (TDataModuleBruvoElab::*)(const QString &, const QString &);
+    const std::tuple<const char *, Uscita, const char *> uscite[] = {
+        {"VerificaScaricaAnaSerMag", &TDataModuleBruvoElab::VerificaScaricaAnaSerMag,
+         "controlla che i seriali del documento d'uscita possano uscire"},
+        {"ScaricaSerialeAnaSerMag", &TDataModuleBruvoElab::ScaricaSerialeAnaSerMag,
+         "fa uscire dall'anagrafica seriali i seriali del documento"},
+        {"AnnullaScaricaSerialeAnaSerMag", &TDataModuleBruvoElab::AnnullaScaricaSerialeAnaSerMag,
+         "annulla l'uscita dei seriali del documento"}};
+    for (const auto &[nome, metodo, descrizione] : uscite) {
+        const Uscita m = metodo;
+        o[QLatin1String(nome)] = {"ID DDT|FATTURE", QString::fromUtf8(descrizione),
+                                  [m, stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &,
+                                              const QStringList &a, auto &) {
+                                      if (a.size() != 2)
+                                          return false;
+                                      const bool ok = (d.*m)(a[0], a[1]);
+                                      stampa(s, a[1].toUpper(), a[0]);
+                                      return ok;
+                                  }};
+    }
+    o["RiparaAgo"] = {
+        "ID_ORDINE SERIALE", "sostituisce il seriale sull'ordine cliente (e nel carrello web) con uno libero",
+        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 2)
+                return false;
+            const bool ok = d.RiparaAgo(a[0], a[1]);
+            stampa(s, "ORDC", a[0]);
+            db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+            tr.start();
+            db::Query q(s.IBDatabase1, &tr,
+                        QStringLiteral("SELECT FIRST 1 ID, IDORDINE, NRIGA, SERIALEINIZIALE, SERIALEFINALE, IDPSTOINSCAR "
+                                       "FROM LOGRIPARAAGO ORDER BY ID DESC"));
+            q.open();
+            if (!q.eof())
+                scrivi(QStringLiteral("LOGRIPARAAGO %1: ordine %2 riga %3, %4 -> %5, carrello %6")
+                           .arg(q.asString("ID"), q.asString("IDORDINE"), q.asString("NRIGA"),
+                                q.asString("SERIALEINIZIALE"), q.asString("SERIALEFINALE"), q.asString("IDPSTOINSCAR")));
+            return ok;
+        }};
     return o;
 }
 
@@ -671,7 +1152,7 @@ int main(int argc, char **argv)
     if (home.isEmpty())
         home = QDir::currentPath() + "/install";
     platform::setHostFolderOverride(QDir(home).absolutePath());
-    const auto ops = operazioni();
+    const auto ops = conSeriali(operazioni());
     if (args.isEmpty() || !ops.count(args.first())) {
         scrivi(QStringLiteral("uso: quadrel-documenti [--home CARTELLA] [--user N] [--distinte 0|1] OPERAZIONE ARGOMENTI..."));
         for (const auto &[nome, op] : ops)

@@ -3,6 +3,7 @@
 //     OUT_DIR/user.fdb     schema/user
 //     OUT_DIR/archive.fdb  schema/archive
 //     OUT_DIR/demo.fdb     schema/archive + schema/demo
+//     OUT_DIR/listini.fdb  schema/listini (the demo suppliers' price lists)
 #include "platform/db/Schema.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
         make("user.fdb", {schema.filePath("user")});
         make("archive.fdb", {schema.filePath("archive")});
         make("demo.fdb", {schema.filePath("archive"), schema.filePath("demo")});
+        make("listini.fdb", {schema.filePath("listini")});
     } catch (const db::Error &e) {
         std::fprintf(stderr, "quadrel-mkdb: %s\n", e.message().toUtf8().constData());
         return 1;

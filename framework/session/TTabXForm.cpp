@@ -12,9 +12,11 @@
 TTabXForm::TTabXForm(QObject *owner, int modalita)
     : QObject(owner), Modalita(modalita),
       IBTransaction1(IBDatabase1, db::TransactionParams::concurrencyNoWait()),
+      IBTransaction2(IBDatabase2, db::TransactionParams::concurrencyNoWait()),
       TransazioneUser(IBDatabaseUser)
 {
     IBDatabase1.setDefaultTransaction(&IBTransaction1);
+    IBDatabase2.setDefaultTransaction(&IBTransaction2);
     IBDatabaseUser.setDefaultTransaction(&TransazioneUser);
     const QString host = platform::hostFolder();
     m_userFolder = host + "user/";
@@ -33,6 +35,7 @@ TTabXForm::TTabXForm(QObject *owner, int modalita)
 TTabXForm::~TTabXForm()
 {
     IBDatabase1.disconnect();
+    IBDatabase2.disconnect();
     IBDatabaseUser.disconnect();
 }
 
@@ -146,6 +149,23 @@ bool TTabXForm::ConnettiDatabase1(const QString &nome)
     IBDatabase1.disconnect();
     if (!session::ApriDatabase(IBDatabase1, folder, file)) {
         ui::error(QStringLiteral("Errore apertura archivio"));
+        return false;
+    }
+    return true;
+}
+
+bool TTabXForm::ConnettiDatabase2(const QString &nome)
+{
+    IBDatabase2.disconnect();
+    const QString percorso = GetV(nome).trimmed();
+    try {
+        if (percorso.isEmpty())
+            throw db::Error(QStringLiteral("archivio listini non impostato (%1)").arg(nome));
+        db::ConnectParams p;
+        p.database = percorso;
+        IBDatabase2.connect(p);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore apertura archivio listini\r") + e.message());
         return false;
     }
     return true;

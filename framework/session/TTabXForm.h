@@ -49,6 +49,10 @@ public:
     // Connects IBDatabase1 to the database whose full path is the session
     // value `nome`; shows "Errore apertura archivio" on failure.
     bool ConnettiDatabase1(const QString &nome);
+    // Connects IBDatabase2 to the price-list database whose connection
+    // string (a path, or server:path) is the session value `nome`; never
+    // creates one. Shows "Errore apertura archivio listini" on failure.
+    bool ConnettiDatabase2(const QString &nome);
 
     // --- stored settings (TABX of the archive) ------------------------------
     QString ValoreTabX(const QString &nome, bool perUtente);
@@ -73,7 +77,11 @@ public:
     // --- connections ---------------------------------------------------------
     db::Database IBDatabase1;       // the firm's archive
     db::Transaction IBTransaction1; // main transaction: concurrency, no wait
-    db::Database IBDatabase2, IBDatabase3, IBDatabase4, IBDatabase5; // further slots, unused
+    // The suppliers' price lists: the caller opens the connection
+    // (ConnettiDatabase2); the stock services read it in IBTransaction2.
+    db::Database IBDatabase2;
+    db::Transaction IBTransaction2; // concurrency, no wait
+    db::Database IBDatabase3, IBDatabase4, IBDatabase5; // further slots, unused
     db::Database IBDatabaseUser;    // user/user.fdb
     db::Transaction TransazioneUser;
 

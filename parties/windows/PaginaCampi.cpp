@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
+#include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Library.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
@@ -57,22 +58,7 @@ bool AssegnazioneCampo(const CampoPagina &c, const QString &testo, TAssegnazione
 
 QString RicercaOrvane(int utente, const QXVDescrittore &d)
 {
-    try {
-        auto lib = platform::Library::load(QString::fromLatin1(OrvaneLibreria));
-        if (!lib)
-            return {};
-        auto fn = reinterpret_cast<ShowQXVRicercheFormYFn>(lib->resolve(OrvaneFunzione));
-        if (!fn)
-            return {};
-        std::vector<char16_t> buffer(4096, u'\0');
-        const QByteArray testo = d.testo().toUtf8();
-        fn(int32_t(utente), 0, testo.constData(), buffer.data(), int32_t(buffer.size()));
-        buffer.back() = u'\0';
-        return QString::fromUtf16(buffer.data());
-    } catch (...) {
-        ui::error(QStringLiteral("Errore nell'accesso alla DLL Orvane"));
-        return {};
-    }
+    return TDataModuleQuadrel::RicercaQXVSilenziosa(utente, d.testo());
 }
 
 namespace {
@@ -158,7 +144,7 @@ PaginaCampi::PaginaCampi(QWidget *parent, std::vector<CampoPagina> campi, const 
             StaticCodIvaAbituale = accanto;
             auto *e = qobject_cast<QLineEdit *>(w);
             DecodificatoreIva = new TDecodificatore(this, {e}, accanto, [this](const QStringList &codici, QString &t) {
-                t = Cerca(QStringLiteral("SELECT DESCRIZIONERIDOTTA FROM CODIVA WHERE CAST(CODICE AS VARCHAR(20))=?"),
+                t = Cerca({.tabella = "CODIVA", .colonna = "DESCRIZIONERIDOTTA", .codiceComeTesto = true},
                           codici.first());
                 return true;
             });
@@ -370,17 +356,12 @@ QString PaginaCampi::DescrizioneClasse(const QString &lista, const QString &clas
     return i >= 0 ? l.descrizioni1.value(i) : QString();
 }
 
-QString PaginaCampi::Cerca(const QString &sql, const QString &codice) const
+QString PaginaCampi::Cerca(const dbutil::Codifica &dove, const QString &codice) const
 {
     if (codice.isEmpty() || !Sessione)
         return {};
     try {
-        db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-        t.start();
-        db::Query q(Sessione->IBDatabase1, &t, sql);
-        q.bind(0, codice);
-        q.open();
-        return q.eof() ? QString() : q.value(0).toString();
+        return dbutil::LeggiDescrizione(Sessione->IBDatabase1, dove, codice).testo();
     } catch (const db::Error &) {
         return {};
     }

@@ -134,10 +134,10 @@ TEST_F(Kit, ModeFromTheCustomersNotesWritesItsBlockWithoutAsking)
     };
     const QString testata2 = "***AB12           *   ***3";
     const std::vector<Caso> casi = {
-        {2, {"1||" + testata2 + "||||||", "2|C1|Componente C1|6|0|60|||", "3|C2|Componente C2|3|0|60||<NOSTAMPAFT>|",
+        {2, {"1||" + testata2 + "||||||", "2|C1|Componente C1|6|99|60|||", "3|C2|Componente C2|3|99|60||<NOSTAMPAFT>|",
              "4||***||||||", "5||||||||"}},
-        {4, {"1|C1|Componente C1|6|0|60|||", "2|C2|Componente C2|3|0|60||<NOSTAMPAFT>|", "3||||||||"}},
-        {3, {"1||AB12||||||", "2|C1|Componente C1|6|0|60|||", "3|C2|Componente C2|3|0|60||<NOSTAMPAFT>|",
+        {4, {"1|C1|Componente C1|6|99|60|||", "2|C2|Componente C2|3|99|60||<NOSTAMPAFT>|", "3||||||||"}},
+        {3, {"1||AB12||||||", "2|C1|Componente C1|6|99|60|||", "3|C2|Componente C2|3|99|60||<NOSTAMPAFT>|",
              "4||||||||"}},
         {5, {"1||***AB12           *   ###3|3|20|60|22||M", "2||***||||||", "3||||||||"}},
         {6, {"1||Sedia AB12|3|20|60|22||M"}},
@@ -242,6 +242,23 @@ TEST_F(Kit, KindARowsTakeTheKitsCustomerPriceOfTheOrderDate)
     EXPECT_EQ(righe("RIGHE"), (QStringList{"1|C1|Componente C1|6|17.5|60|||", "2|C2|Componente C2|3|17.5|60||<NOSTAMPAFT>|",
                                            "3||||||||"}));
     EXPECT_EQ(chiamate, (QStringList{"C001 01/12/2026 6  AB12", "C001 01/12/2026 3  AB12"}));
+}
+
+TEST_F(Kit, KindARowsArePricedByTheStockModulesProcedureWhenNoneIsPutInItsPlace)
+{
+    // No price road of the caller's own: the kit's price for the customer
+    // through the archive's price procedure (C001 in band 3, the kit priced
+    // there), not its list price of 99.
+    sql("INSERT INTO PREZZIFASCE (ID, FASCIA, CODICEARTICOLO, PREZZO) VALUES (9001, '3', 'AB12', 12.345)");
+    sql("UPDATE CLIENTI SET TIPOPREZZO='3' WHERE CODICE='C001'");
+    impostazione("DocAbilitaFasce", "1");
+    noteCliente("<TIPO ESPLOSIONE DISTINTA=4>");
+    ASSERT_FALSE(bruvo->PrezzoArticoloCliente);
+    ASSERT_TRUE(riporta(true));
+    const QStringList r = righe("RIGHE");
+    ASSERT_GE(r.size(), 2);
+    EXPECT_TRUE(r[0].startsWith("1|C1|Componente C1|6|12.35|")) << r[0].toStdString();
+    EXPECT_TRUE(r[1].startsWith("2|C2|Componente C2|3|12.35|")) << r[1].toStdString();
 }
 
 TEST_F(Kit, InnerKitComponentsArePricedFromTheBands)

@@ -1,0 +1,176 @@
+// Loading the database client, its errors as db::Error, and the login and
+// engine configuration every connection starts from.
+
+#include "platform/db/Interno.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <dlfcn.h>
+
+using namespace Firebird;
+
+namespace db {
+
+namespace {
+
+std::atomic<bool> g_clientAvviato{false};
+
+} // namespace
+
+namespace interno {
+
+// The database client is loaded on first use, not when the program starts:
+// it reads its configuration folder (FIREBIRD) as it loads, and the session
+// chooses that folder before its first connection.
+IMaster *caricaClient()
+{
+    g_clientAvviato.store(true);
+    const char *nomi[] = {"libfbclient.so.2", "libfbclient.so"};
+    QString errore;
+    for (const char *nome : nomi) {
+        void *h = ::dlopen(nome, RTLD_NOW | RTLD_GLOBAL);
+        if (!h) {
+            errore = QString::fromLocal8Bit(::dlerror());
+            continue;
+        }
+        using GetMaster = IMaster *(*)();
+        if (auto f = reinterpret_cast<GetMaster>(::dlsym(h, "fb_get_master_interface")))
+            return f();
+        errore = QString::fromLocal8Bit(::dlerror());
+    }
+    throw Error(QStringLiteral("Impossibile caricare il client del database (libfbclient): ") + errore);
+}
+
+} // namespace interno
+
+namespace {
+
+std::vector<long> codesOf(IStatus *status)
+{
+    std::vector<long> codes;
+    const intptr_t *v = status->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end && i < 60;) {
+        intptr_t tag = v[i];
+        if (tag == isc_arg_gds) {
+            codes.push_back(long(v[i + 1]));
+            i += 2;
+        } else if (tag == isc_arg_cstring) {
+            i += 3;
+        } else {
+            i += 2;
+        }
+    }
+    return codes;
+}
+
+// The operating system's error number carried by the status, 0 when none.
+int osErrorOf(IStatus *status)
+{
+    const intptr_t *v = status->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end && i < 60;) {
+        intptr_t tag = v[i];
+        if (tag == isc_arg_unix)
+            return int(v[i + 1]);
+        i += tag == isc_arg_cstring ? 3 : 2;
+    }
+    return 0;
+}
+
+QString envOr(const char *name, const QString &dflt)
+{
+    QByteArray v = qgetenv(name);
+    return v.isEmpty() ? dflt : QString::fromLocal8Bit(v);
+}
+
+} // namespace
+
+namespace interno {
+
+Error toError(IStatus *status)
+{
+    char buf[2048];
+    util()->formatStatus(buf, sizeof(buf), status);
+    Error e(QString::fromUtf8(buf).trimmed(), codesOf(status));
+    e.setOsError(osErrorOf(status));
+    return e;
+}
+
+} // namespace interno
+
+// ---------------------------------------------------------------------------
+Error::Error(const QString &message, std::vector<long> codes, int sqlCode)
+    : std::runtime_error(message.toStdString()), m_message(message), m_codes(std::move(codes)),
+      m_sqlCode(sqlCode)
+{
+}
+
+bool Error::hasCode(long c) const
+{
+    return std::find(m_codes.begin(), m_codes.end(), c) != m_codes.end();
+}
+
+bool Error::isLockConflict() const
+{
+    return hasCode(code::lockConflict) || hasCode(code::deadlock) || hasCode(code::updateConflict)
+        || hasCode(code::concurrentTransaction);
+}
+
+// The administrator login is configuration: Firebird's environment first,
+// then the installation's setting QUADREL_DB_PASSWORD, then the server's
+// stock default.
+bool clientAvviato() { return g_clientAvviato.load(); }
+
+bool preparaMotoreCondiviso(const QString &folderIn)
+{
+    if (clientAvviato() || qEnvironmentVariableIsSet("FIREBIRD") || folderIn.isEmpty())
+        return false;
+    const QString folder = QDir(folderIn).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    // No lock folder of the installation's own: the engine's machine-wide
+    // default (FIREBIRD_LOCK unset) is the one every embedded engine on this
+    // computer shares, whatever installation started it, so that two
+    // installations whose archive is the same file coordinate through it.
+    const QByteArray conf = "# Written by Quadrel: the embedded engine of every process on this computer\n"
+                            "# shares the database files with the others, through the engine's\n"
+                            "# machine-wide lock folder.\n"
+                            "ServerMode = Classic\n";
+    QFile f(folder + "/firebird.conf");
+    bool giusto = false;
+    if (f.open(QIODevice::ReadOnly)) {
+        giusto = f.readAll() == conf;
+        f.close();
+    }
+    if (!giusto) {
+        // Written whole beside and renamed, so that a process starting at the
+        // same moment never reads half a file.
+        QFile nuovo(folder + "/firebird.conf." + QString::number(QCoreApplication::applicationPid()));
+        if (!nuovo.open(QIODevice::WriteOnly | QIODevice::Truncate) || nuovo.write(conf) != conf.size()) {
+            nuovo.remove();
+            if (!QFile::exists(f.fileName()))
+                return false;
+        } else {
+            nuovo.close();
+            if (::rename(QFile::encodeName(nuovo.fileName()).constData(), QFile::encodeName(f.fileName()).constData()) != 0) {
+                nuovo.remove();
+                if (!QFile::exists(f.fileName()))
+                    return false;
+            }
+        }
+    }
+    qputenv("FIREBIRD", QFile::encodeName(folder));
+    return true;
+}
+
+QString defaultUser() { return envOr("ISC_USER", QStringLiteral("SYSDBA")); }
+QString defaultPassword()
+{
+    return envOr("ISC_PASSWORD", envOr("QUADREL_DB_PASSWORD", QStringLiteral("masterkey")));
+}
+
+} // namespace db

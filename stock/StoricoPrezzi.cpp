@@ -1,0 +1,218 @@
+// Sale and public price histories: dated rows of one list of LISTSCDTNET
+// per article, kept in step with the article master's prices.
+//
+// They write in the session's main transaction, which the windows share:
+// each operation marks a savepoint first, so that a failure undoes what
+// this call wrote and nothing else pending there.
+
+#include "framework/session/TTabXForm.h"
+#include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
+#include "stock/TDataModuleMagF.h"
+
+#include <stdexcept>
+
+namespace {
+
+const QString E1 = QStringLiteral("Errore interno durante il settaggio della data fine validità per il prezzo vendita in vigore");
+const QString E2 = QStringLiteral("Errore interno durante l'inserimento del prezzo vendita nel listino");
+const QString E3 = QStringLiteral("Errore interno durante la riassegnazione del prezzo vendita");
+const QString E4 =
+    QStringLiteral("Errore interno durante il settaggio della data fine validità per il prezzo al pubblico in vigore");
+const QString E5 = QStringLiteral("Errore interno durante l'inserimento del prezzo al pubblico nel listino");
+
+// This call's writes in the session's main transaction: undone on failure,
+// committed (retaining, with the rest of the transaction) on success.
+class ScritturaStorico {
+public:
+    explicit ScritturaStorico(TTabXForm &s) : m_s(s)
+    {
+        m_s.IBTransaction1.start();
+        db::Query(m_s.IBDatabase1, &m_s.IBTransaction1, QStringLiteral("SAVEPOINT STORICOPREZZI")).exec();
+    }
+    ~ScritturaStorico()
+    {
+        if (!m_chiusa)
+            annulla();
+    }
+    bool chiudi(bool ok, bool conferma = true)
+    {
+        if (!ok) {
+            annulla();
+            return false;
+        }
+        m_chiusa = true;
+        if (!m_s.IBTransaction1.active())
+            return true;
+        if (conferma)
+            m_s.IBTransaction1.commitRetaining();
+        else
+            db::Query(m_s.IBDatabase1, &m_s.IBTransaction1, QStringLiteral("RELEASE SAVEPOINT STORICOPREZZI")).exec();
+        return true;
+    }
+
+private:
+    void annulla() noexcept
+    {
+        m_chiusa = true;
+        try {
+            if (m_s.IBTransaction1.active())
+                db::Query(m_s.IBDatabase1, &m_s.IBTransaction1, QStringLiteral("ROLLBACK TO SAVEPOINT STORICOPREZZI"))
+                    .exec();
+        } catch (...) {
+        }
+    }
+    TTabXForm &m_s;
+    bool m_chiusa = false;
+};
+
+QString oggiTesto() { return fmt::dateToStr(TDataModuleMagF::oggi()); }
+
+// Opens a history row from today: the row in force (when it has a start)
+// ends yesterday, the new one runs to the day before the next later start.
+bool apriRigaStorico(TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &lista,
+                     const QString &prezzo, const QString &erroreFine, const QString &erroreInserimento)
+{
+    const QDate oggi = TDataModuleMagF::oggi();
+    QString inizio;
+    m.VerificaDataInizioValiditaListSc(codice, estensione, lista, oggi, inizio);
+    if (!inizio.isEmpty() && !m.SettaDataFineValiditaListSc(codice, estensione, lista, oggi, oggi.addDays(-1))) {
+        ui::error(erroreFine);
+        return false;
+    }
+    QString fine;
+    m.ProponiDataFineValiditaListSc(codice, estensione, lista, oggi, fine);
+    if (!m.SettaPrezzoInListSc(codice, estensione, lista, prezzo, fmt::dateToStr(oggi), fine)) {
+        ui::error(erroreInserimento);
+        return false;
+    }
+    return true;
+}
+
+// Whether the row in force today starts today.
+bool iniziaOggi(TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &lista)
+{
+    QString inizio;
+    m.VerificaDataInizioValiditaListSc(codice, estensione, lista, TDataModuleMagF::oggi(), inizio);
+    return inizio == oggiTesto();
+}
+
+} // namespace
+
+bool TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString &codice, const QString &estensione,
+                                                   const QString &lista, const QString &prezzo, bool chiedi)
+{
+    ScritturaStorico w(*Sessione);
+    if (!iniziaOggi(*this, codice, estensione, lista))
+        return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E1, E2));
+    const QString p = fmt::floatToStr(PrezzoDaListSc(codice, estensione, lista, oggi()));
+    bool cambia = false;
+    if (chiedi)
+        cambia = ui::message(ui::Kind::Warning,
+                             QStringLiteral("Nel listino è già presente il prezzo vendita %1 con data inizio validità %2. "
+                                            "Confermi cambio prezzo?")
+                                 .arg(p, oggiTesto()),
+                             ui::Yes | ui::No, ui::Yes) == ui::Yes;
+    if (cambia) {
+        if (!ModificaPrezzoInListSc(codice, estensione, lista, prezzo, oggi())) {
+            ui::error(E2);
+            return w.chiudi(false);
+        }
+    } else if (!RiassegnaPrezzoVendita(codice, estensione, p)) {
+        ui::error(E3);
+        return w.chiudi(false);
+    }
+    return w.chiudi(true);
+}
+
+bool TDataModuleMagF::AggiornaStoricoPrezziVenditaForza(const QString &codice, const QString &estensione,
+                                                        const QString &lista, const QString &prezzo)
+{
+    ScritturaStorico w(*Sessione);
+    if (!iniziaOggi(*this, codice, estensione, lista))
+        return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E1, E2));
+    if (!ModificaPrezzoInListSc(codice, estensione, lista, prezzo, oggi())) {
+        ui::error(E2);
+        return w.chiudi(false);
+    }
+    return w.chiudi(true);
+}
+
+bool TDataModuleMagF::AssegnaStoricoPrezziVendita(const QString &codice, const QString &estensione,
+                                                  const QString &lista, const QString &prezzo)
+{
+    ScritturaStorico w(*Sessione);
+    if (!iniziaOggi(*this, codice, estensione, lista))
+        return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E1, E2));
+    if (!RiassegnaPrezzoVendita(codice, estensione, prezzo)) {
+        ui::error(E3);
+        return w.chiudi(false);
+    }
+    return w.chiudi(true);
+}
+
+bool TDataModuleMagF::AggiornaStoricoPrezziPubblico(const QString &codice, const QString &estensione,
+                                                    const QString &lista, const QString &prezzo, bool sovrascrivi)
+{
+    ScritturaStorico w(*Sessione);
+    if (!iniziaOggi(*this, codice, estensione, lista))
+        return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E4, E5));
+    if (sovrascrivi && !ModificaPrezzoInListSc(codice, estensione, lista, prezzo, oggi())) {
+        ui::error(E5);
+        return w.chiudi(false);
+    }
+    return w.chiudi(true);
+}
+
+namespace {
+
+enum class Riallinea { Vendita, ListinoFornitore, Nessuno };
+
+bool sincronizza(TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &prezzo,
+                 const QString &lista, bool conferma, Riallinea riallinea)
+{
+    ScritturaStorico w(*m.Sessione);
+    const QDate oggi = TDataModuleMagF::oggi();
+    const QString p = fmt::floatToStr(m.PrezzoDaListSc(codice, estensione, lista, oggi));
+    bool ok = true;
+    if (p == QLatin1String("0")) {
+        if (!prezzo.trimmed().isEmpty()) {
+            bool numero = false;
+            const double valore = fmt::strToFloat(prezzo, &numero);
+            if (!numero)
+                throw std::runtime_error(
+                    QStringLiteral("'%1' non è un valore numerico valido").arg(prezzo).toStdString());
+            if (valore > 0.0000001) {
+                QString fine;
+                m.ProponiDataFineValiditaListSc(codice, estensione, lista, oggi, fine);
+                ok = m.SettaPrezzoInListSc(codice, estensione, lista, prezzo, fmt::dateToStr(oggi), fine);
+            }
+        }
+    } else if (p != prezzo) {
+        if (riallinea == Riallinea::Vendita)
+            ok = m.RiassegnaPrezzoVendita(codice, estensione, p);
+        else if (riallinea == Riallinea::ListinoFornitore)
+            ok = m.RiassegnaPrezzoListinoForn(codice, estensione, p);
+    }
+    return w.chiudi(ok, conferma);
+}
+
+} // namespace
+
+bool TDataModuleMagF::SincStoricoVendita(const QString &codice, const QString &estensione, const QString &prezzo,
+                                         const QString &lista, bool conferma)
+{
+    return sincronizza(*this, codice, estensione, prezzo, lista, conferma, Riallinea::Vendita);
+}
+
+bool TDataModuleMagF::SincStoricoPubbl(const QString &codice, const QString &estensione, const QString &prezzo,
+                                       const QString &lista, bool conferma)
+{
+    return sincronizza(*this, codice, estensione, prezzo, lista, conferma, Riallinea::ListinoFornitore);
+}
+
+bool TDataModuleMagF::SincStoricoPubblico(const QString &codice, const QString &estensione, const QString &prezzo,
+                                          const QString &lista, bool conferma)
+{
+    return sincronizza(*this, codice, estensione, prezzo, lista, conferma, Riallinea::Nessuno);
+}
