@@ -5,7 +5,9 @@
 #include "stock/RicalcoloProgMag.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -130,10 +132,13 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         }
     }
 
-    // The articles in the order collected, their codes once each.
+    // The articles in the order collected, their codes once each as the
+    // database compares them: a code read alone brings the movements of
+    // every spelling that differs only in trailing blanks.
     std::vector<Stato> stati;
     QHash<QString, int> indice;
     QStringList codici;
+    QSet<QString> codiciVisti;
     for (const auto &[codice, estensione] : articoli) {
         const QString k = chiave(codice, estensione);
         if (indice.contains(k))
@@ -143,8 +148,10 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         s.codice = codice;
         s.estensione = estensione;
         stati.push_back(std::move(s));
-        if (!codici.contains(codice))
+        if (!codiciVisti.contains(senzaSpaziFinali(codice))) {
+            codiciVisti.insert(senzaSpaziFinali(codice));
             codici << codice;
+        }
     }
 
     const QString lista = segnaposti(kLotto);
@@ -162,17 +169,16 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
                                     "FROM MOVORD M JOIN CAUORD C ON C.CODICE=M.CAUSALE WHERE M.MAGAZZINO=? AND "
                                     "M.CODICEARTICOLO IN (%2) AND M.DATA<=? GROUP BY 1, 2")
                          .arg(aperta, lista));
-    // One (warehouse, article) pair per code: each matches both columns of
-    // the movements' article index, whatever the index statistics say (with
-    // the warehouse apart, stale statistics of a grown archive let the
-    // optimizer read the whole warehouse through the location index).
-    QStringList coppie;
-    for (int i = 0; i < kLotto; ++i)
-        coppie << QStringLiteral("(M.MAGAZZINO=? AND M.CODICEARTICOLO=?)");
+    // Each code's movements by date then ID, one code a statement: the
+    // warehouse and the code match both leading columns of the movements'
+    // article index whatever the index statistics say (with the warehouse
+    // apart, stale statistics of a grown archive let the optimizer read the
+    // whole warehouse through the location index), and the engine tests one
+    // code on each movement read, not every code of a list.
     db::Query movimenti(db, &tr,
                         QStringLiteral("SELECT M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.DATA, M.CAUSALE, M.QUANTITA, "
-                                       "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE %1 ORDER BY M.DATA, M.ID")
-                            .arg(coppie.join(QStringLiteral(" OR "))));
+                                       "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE M.MAGAZZINO=? AND "
+                                       "M.CODICEARTICOLO=? ORDER BY M.DATA, M.ID"));
 
     for (int da = 0; da < codici.size(); da += kLotto) {
         // The batch's codes, the last repeated to fill the list.
@@ -213,76 +219,78 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         }
         ordini.close();
 
-        // Their movements, by date then ID.
-        for (int i = 0; i < kLotto; ++i) {
-            movimenti.bind(2 * i, magazzino);
-            movimenti.bind(2 * i + 1, lotto[i]);
-        }
-        for (movimenti.open(); !movimenti.eof(); movimenti.next()) {
-            Stato *s = trova(movimenti.value(0), movimenti.value(1));
-            if (!s)
-                continue;
-            const QDate data = movimenti.value(2).toDate();
-            const QString codiceCausale = senzaSpaziFinali(movimenti.value(3).toString());
-            const bool causaleNulla = movimenti.value(3).isNull();
-            const QVariant vq = movimenti.value(4), vp = movimenti.value(5);
-            const std::optional<Importo> qta = vq.isNull() ? std::nullopt : std::optional(db::toImporto(vq));
-            const std::optional<Importo> prezzo = vp.isNull() ? std::nullopt : std::optional(db::toImporto(vp));
-            const bool nelPeriodo = data.isValid() && data >= dal && data <= al;
+        // Their movements, code by code: an article's own movements come in
+        // the order of the whole batch's, by date then ID.
+        const int finoA = std::min(int(codici.size()), da + kLotto);
+        for (int k = da; k < finoA; ++k) {
+            movimenti.bind(0, magazzino);
+            movimenti.bind(1, codici[k]);
+            for (movimenti.open(); !movimenti.eof(); movimenti.next()) {
+                Stato *s = trova(movimenti.value(0), movimenti.value(1));
+                if (!s)
+                    continue;
+                const QDate data = movimenti.value(2).toDate();
+                const QString codiceCausale = senzaSpaziFinali(movimenti.value(3).toString());
+                const bool causaleNulla = movimenti.value(3).isNull();
+                const QVariant vq = movimenti.value(4), vp = movimenti.value(5);
+                const std::optional<Importo> qta = vq.isNull() ? std::nullopt : std::optional(db::toImporto(vq));
+                const std::optional<Importo> prezzo = vp.isNull() ? std::nullopt : std::optional(db::toImporto(vp));
+                const bool nelPeriodo = data.isValid() && data >= dal && data <= al;
 
-            // The opening movement needs no causal row.
-            if (conApertura && !causaleNulla && codiceCausale == causaleApertura && data == inizio) {
-                if (qta)
-                    s->aperturaQ = s->aperturaQ.value_or(Importo()) + *qta;
-                const double peso = (!qta || qta->isZero()) ? 1.0 : qta->toDouble();
-                s->aperturaPeso += peso;
-                if (prezzo) {
-                    s->aperturaNumeratore += prezzo->toDouble() * peso;
-                    s->aperturaConPrezzo = true;
+                // The opening movement needs no causal row.
+                if (conApertura && !causaleNulla && codiceCausale == causaleApertura && data == inizio) {
+                    if (qta)
+                        s->aperturaQ = s->aperturaQ.value_or(Importo()) + *qta;
+                    const double peso = (!qta || qta->isZero()) ? 1.0 : qta->toDouble();
+                    s->aperturaPeso += peso;
+                    if (prezzo) {
+                        s->aperturaNumeratore += prezzo->toDouble() * peso;
+                        s->aperturaConPrezzo = true;
+                    }
                 }
-            }
-            const auto ic = causali.constFind(codiceCausale);
-            if (causaleNulla || ic == causali.constEnd())
-                continue;
-            const Causale &c = *ic;
-            const bool opera = c.nessunaOperazione.value_or(0) == 0;
-            const bool chiusura = !causaleChiusura.isEmpty() && codiceCausale == causaleChiusura;
-            const bool diApertura = !causaleApertura.isEmpty() && codiceCausale == causaleApertura;
+                const auto ic = causali.constFind(codiceCausale);
+                if (causaleNulla || ic == causali.constEnd())
+                    continue;
+                const Causale &c = *ic;
+                const bool opera = c.nessunaOperazione.value_or(0) == 0;
+                const bool chiusura = !causaleChiusura.isEmpty() && codiceCausale == causaleChiusura;
+                const bool diApertura = !causaleApertura.isEmpty() && codiceCausale == causaleApertura;
 
-            if (nelPeriodo && opera && !chiusura && qta) {
-                for (int i = 0; i < 8; ++i)
-                    if (c.molt[i])
-                        s->quantita[i] += *qta * *c.molt[i];
+                if (nelPeriodo && opera && !chiusura && qta) {
+                    for (int i = 0; i < 8; ++i)
+                        if (c.molt[i])
+                            s->quantita[i] += *qta * *c.molt[i];
+                }
+                if (c.ultimaVendita == 1 && data.isValid() && (!s->ultimaVendita.isValid() || data > s->ultimaVendita))
+                    s->ultimaVendita = data;
+                const QDate rifData = movimenti.value(6).toDate();
+                if (c.ultimoAcquisto == 1 && rifData.isValid() &&
+                    (!s->ultimoAcquisto.isValid() || rifData > s->ultimoAcquisto)) {
+                    s->ultimoAcquisto = rifData;
+                    s->candidati.erase(s->candidati.begin(), s->candidati.lower_bound(rifData));
+                }
+                if (c.ultimoPrezzo == 1 && rifData.isValid() &&
+                    (!s->ultimoAcquisto.isValid() || rifData >= s->ultimoAcquisto)) {
+                    const Candidato n{intero(movimenti.value(7)), prezzo};
+                    auto [it, nuovo] = s->candidati.try_emplace(rifData, n);
+                    if (!nuovo && n.meglioDi(it->second))
+                        it->second = n;
+                }
+                if (!nelPeriodo || !opera || chiusura || diApertura)
+                    continue;
+                const int presente = c.molt[0].value_or(0);
+                if (c.prezzoMedio == 1 && presente > 0) {
+                    if (qta)
+                        s->periodoQ = s->periodoQ.value_or(Importo()) + *qta;
+                    if (qta && prezzo)
+                        s->periodoValore = s->periodoValore.value_or(0) + qta->toDouble() * prezzo->toDouble();
+                }
+                if (c.molt[0] && presente != 0)
+                    s->movimenti.push_back({prezzo ? prezzo->toDouble() : 0.0, qta ? (*qta * presente).toDouble() : 0.0,
+                                            c.prezzoMedio == 1});
             }
-            if (c.ultimaVendita == 1 && data.isValid() && (!s->ultimaVendita.isValid() || data > s->ultimaVendita))
-                s->ultimaVendita = data;
-            const QDate rifData = movimenti.value(6).toDate();
-            if (c.ultimoAcquisto == 1 && rifData.isValid() &&
-                (!s->ultimoAcquisto.isValid() || rifData > s->ultimoAcquisto)) {
-                s->ultimoAcquisto = rifData;
-                s->candidati.erase(s->candidati.begin(), s->candidati.lower_bound(rifData));
-            }
-            if (c.ultimoPrezzo == 1 && rifData.isValid() &&
-                (!s->ultimoAcquisto.isValid() || rifData >= s->ultimoAcquisto)) {
-                const Candidato n{intero(movimenti.value(7)), prezzo};
-                auto [it, nuovo] = s->candidati.try_emplace(rifData, n);
-                if (!nuovo && n.meglioDi(it->second))
-                    it->second = n;
-            }
-            if (!nelPeriodo || !opera || chiusura || diApertura)
-                continue;
-            const int presente = c.molt[0].value_or(0);
-            if (c.prezzoMedio == 1 && presente > 0) {
-                if (qta)
-                    s->periodoQ = s->periodoQ.value_or(Importo()) + *qta;
-                if (qta && prezzo)
-                    s->periodoValore = s->periodoValore.value_or(0) + qta->toDouble() * prezzo->toDouble();
-            }
-            if (c.molt[0] && presente != 0)
-                s->movimenti.push_back({prezzo ? prezzo->toDouble() : 0.0, qta ? (*qta * presente).toDouble() : 0.0,
-                                        c.prezzoMedio == 1});
+            movimenti.close();
         }
-        movimenti.close();
     }
 
     // Each article's values as the per-article recalculation computes them.
