@@ -209,6 +209,24 @@ TEST_F(Fatturazione, RowSelections)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// Rows written out of their row order come into the invoice in row order,
+// each with its own stock movement.
+TEST_F(Fatturazione, RowsAndTheirMovementsInRowOrder)
+{
+    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (9615, 'DX', 'DDT', '2027-01-20', '45', 'C001')");
+    for (int n : {3, 1, 2})
+        sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, IMPORTO, CODIVA, "
+            "RIFMOVMAG) VALUES (9615, ?, 'SED-NOCE', ?, 1, 10, 22, ?)",
+            {n, QStringLiteral("Sedia %1").arg(n), 7000 + n});
+    const int f = bruvo->GeneraTestataFTDaDDTI("9615", "31/01/2027", "FT");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9615", QString::number(f), 0), f);
+    QStringList r;
+    for (const QString &x : righeDi("RIGHE", f))
+        r << x.section('|', 2, 2) + "|" + x.section('|', 7, 7);
+    EXPECT_EQ(r, (QStringList{"Rif. DDT n. 45 del 20/01/2027|", "Sedia 1|7001", "Sedia 2|7002", "Sedia 3|7003"}));
+}
+
 TEST_F(Fatturazione, StampDutyOnTheExemptRowsOfTheTransfer)
 {
     impostazione("MinimoPerBollo", "100");
