@@ -81,16 +81,6 @@ struct Stato {
     std::vector<MovimentoMedio> movimenti;
 };
 
-const int kLotto = 200;
-
-QString segnaposti(int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i)
-        s += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return s;
-}
-
 } // namespace
 
 namespace stock {
@@ -154,11 +144,16 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         }
     }
 
-    const QString lista = segnaposti(kLotto);
+    // Per code one read of its rows, one of its open orders and one of its
+    // movements. One code a statement: the warehouse and the code match the
+    // leading columns of the article indexes whatever the index statistics
+    // say (with the warehouse apart, stale statistics of a grown archive let
+    // the optimizer read the whole warehouse through the location index),
+    // and the engine tests one code on each row it reads, where a list of
+    // codes has it test every code of the list.
     db::Query righe(db, &tr,
                     QStringLiteral("SELECT ID, CODICE, ESTENSIONE, GIACENZAINIZIALEDIF, UBICAZIONE FROM PROGMAG WHERE "
-                                   "MAGAZZINO=? AND IDAPERTURA=? AND CODICE IN (%1) ORDER BY ID")
-                        .arg(lista));
+                                   "MAGAZZINO=? AND IDAPERTURA=? AND CODICE=?"));
     const QString aperta = QStringLiteral(
         "(COALESCE(M.QUANTITAORDINATA,0)-COALESCE(M.QUANTITAEVASA,0)-COALESCE(M.QUANTITAANNULLATA,0))");
     db::Query ordini(db, &tr,
@@ -167,49 +162,37 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
                                     "SUM(%1*COALESCE(C.INCORDFORCONQORD,0)*COALESCE(M.NOECOMMERCE,0)), "
                                     "SUM(%1*COALESCE(C.INCORDCLICONQORD,0)*COALESCE(M.NOECOMMERCE,0)) "
                                     "FROM MOVORD M JOIN CAUORD C ON C.CODICE=M.CAUSALE WHERE M.MAGAZZINO=? AND "
-                                    "M.CODICEARTICOLO IN (%2) AND M.DATA<=? GROUP BY 1, 2")
-                         .arg(aperta, lista));
-    // Each code's movements by date then ID, one code a statement: the
-    // warehouse and the code match both leading columns of the movements'
-    // article index whatever the index statistics say (with the warehouse
-    // apart, stale statistics of a grown archive let the optimizer read the
-    // whole warehouse through the location index), and the engine tests one
-    // code on each movement read, not every code of a list.
+                                    "M.CODICEARTICOLO=? AND M.DATA<=? GROUP BY 1, 2")
+                         .arg(aperta));
     db::Query movimenti(db, &tr,
                         QStringLiteral("SELECT M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.DATA, M.CAUSALE, M.QUANTITA, "
                                        "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE M.MAGAZZINO=? AND "
                                        "M.CODICEARTICOLO=? ORDER BY M.DATA, M.ID"));
 
-    for (int da = 0; da < codici.size(); da += kLotto) {
-        // The batch's codes, the last repeated to fill the list.
-        QStringList lotto = codici.mid(da, kLotto);
-        while (lotto.size() < kLotto)
-            lotto << lotto.last();
-        auto trova = [&](const QVariant &codice, const QVariant &estensione) -> Stato * {
-            const auto it = indice.constFind(chiave(codice.toString(), estensione.toString()));
-            return it == indice.constEnd() ? nullptr : &stati[size_t(*it)];
-        };
-
-        // Their rows: the first by ID of each article.
+    auto trova = [&](const QVariant &codice, const QVariant &estensione) -> Stato * {
+        const auto it = indice.constFind(chiave(codice.toString(), estensione.toString()));
+        return it == indice.constEnd() ? nullptr : &stati[size_t(*it)];
+    };
+    for (const QString &codice : codici) {
+        // Its rows: the first by ID of each article.
         righe.bind(0, magazzino);
         righe.bind(1, apertura);
-        for (int i = 0; i < kLotto; ++i)
-            righe.bind(2 + i, lotto[i]);
+        righe.bind(2, codice);
         for (righe.open(); !righe.eof(); righe.next()) {
             Stato *s = trova(righe.value(1), righe.value(2));
-            if (!s || s->id != 0)
+            const qint64 id = righe.value(0).toLongLong();
+            if (!s || (s->id != 0 && s->id < id))
                 continue;
-            s->id = righe.value(0).toLongLong();
+            s->id = id;
             s->difettosiIniziali = db::toImporto(righe.value(3));
             s->ubicazione = righe.value(4).toString();
         }
         righe.close();
 
-        // Their open orders up to the end.
+        // Its open orders up to the end.
         ordini.bind(0, magazzino);
-        for (int i = 0; i < kLotto; ++i)
-            ordini.bind(1 + i, lotto[i]);
-        ordini.bind(1 + kLotto, al);
+        ordini.bind(1, codice);
+        ordini.bind(2, al);
         for (ordini.open(); !ordini.eof(); ordini.next()) {
             Stato *s = trova(ordini.value(0), ordini.value(1));
             if (!s)
@@ -219,78 +202,74 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         }
         ordini.close();
 
-        // Their movements, code by code: an article's own movements come in
-        // the order of the whole batch's, by date then ID.
-        const int finoA = std::min(int(codici.size()), da + kLotto);
-        for (int k = da; k < finoA; ++k) {
-            movimenti.bind(0, magazzino);
-            movimenti.bind(1, codici[k]);
-            for (movimenti.open(); !movimenti.eof(); movimenti.next()) {
-                Stato *s = trova(movimenti.value(0), movimenti.value(1));
-                if (!s)
-                    continue;
-                const QDate data = movimenti.value(2).toDate();
-                const QString codiceCausale = senzaSpaziFinali(movimenti.value(3).toString());
-                const bool causaleNulla = movimenti.value(3).isNull();
-                const QVariant vq = movimenti.value(4), vp = movimenti.value(5);
-                const std::optional<Importo> qta = vq.isNull() ? std::nullopt : std::optional(db::toImporto(vq));
-                const std::optional<Importo> prezzo = vp.isNull() ? std::nullopt : std::optional(db::toImporto(vp));
-                const bool nelPeriodo = data.isValid() && data >= dal && data <= al;
+        // Its movements by date then ID.
+        movimenti.bind(0, magazzino);
+        movimenti.bind(1, codice);
+        for (movimenti.open(); !movimenti.eof(); movimenti.next()) {
+            Stato *s = trova(movimenti.value(0), movimenti.value(1));
+            if (!s)
+                continue;
+            const QDate data = movimenti.value(2).toDate();
+            const QString codiceCausale = senzaSpaziFinali(movimenti.value(3).toString());
+            const bool causaleNulla = movimenti.value(3).isNull();
+            const QVariant vq = movimenti.value(4), vp = movimenti.value(5);
+            const std::optional<Importo> qta = vq.isNull() ? std::nullopt : std::optional(db::toImporto(vq));
+            const std::optional<Importo> prezzo = vp.isNull() ? std::nullopt : std::optional(db::toImporto(vp));
+            const bool nelPeriodo = data.isValid() && data >= dal && data <= al;
 
-                // The opening movement needs no causal row.
-                if (conApertura && !causaleNulla && codiceCausale == causaleApertura && data == inizio) {
-                    if (qta)
-                        s->aperturaQ = s->aperturaQ.value_or(Importo()) + *qta;
-                    const double peso = (!qta || qta->isZero()) ? 1.0 : qta->toDouble();
-                    s->aperturaPeso += peso;
-                    if (prezzo) {
-                        s->aperturaNumeratore += prezzo->toDouble() * peso;
-                        s->aperturaConPrezzo = true;
-                    }
+            // The opening movement needs no causal row.
+            if (conApertura && !causaleNulla && codiceCausale == causaleApertura && data == inizio) {
+                if (qta)
+                    s->aperturaQ = s->aperturaQ.value_or(Importo()) + *qta;
+                const double peso = (!qta || qta->isZero()) ? 1.0 : qta->toDouble();
+                s->aperturaPeso += peso;
+                if (prezzo) {
+                    s->aperturaNumeratore += prezzo->toDouble() * peso;
+                    s->aperturaConPrezzo = true;
                 }
-                const auto ic = causali.constFind(codiceCausale);
-                if (causaleNulla || ic == causali.constEnd())
-                    continue;
-                const Causale &c = *ic;
-                const bool opera = c.nessunaOperazione.value_or(0) == 0;
-                const bool chiusura = !causaleChiusura.isEmpty() && codiceCausale == causaleChiusura;
-                const bool diApertura = !causaleApertura.isEmpty() && codiceCausale == causaleApertura;
-
-                if (nelPeriodo && opera && !chiusura && qta) {
-                    for (int i = 0; i < 8; ++i)
-                        if (c.molt[i])
-                            s->quantita[i] += *qta * *c.molt[i];
-                }
-                if (c.ultimaVendita == 1 && data.isValid() && (!s->ultimaVendita.isValid() || data > s->ultimaVendita))
-                    s->ultimaVendita = data;
-                const QDate rifData = movimenti.value(6).toDate();
-                if (c.ultimoAcquisto == 1 && rifData.isValid() &&
-                    (!s->ultimoAcquisto.isValid() || rifData > s->ultimoAcquisto)) {
-                    s->ultimoAcquisto = rifData;
-                    s->candidati.erase(s->candidati.begin(), s->candidati.lower_bound(rifData));
-                }
-                if (c.ultimoPrezzo == 1 && rifData.isValid() &&
-                    (!s->ultimoAcquisto.isValid() || rifData >= s->ultimoAcquisto)) {
-                    const Candidato n{intero(movimenti.value(7)), prezzo};
-                    auto [it, nuovo] = s->candidati.try_emplace(rifData, n);
-                    if (!nuovo && n.meglioDi(it->second))
-                        it->second = n;
-                }
-                if (!nelPeriodo || !opera || chiusura || diApertura)
-                    continue;
-                const int presente = c.molt[0].value_or(0);
-                if (c.prezzoMedio == 1 && presente > 0) {
-                    if (qta)
-                        s->periodoQ = s->periodoQ.value_or(Importo()) + *qta;
-                    if (qta && prezzo)
-                        s->periodoValore = s->periodoValore.value_or(0) + qta->toDouble() * prezzo->toDouble();
-                }
-                if (c.molt[0] && presente != 0)
-                    s->movimenti.push_back({prezzo ? prezzo->toDouble() : 0.0, qta ? (*qta * presente).toDouble() : 0.0,
-                                            c.prezzoMedio == 1});
             }
-            movimenti.close();
+            const auto ic = causali.constFind(codiceCausale);
+            if (causaleNulla || ic == causali.constEnd())
+                continue;
+            const Causale &c = *ic;
+            const bool opera = c.nessunaOperazione.value_or(0) == 0;
+            const bool chiusura = !causaleChiusura.isEmpty() && codiceCausale == causaleChiusura;
+            const bool diApertura = !causaleApertura.isEmpty() && codiceCausale == causaleApertura;
+
+            if (nelPeriodo && opera && !chiusura && qta) {
+                for (int i = 0; i < 8; ++i)
+                    if (c.molt[i])
+                        s->quantita[i] += *qta * *c.molt[i];
+            }
+            if (c.ultimaVendita == 1 && data.isValid() && (!s->ultimaVendita.isValid() || data > s->ultimaVendita))
+                s->ultimaVendita = data;
+            const QDate rifData = movimenti.value(6).toDate();
+            if (c.ultimoAcquisto == 1 && rifData.isValid() &&
+                (!s->ultimoAcquisto.isValid() || rifData > s->ultimoAcquisto)) {
+                s->ultimoAcquisto = rifData;
+                s->candidati.erase(s->candidati.begin(), s->candidati.lower_bound(rifData));
+            }
+            if (c.ultimoPrezzo == 1 && rifData.isValid() &&
+                (!s->ultimoAcquisto.isValid() || rifData >= s->ultimoAcquisto)) {
+                const Candidato n{intero(movimenti.value(7)), prezzo};
+                auto [it, nuovo] = s->candidati.try_emplace(rifData, n);
+                if (!nuovo && n.meglioDi(it->second))
+                    it->second = n;
+            }
+            if (!nelPeriodo || !opera || chiusura || diApertura)
+                continue;
+            const int presente = c.molt[0].value_or(0);
+            if (c.prezzoMedio == 1 && presente > 0) {
+                if (qta)
+                    s->periodoQ = s->periodoQ.value_or(Importo()) + *qta;
+                if (qta && prezzo)
+                    s->periodoValore = s->periodoValore.value_or(0) + qta->toDouble() * prezzo->toDouble();
+            }
+            if (c.molt[0] && presente != 0)
+                s->movimenti.push_back({prezzo ? prezzo->toDouble() : 0.0, qta ? (*qta * presente).toDouble() : 0.0,
+                                        c.prezzoMedio == 1});
         }
+        movimenti.close();
     }
 
     // Each article's values as the per-article recalculation computes them.
