@@ -5,6 +5,7 @@
 // archive, so that the data module of user 1 connects to it.
 // Header only: every bench/*.cpp is an executable of its own.
 
+#include "framework/session/TTabXForm.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Database.h"
 
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -90,6 +93,32 @@ inline void installazione(const QString &cartella, const QString &archivio)
     }
     t.commit();
 }
+
+// User 1's session over the host folder that installazione() made, and the
+// data module DM the benchmark drives over it. The run ends when the module
+// has not reached the archive: a figure without it would mean nothing.
+template <class DM>
+struct Sessione {
+    Sessione() : dm(nullptr, &utente1())
+    {
+        if (!dm.Connesso()) {
+            std::fprintf(stderr, "archive not connected\n");
+            std::exit(1);
+        }
+    }
+    Sessione(const Sessione &) = delete;
+    Sessione &operator=(const Sessione &) = delete;
+
+    TTabXForm sessione;
+    DM dm;
+
+private:
+    TTabXForm &utente1()
+    {
+        sessione.SetUserPerNum(1);
+        return sessione;
+    }
+};
 
 // Empties the demo firm's journal (entries, withholding records, the marks
 // the entries left on instalments, registers and running totals), so that

@@ -7,7 +7,6 @@
 // machine allows (bench/Installazione.h).
 
 #include "Installazione.h"
-#include "framework/session/TTabXForm.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
@@ -61,15 +60,11 @@ struct Giro {
 Giro giro(const QString &cartella, const QString &archivio, bool posta)
 {
     bench::installazione(cartella, archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleScadPagF scad(nullptr, &sessione);
+    bench::Sessione<TDataModuleScadPagF> utente;
+    TTabXForm &sessione = utente.sessione;
+    TDataModuleScadPagF &scad = utente.dm;
     TDataModuleQuadrel dm(nullptr, &sessione);
     TDataModuleQuadrel *dmPtr = &dm;
-    if (!scad.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        std::exit(1);
-    }
     const schedule::ModoScadenze modo{0, false};
     schedule::SessioniScadenze s(scad, modo);
     schedule::VistaScadenze v;

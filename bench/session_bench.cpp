@@ -6,7 +6,6 @@
 // templates, in memory where the machine allows (bench/Installazione.h).
 
 #include "Installazione.h"
-#include "framework/session/TTabXForm.h"
 #include "platform/db/Database.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
@@ -60,13 +59,8 @@ schedule::VistaScadenze vista()
 double nostra(const QString &cartella, const QString &archivio)
 {
     bench::installazione(cartella, archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleScadPagF dm(nullptr, &sessione);
-    if (!dm.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        std::exit(1);
-    }
+    bench::Sessione<TDataModuleScadPagF> utente;
+    TDataModuleScadPagF &dm = utente.dm;
     schedule::SessioniScadenze s(dm, {0, false});
     QElapsedTimer t;
     t.start();

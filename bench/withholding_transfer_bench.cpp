@@ -7,7 +7,6 @@
 // memory where the machine allows (bench/Installazione.h).
 
 #include "Installazione.h"
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "withholding/GiroRitenuta.h"
@@ -69,10 +68,8 @@ Esito conta(db::Database &d, double secondi)
 Esito giro(const QString &cartella, const QString &archivio)
 {
     bench::installazione(cartella, archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleQuadrel dm(nullptr, &sessione);
-    TDataModuleQuadrel *dmPtr = &dm;
+    bench::Sessione<TDataModuleQuadrel> utente;
+    TDataModuleQuadrel *dmPtr = &utente.dm;
     QElapsedTimer t;
     t.start();
     TGiroRitenutaComponent g(dmPtr);
@@ -87,7 +84,7 @@ Esito giro(const QString &cartella, const QString &archivio)
         g.PreparaRegistrazione();
         g.EseguiGiro();
     }
-    Esito e = conta(sessione.IBDatabase1, t.elapsed() / 1000.0);
+    Esito e = conta(utente.sessione.IBDatabase1, t.elapsed() / 1000.0);
     e.verifica = verifica;
     return e;
 }
