@@ -147,17 +147,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto dir = bench::cartellaTemporanea();
-    // Alternate the two roads and keep the best of each, so that a busy
-    // machine weighs on both alike.
-    double tNostra = 1e9, tSemplice = 1e9;
-    for (int giro = 0; giro < 2; ++giro) {
-        const QString na = bench::copiaModello("archive", dir->path() + "/dati", QStringLiteral("n%1.fdb").arg(giro));
-        const QString nb = bench::copiaModello("archive", dir->path() + "/dati", QStringLiteral("s%1.fdb").arg(giro));
-        termini(na);
-        termini(nb);
-        tSemplice = std::min(tSemplice, semplice(nb));
-        tNostra = std::min(tNostra, nostra(dir->path() + QStringLiteral("/host%1").arg(giro), na));
-    }
+    const bench::Migliori m = bench::alterna(dir->path(), QStringLiteral("archive"), 2, termini, semplice, nostra);
+    const double tNostra = m.nostra, tSemplice = m.semplice;
     std::printf("ratio instalments %.2f\n", tNostra / tSemplice);
     std::printf("  instalments of %d invoices x 3: computed and stored %.2f s, plain prepared inserts %.2f s\n",
                 kFatture, tNostra, tSemplice);
