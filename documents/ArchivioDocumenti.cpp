@@ -31,7 +31,7 @@ std::vector<session::ArchiveAddition> documentsAdditions()
         r = session::additionsFromScript(QString::fromUtf8(f.readAll()));
     QFile o(QStringLiteral(":/schema/112_orders.sql"));
     if (o.open(QIODevice::ReadOnly))
-        for (auto &a : session::additionsFromScript(QString::fromUtf8(o.readAll()), {QStringLiteral("BARCODEUNICILAV")}))
+        for (auto &a : session::additionsFromScript(QString::fromUtf8(o.readAll()), {QStringLiteral("BARCODEUNICILAV"), QStringLiteral("LANCI")}))
             r.push_back(std::move(a));
     // Invoicing notes: the vehicles are the documents programs' table.
     QFile fat(QStringLiteral(":/schema/114_invoicing.sql"));

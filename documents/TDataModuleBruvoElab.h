@@ -13,6 +13,7 @@
 #include "platform/core/Importo.h"
 #include "platform/db/Database.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -281,6 +282,82 @@ public:
     bool CheckDataArrivoDDTCar(const QString &id);
     bool CheckDataArrivoFTCar(const QString &id);
 
+    // --- guards, movement references on invoice rows, order references -------------
+    // Whether an order ("C" customer, "F" supplier; any other side throws
+    // std::invalid_argument) is committed: -1 it lacks date, number or
+    // causal; 0 not committed; 1 committed and free to be undone; 2 committed
+    // with rows or movements fulfilling it (reason shown).
+    int VerificaImpegnato(const QString &idOrdine, const QString &lato);
+    // Whether a document (header table "DDT", "DDTCAR", "FATTURE",
+    // "FATTURECAR", "CORRISP") is posted and whether the invoice made from it
+    // lets it be touched: 0 not posted; 1 posted, not invoiced; 2 not to be
+    // touched (reason shown); 3 not posted, invoiced, invoice usable; 4
+    // posted, invoiced, invoice usable. Reads only.
+    int VerificaScaricato(const QString &idDocumento, const QString &tabella);
+    // The note's ("DDT" or "DDTCAR") stock movements written onto (cleared
+    // from) the rows of the invoice made from it: the k-th movement of an
+    // article, in row order, to the k-th invoice row of that article, in row
+    // order. Committed (retaining) in the session's main transaction, or
+    // rolled back (retaining) with nothing kept.
+    bool PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento);
+    bool AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento);
+    // The order-reference rows missing from the row numbering of every
+    // document of a rows table (its key column named): each gap filled with
+    // the reference of the order of the row after it (and, for RIGHE and
+    // RIGHEDDT, the customer's own reference), all in the data module's own
+    // transaction, committed at the end or rolled back. A row numbered below
+    // the expected number is passed over. Table and column are checked
+    // against the catalogue.
+    void RigeneraRifOrd(const QString &tabella, const QString &chiave);
+
+    // --- deleting order-linked rows ---------------------------------------------------
+    // The rows of a delivery or goods-in note ("DDT", else goods-in) or an
+    // invoice ("FATTURE", else purchase) linked to order movements, with the
+    // order-reference rows: the quantities given back to the movements (and
+    // to the production work rows of a delivery note with
+    // "AbilitaRilevazioneTempi" = "1"), the orders marked not fulfilled, the
+    // ordered articles' progressives recalculated, the rows deleted and the
+    // rest numbered again from 1: one transaction, all or nothing. With
+    // `soloImpegni` only the commitments of the orders the rows point to are
+    // undone (each in its own posting).
+    bool EliminaRigheDDT(const QString &idDocumento, const QString &tipo, bool soloImpegni);
+    bool EliminaRigheOrdFT(const QString &idFattura, const QString &tipo, bool soloImpegni);
+    // The invoice's rows carrying a stock movement deleted, the source notes
+    // no longer invoiced (or the invoice no longer unloaded), the movements
+    // deleted when `movimenti` is 1 with their articles' progressives
+    // recalculated, the rows renumbered: one transaction.
+    bool EliminaRigheFattura(const QString &idFattura, const QString &tipo, int movimenti);
+    // The rows of a document numbered 1, 2, 3 ... in the order of their
+    // numbers, committed together (the data module's own transaction).
+    bool SistemaNumerazioneRighe(const QString &idDocumento, const QString &tabellaRighe);
+
+    // --- production from customer orders --------------------------------------------
+    // The quantity of an article moved in the current warehouse with a causal
+    // by an operation.
+    double CalcolaQuantitaProdotta(const QString &codice, const QString &estensione, const QString &causale,
+                                   const QString &operazione);
+    // q kits of the order's kit block produced: components unloaded
+    // ("CauMagScaricoProd") and their order movements fulfilled, the kit
+    // loaded ("CauMagCaricoProd") at its sale price, the touched
+    // progressives recalculated and the launch's terminal work rows
+    // advanced: one transaction, all or nothing.
+    bool ProduciArticolo(const QString &idOrdine, int rigaTestata, const QString &codiceKit,
+                         const QString &estensioneKit, const QString &causaleOrdine, const QString &numeroDoc,
+                         const QString &dataDoc, const QString &serieDoc, const QString &operazione,
+                         const QString &cliente, double quantita, const QDateTime &dataMovimento);
+    // The production's movements deleted, the order's movements reset, the
+    // progressives recalculated, the work rows reset: one transaction.
+    bool AnnullaProduzioneOrdine(const QString &idOrdine, const QString &causaleOrdine, const QString &numeroOrdine,
+                                 const QString &dataOrdine, const QString &operazione);
+    // A launched kit shrunk by `togliere`: the order's header and component
+    // rows, their order movements, the progressives, the launch and its work
+    // rows: one transaction.
+    bool RidimensionaLancio(const QString &idOrdine, int rigaTestata, const QString &codiceKit,
+                            const QString &estensioneKit, const QString &causaleOrdine, const QString &,
+                            const QString &, double togliere);
+    // The order's launches of a kit and their work rows deleted together.
+    bool AnnullaLancio(const QString &idOrdine, const QString &codiceKit, const QString &estensioneKit);
+
     // --- invoices from delivery notes and goods-in notes ----------------------------
     // The caller groups the notes: it builds the header from the first note
     // of a group, then transfers every note of the group (the first too).
@@ -336,6 +413,10 @@ private:
     // The data modules an operation needs, assigned by the caller; a message
     // and false when one is missing.
     bool moduliAssegnati(bool documenti);
+    // One article's progressive row recalculated inside a production unit;
+    // the error shown and false on failure.
+    bool ricalcolaInUnita(db::Transaction &tr, const QString &codice, const QString &estensione);
+    bool eliminaRigheOrdine(bool daFattura, const QString &idTesto, const QString &tipo, bool soloImpegni);
     bool controllaDataMerce(const QString &tabella, const QString &colonna, const QString &impostazione,
                             const QString &messaggio, const QString &chiave);
     void codIvaEsenzione(const QString &idOrdine);

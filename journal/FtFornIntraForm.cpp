@@ -1,5 +1,6 @@
 #include "journal/FtFornIntraForm.h"
 
+#include "framework/dbutil/Descrizioni.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
@@ -9,6 +10,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "platform/core/Formats.h"
+#include "platform/db/ReadScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QComboBox>
@@ -38,12 +40,6 @@ QString conAccento(QString s)
     s.replace(QLatin1Char('\''), QChar(0x00B4));
     return s;
 }
-
-// A short read of committed data.
-struct Lettura {
-    explicit Lettura(db::Database &a) : tr(a, db::TransactionParams::readCommitted()) { tr.start(); }
-    db::Transaction tr;
-};
 
 // A typed integer code; nothing when the text is not one (no row has it).
 std::optional<qint64> intero(const QString &testo)
@@ -396,9 +392,9 @@ void TFtFornIntraForm::creaControlli()
 
 void TFtFornIntraForm::caricaListe()
 {
-    Lettura l(m_dm->Archivio());
+    db::ReadScope l(m_dm->Archivio());
     {
-        db::Query q(m_dm->Archivio(), &l.tr, "SELECT\n  TIPO\nFROM\n  INIFTINT\nORDER BY\n  TIPO");
+        db::Query q(m_dm->Archivio(), &l.transaction(), "SELECT\n  TIPO\nFROM\n  INIFTINT\nORDER BY\n  TIPO");
         for (q.open(); !q.eof(); q.next())
             ComboTipoFattura->addItem(q.asString("TIPO"));
     }
@@ -406,7 +402,7 @@ void TFtFornIntraForm::caricaListe()
     ComboDivisa->addItem(QString());
     ComboDivisaCodice->addItem(QString());
     ComboDivisaCambio->addItem(QString());
-    db::Query q(m_dm->Archivio(), &l.tr,
+    db::Query q(m_dm->Archivio(), &l.transaction(),
                 "SELECT\n  CODICE,\n  DESCRIZIONE,\n  CAMBIO\nFROM\n  DIVISE\nORDER BY\n  DESCRIZIONE");
     for (q.open(); !q.eof(); q.next()) {
         ComboDivisa->addItem(q.asString("DESCRIZIONE"));
@@ -466,8 +462,8 @@ void TFtFornIntraForm::ComboTipoFatturaSelect()
         return;
     QString ftNc, cForn, cCli, cGiro;
     {
-        Lettura l(m_dm->Archivio());
-        db::Query q(m_dm->Archivio(), &l.tr, "SELECT\n  *\nFROM\n  INIFTINT\nWHERE\n  TIPO=:TIPO");
+        db::ReadScope l(m_dm->Archivio());
+        db::Query q(m_dm->Archivio(), &l.transaction(), "SELECT\n  *\nFROM\n  INIFTINT\nWHERE\n  TIPO=:TIPO");
         q.bind("TIPO", tipo);
         q.open();
         if (q.eof())
@@ -553,8 +549,8 @@ bool TFtFornIntraForm::decodificaSoggetto(bool fornitore)
     const QString codice = e->text().trimmed();
     if (codice.isEmpty())
         return true;
-    Lettura l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.tr,
+    db::ReadScope l(m_dm->Archivio());
+    db::Query q(m_dm->Archivio(), &l.transaction(),
                 fornitore ? "SELECT\n  RAGSOC,\n  CONTO\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"
                           : "SELECT\n  RAGSOC,\n  CONTO\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE");
     q.bind("CODICE", codice);
@@ -579,13 +575,10 @@ bool TFtFornIntraForm::decodificaPagamento(QLineEdit *edit, QLabel *descrizione)
     const auto codice = intero(edit->text());
     if (!codice)
         return false;
-    Lettura l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.tr, "SELECT\n  DESCRIZIONE\nFROM\n  PAGAMENT\nWHERE\n  CODICE=:CODICE");
-    q.bind("CODICE", *codice);
-    q.open();
-    if (q.eof())
+    const dbutil::Descrizione d = dbutil::LeggiDescrizione(m_dm->Archivio(), {"PAGAMENT"}, *codice);
+    if (!d.trovata)
         return false;
-    descrizione->setText(q.asString("DESCRIZIONE"));
+    descrizione->setText(d.testo());
     return true;
 }
 
@@ -603,8 +596,8 @@ bool TFtFornIntraForm::decodificaCodIva(QLineEdit *edit, QLabel *aliquota, QLabe
     const auto codice = intero(edit->text());
     if (!codice)
         return false;
-    Lettura l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.tr,
+    db::ReadScope l(m_dm->Archivio());
+    db::Query q(m_dm->Archivio(), &l.transaction(),
                 "SELECT\n  ALIQUOTA,\n  DESCRIZIONERIDOTTA\nFROM\n  CODIVA\nWHERE\n  CODICE=:CODICE");
     q.bind("CODICE", *codice);
     q.open();
@@ -633,8 +626,8 @@ void TFtFornIntraForm::agganciaPagamento(bool fornitore)
         return;
     QString codice;
     {
-        Lettura l(m_dm->Archivio());
-        db::Query q(m_dm->Archivio(), &l.tr,
+        db::ReadScope l(m_dm->Archivio());
+        db::Query q(m_dm->Archivio(), &l.transaction(),
                     fornitore ? "SELECT\n  CODICEPAGAMENTO\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"
                               : "SELECT\n  CODICEPAGAMENTO\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE");
         q.bind("CODICE", soggetto->text().trimmed());
@@ -663,8 +656,8 @@ bool TFtFornIntraForm::VerificaEsistenzaScadFor(const QString &dataDocumento, co
     const QDate data = fmt::strToDate(dataDocumento.trimmed());
     if (!data.isValid())
         return false; // no instalment has a date that is not one
-    Lettura l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.tr,
+    db::ReadScope l(m_dm->Archivio());
+    db::Query q(m_dm->Archivio(), &l.transaction(),
                 "SELECT\n  COUNT(*) AS TOT\nFROM\n  SCADFOR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n"
                 "  NUMERODOCUMENTO=:NUMERO\n  AND\n  CODICEPERSONA=:FORNITORE");
     q.bind("DATA", data);

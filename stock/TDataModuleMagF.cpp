@@ -94,6 +94,8 @@ db::Database &TDataModuleMagF::archivio() const { return Sessione->IBDatabase1; 
 
 db::Transaction &TDataModuleMagF::letturaFresca()
 {
+    if (m_letturaIn)
+        return *m_letturaIn;
     m_transazione2->restart();
     return *m_transazione2;
 }

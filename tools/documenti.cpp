@@ -160,6 +160,172 @@ struct Operazione {
         esegui;
 };
 
+// --- guards, order-linked rows, production -----------------------------------------
+// The guards around the postings, the deletion of order-linked rows and the
+// production from customer orders.
+void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
+{
+    o["VerificaImpegnato"] = {"ID_ORDINE C|F", "se l'ordine è impegnato e se l'impegno si può annullare",
+                              [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                                  if (a.size() != 2)
+                                      return false;
+                                  const int r = d.VerificaImpegnato(a[0], a[1]);
+                                  scrivi(QStringLiteral("Esito: %1 (%2)").arg(r).arg(
+                                      r == -1  ? QStringLiteral("dati mancanti")
+                                      : r == 0 ? QStringLiteral("non impegnato")
+                                      : r == 1 ? QStringLiteral("impegnato, annullabile")
+                                               : QStringLiteral("impegnato, non annullabile")));
+                                  return r >= 0;
+                              }};
+    o["VerificaScaricato"] = {
+        "ID DDT|DDTCAR|FATTURE|FATTURECAR|CORRISP", "se il documento è scaricato e se la sua fattura ne consente la modifica",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 2)
+                return false;
+            const int r = d.VerificaScaricato(a[0], a[1]);
+            const char *const testi[] = {"non scaricato", "scaricato, non fatturato", "da non toccare",
+                                         "non scaricato, fatturato, fattura utilizzabile",
+                                         "scaricato, fatturato, fattura utilizzabile"};
+            scrivi(QStringLiteral("Esito: %1 (%2)").arg(r).arg(QString::fromUtf8(testi[r])));
+            return r != 2;
+        }};
+    o["PopolaRifMovMagFattura"] = {"DDT|DDTCAR ID", "i movimenti del DDT sulle righe della fattura che ne è nata",
+                                   [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a,
+                                      auto &) { return a.size() == 2 && d.PopolaRifMovMagFattura(a[0], a[1]); }};
+    o["AzzeraRifMovMagFattura"] = {"DDT|DDTCAR ID", "toglie i movimenti del DDT dalle righe della fattura",
+                                   [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a,
+                                      auto &) { return a.size() == 2 && d.AzzeraRifMovMagFattura(a[0], a[1]); }};
+    o["RigeneraRifOrd"] = {"TABELLA_RIGHE COLONNA_DOCUMENTO",
+                           "rigenera le righe di riferimento all'ordine mancanti nella numerazione (es. RIGHEDDT "
+                           "CODICEDOCUMENTO)",
+                           [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                               if (a.size() != 2)
+                                   return false;
+                               d.RigeneraRifOrd(a[0], a[1]);
+                               return true;
+                           }};
+    // The articles of a document's order-linked rows, for the progressives printed after.
+    auto articoliCollegati = [](TTabXForm &s, const QString &righe, const QString &chiave, const QString &id,
+                                QList<std::pair<QString, QString>> &toccati) {
+        db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(s.IBDatabase1, &tr,
+                    QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICE,'') FROM %1 WHERE %2=? AND "
+                                   "CODICEARTICOLO IS NOT NULL")
+                        .arg(righe, chiave));
+        q.bind(0, id.toLongLong());
+        for (q.open(); !q.eof(); q.next())
+            toccati << std::pair{q.value(0).toString(), q.value(1).toString()};
+    };
+    o["EliminaRigheDDT"] = {
+        "ID DDT|DDTCAR [SOLO_IMPEGNI 0|1]",
+        "toglie dal DDT le righe collegate agli ordini, restituendo le quantita' evase, e rinumera le righe",
+        [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() < 2)
+                return false;
+            const QString righe = a[1] == QLatin1String("DDT") ? "RIGHEDDT" : "RIGHEDDTCAR";
+            articoliCollegati(s, righe, "CODICEDOCUMENTO", a[0], toccati);
+            const bool ok = d.EliminaRigheDDT(a[0], a[1], a.value(2) == QLatin1String("1"));
+            stampaRighe(s, righe, "CODICEDOCUMENTO", a[0]);
+            return ok;
+        }};
+    o["EliminaRigheOrdFT"] = {
+        "ID FATTURE|FATTURECAR [SOLO_IMPEGNI 0|1]",
+        "toglie dalla fattura le righe collegate agli ordini, restituendo le quantita' evase, e rinumera le righe",
+        [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() < 2)
+                return false;
+            const QString righe = a[1] == QLatin1String("FATTURE") ? "RIGHE" : "RIGHEFATTURECAR";
+            articoliCollegati(s, righe, "CODICEFATTURA", a[0], toccati);
+            const bool ok = d.EliminaRigheOrdFT(a[0], a[1], a.value(2) == QLatin1String("1"));
+            stampaRighe(s, righe, "CODICEFATTURA", a[0]);
+            return ok;
+        }};
+    o["EliminaRigheFattura"] = {
+        "ID FATTURE|FATTURECAR [MOVIMENTI 0|1]",
+        "elimina le righe della fattura con un movimento di magazzino (con 1 anche i movimenti, ricalcolati)",
+        [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() < 2)
+                return false;
+            const QString righe = a[1] == QLatin1String("FATTURE") ? "RIGHE" : "RIGHEFATTURECAR";
+            articoliCollegati(s, righe, "CODICEFATTURA", a[0], toccati);
+            const bool ok = d.EliminaRigheFattura(a[0], a[1], a.value(2) == QLatin1String("1") ? 1 : 0);
+            stampaRighe(s, righe, "CODICEFATTURA", a[0]);
+            return ok;
+        }};
+    o["SistemaNumerazioneRighe"] = {"ID TABELLA_RIGHE", "rinumera 1, 2, 3 ... le righe di un documento",
+                                    [](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a,
+                                       auto &) {
+                                        if (a.size() != 2)
+                                            return false;
+                                        const bool ok = d.SistemaNumerazioneRighe(a[0], a[1]);
+                                        const QString t = a[1].toUpper();
+                                        stampaRighe(s, t,
+                                                    t == "RIGHE" || t == "RIGHEFATTURECAR" ? "CODICEFATTURA"
+                                                                                           : "CODICEDOCUMENTO",
+                                                    a[0]);
+                                        return ok;
+                                    }};
+    // The kit and its components, for the progressives printed after.
+    auto distinta = [](TTabXForm &s, const QString &kit, QList<std::pair<QString, QString>> &toccati) {
+        const auto [codice, est] = articolo(kit);
+        toccati << std::pair{codice, est};
+        db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(s.IBDatabase1, &tr,
+                    QStringLiteral("SELECT CODICECOMPONENTE, COALESCE(ESTENSIONECODICECOMP,'') FROM DISTINT WHERE "
+                                   "CODICEARTICOLO=? AND ESTENSIONECODICE=? ORDER BY NRIGA"));
+        q.bind(0, codice);
+        q.bind(1, est.isEmpty() ? QStringLiteral("0") : est);
+        for (q.open(); !q.eof(); q.next())
+            toccati << std::pair{q.value(0).toString(), q.value(1).toString()};
+    };
+    o["ProduciArticolo"] = {
+        "ID_ORDINE RIGA_TESTATA KIT[:EST] CAUSALE_ORDINE NUMERO DATA SERIE OPERAZIONE CLIENTE QUANTITA [DATA_MOV]",
+        "produce kit del blocco d'ordine: scarica i componenti, li disimpegna, carica il kit (un'unica transazione)",
+        [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() < 10)
+                return false;
+            distinta(s, a[2], toccati);
+            const auto [kit, est] = articolo(a[2]);
+            const QDate quando = a.size() > 10 ? data(a[10]) : QDate::currentDate();
+            return d.ProduciArticolo(a[0], a[1].toInt(), kit, est, a[3], a[4], a[5], a[6], a[7], a[8],
+                                     fmt::strToFloat(a[9]), QDateTime(quando, QTime(0, 0)));
+        }};
+    o["AnnullaProduzioneOrdine"] = {
+        "ID_ORDINE CAUSALE_ORDINE NUMERO DATA OPERAZIONE",
+        "annulla la produzione di un ordine: movimenti eliminati, evasione azzerata, progressivi ricalcolati",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            return a.size() == 5 && d.AnnullaProduzioneOrdine(a[0], a[1], a[2], a[3], a[4]);
+        }};
+    o["RidimensionaLancio"] = {
+        "ID_ORDINE RIGA_TESTATA KIT[:EST] CAUSALE_ORDINE QUANTITA_DA_TOGLIERE",
+        "riduce un kit lanciato: testo d'ordine, movimenti d'ordine, progressivi, lancio e lavorazioni",
+        [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() != 5)
+                return false;
+            distinta(s, a[2], toccati);
+            const auto [kit, est] = articolo(a[2]);
+            return d.RidimensionaLancio(a[0], a[1].toInt(), kit, est, a[3], QString(), QString(), fmt::strToFloat(a[4]));
+        }};
+    o["AnnullaLancio"] = {"ID_ORDINE KIT[:EST]", "elimina il lancio di un kit e le sue lavorazioni",
+                          [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                              if (a.size() != 2)
+                                  return false;
+                              const auto [kit, est] = articolo(a[1]);
+                              return d.AnnullaLancio(a[0], kit, est);
+                          }};
+    o["CalcolaQuantitaProdotta"] = {
+        "ARTICOLO[:EST] CAUSALE OPERAZIONE", "la quantita' movimentata da un'operazione di produzione",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 3)
+                return false;
+            const auto [c, e] = articolo(a[0]);
+            scrivi(QStringLiteral("Quantita': ") + fmt::floatToStr(d.CalcolaQuantitaProdotta(c, e, a[1], a[2])));
+            return true;
+        }};
+}
+
 // --- invoicing delivery and goods-in notes -------------------------------------------
 
 // The header of an invoice: number, party, expenses, stamp duty, totals.
@@ -844,6 +1010,7 @@ std::map<QString, Operazione> operazioni()
             scrivi(QStringLiteral("Prezzo: ") + d.PrezzoArticoloFascie(a[0], c, e, a[2], a.value(3)).toString());
             return true;
         }};
+    aggiungiGuardieProduzione(o);
     operazioniFatturazione(o);
     return o;
 }

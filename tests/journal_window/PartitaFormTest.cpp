@@ -226,6 +226,42 @@ TEST_F(PartitaTest, ANewEntryIsStoredWithItsRowsAndTheWindowReturnsToBrowse)
     EXPECT_UI_CLEAN(script);
 }
 
+// Amounts a double cannot hold travel exactly from the edits to the archive
+// and back: rows of 0,1 and 0,2 balance one of 0,3, and 1,015 is stored as
+// typed.
+TEST_F(PartitaTest, AmountsAreStoredAndReadBackExactly)
+{
+    auto w = apri();
+    nuovoGiroconto(*w, "1,015");
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditDataRegistrazione->setText("15/05/2024");
+    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, "0,1");
+    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "0,3");
+    f->ImpostaCella1(2, TPartitaEdit2Frame::C1Conto, "06002000001");
+    f->ImpostaCella1(2, TPartitaEdit2Frame::C1DareAvere, "D");
+    f->ImpostaCella1(2, TPartitaEdit2Frame::C1Importo, "0,2");
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    const int chiave = w->ChiaveCorrente().toInt();
+    const auto esatto = [&](const QString &s) {
+        db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(dm->Archivio(), &t, s);
+        q.bind(0, chiave);
+        q.open();
+        return db::toImporto(q.value(0));
+    };
+    EXPECT_EQ(esatto("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?"), platform::Importo::fromScaled(10150));
+    EXPECT_EQ(esatto("SELECT SUM(IIF(DAREAVERE='D', IMPORTOTOTALE, -IMPORTOTOTALE)) FROM PNOTAMOV "
+                     "WHERE CODICEREGISTRAZIONE=?"),
+              platform::Importo());
+    TMovimenti letti;
+    dm->OttieniMovimentiPNota(QString::number(chiave), letti);
+    ASSERT_EQ(letti.size(), 3u);
+    EXPECT_EQ(letti[0].ImportoTotale + letti[2].ImportoTotale, letti[1].ImportoTotale);
+    EXPECT_EQ(letti[1].ImportoTotale, platform::Importo::fromScaled(3000));
+    EXPECT_UI_CLEAN(script);
+}
+
 // An entry moved to another date takes that date's next number when it is
 // stored, in the date's turn: never a number another writer gave meanwhile.
 TEST_F(PartitaTest, AnEntryMovedToAnotherDateTakesThatDatesNextNumberWhenStored)
