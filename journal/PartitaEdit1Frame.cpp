@@ -1,5 +1,6 @@
 #include "journal/PartitaEdit1Frame.h"
 
+#include "framework/dbutil/Descrizioni.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/QXVGridModel.h"
@@ -337,20 +338,15 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
             ButtonRitenuta->show();
         return true;
     });
-    auto descrizione = [this](const QString &tabella) {
+    auto descrizione = [this](const char *tabella) {
         return [this, tabella](const QStringList &c, QString &t) {
             qint64 n = 0;
             if (!Sessione || !journal::LeggiIntero(c.value(0), n))
                 return false;
-            db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-            tr.start();
-            db::Query q(Sessione->IBDatabase1, &tr,
-                        "SELECT\n  DESCRIZIONE\nFROM\n  " + tabella + "\nWHERE\n  CODICE=:CODICE");
-            q.bind("CODICE", n);
-            const QVariant v = q.scalar();
-            if (v.isNull())
+            const dbutil::Descrizione d = dbutil::LeggiDescrizione(Sessione->IBDatabase1, {tabella}, n);
+            if (!d.presente())
                 return false;
-            t = v.toString();
+            t = d.testo();
             return true;
         };
     };
