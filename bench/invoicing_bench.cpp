@@ -7,13 +7,10 @@
 // the same run on the same archive.
 
 #include "Installazione.h"
+#include "ModuliDocumenti.h"
 
-#include "documents/TDataModuleBruvoElab.h"
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
-#include "stock/TDataModuleMagF.h"
-#include "stock/TDataModuleVusk.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,20 +133,9 @@ double nostra(const QString &cartella, const QString &archivio, int &fatture, in
 {
     bench::installazione(cartella, archivio);
     fmt::setEntryFormats(false);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleQuadrel dm(nullptr, &sessione);
-    if (!dm.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        std::exit(1);
-    }
-    TDataModuleMagF mag(nullptr, &sessione);
-    mag.MagazzinoCorrente = "1";
-    TDataModuleVusk vusk(nullptr, &sessione);
-    vusk.SettaDataModuleMagF(&mag);
-    TDataModuleBruvoElab elab(nullptr, &sessione);
-    elab.SettaDataModuleMagF(&mag);
-    elab.SettaDataModuleVusk(&vusk);
+    bench::Sessione<TDataModuleQuadrel> utente;
+    bench::ModuliDocumenti moduli(utente.sessione);
+    TDataModuleBruvoElab &elab = moduli.elab;
     QElapsedTimer t, h;
     t.start();
     qint64 ns = 0;
@@ -163,18 +149,18 @@ double nostra(const QString &cartella, const QString &archivio, int &fatture, in
             std::exit(1);
         }
     }
-    const double s = t.elapsed() / 1000.0;
+    const double secondi = t.elapsed() / 1000.0;
     testate = ns / 1e9;
-    db::Transaction r(dm.Archivio());
+    db::Transaction r(utente.dm.Archivio());
     r.start();
-    db::Query q(dm.Archivio(), &r,
+    db::Query q(utente.dm.Archivio(), &r,
                 "SELECT COUNT(*), SUM((SELECT COUNT(*) FROM RIGHE R WHERE R.CODICEFATTURA=F.ID)), "
                 "SUM(IIF(F.BOLLO='Bollo', 1, 0)) FROM FATTURE F WHERE F.LINEA='FB'");
     q.open();
     fatture = q.value(0).toInt();
     righe = q.value(1).toInt();
     bolli = q.value(2).toInt();
-    return s;
+    return secondi;
 }
 
 } // namespace

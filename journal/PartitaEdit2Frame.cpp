@@ -3,6 +3,7 @@
 #include "framework/widgets/Campi.h"
 #include "platform/core/Testo.h"
 
+#include "framework/dbutil/Descrizioni.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/DatabaseOpen.h"
 #include "framework/widgets/EditData.h"
@@ -612,13 +613,9 @@ void TPartitaEdit2Frame::decodificaPagamento()
     qint64 n = 0;
     if (EditPagamento->text().isEmpty() || !journal::LeggiIntero(EditPagamento->text(), n))
         return;
-    db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(Sessione->IBDatabase1, &tr, QStringLiteral("SELECT DESCRIZIONE FROM PAGAMENT WHERE CODICE=:CODICE"));
-    q.bind("CODICE", n);
-    const QVariant v = q.scalar();
-    if (!v.isNull())
-        EditDescrizionePagamento->setText(v.toString());
+    const dbutil::Descrizione d = dbutil::LeggiDescrizione(Sessione->IBDatabase1, {"PAGAMENT"}, n);
+    if (d.presente())
+        EditDescrizionePagamento->setText(d.testo());
 }
 
 void TPartitaEdit2Frame::AgganciaPagamento()

@@ -51,9 +51,7 @@ protected:
     void sql(const QString &s, const QVariantList &params = {})
     {
         DataModuleTest::sql(s, params);
-        if (sessione->IBTransaction1.active())
-            sessione->IBTransaction1.commit();
-        sessione->IBTransaction1.start();
+        rinnovaSessione();
     }
     // A document with its rows: "DDTCAR", "FATTURECAR", "DDT", "FATTURE" or "ORDC".
     void documento(const QString &testata, qint64 id, const char *linea, std::initializer_list<Riga> righe)
