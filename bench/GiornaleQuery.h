@@ -3,7 +3,10 @@
 // itself (250,000 headers over three years, 4 rows each over some 45
 // accounts).
 
+#include "Installazione.h"
 #include "platform/db/Database.h"
+
+#include <QElapsedTimer>
 
 namespace bench {
 
@@ -39,6 +42,19 @@ inline void riempiGiornale(db::Database &d)
     t.commit();
     d.execute("SET STATISTICS INDEX PNOTAMOV_CONTO");
     d.execute("SET STATISTICS INDEX PK_PNOTAMOV");
+}
+
+// The demo archive copied to `cartella`/archivio.fdb with this journal in
+// place of its own, and `d` connected to it; returns the seconds it took.
+inline double archivioConGiornale(const QString &cartella, db::Database &d)
+{
+    QElapsedTimer preparazione;
+    preparazione.start();
+    const QString archivio = copiaModello(QStringLiteral("demo"), cartella, QStringLiteral("archivio.fdb"));
+    svuotaGiornale(archivio);
+    connetti(d, archivio);
+    riempiGiornale(d);
+    return preparazione.nsecsElapsed() / 1e9;
 }
 
 } // namespace bench

@@ -5,6 +5,7 @@
 // archive, so that the data module of user 1 connects to it.
 // Header only: every bench/*.cpp is an executable of its own.
 
+#include "framework/session/TTabXForm.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Database.h"
 
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -90,6 +93,59 @@ inline void installazione(const QString &cartella, const QString &archivio)
     }
     t.commit();
 }
+
+// The best time of each of two roads over several rounds.
+struct Migliori {
+    double nostra = 1e9, semplice = 1e9;
+};
+
+// Two roads timed in turn for `giri` rounds, each round on two fresh copies
+// of the template `modello` in `cartella`/dati, both made ready by
+// `prepara(archivio)`: first `semplice(archivio)` on one, then
+// `nostra(cartellaHost, archivio)` on the other with a host folder of its
+// own. Each road returns its seconds; the best of each is kept, so that a
+// busy machine weighs on both alike.
+template <class Prepara, class Semplice, class Nostra>
+Migliori alterna(const QString &cartella, const QString &modello, int giri, Prepara prepara, Semplice semplice,
+                 Nostra nostra)
+{
+    Migliori m;
+    for (int giro = 0; giro < giri; ++giro) {
+        const QString na = copiaModello(modello, cartella + "/dati", QStringLiteral("n%1.fdb").arg(giro));
+        const QString nb = copiaModello(modello, cartella + "/dati", QStringLiteral("s%1.fdb").arg(giro));
+        prepara(na);
+        prepara(nb);
+        m.semplice = std::min(m.semplice, double(semplice(nb)));
+        m.nostra = std::min(m.nostra, double(nostra(cartella + QStringLiteral("/host%1").arg(giro), na)));
+    }
+    return m;
+}
+
+// User 1's session over the host folder that installazione() made, and the
+// data module DM the benchmark drives over it. The run ends when the module
+// has not reached the archive: a figure without it would mean nothing.
+template <class DM>
+struct Sessione {
+    Sessione() : dm(nullptr, &utente1())
+    {
+        if (!dm.Connesso()) {
+            std::fprintf(stderr, "archive not connected\n");
+            std::exit(1);
+        }
+    }
+    Sessione(const Sessione &) = delete;
+    Sessione &operator=(const Sessione &) = delete;
+
+    TTabXForm sessione;
+    DM dm;
+
+private:
+    TTabXForm &utente1()
+    {
+        sessione.SetUserPerNum(1);
+        return sessione;
+    }
+};
 
 // Empties the demo firm's journal (entries, withholding records, the marks
 // the entries left on instalments, registers and running totals), so that

@@ -2,7 +2,6 @@
 // the same commits, and an account's balance against a plain SUM over the
 // same rows. Runs on temporary embedded databases made from the templates.
 
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "Installazione.h"
@@ -64,9 +63,7 @@ struct InserimentiSemplici {
 
     explicit InserimentiSemplici(const QString &archivio)
     {
-        db::ConnectParams p;
-        p.database = archivio;
-        d.connect(p);
+        bench::connetti(d, archivio);
         t = std::make_unique<db::Transaction>(d);
         t->start();
         h = std::make_unique<db::Query>(
@@ -122,9 +119,7 @@ struct InserimentiSemplici {
 void riempiConto(const QString &archivio)
 {
     db::Database d;
-    db::ConnectParams p;
-    p.database = archivio;
-    d.connect(p);
+    bench::connetti(d, archivio);
     d.execute("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (22, 22, 'IVA 22%')");
     db::Transaction t(d);
     t.start();
@@ -191,13 +186,8 @@ int main(int argc, char **argv)
     std::vector<TRegistrazione> scritte;
     scritte.reserve(kRegistrazioni);
     {
-        TTabXForm sessione;
-        sessione.SetUserPerNum(1);
-        auto *dm = new TDataModuleQuadrel(nullptr, &sessione);
-        if (!dm->Connesso()) {
-            std::fprintf(stderr, "archivio non connesso\n");
-            return 1;
-        }
+        bench::Sessione<TDataModuleQuadrel> utente;
+        TDataModuleQuadrel *dm = &utente.dm;
         InserimentiSemplici semplici(archivioSemplice);
         db::Transaction tr(dm->Archivio());
         TScriviDBRegistrazione scrittore(nullptr, dm, tr);
@@ -216,7 +206,6 @@ int main(int argc, char **argv)
                 semplici.scrivi(scritte[size_t(i)]);
             tSemplice += timer.nsecsElapsed() / 1e9;
         }
-        delete dm;
     }
     std::printf("ratio writer %.3f\n", tScrittore / tSemplice);
     std::printf("  writer %.3f s, plain inserts %.3f s (%d registrations of %d rows)\n", tScrittore, tSemplice,
@@ -233,12 +222,9 @@ int main(int argc, char **argv)
     QString colonna;
     {
         db::Database d;
-        db::ConnectParams cp;
-        cp.database = archivioSaldo;
-        d.connect(cp);
-        TTabXForm sessione;
-        sessione.SetUserPerNum(1);
-        auto *dm = new TDataModuleQuadrel(nullptr, &sessione);
+        bench::connetti(d, archivioSaldo);
+        bench::Sessione<TDataModuleQuadrel> utente;
+        TDataModuleQuadrel *dm = &utente.dm;
         for (int i = 0; i < kRipetizioniSaldo; ++i) {
             tSomma = std::min(tSomma, sommaSemplice(d, totale));
             QElapsedTimer timer;
@@ -246,7 +232,6 @@ int main(int argc, char **argv)
             dm->CalcolaSaldo("05001000001", saldo, colonna);
             tSaldo = std::min(tSaldo, timer.nsecsElapsed() / 1e9);
         }
-        delete dm;
     }
     if (bench::conserva())
         std::printf("databases kept in %s\n", qPrintable(base));

@@ -3,7 +3,6 @@
 // end) in the same run. A journal of 1,000,000 rows, 80,000 of them on the
 // card's account, on a temporary embedded database.
 
-#include "framework/session/TTabXForm.h"
 #include "journal/partitario/CalcolaPartitario.h"
 #include "journal/partitario/MostraPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -34,9 +33,7 @@ const char *const kConto = "05001000001";
 void riempiGiornale(const QString &archivio)
 {
     db::Database d;
-    db::ConnectParams p;
-    p.database = archivio;
-    d.connect(p);
+    bench::connetti(d, archivio);
     db::Transaction t(d);
     t.start();
     d.execute(QString("EXECUTE BLOCK AS\n"
@@ -155,17 +152,10 @@ int main(int argc, char **argv)
     qint64 righe = 0;
     size_t righeScheda = 0;
     {
-        TTabXForm sessione;
-        sessione.SetUserPerNum(1);
-        auto *dm = new TDataModuleQuadrel(nullptr, &sessione);
-        if (!dm->Connesso()) {
-            std::fprintf(stderr, "archivio non connesso\n");
-            return 1;
-        }
+        bench::Sessione<TDataModuleQuadrel> utente;
+        TDataModuleQuadrel *dm = &utente.dm;
         db::Database d;
-        db::ConnectParams cp;
-        cp.database = archivio;
-        d.connect(cp);
+        bench::connetti(d, archivio);
         {
             TMostraPartitario mostra(nullptr, dm);
             mostra.DataInizio = inizio;
@@ -210,7 +200,6 @@ int main(int argc, char **argv)
                 }
             }
         }
-        delete dm;
     }
     std::printf("ratio ledger_card %.3f\n", tScheda / tSelect);
     std::printf("  card computed and written %.3f s, plain SELECT %.3f s (%lld rows, card of %zu rows, journal of "

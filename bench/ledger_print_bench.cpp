@@ -4,7 +4,6 @@
 // 20,000 entries of two rows over 2,000 sub-accounts (20 rows a card, an
 // opening row each), on a temporary embedded database.
 
-#include "framework/session/TTabXForm.h"
 #include "journal/partitario/CalcolaPartitario.h"
 #include "journal/partitario/StampaPartitariMultipli.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -31,9 +30,7 @@ constexpr int kRipetizioni = 2;
 void riempiArchivio(const QString &archivio)
 {
     db::Database d;
-    db::ConnectParams p;
-    p.database = archivio;
-    d.connect(p);
+    bench::connetti(d, archivio);
     db::Transaction t(d);
     t.start();
     d.execute(QString("EXECUTE BLOCK AS\n"
@@ -110,13 +107,8 @@ int main(int argc, char **argv)
     size_t righe = 0;
     qint64 byte = 0;
     {
-        TTabXForm sessione;
-        sessione.SetUserPerNum(1);
-        auto *dm = new TDataModuleQuadrel(nullptr, &sessione);
-        if (!dm->Connesso()) {
-            std::fprintf(stderr, "archivio non connesso\n");
-            return 1;
-        }
+        bench::Sessione<TDataModuleQuadrel> utente;
+        TDataModuleQuadrel *dm = &utente.dm;
         const QString pdf = base + "/partitari.pdf";
         // Interleaved runs, the best of each: the load of the machine weighs
         // on both alike.
@@ -146,7 +138,6 @@ int main(int argc, char **argv)
             }
             byte = QFileInfo(pdf).size();
         }
-        delete dm;
     }
     std::printf("ratio ledger_print %.3f\n", tStampa / tCalcolo);
     std::printf("  %d cards computed and printed to PDF %.2f s (of which print job filled, laid out "

@@ -7,14 +7,11 @@
 // once, in the same run on the same archive.
 
 #include "Installazione.h"
+#include "ModuliDocumenti.h"
 
-#include "documents/TDataModuleBruvoElab.h"
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
-#include "stock/TDataModuleMagF.h"
 #include "stock/RicalcolatoreProgressivi.h"
-#include "stock/TDataModuleVusk.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -141,21 +138,12 @@ double nostra(const QString &cartella, const QString &archivio, int &righe)
 {
     bench::installazione(cartella, archivio);
     fmt::setEntryFormats(false);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleQuadrel dm(nullptr, &sessione);
-    if (!dm.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        std::exit(1);
-    }
-    TDataModuleMagF mag(nullptr, &sessione);
-    mag.MagazzinoCorrente = "1";
-    mag.CheckUltimaApertura();
-    TDataModuleVusk vusk(nullptr, &sessione);
-    vusk.SettaDataModuleMagF(&mag);
-    TDataModuleBruvoElab elab(nullptr, &sessione);
-    elab.SettaDataModuleMagF(&mag);
-    elab.SettaDataModuleVusk(&vusk);
+    bench::Sessione<TDataModuleQuadrel> utente;
+    TTabXForm &sessione = utente.sessione;
+    TDataModuleQuadrel &dm = utente.dm;
+    bench::ModuliDocumenti moduli(sessione);
+    moduli.mag.CheckUltimaApertura();
+    TDataModuleBruvoElab &elab = moduli.elab;
     sessione.IBTransaction1.start();
     QElapsedTimer t;
     t.start();
@@ -163,7 +151,7 @@ double nostra(const QString &cartella, const QString &archivio, int &righe)
         std::fprintf(stderr, "the order was not carried\n");
         std::exit(1);
     }
-    const double s = t.elapsed() / 1000.0;
+    const double secondi = t.elapsed() / 1000.0;
     {
         // The recalculation alone, for the record.
         QElapsedTimer c;
@@ -182,7 +170,7 @@ double nostra(const QString &cartella, const QString &archivio, int &righe)
     r.start();
     db::Query q(dm.Archivio(), &r, "SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=7100");
     righe = q.scalar().toInt();
-    return s;
+    return secondi;
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "Installazione.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "parties/windows/CliForForm.h"
 #include "platform/db/Database.h"
@@ -97,13 +96,8 @@ int main(int argc, char **argv)
         const double genMs = gen.nsecsElapsed() / 1e6;
         bench::installazione(dir->path() + "/host", archivio);
 
-        TTabXForm sessione;
-        sessione.SetUserPerNum(1);
-        TDataModuleQuadrel dm(nullptr, &sessione);
-        if (!dm.Connesso()) {
-            std::fprintf(stderr, "archive not connected\n");
-            return 1;
-        }
+        bench::Sessione<TDataModuleQuadrel> utente;
+        TTabXForm &sessione = utente.sessione;
         db::Database &database = sessione.IBDatabase1;
 
         // Once, to learn the window's final statement and how many rows it

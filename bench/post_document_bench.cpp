@@ -7,12 +7,9 @@
 // the posting is timed too.
 
 #include "Installazione.h"
+#include "ModuliDocumenti.h"
 
-#include "documents/TDataModuleBruvoElab.h"
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "stock/TDataModuleMagF.h"
-#include "stock/TDataModuleVusk.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -137,20 +134,9 @@ int main(int argc, char **argv)
     TDataModuleMagF::setOggi(QDate(2026, 12, 31));
 
     bench::installazione(dir->path() + QStringLiteral("/host"), archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleQuadrel dm(nullptr, &sessione);
-    if (!dm.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        return 1;
-    }
-    TDataModuleMagF mag(nullptr, &sessione);
-    mag.MagazzinoCorrente = QStringLiteral("1");
-    TDataModuleVusk vusk(nullptr, &sessione);
-    vusk.SettaDataModuleMagF(&mag);
-    TDataModuleBruvoElab elab(nullptr, &sessione);
-    elab.SettaDataModuleMagF(&mag);
-    elab.SettaDataModuleVusk(&vusk);
+    bench::Sessione<TDataModuleQuadrel> utente;
+    bench::ModuliDocumenti moduli(utente.sessione);
+    TDataModuleBruvoElab &elab = moduli.elab;
     const QString id = QString::number(kDocumento);
 
     std::vector<double> semplici, registrazioni, annullamenti;

@@ -7,7 +7,6 @@
 
 #include "Installazione.h"
 
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "posting/FiltroFatture.h"
 #include "posting/TContabilizzazioneDoc.h"
@@ -70,13 +69,8 @@ void fatture(const QString &archivio)
 double nostra(const QString &cartella, const QString &archivio, int &scritte, double &analisi)
 {
     bench::installazione(cartella, archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleQuadrel dm(nullptr, &sessione);
-    if (!dm.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        std::exit(1);
-    }
+    bench::Sessione<TDataModuleQuadrel> utente;
+    TDataModuleQuadrel &dm = utente.dm;
     QElapsedTimer t;
     t.start();
     struct Preparato {

@@ -7,7 +7,6 @@
 // machine allows (bench/Installazione.h).
 
 #include "Installazione.h"
-#include "framework/session/TTabXForm.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
@@ -61,15 +60,11 @@ struct Giro {
 Giro giro(const QString &cartella, const QString &archivio, bool posta)
 {
     bench::installazione(cartella, archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleScadPagF scad(nullptr, &sessione);
+    bench::Sessione<TDataModuleScadPagF> utente;
+    TTabXForm &sessione = utente.sessione;
+    TDataModuleScadPagF &scad = utente.dm;
     TDataModuleQuadrel dm(nullptr, &sessione);
     TDataModuleQuadrel *dmPtr = &dm;
-    if (!scad.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        std::exit(1);
-    }
     const schedule::ModoScadenze modo{0, false};
     schedule::SessioniScadenze s(scad, modo);
     schedule::VistaScadenze v;
@@ -113,6 +108,16 @@ Giro giro(const QString &cartella, const QString &archivio, bool posta)
     return g;
 }
 
+// A road's seconds, once it has written one entry per instalment.
+double secondi(const Giro &g)
+{
+    if (g.registrazioni != kScadenze) {
+        std::fprintf(stderr, "entries written: %d\n", g.registrazioni);
+        std::exit(1);
+    }
+    return g.secondi;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -120,23 +125,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto dir = bench::cartellaTemporanea();
-    // Alternate the two roads and keep the best of each, so that a busy
-    // machine weighs on both alike.
-    double tPosta = 1e9, tScrittore = 1e9;
-    for (int i = 0; i < 2; ++i) {
-        const QString na = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("p%1.fdb").arg(i));
-        const QString nb = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("w%1.fdb").arg(i));
-        scadenze(na);
-        scadenze(nb);
-        const Giro w = giro(dir->path() + QStringLiteral("/hostw%1").arg(i), nb, false);
-        const Giro p = giro(dir->path() + QStringLiteral("/hostp%1").arg(i), na, true);
-        if (w.registrazioni != kScadenze || p.registrazioni != kScadenze) {
-            std::fprintf(stderr, "entries written: %d and %d\n", p.registrazioni, w.registrazioni);
-            return 1;
-        }
-        tPosta = std::min(tPosta, p.secondi);
-        tScrittore = std::min(tScrittore, w.secondi);
-    }
+    // The writer alone is the plain road; it too works through a host folder,
+    // its own beside its archive.
+    const bench::Migliori m = bench::alterna(
+        dir->path(), QStringLiteral("demo"), 2, scadenze,
+        [](const QString &archivio) { return secondi(giro(archivio + QStringLiteral(".host"), archivio, false)); },
+        [](const QString &cartella, const QString &archivio) { return secondi(giro(cartella, archivio, true)); });
+    const double tPosta = m.nostra, tScrittore = m.semplice;
     std::printf("ratio posting_paid %.2f\n", tPosta / tScrittore);
     std::printf("  %d paid instalments posted one entry each with their marks %.2f s, the same registrations "
                 "by the writer alone %.2f s\n",

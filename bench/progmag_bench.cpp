@@ -6,7 +6,6 @@
 
 #include "Installazione.h"
 
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "stock/RicalcolatoreProgressivi.h"
 
@@ -88,18 +87,13 @@ double semplice(const QString &archivio, int &righe)
 double nostra(const QString &cartella, const QString &archivio, int &scritte)
 {
     bench::installazione(cartella, archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleQuadrel dm(nullptr, &sessione);
-    if (!dm.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        std::exit(1);
-    }
+    bench::Sessione<TDataModuleQuadrel> utente;
+    TDataModuleQuadrel &dm = utente.dm;
     QElapsedTimer t;
     t.start();
     db::Transaction tr(dm.Archivio(), db::TransactionParams::concurrencyNoWait());
     tr.start();
-    TRicalcolatoreProgressivi c(nullptr, &sessione, tr);
+    TRicalcolatoreProgressivi c(nullptr, &utente.sessione, tr);
     c.SettaMagazzinoApertura(1, 2, QDate());
     for (int i = 0; i < kArticoli; ++i)
         c.AggiungiArticolo(codice(i), QString());

@@ -85,14 +85,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     fmt::setEntryFormats(true);
     const auto dir = bench::cartellaTemporanea();
-    QElapsedTimer preparazione;
-    preparazione.start();
-    const QString archivio = bench::copiaModello("demo", dir->path() + "/a", "archivio.fdb");
-    bench::svuotaGiornale(archivio);
     db::Database d;
-    bench::connetti(d, archivio);
-    bench::riempiGiornale(d);
-    const double tPreparazione = preparazione.nsecsElapsed() / 1e9;
+    const double tPreparazione = bench::archivioConGiornale(dir->path() + "/a", d);
 
     double tStrumento = 1e9, tPlain = 1e9;
     qint64 rStrumento = 0, rPlain = 0;

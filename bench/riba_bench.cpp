@@ -6,7 +6,6 @@
 // templates (bench/Installazione.h).
 
 #include "Installazione.h"
-#include "framework/session/TTabXForm.h"
 #include "platform/db/Database.h"
 #include "schedule/ControlliRiba.h"
 #include "schedule/FlussoRiba.h"
@@ -60,13 +59,8 @@ void dati(const QString &archivio)
 double nostra(const QString &cartella, const QString &archivio, const QString &file)
 {
     bench::installazione(cartella, archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleScadPagF dm(nullptr, &sessione);
-    if (!dm.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        std::exit(1);
-    }
+    bench::Sessione<TDataModuleScadPagF> utente;
+    TDataModuleScadPagF &dm = utente.dm;
     const bool parti = qEnvironmentVariableIsSet("RIBA_BENCH_PARTS");
     QElapsedTimer t, p;
     t.start();
@@ -84,7 +78,7 @@ double nostra(const QString &cartella, const QString &archivio, const QString &f
     parte("CheckDiscrepanzeDatiBancari");
     TBanca banca;
     dm.DecodificaBanca(1, banca);
-    const schedule::ImpostazioniRiba imp = schedule::ImpostazioniRiba::Leggi(sessione);
+    const schedule::ImpostazioniRiba imp = schedule::ImpostazioniRiba::Leggi(utente.sessione);
     parte("bank and settings");
     const auto rate = schedule::LeggiRateRiba(dm, kSessione, chiavi, imp.codPersAlternativo);
     parte("instalments read");

@@ -7,7 +7,6 @@
 // that both roads pay what the engine does rather than the disk's flush.
 
 #include "Installazione.h"
-#include "framework/session/TTabXForm.h"
 #include "platform/db/Database.h"
 #include "schedule/CalcoloScadenze.h"
 #include "schedule/ScritturaScadenze.h"
@@ -28,9 +27,7 @@ constexpr int kPagamento = 90; // three instalments, 30/60/90 days end of month
 void termini(const QString &archivio)
 {
     db::Database d;
-    db::ConnectParams p;
-    p.database = archivio;
-    d.connect(p);
+    bench::connetti(d, archivio);
     d.execute(QStringLiteral("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE, TIPOPAGAMENTO, DECORRENZA, NUMERORATE, "
                              "DIFFGGRATA1DADECORR, INTERVALLOMESITRARATE, IVASUPRIMARATA) "
                              "VALUES (%1, 'RiBa 30/60/90 d.f.f.m.', 3, 1, 3, 30, 1, 1)")
@@ -57,13 +54,8 @@ Importo iva(const TDocumentoScadenze &d) { return d.TotaleDocumento - d.TotaleDo
 double nostra(const QString &cartella, const QString &archivio)
 {
     bench::installazione(cartella, archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleScadPagF dm(nullptr, &sessione);
-    if (!dm.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        std::exit(1);
-    }
+    bench::Sessione<TDataModuleScadPagF> utente;
+    TDataModuleScadPagF &dm = utente.dm;
     QElapsedTimer t;
     t.start();
     db::Transaction tr(dm.Archivio(), db::TransactionParams::concurrencyNoWait());
@@ -108,9 +100,7 @@ double semplice(const QString &archivio)
         }
     }
     db::Database d;
-    db::ConnectParams cp;
-    cp.database = archivio;
-    d.connect(cp);
+    bench::connetti(d, archivio);
     QElapsedTimer t;
     t.start();
     db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
@@ -157,17 +147,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto dir = bench::cartellaTemporanea();
-    // Alternate the two roads and keep the best of each, so that a busy
-    // machine weighs on both alike.
-    double tNostra = 1e9, tSemplice = 1e9;
-    for (int giro = 0; giro < 2; ++giro) {
-        const QString na = bench::copiaModello("archive", dir->path() + "/dati", QStringLiteral("n%1.fdb").arg(giro));
-        const QString nb = bench::copiaModello("archive", dir->path() + "/dati", QStringLiteral("s%1.fdb").arg(giro));
-        termini(na);
-        termini(nb);
-        tSemplice = std::min(tSemplice, semplice(nb));
-        tNostra = std::min(tNostra, nostra(dir->path() + QStringLiteral("/host%1").arg(giro), na));
-    }
+    const bench::Migliori m = bench::alterna(dir->path(), QStringLiteral("archive"), 2, termini, semplice, nostra);
+    const double tNostra = m.nostra, tSemplice = m.semplice;
     std::printf("ratio instalments %.2f\n", tNostra / tSemplice);
     std::printf("  instalments of %d invoices x 3: computed and stored %.2f s, plain prepared inserts %.2f s\n",
                 kFatture, tNostra, tSemplice);

@@ -6,7 +6,6 @@
 // templates, in memory where the machine allows (bench/Installazione.h).
 
 #include "Installazione.h"
-#include "framework/session/TTabXForm.h"
 #include "platform/db/Database.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
@@ -60,13 +59,8 @@ schedule::VistaScadenze vista()
 double nostra(const QString &cartella, const QString &archivio)
 {
     bench::installazione(cartella, archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleScadPagF dm(nullptr, &sessione);
-    if (!dm.Connesso()) {
-        std::fprintf(stderr, "archive not connected\n");
-        std::exit(1);
-    }
+    bench::Sessione<TDataModuleScadPagF> utente;
+    TDataModuleScadPagF &dm = utente.dm;
     schedule::SessioniScadenze s(dm, {0, false});
     QElapsedTimer t;
     t.start();
@@ -120,17 +114,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto dir = bench::cartellaTemporanea();
-    // Alternate the two roads and keep the best of each, so that a busy
-    // machine weighs on both alike.
-    double tNostra = 1e9, tSemplice = 1e9;
-    for (int giro = 0; giro < 2; ++giro) {
-        const QString na = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("n%1.fdb").arg(giro));
-        const QString nb = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("s%1.fdb").arg(giro));
-        scadenze(na);
-        scadenze(nb);
-        tSemplice = std::min(tSemplice, semplice(nb));
-        tNostra = std::min(tNostra, nostra(dir->path() + QStringLiteral("/host%1").arg(giro), na));
-    }
+    const bench::Migliori m = bench::alterna(dir->path(), QStringLiteral("demo"), 2, scadenze, semplice, nostra);
+    const double tNostra = m.nostra, tSemplice = m.semplice;
     std::printf("ratio session_open %.2f\n", tNostra / tSemplice);
     std::printf("  session of %d instalments: copied, numbered and locked %.2f s, plain INSERT ... SELECT %.2f s\n",
                 kScadenze, tNostra, tSemplice);

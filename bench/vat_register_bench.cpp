@@ -8,7 +8,6 @@
 
 #include "fiscal/RiepilogoIva.h"
 #include "fiscal/SRegIvaFBForm.h"
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "Installazione.h"
 #include "platform/db/Database.h"
@@ -164,13 +163,8 @@ int main(int argc, char **argv)
     qint64 righe = 0;
     bool uguale = false;
     {
-        TTabXForm sessione;
-        sessione.SetUserPerNum(1);
-        auto *dm = new TDataModuleQuadrel(nullptr, &sessione);
-        if (!dm->Connesso()) {
-            std::fprintf(stderr, "archivio non connesso\n");
-            return 1;
-        }
+        bench::Sessione<TDataModuleQuadrel> utente;
+        TDataModuleQuadrel *dm = &utente.dm;
         {
             auto *f = new TSRegIvaFBForm(nullptr, dm);
             const int v1 = fiscale::CodiceNumeroToRegIva('V', 1);
@@ -207,7 +201,6 @@ int main(int argc, char **argv)
         uguale = consolidato == giornale;
         if (!uguale)
             std::fprintf(stderr, "consolidato %s, giornale %s\n", qPrintable(consolidato), qPrintable(giornale));
-        delete dm;
     }
     ui::install(precedente);
     std::printf("ratio vat_register_year %.3f\n", tStampe / tLettura);

@@ -1,7 +1,7 @@
-// A year of periodic VAT settlements: twelve monthly settlements read from
-// the consolidated summary, computed and stored through each period's row
-// lock, and the annual VAT data computed, over a RIASSIVA of 20 registers
-// of 40 VAT codes a month; against a plain prepared SELECT of the same rows
+// A year of periodic VAT settlements: twelve monthly settlements fed by one
+// read of the year's consolidated summary, computed and stored through each
+// period's row lock, and the annual VAT data computed, over a RIASSIVA of 20
+// registers of 40 VAT codes a month; against a plain prepared SELECT of the same rows
 // (each month's, then the year's) in the same run. DETTAGLIO=1 prints the
 // settlements' read, computation and store times of each round.
 
@@ -92,11 +92,15 @@ double settlements(db::Database &d, qint64 &righe)
     ImpostazioniLiq imp;
     righe = 0;
     qint64 tl = 0, tc = 0, ts = 0;
+    QElapsedTimer x;
+    x.start();
+    // One read of the year's summary feeds every period.
+    const std::map<QString, std::vector<RegistroRiassunto>> anno = storico.LeggiRiassuntoAnno(kAnno, 0);
+    tl += x.nsecsElapsed();
     for (int m = 1; m <= 12; ++m) {
-        QElapsedTimer x;
-        x.start();
-        const std::vector<RegistroRiassunto> registri = storico.LeggiRiassunto(kAnno, mese(m), 0);
-        tl += x.nsecsElapsed();
+        static const std::vector<RegistroRiassunto> nessuno;
+        const auto p = anno.find(mese(m));
+        const std::vector<RegistroRiassunto> &registri = p == anno.end() ? nessuno : p->second;
         for (const RegistroRiassunto &r : registri)
             righe += qint64(r.righe.size());
         TDatiStampa dati;

@@ -7,7 +7,6 @@
 // memory where the machine allows (bench/Installazione.h).
 
 #include "Installazione.h"
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "withholding/GiroRitenuta.h"
@@ -69,10 +68,8 @@ Esito conta(db::Database &d, double secondi)
 Esito giro(const QString &cartella, const QString &archivio)
 {
     bench::installazione(cartella, archivio);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleQuadrel dm(nullptr, &sessione);
-    TDataModuleQuadrel *dmPtr = &dm;
+    bench::Sessione<TDataModuleQuadrel> utente;
+    TDataModuleQuadrel *dmPtr = &utente.dm;
     QElapsedTimer t;
     t.start();
     TGiroRitenutaComponent g(dmPtr);
@@ -87,7 +84,7 @@ Esito giro(const QString &cartella, const QString &archivio)
         g.PreparaRegistrazione();
         g.EseguiGiro();
     }
-    Esito e = conta(sessione.IBDatabase1, t.elapsed() / 1000.0);
+    Esito e = conta(utente.sessione.IBDatabase1, t.elapsed() / 1000.0);
     e.verifica = verifica;
     return e;
 }
@@ -153,6 +150,17 @@ Esito diretto(const QString &archivio)
     return conta(d, t.elapsed() / 1000.0);
 }
 
+// A road's seconds, once it has written one entry per row and marked every
+// row.
+double secondi(const Esito &e)
+{
+    if (e.registrazioni != kRighe || e.girate != kRighe) {
+        std::fprintf(stderr, "entries written: %d, rows marked: %d\n", e.registrazioni, e.girate);
+        std::exit(1);
+    }
+    return e.secondi;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -160,25 +168,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto dir = bench::cartellaTemporanea();
-    // Alternate the two roads and keep the best of each, so that a busy
-    // machine weighs on both alike.
-    double tGiro = 1e9, tDiretto = 1e9, tVerifica = 1e9;
-    for (int i = 0; i < 2; ++i) {
-        const QString na = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("g%1.fdb").arg(i));
-        const QString nb = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("d%1.fdb").arg(i));
-        righe(na);
-        righe(nb);
-        const Esito d = diretto(nb);
-        const Esito g = giro(dir->path() + QStringLiteral("/host%1").arg(i), na);
-        if (g.registrazioni != kRighe || g.girate != kRighe || d.registrazioni != kRighe || d.girate != kRighe) {
-            std::fprintf(stderr, "entries written: %d and %d, rows marked: %d and %d\n", g.registrazioni,
-                         d.registrazioni, g.girate, d.girate);
-            return 1;
-        }
-        tGiro = std::min(tGiro, g.secondi);
-        tVerifica = std::min(tVerifica, g.verifica);
-        tDiretto = std::min(tDiretto, d.secondi);
-    }
+    double tVerifica = 1e9;
+    const bench::Migliori m = bench::alterna(dir->path(), QStringLiteral("demo"), 2, righe,
+                                             [](const QString &archivio) { return secondi(diretto(archivio)); },
+                                             [&](const QString &cartella, const QString &archivio) {
+                                                 const Esito g = giro(cartella, archivio);
+                                                 tVerifica = std::min(tVerifica, g.verifica);
+                                                 return secondi(g);
+                                             });
+    const double tGiro = m.nostra, tDiretto = m.semplice;
     std::printf("ratio withholding_transfer %.2f\n", tGiro / tDiretto);
     std::printf("  %d withholding rows checked and transferred one registration each with their marks %.2f s, "
                 "the same registrations and marks by plain prepared statements %.2f s\n",

@@ -10,7 +10,6 @@
 
 #include "Installazione.h"
 #include "fiscal/ChiusuraConti.h"
-#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 
@@ -161,10 +160,8 @@ Esito esito(db::Database &d, double secondi)
 Esito chiusura(const QString &cartella, const QString &percorso)
 {
     bench::installazione(cartella, percorso);
-    TTabXForm sessione;
-    sessione.SetUserPerNum(1);
-    TDataModuleQuadrel dm(nullptr, &sessione);
-    TDataModuleQuadrel *dmPtr = &dm;
+    bench::Sessione<TDataModuleQuadrel> utente;
+    TDataModuleQuadrel *dmPtr = &utente.dm;
     QElapsedTimer t;
     t.start();
     fiscale::chiusura::ChiusuraConti c(dmPtr);
@@ -176,7 +173,7 @@ Esito chiusura(const QString &cartella, const QString &percorso)
     }
     const double controlli = t.elapsed() / 1000.0;
     c.Esegui(rq);
-    Esito e = esito(sessione.IBDatabase1, t.elapsed() / 1000.0);
+    Esito e = esito(utente.sessione.IBDatabase1, t.elapsed() / 1000.0);
     e.controlli = controlli;
     return e;
 }

@@ -31,11 +31,26 @@ std::vector<session::ArchiveAddition> documentsAdditions()
         r = session::additionsFromScript(QString::fromUtf8(f.readAll()));
     QFile o(QStringLiteral(":/schema/112_orders.sql"));
     if (o.open(QIODevice::ReadOnly))
-        for (auto &a : session::additionsFromScript(QString::fromUtf8(o.readAll()), {QStringLiteral("BARCODEUNICILAV")}))
+        for (auto &a : session::additionsFromScript(QString::fromUtf8(o.readAll()), {QStringLiteral("BARCODEUNICILAV"), QStringLiteral("LANCI")}))
+            r.push_back(std::move(a));
+    // Invoicing notes: the vehicles are the documents programs' table.
+    QFile fat(QStringLiteral(":/schema/114_invoicing.sql"));
+    if (fat.open(QIODevice::ReadOnly))
+        for (auto &a : session::additionsFromScript(QString::fromUtf8(fat.readAll()), {QStringLiteral("VEICOLI")}))
             r.push_back(std::move(a));
     r.push_back(chiaveMese(QStringLiteral("CONSCONTCLI"), QStringLiteral("CODICECLI")));
     r.push_back(chiaveMese(QStringLiteral("CONSCONTFOR"), QStringLiteral("CODICEFOR")));
     return r;
+}
+
+std::vector<session::ArchiveAddition> registroSeriali()
+{
+    QFile f(QStringLiteral(":/schema/113_serials.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return session::additionsFromScript(
+        QString::fromUtf8(f.readAll()),
+        {QStringLiteral("ANASERMAG"), QStringLiteral("ANASERMAGSTORESET"), QStringLiteral("P_STOINSCAR")});
 }
 
 } // namespace documents

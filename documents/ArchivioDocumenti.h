@@ -11,4 +11,10 @@ namespace documents {
 
 std::vector<session::ArchiveAddition> documentsAdditions();
 
+// The serial registry's additions: the registry, its history and the web
+// cart (other programs' tables, created only when missing, with their
+// indexes), the web reference of customer orders and the log of the serial
+// swaps with its generator.
+std::vector<session::ArchiveAddition> registroSeriali();
+
 } // namespace documents

@@ -13,6 +13,7 @@
 #include "platform/core/Importo.h"
 #include "platform/db/Database.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -66,6 +67,45 @@ public:
     // The failed-statement file of this data module: the user's "Directory
     // bin" followed by "DMBruvoElab.sql".
     QString FileErroreSql() const;
+
+    // --- serial-number registry (ANASERMAG) --------------------------------------------
+    // The documents side calls a step's check first and its write only when
+    // the check allows it. Ids are document ids as decimal text; the writes
+    // work in the session's main transaction and commit it (retaining).
+    //
+    // Entry of a goods-in note (`ddtCar`, else a purchase invoice): 0 do not
+    // load, 1 load in re-entry mode (a serial already known gets a fresh row,
+    // its old one kept in ANASERMAGSTORESET), 2 load in update mode (a coded
+    // serial not yet used keeps its row). Asks and warns as needed.
+    int VerificaCaricaAnaSerMag(const QString &idDocumento, bool ddtCar);
+    // The load in that mode: every serial row of the document into the
+    // registry, all of them or, after the failing statement's message (its
+    // text in erroreAnaSerMag.sql), none.
+    bool CaricaSerialeAnaSerMag(const QString &idDocumento, bool ddtCar, int modo);
+    // True when the goods-in note's serial rows and the registry rows it
+    // entered are equally many; says both counts. Reads only.
+    bool CheckCaricoAnaSerMagDDTCar(const QString &idDocumento);
+    // The registry rows the document ("DDTCAR" or "FATTURECAR") entered,
+    // deleted; refused once any of them was committed or went out.
+    bool AnnullaCaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tabella);
+    // The reference checks: every serial of the order (exit document, kind
+    // "DDT" or "FATTURE") in the registry, in stock, and not yet committed
+    // (committed, committed and not out); the first failing serial is named.
+    bool VerificaImpegnoAnaSerMag(const QString &idOrdine);
+    bool VerificaAnnullaImpegnoAnaSerMag(const QString &idOrdine);
+    bool VerificaScaricaAnaSerMag(const QString &idDocumento, const QString &tipo);
+    // The order's serials committed to it (web reference, order, row); the
+    // undo clears the serials this order committed, and only those.
+    bool ImpegnoArticoliAnaSerMag(const QString &idOrdine);
+    bool AnnullaImpegnoArticoliAnaSerMag(const QString &idOrdine);
+    // The exit document's serials out of stock with its references; the
+    // undo puts them back.
+    bool ScaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tipo);
+    bool AnnullaScaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tipo);
+    // Swaps the serial on the customer order (and its web-cart row) for a
+    // free serial of the same article that came in on the same series;
+    // logs the attempt in LOGRIPARAAGO. True when a serial was swapped in.
+    bool RiparaAgo(const QString &idOrdine, const QString &seriale);
 
     // --- orders into documents --------------------------------------------------
     // One order row carried into a delivery note (RIGHEDDT), a sales invoice
@@ -242,11 +282,130 @@ public:
     bool CheckDataArrivoDDTCar(const QString &id);
     bool CheckDataArrivoFTCar(const QString &id);
 
+    // --- guards, movement references on invoice rows, order references -------------
+    // Whether an order ("C" customer, "F" supplier; any other side throws
+    // std::invalid_argument) is committed: -1 it lacks date, number or
+    // causal; 0 not committed; 1 committed and free to be undone; 2 committed
+    // with rows or movements fulfilling it (reason shown).
+    int VerificaImpegnato(const QString &idOrdine, const QString &lato);
+    // Whether a document (header table "DDT", "DDTCAR", "FATTURE",
+    // "FATTURECAR", "CORRISP") is posted and whether the invoice made from it
+    // lets it be touched: 0 not posted; 1 posted, not invoiced; 2 not to be
+    // touched (reason shown); 3 not posted, invoiced, invoice usable; 4
+    // posted, invoiced, invoice usable. Reads only.
+    int VerificaScaricato(const QString &idDocumento, const QString &tabella);
+    // The note's ("DDT" or "DDTCAR") stock movements written onto (cleared
+    // from) the rows of the invoice made from it: the k-th movement of an
+    // article, in row order, to the k-th invoice row of that article, in row
+    // order. Committed (retaining) in the session's main transaction, or
+    // rolled back (retaining) with nothing kept.
+    bool PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento);
+    bool AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento);
+    // The order-reference rows missing from the row numbering of every
+    // document of a rows table (its key column named): each gap filled with
+    // the reference of the order of the row after it (and, for RIGHE and
+    // RIGHEDDT, the customer's own reference), all in the data module's own
+    // transaction, committed at the end or rolled back. A row numbered below
+    // the expected number is passed over. Table and column are checked
+    // against the catalogue.
+    void RigeneraRifOrd(const QString &tabella, const QString &chiave);
+
+    // --- deleting order-linked rows ---------------------------------------------------
+    // The rows of a delivery or goods-in note ("DDT", else goods-in) or an
+    // invoice ("FATTURE", else purchase) linked to order movements, with the
+    // order-reference rows: the quantities given back to the movements (and
+    // to the production work rows of a delivery note with
+    // "AbilitaRilevazioneTempi" = "1"), the orders marked not fulfilled, the
+    // ordered articles' progressives recalculated, the rows deleted and the
+    // rest numbered again from 1: one transaction, all or nothing. With
+    // `soloImpegni` only the commitments of the orders the rows point to are
+    // undone (each in its own posting).
+    bool EliminaRigheDDT(const QString &idDocumento, const QString &tipo, bool soloImpegni);
+    bool EliminaRigheOrdFT(const QString &idFattura, const QString &tipo, bool soloImpegni);
+    // The invoice's rows carrying a stock movement deleted, the source notes
+    // no longer invoiced (or the invoice no longer unloaded), the movements
+    // deleted when `movimenti` is 1 with their articles' progressives
+    // recalculated, the rows renumbered: one transaction.
+    bool EliminaRigheFattura(const QString &idFattura, const QString &tipo, int movimenti);
+    // The rows of a document numbered 1, 2, 3 ... in the order of their
+    // numbers, committed together (the data module's own transaction).
+    bool SistemaNumerazioneRighe(const QString &idDocumento, const QString &tabellaRighe);
+
+    // --- production from customer orders --------------------------------------------
+    // The quantity of an article moved in the current warehouse with a causal
+    // by an operation.
+    double CalcolaQuantitaProdotta(const QString &codice, const QString &estensione, const QString &causale,
+                                   const QString &operazione);
+    // q kits of the order's kit block produced: components unloaded
+    // ("CauMagScaricoProd") and their order movements fulfilled, the kit
+    // loaded ("CauMagCaricoProd") at its sale price, the touched
+    // progressives recalculated and the launch's terminal work rows
+    // advanced: one transaction, all or nothing.
+    bool ProduciArticolo(const QString &idOrdine, int rigaTestata, const QString &codiceKit,
+                         const QString &estensioneKit, const QString &causaleOrdine, const QString &numeroDoc,
+                         const QString &dataDoc, const QString &serieDoc, const QString &operazione,
+                         const QString &cliente, double quantita, const QDateTime &dataMovimento);
+    // The production's movements deleted, the order's movements reset, the
+    // progressives recalculated, the work rows reset: one transaction.
+    bool AnnullaProduzioneOrdine(const QString &idOrdine, const QString &causaleOrdine, const QString &numeroOrdine,
+                                 const QString &dataOrdine, const QString &operazione);
+    // A launched kit shrunk by `togliere`: the order's header and component
+    // rows, their order movements, the progressives, the launch and its work
+    // rows: one transaction.
+    bool RidimensionaLancio(const QString &idOrdine, int rigaTestata, const QString &codiceKit,
+                            const QString &estensioneKit, const QString &causaleOrdine, const QString &,
+                            const QString &, double togliere);
+    // The order's launches of a kit and their work rows deleted together.
+    bool AnnullaLancio(const QString &idOrdine, const QString &codiceKit, const QString &estensioneKit);
+
+    // --- invoices from delivery notes and goods-in notes ----------------------------
+    // The caller groups the notes: it builds the header from the first note
+    // of a group, then transfers every note of the group (the first too).
+    //
+    // Header builders: the numbered header and its completion from the note
+    // (party, agent, bank, payment, currency, the exemption text of a
+    // delivery note that asks for it) are written and committed together,
+    // in a transaction of their own that holds the series' turn: a failure
+    // leaves no header and no number taken. The new key, 0 on failure
+    // (shown). Dates "dd/MM/yyyy"; a date or key that is no such text throws
+    // std::invalid_argument.
+    int GeneraTestataFTDaDDTI(const QString &idDdt, const QString &data, const QString &tipo);
+    int GeneraTestataFTCarDaDDTCarI(const QString &idDdtCar, const QString &data, const QString &tipo);
+    int GeneraTestataFTCarNumDaDDTCarI(const QString &idDdtCar, const QString &data, const QString &numero,
+                                       const QString &tipo);
+    int GeneraTestataNotaCredDaDDTCarI(const QString &idDdtCar, const QString &data, const QString &tipo);
+    // Transfers: one note into an invoice (purchase invoice, credit note):
+    // its reference rows, the selected rows in their row order, its
+    // expenses, the stamp duty over the invoice's rows (this transfer's
+    // included), the totals and the note's invoiced mark, all in a
+    // transaction of their own committed once; a failure leaves invoice and
+    // note as they were. The invoice key, 0 on failure (shown). Selection:
+    // 0 every row (a delivery note's without "<ESCL. FATT.>"), 1 rows with
+    // an article, 2 those or "<DESC. AGG.>" rows, 3 rows with a quantity or
+    // "<DESC. AGG.>" rows, any other value every row.
+    int GiraDDTSuFTI(const QString &idDdt, const QString &idFattura, int selezione);
+    int GiraDDTCarSuFTCarI(const QString &idDdtCar, const QString &idFattura, int selezione);
+    int GiraDDTCarSuNotaCredI(const QString &idDdtCar, const QString &idNota, int selezione);
+    // The series' reference to a note ("RIFINFATT" with DATADOC and
+    // NUMERODOC replaced), empty without one or with "NESSUNRIFERIMENTO".
+    void ComponiDicituraRifInFatt(const QString &serie, const QString &data, const QString &numero, QString &testo);
+    // The exemption text ("TestoEsenzione") for a customer's letter of
+    // intent, empty for a customer that does not exist.
+    void ComponiDicituraLettEs(const QString &cliente, const QString &protocollo, const QString &dataProtocollo,
+                               QString &testo);
+
 signals:
     // The progress of a posting, in percent, at each row.
     void Avanzamento(int percento);
 
 private:
+    // The serial registry's reference checks, its one-statement writes and
+    // its exit and the exit's undo.
+    enum class ControlloSeriali { Impegno, AnnullaImpegno, Scarico };
+    bool verificaSeriali(ControlloSeriali controllo, const QString &idDocumento, const QString &tipo);
+    bool aggiornaSeriali(const QString &sql, const QVariantList &valori,
+                         const QString &errore = QStringLiteral("Fallito aggiornamento anagrafica seriali magazzino:"));
+    bool scaricoSeriali(const QString &idDocumento, const QString &tipo, bool annulla);
     bool scarica(const documents::GenereScarico &g, const QString &id);
     bool annullaScarico(const documents::GenereScarico &g, const QString &id);
     bool impegna(bool cliente, const QString &id, bool lancio);
@@ -254,6 +413,10 @@ private:
     // The data modules an operation needs, assigned by the caller; a message
     // and false when one is missing.
     bool moduliAssegnati(bool documenti);
+    // One article's progressive row recalculated inside a production unit;
+    // the error shown and false on failure.
+    bool ricalcolaInUnita(db::Transaction &tr, const QString &codice, const QString &estensione);
+    bool eliminaRigheOrdine(bool daFattura, const QString &idTesto, const QString &tipo, bool soloImpegni);
     bool controllaDataMerce(const QString &tabella, const QString &colonna, const QString &impostazione,
                             const QString &messaggio, const QString &chiave);
     void codIvaEsenzione(const QString &idOrdine);

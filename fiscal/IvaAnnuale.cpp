@@ -79,15 +79,16 @@ void CalcoloIvaAnnuale::Calcola(db::Database &archivio, int anno, const Interval
     ResetDatiStampa(dati);
     db::Transaction t(archivio, lettura());
     t.start();
-    // The registers, then one statement for every line of every register:
-    // grouped by register and VAT description, rate and percentage.
+    // The registers (the register and its type joined once per register,
+    // not once per summary row), then one statement for every line of every
+    // register: grouped by register and VAT description, rate and percentage.
     db::Query reg(archivio, &t,
-                  QStringLiteral("SELECT A.TIPOREGISTRO, A.NUMEROREGISTRO, MAX(B.DESCRIZIONE) AS DESCRIZIONE, "
-                                 "MAX(C.TIPOIVA) AS TIPOIVA FROM RIASSIVA A LEFT JOIN REGIVA B ON "
-                                 "A.TIPOREGISTRO = B.CODICE AND A.NUMEROREGISTRO = B.NUMERO "
-                                 "LEFT JOIN TIPOREG C ON B.CODICE = C.CODICE WHERE A.ANNO = ?") +
-                      filtro(intervallo) + QStringLiteral(" GROUP BY A.TIPOREGISTRO, A.NUMEROREGISTRO "
-                                                          "ORDER BY A.TIPOREGISTRO, A.NUMEROREGISTRO"));
+                  QStringLiteral("SELECT R.TIPOREGISTRO, R.NUMEROREGISTRO, B.DESCRIZIONE, C.TIPOIVA FROM "
+                                 "(SELECT DISTINCT A.TIPOREGISTRO, A.NUMEROREGISTRO FROM RIASSIVA A WHERE A.ANNO = ?") +
+                      filtro(intervallo) +
+                      QStringLiteral(") R LEFT JOIN REGIVA B ON R.TIPOREGISTRO = B.CODICE AND R.NUMEROREGISTRO = B.NUMERO "
+                                     "LEFT JOIN TIPOREG C ON B.CODICE = C.CODICE "
+                                     "ORDER BY R.TIPOREGISTRO, R.NUMEROREGISTRO"));
     lega(reg, 0, anno, intervallo);
     for (reg.open(); !reg.eof(); reg.next()) {
         TDatiRegIva r;

@@ -3,6 +3,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 
+#include <tuple>
+
 namespace fiscale::liq {
 
 QString TestoPeriodoInUso()
@@ -193,51 +195,145 @@ std::optional<PeriodoPrecedente> StoricoLiquidazioni::Precedente(const QString &
     return p;
 }
 
-std::vector<RegistroRiassunto> StoricoLiquidazioni::LeggiRiassunto(const QString &anno, const QString &mese,
-                                                                   int metodoDetr)
+namespace {
+
+// A register as RIASSIVA names it, compared as the engine compares the
+// join's columns: NULL apart, texts without their trailing blanks.
+struct ChiaveRegistro {
+    bool tipoNullo = true;
+    QString tipo;
+    bool numeroNullo = true;
+    qint64 numero = 0;
+    bool operator<(const ChiaveRegistro &o) const
+    {
+        return std::tie(tipoNullo, tipo, numeroNullo, numero) < std::tie(o.tipoNullo, o.tipo, o.numeroNullo, o.numero);
+    }
+};
+
+ChiaveRegistro chiave(const QVariant &tipo, const QVariant &numero)
 {
-    db::Transaction t(m_db, lettura());
+    ChiaveRegistro k;
+    k.tipoNullo = tipo.isNull();
+    if (!k.tipoNullo) {
+        k.tipo = tipo.toString();
+        qsizetype e = k.tipo.size();
+        while (e > 0 && k.tipo[e - 1] == QLatin1Char(' '))
+            --e;
+        k.tipo.truncate(e);
+    }
+    k.numeroNullo = numero.isNull();
+    if (!k.numeroNullo)
+        k.numero = numero.toLongLong();
+    return k;
+}
+
+struct AttributiRegistro {
+    QString descrizione;
+    bool intra = false;
+    bool ivaADebito = false;
+};
+
+QString testo(const db::Query &q, int i)
+{
+    const QVariant v = q.value(i);
+    return v.isNull() ? QString() : v.toString();
+}
+
+// The summary of the year, or of one of its months, by month: the register
+// attributes joined once per register named (not once per row), then the
+// rows of the codes not excluded, in register and VAT description order,
+// both in one snapshot.
+std::map<QString, std::vector<RegistroRiassunto>> leggiRiassunto(db::Database &archivio, const QString &anno,
+                                                                 const QString *mese, int metodoDetr)
+{
+    db::TransactionParams p;
+    p.readOnly = true;
+    db::Transaction t(archivio, p);
     t.start();
-    // One statement: the rows of every register of the period with their
-    // register, register type and VAT code.
-    db::Query q(m_db, &t,
-                QStringLiteral("SELECT A.TIPOREGISTRO, A.NUMEROREGISTRO, B.DESCRIZIONE, B.REGISTROINTRA, C.TIPOIVA, "
-                               "A.DESCRIZIONEIVA, A.ALIQUOTA, A.PERCINDETRAIBILITA, A.IMPONIBILE, A.IMPOSTA, "
-                               "A.%1 AS IMPOSTADETR, D.GESTIONEPLAFOND "
-                               "FROM RIASSIVA A LEFT JOIN REGIVA B ON A.TIPOREGISTRO = B.CODICE AND "
-                               "A.NUMEROREGISTRO = B.NUMERO LEFT JOIN TIPOREG C ON B.CODICE = C.CODICE "
-                               "LEFT JOIN CODIVA D ON A.CODICEIVA = D.CODICE "
-                               "WHERE A.ANNO = ? AND A.MESE = ? AND COALESCE(D.ESCLCOMUNICAZIVA, 0) = 0 "
-                               "ORDER BY A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA")
-                    .arg(metodoDetr == 1 ? QStringLiteral("IMPOSTADETRAIBILE") : QStringLiteral("IMPOSTADETRAIBILEPERC")));
-    q.bind(0, anno);
-    q.bind(1, mese);
-    std::vector<RegistroRiassunto> registri;
+    const QString filtroMese = mese ? QStringLiteral(" AND A.MESE = ?") : QString();
+    auto lega = [&](db::Query &q) {
+        q.bind(0, anno);
+        if (mese)
+            q.bind(1, *mese);
+    };
+
+    std::map<ChiaveRegistro, AttributiRegistro> attributi;
+    db::Query reg(archivio, &t,
+                  QStringLiteral("SELECT R.TIPOREGISTRO, R.NUMEROREGISTRO, B.DESCRIZIONE, B.REGISTROINTRA, C.TIPOIVA "
+                                 "FROM (SELECT DISTINCT A.TIPOREGISTRO, A.NUMEROREGISTRO FROM RIASSIVA A "
+                                 "WHERE A.ANNO = ?%1) R LEFT JOIN REGIVA B ON R.TIPOREGISTRO = B.CODICE AND "
+                                 "R.NUMEROREGISTRO = B.NUMERO LEFT JOIN TIPOREG C ON B.CODICE = C.CODICE")
+                      .arg(filtroMese));
+    lega(reg);
+    for (reg.open(); !reg.eof(); reg.next()) {
+        AttributiRegistro a;
+        a.descrizione = testo(reg, 2);
+        a.intra = reg.value(3).toLongLong() == 1;
+        a.ivaADebito = testo(reg, 4) == QLatin1String("D");
+        attributi.emplace(chiave(reg.value(0), reg.value(1)), a);
+    }
+    reg.close();
+
+    // The row's ID last: rows of one register with the same description
+    // come in the same order whether a month or the year is read.
+    db::Query q(archivio, &t,
+                QStringLiteral("SELECT A.MESE, A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ALIQUOTA, "
+                               "A.PERCINDETRAIBILITA, A.IMPONIBILE, A.IMPOSTA, A.%1 AS IMPOSTADETR, D.GESTIONEPLAFOND "
+                               "FROM RIASSIVA A LEFT JOIN CODIVA D ON A.CODICEIVA = D.CODICE "
+                               "WHERE A.ANNO = ?%2 AND COALESCE(D.ESCLCOMUNICAZIVA, 0) = 0 "
+                               "ORDER BY A.MESE, A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ID")
+                    .arg(metodoDetr == 1 ? QStringLiteral("IMPOSTADETRAIBILE") : QStringLiteral("IMPOSTADETRAIBILEPERC"),
+                         filtroMese));
+    lega(q);
+    std::map<QString, std::vector<RegistroRiassunto>> periodi;
     for (q.open(); !q.eof(); q.next()) {
-        const QString tipo = q.asString(QStringLiteral("TIPOREGISTRO"));
-        const int numero = int(q.asInt(QStringLiteral("NUMEROREGISTRO")));
+        QString m = testo(q, 0);
+        while (m.endsWith(QLatin1Char(' ')))
+            m.chop(1);
+        std::vector<RegistroRiassunto> &registri = periodi[m];
+        const QString tipo = testo(q, 1);
+        const int numero = int(q.value(2).toLongLong());
         const QChar c = tipo.isEmpty() ? QChar() : tipo[0];
         if (registri.empty() || registri.back().tipo != c || registri.back().numero != numero) {
             RegistroRiassunto r;
             r.tipo = c;
             r.numero = numero;
-            r.descrizione = q.asString(QStringLiteral("DESCRIZIONE"));
-            r.intra = q.asInt(QStringLiteral("REGISTROINTRA")) == 1;
-            r.ivaADebito = q.asString(QStringLiteral("TIPOIVA")) == QLatin1String("D");
+            const auto a = attributi.find(chiave(q.value(1), q.value(2)));
+            if (a != attributi.end()) {
+                r.descrizione = a->second.descrizione;
+                r.intra = a->second.intra;
+                r.ivaADebito = a->second.ivaADebito;
+            }
             registri.push_back(r);
         }
         RigaRiassunto g;
-        g.descrizioneIva = q.asString(QStringLiteral("DESCRIZIONEIVA"));
-        g.aliquota = q.asImporto(QStringLiteral("ALIQUOTA"));
-        g.percIndetraibilita = q.asImporto(QStringLiteral("PERCINDETRAIBILITA"));
-        g.imponibile = q.asImporto(QStringLiteral("IMPONIBILE"));
-        g.imposta = q.asImporto(QStringLiteral("IMPOSTA"));
-        g.impostaDetr = q.asImporto(QStringLiteral("IMPOSTADETR"));
-        g.gestionePlafond = q.asInt(QStringLiteral("GESTIONEPLAFOND")) == 1;
+        g.descrizioneIva = testo(q, 3);
+        g.aliquota = q.asImporto(4);
+        g.percIndetraibilita = q.asImporto(5);
+        g.imponibile = q.asImporto(6);
+        g.imposta = q.asImporto(7);
+        g.impostaDetr = q.asImporto(8);
+        g.gestionePlafond = q.value(9).toLongLong() == 1;
         registri.back().righe.push_back(g);
     }
+    q.close();
     t.commit();
-    return registri;
+    return periodi;
+}
+
+} // namespace
+
+std::vector<RegistroRiassunto> StoricoLiquidazioni::LeggiRiassunto(const QString &anno, const QString &mese,
+                                                                   int metodoDetr)
+{
+    auto periodi = leggiRiassunto(m_db, anno, &mese, metodoDetr);
+    return periodi.empty() ? std::vector<RegistroRiassunto>() : std::move(periodi.begin()->second);
+}
+
+std::map<QString, std::vector<RegistroRiassunto>> StoricoLiquidazioni::LeggiRiassuntoAnno(const QString &anno,
+                                                                                          int metodoDetr)
+{
+    return leggiRiassunto(m_db, anno, nullptr, metodoDetr);
 }
 
 // --- writes ---------------------------------------------------------------------

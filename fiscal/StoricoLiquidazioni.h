@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVariantHash>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -116,6 +117,10 @@ public:
     // The summary of the period by register (excluded codes left out), the
     // deductible VAT by the firm's method.
     std::vector<RegistroRiassunto> LeggiRiassunto(const QString &anno, const QString &mese, int metodoDetr);
+    // The summary of every period of the year in one read, by month ("01"
+    // ... "12", a quarter under its first month), each period as
+    // LeggiRiassunto gives it; a period without rows is missing.
+    std::map<QString, std::vector<RegistroRiassunto>> LeggiRiassuntoAnno(const QString &anno, int metodoDetr);
 
     // Writes through the period's lock (not committed).
     static void ScriviRiporto(BloccoPeriodo &b, const Riporto &r);

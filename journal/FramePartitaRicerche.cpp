@@ -1,5 +1,6 @@
 #include "journal/FramePartitaRicerche.h"
 
+#include "framework/dbutil/Descrizioni.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
@@ -133,14 +134,10 @@ TFramePartitaRicerche::TFramePartitaRicerche(QWidget *parent) : QWidget(parent)
         qint64 n = 0;
         if (!Sessione || !journal::LeggiIntero(codici.value(0), n))
             return false;
-        db::Query q(Sessione->IBDatabase1, &Sessione->IBTransaction1,
-                    QStringLiteral("SELECT\n  DESCRIZIONE\nFROM\n  CAUSALI\nWHERE\n  CODICE=:CODICE"));
-        Sessione->IBTransaction1.start();
-        q.bind("CODICE", n);
-        const QVariant v = q.scalar();
-        if (v.isNull())
+        const dbutil::Descrizione d = dbutil::LeggiDescrizione(Sessione->IBTransaction1, {"CAUSALI"}, n);
+        if (!d.presente())
             return false;
-        testo = v.toString();
+        testo = d.testo();
         return true;
     };
     DecodificaCausale = new TDecodificatore(this, {EditCausale}, EditDescrizioneCausale, cercaDescrizione);

@@ -1,5 +1,6 @@
 #include "journal/FtFornIntraForm.h"
 
+#include "framework/dbutil/Descrizioni.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
@@ -9,6 +10,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "platform/core/Formats.h"
+#include "platform/db/ReadScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QComboBox>
@@ -38,12 +40,6 @@ QString conAccento(QString s)
     s.replace(QLatin1Char('\''), QChar(0x00B4));
     return s;
 }
-
-// A short read of committed data.
-struct Lettura {
-    explicit Lettura(db::Database &a) : tr(a, db::TransactionParams::readCommitted()) { tr.start(); }
-    db::Transaction tr;
-};
 
 // A typed integer code; nothing when the text is not one (no row has it).
 std::optional<qint64> intero(const QString &testo)
@@ -396,9 +392,9 @@ void TFtFornIntraForm::creaControlli()
 
 void TFtFornIntraForm::caricaListe()
 {
-    Lettura l(m_dm->Archivio());
+    db::ReadScope l(m_dm->Archivio());
     {
-        db::Query q(m_dm->Archivio(), &l.tr, "SELECT\n  TIPO\nFROM\n  INIFTINT\nORDER BY\n  TIPO");
+        db::Query q(m_dm->Archivio(), &l.transaction(), "SELECT\n  TIPO\nFROM\n  INIFTINT\nORDER BY\n  TIPO");
         for (q.open(); !q.eof(); q.next())
             ComboTipoFattura->addItem(q.asString("TIPO"));
     }
@@ -406,7 +402,7 @@ void TFtFornIntraForm::caricaListe()
     ComboDivisa->addItem(QString());
     ComboDivisaCodice->addItem(QString());
     ComboDivisaCambio->addItem(QString());
-    db::Query q(m_dm->Archivio(), &l.tr,
+    db::Query q(m_dm->Archivio(), &l.transaction(),
                 "SELECT\n  CODICE,\n  DESCRIZIONE,\n  CAMBIO\nFROM\n  DIVISE\nORDER BY\n  DESCRIZIONE");
     for (q.open(); !q.eof(); q.next()) {
         ComboDivisa->addItem(q.asString("DESCRIZIONE"));
@@ -466,8 +462,8 @@ void TFtFornIntraForm::ComboTipoFatturaSelect()
         return;
     QString ftNc, cForn, cCli, cGiro;
     {
-        Lettura l(m_dm->Archivio());
-        db::Query q(m_dm->Archivio(), &l.tr, "SELECT\n  *\nFROM\n  INIFTINT\nWHERE\n  TIPO=:TIPO");
+        db::ReadScope l(m_dm->Archivio());
+        db::Query q(m_dm->Archivio(), &l.transaction(), "SELECT\n  *\nFROM\n  INIFTINT\nWHERE\n  TIPO=:TIPO");
         q.bind("TIPO", tipo);
         q.open();
         if (q.eof())
@@ -553,8 +549,8 @@ bool TFtFornIntraForm::decodificaSoggetto(bool fornitore)
     const QString codice = e->text().trimmed();
     if (codice.isEmpty())
         return true;
-    Lettura l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.tr,
+    db::ReadScope l(m_dm->Archivio());
+    db::Query q(m_dm->Archivio(), &l.transaction(),
                 fornitore ? "SELECT\n  RAGSOC,\n  CONTO\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"
                           : "SELECT\n  RAGSOC,\n  CONTO\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE");
     q.bind("CODICE", codice);
@@ -579,13 +575,10 @@ bool TFtFornIntraForm::decodificaPagamento(QLineEdit *edit, QLabel *descrizione)
     const auto codice = intero(edit->text());
     if (!codice)
         return false;
-    Lettura l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.tr, "SELECT\n  DESCRIZIONE\nFROM\n  PAGAMENT\nWHERE\n  CODICE=:CODICE");
-    q.bind("CODICE", *codice);
-    q.open();
-    if (q.eof())
+    const dbutil::Descrizione d = dbutil::LeggiDescrizione(m_dm->Archivio(), {"PAGAMENT"}, *codice);
+    if (!d.trovata)
         return false;
-    descrizione->setText(q.asString("DESCRIZIONE"));
+    descrizione->setText(d.testo());
     return true;
 }
 
@@ -603,8 +596,8 @@ bool TFtFornIntraForm::decodificaCodIva(QLineEdit *edit, QLabel *aliquota, QLabe
     const auto codice = intero(edit->text());
     if (!codice)
         return false;
-    Lettura l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.tr,
+    db::ReadScope l(m_dm->Archivio());
+    db::Query q(m_dm->Archivio(), &l.transaction(),
                 "SELECT\n  ALIQUOTA,\n  DESCRIZIONERIDOTTA\nFROM\n  CODIVA\nWHERE\n  CODICE=:CODICE");
     q.bind("CODICE", *codice);
     q.open();
@@ -633,8 +626,8 @@ void TFtFornIntraForm::agganciaPagamento(bool fornitore)
         return;
     QString codice;
     {
-        Lettura l(m_dm->Archivio());
-        db::Query q(m_dm->Archivio(), &l.tr,
+        db::ReadScope l(m_dm->Archivio());
+        db::Query q(m_dm->Archivio(), &l.transaction(),
                     fornitore ? "SELECT\n  CODICEPAGAMENTO\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"
                               : "SELECT\n  CODICEPAGAMENTO\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE");
         q.bind("CODICE", soggetto->text().trimmed());
@@ -663,8 +656,8 @@ bool TFtFornIntraForm::VerificaEsistenzaScadFor(const QString &dataDocumento, co
     const QDate data = fmt::strToDate(dataDocumento.trimmed());
     if (!data.isValid())
         return false; // no instalment has a date that is not one
-    Lettura l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.tr,
+    db::ReadScope l(m_dm->Archivio());
+    db::Query q(m_dm->Archivio(), &l.transaction(),
                 "SELECT\n  COUNT(*) AS TOT\nFROM\n  SCADFOR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n"
                 "  NUMERODOCUMENTO=:NUMERO\n  AND\n  CODICEPERSONA=:FORNITORE");
     q.bind("DATA", data);
@@ -827,235 +820,75 @@ void TFtFornIntraForm::rifiuta(const QString &messaggio, QWidget *fuoco)
         fuoco->setFocus();
 }
 
+QWidget *TFtFornIntraForm::campo(journal::intra::Campo c) const
+{
+    using journal::intra::Campo;
+    switch (c) {
+    case Campo::TipoFattura:
+        return ComboTipoFattura;
+    case Campo::DataDocumento:
+        return EditDataDocumento;
+    case Campo::DataRegistrazione:
+        return ButtonDataRegistro;
+    case Campo::Importo:
+        return EditImporto;
+    case Campo::Imponibile:
+        return EditImponibile;
+    case Campo::Cambio:
+        return EditCambio;
+    case Campo::Fornitore:
+        return EditCodiceFornitore;
+    case Campo::Cliente:
+        return EditCodiceCliente;
+    case Campo::IvaFornitore:
+        return EditCodIVAFornitore;
+    case Campo::IvaCliente:
+        return EditCodIVACliente;
+    case Campo::PagamentoFornitore:
+        return EditPagamentoFor;
+    case Campo::PagamentoCliente:
+        return EditPagamentoCli;
+    case Campo::Nessuno:
+        break;
+    }
+    return nullptr;
+}
+
 void TFtFornIntraForm::ButtonOkClick()
 {
-    auto q = [](const QString &c) { return QLatin1Char('"') + c + QLatin1Char('"'); };
-
-    // 1-7: what the window holds.
-    if (ComboTipoFattura->currentIndex() < 0 || ComboTipoFattura->currentText().isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: impostare il tipo fattura"), ComboTipoFattura);
-    Documento doc;
-    const QString dataDoc = EditDataDocumento->text().trimmed();
-    if (dataDoc.isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: è necessario impostare la data documento"), EditDataDocumento);
-    doc.dataDocumento = fmt::strToDate(dataDoc);
-    if (!doc.dataDocumento.isValid())
-        return rifiuta(QStringLiteral("Attenzione: è necessario impostare una data documento valida"),
-                       EditDataDocumento);
-    const QString dataReg = EditDataRegistrazione->text().trimmed();
-    if (dataReg.isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: è necessario impostare la data registrazione"),
-                       ButtonDataRegistro);
-    doc.dataRegistrazione = fmt::strToDate(dataReg);
-    if (!doc.dataRegistrazione.isValid())
-        return rifiuta(QStringLiteral("Attenzione: è necessario impostare una data registrazione valida"),
-                       ButtonDataRegistro);
-    if (doc.dataRegistrazione < doc.dataDocumento)
-        return rifiuta(QStringLiteral("Attenzione: la data registrazione non può essere antecedente alla data documento"),
-                       EditDataDocumento);
-    if (EditImporto->text().trimmed().isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: è necessario impostare un importo"), EditImporto);
-    const auto importo = Importo::parse(EditImporto->text());
-    if (!importo)
-        return rifiuta(QStringLiteral("Attenzione: impostare un importo valido"), EditImporto);
-    doc.importo = *importo;
-    if (EditImponibile->text().trimmed().isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: è necessario impostare un imponibile"), EditImponibile);
-    const auto imponibile = Importo::parse(EditImponibile->text());
-    if (!imponibile)
-        return rifiuta(QStringLiteral("Attenzione: è impostare un imponibile valido"), EditImponibile);
-    doc.imponibile = *imponibile;
-    if (!EditCambio->text().trimmed().isEmpty()) {
-        const auto cambio = Importo::parse(EditCambio->text());
-        if (!cambio)
-            return rifiuta(QStringLiteral("Attenzione: impostare un cambio valido"), EditCambio);
-        doc.cambio = cambio->toDouble();
-    }
-    const Importo imposta = doc.Imposta();
-
-    // 8-10: the reasons.
-    Lato forn, cli;
-    TCausale giro;
-    // A side's invoice reason: typed, coded, its VAT section whole.
-    auto causaleLato = [&](QLineEdit *edit, const QString &lato, Lato &l, QString &codice) {
-        codice = edit->text().trimmed();
-        if (codice.isEmpty()) {
-            rifiuta(QStringLiteral("Attenzione: manca la causale ") + lato);
-            return false;
-        }
-        if (!m_dm->DecodificaCausale(codice, l.causale)) {
-            rifiuta(QStringLiteral("Attenzione: la causale ") + lato + QLatin1Char(' ') + q(codice) +
-                    QStringLiteral(" non è codificata"));
-            return false;
-        }
-        if (journal::intra::SezioneIvaIncompleta(*m_dm, l.causale, imposta)) {
-            rifiuta(QStringLiteral("Attenzione: la causale ") + lato + QLatin1Char(' ') + q(codice) +
-                    QStringLiteral(" ha la sezione IVA incompleta"));
-            return false;
-        }
-        return true;
-    };
-    QString cForn, cCli;
-    if (!causaleLato(EditCausaleFtForn, QStringLiteral("fornitore"), forn, cForn) ||
-        !causaleLato(EditCausaleFtCli, QStringLiteral("cliente"), cli, cCli))
-        return;
-    const QString conto1Cli = cli.causale.Conto[0].trimmed();
-    if (conto1Cli.isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: la causale cliente ") + q(cCli) +
-                       QStringLiteral(" non ha il conto 1 (contro partite) configurato"));
-    const QString cGiro = EditCausaleGiro->text().trimmed();
-    if (cGiro.isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: manca la causale giro per la registrazione di giro conto"));
-    if (!m_dm->DecodificaCausale(cGiro, giro))
-        return rifiuta(QStringLiteral("Attenzione: la causale giro ") + q(cGiro) +
-                       QStringLiteral(" per la registrazione di giro conto non è codificata"));
-
-    // 11: the subjects and the VAT codes typed.
-    forn.soggetto = EditCodiceFornitore->text().trimmed();
-    cli.soggetto = EditCodiceCliente->text().trimmed();
-    forn.codiceIva = EditCodIVAFornitore->text().trimmed();
-    cli.codiceIva = EditCodIVACliente->text().trimmed();
-    if (forn.soggetto.isEmpty())
-        return rifiuta(QStringLiteral("E' necessario impostare il fornitore"), EditCodiceFornitore);
-    if (cli.soggetto.isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: è necessario impostare il codice cliente"), EditCodiceCliente);
-    if (forn.codiceIva.isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: è necessario impostare il codice IVA (fornitore)"),
-                       EditCodIVAFornitore);
-    if (cli.codiceIva.isEmpty())
-        return rifiuta(QStringLiteral("Attenzione: è necessario impostare il codice IVA cliente"), EditCodIVACliente);
-
-    // 12: what the archive must hold.
-    db::Database &a = m_dm->Archivio();
-    QStringList banca; // CODICEBANCA, DESCRIZIONEBANCA, ABI, CAB, NCONTOCORRENTE, NSBANCA, CODICEIBAN, CIN
-    qint64 tipoPagamentoFor = 0;
-    const QString pagFor = EditPagamentoFor->text().trimmed();
-    const QString pagCli = EditPagamentoCli->text().trimmed();
+    // The checks in their order (journal/RegoleIntra.h): the first refusal
+    // is shown with the focus on its field.
+    journal::intra::Digitato d;
+    d.tipoFattura = ComboTipoFattura->currentIndex() >= 0 && !ComboTipoFattura->currentText().isEmpty();
+    d.dataDocumento = EditDataDocumento->text();
+    d.dataRegistrazione = EditDataRegistrazione->text();
+    d.importo = EditImporto->text();
+    d.imponibile = EditImponibile->text();
+    d.cambio = EditCambio->text();
+    d.causaleFornitore = EditCausaleFtForn->text();
+    d.causaleCliente = EditCausaleFtCli->text();
+    d.causaleGiro = EditCausaleGiro->text();
+    d.fornitore = EditCodiceFornitore->text();
+    d.cliente = EditCodiceCliente->text();
+    d.ivaFornitore = EditCodIVAFornitore->text();
+    d.ivaCliente = EditCodIVACliente->text();
+    d.pagamentoFornitore = EditPagamentoFor->text();
+    d.pagamentoCliente = EditPagamentoCli->text();
+    d.numeroDocumento = EditNDocumento->text();
+    journal::intra::VerificaIntra v;
     {
-        Lettura l(a);
-        {
-            db::Query f(a, &l.tr,
-                        "SELECT\n  CONTO,\n  CONTROPARTITAABITUALE,\n  CODICEBANCA,\n  DESCRIZIONEBANCA,\n"
-                        "  CODICEBANCAABI,\n  CODICESPORTELLOCAB,\n  NCONTOCORRENTE,\n  NSBANCA,\n  CODICEIBAN,\n"
-                        "  CIN\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE");
-            f.bind("CODICE", forn.soggetto);
-            f.open();
-            if (f.eof())
-                return rifiuta(QStringLiteral("Attenzione: il fornitore ") + q(forn.soggetto) +
-                               QStringLiteral(" non è codificato"));
-            forn.conto = f.asString("CONTO").trimmed();
-            forn.contropartita = f.asString("CONTROPARTITAABITUALE").trimmed();
-            for (const char *c : {"CODICEBANCA", "DESCRIZIONEBANCA", "CODICEBANCAABI", "CODICESPORTELLOCAB",
-                                  "NCONTOCORRENTE", "NSBANCA", "CODICEIBAN", "CIN"})
-                banca << f.asString(c).trimmed();
-        }
-        {
-            db::Query c(a, &l.tr, "SELECT\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE");
-            c.bind("CODICE", cli.soggetto);
-            c.open();
-            if (c.eof())
-                return rifiuta(QStringLiteral("Attenzione: il cliente ") + q(cli.soggetto) +
-                               QStringLiteral(" non è codificato"));
-            cli.conto = c.asString("CONTO").trimmed();
-            cli.contropartita = c.asString("CONTROPARTITAABITUALE").trimmed();
-        }
-        if (forn.causale.MovimentaCPartita == 1 && forn.contropartita.isEmpty())
-            return rifiuta(QStringLiteral("Attenzione: la causale fornitore ") + q(cForn) +
-                           QStringLiteral(" prevede la movimentazione della contropartita ma il fornitore ") +
-                           q(forn.soggetto) + QStringLiteral(" non ce l'ha"));
-        if (cli.causale.MovimentaCPartita == 1 && cli.contropartita.isEmpty())
-            return rifiuta(QStringLiteral("Attenzione: la causale cliente ") + q(cCli) +
-                           QStringLiteral(" prevede la movimentazione della contropartita ma il cliente ") +
-                           q(cli.soggetto) + QStringLiteral(" non ce l'ha"));
-        db::Query conti(a, &l.tr, "SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE");
-        auto esisteConto = [&](const QString &codice) {
-            conti.bind("CODICE", codice);
-            return conti.scalar().toLongLong() != 0;
-        };
-        if (!esisteConto(forn.conto))
-            return rifiuta(QStringLiteral("Attenzione: il conto ") + q(forn.conto) +
-                           QStringLiteral(" del fornitore non è codificato nel piano dei conti"));
-        if (!forn.contropartita.isEmpty() && !esisteConto(forn.contropartita))
-            return rifiuta(QStringLiteral("Attenzione: la contropartita ") + q(forn.contropartita) +
-                           QStringLiteral(" del fornitore non è codificata nel piano dei conti"));
-        if (!esisteConto(cli.conto))
-            return rifiuta(QStringLiteral("Attenzione: il conto ") + q(cli.conto) +
-                           QStringLiteral(" del cliente non è codificato nel piano dei conti"));
-        if (!cli.contropartita.isEmpty() && !esisteConto(cli.contropartita))
-            return rifiuta(QStringLiteral("Attenzione: la contropartita ") + q(cli.contropartita) +
-                           QStringLiteral(" del cliente non è codificata nel piano dei conti"));
-        if (!esisteConto(conto1Cli))
-            return rifiuta(QStringLiteral("Attenzione: il conto ") + q(conto1Cli) +
-                           QStringLiteral(" della causale cliente non è codificato nel piano dei conti"));
-        db::Query iva(a, &l.tr, "SELECT\n  COUNT(*) AS TOT\nFROM\n  CODIVA\nWHERE\n  CODICE=:CODICE");
-        auto esisteIva = [&](const QString &codice) {
-            const auto n = intero(codice);
-            if (!n)
-                return false;
-            iva.bind("CODICE", *n);
-            return iva.scalar().toLongLong() != 0;
-        };
-        if (!esisteIva(forn.codiceIva))
-            return rifiuta(QStringLiteral("Attenzione: il codice IVA fornitore ") + q(forn.codiceIva) +
-                           QStringLiteral(" impostato non è codificato"),
-                           EditCodIVAFornitore);
-        if (!esisteIva(cli.codiceIva))
-            return rifiuta(QStringLiteral("Attenzione: il codice IVA cliente ") + q(cli.codiceIva) +
-                           QStringLiteral(" impostato non è codificato"),
-                           EditCodIVACliente);
-        if (!pagFor.isEmpty() || !pagCli.isEmpty()) {
-            db::Query p(a, &l.tr, "SELECT\n  TIPOPAGAMENTO\nFROM\n  PAGAMENT\nWHERE\n  CODICE=:CODICE");
-            // The row's TIPOPAGAMENTO, nothing when the code is not one.
-            auto pagamento = [&](const QString &codice) -> std::optional<qint64> {
-                const auto n = intero(codice);
-                if (!n || *n <= 0 || *n > 32767)
-                    return std::nullopt;
-                p.bind("CODICE", *n);
-                p.open();
-                std::optional<qint64> r;
-                if (!p.eof())
-                    r = p.isNull("TIPOPAGAMENTO") ? 0 : p.asInt("TIPOPAGAMENTO");
-                p.close();
-                return r;
-            };
-            if (!pagFor.isEmpty()) {
-                const auto t = pagamento(pagFor);
-                if (!t)
-                    return rifiuta(QStringLiteral("Attenzione: il pagamento fornitore ") + q(pagFor) +
-                                   QStringLiteral(" impostato non è codificato"),
-                                   EditPagamentoFor);
-                tipoPagamentoFor = *t;
-                forn.pagamento = int16_t(*intero(pagFor));
-            }
-            if (!pagCli.isEmpty()) {
-                if (!pagamento(pagCli))
-                    return rifiuta(QStringLiteral("Attenzione: il pagamento cliente ") + q(pagCli) +
-                                   QStringLiteral(" impostato non è codificato"),
-                                   EditPagamentoCli);
-                cli.pagamento = int16_t(*intero(pagCli));
-            }
-        }
-
-        // The same document of the supplier on the same reason is stored
-        // already: a second click (or a second run) would post it twice.
-        db::Query d(a, &l.tr,
-                    "SELECT FIRST 1\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
-                    "  CODICEFORNITORE=:FORNITORE\n  AND\n  NDOCUMENTO IS NOT DISTINCT FROM :NUMERO\n  AND\n"
-                    "  DATADOCUMENTO=:DATA\n"
-                    "  AND\n  CAUSALE=:CAUSALE");
-        d.bind("FORNITORE", forn.soggetto);
-        d.bind("NUMERO", EditNDocumento->text().trimmed().isEmpty() ? QVariant() : QVariant(EditNDocumento->text()));
-        d.bind("DATA", doc.dataDocumento);
-        d.bind("CAUSALE", *intero(cForn));
-        d.open();
-        if (!d.eof())
-            return rifiuta(QStringLiteral("Attenzione: il documento del fornitore ") + q(forn.soggetto) +
-                           QStringLiteral(" è già registrato (NRegistrazione: ") + d.asString("NREGISTRAZIONE") +
-                           QStringLiteral(" del ") + fmt::dateToStr(d.asDate("DATAREGISTRAZIONE")) +
-                           QStringLiteral(")"));
+        journal::intra::ArchivioIntraDb archivio(*m_dm);
+        v = journal::intra::VerificaOk(d, archivio);
     }
+    if (!v.accettata())
+        return rifiuta(v.rifiuto, campo(v.campo));
+    Documento &doc = v.doc;
+    Lato &forn = v.fornitore, &cli = v.cliente;
+    const TCausale &giro = v.giro;
+    const qint64 tipoPagamentoFor = v.tipoPagamentoFornitore;
+    const QStringList &banca = v.banca;
 
-    // 13: invoice or credit note; the document and the currency.
+    // Invoice or credit note; the document and the currency.
     doc.notaCredito = EditFt_Nc->text() == QLatin1String("NOTA CRED.");
     doc.numeroDocumento = EditNDocumento->text();
     const int iDivisa = ComboDivisa->currentIndex();

@@ -120,6 +120,8 @@ private:
     void cercaSoggetto(bool fornitore);
     void editaSoggetto(bool fornitore);
     void rifiuta(const QString &messaggio, QWidget *fuoco = nullptr);
+    // The control of a field a refusal of OK names (none: nullptr).
+    QWidget *campo(journal::intra::Campo c) const;
     bool scrivi(const journal::intra::Documento &doc, journal::intra::Lato &fornitore, journal::intra::Lato &cliente,
                 const TCausale &causaleGiro, qint64 tipoPagamentoFor, const QStringList &bancaFornitore);
 

@@ -1,5 +1,6 @@
 #include "journal/PartitaEdit1Frame.h"
 
+#include "framework/dbutil/Descrizioni.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/QXVGridModel.h"
@@ -7,6 +8,7 @@
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/Regole.h"
+#include "journal/VoceGiornale.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
@@ -337,20 +339,15 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
             ButtonRitenuta->show();
         return true;
     });
-    auto descrizione = [this](const QString &tabella) {
+    auto descrizione = [this](const char *tabella) {
         return [this, tabella](const QStringList &c, QString &t) {
             qint64 n = 0;
             if (!Sessione || !journal::LeggiIntero(c.value(0), n))
                 return false;
-            db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-            tr.start();
-            db::Query q(Sessione->IBDatabase1, &tr,
-                        "SELECT\n  DESCRIZIONE\nFROM\n  " + tabella + "\nWHERE\n  CODICE=:CODICE");
-            q.bind("CODICE", n);
-            const QVariant v = q.scalar();
-            if (v.isNull())
+            const dbutil::Descrizione d = dbutil::LeggiDescrizione(Sessione->IBDatabase1, {tabella}, n);
+            if (!d.presente())
                 return false;
-            t = v.toString();
+            t = d.testo();
             return true;
         };
     };
@@ -577,10 +574,12 @@ void TPartitaEdit1Frame::RichiestaScadenze(journal::DocumentoScadenze &d)
                             d.totaleImposta);
 }
 
-void TPartitaEdit1Frame::CheckScadenze()
+void TPartitaEdit1Frame::CheckScadenze(const journal::VoceGiornale *memorizzata)
 {
     EseguiPendenti();
     if (m_causale.Codice.trimmed().isEmpty() || !pulsanteScadenze() || m_scadenzePresenti)
+        return;
+    if (memorizzata && QString::number(memorizzata->codiceInterno) != m_riga.testo("CODICEINTERNO").trimmed())
         return;
     if (m_causale.Soggetto != 0 && m_causale.Soggetto != 1)
         return;
@@ -601,7 +600,10 @@ void TPartitaEdit1Frame::CheckScadenze()
     if (!f.Apri)
         return; // nothing to generate with in this installation
     journal::DocumentoScadenze d;
-    RichiestaScadenze(d);
+    if (memorizzata)
+        d = journal::RichiestaScadenze(*memorizzata, Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false));
+    else
+        RichiestaScadenze(d);
     if (f.Apri(window(), Sessione, d, true))
         VerificaPresenzaScadenze(EditCodiceInterno->text());
 }

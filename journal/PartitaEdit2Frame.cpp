@@ -3,6 +3,7 @@
 #include "framework/widgets/Campi.h"
 #include "platform/core/Testo.h"
 
+#include "framework/dbutil/Descrizioni.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/DatabaseOpen.h"
 #include "framework/widgets/EditData.h"
@@ -612,13 +613,9 @@ void TPartitaEdit2Frame::decodificaPagamento()
     qint64 n = 0;
     if (EditPagamento->text().isEmpty() || !journal::LeggiIntero(EditPagamento->text(), n))
         return;
-    db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(Sessione->IBDatabase1, &tr, QStringLiteral("SELECT DESCRIZIONE FROM PAGAMENT WHERE CODICE=:CODICE"));
-    q.bind("CODICE", n);
-    const QVariant v = q.scalar();
-    if (!v.isNull())
-        EditDescrizionePagamento->setText(v.toString());
+    const dbutil::Descrizione d = dbutil::LeggiDescrizione(Sessione->IBDatabase1, {"PAGAMENT"}, n);
+    if (d.presente())
+        EditDescrizionePagamento->setText(d.testo());
 }
 
 void TPartitaEdit2Frame::AgganciaPagamento()
@@ -780,7 +777,6 @@ void TPartitaEdit2Frame::CheckRitAcc()
     platform::Importo importo;
     journal::LeggiImporto(EditImporto->text(), importo);
     const QDate dataReg = fmt::strToDate(EditDataRegistrazione->text().trimmed());
-    auto euro = [](const platform::Importo &v) { return v.format(QStringLiteral("###,###,##0.00")); };
     auto segnaPagamento = [&](const QString &id, const QDate &pagata) {
         // Written with the entry's store, never before: cancelling the entry
         // leaves the withholding archive as it was.
@@ -805,30 +801,18 @@ void TPartitaEdit2Frame::CheckRitAcc()
         q.bind("FORNITORE", fornitore);
         q.open();
         if (q.eof()) {
-            ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto ma nello "
-                                       "scadenzario non è stata trovata la fattura indicata nella registrazione"));
+            ui::warning(journal::AvvisoFatturaRitenutaMancante());
             return;
         }
         const QString id = q.asString("ID");
         const platform::Importo daPagare = q.asImporto("IMPORTO");
         const QDate pagata = q.isNull("DATAPAGAMENTO") ? QDate() : q.asDate("DATAPAGAMENTO");
         q.close();
-        const QString rif = numeroDoc + QStringLiteral(" del ") + sqlData(dataDoc);
-        if (importo.isZero()) {
-            ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo da "
-                                       "pagare per la fattura: ") +
-                        rif + QStringLiteral(" è di ") + euro(daPagare) + QStringLiteral(" euro"));
-            EditImporto->setText(journal::ImportoInTesto(daPagare));
-        } else if ((importo - daPagare).abs() > platform::Importo::fromScaled(5)) { // half a thousandth
-            ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato "
-                                       "per la fattura: ") +
-                        rif + QStringLiteral(" NON è corretto; dallo scadenzario risulta essere di ") + euro(daPagare) +
-                        QStringLiteral(" euro"));
-        } else {
-            ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato "
-                                       "per la fattura: ") +
-                        rif + QStringLiteral(" è corretto"));
-        }
+        const journal::ControlloRitenuta c =
+            journal::ControllaImportoRitenuta(numeroDoc + QStringLiteral(" del ") + sqlData(dataDoc), importo, daPagare);
+        ui::warning(c.avviso);
+        if (c.importoProposto)
+            EditImporto->setText(journal::ImportoInTesto(*c.importoProposto));
         segnaPagamento(id, pagata);
         return;
     }
@@ -842,8 +826,7 @@ void TPartitaEdit2Frame::CheckRitAcc()
     journal::FatturaRitenuta f;
     const bool ok = lista.Scegli(window(), DataModule, fornitore, esistono, f);
     if (!esistono) {
-        ui::warning(QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto ma nello "
-                                   "scadenzario non è stata trovata nessuna fattura da pagare"));
+        ui::warning(journal::AvvisoNessunaFatturaRitenuta());
         return;
     }
     if (!ok)

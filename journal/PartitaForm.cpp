@@ -261,63 +261,21 @@ QStringList TPartitaForm::TestoQuery()
     return righe;
 }
 
-int TPartitaForm::RigheLista() const
-{
-    if (!QueryPNota || !QueryPNota->isOpen())
-        return 0;
-    return QueryPNota->fetchedCount();
-}
+int TPartitaForm::RigheLista() const { return TNavigazioneRighe(QueryPNota, GridPNota).Righe(); }
 
-TRigaCorrente TPartitaForm::RigaCorrente() const
-{
-    TRigaCorrente r;
-    if (!QueryPNota || !QueryPNota->isOpen())
-        return r;
-    const int i = GridPNota->currentIndex().row();
-    if (i < 0 || i >= QueryPNota->fetchedCount())
-        return r;
-    const auto &row = QueryPNota->row(i);
-    const auto &fields = QueryPNota->fields();
-    for (size_t k = 0; k < fields.size() && k < row.size(); ++k)
-        r.imposta(fields[k].name, row[k], fields[k].decimals());
-    return r;
-}
+TRigaCorrente TPartitaForm::RigaCorrente() const { return TNavigazioneRighe(QueryPNota, GridPNota).RigaCorrente(); }
 
 bool TPartitaForm::PosizionaRiga(int riga)
 {
-    if (!QueryPNota || !QueryPNota->isOpen() || riga < 0)
-        return false;
-    while (riga >= QueryPNota->fetchedCount() && !QueryPNota->allFetched())
-        QueryPNota->fetchMore(200);
-    if (riga >= QueryPNota->fetchedCount())
-        return false;
-    auto *m = GridPNota->model();
-    while (m->rowCount() <= riga && m->canFetchMore(QModelIndex()))
-        m->fetchMore(QModelIndex());
-    if (m->rowCount() <= riga)
-        return false;
-    int col = GridPNota->currentIndex().column();
-    if (col < 0 || GridPNota->isColumnHidden(col))
-        col = GridPNota->PrimaColonnaVisibile();
-    GridPNota->setCurrentIndex(m->index(riga, col));
-    mostraRigaCorrente();
-    return true;
+    return TNavigazioneRighe(QueryPNota, GridPNota, [this] { mostraRigaCorrente(); }).PosizionaRiga(riga);
 }
 
 bool TPartitaForm::Posiziona(const QString &codiceInterno)
 {
-    if (!QueryPNota || !QueryPNota->isOpen() || codiceInterno.trimmed().isEmpty())
+    if (codiceInterno.trimmed().isEmpty())
         return false;
-    const int c = QueryPNota->fieldIndex(QStringLiteral("CODICEINTERNO"));
-    if (c < 0)
-        return false;
-    QueryPNota->fetchAll();
-    for (int i = 0; i < QueryPNota->fetchedCount(); ++i) {
-        const QVariant v = QueryPNota->row(i)[size_t(c)];
-        if (!v.isNull() && v.toString() == codiceInterno.trimmed())
-            return PosizionaRiga(i);
-    }
-    return false;
+    return TNavigazioneRighe(QueryPNota, GridPNota, [this] { mostraRigaCorrente(); })
+        .Posiziona({QStringLiteral("CODICEINTERNO")}, {codiceInterno});
 }
 
 void TPartitaForm::mostraRigaCorrente()
@@ -708,7 +666,9 @@ bool TPartitaForm::Memorizzazione()
 void TPartitaForm::MemorizzaClick()
 {
     if (Memorizzazione())
-        FramePartitaEdit1_1->CheckScadenze(); // runs the pending decoders first
+        // The request from the entry as stored; the check runs the
+        // pending decoders first.
+        FramePartitaEdit1_1->CheckScadenze(&FramePartitaEdit2_1->VoceMemorizzata());
     else
         FramePartitaEdit1_1->EseguiPendenti();
 }

@@ -144,6 +144,40 @@ QString ImportoInTesto(const Importo &valore)
     return t;
 }
 
+ControlloRitenuta ControllaImportoRitenuta(const QString &riferimento, const Importo &importo, const Importo &daPagare)
+{
+    const QString euro = daPagare.format(QStringLiteral("###,###,##0.00"));
+    ControlloRitenuta c;
+    if (importo.isZero()) {
+        c.avviso = QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo da pagare "
+                                  "per la fattura: ") +
+                   riferimento + QStringLiteral(" è di ") + euro + QStringLiteral(" euro");
+        c.importoProposto = daPagare;
+    } else if ((importo - daPagare).abs() > Importo::fromScaled(5)) { // half a thousandth
+        c.avviso = QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato per "
+                                  "la fattura: ") +
+                   riferimento + QStringLiteral(" NON è corretto; dallo scadenzario risulta essere di ") + euro +
+                   QStringLiteral(" euro");
+    } else {
+        c.avviso = QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato per "
+                                  "la fattura: ") +
+                   riferimento + QStringLiteral(" è corretto");
+    }
+    return c;
+}
+
+QString AvvisoFatturaRitenutaMancante()
+{
+    return QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto ma nello scadenzario non è "
+                          "stata trovata la fattura indicata nella registrazione");
+}
+
+QString AvvisoNessunaFatturaRitenuta()
+{
+    return QStringLiteral("Attenzione: il fornitore selezionato ha la ritenuta d'acconto ma nello scadenzario non è "
+                          "stata trovata nessuna fattura da pagare");
+}
+
 namespace {
 bool rigaIva(const TPNotaMov &m)
 {

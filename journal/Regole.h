@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace journal {
 
 // --- guards ---------------------------------------------------------------------
@@ -71,6 +73,21 @@ bool LeggiImporto(const QString &testo, platform::Importo &valore, bool vuotoZer
 // An amount written as a plain number with the decimal comma, to the cent
 // ("800" or "800,5").
 QString ImportoInTesto(const platform::Importo &valore);
+
+// --- withholding check of a supplier payment ---------------------------------------
+
+// The entry's amount against the amount to pay of the invoice `riferimento`
+// ("number del dd/mm/yyyy") in the withholding archive: the notice to show
+// and, when no amount was typed, the amount the entry takes.
+struct ControlloRitenuta {
+    QString avviso;
+    std::optional<platform::Importo> importoProposto;
+};
+ControlloRitenuta ControllaImportoRitenuta(const QString &riferimento, const platform::Importo &importo,
+                                           const platform::Importo &daPagare);
+// No invoice of the entry's document, or none of the supplier to pay.
+QString AvvisoFatturaRitenutaMancante();
+QString AvvisoNessunaFatturaRitenuta();
 
 // --- instalments of an entry's document -----------------------------------------
 

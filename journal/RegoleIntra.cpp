@@ -2,6 +2,7 @@
 
 #include "framework/util/Utils.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
 
 namespace journal::intra {
 
@@ -113,6 +114,320 @@ bool SezioneIvaIncompleta(const TDataModuleQuadrel &dm, const TCausale &causale,
     QString segno, conto;
     dm.OttieniSegnoContoCParCausale(causale, segno, conto);
     return segno.trimmed().isEmpty() || (imposta > platform::Importo() && conto.trimmed().isEmpty());
+}
+
+} // namespace journal::intra
+
+// --- the checks of OK ---------------------------------------------------------------
+
+namespace journal::intra {
+
+namespace {
+std::optional<qint64> intero(const QString &testo)
+{
+    bool ok = false;
+    const qint64 v = testo.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+QString q(const QString &c) { return QLatin1Char('"') + c + QLatin1Char('"'); }
+} // namespace
+
+ArchivioIntraDb::ArchivioIntraDb(TDataModuleQuadrel &dm) : m_dm(dm) {}
+ArchivioIntraDb::~ArchivioIntraDb()
+{
+    // The statements go before their transaction.
+    m_conti.reset();
+    m_iva.reset();
+}
+
+db::Transaction &ArchivioIntraDb::lettura()
+{
+    if (!m_lettura) {
+        m_lettura = std::make_unique<db::Transaction>(m_dm.Archivio(), db::TransactionParams::readCommitted());
+        m_lettura->start();
+    }
+    return *m_lettura;
+}
+
+bool ArchivioIntraDb::DecodificaCausale(const QString &codice, TCausale &causale)
+{
+    return m_dm.DecodificaCausale(codice, causale);
+}
+
+bool ArchivioIntraDb::SezioneIvaIncompleta(const TCausale &causale, const platform::Importo &imposta)
+{
+    return intra::SezioneIvaIncompleta(m_dm, causale, imposta);
+}
+
+std::optional<ArchivioIntra::Soggetto> ArchivioIntraDb::Fornitore(const QString &codice)
+{
+    db::Query f(m_dm.Archivio(), &lettura(),
+                "SELECT\n  CONTO,\n  CONTROPARTITAABITUALE,\n  CODICEBANCA,\n  DESCRIZIONEBANCA,\n"
+                "  CODICEBANCAABI,\n  CODICESPORTELLOCAB,\n  NCONTOCORRENTE,\n  NSBANCA,\n  CODICEIBAN,\n"
+                "  CIN\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE");
+    f.bind("CODICE", codice);
+    f.open();
+    if (f.eof())
+        return std::nullopt;
+    Soggetto s;
+    s.conto = f.asString("CONTO").trimmed();
+    s.contropartita = f.asString("CONTROPARTITAABITUALE").trimmed();
+    for (const char *c : {"CODICEBANCA", "DESCRIZIONEBANCA", "CODICEBANCAABI", "CODICESPORTELLOCAB", "NCONTOCORRENTE",
+                          "NSBANCA", "CODICEIBAN", "CIN"})
+        s.banca << f.asString(c).trimmed();
+    return s;
+}
+
+std::optional<ArchivioIntra::Soggetto> ArchivioIntraDb::Cliente(const QString &codice)
+{
+    db::Query c(m_dm.Archivio(), &lettura(),
+                "SELECT\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE");
+    c.bind("CODICE", codice);
+    c.open();
+    if (c.eof())
+        return std::nullopt;
+    Soggetto s;
+    s.conto = c.asString("CONTO").trimmed();
+    s.contropartita = c.asString("CONTROPARTITAABITUALE").trimmed();
+    return s;
+}
+
+bool ArchivioIntraDb::EsisteConto(const QString &codice)
+{
+    if (!m_conti)
+        m_conti = std::make_unique<db::Query>(m_dm.Archivio(), &lettura(),
+                                              "SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE");
+    db::Query &c = *m_conti;
+    c.bind("CODICE", codice);
+    return c.scalar().toLongLong() != 0;
+}
+
+bool ArchivioIntraDb::EsisteCodiceIva(qint64 codice)
+{
+    if (!m_iva)
+        m_iva = std::make_unique<db::Query>(m_dm.Archivio(), &lettura(),
+                                            "SELECT\n  COUNT(*) AS TOT\nFROM\n  CODIVA\nWHERE\n  CODICE=:CODICE");
+    db::Query &c = *m_iva;
+    c.bind("CODICE", codice);
+    return c.scalar().toLongLong() != 0;
+}
+
+std::optional<qint64> ArchivioIntraDb::TipoPagamento(qint64 codice)
+{
+    db::Query p(m_dm.Archivio(), &lettura(), "SELECT\n  TIPOPAGAMENTO\nFROM\n  PAGAMENT\nWHERE\n  CODICE=:CODICE");
+    p.bind("CODICE", codice);
+    p.open();
+    if (p.eof())
+        return std::nullopt;
+    return p.isNull("TIPOPAGAMENTO") ? 0 : p.asInt("TIPOPAGAMENTO");
+}
+
+std::optional<ArchivioIntra::Registrata> ArchivioIntraDb::DocumentoRegistrato(const QString &fornitore,
+                                                                              const QString &numeroDocumento,
+                                                                              const QDate &dataDocumento,
+                                                                              qint64 causale)
+{
+    db::Query d(m_dm.Archivio(), &lettura(),
+                "SELECT FIRST 1\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
+                "  CODICEFORNITORE=:FORNITORE\n  AND\n  NDOCUMENTO IS NOT DISTINCT FROM :NUMERO\n  AND\n"
+                "  DATADOCUMENTO=:DATA\n"
+                "  AND\n  CAUSALE=:CAUSALE");
+    d.bind("FORNITORE", fornitore);
+    d.bind("NUMERO", numeroDocumento.trimmed().isEmpty() ? QVariant() : QVariant(numeroDocumento));
+    d.bind("DATA", dataDocumento);
+    d.bind("CAUSALE", causale);
+    d.open();
+    if (d.eof())
+        return std::nullopt;
+    return Registrata{d.asString("NREGISTRAZIONE"), d.asDate("DATAREGISTRAZIONE")};
+}
+
+VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
+{
+    using platform::Importo;
+    VerificaIntra v;
+    const auto rifiuta = [&v](const QString &messaggio, Campo campo = Campo::Nessuno) -> VerificaIntra & {
+        v.rifiuto = messaggio;
+        v.campo = campo;
+        return v;
+    };
+    Documento &doc = v.doc;
+
+    // What the window holds.
+    if (!d.tipoFattura)
+        return rifiuta(QStringLiteral("Attenzione: impostare il tipo fattura"), Campo::TipoFattura);
+    const QString dataDoc = d.dataDocumento.trimmed();
+    if (dataDoc.isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: è necessario impostare la data documento"), Campo::DataDocumento);
+    doc.dataDocumento = fmt::strToDate(dataDoc);
+    if (!doc.dataDocumento.isValid())
+        return rifiuta(QStringLiteral("Attenzione: è necessario impostare una data documento valida"),
+                       Campo::DataDocumento);
+    const QString dataReg = d.dataRegistrazione.trimmed();
+    if (dataReg.isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: è necessario impostare la data registrazione"),
+                       Campo::DataRegistrazione);
+    doc.dataRegistrazione = fmt::strToDate(dataReg);
+    if (!doc.dataRegistrazione.isValid())
+        return rifiuta(QStringLiteral("Attenzione: è necessario impostare una data registrazione valida"),
+                       Campo::DataRegistrazione);
+    if (doc.dataRegistrazione < doc.dataDocumento)
+        return rifiuta(QStringLiteral("Attenzione: la data registrazione non può essere antecedente alla data documento"),
+                       Campo::DataDocumento);
+    if (d.importo.trimmed().isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: è necessario impostare un importo"), Campo::Importo);
+    const auto importo = Importo::parse(d.importo);
+    if (!importo)
+        return rifiuta(QStringLiteral("Attenzione: impostare un importo valido"), Campo::Importo);
+    doc.importo = *importo;
+    if (d.imponibile.trimmed().isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: è necessario impostare un imponibile"), Campo::Imponibile);
+    const auto imponibile = Importo::parse(d.imponibile);
+    if (!imponibile)
+        return rifiuta(QStringLiteral("Attenzione: è impostare un imponibile valido"), Campo::Imponibile);
+    doc.imponibile = *imponibile;
+    if (!d.cambio.trimmed().isEmpty()) {
+        const auto cambio = Importo::parse(d.cambio);
+        if (!cambio)
+            return rifiuta(QStringLiteral("Attenzione: impostare un cambio valido"), Campo::Cambio);
+        doc.cambio = cambio->toDouble();
+    }
+    doc.numeroDocumento = d.numeroDocumento;
+    const Importo imposta = doc.Imposta();
+
+    // The reasons: each side's invoice reason typed, coded, its VAT section
+    // whole; the customer's first account; the transfer reason.
+    Lato &forn = v.fornitore, &cli = v.cliente;
+    auto causaleLato = [&](const QString &digitata, const QString &lato, Lato &l, QString &codice) {
+        codice = digitata.trimmed();
+        if (codice.isEmpty()) {
+            rifiuta(QStringLiteral("Attenzione: manca la causale ") + lato);
+            return false;
+        }
+        if (!archivio.DecodificaCausale(codice, l.causale)) {
+            rifiuta(QStringLiteral("Attenzione: la causale ") + lato + QLatin1Char(' ') + q(codice) +
+                    QStringLiteral(" non è codificata"));
+            return false;
+        }
+        if (archivio.SezioneIvaIncompleta(l.causale, imposta)) {
+            rifiuta(QStringLiteral("Attenzione: la causale ") + lato + QLatin1Char(' ') + q(codice) +
+                    QStringLiteral(" ha la sezione IVA incompleta"));
+            return false;
+        }
+        return true;
+    };
+    QString cForn, cCli;
+    if (!causaleLato(d.causaleFornitore, QStringLiteral("fornitore"), forn, cForn) ||
+        !causaleLato(d.causaleCliente, QStringLiteral("cliente"), cli, cCli))
+        return v;
+    const QString conto1Cli = cli.causale.Conto[0].trimmed();
+    if (conto1Cli.isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: la causale cliente ") + q(cCli) +
+                       QStringLiteral(" non ha il conto 1 (contro partite) configurato"));
+    const QString cGiro = d.causaleGiro.trimmed();
+    if (cGiro.isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: manca la causale giro per la registrazione di giro conto"));
+    if (!archivio.DecodificaCausale(cGiro, v.giro))
+        return rifiuta(QStringLiteral("Attenzione: la causale giro ") + q(cGiro) +
+                       QStringLiteral(" per la registrazione di giro conto non è codificata"));
+
+    // The subjects and the VAT codes typed.
+    forn.soggetto = d.fornitore.trimmed();
+    cli.soggetto = d.cliente.trimmed();
+    forn.codiceIva = d.ivaFornitore.trimmed();
+    cli.codiceIva = d.ivaCliente.trimmed();
+    if (forn.soggetto.isEmpty())
+        return rifiuta(QStringLiteral("E' necessario impostare il fornitore"), Campo::Fornitore);
+    if (cli.soggetto.isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: è necessario impostare il codice cliente"), Campo::Cliente);
+    if (forn.codiceIva.isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: è necessario impostare il codice IVA (fornitore)"),
+                       Campo::IvaFornitore);
+    if (cli.codiceIva.isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: è necessario impostare il codice IVA cliente"), Campo::IvaCliente);
+
+    // What the archive must hold.
+    const auto f = archivio.Fornitore(forn.soggetto);
+    if (!f)
+        return rifiuta(QStringLiteral("Attenzione: il fornitore ") + q(forn.soggetto) +
+                       QStringLiteral(" non è codificato"));
+    forn.conto = f->conto;
+    forn.contropartita = f->contropartita;
+    v.banca = f->banca;
+    const auto c = archivio.Cliente(cli.soggetto);
+    if (!c)
+        return rifiuta(QStringLiteral("Attenzione: il cliente ") + q(cli.soggetto) + QStringLiteral(" non è codificato"));
+    cli.conto = c->conto;
+    cli.contropartita = c->contropartita;
+    if (forn.causale.MovimentaCPartita == 1 && forn.contropartita.isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: la causale fornitore ") + q(cForn) +
+                       QStringLiteral(" prevede la movimentazione della contropartita ma il fornitore ") +
+                       q(forn.soggetto) + QStringLiteral(" non ce l'ha"));
+    if (cli.causale.MovimentaCPartita == 1 && cli.contropartita.isEmpty())
+        return rifiuta(QStringLiteral("Attenzione: la causale cliente ") + q(cCli) +
+                       QStringLiteral(" prevede la movimentazione della contropartita ma il cliente ") +
+                       q(cli.soggetto) + QStringLiteral(" non ce l'ha"));
+    if (!archivio.EsisteConto(forn.conto))
+        return rifiuta(QStringLiteral("Attenzione: il conto ") + q(forn.conto) +
+                       QStringLiteral(" del fornitore non è codificato nel piano dei conti"));
+    if (!forn.contropartita.isEmpty() && !archivio.EsisteConto(forn.contropartita))
+        return rifiuta(QStringLiteral("Attenzione: la contropartita ") + q(forn.contropartita) +
+                       QStringLiteral(" del fornitore non è codificata nel piano dei conti"));
+    if (!archivio.EsisteConto(cli.conto))
+        return rifiuta(QStringLiteral("Attenzione: il conto ") + q(cli.conto) +
+                       QStringLiteral(" del cliente non è codificato nel piano dei conti"));
+    if (!cli.contropartita.isEmpty() && !archivio.EsisteConto(cli.contropartita))
+        return rifiuta(QStringLiteral("Attenzione: la contropartita ") + q(cli.contropartita) +
+                       QStringLiteral(" del cliente non è codificata nel piano dei conti"));
+    if (!archivio.EsisteConto(conto1Cli))
+        return rifiuta(QStringLiteral("Attenzione: il conto ") + q(conto1Cli) +
+                       QStringLiteral(" della causale cliente non è codificato nel piano dei conti"));
+    const auto esisteIva = [&](const QString &codice) {
+        const auto n = intero(codice);
+        return n && archivio.EsisteCodiceIva(*n);
+    };
+    if (!esisteIva(forn.codiceIva))
+        return rifiuta(QStringLiteral("Attenzione: il codice IVA fornitore ") + q(forn.codiceIva) +
+                           QStringLiteral(" impostato non è codificato"),
+                       Campo::IvaFornitore);
+    if (!esisteIva(cli.codiceIva))
+        return rifiuta(QStringLiteral("Attenzione: il codice IVA cliente ") + q(cli.codiceIva) +
+                           QStringLiteral(" impostato non è codificato"),
+                       Campo::IvaCliente);
+    // The row's TIPOPAGAMENTO, nothing when the code is not one.
+    const auto pagamento = [&](const QString &codice) -> std::optional<qint64> {
+        const auto n = intero(codice);
+        if (!n || *n <= 0 || *n > 32767)
+            return std::nullopt;
+        return archivio.TipoPagamento(*n);
+    };
+    const QString pagFor = d.pagamentoFornitore.trimmed();
+    const QString pagCli = d.pagamentoCliente.trimmed();
+    if (!pagFor.isEmpty()) {
+        const auto t = pagamento(pagFor);
+        if (!t)
+            return rifiuta(QStringLiteral("Attenzione: il pagamento fornitore ") + q(pagFor) +
+                               QStringLiteral(" impostato non è codificato"),
+                           Campo::PagamentoFornitore);
+        v.tipoPagamentoFornitore = *t;
+        forn.pagamento = int16_t(*intero(pagFor));
+    }
+    if (!pagCli.isEmpty()) {
+        if (!pagamento(pagCli))
+            return rifiuta(QStringLiteral("Attenzione: il pagamento cliente ") + q(pagCli) +
+                               QStringLiteral(" impostato non è codificato"),
+                           Campo::PagamentoCliente);
+        cli.pagamento = int16_t(*intero(pagCli));
+    }
+
+    // The same document of the supplier on the same reason is stored
+    // already: a second click (or a second run) would post it twice.
+    if (const auto r = archivio.DocumentoRegistrato(forn.soggetto, d.numeroDocumento, doc.dataDocumento,
+                                                    intero(cForn).value_or(0)))
+        return rifiuta(QStringLiteral("Attenzione: il documento del fornitore ") + q(forn.soggetto) +
+                       QStringLiteral(" è già registrato (NRegistrazione: ") + r->nRegistrazione +
+                       QStringLiteral(" del ") + fmt::dateToStr(r->dataRegistrazione) + QStringLiteral(")"));
+    return v;
 }
 
 } // namespace journal::intra

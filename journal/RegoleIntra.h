@@ -10,9 +10,14 @@
 #include "ledger/TCausale.h"
 #include "ledger/TRegistrazione.h"
 #include "platform/core/Importo.h"
+#include "platform/db/Database.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
 
 class TDataModuleQuadrel;
 
@@ -67,5 +72,102 @@ void ComponiGiro(const Documento &doc, const QString &causaleGiro, const QString
 // The VAT section of a reason is incomplete: no register number and either
 // no VAT side or a VAT to post without a VAT account.
 bool SezioneIvaIncompleta(const TDataModuleQuadrel &dm, const TCausale &causale, const platform::Importo &imposta);
+
+// --- the checks of OK ---------------------------------------------------------------
+
+// What the window holds when OK is pressed, as typed.
+struct Digitato {
+    bool tipoFattura = false; // a document kind chosen
+    QString dataDocumento, dataRegistrazione;
+    QString importo, imponibile, cambio;
+    QString causaleFornitore, causaleCliente, causaleGiro;
+    QString fornitore, cliente, ivaFornitore, ivaCliente;
+    QString pagamentoFornitore, pagamentoCliente;
+    QString numeroDocumento;
+};
+
+// The field a refusal puts the focus on.
+enum class Campo {
+    Nessuno,
+    TipoFattura,
+    DataDocumento,
+    DataRegistrazione,
+    Importo,
+    Imponibile,
+    Cambio,
+    Fornitore,
+    Cliente,
+    IvaFornitore,
+    IvaCliente,
+    PagamentoFornitore,
+    PagamentoCliente,
+};
+
+// What the checks ask of the archive, in their order.
+class ArchivioIntra {
+public:
+    virtual ~ArchivioIntra() = default;
+    virtual bool DecodificaCausale(const QString &codice, TCausale &causale) = 0;
+    virtual bool SezioneIvaIncompleta(const TCausale &causale, const platform::Importo &imposta) = 0;
+    // A subject's account, usual counterpart and (a supplier's) bank data:
+    // CODICEBANCA, DESCRIZIONEBANCA, ABI, CAB, NCONTOCORRENTE, NSBANCA,
+    // CODICEIBAN, CIN. None when the archive does not hold it.
+    struct Soggetto {
+        QString conto, contropartita;
+        QStringList banca;
+    };
+    virtual std::optional<Soggetto> Fornitore(const QString &codice) = 0;
+    virtual std::optional<Soggetto> Cliente(const QString &codice) = 0;
+    virtual bool EsisteConto(const QString &codice) = 0;
+    virtual bool EsisteCodiceIva(qint64 codice) = 0;
+    // The payment terms' TIPOPAGAMENTO (0 when NULL); none when no such terms.
+    virtual std::optional<qint64> TipoPagamento(qint64 codice) = 0;
+    // The supplier's document already stored on the reason: its number and date.
+    struct Registrata {
+        QString nRegistrazione;
+        QDate dataRegistrazione;
+    };
+    virtual std::optional<Registrata> DocumentoRegistrato(const QString &fornitore, const QString &numeroDocumento,
+                                                          const QDate &dataDocumento, qint64 causale) = 0;
+};
+
+// The archive's answers from the firm's archive: the reads of one OK in one
+// read-committed transaction.
+class ArchivioIntraDb : public ArchivioIntra {
+public:
+    explicit ArchivioIntraDb(TDataModuleQuadrel &dm);
+    ~ArchivioIntraDb() override;
+    bool DecodificaCausale(const QString &codice, TCausale &causale) override;
+    bool SezioneIvaIncompleta(const TCausale &causale, const platform::Importo &imposta) override;
+    std::optional<Soggetto> Fornitore(const QString &codice) override;
+    std::optional<Soggetto> Cliente(const QString &codice) override;
+    bool EsisteConto(const QString &codice) override;
+    bool EsisteCodiceIva(qint64 codice) override;
+    std::optional<qint64> TipoPagamento(qint64 codice) override;
+    std::optional<Registrata> DocumentoRegistrato(const QString &fornitore, const QString &numeroDocumento,
+                                                  const QDate &dataDocumento, qint64 causale) override;
+
+private:
+    db::Transaction &lettura();
+    TDataModuleQuadrel &m_dm;
+    std::unique_ptr<db::Transaction> m_lettura;
+    std::unique_ptr<db::Query> m_conti, m_iva; // prepared once, reused
+};
+
+// The outcome of OK's checks: the first refusal, or what the registrations
+// are made of.
+struct VerificaIntra {
+    QString rifiuto; // empty: accepted
+    Campo campo = Campo::Nessuno;
+    Documento doc;   // dates, number, amounts and rate (kind and currency are the window's)
+    Lato fornitore, cliente;
+    TCausale giro;
+    qint64 tipoPagamentoFornitore = 0;
+    QStringList banca; // the supplier's bank data
+    bool accettata() const { return rifiuto.isEmpty(); }
+};
+
+// OK's checks in their order; the first refusal ends them.
+VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio);
 
 } // namespace journal::intra

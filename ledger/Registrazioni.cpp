@@ -94,9 +94,9 @@ void TDataModuleQuadrel::OttieniMovimentiPNota(const QString &codiceRegistrazion
     q.close();
 }
 
-void TDataModuleQuadrel::CalcolaQuadratura(const TMovimenti &movimenti, TQuadratura &quadratura) const
+TQuadratura ledger::CalcolaQuadratura(const TMovimenti &movimenti)
 {
-    quadratura = TQuadratura();
+    TQuadratura quadratura;
     for (const TPNotaMov &m : movimenti) {
         const int segno = m.DareAvere == "D" ? 1 : -1;
         if (!m.CodiceIva.isEmpty()) {
@@ -112,6 +112,12 @@ void TDataModuleQuadrel::CalcolaQuadratura(const TMovimenti &movimenti, TQuadrat
         quadratura.Sezione = QStringLiteral("A");
     else if (quadratura.Differenza < 0)
         quadratura.Sezione = QStringLiteral("D");
+    return quadratura;
+}
+
+void TDataModuleQuadrel::CalcolaQuadratura(const TMovimenti &movimenti, TQuadratura &quadratura) const
+{
+    quadratura = ledger::CalcolaQuadratura(movimenti);
 }
 
 void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QString &codiceSoggetto,

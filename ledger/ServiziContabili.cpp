@@ -7,14 +7,9 @@
 #include "framework/files/PercorsiProgrammi.h"
 #include "framework/session/DatabaseOpen.h"
 #include "platform/ui/Interaction.h"
+#include "platform/db/ReadScope.h"
 
 namespace {
-
-// A short read transaction of its own on the archive.
-struct Lettura {
-    db::Transaction tr;
-    explicit Lettura(db::Database &d) : tr(d, db::TransactionParams::readCommitted()) { tr.start(); }
-};
 
 const std::pair<const char *, const char *> kNature[] = {
     {"CO", "CO - Conto d'ordine"},     {"EC", "EC - Economico Costo"},     {"ER", "ER - Economico Ricavo"},
@@ -37,8 +32,8 @@ QDateTime TDataModuleQuadrel::ProponiDataRegistrazione(const QDateTime &ultimaSc
         return ultimaSchermata;
     const QString ordine = modo == QLatin1String("UltimaRegistrazione") ? QStringLiteral("  DATAREGISTRAZIONE DESC")
                                                                          : QStringLiteral("  CODICEINTERNO DESC");
-    Lettura l(Archivio());
-    db::Query q(Archivio(), &l.tr,
+    db::ReadScope l(Archivio());
+    db::Query q(Archivio(), &l.transaction(),
                 "SELECT FIRST 1\n  COALESCE(DATAREGISTRAZIONE,CURRENT_DATE) AS DATA\nFROM\n  PNOTA\nORDER BY\n" + ordine);
     q.open();
     if (q.eof())
@@ -76,9 +71,9 @@ bool TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descrizione)
             parti[i] = parti[i].rightJustified(pieno[i], '0');
     const QString &mastro = parti[0], &conto = parti[1], &sottoconto = parti[2];
 
-    Lettura l(Archivio());
+    db::ReadScope l(Archivio());
     {
-        db::Query q(Archivio(), &l.tr, "SELECT\n  DESCRIZIONE,\n  TIPO\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
+        db::Query q(Archivio(), &l.transaction(), "SELECT\n  DESCRIZIONE,\n  TIPO\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
         q.bind(0, mastro + conto + sottoconto);
         q.open();
         if (!q.eof()) {
@@ -99,7 +94,7 @@ bool TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descrizione)
         }
     }
     auto conta = [&](const QString &c) {
-        db::Query q(Archivio(), &l.tr, "SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
+        db::Query q(Archivio(), &l.transaction(), "SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
         q.bind(0, c);
         return q.scalar().toLongLong();
     };
@@ -124,8 +119,8 @@ bool TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &c)
     const qlonglong chiave = codice.trimmed().toLongLong(&ok);
     if (!ok)
         return false; // no reason has such a code
-    Lettura l(Archivio());
-    db::Query q(Archivio(), &l.tr, "SELECT\n  *\nFROM\n  CAUSALI\nWHERE\n  CODICE=?");
+    db::ReadScope l(Archivio());
+    db::Query q(Archivio(), &l.transaction(), "SELECT\n  *\nFROM\n  CAUSALI\nWHERE\n  CODICE=?");
     q.bind(0, chiave);
     q.open();
     if (q.eof())
@@ -227,8 +222,8 @@ void TDataModuleQuadrel::LeggiIntestazioneStampa(uint8_t tipo, TIntestazioneStam
     const QString testo = TipoIntestazioneStampaToStr(tipo);
     if (testo.isEmpty())
         return;
-    Lettura l(Archivio());
-    db::Query q(Archivio(), &l.tr,
+    db::ReadScope l(Archivio());
+    db::Query q(Archivio(), &l.transaction(),
                 "SELECT\n  INTESTAZIONE1,\n  INTESTAZIONE2\nFROM\n  INTSTMP\nWHERE\n  TIPOSTAMPA=?");
     q.bind(0, testo);
     q.open();
@@ -257,13 +252,13 @@ void TDataModuleQuadrel::ScriviIntestazioneStampa(const TIntestazioneStampa &int
 void TDataModuleQuadrel::OttieniChiusuraAperturaPrecedente(TChiusuraApertura &chiusura, const QDate &data)
 {
     chiusura = TChiusuraApertura();
-    Lettura l(Archivio());
+    db::ReadScope l(Archivio());
     QString sql = QStringLiteral("SELECT FIRST 1\n  DATACHIUSURA,\n  DATAAPERTURA\nFROM\n  LOGCHIUAPECONT\n");
     const bool conData = data.isValid();
     if (conData)
         sql += QStringLiteral("WHERE\n  DATACHIUSURA<?\n");
     sql += QStringLiteral("ORDER BY\n  DATACHIUSURA DESC");
-    db::Query q(Archivio(), &l.tr, sql);
+    db::Query q(Archivio(), &l.transaction(), sql);
     if (conData)
         q.bind(0, data);
     q.open();

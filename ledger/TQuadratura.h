@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include "ledger/TPNotaMov.h"
 #include "platform/core/Importo.h"
 
 struct TQuadratura {
@@ -12,3 +13,8 @@ struct TQuadratura {
     QString Sezione;              // "A" when the difference is positive, "D" when negative, else empty
     platform::Importo TotaleSezioneIva; // signed sum of taxable amount plus tax of all VAT rows
 };
+
+namespace ledger {
+// The balance of the rows (the data module's CalcolaQuadratura).
+TQuadratura CalcolaQuadratura(const TMovimenti &movimenti);
+} // namespace ledger

@@ -18,6 +18,8 @@ std::vector<session::ArchiveAddition> moduleArchiveAdditions()
                         posting::postingAdditions(), fiscale::fiscalAdditions(), stock::stockAdditions(),
                         documents::documentsAdditions(), ritenute::withholdingAdditions()})
         all.insert(all.end(), list.begin(), list.end());
+    for (auto &a : documents::registroSeriali())
+        all.push_back(std::move(a));
     return all;
 }
 

@@ -1,4 +1,5 @@
 #include "posting/TAcqFtElCliForm.h"
+#include "framework/dbutil/Descrizioni.h"
 
 #include "contracts/QXVDescrittore.h"
 #include "framework/dialogs/Dialogs.h"
@@ -128,6 +129,8 @@ TAcqFtElCliForm::TAcqFtElCliForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     GridAnteprima = new QTableWidget(0, NumeroColonne, this);
     GridAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridAnteprima->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Titles in their own weight whatever row is current: a bold title no longer fits its column.
+    GridAnteprima->horizontalHeader()->setHighlightSections(false);
     GridAnteprima->verticalHeader()->setDefaultSectionSize(18);
     principale->addWidget(GridAnteprima, 3);
     principale->addWidget(new QLabel(QStringLiteral("Riepilogo:"), this));
@@ -253,12 +256,7 @@ QString TAcqFtElCliForm::DecodificaCodIva(const QString &codice)
     const qint64 n = codice.trimmed().toLongLong(&ok);
     if (codice.trimmed().isEmpty() || !ok)
         return {};
-    db::Transaction &tr = m_dm->TransazionePrincipale();
-    tr.start();
-    db::Query r(m_dm->Archivio(), &tr, QStringLiteral("SELECT DESCRIZIONEESTESA FROM CODIVA WHERE CODICE=?"));
-    r.bind(0, n);
-    r.open();
-    return r.eof() ? QString() : r.asString("DESCRIZIONEESTESA");
+    return dbutil::LeggiDescrizione(m_dm->TransazionePrincipale(), {"CODIVA", "DESCRIZIONEESTESA"}, n).testo();
 }
 
 QString TAcqFtElCliForm::RicercaCodiceIva(const QString &inizio, const QString &natura)

@@ -165,6 +165,8 @@ TContFtForm::TContFtForm(QWidget *owner, int modo, TDataModuleQuadrel *dataModul
     GridAnteprima = new QTableWidget(0, NumeroColonne, this);
     GridAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridAnteprima->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Titles in their own weight whatever row is current: a bold title no longer fits its column.
+    GridAnteprima->horizontalHeader()->setHighlightSections(false);
     GridAnteprima->verticalHeader()->setDefaultSectionSize(18);
     principale->addWidget(GridAnteprima, 3);
     principale->addWidget(new QLabel(QStringLiteral("Esito:"), this));

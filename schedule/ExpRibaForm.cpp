@@ -282,7 +282,7 @@ void EsportaRiba(TIntScadForm &browser)
         TComunicazioneForm avviso(&browser, QStringLiteral("Caricamento scadenze"), false);
         avviso.show();
         QApplication::processEvents();
-        const auto esito = sessioni.Apri(vista);
+        const auto esito = sessioni.Apri(vista, browser.UtenteSessione(), browser.SituazioneGrigliaSessione());
         avviso.close();
         switch (esito.esito) {
         case schedule::SessioniScadenze::Apertura::Aperta:

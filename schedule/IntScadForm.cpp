@@ -1,4 +1,5 @@
 #include "schedule/IntScadForm.h"
+#include "framework/forms/NavigazioneRighe.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
@@ -167,6 +168,8 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     Inizializzazione();
 }
 
+int TIntScadForm::UtenteSessione() const { return m_session->GetNumUser(); }
+
 TIntScadForm::~TIntScadForm()
 {
     IntScad_Query->StaccaEventi();
@@ -282,26 +285,7 @@ CampoRiga TIntScadForm::RigaCorrente(grid::TQXVGrid *griglia) const
 
 bool TIntScadForm::Posiziona(grid::TQXVGrid *griglia, const QString &colonna, const QVariant &valore)
 {
-    grid::QXVDataset *ds = griglia->SorgenteDati();
-    if (!ds || !ds->isOpen())
-        return false;
-    const int k = ds->fieldIndex(colonna);
-    if (k < 0)
-        return false;
-    ds->fetchAll();
-    for (int i = 0; i < ds->fetchedCount(); ++i) {
-        if (ds->row(i)[size_t(k)].toString() == valore.toString()) {
-            auto *m = griglia->model();
-            while (m->rowCount() <= i && m->canFetchMore(QModelIndex()))
-                m->fetchMore(QModelIndex());
-            int col = griglia->currentIndex().column();
-            if (col < 0 || griglia->isColumnHidden(col))
-                col = griglia->PrimaColonnaVisibile();
-            griglia->setCurrentIndex(m->index(i, col));
-            return true;
-        }
-    }
-    return false;
+    return TNavigazioneRighe(griglia->SorgenteDati(), griglia).Posiziona({colonna}, {valore.toString()});
 }
 
 void TIntScadForm::mostraVista() { FrameIntScadEdit1_1->MostraRiga(RigaCorrente(IntScad_Grid)); }

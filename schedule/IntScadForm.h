@@ -204,6 +204,10 @@ public:
 
     TDataModuleScadPagF *DataModule() const { return m_dm; }
     const schedule::ModoScadenze &Modo() const { return m_modo; }
+    // The user and the grid situation of the editing session's grid, whose
+    // stored sort every session this browser opens puts back on the row number.
+    int UtenteSessione() const;
+    int SituazioneGrigliaSessione() const { return m_sitSessione; }
 
     // Unpaid-items mode: the list holds only the view `id`.
     void IntScad_InterrogaPerInsoluti(const QString &id);

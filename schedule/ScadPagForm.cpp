@@ -1,4 +1,5 @@
 #include "schedule/ScadPagForm.h"
+#include "framework/dbutil/Descrizioni.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
@@ -431,16 +432,15 @@ void TScadPagForm::mostraTestata()
         }
     }
     if (m_info.CodicePagamento > 0) {
-        const auto r = leggi(QStringLiteral("SELECT\n  DESCRIZIONE\nFROM\n  PAGAMENT\nWHERE\n  CODICE=?"),
-                             m_info.CodicePagamento);
-        if (!r.empty())
-            EditDescrizionePagamento->setText(r[0].toString());
+        const dbutil::Descrizione r = dbutil::LeggiDescrizione(m_dm->Archivio(), {"PAGAMENT"}, m_info.CodicePagamento);
+        if (r.trovata)
+            EditDescrizionePagamento->setText(r.testo());
     }
     if (m_info.CodiceTipoPagamento > 0) {
-        const auto r = leggi(QStringLiteral("SELECT\n  DESCRIZIONE\nFROM\n  TIPIPAG\nWHERE\n  CODICE=?"),
-                             m_info.CodiceTipoPagamento);
-        if (!r.empty())
-            EditDescrizioneTipoPagamento->setText(r[0].toString());
+        const dbutil::Descrizione r =
+            dbutil::LeggiDescrizione(m_dm->Archivio(), {"TIPIPAG"}, m_info.CodiceTipoPagamento);
+        if (r.trovata)
+            EditDescrizioneTipoPagamento->setText(r.testo());
     }
 
     ArrayOfScadenze salvate;

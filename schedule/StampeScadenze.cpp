@@ -322,7 +322,7 @@ void StampaScadenze(TIntScadForm &browser)
         try {
             sessione = sessioni.NuovoCodiceSessione();
             sessioni.Azzera(sessione);
-            sessioni.Inizializza(sessione, vista);
+            sessioni.Inizializza(sessione, vista, browser.UtenteSessione(), browser.SituazioneGrigliaSessione());
         } catch (const db::Error &e) {
             ui::error(QStringLiteral("Errore interno durante la preparazione della stampa:\r") + e.message());
             return;

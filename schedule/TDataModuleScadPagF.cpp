@@ -8,6 +8,7 @@
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/CalcoloScadenze.h"
+#include "platform/db/ReadScope.h"
 
 #include <QFileInfo>
 
@@ -27,16 +28,6 @@ Importo ImportoDa(const QVariant &valore)
 }
 
 namespace {
-
-// A short read-only transaction of its own (committed data only).
-struct Lettura {
-    db::Transaction tr;
-    db::Query q;
-    Lettura(db::Database &d, const QString &sql) : tr(d, db::TransactionParams::readCommitted()), q(d, &tr, sql)
-    {
-        tr.start();
-    }
-};
 
 int32_t intero(const db::Query &q, const char *campo)
 {
@@ -232,14 +223,15 @@ bool TDataModuleScadPagF::DecodificaCliente(const QString &codice, TCliente &cli
     ResetCliente(cliente);
     if (codice.isEmpty() || !Connesso())
         return false;
-    Lettura l(Archivio(), QStringLiteral("SELECT\n  *\nFROM\n  CLIENTI\nWHERE\n  CODICE=?"));
-    l.q.bind(0, codice);
-    l.q.open();
-    if (l.q.eof())
+    db::ReadScope l(Archivio());
+    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  *\nFROM\n  CLIENTI\nWHERE\n  CODICE=?"));
+    q.bind(0, codice);
+    q.open();
+    if (q.eof())
         return false;
-    leggiSoggetto(l.q, cliente);
-    if (l.q.fieldIndex(QStringLiteral("INFO10")) >= 0)
-        cliente.Info10 = testo(l.q, "INFO10");
+    leggiSoggetto(q, cliente);
+    if (q.fieldIndex(QStringLiteral("INFO10")) >= 0)
+        cliente.Info10 = testo(q, "INFO10");
     return true;
 }
 
@@ -248,12 +240,13 @@ bool TDataModuleScadPagF::DecodificaFornitore(const QString &codice, TFornitore 
     ResetFornitore(fornitore);
     if (codice.isEmpty() || !Connesso())
         return false;
-    Lettura l(Archivio(), QStringLiteral("SELECT\n  *\nFROM\n  FORNITO\nWHERE\n  CODICE=?"));
-    l.q.bind(0, codice);
-    l.q.open();
-    if (l.q.eof())
+    db::ReadScope l(Archivio());
+    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  *\nFROM\n  FORNITO\nWHERE\n  CODICE=?"));
+    q.bind(0, codice);
+    q.open();
+    if (q.eof())
         return false;
-    leggiSoggetto(l.q, fornitore);
+    leggiSoggetto(q, fornitore);
     return true;
 }
 
@@ -262,18 +255,19 @@ bool TDataModuleScadPagF::DecodificaBanca(int32_t codice, TBanca &banca)
     ResetBanca(banca);
     if (codice == 0 || !Connesso())
         return false;
-    Lettura l(Archivio(), QStringLiteral("SELECT\n  *\nFROM\n  BANCHE\nWHERE\n  CODICE=?"));
-    l.q.bind(0, codice);
-    l.q.open();
-    if (l.q.eof())
+    db::ReadScope l(Archivio());
+    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  *\nFROM\n  BANCHE\nWHERE\n  CODICE=?"));
+    q.bind(0, codice);
+    q.open();
+    if (q.eof())
         return false;
-    banca.Codice = intero(l.q, "CODICE");
-    banca.Descrizione = testo(l.q, "DESCRIZIONE");
-    banca.CodiceBancaABI = testo(l.q, "CODICEBANCAABI");
-    banca.CodiceSportelloCAB = testo(l.q, "CODICESPORTELLOCAB");
-    banca.Agenzia = testo(l.q, "AGENZIA");
-    banca.CodiceCIN = testo(l.q, "CODICECIN");
-    banca.NsNumContoCorrente = testo(l.q, "NSNUMCONTOCORRENTE");
+    banca.Codice = intero(q, "CODICE");
+    banca.Descrizione = testo(q, "DESCRIZIONE");
+    banca.CodiceBancaABI = testo(q, "CODICEBANCAABI");
+    banca.CodiceSportelloCAB = testo(q, "CODICESPORTELLOCAB");
+    banca.Agenzia = testo(q, "AGENZIA");
+    banca.CodiceCIN = testo(q, "CODICECIN");
+    banca.NsNumContoCorrente = testo(q, "NSNUMCONTOCORRENTE");
     return true;
 }
 
@@ -344,11 +338,11 @@ int32_t TDataModuleScadPagF::idPerTitolo(const char *tabella, const QString &tit
 {
     if (!Connesso())
         return 0;
-    Lettura l(Archivio(),
-              QStringLiteral("SELECT\n  ID\nFROM\n  %1\nWHERE\n  TITOLO=?").arg(QString::fromLatin1(tabella)));
-    l.q.bind(0, titolo);
-    l.q.open();
-    return l.q.eof() ? 0 : intero(l.q, "ID");
+    db::ReadScope l(Archivio());
+    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  ID\nFROM\n  %1\nWHERE\n  TITOLO=?").arg(QString::fromLatin1(tabella)));
+    q.bind(0, titolo);
+    q.open();
+    return q.eof() ? 0 : intero(q, "ID");
 }
 
 int32_t TDataModuleScadPagF::IDIntScaC(const QString &t) { return idPerTitolo("INTSCAC", t); }
@@ -392,32 +386,33 @@ void TDataModuleScadPagF::CaricaScadDocumento(uint8_t tipo, const QDate &data, c
         sql += QStringLiteral("  AND\n  CODICEPERSONA=?\n");
     sql += QStringLiteral("ORDER BY\n  NUMERORATA");
 
-    Lettura l(Archivio(), sql);
+    db::ReadScope l(Archivio());
+    db::Query q(Archivio(), &l.transaction(), sql);
     int i = 0;
-    l.q.bind(i++, data);
-    l.q.bind(i++, numero);
+    q.bind(i++, data);
+    q.bind(i++, numero);
     if (!linea.isEmpty())
-        l.q.bind(i++, linea);
+        q.bind(i++, linea);
     if (fornitore)
-        l.q.bind(i++, persona);
-    for (l.q.open(); !l.q.eof(); l.q.next()) {
+        q.bind(i++, persona);
+    for (q.open(); !q.eof(); q.next()) {
         TScadenza s;
-        s.NumeroRata = int16_t(intero(l.q, "NUMERORATA"));
-        s.DataScadenza = l.q.isNull(QStringLiteral("DATASCADENZA")) ? QDate() : l.q.asDate(QStringLiteral("DATASCADENZA"));
-        s.Importo = ImportoDa(l.q.value(QStringLiteral("IMPORTORATA")));
-        s.CodiceInterno = intero(l.q, "CODICEINTERNO");
-        s.CodiceNsBanca = intero(l.q, "CODICENSBANCA");
-        s.EmessaRichiestaPagamento = flag(l.q, "EMESSARICHIESTAPAGAMENTO");
-        s.Pagato = int16_t(intero(l.q, "PAGATO"));
-        s.Contabilizzato = flag(l.q, "CONTABILIZZATO");
-        s.Note = testo(l.q, "NOTE");
-        s.ID_Contabilizzato = intero(l.q, "ID_CONTABILIZZATO");
-        s.Contabilizzato_Ins = flag(l.q, "CONTABILIZZATO_INS");
-        s.ID_Contabilizzato_Ins = intero(l.q, "ID_CONTABILIZZATO_INS");
-        s.Contabilizzato_PagIns = flag(l.q, "CONTABILIZZATO_PAGINS");
-        s.ID_Contabilizzato_PagIns = intero(l.q, "ID_CONTABILIZZATO_PAGINS");
+        s.NumeroRata = int16_t(intero(q, "NUMERORATA"));
+        s.DataScadenza = q.isNull(QStringLiteral("DATASCADENZA")) ? QDate() : q.asDate(QStringLiteral("DATASCADENZA"));
+        s.Importo = ImportoDa(q.value(QStringLiteral("IMPORTORATA")));
+        s.CodiceInterno = intero(q, "CODICEINTERNO");
+        s.CodiceNsBanca = intero(q, "CODICENSBANCA");
+        s.EmessaRichiestaPagamento = flag(q, "EMESSARICHIESTAPAGAMENTO");
+        s.Pagato = int16_t(intero(q, "PAGATO"));
+        s.Contabilizzato = flag(q, "CONTABILIZZATO");
+        s.Note = testo(q, "NOTE");
+        s.ID_Contabilizzato = intero(q, "ID_CONTABILIZZATO");
+        s.Contabilizzato_Ins = flag(q, "CONTABILIZZATO_INS");
+        s.ID_Contabilizzato_Ins = intero(q, "ID_CONTABILIZZATO_INS");
+        s.Contabilizzato_PagIns = flag(q, "CONTABILIZZATO_PAGINS");
+        s.ID_Contabilizzato_PagIns = intero(q, "ID_CONTABILIZZATO_PAGINS");
         if (giro)
-            s.ID_Giro_Effetto_A_Banca = intero(l.q, "ID_GIRO_EFFETTO_A_BANCA");
+            s.ID_Giro_Effetto_A_Banca = intero(q, "ID_GIRO_EFFETTO_A_BANCA");
         scadenze.push_back(std::move(s));
     }
 }

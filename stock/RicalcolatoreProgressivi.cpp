@@ -61,13 +61,18 @@ void TRicalcolatoreProgressivi::AggiungiArticolo(const QString &codice, const QS
     m_estensioni << estensione;
     if (m_serialiAttivi && !m_soloMossi) {
         m_tr.start();
-        db::Query q(m_sessione->IBDatabase1, &m_tr,
-                    QStringLiteral("SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
-                                   "ORDER BY SERIALE"));
+        // Prepared once for every article collected.
+        if (!m_serialiArticolo)
+            m_serialiArticolo = std::make_unique<db::Query>(
+                m_sessione->IBDatabase1, &m_tr,
+                QStringLiteral("SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
+                               "ORDER BY SERIALE"));
+        db::Query &q = *m_serialiArticolo;
         q.bind(0, codice);
         q.bind(1, estensione);
         for (q.open(); !q.eof(); q.next())
             m_seriali << q.asString("SERIALE");
+        q.close();
     }
 }
 

@@ -52,4 +52,5 @@ private:
     bool m_serialiAttivi = false, m_soloMossi = false;
     QStringList m_codici, m_estensioni, m_seriali;
     std::set<std::pair<QString, QString>> m_coppie;
+    std::unique_ptr<db::Query> m_serialiArticolo;
 };

@@ -406,6 +406,48 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString &w, const QString &o, con
                                          const QString &fine, const QString &codice, const QString &estensione,
                                          QString &errore, db::Transaction &tr)
 {
+    return ricalcolaRiga(w, o, inizio, fine, codice, estensione, errore, tr, false);
+}
+
+bool TDataModuleMagF::RicalcoloProgMagUnita(const QString &w, const QString &o, const QString &inizio,
+                                            const QString &fine, const QString &codice, const QString &estensione,
+                                            QString &errore, db::Transaction &tr)
+{
+    tr.start();
+    // Every read of the recalculation through the unit's transaction.
+    struct Lettura {
+        db::Transaction *&in;
+        Lettura(db::Transaction *&p, db::Transaction &tr) : in(p) { in = &tr; }
+        ~Lettura() { in = nullptr; }
+    } lettura(m_letturaIn, tr);
+    if (!ricalcolaRiga(w, o, inizio, fine, codice, estensione, errore, tr, true))
+        return false;
+    if (Sessione->ValoreTabX(QStringLiteral("AbilitaSerialiKit"), false) != QLatin1String("2"))
+        return true;
+    QStringList seriali;
+    {
+        db::Query q(archivio(), &tr,
+                    QStringLiteral("SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
+                                   "ORDER BY SERIALE"));
+        q.bind(0, codice);
+        q.bind(1, estensione);
+        for (q.open(); !q.eof(); q.next())
+            seriali << q.asString("SERIALE");
+    }
+    try {
+        for (const QString &s : seriali)
+            RicalcolaSerialeV2(s, tr);
+    } catch (const db::Error &e) {
+        errore = e.message();
+        return false;
+    }
+    return true;
+}
+
+bool TDataModuleMagF::ricalcolaRiga(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                                    const QString &codice, const QString &estensione, QString &errore,
+                                    db::Transaction &tr, bool unita)
+{
     errore.clear();
     const qint64 mag = intero(w, "codice di magazzino"), ap = intero(o, "codice di apertura");
     // The dates first: a bad one throws before anything is written.
@@ -415,7 +457,7 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString &w, const QString &o, con
     auto fallito = [&](const QString &testo, const QVariantList &valori) {
         stock::salvaErrore(testo, valori, QString());
         errore = QStringLiteral("Errore interno SQL. Ricalcolo fallito.");
-        if (tr.active())
+        if (!unita && tr.active())
             tr.rollbackRetaining();
         return false;
     };
@@ -503,6 +545,7 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString &w, const QString &o, con
     } catch (const db::Error &) {
         return fallito(testo, valori);
     }
-    tr.commitRetaining();
+    if (!unita)
+        tr.commitRetaining();
     return true;
 }

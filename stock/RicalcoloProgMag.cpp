@@ -349,8 +349,15 @@ void TRicalcoloProgMag::completaEScrivi()
         m_v.ubicazione = q.scalar().toString();
     }
     // 9. Write.
-    if (m_id == 0)
-        m_id = m_db.nextGeneratorValue(QStringLiteral("IDPROGMAGCOUNTER"), 1, m_tr);
+    if (m_id == 0) {
+        // Prepared once for every new row; the generator checked then.
+        db::Query &g = istruzione("generatore", [this] {
+            if (!m_db.generatorExists(QStringLiteral("IDPROGMAGCOUNTER")))
+                throw db::Error(QStringLiteral("Generatore sconosciuto: IDPROGMAGCOUNTER"));
+            return QStringLiteral("SELECT GEN_ID(\"IDPROGMAGCOUNTER\", 1) FROM RDB$DATABASE");
+        });
+        m_id = g.scalar().toLongLong();
+    }
     db::Query &w = istruzione("scrivi", [] {
         return QStringLiteral(
             "UPDATE OR INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE, QUANTITAPRESENTE, "

@@ -5,7 +5,9 @@
 #include "stock/RicalcoloProgMag.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -79,16 +81,6 @@ struct Stato {
     std::vector<MovimentoMedio> movimenti;
 };
 
-const int kLotto = 200;
-
-QString segnaposti(int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i)
-        s += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return s;
-}
-
 } // namespace
 
 namespace stock {
@@ -130,10 +122,13 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         }
     }
 
-    // The articles in the order collected, their codes once each.
+    // The articles in the order collected, their codes once each as the
+    // database compares them: a code read alone brings the movements of
+    // every spelling that differs only in trailing blanks.
     std::vector<Stato> stati;
     QHash<QString, int> indice;
     QStringList codici;
+    QSet<QString> codiciVisti;
     for (const auto &[codice, estensione] : articoli) {
         const QString k = chiave(codice, estensione);
         if (indice.contains(k))
@@ -143,15 +138,22 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         s.codice = codice;
         s.estensione = estensione;
         stati.push_back(std::move(s));
-        if (!codici.contains(codice))
+        if (!codiciVisti.contains(senzaSpaziFinali(codice))) {
+            codiciVisti.insert(senzaSpaziFinali(codice));
             codici << codice;
+        }
     }
 
-    const QString lista = segnaposti(kLotto);
+    // Per code one read of its rows, one of its open orders and one of its
+    // movements. One code a statement: the warehouse and the code match the
+    // leading columns of the article indexes whatever the index statistics
+    // say (with the warehouse apart, stale statistics of a grown archive let
+    // the optimizer read the whole warehouse through the location index),
+    // and the engine tests one code on each row it reads, where a list of
+    // codes has it test every code of the list.
     db::Query righe(db, &tr,
                     QStringLiteral("SELECT ID, CODICE, ESTENSIONE, GIACENZAINIZIALEDIF, UBICAZIONE FROM PROGMAG WHERE "
-                                   "MAGAZZINO=? AND IDAPERTURA=? AND CODICE IN (%1) ORDER BY ID")
-                        .arg(lista));
+                                   "MAGAZZINO=? AND IDAPERTURA=? AND CODICE=?"));
     const QString aperta = QStringLiteral(
         "(COALESCE(M.QUANTITAORDINATA,0)-COALESCE(M.QUANTITAEVASA,0)-COALESCE(M.QUANTITAANNULLATA,0))");
     db::Query ordini(db, &tr,
@@ -160,50 +162,37 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
                                     "SUM(%1*COALESCE(C.INCORDFORCONQORD,0)*COALESCE(M.NOECOMMERCE,0)), "
                                     "SUM(%1*COALESCE(C.INCORDCLICONQORD,0)*COALESCE(M.NOECOMMERCE,0)) "
                                     "FROM MOVORD M JOIN CAUORD C ON C.CODICE=M.CAUSALE WHERE M.MAGAZZINO=? AND "
-                                    "M.CODICEARTICOLO IN (%2) AND M.DATA<=? GROUP BY 1, 2")
-                         .arg(aperta, lista));
-    // One (warehouse, article) pair per code: each matches both columns of
-    // the movements' article index, whatever the index statistics say (with
-    // the warehouse apart, stale statistics of a grown archive let the
-    // optimizer read the whole warehouse through the location index).
-    QStringList coppie;
-    for (int i = 0; i < kLotto; ++i)
-        coppie << QStringLiteral("(M.MAGAZZINO=? AND M.CODICEARTICOLO=?)");
+                                    "M.CODICEARTICOLO=? AND M.DATA<=? GROUP BY 1, 2")
+                         .arg(aperta));
     db::Query movimenti(db, &tr,
                         QStringLiteral("SELECT M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.DATA, M.CAUSALE, M.QUANTITA, "
-                                       "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE %1 ORDER BY M.DATA, M.ID")
-                            .arg(coppie.join(QStringLiteral(" OR "))));
+                                       "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE M.MAGAZZINO=? AND "
+                                       "M.CODICEARTICOLO=? ORDER BY M.DATA, M.ID"));
 
-    for (int da = 0; da < codici.size(); da += kLotto) {
-        // The batch's codes, the last repeated to fill the list.
-        QStringList lotto = codici.mid(da, kLotto);
-        while (lotto.size() < kLotto)
-            lotto << lotto.last();
-        auto trova = [&](const QVariant &codice, const QVariant &estensione) -> Stato * {
-            const auto it = indice.constFind(chiave(codice.toString(), estensione.toString()));
-            return it == indice.constEnd() ? nullptr : &stati[size_t(*it)];
-        };
-
-        // Their rows: the first by ID of each article.
+    auto trova = [&](const QVariant &codice, const QVariant &estensione) -> Stato * {
+        const auto it = indice.constFind(chiave(codice.toString(), estensione.toString()));
+        return it == indice.constEnd() ? nullptr : &stati[size_t(*it)];
+    };
+    for (const QString &codice : codici) {
+        // Its rows: the first by ID of each article.
         righe.bind(0, magazzino);
         righe.bind(1, apertura);
-        for (int i = 0; i < kLotto; ++i)
-            righe.bind(2 + i, lotto[i]);
+        righe.bind(2, codice);
         for (righe.open(); !righe.eof(); righe.next()) {
             Stato *s = trova(righe.value(1), righe.value(2));
-            if (!s || s->id != 0)
+            const qint64 id = righe.value(0).toLongLong();
+            if (!s || (s->id != 0 && s->id < id))
                 continue;
-            s->id = righe.value(0).toLongLong();
+            s->id = id;
             s->difettosiIniziali = db::toImporto(righe.value(3));
             s->ubicazione = righe.value(4).toString();
         }
         righe.close();
 
-        // Their open orders up to the end.
+        // Its open orders up to the end.
         ordini.bind(0, magazzino);
-        for (int i = 0; i < kLotto; ++i)
-            ordini.bind(1 + i, lotto[i]);
-        ordini.bind(1 + kLotto, al);
+        ordini.bind(1, codice);
+        ordini.bind(2, al);
         for (ordini.open(); !ordini.eof(); ordini.next()) {
             Stato *s = trova(ordini.value(0), ordini.value(1));
             if (!s)
@@ -213,11 +202,9 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         }
         ordini.close();
 
-        // Their movements, by date then ID.
-        for (int i = 0; i < kLotto; ++i) {
-            movimenti.bind(2 * i, magazzino);
-            movimenti.bind(2 * i + 1, lotto[i]);
-        }
+        // Its movements by date then ID.
+        movimenti.bind(0, magazzino);
+        movimenti.bind(1, codice);
         for (movimenti.open(); !movimenti.eof(); movimenti.next()) {
             Stato *s = trova(movimenti.value(0), movimenti.value(1));
             if (!s)

@@ -1,8 +1,8 @@
 #pragma once
 // The progressive rows of many articles of one warehouse, opening and date
 // range from one ordered pass over their movements, in place of the
-// per-article statements of TRicalcoloProgMag: per batch of article codes
-// one read of their rows, one of their open orders and one of their stock
+// per-article statements of TRicalcoloProgMag: per article code one
+// prepared read of its rows, one of its open orders and one of its stock
 // movements (by date, then ID), and the values computed as
 // TRicalcoloProgMag::Ricalcola computes them, written through its statement.
 // Works in the caller's transaction (sees its uncommitted movements) and

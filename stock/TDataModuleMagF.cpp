@@ -1,4 +1,5 @@
 #include "stock/TDataModuleMagF.h"
+#include "framework/dbutil/Descrizioni.h"
 
 #include "framework/session/ImpostazioniTabX.h"
 #include "framework/session/TTabXForm.h"
@@ -93,6 +94,8 @@ db::Database &TDataModuleMagF::archivio() const { return Sessione->IBDatabase1; 
 
 db::Transaction &TDataModuleMagF::letturaFresca()
 {
+    if (m_letturaIn)
+        return *m_letturaIn;
     m_transazione2->restart();
     return *m_transazione2;
 }
@@ -154,10 +157,7 @@ void TDataModuleMagF::DescrizioneMagazzinoCorrente(QString &descrizione)
     const qint64 codice = MagazzinoCorrente.toLongLong(&ok);
     if (MagazzinoCorrente.isEmpty() || !ok)
         return;
-    Sessione->IBTransaction1.start();
-    db::Query q(archivio(), &Sessione->IBTransaction1, QStringLiteral("SELECT DESCRIZIONE FROM MAGAZZINI WHERE CODICE=?"));
-    q.bind(0, codice);
-    descrizione = q.scalar().toString();
+    descrizione = dbutil::LeggiDescrizione(Sessione->IBTransaction1, {"MAGAZZINI"}, codice).testo();
 }
 
 void TDataModuleMagF::ValoreTabX(const QString &nome, bool perUtente, QString &valore)

@@ -84,6 +84,15 @@ public:
                             const QString &codice, const QString &estensione, QString &errore, db::Transaction &tr);
     bool RicalcoloProgMagV3(const QString &w, const QString &o, const QString &inizio, const QString &fine,
                             const QString &codice, const QString &estensione, QString &errore, db::Transaction &tr);
+    // The same row recomputed inside the caller's unit of work (a production,
+    // its undo, a launch resized): every read goes through `tr`, so it sees
+    // the unit's uncommitted movements, and the row (and, with
+    // "AbilitaSerialiKit" = "2", the article's serials) is written there.
+    // Nothing is committed or rolled back: false with the error text when a
+    // statement failed, and the caller undoes its whole unit.
+    bool RicalcoloProgMagUnita(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                               const QString &codice, const QString &estensione, QString &errore,
+                               db::Transaction &tr);
     platform::Importo CalcolaQuantitaPresente(const QString &w, const QString &o, const QString &inizio,
                                               const QString &fine, const QString &codice, const QString &estensione);
     void CalcoloQtaDaMovMag(const QString &w, const QString &o, const QString &inizio, const QString &fine,
@@ -286,5 +295,12 @@ private:
     void aperturaMedia(qint64 w, qint64 o, const QDate &inizio, const QString &codice, const QString &estensione,
                        double &q0, double &p0);
 
+    bool ricalcolaRiga(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+                       const QString &codice, const QString &estensione, QString &errore, db::Transaction &tr,
+                       bool unita);
+
     std::unique_ptr<db::Transaction> m_transazione2;
+    // Set while a recalculation works inside a caller's unit: the reads
+    // go through it instead of a fresh Transazione2.
+    db::Transaction *m_letturaIn = nullptr;
 };

@@ -136,9 +136,9 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     stock::SerieNumerazione s;
     {
-        db::Query q(archivio(), &tr,
+        db::Query &q = archivio().keptStatement(
                     QStringLiteral("SELECT\n  NCIFRENUMDOC,\n  ESTENSIONENUMERAZIONE,\n  INCREMENTONUMDOCDATAPIUREC\nFROM\n"
-                                   "  LINEE\nWHERE NOME=?"));
+                                   "  LINEE\nWHERE NOME=?"), tr);
         q.bind(0, serie);
         q.open();
         if (!q.eof()) {
@@ -147,6 +147,7 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
                 s.cifre = int(q.asInt(QStringLiteral("NCIFRENUMDOC")));
             s.perData = q.asInt(QStringLiteral("INCREMENTONUMDOCDATAPIUREC")) == 1;
         }
+        q.close();
     }
     if (acquisti && s.cifre == 0)
         return stock::prossimoNumero(s, true, {});
@@ -156,8 +157,8 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
         condizione = QStringLiteral("AND(DATADOCUMENTO>=?)\nAND (DATADOCUMENTO<=?)");
         valori << QDate(data.year(), 1, 1) << QDate(data.year(), 12, 31);
     } else {
-        db::Query m(archivio(), &tr,
-                    QStringLiteral("SELECT\n  MAX(DATADOCUMENTO) AS MAX_DATA\nFROM\n  %1\nWHERE\n  LINEA=?").arg(tabella));
+        db::Query &m = archivio().keptStatement(
+                    QStringLiteral("SELECT\n  MAX(DATADOCUMENTO) AS MAX_DATA\nFROM\n  %1\nWHERE\n  LINEA=?").arg(tabella), tr);
         m.bind(0, serie);
         const QVariant ultima = m.scalar();
         if (!ultima.isNull() && ultima.toDate().isValid()) {
@@ -167,15 +168,25 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
             condizione = QStringLiteral("AND(DATADOCUMENTO IS NULL)");
         }
     }
-    db::Query q(archivio(), &tr,
+    // Only the numbers that can decide the next one reach the client: read
+    // longest first (leading zeros dropped), they stop at the first that
+    // cannot (see LetturaNumeri); the numbering orders them itself.
+    db::Query &q = archivio().keptStatement(
                 QStringLiteral("SELECT NDOCUMENTO FROM %1\nWHERE (LINEA=?)\n%2\nAND NDOCUMENTO IS NOT NULL\n"
-                               "ORDER BY NDOCUMENTO DESC")
-                    .arg(tabella, condizione));
+                               "ORDER BY CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
+                               "TRIM(LEADING '0' FROM NDOCUMENTO) DESC")
+                    .arg(tabella, condizione), tr);
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     QStringList esistenti;
-    for (q.open(); !q.eof(); q.next())
-        esistenti << q.asString(QStringLiteral("NDOCUMENTO"));
+    stock::LetturaNumeri lettura;
+    for (q.open(); !q.eof(); q.next()) {
+        const QString n = q.asString(QStringLiteral("NDOCUMENTO"));
+        if (lettura.fine(n))
+            break;
+        esistenti << n;
+    }
+    q.close();
     return stock::prossimoNumero(s, acquisti, esistenti);
 }
 
@@ -204,8 +215,8 @@ void prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabella
     attesa.start();
     for (int tentativo = 0;; ++tentativo) {
         turno.restart();
-        db::Query u(d, &turno,
-                    QStringLiteral("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA=? AND LINEA=?"));
+        db::Query &u = d.keptStatement(
+                    QStringLiteral("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA=? AND LINEA=?"), turno);
         u.bind(0, tabella);
         u.bind(1, serie);
         try {
@@ -257,18 +268,7 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         }
         db::Transaction &tr = m_sessione->IBTransaction1;
         tr.start();
-        db::Query q(archivio(), &tr,
-                    QStringLiteral("INSERT INTO %1 (ID,LINEA,DATADOCUMENTO,NDOCUMENTO,\n"
-                                   "PAGATO,STAMPATO,REGISTRATO,SCARICATO,ACC,TIPODOCUMENTO,\n"
-                                   "OPERATORE,%2) VALUES(?,?,?,?,'0','0','0','0','0',?,?,NULL)")
-                        .arg(tabella, acquisti ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE")));
-        q.bind(0, chiave);
-        q.bind(1, serie);
-        q.bind(2, data);
-        q.bind(3, numero.isEmpty() ? QVariant() : QVariant(numero));
-        q.bind(4, tipo.isEmpty() ? QVariant() : QVariant(tipo));
-        q.bind(5, m_sessione->NumeroUtente);
-        q.exec();
+        scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo);
         tr.commitRetaining();
         if (turno.active())
             turno.commit();
@@ -279,6 +279,42 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         ui::error(acquisti ? messaggio : messaggio + QLatin1Char('\n') + e.message());
         return false;
     }
+}
+
+void TDataModuleVusk::scriviTestata(db::Transaction &tr, bool acquisti, const QString &chiave, const QString &serie,
+                                   const QDate &data, const QString &numero, const QString &tipo)
+{
+    db::Query &q = archivio().keptStatement(
+                QStringLiteral("INSERT INTO %1 (ID,LINEA,DATADOCUMENTO,NDOCUMENTO,\n"
+                               "PAGATO,STAMPATO,REGISTRATO,SCARICATO,ACC,TIPODOCUMENTO,\n"
+                               "OPERATORE,%2) VALUES(?,?,?,?,'0','0','0','0','0',?,?,NULL)")
+                    .arg(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"),
+                         acquisti ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE")), tr);
+    q.bind(0, chiave);
+    q.bind(1, serie);
+    q.bind(2, data);
+    q.bind(3, numero.isEmpty() ? QVariant() : QVariant(numero));
+    q.bind(4, tipo.isEmpty() ? QVariant() : QVariant(tipo));
+    q.bind(5, m_sessione->NumeroUtente);
+    q.exec();
+}
+
+QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie,
+                                              const QDate &data, const QString &tipo, const QString *numeroDato)
+{
+    const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
+    QString numero;
+    if (numeroDato) {
+        numero = *numeroDato;
+        tr.start();
+    } else {
+        prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
+        numero = prossimoNumero(acquisti, serie, data, tr);
+    }
+    const QString chiave = QString::number(archivio().nextGeneratorValue(
+        acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER"), 1, &tr));
+    scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo);
+    return chiave;
 }
 
 bool TDataModuleVusk::InserisciTestataFattura(QString &chiave, const QString &serie, const QDate &data,
@@ -329,10 +365,10 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
     // 1. The header's discounts, expenses and amounts outside the base.
     Importo p1, p2, bancarie, trasporto, imballo, ritacc, enasarco, a15a, a15b, arrotondamento;
     {
-        db::Query q(archivio(), &tr,
+        db::Query &q = archivio().keptStatement(
                     QStringLiteral("SELECT\n  PERCSCONTO,\n  SCONTO2,\n  SPESEBANCARIE,\n  SPESETRASPORTO,\n"
                                    "  SPESEIMBALLO,\n  RITACC,\n  ENASARCO,\n%1  ARROTONDAMENTO\nFROM\n  %2\nWHERE\n  ID=?")
-                        .arg(acquisti ? QString() : QStringLiteral("  ARTICOLO15A,\n  ARTICOLO15B,\n"), testata));
+                        .arg(acquisti ? QString() : QStringLiteral("  ARTICOLO15A,\n  ARTICOLO15B,\n"), testata), tr);
         q.bind(0, chiave);
         q.open();
         if (!q.eof()) {
@@ -349,18 +385,19 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
                 a15b = q.asImporto(QStringLiteral("ARTICOLO15B"));
             }
         }
+        q.close();
     }
     const Importo spese = bancarie + trasporto + imballo;
 
     // 2. The rows per VAT code, the largest taxable amount first.
     std::vector<GruppoIva> gruppi;
     {
-        db::Query q(archivio(), &tr,
+        db::Query &q = archivio().keptStatement(
                     QStringLiteral("SELECT\n  A.CODIVA,\n  B.ALIQUOTA,\n  B.DESCRIZIONERIDOTTA,\n"
                                    "  SUM(A.IMPORTO) AS IMPONIBILE\nFROM\n  %1 A LEFT JOIN CODIVA B ON\n"
                                    "  A.CODIVA=B.CODICE\nWHERE\n  A.CODICEFATTURA=?\n  AND\n  A.CODIVA IS NOT NULL\n"
                                    "GROUP BY\n  A.CODIVA,\n  B.ALIQUOTA,\n  B.DESCRIZIONERIDOTTA\nORDER BY\n  IMPONIBILE DESC")
-                        .arg(righe));
+                        .arg(righe), tr);
         q.bind(0, chiave);
         for (q.open(); !q.eof(); q.next()) {
             GruppoIva g;
@@ -371,6 +408,7 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
             g.imponibile = q.asImporto(QStringLiteral("IMPONIBILE"));
             gruppi.push_back(g);
         }
+        q.close();
     }
     // 3. At most five codes.
     if (gruppi.size() > 5) {
@@ -443,7 +481,7 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
 
     // 7. Written; an update that hits no header is a failure too.
     try {
-        db::Query u(archivio(), &tr, testo);
+        db::Query &u = archivio().keptStatement(testo, tr);
         for (int i = 0; i < valori.size(); ++i)
             u.bind(i, valori[i]);
         u.exec();
@@ -489,11 +527,13 @@ Importo TDataModuleVusk::ValoreScontoPagamento(const QString &codice)
     if (codice.isEmpty())
         return Importo();
     m_sessione->IBTransaction1.start();
-    db::Query q(archivio(), &m_sessione->IBTransaction1,
-                QStringLiteral("SELECT PERCSCONTOSULPAGAMENTO FROM PAGAMENT\nWHERE CODICE=?"));
+    db::Query &q = archivio().keptStatement(
+                QStringLiteral("SELECT PERCSCONTOSULPAGAMENTO FROM PAGAMENT\nWHERE CODICE=?"), m_sessione->IBTransaction1);
     q.bind(0, codice);
     q.open();
-    return q.eof() ? Importo() : q.asImporto(QStringLiteral("PERCSCONTOSULPAGAMENTO"));
+    const Importo r = q.eof() ? Importo() : q.asImporto(QStringLiteral("PERCSCONTOSULPAGAMENTO"));
+    q.close();
+    return r;
 }
 
 Importo TDataModuleVusk::ValoreScontoCliente(const QString &codice, bool notaCredito)
@@ -509,10 +549,13 @@ Importo TDataModuleVusk::ValoreScontoCliente(const QString &codice, bool notaCre
     if (modo == 1 || (modo == 0 && notaCredito))
         return Importo();
     m_sessione->IBTransaction1.start();
-    db::Query q(archivio(), &m_sessione->IBTransaction1, QStringLiteral("SELECT PERCSCONTO FROM CLIENTI\nWHERE CODICE=?"));
+    db::Query &q = archivio().keptStatement(QStringLiteral("SELECT PERCSCONTO FROM CLIENTI\nWHERE CODICE=?"),
+                                            m_sessione->IBTransaction1);
     q.bind(0, codice);
     q.open();
-    return q.eof() ? Importo() : q.asImporto(QStringLiteral("PERCSCONTO"));
+    const Importo r = q.eof() ? Importo() : q.asImporto(QStringLiteral("PERCSCONTO"));
+    q.close();
+    return r;
 }
 
 Importo TDataModuleVusk::CalcolaPercScontoDocumento(const QString &pagamento, const QString &cliente, bool notaCredito)

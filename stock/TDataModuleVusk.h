@@ -99,6 +99,15 @@ public:
                                        const QString &serie, const QString &tipo);
     // The longest wait for a series' turn, in seconds.
     int AttesaTurnoSecondi = 30;
+    // A bare numbered header written in `tr`, a read-committed waiting
+    // transaction of the caller's in which nothing is written yet (it is
+    // restarted while the turn is waited for): the series' turn is taken in
+    // it, so that the number stays this header's until the caller ends `tr`
+    // and whatever completes the header commits with it. A given `numero`
+    // takes no turn (empty: no number). The new key; failures throw
+    // db::Error, nothing shown.
+    QString ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie, const QDate &data,
+                                 const QString &tipo, const QString *numero = nullptr);
 
     // --- VAT summary, totals and discounts ----------------------------------------
     // The five VAT slots and the totals of a sales (purchase) invoice from its
@@ -124,6 +133,8 @@ private:
     bool calcolaTotali(bool acquisti, const QString &chiave, bool commit, db::Transaction *tr);
     bool inserisciTestata(bool acquisti, QString &chiave, const QString &serie, const QDate &data,
                           const QString &tipo, const QString *numeroDato);
+    void scriviTestata(db::Transaction &tr, bool acquisti, const QString &chiave, const QString &serie,
+                       const QDate &data, const QString &numero, const QString &tipo);
     platform::Importo importo(const platform::Importo &prezzo, const platform::Importo &quantita,
                               const platform::Importo &s1, const platform::Importo &s2,
                               const platform::Importo &s3) const;

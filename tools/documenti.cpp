@@ -96,6 +96,36 @@ void stampaRighe(TTabXForm &s, const QString &tabella, const QString &chiave, co
                         q.asString("NOTE")));
 }
 
+// --- the serial-number registry -------------------------------------------------
+// The registry rows of the serials a document's rows carry, as the step left
+// them.
+void stampaSeriali(TTabXForm &s, const QString &righe, const QString &chiave, const QString &id)
+{
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(s.IBDatabase1, &tr,
+                QStringLiteral("SELECT R.NRIGA, R.SERIALE, M.CODICESERIALE, M.PRESENTE, M.RIFLINEADOCINGRESSO, "
+                               "M.RIFIDDOCINGRESSO, M.RIFNRIGADOCINGRESSO, M.MAGUBIC, M.UBICAZIONE, M.RIFIDORDWEB, "
+                               "M.RIFIDORDIMPEGNO, M.RIFNRIGAORDIMPEGNO, M.RIFLINEADOCUSCITA, M.RIFIDDOCUSCITA, "
+                               "M.RIFNRIGADOCUSCITA FROM %1 R LEFT JOIN ANASERMAG M ON M.CODICEBARCODE=R.SERIALE "
+                               "WHERE R.%2=? AND R.SERIALE IS NOT NULL ORDER BY R.NRIGA")
+                    .arg(righe, chiave));
+    q.bind(0, id.toLongLong());
+    auto v = [&](const char *c) { return q.isNull(QLatin1String(c)) ? QStringLiteral("-") : q.asString(QLatin1String(c)); };
+    for (q.open(); !q.eof(); q.next()) {
+        if (q.isNull(QStringLiteral("CODICESERIALE"))) {
+            scrivi(QStringLiteral("riga %1 seriale %2: non in anagrafica").arg(v("NRIGA"), v("SERIALE")));
+            continue;
+        }
+        scrivi(QStringLiteral("riga %1 seriale %2 (codice %3): presente %4, ingresso %5/%6/%7 ubicazione %8 %9, "
+                              "impegno web %10 ordine %11/%12, uscita %13/%14/%15")
+                   .arg(v("NRIGA"), v("SERIALE"), v("CODICESERIALE"), v("PRESENTE"), v("RIFLINEADOCINGRESSO"),
+                        v("RIFIDDOCINGRESSO"), v("RIFNRIGADOCINGRESSO"), v("MAGUBIC"), v("UBICAZIONE"))
+                   .arg(v("RIFIDORDWEB"), v("RIFIDORDIMPEGNO"), v("RIFNRIGAORDIMPEGNO"), v("RIFLINEADOCUSCITA"),
+                        v("RIFIDDOCUSCITA"), v("RIFNRIGADOCUSCITA")));
+    }
+}
+
 // An order row as the documents program selects it: the order movement
 // with its row, the quantities to fulfil and cancel now and the back-order
 // mark.
@@ -129,6 +159,288 @@ struct Operazione {
                        QList<std::pair<QString, QString>> &)>
         esegui;
 };
+
+// --- guards, order-linked rows, production -----------------------------------------
+// The guards around the postings, the deletion of order-linked rows and the
+// production from customer orders.
+void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
+{
+    o["VerificaImpegnato"] = {"ID_ORDINE C|F", "se l'ordine è impegnato e se l'impegno si può annullare",
+                              [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                                  if (a.size() != 2)
+                                      return false;
+                                  const int r = d.VerificaImpegnato(a[0], a[1]);
+                                  scrivi(QStringLiteral("Esito: %1 (%2)").arg(r).arg(
+                                      r == -1  ? QStringLiteral("dati mancanti")
+                                      : r == 0 ? QStringLiteral("non impegnato")
+                                      : r == 1 ? QStringLiteral("impegnato, annullabile")
+                                               : QStringLiteral("impegnato, non annullabile")));
+                                  return r >= 0;
+                              }};
+    o["VerificaScaricato"] = {
+        "ID DDT|DDTCAR|FATTURE|FATTURECAR|CORRISP", "se il documento è scaricato e se la sua fattura ne consente la modifica",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 2)
+                return false;
+            const int r = d.VerificaScaricato(a[0], a[1]);
+            const char *const testi[] = {"non scaricato", "scaricato, non fatturato", "da non toccare",
+                                         "non scaricato, fatturato, fattura utilizzabile",
+                                         "scaricato, fatturato, fattura utilizzabile"};
+            scrivi(QStringLiteral("Esito: %1 (%2)").arg(r).arg(QString::fromUtf8(testi[r])));
+            return r != 2;
+        }};
+    o["PopolaRifMovMagFattura"] = {"DDT|DDTCAR ID", "i movimenti del DDT sulle righe della fattura che ne è nata",
+                                   [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a,
+                                      auto &) { return a.size() == 2 && d.PopolaRifMovMagFattura(a[0], a[1]); }};
+    o["AzzeraRifMovMagFattura"] = {"DDT|DDTCAR ID", "toglie i movimenti del DDT dalle righe della fattura",
+                                   [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a,
+                                      auto &) { return a.size() == 2 && d.AzzeraRifMovMagFattura(a[0], a[1]); }};
+    o["RigeneraRifOrd"] = {"TABELLA_RIGHE COLONNA_DOCUMENTO",
+                           "rigenera le righe di riferimento all'ordine mancanti nella numerazione (es. RIGHEDDT "
+                           "CODICEDOCUMENTO)",
+                           [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                               if (a.size() != 2)
+                                   return false;
+                               d.RigeneraRifOrd(a[0], a[1]);
+                               return true;
+                           }};
+    // The articles of a document's order-linked rows, for the progressives printed after.
+    auto articoliCollegati = [](TTabXForm &s, const QString &righe, const QString &chiave, const QString &id,
+                                QList<std::pair<QString, QString>> &toccati) {
+        db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(s.IBDatabase1, &tr,
+                    QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICE,'') FROM %1 WHERE %2=? AND "
+                                   "CODICEARTICOLO IS NOT NULL")
+                        .arg(righe, chiave));
+        q.bind(0, id.toLongLong());
+        for (q.open(); !q.eof(); q.next())
+            toccati << std::pair{q.value(0).toString(), q.value(1).toString()};
+    };
+    o["EliminaRigheDDT"] = {
+        "ID DDT|DDTCAR [SOLO_IMPEGNI 0|1]",
+        "toglie dal DDT le righe collegate agli ordini, restituendo le quantita' evase, e rinumera le righe",
+        [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() < 2)
+                return false;
+            const QString righe = a[1] == QLatin1String("DDT") ? "RIGHEDDT" : "RIGHEDDTCAR";
+            articoliCollegati(s, righe, "CODICEDOCUMENTO", a[0], toccati);
+            const bool ok = d.EliminaRigheDDT(a[0], a[1], a.value(2) == QLatin1String("1"));
+            stampaRighe(s, righe, "CODICEDOCUMENTO", a[0]);
+            return ok;
+        }};
+    o["EliminaRigheOrdFT"] = {
+        "ID FATTURE|FATTURECAR [SOLO_IMPEGNI 0|1]",
+        "toglie dalla fattura le righe collegate agli ordini, restituendo le quantita' evase, e rinumera le righe",
+        [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() < 2)
+                return false;
+            const QString righe = a[1] == QLatin1String("FATTURE") ? "RIGHE" : "RIGHEFATTURECAR";
+            articoliCollegati(s, righe, "CODICEFATTURA", a[0], toccati);
+            const bool ok = d.EliminaRigheOrdFT(a[0], a[1], a.value(2) == QLatin1String("1"));
+            stampaRighe(s, righe, "CODICEFATTURA", a[0]);
+            return ok;
+        }};
+    o["EliminaRigheFattura"] = {
+        "ID FATTURE|FATTURECAR [MOVIMENTI 0|1]",
+        "elimina le righe della fattura con un movimento di magazzino (con 1 anche i movimenti, ricalcolati)",
+        [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() < 2)
+                return false;
+            const QString righe = a[1] == QLatin1String("FATTURE") ? "RIGHE" : "RIGHEFATTURECAR";
+            articoliCollegati(s, righe, "CODICEFATTURA", a[0], toccati);
+            const bool ok = d.EliminaRigheFattura(a[0], a[1], a.value(2) == QLatin1String("1") ? 1 : 0);
+            stampaRighe(s, righe, "CODICEFATTURA", a[0]);
+            return ok;
+        }};
+    o["SistemaNumerazioneRighe"] = {"ID TABELLA_RIGHE", "rinumera 1, 2, 3 ... le righe di un documento",
+                                    [](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a,
+                                       auto &) {
+                                        if (a.size() != 2)
+                                            return false;
+                                        const bool ok = d.SistemaNumerazioneRighe(a[0], a[1]);
+                                        const QString t = a[1].toUpper();
+                                        stampaRighe(s, t,
+                                                    t == "RIGHE" || t == "RIGHEFATTURECAR" ? "CODICEFATTURA"
+                                                                                           : "CODICEDOCUMENTO",
+                                                    a[0]);
+                                        return ok;
+                                    }};
+    // The kit and its components, for the progressives printed after.
+    auto distinta = [](TTabXForm &s, const QString &kit, QList<std::pair<QString, QString>> &toccati) {
+        const auto [codice, est] = articolo(kit);
+        toccati << std::pair{codice, est};
+        db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(s.IBDatabase1, &tr,
+                    QStringLiteral("SELECT CODICECOMPONENTE, COALESCE(ESTENSIONECODICECOMP,'') FROM DISTINT WHERE "
+                                   "CODICEARTICOLO=? AND ESTENSIONECODICE=? ORDER BY NRIGA"));
+        q.bind(0, codice);
+        q.bind(1, est.isEmpty() ? QStringLiteral("0") : est);
+        for (q.open(); !q.eof(); q.next())
+            toccati << std::pair{q.value(0).toString(), q.value(1).toString()};
+    };
+    o["ProduciArticolo"] = {
+        "ID_ORDINE RIGA_TESTATA KIT[:EST] CAUSALE_ORDINE NUMERO DATA SERIE OPERAZIONE CLIENTE QUANTITA [DATA_MOV]",
+        "produce kit del blocco d'ordine: scarica i componenti, li disimpegna, carica il kit (un'unica transazione)",
+        [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() < 10)
+                return false;
+            distinta(s, a[2], toccati);
+            const auto [kit, est] = articolo(a[2]);
+            const QDate quando = a.size() > 10 ? data(a[10]) : QDate::currentDate();
+            return d.ProduciArticolo(a[0], a[1].toInt(), kit, est, a[3], a[4], a[5], a[6], a[7], a[8],
+                                     fmt::strToFloat(a[9]), QDateTime(quando, QTime(0, 0)));
+        }};
+    o["AnnullaProduzioneOrdine"] = {
+        "ID_ORDINE CAUSALE_ORDINE NUMERO DATA OPERAZIONE",
+        "annulla la produzione di un ordine: movimenti eliminati, evasione azzerata, progressivi ricalcolati",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            return a.size() == 5 && d.AnnullaProduzioneOrdine(a[0], a[1], a[2], a[3], a[4]);
+        }};
+    o["RidimensionaLancio"] = {
+        "ID_ORDINE RIGA_TESTATA KIT[:EST] CAUSALE_ORDINE QUANTITA_DA_TOGLIERE",
+        "riduce un kit lanciato: testo d'ordine, movimenti d'ordine, progressivi, lancio e lavorazioni",
+        [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            if (a.size() != 5)
+                return false;
+            distinta(s, a[2], toccati);
+            const auto [kit, est] = articolo(a[2]);
+            return d.RidimensionaLancio(a[0], a[1].toInt(), kit, est, a[3], QString(), QString(), fmt::strToFloat(a[4]));
+        }};
+    o["AnnullaLancio"] = {"ID_ORDINE KIT[:EST]", "elimina il lancio di un kit e le sue lavorazioni",
+                          [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                              if (a.size() != 2)
+                                  return false;
+                              const auto [kit, est] = articolo(a[1]);
+                              return d.AnnullaLancio(a[0], kit, est);
+                          }};
+    o["CalcolaQuantitaProdotta"] = {
+        "ARTICOLO[:EST] CAUSALE OPERAZIONE", "la quantita' movimentata da un'operazione di produzione",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 3)
+                return false;
+            const auto [c, e] = articolo(a[0]);
+            scrivi(QStringLiteral("Quantita': ") + fmt::floatToStr(d.CalcolaQuantitaProdotta(c, e, a[1], a[2])));
+            return true;
+        }};
+}
+
+// --- invoicing delivery and goods-in notes -------------------------------------------
+
+// The header of an invoice: number, party, expenses, stamp duty, totals.
+void stampaTestata(TTabXForm &s, const QString &tabella, int id)
+{
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    const bool acquisti = tabella == QLatin1String("FATTURECAR");
+    db::Query q(s.IBDatabase1, &tr,
+                QStringLiteral("SELECT LINEA, NDOCUMENTO, DATADOCUMENTO, %1 AS PARTE, SPESETRASPORTO, SPESEIMBALLO, "
+                               "ARTICOLO15A, BOLLO, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO, NOTE FROM %2 WHERE ID=?")
+                    .arg(acquisti ? "CODICEFORNITORE" : "CODICECLIENTE", tabella));
+    q.bind(0, id);
+    q.open();
+    if (q.eof())
+        return;
+    auto n = [&](const char *c) { return q.isNull(c) ? QString() : q.asImporto(c).toString(); };
+    scrivi(QStringLiteral("%1 %2: serie %3 numero %4 del %5, %6 | trasporto %7 imballo %8 | bollo %9 %10 | "
+                          "imponibile %11 iva %12 totale %13")
+               .arg(tabella)
+               .arg(id)
+               .arg(q.asString("LINEA"), q.asString("NDOCUMENTO"), q.asDate("DATADOCUMENTO").toString("dd/MM/yyyy"),
+                    q.asString("PARTE"), n("SPESETRASPORTO"), n("SPESEIMBALLO"), n("ARTICOLO15A"))
+               .arg(q.asString("BOLLO"), n("TOTALEIMPONIBILE"), n("TOTALEIVA"), n("TOTALEDOCUMENTO")));
+    if (!q.asString("NOTE").isEmpty())
+        scrivi(QStringLiteral("  note: ") + q.asString("NOTE"));
+}
+
+void operazioniFatturazione(std::map<QString, Operazione> &o)
+{
+    struct Testata {
+        const char *nome, *tabella;
+        bool numero;
+    };
+    const Testata testate[] = {{"GeneraTestataFTDaDDTI", "FATTURE", false},
+                               {"GeneraTestataFTCarDaDDTCarI", "FATTURECAR", false},
+                               {"GeneraTestataFTCarNumDaDDTCarI", "FATTURECAR", true},
+                               {"GeneraTestataNotaCredDaDDTCarI", "FATTURE", false}};
+    for (const Testata &t : testate) {
+        const QString nome = QLatin1String(t.nome), tabella = QLatin1String(t.tabella);
+        const bool numero = t.numero;
+        o[nome] = {numero ? "ID_NOTA DATA NUMERO TIPO" : "ID_NOTA DATA TIPO",
+                   nome.contains("DDTCar") ? "la testata numerata di una fattura d'acquisto o nota credito da un DDT di carico"
+                                           : "la testata numerata di una fattura da un DDT",
+                   [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                       if (a.size() != (numero ? 4 : 3))
+                           return false;
+                       const int id = nome == "GeneraTestataFTDaDDTI"         ? d.GeneraTestataFTDaDDTI(a[0], a[1], a[2])
+                                      : nome == "GeneraTestataFTCarDaDDTCarI" ? d.GeneraTestataFTCarDaDDTCarI(a[0], a[1], a[2])
+                                      : numero ? d.GeneraTestataFTCarNumDaDDTCarI(a[0], a[1], a[2], a[3])
+                                               : d.GeneraTestataNotaCredDaDDTCarI(a[0], a[1], a[2]);
+                       scrivi(QStringLiteral("Chiave: %1").arg(id));
+                       stampaTestata(s, tabella, id);
+                       return id > 0;
+                   }};
+    }
+    struct Giro {
+        const char *nome, *tabella, *righe;
+    };
+    const Giro giri[] = {{"GiraDDTSuFTI", "FATTURE", "RIGHE"},
+                         {"GiraDDTCarSuFTCarI", "FATTURECAR", "RIGHEFATTURECAR"},
+                         {"GiraDDTCarSuNotaCredI", "FATTURE", "RIGHE"}};
+    for (const Giro &g : giri) {
+        const QString nome = QLatin1String(g.nome), tabella = QLatin1String(g.tabella), righe = QLatin1String(g.righe);
+        o[nome] = {"ID_NOTA ID_FATTURA [SELEZIONE 0-3]",
+                   "riversa una nota nel documento: riferimento, righe, spese, bollo, totali, nota fatturata",
+                   [=](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                       if (a.size() < 2)
+                           return false;
+                       const int sel = a.value(2, "0").toInt();
+                       const int id = nome == "GiraDDTSuFTI"         ? d.GiraDDTSuFTI(a[0], a[1], sel)
+                                      : nome == "GiraDDTCarSuFTCarI" ? d.GiraDDTCarSuFTCarI(a[0], a[1], sel)
+                                                                     : d.GiraDDTCarSuNotaCredI(a[0], a[1], sel);
+                       stampaTestata(s, tabella, a[1].toInt());
+                       stampaRighe(s, righe, "CODICEFATTURA", a[1]);
+                       return id > 0;
+                   }};
+    }
+    o["FatturaDDT"] = {
+        "DATA TIPO SELEZIONE ID_DDT...",
+        "fattura i DDT in una sola fattura: la testata dal primo, poi ciascun DDT riversato (i DDT di un cliente)",
+        [](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() < 4)
+                return false;
+            const int primo = 3, sel = a[2].toInt();
+            const int f = d.GeneraTestataFTDaDDTI(a[primo], a[0], a[1]);
+            if (f <= 0)
+                return false;
+            bool ok = true;
+            for (const QString &ddt : a.mid(primo))
+                ok = d.GiraDDTSuFTI(ddt, QString::number(f), sel) > 0 && ok;
+            stampaTestata(s, "FATTURE", f);
+            stampaRighe(s, "RIGHE", "CODICEFATTURA", QString::number(f));
+            return ok;
+        }};
+    o["ComponiDicituraRifInFatt"] = {"SERIE DATA NUMERO", "il riferimento alla nota nelle righe della fattura",
+                                     [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a,
+                                        auto &) {
+                                         if (a.size() != 3)
+                                             return false;
+                                         QString t;
+                                         d.ComponiDicituraRifInFatt(a[0], a[1], a[2], t);
+                                         scrivi(QStringLiteral("Riferimento: ") + t);
+                                         return true;
+                                     }};
+    o["ComponiDicituraLettEs"] = {"CLIENTE PROTOCOLLO DATA", "il testo d'esenzione della lettera d'intento del cliente",
+                                  [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+                                      if (a.size() != 3)
+                                          return false;
+                                      QString t;
+                                      d.ComponiDicituraLettEs(a[0], a[1], a[2], t);
+                                      scrivi(QStringLiteral("Esenzione: ") + t);
+                                      return true;
+                                  }};
+}
 
 // --- the stock data module's article services ---------------------------------
 // The opening diagnostics, price histories, articles from the suppliers'
@@ -698,6 +1010,124 @@ std::map<QString, Operazione> operazioni()
             scrivi(QStringLiteral("Prezzo: ") + d.PrezzoArticoloFascie(a[0], c, e, a[2], a.value(3)).toString());
             return true;
         }};
+    aggiungiGuardieProduzione(o);
+    operazioniFatturazione(o);
+    return o;
+}
+
+// The operations with the serial registry's services added.
+std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
+{
+    // The rows of a document kind: "DDTCAR", "FATTURECAR", "DDT", "FATTURE", "ORDC".
+    auto righeDi = [](const QString &tipo) {
+        const QString t = tipo.toUpper();
+        return t == "FATTURE"      ? std::pair{QStringLiteral("RIGHE"), QStringLiteral("CODICEFATTURA")}
+               : t == "FATTURECAR" ? std::pair{QStringLiteral("RIGHEFATTURECAR"), QStringLiteral("CODICEFATTURA")}
+                                   : std::pair{"RIGHE" + t, QStringLiteral("CODICEDOCUMENTO")};
+    };
+    auto stampa = [righeDi](TTabXForm &s, const QString &tipo, const QString &id) {
+        const auto [righe, chiave] = righeDi(tipo);
+        if (tipo == "DDTCAR" || tipo == "FATTURECAR" || tipo == "DDT" || tipo == "FATTURE" || tipo == "ORDC")
+            stampaSeriali(s, righe, chiave, id);
+    };
+    o["VerificaCaricaAnaSerMag"] = {
+        "ID 1|0", "controllo d'ingresso dei seriali di un DDT di carico (1) o di una fattura d'acquisto (0): il modo",
+        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 2)
+                return false;
+            const int r = d.VerificaCaricaAnaSerMag(a[0], a[1] == "1");
+            scrivi(QStringLiteral("Esito: %1 (%2)")
+                       .arg(r)
+                       .arg(r == 0   ? QStringLiteral("non caricare")
+                            : r == 1 ? QStringLiteral("carico con reingresso")
+                                     : QStringLiteral("carico con aggiornamento")));
+            stampa(s, a[1] == "1" ? "DDTCAR" : "FATTURECAR", a[0]);
+            return r != 0;
+        }};
+    o["CaricaSerialeAnaSerMag"] = {
+        "ID 1|0 MODO", "carica in anagrafica seriali i seriali del documento d'ingresso (modo 1 reingresso, 2 aggiornamento)",
+        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 3)
+                return false;
+            const bool ok = d.CaricaSerialeAnaSerMag(a[0], a[1] == "1", a[2].toInt());
+            stampa(s, a[1] == "1" ? "DDTCAR" : "FATTURECAR", a[0]);
+            return ok;
+        }};
+    o["CheckCaricoAnaSerMagDDTCar"] = {
+        "ID", "confronta i seriali del DDT di carico con quelli caricati in anagrafica",
+        [](TTabXForm &, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            return a.size() == 1 && d.CheckCaricoAnaSerMagDDTCar(a[0]);
+        }};
+    o["AnnullaCaricaSerialeAnaSerMag"] = {
+        "ID DDTCAR|FATTURECAR", "toglie dall'anagrafica seriali quelli entrati con il documento, se non movimentati",
+        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 2)
+                return false;
+            const bool ok = d.AnnullaCaricaSerialeAnaSerMag(a[0], a[1]);
+            stampa(s, a[1].toUpper(), a[0]);
+            return ok;
+        }};
+    using Ordine = bool (TDataModuleBruvoElab::*)(const QString &);
+    const std::tuple<const char *, Ordine, const char *> ordini[] = {
+        {"VerificaImpegnoAnaSerMag", &TDataModuleBruvoElab::VerificaImpegnoAnaSerMag,
+         "controlla che i seriali dell'ordine cliente si possano impegnare"},
+        {"ImpegnoArticoliAnaSerMag", &TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag,
+         "impegna in anagrafica seriali i seriali dell'ordine cliente"},
+        {"VerificaAnnullaImpegnoAnaSerMag", &TDataModuleBruvoElab::VerificaAnnullaImpegnoAnaSerMag,
+         "controlla che l'impegno dei seriali dell'ordine si possa annullare"},
+        {"AnnullaImpegnoArticoliAnaSerMag", &TDataModuleBruvoElab::AnnullaImpegnoArticoliAnaSerMag,
+         "annulla l'impegno dei seriali impegnati dall'ordine"}};
+    for (const auto &[nome, metodo, descrizione] : ordini) {
+        const Ordine m = metodo;
+        o[QLatin1String(nome)] = {"ID_ORDINE", QString::fromUtf8(descrizione),
+                                  [m, stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &,
+                                              const QStringList &a, auto &) {
+                                      if (a.size() != 1)
+                                          return false;
+                                      const bool ok = (d.*m)(a[0]);
+                                      stampa(s, "ORDC", a[0]);
+                                      return ok;
+                                  }};
+    }
+    using Uscita = bool (TDataModuleBruvoElab::*)(const QString &, const QString &);
+    const std::tuple<const char *, Uscita, const char *> uscite[] = {
+        {"VerificaScaricaAnaSerMag", &TDataModuleBruvoElab::VerificaScaricaAnaSerMag,
+         "controlla che i seriali del documento d'uscita possano uscire"},
+        {"ScaricaSerialeAnaSerMag", &TDataModuleBruvoElab::ScaricaSerialeAnaSerMag,
+         "fa uscire dall'anagrafica seriali i seriali del documento"},
+        {"AnnullaScaricaSerialeAnaSerMag", &TDataModuleBruvoElab::AnnullaScaricaSerialeAnaSerMag,
+         "annulla l'uscita dei seriali del documento"}};
+    for (const auto &[nome, metodo, descrizione] : uscite) {
+        const Uscita m = metodo;
+        o[QLatin1String(nome)] = {"ID DDT|FATTURE", QString::fromUtf8(descrizione),
+                                  [m, stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &,
+                                              const QStringList &a, auto &) {
+                                      if (a.size() != 2)
+                                          return false;
+                                      const bool ok = (d.*m)(a[0], a[1]);
+                                      stampa(s, a[1].toUpper(), a[0]);
+                                      return ok;
+                                  }};
+    }
+    o["RiparaAgo"] = {
+        "ID_ORDINE SERIALE", "sostituisce il seriale sull'ordine cliente (e nel carrello web) con uno libero",
+        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, TDataModuleMagF &, const QStringList &a, auto &) {
+            if (a.size() != 2)
+                return false;
+            const bool ok = d.RiparaAgo(a[0], a[1]);
+            stampa(s, "ORDC", a[0]);
+            db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+            tr.start();
+            db::Query q(s.IBDatabase1, &tr,
+                        QStringLiteral("SELECT FIRST 1 ID, IDORDINE, NRIGA, SERIALEINIZIALE, SERIALEFINALE, IDPSTOINSCAR "
+                                       "FROM LOGRIPARAAGO ORDER BY ID DESC"));
+            q.open();
+            if (!q.eof())
+                scrivi(QStringLiteral("LOGRIPARAAGO %1: ordine %2 riga %3, %4 -> %5, carrello %6")
+                           .arg(q.asString("ID"), q.asString("IDORDINE"), q.asString("NRIGA"),
+                                q.asString("SERIALEINIZIALE"), q.asString("SERIALEFINALE"), q.asString("IDPSTOINSCAR")));
+            return ok;
+        }};
     return o;
 }
 
@@ -722,7 +1152,7 @@ int main(int argc, char **argv)
     if (home.isEmpty())
         home = QDir::currentPath() + "/install";
     platform::setHostFolderOverride(QDir(home).absolutePath());
-    const auto ops = operazioni();
+    const auto ops = conSeriali(operazioni());
     if (args.isEmpty() || !ops.count(args.first())) {
         scrivi(QStringLiteral("uso: quadrel-documenti [--home CARTELLA] [--user N] [--distinte 0|1] OPERAZIONE ARGOMENTI..."));
         for (const auto &[nome, op] : ops)

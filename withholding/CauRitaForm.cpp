@@ -1,4 +1,5 @@
 #include "withholding/CauRitaForm.h"
+#include "framework/dbutil/Descrizioni.h"
 
 #include "framework/session/TTabXForm.h"
 #include "ledger/RicercaNelCampo.h"
@@ -22,12 +23,7 @@ QString descrizioneCausale(TTabXForm *s, const QString &codice)
     qint32 n = 0;
     if (!ritenute::intero(codice, &n))
         return {};
-    db::Transaction tr(s->IBDatabase1, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(s->IBDatabase1, &tr, QStringLiteral("SELECT DESCRIZIONE FROM CAUSALI WHERE CODICE=?"));
-    q.bind(0, qlonglong(n));
-    q.open();
-    return q.eof() ? QString() : q.asString("DESCRIZIONE");
+    return dbutil::LeggiDescrizione(s->IBDatabase1, {"CAUSALI"}, qlonglong(n)).testo();
 }
 
 // Builds the fields into `c` (the frame's content); editable in the edit

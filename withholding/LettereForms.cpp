@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace ritenute::lettere;
@@ -45,6 +46,10 @@ QTableWidget *griglia(QWidget *parent, const char *nome, const QStringList &colo
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every title shows whole, in its own weight whatever row is current.
+    g->horizontalHeader()->setHighlightSections(false);
+    for (int c = 0; c < g->columnCount(); ++c)
+        g->setColumnWidth(c, std::max(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)));
     g->verticalHeader()->setDefaultSectionSize(20);
     g->verticalHeader()->hide();
     // A few rows always show, however small the window is made.

@@ -36,32 +36,6 @@
 
 // --- values ---------------------------------------------------------------------
 
-QString TRigaCorrente::testo(const QString &colonna) const
-{
-    const QVariant v = valore(colonna);
-    if (v.isNull() || !v.isValid())
-        return {};
-    if (v.typeId() == qMetaTypeId<platform::Importo>()) {
-        const int decimali = m_decimali.value(maiuscolo(colonna), -1);
-        if (decimali < 0)
-            return v.value<platform::Importo>().toString();
-        QString schema = QStringLiteral("0");
-        if (decimali > 0)
-            schema += QLatin1Char('.') + QString(std::min(decimali, 2), QLatin1Char('0')) +
-                      QString(std::max(decimali - 2, 0), QLatin1Char('#'));
-        return v.value<platform::Importo>().format(schema);
-    }
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return fmt::dateToStr(v.toDate());
-    case QMetaType::QDateTime:
-        return fmt::dateToStr(v.toDateTime().date());
-    case QMetaType::Double:
-        return fmt::floatToStr(v.toDouble());
-    default:
-        return v.toString();
-    }
-}
 
 
 // --- decoders -------------------------------------------------------------------
@@ -421,82 +395,21 @@ db::Transaction &TTabellaForm::TransazioneLettura() { return m_lettura ? *m_lett
 
 QStringList TTabellaForm::TestoQuery() const { return m_sql.selezione(); }
 
-int TTabellaForm::RigheQuery() const
+TNavigazioneRighe TTabellaForm::Righe()
 {
-    if (!Query || !Query->isOpen())
-        return 0;
-    return Query->fetchedCount();
+    return TNavigazioneRighe(Query, Griglia, [this] { mostraRigaCorrente(); });
 }
 
-TRigaCorrente TTabellaForm::RigaCorrente() const
-{
-    TRigaCorrente r;
-    if (!Query || !Query->isOpen() || !Griglia)
-        return r;
-    const int i = Griglia->currentIndex().row();
-    if (i < 0 || i >= Query->fetchedCount())
-        return r;
-    const auto &row = Query->row(i);
-    const auto &fields = Query->fields();
-    for (size_t k = 0; k < fields.size() && k < row.size(); ++k)
-        r.imposta(fields[k].name, row[k], fields[k].decimals());
-    return r;
-}
+int TTabellaForm::RigheQuery() const { return TNavigazioneRighe(Query, Griglia).Righe(); }
 
-bool TTabellaForm::PosizionaRiga(int riga)
-{
-    if (!Query || !Query->isOpen() || riga < 0)
-        return false;
-    while (riga >= Query->fetchedCount() && !Query->allFetched())
-        Query->fetchMore(200);
-    if (riga >= Query->fetchedCount())
-        return false;
-    // The grid's model follows the dataset's fetches lazily: let it catch up.
-    auto *m = Griglia->model();
-    while (m->rowCount() <= riga && m->canFetchMore(QModelIndex()))
-        m->fetchMore(QModelIndex());
-    if (m->rowCount() <= riga)
-        return false;
-    const QModelIndex prima = Griglia->currentIndex();
-    int col = prima.column();
-    if (col < 0 || Griglia->isColumnHidden(col))
-        col = Griglia->PrimaColonnaVisibile();
-    Griglia->setCurrentIndex(m->index(riga, col));
-    // A new current row was shown by the grid's signal; the same row again
-    // (its data may have been read again) is shown here.
-    if (prima.isValid() && prima.row() == riga)
-        mostraRigaCorrente();
-    return true;
-}
+TRigaCorrente TTabellaForm::RigaCorrente() const { return TNavigazioneRighe(Query, Griglia).RigaCorrente(); }
+
+bool TTabellaForm::PosizionaRiga(int riga) { return Righe().PosizionaRiga(riga); }
 
 bool TTabellaForm::Posiziona(const QString &chiave)
 {
-    if (!Query || !Query->isOpen())
-        return false;
-    std::vector<int> colonne;
-    for (const QString &nome : QStringList{m_imp.colonnaChiave} + m_imp.altreColonneChiave) {
-        const int c = Query->fieldIndex(nome);
-        if (c < 0)
-            return false;
-        colonne.push_back(c);
-    }
-    const QStringList cercata = colonne.size() > 1 ? chiave.split(QLatin1Char(';')) : QStringList{chiave};
-    if (cercata.size() != int(colonne.size()))
-        return false;
-    // Rows are read on only as far as the key: over a large table the row
-    // is usually among the first ones, and reading all of them would cost
-    // every refresh, edit and store the whole table.
-    for (int i = 0;; ++i) {
-        if (i >= Query->fetchedCount() && Query->fetchMore(1000) == 0)
-            return false;
-        bool uguale = true;
-        for (size_t k = 0; k < colonne.size() && uguale; ++k) {
-            const QVariant v = Query->row(i)[size_t(colonne[k])];
-            uguale = !v.isNull() && v.toString().trimmed() == cercata[int(k)].trimmed();
-        }
-        if (uguale)
-            return PosizionaRiga(i);
-    }
+    const QStringList colonne = QStringList{m_imp.colonnaChiave} + m_imp.altreColonneChiave;
+    return Righe().Posiziona(colonne, colonne.size() > 1 ? chiave.split(QLatin1Char(';')) : QStringList{chiave});
 }
 
 void TTabellaForm::mostraRigaCorrente()

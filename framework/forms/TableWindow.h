@@ -61,6 +61,7 @@
 // AggiornaVisualizzazione so that the grid sees what was committed.
 
 #include "framework/forms/ModuleWindow.h"
+#include "framework/forms/NavigazioneRighe.h"
 #include "framework/forms/TableSql.h"
 #include "framework/widgets/Campi.h"
 #include "platform/db/Database.h"
@@ -88,31 +89,6 @@ class TQXVGrid;
 class QXVDataset;
 } // namespace grid
 
-// One row of the window's query, by column name (upper case).
-class TRigaCorrente {
-public:
-    bool vuota() const { return m_valori.isEmpty(); }
-    QVariant valore(const QString &colonna) const { return m_valori.value(maiuscolo(colonna)); }
-    // The value as text (empty for NULL); integers without decimals, dates
-    // in the library's short date format, amounts as the grid shows them
-    // (two decimals at least, the column's further ones when not zero) but
-    // without grouping, so that an edit field reads them back.
-    QString testo(const QString &colonna) const;
-    // `decimali`: the column's decimals (-1: not known, amounts as stored).
-    void imposta(const QString &colonna, const QVariant &v, int decimali = -1)
-    {
-        const QString nome = maiuscolo(colonna);
-        m_valori.insert(nome, v);
-        if (decimali >= 0)
-            m_decimali.insert(nome, decimali);
-    }
-
-private:
-    // Column names come in upper case almost always: no copy then.
-    static QString maiuscolo(const QString &colonna) { return colonna.isUpper() ? colonna : colonna.toUpper(); }
-    QHash<QString, QVariant> m_valori;
-    QHash<QString, int> m_decimali;
-};
 
 // LarghezzaInCaratteri, CampoTesto, BottoneDidascalia, TEditVirgola: see
 // framework/widgets/Campi.h.
@@ -389,6 +365,8 @@ protected:
     QString TestoInUso() const { return m_imp.msgInUso.isEmpty() ? MsgInUso : m_imp.msgInUso; }
 
 private:
+    // The list's rows (the grid over the query).
+    TNavigazioneRighe Righe();
     bool InserisciSegnaposto(db::Transaction &tr, QString &errore);
     bool EliminaSegnaposto(QString &errore);
     void mostraRigaCorrente();

@@ -34,6 +34,8 @@ TPQXVGridForm::TPQXVGridForm(QWidget *owner, const QString &table, int project, 
     DBGrid1->verticalHeader()->hide();
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Titles in their own weight whatever row is current.
+    DBGrid1->horizontalHeader()->setHighlightSections(false);
     lay->addWidget(DBGrid1, 1);
     auto *buttons = new QVBoxLayout;
     auto make = [&](const char *name, const QString &caption) {
@@ -107,6 +109,8 @@ void TPQXVGridForm::CaricaGriglia()
         vis->setCheckState(r.visibile != 0 ? Qt::Checked : Qt::Unchecked);
         DBGrid1->setItem(i, ColVisibile, vis);
     }
+    // Every title and field name shows whole.
+    DBGrid1->resizeColumnsToContents();
     if (!m_rows.empty())
         DBGrid1->setCurrentCell(0, ColColonna);
 }

@@ -213,8 +213,17 @@ std::vector<ArchiveAddition> additionsFromScript(const QString &script, const QS
                 r.push_back(A::column(name, c.captured(1), c.captured(2).trimmed()));
             }
         } else if ((m = index.match(statement)).hasMatch()) {
-            if (!keptTables.contains(m.captured(5).toUpper()))
-                r.push_back(A::index(m.captured(5), m.captured(4), statement.trimmed()));
+            const QString tabella = m.captured(5).toUpper();
+            if (!keptTables.contains(tabella)) {
+                r.push_back(A::index(tabella, m.captured(4), statement.trimmed()));
+                continue;
+            }
+            // A kept table's index comes with the table when the upgrade
+            // creates it, and is never added to the table another program
+            // keeps.
+            for (ArchiveAddition &t : r)
+                if (t.kind == ArchiveAddition::Kind::Table && t.table == tabella)
+                    t.then << statement.trimmed();
         } else if ((m = generator.match(statement)).hasMatch()) {
             r.push_back(A::generator(m.captured(2)));
         } else if ((m = column.match(statement)).hasMatch()) {
@@ -284,8 +293,11 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
         }
         if (!todo.empty()) {
             db::WriteScope scope(archive);
-            for (const ArchiveAddition *a : todo)
+            for (const ArchiveAddition *a : todo) {
                 archive.execute(a->ddl, &scope.transaction());
+                for (const QString &s : a->then) // a kept table's indexes
+                    archive.execute(s, &scope.transaction());
+            }
             scope.commit();
         }
         for (const ArchiveAddition *a : todo)

@@ -35,9 +35,9 @@ struct ArchiveAddition {
     // data do not allow it.
     QString presence;
     QString obstacle;
-    // A procedure or trigger only: run after its statement, in its
-    // transaction. A conversion: its steps, each in a transaction of its
-    // own, in order.
+    // A procedure or trigger: run after its statement, in its transaction.
+    // A conversion: its steps, each in a transaction of its own, in order.
+    // A table kept by other programs: its indexes, created with it.
     QStringList then;
     // Taken away when present rather than added when missing.
     bool withdrawn = false;
@@ -83,9 +83,9 @@ std::vector<ArchiveAddition> frameworkAdditions();
 // older one is given: each CREATE TABLE (a table, and each of its columns
 // for an archive that has the table without them), CREATE [UNIQUE]
 // [ASCENDING|DESCENDING] INDEX, CREATE GENERATOR / SEQUENCE, and ALTER TABLE
-// ... ADD column. A table named in `kept` is added when missing and
-// otherwise left as it is (no column, no index). Other statements are left
-// out.
+// ... ADD column. A table named in `kept` is added when missing, with the
+// indexes the script gives it, and otherwise left as it is (no column, no
+// index). Other statements are left out.
 std::vector<ArchiveAddition> additionsFromScript(const QString &script, const QStringList &kept = {});
 
 struct UpgradeResult {

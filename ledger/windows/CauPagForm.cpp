@@ -1,4 +1,5 @@
 #include "ledger/windows/CauPagForm.h"
+#include "framework/dbutil/Descrizioni.h"
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
@@ -54,14 +55,9 @@ bool contaEsistenti(TTabXForm *s, const QString &sql, const QVariant &valore)
     return q.scalar().toLongLong() > 0;
 }
 
-QString descrizioneDi(TTabXForm *s, const QString &sql, const QVariant &valore)
+QString descrizioneDi(TTabXForm *s, const char *tabella, const QVariant &valore)
 {
-    db::Transaction tr(s->IBDatabase1, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(s->IBDatabase1, &tr, sql);
-    q.bind(0, valore);
-    q.open();
-    return q.eof() ? QString() : q.asString("DESCRIZIONE");
+    return dbutil::LeggiDescrizione(s->IBDatabase1, {tabella}, valore).testo();
 }
 
 bool intero(const QString &t, qlonglong *n = nullptr)
@@ -145,13 +141,13 @@ void TCauPagEdit1Frame::Inizializza()
     new TDecodificatore(this, {EditCausale}, EditDescCausale, [this](const QStringList &c, QString &t) {
         if (!intero(c.front()))
             return false;
-        t = descrizioneDi(Sessione, QStringLiteral("SELECT DESCRIZIONE FROM CAUSALI WHERE CODICE=?"), c.front().toLongLong());
+        t = descrizioneDi(Sessione, "CAUSALI", c.front().toLongLong());
         return !t.isEmpty();
     });
     new TDecodificatore(this, {EditPagamento}, EditDescPagamento, [this](const QStringList &c, QString &t) {
         if (!intero(c.front()))
             return false;
-        t = descrizioneDi(Sessione, QStringLiteral("SELECT DESCRIZIONE FROM PAGAMENT WHERE CODICE=?"), c.front().toLongLong());
+        t = descrizioneDi(Sessione, "PAGAMENT", c.front().toLongLong());
         return !t.isEmpty();
     });
 }
@@ -275,17 +271,17 @@ void TCauPagEdit2Frame::Inizializza()
     DecodCausale = new TDecodificatore(this, {EditCausale}, EditDescCausale, [this](const QStringList &c, QString &t) {
         if (!intero(c.front()))
             return false;
-        t = descrizioneDi(Sessione, QStringLiteral("SELECT DESCRIZIONE FROM CAUSALI WHERE CODICE=?"), c.front().toLongLong());
+        t = descrizioneDi(Sessione, "CAUSALI", c.front().toLongLong());
         return !t.isEmpty();
     });
     DecodConto = new TDecodificatore(this, {EditConto}, EditDescConto, [this](const QStringList &c, QString &t) {
-        t = descrizioneDi(Sessione, QStringLiteral("SELECT DESCRIZIONE FROM PCONTI WHERE CODICE=?"), c.front());
+        t = descrizioneDi(Sessione, "PCONTI", c.front());
         return !t.isEmpty();
     });
     DecodPagamento = new TDecodificatore(this, {EditPagamento}, EditDescPagamento, [this](const QStringList &c, QString &t) {
         if (!intero(c.front()))
             return false;
-        t = descrizioneDi(Sessione, QStringLiteral("SELECT DESCRIZIONE FROM PAGAMENT WHERE CODICE=?"), c.front().toLongLong());
+        t = descrizioneDi(Sessione, "PAGAMENT", c.front().toLongLong());
         return !t.isEmpty();
     });
     connect(ButtonCausale, &QPushButton::clicked, this, [this] {
@@ -319,8 +315,11 @@ void TCauPagEdit2Frame::SettaPerInserimento(const QString &chiave)
     CheckRipDataNumDesc->setChecked(false);
     ComboTipoPagamento->setCurrentIndex(-1);
     EditId->setText(chiave);
-    EditTitolo->setText(descrizioneDi(Sessione, "SELECT TITOLO AS DESCRIZIONE FROM " + tabella(Tipo) + " WHERE ID=?",
-                                      chiave.toLongLong()));
+    const QByteArray righe = tabella(Tipo).toLatin1();
+    EditTitolo->setText(dbutil::LeggiDescrizione(Sessione->IBDatabase1,
+                                                 {.tabella = righe.constData(), .colonna = "TITOLO", .colonnaCodice = "ID"},
+                                                 chiave.toLongLong())
+                            .testo());
 }
 
 void TCauPagEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)

@@ -1,4 +1,5 @@
 #include "ledger/windows/ImpoForm.h"
+#include "framework/dbutil/Descrizioni.h"
 #include "framework/forms/TableWindow.h"
 
 #include "framework/dialogs/Dialogs.h"
@@ -779,12 +780,7 @@ QWidget *TImpoForm::CreaPaginaChiuApe()
 // Code boxes
 QString TImpoForm::DecodificaConto(const QString &codice)
 {
-    db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(m_dm->Archivio(), &tr, QStringLiteral("SELECT DESCRIZIONE FROM PCONTI WHERE CODICE=?"));
-    q.bind(0, codice);
-    q.open();
-    return q.eof() ? QString() : q.asString("DESCRIZIONE");
+    return dbutil::LeggiDescrizione(m_dm->Archivio(), {"PCONTI"}, codice).testo();
 }
 
 void TImpoForm::Decodifica(BoxCodice &box)

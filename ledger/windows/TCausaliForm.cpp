@@ -1,4 +1,5 @@
 #include "ledger/windows/TCausaliForm.h"
+#include "framework/dbutil/Descrizioni.h"
 
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
@@ -322,20 +323,15 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
     // Decoders.
     DecRegistroIva = new TDecodificatore(w, {EditTipoRegistrIva, EditNRegistroIva}, StaticRegistroIva,
                                          [dm](const QStringList &c, QString &t) {
-                                             db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
-                                             tr.start();
-                                             db::Query q(dm->Archivio(), &tr,
-                                                         "SELECT\n  DESCRIZIONE\nFROM\n  REGIVA\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?");
                                              bool ok = false;
                                              const int n = c[1].toInt(&ok);
                                              if (!ok)
                                                  return false;
-                                             q.bind(0, c[0]);
-                                             q.bind(1, n);
-                                             q.open();
-                                             if (q.eof())
+                                             const dbutil::Descrizione r = dbutil::LeggiDescrizione(
+                                                 dm->Archivio(), {.tabella = "REGIVA", .altreChiavi = {"NUMERO"}}, c[0], {n});
+                                             if (!r.trovata)
                                                  return false;
-                                             t = q.asString("DESCRIZIONE");
+                                             t = r.testo();
                                              return true;
                                          });
     DecIvaAutomazioni = new TDecodificatore(w, {EditIvaAutomazioni}, StaticIvaAutomazioni,
@@ -344,16 +340,11 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
                                                 const qlonglong n = c[0].toLongLong(&ok);
                                                 if (!ok)
                                                     return false;
-                                                db::Transaction tr(dm->Archivio(),
-                                                                   db::TransactionParams::readCommitted());
-                                                tr.start();
-                                                db::Query q(dm->Archivio(), &tr,
-                                                            "SELECT\n  DESCRIZIONERIDOTTA\nFROM\n  CODIVA\nWHERE\n  CODICE=?");
-                                                q.bind(0, n);
-                                                q.open();
-                                                if (q.eof())
+                                                const dbutil::Descrizione r = dbutil::LeggiDescrizione(
+                                                    dm->Archivio(), {"CODIVA", "DESCRIZIONERIDOTTA"}, n);
+                                                if (!r.trovata)
                                                     return false;
-                                                t = q.asString("DESCRIZIONERIDOTTA");
+                                                t = r.testo();
                                                 return true;
                                             });
     for (size_t k = 0; k < 7; ++k)

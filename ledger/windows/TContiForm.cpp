@@ -1,4 +1,5 @@
 #include "ledger/windows/TContiForm.h"
+#include "framework/dbutil/Descrizioni.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/TQXVGrid.h"
@@ -8,6 +9,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
+#include "platform/db/ReadScope.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -21,29 +23,20 @@
 
 namespace {
 
-struct Lettura {
-    db::Transaction tr;
-    explicit Lettura(db::Database &d) : tr(d, db::TransactionParams::readCommitted()) { tr.start(); }
-};
-
 // The description of the PCONTI row of that code and level (TIPO).
 bool descrizioneConto(db::Database &d, const QString &codice, int tipo, QString &testo)
 {
-    Lettura l(d);
-    db::Query q(d, &l.tr, "SELECT\n  DESCRIZIONE\nFROM\n  PCONTI\nWHERE\n  CODICE=?\n  AND\n  TIPO=?");
-    q.bind(0, codice);
-    q.bind(1, tipo);
-    q.open();
-    if (q.eof())
+    const dbutil::Descrizione r = dbutil::LeggiDescrizione(d, {.tabella = "PCONTI", .altreChiavi = {"TIPO"}}, codice, {tipo});
+    if (!r.trovata)
         return false;
-    testo = q.asString("DESCRIZIONE");
+    testo = r.testo();
     return true;
 }
 
 bool esisteConto(db::Database &d, const QString &codice)
 {
-    Lettura l(d);
-    db::Query q(d, &l.tr, "SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
+    db::ReadScope l(d);
+    db::Query q(d, &l.transaction(), "SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
     q.bind(0, codice);
     return q.scalar().toLongLong() > 0;
 }
@@ -350,8 +343,8 @@ void TContiEdit2Frame::SettaPerInserimento(const QString &chiave)
         e->clear();
     ComboNatura->setCurrentIndex(-1);
     db::Database &d = DataModule->Archivio();
-    Lettura l(d);
-    db::Query q(d, &l.tr,
+    db::ReadScope l(d);
+    db::Query q(d, &l.transaction(),
                 "SELECT\n  MASTRO,\n  NATURA,\n  DATAULTIMOAGGIORNAMENTO,\n  CONTO,\n  SOTTOCONTO\nFROM\n  PCONTI\nWHERE\n  "
                 "CODICE=?");
     q.bind(0, chiave);
@@ -530,8 +523,8 @@ TNContoForm::TNContoForm(QWidget *owner, TDataModuleQuadrel *dm) : QDialog(owner
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     connect(ComboMastro, &QComboBox::currentIndexChanged, this, [this] { ComboMastroSelect(); });
 
-    Lettura l(dm->Archivio());
-    db::Query q(dm->Archivio(), &l.tr,
+    db::ReadScope l(dm->Archivio());
+    db::Query q(dm->Archivio(), &l.transaction(),
                 "SELECT\n  CODICE,\n  DESCRIZIONE,\n  NATURA\nFROM\n  PCONTI\nWHERE\n  TIPO=1\nORDER BY\n  CODICE");
     for (q.open(); !q.eof(); q.next()) {
         ComboMastro->addItem(q.asString("CODICE") + " - " + q.asString("DESCRIZIONE"));
@@ -568,8 +561,8 @@ TNSottocontoForm::TNSottocontoForm(QWidget *owner, TDataModuleQuadrel *dm) : QDi
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     connect(ComboMastro, &QComboBox::currentIndexChanged, this, [this] { ComboMastroSelect(); });
 
-    Lettura l(dm->Archivio());
-    db::Query q(dm->Archivio(), &l.tr,
+    db::ReadScope l(dm->Archivio());
+    db::Query q(dm->Archivio(), &l.transaction(),
                 "SELECT\n  CODICE,\n  MASTRO,\n  CONTO,\n  DESCRIZIONE,\n  NATURA\nFROM\n  PCONTI\nWHERE\n  TIPO=2\n"
                 "ORDER BY\n  CODICE");
     for (q.open(); !q.eof(); q.next()) {

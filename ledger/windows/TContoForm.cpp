@@ -1,4 +1,5 @@
 #include "ledger/windows/TContoForm.h"
+#include "framework/dbutil/Descrizioni.h"
 #include "platform/core/Testo.h"
 
 #include "framework/dialogs/Dialogs.h"
@@ -10,6 +11,7 @@
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
+#include "platform/db/ReadScope.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,11 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-struct Lettura {
-    db::Transaction tr;
-    explicit Lettura(db::Database &d) : tr(d, db::TransactionParams::readCommitted()) { tr.start(); }
-};
-
 QLineEdit *campo(QWidget *p, const QString &nome, bool soloLettura, int maxLen = 0)
 {
     return CampoTesto(p, nome, soloLettura, maxLen);
@@ -134,8 +131,8 @@ void TContoForm::apri(const QString &soggetto)
     EditPersona->setText(soggetto);
     db::Database &d = m_dm->Archivio();
     {
-        Lettura l(d);
-        db::Query q(d, &l.tr,
+        db::ReadScope l(d);
+        db::Query q(d, &l.transaction(),
                     QStringLiteral("SELECT\n  RAGSOC\nFROM\n  %1\nWHERE\n  CODICE=?").arg(m_tipo == 0 ? "CLIENTI" : "FORNITO"));
         q.bind(0, soggetto);
         q.open();
@@ -145,8 +142,7 @@ void TContoForm::apri(const QString &soggetto)
     m_gruppi = QStringList{QString()};
     ComboMastroConto->addItem(QString());
     {
-        Lettura l(d);
-        db::Query q(d, &l.tr, "SELECT\n  DESCRIZIONE\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE");
+        db::ReadScope l(d);
         TTabXForm *s = m_dm->Sessione();
         for (int i = 1; i <= 5; ++i) {
             const QString valore =
@@ -154,10 +150,8 @@ void TContoForm::apri(const QString &soggetto)
             if (valore.isEmpty())
                 continue;
             m_gruppi << valore;
-            q.bind("CODICE", valore);
-            q.open();
-            ComboMastroConto->addItem(q.eof() ? valore : valore + " - " + q.asString("DESCRIZIONE"));
-            q.close();
+            const dbutil::Descrizione r = dbutil::LeggiDescrizione(l.transaction(), {"PCONTI"}, valore);
+            ComboMastroConto->addItem(r.trovata ? valore + " - " + r.testo() : valore);
         }
     }
     ComboMastroConto->setCurrentIndex(-1);
@@ -190,16 +184,16 @@ void TContoForm::OttieniConto(QString &codice) const
 
 bool TContoForm::VerificaEsistenzaConto(const QString &codice)
 {
-    Lettura l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.tr, "SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
+    db::ReadScope l(m_dm->Archivio());
+    db::Query q(m_dm->Archivio(), &l.transaction(), "SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
     q.bind(0, codice);
     return q.scalar().toLongLong() > 0;
 }
 
 bool TContoForm::CaricaDatiConto(const QString &codice)
 {
-    Lettura l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.tr, "SELECT\n  *\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
+    db::ReadScope l(m_dm->Archivio());
+    db::Query q(m_dm->Archivio(), &l.transaction(), "SELECT\n  *\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
     q.bind(0, codice);
     q.open();
     if (q.eof())

@@ -303,16 +303,16 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
         Decodificatori << d;
     };
     dec("NATURAGIURIDICA", StaticNaturaGiuridica, 400,
-        [this](const QString &c) { return Cerca("SELECT DESCRIZIONE FROM NATGIU WHERE CODICE=?", c); });
+        [this](const QString &c) { return Descrivi({"NATGIU"}, c); });
     dec("CONTO", StaticConto, 400, [this](const QString &c) { return DecodificaConto(c); });
     dec("CONTROPARTITAABITUALE", StaticControPartita, 400, [this](const QString &c) { return DecodificaConto(c); });
     dec("CODICEPAGAMENTO", StaticPagamento, 400, [this](const QString &c) { return DecodificaPagamento(c); });
     dec("NSBANCA", StaticDescrizioneNsBanca, 400,
-        [this](const QString &c) { return Cerca("SELECT DESCRIZIONE FROM BANCHE WHERE CAST(CODICE AS VARCHAR(20))=?", c); });
+        [this](const QString &c) { return Descrivi({.tabella = "BANCHE", .codiceComeTesto = true}, c); });
     dec("INTESTATARIOFATTURA", MemoRagSocIntestatario, 1000,
-        [this](const QString &c) { return Cerca("SELECT RAGSOC FROM CLIENTI WHERE CODICE=?", c); });
+        [this](const QString &c) { return Descrivi({"CLIENTI", "RAGSOC"}, c); });
     dec("ALTROSOGGETTO", MemoRagSocAltroSoggetto, 400,
-        [this](const QString &c) { return Cerca("SELECT RAGSOC FROM CLIENTI WHERE CODICE=?", c); });
+        [this](const QString &c) { return Descrivi({"CLIENTI", "RAGSOC"}, c); });
 }
 
 db::Transaction &Pagina1Base::lettura() const
@@ -457,13 +457,24 @@ QString Pagina1Base::Cerca(const QString &sql, const QString &codice)
     }
 }
 
+QString Pagina1Base::Descrivi(const dbutil::Codifica &dove, const QString &codice)
+{
+    if (codice.isEmpty())
+        return {};
+    try {
+        return dbutil::LeggiDescrizione(Sessione->IBDatabase1, dove, codice).testo();
+    } catch (const db::Error &) {
+        return {}; // a table this archive does not have: nothing to show
+    }
+}
+
 QString Pagina1Base::DecodificaConto(const QString &codice)
 {
     if (codice.isEmpty())
         return {};
     if (Orvane && Orvane->HookAttivo(TDataModuleOrvane::DecodificaPConti))
         return Orvane->DecodificaDescrizionePContiEst(codice);
-    return Cerca("SELECT\n  DESCRIZIONE\nFROM\n  PCONTI\nWHERE\n  CODICE=?", codice);
+    return Descrivi({"PCONTI"}, codice);
 }
 
 QString Pagina1Base::DecodificaPagamento(const QString &codice)
@@ -472,7 +483,7 @@ QString Pagina1Base::DecodificaPagamento(const QString &codice)
         return {};
     if (Orvane && Orvane->HookAttivo(TDataModuleOrvane::DecodificaPagamenti))
         return Orvane->DecodificaDescrizionePagamentEst(codice);
-    return Cerca("SELECT DESCRIZIONE FROM PAGAMENT\nWHERE CAST(CODICE AS VARCHAR(20))=?", codice);
+    return Descrivi({.tabella = "PAGAMENT", .codiceComeTesto = true}, codice);
 }
 
 // --- view frame -------------------------------------------------------------------

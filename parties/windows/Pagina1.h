@@ -5,6 +5,7 @@
 // fragment). Both are built from the one description of page 1
 // (CampiPagina1.h).
 
+#include "framework/dbutil/Descrizioni.h"
 #include "parties/RegoleScrittura.h"
 #include "platform/db/Database.h"
 
@@ -58,6 +59,9 @@ public:
     QString DecodificaConto(const QString &codice);
     QString DecodificaPagamento(const QString &codice);
     QString Cerca(const QString &sql, const QString &codice);
+    // The description of a code (dbutil::LeggiDescrizione), empty when not
+    // found or when the archive has no such table.
+    QString Descrivi(const dbutil::Codifica &dove, const QString &codice);
     QString NomeUtente(const QString &numero) const;
 
     bool clienti() const { return m_clienti; }

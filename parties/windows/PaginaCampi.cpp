@@ -144,7 +144,7 @@ PaginaCampi::PaginaCampi(QWidget *parent, std::vector<CampoPagina> campi, const 
             StaticCodIvaAbituale = accanto;
             auto *e = qobject_cast<QLineEdit *>(w);
             DecodificatoreIva = new TDecodificatore(this, {e}, accanto, [this](const QStringList &codici, QString &t) {
-                t = Cerca(QStringLiteral("SELECT DESCRIZIONERIDOTTA FROM CODIVA WHERE CAST(CODICE AS VARCHAR(20))=?"),
+                t = Cerca({.tabella = "CODIVA", .colonna = "DESCRIZIONERIDOTTA", .codiceComeTesto = true},
                           codici.first());
                 return true;
             });
@@ -356,17 +356,12 @@ QString PaginaCampi::DescrizioneClasse(const QString &lista, const QString &clas
     return i >= 0 ? l.descrizioni1.value(i) : QString();
 }
 
-QString PaginaCampi::Cerca(const QString &sql, const QString &codice) const
+QString PaginaCampi::Cerca(const dbutil::Codifica &dove, const QString &codice) const
 {
     if (codice.isEmpty() || !Sessione)
         return {};
     try {
-        db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-        t.start();
-        db::Query q(Sessione->IBDatabase1, &t, sql);
-        q.bind(0, codice);
-        q.open();
-        return q.eof() ? QString() : q.value(0).toString();
+        return dbutil::LeggiDescrizione(Sessione->IBDatabase1, dove, codice).testo();
     } catch (const db::Error &) {
         return {};
     }

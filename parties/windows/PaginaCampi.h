@@ -10,6 +10,7 @@
 // a stored code that is not in the list shows no selection and is written
 // as NULL unless the user picks a value.
 
+#include "framework/dbutil/Descrizioni.h"
 #include "parties/RegoleScrittura.h"
 #include "platform/db/Database.h"
 
@@ -112,8 +113,9 @@ public:
     QStringList CodiciLista(const QString &nome) const { return m_liste.value(nome).codici; }
     // The second description of a class (empty when it is not in the list).
     QString DescrizioneClasse(const QString &lista, const QString &classe) const;
-    // One value from a query with one bound parameter (empty: none).
-    QString Cerca(const QString &sql, const QString &codice) const;
+    // The description of a code (dbutil::LeggiDescrizione), empty when not
+    // found or when the archive has no such table.
+    QString Cerca(const dbutil::Codifica &dove, const QString &codice) const;
 
     bool clienti() const { return m_clienti; }
     bool modificabile() const { return m_modificabile; }

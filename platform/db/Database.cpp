@@ -78,6 +78,7 @@ void Database::disconnect()
     }
     d->kept.clear(); // freed while the attachment is there
     d->primaryKeys.clear();
+    d->generators.clear();
     IAttachment *a = d->att;
     d->att = nullptr;
     IStatus *st = master()->getStatus();
@@ -109,6 +110,7 @@ bool Database::keptStatementPrepared(const QString &sql) const
 void Database::releaseKeptStatements()
 {
     d->primaryKeys.clear();
+    d->generators.clear();
     // The tables its reads touched count as in use while it lasts.
     if (m_keptRead && m_keptRead->active()) {
         try {
@@ -254,10 +256,14 @@ QStringList Database::primaryKeyOf(const QString &table)
 qint64 Database::nextGeneratorValue(const QString &generator, qint64 step, Transaction *t)
 {
     QString g = generator.trimmed().toUpper();
-    if (!generatorExists(g))
-        throw Error(QStringLiteral("Generatore sconosciuto: %1").arg(generator));
-    Query q(*this, t ? t : &defaultTransaction(),
-            QStringLiteral("SELECT GEN_ID(\"%1\", %2) FROM RDB$DATABASE").arg(g).arg(step));
+    if (!d->generators.count(g)) {
+        if (!generatorExists(g))
+            throw Error(QStringLiteral("Generatore sconosciuto: %1").arg(generator));
+        d->generators.insert(g);
+    }
+    // Kept prepared: a numbering draws again and again.
+    Query &q = keptStatement(QStringLiteral("SELECT GEN_ID(\"%1\", %2) FROM RDB$DATABASE").arg(g).arg(step),
+                             t ? *t : defaultTransaction());
     return q.scalar().toLongLong();
 }
 

@@ -81,6 +81,8 @@ struct Database::Impl {
     // Primary keys read from the catalogue, by table; forgotten with the
     // kept statements (a change of the schema on this connection).
     std::map<QString, QStringList> primaryKeys;
+    // Generators found in the catalogue: their names are safe to compose.
+    std::set<QString> generators;
 };
 
 struct Transaction::Impl {

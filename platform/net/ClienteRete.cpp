@@ -361,16 +361,38 @@ size_t leggiBlocco(char *buffer, size_t size, size_t nitems, void *utente)
     return n;
 }
 
+// A server name that HostValido refuses: a connection failure, said with
+// the name as typed.
+Esito nomeServerNonValido(const QString &host)
+{
+    Esito e;
+    e.connessione = true;
+    e.errore = QStringLiteral("Nome del server non valido: \"%1\"").arg(unaRiga(host));
+    return e;
+}
+
+// A transfer to the mail server: SMTP over TLS on port 465, otherwise plain
+// SMTP that moves to TLS when the server offers it; the login, if any, by
+// AUTH LOGIN.
+void impostaPosta(Handle &c, const Server &server)
+{
+    const bool tls = server.porta == 465;
+    curl_easy_setopt(c.h, CURLOPT_URL,
+                     urlServer(tls ? QStringLiteral("smtps") : QStringLiteral("smtp"), server, 25).toUtf8().constData());
+    if (!tls)
+        curl_easy_setopt(c.h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    impostaServer(c, server);
+    if (!server.utente.isEmpty())
+        curl_easy_setopt(c.h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+}
+
 } // namespace
 
 Esito ClienteRete::InviaPosta(const Server &server, const Messaggio &messaggio)
 {
+    if (!HostValido(server.host))
+        return nomeServerNonValido(server.host);
     Esito e;
-    if (!HostValido(server.host)) {
-        e.connessione = true;
-        e.errore = QStringLiteral("Nome del server non valido: \"%1\"").arg(unaRiga(server.host));
-        return e;
-    }
     QByteArray dati;
     try {
         const QString dominio = messaggio.indirizzoMittente.section(QLatin1Char('@'), 1);
@@ -381,14 +403,7 @@ Esito ClienteRete::InviaPosta(const Server &server, const Messaggio &messaggio)
         return e;
     }
     Handle c;
-    const bool tls = server.porta == 465;
-    curl_easy_setopt(c.h, CURLOPT_URL,
-                     urlServer(tls ? QStringLiteral("smtps") : QStringLiteral("smtp"), server, 25).toUtf8().constData());
-    if (!tls)
-        curl_easy_setopt(c.h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-    impostaServer(c, server);
-    if (!server.utente.isEmpty())
-        curl_easy_setopt(c.h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    impostaPosta(c, server);
     curl_easy_setopt(c.h, CURLOPT_MAIL_FROM, ("<" + messaggio.indirizzoMittente.toUtf8() + ">").constData());
     for (const QString &d : messaggio.destinatari)
         c.lista = curl_slist_append(c.lista, ("<" + d.toUtf8() + ">").constData());
@@ -403,21 +418,10 @@ Esito ClienteRete::InviaPosta(const Server &server, const Messaggio &messaggio)
 
 Esito ClienteRete::ProvaPosta(const Server &server)
 {
-    Esito e;
-    if (!HostValido(server.host)) {
-        e.connessione = true;
-        e.errore = QStringLiteral("Nome del server non valido: \"%1\"").arg(unaRiga(server.host));
-        return e;
-    }
+    if (!HostValido(server.host))
+        return nomeServerNonValido(server.host);
     Handle c;
-    const bool tls = server.porta == 465;
-    curl_easy_setopt(c.h, CURLOPT_URL,
-                     urlServer(tls ? QStringLiteral("smtps") : QStringLiteral("smtp"), server, 25).toUtf8().constData());
-    if (!tls)
-        curl_easy_setopt(c.h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-    impostaServer(c, server);
-    if (!server.utente.isEmpty())
-        curl_easy_setopt(c.h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    impostaPosta(c, server);
     // Without recipients nor message libcurl sends the one command given.
     curl_easy_setopt(c.h, CURLOPT_CUSTOMREQUEST, "NOOP");
     curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, scarta);
@@ -450,6 +454,16 @@ Esito errore(const QString &testo)
     return e;
 }
 
+// A request for the folder at `url` (the login folder, or one below it):
+// connection, login and the change of folder, nothing transferred.
+Esito richiestaCartella(Handle &c, const QString &url)
+{
+    curl_easy_setopt(c.h, CURLOPT_URL, url.toUtf8().constData());
+    curl_easy_setopt(c.h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(c.h, CURLOPT_NOBODY, 1L);
+    return esitoDi(c, curl_easy_perform(c.h));
+}
+
 } // namespace
 
 SessioneFtp::SessioneFtp(const Server &server) : d(std::make_unique<Dati>())
@@ -470,16 +484,10 @@ SessioneFtp::~SessioneFtp() = default;
 
 Esito SessioneFtp::Connetti()
 {
-    if (!HostValido(d->server.host)) {
-        Esito e = errore(QStringLiteral("Nome del server non valido: \"%1\"").arg(unaRiga(d->server.host)));
-        e.connessione = true;
-        return e;
-    }
-    // The login folder, nothing transferred: connection and login only.
-    curl_easy_setopt(d->c.h, CURLOPT_URL, (d->base + QLatin1Char('/')).toUtf8().constData());
-    curl_easy_setopt(d->c.h, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(d->c.h, CURLOPT_NOBODY, 1L);
-    const Esito e = esitoDi(d->c, curl_easy_perform(d->c.h));
+    if (!HostValido(d->server.host))
+        return nomeServerNonValido(d->server.host);
+    // The login folder: connection and login only.
+    const Esito e = richiestaCartella(d->c, d->base + QLatin1Char('/'));
     d->connesso = e.ok;
     d->cartella.clear();
     return e;
@@ -504,10 +512,7 @@ Esito SessioneFtp::CambiaCartella(const QString &cartella)
             percorso = QStringLiteral("%2F") + percorso;
         percorso += QLatin1Char('/');
     }
-    curl_easy_setopt(d->c.h, CURLOPT_URL, (d->base + QLatin1Char('/') + percorso).toUtf8().constData());
-    curl_easy_setopt(d->c.h, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(d->c.h, CURLOPT_NOBODY, 1L);
-    const Esito e = esitoDi(d->c, curl_easy_perform(d->c.h));
+    const Esito e = richiestaCartella(d->c, d->base + QLatin1Char('/') + percorso);
     if (e.ok)
         d->cartella = percorso;
     return e;

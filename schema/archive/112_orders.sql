@@ -214,13 +214,31 @@ ALTER TABLE LINEE ADD ABILITARIFVSORDINE VARCHAR(1);
 ALTER TABLE LINEE ADD DISABILITARIPNOTEDAORDADDT VARCHAR(1);
 
 -- The production side's work rows of a customer order's articles: a
--- delivery note adds the delivered quantity to them.
+-- delivery note adds the delivered quantity to them. A launch (LANCI.ID =
+-- IDLAVORAZIONE) has several work rows, one per terminal and phase; the
+-- rows of terminal 1 count what production has posted to stock
+-- (AGGMAGPROD).
 CREATE TABLE BARCODEUNICILAV (
   IDLAVORAZIONE            INTEGER NOT NULL,
   ORDINE                   INTEGER,
   CODICEARTICOLO           VARCHAR(30),
   ESTENSIONECODICEARTICOLO VARCHAR(3),
   CONSEGNATO               NUMERIC(18,4),
-  CONSTRAINT PK_BARCODEUNICILAV PRIMARY KEY (IDLAVORAZIONE)
+  TERMINALE                SMALLINT,
+  AGGMAGPROD               NUMERIC(18,4),
+  QUANTITA                 NUMERIC(18,4)
 );
 CREATE INDEX BARCODEUNICILAV_ORDINE ON BARCODEUNICILAV (ORDINE, CODICEARTICOLO);
+CREATE INDEX BARCODEUNICILAV_LAVORAZIONE ON BARCODEUNICILAV (IDLAVORAZIONE);
+
+-- Production launches of a customer order's kits (the production side's
+-- table, created here only when an archive lacks it).
+CREATE TABLE LANCI (
+  ID               INTEGER NOT NULL,
+  ORDINE           INTEGER,
+  CODICEARTICOLO   VARCHAR(30),
+  ESTENSIONECODICE VARCHAR(3),
+  QUANTITA         NUMERIC(18,4),
+  CONSTRAINT PK_LANCI PRIMARY KEY (ID)
+);
+CREATE INDEX LANCI_ORDINE ON LANCI (ORDINE, CODICEARTICOLO);

@@ -10,8 +10,10 @@
 #include "tests/support/Schiacciati.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QLayout>
@@ -46,6 +48,30 @@ QStringList schiacciatiSuOgniPagina(QWidget *finestra)
         QApplication::processEvents();
     }
     return out;
+}
+
+// A grid of the demo user opens as a bookkeeper set it: readable titles (not
+// the bare column names) that its columns show whole, from the first.
+void titoliLeggibili(grid::TQXVGrid *g)
+{
+    const QHeaderView *h = g->horizontalHeader();
+    const QFontMetrics fm(h->font());
+    const auto *modello = qobject_cast<const grid::QXVGridModel *>(g->model());
+    ASSERT_TRUE(modello);
+    int visibili = 0;
+    for (int c = 0; c < g->model()->columnCount(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        ++visibili;
+        const QString titolo = g->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QString campo = modello->fieldName(c);
+        EXPECT_FALSE(campo.size() > 4 && titolo == campo) << g->objectName().toStdString() << ": " << titolo.toStdString();
+        EXPECT_LE(fm.horizontalAdvance(titolo), h->sectionSize(c))
+            << g->objectName().toStdString() << ": " << titolo.toStdString();
+    }
+    EXPECT_GT(visibili, 0) << g->objectName().toStdString();
+    // It opens at its first columns, not scrolled to the current one.
+    EXPECT_EQ(g->horizontalScrollBar()->value(), 0) << g->objectName().toStdString();
 }
 
 class WindowSizeTest : public ::testing::Test {
@@ -129,30 +155,58 @@ TEST_F(WindowSizeTest, GridsOfTheDemoFirmOpenWithReadableTitles)
             if (!g->isVisibleTo(w) || !g->model())
                 continue;
             ++griglie;
-            const QHeaderView *h = g->horizontalHeader();
-            const QFontMetrics fm(h->font());
-            const auto *modello = qobject_cast<const grid::QXVGridModel *>(g->model());
-            ASSERT_TRUE(modello);
-            int visibili = 0;
-            for (int c = 0; c < g->model()->columnCount(); ++c) {
-                if (h->isSectionHidden(c))
+            titoliLeggibili(g);
+        }
+        // The window's other tables: their titles fit their columns in the
+        // weight they are drawn in (bold where the current row's columns are
+        // highlighted), before and after rows come.
+        for (QTableView *t : w->findChildren<QTableView *>()) {
+            if (!t->isVisibleTo(w) || qobject_cast<grid::TQXVGrid *>(t) || !t->model())
+                continue;
+            const QHeaderView *h = t->horizontalHeader();
+            QFont f = h->font();
+            f.setBold(f.bold() || h->highlightSections());
+            const QFontMetrics fm(f);
+            for (int c = 0; c < t->model()->columnCount(); ++c) {
+                const QString titolo = t->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (h->isSectionHidden(c) || titolo.isEmpty())
                     continue;
-                ++visibili;
-                const QString titolo = g->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-                const QString campo = modello ? modello->fieldName(c) : QString();
-                EXPECT_FALSE(campo.size() > 4 && titolo == campo)
-                    << g->objectName().toStdString() << ": " << titolo.toStdString();
-                EXPECT_LE(fm.horizontalAdvance(titolo), h->sectionSize(c))
-                    << g->objectName().toStdString() << ": " << titolo.toStdString();
+                EXPECT_LE(fm.horizontalAdvance(titolo) + 8, h->sectionSize(c))
+                    << t->objectName().toStdString() << ": " << titolo.toStdString();
             }
-            EXPECT_GT(visibili, 0) << g->objectName().toStdString();
-            // It opens at its first columns, not scrolled to the current one.
-            EXPECT_EQ(g->horizontalScrollBar()->value(), 0) << g->objectName().toStdString();
         }
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_GT(griglie, 5);
+}
+
+// The sub-account search that every account field opens shows the demo
+// user's titles as well.
+TEST_F(WindowSizeTest, TheSubAccountSearchOpensWithReadableTitles)
+{
+    ui::ScriptedInteraction script;
+    const entry::FunctionInfo *stampa = nullptr;
+    for (const entry::FunctionInfo &f : entry::functions())
+        if (QLatin1String(f.exportName) == QLatin1String("ShowStPartMultiFormX"))
+            stampa = &f;
+    ASSERT_TRUE(stampa);
+    entry::run(stampa->function, 1, stampa->ordinal);
+    ASSERT_EQ(ModuleWindow::openWindows().size(), 1);
+    auto *pulsante = ModuleWindow::openWindows().first()->findChild<QAbstractButton *>("ButtonContoIniziale");
+    ASSERT_TRUE(pulsante);
+    int viste = 0;
+    script.expectModal("TRSottoContoForm", [&](QDialog *d) {
+        QApplication::processEvents();
+        for (grid::TQXVGrid *g : d->findChildren<grid::TQXVGrid *>()) {
+            ++viste;
+            titoliLeggibili(g);
+        }
+        return 0;
+    });
+    pulsante->click();
+    EXPECT_EQ(viste, 1);
+    EXPECT_UI_CLEAN(script);
 }
 
 } // namespace

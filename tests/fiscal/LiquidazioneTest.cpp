@@ -332,6 +332,111 @@ TEST_F(Storico, NewPeriodsProposalsAndTheSummaryByRegister)
     EXPECT_UI_CLEAN(script);
 }
 
+namespace {
+
+// A period's summary as text, register by register and row by row.
+QString dump(const std::vector<RegistroRiassunto> &registri)
+{
+    QString t;
+    for (const RegistroRiassunto &r : registri) {
+        t += QStringLiteral("[%1 %2 %3 intra=%4 debito=%5]\n")
+                 .arg(r.tipo.isNull() ? QStringLiteral("-") : QString(r.tipo))
+                 .arg(r.numero)
+                 .arg(r.descrizione)
+                 .arg(r.intra)
+                 .arg(r.ivaADebito);
+        for (const RigaRiassunto &g : r.righe)
+            t += QStringLiteral("  %1|%2|%3|%4|%5|%6|%7\n")
+                     .arg(g.descrizioneIva, g.aliquota.toCanonical(), g.percIndetraibilita.toCanonical(),
+                          g.imponibile.toCanonical(), g.imposta.toCanonical(), g.impostaDetr.toCanonical())
+                     .arg(g.gestionePlafond);
+    }
+    return t;
+}
+
+// The summary of a period as one statement joining register, register type
+// and VAT code on every row: what the reads by register must reproduce.
+std::vector<RegistroRiassunto> riassuntoInUnaQuery(db::Database &d, const QString &anno, const QString &mese,
+                                                   int metodoDetr)
+{
+    db::Transaction t(d, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(d, &t,
+                QStringLiteral("SELECT A.TIPOREGISTRO, A.NUMEROREGISTRO, B.DESCRIZIONE, B.REGISTROINTRA, C.TIPOIVA, "
+                               "A.DESCRIZIONEIVA, A.ALIQUOTA, A.PERCINDETRAIBILITA, A.IMPONIBILE, A.IMPOSTA, "
+                               "A.%1 AS IMPOSTADETR, D.GESTIONEPLAFOND "
+                               "FROM RIASSIVA A LEFT JOIN REGIVA B ON A.TIPOREGISTRO = B.CODICE AND "
+                               "A.NUMEROREGISTRO = B.NUMERO LEFT JOIN TIPOREG C ON B.CODICE = C.CODICE "
+                               "LEFT JOIN CODIVA D ON A.CODICEIVA = D.CODICE "
+                               "WHERE A.ANNO = ? AND A.MESE = ? AND COALESCE(D.ESCLCOMUNICAZIVA, 0) = 0 "
+                               "ORDER BY A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ID")
+                    .arg(metodoDetr == 1 ? QStringLiteral("IMPOSTADETRAIBILE") : QStringLiteral("IMPOSTADETRAIBILEPERC")));
+    q.bind(0, anno);
+    q.bind(1, mese);
+    std::vector<RegistroRiassunto> registri;
+    for (q.open(); !q.eof(); q.next()) {
+        const QString tipo = q.asString(QStringLiteral("TIPOREGISTRO"));
+        const QChar c = tipo.isEmpty() ? QChar() : tipo[0];
+        const int numero = int(q.asInt(QStringLiteral("NUMEROREGISTRO")));
+        if (registri.empty() || registri.back().tipo != c || registri.back().numero != numero)
+            registri.push_back({c, numero, q.asString(QStringLiteral("DESCRIZIONE")),
+                                q.asInt(QStringLiteral("REGISTROINTRA")) == 1,
+                                q.asString(QStringLiteral("TIPOIVA")) == QLatin1String("D"),
+                                {}});
+        registri.back().righe.push_back(
+            {q.asString(QStringLiteral("DESCRIZIONEIVA")), q.asImporto(QStringLiteral("ALIQUOTA")),
+             q.asImporto(QStringLiteral("PERCINDETRAIBILITA")), q.asImporto(QStringLiteral("IMPONIBILE")),
+             q.asImporto(QStringLiteral("IMPOSTA")), q.asImporto(QStringLiteral("IMPOSTADETR")),
+             q.asInt(QStringLiteral("GESTIONEPLAFOND")) == 1});
+    }
+    t.commit();
+    return registri;
+}
+
+} // namespace
+
+// One read of the year gives every period as its own read gives it, and
+// both as the single joined statement: registers with and without a
+// register row, an intra register, excluded and plafond codes, a register
+// left with excluded rows only, two rows of one register with the same
+// description, both deductible-VAT methods.
+TEST_F(Storico, TheYearsSummaryGivesEveryPeriodAsItsOwnRead)
+{
+    sql("UPDATE CODIVA SET GESTIONEPLAFOND = 1 WHERE CODICE = ?", {fisc::CodiceMeta});
+    for (const char *mese : {"01", "04", "09"}) {
+        riass("2026", mese, "V", 1, 22, "IVA 22%", "220", "0", "0");
+        riass("2026", mese, "V", 1, 10, "IVA 10%", "15", "0", "0");
+        riass("2026", mese, "A", 2, 22, "IVA 22%", "44", "44", "44");
+        riass("2026", mese, "A", 1, fisc::CodiceMeta, "IVA 22%", "0.05", "0.03", "0.02", "50");
+        riass("2026", mese, "A", 1, 22, "IVA 22%", "7.70", "7.70", "7.70");
+        riass("2026", mese, "A", 7, 22, "IVA 22%", "1", "1", "1");
+        riass("2026", mese, "C", 1, fisc::CodiceEscluso, "Fuori campo", "10", "10", "10");
+    }
+    riass("2026", "04", "A", 1, fisc::CodiceEscluso, "Fuori campo", "3", "3", "3");
+    riass("2026", "09", "V", 1, fisc::CodiceIndetraibile, "Indetraibile", "5", "0", "0", "100");
+    riass("2025", "09", "V", 1, 22, "IVA 22%", "999", "0", "0");
+
+    StoricoLiquidazioni s(dm->Archivio());
+    for (int metodo : {0, 1}) {
+        SCOPED_TRACE(metodo);
+        const auto anno = s.LeggiRiassuntoAnno("2026", metodo);
+        EXPECT_EQ(anno.size(), 3u);
+        for (const char *mese : {"01", "04", "09", "10"}) {
+            SCOPED_TRACE(mese);
+            const QString atteso = dump(riassuntoInUnaQuery(dm->Archivio(), "2026", mese, metodo));
+            EXPECT_EQ(dump(s.LeggiRiassunto("2026", mese, metodo)), atteso);
+            const auto p = anno.find(mese);
+            EXPECT_EQ(p == anno.end() ? QString() : dump(p->second), atteso);
+        }
+    }
+    const auto settembre = s.LeggiRiassuntoAnno("2026", 1).at("09");
+    ASSERT_EQ(settembre.size(), 4u); // A 1, A 2, A 7, V 1: C 1 has only excluded rows
+    EXPECT_TRUE(settembre[1].intra);
+    EXPECT_TRUE(settembre[2].descrizione.isEmpty());
+    EXPECT_EQ(settembre[3].righe.size(), 3u);
+    EXPECT_TRUE(s.LeggiRiassuntoAnno("2024", 1).empty());
+}
+
 // A period being written by one user is refused to another until the write
 // commits; a deleted period says so too; an apostrophe is stored as "´".
 TEST_F(Storico, TheRowLockRefusesASecondWriterUntilTheFirstCommits)

@@ -177,6 +177,16 @@ TEST_F(GridFixture, CopyAnotherUsersLayoutThroughThePersonalisationWindow)
     script.expectModal("TPQXVGridForm", [&](QDialog *d) {
         auto *form = static_cast<grid::TPQXVGridForm *>(d);
         EXPECT_EQ(form->righe(), 4);
+        // Its titles and field names show whole, in the weight they are drawn in.
+        const QHeaderView *h = form->DBGrid1->horizontalHeader();
+        EXPECT_FALSE(h->highlightSections());
+        for (int c = 0; c < form->DBGrid1->columnCount(); ++c) {
+            const QString titolo = form->DBGrid1->horizontalHeaderItem(c)->text();
+            EXPECT_LE(QFontMetrics(h->font()).horizontalAdvance(titolo), h->sectionSize(c)) << titolo.toStdString();
+            for (int r = 0; r < form->righe(); ++r)
+                EXPECT_LE(form->DBGrid1->fontMetrics().horizontalAdvance(form->DBGrid1->item(r, c)->text()),
+                          form->DBGrid1->columnWidth(c));
+        }
         // Caption and colour edited in the window, written at once.
         form->DBGrid1->setCurrentCell(1, 1);
         form->DBGrid1->item(1, 1)->setText("Descrizione lunga");

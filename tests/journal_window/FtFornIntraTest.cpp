@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <functional>
+
 namespace {
 
 using platform::Importo;
@@ -115,6 +117,93 @@ TEST(RegoleIntra, CodesArePaddedWithZerosToTheSettingsWidth)
     EXPECT_EQ(journal::intra::SegnoOpposto("a"), "D");
     EXPECT_EQ(journal::intra::SegnoOpposto("D"), "A");
     EXPECT_EQ(journal::intra::SegnoOpposto("X"), "");
+}
+
+// OK's checks without the window: what is typed and the archive's state
+// against the refusal, its field, and what an accepted invoice is made of.
+TEST_F(FtFornIntraTest, OkChecksAsRulesRefuseInOrderWithTheirFields)
+{
+    using journal::intra::Campo;
+    const auto intera = [] {
+        journal::intra::Digitato d;
+        d.tipoFattura = true;
+        d.dataDocumento = "28/11/2026";
+        d.dataRegistrazione = "10/12/2026";
+        d.importo = "1220";
+        d.imponibile = "1000";
+        d.causaleFornitore = "2";
+        d.causaleCliente = "1";
+        d.causaleGiro = "7";
+        d.fornitore = "F001";
+        d.cliente = "C001";
+        d.ivaFornitore = "22";
+        d.ivaCliente = "22";
+        d.pagamentoFornitore = "2";
+        d.numeroDocumento = "DE-77'A";
+        return d;
+    };
+    struct Caso {
+        const char *nome;
+        std::function<void(journal::intra::Digitato &)> cambia;
+        QString rifiuto;
+        Campo campo = Campo::Nessuno;
+        std::function<void()> archivio = {};
+    };
+    const Caso casi[] = {
+        {"accepted", [](auto &) {}, ""},
+        {"kind", [](auto &d) { d.tipoFattura = false; }, "Attenzione: impostare il tipo fattura", Campo::TipoFattura},
+        {"document date", [](auto &d) { d.dataDocumento = "31/02/2026"; },
+         "Attenzione: è necessario impostare una data documento valida", Campo::DataDocumento},
+        {"registration date", [](auto &d) { d.dataRegistrazione = " "; },
+         "Attenzione: è necessario impostare la data registrazione", Campo::DataRegistrazione},
+        {"registration before the document", [](auto &d) { d.dataRegistrazione = "27/11/2026"; },
+         "Attenzione: la data registrazione non può essere antecedente alla data documento", Campo::DataDocumento},
+        {"amount", [](auto &d) { d.importo = "12a"; }, "Attenzione: impostare un importo valido", Campo::Importo},
+        {"taxable", [](auto &d) { d.imponibile.clear(); }, "Attenzione: è necessario impostare un imponibile",
+         Campo::Imponibile},
+        {"rate", [](auto &d) { d.cambio = "x"; }, "Attenzione: impostare un cambio valido", Campo::Cambio},
+        {"supplier reason", [](auto &d) { d.causaleFornitore = "99"; },
+         "Attenzione: la causale fornitore \"99\" non è codificata"},
+        {"customer reason VAT section", [](auto &d) { d.causaleCliente = "6"; },
+         "Attenzione: la causale cliente \"6\" ha la sezione IVA incompleta"},
+        {"transfer reason", [](auto &d) { d.causaleGiro = "98"; },
+         "Attenzione: la causale giro \"98\" per la registrazione di giro conto non è codificata"},
+        {"supplier", [](auto &d) { d.fornitore.clear(); }, "E' necessario impostare il fornitore", Campo::Fornitore},
+        {"unknown customer", [](auto &d) { d.cliente = "C9"; }, "Attenzione: il cliente \"C9\" non è codificato"},
+        {"VAT code not a number", [](auto &d) { d.ivaCliente = "22 OR 1=1"; },
+         "Attenzione: il codice IVA cliente \"22 OR 1=1\" impostato non è codificato", Campo::IvaCliente},
+        {"supplier's terms", [](auto &d) { d.pagamentoFornitore = "40000"; },
+         "Attenzione: il pagamento fornitore \"40000\" impostato non è codificato", Campo::PagamentoFornitore},
+        {"supplier's counterpart not in the chart", [](auto &) {},
+         "Attenzione: la contropartita \"20009000009\" del fornitore non è codificata nel piano dei conti",
+         Campo::Nessuno, [&] { sql("UPDATE FORNITO SET CONTROPARTITAABITUALE='20009000009' WHERE CODICE='F001'"); }},
+        {"stored already", [](auto &) {},
+         "Attenzione: il documento del fornitore \"F001\" è già registrato (NRegistrazione: 3 del 09/12/2026)",
+         Campo::Nessuno,
+         [&] {
+             sql("UPDATE FORNITO SET CONTROPARTITAABITUALE='20001000002' WHERE CODICE='F001'");
+             sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, CODICEFORNITORE, "
+                 "NDOCUMENTO, DATADOCUMENTO) VALUES (950, '2026-12-09', 3, 2, 'F001', 'DE-77''A', '2026-11-28')");
+         }},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.archivio)
+            c.archivio();
+        journal::intra::Digitato d = intera();
+        c.cambia(d);
+        journal::intra::ArchivioIntraDb archivio(*dm);
+        const journal::intra::VerificaIntra v = journal::intra::VerificaOk(d, archivio);
+        EXPECT_EQ(v.rifiuto, c.rifiuto);
+        EXPECT_EQ(v.campo, c.campo);
+        if (v.accettata()) {
+            EXPECT_EQ(v.doc.Imposta(), imp("220"));
+            EXPECT_EQ(v.fornitore.conto, "12001000001");
+            EXPECT_EQ(v.fornitore.pagamento, 2);
+            EXPECT_EQ(v.giro.Codice, "7");
+        }
+    }
+    EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(FtFornIntraTest, ThreeRegistrationsOfAnInvoiceAndOfACreditNote)

@@ -10,6 +10,7 @@
 #include "journal/PartitaEdit1Frame.h"
 #include "journal/PartitaEdit2Frame.h"
 #include "journal/PaginaPartitario.h"
+#include "journal/VoceGiornale.h"
 #include "journal/PartitaForm.h"
 #include "journal/partitario/PartitarioGenForm.h"
 #include "platform/core/Formats.h"
@@ -34,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -223,6 +226,42 @@ TEST_F(PartitaTest, ANewEntryIsStoredWithItsRowsAndTheWindowReturnsToBrowse)
     // The lock ended with the store: another user can now change the entry.
     EXPECT_TRUE(sqlAltro("UPDATE PNOTA SET IMPORTO=IMPORTO WHERE CODICEINTERNO=?", {chiave.toInt()}));
     EXPECT_TRUE(w->close());
+    EXPECT_UI_CLEAN(script);
+}
+
+// Amounts a double cannot hold travel exactly from the edits to the archive
+// and back: rows of 0,1 and 0,2 balance one of 0,3, and 1,015 is stored as
+// typed.
+TEST_F(PartitaTest, AmountsAreStoredAndReadBackExactly)
+{
+    auto w = apri();
+    nuovoGiroconto(*w, "1,015");
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditDataRegistrazione->setText("15/05/2024");
+    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, "0,1");
+    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "0,3");
+    f->ImpostaCella1(2, TPartitaEdit2Frame::C1Conto, "06002000001");
+    f->ImpostaCella1(2, TPartitaEdit2Frame::C1DareAvere, "D");
+    f->ImpostaCella1(2, TPartitaEdit2Frame::C1Importo, "0,2");
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    const int chiave = w->ChiaveCorrente().toInt();
+    const auto esatto = [&](const QString &s) {
+        db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(dm->Archivio(), &t, s);
+        q.bind(0, chiave);
+        q.open();
+        return db::toImporto(q.value(0));
+    };
+    EXPECT_EQ(esatto("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?"), platform::Importo::fromScaled(10150));
+    EXPECT_EQ(esatto("SELECT SUM(IIF(DAREAVERE='D', IMPORTOTOTALE, -IMPORTOTOTALE)) FROM PNOTAMOV "
+                     "WHERE CODICEREGISTRAZIONE=?"),
+              platform::Importo());
+    TMovimenti letti;
+    dm->OttieniMovimentiPNota(QString::number(chiave), letti);
+    ASSERT_EQ(letti.size(), 3u);
+    EXPECT_EQ(letti[0].ImportoTotale + letti[2].ImportoTotale, letti[1].ImportoTotale);
+    EXPECT_EQ(letti[1].ImportoTotale, platform::Importo::fromScaled(3000));
     EXPECT_UI_CLEAN(script);
 }
 
@@ -568,6 +607,104 @@ TEST_F(PartitaTest, ASalesInvoiceGetsItsRowsFromTheReasonAndItsProtocolAndDeleti
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+// The instalments request made from the entry as stored is the one made
+// from the stored row: the document, the subject of the reason's kind, the
+// payment terms, the document kind and the totals (reverse-charge VAT left
+// out), for invoices and credit notes typed new, an invoice edited (its
+// document line kept) and an entry without document.
+TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStoredRow)
+{
+    impostazione("CodIVAAcqReverse", "22");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
+        "DATADOCUMENTO, LINEADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, IMPORTO, "
+        "IMPONIBILE, PAGAMENTO, FLAGCLIFOR) VALUES (900, '2025-05-02', 1, 'C', 2, 'E-9', '2025-04-30', 'L1', 'A', 1, "
+        "9, 'F001', 610, 500, 2, 1)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (900, 1, '12001000001', 'A', 610)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (900, 2, '20001000002', 'D', 500)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
+        "IMPORTOTOTALE) VALUES (900, 3, '05002000001', 'D', 500, 22, 110, 0)");
+    auto w = apri();
+    const auto fattura = [&](const char *causale, const char *soggetto, const char *numero, const char *importo,
+                             const char *pagamento) {
+        w->Nuovo();
+        auto *f = w->FramePartitaEdit2_1;
+        f->EditCausale->setText(causale);
+        ASSERT_TRUE(f->AgganciaCausale(causale));
+        f->EditDataRegistrazione->setText("10/05/2025");
+        f->EditDataDoc->setText("08/05/2025");
+        f->EditNDoc->setText(numero);
+        f->EditPersona->setText(soggetto);
+        f->EditPagamento->setText(pagamento);
+        f->EditImporto->setText(importo);
+        f->ImponibileAutomatico();
+        script.expectMessage("Generazione movimenti previsti dalla causale");
+        f->MostraMovimenti();
+    };
+    struct Caso {
+        const char *nome;
+        std::function<void()> digita;
+        const char *tipoDoc;
+        const char *soggetto;
+        qint64 pagamento;
+    };
+    const Caso casi[] = {
+        {"customer invoice", [&] { fattura("1", "C001", "15", "122", "3"); }, "FT", "C001", 3},
+        {"supplier invoice", [&] { fattura("2", "F001", "T'1", "1220,50", "2"); }, "FT", "F001", 2},
+        {"customer credit note", [&] { fattura("3", "C001", "NC 4", "61", ""); }, "NC", "C001", 0},
+        {"supplier credit note", [&] { fattura("4", "F001", "R-7", "24,4", "1"); }, "NC", "F001", 1},
+        {"invoice edited",
+         [&] {
+             w->AggiornaVisualizzazione();
+             ASSERT_TRUE(w->Posiziona("900"));
+             w->Edit();
+             ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+         },
+         "FT", "F001", 2},
+        {"entry without document", [&] { nuovoGiroconto(*w); }, "FT", "", 0},
+    };
+    std::map<std::string, journal::DocumentoScadenze> voci;
+    journal::VoceGiornale modificata;
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        c.digita();
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        const journal::VoceGiornale &voce = w->FramePartitaEdit2_1->VoceMemorizzata();
+        const journal::DocumentoScadenze dalValore = journal::RichiestaScadenze(voce, "22");
+        ASSERT_EQ(QString::number(voce.codiceInterno), w->ChiaveCorrente());
+        posiziona(*w, w->ChiaveCorrente().toInt());
+        journal::DocumentoScadenze dallaRiga;
+        w->FramePartitaEdit1_1->RichiestaScadenze(dallaRiga);
+        EXPECT_EQ(dalValore.fornitore, dallaRiga.fornitore);
+        EXPECT_EQ(dalValore.dataDocumento, dallaRiga.dataDocumento);
+        EXPECT_EQ(dalValore.numeroDocumento, dallaRiga.numeroDocumento);
+        EXPECT_EQ(dalValore.lineaDocumento, dallaRiga.lineaDocumento);
+        EXPECT_EQ(dalValore.tipoDoc, dallaRiga.tipoDoc);
+        EXPECT_EQ(dalValore.soggetto, dallaRiga.soggetto);
+        EXPECT_EQ(dalValore.pagamento, dallaRiga.pagamento);
+        EXPECT_EQ(dalValore.totaleDocumento, dallaRiga.totaleDocumento);
+        EXPECT_EQ(dalValore.totaleImposta, dallaRiga.totaleImposta);
+        // And what it is.
+        EXPECT_EQ(dalValore.tipoDoc, c.tipoDoc);
+        EXPECT_EQ(dalValore.soggetto, c.soggetto);
+        EXPECT_EQ(dalValore.pagamento, c.pagamento);
+        voci[c.nome] = dalValore;
+        if (std::string(c.nome) == "invoice edited")
+            modificata = voce;
+    }
+    // The apostrophe as stored, the line of the stored document kept, the
+    // reverse-charge VAT out of the totals.
+    EXPECT_EQ(voci.at("supplier invoice").numeroDocumento, "T´1");
+    const journal::DocumentoScadenze &d = voci.at("invoice edited");
+    EXPECT_EQ(d.lineaDocumento, "L1");
+    EXPECT_EQ(d.numeroDocumento, "E-9");
+    EXPECT_EQ(d.totaleDocumento, platform::Importo::fromInt(500));
+    EXPECT_EQ(d.totaleImposta, platform::Importo());
+    EXPECT_EQ(journal::RichiestaScadenze(modificata, "").totaleImposta, platform::Importo::fromInt(110));
     EXPECT_UI_CLEAN(script);
 }
 

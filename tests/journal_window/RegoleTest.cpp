@@ -111,6 +111,35 @@ TEST(RigheTest, AmountsTypedWithTheDecimalComma)
     EXPECT_EQ(ImpostaDiRiga(a, 100), platform::Importo::fromCents(102)); // halves away from zero
 }
 
+// The withholding check of a supplier payment: invoice total 1000, its
+// withholding 200, so 800 to pay.
+TEST(RigheTest, WithholdingAmountAgainstTheInvoicesAmountToPay)
+{
+    fmt::setEntryFormats(false);
+    const QString rif = "P/1 del 30/04/2024";
+    const platform::Importo daPagare = 800;
+    struct Caso {
+        const char *importo;
+        QString avviso;
+        std::optional<platform::Importo> proposto;
+    } casi[] = {
+        {"0", "Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo da pagare per la fattura: " +
+                  rif + " è di 800,00 euro",
+         daPagare},
+        {"800", "Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato per la fattura: " + rif +
+                    " è corretto"},
+        {"800.0004", "Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato per la fattura: " +
+                         rif + " è corretto"},
+        {"750", "Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato per la fattura: " + rif +
+                    " NON è corretto; dallo scadenzario risulta essere di 800,00 euro"},
+    };
+    for (const Caso &c : casi) {
+        const ControlloRitenuta r = ControllaImportoRitenuta(rif, *platform::Importo::fromCanonical(c.importo), daPagare);
+        EXPECT_EQ(r.avviso, c.avviso) << c.importo;
+        EXPECT_EQ(r.importoProposto, c.proposto) << c.importo;
+    }
+}
+
 TEST(RicercaTest, CriteriaBecomeBoundConditionsInTheirOrder)
 {
     fmt::setEntryFormats(false);

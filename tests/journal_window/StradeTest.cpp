@@ -4,6 +4,7 @@
 // after a store, and the instalments mark of the view page.
 
 #include "framework/grid/QXVDataset.h"
+#include "framework/forms/TableWindow.h"
 #include "framework/grid/TQXVGrid.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/PartitaEdit1Frame.h"
@@ -138,6 +139,43 @@ TEST_F(StradeTest, ThePickerReturnsTheChosenSubjectAndOpensAlsoOnAnUnknownCode)
     f->ButtonEdita->click();
     EXPECT_EQ(f->EditPersona->text(), "C999");
     EXPECT_EQ(finestraAperta(), nullptr);
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+// The payment terms and the currency of an entry show their descriptions;
+// a code the archive does not hold shows nothing.
+TEST_F(StradeTest, PaymentAndCurrencyShowTheirDescriptions)
+{
+    acquisto(100, "T-100");
+    acquisto(101, "T-101");
+    sql("UPDATE PNOTA SET DIVISA=2 WHERE CODICEINTERNO=100");
+    sql("UPDATE PNOTA SET DIVISA=9, PAGAMENTO=99 WHERE CODICEINTERNO=101");
+    auto w = apri();
+    auto *f1 = w->FramePartitaEdit1_1;
+    const auto decodifica = [&] {
+        for (TDecodificatore *d : f1->findChildren<TDecodificatore *>())
+            d->decodificaOra();
+    };
+    posiziona(*w, 100);
+    decodifica();
+    EXPECT_EQ(f1->EditDescrizionePagamento->text(), "Bonifico 30/60 gg d.f.f.m.");
+    EXPECT_EQ(f1->EditDivisa->text(), "Dollaro USA");
+    posiziona(*w, 101);
+    decodifica();
+    EXPECT_EQ(f1->EditDescrizionePagamento->text(), "");
+    EXPECT_EQ(f1->EditDivisa->text(), "");
+
+    // Editing: the supplier's payment terms proposed and decoded at once.
+    posiziona(*w, 100);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    auto *f2 = w->FramePartitaEdit2_1;
+    f2->EditPagamento->clear();
+    EXPECT_EQ(f2->EditDescrizionePagamento->text(), "");
+    f2->AgganciaPagamento();
+    EXPECT_EQ(f2->EditPagamento->text(), "2");
+    EXPECT_EQ(f2->EditDescrizionePagamento->text(), "Bonifico 30/60 gg d.f.f.m.");
     w->Annulla();
     EXPECT_UI_CLEAN(script);
 }

@@ -13,7 +13,6 @@
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 
-#include <QFile>
 
 #include <functional>
 #include <memory>
@@ -34,33 +33,22 @@ protected:
     void SetUp() override
     {
         if (server()) {
-            m_server = std::make_unique<qt::FirebirdServer>(std::map<QString, QString>{{"ditta", inst.archivePath()}});
-            ASSERT_TRUE(m_server->running()) << m_server->error().toStdString();
-            QFile ini(QFileInfo(inst.archivePath()).absolutePath() + "/dati.ini");
-            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-            ini.write(("[CONFIG]\nNome Server=" + m_server->host() + "\nAlias=ditta\n").toUtf8());
-            ini.close();
-            m_utente = qgetenv("ISC_USER");
-            m_password = qgetenv("ISC_PASSWORD");
-            qputenv("ISC_USER", qt::FirebirdServer::user().toUtf8());
-            qputenv("ISC_PASSWORD", qt::FirebirdServer::password().toUtf8());
+            m_servito = std::make_unique<qt::ArchivioServito>(inst.archivePath());
+            ASSERT_TRUE(m_servito->errore().isEmpty()) << m_servito->errore().toStdString();
         }
         sessione = std::make_unique<TTabXForm>();
         sessione->SetUserPerNum(1);
         dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione.get());
         ASSERT_TRUE(dm->Connesso());
         if (server()) {
-            ASSERT_TRUE(dm->Archivio().name().startsWith(m_server->host()));
+            ASSERT_TRUE(dm->Archivio().name().startsWith(m_servito->server().host()));
         }
     }
     void TearDown() override
     {
         dm.reset();
         sessione.reset();
-        if (server()) {
-            qputenv("ISC_USER", m_utente);
-            qputenv("ISC_PASSWORD", m_password);
-        }
+        m_servito.reset();
     }
     bool server() const { return GetParam(); }
 
@@ -69,7 +57,7 @@ protected:
         auto d = std::make_unique<db::Database>();
         db::ConnectParams p;
         if (server()) {
-            p.database = m_server->remote("ditta");
+            p.database = m_servito->server().remote("ditta");
             p.user = qt::FirebirdServer::user();
             p.password = qt::FirebirdServer::password();
         } else
@@ -140,8 +128,7 @@ protected:
     std::unique_ptr<TDataModuleQuadrel> dm;
 
 private:
-    std::unique_ptr<qt::FirebirdServer> m_server;
-    QByteArray m_utente, m_password;
+    std::unique_ptr<qt::ArchivioServito> m_servito;
 };
 
 db::TransactionParams attesaBreve(db::TransactionParams p)

@@ -14,7 +14,6 @@
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 
-#include <QFile>
 
 #include <atomic>
 #include <memory>
@@ -29,26 +28,15 @@ protected:
     void SetUp() override
     {
         if (GetParam()) {
-            m_server = std::make_unique<qt::FirebirdServer>(std::map<QString, QString>{{"ditta", inst.archivePath()}});
-            ASSERT_TRUE(m_server->running()) << m_server->error().toStdString();
-            QFile ini(QFileInfo(inst.archivePath()).absolutePath() + "/dati.ini");
-            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-            ini.write(("[CONFIG]\nNome Server=" + m_server->host() + "\nAlias=ditta\n").toUtf8());
-            ini.close();
-            m_utente = qgetenv("ISC_USER");
-            m_password = qgetenv("ISC_PASSWORD");
-            qputenv("ISC_USER", qt::FirebirdServer::user().toUtf8());
-            qputenv("ISC_PASSWORD", qt::FirebirdServer::password().toUtf8());
+            m_servito = std::make_unique<qt::ArchivioServito>(inst.archivePath());
+            ASSERT_TRUE(m_servito->errore().isEmpty()) << m_servito->errore().toStdString();
         }
     }
     void TearDown() override
     {
         moduli.clear();
         sessioni.clear();
-        if (m_server) {
-            qputenv("ISC_USER", m_utente);
-            qputenv("ISC_PASSWORD", m_password);
-        }
+        m_servito.reset();
     }
     TDataModuleQuadrel *modulo()
     {
@@ -56,8 +44,8 @@ protected:
         sessioni.back()->SetUserPerNum(1);
         moduli.push_back(std::make_unique<TDataModuleQuadrel>(nullptr, sessioni.back().get()));
         EXPECT_TRUE(moduli.back()->Connesso());
-        if (m_server) {
-            EXPECT_TRUE(moduli.back()->Archivio().name().startsWith(m_server->host()));
+        if (m_servito) {
+            EXPECT_TRUE(moduli.back()->Archivio().name().startsWith(m_servito->server().host()));
         }
         return moduli.back().get();
     }
@@ -75,8 +63,7 @@ protected:
     std::vector<std::unique_ptr<TDataModuleQuadrel>> moduli;
 
 private:
-    std::unique_ptr<qt::FirebirdServer> m_server;
-    QByteArray m_utente, m_password;
+    std::unique_ptr<qt::ArchivioServito> m_servito;
 };
 
 TRegistrazione registrazione(TDataModuleQuadrel *dm, const QString &conto = QStringLiteral("30001000001"))

@@ -147,6 +147,7 @@ TEST_F(Destinazioni, TheNotesExemptionWinsAndTheOrdersRowsTakeItsCode)
 {
     sql("UPDATE DDT SET GENERARENOTEESENZIONE=1, PROTOCOLLOESAGENZIAENTRATE='P-1' WHERE ID=500");
     impostazione("EsDocPiuRecente", "1");
+    impostazione("CodiceIVAEsenzione", QString()); // the demo firm's code taken away
     auto codici = [&] {
         QStringList r;
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());

@@ -64,16 +64,12 @@ protected:
     void sql(const QString &s, const QVariantList &params = {})
     {
         DataModuleTest::sql(s, params);
-        if (sessione->IBTransaction1.active())
-            sessione->IBTransaction1.commit();
-        sessione->IBTransaction1.start();
+        rinnovaSessione();
     }
     void impostazione(const QString &nome, const QString &valore)
     {
         DataModuleTest::impostazione(nome, valore);
-        if (sessione->IBTransaction1.active())
-            sessione->IBTransaction1.commit();
-        sessione->IBTransaction1.start();
+        rinnovaSessione();
     }
     // A kit without extension, its bill of two components (or those given)
     // and the components in the article master.

@@ -666,9 +666,12 @@ TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (9001, CURRENT_DATE, 1)");
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (9001, 1, '05001000001', 'D', 10)");
     sql("INSERT INTO CORRISP (ID, CODICECLIENTE) VALUES (1, 'C002')");
-    // C003 without the demo firm's stock movements and open order.
+    // C003 without the demo firm's stock movements, open order and delivery
+    // note to invoice.
     sql("DELETE FROM MOVMAG WHERE CODICECLIENTE='C003'");
     sql("DELETE FROM MOVORD WHERE CODICECLIENTE='C003'");
+    sql("DELETE FROM RIGHEDDT WHERE CODICEDOCUMENTO IN (SELECT ID FROM DDT WHERE CODICECLIENTE='C003')");
+    sql("DELETE FROM DDT WHERE CODICECLIENTE='C003'");
     auto w = apri(true);
     ASSERT_TRUE(w->Posiziona("C001"));
     script.expectMessage(ui::Kind::Warning, "Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti");

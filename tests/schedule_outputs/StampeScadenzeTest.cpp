@@ -168,6 +168,34 @@ TEST_F(StampeScadenzeTest, ListPrintPagesRowsAndTotals)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
 }
 
+TEST_F(StampeScadenzeTest, TheTemporarySessionPutsTheSessionGridsSortBackOnTheRowNumber)
+{
+    rata("SCADCLI", QDate(2026, 10, 1), "90", "NO LINEA", 1, "R01", 10.0);
+    vista(1);
+    // The user's session grid (customers, live: situation 33) sorted by due date.
+    const int utente = sessione->NumeroUtente = 7;
+    sql("INSERT INTO STOASP1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, NOMECAMPO, POSIZIONE, ORDINAMENTO) "
+        "VALUES (520, 33, ?, 'NRIGA', 0, NULL)",
+        {utente});
+    sql("INSERT INTO STOASP1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, NOMECAMPO, POSIZIONE, ORDINAMENTO) "
+        "VALUES (520, 33, ?, 'DATASCADENZA', 1, 10)",
+        {utente});
+    // Read while the print runs (the browser's grids store their own
+    // layout again when it closes).
+    QVariant nriga, scadenza;
+    EsecutoreStampaScadenze() = [&](stampa::TStQXVStampa &) {
+        ++stampe;
+        const QString q = "SELECT ORDINAMENTO FROM STOASP1 WHERE CODICEPROGETTO=520 AND CODICESITUAZIONE=33 AND "
+                          "CODICEUTENTE=" + QString::number(utente) + " AND NOMECAMPO=";
+        nriga = scalar(q + "'NRIGA'");
+        scadenza = scalar(q + "'DATASCADENZA'");
+    };
+    stampa();
+    ASSERT_EQ(stampe, 1);
+    EXPECT_EQ(nriga.toInt(), 10);
+    EXPECT_TRUE(scadenza.isNull());
+}
+
 TEST_F(StampeScadenzeTest, CreditNotesAndTheLayoutsWithFewerRows)
 {
     rata("SCADCLI", QDate(2026, 10, 1), "91", "NO LINEA", 1, "R01", 300.0);

@@ -58,6 +58,13 @@ void DataModuleTest::impostazione(const QString &nome, const QString &valore)
             {nome, valore});
 }
 
+void DataModuleTest::rinnovaSessione()
+{
+    if (sessione->IBTransaction1.active())
+        sessione->IBTransaction1.commit();
+    sessione->IBTransaction1.start();
+}
+
 QVariant DataModuleTest::scalar(const QString &s, const QVariantList &params)
 {
     db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());

@@ -23,6 +23,9 @@ protected:
     // a null value removes it. Committed; the session's reads see it when
     // their transaction reads committed rows.
     void impostazione(const QString &nome, const QString &valore);
+    // The session's main transaction (a snapshot) committed and started
+    // again: the session's next reads see what is committed now.
+    void rinnovaSessione();
     // What is committed now.
     QVariant scalar(const QString &s, const QVariantList &params = {});
     // A statement run by the other user, without waiting for locks; false

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThread>
 
@@ -157,6 +158,35 @@ void FirebirdServer::stop()
         }
     }
     m_process.reset();
+}
+
+ArchivioServito::ArchivioServito(const QString &archivio)
+    : m_server(std::map<QString, QString>{{QStringLiteral("ditta"), archivio}})
+{
+    if (!m_server.running()) {
+        m_errore = m_server.error();
+        return;
+    }
+    QFile ini(QFileInfo(archivio).absolutePath() + "/dati.ini");
+    if (!ini.open(QIODevice::WriteOnly)) {
+        m_errore = QStringLiteral("dati.ini: ") + ini.errorString();
+        return;
+    }
+    ini.write(("[CONFIG]\nNome Server=" + m_server.host() + "\nAlias=ditta\n").toUtf8());
+    ini.close();
+    m_utente = qgetenv("ISC_USER");
+    m_password = qgetenv("ISC_PASSWORD");
+    qputenv("ISC_USER", FirebirdServer::user().toUtf8());
+    qputenv("ISC_PASSWORD", FirebirdServer::password().toUtf8());
+    m_login = true;
+}
+
+ArchivioServito::~ArchivioServito()
+{
+    if (m_login) {
+        qputenv("ISC_USER", m_utente);
+        qputenv("ISC_PASSWORD", m_password);
+    }
 }
 
 QString copyTemplateForServer(const FirebirdServer &server, const QString &templ, const QString &fileName,

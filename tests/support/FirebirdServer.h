@@ -52,6 +52,28 @@ private:
     QString m_error;
 };
 
+// A test installation's archive served by a Firebird server of its own: the
+// server started with the archive as alias "ditta", a dati.ini beside the
+// archive naming it, and Firebird's login (ISC_USER, ISC_PASSWORD) set to
+// the server's administrator until this object goes, then put back.
+class ArchivioServito {
+public:
+    explicit ArchivioServito(const QString &archivio);
+    ~ArchivioServito();
+    ArchivioServito(const ArchivioServito &) = delete;
+    ArchivioServito &operator=(const ArchivioServito &) = delete;
+
+    // Empty when the server runs and dati.ini names it; else what failed.
+    QString errore() const { return m_errore; }
+    const FirebirdServer &server() const { return m_server; }
+
+private:
+    FirebirdServer m_server;
+    QString m_errore;
+    bool m_login = false;
+    QByteArray m_utente, m_password;
+};
+
 // Copies a template database into the server's data folder; returns its path.
 // Without forced writes unless asked (the tests' own copies: a commit then
 // costs no wait for the disk).

@@ -1,0 +1,28 @@
+#pragma once
+// The documents program's three data modules over a benchmark's session,
+// wired as that program wires them: stock (warehouse 1), kits, documents.
+
+#include "documents/TDataModuleBruvoElab.h"
+#include "framework/session/TTabXForm.h"
+#include "stock/TDataModuleMagF.h"
+#include "stock/TDataModuleVusk.h"
+
+namespace bench {
+
+struct ModuliDocumenti {
+    explicit ModuliDocumenti(TTabXForm &sessione) : mag(nullptr, &sessione), vusk(nullptr, &sessione), elab(nullptr, &sessione)
+    {
+        mag.MagazzinoCorrente = QStringLiteral("1");
+        vusk.SettaDataModuleMagF(&mag);
+        elab.SettaDataModuleMagF(&mag);
+        elab.SettaDataModuleVusk(&vusk);
+    }
+    ModuliDocumenti(const ModuliDocumenti &) = delete;
+    ModuliDocumenti &operator=(const ModuliDocumenti &) = delete;
+
+    TDataModuleMagF mag;
+    TDataModuleVusk vusk;
+    TDataModuleBruvoElab elab;
+};
+
+} // namespace bench

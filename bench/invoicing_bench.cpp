@@ -1,0 +1,184 @@
+// A month's invoicing: 200 delivery notes of 10 rows each turned into 200
+// invoices (GeneraTestataFTDaDDTI then GiraDDTSuFTI: numbered header and
+// its completion, reference row, rows, expenses, stamp duty over the exempt
+// rows, VAT summary and totals, the note marked invoiced), against the
+// plain work of writing the same invoices: 200 prepared header INSERTs and
+// 2,000 prepared row INSERTs of the same values, committed per invoice, in
+// the same run on the same archive.
+
+#include "Installazione.h"
+#include "ModuliDocumenti.h"
+
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kNote = 200;
+constexpr int kRighe = 10;
+constexpr int kPrimaNota = 60000;
+
+// The notes of series DB (invoiced into series FB), each with nine taxed
+// rows and one exempt row above the stamp-duty minimum; the settings.
+void prepara(const QString &archivio)
+{
+    db::Database d;
+    bench::connetti(d, archivio);
+    db::Transaction t(d);
+    t.start();
+    d.execute(QStringLiteral("INSERT INTO LINEE (NOME, DESCRIZIONE, LINEADESTINAZIONE, RIFINFATT) VALUES "
+                             "('DB', 'DDT prova', 'FB', 'Rif. ns. DDT n. NUMERODOC del DATADOC')"),
+              &t);
+    d.execute(QStringLiteral("INSERT INTO LINEE (NOME, DESCRIZIONE, NCIFRENUMDOC) VALUES ('FB', 'Fatture prova', 4)"), &t);
+    d.execute(QStringLiteral("INSERT INTO LINEE (NOME, DESCRIZIONE, NCIFRENUMDOC) VALUES ('FP', 'Fatture piane', 4)"), &t);
+    d.execute(QStringLiteral("DELETE FROM TABX WHERE NOME IN ('MinimoPerBollo', 'ValBolli', 'CodiceIVAEsenzione', "
+                             "'SpazDDTInFatt')"),
+              &t);
+    d.execute(QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) SELECT GEN_ID(CODICETABXCOUNTER, 1), N, V FROM "
+                             "(SELECT 'MinimoPerBollo' AS N, '77,47' AS V FROM RDB$DATABASE UNION ALL "
+                             "SELECT 'ValBolli', '2' FROM RDB$DATABASE UNION ALL "
+                             "SELECT 'CodiceIVAEsenzione', '310' FROM RDB$DATABASE)"),
+              &t);
+    d.execute(QStringLiteral(
+                  "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE k INTEGER; "
+                  "BEGIN "
+                  "WHILE (i < %1) DO BEGIN "
+                  "INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, CODICEPAGAMENTO, "
+                  "AGENTE, SPESETRASPORTO, FATTURATO) VALUES (%2 + :i, 'DB', 'DDT', DATEADD(MOD(:i, 28) DAY TO DATE "
+                  "'2027-02-01'), :i + 1, IIF(MOD(:i, 2) = 0, 'C001', 'C002'), 1, 'AG01', 10, 0); "
+                  "k = 1; WHILE (k <= %3) DO BEGIN "
+                  "INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, QUANTITAINCIFRE, "
+                  "PREZZOUNITARIO, IMPORTO, CODIVA, RIFMOVMAG) VALUES (%2 + :i, :k, IIF(:k = %3, NULL, 'SED-NOCE'), "
+                  "IIF(:k = %3, 'Estensione di garanzia', 'Sedia in noce imbottita'), 'PZ', :k, 12.5, "
+                  "IIF(:k = %3, 120, 12.5 * :k), IIF(:k = %3, 310, 22), IIF(:k = %3, NULL, 100000 + :i * 10 + :k)); "
+                  "k = k + 1; END "
+                  "i = i + 1; END "
+                  "END")
+                  .arg(kNote)
+                  .arg(kPrimaNota)
+                  .arg(kRighe),
+              &t);
+    t.commit();
+}
+
+// The plain work: each invoice's header and its rows (the values the
+// transfer writes, the reference row included), one commit per invoice.
+double semplice(const QString &archivio, int primaFattura)
+{
+    db::Database d;
+    bench::connetti(d, archivio);
+    struct Riga {
+        QVariant articolo, descrizione, quantita, prezzo, importo, iva, mov;
+    };
+    std::vector<std::vector<Riga>> note(kNote);
+    {
+        db::Transaction r(d);
+        r.start();
+        db::Query q(d, &r,
+                    "SELECT CODICEDOCUMENTO, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, PREZZOUNITARIO, IMPORTO, "
+                    "CODIVA, RIFMOVMAG FROM RIGHEDDT WHERE CODICEDOCUMENTO BETWEEN ? AND ? ORDER BY CODICEDOCUMENTO, NRIGA");
+        q.bind(0, kPrimaNota);
+        q.bind(1, kPrimaNota + kNote - 1);
+        for (q.open(); !q.eof(); q.next())
+            note[q.value(0).toInt() - kPrimaNota].push_back(
+                {q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7)});
+        r.commit();
+    }
+    QElapsedTimer t;
+    t.start();
+    db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
+    db::Query testata(d, &tr,
+                      "INSERT INTO FATTURE (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, "
+                      "CODICEAGENTE, PAGAMENTO, PAGATO, STAMPATO, REGISTRATO, SCARICATO, ACC, SPESETRASPORTO, "
+                      "SPESEIMBALLO, ARTICOLO15A, BOLLO, TOTALEMERCE, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO) "
+                      "VALUES (?, 'FP', '2027-02-28', ?, 'FT', ?, 'AG01', 1, 0, 0, 0, 0, 0, 10, 0, 2, 'Bollo', "
+                      "800, 810, 150.7, 962.7)");
+    db::Query riga(d, &tr,
+                   "INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, QUANTITA, PREZZOUNITARIO, "
+                   "IMPORTO, CODIVA, DADDT, RIFDDT, RIFMOVMAG) VALUES (?, ?, ?, ?, 'PZ', ?, ?, ?, ?, 1, ?, ?)");
+    for (int n = 0; n < kNote; ++n) {
+        tr.start();
+        const int id = primaFattura + n;
+        testata.bind(0, id);
+        testata.bind(1, QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0')));
+        testata.bind(2, n % 2 ? QStringLiteral("C002") : QStringLiteral("C001"));
+        testata.exec();
+        int nriga = 1;
+        for (const Riga &r : note[n]) {
+            riga.bind(0, id);
+            riga.bind(1, nriga++);
+            riga.bind(2, r.articolo);
+            riga.bind(3, r.descrizione);
+            riga.bind(4, r.quantita);
+            riga.bind(5, r.prezzo);
+            riga.bind(6, r.importo);
+            riga.bind(7, r.iva);
+            riga.bind(8, kPrimaNota + n);
+            riga.bind(9, r.mov);
+            riga.exec();
+        }
+        tr.commit();
+    }
+    return t.elapsed() / 1000.0;
+}
+
+double testate = 0; // the headers' share of our time
+
+double nostra(const QString &cartella, const QString &archivio, int &fatture, int &righe, int &bolli)
+{
+    bench::installazione(cartella, archivio);
+    fmt::setEntryFormats(false);
+    bench::Sessione<TDataModuleQuadrel> utente;
+    bench::ModuliDocumenti moduli(utente.sessione);
+    TDataModuleBruvoElab &elab = moduli.elab;
+    QElapsedTimer t, h;
+    t.start();
+    qint64 ns = 0;
+    for (int n = 0; n < kNote; ++n) {
+        const QString nota = QString::number(kPrimaNota + n);
+        h.start();
+        const int f = elab.GeneraTestataFTDaDDTI(nota, QStringLiteral("28/02/2027"), QStringLiteral("FT"));
+        ns += h.nsecsElapsed();
+        if (f <= 0 || elab.GiraDDTSuFTI(nota, QString::number(f), 0) != f) {
+            std::fprintf(stderr, "note %s not invoiced\n", qPrintable(nota));
+            std::exit(1);
+        }
+    }
+    const double secondi = t.elapsed() / 1000.0;
+    testate = ns / 1e9;
+    db::Transaction r(utente.dm.Archivio());
+    r.start();
+    db::Query q(utente.dm.Archivio(), &r,
+                "SELECT COUNT(*), SUM((SELECT COUNT(*) FROM RIGHE R WHERE R.CODICEFATTURA=F.ID)), "
+                "SUM(IIF(F.BOLLO='Bollo', 1, 0)) FROM FATTURE F WHERE F.LINEA='FB'");
+    q.open();
+    fatture = q.value(0).toInt();
+    righe = q.value(1).toInt();
+    bolli = q.value(2).toInt();
+    return secondi;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto dir = bench::cartellaTemporanea();
+    const QString archivio = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("fatture.fdb"));
+    prepara(archivio);
+    int fatture = 0, righe = 0, bolli = 0;
+    const double tNostra = nostra(dir->path() + QStringLiteral("/host"), archivio, fatture, righe, bolli);
+    // The plain work three times (its own headers each time), the median.
+    const double tSemplice = bench::mediana({semplice(archivio, 900000), semplice(archivio, 910000), semplice(archivio, 920000)});
+    std::printf("ratio invoicing %.2f\n", tNostra / tSemplice);
+    std::printf("  %d delivery notes of %d rows invoiced into %d invoices (%d rows with the reference rows, %d with "
+                "stamp duty) in %.3f s (the headers %.3f s); %d prepared header INSERTs and %d row INSERTs, committed per invoice, %.3f s (median of 3)\n",
+                kNote, kRighe, fatture, righe, bolli, tNostra, testate, kNote, kNote * kRighe, tSemplice);
+    return fatture == kNote && bolli == kNote ? 0 : 1;
+}

@@ -1,0 +1,402 @@
+// Taking order-linked rows out of a delivery note, goods-in note or invoice
+// (the quantities given back to the order movements, the orders no longer
+// fulfilled, the progressives recalculated, the rows renumbered), deleting
+// the rows of an invoice that carry a stock movement, and renumbering a
+// document's rows. Each is one transaction: a failure keeps nothing, so a
+// retry never gives a quantity back twice.
+
+#include "documents/CorniceRegistrazione.h"
+#include "documents/TDataModuleBruvoElab.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TDataModuleMagF.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A document kind whose rows may be linked to order movements.
+struct GenereOrdine {
+    QString testata, righe, chiave, ordini, quantita;
+};
+
+GenereOrdine genereDDT(const QString &tipo)
+{
+    return tipo == QLatin1String("DDT")
+               ? GenereOrdine{"DDT", "RIGHEDDT", "CODICEDOCUMENTO", "ORDC", "QUANTITAINCIFRE"}
+               : GenereOrdine{"DDTCAR", "RIGHEDDTCAR", "CODICEDOCUMENTO", "ORDF", "QUANTITAINCIFRE"};
+}
+
+GenereOrdine genereFattura(const QString &tipo)
+{
+    return tipo == QLatin1String("FATTURE") ? GenereOrdine{"FATTURE", "RIGHE", "CODICEFATTURA", "ORDC", "QUANTITA"}
+                                            : GenereOrdine{"FATTURECAR", "RIGHEFATTURECAR", "CODICEFATTURA", "ORDF",
+                                                           "QUANTITA"};
+}
+
+// The rows of one document numbered 1, 2, 3 ... in the order of their
+// numbers, in `tr`. Ascending order gives each row a number not above its
+// present one, always free when the row moves. A failure throws.
+void rinumera(db::Database &db, db::Transaction &tr, const QString &righe, const QString &chiave, qint64 id)
+{
+    std::vector<qint64> numeri;
+    {
+        db::Query q(db, &tr, QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? ORDER BY NRIGA ASC").arg(righe, chiave));
+        q.bind(0, id);
+        for (q.open(); !q.eof(); q.next())
+            numeri.push_back(q.value(0).toLongLong());
+    }
+    db::Query u(db, &tr, QStringLiteral("UPDATE %1 SET NRIGA=? WHERE %2=? AND NRIGA=?").arg(righe, chiave));
+    qint64 n = 0;
+    for (qint64 vecchio : numeri) {
+        if (++n == vecchio)
+            continue;
+        u.bind(0, n);
+        u.bind(1, id);
+        u.bind(2, vecchio);
+        u.exec();
+        if (u.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("la riga %1 non esiste più").arg(vecchio));
+    }
+}
+
+QString messaggio(const std::exception &e)
+{
+    if (const auto *d = dynamic_cast<const db::Error *>(&e))
+        return d->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+bool TDataModuleBruvoElab::EliminaRigheDDT(const QString &idDocumento, const QString &tipo, bool soloImpegni)
+{
+    return eliminaRigheOrdine(false, idDocumento, tipo, soloImpegni);
+}
+
+bool TDataModuleBruvoElab::EliminaRigheOrdFT(const QString &idFattura, const QString &tipo, bool soloImpegni)
+{
+    return eliminaRigheOrdine(true, idFattura, tipo, soloImpegni);
+}
+
+bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idTesto, const QString &tipo,
+                                              bool soloImpegni)
+{
+    const GenereOrdine g = daFattura ? genereFattura(tipo) : genereDDT(tipo);
+    const QString &righe = g.righe, &chiave = g.chiave;
+    qint64 id = 0;
+    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
+        return false;
+    // 1. The document's warehouse and its opening.
+    QString magazzino, apertura;
+    MagazzinoLinea(QString(), g.testata, idTesto, magazzino);
+    if (magazzino != m_mag->MagazzinoCorrente)
+        AperturaMagazzino(magazzino, apertura);
+    else
+        apertura = m_mag->AperturaCorrente;
+
+    // 2. A transaction of its own: everything below commits together.
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
+    db::Database &db = archivio();
+
+    // 3. Only the commitments of the orders the rows point to.
+    if (soloImpegni) {
+        std::vector<std::pair<QString, QString>> ordini;
+        {
+            db::Query q(db, &tr,
+                        QStringLiteral("SELECT B.RIFIDDOC, B.CAUSALE FROM %1 A INNER JOIN MOVORD B ON A.RIFMOVORD=B.ID "
+                                       "WHERE A.%2=? GROUP BY B.RIFIDDOC, B.CAUSALE")
+                            .arg(righe, chiave));
+            q.bind(0, id);
+            for (q.open(); !q.eof(); q.next())
+                ordini.push_back({q.value(0).toString(), q.value(1).toString()});
+        }
+        scope.rollback();
+        for (const auto &[ordine, causale] : ordini) {
+            if (causale == QLatin1String("OC"))
+                AnnullaImpegnoArticoliOrdC(ordine);
+            else
+                AnnullaImpegnoArticoliOrdF(ordine);
+        }
+        return true;
+    }
+    const QString &ordini = g.ordini, &colonnaQuantita = g.quantita;
+    const bool lavorazioni = g.testata == QLatin1String("DDT");
+    // a-b. The fulfilment update, and the production work rows' one.
+    const bool tempi = lavorazioni && ValoreTabX(QStringLiteral("AbilitaRilevazioneTempi"), false) == QLatin1String("1");
+    db::Query evasione(db, &tr,
+                       QStringLiteral("UPDATE MOVORD SET QUANTITAEVASA=COALESCE(QUANTITAEVASA,0)-? WHERE ID=?"));
+    std::unique_ptr<db::Query> consegnato;
+    if (tempi)
+        consegnato = std::make_unique<db::Query>(
+            db, &tr,
+            QStringLiteral("UPDATE BARCODEUNICILAV C SET C.CONSEGNATO=COALESCE(C.CONSEGNATO,0)-? WHERE C.IDLAVORAZIONE "
+                           "IN (SELECT B.IDLAVORAZIONE FROM MOVORD A INNER JOIN BARCODEUNICILAV B ON A.RIFIDDOC=B.ORDINE "
+                           "AND A.CODICEARTICOLO=B.CODICEARTICOLO AND COALESCE(A.ESTENSIONECODICEART,'')="
+                           "COALESCE(B.ESTENSIONECODICEARTICOLO,'') WHERE A.ID=? AND B.IDLAVORAZIONE IS NOT NULL)"));
+
+    // c. The linked rows, in row order.
+    struct Collegata {
+        QString codice, estensione;
+        QVariant quantita;
+        qint64 movimento, ordine;
+    };
+    std::vector<Collegata> collegate;
+    {
+        db::Query q(db, &tr,
+                    QStringLiteral("SELECT A.CODICEARTICOLO, A.ESTENSIONECODICE, A.%1 AS QTA, B.ID AS ID_MOVORD, "
+                                   "B.RIFIDDOC AS ID_ORD FROM %2 A INNER JOIN MOVORD B ON A.RIFMOVORD=B.ID WHERE A.%3=? "
+                                   "ORDER BY A.NRIGA")
+                        .arg(colonnaQuantita, righe, chiave));
+        q.bind(0, id);
+        for (q.open(); !q.eof(); q.next())
+            collegate.push_back({q.value(0).isNull() ? QString() : q.value(0).toString(),
+                                 q.value(1).isNull() ? QString() : q.value(1).toString(), q.value(2), q.value(3).toLongLong(),
+                                 q.value(4).toLongLong()});
+    }
+
+    // d-e. Quantities given back, the ordered articles collected.
+    TRicalcolatoreProgressivi collettore(nullptr, m_session, tr);
+    collettore.SettaMagazzinoApertura(magazzino.toInt(), apertura.toInt(), TDataModuleMagF::oggi());
+    std::vector<qint64> elencoOrdini;
+    for (const Collegata &c : collegate) {
+        if (std::find(elencoOrdini.begin(), elencoOrdini.end(), c.ordine) == elencoOrdini.end())
+            elencoOrdini.push_back(c.ordine);
+        const QVariant q = c.quantita.isNull() ? QVariant(0) : c.quantita;
+        try {
+            evasione.bind(0, q);
+            evasione.bind(1, c.movimento);
+            evasione.exec();
+        } catch (const db::Error &e) {
+            ui::error(QStringLiteral("Errore interno durante l'annullamento evasione del movimento ID ") +
+                      QString::number(c.movimento) + QStringLiteral("\r:") + e.message());
+            return false;
+        }
+        if (consegnato) {
+            try {
+                consegnato->bind(0, q);
+                consegnato->bind(1, c.movimento);
+                consegnato->exec();
+            } catch (const db::Error &e) {
+                ui::error(QStringLiteral("Errore interno durante l'aggiornamento della quantità consegnata (nella "
+                                         "lavorazione) relativa al movimento ID ") +
+                          QString::number(c.movimento) + QStringLiteral(":\r") + e.message());
+                return false;
+            }
+        }
+        collettore.AggiungiArticolo(c.codice, c.estensione);
+    }
+    // f. The progressives, in this transaction.
+    try {
+        collettore.Ricalcola(false);
+    } catch (const std::exception &e) {
+        ui::error(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r") + messaggio(e));
+        return false;
+    }
+    // h. The orders no longer fulfilled.
+    if (!elencoOrdini.empty()) {
+        try {
+            db::Query u(db, &tr, QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(ordini));
+            for (qint64 o : elencoOrdini) {
+                u.bind(0, o);
+                u.exec();
+            }
+        } catch (const db::Error &e) {
+            ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello stato di evasione degli ordini "
+                                     "coinvolti:\r") +
+                      e.message());
+            return false;
+        }
+    }
+    // i. The linked rows and the order-reference rows.
+    try {
+        db::Query d(db, &tr,
+                    QStringLiteral("DELETE FROM %1 WHERE %2=? AND ((RIFMOVORD IS NOT NULL) OR (DESCRIZIONE LIKE "
+                                   "'Rif.to a Ordine%'))")
+                        .arg(righe, chiave));
+        d.bind(0, id);
+        d.exec();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:\r") +
+                  e.message());
+        return false;
+    }
+    // j. The rest numbered again.
+    try {
+        rinumera(db, tr, righe, chiave, id);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
+        return false;
+    }
+    try {
+        scope.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const QString &tipo, int movimenti)
+{
+    qint64 id = 0;
+    if (!documents::idDocumento(idFattura, id))
+        return false;
+    const bool vendita = tipo == QLatin1String("FATTURE");
+    const QString testata = vendita ? QStringLiteral("FATTURE") : QStringLiteral("FATTURECAR");
+    const QString righe = vendita ? QStringLiteral("RIGHE") : QStringLiteral("RIGHEFATTURECAR");
+    const QString note = vendita ? QStringLiteral("DDT") : QStringLiteral("DDTCAR");
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
+    db::Database &db = archivio();
+
+    // 1. The stock movements of the invoice's rows.
+    struct Movimento {
+        qint64 id;
+        QVariant linea, idNota;
+        int daDdt, magazzino;
+        QString codice, estensione, seriale;
+    };
+    std::vector<Movimento> elenco;
+    {
+        db::Query q(db, &tr,
+                    QStringLiteral("SELECT DISTINCT M.ID, M.RIFIDDOC, M.RIFLINEADOC, COALESCE(R.DADDT,0) AS DADDT, "
+                                   "D.ID AS IDDDT, M.MAGAZZINO, M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.NUMEROSERIALE "
+                                   "FROM %1 R LEFT JOIN MOVMAG M ON M.ID=R.RIFMOVMAG LEFT JOIN %2 D ON "
+                                   "D.IDFATTURA=R.CODICEFATTURA AND D.LINEA=M.RIFLINEADOC WHERE R.CODICEFATTURA=? AND "
+                                   "M.RIFIDDOC IS NOT NULL ORDER BY M.ID")
+                        .arg(righe, note));
+        q.bind(0, id);
+        for (q.open(); !q.eof(); q.next())
+            elenco.push_back({q.value(0).toLongLong(), q.value(2), q.value(4), int(q.value(3).toLongLong()),
+                              int(q.value(5).toLongLong()), q.value(6).isNull() ? QString() : q.value(6).toString(),
+                              q.value(7).isNull() ? QString() : q.value(7).toString(),
+                              q.value(8).isNull() ? QString() : q.value(8).toString()});
+    }
+    // 2. The marks cleared, the movements deleted with their articles collected.
+    std::map<int, std::unique_ptr<TRicalcolatoreProgressivi>> collettori;
+    bool ok = true;
+    {
+        db::Query nota(db, &tr, QStringLiteral("UPDATE %1 D SET D.FATTURATO=0 WHERE D.ID=?").arg(note));
+        db::Query fattura(db, &tr, QStringLiteral("UPDATE %1 D SET D.SCARICATO=0 WHERE D.ID=?").arg(testata));
+        db::Query elimina(db, &tr, QStringLiteral("DELETE FROM MOVMAG M WHERE M.ID=? AND M.RIFLINEADOC=?"));
+        for (const Movimento &m : elenco) {
+            try {
+                if (m.daDdt == 1) {
+                    nota.bind(0, m.idNota);
+                    nota.exec();
+                } else {
+                    fattura.bind(0, id);
+                    fattura.exec();
+                }
+            } catch (const db::Error &e) {
+                ui::error(QStringLiteral("Errore interno durante l'annullamento impegno dell'fattura ID ") + idFattura +
+                          QStringLiteral("\r") + e.message());
+                ok = false;
+                break;
+            }
+            if (movimenti != 1)
+                continue;
+            try {
+                elimina.bind(0, m.id);
+                elimina.bind(1, m.linea);
+                elimina.exec();
+            } catch (const db::Error &e) {
+                ui::error(QStringLiteral("Errore interno durante l'annullamento impegno dell'ordine ID ") + idFattura +
+                          QStringLiteral("\r") + e.message());
+                ok = false;
+                break;
+            }
+            auto &c = collettori[m.magazzino];
+            if (!c) {
+                c = std::make_unique<TRicalcolatoreProgressivi>(nullptr, m_session, tr);
+                c->SettaMagazzinoData(m.magazzino, TDataModuleMagF::oggi());
+            }
+            c->AggiungiArticolo(m.codice, m.estensione);
+            if (!m.seriale.isEmpty())
+                c->AggiungiSeriale(m.seriale);
+        }
+    }
+    // 3. The rows that carry a movement.
+    if (ok) {
+        const QString sql = QStringLiteral("DELETE FROM %1 R WHERE R.RIFMOVMAG IS NOT NULL AND R.CODICEFATTURA=?").arg(righe);
+        try {
+            db::Query d(db, &tr, sql);
+            d.bind(0, id);
+            d.exec();
+        } catch (const db::Error &) {
+            const QString file = FileErroreSql();
+            QFile f(file);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write((sql + QStringLiteral("\n-- ") + idFattura + QStringLiteral("\n")).toUtf8());
+            ui::error(QStringLiteral("Errore interno durante l'eliminazione delle righe DDT ID ") + idFattura +
+                      QStringLiteral(". Controllare il file ") + file);
+            ok = false;
+        }
+    }
+    // The deleted movements' progressives, in the same transaction.
+    if (ok) {
+        try {
+            for (auto &[w, c] : collettori)
+                c->Ricalcola(false);
+        } catch (const std::exception &e) {
+            ui::error(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r") + messaggio(e));
+            ok = false;
+        }
+    }
+    // 5. The rows renumbered.
+    if (ok) {
+        try {
+            rinumera(db, tr, righe, QStringLiteral("CODICEFATTURA"), id);
+        } catch (const db::Error &e) {
+            ui::error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + righe +
+                      QStringLiteral(" ID ") + idFattura + QStringLiteral("\r") + e.message());
+            ok = false;
+        }
+    }
+    collettori.clear();
+    if (!ok)
+        return false;
+    try {
+        scope.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'eliminazione delle righe DDT ID ") + idFattura +
+                  QStringLiteral("\r") + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool TDataModuleBruvoElab::SistemaNumerazioneRighe(const QString &idDocumento, const QString &tabellaRighe)
+{
+    qint64 id = 0;
+    if (!documents::idDocumento(idDocumento, id))
+        return false;
+    const QString t = tabellaRighe.trimmed().toUpper();
+    const QString chiave = t == QLatin1String("RIGHE") || t == QLatin1String("RIGHEFATTURECAR")
+                               ? QStringLiteral("CODICEFATTURA")
+                               : QStringLiteral("CODICEDOCUMENTO");
+    if (!archivio().tableExists(t) || !archivio().columnExists(t, chiave) || !archivio().columnExists(t, "NRIGA")) {
+        ui::error(QStringLiteral("Tabella righe non valida: \"%1\"").arg(tabellaRighe));
+        return false;
+    }
+    try {
+        db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+        rinumera(archivio(), scope.transaction(), t, chiave, id);
+        scope.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + t + QStringLiteral(" ID ") +
+                  idDocumento + QStringLiteral("\r") + e.message());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,699 @@
+// The document-processing data module's invoicing of notes: sales invoices
+// from delivery notes, purchase invoices and credit notes from goods-in
+// notes (their headers, the transfers of the notes into them) and the
+// reference and exemption texts.
+//
+// A header is written with its number and completed from the note in one
+// transaction, the one that holds the series' turn, committed once: a
+// failure leaves no header behind holding a number. A transfer writes in a
+// transaction of its own, started afresh (it sees the committed header and
+// rows), and commits once after the note's mark: its reads of the invoice
+// (the next row number, the exempt total for the stamp duty, the totals)
+// see its own rows. Every value is bound.
+
+#include "documents/Fatturazione.h"
+
+#include "documents/TDataModuleBruvoElab.h"
+#include "documents/TestiRighe.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "stock/TDataModuleVusk.h"
+
+#include <QFile>
+
+#include <stdexcept>
+#include <vector>
+
+using platform::Importo;
+
+namespace documents {
+
+QString CondizioneSelezione(int selezione, bool esclusione)
+{
+    switch (selezione) {
+    case 0:
+        return esclusione ? QStringLiteral("AND(COALESCE(NOTE,'') NOT CONTAINING '<ESCL. FATT.>')") : QString();
+    case 1:
+        return QStringLiteral("AND(CODICEARTICOLO IS NOT NULL)");
+    case 2:
+        return QStringLiteral("AND((CODICEARTICOLO IS NOT NULL)\nOR(NOTE CONTAINING '<DESC. AGG.>'))");
+    case 3:
+        return QStringLiteral("AND((COALESCE(QUANTITAINCIFRE,0)<>0)\nOR(NOTE CONTAINING '<DESC. AGG.>'))");
+    default:
+        return QString();
+    }
+}
+
+QStringList RigheRiferimento(const QString &testo, int larghezza, bool rigaVuota)
+{
+    QStringList righe;
+    QString riga;
+    for (const QChar c : testo) {
+        if (c == QLatin1Char('\n'))
+            continue;
+        if (c == QLatin1Char('\r')) {
+            righe << riga;
+            riga.clear();
+            continue;
+        }
+        riga += c;
+        if (larghezza > 0 && riga.size() >= larghezza) {
+            righe << riga;
+            riga.clear();
+        }
+    }
+    if (!riga.isEmpty())
+        righe << riga;
+    if (rigaVuota)
+        righe << QString();
+    return righe;
+}
+
+QString NotaNoStampa(const QString &nota, const QString &descrizione, const QStringList &tag)
+{
+    const QString d = descrizione.toUpper();
+    for (const QString &t : tag)
+        if (!t.isEmpty() && d.contains(t.toUpper()))
+            return nota + (nota.isEmpty() ? QString() : QStringLiteral("\r")) + TagNoStampaFattura;
+    return nota;
+}
+
+QString CodiceNegozio(const QString &ragioneSociale)
+{
+    const qsizetype i = ragioneSociale.indexOf(QLatin1String("COD."), 0, Qt::CaseInsensitive);
+    if (i < 0)
+        return ragioneSociale;
+    return ragioneSociale.left(i) + QStringLiteral("COD.NEG.") + ragioneSociale.mid(i + 4);
+}
+
+Importo ImpostazioneImporto(const QString &testo)
+{
+    return Importo::fromCanonical(testo.trimmed()).value_or(Importo());
+}
+
+} // namespace documents
+
+namespace {
+
+using documents::CondizioneSelezione;
+
+// A note's key or a date handed as text.
+qint64 chiaveDa(const QString &testo)
+{
+    bool ok = false;
+    const qint64 v = testo.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw std::invalid_argument(QStringLiteral("'%1' non è una chiave valida").arg(testo).toStdString());
+    return v;
+}
+
+QDate dataDa(const QString &testo)
+{
+    const QDate d = QDate::fromString(testo.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        throw std::invalid_argument(QStringLiteral("'%1' non è una data valida").arg(testo).toStdString());
+    return d;
+}
+
+QString apici(QString t) { return t.replace(QLatin1Char('\''), QChar(0x00B4)); }
+
+// A text bound as it is, NULL when empty.
+QVariant testoONull(const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); }
+// A value read, bound back: NULL and the empty text as NULL.
+QVariant valoreONull(const QVariant &v)
+{
+    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+        return QVariant();
+    return v;
+}
+
+void salvaTesto(const QString &file, const QString &testo)
+{
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(testo.toUtf8());
+}
+
+// The width of the reference rows: the narrower of the defined widths of
+// the note rows' and the invoice rows' DESCRIZIONE, from the catalogue; 0
+// when neither has one.
+int larghezzaDescrizione(db::Database &d, db::Transaction &tr, const QString &righeNote, const QString &righe)
+{
+    db::Query &q = d.keptStatement(QStringLiteral("SELECT MIN(NULLIF(F.RDB$CHARACTER_LENGTH, 0)) FROM RDB$RELATION_FIELDS R "
+                                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE "
+                                                  "WHERE R.RDB$RELATION_NAME IN (?, ?) AND R.RDB$FIELD_NAME='DESCRIZIONE'"),
+                                   tr);
+    q.bind(0, righeNote);
+    q.bind(1, righe);
+    return q.scalar().toInt();
+}
+
+// The kinds of invoicing: the note's tables, the invoice's, and what the
+// rows carry.
+struct Genere {
+    QString note, righeNote;     // DDT / RIGHEDDT, DDTCAR / RIGHEDDTCAR
+    QString fatture, righe;      // FATTURE / RIGHE, FATTURECAR / RIGHEFATTURECAR
+    QString colonnaRif;          // RIFDDT / RIFDDTCAR
+    bool acquisti = false;       // a purchase invoice
+    bool esclusione = false;     // selection 0 leaves out "<ESCL. FATT.>" rows
+    bool noStampa = false;       // the no-print tags mark the rows
+    bool numerata = false;       // NUMERATA carried
+    bool ddt = false;            // a delivery note (vehicles, customer's name)
+};
+
+const Genere kDdtInFattura{"DDT", "RIGHEDDT", "FATTURE", "RIGHE", "RIFDDT", false, true, true, true, true};
+const Genere kCaricoInFattura{"DDTCAR", "RIGHEDDTCAR", "FATTURECAR", "RIGHEFATTURECAR", "RIFDDTCAR",
+                              true,     false,         false,        true,              false};
+const Genere kCaricoInNota{"DDTCAR", "RIGHEDDTCAR", "FATTURE", "RIGHE", "RIFDDT", false, false, true, false, false};
+
+// A statement that failed, with its text for the failed-statement file.
+struct Fallimento : db::Error {
+    Fallimento(const db::Error &e, const QString &t, bool b = false) : db::Error(e), testo(t), bollo(b) {}
+    QString testo;
+    bool bollo;
+};
+
+// Closes a kept statement's cursor however its reader ends.
+struct Chiusura {
+    explicit Chiusura(db::Query &q) : q(q) {}
+    ~Chiusura()
+    {
+        try {
+            q.close();
+        } catch (...) {
+        }
+    }
+    Chiusura(const Chiusura &) = delete;
+    Chiusura &operator=(const Chiusura &) = delete;
+    db::Query &q;
+};
+
+// Runs a kept statement; one that must hit a row and hits none fails.
+void esegui(db::Query &q, bool unaRiga = false)
+{
+    try {
+        q.exec();
+    } catch (const db::Error &e) {
+        throw Fallimento(e, q.sql());
+    }
+    if (unaRiga && q.rowsAffected() != 1)
+        throw Fallimento(db::Error(QStringLiteral("Nessuna riga aggiornata")), q.sql());
+}
+
+} // namespace
+
+// --- texts ---------------------------------------------------------------------------
+
+void TDataModuleBruvoElab::ComponiDicituraRifInFatt(const QString &serie, const QString &data, const QString &numero,
+                                                    QString &testo)
+{
+    testo.clear();
+    db::Query &q = archivio().keptStatement(QStringLiteral("SELECT RIFINFATT FROM LINEE\nWHERE (NOME=?)"),
+                                            archivio().keptReadTransaction());
+    q.bind(0, serie);
+    const QString modello = q.scalar().toString();
+    if (modello.isEmpty() || modello.contains(QLatin1String("NESSUNRIFERIMENTO")))
+        return;
+    testo = QString(modello).replace(QLatin1String("DATADOC"), data).replace(QLatin1String("NUMERODOC"), numero);
+}
+
+void TDataModuleBruvoElab::ComponiDicituraLettEs(const QString &cliente, const QString &protocollo,
+                                                 const QString &dataProtocollo, QString &testo)
+{
+    testo.clear();
+    db::Query &q = archivio().keptStatement(
+        QStringLiteral("SELECT NUMPROTLETTESIVA,DATALETTESIVA,NUMPROTINTLETTESIVA,\nDATAREGLETTESIVA\n"
+                       "FROM CLIENTI\nWHERE CODICE=?"),
+        archivio().keptReadTransaction());
+    q.bind(0, cliente);
+    q.open();
+    if (q.eof())
+        return;
+    auto data = [&q](const char *c) {
+        return q.isNull(QLatin1String(c)) ? QString() : q.asDate(QLatin1String(c)).toString(QStringLiteral("dd/MM/yyyy"));
+    };
+    const QString vsData = data("DATALETTESIVA"), nsData = data("DATAREGLETTESIVA");
+    const QString vsNr = q.asString(QStringLiteral("NUMPROTLETTESIVA"));
+    const QString nsNr = q.asString(QStringLiteral("NUMPROTINTLETTESIVA"));
+    q.close();
+    testo = ValoreMTabX(QStringLiteral("TestoEsenzione"), false);
+    testo.replace(QLatin1String("VSDATA"), vsData)
+        .replace(QLatin1String("NSDATA"), nsData)
+        .replace(QLatin1String("VSNR"), vsNr)
+        .replace(QLatin1String("NSNR"), nsNr)
+        .replace(QLatin1String("NRPROTAGEN"), protocollo)
+        .replace(QLatin1String("DATAPROTAGEN"), dataProtocollo);
+}
+
+// --- headers -------------------------------------------------------------------------
+
+namespace {
+
+enum class Testata { FatturaDaDdt, FatturaCar, FatturaCarNum, NotaCredito };
+
+} // namespace
+
+static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testata genere, const QString &chiaveTesto,
+                         const QString &dataTesto, const QString &tipo, const QString *numero)
+{
+    const bool ddt = genere == Testata::FatturaDaDdt;
+    const bool acquisti = genere == Testata::FatturaCar || genere == Testata::FatturaCarNum;
+    const bool nota = genere == Testata::NotaCredito;
+    const qint64 chiave = chiaveDa(chiaveTesto);
+    const QDate data = dataDa(dataTesto);
+    const QString note = ddt ? QStringLiteral("DDT") : QStringLiteral("DDTCAR");
+    const QString fatture = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
+    TDataModuleVusk &vusk = *dm.DataModuleVusk();
+
+    db::TransactionParams tp = db::TransactionParams::readCommitted(true);
+    tp.lockTimeout = vusk.AttesaTurnoSecondi;
+    db::WriteScope scope(archivio, tp);
+    db::Transaction &tr = scope.transaction();
+
+    // The target series, the kind of document, the note.
+    QString serie;
+    bool notaCredito = false;
+    db::Query &q = archivio.keptStatement(
+        QStringLiteral("SELECT B.LINEADESTINAZIONE, A.*\nFROM %1 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)\nWHERE A.ID=?")
+            .arg(note),
+        tr);
+    const Chiusura chiusura(q);
+    q.bind(0, chiave);
+    q.open();
+    if (q.eof()) {
+        ui::error(QStringLiteral("Documento %1 ID %2 non trovato").arg(note, chiaveTesto));
+        return 0;
+    }
+    serie = q.asString(QStringLiteral("LINEADESTINAZIONE"));
+    if (serie.trimmed().isEmpty()) {
+        ui::error(QStringLiteral("Serie di destinazione non impostata per la serie \"%1\" del documento %2 ID %3")
+                      .arg(q.asString(QStringLiteral("LINEA")), note, chiaveTesto));
+        return 0;
+    }
+    if (ddt) {
+        db::Query &t = archivio.keptStatement(
+            QStringLiteral("SELECT\n  FATTURANOTACREDITO\nFROM\n  TIPIDOC\nWHERE\n  TIPODOCUMENTO=?"), tr);
+        t.bind(0, tipo);
+        notaCredito = t.scalar().toString() == QLatin1String("N");
+    }
+    auto testo = [&q](const char *c) { return q.asString(QLatin1String(c)); };
+    auto valore = [&q](const char *c) { return valoreONull(q.value(QLatin1String(c))); };
+    const QString parte = !testo("CODICEINTESTATARIOFATT").isEmpty() ? testo("CODICEINTESTATARIOFATT")
+                          : acquisti                                  ? testo("CODICEFORNITORE")
+                                                                      : testo("CODICECLIENTE");
+    QString esenzione;
+    if (ddt && testo("GENERARENOTEESENZIONE") == QLatin1String("1")) {
+        dm.ComponiDicituraLettEs(testo("CODICECLIENTE"), testo("PROTOCOLLOESAGENZIAENTRATE"),
+                                 q.isNull(QStringLiteral("DATAPROTESAGENZIAENTRATE"))
+                                     ? QString()
+                                     : q.asDate(QStringLiteral("DATAPROTESAGENZIAENTRATE"))
+                                           .toString(QStringLiteral("dd/MM/yyyy")),
+                                 esenzione);
+        if (esenzione.isEmpty()) {
+            ui::error(QStringLiteral("Errore: manca la personalizzazione del testo che giustifica l'esenzione. "
+                                     "Settarlo in Impostazioni - Inizializzazioni"));
+            return 0;
+        }
+    }
+
+    // The completion, every value bound.
+    QStringList colonne;
+    QVariantList valori;
+    auto imposta = [&](const QString &c, const QVariant &v) {
+        colonne << c + QStringLiteral("=?");
+        valori << v;
+    };
+    imposta(acquisti ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"), testoONull(parte));
+    imposta(QStringLiteral("CODICEAGENTE"), valore("AGENTE"));
+    for (const char *c : {"CODICEBANCA", "CODICEBANCAABI", "CODICESPORTELLOCAB", "NCONTOCORRENTE"})
+        imposta(QLatin1String(c), valore(c));
+    imposta(QStringLiteral("BANCA"), testoONull(apici(testo("BANCA"))));
+    if (ddt) {
+        const Importo sconto = vusk.CalcolaPercScontoDocumento(testo("CODICEPAGAMENTO"), parte, notaCredito);
+        imposta(QStringLiteral("PERCSCONTO"),
+                sconto <= Importo::fromScaled(100) ? QVariant() : QVariant::fromValue(sconto));
+    }
+    imposta(QStringLiteral("PAGAMENTO"), valore("CODICEPAGAMENTO"));
+    imposta(QStringLiteral("DECORRENZAPAGAMENTO"), valore("DECORRENZAPAGAMENTO"));
+    for (const char *c : {"DIVISA", "MOSTRAINVALUTA", "CAMBIO"})
+        imposta(QLatin1String(c), valore(c));
+    imposta(QStringLiteral("NOTE"), apici(esenzione));
+    for (const char *c : {"PAGATO", "STAMPATO", "REGISTRATO", "SCARICATO", "SPESETRASPORTO", "SPESEIMBALLO"})
+        imposta(QLatin1String(c), 0);
+    if (!acquisti) {
+        imposta(QStringLiteral("PROTOCOLLOESAGENZIAENTRATE"), testoONull(apici(testo("PROTOCOLLOESAGENZIAENTRATE"))));
+        imposta(QStringLiteral("DATAPROTESAGENZIAENTRATE"), valore("DATAPROTESAGENZIAENTRATE"));
+    }
+    q.close();
+
+    // The numbered header, then its completion; one commit.
+    QString nuova;
+    try {
+        nuova = vusk.ScriviTestataFattura(tr, acquisti, serie, data, tipo, numero);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno: impossibile inserire un nuovo record") +
+                  (acquisti ? QString() : QLatin1Char('\n') + e.message()));
+        return 0;
+    }
+    const QString aggiorna =
+        QStringLiteral("UPDATE %1 SET\n%2\nWHERE ID=?").arg(fatture, colonne.join(QStringLiteral(",\n")));
+    try {
+        db::Query &u = archivio.keptStatement(aggiorna, tr);
+        for (int i = 0; i < valori.size(); ++i)
+            u.bind(i, valori[i]);
+        u.bind(int(valori.size()), nuova.toLongLong());
+        u.exec();
+        if (u.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("Testata %1 non trovata").arg(nuova));
+        scope.commit();
+    } catch (const db::Error &e) {
+        salvaTesto(QStringLiteral("Errore.sql"), aggiorna);
+        const QString messaggio =
+            nota ? QStringLiteral("Errore interno durante la creazione della nota credito %1 dal DDT di carico %2")
+            : acquisti
+                ? QStringLiteral("Errore interno durante la creazione della fattura di carico %1 dal DDT di carico %2")
+                : QStringLiteral("Errore interno durante la creazione della fattura %1 dal DDT %2");
+        ui::error(messaggio.arg(nuova, chiaveTesto) + QLatin1Char('\n') + e.message());
+        return 0;
+    }
+    return nuova.toInt();
+}
+
+int TDataModuleBruvoElab::GeneraTestataFTDaDDTI(const QString &idDdt, const QString &data, const QString &tipo)
+{
+    if (!moduliAssegnati(true))
+        return 0;
+    return generaTestata(*this, archivio(), Testata::FatturaDaDdt, idDdt, data, tipo, nullptr);
+}
+
+int TDataModuleBruvoElab::GeneraTestataFTCarDaDDTCarI(const QString &idDdtCar, const QString &data,
+                                                      const QString &tipo)
+{
+    if (!moduliAssegnati(true))
+        return 0;
+    return generaTestata(*this, archivio(), Testata::FatturaCar, idDdtCar, data, tipo, nullptr);
+}
+
+int TDataModuleBruvoElab::GeneraTestataFTCarNumDaDDTCarI(const QString &idDdtCar, const QString &data,
+                                                         const QString &numero, const QString &tipo)
+{
+    if (!moduliAssegnati(true))
+        return 0;
+    return generaTestata(*this, archivio(), Testata::FatturaCarNum, idDdtCar, data, tipo, &numero);
+}
+
+int TDataModuleBruvoElab::GeneraTestataNotaCredDaDDTCarI(const QString &idDdtCar, const QString &data,
+                                                         const QString &tipo)
+{
+    if (!moduliAssegnati(true))
+        return 0;
+    return generaTestata(*this, archivio(), Testata::NotaCredito, idDdtCar, data, tipo, nullptr);
+}
+
+// --- transfers -----------------------------------------------------------------------
+
+static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const QString &chiaveTesto,
+                const QString &destTesto, int selezione)
+{
+    const qint64 chiave = chiaveDa(chiaveTesto);
+    const qint64 dest = chiaveDa(destTesto);
+    TDataModuleVusk &vusk = *dm.DataModuleVusk();
+
+    // The settings.
+    const Importo minimo = documents::ImpostazioneImporto(dm.ValoreTabX(QStringLiteral("MinimoPerBollo"), false));
+    const Importo bollo = documents::ImpostazioneImporto(dm.ValoreTabX(QStringLiteral("ValBolli"), false));
+    const QString ivaEsente = dm.ValoreTabX(QStringLiteral("CodiceIVAEsenzione"), false);
+    const bool veicoli = g.ddt && dm.ValoreTabX(QStringLiteral("AbilitaGestioneVeicoli"), false) == QLatin1String("1");
+    QStringList tag;
+    if (g.noStampa)
+        for (const char *t : {"Tag1NoStampaFT", "Tag2NoStampaFT", "Tag3NoStampaFT"}) {
+            const QString v = dm.ValoreTabX(QLatin1String(t), false);
+            if (!v.isEmpty())
+                tag << v;
+        }
+    const QString spaziatura = dm.ValoreTabX(QStringLiteral("SpazDDTInFatt"), false);
+    const bool dett = spaziatura == QLatin1String("DETT");
+    const bool spaziatore = dett || spaziatura == QLatin1String("DETT2");
+    const bool ragSoc = g.ddt && dm.ValoreTabX(QStringLiteral("RagSocRifDDT"), false) == QLatin1String("1");
+    const QString filtroIntestatario = ragSoc ? dm.ValoreTabX(QStringLiteral("FiltroCodIntestFT"), false) : QString();
+    const bool codNeg = ragSoc && dm.ValoreTabX(QStringLiteral("ModificaRagSocRifDDT"), false) == QLatin1String("1");
+
+    db::WriteScope scope(d, db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
+    auto statement = [&](const QString &sql) -> db::Query & { return d.keptStatement(sql, tr); };
+    try {
+        // 1. The invoice: its date and number, whether it takes stamp duty,
+        // the next row number.
+        QDate dataFattura;
+        QString numeroFattura;
+        bool bolloAmmesso = false;
+        int riga = 1;
+        {
+            db::Query &q = statement(QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO,BOLLO,\n"
+                                                    "(SELECT MAX(NRIGA) FROM %1 WHERE CODICEFATTURA=?) AS ULTIMA\n"
+                                                    "FROM %2 WHERE ID=?")
+                                         .arg(g.righe, g.fatture));
+            q.bind(0, dest);
+            q.bind(1, dest);
+            q.open();
+            if (q.eof()) {
+                q.close();
+                throw Fallimento(db::Error(QStringLiteral("Documento %1 non trovato").arg(destTesto)), q.sql());
+            }
+            dataFattura = q.isNull(QStringLiteral("DATADOCUMENTO")) ? QDate() : q.asDate(QStringLiteral("DATADOCUMENTO"));
+            numeroFattura = q.asString(QStringLiteral("NDOCUMENTO"));
+            bolloAmmesso = q.asString(QStringLiteral("BOLLO")) != QLatin1String("No Bollo");
+            riga = q.isNull(QStringLiteral("ULTIMA")) ? 1 : int(q.asInt(QStringLiteral("ULTIMA"))) + 1;
+            q.close();
+        }
+
+        // 2. The note and its reference.
+        QString linea, dataNota, numeroNota, intestatario, ragioneSociale, marca, modello, targa, km;
+        Importo trasporto, imballo;
+        {
+            const QString sql =
+                g.ddt ? QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,A.SPESEIMBALLO,\n"
+                                       "A.CODICEINTESTATARIOFATT,B.RAGSOC%1\nFROM DDT A\n"
+                                       "LEFT JOIN CLIENTI B ON A.CODICECLIENTE=B.CODICE%2\nWHERE A.ID=?")
+                            .arg(veicoli ? QStringLiteral(",C.MARCA,C.MODELLO,C.TARGA,A.KM") : QString(),
+                                 veicoli ? QStringLiteral("\nLEFT JOIN VEICOLI C ON A.CODICEVEICOLO=C.CODICEVEICOLO")
+                                         : QString())
+                      : QStringLiteral("SELECT LINEA,DATADOCUMENTO,NDOCUMENTO,SPESETRASPORTO,\nSPESEIMBALLO FROM DDTCAR\n"
+                                       "WHERE ID=?");
+            db::Query &q = statement(sql);
+            q.bind(0, chiave);
+            q.open();
+            if (q.eof()) {
+                q.close();
+                throw Fallimento(db::Error(QStringLiteral("Documento %1 non trovato").arg(chiaveTesto)), sql);
+            }
+            linea = q.asString(QStringLiteral("LINEA"));
+            dataNota = q.isNull(QStringLiteral("DATADOCUMENTO"))
+                           ? QString()
+                           : q.asDate(QStringLiteral("DATADOCUMENTO")).toString(QStringLiteral("dd/MM/yyyy"));
+            numeroNota = q.asString(QStringLiteral("NDOCUMENTO"));
+            trasporto = q.asImporto(QStringLiteral("SPESETRASPORTO"));
+            imballo = q.asImporto(QStringLiteral("SPESEIMBALLO"));
+            if (g.ddt) {
+                intestatario = q.asString(QStringLiteral("CODICEINTESTATARIOFATT"));
+                ragioneSociale = q.asString(QStringLiteral("RAGSOC"));
+            }
+            if (veicoli) {
+                marca = q.asString(QStringLiteral("MARCA"));
+                modello = q.asString(QStringLiteral("MODELLO"));
+                targa = q.asString(QStringLiteral("TARGA"));
+                km = q.isNull(QStringLiteral("KM")) ? QString() : q.asImporto(QStringLiteral("KM")).toString();
+            }
+            q.close();
+        }
+        QString riferimento;
+        dm.ComponiDicituraRifInFatt(linea, dataNota, numeroNota, riferimento);
+        if (veicoli && !riferimento.isEmpty())
+            riferimento.replace(QLatin1String("MARCAVEICOLO"), marca)
+                .replace(QLatin1String("MODELLOVEICOLO"), modello)
+                .replace(QLatin1String("TARGAVEICOLO"), targa)
+                .replace(QLatin1String("KMVEICOLO"), km);
+
+        // 3. The rows to carry, in their row order.
+        const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
+                                  "QUANTITAINCIFRE", "PREZZOUNITARIO",  "SCONTO",               "SCONTO2",     "SCONTO3",
+                                  "IMPORTO",         "CODIVA",          "NOTE",                 "PERCPROVVIGIONE",
+                                  "AGENTE",          "RIFMOVMAG",       "NUMERATA"};
+        std::vector<std::vector<QVariant>> sorgente;
+        {
+            const QString sql = QStringLiteral("SELECT %1\nFROM %2\nWHERE (CODICEDOCUMENTO=?)\n%3\nORDER BY NRIGA")
+                                    .arg(copiate.join(QLatin1Char(',')), g.righeNote,
+                                         CondizioneSelezione(selezione, g.esclusione));
+            db::Query &q = statement(sql);
+            q.bind(0, chiave);
+            for (q.open(); !q.eof(); q.next())
+                sorgente.push_back(q.row());
+            q.close();
+        }
+
+        // 4. The spacer and the reference rows.
+        if (spaziatore) {
+            db::Query &q =
+                statement(QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES(?,?)").arg(g.righe));
+            q.bind(0, dest);
+            q.bind(1, riga++);
+            esegui(q);
+        }
+        if (!riferimento.isEmpty()) {
+            if (ragSoc && intestatario == filtroIntestatario)
+                riferimento += QStringLiteral("\r") + (codNeg ? documents::CodiceNegozio(ragioneSociale) : ragioneSociale);
+            const int larghezza = larghezzaDescrizione(d, tr, g.righeNote, g.righe);
+            db::Query &q = statement(
+                QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA,DESCRIZIONE)\nVALUES(?,?,?)").arg(g.righe));
+            for (const QString &r : documents::RigheRiferimento(riferimento, larghezza, dett)) {
+                q.bind(0, dest);
+                q.bind(1, riga++);
+                q.bind(2, r);
+                esegui(q);
+            }
+        }
+
+        // 5. The rows.
+        {
+            QStringList destinazione{"CODICEFATTURA", "NRIGA"};
+            for (const QString &c : copiate)
+                if (c != QLatin1String("NUMERATA") || g.numerata)
+                    destinazione << (c == QLatin1String("QUANTITAINCIFRE") ? QStringLiteral("QUANTITA") : c);
+            destinazione << QStringLiteral("DADDT") << g.colonnaRif;
+            QStringList segnaposto;
+            for (int i = 0; i < destinazione.size(); ++i)
+                segnaposto << QStringLiteral("?");
+            db::Query &q = statement(QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
+                                         .arg(g.righe, destinazione.join(QLatin1Char(',')), segnaposto.join(QLatin1Char(','))));
+            const int iNote = int(copiate.indexOf(QStringLiteral("NOTE")));
+            const int iDescrizione = int(copiate.indexOf(QStringLiteral("DESCRIZIONE")));
+            for (const std::vector<QVariant> &r : sorgente) {
+                int p = 0;
+                q.bind(p++, dest);
+                q.bind(p++, riga++);
+                for (int i = 0; i < copiate.size(); ++i) {
+                    if (i == iNote) {
+                        QString nota = apici(r[i].toString());
+                        if (g.noStampa)
+                            nota = documents::NotaNoStampa(nota, r[iDescrizione].toString(), tag);
+                        q.bind(p++, testoONull(nota));
+                    } else if (copiate[i] != QLatin1String("NUMERATA") || g.numerata) {
+                        q.bind(p++, valoreONull(r[i]));
+                    }
+                }
+                q.bind(p++, 1);
+                q.bind(p++, chiave);
+                esegui(q);
+            }
+        }
+
+        // 6. The note's expenses, added to those of the notes before it.
+        {
+            db::Query &q = statement(QStringLiteral("UPDATE %1 SET\nSPESETRASPORTO=COALESCE(SPESETRASPORTO,0)+?,\n"
+                                                    "SPESEIMBALLO=COALESCE(SPESEIMBALLO,0)+?\nWHERE ID=?")
+                                         .arg(g.fatture));
+            q.bind(0, trasporto);
+            q.bind(1, imballo);
+            q.bind(2, dest);
+            esegui(q, true);
+        }
+
+        // 7. The stamp duty, over every exempt row of the invoice, this
+        // transfer's included.
+        const Importo soglia = Importo::fromScaled(10); // 0.001
+        if (minimo > soglia && bollo > soglia) {
+            Importo esente;
+            if (!ivaEsente.isEmpty()) {
+                db::Query &q = statement(QStringLiteral("SELECT\n  SUM(IMPORTO) AS TOT\nFROM\n  %1\nWHERE\n"
+                                                        "  CODICEFATTURA=?\n  AND\n  CODIVA=?")
+                                             .arg(g.righe));
+                q.bind(0, dest);
+                q.bind(1, ivaEsente);
+                esente = db::toImporto(q.scalar());
+            }
+            if (bolloAmmesso && esente - minimo > soglia) {
+                db::Query &q =
+                    statement(QStringLiteral("UPDATE %1 SET\nARTICOLO15A=?\n,BOLLO='Bollo'\nWHERE ID=?").arg(g.fatture));
+                q.bind(0, bollo);
+                q.bind(1, dest);
+                try {
+                    esegui(q, true);
+                } catch (const Fallimento &f) {
+                    throw Fallimento(f, f.testo, true);
+                }
+            }
+        }
+
+        // 8. The totals and the VAT summary (their failure is shown there).
+        const bool totali = g.acquisti ? vusk.CalcolaTotaliFatturaCarTr(destTesto, false, &tr)
+                                       : vusk.CalcolaTotaliFatturaTr(destTesto, false, &tr);
+        if (!totali)
+            return 0;
+
+        // 9. The note invoiced.
+        {
+            db::Query &q = statement(QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\n"
+                                                    "IDFATTURA=?\nWHERE ID=?")
+                                         .arg(g.note));
+            q.bind(0, dataFattura.isValid() ? QVariant(dataFattura) : QVariant());
+            q.bind(1, testoONull(numeroFattura));
+            q.bind(2, dest);
+            q.bind(3, chiave);
+            esegui(q, true);
+        }
+        try {
+            scope.commit();
+        } catch (const db::Error &e) {
+            throw Fallimento(e, QStringLiteral("COMMIT"));
+        }
+        return int(dest);
+    } catch (const Fallimento &f) {
+        scope.rollback();
+        if (g.acquisti) {
+            salvaTesto(QStringLiteral("Errore.sql"), f.testo);
+            ui::error(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
+                      (f.bollo ? QStringLiteral(" nella fattura di carico") : QStringLiteral(" nella fattura di carico ")) +
+                      destTesto + QStringLiteral(". Controllare il file Errore.sql"));
+        } else if (!g.ddt) {
+            ui::error(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
+                      QStringLiteral(" nella nota credito ") + destTesto + QStringLiteral(":\n") + f.message());
+        } else {
+            ui::error(QStringLiteral("Errore interno di riversamento del DDT ") + chiaveTesto + QStringLiteral(" nella ") +
+                      QStringLiteral("fattura ") + destTesto + QStringLiteral(":\n") + f.message());
+        }
+        return 0;
+    } catch (const db::Error &e) {
+        // A read that failed.
+        scope.rollback();
+        ui::error(QStringLiteral("Errore interno di riversamento del %1 %2 nella %3 %4:\n")
+                      .arg(g.ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto,
+                           g.acquisti ? QStringLiteral("fattura di carico")
+                           : g.ddt    ? QStringLiteral("fattura")
+                                      : QStringLiteral("nota credito"),
+                           destTesto) +
+                  e.message());
+        return 0;
+    }
+}
+
+int TDataModuleBruvoElab::GiraDDTSuFTI(const QString &idDdt, const QString &idFattura, int selezione)
+{
+    if (!moduliAssegnati(true))
+        return 0;
+    return gira(*this, archivio(), kDdtInFattura, idDdt, idFattura, selezione);
+}
+
+int TDataModuleBruvoElab::GiraDDTCarSuFTCarI(const QString &idDdtCar, const QString &idFattura, int selezione)
+{
+    if (!moduliAssegnati(true))
+        return 0;
+    return gira(*this, archivio(), kCaricoInFattura, idDdtCar, idFattura, selezione);
+}
+
+int TDataModuleBruvoElab::GiraDDTCarSuNotaCredI(const QString &idDdtCar, const QString &idNota, int selezione)
+{
+    if (!moduliAssegnati(true))
+        return 0;
+    return gira(*this, archivio(), kCaricoInNota, idDdtCar, idNota, selezione);
+}

@@ -1,0 +1,499 @@
+// The guards the documents side asks before touching an order or a posted
+// document, the stock-movement references on the rows of an invoice made
+// from a delivery or goods-in note, and the regeneration of lost
+// order-reference rows.
+
+#include "documents/CorniceRegistrazione.h"
+#include "documents/TDataModuleBruvoElab.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+
+#include <QFile>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+QString testo(const db::Query &q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); }
+
+qint64 contaImpegno(db::Database &db, db::Transaction &tr, const QString &join, qint64 id, const QString &causale)
+{
+    db::Query q(db, &tr,
+                QStringLiteral("SELECT COUNT(*) AS TOT FROM MOVORD A %1 WHERE A.RIFIDDOC=? AND A.CAUSALE=?").arg(join));
+    q.bind(0, id);
+    q.bind(1, causale);
+    return q.scalar().toLongLong();
+}
+
+// A delivery note's or goods-in note's header, its type's stock causal and
+// side.
+struct Nota {
+    bool trovata = false;
+    QString serie, tipo, causale;
+    int fatturato = 0;
+    bool fornitore = false; // the type's side is "F"
+};
+
+Nota leggiNota(db::Database &db, db::Transaction &tr, const QString &tabella, qint64 id, bool conFatturato)
+{
+    Nota n;
+    {
+        db::Query q(db, &tr,
+                    conFatturato ? QStringLiteral("SELECT LINEA, FATTURATO, TIPODOCUMENTO FROM %1 WHERE ID=?").arg(tabella)
+                                 : QStringLiteral("SELECT LINEA, 0, TIPODOCUMENTO FROM %1 WHERE ID=?").arg(tabella));
+        q.bind(0, id);
+        q.open();
+        if (!q.eof()) {
+            n.trovata = true;
+            n.serie = testo(q, 0);
+            n.fatturato = q.value(1).isNull() ? 0 : int(q.value(1).toLongLong());
+            n.tipo = testo(q, 2);
+        }
+    }
+    db::Query t(db, &tr,
+                QStringLiteral("SELECT COALESCE(CAUMAG,''), COLLEGATOACLIOFOR FROM TIPIDOC WHERE LINEA=? AND "
+                               "TIPODOCUMENTO=?"));
+    t.bind(0, n.serie);
+    t.bind(1, n.tipo);
+    t.open();
+    if (!t.eof()) {
+        n.causale = testo(t, 0);
+        n.fornitore = testo(t, 1) == QLatin1String("F");
+    }
+    return n;
+}
+
+// The stock movements of a note, in its row order.
+struct Movimento {
+    qint64 id;
+    QString codice, estensione;
+};
+
+std::vector<Movimento> movimentiNota(db::Database &db, db::Transaction &tr, qint64 id, const Nota &n)
+{
+    std::vector<Movimento> r;
+    db::Query q(db, &tr,
+                QStringLiteral("SELECT ID, CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM MOVMAG WHERE "
+                               "RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=? ORDER BY RIFNRIGADOC, ID"));
+    q.bind(0, id);
+    q.bind(1, n.causale);
+    q.bind(2, n.serie);
+    for (q.open(); !q.eof(); q.next())
+        r.push_back({q.value(0).toLongLong(), testo(q, 1), testo(q, 2)});
+    return r;
+}
+
+} // namespace
+
+int TDataModuleBruvoElab::VerificaImpegnato(const QString &idOrdine, const QString &lato)
+{
+    const QString l = lato.trimmed().toUpper();
+    if (l != QLatin1String("C") && l != QLatin1String("F"))
+        throw std::invalid_argument(QStringLiteral("Tipo d'ordine non valido: \"%1\" (C o F)").arg(lato).toStdString());
+    qint64 id = 0;
+    if (!documents::idDocumento(idOrdine, id))
+        return -1;
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    QString numero, tipo, causale;
+    bool datiMancanti = true;
+    {
+        db::Query q(archivio(), &tr,
+                    QStringLiteral("SELECT A.DATADOCUMENTO, A.NDOCUMENTO, A.TIPODOCUMENTO, (SELECT FIRST 1 B.CAUMAG FROM "
+                                   "TIPIDOC B WHERE B.TIPODOCUMENTO=A.TIPODOCUMENTO ORDER BY CASE WHEN B.LINEA=A.LINEA "
+                                   "THEN 0 ELSE 1 END, B.LINEA) FROM ORD%1 A WHERE A.ID=?")
+                        .arg(l));
+        q.bind(0, id);
+        q.open();
+        if (!q.eof()) {
+            numero = testo(q, 1);
+            tipo = testo(q, 2);
+            causale = testo(q, 3);
+            datiMancanti = q.value(0).isNull() || numero.isEmpty();
+        }
+    }
+    if (datiMancanti) {
+        ui::warning(QStringLiteral("Attenzione: data e/o numero doc. non impostati"));
+        return -1;
+    }
+    if (causale.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: causale non impostata (nel tipo doc.") + tipo +
+                    QStringLiteral(" del doc n. ") + numero + QStringLiteral(")"));
+        return -1;
+    }
+    if (contaImpegno(archivio(), tr, QString(), id, causale) == 0)
+        return 0;
+    const QString righe = l == QLatin1String("C") ? QStringLiteral("RIGHEDDT") : QStringLiteral("RIGHEDDTCAR");
+    if (contaImpegno(archivio(), tr, QStringLiteral("INNER JOIN %1 B ON A.ID=B.RIFMOVORD").arg(righe), id, causale) > 0) {
+        ui::warning(QStringLiteral("Impossibile annullare impegno dell'ordine ") + idOrdine + QStringLiteral(" ") +
+                    QStringLiteral("perchè ci sono DDT di evasione."));
+        return 2;
+    }
+    if (contaImpegno(archivio(), tr, QStringLiteral("INNER JOIN MOVMAG B ON A.ID=B.RIFMOVORD"), id, causale) > 0) {
+        ui::warning(QStringLiteral("Impossibile annullare impegno dell'ordine ") + idOrdine + QStringLiteral(" ") +
+                    QStringLiteral("perchè ci sono movimenti di evasione."));
+        return 2;
+    }
+    return 1;
+}
+
+int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QString &tabella)
+{
+    qint64 id = 0;
+    if (!documents::idDocumento(idDocumento, id))
+        return 2;
+    const QString t = tabella.trimmed().toUpper();
+    const bool nota = t == QLatin1String("DDT") || t == QLatin1String("DDTCAR");
+    const bool altra = t == QLatin1String("FATTURE") || t == QLatin1String("FATTURECAR") || t == QLatin1String("CORRISP");
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    int esito = 0;
+    // 1-2. Header, causal and side (nothing read from a table of another name).
+    Nota n;
+    if (nota || altra) {
+        n = leggiNota(archivio(), tr, t, id, nota);
+    } else {
+        db::Query q(archivio(), &tr, QStringLiteral("SELECT COALESCE(CAUMAG,''), COLLEGATOACLIOFOR FROM TIPIDOC WHERE "
+                                                    "LINEA='' AND TIPODOCUMENTO=''"));
+        q.open();
+        if (!q.eof()) {
+            n.causale = testo(q, 0);
+            n.fornitore = testo(q, 1) == QLatin1String("F");
+        }
+    }
+    if (n.causale.isEmpty()) {
+        ui::warning(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non è settata la causale di "
+                                   "magazzino."));
+        esito = 2;
+    }
+    // 3. Date and number.
+    if (n.trovata) {
+        db::Query q(archivio(), &tr, QStringLiteral("SELECT DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(t));
+        q.bind(0, id);
+        q.open();
+        if (!q.eof() && (q.value(0).isNull() || testo(q, 1).isEmpty())) {
+            ui::warning(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non sono settati data "
+                                       "e/o numero documento."));
+            esito = 2;
+        }
+    }
+    // 4. The document's movements.
+    bool movimenti = false;
+    {
+        db::Query q(archivio(), &tr,
+                    QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?"));
+        q.bind(0, id);
+        q.bind(1, n.causale);
+        q.bind(2, n.serie);
+        q.open();
+        movimenti = !q.eof();
+    }
+    // 5. The invoice made from the note: found, its id and unloaded mark.
+    const bool fatturato = n.fatturato != 0;
+    bool fatturaTrovata = false;
+    QString idFattura;
+    qint64 scaricato = 0;
+    if (fatturato) {
+        db::Query q(archivio(), &tr,
+                    n.fornitore ? QStringLiteral("SELECT FIRST 1 F.ID, F.SCARICATO FROM FATTURECAR F INNER JOIN "
+                                                 "RIGHEFATTURECAR R ON F.ID=R.CODICEFATTURA WHERE R.RIFDDTCAR=?")
+                                : QStringLiteral("SELECT FIRST 1 F.ID, F.SCARICATO FROM FATTURE F INNER JOIN RIGHE R ON "
+                                                 "F.ID=R.CODICEFATTURA WHERE R.RIFDDT=?"));
+        q.bind(0, id);
+        q.open();
+        if (!q.eof()) {
+            fatturaTrovata = true;
+            idFattura = testo(q, 0);
+            scaricato = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
+        }
+    }
+    const bool car = t == QLatin1String("DDTCAR");
+    auto nonTrovata = [&] {
+        ui::warning(car ? QStringLiteral("Impossibile effettuare operazioni nel DDT car. ID ") + idDocumento +
+                              QStringLiteral(" perchè risulta fatturato ma ") +
+                              QStringLiteral("la relativa fattura non è stata trovata")
+                        : QStringLiteral("Impossibile effettuare operazioni nel DDT ID ") + idDocumento +
+                              QStringLiteral(" perchè risulta fatturato ma la ") +
+                              QStringLiteral("relativa fattura non è stata trovata"));
+    };
+    auto giaScaricata = [&] {
+        ui::warning((car ? QStringLiteral("Impossibile effettuare operazioni nel DDT car. ID ")
+                         : QStringLiteral("Impossibile effettuare operazioni nel DDT ID ")) +
+                    idDocumento + QStringLiteral(" perchè la fattura emessa (ID ") + idFattura +
+                    QStringLiteral(") risulta già scaricata."));
+    };
+    auto consentito = [&] {
+        return scaricato == 0 || ValoreTabX(QStringLiteral("ConsentiManAvanzDDTFatt"), true) == QLatin1String("1");
+    };
+    if (movimenti) {
+        // 6. Posted.
+        esito = 1;
+        if (fatturato) {
+            esito = 2;
+            if (!fatturaTrovata)
+                nonTrovata();
+            else if (consentito())
+                esito = 4;
+            else
+                giaScaricata();
+        }
+    } else if (fatturato) {
+        // 7. Not posted, invoiced.
+        esito = 0;
+        if (!fatturaTrovata)
+            nonTrovata();
+        else if (consentito())
+            esito = 3;
+        else
+            giaScaricata();
+    }
+    return esito;
+}
+
+namespace {
+
+// The note's header and causal for the two reference writers; the refusal
+// shown when the causal is missing. An unknown table is refused too.
+bool notaPerRiferimenti(db::Database &db, db::Transaction &tr, const QString &tabella, const QString &idTesto,
+                        qint64 &id, Nota &n)
+{
+    const QString t = tabella.trimmed().toUpper();
+    if (t != QLatin1String("DDT") && t != QLatin1String("DDTCAR")) {
+        ui::error(QStringLiteral("Tabella di testata non valida: \"%1\" (DDT o DDTCAR)").arg(tabella));
+        return false;
+    }
+    if (!documents::idDocumento(idTesto, id))
+        return false;
+    n = leggiNota(db, tr, t, id, true);
+    if (n.causale.isEmpty()) {
+        ui::warning(QStringLiteral("Impossibile effettuare operazioni in ") + tabella + QStringLiteral(" id ") + idTesto +
+                    QStringLiteral(" perchè non è settata la causale di magazzino."));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento)
+{
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    qint64 id = 0;
+    Nota n;
+    if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n))
+        return false;
+    const QString righe = n.fornitore ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
+    const QString rif = n.fornitore ? QStringLiteral("RIFDDTCAR") : QStringLiteral("RIFDDT");
+    const std::vector<Movimento> movimenti = movimentiNota(archivio(), tr, id, n);
+    bool ok = true;
+    try {
+        db::Query tutte(archivio(), &tr,
+                        QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND CODICEARTICOLO=? AND "
+                                       "COALESCE(ESTENSIONECODICE,'')=?")
+                            .arg(righe, rif));
+        db::Query una(archivio(), &tr, QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND NRIGA=?").arg(righe, rif));
+        db::Query numeri(archivio(), &tr,
+                         QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? AND CODICEARTICOLO=? AND "
+                                        "COALESCE(ESTENSIONECODICE,'')=? ORDER BY NRIGA")
+                             .arg(righe, rif));
+        for (size_t i = 0; ok && i < movimenti.size(); ++i) {
+            const Movimento &m = movimenti[i];
+            // The note's movements of the same article, and this one's place among them.
+            int quanti = 0, posizione = -1;
+            for (const Movimento &x : movimenti)
+                if (x.codice == m.codice && x.estensione == m.estensione) {
+                    if (x.id == m.id)
+                        posizione = quanti;
+                    ++quanti;
+                }
+            if (quanti < 2) {
+                tutte.bind(0, m.id);
+                tutte.bind(1, id);
+                tutte.bind(2, m.codice);
+                tutte.bind(3, m.estensione);
+                tutte.exec();
+                continue;
+            }
+            numeri.bind(0, id);
+            numeri.bind(1, m.codice);
+            numeri.bind(2, m.estensione);
+            QVariant nriga;
+            int k = 0;
+            for (numeri.open(); !numeri.eof(); numeri.next(), ++k)
+                if (k == posizione) {
+                    nriga = numeri.value(0);
+                    break;
+                }
+            numeri.close();
+            if (nriga.isNull()) {
+                ui::warning(QStringLiteral("Impossibile conciliare le righe ") + tabella + QStringLiteral(" ID ") +
+                            idDocumento + QStringLiteral(" con la fattura di competenza per riportare i ") +
+                            QStringLiteral("riferimenti mov. mag."));
+                ok = false;
+                break;
+            }
+            una.bind(0, m.id);
+            una.bind(1, id);
+            una.bind(2, nriga);
+            una.exec();
+        }
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") +
+                  tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
+        ok = false;
+    }
+    if (ok)
+        tr.commitRetaining();
+    else
+        tr.rollbackRetaining();
+    return ok;
+}
+
+bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento)
+{
+    db::Transaction &tr = m_session->IBTransaction1;
+    tr.start();
+    qint64 id = 0;
+    Nota n;
+    if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n))
+        return false;
+    const QString righe = n.fornitore ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
+    const QString rif = n.fornitore ? QStringLiteral("RIFDDTCAR") : QStringLiteral("RIFDDT");
+    bool ok = true;
+    try {
+        db::Query u(archivio(), &tr,
+                    QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=? AND RIFMOVMAG=?").arg(righe, rif));
+        for (const Movimento &m : movimentiNota(archivio(), tr, id, n)) {
+            u.bind(0, id);
+            u.bind(1, m.id);
+            u.exec();
+        }
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") +
+                  tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
+        ok = false;
+    }
+    if (ok)
+        tr.commitRetaining();
+    else
+        tr.rollbackRetaining();
+    return ok;
+}
+
+void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString &chiave)
+{
+    const QString t = tabella.trimmed().toUpper(), k = chiave.trimmed().toUpper();
+    if (!archivio().tableExists(t) || !archivio().columnExists(t, k) || !archivio().columnExists(t, "NRIGA") ||
+        !archivio().columnExists(t, "DESCRIZIONE") || !archivio().columnExists(t, "RIFMOVORD")) {
+        ui::error(QStringLiteral("Tabella righe \"%1\" o colonna \"%2\" non valida").arg(tabella, chiave));
+        return;
+    }
+    // Read and written in one transaction of its own: committed at the end,
+    // or nothing of the run kept.
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &lettura = scope.transaction();
+    std::vector<qint64> documenti;
+    {
+        db::Query q(archivio(), &lettura,
+                    QStringLiteral("SELECT %1, MAX(NRIGA) AS MASSIMO FROM %2 GROUP BY %1 HAVING COUNT(NRIGA)<>MAX(NRIGA) "
+                                   "ORDER BY %1 ASC")
+                        .arg(k, t));
+        for (q.open(); !q.eof(); q.next())
+            documenti.push_back(q.value(0).toLongLong());
+    }
+    if (documenti.empty()) {
+        ui::warning(QStringLiteral("Nessun documento con rif.to ordine mancante!"));
+        return;
+    }
+    ui::warning(QStringLiteral("Trovati ") + QString::number(documenti.size()) +
+                QStringLiteral(" documenti con rif.to ordine da rigenerare. Avvio rigenerazione, attendere messaggio di "
+                               "fine!"));
+    const bool conRifCliente = t == QLatin1String("RIGHE") || t == QLatin1String("RIGHEDDT");
+    db::Transaction &scrittura = scope.transaction();
+    const QString inserisci = QStringLiteral("INSERT INTO %1 (%2, NRIGA, DESCRIZIONE) VALUES (?, ?, ?)").arg(t, k);
+    db::Query ins(archivio(), &scrittura, inserisci);
+    bool fallito = false;
+    int rigenerati = 0;
+    struct Riga {
+        qint64 nriga;
+        QString numeroOrdine, dataOrdine;
+        QVariant idOrdine;
+    };
+    for (qint64 d : documenti) {
+        if (fallito)
+            break;
+        std::vector<Riga> righe;
+        {
+            db::Query q(archivio(), &lettura,
+                        QStringLiteral("SELECT R.NRIGA, R.RIFMOVORD, M.RIFDATADOC, M.RIFNUMDOC, M.RIFIDDOC FROM %1 R "
+                                       "LEFT JOIN MOVORD M ON M.ID=R.RIFMOVORD WHERE R.%2=? ORDER BY R.NRIGA")
+                            .arg(t, k));
+            q.bind(0, d);
+            for (q.open(); !q.eof(); q.next())
+                righe.push_back({q.value(0).toLongLong(), testo(q, 3),
+                                 q.value(2).isNull() ? QString() : q.value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                 q.value(4)});
+        }
+        qint64 n = 1;
+        auto scrivi = [&](qint64 numero, const QString &descrizione) {
+            ins.bind(0, d);
+            ins.bind(1, numero);
+            ins.bind(2, descrizione);
+            ins.exec();
+        };
+        for (size_t i = 0; i < righe.size();) {
+            const Riga &r = righe[i];
+            if (r.nriga == n) {
+                ++n;
+                ++i;
+                continue;
+            }
+            if (r.nriga < n) {
+                // A number already passed (a duplicate, or below 1): nothing is
+                // missing before it.
+                ++i;
+                continue;
+            }
+            // n is missing: the reference of the order of the row after the gap.
+            try {
+                scrivi(n, QStringLiteral("Rif.to a Ordine Numero ") + r.numeroOrdine + QStringLiteral(" del ") +
+                              r.dataOrdine);
+            } catch (const db::Error &) {
+                ui::error(QStringLiteral("Errore interno durante l'inserimento del rif.to ordine su documento ID ") +
+                          QString::number(d));
+                fallito = true;
+            }
+            ++rigenerati;
+            if (conRifCliente) {
+                ++n;
+                QString vs;
+                if (!r.idOrdine.isNull())
+                    RiportaRifVsOrdine(r.idOrdine.toString(), vs);
+                // Only into a number still free before the row.
+                if (!vs.isEmpty() && n < r.nriga) {
+                    try {
+                        scrivi(n, vs);
+                    } catch (const db::Error &) {
+                        const QString file = FileErroreSql();
+                        QFile f(file);
+                        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                            f.write((inserisci + QStringLiteral("\n-- %1, %2, %3\n").arg(d).arg(n).arg(vs)).toUtf8());
+                        ui::error(QStringLiteral("Errore interno durante il riporto dell'ordine ") + QString::number(d) +
+                                  QStringLiteral(". Controllare il file ") + file);
+                        fallito = true;
+                    }
+                }
+            }
+            ++n;
+            if (fallito)
+                break;
+        }
+    }
+    if (!fallito) {
+        scope.commit();
+        ui::warning(QStringLiteral("Rigenerati ") + QString::number(rigenerati) + QStringLiteral(" riferimenti a Ordine!"));
+    }
+}

@@ -1,0 +1,521 @@
+// Production against a customer order's kit block: components unloaded and
+// their order movements fulfilled, the finished kit loaded, the launch's work
+// rows advanced; its undo; a launch shrunk; a launch deleted. Each operation
+// is one transaction of its own, and the stock progressives it touches are
+// recalculated inside it (the stock data module's single-article rules,
+// reading the unit's own uncommitted movements): a failure at any step
+// leaves nothing of the operation behind.
+
+#include "documents/CorniceRegistrazione.h"
+#include "documents/TDataModuleBruvoElab.h"
+#include "framework/session/TTabXForm.h"
+#include "framework/util/Utils.h"
+#include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "stock/TDataModuleMagF.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+using platform::Importo;
+
+namespace {
+
+const QString kDiscrepanzaDistinta = QStringLiteral(
+    "Discrepanza tra la distinta in anagrafica e la distinta rilevata nel testo dell'ordine. Impossibile continuare");
+const QString kDiscrepanzaMovimenti =
+    QStringLiteral("Discrepanza tra il testo dell'ordine ed i movimenti ordini. Impossibile continuare");
+
+// A failed write: its statement saved to "Errore.sql" in the current folder.
+void salvaErrore(const QString &sql, const QVariantList &valori)
+{
+    QFile f(QStringLiteral("Errore.sql"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QString t = sql + QLatin1Char('\n');
+    for (int i = 0; i < valori.size(); ++i)
+        t += QStringLiteral("-- %1: %2\n").arg(i + 1).arg(valori[i].toString());
+    f.write(t.toUtf8());
+}
+
+// A statement run with its values; a failure saves it and throws.
+void esegui(db::Database &db, db::Transaction &tr, const QString &sql, const QVariantList &valori)
+{
+    try {
+        db::Query q(db, &tr, sql);
+        for (int i = 0; i < valori.size(); ++i)
+            q.bind(i, valori[i]);
+        q.exec();
+    } catch (const db::Error &) {
+        salvaErrore(sql, valori);
+        throw;
+    }
+}
+
+QVariant nulloSeVuoto(const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); }
+QVariant quantita(long double v, int decimali)
+{
+    return QVariant::fromValue(Importo::fromDouble(Arrotonda(decimali, v), std::min(decimali, 4)));
+}
+QString testo(const db::Query &q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); }
+
+// One row of a kit's bill of materials.
+struct RigaDistinta {
+    QString codice, estensione;
+    double quantita = 0; // per kit
+    QVariant prezzo;
+    QVariant presente; // the component's stock, null without a progressive row
+};
+
+// A kit block of a customer order: its quantity and its component rows.
+struct BloccoKit {
+    double quantita = 0;
+    bool chiuso = false;
+    struct Riga {
+        qint64 nriga;
+        QString codice, estensione;
+        double quantita;
+    };
+    std::vector<Riga> righe;
+};
+
+std::vector<RigaDistinta> leggiDistinta(db::Database &db, db::Transaction &tr, const QString &kit, const QString &est,
+                                        qint64 w, qint64 o)
+{
+    std::vector<RigaDistinta> r;
+    db::Query q(db, &tr,
+                QStringLiteral("SELECT D.CODICECOMPONENTE, D.ESTENSIONECODICECOMP, D.QUANTITACOMPONENTE, D.PREZZO, "
+                               "(SELECT FIRST 1 P.QUANTITAPRESENTE FROM PROGMAG P WHERE P.MAGAZZINO=? AND P.IDAPERTURA=? "
+                               "AND P.CODICE=D.CODICECOMPONENTE AND COALESCE(P.ESTENSIONE,'')="
+                               "COALESCE(D.ESTENSIONECODICECOMP,'') ORDER BY P.ID) FROM DISTINT D WHERE "
+                               "D.CODICEARTICOLO=? AND D.ESTENSIONECODICE=? ORDER BY D.NRIGA"));
+    q.bind(0, w);
+    q.bind(1, o);
+    q.bind(2, kit);
+    q.bind(3, est.isEmpty() ? QStringLiteral("0") : est);
+    for (q.open(); !q.eof(); q.next())
+        r.push_back({testo(q, 0), testo(q, 1), q.value(2).isNull() ? 0.0 : q.value(2).toDouble(), q.value(3), q.value(4)});
+    return r;
+}
+
+// The kit quantity of a header row's text: from its 26th character, "." or
+// "," as decimal separator; 0 when it does not convert.
+double quantitaKit(const QString &descrizione)
+{
+    QString t = descrizione.mid(25).trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+BloccoKit leggiBlocco(db::Database &db, db::Transaction &tr, qint64 ordine, int testata)
+{
+    BloccoKit b;
+    db::Query q(db, &tr,
+                QStringLiteral("SELECT NRIGA, DESCRIZIONE, CODICEARTICOLO, ESTENSIONECODICE, QUANTITAINCIFRE FROM "
+                               "RIGHEORDC WHERE CODICEDOCUMENTO=? AND NRIGA>=? ORDER BY NRIGA"));
+    q.bind(0, ordine);
+    q.bind(1, testata);
+    for (q.open(); !q.eof(); q.next()) {
+        const qint64 n = q.value(0).toLongLong();
+        const QString descrizione = q.value(1).isNull() ? QString() : q.value(1).toString();
+        if (n == testata) {
+            b.quantita = quantitaKit(descrizione);
+            continue;
+        }
+        if (descrizione.trimmed() == QLatin1String("***")) {
+            b.chiuso = true;
+            break;
+        }
+        // Text rows inside the block (descriptions, notes) are no components.
+        if (testo(q, 2).isEmpty())
+            continue;
+        b.righe.push_back({n, testo(q, 2), testo(q, 3), q.value(4).isNull() ? 0.0 : q.value(4).toDouble()});
+    }
+    return b;
+}
+
+const RigaDistinta *trova(const std::vector<RigaDistinta> &distinta, const BloccoKit::Riga &r)
+{
+    for (const RigaDistinta &d : distinta)
+        if (d.codice == r.codice && d.estensione == r.estensione)
+            return &d;
+    return nullptr;
+}
+
+// The order movement of an order row: id, ordered and fulfilled; id 0 when none.
+struct MovimentoOrdine {
+    qint64 id = 0;
+    double ordinata = 0, evasa = 0;
+};
+
+MovimentoOrdine movimentoRiga(db::Database &db, db::Transaction &tr, qint64 w, const QString &causale, qint64 ordine,
+                              qint64 nriga)
+{
+    MovimentoOrdine m;
+    db::Query q(db, &tr,
+                QStringLiteral("SELECT FIRST 1 ID, QUANTITAORDINATA, QUANTITAEVASA FROM MOVORD WHERE MAGAZZINO=? AND "
+                               "CAUSALE=? AND RIFIDDOC=? AND RIFNRIGADOC=? ORDER BY ID"));
+    q.bind(0, w);
+    q.bind(1, causale);
+    q.bind(2, ordine);
+    q.bind(3, nriga);
+    q.open();
+    if (!q.eof())
+        m = {q.value(0).toLongLong(), q.value(1).isNull() ? 0.0 : q.value(1).toDouble(),
+             q.value(2).isNull() ? 0.0 : q.value(2).toDouble()};
+    return m;
+}
+
+// Failures inside an operation: the message already composed.
+struct Fallimento {
+    QString messaggio;
+};
+
+QString numeroModulo(double v) { return fmt::floatToStr(v); }
+
+} // namespace
+
+double TDataModuleBruvoElab::CalcolaQuantitaProdotta(const QString &codice, const QString &estensione,
+                                                     const QString &causale, const QString &operazione)
+{
+    if (!moduliAssegnati(false))
+        return 0;
+    db::Transaction tr(archivio(), db::TransactionParams::concurrencyNoWait());
+    tr.start();
+    db::Query q(archivio(), &tr,
+                QStringLiteral("SELECT SUM(QUANTITA) FROM MOVMAG WHERE MAGAZZINO=? AND CAUSALE=? AND NOMEOPERAZIONE=? "
+                               "AND CODICEARTICOLO=? AND %1")
+                    .arg(estensione.isEmpty() ? QStringLiteral("ESTENSIONECODICEART IS NULL")
+                                              : QStringLiteral("ESTENSIONECODICEART=?")));
+    q.bind(0, m_mag->MagazzinoCorrente.toLongLong());
+    q.bind(1, causale);
+    q.bind(2, operazione);
+    q.bind(3, codice);
+    if (!estensione.isEmpty())
+        q.bind(4, estensione);
+    const QVariant v = q.scalar();
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+bool TDataModuleBruvoElab::ricalcolaInUnita(db::Transaction &tr, const QString &codice, const QString &estensione)
+{
+    QString errore;
+    const bool ok = m_mag->RicalcoloProgMagUnita(m_mag->MagazzinoCorrente, m_mag->AperturaCorrente, QString(),
+                                                 fmt::dateToStr(TDataModuleMagF::oggi()), codice, estensione, errore, tr);
+    if (!ok)
+        ui::error(errore);
+    return ok;
+}
+
+bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTestata, const QString &codiceKit,
+                                           const QString &estensioneKit, const QString &causaleOrdine,
+                                           const QString &numeroDoc, const QString &dataDoc, const QString &serieDoc,
+                                           const QString &operazione, const QString &cliente, double q,
+                                           const QDateTime &dataMovimento)
+{
+    qint64 ordine = 0;
+    if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
+        return false;
+    QDate rifData;
+    if (!dataDoc.trimmed().isEmpty()) {
+        rifData = fmt::strToDate(dataDoc.trimmed());
+        if (!rifData.isValid()) {
+            ui::error(QStringLiteral("Data documento non valida: \"%1\"").arg(dataDoc));
+            return false;
+        }
+    }
+    const qint64 w = m_mag->MagazzinoCorrente.toLongLong(), o = m_mag->AperturaCorrente.toLongLong();
+    const QString scarico = ValoreTabX(QStringLiteral("CauMagScaricoProd"), false);
+    const QString carico = ValoreTabX(QStringLiteral("CauMagCaricoProd"), false);
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
+    db::Database &db = archivio();
+
+    // 1-2. The bill and the order's kit block.
+    const std::vector<RigaDistinta> distinta = leggiDistinta(db, tr, codiceKit, estensioneKit, w, o);
+    const BloccoKit blocco = leggiBlocco(db, tr, ordine, rigaTestata);
+    if (!blocco.chiuso) {
+        ui::error(QStringLiteral("Riga di chiusura del kit (***) non trovata nell'ordine dopo la riga ") +
+                  QString::number(rigaTestata) + QStringLiteral(". Impossibile continuare"));
+        return false;
+    }
+    // 3. Components that will go below zero: said, and produced all the same.
+    QStringList negativi;
+    for (const RigaDistinta &d : distinta)
+        if ((d.presente.isNull() ? 0.0L : (long double)d.presente.toDouble()) - (long double)q * d.quantita < 0)
+            negativi << d.codice;
+    if (!negativi.isEmpty())
+        ui::warning(QStringLiteral("Attenzione\r\rI seguenti componenti andranno in negativo:\r") +
+                    negativi.join(QLatin1Char('\r')));
+
+    const QString inserisci = QStringLiteral(
+        "INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, RIFNUMDOC, "
+        "RIFNRIGADOC, CODICECLIENTE, CODICEARTICOLO, ESTENSIONECODICEART, QUANTITA, PREZZO, DATAREGISTRAZIONE) VALUES "
+        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    auto movimento = [&](const QString &causale, qint64 nriga, const QString &codice, const QString &est,
+                         const QVariant &qta, const QVariant &prezzo) {
+        const qint64 id = db.nextGeneratorValue(QStringLiteral("IDMOVMAGCOUNTER"), 1, &tr);
+        esegui(db, tr, inserisci,
+               {id, w, causale, dataMovimento.date(), operazione, ordine, serieDoc,
+                rifData.isValid() ? QVariant(rifData) : QVariant(), numeroDoc, nriga, nulloSeVuoto(cliente), codice,
+                nulloSeVuoto(est), qta, prezzo, TDataModuleMagF::oggi()});
+    };
+    std::vector<std::pair<QString, QString>> toccati;
+    auto tocca = [&](const QString &c, const QString &e) {
+        if (std::find(toccati.begin(), toccati.end(), std::pair{c, e}) == toccati.end())
+            toccati.push_back({c, e});
+    };
+    try {
+        // 4. Each component row of the order.
+        for (const BloccoKit::Riga &r : blocco.righe) {
+            const RigaDistinta *d = trova(distinta, r);
+            if (!d || std::fabs((long double)blocco.quantita * d->quantita - r.quantita) > 0.01L + 1e-9L)
+                throw Fallimento{kDiscrepanzaDistinta};
+            const MovimentoOrdine m = movimentoRiga(db, tr, w, causaleOrdine, ordine, r.nriga);
+            if (m.id == 0)
+                throw Fallimento{kDiscrepanzaMovimenti};
+            const long double consumo = (long double)q * d->quantita;
+            if (m.ordinata - m.evasa > 0) {
+                try {
+                    esegui(db, tr, QStringLiteral("UPDATE MOVORD SET QUANTITAEVASA=COALESCE(QUANTITAEVASA,0)+? WHERE ID=?"),
+                           {quantita(consumo, 5), m.id});
+                } catch (const db::Error &e) {
+                    throw Fallimento{QStringLiteral("Errore interno durante il disimpegno dei componenti\r") + e.message()};
+                }
+            }
+            try {
+                movimento(scarico, r.nriga, r.codice, r.estensione, quantita(consumo, 2),
+                          d->prezzo.isNull() ? QVariant(0) : d->prezzo);
+            } catch (const db::Error &e) {
+                throw Fallimento{QStringLiteral("Errore interno durante lo scarico dei componenti\r") + e.message()};
+            }
+            tocca(r.codice, r.estensione);
+        }
+        // 5-6. The finished kit, at its sale price.
+        QVariant prezzo;
+        {
+            db::Query p(db, &tr,
+                        estensioneKit.isEmpty()
+                            ? QStringLiteral("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=? AND ESTENSIONE IS NULL")
+                            : QStringLiteral("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=? AND ESTENSIONE=?"));
+            p.bind(0, codiceKit);
+            if (!estensioneKit.isEmpty())
+                p.bind(1, estensioneKit);
+            prezzo = p.scalar();
+        }
+        try {
+            movimento(carico, rigaTestata, codiceKit, estensioneKit, quantita(q, 2),
+                      quantita(prezzo.isNull() ? 0.0 : prezzo.toDouble(), 2));
+        } catch (const db::Error &e) {
+            throw Fallimento{QStringLiteral("Errore interno durante il carico del prodotto\r") + e.message()};
+        }
+        tocca(codiceKit, estensioneKit);
+        // 7. The touched progressives, inside the unit.
+        for (const auto &[c, e] : toccati)
+            if (!ricalcolaInUnita(tr, c, e))
+                return false;
+        // 8. The launch's terminal work rows.
+        try {
+            esegui(db, tr,
+                   QStringLiteral("UPDATE BARCODEUNICILAV SET AGGMAGPROD=COALESCE(AGGMAGPROD,0)+? WHERE ORDINE=? AND "
+                                  "CODICEARTICOLO=? AND COALESCE(ESTENSIONECODICEARTICOLO,'')=? AND TERMINALE=1"),
+                   {quantita(q, 0), ordine, codiceKit, estensioneKit});
+        } catch (const db::Error &e) {
+            throw Fallimento{QStringLiteral("Errore interno l'aggiornamento delle lavorazioni\r") + e.message()};
+        }
+        scope.commit();
+    } catch (const Fallimento &f) {
+        ui::error(f.messaggio);
+        return false;
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante lo scarico dei componenti\r") + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, const QString &causaleOrdine,
+                                                   const QString &numeroOrdine, const QString &dataOrdine,
+                                                   const QString &operazione)
+{
+    qint64 ordine = 0;
+    if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
+        return false;
+    const QDate data = fmt::strToDate(dataOrdine.trimmed());
+    if (!data.isValid()) {
+        ui::error(QStringLiteral("Data ordine non valida: \"%1\"").arg(dataOrdine));
+        return false;
+    }
+    const qint64 w = m_mag->MagazzinoCorrente.toLongLong();
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
+    db::Database &db = archivio();
+    try {
+        // 1. The articles the production moved.
+        std::vector<std::pair<QString, QString>> articoli;
+        {
+            db::Query q(db, &tr,
+                        QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM MOVMAG "
+                                       "WHERE MAGAZZINO=? AND NOMEOPERAZIONE=? ORDER BY 1, 2"));
+            q.bind(0, w);
+            q.bind(1, operazione);
+            for (q.open(); !q.eof(); q.next())
+                articoli.push_back({testo(q, 0), testo(q, 1)});
+        }
+        // 2-3. Its movements deleted, the order's movements no longer fulfilled.
+        try {
+            esegui(db, tr, QStringLiteral("DELETE FROM MOVMAG WHERE MAGAZZINO=? AND NOMEOPERAZIONE=?"), {w, operazione});
+            const QString nome = QStringLiteral("ORD.C. ") + numeroOrdine;
+            esegui(db, tr,
+                   QStringLiteral("UPDATE MOVORD SET QUANTITAEVASA=0 WHERE RIFIDDOC=? AND CAUSALE=? AND DATA=? AND "
+                                  "(NOMEOPERAZIONE=? OR NOMEOPERAZIONE=?)"),
+                   {ordine, causaleOrdine, data, nome, QStringLiteral("*") + nome});
+        } catch (const db::Error &e) {
+            throw Fallimento{QStringLiteral("Errore interno durante l'annullamento della produzione\r") + e.message()};
+        }
+        // 4. Their progressives, inside the unit.
+        for (const auto &[c, e] : articoli)
+            if (!ricalcolaInUnita(tr, c, e))
+                return false;
+        // 5. The terminal work rows.
+        try {
+            esegui(db, tr, QStringLiteral("UPDATE BARCODEUNICILAV SET AGGMAGPROD=0 WHERE ORDINE=? AND TERMINALE=1"),
+                   {ordine});
+        } catch (const db::Error &e) {
+            throw Fallimento{QStringLiteral("Errore interno l'aggiornamento delle lavorazioni\r") + e.message()};
+        }
+        scope.commit();
+    } catch (const Fallimento &f) {
+        ui::error(f.messaggio);
+        return false;
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'annullamento della produzione\r") + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaTestata, const QString &codiceKit,
+                                              const QString &estensioneKit, const QString &causaleOrdine,
+                                              const QString &, const QString &, double togliere)
+{
+    qint64 ordine = 0;
+    if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
+        return false;
+    const qint64 w = m_mag->MagazzinoCorrente.toLongLong(), o = m_mag->AperturaCorrente.toLongLong();
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
+    db::Database &db = archivio();
+    try {
+        // 1. The bill, the kit quantity, the block.
+        const std::vector<RigaDistinta> distinta = leggiDistinta(db, tr, codiceKit, estensioneKit, w, o);
+        const BloccoKit blocco = leggiBlocco(db, tr, ordine, rigaTestata);
+        if (!blocco.chiuso)
+            throw Fallimento{QStringLiteral("Riga di chiusura del kit (***) non trovata nell'ordine dopo la riga ") +
+                             QString::number(rigaTestata) + QStringLiteral(". Impossibile continuare")};
+        const double n = blocco.quantita - togliere;
+        if (n < 0)
+            throw Fallimento{QStringLiteral("La quantità da togliere (%1) supera la quantità del kit (%2)")
+                                 .arg(numeroModulo(togliere), numeroModulo(blocco.quantita))};
+        // 2. The header row.
+        try {
+            const QString descrizione = QStringLiteral("***") + AllineaSinistra(codiceKit, 15) + QStringLiteral("*") +
+                                        AllineaSinistra(estensioneKit.isEmpty() ? QStringLiteral("0") : estensioneKit, 3) +
+                                        QStringLiteral("***") + numeroModulo(n);
+            esegui(db, tr, QStringLiteral("UPDATE RIGHEORDC SET DESCRIZIONE=? WHERE CODICEDOCUMENTO=? AND NRIGA=?"),
+                   {descrizione, ordine, rigaTestata});
+        } catch (const db::Error &e) {
+            throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento del testo ordine\r") + e.message()};
+        }
+        // 3. Each component row, its order movement, its progressive.
+        auto ordinata = [&](qint64 nriga, double valore) {
+            const MovimentoOrdine m = movimentoRiga(db, tr, w, causaleOrdine, ordine, nriga);
+            if (m.id == 0)
+                throw Fallimento{kDiscrepanzaMovimenti};
+            try {
+                esegui(db, tr, QStringLiteral("UPDATE MOVORD SET QUANTITAORDINATA=? WHERE ID=?"), {quantita(valore, 4), m.id});
+            } catch (const db::Error &e) {
+                throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento dei movimenti ordini\r") +
+                                 e.message()};
+            }
+        };
+        for (const BloccoKit::Riga &r : blocco.righe) {
+            const RigaDistinta *d = trova(distinta, r);
+            if (!d)
+                throw Fallimento{kDiscrepanzaDistinta};
+            const double valore = n * d->quantita;
+            try {
+                esegui(db, tr,
+                       QStringLiteral("UPDATE RIGHEORDC SET QUANTITAINCIFRE=? WHERE CODICEDOCUMENTO=? AND NRIGA=?"),
+                       {quantita(valore, 4), ordine, r.nriga});
+            } catch (const db::Error &e) {
+                throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento del testo ordine\r") +
+                                 e.message()};
+            }
+            ordinata(r.nriga, valore);
+            if (!ricalcolaInUnita(tr, r.codice, r.estensione))
+                return false;
+        }
+        // 4. The kit's own order movement.
+        ordinata(rigaTestata, n);
+        if (!ricalcolaInUnita(tr, codiceKit, estensioneKit))
+            return false;
+        // 5-6. The launch and its work rows.
+        const QString lanci = QStringLiteral(
+            "ORDINE=? AND CODICEARTICOLO=? AND COALESCE(ESTENSIONECODICE,'')=?");
+        try {
+            esegui(db, tr, QStringLiteral("UPDATE LANCI SET QUANTITA=? WHERE ") + lanci,
+                   {quantita(n, 4), ordine, codiceKit, estensioneKit});
+        } catch (const db::Error &e) {
+            throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento del lancio\r") + e.message()};
+        }
+        try {
+            esegui(db, tr,
+                   QStringLiteral("UPDATE BARCODEUNICILAV SET QUANTITA=? WHERE IDLAVORAZIONE IN (SELECT ID FROM LANCI "
+                                  "WHERE ") +
+                       lanci + QStringLiteral(")"),
+                   {quantita(n, 4), ordine, codiceKit, estensioneKit});
+        } catch (const db::Error &e) {
+            throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento della lavorazione\r") + e.message()};
+        }
+        scope.commit();
+    } catch (const Fallimento &f) {
+        ui::error(f.messaggio);
+        return false;
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'aggiornamento dei movimenti ordini\r") + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool TDataModuleBruvoElab::AnnullaLancio(const QString &idOrdine, const QString &codiceKit,
+                                         const QString &estensioneKit)
+{
+    qint64 ordine = 0;
+    if (!documents::idDocumento(idOrdine, ordine))
+        return false;
+    try {
+        db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+        esegui(archivio(), scope.transaction(),
+               QStringLiteral("DELETE FROM LANCI WHERE ORDINE=? AND CODICEARTICOLO=? AND "
+                              "COALESCE(ESTENSIONECODICE,'')=?"),
+               {ordine, codiceKit, estensioneKit});
+        esegui(archivio(), scope.transaction(),
+               QStringLiteral("DELETE FROM BARCODEUNICILAV WHERE ORDINE=? AND CODICEARTICOLO=? AND "
+                              "COALESCE(ESTENSIONECODICEARTICOLO,'')=?"),
+               {ordine, codiceKit, estensioneKit});
+        scope.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'annullamento del lancio\r") + e.message());
+        return false;
+    }
+    return true;
+}

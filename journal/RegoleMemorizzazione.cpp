@@ -1,0 +1,381 @@
+#include "journal/RegoleMemorizzazione.h"
+
+#include "framework/session/DatabaseOpen.h"
+#include "framework/session/TTabXForm.h"
+#include "journal/FinestreEsterne.h"
+#include "journal/Regole.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TQuadratura.h"
+#include "ledger/TRitenuteAcconto.h"
+#include "platform/core/Formats.h"
+
+namespace journal {
+
+using platform::Importo;
+
+// --- the value ----------------------------------------------------------------------
+
+ImportoDigitato ImportoDigitato::Da(const QString &testo)
+{
+    ImportoDigitato d;
+    d.testo = testo;
+    Importo v;
+    if (!testo.isEmpty() && LeggiImporto(testo, v))
+        d.valore = v;
+    return d;
+}
+
+TMovimenti Movimenti(const VoceGiornale &voce)
+{
+    TMovimenti movimenti;
+    for (const RigaDigitata &r : voce.righe) {
+        TPNotaMov m;
+        m.Conto = r.conto.trimmed();
+        m.DareAvere = r.dareAvere.trimmed();
+        m.DescrizioneConto = r.descrizioneConto;
+        m.ImportoTotale = r.importo;
+        m.DescrizioneSupplementare = r.descrizione;
+        movimenti.push_back(m);
+    }
+    for (const RigaDigitata &r : voce.righeIva) {
+        TPNotaMov m;
+        m.CodiceIva = r.codiceIva.trimmed();
+        m.DescrizioneIva = r.descrizioneIva;
+        m.AliquotaIva = r.aliquota;
+        m.Conto = r.conto.trimmed();
+        m.DareAvere = r.dareAvere.trimmed();
+        m.Imponibile = r.imponibile;
+        m.Imposta = r.imposta;
+        m.DescrizioneSupplementare = r.descrizione;
+        movimenti.push_back(m);
+    }
+    return movimenti;
+}
+
+TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
+{
+    TRegistrazione registrazione;
+    registrazione.PNota = voce.memorizzata; // the columns the page does not show
+    TPNota &p = registrazione.PNota;
+    qint64 n = 0;
+    p.CodiceInterno = int32_t(voce.codiceInterno);
+    p.DataRegistrazione = fmt::strToDate(voce.dataRegistrazione.trimmed());
+    p.NRegistrazione = LeggiIntero(voce.nRegistrazione, n) ? int32_t(n) : 0;
+    p.Esercizio = voce.esercizioPrecedente ? QStringLiteral("P") : QStringLiteral("C");
+    p.Causale = QString::number(voce.causaleAgganciata.Codice.toLongLong());
+    p.DescrizioneSupplementare = voce.descrizioneSupplementare;
+    p.NDocumento = session::ApiceAcuto(voce.nDocumento);
+    p.DataDocumento = voce.dataDocumento.trimmed().isEmpty() ? QDate() : fmt::strToDate(voce.dataDocumento.trimmed());
+    p.TipoRegistroIva = voce.tipoRegIva.trimmed();
+    p.NRegistroIva = int16_t(voce.nRegIva.trimmed().toLongLong());
+    p.NProtocollo = int32_t(voce.nProtocollo.toLongLong());
+    p.CodiceCliente = voce.fornitore ? QString() : voce.soggetto;
+    p.CodiceFornitore = voce.fornitore ? voce.soggetto : QString();
+    p.Importo = voce.importo.OZero();
+    p.Imponibile = voce.imponibile.OZero();
+    p.Divisa = int16_t(voce.divisa.toLongLong());
+    p.Cambio = voce.cambio.OZero().toDouble(); // an exchange rate, not an amount
+    p.Pagamento = int16_t(voce.pagamento.isEmpty() || !LeggiIntero(voce.pagamento, n) ? 0 : n);
+    p.AnnoCompLiqIva = int32_t(voce.annoCompLiqIva.isEmpty() || !LeggiIntero(voce.annoCompLiqIva, n) ? 0 : n);
+    p.MeseCompLiqIva = int32_t(voce.meseCompLiqIva.isEmpty() || !LeggiIntero(voce.meseCompLiqIva, n) ? 0 : n);
+    TPNotaDigitata digitata;
+    digitata.Note = voce.note;
+    digitata.ImportoVuoto = voce.importo.Vuoto();
+    digitata.ImponibileVuoto = voce.imponibile.Vuoto();
+    digitata.CambioVuoto = voce.cambio.Vuoto();
+    p.Digitata = digitata;
+    registrazione.Movimenti = Movimenti(voce);
+    return registrazione;
+}
+
+DocumentoScadenze RichiestaScadenze(const VoceGiornale &voce, const QString &codiciIvaReverse)
+{
+    // What the store writes: the document number with its apostrophes as
+    // stored, the subject in the column of the page's kind, the payment
+    // terms as a number, the rows as one list.
+    const TRegistrazione r = RegistrazioneDaScrivere(voce);
+    const TPNota &p = r.PNota;
+    DocumentoScadenze d;
+    d.fornitore = voce.causaleAgganciata.Soggetto == 1;
+    d.dataDocumento = p.DataDocumento;
+    d.numeroDocumento = p.NDocumento.trimmed();
+    d.lineaDocumento = p.LineaDocumento.trimmed();
+    d.soggetto = (d.fornitore ? p.CodiceFornitore : p.CodiceCliente).trimmed();
+    d.pagamento = p.Pagamento;
+    d.tipoDoc = TipoDocumentoScadenze(d.fornitore, r.Movimenti);
+    TotaliScadenze(voce.importo.OZero(), voce.imponibile.OZero(), r.Movimenti, codiciIvaReverse, d.totaleDocumento,
+                   d.totaleImposta);
+    return d;
+}
+
+// --- the archive's answers ----------------------------------------------------------
+
+ArchivioVoceDb::ArchivioVoceDb(TTabXForm *sessione, TDataModuleQuadrel *dm, QString contoErarioAcq,
+                               QString contoErarioVen)
+    : m_sessione(sessione), m_dm(dm), m_erarioAcq(std::move(contoErarioAcq)), m_erarioVen(std::move(contoErarioVen))
+{
+}
+
+QDate ArchivioVoceDb::DataBlocco()
+{
+    if (m_sessione->ValoreTabX(QStringLiteral("AbilitaBloccoData"), false).trimmed() != QLatin1String("1"))
+        return {};
+    return fmt::strToDate(m_sessione->ValoreTabX(QStringLiteral("DataLimiteBlocco"), false).trimmed());
+}
+
+QDate ArchivioVoceDb::DataUltimaChiusura() { return m_dm->DataUltimaChiusura(); }
+
+std::optional<bool> ArchivioVoceDb::Soggetto(bool fornitore, const QString &codice)
+{
+    db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(m_sessione->IBDatabase1, &t,
+                fornitore ? QStringLiteral("SELECT * FROM FORNITO WHERE CODICE=:CODICE")
+                          : QStringLiteral("SELECT * FROM CLIENTI WHERE CODICE=:CODICE"));
+    q.bind("CODICE", codice);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return fornitore && q.asInt("ESISTERITENUTAACC") == 1;
+}
+
+QString ArchivioVoceDb::TipoIvaRegistro(const QString &tipo)
+{
+    db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(m_sessione->IBDatabase1, &t, QStringLiteral("SELECT TIPOIVA FROM TIPOREG WHERE CODICE=:CODICE"));
+    q.bind("CODICE", tipo);
+    const QVariant v = q.scalar();
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+std::optional<ArchivioVoce::Doppione> ArchivioVoceDb::FatturaDoppia(qint64 codiceInterno, const QString &nDocumento,
+                                                                    const QDate &dataDocumento,
+                                                                    const QString &tipoRegistro, qint64 nRegistro,
+                                                                    const QString &fornitore)
+{
+    db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query d(m_sessione->IBDatabase1, &t,
+                QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA WHERE NDOCUMENTO=:NDOC AND "
+                               "DATADOCUMENTO=:DATADOC AND TIPOREGISTROIVA=:TIPO AND NREGISTROIVA=:NUMERO AND "
+                               "CODICEFORNITORE=:FORNITORE AND CODICEINTERNO<>:CODICE"));
+    d.bind("NDOC", session::ApiceAcuto(nDocumento));
+    d.bind("DATADOC", dataDocumento);
+    d.bind("TIPO", tipoRegistro);
+    d.bind("NUMERO", nRegistro);
+    d.bind("FORNITORE", fornitore);
+    d.bind("CODICE", codiceInterno);
+    d.open();
+    if (d.eof())
+        return std::nullopt;
+    return Doppione{d.asString("NREGISTRAZIONE"), d.asDate("DATAREGISTRAZIONE")};
+}
+
+bool ArchivioVoceDb::ContoAccettato(const QString &conto)
+{
+    QString codice = conto, descrizione;
+    return m_dm->DecodificaConto(codice, descrizione) && !codice.contains(QLatin1Char('*'));
+}
+
+bool ArchivioVoceDb::EsisteFattRa(const QString &nDocumento, const QString &fornitore, const QDate &dataDocumento)
+{
+    TDataModuleQuadrel *dm = m_dm;
+    TRitenuteAcconto r(nullptr, dm);
+    return r.EsisteFattRa(nDocumento, fornitore, dataDocumento);
+}
+
+// --- the checks ---------------------------------------------------------------------
+
+namespace {
+
+struct Esiti {
+    VerificaVoce &v;
+    // A refusal ends the checks: the caller returns at once.
+    VerificaVoce &rifiuta(const QString &messaggio, CampoVoce campo = CampoVoce::Nessuno)
+    {
+        v.esiti.push_back({EsitoRegola::Tipo::Rifiuto, messaggio, campo});
+        return v;
+    }
+    void chiedi(const QString &domanda) { v.esiti.push_back({EsitoRegola::Tipo::Domanda, domanda, CampoVoce::Nessuno}); }
+    void avvisa(const QString &avviso) { v.esiti.push_back({EsitoRegola::Tipo::Avviso, avviso, CampoVoce::Nessuno}); }
+};
+
+} // namespace
+
+VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &archivio)
+{
+    VerificaVoce v;
+    Esiti e{v};
+    const TCausale &causale = voce.causaleAgganciata;
+
+    // Registration date and number: the placeholder brings them, the date
+    // dialog changes them; an entry is never stored without them (it would
+    // be missing from the ledger cards and the journal).
+    const QDate dataReg = fmt::strToDate(voce.dataRegistrazione.trimmed());
+    if (voce.dataRegistrazione.trimmed().isEmpty())
+        return e.rifiuta(QStringLiteral("Inserire una data registrazione"), CampoVoce::DataRegistrazione);
+    if (!dataReg.isValid())
+        return e.rifiuta(QStringLiteral("Inserire una data registrazione valida"), CampoVoce::DataRegistrazione);
+    qint64 nRegistrazione = 0;
+    if (!LeggiIntero(voce.nRegistrazione.trimmed(), nRegistrazione) || nRegistrazione < 1)
+        return e.rifiuta(QStringLiteral("Attenzione: numero registrazione non valido: impostare di nuovo la data "
+                                        "registrazione"),
+                         CampoVoce::DataRegistrazione);
+    v.dataRegistrazione = dataReg;
+    v.nRegistrazione = nRegistrazione;
+
+    // Block date.
+    const QDate blocco = archivio.DataBlocco();
+    if (blocco.isValid() && dataReg <= blocco)
+        return e.rifiuta(QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data blocco ") +
+                         blocco.toString(QStringLiteral("dd/MM/yyyy")));
+    // Last closing.
+    const QDate chiusura = archivio.DataUltimaChiusura();
+    if (chiusura.isValid() && dataReg <= chiusura)
+        return e.rifiuta(QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data "
+                                        "dell'ultima chiusura ") +
+                         chiusura.toString(QStringLiteral("dd/MM/yyyy")));
+    // Reason.
+    if (voce.causale.isEmpty())
+        return e.rifiuta(QStringLiteral("Attenzione: causale non definita"), CampoVoce::Causale);
+    if (causale.Codice.isEmpty())
+        return e.rifiuta(QStringLiteral("Attenzione: la causale impostata non esiste"), CampoVoce::Causale);
+    // VAT settlement period.
+    qint64 n = 0;
+    if (!voce.annoCompLiqIva.isEmpty() && (voce.annoCompLiqIva.size() != 4 || !LeggiIntero(voce.annoCompLiqIva, n)))
+        return e.rifiuta(QStringLiteral("Attenzione: specificare un anno di competenza valido per la liquidazione IVA"),
+                         CampoVoce::AnnoCompLiqIva);
+    if (!voce.meseCompLiqIva.isEmpty() && (voce.meseCompLiqIva.size() != 2 || !LeggiIntero(voce.meseCompLiqIva, n)))
+        return e.rifiuta(QStringLiteral("Attenzione: specificare un mese di competenza valido per la liquidazione IVA"),
+                         CampoVoce::MeseCompLiqIva);
+    // Amount, taxable amount, exchange rate, payment.
+    if (!voce.importo.Valido())
+        return e.rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per importo"),
+                         CampoVoce::Importo);
+    if (causale.ControlloImporti) {
+        if (voce.importo.Vuoto())
+            return e.rifiuta(QStringLiteral("Attenzione: è necessario impostare un importo"), CampoVoce::Importo);
+        if (voce.importo.OZero().isZero())
+            return e.rifiuta(QStringLiteral("Attenzione: è necessario impostare un importo non nullo"),
+                             CampoVoce::Importo);
+    }
+    if (!voce.imponibile.Valido())
+        return e.rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per imponibile"),
+                         CampoVoce::Imponibile);
+    if (!voce.cambio.Valido())
+        return e.rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per cambio"),
+                         CampoVoce::Cambio);
+    if (!voce.pagamento.isEmpty() && !LeggiIntero(voce.pagamento, n))
+        return e.rifiuta(QStringLiteral("Attenzione: il codice di pagamento deve essere numerico"), CampoVoce::Pagamento);
+    // Subject.
+    bool ritenutaFornitore = false;
+    if (causale.Soggetto == 0 || causale.Soggetto == 1) {
+        if (voce.soggetto.isEmpty())
+            return e.rifiuta(voce.fornitore ? QStringLiteral("Attenzione: è necessario impostare un fornitore")
+                                            : QStringLiteral("Attenzione: è necessario impostare un cliente"),
+                             CampoVoce::Soggetto);
+        const std::optional<bool> soggetto = archivio.Soggetto(voce.fornitore, voce.soggetto);
+        if (!soggetto)
+            return e.rifiuta(voce.fornitore ? QStringLiteral("Attenzione: il fornitore impostato non esiste")
+                                            : QStringLiteral("Attenzione: il cliente impostato non esiste"),
+                             CampoVoce::Soggetto);
+        ritenutaFornitore = voce.fornitore && *soggetto;
+    }
+    // Document date.
+    QDate dataDoc;
+    if (!voce.dataDocumento.trimmed().isEmpty()) {
+        dataDoc = fmt::strToDate(voce.dataDocumento.trimmed());
+        if (!dataDoc.isValid())
+            return e.rifiuta(QStringLiteral("Attenzione: è stata impostata una data documento non valida"),
+                             CampoVoce::DataDocumento);
+        if (dataReg < dataDoc)
+            e.avvisa(QStringLiteral("Attenzione: la data registrazione è antecedente alla data documento"));
+    }
+    v.dataDocumento = dataDoc;
+    const QString tipoReg = voce.tipoRegIva.trimmed();
+    const QString numReg = voce.nRegIva.trimmed();
+    // Duplicate purchase invoice.
+    if (!tipoReg.isEmpty() && !numReg.isEmpty() && dataDoc.isValid() && !voce.nDocumento.isEmpty() &&
+        causale.Soggetto == 1 && !voce.soggetto.isEmpty() && archivio.TipoIvaRegistro(tipoReg) == QLatin1String("C")) {
+        if (const auto d = archivio.FatturaDoppia(voce.codiceInterno, voce.nDocumento, dataDoc, tipoReg,
+                                                   numReg.toLongLong(), voce.soggetto))
+            e.chiedi(QStringLiteral("Attenzione: probabile inserimento doppio di una fattura. Proseguire lo stesso?") +
+                     QStringLiteral("\r\r(Vedi registrazione n° ") + d->nRegistrazione + QStringLiteral(" del ") +
+                     d->dataRegistrazione.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")"));
+    }
+
+    // Rows, first pass: accounts and signs ("a" and "d" written back upper
+    // case).
+    v.esitiPrimaDeiSegni = v.esiti.size();
+    v.segniNormalizzati = true;
+    VoceGiornale normalizzata = voce;
+    bool contoImproprio = false, segnoImproprio = false;
+    auto passa = [&](std::vector<RigaDigitata> &righe, std::vector<int> &segni) {
+        for (RigaDigitata &r : righe) {
+            const QString conto = r.conto.trimmed();
+            if (!conto.isEmpty() && !archivio.ContoAccettato(conto))
+                contoImproprio = true;
+            const QString su = r.dareAvere.trimmed().toUpper();
+            if (r.dareAvere == QLatin1String("a") || r.dareAvere == QLatin1String("d")) {
+                r.dareAvere = su;
+                segni.push_back(r.riga);
+            } else if (!r.dareAvere.isEmpty() && su != QLatin1String("A") && su != QLatin1String("D")) {
+                segnoImproprio = true;
+            }
+        }
+    };
+    passa(normalizzata.righe, v.segniRighe);
+    passa(normalizzata.righeIva, v.segniRigheIva);
+    if (contoImproprio)
+        e.chiedi(QStringLiteral("Attenzione: rilevati conti impropri nella registrazione, questo potrebbe portare ad "
+                                "irregolarità nella stampa bilancio. Memorizzare ugualmente?"));
+    if (segnoImproprio)
+        return e.rifiuta(QStringLiteral("Attenzione: rilevati segni impropri nella registrazione"));
+
+    // Rows, second pass, as one list.
+    const TMovimenti movimenti = Movimenti(normalizzata);
+    const QString erarioAcq = archivio.ContoErarioIvaAcquisti(), erarioVen = archivio.ContoErarioIvaVendite();
+    bool ivaSenzaConto = false, ivaNullaSuConto = false, erario = false;
+    for (const TPNotaMov &m : movimenti) {
+        if (!m.CodiceIva.isEmpty()) {
+            if (m.DareAvere.isEmpty())
+                return e.rifiuta(QStringLiteral("Attenzione: manca un segno nei movimenti (sezione IVA)"));
+            if (m.Conto.isEmpty() && !m.Imposta.isZero())
+                ivaSenzaConto = true;
+            if (!m.Conto.isEmpty() && m.Imposta.isZero())
+                ivaNullaSuConto = true;
+        } else {
+            if (m.Conto.isEmpty())
+                return e.rifiuta(QStringLiteral("Attenzione: manca un conto nei movimenti"));
+            if (m.DareAvere.isEmpty())
+                return e.rifiuta(QStringLiteral("Attenzione: manca un segno nei movimenti"));
+        }
+        if (!m.Conto.isEmpty() &&
+            ((!erarioAcq.isEmpty() && m.Conto == erarioAcq) || (!erarioVen.isEmpty() && m.Conto == erarioVen)))
+            erario = true;
+    }
+    // Notices.
+    if (ivaNullaSuConto)
+        e.avvisa(QStringLiteral("Avviso: è stato inserito un conto con importo nullo (sezione IVA)"));
+    if (ivaSenzaConto && !erario)
+        e.avvisa(QStringLiteral("Avviso: potrebbe mancare un conto nei movimenti (sezione IVA)"));
+    // Balance.
+    const TQuadratura quadratura = ledger::CalcolaQuadratura(movimenti);
+    if (!quadratura.Differenza.isZero())
+        return e.rifiuta(QStringLiteral("Attenzione: quadratura non nulla"));
+    // VAT section against the amount (a thousandth apart at most).
+    const bool registroCausale =
+        !causale.TipoRegistroIva.trimmed().isEmpty() && causale.TipoRegistroIva.trimmed() != QLatin1String("0");
+    if (registroCausale && !causale.IvaAutomazioni.trimmed().isEmpty() &&
+        (quadratura.TotaleSezioneIva.abs() - voce.importo.OZero().abs()).abs() > Importo::fromScaled(10))
+        return e.rifiuta(QStringLiteral("Attenzione: gli importi movimentati nella sezione IVA non quadrano con "
+                                        "l'importo della registrazione"));
+    // Withholding record of a supplier invoice.
+    if (registroCausale && ritenutaFornitore && dataDoc.isValid() && !voce.nDocumento.isEmpty() &&
+        !archivio.EsisteFattRa(voce.nDocumento, voce.soggetto, dataDoc))
+        e.avvisa(QStringLiteral("Avvertimento: Deve essere generata la scadenza della ritenuta d'acconto"));
+    return v;
+}
+
+} // namespace journal

@@ -1,0 +1,118 @@
+#pragma once
+// The checks of a journal entry's store, without a screen: they read the
+// entry (journal/VoceGiornale.h) and the archive's answers and give, in
+// their order, what happens next: a refusal with its message and the field
+// to correct, a question with its answers (Yes goes on), a notice (the
+// store goes on). The journal window shows them through the interaction
+// layer; a refusal, or an answer other than Yes, ends the store.
+
+#include "journal/VoceGiornale.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class TDataModuleQuadrel;
+class TTabXForm;
+
+namespace journal {
+
+// The field a refusal puts the focus on.
+enum class CampoVoce {
+    Nessuno,
+    DataRegistrazione,
+    Causale,
+    AnnoCompLiqIva,
+    MeseCompLiqIva,
+    Importo,
+    Imponibile,
+    Cambio,
+    Pagamento,
+    Soggetto,
+    DataDocumento,
+};
+
+struct EsitoRegola {
+    enum class Tipo { Rifiuto, Domanda, Avviso };
+    Tipo tipo = Tipo::Avviso;
+    QString messaggio;
+    CampoVoce campo = CampoVoce::Nessuno; // a refusal's field
+    bool operator==(const EsitoRegola &) const = default;
+};
+
+// What the checks need of the archive, asked in the checks' order and only
+// when a check needs it.
+class ArchivioVoce {
+public:
+    virtual ~ArchivioVoce() = default;
+    // The block date when the block is on (null: none).
+    virtual QDate DataBlocco() = 0;
+    // The date of the last year-end closing (null: none).
+    virtual QDate DataUltimaChiusura() = 0;
+    // The subject: none when the archive does not hold it, else whether a
+    // supplier is subject to withholding tax.
+    virtual std::optional<bool> Soggetto(bool fornitore, const QString &codice) = 0;
+    // The VAT kind (TIPOREG.TIPOIVA) of a register type; null when none.
+    virtual QString TipoIvaRegistro(const QString &tipo) = 0;
+    // Another entry of the same purchase invoice: its number and date.
+    struct Doppione {
+        QString nRegistrazione;
+        QDate dataRegistrazione;
+    };
+    virtual std::optional<Doppione> FatturaDoppia(qint64 codiceInterno, const QString &nDocumento,
+                                                  const QDate &dataDocumento, const QString &tipoRegistro,
+                                                  qint64 nRegistro, const QString &fornitore) = 0;
+    // Whether a typed account is one of the chart's sub-accounts.
+    virtual bool ContoAccettato(const QString &conto) = 0;
+    // Whether the withholding archive holds the invoice.
+    virtual bool EsisteFattRa(const QString &nDocumento, const QString &fornitore, const QDate &dataDocumento) = 0;
+    // The VAT treasury accounts of the settings (empty: none).
+    virtual QString ContoErarioIvaAcquisti() = 0;
+    virtual QString ContoErarioIvaVendite() = 0;
+};
+
+// The archive's answers from the firm's archive, through the data module
+// and the session's settings.
+class ArchivioVoceDb : public ArchivioVoce {
+public:
+    ArchivioVoceDb(TTabXForm *sessione, TDataModuleQuadrel *dm, QString contoErarioAcq, QString contoErarioVen);
+    QDate DataBlocco() override;
+    QDate DataUltimaChiusura() override;
+    std::optional<bool> Soggetto(bool fornitore, const QString &codice) override;
+    QString TipoIvaRegistro(const QString &tipo) override;
+    std::optional<Doppione> FatturaDoppia(qint64 codiceInterno, const QString &nDocumento, const QDate &dataDocumento,
+                                          const QString &tipoRegistro, qint64 nRegistro,
+                                          const QString &fornitore) override;
+    bool ContoAccettato(const QString &conto) override;
+    bool EsisteFattRa(const QString &nDocumento, const QString &fornitore, const QDate &dataDocumento) override;
+    QString ContoErarioIvaAcquisti() override { return m_erarioAcq; }
+    QString ContoErarioIvaVendite() override { return m_erarioVen; }
+
+private:
+    TTabXForm *m_sessione;
+    TDataModuleQuadrel *m_dm;
+    QString m_erarioAcq, m_erarioVen;
+};
+
+struct VerificaVoce {
+    // In their order; the last one is a refusal when the entry is refused.
+    std::vector<EsitoRegola> esiti;
+    // The outcomes shown before the rows' signs are written back upper
+    // case ("a", "d"), and whether the checks got that far.
+    size_t esitiPrimaDeiSegni = 0;
+    bool segniNormalizzati = false;
+    // The rows whose sign is written back upper case, by table.
+    std::vector<int> segniRighe, segniRigheIva;
+    // The entry's values as the checks read them (valid when accepted).
+    QDate dataRegistrazione, dataDocumento;
+    qint64 nRegistrazione = 0;
+    bool accettata() const { return esiti.empty() || esiti.back().tipo != EsitoRegola::Tipo::Rifiuto; }
+};
+
+// The store's checks in their order. The first refusal ends them; the
+// questions and notices before it are given as they come.
+VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &archivio);
+
+} // namespace journal

@@ -1,0 +1,211 @@
+// Taking order-linked rows out of notes and invoices, deleting an invoice's
+// rows that carry stock movements, renumbering a document's rows: each one
+// transaction, with the progressives of the touched articles recalculated
+// inside it.
+
+#include "tests/guards/Fixture.h"
+
+namespace {
+
+using namespace guardie;
+
+class EliminaRighe : public GuardieTest {
+protected:
+    // Order 900 (12 chairs, 6 fulfilled; one table, fulfilled), marked
+    // fulfilled, and delivery note 500 holding its reference row, the two
+    // carried rows and two rows of its own.
+    void notaDaOrdine(const char *tabella = "RIGHEDDT", const char *chiave = "CODICEDOCUMENTO",
+                      const char *quantita = "QUANTITAINCIFRE", bool cliente = true)
+    {
+        ordine(900, cliente, cliente ? "C001" : "F001",
+               {{"SED-NOCE", "12", "10", "120", QString(), false, "6"}, {"TAV-NOCE", "1", "10", "10", QString(), false, "1"}});
+        sql(QStringLiteral("UPDATE %1 SET FATTURATO=1 WHERE ID=900").arg(cliente ? "ORDC" : "ORDF"));
+        auto riga = [&](int n, const QVariant &articolo, const QString &descrizione, const QVariant &qta,
+                        const QVariant &mov) {
+            sql(QStringLiteral("INSERT INTO %1 (%2, NRIGA, CODICEARTICOLO, DESCRIZIONE, %3, RIFMOVORD) VALUES (500, ?, ?, "
+                               "?, ?, ?)")
+                    .arg(tabella, chiave, quantita),
+                {n, articolo, descrizione, qta, mov});
+        };
+        riga(1, QVariant(), "Rif.to a Ordine Numero 12 del 01/12/2026", QVariant(), QVariant());
+        riga(2, "SED-NOCE", "Sedia", "6", movimento(900, 1));
+        riga(3, QVariant(), "Nota libera", QVariant(), QVariant());
+        riga(4, "TAV-NOCE", "Tavolo", "1", movimento(900, 2));
+        riga(5, QVariant(), "Trasporto", QVariant(), QVariant());
+    }
+    QString stato()
+    {
+        return mov(movimento(900, 1)) + " / " + mov(movimento(900, 2)) + " / " +
+               scalar("SELECT FATTURATO FROM ORDC WHERE ID=900").toString();
+    }
+};
+
+TEST_F(EliminaRighe, QuantitiesGoBackAndTheRowsAreRenumberedInOneTransaction)
+{
+    impostazione("AbilitaRilevazioneTempi", "1");
+    notaDaOrdine();
+    sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, CONSEGNATO) VALUES (1, 900, 'SED-NOCE', 6)");
+    sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, CONSEGNATO) VALUES (1, 900, 'SGAB-BAR', 6)");
+    ASSERT_TRUE(bruvo->EliminaRigheDDT("500", "DDT", false));
+    EXPECT_EQ(detto(), QString());
+    EXPECT_EQ(stato(), "12 0 0 - / 1 0 0 - / 0");
+    EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "DESCRIZIONE"), (QStringList{"1:Nota libera", "2:Trasporto"}));
+    // Every work row of the matching launch, whatever its article.
+    EXPECT_EQ(scalar("SELECT SUM(CONSEGNATO) FROM BARCODEUNICILAV").toDouble(), 0.0);
+    // The ordered articles' progressives count the reopened quantities.
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "12");
+    EXPECT_EQ(ordiniCli("TAV-NOCE"), "1");
+}
+
+TEST_F(EliminaRighe, AFailureKeepsEverythingAndARetryGivesBackOnce)
+{
+    notaDaOrdine();
+    const QString prima = stato();
+    // Another user holds a row of the note: the delete fails after the
+    // quantities were given back.
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    altra.start();
+    db::Query blocco(altro().Archivio(), &altra, "UPDATE RIGHEDDT SET DESCRIZIONE=DESCRIZIONE WHERE NRIGA=4");
+    blocco.exec();
+    script.expectMessage(ui::Kind::Error, "Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:");
+    EXPECT_FALSE(bruvo->EliminaRigheDDT("500", "DDT", false));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(stato(), prima);
+    EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "NRIGA").size(), 5);
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "-");
+    altra.rollback();
+    script.reset();
+    ASSERT_TRUE(bruvo->EliminaRigheDDT("500", "DDT", false));
+    EXPECT_EQ(stato(), "12 0 0 - / 1 0 0 - / 0");
+}
+
+TEST_F(EliminaRighe, EveryKindOfDocument)
+{
+    struct Caso {
+        const char *tabella, *chiave, *quantita;
+        bool cliente, fattura;
+        const char *tipo;
+    };
+    const Caso casi[] = {{"RIGHEDDTCAR", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, false, "DDTCAR"},
+                         {"RIGHE", "CODICEFATTURA", "QUANTITA", true, true, "FATTURE"},
+                         {"RIGHEFATTURECAR", "CODICEFATTURA", "QUANTITA", false, true, "FATTURECAR"}};
+    for (const Caso &c : casi) {
+        for (const char *t : {"RIGHEDDTCAR", "RIGHE", "RIGHEFATTURECAR", "MOVORD", "RIGHEORDC", "ORDC", "RIGHEORDF", "ORDF"})
+            sql(QStringLiteral("DELETE FROM %1").arg(t));
+        notaDaOrdine(c.tabella, c.chiave, c.quantita, c.cliente);
+        ASSERT_TRUE(c.fattura ? bruvo->EliminaRigheOrdFT("500", c.tipo, false) : bruvo->EliminaRigheDDT("500", c.tipo, false))
+            << c.tabella;
+        EXPECT_EQ(mov(movimento(900, 1)) + " / " + mov(movimento(900, 2)), "12 0 0 - / 1 0 0 -") << c.tabella;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT FATTURATO FROM %1 WHERE ID=900").arg(c.cliente ? "ORDC" : "ORDF")).toInt(),
+                  0)
+            << c.tabella;
+        EXPECT_EQ(colonna(c.tabella, c.chiave, 500, "DESCRIZIONE"), (QStringList{"1:Nota libera", "2:Trasporto"}))
+            << c.tabella;
+    }
+}
+
+TEST_F(EliminaRighe, ADocumentWithoutLinkedRowsLosesOnlyItsReferenceRows)
+{
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (500, 2, 'Rif.to a Ordine Numero 3 del 01/10/2026')");
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (500, 4, 'Prima')");
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (500, 7, 'Seconda')");
+    ASSERT_TRUE(bruvo->EliminaRigheDDT("500", "DDT", false));
+    EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "DESCRIZIONE"), (QStringList{"1:Prima", "2:Seconda"}));
+}
+
+TEST_F(EliminaRighe, TheCommitmentsOnlyModeUndoesTheOrdersCommitments)
+{
+    notaDaOrdine();
+    ASSERT_TRUE(bruvo->EliminaRigheDDT("500", "DDT", true));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD WHERE RIFIDDOC=900").toInt(), 0);
+    EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "NRIGA").size(), 5);
+    // Nothing to undo: nothing called, true.
+    sql("DELETE FROM RIGHEDDT");
+    EXPECT_TRUE(bruvo->EliminaRigheDDT("500", "DDT", true));
+    EXPECT_EQ(detto(), QString());
+}
+
+TEST_F(EliminaRighe, RowsTwoFiveNineBecomeOneTwoThree)
+{
+    struct Caso {
+        const char *tabella, *chiave;
+    };
+    for (const Caso &c : {Caso{"RIGHEDDT", "CODICEDOCUMENTO"}, Caso{"RIGHE", "CODICEFATTURA"},
+                          Caso{"RIGHEDDTCAR", "CODICEDOCUMENTO"}, Caso{"RIGHEFATTURECAR", "CODICEFATTURA"}}) {
+        for (int n : {9, 2, 5})
+            sql(QStringLiteral("INSERT INTO %1 (%2, NRIGA, DESCRIZIONE) VALUES (500, ?, ?)").arg(c.tabella, c.chiave),
+                {n, "Riga " + QString::number(n)});
+        ASSERT_TRUE(bruvo->SistemaNumerazioneRighe("500", c.tabella)) << c.tabella;
+        EXPECT_EQ(colonna(c.tabella, c.chiave, 500, "DESCRIZIONE"), (QStringList{"1:Riga 2", "2:Riga 5", "3:Riga 9"}))
+            << c.tabella;
+    }
+    EXPECT_TRUE(bruvo->SistemaNumerazioneRighe("501", "RIGHEDDT"));
+    script.expectMessage(ui::Kind::Error, "Tabella righe non valida");
+    EXPECT_FALSE(bruvo->SistemaNumerazioneRighe("500", "RIGHEDDT WHERE 1=1 --"));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+class EliminaRigheFattura : public GuardieTest {
+protected:
+    // Invoice 500 made from delivery note 600 (three chairs), with a table
+    // posted by the invoice's own unload and two text rows.
+    void SetUp() override
+    {
+        GuardieTest::SetUp();
+        sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, FATTURATO, IDFATTURA) "
+            "VALUES (600, 'V', 'DDT', '2026-12-10', '60', 'C001', 1, 500)");
+        sql("UPDATE FATTURE SET SCARICATO=1 WHERE ID=500");
+        sedie = movMag(600, "V", "VEN", "SED-NOCE", 1, "3");
+        tavolo = movMag(500, "V", "VEN", "TAV-NOCE", 3);
+        rigaFattura("RIGHE", 500, 1, QString(), QVariant(), QVariant(), QVariant());
+        rigaFattura("RIGHE", 500, 2, "SED-NOCE", 600, sedie, 1);
+        rigaFattura("RIGHE", 500, 3, "TAV-NOCE", QVariant(), tavolo, 0);
+        rigaFattura("RIGHE", 500, 5, QString(), QVariant(), QVariant(), QVariant());
+        QString errore;
+        ASSERT_TRUE(mag->RicalcoloProgMag("1", "2", "", "14/12/2026", "SED-NOCE", "", errore)) << errore.toStdString();
+    }
+    QString presente(const QString &articolo)
+    {
+        const QVariant v = scalar("SELECT QUANTITAPRESENTE FROM PROGMAG WHERE CODICE=? AND MAGAZZINO=1", {articolo});
+        return v.isNull() ? QString("-") : db::toImporto(v).toCanonical();
+    }
+    qint64 sedie = 0, tavolo = 0;
+};
+
+TEST_F(EliminaRigheFattura, TheMovementsGoWithTheirProgressivesRecalculated)
+{
+    EXPECT_EQ(presente("SED-NOCE"), "-3");
+    ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 1));
+    EXPECT_EQ(detto(), QString());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 0);
+    EXPECT_EQ(presente("SED-NOCE"), "0");
+    EXPECT_EQ(presente("TAV-NOCE"), "0");
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=600").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT SCARICATO FROM FATTURE WHERE ID=500").toInt(), 0);
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"), (QStringList{"1:Riga 1", "2:Riga 5"}));
+}
+
+TEST_F(EliminaRigheFattura, WithoutTheMovementFlagTheMovementsStay)
+{
+    ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 0));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 2);
+    EXPECT_EQ(presente("SED-NOCE"), "-3");
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"), (QStringList{"1:Riga 1", "2:Riga 5"}));
+}
+
+TEST_F(EliminaRigheFattura, AFailedRecalculationKeepsTheMovementsAndTheRows)
+{
+    // Another user holds the chairs' progressive row.
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    altra.start();
+    db::Query blocco(altro().Archivio(), &altra, "UPDATE PROGMAG SET ID=ID WHERE CODICE='SED-NOCE'");
+    blocco.exec();
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il ricalcolo progressivi:");
+    EXPECT_FALSE(bruvo->EliminaRigheFattura("500", "FATTURE", 1));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=600").toInt(), 1);
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "NRIGA").size(), 4);
+}
+
+} // namespace

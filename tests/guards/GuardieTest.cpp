@@ -1,0 +1,219 @@
+// The commitment and unload guards, the movement references written onto
+// the rows of an invoice made from a note, and the regeneration of lost
+// order-reference rows.
+
+#include "tests/guards/Fixture.h"
+
+namespace {
+
+using namespace guardie;
+
+class Guardie : public GuardieTest {};
+
+TEST_F(Guardie, VerificaScaricatoAnswersEveryCaseOfTheMatrix)
+{
+    struct Caso {
+        const char *nome;
+        bool causale, numero, movimenti, fatturato;
+        int fattura; // 0 none, 1 found and not unloaded, 2 found and unloaded
+        bool consenti;
+        int atteso;
+        const char *detto; // a part of what is said, "" for nothing
+    };
+    const Caso casi[] = {
+        {"no causal, nothing else", false, true, false, false, 0, false, 2, "non è settata la causale di magazzino"},
+        {"no causal, invoiced, invoice usable", false, true, false, true, 1, false, 3, "non è settata la causale"},
+        {"not posted, not invoiced", true, true, false, false, 0, false, 0, ""},
+        {"no number", true, false, false, false, 0, false, 2, "non sono settati data e/o numero documento"},
+        {"posted, not invoiced", true, true, true, false, 0, false, 1, ""},
+        {"posted, invoiced, invoice not unloaded", true, true, true, true, 1, false, 4, ""},
+        {"posted, invoiced, invoice unloaded", true, true, true, true, 2, false, 2,
+         "Impossibile effettuare operazioni nel DDT ID 500 perchè la fattura emessa (ID 500) risulta già scaricata."},
+        {"posted, invoiced, invoice unloaded, user allowed", true, true, true, true, 2, true, 4, ""},
+        {"posted, invoiced, invoice missing", true, true, true, true, 0, false, 2,
+         "perchè risulta fatturato ma la relativa fattura non è stata trovata"},
+        {"not posted, invoiced, invoice missing", true, true, false, true, 0, false, 0, "non è stata trovata"},
+        {"not posted, invoiced, invoice unloaded", true, true, false, true, 2, false, 0, "risulta già scaricata"},
+        {"not posted, invoiced, invoice unloaded, user allowed", true, true, false, true, 2, true, 3, ""},
+    };
+    for (const Caso &c : casi) {
+        sql("DELETE FROM MOVMAG");
+        sql("DELETE FROM RIGHE");
+        sql("UPDATE TIPIDOC SET CAUMAG=? WHERE LINEA='V' AND TIPODOCUMENTO='DDT'", {c.causale ? "VEN" : ""});
+        sql("UPDATE DDT SET NDOCUMENTO=?, FATTURATO=? WHERE ID=500", {c.numero ? "50" : "", c.fatturato ? 1 : 0});
+        sql("UPDATE FATTURE SET SCARICATO=? WHERE ID=500", {c.fattura == 2 ? 1 : 0});
+        if (c.movimenti)
+            movMag(500, "V", "VEN", "SED-NOCE", 1);
+        if (c.fattura)
+            rigaFattura("RIGHE", 500, 1, "SED-NOCE", 500);
+        sessione->SettaValoreTabX("ConsentiManAvanzDDTFatt", c.consenti ? "1" : "0", true);
+        sessione->IBTransaction1.commit();
+        script.reset();
+        EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT"), c.atteso) << c.nome;
+        const QString t = detto();
+        if (*c.detto)
+            EXPECT_TRUE(t.contains(QString::fromUtf8(c.detto))) << c.nome << ": " << t.toStdString();
+        else
+            EXPECT_TRUE(t.isEmpty()) << c.nome << ": " << t.toStdString();
+    }
+}
+
+TEST_F(Guardie, VerificaScaricatoOfAGoodsInNoteReadsThePurchaseInvoice)
+{
+    sql("UPDATE DDTCAR SET FATTURATO=1 WHERE ID=500");
+    sql("UPDATE FATTURECAR SET SCARICATO=1 WHERE ID=500");
+    movMag(500, "A", "CAR", "SED-NOCE", 1);
+    rigaFattura("RIGHEFATTURECAR", 500, 1, "SED-NOCE", 500);
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDTCAR"), 2);
+    EXPECT_TRUE(detto().contains("nel DDT car. ID 500 perchè la fattura emessa (ID 500) risulta già scaricata."));
+    sql("UPDATE FATTURECAR SET SCARICATO=0 WHERE ID=500");
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDTCAR"), 4);
+    // An invoice is never invoiced: the purchase invoice of the same id and
+    // series counts as posted by those movements, not invoiced.
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "FATTURECAR"), 1);
+    EXPECT_EQ(detto(), QString());
+}
+
+TEST_F(Guardie, VerificaImpegnatoTellsWhetherACommitmentMayBeUndone)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10"}, {"TAV-NOCE", "1"}});
+    ordine(901, false, "F001", {{"SED-NOCE", "5"}});
+    ordine(902, true, "C001", {{"SED-NOCE", "1"}}, QString(), "13");
+    sql("DELETE FROM MOVORD WHERE RIFIDDOC=902");
+    // Committed and untouched since.
+    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C"), 1);
+    // Not committed.
+    EXPECT_EQ(bruvo->VerificaImpegnato("902", "C"), 0);
+    EXPECT_EQ(detto(), QString());
+    // Partly carried into a delivery note.
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, RIFMOVORD) VALUES (500, 1, 'SED-NOCE', ?)",
+        {movimento(900, 1)});
+    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C"), 2);
+    EXPECT_TRUE(detto().contains("Impossibile annullare impegno dell'ordine 900 perchè ci sono DDT di evasione."));
+    // A supplier order a posted purchase invoice's movement refers to.
+    const qint64 m = movMag(500, "A", "CAR", "SED-NOCE", 1);
+    sql("UPDATE MOVMAG SET RIFMOVORD=? WHERE ID=?", {movimento(901, 1), m});
+    EXPECT_EQ(bruvo->VerificaImpegnato("901", "F"), 2);
+    EXPECT_TRUE(detto().contains("perchè ci sono movimenti di evasione."));
+    // Data missing; causal missing.
+    EXPECT_EQ(bruvo->VerificaImpegnato("999", "C"), -1);
+    EXPECT_TRUE(detto().contains("Attenzione: data e/o numero doc. non impostati"));
+    sql("UPDATE TIPIDOC SET CAUMAG=NULL WHERE TIPODOCUMENTO='OC'");
+    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C"), -1);
+    EXPECT_TRUE(detto().contains("Attenzione: causale non impostata (nel tipo doc.OC del doc n. 12)"));
+    // A side other than C or F names no table.
+    EXPECT_THROW(bruvo->VerificaImpegnato("900", "X"), std::invalid_argument);
+}
+
+TEST_F(Guardie, MovementReferencesPairTheNotesMovementsAndTheInvoiceRowsInRowOrder)
+{
+    // Two chairs' rows and a table's row in the note, posted; the invoice holds them in the same order.
+    const qint64 tavolo = movMag(500, "V", "VEN", "TAV-NOCE", 3);
+    const qint64 sedia2 = movMag(500, "V", "VEN", "SED-NOCE", 2); // written before the first row's
+    const qint64 sedia1 = movMag(500, "V", "VEN", "SED-NOCE", 1);
+    rigaFattura("RIGHE", 500, 4, "SED-NOCE", 500);
+    rigaFattura("RIGHE", 500, 5, "SED-NOCE", 500);
+    rigaFattura("RIGHE", 500, 6, "TAV-NOCE", 500);
+    rigaFattura("RIGHE", 500, 7, "TAV-NOCE", 777); // from another note
+    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "500"));
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "RIFMOVMAG"),
+              (QStringList{"4:" + QString::number(sedia1), "5:" + QString::number(sedia2),
+                           "6:" + QString::number(tavolo), "7:-"}));
+    ASSERT_TRUE(bruvo->AzzeraRifMovMagFattura("DDT", "500"));
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "RIFMOVMAG"), (QStringList{"4:-", "5:-", "6:-", "7:-"}));
+
+    // Three chairs' movements against two invoice rows: refused, nothing kept.
+    movMag(500, "V", "VEN", "SED-NOCE", 8);
+    script.expectMessage(ui::Kind::Warning, "Impossibile conciliare le righe DDT ID 500 con la fattura di competenza");
+    EXPECT_FALSE(bruvo->PopolaRifMovMagFattura("DDT", "500"));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "RIFMOVMAG"), (QStringList{"4:-", "5:-", "6:-", "7:-"}));
+
+    // A note type without a stock causal.
+    sql("UPDATE TIPIDOC SET CAUMAG=NULL WHERE LINEA='V' AND TIPODOCUMENTO='DDT'");
+    script.expectMessage(ui::Kind::Warning,
+                         "Impossibile effettuare operazioni in DDT id 500 perchè non è settata la causale di magazzino.");
+    EXPECT_FALSE(bruvo->PopolaRifMovMagFattura("DDT", "500"));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+class Rigenera : public GuardieTest {
+protected:
+    // Delivery-note rows at the given numbers, each from order 900's first row.
+    void righeNota(std::initializer_list<int> numeri)
+    {
+        const qint64 m = movimento(900, 1);
+        for (int n : numeri)
+            sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, RIFMOVORD) "
+                "VALUES (500, ?, 'SED-NOCE', ?, ?)",
+                {n, "Riga " + QString::number(n), m});
+    }
+};
+
+TEST_F(Rigenera, RowsOneTwoFiveGetTheOrderReferenceAndTheCustomersOwn)
+{
+    sql("UPDATE LINEE SET ABILITARIFVSORDINE='1' WHERE NOME='V'");
+    ordine(900, true, "C001", {{"SED-NOCE", "10"}}, "Consegna\r\n***Rif. vostro ordine 88/2026");
+    righeNota({1, 2, 5});
+    script.expectMessage("Trovati 1 documenti con rif.to ordine da rigenerare");
+    script.expectMessage("Rigenerati 1 riferimenti a Ordine!");
+    bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "DESCRIZIONE"),
+              (QStringList{"1:Riga 1", "2:Riga 2", "3:Rif.to a Ordine Numero 12 del 01/12/2026",
+                           "4:Rif. vostro ordine 88/2026", "5:Riga 5"}));
+    // Nothing left to regenerate.
+    script.expectMessage("Nessun documento con rif.to ordine mancante!");
+    bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(Rigenera, WithoutTheCustomersReferenceTheNextNumberStaysFree)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10"}});
+    righeNota({1, 2, 5, 8});
+    script.expectMessage("Trovati 1 documenti");
+    script.expectMessage("Rigenerati 2 riferimenti a Ordine!");
+    bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "NRIGA"),
+              (QStringList{"1:1", "2:2", "3:3", "5:5", "6:6", "8:8"}));
+}
+
+TEST_F(Rigenera, ARowNumberedBelowTheExpectedOneEndsTheRun)
+{
+    // Goods-in rows 0 and 3: 0 is below the first expected number; with rows
+    // 1 and 3 of an invoice, the customer's reference would land on 3.
+    ordine(900, false, "F001", {{"SED-NOCE", "10"}});
+    const qint64 m = movimento(900, 1);
+    for (int n : {0, 3})
+        sql("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, DESCRIZIONE, RIFMOVORD) VALUES (500, ?, 'Riga', ?)", {n, m});
+    script.expectMessage("Trovati 1 documenti");
+    script.expectMessage("Rigenerati 2 riferimenti a Ordine!");
+    bruvo->RigeneraRifOrd("RIGHEDDTCAR", "CODICEDOCUMENTO");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(colonna("RIGHEDDTCAR", "CODICEDOCUMENTO", 500, "NRIGA"), (QStringList{"0:0", "1:1", "2:2", "3:3"}));
+
+    sql("UPDATE LINEE SET ABILITARIFVSORDINE='1' WHERE NOME='V'");
+    ordine(901, true, "C001", {{"SED-NOCE", "10"}}, "***Rif. vostro ordine 88/2026");
+    for (int n : {1, 3})
+        sql("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, DESCRIZIONE, RIFMOVORD) VALUES (500, ?, 'Riga', ?)",
+            {n, movimento(901, 1)});
+    script.expectMessage("Trovati 1 documenti");
+    script.expectMessage("Rigenerati 1 riferimenti a Ordine!");
+    bruvo->RigeneraRifOrd("RIGHE", "CODICEFATTURA");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"),
+              (QStringList{"1:Riga", "2:Rif.to a Ordine Numero 12 del 01/12/2026", "3:Riga"}));
+}
+
+TEST_F(Rigenera, ATableOrColumnOutsideTheCatalogueIsRefused)
+{
+    script.expectMessage(ui::Kind::Error, "non valida");
+    bruvo->RigeneraRifOrd("RIGHEDDT; DROP TABLE DDT", "CODICEDOCUMENTO");
+    script.expectMessage(ui::Kind::Error, "non valida");
+    bruvo->RigeneraRifOrd("RIGHEDDT", "NRIGA) FROM DDT --");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// Production from a customer order's kit block, its undo, a launch resized
+// and deleted: each one transaction with its progressives recalculated
+// inside it.
+
+#include "documents/TestiRighe.h"
+#include "framework/util/Utils.h"
+#include "tests/guards/Fixture.h"
+
+namespace {
+
+using namespace guardie;
+
+class Produzione : public GuardieTest {
+protected:
+    void SetUp() override
+    {
+        GuardieTest::SetUp();
+        const QString colonne = "CODICE, DESCRIZIONE, NOMEOPERAZIONE, MOVIMENTAQPRESENTE, MOVIMENTAQACQUISTATA, "
+                                "MOVIMENTAQVENDUTA, MOVIMENTAQALTRICARICHI, MOVIMENTAQALTRISCARICHI, "
+                                "MOVIMENTAQPRECARICATA, MOVIMENTAQPRESCARICATA, MOVIMENTAQDIFETTOSA, NESSUNAOPERAZIONE, "
+                                "AGGIORNADATAULTIMAVEND, AGGIORNADATAULTIMOACQ, AGGIORNAULTIMOPACQ, AGGIORNAPREZZOMEDIO";
+        sql("UPDATE OR INSERT INTO CAUMAG1 (" + colonne +
+            ") VALUES ('PRS', 'Scarico di produzione', 'Produzione', -1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0) MATCHING (CODICE)");
+        sql("UPDATE OR INSERT INTO CAUMAG1 (" + colonne +
+            ") VALUES ('PRK', 'Carico di produzione', 'Produzione', 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1) MATCHING (CODICE)");
+        impostazione("CauMagScaricoProd", "PRS");
+        impostazione("CauMagCaricoProd", "PRK");
+        // A kit of two A and one B per unit, sold at 99.
+        kit("KIT-A", {{"COMP-A", "2", "5"}, {"COMP-B", "1", "7"}});
+    }
+    // Customer order 900 number 12 with a block of k kits: its header row,
+    // the component rows (quantities as written), the closing row, each
+    // article row with its movement (the kit's on the header row).
+    void ordineKit(const char *k = "4", const char *qtaA = "8", const char *qtaB = "4", const char *evasaA = "0")
+    {
+        sql("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+            "VALUES (900, 'V', 'OC', '2026-12-01', '12', 'C001')");
+        auto riga = [&](int n, const QVariant &articolo, const QString &descrizione, const QVariant &qta) {
+            sql("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
+                "VALUES (900, ?, ?, ?, ?)",
+                {n, articolo, descrizione, qta});
+        };
+        riga(1, QVariant(), "***" + AllineaSinistra("KIT-A", 15) + "*0  ***" + k, QVariant());
+        riga(2, "COMP-A", "Componente A", qtaA);
+        riga(3, "COMP-B", "Componente B", qtaB);
+        riga(4, QVariant(), "***", QVariant());
+        auto movimento = [&](int n, const char *articolo, const char *ordinata, const char *evasa, const char *nome) {
+            sql("INSERT INTO MOVORD (ID, MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, "
+                "RIFNUMDOC, RIFNRIGADOC, CODICECLIENTE, CODICEARTICOLO, QUANTITAORDINATA, QUANTITAEVASA, "
+                "QUANTITAANNULLATA) VALUES (GEN_ID(IDMOVORDCOUNTER, 1), 1, 'OC', '2026-12-01', ?, 900, 'V', "
+                "'2026-12-01', '12', ?, 'C001', ?, ?, ?, 0)",
+                {nome, n, articolo, ordinata, evasa});
+        };
+        movimento(1, "KIT-A", k, "0", "ORD.C. 12");
+        movimento(2, "COMP-A", qtaA, evasaA, "*ORD.C. 12");
+        movimento(3, "COMP-B", qtaB, "0", "*ORD.C. 12");
+        // The launch: work rows of terminals 1 and 2.
+        sql("INSERT INTO LANCI (ID, ORDINE, CODICEARTICOLO, QUANTITA) VALUES (31, 900, 'KIT-A', ?)", {k});
+        sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, TERMINALE, AGGMAGPROD, QUANTITA) "
+            "VALUES (31, 900, 'KIT-A', 1, 1, ?)",
+            {k});
+        sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, TERMINALE, AGGMAGPROD, QUANTITA) "
+            "VALUES (31, 900, 'KIT-A', 2, 1, ?)",
+            {k});
+    }
+    bool produci(double q)
+    {
+        return bruvo->ProduciArticolo("900", 1, "KIT-A", "", "OC", "12", "01/12/2026", "V", "PROD 12", "C001", q,
+                                      QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    }
+    // The production's movements: "causal row article quantity price".
+    QStringList movimenti()
+    {
+        QStringList r;
+        db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(dm->Archivio(), &tr,
+                    "SELECT CAUSALE, RIFNRIGADOC, CODICEARTICOLO, QUANTITA, PREZZO FROM MOVMAG ORDER BY ID");
+        for (q.open(); !q.eof(); q.next())
+            r << QStringList{q.asString("CAUSALE"), q.asString("RIFNRIGADOC"), q.asString("CODICEARTICOLO"),
+                             q.asImporto("QUANTITA").toCanonical(), q.asImporto("PREZZO").toCanonical()}
+                     .join(' ');
+        return r;
+    }
+    QString presente(const QString &articolo)
+    {
+        const QVariant v = scalar("SELECT QUANTITAPRESENTE FROM PROGMAG WHERE CODICE=? AND MAGAZZINO=1", {articolo});
+        return v.isNull() ? QString("-") : db::toImporto(v).toCanonical();
+    }
+    QString evase()
+    {
+        QStringList r;
+        for (int n : {1, 2, 3})
+            r << mov(movimento(900, n));
+        return r.join(" / ");
+    }
+    QString lavorazioni(const char *colonna)
+    {
+        return scalar(QStringLiteral("SELECT LIST(%1, ',') FROM (SELECT %1 FROM BARCODEUNICILAV ORDER BY TERMINALE)")
+                          .arg(colonna))
+            .toString();
+    }
+};
+
+TEST_F(Produzione, ComponentRowsWithinOneHundredthOfTheBillPass)
+{
+    struct Caso {
+        const char *qtaA;
+        bool passa;
+    };
+    for (const Caso &c : {Caso{"8", true}, Caso{"8.01", true}, Caso{"7.99", true}, Caso{"8.02", false}}) {
+        for (const char *t : {"MOVMAG", "MOVORD", "RIGHEORDC", "ORDC", "LANCI", "BARCODEUNICILAV", "PROGMAG"})
+            sql(QStringLiteral("DELETE FROM %1").arg(t));
+        ordineKit("4", c.qtaA);
+        script.reset();
+        EXPECT_EQ(produci(1), c.passa) << c.qtaA;
+        EXPECT_EQ(detto().contains("Discrepanza tra la distinta in anagrafica e la distinta rilevata nel testo "
+                                   "dell'ordine. Impossibile continuare"),
+                  !c.passa)
+            << c.qtaA;
+        EXPECT_EQ(movimenti().size(), c.passa ? 3 : 0) << c.qtaA;
+    }
+}
+
+TEST_F(Produzione, ThreeKitsUnloadTheComponentsAndLoadTheKitAtItsSalePrice)
+{
+    // Only 4 of the 8 A are still open.
+    ordineKit("4", "8", "4", "4");
+    script.expectMessage(ui::Kind::Warning, "Attenzione\r\rI seguenti componenti andranno in negativo:\rCOMP-A\rCOMP-B");
+    ASSERT_TRUE(produci(3));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(movimenti(), (QStringList{"PRS 2 COMP-A 6 5", "PRS 3 COMP-B 3 7", "PRK 1 KIT-A 3 99"}));
+    // 6 added to the fulfilled A although only 4 were open; the kit's own movement untouched.
+    EXPECT_EQ(evase(), "4 0 0 - / 8 10 0 - / 4 3 0 -");
+    // The progressives of the unit's articles, recalculated inside it.
+    EXPECT_EQ(presente("COMP-A"), "-6");
+    EXPECT_EQ(presente("COMP-B"), "-3");
+    EXPECT_EQ(presente("KIT-A"), "3");
+    // The terminal-1 work row advanced by the kits produced.
+    EXPECT_EQ(lavorazioni("AGGMAGPROD"), "4.0000,1.0000");
+    EXPECT_EQ(bruvo->CalcolaQuantitaProdotta("KIT-A", "", "PRK", "PROD 12"), 3.0);
+    EXPECT_EQ(bruvo->CalcolaQuantitaProdotta("COMP-A", "", "PRS", "PROD 12"), 6.0);
+
+    // The undo: movements gone, every order movement of the order reset, totals back.
+    ASSERT_TRUE(bruvo->AnnullaProduzioneOrdine("900", "OC", "12", "01/12/2026", "PROD 12"));
+    EXPECT_TRUE(movimenti().isEmpty());
+    EXPECT_EQ(evase(), "4 0 0 - / 8 0 0 - / 4 0 0 -");
+    EXPECT_EQ(presente("COMP-A"), "0");
+    EXPECT_EQ(presente("KIT-A"), "0");
+    EXPECT_EQ(lavorazioni("AGGMAGPROD"), "0.0000,1.0000");
+}
+
+TEST_F(Produzione, AFailureMidwayLeavesNothing)
+{
+    ordineKit();
+    // Another user holds the terminal work row: the last step fails after
+    // every movement was written.
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    altra.start();
+    db::Query blocco(altro().Archivio(), &altra, "UPDATE BARCODEUNICILAV SET AGGMAGPROD=AGGMAGPROD WHERE TERMINALE=1");
+    blocco.exec();
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    script.expectMessage(ui::Kind::Error, "Errore interno l'aggiornamento delle lavorazioni\r");
+    EXPECT_FALSE(produci(1));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    altra.rollback();
+    EXPECT_TRUE(movimenti().isEmpty());
+    EXPECT_EQ(evase(), "4 0 0 - / 8 0 0 - / 4 0 0 -");
+    EXPECT_EQ(presente("COMP-A"), "-");
+    EXPECT_EQ(presente("KIT-A"), "-");
+
+    // A second component the bill does not name: the first is not kept unloaded.
+    sql("UPDATE RIGHEORDC SET CODICEARTICOLO='COMP-X' WHERE NRIGA=3");
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    script.expectMessage(ui::Kind::Error, "Discrepanza tra la distinta in anagrafica");
+    EXPECT_FALSE(produci(1));
+    // An order movement missing for a component.
+    sql("UPDATE RIGHEORDC SET CODICEARTICOLO='COMP-B' WHERE NRIGA=3");
+    sql("DELETE FROM MOVORD WHERE RIFNRIGADOC=3");
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    script.expectMessage(ui::Kind::Error, "Discrepanza tra il testo dell'ordine ed i movimenti ordini. Impossibile continuare");
+    EXPECT_FALSE(produci(1));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_TRUE(movimenti().isEmpty());
+    EXPECT_EQ(mov(movimento(900, 2)), "8 0 0 -");
+}
+
+TEST_F(Produzione, ALaunchResizedInOneUnit)
+{
+    ordineKit("10", "20", "10");
+    ASSERT_TRUE(bruvo->RidimensionaLancio("900", 1, "KIT-A", "", "OC", "", "", 4));
+    EXPECT_EQ(colonna("RIGHEORDC", "CODICEDOCUMENTO", 900, "DESCRIZIONE").first(),
+              "1:***" + AllineaSinistra("KIT-A", 15) + "*0  ***6");
+    EXPECT_EQ(colonna("RIGHEORDC", "CODICEDOCUMENTO", 900, "QUANTITAINCIFRE").mid(1, 2),
+              (QStringList{"2:12", "3:6"}));
+    EXPECT_EQ(evase(), "6 0 0 - / 12 0 0 - / 6 0 0 -");
+    EXPECT_EQ(scalar("SELECT QUANTITA FROM LANCI WHERE ID=31").toString(), "6");
+    EXPECT_EQ(lavorazioni("QUANTITA"), "6.0000,6.0000");
+    EXPECT_EQ(ordiniCli("COMP-A"), "12");
+    EXPECT_EQ(ordiniCli("KIT-A"), "6");
+
+    // A component whose order movement is missing: nothing rewritten.
+    sql("DELETE FROM MOVORD WHERE RIFNRIGADOC=3");
+    script.expectMessage(ui::Kind::Error, "Discrepanza tra il testo dell'ordine ed i movimenti ordini");
+    EXPECT_FALSE(bruvo->RidimensionaLancio("900", 1, "KIT-A", "", "OC", "", "", 2));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_TRUE(colonna("RIGHEORDC", "CODICEDOCUMENTO", 900, "DESCRIZIONE").first().endsWith("***6"));
+    EXPECT_EQ(mov(movimento(900, 2)), "12 0 0 -");
+    EXPECT_EQ(scalar("SELECT QUANTITA FROM LANCI WHERE ID=31").toString(), "6");
+
+    ASSERT_TRUE(bruvo->AnnullaLancio("900", "KIT-A", ""));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LANCI").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BARCODEUNICILAV").toInt(), 0);
+}
+
+TEST_F(Produzione, ABlockWithoutItsClosingRowIsRefused)
+{
+    ordineKit();
+    sql("DELETE FROM RIGHEORDC WHERE NRIGA=4");
+    script.expectMessage(ui::Kind::Error, "Riga di chiusura del kit (***) non trovata");
+    EXPECT_FALSE(produci(1));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_TRUE(movimenti().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,478 @@
+// Invoicing delivery and goods-in notes: the headers built from a note, the
+// transfers of notes into invoices, purchase invoices and credit notes, the
+// reference and exemption texts, and a failure at each step leaving
+// invoice and note as they were.
+
+#include "documents/Fatturazione.h"
+#include "documents/TDataModuleBruvoElab.h"
+#include "platform/core/Formats.h"
+#include "stock/TDataModuleMagF.h"
+#include "stock/TDataModuleVusk.h"
+#include "tests/orders/Fixture.h"
+
+#include <QDate>
+
+namespace {
+
+using platform::Importo;
+
+// --- the texts without an archive ------------------------------------------------------
+
+TEST(Riferimento, CutAtCarriageReturnsAndWidth)
+{
+    struct Caso {
+        const char *testo;
+        int larghezza;
+        bool vuota;
+        QStringList righe;
+    } casi[] = {
+        {"Rif. DDT 12", 40, false, {"Rif. DDT 12"}},
+        {"abcdefghijKLMNOPQRSTuv", 10, false, {"abcdefghij", "KLMNOPQRST", "uv"}},
+        {"abcdefghijKLMNOPQRST", 10, false, {"abcdefghij", "KLMNOPQRST"}},
+        {"Rif. DDT 12\r\ndel 01/12", 40, false, {"Rif. DDT 12", "del 01/12"}},
+        {"a\n\rb\r", 40, true, {"a", "b", ""}},
+        {"uno\r\rdue", 0, false, {"uno", "", "due"}},
+        {"", 10, true, {""}},
+    };
+    for (const Caso &c : casi)
+        EXPECT_EQ(documents::RigheRiferimento(QString::fromLatin1(c.testo), c.larghezza, c.vuota), c.righe)
+            << c.testo;
+}
+
+TEST(Riferimento, NoPrintMarkCustomerNameAndAmounts)
+{
+    const QStringList tag{"omaggio", "", "CAMPIONE"};
+    EXPECT_EQ(documents::NotaNoStampa("", "Penna OMAGGIO", tag), "<NOSTAMPAFT>");
+    EXPECT_EQ(documents::NotaNoStampa("vedi nota", "campione gratuito", tag), "vedi nota\r<NOSTAMPAFT>");
+    EXPECT_EQ(documents::NotaNoStampa("vedi nota", "Tavolo", tag), "vedi nota");
+    EXPECT_EQ(documents::NotaNoStampa("", "Tavolo", {}), "");
+
+    EXPECT_EQ(documents::CodiceNegozio("Rossi cod. 12 - COD. 7"), "Rossi COD.NEG. 12 - COD. 7");
+    EXPECT_EQ(documents::CodiceNegozio("Rossi"), "Rossi");
+
+    EXPECT_EQ(documents::ImpostazioneImporto("77,47"), Importo::fromCents(7747));
+    EXPECT_EQ(documents::ImpostazioneImporto("2.00"), Importo(2));
+    EXPECT_EQ(documents::ImpostazioneImporto(""), Importo());
+    EXPECT_EQ(documents::ImpostazioneImporto("due"), Importo());
+}
+
+// --- over the demo firm -------------------------------------------------------------------
+
+// The order transfers' fixture (the data modules wired as the documents
+// program wires them), with notes of series DX (sales) and CX (goods in)
+// invoiced into the series FX and GX, numbered from 0001 in 2027.
+class Fatturazione : public ordini::OrdiniTest {
+protected:
+    void SetUp() override
+    {
+        OrdiniTest::SetUp();
+        sql("INSERT INTO LINEE (NOME, DESCRIZIONE, LINEADESTINAZIONE, RIFINFATT) "
+            "VALUES ('DX', 'DDT prova', 'FX', 'Rif. DDT n. NUMERODOC del DATADOC')");
+        sql("INSERT INTO LINEE (NOME, DESCRIZIONE, LINEADESTINAZIONE, RIFINFATT) "
+            "VALUES ('CX', 'DDT carico prova', 'GX', 'DDT fornitore NUMERODOC del DATADOC')");
+        sql("INSERT INTO LINEE (NOME, DESCRIZIONE, NCIFRENUMDOC) VALUES ('FX', 'Fatture prova', 4)");
+        sql("INSERT INTO LINEE (NOME, DESCRIZIONE, NCIFRENUMDOC, ESTENSIONENUMERAZIONE) VALUES ('GX', 'Acquisti prova', 4, '/G')");
+        for (const char *n : {"MinimoPerBollo", "ValBolli", "CodiceIVAEsenzione", "SpazDDTInFatt", "Tag1NoStampaFT",
+                              "Tag2NoStampaFT", "Tag3NoStampaFT", "RagSocRifDDT", "AbilitaGestioneVeicoli",
+                              "ScontiDaClienteFattura", "TestoEsenzione"})
+            impostazione(n, QString());
+    }
+    // One row of a note: article, description, quantity, price, amount, VAT, note.
+    struct Riga {
+        const char *articolo, *descrizione, *quantita, *prezzo, *importo, *iva, *nota = nullptr;
+    };
+    static QVariant v(const char *t) { return t ? QVariant(QString::fromUtf8(t)) : QVariant(); }
+    void nota(bool carico, int id, const char *numero, std::initializer_list<Riga> righe, const char *trasporto = nullptr,
+              const char *imballo = nullptr)
+    {
+        sql(QStringLiteral("INSERT INTO %1 (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, %2, "
+                           "SPESETRASPORTO, SPESEIMBALLO) VALUES (?, ?, ?, '2027-01-20', ?, ?, ?, ?)")
+                .arg(carico ? "DDTCAR" : "DDT", carico ? "CODICEFORNITORE" : "CODICECLIENTE"),
+            {id, carico ? "CX" : "DX", carico ? "DDTC" : "DDT", numero, carico ? "F001" : "C001", v(trasporto),
+             v(imballo)});
+        int n = 1;
+        for (const Riga &r : righe)
+            sql(QStringLiteral("INSERT INTO %1 (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, QUANTITAINCIFRE, "
+                               "PREZZOUNITARIO, IMPORTO, CODIVA, NOTE, RIFMOVMAG) VALUES (?, ?, ?, ?, 'PZ', ?, ?, ?, ?, ?, ?)")
+                    .arg(carico ? "RIGHEDDTCAR" : "RIGHEDDT"),
+                {id, n, v(r.articolo), v(r.descrizione), v(r.quantita), v(r.prezzo), v(r.importo), v(r.iva), v(r.nota),
+                 r.articolo ? QVariant(id * 100 + n) : QVariant()}),
+                ++n;
+    }
+    // The rows of an invoice as "NRIGA|ARTICLE|DESCRIPTION|QTY|AMOUNT|VAT|NOTE|MOVEMENT|NOTE_ID".
+    QStringList righeDi(const QString &tabella, int id)
+    {
+        QStringList r;
+        db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(dm->Archivio(), &tr,
+                    QStringLiteral("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITA, IMPORTO, CODIVA, NOTE, RIFMOVMAG, "
+                                   "%1 AS RIF FROM %2 WHERE CODICEFATTURA=? ORDER BY NRIGA")
+                        .arg(tabella == "RIGHE" ? "RIFDDT" : "RIFDDTCAR", tabella));
+        q.bind(0, id);
+        auto n = [&](const char *c) { return q.isNull(c) ? QString() : q.asImporto(c).toCanonical(); };
+        for (q.open(); !q.eof(); q.next())
+            r << QStringList{q.asString("NRIGA"), q.asString("CODICEARTICOLO"), q.asString("DESCRIZIONE"), n("QUANTITA"),
+                             n("IMPORTO"),        q.asString("CODIVA"),         q.asString("NOTE"),
+                             q.asString("RIFMOVMAG"), q.asString("RIF")}
+                     .join('|');
+        return r;
+    }
+    QStringList descrizioni(const QString &tabella, int id)
+    {
+        QStringList d;
+        for (const QString &r : righeDi(tabella, id))
+            d << r.section('|', 2, 2);
+        return d;
+    }
+    QString campo(const QString &sql, const QVariantList &p = {})
+    {
+        const QVariant x = scalar(sql, p);
+        return x.isNull() ? QStringLiteral("-") : x.toString();
+    }
+};
+
+TEST_F(Fatturazione, TwoNotesIntoOneInvoice)
+{
+    impostazione("SpazDDTInFatt", "DETT");
+    impostazione("Tag1NoStampaFT", "omaggio");
+    nota(false, 9601, "31",
+         {{"TAV-NOCE", "Tavolo in noce", "1", "690", "690", "22", "consegna l'8"},
+          {"SED-NOCE", "Sedia OMAGGIO", "2", "0", "0", "22"}},
+         "15", "5");
+    nota(false, 9602, "32", {{"SED-NOCE", "Sedia in noce", "4", "129", "516", "22"}}, "10");
+    sql("UPDATE DDT SET CODICEINTESTATARIOFATT='C002', AGENTE='AG01', BANCA='Banca dell''Adriatico', "
+        "CODICEPAGAMENTO=1, DECORRENZAPAGAMENTO='2027-01-31' WHERE ID=9601");
+
+    const int f = bruvo->GeneraTestataFTDaDDTI("9601", "31/01/2027", "FT");
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(campo("SELECT NDOCUMENTO || '|' || LINEA || '|' || CODICECLIENTE || '|' || CODICEAGENTE || '|' || BANCA || "
+                    "'|' || PAGAMENTO || '|' || DECORRENZAPAGAMENTO || '|' || NOTE || '|' || SPESETRASPORTO || '|' || "
+                    "REGISTRATO FROM FATTURE WHERE ID=?",
+                    {f}),
+              "0001|FX|C002|AG01|Banca dell´Adriatico|1|2027-01-31||0.0000|0");
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9601", QString::number(f), 0), f);
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9602", QString::number(f), 0), f);
+
+    EXPECT_EQ(righeDi("RIGHE", f),
+              (QStringList{"1||||||||", "2||Rif. DDT n. 31 del 20/01/2027||||||", "3||||||||",
+                           "4|TAV-NOCE|Tavolo in noce|1|690|22|consegna l´8|960101|9601",
+                           "5|SED-NOCE|Sedia OMAGGIO|2|0|22|<NOSTAMPAFT>|960102|9601", "6||||||||",
+                           "7||Rif. DDT n. 32 del 20/01/2027||||||", "8||||||||",
+                           "9|SED-NOCE|Sedia in noce|4|516|22||960201|9602"}));
+    // Expenses of both notes, the totals over both, no stamp duty.
+    EXPECT_EQ(campo("SELECT SPESETRASPORTO || '|' || SPESEIMBALLO || '|' || TOTALEMERCE || '|' || TOTALEDOCUMENTO || '|' "
+                    "|| COALESCE(BOLLO, '-') FROM FATTURE WHERE ID=?",
+                    {f}),
+              "25.0000|5.0000|1206.0000|1507.9200|-");
+    // Both notes invoiced with the invoice's number and date.
+    for (int n : {9601, 9602})
+        EXPECT_EQ(campo("SELECT FATTURATO || '|' || NUMEROFATTURA || '|' || DATAFATTURA || '|' || IDFATTURA FROM DDT "
+                        "WHERE ID=?",
+                        {n}),
+                  QStringLiteral("1|0001|2027-01-31|%1").arg(f));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(Fatturazione, RowSelections)
+{
+    nota(false, 9610, "40",
+         {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"},
+          {nullptr, "Testo libero", nullptr, nullptr, nullptr, nullptr},
+          {nullptr, "Descrizione aggiuntiva", nullptr, nullptr, nullptr, nullptr, "<DESC. AGG.>"},
+          {"SED-NOCE", "Sedia esclusa", "1", "129", "129", "22", "<ESCL. FATT.>"},
+          {"SED-NOCE", "Sedia a zero", "0", "129", "0", "22"}});
+    nota(true, 9610, "B-40",
+         {{"TAV-NOCE", "Tavolo", "1", "420", "420", "22", "<ESCL. FATT.>"},
+          {nullptr, "Testo libero", nullptr, nullptr, nullptr, nullptr}});
+    sql("UPDATE LINEE SET RIFINFATT=NULL WHERE NOME IN ('DX', 'CX')");
+    // The delivery note's rows (by their descriptions) each selection carries.
+    const struct {
+        int selezione;
+        QStringList ddt, carico;
+    } casi[] = {
+        {0, {"Tavolo", "Testo libero", "Descrizione aggiuntiva", "Sedia a zero"}, {"Tavolo", "Testo libero"}},
+        {1, {"Tavolo", "Sedia esclusa", "Sedia a zero"}, {"Tavolo"}},
+        {2, {"Tavolo", "Descrizione aggiuntiva", "Sedia esclusa", "Sedia a zero"}, {"Tavolo"}},
+        {3, {"Tavolo", "Descrizione aggiuntiva", "Sedia esclusa"}, {"Tavolo"}},
+        {7, {"Tavolo", "Testo libero", "Descrizione aggiuntiva", "Sedia esclusa", "Sedia a zero"},
+         {"Tavolo", "Testo libero"}},
+    };
+    for (const auto &c : casi) {
+        const int f = bruvo->GeneraTestataFTDaDDTI("9610", "31/01/2027", "FT");
+        ASSERT_EQ(bruvo->GiraDDTSuFTI("9610", QString::number(f), c.selezione), f);
+        EXPECT_EQ(descrizioni("RIGHE", f), c.ddt) << "selection " << c.selezione;
+        const int fc = bruvo->GeneraTestataFTCarDaDDTCarI("9610", "31/01/2027", "FF");
+        ASSERT_EQ(bruvo->GiraDDTCarSuFTCarI("9610", QString::number(fc), c.selezione), fc);
+        EXPECT_EQ(descrizioni("RIGHEFATTURECAR", fc), c.carico) << "selection " << c.selezione;
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// Rows written out of their row order come into the invoice in row order,
+// each with its own stock movement.
+TEST_F(Fatturazione, RowsAndTheirMovementsInRowOrder)
+{
+    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (9615, 'DX', 'DDT', '2027-01-20', '45', 'C001')");
+    for (int n : {3, 1, 2})
+        sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, IMPORTO, CODIVA, "
+            "RIFMOVMAG) VALUES (9615, ?, 'SED-NOCE', ?, 1, 10, 22, ?)",
+            {n, QStringLiteral("Sedia %1").arg(n), 7000 + n});
+    const int f = bruvo->GeneraTestataFTDaDDTI("9615", "31/01/2027", "FT");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9615", QString::number(f), 0), f);
+    QStringList r;
+    for (const QString &x : righeDi("RIGHE", f))
+        r << x.section('|', 2, 2) + "|" + x.section('|', 7, 7);
+    EXPECT_EQ(r, (QStringList{"Rif. DDT n. 45 del 20/01/2027|", "Sedia 1|7001", "Sedia 2|7002", "Sedia 3|7003"}));
+}
+
+TEST_F(Fatturazione, StampDutyOnTheExemptRowsOfTheTransfer)
+{
+    impostazione("MinimoPerBollo", "100");
+    impostazione("ValBolli", "2");
+    impostazione("CodiceIVAEsenzione", "310");
+    // Exempt total, BOLLO before the transfer -> ARTICOLO15A|BOLLO after it.
+    const struct {
+        const char *esente;
+        const char *bolloPrima;
+        const char *atteso;
+    } casi[] = {
+        {"100", nullptr, "-|-"},
+        {"100.01", nullptr, "2.0000|Bollo"},
+        {"100.01", "No Bollo", "-|No Bollo"},
+        {"50", nullptr, "-|-"},
+    };
+    int id = 9620;
+    for (const auto &c : casi) {
+        ++id;
+        // The exempt rows come with this transfer alone, beside a taxed one.
+        nota(false, id, "50", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"},
+                               {nullptr, "Servizio esente", "1", c.esente, c.esente, "310"}});
+        const int f = bruvo->GeneraTestataFTDaDDTI(QString::number(id), "31/01/2027", "FT");
+        ASSERT_GT(f, 0);
+        if (c.bolloPrima)
+            sql("UPDATE FATTURE SET BOLLO=? WHERE ID=?", {QString::fromLatin1(c.bolloPrima), f});
+        ASSERT_EQ(bruvo->GiraDDTSuFTI(QString::number(id), QString::number(f), 0), f);
+        EXPECT_EQ(campo("SELECT COALESCE(CAST(ARTICOLO15A AS VARCHAR(20)), '-') || '|' || COALESCE(BOLLO, '-') FROM "
+                        "FATTURE WHERE ID=?",
+                        {f}),
+                  c.atteso)
+            << c.esente;
+    }
+    // Two notes of 50 and 50.01: the second transfer charges it.
+    nota(false, 9630, "60", {{nullptr, "Servizio", "1", "50", "50", "310"}});
+    nota(false, 9631, "61", {{nullptr, "Servizio", "1", "50.01", "50.01", "310"}});
+    const int f = bruvo->GeneraTestataFTDaDDTI("9630", "31/01/2027", "FT");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9630", QString::number(f), 0), f);
+    EXPECT_EQ(campo("SELECT COALESCE(BOLLO, '-') FROM FATTURE WHERE ID=?", {f}), "-");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9631", QString::number(f), 0), f);
+    EXPECT_EQ(campo("SELECT ARTICOLO15A || '|' || BOLLO || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?", {f}),
+              "2.0000|Bollo|102.0100");
+    // Without the amount no invoice gets it.
+    impostazione("ValBolli", "0");
+    nota(false, 9632, "62", {{nullptr, "Servizio", "1", "500", "500", "310"}});
+    const int g = bruvo->GeneraTestataFTDaDDTI("9632", "31/01/2027", "FT");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9632", QString::number(g), 0), g);
+    EXPECT_EQ(campo("SELECT COALESCE(BOLLO, '-') FROM FATTURE WHERE ID=?", {g}), "-");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(Fatturazione, AFailedTransferLeavesInvoiceAndNoteAsBefore)
+{
+    // The archive refuses a row described "GUASTO".
+    sql("ALTER TABLE RIGHE ADD CONSTRAINT CK_RIGHE_PROVA CHECK (DESCRIZIONE IS DISTINCT FROM 'GUASTO')");
+    impostazione("MinimoPerBollo", "100");
+    impostazione("ValBolli", "2");
+    impostazione("CodiceIVAEsenzione", "310");
+    nota(false, 9640, "70", {{nullptr, "Servizio", "1", "80", "80", "310"}}, "10");
+    nota(false, 9641, "71",
+         {{nullptr, "Servizio", "1", "30", "30", "310"}, {"SED-NOCE", "GUASTO", "1", "129", "129", "22"}}, "7");
+    const int f = bruvo->GeneraTestataFTDaDDTI("9640", "31/01/2027", "FT");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9640", QString::number(f), 0), f);
+    const QStringList prima = righeDi("RIGHE", f);
+    const QString testataPrima = campo("SELECT SPESETRASPORTO || '|' || COALESCE(BOLLO, '-') || '|' || TOTALEDOCUMENTO "
+                                       "FROM FATTURE WHERE ID=?",
+                                       {f});
+    EXPECT_EQ(testataPrima, "10.0000|-|90.0000");
+
+    // The second row of the second note is refused, after its reference and
+    // first row were written.
+    script.expectMessage(ui::Kind::Error, QStringLiteral("Errore interno di riversamento del DDT 9641 nella fattura %1:").arg(f));
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9641", QString::number(f), 0), 0);
+    EXPECT_EQ(righeDi("RIGHE", f), prima);
+    EXPECT_EQ(campo("SELECT SPESETRASPORTO || '|' || COALESCE(BOLLO, '-') || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?",
+                    {f}),
+              testataPrima);
+    EXPECT_EQ(campo("SELECT FATTURATO || '|' || COALESCE(IDFATTURA, 0) FROM DDT WHERE ID=9641"), "0|0");
+
+    // The note held by another user: the mark fails last, nothing stays.
+    sql("UPDATE RIGHEDDT SET DESCRIZIONE='Sedia' WHERE CODICEDOCUMENTO=9641 AND NRIGA=2");
+    db::Database altro;
+    db::ConnectParams p;
+    p.database = inst.archivePath();
+    altro.connect(p);
+    db::Transaction t(altro, db::TransactionParams::concurrencyNoWait());
+    t.start();
+    altro.execute("UPDATE DDT SET NOTE='in modifica' WHERE ID=9641", &t);
+    script.expectMessage(ui::Kind::Error, QStringLiteral("Errore interno di riversamento del DDT 9641 nella fattura %1:").arg(f));
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9641", QString::number(f), 0), 0);
+    EXPECT_EQ(righeDi("RIGHE", f), prima);
+    EXPECT_EQ(campo("SELECT SPESETRASPORTO || '|' || COALESCE(BOLLO, '-') || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?",
+                    {f}),
+              testataPrima);
+    t.rollback();
+    // Free again: the transfer goes through, stamp duty included.
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9641", QString::number(f), 0), f);
+    EXPECT_EQ(campo("SELECT SPESETRASPORTO || '|' || BOLLO || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?", {f}),
+              "17.0000|Bollo|290.1200");
+    EXPECT_EQ(campo("SELECT FATTURATO FROM DDT WHERE ID=9641"), "1");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(Fatturazione, AFailedHeaderLeavesNoInvoiceAndNoNumberTaken)
+{
+    // The archive refuses an invoice of agent "GUASTO".
+    sql("ALTER TABLE FATTURE ADD CONSTRAINT CK_FATTURE_PROVA CHECK (CODICEAGENTE IS DISTINCT FROM 'GUASTO')");
+    nota(false, 9650, "80", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    sql("UPDATE DDT SET AGENTE='GUASTO' WHERE ID=9650");
+    const QString fatture = campo("SELECT COUNT(*) FROM FATTURE");
+    script.expectMessage(ui::Kind::Error, "Errore interno durante la creazione della fattura ");
+    EXPECT_EQ(bruvo->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT"), 0);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE"), fatture);
+    // The number is still free.
+    sql("UPDATE DDT SET AGENTE=NULL WHERE ID=9650");
+    const int f = bruvo->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT");
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {f}), "0001");
+
+    // A series without a target series, a note that does not exist.
+    sql("UPDATE LINEE SET LINEADESTINAZIONE=NULL WHERE NOME='DX'");
+    script.expectMessage(ui::Kind::Error, "Serie di destinazione non impostata per la serie \"DX\" del documento DDT ID 9650");
+    EXPECT_EQ(bruvo->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT"), 0);
+    script.expectMessage(ui::Kind::Error, "Documento DDTCAR ID 9659 non trovato");
+    EXPECT_EQ(bruvo->GeneraTestataFTCarDaDDTCarI("9659", "31/01/2027", "FF"), 0);
+    EXPECT_THROW(bruvo->GeneraTestataFTDaDDTI("9650", "31/02/2027", "FT"), std::invalid_argument);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE LINEA='FX'"), "1");
+    sql("UPDATE LINEE SET LINEADESTINAZIONE='FX' WHERE NOME='DX'");
+
+    // An exemption letter without the template: nothing created either.
+    sql("UPDATE DDT SET GENERARENOTEESENZIONE=1 WHERE ID=9650");
+    script.expectMessage(ui::Kind::Error, "Errore: manca la personalizzazione del testo che giustifica l'esenzione.");
+    EXPECT_EQ(bruvo->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT"), 0);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE LINEA='FX'"), "1");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(Fatturazione, ReferenceAndExemptionTexts)
+{
+    sql("UPDATE LINEE SET RIFINFATT='NUMERODOC/DATADOC (NUMERODOC)' WHERE NOME='DX'");
+    sql("INSERT INTO LINEE (NOME, RIFINFATT) VALUES ('NX', 'Senza NESSUNRIFERIMENTO')");
+    QString t;
+    bruvo->ComponiDicituraRifInFatt("DX", "20/01/2027", "31", t);
+    EXPECT_EQ(t, "31/20/01/2027 (31)");
+    bruvo->ComponiDicituraRifInFatt("NX", "20/01/2027", "31", t);
+    EXPECT_EQ(t, "");
+    bruvo->ComponiDicituraRifInFatt("FX", "20/01/2027", "31", t);
+    EXPECT_EQ(t, "");
+
+    sql("UPDATE CLIENTI SET NUMPROTLETTESIVA='12', DATALETTESIVA='2027-01-05', NUMPROTINTLETTESIVA='3', "
+        "DATAREGLETTESIVA='2027-01-07' WHERE CODICE='C001'");
+    sql("DELETE FROM TABX WHERE NOME='TestoEsenzione'");
+    sql("INSERT INTO TABX (CODICE, NOME, MEMO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'TestoEsenzione', "
+        "'Vs. lettera VSNR del VSDATA, ns. NSNR del NSDATA, prot. NRPROTAGEN del DATAPROTAGEN')");
+    bruvo->ComponiDicituraLettEs("C001", "2701-000123", "06/01/2027", t);
+    EXPECT_EQ(t, "Vs. lettera 12 del 05/01/2027, ns. 3 del 07/01/2027, prot. 2701-000123 del 06/01/2027");
+    bruvo->ComponiDicituraLettEs("NESSUNO", "1", "06/01/2027", t);
+    EXPECT_EQ(t, "");
+
+    // Onto the invoice from a note that asks for it, with the customer's
+    // name and the vehicle in a reference cut at the description's width.
+    impostazione("RagSocRifDDT", "1");
+    impostazione("AbilitaGestioneVeicoli", "1");
+    sql("INSERT INTO VEICOLI (CODICEVEICOLO, MARCA, MODELLO, TARGA) VALUES ('V1', 'Iveco', 'Daily', 'AB123CD')");
+    sql("UPDATE LINEE SET RIFINFATT=? WHERE NOME='DX'",
+        {QString("Rif. DDT NUMERODOC MARCAVEICOLO MODELLOVEICOLO TARGAVEICOLO km KMVEICOLO ") + QString(200, 'x')});
+    sql("UPDATE CLIENTI SET RAGSOC='Rossi cod. 9' WHERE CODICE='C001'");
+    nota(false, 9660, "90", {{"TAV-NOCE", "Tavolo", "1", "690", "308", "22"}});
+    sql("UPDATE DDT SET GENERARENOTEESENZIONE=1, PROTOCOLLOESAGENZIAENTRATE='2701-000123', "
+        "DATAPROTESAGENZIAENTRATE='2027-01-06', CODICEVEICOLO='V1', KM=1200 WHERE ID=9660");
+    const int f = bruvo->GeneraTestataFTDaDDTI("9660", "31/01/2027", "FT");
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(campo("SELECT NOTE || '|' || PROTOCOLLOESAGENZIAENTRATE || '|' || DATAPROTESAGENZIAENTRATE FROM FATTURE "
+                    "WHERE ID=?",
+                    {f}),
+              "Vs. lettera 12 del 05/01/2027, ns. 3 del 07/01/2027, prot. 2701-000123 del 06/01/2027|2701-000123|"
+              "2027-01-06");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 0), f);
+    const QString intero = QString("Rif. DDT 90 Iveco Daily AB123CD km 1200 ") + QString(200, 'x');
+    QStringList attese{"1||" + intero.left(200) + "||||||", "2||" + intero.mid(200) + "||||||",
+                       "3||Rossi cod. 9||||||"};
+    QStringList r = righeDi("RIGHE", f);
+    r.removeLast();
+    EXPECT_EQ(r, attese);
+    impostazione("ModificaRagSocRifDDT", "1");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 1), f);
+    EXPECT_EQ(righeDi("RIGHE", f)[6], "7||Rossi COD.NEG. 9||||||");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(Fatturazione, GoodsInNotesIntoPurchaseInvoicesAndCreditNotes)
+{
+    impostazione("Tag1NoStampaFT", "omaggio");
+    nota(true, 9670, "B-90",
+         {{"TAV-NOCE", "Tavolo OMAGGIO", "2", "420", "840", "22", "<ESCL. FATT.>"},
+          {"SED-NOCE", "Sedia", "4", "80", "320", "22"}},
+         "12");
+    nota(true, 9671, "B-91", {{"SED-NOCE", "Sedia", "1", "80", "80", "22"}}, "3");
+    sql("UPDATE DDTCAR SET CODICECLIENTE='C001', AGENTE='AG01', PROTOCOLLOESAGENZIAENTRATE='P-1', "
+        "DATAPROTESAGENZIAENTRATE='2027-01-06' WHERE ID=9670");
+
+    // A purchase invoice numbered by its series, from both notes.
+    const int f = bruvo->GeneraTestataFTCarDaDDTCarI("9670", "31/01/2027", "FF");
+    ASSERT_GT(f, 0);
+    ASSERT_EQ(bruvo->GiraDDTCarSuFTCarI("9670", QString::number(f), 0), f);
+    ASSERT_EQ(bruvo->GiraDDTCarSuFTCarI("9671", QString::number(f), 0), f);
+    EXPECT_EQ(righeDi("RIGHEFATTURECAR", f),
+              (QStringList{"1||DDT fornitore B-90 del 20/01/2027||||||", "2|TAV-NOCE|Tavolo OMAGGIO|2|840|22|<ESCL. FATT.>|967001|9670",
+                           "3|SED-NOCE|Sedia|4|320|22||967002|9670", "4||DDT fornitore B-91 del 20/01/2027||||||",
+                           "5|SED-NOCE|Sedia|1|80|22||967101|9671"}));
+    EXPECT_EQ(campo("SELECT NDOCUMENTO || '|' || CODICEFORNITORE || '|' || CODICEAGENTE || '|' || SPESETRASPORTO || '|' "
+                    "|| TOTALEDOCUMENTO || '|' || COALESCE(PROTOCOLLOESAGENZIAENTRATE, '-') FROM FATTURECAR WHERE ID=?",
+                    {f}),
+              "0001/G|F001|AG01|15.0000|1531.1000|-");
+    for (int n : {9670, 9671})
+        EXPECT_EQ(campo("SELECT FATTURATO || '|' || NUMEROFATTURA || '|' || IDFATTURA FROM DDTCAR WHERE ID=?", {n}),
+                  QStringLiteral("1|0001/G|%1").arg(f));
+
+    // A number given, or none.
+    const int g = bruvo->GeneraTestataFTCarNumDaDDTCarI("9670", "31/01/2027", "F-77", "FF");
+    EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURECAR WHERE ID=?", {g}), "F-77");
+    const int h = bruvo->GeneraTestataFTCarNumDaDDTCarI("9670", "31/01/2027", "", "FF");
+    EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURECAR WHERE ID=?", {h}), "-");
+
+    // A credit note to the customer: the protocol, no discount, the no-print mark.
+    sql("UPDATE CLIENTI SET PERCSCONTO=10 WHERE CODICE='C001'");
+    const int n = bruvo->GeneraTestataNotaCredDaDDTCarI("9670", "31/01/2027", "NC");
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(campo("SELECT LINEA || '|' || CODICECLIENTE || '|' || PROTOCOLLOESAGENZIAENTRATE || '|' || "
+                    "DATAPROTESAGENZIAENTRATE || '|' || COALESCE(CAST(PERCSCONTO AS VARCHAR(20)), '-') FROM FATTURE WHERE ID=?",
+                    {n}),
+              "GX|C001|P-1|2027-01-06|-");
+    ASSERT_EQ(bruvo->GiraDDTCarSuNotaCredI("9670", QString::number(n), 0), n);
+    EXPECT_EQ(righeDi("RIGHE", n),
+              (QStringList{"1||DDT fornitore B-90 del 20/01/2027||||||",
+                           "2|TAV-NOCE|Tavolo OMAGGIO|2|840|22|<ESCL. FATT.>\r<NOSTAMPAFT>|967001|9670",
+                           "3|SED-NOCE|Sedia|4|320|22||967002|9670"}));
+    EXPECT_EQ(campo("SELECT IDFATTURA FROM DDTCAR WHERE ID=9670"), QString::number(n));
+
+    // Into a purchase invoice that does not exist: the message, nothing written.
+    script.expectMessage(ui::Kind::Error, "Errore interno di riversamento del DDT di carico 9671 nella fattura di carico 999999. "
+                                          "Controllare il file Errore.sql");
+    EXPECT_EQ(bruvo->GiraDDTCarSuFTCarI("9671", "999999", 0), 0);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM RIGHEFATTURECAR WHERE CODICEFATTURA=999999"), "0");
+    EXPECT_EQ(campo("SELECT IDFATTURA FROM DDTCAR WHERE ID=9671"), QString::number(f));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+} // namespace
