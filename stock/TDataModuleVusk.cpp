@@ -168,15 +168,24 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
             condizione = QStringLiteral("AND(DATADOCUMENTO IS NULL)");
         }
     }
+    // Only the numbers that can decide the next one reach the client: read
+    // longest first (leading zeros dropped), they stop at the first that
+    // cannot (see LetturaNumeri); the numbering orders them itself.
     db::Query &q = archivio().keptStatement(
-                QStringLiteral("SELECT NDOCUMENTO FROM %1\nWHERE (LINEA=?)\n%2\nAND NDOCUMENTO IS NOT NULL")
+                QStringLiteral("SELECT NDOCUMENTO FROM %1\nWHERE (LINEA=?)\n%2\nAND NDOCUMENTO IS NOT NULL\n"
+                               "ORDER BY CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
+                               "TRIM(LEADING '0' FROM NDOCUMENTO) DESC")
                     .arg(tabella, condizione), tr);
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
-    // In any order: the numbering orders them itself.
     QStringList esistenti;
-    for (q.open(); !q.eof(); q.next())
-        esistenti << q.asString(QStringLiteral("NDOCUMENTO"));
+    stock::LetturaNumeri lettura;
+    for (q.open(); !q.eof(); q.next()) {
+        const QString n = q.asString(QStringLiteral("NDOCUMENTO"));
+        if (lettura.fine(n))
+            break;
+        esistenti << n;
+    }
     q.close();
     return stock::prossimoNumero(s, acquisti, esistenti);
 }

@@ -94,6 +94,33 @@ TEST_F(Testate, YearlyAndDateModeNumbering)
     EXPECT_UI_CLEAN(script);
 }
 
+// The series' numbers reach the client only as far as they can decide the
+// next one: every set gives what the numbering gives on all its numbers.
+TEST_F(Testate, NumberingReadsOnlyTheDecidingNumbers)
+{
+    const QStringList insiemi[] = {
+        {"0001", "0002", "0199", "0200", "0100", "0009", "0010"},
+        {"0200", "00201", "0200X", "02001", "0199"},   // zeros apart, a letter amid the digits
+        {"0200", "200", "00200", "0200/B", "200/A"},   // equal values: the first in text order wins
+        {"0012/B", "012/C", "0011/Z", "0009/Y"},       // the rest of the highest carries over
+        {"9999", "10000", "10001", "9998", "1000A"},
+        {"0000", "0000/A", "ABC"},                     // value 0 and no number
+        {"A100", "0050", "0049 ", "0051!"},
+        {"0007"},
+    };
+    int id = 9500;
+    for (const QStringList &insieme : insiemi) {
+        sql("DELETE FROM FATTURE WHERE LINEA='Z'");
+        for (const QString &n : insieme)
+            sql("INSERT INTO FATTURE (ID, LINEA, DATADOCUMENTO, NDOCUMENTO) VALUES (?, 'Z', '2026-04-01', ?)",
+                {id++, n});
+        QString n;
+        vusk->ProssimoNumeroFattura("Z", n, QDate(2026, 5, 1));
+        EXPECT_EQ(n, stock::prossimoNumero({4, "", false}, false, insieme)) << insieme.join(",").toStdString();
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(Testate, HeaderInsertsDrawKeyAndNumberAndCommitAtOnce)
 {
     fattura("FATTURE", 9001, "Z", QDate(2026, 3, 1), "9999");
