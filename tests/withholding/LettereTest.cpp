@@ -621,6 +621,7 @@ TEST_F(LettereTest, AgentsAndEnasarcoWindows)
         // By hand, with no supplier first.
         script.expectModal("StRappresInsForm", [](QDialog *d) {
             auto *f = static_cast<TStRappresInsForm *>(d);
+            EXPECT_EQ(f->ButtonCancel->text(), "Annulla");
             f->ButtonOk->click();
             f->EditFornitore->setText("F002");
             f->EditImponibile->setText("1.000,5");
