@@ -62,6 +62,21 @@ protected:
             {codice});
         Q_UNUSED(extra);
     }
+    // An invoice typed on the new entry `f` shows: reason 1 (customer) or 2
+    // (supplier) and the like, its rows from the reason.
+    void fattura(TPartitaEdit2Frame *f, const char *causale, const char *persona, const char *nDoc,
+                 const char *importo = "122", const char *dataDoc = "30/04/2024")
+    {
+        f->EditCausale->setText(causale);
+        ASSERT_TRUE(f->AgganciaCausale(causale));
+        f->EditDataDoc->setText(dataDoc);
+        f->EditNDoc->setText(nDoc);
+        f->EditPersona->setText(persona);
+        f->EditImporto->setText(importo);
+        f->ImponibileAutomatico();
+        script.expectMessage("Generazione movimenti previsti dalla causale");
+        f->MostraMovimenti();
+    }
     // New entry on the giro reason with a balanced pair of plain rows.
     void nuovoGiroconto(TPartitaForm &w, const QString &importo = "100")
     {
@@ -262,6 +277,46 @@ TEST_F(PartitaTest, AmountsAreStoredAndReadBackExactly)
     ASSERT_EQ(letti.size(), 3u);
     EXPECT_EQ(letti[0].ImportoTotale + letti[2].ImportoTotale, letti[1].ImportoTotale);
     EXPECT_EQ(letti[1].ImportoTotale, platform::Importo::fromScaled(3000));
+    EXPECT_UI_CLEAN(script);
+}
+
+// An entry opened for editing shows its amounts with their own decimals and
+// stores back what it had: an amount of 1,015 stays 1,015, a taxable amount
+// of 2,0001 stays 2,0001, one of 100 stays 100.
+TEST_F(PartitaTest, AnEntryEditedAndStoredAgainKeepsItsAmountsExactly)
+{
+    sql("UPDATE CAUSALI SET IMPONIBILE=1 WHERE CODICE=7"); // the giro shows its taxable amount
+    registrazione(900, QDate(2024, 5, 2));
+    sql("UPDATE PNOTA SET IMPORTO=1.015, IMPONIBILE=2.0001 WHERE CODICEINTERNO=900");
+    registrazione(901, QDate(2024, 5, 2));
+    auto w = apri();
+    const auto esatto = [&](const char *colonna, int chiave) {
+        db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(dm->Archivio(), &t,
+                    QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(QLatin1String(colonna)));
+        q.bind(0, chiave);
+        q.open();
+        return db::toImporto(q.value(0));
+    };
+    struct Caso {
+        int chiave;
+        const char *importo, *imponibile;
+    };
+    for (const Caso &c : {Caso{900, "1,015", "2,0001"}, Caso{901, "100", ""}}) {
+        SCOPED_TRACE(c.chiave);
+        const platform::Importo importo = esatto("IMPORTO", c.chiave), imponibile = esatto("IMPONIBILE", c.chiave);
+        ASSERT_TRUE(w->Posiziona(QString::number(c.chiave)));
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+        auto *f = w->FramePartitaEdit2_1;
+        EXPECT_EQ(f->EditImporto->text(), c.importo);
+        EXPECT_EQ(f->EditImponibile->text(), c.imponibile);
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(esatto("IMPORTO", c.chiave), importo);
+        EXPECT_EQ(esatto("IMPONIBILE", c.chiave), imponibile);
+    }
+    EXPECT_EQ(esatto("IMPORTO", 900), platform::Importo::fromScaled(10150));
     EXPECT_UI_CLEAN(script);
 }
 
@@ -466,15 +521,7 @@ TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
     auto *f = w->FramePartitaEdit2_1;
     // A new invoice on reason 1 (customer) or 2 (supplier), its rows from the reason.
     auto fattura = [&](const char *causale, const char *persona, const char *nDoc) {
-        f->EditCausale->setText(causale);
-        ASSERT_TRUE(f->AgganciaCausale(causale));
-        f->EditDataDoc->setText("30/04/2024");
-        f->EditNDoc->setText(nDoc);
-        f->EditPersona->setText(persona);
-        f->EditImporto->setText("122");
-        f->ImponibileAutomatico();
-        script.expectMessage("Generazione movimenti previsti dalla causale");
-        f->MostraMovimenti();
+        PartitaTest::fattura(f, causale, persona, nDoc);
     };
     struct Caso {
         const char *nome;
@@ -633,17 +680,9 @@ TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStored
                              const char *pagamento) {
         w->Nuovo();
         auto *f = w->FramePartitaEdit2_1;
-        f->EditCausale->setText(causale);
-        ASSERT_TRUE(f->AgganciaCausale(causale));
         f->EditDataRegistrazione->setText("10/05/2025");
-        f->EditDataDoc->setText("08/05/2025");
-        f->EditNDoc->setText(numero);
-        f->EditPersona->setText(soggetto);
         f->EditPagamento->setText(pagamento);
-        f->EditImporto->setText(importo);
-        f->ImponibileAutomatico();
-        script.expectMessage("Generazione movimenti previsti dalla causale");
-        f->MostraMovimenti();
+        PartitaTest::fattura(f, causale, soggetto, numero, importo, "08/05/2025");
     };
     struct Caso {
         const char *nome;
