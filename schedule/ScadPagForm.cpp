@@ -216,6 +216,7 @@ void TScadPagForm::costruisci()
     EditNsBanca2 = new QLineEdit(editori);
     EditNsBanca2->setFixedWidth(70);
     EditNsBancaDescr2 = solaLettura(editori);
+    EditNsBancaDescr2->setMinimumWidth(200); // room for a bank's name
     e->addWidget(ButtonNsBanca2, 4, 0);
     e->addWidget(EditNsBanca2, 4, 1);
     e->addWidget(EditNsBancaDescr2, 4, 2, 1, 2);
@@ -655,8 +656,10 @@ void TScadPagForm::decodificaNsBanca(QLineEdit *edit, QLineEdit *descrizione)
     if (!n || !m_dm->Connesso())
         return;
     TBanca b;
-    if (m_dm->DecodificaBanca(int32_t(*n), b))
+    if (m_dm->DecodificaBanca(int32_t(*n), b)) {
         descrizione->setText(b.Descrizione);
+        descrizione->setCursorPosition(0); // a long name shows from its start
+    }
 }
 
 bool TScadPagForm::controllaNsBanca(QLineEdit *edit, QLineEdit *descrizione, bool avvisa)
@@ -667,6 +670,7 @@ bool TScadPagForm::controllaNsBanca(QLineEdit *edit, QLineEdit *descrizione, boo
     TBanca b;
     if (m_dm->Connesso() && m_dm->DecodificaBanca(int32_t(*n), b)) {
         descrizione->setText(b.Descrizione);
+        descrizione->setCursorPosition(0);
         return true;
     }
     descrizione->clear();

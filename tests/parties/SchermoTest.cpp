@@ -6,10 +6,12 @@
 #include "parties/windows/CliForForm.h"
 #include "parties/windows/Pagina1.h"
 #include "framework/forms/ModuleWindow.h"
+#include "framework/grid/TQXVGrid.h"
 #include "platform/core/Formats.h"
 #include "tests/parties/Fixture.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -108,6 +110,34 @@ TEST_F(Schermo, CommandsTabsAndPageButtonsStayInView)
             inVista({f2->ButtonMemorizza, f2->ButtonAnnulla, f2->NoteBookEditazione->tabBar()});
         }
         w.Annulla();
+        w.close();
+    }
+}
+
+// The demo user's list of customers and suppliers shows its rows whole: no
+// VAT number or fiscal code cut at its column's edge.
+TEST_F(Schermo, TheListShowsTheDemoRowsWhole)
+{
+    for (const bool clienti : {true, false}) {
+        SCOPED_TRACE(clienti ? "customers" : "suppliers");
+        TCliForForm w(nullptr, sessione.get(), clienti);
+        w.show();
+        QApplication::processEvents();
+        const auto griglie = w.findChildren<grid::TQXVGrid *>();
+        ASSERT_FALSE(griglie.isEmpty());
+        for (grid::TQXVGrid *g : griglie) {
+            if (!g->isVisibleTo(&w) || !g->model())
+                continue;
+            const QHeaderView *h = g->horizontalHeader();
+            const QFontMetrics fm(g->font());
+            ASSERT_GT(g->model()->rowCount(), 0);
+            for (int r = 0; r < std::min(g->model()->rowCount(), 20); ++r)
+                for (int c = 0; c < g->model()->columnCount(); ++c) {
+                    const QString valore = g->model()->index(r, c).data(Qt::DisplayRole).toString();
+                    if (!h->isSectionHidden(c))
+                        EXPECT_LE(fm.horizontalAdvance(valore) + 6, h->sectionSize(c)) << valore.toStdString();
+                }
+        }
         w.close();
     }
 }

@@ -79,6 +79,12 @@ TEST_F(ScadPagFormTest, GenerateAndStoreANewDocument)
     EXPECT_EQ(f.Righe()[1].DataScadenza, D(2025, 3, 31));
     EXPECT_EQ(*f.Righe()[0].ImportoRata, Importo::fromCents(61728));
     EXPECT_EQ(f.Righe()[1].CodiceNsBanca, 4);
+    // The instalment's bank reads from the start of its name, in a box that holds it.
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.EditNsBancaDescr2->text(), "Banca nostra");
+    EXPECT_EQ(f.EditNsBancaDescr2->cursorPosition(), 0);
+    EXPECT_GE(f.EditNsBancaDescr2->width(), 200);
 
     script.expectMessage("non devono essere già presenti delle scadenze");
     f.ButtonGeneraScadenze->click();
