@@ -8,6 +8,7 @@
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/Regole.h"
+#include "journal/VoceGiornale.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
@@ -573,10 +574,12 @@ void TPartitaEdit1Frame::RichiestaScadenze(journal::DocumentoScadenze &d)
                             d.totaleImposta);
 }
 
-void TPartitaEdit1Frame::CheckScadenze()
+void TPartitaEdit1Frame::CheckScadenze(const journal::VoceGiornale *memorizzata)
 {
     EseguiPendenti();
     if (m_causale.Codice.trimmed().isEmpty() || !pulsanteScadenze() || m_scadenzePresenti)
+        return;
+    if (memorizzata && QString::number(memorizzata->codiceInterno) != m_riga.testo("CODICEINTERNO").trimmed())
         return;
     if (m_causale.Soggetto != 0 && m_causale.Soggetto != 1)
         return;
@@ -597,7 +600,10 @@ void TPartitaEdit1Frame::CheckScadenze()
     if (!f.Apri)
         return; // nothing to generate with in this installation
     journal::DocumentoScadenze d;
-    RichiestaScadenze(d);
+    if (memorizzata)
+        d = journal::RichiestaScadenze(*memorizzata, Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false));
+    else
+        RichiestaScadenze(d);
     if (f.Apri(window(), Sessione, d, true))
         VerificaPresenzaScadenze(EditCodiceInterno->text());
 }

@@ -19,6 +19,7 @@ class TDataModuleQuadrel;
 class TTabXForm;
 namespace journal {
 struct DocumentoScadenze;
+struct VoceGiornale;
 }
 
 namespace grid {
@@ -52,8 +53,11 @@ public:
     void VerificaPresenzaScadenze(const QString &chiave);
     bool ScadenzePresenti() const { return m_scadenzePresenti; }
     // After a store: a purchase invoice whose document has no instalments
-    // yet gets them generated in the instalments editor.
-    void CheckScadenze();
+    // yet gets them generated in the instalments editor. The request is
+    // made from `memorizzata`, the entry as the store wrote it, when given
+    // (nothing is generated when the page shows another entry), else from
+    // the entry shown.
+    void CheckScadenze(const journal::VoceGiornale *memorizzata = nullptr);
     // The instalments request of the current entry (payment terms, document
     // kind, totals); the reason must have a subject kind.
     void RichiestaScadenze(journal::DocumentoScadenze &documento);

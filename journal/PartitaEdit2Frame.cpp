@@ -401,7 +401,8 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
     EditNDoc->setText(c.NumeroDocumento ? riga.testo("NDOCUMENTO") : QString());
     auto importo = [&](const char *col) {
         const QVariant v = riga.valore(col);
-        return v.isNull() ? QString() : journal::ImportoInTesto(db::toImporto(v));
+        // Its own decimals: an entry stored again unchanged keeps its amounts.
+        return v.isNull() ? QString() : journal::ImportoMemorizzatoInTesto(db::toImporto(v));
     };
     EditImporto->setText(importo("IMPORTO"));
     EditImponibile->setText(c.Imponibile ? importo("IMPONIBILE") : QString());

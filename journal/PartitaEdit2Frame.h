@@ -53,6 +53,8 @@ public:
     bool Memorizza(const QString &codiceInterno, int modo, db::Transaction &tr);
     // The entry as the page holds it (the key as the page shows it).
     journal::VoceGiornale Voce() const;
+    // The entry as the last successful store wrote it (its key set).
+    const journal::VoceGiornale &VoceMemorizzata() const { return m_voceMemorizzata; }
     // The control of a field a refusal names (none: nullptr).
     QWidget *Campo(journal::CampoVoce campo) const;
     // The insert or edit was given up: a pending withholding payment date
@@ -165,6 +167,7 @@ private:
     // (document line and id, print mark, subject flag, item number) are
     // written back with the page's own by the registration writer.
     TPNota m_memorizzata;
+    journal::VoceGiornale m_voceMemorizzata;
     // Pending withholding payment date (written with the store).
     QString m_fattRaId;
     QDate m_fattRaDataPagamento;

@@ -208,5 +208,6 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
         EditNProtocollo->setText(QString::number(n));
     }
     m_fattRaId.clear();
+    m_voceMemorizzata = voce;
     return true;
 }

@@ -666,7 +666,9 @@ bool TPartitaForm::Memorizzazione()
 void TPartitaForm::MemorizzaClick()
 {
     if (Memorizzazione())
-        FramePartitaEdit1_1->CheckScadenze(); // runs the pending decoders first
+        // The request from the entry as stored; the check runs the
+        // pending decoders first.
+        FramePartitaEdit1_1->CheckScadenze(&FramePartitaEdit2_1->VoceMemorizzata());
     else
         FramePartitaEdit1_1->EseguiPendenti();
 }

@@ -144,6 +144,13 @@ QString ImportoInTesto(const Importo &valore)
     return t;
 }
 
+QString ImportoMemorizzatoInTesto(const Importo &valore)
+{
+    QString t = valore.toCanonical();
+    t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return t;
+}
+
 ControlloRitenuta ControllaImportoRitenuta(const QString &riferimento, const Importo &importo, const Importo &daPagare)
 {
     const QString euro = daPagare.format(QStringLiteral("###,###,##0.00"));

@@ -73,6 +73,10 @@ bool LeggiImporto(const QString &testo, platform::Importo &valore, bool vuotoZer
 // An amount written as a plain number with the decimal comma, to the cent
 // ("800" or "800,5").
 QString ImportoInTesto(const platform::Importo &valore);
+// A stored amount as its edit shows it, with all its own decimals and no
+// trailing zeros ("800", "800,5", "1,015"): stored back unchanged, it is
+// what it was.
+QString ImportoMemorizzatoInTesto(const platform::Importo &valore);
 
 // --- withholding check of a supplier payment ---------------------------------------
 

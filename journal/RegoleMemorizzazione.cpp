@@ -2,6 +2,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
+#include "journal/FinestreEsterne.h"
 #include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
@@ -85,6 +86,26 @@ TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
     p.Digitata = digitata;
     registrazione.Movimenti = Movimenti(voce);
     return registrazione;
+}
+
+DocumentoScadenze RichiestaScadenze(const VoceGiornale &voce, const QString &codiciIvaReverse)
+{
+    // What the store writes: the document number with its apostrophes as
+    // stored, the subject in the column of the page's kind, the payment
+    // terms as a number, the rows as one list.
+    const TRegistrazione r = RegistrazioneDaScrivere(voce);
+    const TPNota &p = r.PNota;
+    DocumentoScadenze d;
+    d.fornitore = voce.causaleAgganciata.Soggetto == 1;
+    d.dataDocumento = p.DataDocumento;
+    d.numeroDocumento = p.NDocumento.trimmed();
+    d.lineaDocumento = p.LineaDocumento.trimmed();
+    d.soggetto = (d.fornitore ? p.CodiceFornitore : p.CodiceCliente).trimmed();
+    d.pagamento = p.Pagamento;
+    d.tipoDoc = TipoDocumentoScadenze(d.fornitore, r.Movimenti);
+    TotaliScadenze(voce.importo.OZero(), voce.imponibile.OZero(), r.Movimenti, codiciIvaReverse, d.totaleDocumento,
+                   d.totaleImposta);
+    return d;
 }
 
 // --- the archive's answers ----------------------------------------------------------

@@ -1,8 +1,11 @@
 #include "querytool/Attesa.h"
 
+#include "querytool/Risultato.h"
+
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,7 +36,8 @@ TAttesaQueryForm::TAttesaQueryForm(QWidget *owner, const QString &testo) : QDial
 }
 
 EsitoAttesa EseguiConAnnulla(QWidget *owner, db::Database &connessione, const QString &testo,
-                             const std::function<void()> &lavoro, std::atomic<bool> *interrompi)
+                             const std::function<void()> &lavoro, std::atomic<bool> *interrompi,
+                             const std::function<QString()> &avanzamento)
 {
     EsitoAttesa esito;
     std::atomic<bool> finito{false};
@@ -68,6 +72,13 @@ EsitoAttesa EseguiConAnnulla(QWidget *owner, db::Database &connessione, const QS
         ripeti.start(100);
     });
 
+    QTimer aggiorna;
+    if (avanzamento)
+        QObject::connect(&aggiorna, &QTimer::timeout, &avviso, [&] {
+            if (!finito && !annullato)
+                avviso.LabelMessaggio->setText(avanzamento());
+        });
+
     std::thread t([&] {
         try {
             lavoro();
@@ -78,14 +89,54 @@ EsitoAttesa EseguiConAnnulla(QWidget *owner, db::Database &connessione, const QS
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     mostra.start(RitardoAvvisoAttesa);
+    if (avanzamento)
+        aggiorna.start(200);
     loop.exec();
     t.join();
+    aggiorna.stop();
     ripeti.stop();
     avviso.hide();
     if (abilitato)
         owner->setEnabled(true);
     esito.annullato = annullato;
     return esito;
+}
+
+bool LeggiRigheConAnnulla(QWidget *owner, RisultatoQuery &risultato, const QString &testo,
+                          std::vector<std::vector<QVariant>> &righe)
+{
+    righe.clear();
+    std::atomic<bool> ferma{false};
+    std::atomic<qint64> letti{0};
+    const qint64 totale = risultato.tuttiLetti() ? risultato.righeLette() : 0;
+    bool completo = false;
+    std::vector<std::vector<QVariant>> lette;
+    const EsitoAttesa esito = EseguiConAnnulla(
+        owner, risultato.connessione(), testo,
+        [&] {
+            completo = risultato.scorri([&](const std::vector<QVariant> &r) {
+                if (ferma)
+                    return false;
+                lette.push_back(r);
+                ++letti;
+                return true;
+            });
+        },
+        &ferma,
+        [&] {
+            const qint64 n = letti;
+            if (totale > 0)
+                return testo + QStringLiteral(" %1%").arg(std::min<qint64>(100, (n * 100 + totale / 2) / totale));
+            return testo + QStringLiteral(" (%1 record letti)").arg(QLocale(QLocale::Italian).toString(n));
+        });
+    if (esito.annullato)
+        return false;
+    if (esito.errore)
+        std::rethrow_exception(esito.errore);
+    if (!completo)
+        return false;
+    righe = std::move(lette);
+    return true;
 }
 
 } // namespace querytool

@@ -1,5 +1,7 @@
 #include "querytool/Grafico.h"
 
+#include "querytool/Attesa.h"
+
 #include "querytool/Esportazione.h"
 #include "querytool/Risultato.h"
 
@@ -165,10 +167,19 @@ void DisegnaGrafico(QPainter &p, const QRect &area, const DatiGrafico &d)
     if (d.modello.tipo == TipoGrafico::Torta)
         for (const QString &c : categorie)
             larghezzaLegenda = std::max(larghezzaLegenda, fm.horizontalAdvance(c) + 24);
+    // The z axis is the series': its description heads the legend.
+    if (!d.asseZ.isEmpty())
+        larghezzaLegenda = std::max(larghezzaLegenda, fm.horizontalAdvance(d.asseZ) + 4);
     larghezzaLegenda = std::min(larghezzaLegenda, r.width() / 3);
     const QRect legenda(r.right() - larghezzaLegenda, r.top(), larghezzaLegenda, r.height());
+    int primaVoce = legenda.top();
+    if (!d.asseZ.isEmpty()) {
+        p.drawText(QRect(legenda.left(), legenda.top(), legenda.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(d.asseZ, Qt::ElideRight, legenda.width()));
+        primaVoce += fm.height() + 6;
+    }
     for (size_t i = 0; i < voci.size(); ++i) {
-        const int y = legenda.top() + int(i) * (fm.height() + 4);
+        const int y = primaVoce + int(i) * (fm.height() + 4);
         if (y + fm.height() > legenda.bottom())
             break;
         p.fillRect(QRect(legenda.left(), y + 2, 12, fm.height() - 4), colore(int(i)));
@@ -677,11 +688,10 @@ bool TGraficoForm::Visualizza(bool mostra)
     std::vector<std::pair<QString, int>> valori{{ComboY->currentText(), y}};
     for (const QString &a : aggiunti())
         valori.push_back({a, colonna(a)});
+    // The rows read again off the screen's thread; "Annulla" leaves no chart.
     std::vector<std::vector<QVariant>> righe;
-    m_r->scorri([&](const std::vector<QVariant> &r) {
-        righe.push_back(r);
-        return true;
-    });
+    if (!LeggiRigheConAnnulla(this, *m_r, QStringLiteral("Preparazione del grafico in corso..."), righe))
+        return false;
     DatiGrafico d;
     d.record = RecordsGrafico(righe, x, valori, RadioOriginale->isChecked());
     d.modello = ModelloScelto(xyz, voce, RadioOrizzontale->isChecked());

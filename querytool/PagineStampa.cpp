@@ -199,7 +199,7 @@ TestoStampa RigheTesto(const SorgenteStampa &s, const QString &titolo, const QSt
     std::vector<Totale> somme(s.colonne.size());
     for (size_t i = 0; i < s.colonne.size(); ++i)
         somme[i].esatto = esatta(s.colonne[i].campo);
-    s.scorri([&](const std::vector<QVariant> &riga) {
+    t.completo = s.scorri([&](const std::vector<QVariant> &riga) {
         std::vector<QStringList> pezzi(s.colonne.size());
         int linee = 1;
         for (size_t i = 0; i < s.colonne.size(); ++i) {
@@ -227,6 +227,8 @@ TestoStampa RigheTesto(const SorgenteStampa &s, const QString &titolo, const QSt
         }
         return true;
     });
+    if (!t.completo)
+        return t;
     if (totali) {
         t.righe << QString(titoli.size(), QLatin1Char('-'));
         QString testo = QStringLiteral("|");

@@ -51,6 +51,7 @@ void AggiungiCella(QString &riga, const QString &cella);
 struct TestoStampa {
     QStringList intestazione;
     QStringList righe;
+    bool completo = true; // false when the source's read was stopped
 };
 TestoStampa RigheTesto(const SorgenteStampa &s, const QString &titolo, const QString &note, bool memoEstesi);
 

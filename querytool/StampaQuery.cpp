@@ -388,7 +388,8 @@ bool StampaQuery::StampaAvanzata(const SorgenteStampa &s, const QString &progett
         return r;
     };
     if (!annullato) {
-        s.scorri([&](const std::vector<QVariant> &riga) {
+        // A source whose read is stopped prints nothing.
+        const bool letta = s.scorri([&](const std::vector<QVariant> &riga) {
             if (totali)
                 for (size_t i = 0; i < s.colonne.size(); ++i) {
                     const ColonnaStampa &c = s.colonne[i];
@@ -412,6 +413,7 @@ bool StampaQuery::StampaAvanzata(const SorgenteStampa &s, const QString &progett
             }
             return true;
         });
+        annullato = annullato || !letta;
     }
     if (!annullato && totali) {
         campiRecord(s, nullptr, true, somme);

@@ -1371,8 +1371,32 @@ SorgenteStampa TIBLQueryForm::sorgenteStampa()
         s.colonne.push_back({campi[size_t(c)], c, LarghezzaVisualizzata(campi[size_t(c)]),
                              m_helper->TipoRaggruppamento(c), m_helper->ControlloSuTotali(c)});
     }
-    RisultatoQuery *r = m_risultato.get();
-    s.scorri = [r](const std::function<bool(const std::vector<QVariant> &)> &f) { return r->scorri(f); };
+    // The rows are read again when the print first asks for them, off the
+    // screen's thread with "Annulla"; a stopped read hands nothing over.
+    auto righe = std::make_shared<std::vector<std::vector<QVariant>>>();
+    auto lette = std::make_shared<bool>(false);
+    s.scorri = [this, righe, lette](const std::function<bool(const std::vector<QVariant> &)> &f) {
+        if (!*lette) {
+            const bool fermo = m_modelloRisultato->fermo;
+            m_modelloRisultato->fermo = true;
+            bool ok = false;
+            try {
+                ok = LeggiRigheConAnnulla(this, *m_risultato, QStringLiteral("Preparazione alla stampa in corso..."),
+                                          *righe);
+            } catch (...) {
+                m_modelloRisultato->fermo = fermo;
+                throw;
+            }
+            m_modelloRisultato->fermo = fermo;
+            if (!ok)
+                return false;
+            *lette = true;
+        }
+        for (const auto &r : *righe)
+            if (!f(r))
+                return false;
+        return true;
+    };
     return s;
 }
 
@@ -1448,6 +1472,8 @@ void TIBLQueryForm::Stampa()
     if (tipo == 1 || tipo == 2) {
         const SorgenteStampa s = sorgenteStampa();
         const TestoStampa testo = RigheTesto(s, TitoloStampa, NoteStampa, MemoEstesiStampa);
+        if (!testo.completo)
+            return;
         GeneratorePagine pagine(testo.intestazione, NumeraPagine, RighePerPagina(f.righe(), NumeraPagine));
         for (const QString &r : testo.righe)
             pagine.AggiungiRiga(r);

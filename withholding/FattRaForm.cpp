@@ -668,6 +668,8 @@ TFattRaForm::TFattRaForm(TDataModuleQuadrel *dm, QWidget *parent)
     };
     connect(Griglia->selectionModel(), &QItemSelectionModel::currentRowChanged, this, corrente);
     connect(Query, &grid::QXVDataset::opened, this, corrente);
+    // The rows opened before the window listened: the first current row shows now.
+    corrente();
 }
 
 TFattRaForm::~TFattRaForm() = default;

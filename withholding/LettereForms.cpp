@@ -86,12 +86,15 @@ template <class E> E *campo(QGridLayout *g, QWidget *parent, int riga, const QSt
     return e;
 }
 
-void bottoniOkCancel(QDialog *d, QGridLayout *g, int riga, QPushButton *&ok, QPushButton *&cancel)
+// The withholding letter's dialog keeps the "Cancel" it was given; the others
+// say "Annulla", as every dialog of the module.
+void bottoniOkCancel(QDialog *d, QGridLayout *g, int riga, QPushButton *&ok, QPushButton *&cancel,
+                     const QString &annulla = QStringLiteral("Annulla"))
 {
     ok = new QPushButton(QStringLiteral("Ok"), d);
     ok->setObjectName(QStringLiteral("ButtonOk"));
     ok->setDefault(true);
-    cancel = new QPushButton(QStringLiteral("Cancel"), d);
+    cancel = new QPushButton(annulla, d);
     cancel->setObjectName(QStringLiteral("ButtonCancel"));
     auto *h = new QHBoxLayout;
     h->addStretch(1);
@@ -164,7 +167,7 @@ TStRitAccInsForm::TStRitAccInsForm(QWidget *owner) : QDialog(owner)
     EditTotalePagato = campo<TEditVirgola>(g, this, r++, QStringLiteral("Totale Pagato:"), "EditTotalePagato", 0, 15);
     EditTributo = campo<QLineEdit>(g, this, r++, QStringLiteral("Tributo:"), "EditTributo", 4, 5);
     EditEstremiVers = campo<QLineEdit>(g, this, r++, QStringLiteral("Estremi Vers.:"), "EditEstremiVers", 20, 21);
-    bottoniOkCancel(this, g, r, ButtonOk, ButtonCancel);
+    bottoniOkCancel(this, g, r, ButtonOk, ButtonCancel, QStringLiteral("Cancel"));
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
 }
 

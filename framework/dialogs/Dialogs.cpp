@@ -439,7 +439,7 @@ TSelDirForm::TSelDirForm(QWidget *owner, const QString &cartellaIniziale) : QDia
 
     connect(DirveComboBoxSelDir, &QComboBox::textActivated, this, [this](const QString &d) { ApriCartella(d); });
     connect(DirectoryListBoxSelDir, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *it) {
-        ApriCartella(QDir(m_corrente).absoluteFilePath(it->text()));
+        ApriCartella(it->data(Qt::UserRole).toString());
     });
     connect(ButtonOk, &QPushButton::clicked, this, [this] {
         Percorso = m_corrente;
@@ -457,10 +457,30 @@ void TSelDirForm::ApriCartella(const QString &cartella)
         return;
     m_corrente = c;
     DirectoryListBoxSelDir->clear();
-    QDir dir(c);
-    if (!dir.isRoot())
-        DirectoryListBoxSelDir->addItem(QStringLiteral(".."));
-    DirectoryListBoxSelDir->addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+    // As a folder tree opened down to the current folder: each folder of the
+    // path from the root, indented by its depth, the current one chosen, then
+    // its subfolders one step further in. A double click opens any of them.
+    QStringList cammino;
+    for (QDir su(c);; ) {
+        cammino.prepend(su.absolutePath());
+        if (su.isRoot() || !su.cdUp())
+            break;
+    }
+    auto voce = [this](const QString &percorso, const QString &nome, int livello) {
+        auto *it = new QListWidgetItem(QString(livello * 2, QLatin1Char(' ')) + nome, DirectoryListBoxSelDir);
+        it->setData(Qt::UserRole, percorso);
+        it->setToolTip(percorso);
+        return it;
+    };
+    for (int i = 0; i < cammino.size(); ++i) {
+        const QString nome = i == 0 ? QDir::toNativeSeparators(cammino[i]) : QFileInfo(cammino[i]).fileName();
+        QListWidgetItem *it = voce(cammino[i], nome, i);
+        if (i == cammino.size() - 1)
+            DirectoryListBoxSelDir->setCurrentItem(it);
+    }
+    const QDir dir(c);
+    for (const QString &sotto : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        voce(dir.absoluteFilePath(sotto), sotto, int(cammino.size()));
 }
 
 // --- progress ---------------------------------------------------------------------------

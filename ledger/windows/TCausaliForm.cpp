@@ -192,7 +192,9 @@ void TCausaliControlli::costruisci(QWidget *w, TDataModuleQuadrel *dm, bool mod)
     auto *clifor = new QHBoxLayout;
     clifor->addWidget(CheckCliente);
     clifor->addWidget(CheckFornitore);
+    clifor->addSpacing(12);
     clifor->addWidget(new QLabel("Segno", w));
+    clifor->addSpacing(4);
     clifor->addWidget(segno);
     clifor->addStretch(1);
     g->addLayout(clifor, 3, 0, 1, 2);

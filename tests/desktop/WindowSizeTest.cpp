@@ -70,6 +70,17 @@ void titoliLeggibili(grid::TQXVGrid *g)
             << g->objectName().toStdString() << ": " << titolo.toStdString();
     }
     EXPECT_GT(visibili, 0) << g->objectName().toStdString();
+    // The values of its first rows show whole too.
+    const QFontMetrics fv(g->font());
+    for (int r = 0; r < std::min(g->model()->rowCount(), 20); ++r)
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QString valore = g->model()->index(r, c).data(Qt::DisplayRole).toString();
+            EXPECT_LE(fv.horizontalAdvance(valore) + 6, h->sectionSize(c))
+                << g->objectName().toStdString() << ": " << valore.toStdString() << " in "
+                << g->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+        }
     // It opens at its first columns, not scrolled to the current one.
     EXPECT_EQ(g->horizontalScrollBar()->value(), 0) << g->objectName().toStdString();
 }

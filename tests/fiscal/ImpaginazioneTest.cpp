@@ -8,6 +8,7 @@
 #include "fiscal/StampaRegistroIva.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "tests/print/FakeEngine.h"
+#include "tests/support/LeggiPdf.h"
 
 #include <QFile>
 #include <QProcess>
@@ -233,32 +234,9 @@ TEST(JournalBookLayout, PagesOfTheBookAgainstTheirGoldenDumps)
     }
 }
 
-namespace {
-
-int paginePdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!p.waitForFinished(30000))
-        return -1;
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-QString testoPdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-}
-
-} // namespace
-
 TEST(FiscalTemplates, OneHeaderIsOnePageAtNinetyNineRows)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!qt::strumentiPdf())
         GTEST_SKIP() << "pdfinfo and pdftotext are needed to read the PDF back";
     QTemporaryDir dir;
     {
@@ -277,8 +255,8 @@ TEST(FiscalTemplates, OneHeaderIsOnePageAtNinetyNineRows)
         job->MostraProgressBar = false;
         const QString pdf = dir.path() + QStringLiteral("/registro.pdf");
         ASSERT_TRUE(job->EsportaPDF(pdf, false));
-        EXPECT_EQ(paginePdf(pdf), 2);
-        const QString testo = testoPdf(pdf);
+        EXPECT_EQ(qt::paginePdf(pdf), 2);
+        const QString testo = qt::testoPdf(pdf);
         EXPECT_TRUE(testo.contains(QStringLiteral("Pag. 2026/12"))) << testo.left(600).toStdString();
         EXPECT_TRUE(testo.contains(QStringLiteral("Pag. 2026/13")));
         EXPECT_TRUE(testo.contains(QStringLiteral("Mese di Settembre")));
@@ -299,8 +277,8 @@ TEST(FiscalTemplates, OneHeaderIsOnePageAtNinetyNineRows)
         job->MostraProgressBar = false;
         const QString pdf = dir.path() + QStringLiteral("/giornale.pdf");
         ASSERT_TRUE(job->EsportaPDF(pdf, false));
-        EXPECT_EQ(paginePdf(pdf), 1);
-        const QString testo = testoPdf(pdf);
+        EXPECT_EQ(qt::paginePdf(pdf), 1);
+        const QString testo = qt::testoPdf(pdf);
         EXPECT_TRUE(testo.contains(QStringLiteral("Pag. 5"))) << testo.left(600).toStdString();
         // Progressive totals carried from the starting total: 1.000,50 + 33.
         EXPECT_TRUE(testo.contains(QStringLiteral("1.033,50"))) << testo.right(600).toStdString();
@@ -413,8 +391,7 @@ TEST(VatSettlementLayout, RegisterPagesAndSummaryLinesAgainstTheirGoldenDumps)
 // The shipped template numbers each page from the book's page of the period.
 TEST(FiscalTemplates, SettlementPagesCarryTheBookPage)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!qt::strumentiPdf())
         GTEST_SKIP() << "pdfinfo and pdftotext are needed to read the PDF back";
     QTemporaryDir dir;
     lq::OpzioniStampaLiquidazione o;
@@ -433,8 +410,8 @@ TEST(FiscalTemplates, SettlementPagesCarryTheBookPage)
     job->MostraProgressBar = false;
     const QString pdf = dir.path() + QStringLiteral("/liquidazione.pdf");
     ASSERT_TRUE(job->EsportaPDF(pdf, false));
-    EXPECT_EQ(paginePdf(pdf), 3);
-    const QString testo = testoPdf(pdf);
+    EXPECT_EQ(qt::paginePdf(pdf), 3);
+    const QString testo = qt::testoPdf(pdf);
     for (const char *atteso : {"Pag. 12", "Pag. 13", "Pag. 14", "Registro A 1", "Mese di Settembre",
                                "IVA DA PAGARE", "PLAFOND DISPONIBILE FINALE", "Totale registro"})
         EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo.toStdString();

@@ -5,6 +5,7 @@
 #include "platform/core/Library.h"
 #include "platform/report/Template.h"
 #include "tests/support/ScriptedInteraction.h"
+#include "tests/support/LeggiPdf.h"
 #include "tests/grid/GridFixture.h"
 
 #include <QCheckBox>
@@ -36,15 +37,6 @@ QStringList larghezze(const QStringList &righe)
         if (righe[i].trimmed() == "[Column]")
             out << righe[i + 2].trimmed();
     return out;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // The print service's own screen, driven by the test's scripted interaction.
@@ -319,7 +311,7 @@ TEST_F(GridPrint, PdfOfTheGrid)
     ASSERT_EQ(job.EsportaPDF(pdf), grid::TQXVGridStampa::Eseguita);
     if (qEnvironmentVariableIsSet("QUADREL_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("QUADREL_KEEP_PDF"));
-    const QString text = pdfText(pdf);
+    const QString text = qt::testoPdf(pdf);
     EXPECT_TRUE(text.contains("Bottega Adriatica S.r.l.")) << text.toStdString();
     EXPECT_TRUE(text.contains("Descrizione"));
     EXPECT_TRUE(text.contains("Importo"));
@@ -356,7 +348,7 @@ TEST_F(GridPrint, FollowsTheGridsSearchValues)
     fill(job);
     const QString pdf = bin.path() + "/ricerca.pdf";
     ASSERT_EQ(job.EsportaPDF(pdf), grid::TQXVGridStampa::Eseguita);
-    const QString text = pdfText(pdf);
+    const QString text = qt::testoPdf(pdf);
     EXPECT_TRUE(text.contains("bianco")) << text.toStdString();
     EXPECT_FALSE(text.contains("ROSMARINO"));
 }

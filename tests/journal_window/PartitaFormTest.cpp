@@ -10,6 +10,7 @@
 #include "journal/PartitaEdit1Frame.h"
 #include "journal/PartitaEdit2Frame.h"
 #include "journal/PaginaPartitario.h"
+#include "journal/VoceGiornale.h"
 #include "journal/PartitaForm.h"
 #include "journal/partitario/PartitarioGenForm.h"
 #include "platform/core/Formats.h"
@@ -34,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -58,6 +61,21 @@ protected:
             "VALUES (?, 2, '06001000001', 'A', 100, 0)",
             {codice});
         Q_UNUSED(extra);
+    }
+    // An invoice typed on the new entry `f` shows: reason 1 (customer) or 2
+    // (supplier) and the like, its rows from the reason.
+    void fattura(TPartitaEdit2Frame *f, const char *causale, const char *persona, const char *nDoc,
+                 const char *importo = "122", const char *dataDoc = "30/04/2024")
+    {
+        f->EditCausale->setText(causale);
+        ASSERT_TRUE(f->AgganciaCausale(causale));
+        f->EditDataDoc->setText(dataDoc);
+        f->EditNDoc->setText(nDoc);
+        f->EditPersona->setText(persona);
+        f->EditImporto->setText(importo);
+        f->ImponibileAutomatico();
+        script.expectMessage("Generazione movimenti previsti dalla causale");
+        f->MostraMovimenti();
     }
     // New entry on the giro reason with a balanced pair of plain rows.
     void nuovoGiroconto(TPartitaForm &w, const QString &importo = "100")
@@ -262,6 +280,46 @@ TEST_F(PartitaTest, AmountsAreStoredAndReadBackExactly)
     EXPECT_UI_CLEAN(script);
 }
 
+// An entry opened for editing shows its amounts with their own decimals and
+// stores back what it had: an amount of 1,015 stays 1,015, a taxable amount
+// of 2,0001 stays 2,0001, one of 100 stays 100.
+TEST_F(PartitaTest, AnEntryEditedAndStoredAgainKeepsItsAmountsExactly)
+{
+    sql("UPDATE CAUSALI SET IMPONIBILE=1 WHERE CODICE=7"); // the giro shows its taxable amount
+    registrazione(900, QDate(2024, 5, 2));
+    sql("UPDATE PNOTA SET IMPORTO=1.015, IMPONIBILE=2.0001 WHERE CODICEINTERNO=900");
+    registrazione(901, QDate(2024, 5, 2));
+    auto w = apri();
+    const auto esatto = [&](const char *colonna, int chiave) {
+        db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(dm->Archivio(), &t,
+                    QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(QLatin1String(colonna)));
+        q.bind(0, chiave);
+        q.open();
+        return db::toImporto(q.value(0));
+    };
+    struct Caso {
+        int chiave;
+        const char *importo, *imponibile;
+    };
+    for (const Caso &c : {Caso{900, "1,015", "2,0001"}, Caso{901, "100", ""}}) {
+        SCOPED_TRACE(c.chiave);
+        const platform::Importo importo = esatto("IMPORTO", c.chiave), imponibile = esatto("IMPONIBILE", c.chiave);
+        ASSERT_TRUE(w->Posiziona(QString::number(c.chiave)));
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+        auto *f = w->FramePartitaEdit2_1;
+        EXPECT_EQ(f->EditImporto->text(), c.importo);
+        EXPECT_EQ(f->EditImponibile->text(), c.imponibile);
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(esatto("IMPORTO", c.chiave), importo);
+        EXPECT_EQ(esatto("IMPONIBILE", c.chiave), imponibile);
+    }
+    EXPECT_EQ(esatto("IMPORTO", 900), platform::Importo::fromScaled(10150));
+    EXPECT_UI_CLEAN(script);
+}
+
 // An entry moved to another date takes that date's next number when it is
 // stored, in the date's turn: never a number another writer gave meanwhile.
 TEST_F(PartitaTest, AnEntryMovedToAnotherDateTakesThatDatesNextNumberWhenStored)
@@ -463,15 +521,7 @@ TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
     auto *f = w->FramePartitaEdit2_1;
     // A new invoice on reason 1 (customer) or 2 (supplier), its rows from the reason.
     auto fattura = [&](const char *causale, const char *persona, const char *nDoc) {
-        f->EditCausale->setText(causale);
-        ASSERT_TRUE(f->AgganciaCausale(causale));
-        f->EditDataDoc->setText("30/04/2024");
-        f->EditNDoc->setText(nDoc);
-        f->EditPersona->setText(persona);
-        f->EditImporto->setText("122");
-        f->ImponibileAutomatico();
-        script.expectMessage("Generazione movimenti previsti dalla causale");
-        f->MostraMovimenti();
+        PartitaTest::fattura(f, causale, persona, nDoc);
     };
     struct Caso {
         const char *nome;
@@ -604,6 +654,96 @@ TEST_F(PartitaTest, ASalesInvoiceGetsItsRowsFromTheReasonAndItsProtocolAndDeleti
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+// The instalments request made from the entry as stored is the one made
+// from the stored row: the document, the subject of the reason's kind, the
+// payment terms, the document kind and the totals (reverse-charge VAT left
+// out), for invoices and credit notes typed new, an invoice edited (its
+// document line kept) and an entry without document.
+TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStoredRow)
+{
+    impostazione("CodIVAAcqReverse", "22");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
+        "DATADOCUMENTO, LINEADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, IMPORTO, "
+        "IMPONIBILE, PAGAMENTO, FLAGCLIFOR) VALUES (900, '2025-05-02', 1, 'C', 2, 'E-9', '2025-04-30', 'L1', 'A', 1, "
+        "9, 'F001', 610, 500, 2, 1)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (900, 1, '12001000001', 'A', 610)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+        "VALUES (900, 2, '20001000002', 'D', 500)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
+        "IMPORTOTOTALE) VALUES (900, 3, '05002000001', 'D', 500, 22, 110, 0)");
+    auto w = apri();
+    const auto fattura = [&](const char *causale, const char *soggetto, const char *numero, const char *importo,
+                             const char *pagamento) {
+        w->Nuovo();
+        auto *f = w->FramePartitaEdit2_1;
+        f->EditDataRegistrazione->setText("10/05/2025");
+        f->EditPagamento->setText(pagamento);
+        PartitaTest::fattura(f, causale, soggetto, numero, importo, "08/05/2025");
+    };
+    struct Caso {
+        const char *nome;
+        std::function<void()> digita;
+        const char *tipoDoc;
+        const char *soggetto;
+        qint64 pagamento;
+    };
+    const Caso casi[] = {
+        {"customer invoice", [&] { fattura("1", "C001", "15", "122", "3"); }, "FT", "C001", 3},
+        {"supplier invoice", [&] { fattura("2", "F001", "T'1", "1220,50", "2"); }, "FT", "F001", 2},
+        {"customer credit note", [&] { fattura("3", "C001", "NC 4", "61", ""); }, "NC", "C001", 0},
+        {"supplier credit note", [&] { fattura("4", "F001", "R-7", "24,4", "1"); }, "NC", "F001", 1},
+        {"invoice edited",
+         [&] {
+             w->AggiornaVisualizzazione();
+             ASSERT_TRUE(w->Posiziona("900"));
+             w->Edit();
+             ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+         },
+         "FT", "F001", 2},
+        {"entry without document", [&] { nuovoGiroconto(*w); }, "FT", "", 0},
+    };
+    std::map<std::string, journal::DocumentoScadenze> voci;
+    journal::VoceGiornale modificata;
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        c.digita();
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        const journal::VoceGiornale &voce = w->FramePartitaEdit2_1->VoceMemorizzata();
+        const journal::DocumentoScadenze dalValore = journal::RichiestaScadenze(voce, "22");
+        ASSERT_EQ(QString::number(voce.codiceInterno), w->ChiaveCorrente());
+        posiziona(*w, w->ChiaveCorrente().toInt());
+        journal::DocumentoScadenze dallaRiga;
+        w->FramePartitaEdit1_1->RichiestaScadenze(dallaRiga);
+        EXPECT_EQ(dalValore.fornitore, dallaRiga.fornitore);
+        EXPECT_EQ(dalValore.dataDocumento, dallaRiga.dataDocumento);
+        EXPECT_EQ(dalValore.numeroDocumento, dallaRiga.numeroDocumento);
+        EXPECT_EQ(dalValore.lineaDocumento, dallaRiga.lineaDocumento);
+        EXPECT_EQ(dalValore.tipoDoc, dallaRiga.tipoDoc);
+        EXPECT_EQ(dalValore.soggetto, dallaRiga.soggetto);
+        EXPECT_EQ(dalValore.pagamento, dallaRiga.pagamento);
+        EXPECT_EQ(dalValore.totaleDocumento, dallaRiga.totaleDocumento);
+        EXPECT_EQ(dalValore.totaleImposta, dallaRiga.totaleImposta);
+        // And what it is.
+        EXPECT_EQ(dalValore.tipoDoc, c.tipoDoc);
+        EXPECT_EQ(dalValore.soggetto, c.soggetto);
+        EXPECT_EQ(dalValore.pagamento, c.pagamento);
+        voci[c.nome] = dalValore;
+        if (std::string(c.nome) == "invoice edited")
+            modificata = voce;
+    }
+    // The apostrophe as stored, the line of the stored document kept, the
+    // reverse-charge VAT out of the totals.
+    EXPECT_EQ(voci.at("supplier invoice").numeroDocumento, "T´1");
+    const journal::DocumentoScadenze &d = voci.at("invoice edited");
+    EXPECT_EQ(d.lineaDocumento, "L1");
+    EXPECT_EQ(d.numeroDocumento, "E-9");
+    EXPECT_EQ(d.totaleDocumento, platform::Importo::fromInt(500));
+    EXPECT_EQ(d.totaleImposta, platform::Importo());
+    EXPECT_EQ(journal::RichiestaScadenze(modificata, "").totaleImposta, platform::Importo::fromInt(110));
     EXPECT_UI_CLEAN(script);
 }
 

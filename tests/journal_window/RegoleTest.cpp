@@ -99,6 +99,11 @@ TEST(RigheTest, AmountsTypedWithTheDecimalComma)
     EXPECT_EQ(ImportoInTesto(800), "800");
     EXPECT_EQ(ImportoInTesto(I(800.5)), "800,5");
     EXPECT_EQ(ImportoInTesto(I(81.97)), "81,97");
+    // A stored amount keeps its own decimals, and only those.
+    EXPECT_EQ(ImportoInTesto(platform::Importo::fromScaled(10150)), "1,02");
+    for (const auto &[scalato, testo] : std::vector<std::pair<std::int64_t, QString>>{
+             {8000000, "800"}, {8005000, "800,5"}, {819700, "81,97"}, {10150, "1,015"}, {-1, "-0,0001"}, {0, "0"}})
+        EXPECT_EQ(ImportoMemorizzatoInTesto(platform::Importo::fromScaled(scalato)), testo) << testo.toStdString();
 
     // Exact: what a double cannot hold is read as typed.
     platform::Importo a, b, c;

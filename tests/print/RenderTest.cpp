@@ -4,6 +4,7 @@
 #include "platform/report/QtEngine.h"
 #include "platform/report/Template.h"
 #include "tests/support/ScriptedInteraction.h"
+#include "tests/support/LeggiPdf.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -17,14 +18,6 @@ using namespace stampa;
 namespace {
 const QString kTemplate = QStringLiteral(QUADREL_SOURCE_DIR "/platform/report/templates/Esempio.LST");
 
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 } // namespace
 
 TEST(Render, NumberPatterns)
@@ -124,7 +117,7 @@ TEST(Render, LedgerCardToPdf)
         QFile::copy(pdf, qEnvironmentVariable("QUADREL_KEEP_PDF"));
     auto &engine = static_cast<report::QtEngine &>(job.Motore());
     EXPECT_EQ(engine.lastPageCount(), 3); // 80 rows over two pages, one empty account
-    QString text = pdfText(pdf);
+    QString text = qt::testoPdf(pdf);
     EXPECT_TRUE(text.contains("Ditta Dimostrativa S.r.l.")) << text.left(500).toStdString();
     EXPECT_TRUE(text.contains("Pag. 1 di 3"));
     EXPECT_TRUE(text.contains("1.234,50"));
@@ -181,7 +174,7 @@ TEST(Render, PrintingWithoutAPrinterOffersAPdfFile)
         EXPECT_TRUE(stampa());
         EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     }
-    EXPECT_TRUE(pdfText(pdf).contains("Ditta Dimostrativa S.r.l."));
+    EXPECT_TRUE(qt::testoPdf(pdf).contains("Ditta Dimostrativa S.r.l."));
     QFile::remove(pdf);
     {
         ui::ScriptedInteraction script;
@@ -226,7 +219,7 @@ TEST(Render, PrintServiceExportsThroughTheSibling)
     s.Esegui();
     platform::setLibraryFolderOverride(QString());
     EXPECT_EQ(QDir(dir.path()).entryList({"*.xml"}, QDir::Files), QStringList());
-    QString text = pdfText(dir.path() + "/servizio.pdf");
+    QString text = qt::testoPdf(dir.path() + "/servizio.pdf");
     EXPECT_TRUE(text.contains(QString::fromUtf8("Caffè & Co. S.p.A."))) << text.toStdString();
     EXPECT_TRUE(text.contains("9.876,50"));
     EXPECT_TRUE(text.contains("31/03/2025"));

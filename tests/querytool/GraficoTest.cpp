@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QPaintEngine>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -19,6 +21,59 @@
 using namespace querytool;
 
 namespace {
+
+// A page that keeps the texts drawn on it and where they start.
+class TestiDisegnati : public QPaintEngine {
+public:
+    TestiDisegnati() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    using QPaintEngine::drawPolygon;
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &p, const QTextItem &t) override
+    {
+        testi << t.text();
+        punti << p;
+    }
+    Type type() const override { return User; }
+    QStringList testi;
+    QList<QPointF> punti;
+};
+class PaginaTesti : public QPaintDevice {
+public:
+    QPaintEngine *paintEngine() const override { return &motore; }
+    mutable TestiDisegnati motore;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return 640;
+        case PdmHeight:
+            return 400;
+        case PdmWidthMM:
+            return 169;
+        case PdmHeightMM:
+            return 106;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+};
 
 TEST(Grafico, RecordDelGrafico)
 {
@@ -104,6 +159,79 @@ TEST(Grafico, ModelliETipi)
     QFile f(dir.path() + "/g.pdf");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5) == "%PDF-");
+}
+
+TEST(Grafico, DescrizioneDellAsseZSopraLaLegenda)
+{
+    DatiGrafico d;
+    d.titolo = "Vendite";
+    d.asseX = "Asse X: mese";
+    d.asseY = "Asse Y: importo";
+    d.asseZ = "Asse Z: agenti";
+    for (int i = 0; i < 4; ++i)
+        for (const char *s : {"ROSSI", "BIANCHI"})
+            d.record.push_back({QStringLiteral("M%1").arg(i), s, double(i + 1)});
+    // Axes charts and pies alike: the z description heads the legend of the
+    // series, on the right of the page, above the first series.
+    for (int voce : {0, 2, 7, 9}) {
+        d.modello = ModelloScelto(true, voce, true);
+        PaginaTesti pagina;
+        QPainter p(&pagina);
+        DisegnaGrafico(p, QRect(0, 0, 640, 400), d);
+        p.end();
+        const TestiDisegnati &m = pagina.motore;
+        const qsizetype z = m.testi.indexOf("Asse Z: agenti");
+        ASSERT_GE(z, 0) << d.modello.file.toStdString() << " " << m.testi.join('|').toStdString();
+        const qsizetype serie = m.testi.indexOf("ROSSI");
+        ASSERT_GE(serie, 0);
+        EXPECT_GT(m.punti[z].x(), 640 * 2 / 3 - 20);
+        EXPECT_LT(m.punti[z].y(), m.punti[serie].y());
+        EXPECT_NEAR(m.punti[z].x(), m.punti[serie].x(), 20);
+    }
+    // Without a description nothing is drawn for it.
+    d.asseZ.clear();
+    PaginaTesti pagina;
+    QPainter p(&pagina);
+    DisegnaGrafico(p, QRect(0, 0, 640, 400), d);
+    p.end();
+    EXPECT_FALSE(pagina.motore.testi.join('|').contains("Asse Z"));
+}
+
+TEST(Grafico, AnnullaDellaLetturaNonLasciaGrafico)
+{
+    RitardoAvvisoAttesa = 20;
+    qt::TempDb t;
+    ui::ScriptedInteraction s;
+    qtest::creaTabelle(t.db());
+    qtest::righeLente(t.db());
+    TIBLQueryForm w(nullptr, t.db(), db::TransactionParams::readCommitted(), "QPROVA", "", "", "DEMO", 0, nullptr);
+    for (auto &r : w.TabIntTmp)
+        if (r.Nome == "CODICE")
+            r.Condizione = qtest::CondizioneLenta;
+    ASSERT_TRUE(w.EseguiQuery());
+    TGraficoForm f(nullptr, "DEMO", w.risultato());
+    f.show();
+    f.ComboX->setCurrentText("NOME");
+    f.ComboY->setCurrentText("IMPORTO");
+    f.EditAsseZ->setText("agenti");
+    f.RadioXY[0]->setChecked(true);
+    qtest::PremiAnnulla annulla;
+    // Stopped: no chart, no message, the dialog usable again.
+    EXPECT_FALSE(f.Visualizza(true));
+    EXPECT_EQ(annulla.premuto, 1);
+    EXPECT_TRUE(f.Ultimo.record.empty());
+    EXPECT_TRUE(f.isEnabled());
+    annulla.timer.stop();
+    // The same dialog charts once the slow row is gone.
+    for (auto &r : w.TabIntTmp)
+        if (r.Nome == "CODICE")
+            r.Condizione = "(CODICE < 1000)";
+    w.RitornaAQuery();
+    ASSERT_TRUE(w.EseguiQuery());
+    ASSERT_TRUE(f.Visualizza(false));
+    EXPECT_EQ(f.Ultimo.record.size(), 254u);
+    EXPECT_EQ(f.Ultimo.asseZ, "Asse Z: agenti");
+    EXPECT_UI_CLEAN(s);
 }
 
 TEST(Grafico, DialogoControlliEValoriAggiunti)

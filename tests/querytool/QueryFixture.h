@@ -1,11 +1,16 @@
 #pragma once
 // Small tables of a real embedded archive for the query tool's tests.
 
+#include "querytool/Attesa.h"
 #include "querytool/Composizione.h"
 #include "querytool/Risultato.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/core/Formats.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 #include <string>
 
@@ -96,5 +101,37 @@ inline std::vector<std::vector<QVariant>> esegui(db::Database &d, const querytoo
         out.push_back(r.riga(i));
     return out;
 }
+
+// Rows of QPROVA that make a slow read: the first 250 or so come at once,
+// then (CODICE 5000) the engine works until it is told to stop. With this
+// condition on CODICE a result opens with its first block at once, while a
+// read of every row waits for "Annulla" (the engine works out a CASE branch
+// only when it is taken).
+inline const char *CondizioneLenta =
+    "(CASE WHEN CODICE < 1000 THEN 1 ELSE (SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C) END > 0)";
+inline void righeLente(db::Database &d)
+{
+    d.execute("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 260) DO BEGIN "
+              "INSERT INTO QPROVA (CODICE, NOME, IMPORTO) VALUES (:I, 'riga', :I); I = I + 1; END "
+              "INSERT INTO QPROVA (CODICE, NOME, IMPORTO) VALUES (5000, 'lenta', 1); END");
+}
+
+// Presses "Annulla" on the waiting notice as soon as it shows.
+struct PremiAnnulla {
+    QTimer timer;
+    int premuto = 0;
+    PremiAnnulla()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget *x : QApplication::topLevelWidgets())
+                if (auto *a = qobject_cast<querytool::TAttesaQueryForm *>(x);
+                    a && a->isVisible() && a->ButtonAnnulla->isEnabled()) {
+                    ++premuto;
+                    a->ButtonAnnulla->click();
+                }
+        });
+        timer.start(30);
+    }
+};
 
 } // namespace qtest

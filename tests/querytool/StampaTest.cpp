@@ -348,4 +348,58 @@ TEST(StampaFinestra, ProgettiNellaCartellaReportDelProgramma)
     EXPECT_UI_CLEAN(s);
 }
 
+TEST(StampaFinestra, AnnullaDellaLetturaNonStampaNulla)
+{
+    fmt::setEntryFormats(true);
+    RitardoAvvisoAttesa = 20;
+    qt::TempDb t;
+    ui::ScriptedInteraction s;
+    qtest::creaTabelle(t.db());
+    qtest::righeLente(t.db());
+    QTemporaryDir d;
+    TIBLQueryForm w(nullptr, t.db(), db::TransactionParams::readCommitted(), "QPROVA", d.path(), d.path(), "DEMO", 0,
+                    nullptr);
+    w.FileIni = d.path() + "/quorven.ini";
+    qt::FakeEngine e;
+    w.MotoreStampa = &e;
+    for (auto &r : w.TabIntTmp)
+        if (r.Nome == "CODICE")
+            r.Condizione = qtest::CondizioneLenta;
+    ASSERT_TRUE(w.EseguiQuery());
+    w.helper().setCodice(4, 11); // IMPORTO: total, style 1
+    auto conferma = [&](int tipo) {
+        s.expectModal("TTitStForm", [tipo](QDialog *dlg) {
+            auto *f = static_cast<TTitStForm *>(dlg);
+            f->RadioTipo[tipo]->click();
+            f->ok();
+            return dlg->result();
+        });
+    };
+    // Each kind: the read stopped by "Annulla" prints nothing, shows no
+    // preview and no message, and leaves the window usable.
+    for (int tipo : {0, 1, 2}) {
+        e.calls.clear();
+        qtest::PremiAnnulla annulla;
+        conferma(tipo);
+        w.Stampa();
+        EXPECT_EQ(annulla.premuto, 1) << tipo;
+        EXPECT_EQ(e.calls.count("PrintFields"), 0) << tipo;
+        EXPECT_FALSE(e.calls.contains("PreviewDisplay ")) << tipo;
+        EXPECT_TRUE(w.isEnabled());
+    }
+    // The same print once the slow row is gone reads every row.
+    for (auto &r : w.TabIntTmp)
+        if (r.Nome == "CODICE")
+            r.Condizione = "(CODICE < 1000)";
+    w.RitornaAQuery();
+    ASSERT_TRUE(w.EseguiQuery());
+    w.helper().setCodice(4, 11);
+    e.calls.clear();
+    conferma(0);
+    w.Stampa();
+    EXPECT_EQ(e.calls.count("PrintFields"), 255); // 254 records and the totals
+    EXPECT_TRUE(e.calls.contains("PreviewDisplay "));
+    EXPECT_UI_CLEAN(s);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // over the session of user 1 and, on demand, a second user's one on its own
 // attachment to the same archive.
 
+#include "platform/core/Formats.h"
 #include "schedule/TDataModuleScadPagF.h"
 #include "tests/support/DataModuleTest.h"
 
@@ -47,4 +48,22 @@ protected:
     }
 
     std::unique_ptr<TDataModuleScadPagF> scad, scad2;
+};
+
+// The schedule's window and posting cases: the entry points' number and
+// date formats and, at the end, nothing said to the user that the case did
+// not expect.
+class ScheduleFinestreTest : public ScheduleTest {
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        fmt::setEntryFormats(true);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        fmt::resetToSystem();
+        ScheduleTest::TearDown();
+    }
 };

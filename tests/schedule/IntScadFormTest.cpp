@@ -25,19 +25,16 @@
 
 namespace {
 
-class IntScadFormTest : public ScheduleTest {
+class IntScadFormTest : public ScheduleFinestreTest {
 protected:
     void SetUp() override
     {
-        ScheduleTest::SetUp();
-        fmt::setEntryFormats(true);
+        ScheduleFinestreTest::SetUp();
     }
     void TearDown() override
     {
-        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
         journal::registrazioneInsoluti() = {};
-        fmt::resetToSystem();
-        ScheduleTest::TearDown();
+        ScheduleFinestreTest::TearDown();
     }
     int righe(grid::QXVDataset *ds)
     {

@@ -16,19 +16,8 @@
 
 namespace {
 
-class IntScadModiTest : public ScheduleTest {
+class IntScadModiTest : public ScheduleFinestreTest {
 protected:
-    void SetUp() override
-    {
-        ScheduleTest::SetUp();
-        fmt::setEntryFormats(true);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
-        fmt::resetToSystem();
-        ScheduleTest::TearDown();
-    }
     int righe(grid::QXVDataset *ds)
     {
         ds->fetchAll();

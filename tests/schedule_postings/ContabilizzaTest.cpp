@@ -25,12 +25,11 @@ namespace {
 using schedule::CausalePagamento;
 using schedule::ContabilizzazionePagamenti;
 
-class ContabilizzaTest : public ScheduleTest {
+class ContabilizzaTest : public ScheduleFinestreTest {
 protected:
     void SetUp() override
     {
-        ScheduleTest::SetUp();
-        fmt::setEntryFormats(true);
+        ScheduleFinestreTest::SetUp();
         svuotaGiornale();
         dmPtr = dm.get();
         // A reason of neither customers nor suppliers, bank on "D".
@@ -45,10 +44,8 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
         journal::incassoPagamento() = {};
-        fmt::resetToSystem();
-        ScheduleTest::TearDown();
+        ScheduleFinestreTest::TearDown();
     }
     // The journal's rows of an entry as "CONTO DA IMPORTO" lines.
     QStringList righe(qint64 registrazione)

@@ -16,12 +16,11 @@
 
 namespace {
 
-class GiroTest : public ScheduleTest {
+class GiroTest : public ScheduleFinestreTest {
 protected:
     void SetUp() override
     {
-        ScheduleTest::SetUp();
-        fmt::setEntryFormats(true);
+        ScheduleFinestreTest::SetUp();
         svuotaGiornale();
         sql("UPDATE SCADCLI SET CODICENSBANCA=1 WHERE CODICENSBANCA=2");
         // Three RiBa bills of bank 2 due on one date, posted when issued: 1,234.50 in all.
@@ -31,12 +30,6 @@ protected:
             "EMESSARICHIESTAPAGAMENTO=1 WHERE CODICENSBANCA IS NULL AND NUMERODOCUMENTO IN ('400', '500', '334.5')");
         sql("INSERT INTO INTSCAC (ID, TITOLO, CODICENSBANCA, TIPOREPORT, ORDINAMENTO, SELEZIONE, SELEZIONE1, "
             "NOTECREDITODETR) VALUES (20, 'Effetti banca 2', 2, 1, 0, 4, 2, 0)");
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
-        fmt::resetToSystem();
-        ScheduleTest::TearDown();
     }
     QList<int> bolle;
 };

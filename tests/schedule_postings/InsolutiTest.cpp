@@ -46,19 +46,12 @@ TEST(QuoteSpese, SharesAddUpWithTheRemainderOnTheLast)
     }
 }
 
-class InsolutiTest : public ScheduleTest {
+class InsolutiTest : public ScheduleFinestreTest {
 protected:
     void SetUp() override
     {
-        ScheduleTest::SetUp();
-        fmt::setEntryFormats(true);
+        ScheduleFinestreTest::SetUp();
         svuotaGiornale();
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
-        fmt::resetToSystem();
-        ScheduleTest::TearDown();
     }
     void apri(TIntScadForm &w)
     {

@@ -47,19 +47,8 @@ TEST(StatiScadenze, RefusalsByStateAndTheStateEachMarkGives)
     EXPECT_EQ(schedule::NuovoStato(Segno::PagInsoluto), 3);
 }
 
-class MarcheTest : public ScheduleTest {
+class MarcheTest : public ScheduleFinestreTest {
 protected:
-    void SetUp() override
-    {
-        ScheduleTest::SetUp();
-        fmt::setEntryFormats(true);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
-        fmt::resetToSystem();
-        ScheduleTest::TearDown();
-    }
     int stato(qint64 chiave, const char *colonna = "PAGATO")
     {
         return scalar(QStringLiteral("SELECT %1 FROM EDITASCA WHERE CODICEINTERNO=?").arg(colonna), {chiave}).toInt();

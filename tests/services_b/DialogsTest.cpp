@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QListWidget>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -136,6 +137,20 @@ TEST(Dialoghi, FolderPickerFallsBackToTheProgramFolder)
     TSelDirForm vuota(nullptr, "");
     EXPECT_EQ(vuota.Percorso, QDir::cleanPath(host.path()));
     TSelDirForm sotto(nullptr, host.filePath("sotto"));
+    // The list shows where the user is: the path's folders down to the
+    // current one, chosen, and its subfolders below it.
+    QListWidget *lista = sotto.DirectoryListBoxSelDir;
+    ASSERT_NE(lista->currentItem(), nullptr);
+    EXPECT_EQ(lista->currentItem()->text().trimmed(), "sotto");
+    EXPECT_EQ(lista->currentItem()->data(Qt::UserRole).toString(), QDir::cleanPath(host.filePath("sotto")));
+    EXPECT_EQ(lista->item(0)->text(), "/");
+    QDir(host.path()).mkdir("sotto/figlia");
+    sotto.ApriCartella(host.filePath("sotto"));
+    EXPECT_EQ(lista->item(lista->count() - 1)->text().trimmed(), "figlia");
+    // A double click on the parent opens it.
+    QListWidgetItem *padre = lista->item(lista->currentRow() - 1);
+    emit lista->itemDoubleClicked(padre);
+    EXPECT_EQ(sotto.CartellaCorrente(), QDir::cleanPath(host.path()));
     sotto.ApriCartella(host.path());
     sotto.ButtonOk->click();
     EXPECT_EQ(sotto.Percorso, QDir::cleanPath(host.path()));

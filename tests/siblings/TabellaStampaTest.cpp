@@ -4,6 +4,7 @@
 #include "QXVTabellaForm.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/LeggiPdf.h"
 
 #include "platform/db/Database.h"
 
@@ -13,15 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString testoPdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 TEST(TabellaQXV, StampaPrintsTheRowsShownWithTheirTitlesAndDecodedNames)
 {
@@ -50,7 +42,7 @@ TEST(TabellaQXV, StampaPrintsTheRowsShownWithTheirTitlesAndDecodedNames)
     QTemporaryDir dir;
     const QString pdf = dir.path() + "/clienti.pdf";
     ASSERT_TRUE(form.StampaSu(pdf));
-    const QString testo = testoPdf(pdf);
+    const QString testo = qt::testoPdf(pdf);
     for (const QString &atteso : {QStringLiteral("Elenco clienti"), QStringLiteral("Codice \"cliente\""),
                                   QStringLiteral("Descrizione conto"), QStringLiteral("Pag. 1 di 1"), prima[0],
                                   prima[2], prima[3]})

@@ -189,6 +189,9 @@ TEST_F(FattRaTest, SearchCriteriaAndTheDueDateFilterAreBound)
         "VALUES (5, '2026-11-02', 'A´1/26', 'F002', 1, '2026-12-16')");
     auto w = apri();
     EXPECT_EQ(w->RigheQuery(), 2);
+    // The search page shows the current row's references from the first.
+    EXPECT_EQ(w->FattRaRicercheFrame->EditIdCorrente->text(), w->RigaCorrente().testo("ID"));
+    EXPECT_FALSE(w->FattRaRicercheFrame->EditIdCorrente->text().isEmpty());
     EXPECT_TRUE(w->SelezionaFattRa("5"));
     EXPECT_EQ(w->RigheQuery(), 1);
     EXPECT_EQ(w->EditSelezione->text(), "ID=5;");

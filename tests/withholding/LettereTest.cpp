@@ -10,6 +10,7 @@
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "tests/print/FakeEngine.h"
+#include "tests/support/LeggiPdf.h"
 #include "withholding/LettereForms.h"
 #include "withholding/LettereRitenute.h"
 
@@ -480,33 +481,10 @@ TEST_F(LettereTest, EnasarcoLettersOfTheYear)
 
 // --- shipped templates ------------------------------------------------------------------
 
-namespace {
-
-int paginePdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!p.waitForFinished(30000))
-        return -1;
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-QString testoPdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-}
-
-} // namespace
-
 // Each template renders: one page per letter, the letter's figures on it.
 TEST_F(LettereTest, ShippedTemplatesRenderOneLetterPerPage)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!qt::strumentiPdf())
         GTEST_SKIP() << "pdfinfo and pdftotext are needed to read the PDF back";
     fattura(1, "AG´1", "1", 1, "2026-02-10", "1000", "115", "2026-04-20", "85");
     fattura(2, "F002", "7/26", 1, "2026-03-10", "1234.5", "246.9");
@@ -524,8 +502,8 @@ TEST_F(LettereTest, ShippedTemplatesRenderOneLetterPerPage)
         for (int tipo : {1, 2}) {
             auto job = PreparaStampaLettere(*sessione, nullptr, righe, QDate(2026, 1, 1), tipo);
             const QString f = pdf(*job, "StRitAcc.LST", tipo == 1 ? "ritenute1.pdf" : "ritenute2.pdf");
-            EXPECT_EQ(paginePdf(f), 2);
-            const QString t = testoPdf(f);
+            EXPECT_EQ(qt::paginePdf(f), 2);
+            const QString t = qt::testoPdf(f);
             EXPECT_TRUE(t.contains(QStringLiteral("anno 2026"))) << t.left(800).toStdString();
             EXPECT_TRUE(t.contains(QStringLiteral("Studio Bianchi Commercialisti")));
             EXPECT_TRUE(t.contains(QStringLiteral("123,45")));
@@ -538,8 +516,8 @@ TEST_F(LettereTest, ShippedTemplatesRenderOneLetterPerPage)
         auto job = PreparaStampaRappresentanti(*sessione, nullptr, GeneraRappresentanti(sessione->IBDatabase1, 2026),
                                                QStringLiteral("2026"));
         const QString f = pdf(*job, "StRappres.LBL", "agenti.pdf");
-        EXPECT_EQ(paginePdf(f), 2);
-        const QString t = testoPdf(f);
+        EXPECT_EQ(qt::paginePdf(f), 2);
+        const QString t = qt::testoPdf(f);
         EXPECT_TRUE(t.contains(QStringLiteral("Agente D'Amico"))) << t.toStdString();
         EXPECT_TRUE(t.contains(QStringLiteral("1.234,50")));
     }
@@ -547,8 +525,8 @@ TEST_F(LettereTest, ShippedTemplatesRenderOneLetterPerPage)
         auto job = PreparaStampaEnasarco(*sessione, nullptr, 2026, QStringLiteral("2026"));
         ASSERT_TRUE(job);
         const QString f = pdf(*job, "StEnasarco.LBL", "enasarco.pdf");
-        EXPECT_EQ(paginePdf(f), 1);
-        const QString t = testoPdf(f);
+        EXPECT_EQ(qt::paginePdf(f), 1);
+        const QString t = qt::testoPdf(f);
         EXPECT_TRUE(t.contains(QStringLiteral("85,00"))) << t.toStdString();
         EXPECT_TRUE(t.contains(QStringLiteral("8,50")));
     }
@@ -643,6 +621,7 @@ TEST_F(LettereTest, AgentsAndEnasarcoWindows)
         // By hand, with no supplier first.
         script.expectModal("StRappresInsForm", [](QDialog *d) {
             auto *f = static_cast<TStRappresInsForm *>(d);
+            EXPECT_EQ(f->ButtonCancel->text(), "Annulla");
             f->ButtonOk->click();
             f->EditFornitore->setText("F002");
             f->EditImponibile->setText("1.000,5");
