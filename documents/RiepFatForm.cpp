@@ -44,7 +44,7 @@ TRiepFatForm::TRiepFatForm(QWidget *owner, TDataModuleBruvoElab *dataModule)
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(13);
     setFont(f);
-    setFixedSize(651, 473);
+    setFixedSize(700, 473);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     Label1 = etichetta(this, QStringLiteral("In questa sezione vengono aggiornate le anagrafiche clienti e"), 16, 12);
@@ -61,21 +61,21 @@ TRiepFatForm::TRiepFatForm(QWidget *owner, TDataModuleBruvoElab *dataModule)
     EditAnno->setObjectName(QStringLiteral("EditAnno"));
     EditAnno->setGeometry(214, 100, 70, 24);
 
-    ButtonElabora = bottone(this, QStringLiteral("Elabora"), 470, 12, 165, 28);
-    ButtonMostraConsolidamenti = bottone(this, QStringLiteral("Mostra consolidamenti cli"), 470, 46, 165, 28);
-    ButtonMostraConsolidamentiFor = bottone(this, QStringLiteral("Mostra consolidamenti for"), 470, 80, 165, 28);
-    ButtonChiudi = bottone(this, QStringLiteral("Ch&iudi"), 470, 114, 165, 28);
+    ButtonElabora = bottone(this, QStringLiteral("Elabora"), 479, 12, 205, 28);
+    ButtonMostraConsolidamenti = bottone(this, QStringLiteral("Mostra consolidamenti cli"), 479, 46, 205, 28);
+    ButtonMostraConsolidamentiFor = bottone(this, QStringLiteral("Mostra consolidamenti for"), 479, 80, 205, 28);
+    ButtonChiudi = bottone(this, QStringLiteral("Ch&iudi"), 479, 114, 205, 28);
 
     Label5 = etichetta(this, QStringLiteral("Esclusioni"), 16, 140, 0, true);
     Label11 = etichetta(this, QStringLiteral("Causali:"), 16, 160, 0, true);
-    LabelEsclusioniCausali = etichetta(this, QString(), 110, 160, 520, true);
+    LabelEsclusioniCausali = etichetta(this, QString(), 110, 160, 574, true);
     Label12 = etichetta(this, QStringLiteral("Registri IVA:"), 16, 180, 0, true);
-    LabelEsclusioniRegistriIVA = etichetta(this, QString(), 110, 180, 520, true);
+    LabelEsclusioniRegistriIVA = etichetta(this, QString(), 110, 180, 574, true);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setGeometry(16, 206, 619, 70);
+    Panel1->setGeometry(16, 206, 668, 70);
     Label6 = etichetta(Panel1, QStringLiteral("Elaborazione in corso ....."), 10, 6, 590);
     Label7 = etichetta(Panel1, QStringLiteral("Tot. record da elaborare:"), 10, 26);
     Label10 = etichetta(Panel1, QStringLiteral("0"), 200, 26, 120);
@@ -86,7 +86,7 @@ TRiepFatForm::TRiepFatForm(QWidget *owner, TDataModuleBruvoElab *dataModule)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
-    Memo1->setGeometry(16, 284, 619, 173);
+    Memo1->setGeometry(16, 284, 668, 173);
 
     connect(ButtonElabora, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonElaboraClick(); }); });
     connect(ButtonMostraConsolidamenti, &QPushButton::clicked, this,

@@ -297,7 +297,10 @@ void TPartitaEdit2Frame::Inizializza()
         while (!q.eof()) {
             ComboDivisa->addItem(q.asString("DESCRIZIONE"));
             ComboCodDivisa << q.asString("CODICE");
-            ComboCambioDivisa << (q.isNull("CAMBIO") ? QString() : journal::ImportoInTesto(platform::Importo::fromDouble(q.asDouble("CAMBIO"), 2)));
+            // A rate keeps its own decimals (up to the column's six), as the
+            // stored entry's rate is shown.
+            ComboCambioDivisa << (q.isNull("CAMBIO") ? QString()
+                                                      : fmt::formatFloat(QStringLiteral("0.######"), q.asDouble("CAMBIO")));
             q.next();
         }
     });

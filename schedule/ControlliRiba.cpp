@@ -41,14 +41,15 @@ struct RigheSessione : QHash<int32_t, Riga> {
 RigheSessione leggiRighe(db::Query &q)
 {
     RigheSessione r;
-    for (q.open(); !q.eof(); q.next()) {
-        if (r.indici->isEmpty())
-            for (int i = 0; i < q.fieldCount(); ++i)
-                r.indici->insert(q.fields()[size_t(i)].name, i);
+    q.open();
+    for (int i = 0; i < q.fieldCount(); ++i)
+        r.indici->insert(q.fields()[size_t(i)].name, i);
+    const int codice = q.fieldIndex(QStringLiteral("CODICEINTERNO"));
+    for (; !q.eof(); q.next()) {
         Riga x;
         x.indici = r.indici.get();
         x.valori = q.row();
-        r.insert(int32_t(q.asInt(QStringLiteral("CODICEINTERNO"))), std::move(x));
+        r.insert(int32_t(x.valori[size_t(codice)].toLongLong()), std::move(x));
     }
     q.close();
     return r;

@@ -17,6 +17,78 @@ QString virgolette(const QString &s) { return QLatin1Char('"') + s + QLatin1Char
 // Left-aligned in n: blanks after, a longer text cut.
 QString sx(const QString &t, int n) { return TestoRiba(t).left(n).leftJustified(n, QLatin1Char(' ')); }
 
+// The text as the file carries it, one character for one (see TestoRiba),
+// appended to `out`.
+void aggiungiTesto(QString &out, QStringView testo)
+{
+    for (const QChar c : testo) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7F)
+            out += c;
+        else
+            out += TestoRiba(QString(c));
+    }
+}
+
+// A record written field by field into one buffer: what `chiudi` of the
+// fields' concatenation gives, without a string per field.
+class Record {
+public:
+    Record() { m_s.reserve(128); }
+    Record &operator<<(QStringView t)
+    {
+        m_s += t;
+        return *this;
+    }
+    Record &operator<<(QChar c)
+    {
+        m_s += c;
+        return *this;
+    }
+    // sx(t, n)
+    Record &sx(QStringView t, int n)
+    {
+        const qsizetype inizio = m_s.size();
+        aggiungiTesto(m_s, t.left(n));
+        m_s.resize(inizio + n, QLatin1Char(' '));
+        return *this;
+    }
+    // contatore(v, cifre)
+    Record &contatore(qint64 v, int cifre)
+    {
+        char b[24];
+        int k = 0;
+        qint64 x = v < 0 ? -v : v;
+        do {
+            b[k++] = char('0' + x % 10);
+            x /= 10;
+        } while (x > 0);
+        if (v < 0)
+            b[k++] = '-';
+        for (int i = k; i < cifre; ++i)
+            m_s += QLatin1Char('0');
+        while (k > 0)
+            m_s += QLatin1Char(b[--k]);
+        return *this;
+    }
+    QString chiudi(int lunghezza, QStringView coda = {})
+    {
+        m_s.resize(lunghezza, QLatin1Char(' '));
+        m_s += coda;
+        return std::move(m_s);
+    }
+
+private:
+    QString m_s;
+};
+
+// Two digits of `v` (0-99).
+void dueCifre(QChar *p, int v)
+{
+    p[0] = QLatin1Char(char('0' + v / 10));
+    p[1] = QLatin1Char(char('0' + v % 10));
+}
+
 // ABI and CAB codes: right-aligned in 5 (first 5 of a longer text), every
 // blank of the 5 a zero.
 QString zf5(const QString &t)
@@ -27,7 +99,33 @@ QString zf5(const QString &t)
 
 QString contatore(qint64 n, int cifre) { return QString::number(n).rightJustified(cifre, QLatin1Char('0')); }
 
-QString data6(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("ddMMyy")) : QString(6, QLatin1Char(' ')); }
+QString data6(const QDate &d)
+{
+    if (!d.isValid())
+        return QString(6, QLatin1Char(' '));
+    if (d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("ddMMyy"));
+    QString s(6, Qt::Uninitialized);
+    dueCifre(s.data(), d.day());
+    dueCifre(s.data() + 2, d.month());
+    dueCifre(s.data() + 4, d.year() % 100);
+    return s;
+}
+
+// dd/MM/yyyy
+QString data10(const QDate &d)
+{
+    if (d.year() < 1000 || d.year() > 9999)
+        return d.toString(QStringLiteral("dd/MM/yyyy"));
+    QString s(10, Qt::Uninitialized);
+    dueCifre(s.data(), d.day());
+    s[2] = QLatin1Char('/');
+    dueCifre(s.data() + 3, d.month());
+    s[5] = QLatin1Char('/');
+    dueCifre(s.data() + 6, d.year() / 100);
+    dueCifre(s.data() + 8, d.year() % 100);
+    return s;
+}
 
 // A record's fields filled with blanks (or cut) to `lunghezza`, then what
 // completes it.
@@ -211,48 +309,76 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
         return f;
     }
 
+    f.righe.reserve(7 * qsizetype(f.chiavi.size()) + 2);
     f.righe << chiudi(QLatin1Char(' ') + imp.codTesta + sia + nsAbi + data + sx(imp.nomeSupporto, 20) + data, 113,
                       QStringLiteral("E      "));
+    // What every instalment's records repeat, composed once.
+    const QString nsConto12 = sx(nsBanca.NsNumContoCorrente, 12);
+    const QString dopoConto = sia + QLatin1Char('4') + sx(nsBanca.NsNumContoCorrente, 16);
+    const QString cedente20 = sx(ragSoc.mid(0, 24), 24) + sx(ragSoc.mid(24, 24), 24) + sx(imp.indirizzo, 24) +
+                              sx(imp.cap + QLatin1Char(' ') + imp.citta + QLatin1Char(' ') + imp.provincia, 24);
+    const QString cedente50 = QString(10, QLatin1Char(' ')) + sx(idCedente, 16);
+    QString autorizz = sx(imp.numAutorizzIntendenza, 10);
+    autorizz.replace(QLatin1Char(' '), QLatin1Char('0'));
+    const QString intendenza51 = sx(ragSoc, 20) + sx(imp.provinciaIntendenza, 15) + autorizz +
+                                 (imp.dataConcessIntendenza.isValid() ? data6(imp.dataConcessIntendenza)
+                                                                      : QStringLiteral("000000"));
+    const int lungConto = (conCin && imp.posCinRecord14 == 2) ? 11 : 12;
+    const QString spazi6(6, QLatin1Char(' '));
     qint64 n = 0;
     for (const RataRiba &r : rate) {
         if (r.notaCredito)
             continue;
         ++n;
-        const QString nn = contatore(n, 7);
-        QString r14 = QStringLiteral(" 14") + nn + data + QString(6, QLatin1Char(' ')) + data6(r.dataScadenza) +
-                      QStringLiteral("30000") + importo(13, r.importo) + QLatin1Char('-');
-        if (conCin)
-            r14 += cin;
-        r14 += nsAbi + nsCab + sx(nsBanca.NsNumContoCorrente, 12) + zf5(r.abi) + zf5(r.cab);
-        r14 += (conCin && imp.posCinRecord14 == 2) ? sx(r.contoCorrente, 11) : sx(r.contoCorrente, 12);
-        r14 += sia + QLatin1Char('4') + sx(nsBanca.NsNumContoCorrente, 16);
-        f.righe << chiudi(r14, 119, QStringLiteral("E"));
-
-        f.righe << chiudi(QStringLiteral(" 20") + nn + sx(ragSoc.mid(0, 24), 24) + sx(ragSoc.mid(24, 24), 24) +
-                              sx(imp.indirizzo, 24) +
-                              sx(imp.cap + QLatin1Char(' ') + imp.citta + QLatin1Char(' ') + imp.provincia, 24),
-                          120);
-        f.righe << chiudi(QStringLiteral(" 30") + nn + sx(senzaACapo(r.ragSoc), 60) + sx(r.idFiscale, 16), 120);
-        const QString citta = imp.provinciaSeparata
-                                  ? sx(r.cittaCliente, 23) + sx(r.provinciaCliente, 2)
-                                  : sx(r.cittaCliente + QLatin1Char(' ') + r.provinciaCliente, 25);
-        f.righe << chiudi(QStringLiteral(" 40") + nn + sx(senzaACapo(r.indirizzo), 30) + sx(r.capCliente, 5) + citta +
-                              sx(r.descrizioneBanca, 50),
-                          120);
-        QString fattura = QStringLiteral("FATTURA ") + r.numeroDocumento + QStringLiteral(" DEL ") +
-                          (r.dataDocumento.isValid() ? r.dataDocumento.toString(QStringLiteral("dd/MM/yyyy")) : QString());
-        if (!r.note.isEmpty())
-            fattura += QLatin1Char(' ') + senzaACapo(r.note);
-        f.righe << chiudi(QStringLiteral(" 50") + nn + sx(fattura, 80) + QString(10, QLatin1Char(' ')) + sx(idCedente, 16),
-                          120);
-        QString autorizz = sx(imp.numAutorizzIntendenza, 10);
-        autorizz.replace(QLatin1Char(' '), QLatin1Char('0'));
-        f.righe << chiudi(QStringLiteral(" 51") + nn + contatore(n, 10) + sx(ragSoc, 20) + sx(imp.provinciaIntendenza, 15) +
-                              autorizz +
-                              (imp.dataConcessIntendenza.isValid() ? data6(imp.dataConcessIntendenza)
-                                                                   : QStringLiteral("000000")),
-                          120);
-        f.righe << chiudi(QStringLiteral(" 70") + nn, 120);
+        {
+            Record r14;
+            (r14 << u" 14").contatore(n, 7) << data << spazi6 << data6(r.dataScadenza) << u"30000"
+                                            << importo(13, r.importo) << QLatin1Char('-');
+            if (conCin)
+                r14 << cin;
+            r14 << nsAbi << nsCab << nsConto12 << zf5(r.abi) << zf5(r.cab);
+            r14.sx(r.contoCorrente, lungConto) << dopoConto;
+            f.righe << r14.chiudi(119, u"E");
+        }
+        {
+            Record r20;
+            (r20 << u" 20").contatore(n, 7) << cedente20;
+            f.righe << r20.chiudi(120);
+        }
+        {
+            Record r30;
+            (r30 << u" 30").contatore(n, 7).sx(senzaACapo(r.ragSoc), 60).sx(r.idFiscale, 16);
+            f.righe << r30.chiudi(120);
+        }
+        {
+            Record r40;
+            (r40 << u" 40").contatore(n, 7).sx(senzaACapo(r.indirizzo), 30).sx(r.capCliente, 5);
+            if (imp.provinciaSeparata)
+                r40.sx(r.cittaCliente, 23).sx(r.provinciaCliente, 2);
+            else
+                r40.sx(r.cittaCliente + QLatin1Char(' ') + r.provinciaCliente, 25);
+            r40.sx(r.descrizioneBanca, 50);
+            f.righe << r40.chiudi(120);
+        }
+        {
+            QString fattura = QStringLiteral("FATTURA ") + r.numeroDocumento + QStringLiteral(" DEL ") +
+                              (r.dataDocumento.isValid() ? data10(r.dataDocumento) : QString());
+            if (!r.note.isEmpty())
+                fattura += QLatin1Char(' ') + senzaACapo(r.note);
+            Record r50;
+            (r50 << u" 50").contatore(n, 7).sx(fattura, 80) << cedente50;
+            f.righe << r50.chiudi(120);
+        }
+        {
+            Record r51;
+            (r51 << u" 51").contatore(n, 7).contatore(n, 10) << intendenza51;
+            f.righe << r51.chiudi(120);
+        }
+        {
+            Record r70;
+            (r70 << u" 70").contatore(n, 7);
+            f.righe << r70.chiudi(120);
+        }
     }
     f.righe << chiudi(QLatin1Char(' ') + imp.codCoda + sia + nsAbi + data + sx(imp.nomeSupporto, 20) + data +
                           contatore(n, 7) + importo(15, f.totale) + QStringLiteral("000000000000000") +
@@ -311,29 +437,54 @@ std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, c
                     persona + QStringLiteral("=B.CODICE WHERE A.CODICESESSIONE=:SESSIONE"));
     // The session's rows read at once, then taken in the keys' order.
     q.bind(QStringLiteral("SESSIONE"), sessione);
-    QHash<int32_t, RataRiba> perChiave;
-    for (q.open(); !q.eof(); q.next()) {
+    std::vector<RataRiba> lette;
+    QHash<int32_t, size_t> perChiave;
+    q.open();
+    // The columns' positions, found once.
+    auto colonna = [&q](const char *nome) { return q.fieldIndex(QLatin1String(nome)); };
+    // By position; the columns are texts, dates and integers.
+    auto testo = [&q](int i) {
+        const QVariant v = q.value(i);
+        return v.isNull() ? QString() : v.toString();
+    };
+    auto data = [&q](int i) { return q.value(i).toDate(); };
+    auto numeroIntero = [&q](int i) { return q.value(i).toLongLong(); };
+    const int cCodice = colonna("CODICEINTERNO"), cImporto = colonna("IMPORTORATA"),
+              cScadenza = colonna("DATASCADENZA"), cData = colonna("DATADOCUMENTO"),
+              cNumero = colonna("NUMERODOCUMENTO"), cRata = colonna("NUMERORATA"), cTipo = colonna("TIPODOC"),
+              cSoggetto = colonna("SOGGETTO"), cAbi = colonna("CODICEBANCAABI"), cCab = colonna("CODICESPORTELLOCAB"),
+              cConto = colonna("NCONTOCORRENTE"), cBanca = colonna("DESCRIZIONEBANCA"), cNote = colonna("NOTE"),
+              cRagSoc = colonna("RAGSOC"), cIndirizzo = colonna("INDIRIZZO"), cCap = colonna("CAP"),
+              cCitta = colonna("CITTA"), cProvincia = colonna("PROVINCIA"), cFiscale = colonna("ID_FISC");
+    for (; !q.eof(); q.next()) {
         RataRiba r;
-        r.codiceInterno = int32_t(q.asInt(QStringLiteral("CODICEINTERNO")));
-        r.importo = q.asImporto(QStringLiteral("IMPORTORATA"));
-        r.dataScadenza = q.asDate(QStringLiteral("DATASCADENZA"));
-        r.dataDocumento = q.asDate(QStringLiteral("DATADOCUMENTO"));
-        r.numeroDocumento = q.asString(QStringLiteral("NUMERODOCUMENTO"));
-        r.numeroRata = int32_t(q.asInt(QStringLiteral("NUMERORATA")));
-        r.notaCredito = q.asInt(QStringLiteral("TIPODOC")) == 1;
-        r.codicePersona = q.asString(QStringLiteral("SOGGETTO"));
-        r.abi = q.asString(QStringLiteral("CODICEBANCAABI"));
-        r.cab = q.asString(QStringLiteral("CODICESPORTELLOCAB"));
-        r.contoCorrente = q.asString(QStringLiteral("NCONTOCORRENTE"));
-        r.descrizioneBanca = q.asString(QStringLiteral("DESCRIZIONEBANCA"));
-        r.note = q.asString(QStringLiteral("NOTE"));
-        r.ragSoc = q.asString(QStringLiteral("RAGSOC"));
-        r.indirizzo = q.asString(QStringLiteral("INDIRIZZO"));
-        r.capCliente = q.asString(QStringLiteral("CAP"));
-        r.cittaCliente = q.asString(QStringLiteral("CITTA"));
-        r.provinciaCliente = q.asString(QStringLiteral("PROVINCIA"));
-        r.idFiscale = q.asString(QStringLiteral("ID_FISC"));
-        perChiave.insert(r.codiceInterno, r);
+        r.codiceInterno = int32_t(numeroIntero(cCodice));
+        r.importo = q.asImporto(cImporto);
+        r.dataScadenza = data(cScadenza);
+        r.dataDocumento = data(cData);
+        r.numeroDocumento = testo(cNumero);
+        r.numeroRata = int32_t(numeroIntero(cRata));
+        r.notaCredito = numeroIntero(cTipo) == 1;
+        r.codicePersona = testo(cSoggetto);
+        r.abi = testo(cAbi);
+        r.cab = testo(cCab);
+        r.contoCorrente = testo(cConto);
+        r.descrizioneBanca = testo(cBanca);
+        r.note = testo(cNote);
+        r.ragSoc = testo(cRagSoc);
+        r.indirizzo = testo(cIndirizzo);
+        r.capCliente = testo(cCap);
+        r.cittaCliente = testo(cCitta);
+        r.provinciaCliente = testo(cProvincia);
+        r.idFiscale = testo(cFiscale);
+        // A key read twice: the later row, as a map would keep it.
+        const auto voce = perChiave.constFind(r.codiceInterno);
+        if (voce != perChiave.constEnd()) {
+            lette[voce.value()] = std::move(r);
+        } else {
+            perChiave.insert(r.codiceInterno, lette.size());
+            lette.push_back(std::move(r));
+        }
     }
     q.close();
     std::vector<RataRiba> rate;
@@ -341,7 +492,7 @@ std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, c
     for (int32_t chiave : chiavi) {
         const auto r = perChiave.constFind(chiave);
         if (r != perChiave.constEnd())
-            rate.push_back(r.value());
+            rate.push_back(lette[r.value()]);
     }
     tr.commit();
     return rate;

@@ -200,14 +200,17 @@ TEST_F(Comunicazione, OpeningChecksFromTheSettlementWindow)
         TSLiqIvaFBForm f(nullptr, dm.get()); // October, not consolidated
         script.expectMessage(ui::Kind::Warning, "Attenzione: per il 4° trimestre del 2026 manca il consolidamento di ottobre");
         f.ButtonEsportaClick();
-        f.CaricaLiqIva(1); // September: July and August missing
+        f.CaricaLiqIva(3); // September: July and August consolidated in the demo
+        sql("UPDATE IVAMESI SET CONSOLIDAMENTO = 0 WHERE ANNO = '2026' AND MESE IN ('07', '08')");
         script.expectMessage(ui::Kind::Warning, "Attenzione: per il 3° trimestre del 2026 manca il consolidamento di luglio");
         f.ButtonEsportaClick();
-        mese("2026", "07");
-        sql("INSERT INTO IVAMESI (ID, ANNO, MESE, CONSOLIDAMENTO) VALUES (GEN_ID(IDIVAMESICOUNTER, 1), '2026', '08', 0)");
+        sql("UPDATE IVAMESI SET CONSOLIDAMENTO = 1 WHERE ANNO = '2026' AND MESE = '07'");
         script.expectMessage(ui::Kind::Warning, "manca il consolidamento di agosto");
         f.ButtonEsportaClick();
-        sql("UPDATE IVAMESI SET CONSOLIDAMENTO = 1 WHERE ANNO = '2026' AND MESE = '08'");
+        sql("DELETE FROM IVAMESI WHERE ANNO = '2026' AND MESE = '08'");
+        script.expectMessage(ui::Kind::Warning, "manca il consolidamento di agosto");
+        f.ButtonEsportaClick();
+        mese("2026", "08");
         script.expectModal("IniComLiForm", [](QDialog *d) {
             auto *c = static_cast<TIniComLiForm *>(d);
             EXPECT_EQ(c->LabelPeriodo->text(), "Periodo liquidazione IVA: 3° Trimestre (Lug.-Set.) 2026");

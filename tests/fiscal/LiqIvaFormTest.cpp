@@ -1,5 +1,6 @@
-// The VAT settlement window over the demo firm: September settled, October
-// to consolidate. New period, store with its checks, cancel, computation
+// The VAT settlement window over the demo firm: July and August computed,
+// September settled, October to consolidate. New period, store with its
+// checks, cancel, computation
 // with the carry-over, delete of the last period, and the row lock against
 // a second user.
 #include "fiscal/SLiqIvaFBForm.h"
@@ -42,7 +43,7 @@ TEST_F(LiqIvaForm, OpensOnTheLatestPeriodOfTheDemoFirm)
 {
     TSLiqIvaFBForm f(nullptr, dm.get());
     ASSERT_TRUE(f.IdCorrente());
-    EXPECT_EQ(*f.IdCorrente(), 2);
+    EXPECT_EQ(*f.IdCorrente(), 4);
     EXPECT_EQ(f.EditTipoLiqIva->text(), "MENSILE");
     EXPECT_EQ(f.EditAnno->text(), "2026");
     EXPECT_EQ(f.EditPeriodo->text(), "Ottobre");
@@ -145,25 +146,25 @@ TEST_F(LiqIvaForm, NewPeriodStoreAndCancel)
 TEST_F(LiqIvaForm, ComputationStoresTheAmountsAndConsolidates)
 {
     TSLiqIvaFBForm f(nullptr, dm.get());
-    sql("UPDATE IVAMESI SET CONSOLIDAMENTO = 0, IMPOSTAADEBITO = NULL WHERE ID = 1");
-    f.CaricaLiqIva(1);
+    sql("UPDATE IVAMESI SET CONSOLIDAMENTO = 0, IMPOSTAADEBITO = NULL WHERE ID = 3");
+    f.CaricaLiqIva(3);
     EXPECT_FALSE(f.PanelDaConsolidare->isHidden());
     script.expectMessage("Avviare il calcolo?", ui::Yes);
     f.ButtonCalcolaClick();
-    EXPECT_EQ(importo("IMPOSTAADEBITO", 1), I("743.20"));
-    EXPECT_EQ(importo("IMPOSTAACREDITO", 1), I("794.71"));
-    EXPECT_EQ(importo("IMPOSTADAPAGARE", 1), Importo());
-    EXPECT_EQ(scalar("SELECT CONSOLIDAMENTO FROM IVAMESI WHERE ID = 1").toInt(), 1);
+    EXPECT_EQ(importo("IMPOSTAADEBITO", 3), I("743.20"));
+    EXPECT_EQ(importo("IMPOSTAACREDITO", 3), I("794.71"));
+    EXPECT_EQ(importo("IMPOSTADAPAGARE", 3), Importo());
+    EXPECT_EQ(scalar("SELECT CONSOLIDAMENTO FROM IVAMESI WHERE ID = 3").toInt(), 1);
     EXPECT_TRUE(f.PanelDaConsolidare->isHidden());
     EXPECT_EQ(f.EditImpostaADebito->text(), "743,20");
 
-    f.CaricaLiqIva(2);
+    f.CaricaLiqIva(4);
     script.expectMessage("Avviare il calcolo?", ui::Yes)
         .expectMessage(ui::Kind::Warning, "Nessun riepilogo IVA consolidato da stampe registri IVA");
     f.ButtonCalcolaClick();
-    EXPECT_EQ(scalar("SELECT CONSOLIDAMENTO FROM IVAMESI WHERE ID = 2").toInt(), 1);
-    EXPECT_EQ(importo("IMPOSTAADEBITO", 2), Importo());
-    EXPECT_EQ(importo("CREDITOPRECEDENTE", 2), I("51.51"));
+    EXPECT_EQ(scalar("SELECT CONSOLIDAMENTO FROM IVAMESI WHERE ID = 4").toInt(), 1);
+    EXPECT_EQ(importo("IMPOSTAADEBITO", 4), Importo());
+    EXPECT_EQ(importo("CREDITOPRECEDENTE", 4), I("51.51"));
 
     // No: nothing computed.
     script.expectMessage("Avviare il calcolo?", ui::No);
@@ -177,7 +178,7 @@ TEST_F(LiqIvaForm, APeriodInUseIsRefusedAndTheLastIsDeleted)
 {
     TSLiqIvaFBForm f(nullptr, dm.get());
     {
-        BloccoPeriodo altroUtente(altro().Archivio(), 2);
+        BloccoPeriodo altroUtente(altro().Archivio(), 4);
         script.expectMessage(ui::Kind::Warning, "in uso da un altro utente");
         f.ButtonEditClick();
         EXPECT_EQ(f.stato(), TSLiqIvaFBForm::Consultazione);
@@ -186,15 +187,15 @@ TEST_F(LiqIvaForm, APeriodInUseIsRefusedAndTheLastIsDeleted)
         f.ButtonCalcolaClick();
         script.expectMessage(ui::Kind::Warning, "in uso da un altro utente");
         f.ButtonEliminaClick();
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ID = 2").toInt(), 1);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ID = 4").toInt(), 1);
     }
     script.expectMessage("Confermare l'eliminazione dell'ultima liquidazione IVA? (Ottobre 2026)", ui::No);
     f.ButtonEliminaClick();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ID = 2").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ID = 4").toInt(), 1);
     script.expectMessage("Confermare l'eliminazione dell'ultima liquidazione IVA? (Ottobre 2026)", ui::Yes);
     f.ButtonEliminaClick();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ID = 2").toInt(), 0);
-    EXPECT_EQ(*f.IdCorrente(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ID = 4").toInt(), 0);
+    EXPECT_EQ(*f.IdCorrente(), 3);
 
     // The manual previous credit: 1234.56 taken as 1234,56; 1.234,56 refused.
     script.expectInput({"1.234,56"})
@@ -202,8 +203,8 @@ TEST_F(LiqIvaForm, APeriodInUseIsRefusedAndTheLastIsDeleted)
         .expectInput({"1234.56"})
         .expectMessage("Vuoi disabilitare il riporto dati della liquidazione precedente?", ui::Yes);
     f.ButtonManualeClick(true);
-    EXPECT_EQ(importo("CREDITOPRECEDENTE", 1), I("1234.56"));
-    EXPECT_EQ(scalar("SELECT DISABRIPDATILIQPREC FROM IVAMESI WHERE ID = 1").toInt(), 1);
+    EXPECT_EQ(importo("CREDITOPRECEDENTE", 3), I("1234.56"));
+    EXPECT_EQ(scalar("SELECT DISABRIPDATILIQPREC FROM IVAMESI WHERE ID = 3").toInt(), 1);
     EXPECT_TRUE(f.CheckDisabRipDatiLiqPrec->isChecked());
     EXPECT_UI_CLEAN(script);
 }
@@ -219,7 +220,7 @@ TEST_F(LiqIvaForm, DefinitivePrintAsksForTheLastPageLaidOut)
     qt::FakeEngine fake;
     TSLiqIvaFBForm f(nullptr, dm.get());
     f.Motore = &fake;
-    f.CaricaLiqIva(1);
+    f.CaricaLiqIva(3);
     EXPECT_EQ(f.SpinRighePerPagina->value(), 5);
     f.SpinNumeroPaginaBollato->setValue(1);
     ASSERT_EQ(f.GruppoTipoStampa->checkedId(), 1); // September was printed definitively
@@ -234,7 +235,7 @@ TEST_F(LiqIvaForm, DefinitivePrintAsksForTheLastPageLaidOut)
     script.expectInput({"tre"}).expectMessage(ui::Kind::Warning, "Inserire un valore numerico").expectInput({"3"});
     f.ButtonCalcolaStampaClick();
     EXPECT_EQ(script.inputsShown().value(0), QStringList{"3"}); // V 1 and A 1 on pages 1-2, summary 3
-    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 1").toInt(), 3);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 3").toInt(), 3);
     EXPECT_TRUE(fake.calls.contains("Var NumeroPaginaBollato=1 Intero") || fake.calls.join("\n").contains("NumeroPaginaBollato"));
     EXPECT_TRUE(fake.calls.join("\n").contains("IVA A CREDITO Settembre 2026"));
 
@@ -243,7 +244,7 @@ TEST_F(LiqIvaForm, DefinitivePrintAsksForTheLastPageLaidOut)
     stampa();
     script.expectInput({}, false);
     f.ButtonCalcolaStampaClick();
-    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 1").toInt(), 3);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 3").toInt(), 3);
 
     // A trial print asks nothing.
     f.GruppoTipoStampa->button(0)->setChecked(true);
@@ -252,3 +253,73 @@ TEST_F(LiqIvaForm, DefinitivePrintAsksForTheLastPageLaidOut)
     f.ButtonCalcolaStampaClick();
     EXPECT_UI_CLEAN(script);
 }
+
+// The demo firm's history is what the window itself stores: the periods
+// made again from an empty history by the user's steps (new period, store,
+// computation over the demo's VAT summary) give the demo's rows column by
+// column. July and August have no summary (the books start in September):
+// warned, computed to nothing and consolidated; September carries their
+// nothing and computes its credit; October carries September's credit.
+TEST_F(LiqIvaForm, TheDemoHistoryIsWhatTheWindowStores)
+{
+    QStringList colonne;
+    {
+        db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(dm->Archivio(), &tr,
+                    "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'IVAMESI' "
+                    "AND RDB$FIELD_NAME <> 'ID' ORDER BY RDB$FIELD_POSITION");
+        for (q.open(); !q.eof(); q.next())
+            colonne << q.row()[0].toString();
+    }
+    ASSERT_GT(colonne.size(), 30);
+    const auto riga = [&](const QString &mese) {
+        QStringList valori;
+        for (const QString &c : colonne) {
+            const QVariant v = scalar(QStringLiteral("SELECT %1 FROM IVAMESI WHERE ANNO = '2026' AND MESE = ?").arg(c),
+                                      {mese});
+            const bool numero = v.typeId() == qMetaTypeId<Importo>() || v.typeId() == qMetaTypeId<db::Decimal>();
+            valori << c + "=" + (v.isNull() ? QStringLiteral("NULL") : numero ? db::toImporto(v).toCanonical() : v.toString());
+        }
+        return valori;
+    };
+    const QStringList mesi{"07", "08", "09", "10"};
+    std::map<QString, QStringList> demo;
+    for (const QString &m : mesi)
+        demo[m] = riga(m);
+    EXPECT_EQ(scalar("SELECT LIST(MESE, ',') FROM (SELECT MESE FROM IVAMESI ORDER BY ID)").toString(), "07,08,09,10");
+
+    sql("DELETE FROM IVAMESI");
+    TSLiqIvaFBForm f(nullptr, dm.get());
+    for (const QString &m : mesi) {
+        script.expectModal("NLiqIvaForm", [m](QDialog *d) {
+            auto *n = static_cast<TNLiqIvaForm *>(d);
+            n->EditAnno->setText("2026");
+            n->ComboPeriodo->setCurrentIndex(m.toInt() - 1);
+            EXPECT_TRUE(n->Conferma());
+            EXPECT_EQ(n->PrimaPagina(), m == "10" ? 2 : 1) << m.toStdString(); // after September's page 1
+            return int(QDialog::Accepted);
+        });
+        f.ButtonNuovoClick();
+        ASSERT_EQ(f.stato(), TSLiqIvaFBForm::Inserimento) << m.toStdString();
+        if (m == "09") { // printed definitively on 12 October
+            f.GruppoTipoStampa->button(1)->setChecked(true);
+            f.EditDataStampa->setText("12/10/2026");
+        }
+        if (m == "10") // September's credit carried
+            script.expectMessage(ui::Kind::Warning, "riporto i dati della liquidazione IVA precedente?", ui::Yes);
+        f.ButtonMemorizzaClick();
+        ASSERT_EQ(f.stato(), TSLiqIvaFBForm::Consultazione) << m.toStdString();
+        if (m != "10") {
+            script.expectMessage("Avviare il calcolo?", ui::Yes);
+            if (m != "09")
+                script.expectMessage(ui::Kind::Warning, "Nessun riepilogo IVA consolidato da stampe registri IVA");
+            f.ButtonCalcolaClick();
+        }
+        if (m == "09") // the last page the definitive print recorded
+            sql("UPDATE IVAMESI SET NUMEROULTIMAPAGINABOLLATO = 1 WHERE ANNO = '2026' AND MESE = '09'");
+        EXPECT_EQ(riga(m), demo[m]) << m.toStdString();
+    }
+    EXPECT_UI_CLEAN(script);
+}
+

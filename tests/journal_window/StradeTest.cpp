@@ -19,6 +19,7 @@
 
 #include "platform/core/Library.h"
 
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -151,6 +152,7 @@ TEST_F(StradeTest, PaymentAndCurrencyShowTheirDescriptions)
     acquisto(101, "T-101");
     sql("UPDATE PNOTA SET DIVISA=2 WHERE CODICEINTERNO=100");
     sql("UPDATE PNOTA SET DIVISA=9, PAGAMENTO=99 WHERE CODICEINTERNO=101");
+    sql("UPDATE DIVISE SET CAMBIO=1.0834 WHERE CODICE=2");
     auto w = apri();
     auto *f1 = w->FramePartitaEdit1_1;
     const auto decodifica = [&] {
@@ -176,6 +178,10 @@ TEST_F(StradeTest, PaymentAndCurrencyShowTheirDescriptions)
     f2->AgganciaPagamento();
     EXPECT_EQ(f2->EditPagamento->text(), "2");
     EXPECT_EQ(f2->EditDescrizionePagamento->text(), "Bonifico 30/60 gg d.f.f.m.");
+    // The currencies' rates are proposed with their own decimals.
+    const int dollaro = f2->ComboDivisa->findText("Dollaro USA");
+    ASSERT_GT(dollaro, 0);
+    EXPECT_EQ(f2->ComboCambioDivisa.value(dollaro), "1,0834");
     w->Annulla();
     EXPECT_UI_CLEAN(script);
 }
