@@ -937,7 +937,24 @@ bool TIBLQueryForm::apri(const Composta &c, const QStringList &ordine)
     m_modelloRisultato->ricarica();
     for (int i = 0; i < m_modelloRisultato->columnCount(); ++i)
         DBGrid2->setColumnHidden(i, false);
+    larghezzeIniziali();
     return true;
+}
+
+// Each column as wide as its field's display width and its whole title, so a
+// description or a long column name is not cut from the first; a very wide
+// text field stops at a third of the screen's width.
+void TIBLQueryForm::larghezzeIniziali()
+{
+    const std::vector<db::FieldInfo> &campi = m_risultato->campi();
+    const QFontMetrics fm(DBGrid2->font());
+    const QFontMetrics ft(DBGrid2->horizontalHeader()->font());
+    const int carattere = fm.horizontalAdvance(QLatin1Char('0'));
+    for (int i = 0; i < m_modelloRisultato->columnCount() && i < int(campi.size()); ++i) {
+        const QString titolo = m_modelloRisultato->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int dati = std::min(LarghezzaVisualizzata(campi[size_t(i)]), 48) * carattere + 8;
+        DBGrid2->setColumnWidth(i, std::max(dati, ft.horizontalAdvance(titolo) + 16));
+    }
 }
 
 bool TIBLQueryForm::apriConOrdine(const Composta &c)

@@ -173,6 +173,7 @@ private:
     void costruisci();
     void abilitaPulsanti();
     void mostraRisultato();
+    void larghezzeIniziali();
     void aggiornaPopupMemo();
     bool apri(const Composta &c, const QStringList &ordine);
     bool apriConOrdine(const Composta &c);

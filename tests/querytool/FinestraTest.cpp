@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -136,6 +137,19 @@ TEST_F(FinestraTest, EsecuzioneVistaRisultatoEVistaRecord)
     EXPECT_FALSE(w->DBGrid1->isVisible());
     ASSERT_EQ(w->risultato().righeLette(), 2);
     auto *m = static_cast<ModelloRisultato *>(w->DBGrid2->model());
+    // Every column shows its whole title and the values of its rows (a very
+    // long text stops at the column's greatest width).
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QString titolo = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_LE(QFontMetrics(w->DBGrid2->horizontalHeader()->font()).horizontalAdvance(titolo),
+                  w->DBGrid2->columnWidth(c)) << titolo.toStdString();
+        for (int r = 0; r < 2; ++r) {
+            if (m->testo(r, c).size() <= 40) {
+                EXPECT_LE(w->DBGrid2->fontMetrics().horizontalAdvance(m->testo(r, c)), w->DBGrid2->columnWidth(c))
+                    << m->testo(r, c).toStdString();
+            }
+        }
+    }
     const int importo = 4; // CODICE NOME DATA DATAREG IMPORTO
     // F5 cycles the grouping style: two decimals, none, back.
     w->setColonnaCorrente(importo);
