@@ -48,7 +48,7 @@ HostWindow::HostWindow(const QString &libraryPath, int user, const QString &home
     lay->addWidget(hint);
     m_tree = new QTreeWidget(central);
     m_tree->setColumnCount(2);
-    m_tree->setHeaderLabels({QStringLiteral("Funzione"), QStringLiteral("Entry point")});
+    m_tree->setHeaderLabels({QStringLiteral("Funzione"), QStringLiteral("Punto di ingresso")});
     // Captions whole (with the "(non disponibile)" mark); the entry point beside them.
     m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tree->header()->setStretchLastSection(true);

@@ -37,6 +37,7 @@ TTitStForm::TTitStForm(QWidget *owner, const QString &note, const QString &ditta
     g->addWidget(new QLabel(QStringLiteral("Seleziona le opzioni di stampa:"), this), r++, 0, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("Titolo:"), this), r, 0);
     EditTitolo = new QLineEdit(titolo, this);
+    EditTitolo->setCursorPosition(0); // the title reads from its start
     g->addWidget(EditTitolo, r++, 1, 1, 2);
     auto *labelNote = new QLabel(QStringLiteral("Note:"), this);
     g->addWidget(labelNote, r, 0);

@@ -49,6 +49,8 @@ TEST_F(HostFeedbackTest, AFunctionWithAWindowIsReportedOpenOnlyWhenItsWindowAppe
     // Another window already open must not count as this function's.
     QWidget altra;
     altra.show();
+    // The list speaks Italian, its titles too.
+    EXPECT_EQ(host->elenco()->headerItem()->text(1), "Punto di ingresso");
     ASSERT_TRUE(host->callByName("ShowCausaliFormX"));
     EXPECT_EQ(host->ultimoEsito(), host::HostWindow::Esito::Aperta);
     EXPECT_EQ(host->ultimoMessaggio(), "Causali contabili: finestra aperta.");

@@ -324,6 +324,7 @@ TEST(StampaFinestra, ProgettiNellaCartellaReportDelProgramma)
         s.expectModal("TTitStForm", [tipo](QDialog *dlg) {
             auto *f = static_cast<TTitStForm *>(dlg);
             EXPECT_TRUE(f->EditTitolo->text().startsWith("Ditta: DEMO Tabella: QPROVA  Data: "));
+            EXPECT_EQ(f->EditTitolo->cursorPosition(), 0); // shown from its start
             f->RadioTipo[tipo]->click();
             f->ok();
             return dlg->result();
