@@ -296,8 +296,20 @@ void TFattRaEdit1Frame::AbilitaControlli(bool a)
 
 void TFattRaEdit1Frame::MostraRiga(const TRigaCorrente &riga)
 {
-    for (auto it = Campi.begin(); it != Campi.end(); ++it)
-        it.value()->setText(riga.testo(it.key()));
+    // The amounts and percentages read as the list shows them (",0.00");
+    // the other columns as stored.
+    static const QStringList numeriche = {
+        QStringLiteral("COMPENSI"),        QStringLiteral("IVA"),           QStringLiteral("RIMBORSI"),
+        QStringLiteral("TOTALEFATTURA"),   QStringLiteral("ALTRESOMMENONSOGG"),
+        QStringLiteral("PERCDAASSARITENUTA"), QStringLiteral("IMPONIBILEIRPEF"), QStringLiteral("PERCRITENUTA"),
+        QStringLiteral("IMPORTORITENUTA"), QStringLiteral("COMPENSONETTO"), QStringLiteral("IMPORTODAPAGARE"),
+        QStringLiteral("PERCENSARCO"),     QStringLiteral("IMPORTOENASARCO")};
+    for (auto it = Campi.begin(); it != Campi.end(); ++it) {
+        const QVariant v = riga.valore(it.key());
+        it.value()->setText(numeriche.contains(it.key()) && !v.isNull()
+                                ? db::toImporto(v).format(QStringLiteral(",0.00"))
+                                : riga.testo(it.key()));
+    }
 }
 
 // ---------------------------------------------------------------------------

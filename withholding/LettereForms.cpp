@@ -683,7 +683,7 @@ void TStEnasarcoForm::mostraAnteprima()
         GridAnteprima->setItem(i, 0, cella(r.Codice));
         GridAnteprima->setItem(i, 1, cella(r.RagSoc));
         GridAnteprima->setItem(i, 2, cella(euro(r.ImportoEnasarco), true));
-        GridAnteprima->setItem(i, 3, cella(r.PercEnasarco ? r.PercEnasarco->format(QStringLiteral("0.##")) : QString(), true));
+        GridAnteprima->setItem(i, 3, cella(euro(r.PercEnasarco), true));
     }
 }
 

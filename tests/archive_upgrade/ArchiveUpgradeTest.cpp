@@ -392,8 +392,9 @@ TEST_F(ArchiveUpgrade, SettlementPeriodsTurnIntoZeroPaddedTextEvenWhenBrokenOff)
         EXPECT_FALSE(d.columnExists("IVAMESI", "MESE_NUMERO"));
         EXPECT_TRUE(d.columnExists("IVAMESI", "CONSOLIDAMENTO"));
         for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
-            if (!a.withdrawn && a.kind != ArchiveAddition::Kind::Constraint)
+            if (!a.withdrawn && a.kind != ArchiveAddition::Kind::Constraint) {
                 EXPECT_TRUE(a.presentIn(d)) << a.describe().toStdString();
+            }
         EXPECT_TRUE(session::upgradeArchive(d, entry::moduleArchiveAdditions()).added.isEmpty());
         d.execute("DELETE FROM IVAMESI");
     }

@@ -102,8 +102,9 @@ TEST(IvaAnnCalcolo, SplitOfALine)
         EXPECT_EQ(r.detraibile, I(c.detr)) << c.imposta << " " << c.perc << " " << c.consolidata;
         EXPECT_EQ(r.indetraibile, I(c.indetr)) << c.imposta << " " << c.perc << " " << c.consolidata;
         EXPECT_EQ(r.nota, c.nota) << c.imposta << " " << c.perc << " " << c.consolidata;
-        if (c.nota)
+        if (c.nota) {
             EXPECT_EQ(r.differenza, I(c.differenza));
+        }
     }
     EXPECT_EQ(TestoNota('A', 1, "IVA 22%", I("-1234.5")),
               "Nota: la differenza complessiva fra imposta detr. teorica e reale nel registro A 1 tipo imposta IVA 22% "

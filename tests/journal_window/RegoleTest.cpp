@@ -132,11 +132,11 @@ TEST(RigheTest, WithholdingAmountAgainstTheInvoicesAmountToPay)
                   rif + " è di 800,00 euro",
          daPagare},
         {"800", "Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato per la fattura: " + rif +
-                    " è corretto"},
+                    " è corretto", std::nullopt},
         {"800.0004", "Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato per la fattura: " +
-                         rif + " è corretto"},
+                         rif + " è corretto", std::nullopt},
         {"750", "Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo pagato per la fattura: " + rif +
-                    " NON è corretto; dallo scadenzario risulta essere di 800,00 euro"},
+                    " NON è corretto; dallo scadenzario risulta essere di 800,00 euro", std::nullopt},
     };
     for (const Caso &c : casi) {
         const ControlloRitenuta r = ControllaImportoRitenuta(rif, *platform::Importo::fromCanonical(c.importo), daPagare);

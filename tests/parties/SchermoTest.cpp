@@ -136,8 +136,9 @@ TEST_F(Schermo, TheListShowsTheDemoRowsWhole)
             for (int r = 0; r < std::min(g->model()->rowCount(), 20); ++r)
                 for (int c = 0; c < g->model()->columnCount(); ++c) {
                     const QString valore = g->model()->index(r, c).data(Qt::DisplayRole).toString();
-                    if (!h->isSectionHidden(c))
+                    if (!h->isSectionHidden(c)) {
                         EXPECT_LE(fm.horizontalAdvance(valore) + 6, h->sectionSize(c)) << valore.toStdString();
+                    }
                 }
         }
         w.close();

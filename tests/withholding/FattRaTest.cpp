@@ -119,6 +119,13 @@ TEST_F(FattRaTest, AnUnchangedFieldDoesNotRecomputeAndEditAsksBeforeReplacingThe
     sql("UPDATE FATTRA SET GIRORITENUTA=17 WHERE ID=1");
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("1"));
+    // The view shows amounts and rates as the list does, grouped; the edit
+    // frame below takes them plain.
+    auto vista = [&](const char *c) { return w->FattRaEditFrame1->Campi.value(QString::fromLatin1(c))->text(); };
+    EXPECT_EQ(vista("COMPENSI"), "1.000,00");
+    EXPECT_EQ(vista("PERCRITENUTA"), "20,00");
+    EXPECT_EQ(vista("ID"), "1");
+    EXPECT_EQ(vista("GIRORITENUTA"), "17");
     w->FattRaEditFrame1->ButtonEdit->click();
     ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
     EXPECT_FALSE(altro().CheckLockFattRa("1", true));

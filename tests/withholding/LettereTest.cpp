@@ -688,4 +688,12 @@ TEST_F(RitenuteTest, DemoFirmYearGivesEveryLetter)
     EXPECT_EQ(enasarco[0].Codice, QStringLiteral("F004"));
     EXPECT_EQ(enasarco[0].ImportoEnasarco, I("869.17"));
     EXPECT_EQ(enasarco[0].PercEnasarco, I("8.5"));
+
+    // The window's list shows amount and rate with two decimals.
+    TStEnasarcoForm w(nullptr, dm.get());
+    w.EditAnno->setText("2026");
+    w.ButtonGeneraClick();
+    ASSERT_EQ(w.GridAnteprima->rowCount(), 1);
+    EXPECT_EQ(w.GridAnteprima->item(0, 2)->text(), "869,17");
+    EXPECT_EQ(w.GridAnteprima->item(0, 3)->text(), "8,50");
 }

@@ -151,8 +151,9 @@ TEST_F(Export, BothFilesByteForByte)
         EXPECT_EQ(l.size() - 1, l.startsWith('T') ? 2048 : 179) << l.left(40).constData();
     }
     for (const QByteArray &l : cli.split('\n')) {
-        if (!l.isEmpty())
+        if (!l.isEmpty()) {
             EXPECT_EQ(l.size() - 1, 179);
+        }
     }
     golden("MOVIMENTI.TXT", mov);
     golden("CLIFOR.TXT", cli);
