@@ -564,7 +564,7 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
         return f2;
     });
     NotebookEdit->setTabText(1, clienti ? "Editazione" : "Inserimento");
-    resize(1300, 680);
+    resize(1340, 680);
 
     connect(f1->Pagina1->Copiaclienteinritaglio1, &QAction::triggered, this,
             [this] { ui::guard([this] { CopiaInRitaglio(); }); });

@@ -263,24 +263,42 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
         m_didascalie.insert(c.colonna, b);
         connect(b, &QPushButton::clicked, w, [w] { w->setFocus(); });
         const int riga = i / perRiga, colonna = (i % perRiga) * 2;
-        g->addWidget(b, riga, colonna, Qt::AlignLeft);
+        // A long caption shares its control's cell rather than widening its
+        // whole column of captions (which would narrow every field).
+        const bool didascaliaLunga = c.etichetta.size() > 16 && c.colonna != QLatin1String("TESTOSEGNALAZIONE");
+        QHBoxLayout *cella = nullptr;
+        if (didascaliaLunga) {
+            cella = new QHBoxLayout;
+            cella->setContentsMargins(0, 0, 0, 0);
+            cella->setSpacing(spaziatura);
+            cella->addWidget(b);
+            g->addLayout(cella, riga, colonna, 1, 2);
+        } else {
+            g->addWidget(b, riga, colonna, Qt::AlignLeft);
+        }
         if (QLabel *d = accanto(c.colonna)) {
             // A code beside its description shows whole: the code's box is as
             // wide as its longest value (a date for the creation and update
             // fields), the description takes the rest.
+            int caratteri = 0;
             if (auto *e = qobject_cast<QLineEdit *>(w)) {
-                const int caratteri = c.lunghezza > 0 && c.lunghezza <= 16 ? c.lunghezza
-                                      : c.colonna.startsWith(QLatin1String("DATA")) ? 10
-                                                                                    : 0;
+                caratteri = c.lunghezza > 0 && c.lunghezza <= 16 ? c.lunghezza
+                            : c.colonna.startsWith(QLatin1String("DATA")) ? 10
+                                                                          : 0;
                 if (caratteri > 0)
-                    e->setMinimumWidth(LarghezzaCodice(e, caratteri));
+                    e->setFixedWidth(LarghezzaCodice(e, caratteri));
             }
             auto *h = new QHBoxLayout;
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(spaziatura);
-            h->addWidget(w, 1);
+            h->addWidget(w, caratteri > 0 ? 0 : 1);
             h->addWidget(d, 2);
-            g->addLayout(h, riga, colonna + 1);
+            if (cella)
+                cella->addLayout(h, 1);
+            else
+                g->addLayout(h, riga, colonna + 1);
+        } else if (cella) {
+            cella->addWidget(w, 1);
         } else {
             g->addWidget(w, riga, colonna + 1);
         }

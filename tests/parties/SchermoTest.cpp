@@ -6,12 +6,14 @@
 #include "parties/windows/CliForForm.h"
 #include "parties/windows/Pagina1.h"
 #include "framework/forms/ModuleWindow.h"
+#include "framework/forms/TableWindow.h"
 #include "framework/grid/TQXVGrid.h"
 #include "platform/core/Formats.h"
 #include "tests/parties/Fixture.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -139,6 +141,50 @@ TEST_F(Schermo, TheListShowsTheDemoRowsWhole)
                     }
                 }
         }
+        w.close();
+    }
+}
+
+// Page 1 shows the descriptions of the demo rows' codes (accounts, payment
+// terms, banks, related customers, users) whole beside their codes, in the
+// view and in the edit page alike.
+TEST_F(Schermo, PageOneShowsTheDemoDescriptionsWhole)
+{
+    for (const bool clienti : {true, false}) {
+        SCOPED_TRACE(clienti ? "customers" : "suppliers");
+        TCliForForm w(nullptr, sessione.get(), clienti);
+        w.show();
+        QApplication::processEvents();
+        const auto controlla = [](parties::Pagina1Base *p) {
+            for (TDecodificatore *d : p->findChildren<TDecodificatore *>())
+                d->decodificaOra();
+            QApplication::processEvents();
+            int viste = 0;
+            for (QLabel *l : {p->StaticNaturaGiuridica, p->StaticConto, p->StaticControPartita, p->StaticPagamento,
+                              p->StaticDescrizioneNsBanca, p->StaticOpCreazione, p->StaticOpUltimoAgg,
+                              p->MemoRagSocIntestatario, p->MemoRagSocAltroSoggetto, p->StaticRegimeFiscale}) {
+                if (!l || l->text().isEmpty())
+                    continue;
+                ++viste;
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+                    << l->objectName().toStdString() << ": " << l->text().toStdString();
+            }
+            return viste;
+        };
+        const QStringList codici = clienti ? QStringList{"C001", "C002", "C003"} : QStringList{"F001", "F002", "F003"};
+        for (const QString &codice : codici) {
+            SCOPED_TRACE(codice.toStdString());
+            ASSERT_TRUE(w.Posiziona(codice));
+            QApplication::processEvents();
+            EXPECT_GE(controlla(w.Frame1()->Pagina1), 3);
+            salva(&w, "descrizioni-" + codice);
+        }
+        w.Edit();
+        ASSERT_EQ(w.Stato(), TTabellaForm::Modifica);
+        QApplication::processEvents();
+        EXPECT_GE(controlla(w.Frame2()->Pagina1), 3);
+        salva(&w, clienti ? "descrizioni-clienti-modifica" : "descrizioni-fornitori-modifica");
+        w.Annulla();
         w.close();
     }
 }
