@@ -36,6 +36,30 @@ namespace {
 
 void scrivi(const QString &t) { std::printf("%s\n", t.toLocal8Bit().constData()); }
 
+// On a platform with no screen (offscreen, minimal: a script, a scheduled
+// job) a dialog would wait for an answer nobody can give: messages go to the
+// standard error, every question gets its cancelling answer, no window opens.
+class InterazioneSenzaSchermo : public ui::Interaction {
+public:
+    int message(ui::Kind, const QString &text, int buttons, int, const QString &) override
+    {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        if (buttons & ui::Cancel)
+            return ui::Cancel;
+        if (buttons & ui::No)
+            return ui::No;
+        return ui::Ok;
+    }
+    bool input(const QString &, const QStringList &, QStringList &) override { return false; }
+    int choose(const QString &, const QString &, const QStringList &, int) override { return -1; }
+    int execModal(QDialog *) override { return 0; }
+    QString pickFile(const QString &, const QString &, const QString &, bool) override { return QString(); }
+    QString pickFolder(const QString &, const QString &) override { return QString(); }
+    void progressBegin(const QString &, const QString &, int) override {}
+    bool progressStep(int, const QString &) override { return true; }
+    void progressEnd() override {}
+};
+
 QDate data(const QString &t)
 {
     if (t.isEmpty() || t == QLatin1String("0"))
@@ -1161,6 +1185,10 @@ int main(int argc, char **argv)
     }
     fmt::setEntryFormats(false);
     ui::caricaTraduzioniQt();
+    static InterazioneSenzaSchermo senzaSchermo;
+    const QString piattaforma = QGuiApplication::platformName();
+    if (piattaforma == QLatin1String("offscreen") || piattaforma == QLatin1String("minimal"))
+        ui::install(&senzaSchermo);
     int esito = 1;
     ui::guard([&] {
         TTabXForm s(nullptr, 0);

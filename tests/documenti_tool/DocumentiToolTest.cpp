@@ -1,0 +1,94 @@
+// quadrel-documenti as a user runs it: the built program against a temporary
+// demo installation, with no screen (messages go to the standard error).
+
+#include "platform/db/Database.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+
+namespace {
+
+struct Esito {
+    int codice = -1;
+    QString uscita, errori;
+};
+
+Esito esegui(const QString &home, const QStringList &argomenti)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("FIREBIRD");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUADREL_DOCUMENTI_TOOL), QStringList{"--home", home, "--user", "1"} + argomenti);
+    Esito e;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(10000);
+        e.errori = "il programma non e' terminato: " + QString::fromUtf8(p.readAllStandardError());
+        return e;
+    }
+    e.codice = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    e.uscita = QString::fromLocal8Bit(p.readAllStandardOutput());
+    e.errori = QString::fromLocal8Bit(p.readAllStandardError());
+    return e;
+}
+
+QString campo(const QString &archivio, const QString &sql)
+{
+    db::Database d;
+    db::ConnectParams c;
+    c.database = archivio;
+    d.connect(c);
+    db::Transaction t(d);
+    db::Query q(d, &t, sql);
+    const QString v = q.scalar().toString();
+    t.commit();
+    return v;
+}
+
+std::string racconta(const Esito &e) { return (e.uscita + "\n--- stderr ---\n" + e.errori).toStdString(); }
+
+TEST(DocumentiTool, WithoutAKnownOperationPrintsTheUsageAndFails)
+{
+    qt::TestInstallation inst;
+    for (const QStringList &a : {QStringList{}, QStringList{"OperazioneInesistente", "1"}}) {
+        SCOPED_TRACE(a.join(' ').toStdString());
+        const Esito e = esegui(inst.folder(), a);
+        EXPECT_NE(e.codice, 0) << racconta(e);
+        EXPECT_NE(e.codice, -1) << racconta(e);
+        EXPECT_TRUE(e.uscita.startsWith("uso: quadrel-documenti")) << racconta(e);
+        EXPECT_TRUE(e.uscita.contains("  FatturaDDT DATA TIPO SELEZIONE ID_DDT...")) << racconta(e);
+    }
+}
+
+// The demo's delivery note 4301 billed as the README shows: one invoice, its
+// rows carrying the note, the note marked invoiced.
+TEST(DocumentiTool, InvoicesTheDemoDeliveryNote)
+{
+    qt::TestInstallation inst;
+    const QString fatture = campo(inst.archivePath(), "SELECT COUNT(*) FROM FATTURE");
+    const Esito e = esegui(inst.folder(), {"FatturaDDT", "31/12/2026", "FT", "0", "4301"});
+    ASSERT_EQ(e.codice, 0) << racconta(e);
+    EXPECT_TRUE(e.uscita.contains("FatturaDDT: riuscita")) << racconta(e);
+    EXPECT_EQ(campo(inst.archivePath(), "SELECT COUNT(*) FROM FATTURE").toInt(), fatture.toInt() + 1);
+    const QString f = campo(inst.archivePath(), "SELECT IDFATTURA FROM DDT WHERE ID=4301");
+    ASSERT_FALSE(f.isEmpty());
+    EXPECT_EQ(campo(inst.archivePath(), "SELECT FATTURATO || '|' || DATAFATTURA FROM DDT WHERE ID=4301"), "1|2026-12-31");
+    EXPECT_GT(campo(inst.archivePath(), "SELECT COUNT(*) FROM RIGHE WHERE RIFDDT=4301 AND CODICEFATTURA=" + f).toInt(), 0);
+}
+
+// A note that does not exist: the module's message, a failure, and no
+// invoice header left behind.
+TEST(DocumentiTool, AMissingNoteFailsAndWritesNothing)
+{
+    qt::TestInstallation inst;
+    const QString prima = campo(inst.archivePath(), "SELECT COUNT(*) || '|' || (SELECT COUNT(*) FROM RIGHE) FROM FATTURE");
+    const Esito e = esegui(inst.folder(), {"FatturaDDT", "31/12/2026", "FT", "0", "999999"});
+    EXPECT_EQ(e.codice, 1) << racconta(e);
+    EXPECT_TRUE(e.errori.contains("Documento DDT ID 999999 non trovato")) << racconta(e);
+    EXPECT_TRUE(e.uscita.contains("FatturaDDT: non riuscita")) << racconta(e);
+    EXPECT_EQ(campo(inst.archivePath(), "SELECT COUNT(*) || '|' || (SELECT COUNT(*) FROM RIGHE) FROM FATTURE"), prima);
+}
+
+} // namespace
