@@ -50,6 +50,31 @@ CorniceRegistrazione::~CorniceRegistrazione()
 
 db::Database &CorniceRegistrazione::archivio() { return m_dm.Sessione()->IBDatabase1; }
 
+std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocumento(const QString &tabella,
+                                                                                    const QString &colonnaUbicazione,
+                                                                                    qint64 id, const QVariant &linea,
+                                                                                    const QString &causale)
+{
+    QString sql = QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE");
+    if (!colonnaUbicazione.isEmpty())
+        sql += QStringLiteral(", ") + colonnaUbicazione + QStringLiteral(" AS UBICAZIONE");
+    sql += QStringLiteral(" FROM ") + tabella + QStringLiteral(" WHERE RIFIDDOC=? AND RIFLINEADOC=?");
+    if (!causale.isEmpty())
+        sql += QStringLiteral(" AND CAUSALE=?");
+    sql += QStringLiteral(" ORDER BY CODICEARTICOLO, ESTENSIONECODICEART");
+    db::Query m(archivio(), &tr(), sql);
+    m.bind(0, id);
+    m.bind(1, linea);
+    if (!causale.isEmpty())
+        m.bind(2, causale);
+    std::vector<Movimento> movimenti;
+    for (m.open(); !m.eof(); m.next())
+        movimenti.push_back({m.asInt("ID"), int(m.asInt("MAGAZZINO")), m.asString("CODICEARTICOLO"),
+                             m.asString("ESTENSIONECODICEART"), m.asString("NUMEROSERIALE"),
+                             colonnaUbicazione.isEmpty() ? QString() : m.asString("UBICAZIONE")});
+    return movimenti;
+}
+
 int CorniceRegistrazione::percento(int k, int n)
 {
     if (n <= 0)

@@ -15,8 +15,11 @@
 
 #include <QString>
 
+#include <QVariant>
+
 #include <map>
 #include <memory>
+#include <vector>
 
 class TDataModuleBruvoElab;
 class TInfoElabForm;
@@ -52,6 +55,19 @@ public:
     void errore(const QString &testo);
     // The full commit.
     void commit();
+
+    // A movement of the document being undone, as the undo needs it.
+    struct Movimento {
+        qint64 id = 0;
+        int magazzino = 0;
+        QString codice, estensione, seriale, ubicazione;
+    };
+    // The movements of a document (RIFIDDOC, RIFLINEADOC) in `tabella`
+    // (MOVMAG or MOVORD: a name of the code's own), in article order, read in
+    // the frame's transaction; `colonnaUbicazione` names the location column
+    // (none when empty); a non-empty `causale` keeps that causal's only.
+    std::vector<Movimento> movimentiDocumento(const QString &tabella, const QString &colonnaUbicazione, qint64 id,
+                                              const QVariant &linea, const QString &causale = QString());
 
     // Company settings the frame reads once per posting.
     bool gestioneUbicazioni() const { return m_gestioneUbicazioni; }

@@ -257,24 +257,9 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
         t.bind(0, id);
         linea = t.scalar();
     }
-    struct Movimento {
-        qint64 id;
-        int magazzino;
-        QString codice, estensione, seriale, ubicazione;
-    };
-    std::vector<Movimento> movimenti;
-    {
-        db::Query m(db, &c.tr(),
-                    QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE, "
-                                   "UBICAZIONEMERCE FROM MOVORD WHERE RIFIDDOC=? AND RIFLINEADOC=? ORDER BY "
-                                   "CODICEARTICOLO, ESTENSIONECODICEART"));
-        m.bind(0, id);
-        m.bind(1, linea);
-        for (m.open(); !m.eof(); m.next())
-            movimenti.push_back({m.asInt("ID"), int(m.asInt("MAGAZZINO")), m.asString("CODICEARTICOLO"),
-                                 m.asString("ESTENSIONECODICEART"), m.asString("NUMEROSERIALE"),
-                                 m.asString("UBICAZIONEMERCE")});
-    }
+    using Movimento = CorniceRegistrazione::Movimento;
+    const std::vector<Movimento> movimenti =
+        c.movimentiDocumento(QStringLiteral("MOVORD"), QStringLiteral("UBICAZIONEMERCE"), id, linea);
     if (movimenti.empty())
         return false;
     db::Query elimina(db, &c.tr(), QStringLiteral("DELETE FROM MOVORD WHERE ID=:ID"));

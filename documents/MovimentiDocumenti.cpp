@@ -379,24 +379,9 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
     }
     // The document's movements, pre-movements included, whatever their
     // causal; each is recalculated in the warehouse it names.
-    struct Movimento {
-        qint64 id;
-        int magazzino;
-        QString codice, estensione, seriale, ubicazione;
-    };
-    std::vector<Movimento> movimenti;
-    {
-        db::Query m(db, &c.tr(),
-                    QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE, UBICAZIONE "
-                                   "FROM MOVMAG WHERE RIFIDDOC=? AND RIFLINEADOC=? ORDER BY CODICEARTICOLO, "
-                                   "ESTENSIONECODICEART"));
-        m.bind(0, id);
-        m.bind(1, linea);
-        for (m.open(); !m.eof(); m.next())
-            movimenti.push_back({m.asInt("ID"), int(m.asInt("MAGAZZINO")), m.asString("CODICEARTICOLO"),
-                                 m.asString("ESTENSIONECODICEART"), m.asString("NUMEROSERIALE"),
-                                 m.asString("UBICAZIONE")});
-    }
+    using Movimento = CorniceRegistrazione::Movimento;
+    const std::vector<Movimento> movimenti =
+        c.movimentiDocumento(QStringLiteral("MOVMAG"), QStringLiteral("UBICAZIONE"), id, linea);
     if (movimenti.empty())
         return false;
     const int n = int(movimenti.size());

@@ -222,24 +222,9 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
             return false;
         linea = t.value(QStringLiteral("LINEA"));
     }
-    struct Movimento {
-        qint64 id;
-        int magazzino;
-        QString codice, estensione, seriale;
-    };
-    std::vector<Movimento> movimenti;
-    {
-        db::Query m(db, &c.tr(),
-                    QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE FROM MOVMAG "
-                                   "WHERE RIFIDDOC=? AND RIFLINEADOC=? AND CAUSALE=? ORDER BY CODICEARTICOLO, "
-                                   "ESTENSIONECODICEART"));
-        m.bind(0, id);
-        m.bind(1, linea);
-        m.bind(2, causale);
-        for (m.open(); !m.eof(); m.next())
-            movimenti.push_back({m.asInt("ID"), int(m.asInt("MAGAZZINO")), m.asString("CODICEARTICOLO"),
-                                 m.asString("ESTENSIONECODICEART"), m.asString("NUMEROSERIALE")});
-    }
+    using Movimento = CorniceRegistrazione::Movimento;
+    const std::vector<Movimento> movimenti =
+        c.movimentiDocumento(QStringLiteral("MOVMAG"), QString(), id, linea, causale);
     if (movimenti.empty())
         return true;
     db::Query elimina(db, &c.tr(), QStringLiteral("DELETE FROM MOVMAG WHERE ID=?"));

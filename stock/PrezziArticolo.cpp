@@ -33,6 +33,28 @@ std::optional<Importo> prezzoDaTesto(const QString &testo)
     return Importo::fromCanonical(t);
 }
 
+// One statement with its values in `tr` (started first when `avvia`); a
+// failure, or the refusal `rifiuto` when it is not empty, goes to the error
+// file with the statement and its values, and gives false.
+bool esegui(db::Database &archivio, db::Transaction &tr, const QString &testo, const QVariantList &valori,
+            bool avvia, const QString &rifiuto = QString())
+{
+    try {
+        if (!rifiuto.isEmpty())
+            throw db::Error(rifiuto);
+        if (avvia)
+            tr.start();
+        db::Query q(archivio, &tr, testo);
+        for (int i = 0; i < valori.size(); ++i)
+            q.bind(i, valori[i]);
+        q.exec();
+    } catch (const db::Error &e) {
+        salvaErrore(testo, valori, e.message());
+        return false;
+    }
+    return true;
+}
+
 // A number text (as a user types it, or with "." as separator): 0 when it
 // does not convert.
 double reale(const QString &testo)
@@ -213,19 +235,8 @@ bool TDataModuleMagF::SettaPrezzoInListSc(const QString &codice, const QString &
     const std::optional<Importo> p = prezzoDaTesto(prezzo);
     const QVariantList valori = {lista, codice, estListino(estensione),
                                  p ? QVariant::fromValue(*p) : QVariant(prezzo), da, a.isValid() ? QVariant(a) : QVariant()};
-    try {
-        if (!p)
-            throw db::Error(QStringLiteral("'%1' non è un prezzo valido").arg(prezzo));
-        Sessione->IBTransaction1.start();
-        db::Query q(archivio(), &Sessione->IBTransaction1, testo);
-        for (int i = 0; i < valori.size(); ++i)
-            q.bind(i, valori[i]);
-        q.exec();
-    } catch (const db::Error &e) {
-        salvaErrore(testo, valori, e.message());
-        return false;
-    }
-    return true;
+    return esegui(archivio(), Sessione->IBTransaction1, testo, valori, true,
+                  p ? QString() : QStringLiteral("'%1' non è un prezzo valido").arg(prezzo));
 }
 
 void TDataModuleMagF::ProponiDataFineValiditaListSc(const QString &codice, const QString &estensione,
@@ -272,17 +283,7 @@ bool TDataModuleMagF::SettaDataFineValiditaListSc(const QString &codice, const Q
         QStringLiteral("UPDATE LISTSCDTNET SET DATAFINEVALIDITA=? WHERE %1 AND %2").arg(kArticoloLista, kValidaAl);
     const QVariantList valori = {nuovaFine.isValid() ? QVariant(nuovaFine) : QVariant(), lista, codice,
                                  estListino(estensione), data, data};
-    try {
-        Sessione->IBTransaction1.start();
-        db::Query q(archivio(), &Sessione->IBTransaction1, testo);
-        for (int i = 0; i < valori.size(); ++i)
-            q.bind(i, valori[i]);
-        q.exec();
-    } catch (const db::Error &e) {
-        salvaErrore(testo, valori, e.message());
-        return false;
-    }
-    return true;
+    return esegui(archivio(), Sessione->IBTransaction1, testo, valori, true);
 }
 
 bool TDataModuleMagF::ModificaPrezzoInListSc(const QString &codice, const QString &estensione, const QString &lista,
@@ -297,19 +298,8 @@ bool TDataModuleMagF::ModificaPrezzoInListSc(const QString &codice, const QStrin
     if (!elimina)
         valori << (p ? QVariant::fromValue(*p) : QVariant(prezzo));
     valori << lista << codice << estListino(estensione) << inizio;
-    try {
-        if (!p)
-            throw db::Error(QStringLiteral("'%1' non è un prezzo valido").arg(prezzo));
-        Sessione->IBTransaction1.start();
-        db::Query q(archivio(), &Sessione->IBTransaction1, testo);
-        for (int i = 0; i < valori.size(); ++i)
-            q.bind(i, valori[i]);
-        q.exec();
-    } catch (const db::Error &e) {
-        salvaErrore(testo, valori, e.message());
-        return false;
-    }
-    return true;
+    return esegui(archivio(), Sessione->IBTransaction1, testo, valori, true,
+                  p ? QString() : QStringLiteral("'%1' non è un prezzo valido").arg(prezzo));
 }
 
 // --- the article master's prices ------------------------------------------------------------
@@ -347,16 +337,7 @@ bool TDataModuleMagF::RiassegnaPrezzoVendita(const QString &codice, const QStrin
     QVariantList valori = {QVariant::fromValue(importo4(costo)), QVariant::fromValue(importo4(ricarico)),
                            QVariant::fromValue(importo4(p))};
     valori += chiaveArticolo(codice, estensione);
-    try {
-        db::Query u(archivio(), &tr, testo);
-        for (int i = 0; i < valori.size(); ++i)
-            u.bind(i, valori[i]);
-        u.exec();
-    } catch (const db::Error &e) {
-        salvaErrore(testo, valori, e.message());
-        return false;
-    }
-    return true;
+    return esegui(archivio(), tr, testo, valori, false);
 }
 
 bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString &codice, const QString &estensione,
@@ -402,15 +383,8 @@ bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString &codice, const QS
     auto aggiorna = [&](const QString &assegnazioni, QVariantList valori) {
         const QString testo = QStringLiteral("UPDATE ANAMAG SET %1 WHERE %2").arg(assegnazioni, condizioneArticolo(estensione));
         valori += chiave;
-        try {
-            db::Query u(archivio(), &tr, testo);
-            for (int i = 0; i < valori.size(); ++i)
-                u.bind(i, valori[i]);
-            u.exec();
-        } catch (const db::Error &e) {
-            salvaErrore(testo, valori, e.message());
+        if (!esegui(archivio(), tr, testo, valori, false))
             ok = false;
-        }
     };
     aggiorna(QStringLiteral("PREZZOLISTINOFORNITORE=?, NETTOPIUONERI=?, PREZZOACQUISTONETTO=?"),
              {QVariant::fromValue(importo4(l)), QVariant::fromValue(importo4(costo)), QVariant::fromValue(importo4(netto))});
