@@ -1,6 +1,7 @@
 #include "tests/support/DataModuleTest.h"
 
 #include "ledger/TRSottoContoForm.h"
+#include "tests/support/Invarianti.h"
 
 #include <QPushButton>
 
@@ -33,6 +34,9 @@ void DataModuleTest::TearDown()
     sessione2.reset();
     dm.reset();
     sessione.reset();
+    // Whatever the test did through the program, the books still hold.
+    if (controllaInvarianti && !HasFatalFailure())
+        EXPECT_BOOKS_HOLD(inst.archivePath());
 }
 
 TDataModuleQuadrel &DataModuleTest::altro()

@@ -36,6 +36,11 @@ protected:
     // instalments open and without posting marks.
     void svuotaGiornale();
 
+    // The books' invariants (tests/support/Invarianti.h), checked at the end
+    // of each test when set: the fixtures of the roads that write entries
+    // set it; a test that builds a broken archive on purpose clears it.
+    bool controllaInvarianti = false;
+
     TestInstallation inst{"demo"};
     ui::ScriptedInteraction script;
     std::unique_ptr<TTabXForm> sessione, sessione2;
