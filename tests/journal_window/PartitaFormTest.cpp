@@ -340,6 +340,74 @@ TEST_F(PartitaTest, AnEntryMovedToAnotherDateTakesThatDatesNextNumberWhenStored)
     EXPECT_UI_CLEAN(script);
 }
 
+// "Data e Numero Reg." confirmed as it stands does not count the entry
+// against itself: a new entry keeps the number its placeholder holds (the
+// only entry of its day is 1, stored as 1), an entry opened for editing its
+// own number.
+TEST_F(PartitaTest, ConfirmingTheDateAsItIsKeepsTheEntrysOwnNumber)
+{
+    registrazione(900, QDate(2024, 5, 2)); // number 1 of 02/05/2024
+    auto w = apri();
+    nuovoGiroconto(*w);
+    auto *f = w->FramePartitaEdit2_1;
+    const int chiave = w->ChiaveCorrente().toInt();
+    const QString numero = f->EditNRegistrazione->text();
+    ASSERT_EQ(numero, scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toString());
+    const auto conferma = [&] {
+        script.expectModal("TDataRegForm", [](QDialog *) { return int(QDialog::Accepted); });
+        f->ButtonDataNRegistrazione->click();
+    };
+    conferma();
+    EXPECT_EQ(f->EditNRegistrazione->text(), numero);
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toString(), numero);
+
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    conferma();
+    EXPECT_EQ(f->EditNRegistrazione->text(), "1");
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+// An entry whose reason hides some header fields (an invoice's description
+// written by the posting, a document or register of another road) keeps
+// them when it is opened, its amounts changed and stored again: the user
+// never saw them to clear them.
+TEST_F(PartitaTest, FieldsTheReasonHidesKeepTheirStoredValuesWhenTheEntryIsStoredAgain)
+{
+    sql("UPDATE CAUSALI SET DESCRIZIONEAGGIUNTIVA=0, DATADOCUMENTO=0, NUMERODOCUMENTO=0, IMPONIBILE=0, "
+        "CODICEPAGAMENTO=0, DIVISA=0, CLIENTE=0, FORNITORE=0, TIPOREGISTROIVA=NULL WHERE CODICE=7");
+    registrazione(900, QDate(2024, 5, 2));
+    const char *colonne =
+        "COALESCE(DESCRIZIONESUPPLEMENTARE,'-') || '|' || COALESCE(NOTE,'-') || '|' || COALESCE(NDOCUMENTO,'-') || '|' "
+        "|| COALESCE(CAST(DATADOCUMENTO AS VARCHAR(10)),'-') || '|' || "
+        "COALESCE(CAST(CAST(IMPONIBILE AS NUMERIC(18,2)) AS VARCHAR(20)),'-') || '|' || "
+        "COALESCE(CAST(PAGAMENTO AS VARCHAR(6)),'-') || '|' || COALESCE(CODICECLIENTE,'-') || '|' || "
+        "COALESCE(TIPOREGISTROIVA,'-') || COALESCE(CAST(NREGISTROIVA AS VARCHAR(6)),'-') || '/' || "
+        "COALESCE(CAST(NPROTOCOLLO AS VARCHAR(11)),'-')";
+    sql("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE='Arredo sala riunioni', NOTE='Arredo sala riunioni, due lotti', "
+        "NDOCUMENTO='77', DATADOCUMENTO='2024-04-30', IMPONIBILE=80, PAGAMENTO=1, CODICECLIENTE='C010', "
+        "TIPOREGISTROIVA='V', NREGISTROIVA=1, NPROTOCOLLO=901 WHERE CODICEINTERNO=900");
+    const QString prima = scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=900").arg(colonne)).toString();
+    ASSERT_EQ(prima, "Arredo sala riunioni|Arredo sala riunioni, due lotti|77|2024-04-30|80.00|1|C010|V1/901");
+
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    auto *f = w->FramePartitaEdit2_1;
+    EXPECT_FALSE(f->EditDescrSuppl->isVisible());
+    f->EditImporto->setText("150");
+    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, "150");
+    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "150");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=900").toDouble(), 150);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=900").arg(colonne)).toString(), prima);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, CancelRemovesThePlaceholderInInsertAndWritesNothingInEdit)
 {
     registrazione(900, QDate(2024, 5, 2));
