@@ -725,6 +725,37 @@ TEST_F(PartitaTest, ASalesInvoiceGetsItsRowsFromTheReasonAndItsProtocolAndDeleti
     EXPECT_UI_CLEAN(script);
 }
 
+// A sale typed from its total: 12,34 gives a taxable of 10,11, and the VAT
+// is the rest of the total (2,23, where 22 % of 10,11 is 2,22), so the entry
+// balances to the cent and stores without a hand correction.
+TEST_F(PartitaTest, AnInvoiceSplitFromItsTotalBalancesToTheCent)
+{
+    auto w = apri();
+    w->Nuovo();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditCausale->setText("1");
+    ASSERT_TRUE(f->AgganciaCausale("1"));
+    f->EditDataRegistrazione->setText("10/05/2025");
+    f->EditDataDoc->setText("10/05/2025");
+    f->EditNDoc->setText("16");
+    f->EditPersona->setText("C001");
+    f->EditImporto->setText("12,34");
+    f->ImponibileAutomatico();
+    EXPECT_EQ(f->EditImponibile->text(), "10,11");
+    script.expectMessage("Generazione movimenti previsti dalla causale");
+    f->MostraMovimenti();
+    EXPECT_EQ(f->EditQuadratura->text(), "0,00");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    const int chiave = w->ChiaveCorrente().toInt();
+    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(IMPOSTA) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toDouble(), 2.23);
+    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(IIF(DAREAVERE='D', 1, -1) * (IMPORTOTOTALE + IIF(CONTO > '', IMPOSTA, 0))) "
+                            "FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?",
+                            {chiave})
+                         .toDouble(),
+                     0);
+    EXPECT_UI_CLEAN(script);
+}
+
 // The instalments request made from the entry as stored is the one made
 // from the stored row: the document, the subject of the reason's kind, the
 // payment terms, the document kind and the totals (reverse-charge VAT left
