@@ -254,6 +254,12 @@ enum class Testata { FatturaDaDdt, FatturaCar, FatturaCarNum, NotaCredito };
 
 } // namespace
 
+static QString giaFatturato(bool ddt, const QString &chiaveTesto)
+{
+    return QStringLiteral("Attenzione: il %1 ID %2 è già stato fatturato")
+        .arg(ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto);
+}
+
 static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testata genere, const QString &chiaveTesto,
                          const QString &dataTesto, const QString &tipo, const QString *numero)
 {
@@ -283,6 +289,12 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     q.open();
     if (q.eof()) {
         ui::error(QStringLiteral("Documento %1 ID %2 non trovato").arg(note, chiaveTesto));
+        return 0;
+    }
+    // A note already invoiced gets no second invoice (the transfer claims
+    // the mark in its own transaction; this spares the bare header).
+    if (q.asInt(QStringLiteral("FATTURATO")) != 0) {
+        ui::error(giaFatturato(ddt, chiaveTesto));
         return 0;
     }
     serie = q.asString(QStringLiteral("LINEADESTINAZIONE"));
@@ -506,6 +518,21 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
                 km = q.isNull(QStringLiteral("KM")) ? QString() : q.asImporto(QStringLiteral("KM")).toString();
             }
             q.close();
+        }
+        // The note's invoiced mark, claimed before anything is written: a
+        // note already invoiced is refused, and a transfer of the same note
+        // running at this moment meets the row's lock (no wait) and fails
+        // whole. Step 9 completes the mark with the invoice's data.
+        {
+            db::Query &q = statement(
+                QStringLiteral("UPDATE %1 SET FATTURATO=1 WHERE ID=? AND COALESCE(FATTURATO,0)=0").arg(g.note));
+            q.bind(0, chiave);
+            esegui(q);
+            if (q.rowsAffected() == 0) {
+                scope.rollback();
+                ui::error(giaFatturato(g.note == QLatin1String("DDT"), chiaveTesto));
+                return 0;
+            }
         }
         QString riferimento;
         dm.ComponiDicituraRifInFatt(linea, dataNota, numeroNota, riferimento);

@@ -200,6 +200,31 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
         magazzino = m_mag->MagazzinoCorrente;
     const int w = documents::interoMagazzino(magazzino);
     const QString linea = t.asString("LINEA");
+
+    // Posted once: the header is locked for this posting's transaction (a
+    // posting of the same document running now fails on the lock, one
+    // committed since this transaction began on the update conflict), then
+    // its mark and its movements under the causal say whether it was
+    // posted already; the movements also tell for a document whose mark is
+    // not written (warehouse 0, a goods-in note under KELM2012).
+    try {
+        db::Query l(db, &c.tr(), QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(g.testata));
+        l.bind(0, id);
+        const bool marcato = l.scalar().toLongLong() != 0;
+        db::Query m(db, &c.tr(),
+                    QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?"));
+        m.bind(0, id);
+        m.bind(1, causale);
+        m.bind(2, linea);
+        m.open();
+        if (marcato || !m.eof()) {
+            c.errore(QStringLiteral("Attenzione: %1 dell'%2%3 è già stato eseguito").arg(g.azione, g.sigla, idTesto));
+            return false;
+        }
+    } catch (const db::Error &e) {
+        c.errore(QStringLiteral("Errore interno durante %1 dell'%2%3\r").arg(g.azione, g.sigla, idTesto) + e.message());
+        return false;
+    }
     const QVariant dataDocumento = t.value(QStringLiteral("DATADOCUMENTO"));
     const QString numero = t.asString("NDOCUMENTO");
     const int criterio = s->ValoreTabX(g.fornitore ? QStringLiteral("CriteriDataArrivo")

@@ -383,6 +383,26 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
     const QVariant flag = riga.valore("FLAGCLIFOR");
     m_memorizzata.FlagCliFor = flag.isNull() ? 2 : uint8_t(flag.toInt());
     m_memorizzata.NumeroPartita = riga.testo("NUMEROPARTITA");
+    // What the entry holds in the fields its reason hides: the store keeps
+    // it (journal::RegistrazioneDaScrivere), the user never saw it to clear.
+    m_memorizzata.DescrizioneSupplementare = riga.testo("DESCRIZIONESUPPLEMENTARE");
+    m_memorizzata.NDocumento = riga.testo("NDOCUMENTO");
+    m_memorizzata.DataDocumento = riga.valore("DATADOCUMENTO").toDate();
+    m_memorizzata.TipoRegistroIva = riga.testo("TIPOREGISTROIVA");
+    m_memorizzata.NRegistroIva = int16_t(riga.valore("NREGISTROIVA").toInt());
+    m_memorizzata.NProtocollo = int32_t(riga.valore("NPROTOCOLLO").toLongLong());
+    m_memorizzata.CodiceCliente = riga.testo("CODICECLIENTE");
+    m_memorizzata.CodiceFornitore = riga.testo("CODICEFORNITORE");
+    m_memorizzata.Imponibile = db::toImporto(riga.valore("IMPONIBILE"));
+    m_memorizzata.Pagamento = int16_t(riga.valore("PAGAMENTO").toInt());
+    m_memorizzata.Divisa = int16_t(riga.valore("DIVISA").toInt());
+    m_memorizzata.Cambio = riga.valore("CAMBIO").toDouble();
+    TPNotaDigitata memorizzata;
+    memorizzata.Note = riga.testo("NOTE");
+    memorizzata.ImportoVuoto = riga.valore("IMPORTO").isNull();
+    memorizzata.ImponibileVuoto = riga.valore("IMPONIBILE").isNull();
+    memorizzata.CambioVuoto = riga.valore("CAMBIO").isNull();
+    m_memorizzata.Digitata = memorizzata;
     EditCodiceInterno->setText(chiave);
     CaricaGriglie(chiave);
     EditDataRegistrazione->setText(sqlData(riga.valore("DATAREGISTRAZIONE").toDate()));
@@ -542,9 +562,17 @@ void TPartitaEdit2Frame::dataRegistrazione()
     if (!d.isValid())
         return;
     EditDataRegistrazione->setText(sqlData(d));
-    QString numero;
-    DataModule->CalcolaNRegistrazione(d, numero);
-    EditNRegistrazione->setText(numero);
+    // The day's next number with the entry's own header left out: a new
+    // entry's placeholder already holds a number of its day, and an entry
+    // does not take a number from itself. What others committed counts.
+    db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(Sessione->IBDatabase1, &tr,
+                QStringLiteral("SELECT COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE FROM PNOTA WHERE "
+                               "DATAREGISTRAZIONE=:DATA AND CODICEINTERNO<>:CODICE"));
+    q.bind("DATA", d);
+    q.bind("CODICE", EditCodiceInterno->text().trimmed().toLongLong());
+    EditNRegistrazione->setText(q.scalar().toString());
 }
 
 void TPartitaEdit2Frame::cercaRegIva()

@@ -195,8 +195,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
         scrittore.Riscrivi(registrazione);
     }
     EditNRegistrazione->setText(QString::number(registrazione.PNota.NRegistrazione));
-    m_memorizzata = registrazione.PNota;
-    m_memorizzata.Digitata.reset();
+    m_memorizzata = registrazione.PNota; // with the notes as stored
     const QString tipoReg = voce.tipoRegIva.trimmed();
 
     // The withholding payment date found by the supplier check.

@@ -83,6 +83,46 @@ TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
     digitata.ImportoVuoto = voce.importo.Vuoto();
     digitata.ImponibileVuoto = voce.imponibile.Vuoto();
     digitata.CambioVuoto = voce.cambio.Vuoto();
+
+    // A field the reason hides, left empty, keeps what the entry holds
+    // (written there by another road, or under another reason's rules): the
+    // user never saw it, so storing the entry does not clear it. A value the
+    // window put there itself (the subject's payment terms, the invoice of a
+    // withholding payment) is stored; a new entry's placeholder holds
+    // nothing in them.
+    const TCausale &c = voce.causaleAgganciata;
+    const TPNota &m = voce.memorizzata;
+    const TPNotaDigitata m0;
+    const TPNotaDigitata &md = m.Digitata ? *m.Digitata : m0;
+    if (!c.DescrizioneAggiuntiva && voce.descrizioneSupplementare.isEmpty() && voce.note.isEmpty()) {
+        p.DescrizioneSupplementare = m.DescrizioneSupplementare;
+        digitata.Note = md.Note;
+    }
+    if (!c.DataDocumento && voce.dataDocumento.trimmed().isEmpty())
+        p.DataDocumento = m.DataDocumento;
+    if (!c.NumeroDocumento && voce.nDocumento.isEmpty())
+        p.NDocumento = m.NDocumento;
+    if (!c.Imponibile && voce.imponibile.Vuoto()) {
+        p.Imponibile = m.Imponibile;
+        digitata.ImponibileVuoto = md.ImponibileVuoto;
+    }
+    if (!c.CodicePagamento && voce.pagamento.isEmpty())
+        p.Pagamento = m.Pagamento;
+    if (!c.Divisa && voce.divisa.isEmpty() && voce.cambio.Vuoto()) {
+        p.Divisa = m.Divisa;
+        p.Cambio = m.Cambio;
+        digitata.CambioVuoto = md.CambioVuoto;
+    }
+    if (c.Soggetto != 0 && c.Soggetto != 1 && voce.soggetto.isEmpty()) {
+        p.CodiceCliente = m.CodiceCliente;
+        p.CodiceFornitore = m.CodiceFornitore;
+    }
+    const QString registro = c.TipoRegistroIva.trimmed();
+    if ((registro.isEmpty() || registro == QLatin1String("0")) && voce.tipoRegIva.trimmed().isEmpty()) {
+        p.TipoRegistroIva = m.TipoRegistroIva;
+        p.NRegistroIva = m.NRegistroIva;
+        p.NProtocollo = m.NProtocollo;
+    }
     p.Digitata = digitata;
     registrazione.Movimenti = Movimenti(voce);
     return registrazione;

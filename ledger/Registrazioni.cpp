@@ -181,7 +181,8 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
 
     // The reason's VAT code, read once when a row needs it.
     bool ivaLetta = false, ivaTrovata = false;
-    platform::Importo aliquota, percIndetraibile;
+    platform::Importo aliquota, percIndetraibile, imposta;
+    bool impostaArrotondata = false;
     QString descrizioneIva;
     auto leggiIva = [&]() {
         if (ivaLetta)
@@ -206,6 +207,17 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
             aliquota = q.asImporto("ALIQUOTA");
             percIndetraibile = q.asImporto("PERCINDETRAIBILITA");
             descrizioneIva = q.asString("DESCRIZIONERIDOTTA");
+            // A taxable that is the one the total gives (the header's
+            // automatic proposal, or the same figure typed) leaves the VAT
+            // as the rest of the total: rate x taxable may miss it by a cent
+            // and the rows would not balance.
+            const platform::Importo cento = platform::Importo::fromInt(100);
+            imposta = imponibile.percent(aliquota, 2);
+            if (aliquota > platform::Importo::fromScaled(90) && !imponibile.isZero()
+                && importo.proportion(cento, cento + aliquota, 2) == imponibile) {
+                imposta = importo - imponibile;
+                impostaArrotondata = imposta != imponibile.percent(aliquota, 2);
+            }
         }
         q.close();
     };
@@ -232,7 +244,11 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
                 m.AliquotaIva = aliquota;
                 if (tipo == tipoimporto::IvaImponibile) {
                     m.Imponibile = imponibile;
-                    m.Imposta = imponibile.percent(aliquota, 2);
+                    m.Imposta = imposta;
+                    // Marked as a VAT set by hand, so that a later change of
+                    // the row's taxable warns instead of undoing the balance.
+                    if (impostaArrotondata)
+                        m.DescrizioneSupplementare = QStringLiteral("Arrotondata imposta");
                 }
             }
         } else {
@@ -248,7 +264,7 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
                     break;
                 // V rounded to the cent halves away from zero (Arrotonda);
                 // D and N at the four decimals an amount holds.
-                const platform::Importo v = imponibile.percent(aliquota, 2);
+                const platform::Importo v = imposta;
                 const platform::Importo d = v.percent(percIndetraibile);
                 const platform::Importo nDet = v.percent(platform::Importo(100) - percIndetraibile);
                 if (tipo == tipoimporto::Mov50Deduc || tipo == tipoimporto::Mov50Indeduc)

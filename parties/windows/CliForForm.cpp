@@ -1210,12 +1210,32 @@ void TCliForForm::Elimina()
                                                        {"FATTURECAR", "Attenzione: presenti fatture di carico collegate al fornitore corrente"},
                                                        {"MOVORD", "Attenzione: presenti movimenti ordini collegati al fornitore corrente"},
                                                        {"MOVMAG", "Attenzione: presenti movimenti magazzino collegati al fornitore corrente"}};
+        struct Riferimento {
+            QString tabella, colonna, avviso;
+        };
         const QString colonna = m_clienti ? "CODICECLIENTE" : "CODICEFORNITORE";
-        for (const auto &[t, avviso] : documenti) {
-            if (!Sessione()->IBDatabase1.tableExists(t) || !Sessione()->IBDatabase1.columnExists(t, colonna))
+        QList<Riferimento> riferimenti;
+        for (const auto &[t, avviso] : documenti)
+            riferimenti.push_back({t, colonna, avviso});
+        // Journal entries and instalments name the party by its code, with
+        // or without an account: deleting it would leave them pointing at
+        // nobody.
+        const QString registrazioni = msg("Attenzione: presenti registrazioni contabili collegate al cliente corrente",
+                                          "Attenzione: presenti registrazioni contabili collegate al fornitore corrente");
+        const QString scadenze = msg("Attenzione: presenti scadenze collegate al cliente corrente",
+                                     "Attenzione: presenti scadenze collegate al fornitore corrente");
+        riferimenti.push_back({"PNOTA", colonna, registrazioni});
+        for (const QString &t : m_clienti ? QStringList{"SCADCLI", "SCADCLIO"} : QStringList{"SCADFOR", "SCADFORO"}) {
+            riferimenti.push_back({t, "CODICEPERSONA", scadenze});
+            riferimenti.push_back({t, "CODICEPERSONAALTERNATIVO", scadenze});
+        }
+        for (const Riferimento &r : riferimenti) {
+            if (!Sessione()->IBDatabase1.tableExists(r.tabella) ||
+                !Sessione()->IBDatabase1.columnExists(r.tabella, r.colonna))
                 continue;
-            if (Conta("SELECT\n   COUNT(*) AS TOT\nFROM\n   " + t + "\nWHERE\n   " + colonna + "=?", {codice}) > 0) {
-                ui::warning(avviso);
+            if (Conta("SELECT\n   COUNT(*) AS TOT\nFROM\n   " + r.tabella + "\nWHERE\n   " + r.colonna + "=?",
+                      {codice}) > 0) {
+                ui::warning(r.avviso);
                 return false;
             }
         }

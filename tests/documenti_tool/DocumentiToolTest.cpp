@@ -78,6 +78,40 @@ TEST(DocumentiTool, InvoicesTheDemoDeliveryNote)
     EXPECT_GT(campo(inst.archivePath(), "SELECT COUNT(*) FROM RIGHE WHERE RIFDDT=4301 AND CODICEFATTURA=" + f).toInt(), 0);
 }
 
+// Run twice, as two users would: the demo's note 4301 is billed once and
+// note 4101 posted into stock once; the second run fails with its message
+// and writes nothing.
+TEST(DocumentiTool, ANoteIsBilledAndPostedOnce)
+{
+    qt::TestInstallation inst;
+    const auto fatture = [&] {
+        return campo(inst.archivePath(), "SELECT COUNT(*) || '|' || (SELECT COUNT(*) FROM RIGHE) FROM FATTURE");
+    };
+    const Esito primo = esegui(inst.folder(), {"FatturaDDT", "31/12/2026", "FT", "0", "4301"});
+    ASSERT_EQ(primo.codice, 0) << racconta(primo);
+    const QString dopo = fatture();
+    const Esito secondo = esegui(inst.folder(), {"FatturaDDT", "31/12/2026", "FT", "0", "4301"});
+    EXPECT_EQ(secondo.codice, 1) << racconta(secondo);
+    // (the accented letter as the console's encoding gives it)
+    EXPECT_TRUE(secondo.errori.contains("Attenzione: il DDT ID 4301 ")) << racconta(secondo);
+    EXPECT_TRUE(secondo.errori.contains(" stato fatturato")) << racconta(secondo);
+    EXPECT_EQ(fatture(), dopo);
+
+    const auto magazzino = [&] {
+        return campo(inst.archivePath(), "SELECT COUNT(*) || '|' || COALESCE(SUM(QUANTITA), 0) FROM MOVMAG");
+    };
+    const QString prima = magazzino();
+    const Esito scarico = esegui(inst.folder(), {"ScaricaArticoliDDTC", "4101"});
+    ASSERT_EQ(scarico.codice, 0) << racconta(scarico);
+    const QString scaricato = magazzino();
+    EXPECT_NE(scaricato, prima);
+    const Esito ancora = esegui(inst.folder(), {"ScaricaArticoliDDTC", "4101"});
+    EXPECT_EQ(ancora.codice, 1) << racconta(ancora);
+    EXPECT_TRUE(ancora.errori.contains("Attenzione: lo scarico dell'ID DDT 4101 ")) << racconta(ancora);
+    EXPECT_TRUE(ancora.errori.contains(" stato eseguito")) << racconta(ancora);
+    EXPECT_EQ(magazzino(), scaricato);
+}
+
 // A note that does not exist: the module's message, a failure, and no
 // invoice header left behind.
 TEST(DocumentiTool, AMissingNoteFailsAndWritesNothing)

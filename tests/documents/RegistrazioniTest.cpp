@@ -175,7 +175,11 @@ TEST_F(Registrazioni, WhichRowsEachKindPosts)
     // A document whose rows are all left out: false, nothing shown, its mark
     // as it was.
     const qint64 vuoto = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "0"}, Riga{"NONESISTE"}});
+    EXPECT_FALSE(elab->ScaricaArticoliDDTC(QString::number(vuoto)));
+    EXPECT_EQ(scaricato(doctest::kDDT, vuoto), "0");
+    // A mark already set (another program's posting) refuses the posting.
     sql("UPDATE DDT SET SCARICATO=7 WHERE ID=?", {vuoto});
+    script.expectMessage(ui::Kind::Error, "è già stato eseguito");
     EXPECT_FALSE(elab->ScaricaArticoliDDTC(QString::number(vuoto)));
     EXPECT_EQ(scaricato(doctest::kDDT, vuoto), "7");
     // Never posted: the undo finds nothing and leaves the mark.
@@ -316,6 +320,60 @@ TEST_F(Registrazioni, CustomisationKeepsTheGoodsInNoteUnmarked)
     ASSERT_TRUE(elab->AnnullaScaricaArticoliDDTF(QString::number(id)));
     EXPECT_TRUE(movimenti(id).isEmpty());
     EXPECT_EQ(presente("TAV-NOCE"), "10");
+}
+
+// A document is posted once: a second posting of any kind is refused with
+// its message and writes nothing, a goods-in note the customisation leaves
+// unmarked included; a document another user holds fails at once, before
+// anything is written.
+TEST_F(Registrazioni, ADocumentIsPostedOnce)
+{
+    struct Caso {
+        const Tipo &tipo;
+        const char *messaggio;
+    };
+    const Caso casi[] = {
+        {doctest::kDDT, "Attenzione: lo scarico dell'ID DDT %1 è già stato eseguito"},
+        {doctest::kCorrisp, "Attenzione: lo scarico dell'ID Corrisp. %1 è già stato eseguito"},
+        {doctest::kDDTCar, "Attenzione: il carico dell'ID DDT Car. %1 è già stato eseguito"},
+        {doctest::kFattura, "Attenzione: lo scarico dell'ID Ft. %1 è già stato eseguito"},
+        {doctest::kFatturaCar, "Attenzione: il carico dell'ID Ft. Car. %1 è già stato eseguito"},
+    };
+    const auto dueVolte = [&](const Tipo &tipo, const char *messaggio) {
+        const qint64 id = documento(tipo, {Riga{"TAV-NOCE", {}, "2"}, Riga{"SED-NOCE", {}, "4"}});
+        ASSERT_TRUE(posta(tipo, id));
+        const QStringList movimentati = movimenti(id), progressivi = tuttiProgressivi(), rif = riferimenti(tipo, id);
+        ASSERT_EQ(movimentati.size(), 2);
+        script.expectMessage(ui::Kind::Error, QString::fromUtf8(messaggio).arg(id));
+        EXPECT_FALSE(posta(tipo, id));
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        script.reset();
+        EXPECT_EQ(movimenti(id), movimentati);
+        EXPECT_EQ(riferimenti(tipo, id), rif);
+        EXPECT_EQ(tuttiProgressivi(), progressivi);
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.tipo.testata);
+        dueVolte(c.tipo, c.messaggio);
+    }
+    impostazione("ModelloPersonalizzazioni", "KELM2012");
+    dueVolte(doctest::kDDTCar, "Attenzione: il carico dell'ID DDT Car. %1 è già stato eseguito");
+    impostazione("ModelloPersonalizzazioni", QString());
+
+    const qint64 id = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "2"}});
+    db::Database altro;
+    db::ConnectParams p;
+    p.database = inst.archivePath();
+    altro.connect(p);
+    db::Transaction t(altro, db::TransactionParams::concurrencyNoWait());
+    t.start();
+    altro.execute(QStringLiteral("UPDATE DDT SET NOTE='in modifica' WHERE ID=%1").arg(id), &t);
+    script.expectMessage(ui::Kind::Error, QStringLiteral("Errore interno durante lo scarico dell'ID DDT %1").arg(id));
+    EXPECT_FALSE(elab->ScaricaArticoliDDTC(QString::number(id)));
+    EXPECT_TRUE(movimenti(id).isEmpty());
+    t.rollback();
+    EXPECT_TRUE(elab->ScaricaArticoliDDTC(QString::number(id)));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
 TEST_F(Registrazioni, RefusalsComeWithTheirMessage)

@@ -199,6 +199,9 @@ TEST_F(Fatturazione, RowSelections)
          {"Tavolo", "Testo libero"}},
     };
     for (const auto &c : casi) {
+        // The notes free again for the next selection (a note is invoiced once).
+        sql("UPDATE DDT SET FATTURATO=0 WHERE ID=9610");
+        sql("UPDATE DDTCAR SET FATTURATO=0 WHERE ID=9610");
         const int f = bruvo->GeneraTestataFTDaDDTI("9610", "31/01/2027", "FT");
         ASSERT_EQ(bruvo->GiraDDTSuFTI("9610", QString::number(f), c.selezione), f);
         EXPECT_EQ(descrizioni("RIGHE", f), c.ddt) << "selection " << c.selezione;
@@ -330,6 +333,47 @@ TEST_F(Fatturazione, AFailedTransferLeavesInvoiceAndNoteAsBefore)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// A note is invoiced once. Two users who both made a header from it before
+// either transferred it: the first transfer marks it, the second is refused
+// and its invoice stays without rows. A header asked for a note already
+// invoiced is refused before a number is taken.
+TEST_F(Fatturazione, ANoteIsInvoicedOnce)
+{
+    nota(false, 9645, "75", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    const int f = bruvo->GeneraTestataFTDaDDTI("9645", "31/01/2027", "FT");
+    const int g = bruvo->GeneraTestataFTDaDDTI("9645", "31/01/2027", "FT");
+    ASSERT_GT(f, 0);
+    ASSERT_GT(g, 0);
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9645", QString::number(f), 0), f);
+    const QStringList righe = righeDi("RIGHE", f);
+    const QString totale = campo("SELECT TOTALEDOCUMENTO FROM FATTURE WHERE ID=?", {f});
+    for (int verso : {g, f}) {
+        SCOPED_TRACE(verso);
+        script.expectMessage(ui::Kind::Error, "Attenzione: il DDT ID 9645 è già stato fatturato");
+        EXPECT_EQ(bruvo->GiraDDTSuFTI("9645", QString::number(verso), 0), 0);
+    }
+    EXPECT_TRUE(righeDi("RIGHE", g).isEmpty());
+    EXPECT_EQ(righeDi("RIGHE", f), righe);
+    EXPECT_EQ(campo("SELECT TOTALEDOCUMENTO FROM FATTURE WHERE ID=?", {f}), totale);
+    EXPECT_EQ(campo("SELECT FATTURATO || '|' || IDFATTURA FROM DDT WHERE ID=9645"), QStringLiteral("1|%1").arg(f));
+
+    const QString fatture = campo("SELECT COUNT(*) FROM FATTURE");
+    script.expectMessage(ui::Kind::Error, "Attenzione: il DDT ID 9645 è già stato fatturato");
+    EXPECT_EQ(bruvo->GeneraTestataFTDaDDTI("9645", "31/01/2027", "FT"), 0);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE"), fatture);
+
+    // A goods-in note the same.
+    nota(true, 9646, "B-75", {{"SED-NOCE", "Sedia", "1", "80", "80", "22"}});
+    const int h = bruvo->GeneraTestataFTCarDaDDTCarI("9646", "31/01/2027", "FF");
+    ASSERT_EQ(bruvo->GiraDDTCarSuFTCarI("9646", QString::number(h), 0), h);
+    script.expectMessage(ui::Kind::Error, "Attenzione: il DDT di carico ID 9646 è già stato fatturato");
+    EXPECT_EQ(bruvo->GiraDDTCarSuFTCarI("9646", QString::number(h), 0), 0);
+    script.expectMessage(ui::Kind::Error, "Attenzione: il DDT di carico ID 9646 è già stato fatturato");
+    EXPECT_EQ(bruvo->GeneraTestataNotaCredDaDDTCarI("9646", "31/01/2027", "NC"), 0);
+    EXPECT_EQ(righeDi("RIGHEFATTURECAR", h).size(), 2);
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(Fatturazione, AFailedHeaderLeavesNoInvoiceAndNoNumberTaken)
 {
     // The archive refuses an invoice of agent "GUASTO".
@@ -412,6 +456,7 @@ TEST_F(Fatturazione, ReferenceAndExemptionTexts)
     r.removeLast();
     EXPECT_EQ(r, attese);
     impostazione("ModificaRagSocRifDDT", "1");
+    sql("UPDATE DDT SET FATTURATO=0 WHERE ID=9660"); // free again (a note is invoiced once)
     ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 1), f);
     EXPECT_EQ(righeDi("RIGHE", f)[6], "7||Rossi COD.NEG. 9||||||");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
@@ -445,7 +490,8 @@ TEST_F(Fatturazione, GoodsInNotesIntoPurchaseInvoicesAndCreditNotes)
         EXPECT_EQ(campo("SELECT FATTURATO || '|' || NUMEROFATTURA || '|' || IDFATTURA FROM DDTCAR WHERE ID=?", {n}),
                   QStringLiteral("1|0001/G|%1").arg(f));
 
-    // A number given, or none.
+    // A number given, or none (the note free again: a note is invoiced once).
+    sql("UPDATE DDTCAR SET FATTURATO=0 WHERE ID=9670");
     const int g = bruvo->GeneraTestataFTCarNumDaDDTCarI("9670", "31/01/2027", "F-77", "FF");
     EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURECAR WHERE ID=?", {g}), "F-77");
     const int h = bruvo->GeneraTestataFTCarNumDaDDTCarI("9670", "31/01/2027", "", "FF");
@@ -453,6 +499,7 @@ TEST_F(Fatturazione, GoodsInNotesIntoPurchaseInvoicesAndCreditNotes)
 
     // A credit note to the customer: the protocol, no discount, the no-print mark.
     sql("UPDATE CLIENTI SET PERCSCONTO=10 WHERE CODICE='C001'");
+    sql("UPDATE DDTCAR SET FATTURATO=0 WHERE ID=9670");
     const int n = bruvo->GeneraTestataNotaCredDaDDTCarI("9670", "31/01/2027", "NC");
     ASSERT_GT(n, 0);
     EXPECT_EQ(campo("SELECT LINEA || '|' || CODICECLIENTE || '|' || PROTOCOLLOESAGENZIAENTRATE || '|' || "

@@ -340,6 +340,74 @@ TEST_F(PartitaTest, AnEntryMovedToAnotherDateTakesThatDatesNextNumberWhenStored)
     EXPECT_UI_CLEAN(script);
 }
 
+// "Data e Numero Reg." confirmed as it stands does not count the entry
+// against itself: a new entry keeps the number its placeholder holds (the
+// only entry of its day is 1, stored as 1), an entry opened for editing its
+// own number.
+TEST_F(PartitaTest, ConfirmingTheDateAsItIsKeepsTheEntrysOwnNumber)
+{
+    registrazione(900, QDate(2024, 5, 2)); // number 1 of 02/05/2024
+    auto w = apri();
+    nuovoGiroconto(*w);
+    auto *f = w->FramePartitaEdit2_1;
+    const int chiave = w->ChiaveCorrente().toInt();
+    const QString numero = f->EditNRegistrazione->text();
+    ASSERT_EQ(numero, scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toString());
+    const auto conferma = [&] {
+        script.expectModal("TDataRegForm", [](QDialog *) { return int(QDialog::Accepted); });
+        f->ButtonDataNRegistrazione->click();
+    };
+    conferma();
+    EXPECT_EQ(f->EditNRegistrazione->text(), numero);
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toString(), numero);
+
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    conferma();
+    EXPECT_EQ(f->EditNRegistrazione->text(), "1");
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+// An entry whose reason hides some header fields (an invoice's description
+// written by the posting, a document or register of another road) keeps
+// them when it is opened, its amounts changed and stored again: the user
+// never saw them to clear them.
+TEST_F(PartitaTest, FieldsTheReasonHidesKeepTheirStoredValuesWhenTheEntryIsStoredAgain)
+{
+    sql("UPDATE CAUSALI SET DESCRIZIONEAGGIUNTIVA=0, DATADOCUMENTO=0, NUMERODOCUMENTO=0, IMPONIBILE=0, "
+        "CODICEPAGAMENTO=0, DIVISA=0, CLIENTE=0, FORNITORE=0, TIPOREGISTROIVA=NULL WHERE CODICE=7");
+    registrazione(900, QDate(2024, 5, 2));
+    const char *colonne =
+        "COALESCE(DESCRIZIONESUPPLEMENTARE,'-') || '|' || COALESCE(NOTE,'-') || '|' || COALESCE(NDOCUMENTO,'-') || '|' "
+        "|| COALESCE(CAST(DATADOCUMENTO AS VARCHAR(10)),'-') || '|' || "
+        "COALESCE(CAST(CAST(IMPONIBILE AS NUMERIC(18,2)) AS VARCHAR(20)),'-') || '|' || "
+        "COALESCE(CAST(PAGAMENTO AS VARCHAR(6)),'-') || '|' || COALESCE(CODICECLIENTE,'-') || '|' || "
+        "COALESCE(TIPOREGISTROIVA,'-') || COALESCE(CAST(NREGISTROIVA AS VARCHAR(6)),'-') || '/' || "
+        "COALESCE(CAST(NPROTOCOLLO AS VARCHAR(11)),'-')";
+    sql("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE='Arredo sala riunioni', NOTE='Arredo sala riunioni, due lotti', "
+        "NDOCUMENTO='77', DATADOCUMENTO='2024-04-30', IMPONIBILE=80, PAGAMENTO=1, CODICECLIENTE='C010', "
+        "TIPOREGISTROIVA='V', NREGISTROIVA=1, NPROTOCOLLO=901 WHERE CODICEINTERNO=900");
+    const QString prima = scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=900").arg(colonne)).toString();
+    ASSERT_EQ(prima, "Arredo sala riunioni|Arredo sala riunioni, due lotti|77|2024-04-30|80.00|1|C010|V1/901");
+
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    auto *f = w->FramePartitaEdit2_1;
+    EXPECT_FALSE(f->EditDescrSuppl->isVisible());
+    f->EditImporto->setText("150");
+    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, "150");
+    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "150");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=900").toDouble(), 150);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=900").arg(colonne)).toString(), prima);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, CancelRemovesThePlaceholderInInsertAndWritesNothingInEdit)
 {
     registrazione(900, QDate(2024, 5, 2));
@@ -654,6 +722,37 @@ TEST_F(PartitaTest, ASalesInvoiceGetsItsRowsFromTheReasonAndItsProtocolAndDeleti
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+// A sale typed from its total: 12,34 gives a taxable of 10,11, and the VAT
+// is the rest of the total (2,23, where 22 % of 10,11 is 2,22), so the entry
+// balances to the cent and stores without a hand correction.
+TEST_F(PartitaTest, AnInvoiceSplitFromItsTotalBalancesToTheCent)
+{
+    auto w = apri();
+    w->Nuovo();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditCausale->setText("1");
+    ASSERT_TRUE(f->AgganciaCausale("1"));
+    f->EditDataRegistrazione->setText("10/05/2025");
+    f->EditDataDoc->setText("10/05/2025");
+    f->EditNDoc->setText("16");
+    f->EditPersona->setText("C001");
+    f->EditImporto->setText("12,34");
+    f->ImponibileAutomatico();
+    EXPECT_EQ(f->EditImponibile->text(), "10,11");
+    script.expectMessage("Generazione movimenti previsti dalla causale");
+    f->MostraMovimenti();
+    EXPECT_EQ(f->EditQuadratura->text(), "0,00");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    const int chiave = w->ChiaveCorrente().toInt();
+    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(IMPOSTA) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toDouble(), 2.23);
+    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(IIF(DAREAVERE='D', 1, -1) * (IMPORTOTOTALE + IIF(CONTO > '', IMPOSTA, 0))) "
+                            "FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?",
+                            {chiave})
+                         .toDouble(),
+                     0);
     EXPECT_UI_CLEAN(script);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/ledger_core_b/Fixture.h"
+#include "ledger/TQuadratura.h"
 
 namespace {
 
@@ -54,6 +55,45 @@ TEST_F(Causale, EveryAmountTypeOfAGeneratedRow)
             EXPECT_TRUE(m[0].CodiceIva.isEmpty());
             EXPECT_EQ(m[0].DescrizioneConto, "Acquisto merci");
         }
+    }
+}
+
+// A sale from its total: customer for the total, revenue for the taxable,
+// VAT for the tax. A taxable worked out from the total leaves the VAT as the
+// rest of it, so the rows balance even where rate x taxable misses by a cent;
+// a taxable of the user's own keeps the rate's VAT and its difference.
+TEST_F(Causale, VatOfATaxableFromTheTotalBalancesTheRows)
+{
+    struct Caso {
+        double importo, imponibile, imposta, differenza;
+        bool arrotondata;
+    };
+    const Caso casi[] = {
+        {12.34, 10.11, 2.23, 0, true},   // 10,11 x 22 % = 2,22: one cent short
+        {122, 100, 22, 0, false},        // exact: nothing to mark
+        {-12.34, -10.11, -2.23, 0, true}, // a credit note the same
+        {12.34, 10.00, 2.20, 0.14, false}, // typed: the user's to balance
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.importo);
+        SCOPED_TRACE(c.imponibile);
+        TCausale k = causale("22");
+        k.Conto[0] = "05001000001";
+        k.Da[0] = "D";
+        k.TipoImporto[0] = tipoimporto::Totale;
+        k.Conto[1] = "30001000001";
+        k.Da[1] = "A";
+        k.TipoImporto[1] = tipoimporto::Imponibile;
+        k.Conto[2] = "12002000001";
+        k.Da[2] = "A";
+        k.TipoImporto[2] = tipoimporto::IvaImponibile;
+        TMovimenti m;
+        dm->GeneraPNotaMovCausale(k, "", platform::Importo::fromDouble(c.importo),
+                                  platform::Importo::fromDouble(c.imponibile), m);
+        ASSERT_EQ(m.size(), 3u);
+        EXPECT_DOUBLE_EQ(m[2].Imposta.toDouble(), c.imposta);
+        EXPECT_EQ(m[2].DescrizioneSupplementare, c.arrotondata ? "Arrotondata imposta" : "");
+        EXPECT_DOUBLE_EQ(ledger::CalcolaQuadratura(m).Differenza.abs().toDouble(), c.differenza);
     }
 }
 

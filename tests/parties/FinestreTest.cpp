@@ -672,6 +672,7 @@ TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
     sql("DELETE FROM MOVORD WHERE CODICECLIENTE='C003'");
     sql("DELETE FROM RIGHEDDT WHERE CODICEDOCUMENTO IN (SELECT ID FROM DDT WHERE CODICECLIENTE='C003')");
     sql("DELETE FROM DDT WHERE CODICECLIENTE='C003'");
+    sql("DELETE FROM SCADCLI WHERE 'C003' IN (CODICEPERSONA, CODICEPERSONAALTERNATIVO)");
     auto w = apri(true);
     ASSERT_TRUE(w->Posiziona("C001"));
     script.expectMessage(ui::Kind::Warning, "Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti");
@@ -693,9 +694,60 @@ TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
     EXPECT_UI_CLEAN(script);
 }
 
+// A party named by a journal entry or an instalment stays, with an account
+// or without: deleting it would leave them pointing at nobody.
+TEST_F(Finestre, DeleteRefusedWhileJournalEntriesOrInstalmentsNameTheParty)
+{
+    svuotaGiornale();
+    sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C010', 'Cliente senza conto')");
+    struct Caso {
+        bool clienti;
+        const char *codice, *prepara, *avviso;
+    };
+    const Caso casi[] = {
+        {true, "C010",
+         "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CODICECLIENTE) "
+         "VALUES (9001, CURRENT_DATE, 1, 'C010')",
+         "Attenzione: presenti registrazioni contabili collegate al cliente corrente"},
+        {true, "C010",
+         "INSERT INTO SCADCLI (CODICEINTERNO, CODICEPERSONA, CODICEPERSONAALTERNATIVO) VALUES (9001, 'C001', 'C010')",
+         "Attenzione: presenti scadenze collegate al cliente corrente"},
+        {false, "F003",
+         "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CODICEFORNITORE) "
+         "VALUES (9001, CURRENT_DATE, 1, 'F003')",
+         "Attenzione: presenti registrazioni contabili collegate al fornitore corrente"},
+        {false, "F003", nullptr, "Attenzione: presenti scadenze collegate al fornitore corrente"}, // the demo's own
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.avviso);
+        if (c.prepara)
+            sql(c.prepara);
+        auto w = apri(c.clienti);
+        ASSERT_TRUE(w->Posiziona(c.codice));
+        script.expectMessage(ui::Kind::Warning, c.avviso);
+        w->Elimina();
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        script.reset();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODICE=?").arg(c.clienti ? "CLIENTI" : "FORNITO"),
+                         {c.codice})
+                      .toInt(),
+                  1);
+        sql("DELETE FROM PNOTA WHERE CODICEINTERNO=9001");
+        sql("DELETE FROM SCADCLI WHERE CODICEINTERNO=9001");
+    }
+    // Nothing names it any more: it goes.
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C010"));
+    script.expectMessage("Eliminare il record selezionato?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE CODICE='C010'").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
 {
     svuotaGiornale();
+    sql("DELETE FROM SCADFOR WHERE CODICEPERSONA='F003'");
     auto w = apri(false);
     ASSERT_TRUE(w->Posiziona("F003"));
     script.expectMessage("Attenzione: Il fornitore è associato ad un conto senza movimenti. Elimino tale conto?", ui::Yes);
@@ -717,6 +769,7 @@ TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
 TEST_F(Finestre, DeleteAfterAFailedCountOrARefusedAccount)
 {
     svuotaGiornale();
+    sql("DELETE FROM SCADFOR WHERE CODICEPERSONA='F002'");
     // Another program's stock movements whose supplier column is a number.
     sql("DROP TABLE MOVMAG");
     sql("CREATE TABLE MOVMAG (ID INTEGER, CODICEFORNITORE INTEGER)");
