@@ -14,13 +14,13 @@
 // every registration, number and mark written through it. After Conferma
 // the same object writes the next unit in a new transaction with the
 // statements it has prepared (a run of many small units); after a failure
-// it keeps nothing more. The protocol
-// numbers follow the serialised assignment of AssegnazioneProtocollo: the
-// turn of each register used is held until the transaction has ended, so
-// that other users numbering the same register wait for it and neither a
-// gap nor a duplicate can arise; so are the registration numbers, by the
-// turn of each date used. The registration keys (a generator) are
-// consumed also when the write is undone.
+// it keeps nothing more. The protocol numbers follow the serialised
+// assignment of AssegnazioneProtocollo: the turn of each register used is
+// held until the transaction has ended, so that other users numbering the
+// same register wait for it and neither a gap nor a duplicate can arise; so
+// are the registration numbers, by the turn of each date used. The
+// registration keys (a generator) are consumed also when the write is
+// undone.
 //
 // Every automatic road writes its entries here, so this is where an entry
 // that does not balance is stopped: Scrivi and Riscrivi refuse it
