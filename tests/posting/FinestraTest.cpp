@@ -84,6 +84,17 @@ TEST_F(FinestraTest, AnalisiEContabilizzazioneDelleFattureDellaDitta)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE WHERE REGISTRATO=1").toInt(), 14);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CONTABILIZZATO=1 AND CODICEINTERNO>100").toInt(), 17);
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE NUMERODOCUMENTO='109'").toInt(), 1);
+    // Invoice 105, a sale under reverse charge: no VAT, and its bill's
+    // transfer closes the customer's account for it.
+    EXPECT_EQ(scalar("SELECT COALESCE(SUM(M.IMPOSTA),0) FROM PNOTA P JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE="
+                     "P.CODICEINTERNO WHERE P.NDOCUMENTO='105' AND P.LINEADOCUMENTO='FT'")
+                  .toDouble(),
+              0.0);
+    EXPECT_EQ(scalar("SELECT SUM(IIF(M.DAREAVERE='D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) FROM PNOTA P JOIN PNOTAMOV M "
+                     "ON M.CODICEREGISTRAZIONE=P.CODICEINTERNO WHERE P.NDOCUMENTO='105' AND P.LINEADOCUMENTO='FT' AND "
+                     "M.CONTO='05001000001'")
+                  .toDouble(),
+              0.0);
 
     // Posted invoices are not shown again; "Solo Effetti" shows only those
     // with bills still to post: the one refused for its protocol (which
