@@ -1,9 +1,31 @@
 #include "ledger/ScritturaRegistrazioni.h"
 
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TQuadratura.h"
 #include "ledger/TScriviDBRegistrazione.h"
+#include "platform/core/Formats.h"
 
 namespace ledger {
+
+QString Squadratura(const TRegistrazione &registrazione)
+{
+    const TQuadratura q = CalcolaQuadratura(registrazione.Movimenti);
+    if (!(q.Differenza.abs() > platform::Importo::fromDecimal(1, 3)))
+        return QString();
+    const TPNota &p = registrazione.PNota;
+    QString documento;
+    if (!p.NDocumento.trimmed().isEmpty()) {
+        documento = QStringLiteral("del documento n° %1").arg(p.NDocumento.trimmed());
+        if (p.DataDocumento.isValid())
+            documento += QStringLiteral(" del ") + fmt::dateToStr(p.DataDocumento);
+    } else {
+        documento = QStringLiteral("del ") + fmt::dateToStr(p.DataRegistrazione);
+        if (!p.Causale.trimmed().isEmpty())
+            documento += QStringLiteral(" (causale %1)").arg(p.Causale.trimmed());
+    }
+    return QStringLiteral("La registrazione %1 presenta una squadratura di %2: non è stata memorizzata")
+        .arg(documento, q.Differenza.abs().format(QStringLiteral("###,###,##0.00")));
+}
 
 namespace {
 db::TransactionParams parametri(int attesaSecondi)
@@ -15,9 +37,16 @@ db::TransactionParams parametri(int attesaSecondi)
 } // namespace
 
 ScritturaRegistrazioni::ScritturaRegistrazioni(TDataModuleQuadrel *&dataModule, int attesaSecondi)
-    : m_dm(dataModule), m_attesa(attesaSecondi), m_scope(dataModule->Archivio(), parametri(attesaSecondi)),
+    : m_dm(dataModule), m_attesa(attesaSecondi), m_tr(dataModule->Archivio(), parametri(attesaSecondi)),
       m_turniRegistrazione(dataModule->Archivio(), attesaSecondi)
 {
+    unita();
+}
+
+void ScritturaRegistrazioni::unita()
+{
+    if (!m_scope)
+        m_scope.emplace(m_tr);
 }
 
 ScritturaRegistrazioni::~ScritturaRegistrazioni() { Annulla(); }
@@ -25,15 +54,26 @@ ScritturaRegistrazioni::~ScritturaRegistrazioni() { Annulla(); }
 TScriviDBRegistrazione &ScritturaRegistrazioni::scrittore()
 {
     if (!m_scrittore)
-        m_scrittore = std::make_unique<TScriviDBRegistrazione>(nullptr, m_dm, m_scope.transaction(),
+        m_scrittore = std::make_unique<TScriviDBRegistrazione>(nullptr, m_dm, m_tr,
                                                                TScriviDBRegistrazione::Conferma::DalChiamante,
                                                                &m_turniRegistrazione);
     return *m_scrittore;
 }
 
+void ScritturaRegistrazioni::verificaQuadratura(const TRegistrazione &registrazione)
+{
+    const QString squadratura = Squadratura(registrazione);
+    if (squadratura.isEmpty())
+        return;
+    fallita();
+    throw ErroreSquadratura(squadratura);
+}
+
 void ScritturaRegistrazioni::Scrivi(TRegistrazione &registrazione)
 {
+    verificaQuadratura(registrazione);
     try {
+        unita();
         scrittore().Scrivi(registrazione);
     } catch (...) {
         fallita();
@@ -43,7 +83,9 @@ void ScritturaRegistrazioni::Scrivi(TRegistrazione &registrazione)
 
 void ScritturaRegistrazioni::Riscrivi(TRegistrazione &registrazione)
 {
+    verificaQuadratura(registrazione);
     try {
+        unita();
         scrittore().Riscrivi(registrazione);
     } catch (...) {
         fallita();
@@ -54,6 +96,7 @@ void ScritturaRegistrazioni::Riscrivi(TRegistrazione &registrazione)
 bool ScritturaRegistrazioni::Elimina(qint64 codiceInterno)
 {
     try {
+        unita();
         return scrittore().Elimina(codiceInterno);
     } catch (...) {
         fallita();
@@ -63,7 +106,8 @@ bool ScritturaRegistrazioni::Elimina(qint64 codiceInterno)
 
 int ScritturaRegistrazioni::AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro)
 {
-    AssegnazioneProtocollo a(m_dm->Archivio(), m_dm->TransazionePrincipale(), m_scope.transaction(), m_turni);
+    unita();
+    AssegnazioneProtocollo a(m_dm->Archivio(), m_dm->TransazionePrincipale(), m_tr, m_turni);
     a.AttesaSecondi = m_attesa;
     try {
         return a.Assegna(codiceInterno, aggiornaRegistro);
@@ -83,7 +127,9 @@ void ScritturaRegistrazioni::Conferma()
 {
     if (m_fallita)
         throw db::Error(QStringLiteral("Scrittura annullata dopo un errore: nessuna registrazione è stata memorizzata"));
-    m_scope.commit();
+    unita();
+    m_scope->commit();
+    m_scope.reset();
     m_turni.Rilascia();
     m_turniRegistrazione.Rilascia();
 }
@@ -92,7 +138,9 @@ void ScritturaRegistrazioni::Annulla() noexcept
 {
     // The writer's prepared statements go before their transaction ends.
     m_scrittore.reset();
-    m_scope.rollback();
+    if (m_scope)
+        m_scope->rollback();
+    m_scope.reset();
     m_turni.Rilascia();
     m_turniRegistrazione.Rilascia();
 }

@@ -11,25 +11,49 @@
 //   s.Conferma();
 //
 // Leaving the scope without Conferma (an exception, an early return) undoes
-// every registration, number and mark written through it. The protocol
-// numbers follow the serialised assignment of AssegnazioneProtocollo: the
-// turn of each register used is held until the transaction has ended, so
-// that other users numbering the same register wait for it and neither a
-// gap nor a duplicate can arise; so are the registration numbers, by the
-// turn of each date used. The registration keys (a generator) are
-// consumed also when the write is undone.
+// every registration, number and mark written through it. After Conferma
+// the same object writes the next unit in a new transaction with the
+// statements it has prepared (a run of many small units); after a failure
+// it keeps nothing more. The protocol numbers follow the serialised
+// assignment of AssegnazioneProtocollo: the turn of each register used is
+// held until the transaction has ended, so that other users numbering the
+// same register wait for it and neither a gap nor a duplicate can arise; so
+// are the registration numbers, by the turn of each date used. The
+// registration keys (a generator) are consumed also when the write is
+// undone.
+//
+// Every automatic road writes its entries here, so this is where an entry
+// that does not balance is stopped: Scrivi and Riscrivi refuse it
+// (ErroreSquadratura, naming the document and the difference) before
+// anything of it reaches the archive, and the whole unit is undone. The
+// journal window, where the user types an entry, has its own check.
 
 #include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/NumerazioneRegistrazioni.h"
 #include "ledger/TRegistrazione.h"
 #include "platform/db/WriteScope.h"
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 class TDataModuleQuadrel;
 class TScriviDBRegistrazione;
 
 namespace ledger {
+
+// An entry refused because its rows do not balance.
+class ErroreSquadratura : public db::Error {
+public:
+    using db::Error::Error;
+};
+
+// Empty when the rows balance (to the tenth of a cent, as the invoice
+// analysis checks them), else the message that refuses the entry: its
+// document (number and date, or the entry's date and reason when it has no
+// document) and the difference.
+QString Squadratura(const TRegistrazione &registrazione);
 
 class ScritturaRegistrazioni {
 public:
@@ -42,11 +66,16 @@ public:
     ScritturaRegistrazioni &operator=(const ScritturaRegistrazioni &) = delete;
 
     // The transaction, for the caller's own writes (marks on the sources).
-    db::Transaction &transazione() { return m_scope.transaction(); }
+    db::Transaction &transazione()
+    {
+        unita();
+        return m_tr;
+    }
 
     // The writer's Scrivi and the data module's protocol assignment, with
     // their messages, without committing. A failure undoes everything at
-    // once, and Conferma then refuses: nothing written so far is kept.
+    // once, and Conferma then refuses: nothing written so far is kept. An
+    // entry that does not balance is such a failure (ErroreSquadratura).
     void Scrivi(TRegistrazione &registrazione);
     // The writer's rewrite and delete (see TScriviDBRegistrazione), on the
     // same terms.
@@ -62,11 +91,14 @@ public:
 
 private:
     TScriviDBRegistrazione &scrittore();
+    void unita();
+    void verificaQuadratura(const TRegistrazione &registrazione);
     void fallita() noexcept;
     TDataModuleQuadrel *&m_dm;
     int m_attesa;
     bool m_fallita = false;
-    db::WriteScope m_scope;
+    db::Transaction m_tr;
+    std::optional<db::WriteScope> m_scope; // the unit being written, over m_tr
     TurniProtocollo m_turni;
     TurniRegistrazione m_turniRegistrazione;
     std::unique_ptr<TScriviDBRegistrazione> m_scrittore;

@@ -2,12 +2,35 @@
 
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
+#include "posting/TContabilizzazioneDoc.h"
 #include "schedule/CalcoloScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <cmath>
+#include <set>
 
 namespace posting {
+
+namespace {
+
+Importo importo(const db::Query &q, const QString &campo) { return q.isNull(campo) ? Importo() : q.asImporto(campo); }
+
+// The split-payment VAT codes (none on an archive whose codes have no
+// collectability yet).
+std::set<qint64> codiciScissione(db::Database &a, db::Transaction &tr)
+{
+    std::set<qint64> codici;
+    try {
+        db::Query q(a, &tr, QStringLiteral("SELECT CODICE FROM CODIVA WHERE ESIGIBILITAIVA='S'"));
+        for (q.open(); !q.eof(); q.next())
+            codici.insert(q.asInt("CODICE"));
+    } catch (const db::Error &) {
+        codici.clear();
+    }
+    return codici;
+}
+
+} // namespace
 
 EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFatture &filtro, int totale,
                                          const std::function<void(int)> &progresso)
@@ -20,7 +43,12 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
     const QString filtroSql = filtro.Sql(parametri);
     QString sql = QStringLiteral("SELECT\n  AA.ID,\n  AA.LINEA,\n  AA.DATADOCUMENTO,\n  AA.NDOCUMENTO,\n"
                                  "  BB.TOTALEDOCUMENTO,\n  BB.TOTALEIVA,\n  BB.DECORRENZAPAGAMENTO,\n"
-                                 "  COALESCE(BB.PAGAMENTO,CC.CODICEPAGAMENTO) AS PAGAMENTO,\n  CC.NSBANCA,\n");
+                                 "  COALESCE(BB.PAGAMENTO,CC.CODICEPAGAMENTO) AS PAGAMENTO,\n  CC.NSBANCA,\n"
+                                 "  BB.TOTNETTODAPAGARE,\n  BB.RITACC,\n");
+    for (int i = 1; i <= 5; ++i)
+        sql += QStringLiteral("  BB.IMPONIBILE%1,\n  BB.CODIVA%1,\n  BB.IMPOSTA%1,\n").arg(i);
+    if (!acquisti)
+        sql += QStringLiteral("  BB.SCONTOMAGGIORAZIONE,\n");
     if (acquisti)
         sql += QStringLiteral("  AA.CODICEFORNITORE AS SOGGETTO\nFROM\n  (%1) AA\n"
                               "  INNER JOIN FATTURECAR BB ON AA.ID=BB.ID\n"
@@ -35,6 +63,7 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
     tp.readOnly = true;
     db::Transaction tr(a, tp);
     tr.start();
+    const std::set<qint64> scissione = acquisti ? std::set<qint64>() : codiciScissione(a, tr);
     db::Query q(a, &tr, sql);
     for (int i = 0; i < parametri.size(); ++i)
         q.bind(i, parametri[i]);
@@ -67,12 +96,24 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
             riga(QStringLiteral("impossibile stabilire ") + QStringLiteral("la data decorrenza (pagamento %1)").arg(pagamento));
             continue;
         }
-        // c)
+        // c) The instalments share what the customer or supplier is to pay,
+        // as the posting reads it (net of the withholding tax, without the
+        // split-payment VAT), not the document's total.
         ArrayOfScadenze calcolate, memorizzate;
         const int32_t nsBanca = q.isNull("NSBANCA") ? 0 : int32_t(q.asInt("NSBANCA"));
+        Importo ivaScissione;
+        for (int i = 1; i <= 5; ++i) {
+            bool ok = false;
+            const qint64 codice = q.asString(QStringLiteral("CODIVA%1").arg(i)).trimmed().toLongLong(&ok);
+            if (ok && scissione.count(codice) && importo(q, QStringLiteral("IMPONIBILE%1").arg(i)) > 0)
+                ivaScissione += importo(q, QStringLiteral("IMPOSTA%1").arg(i));
+        }
+        const Importo daPagare = TContabilizzazioneDoc::TotaleDaPagare(
+            acquisti, importo(q, "TOTALEDOCUMENTO"), importo(q, "TOTNETTODAPAGARE"), importo(q, "RITACC"),
+            acquisti ? Importo() : importo(q, "SCONTOMAGGIORAZIONE"), ivaScissione);
         try {
-            scad.CalcolaScadenze(pagamento, nsBanca, q.isNull("TOTALEDOCUMENTO") ? Importo() : q.asImporto("TOTALEDOCUMENTO"),
-                                 q.isNull("TOTALEIVA") ? Importo() : q.asImporto("TOTALEIVA"), decorrenza, calcolate);
+            scad.CalcolaScadenze(pagamento, nsBanca, daPagare, importo(q, "TOTALEIVA") - ivaScissione, decorrenza,
+                                 calcolate);
         } catch (const schedule::ErroreScadenze &e) {
             riga(e.testo());
             continue;

@@ -166,6 +166,19 @@ QString TContabilizzazioneDoc::SezioneOpposta(const QString &sezione)
     return QString();
 }
 
+Importo TContabilizzazioneDoc::TotaleDaPagare(bool acquisti, const Importo &totaleDocumento,
+                                              const Importo &nettoDaPagare, const Importo &ritenuta,
+                                              const Importo &scontoMaggiorazione, const Importo &ivaScissione)
+{
+    Importo totale = ritenuta > 0 ? nettoDaPagare : totaleDocumento;
+    if (!acquisti) {
+        if (scontoMaggiorazione.abs() > Importo::fromDecimal(9, 3))
+            totale += scontoMaggiorazione;
+        totale -= ivaScissione;
+    }
+    return totale;
+}
+
 void TContabilizzazioneDoc::preparaLetture()
 {
     const Tabelle &t = kTabelle[m_tipo];
@@ -279,10 +292,18 @@ void TContabilizzazioneDoc::preparaLetture()
     prepara(q.conto, q.lettura, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE"));
 
     // 9. The reverse-charge code linked to a VAT code (a link to a code that
-    // does not exist gives a row with a null code, so that it is reported).
-    prepara(q.reverse, q.lettura,
-            QStringLiteral("SELECT\n  A.CODICECOLLEGATOREVERSE,\n  B.CODICE,\n  B.ALIQUOTA\nFROM\n  CODIVA A\n"
-                           "  LEFT JOIN CODIVA B ON A.CODICECOLLEGATOREVERSE=B.CODICE\nWHERE\n  A.CODICE=:CODICE"));
+    // does not exist gives a row with a null code, so that it is reported),
+    // and whether the code is a split-payment one; an archive whose codes
+    // have no collectability yet has no split payment.
+    const QString reverse = QStringLiteral("SELECT\n  A.CODICECOLLEGATOREVERSE,\n  B.CODICE,\n  B.ALIQUOTA,\n  %1\n"
+                                           "FROM\n  CODIVA A\n"
+                                           "  LEFT JOIN CODIVA B ON A.CODICECOLLEGATOREVERSE=B.CODICE\nWHERE\n"
+                                           "  A.CODICE=:CODICE");
+    try {
+        prepara(q.reverse, q.lettura, reverse.arg(QStringLiteral("A.ESIGIBILITAIVA")));
+    } catch (const db::Error &) {
+        prepara(q.reverse, q.lettura, reverse.arg(QStringLiteral("CAST(NULL AS VARCHAR(1)) AS ESIGIBILITAIVA")));
+    }
 }
 
 bool TContabilizzazioneDoc::decodificaCausale(const QString &codice, TCausale &causale)
@@ -371,6 +392,7 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
     struct Castelletto {
         Importo imponibile, imposta;
         int32_t codice = 0;
+        bool scissione = false; // a sale's split-payment VAT: the customer does not pay it
     } slot[5];
     QString codiciTesto[5];
     Importo imponibiliTesto[5], imposteTesto[5];
@@ -395,16 +417,15 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
         info.DataRegistrazione = m_dataDocumento;
     }
     // 4. (the totals, read before the statement is closed)
-    info.TotaleDaPagare = ritAcc > 0 ? importo(f, "TOTNETTODAPAGARE") : importo(f, "TOTALEDOCUMENTO");
-    if (!acquisti) {
-        const Importo sconto = importo(f, "SCONTOMAGGIORAZIONE");
-        if (sconto.abs() > Importo::fromDecimal(9, 3))
-            info.TotaleDaPagare += sconto;
-    }
+    const Importo totaleDocumento = importo(f, "TOTALEDOCUMENTO"), nettoDaPagare = importo(f, "TOTNETTODAPAGARE");
+    const Importo scontoMaggiorazione = acquisti ? Importo() : importo(f, "SCONTOMAGGIORAZIONE");
     const Importo arrotondamento = importo(f, "ARROTONDAMENTO");
     f.close();
 
-    Importo totaleIva;
+    // A code's link to a reverse-charge code is for purchases: the buyer
+    // self-charges the VAT the supplier did not. A sale under reverse charge
+    // charges none, and its customer owes none.
+    Importo totaleIva, ivaScissione;
     for (int i = 0; i < 5; ++i) {
         slot[i].imponibile = imponibiliTesto[i];
         const int32_t codice = codiceIntero(codiciTesto[i]);
@@ -413,7 +434,9 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
             db::Query &r = *m_q->reverse;
             r.bind("CODICE", qint64(codice));
             r.open();
-            if (!r.eof() && !r.isNull(QStringLiteral("CODICECOLLEGATOREVERSE"))) {
+            if (!acquisti && !r.eof())
+                slot[i].scissione = testo(r, "ESIGIBILITAIVA").toUpper() == QLatin1String("S");
+            if (acquisti && !r.eof() && !r.isNull(QStringLiteral("CODICECOLLEGATOREVERSE"))) {
                 collegato = true;
                 if (r.isNull(QStringLiteral("CODICE"))) {
                     errori << QStringLiteral("Codice IVA collegato reverse (%1°) non valido").arg(i + 1);
@@ -430,7 +453,11 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
             slot[i].imposta = imposteTesto[i];
         }
         totaleIva += slot[i].imposta;
+        if (slot[i].scissione && slot[i].imponibile > 0)
+            ivaScissione += slot[i].imposta;
     }
+    info.TotaleDaPagare =
+        TotaleDaPagare(acquisti, totaleDocumento, nettoDaPagare, ritAcc, scontoMaggiorazione, ivaScissione);
 
     // 4. The document amount.
     const Importo importoDocumento = arrotondamento + totaleImponibile + art15A - art15B + totaleIva;
@@ -815,6 +842,21 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
                 s.ImportoTotale = ritAcc;
             }
         }
+        // Split payment: the VAT the customer will not pay leaves his account
+        // for the VAT account, as the withholding tax leaves it for its own.
+        if (ivaScissione > 0 && m_causale.Soggetto != 2 && !contoIva.isEmpty()) {
+            TPNotaMov &r = nuovaRiga(m_dm, righe);
+            r.Conto = contoIva;
+            r.DareAvere = lato;
+            r.ImportoTotale = ivaScissione;
+            QString conto = contoSoggetto, descrizione;
+            decodificaConto(conto, descrizione);
+            TPNotaMov &s = nuovaRiga(m_dm, righe);
+            s.Conto = conto;
+            s.DescrizioneConto = descrizione;
+            s.DareAvere = latoOpposto;
+            s.ImportoTotale = ivaScissione;
+        }
         // i) VAT rows.
         for (int i = 0; i < 5; ++i) {
             if (!(slot[i].imponibile > 0))
@@ -843,14 +885,14 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
 
     // Part of the instalments (steps 3 to 6).
     if (errori.isEmpty() && m_modalita != SoloDocumenti && causaleEffettiScelta)
-        analizzaEffetti(memorizzate, avvisi, info);
+        analizzaEffetti(memorizzate, errori, avvisi, info);
 
     if (errori.isEmpty() && protocolloDaTenere)
         m_protocolliPreparati.insert(chiaveProtocollo);
 }
 
-void TContabilizzazioneDoc::analizzaEffetti(const ArrayOfScadenze &memorizzate, QStringList &avvisi,
-                                            const TInfoAnteprima &info)
+void TContabilizzazioneDoc::analizzaEffetti(const ArrayOfScadenze &memorizzate, QStringList &errori,
+                                            QStringList &avvisi, const TInfoAnteprima &info)
 {
     struct Effetto {
         QDate scadenza;
@@ -973,6 +1015,15 @@ void TContabilizzazioneDoc::analizzaEffetti(const ArrayOfScadenze &memorizzate, 
         avvisi << QStringLiteral("Rilevata differenza tra totale da pagare e totale effetti");
         righeCausale((info.TotaleDaPagare - totale).abs(), QString());
     }
+    // The difference row (a reason with a single account) can leave the
+    // registration out of balance: then it is no registration to write, and
+    // the document waits until its instalments add up or the difference is
+    // balanced by the reason.
+    TQuadratura q;
+    m_dm->CalcolaQuadratura(righe, q);
+    if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
+        errori << QStringLiteral("La registrazione degli effetti presenta una squadratura di %1")
+                      .arg(q.Differenza.abs().format(QStringLiteral("###,###,##0.00")));
 }
 
 // --- writing ----------------------------------------------------------------------------

@@ -115,10 +115,22 @@ public:
     // The opposite side: "A" <-> "D" after upper-casing, else empty.
     static QString SezioneOpposta(const QString &sezione);
 
+    // What the customer or supplier of an invoice is to pay, which its
+    // instalments add up to: the net of the withholding tax when there is
+    // one, else the document's total; for a sale, with the discount or
+    // surcharge on the total and without the split-payment VAT (the public
+    // body pays that to the State).
+    static platform::Importo TotaleDaPagare(bool acquisti, const platform::Importo &totaleDocumento,
+                                            const platform::Importo &nettoDaPagare,
+                                            const platform::Importo &ritenuta,
+                                            const platform::Importo &scontoMaggiorazione,
+                                            const platform::Importo &ivaScissione);
+
 private:
     struct Dichiarazioni;
     void preparaLetture();
-    void analizzaEffetti(const ArrayOfScadenze &memorizzate, QStringList &avvisi, const TInfoAnteprima &info);
+    void analizzaEffetti(const ArrayOfScadenze &memorizzate, QStringList &errori, QStringList &avvisi,
+                         const TInfoAnteprima &info);
     bool decodificaCausale(const QString &codice, TCausale &causale);
     bool contoEsiste(const QString &conto);
     void decodificaConto(QString &conto, QString &descrizione);

@@ -1,9 +1,8 @@
 #include "withholding/GiroRitenuta.h"
 
-#include "ledger/NumerazioneRegistrazioni.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TCausale.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/Database.h"
 
 namespace {
@@ -31,15 +30,16 @@ TGiroRitenutaComponent::TGiroRitenutaComponent(TDataModuleQuadrel *&dm, int atte
 
 TGiroRitenutaComponent::~TGiroRitenutaComponent()
 {
-    m_scrittore.reset();
+    // The statements before their transactions.
+    m_datiGiro.reset();
+    m_aggiornaGiro.reset();
+    m_scrittura.reset();
     if (m_tr) {
         try {
             m_tr->rollback();
         } catch (...) {
         }
     }
-    if (m_turni)
-        m_turni->Rilascia();
 }
 
 void TGiroRitenutaComponent::SettaDataRegistrazione(const QDate &data)
@@ -51,12 +51,13 @@ void TGiroRitenutaComponent::SettaDataRegistrazione(const QDate &data)
 void TGiroRitenutaComponent::prepara()
 {
     if (!m_tr) {
+        // The rows are read committed: a run sees what other users posted
+        // meanwhile.
         db::TransactionParams p = db::TransactionParams::readCommitted(true);
         p.lockTimeout = m_attesa;
+        p.readOnly = true;
         m_tr = std::make_unique<db::Transaction>(m_dm->Archivio(), p);
-        m_turni = std::make_unique<ledger::TurniRegistrazione>(m_dm->Archivio(), m_attesa);
         m_datiGiro = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), QString::fromLatin1(kDatiGiro));
-        m_aggiornaGiro = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), QString::fromLatin1(kAggiornaGiro));
     }
     m_tr->start();
 }
@@ -146,26 +147,50 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
         }
     }
     m_dm->AggiungiMovimentiCausale(m_reg.Movimenti, causale, ritenuta, ritenuta, ritenuta);
+    // A transfer reason whose rows fall on the supplier's side (or leave a
+    // side empty) would write an entry that does not balance: the row is
+    // refused here, naming the reason, so that a bulk run lists it before
+    // posting anything.
+    if (!ledger::Squadratura(m_reg).isEmpty()) {
+        platform::Importo dare, avere;
+        for (const TPNotaMov &m : m_reg.Movimenti)
+            (m.DareAvere == QLatin1String("D") ? dare : avere) += m.ImportoTotale;
+        const QString formato = QStringLiteral("###,###,##0.00");
+        throw ErroreGiro(QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 con la causale contabile per il giro "
+                                        "%3 che non dà una registrazione quadrata (Dare %4, Avere %5)")
+                             .arg(q(fornitore), q(causaleRit), q(causaleGiro), dare.format(formato),
+                                  avere.format(formato)));
+    }
 }
 
 void TGiroRitenutaComponent::EseguiGiro()
 {
     prepara();
-    if (!m_scrittore)
-        m_scrittore = std::make_unique<TScriviDBRegistrazione>(nullptr, m_dm, *m_tr,
-                                                               TScriviDBRegistrazione::Conferma::DalChiamante,
-                                                               m_turni.get());
     // A failure gives the registration back as it was prepared: its number
     // and key were never kept.
     const TPNota prima = m_reg.PNota;
     try {
+        // The registration and the row's mark in one unit of the writer of
+        // every automatic road: an entry that does not balance is refused
+        // there, and nothing of the transfer is kept. The writer goes on with
+        // the next row after a commit; after a failure a new one starts.
+        if (!m_scrittura)
+            m_scrittura = std::make_unique<ledger::ScritturaRegistrazioni>(m_dm, m_attesa);
+        ledger::ScritturaRegistrazioni &scrittura = *m_scrittura;
         try {
-            m_scrittore->Scrivi(m_reg);
+            scrittura.Scrivi(m_reg);
         } catch (const db::Error &e) {
             throw ErroreGiro(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r\n") +
                              e.message());
         }
         try {
+            if (!m_aggiornaGiro) {
+                m_aggiornaGiro = std::make_unique<db::Query>(m_dm->Archivio(), &scrittura.transazione(),
+                                                             QString::fromLatin1(kAggiornaGiro));
+                m_aggiornaGiro->prepare();
+            } else {
+                m_aggiornaGiro->setTransaction(&scrittura.transazione());
+            }
             db::Query &u = *m_aggiornaGiro;
             u.bind(QStringLiteral("GIRORITENUTA"), qint64(m_reg.PNota.CodiceInterno));
             u.bind(QStringLiteral("ID"), ID);
@@ -174,23 +199,15 @@ void TGiroRitenutaComponent::EseguiGiro()
                 throw db::Error(QStringLiteral("la ritenuta ID %1 è già stata girata o è stata eliminata (da un altro "
                                                "utente): nessuna registrazione è stata memorizzata")
                                     .arg(ID));
-            m_tr->commitRetaining();
+            scrittura.Conferma();
         } catch (const db::Error &e) {
             throw ErroreGiro(
                 QStringLiteral("Errore interno durante il salvataggio delle modifiche nella ritenuta d'acconto:\r\n") +
                 e.message());
         }
     } catch (...) {
-        // Nothing of the transfer is kept; the writer goes with the numbers
-        // it counted in the undone work.
-        m_scrittore.reset();
-        try {
-            m_tr->rollback();
-        } catch (...) {
-        }
-        m_turni->Rilascia();
+        m_scrittura.reset();
         m_reg.PNota = prima;
         throw;
     }
-    m_turni->Rilascia();
 }

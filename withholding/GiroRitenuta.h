@@ -5,12 +5,14 @@
 // the registration writer; the row then keeps the registration's key in
 // GIRORITENUTA.
 //
-// The registration and the row's mark are one transaction: the mark hits
-// only a row that is still untransferred, else nothing of the transfer is
-// kept and the failure is reported, so that no row is transferred twice
-// (two users, two windows). One component serves a single transfer or a
-// whole bulk run: its statements and its writer are prepared on first use
-// and reused for every row.
+// The registration and the row's mark are one unit of the registration
+// writer of the automatic roads (ledger::ScritturaRegistrazioni): the mark
+// hits only a row that is still untransferred, else nothing of the transfer
+// is kept and the failure is reported, so that no row is transferred twice
+// (two users, two windows); a registration that does not balance is refused
+// by the check of the row already, naming the transfer reason. One
+// component serves a single transfer or a whole bulk run: its statements are
+// prepared on first use and reused for every row.
 
 #include "ledger/TCausale.h"
 #include "ledger/TRegistrazione.h"
@@ -23,15 +25,14 @@
 #include <stdexcept>
 
 class TDataModuleQuadrel;
-class TScriviDBRegistrazione;
+namespace ledger {
+class ScritturaRegistrazioni;
+}
 
 namespace db {
 class Query;
 class Transaction;
 } // namespace db
-namespace ledger {
-class TurniRegistrazione;
-}
 
 // A row that cannot be prepared or posted; the text is the message to show.
 class ErroreGiro : public std::runtime_error {
@@ -81,11 +82,10 @@ private:
     QDate m_dataFattura;
     // The transfer reasons read so far: a component lives for one run.
     std::map<QString, TCausale> m_causali;
-    // Built on first use, reused for every row (declaration order: the
-    // statements and the writer go before their transaction).
+    // Built on first use, reused for every row: the reading transaction and
+    // its select; the row's mark, moved into each unit's transaction.
     std::unique_ptr<db::Transaction> m_tr;
-    std::unique_ptr<ledger::TurniRegistrazione> m_turni;
     std::unique_ptr<db::Query> m_datiGiro;
     std::unique_ptr<db::Query> m_aggiornaGiro;
-    std::unique_ptr<TScriviDBRegistrazione> m_scrittore;
+    std::unique_ptr<ledger::ScritturaRegistrazioni> m_scrittura;
 };

@@ -1,7 +1,8 @@
 -- Invoice posting: series FT and FCAR with their document types and posting
 -- configuration, the RiBa transfer reason, a collection reason on the cash
 -- terms, and invoices of October 2026 waiting to be posted: RiBa bills,
--- stamp duty, a linked reverse-charge code, withholding tax, a simplified
+-- stamp duty, a sale under reverse charge (no VAT: its code's link to 22%
+-- serves purchases), withholding tax, a simplified
 -- debit note (posted with warnings) and one whose protocol is already in use
 -- (posted with an anomaly); a few purchase invoices.
 

@@ -2,6 +2,7 @@
 // on the demo firm's archive: the reason 40 (V register 1), the generic
 // customer C090 and the VAT codes 310 (N4) and 915 (N1).
 
+#include "platform/core/Formats.h"
 #include "posting/AcquisizioneFtElCli.h"
 #include "posting/TAcqFtElCliForm.h"
 #include "tests/support/DataModuleTest.h"
@@ -169,22 +170,20 @@ TEST_F(AcquisizioneTest, AcquisizioneScriveLeRegistrazioniRigaPerRiga)
 {
     scrivi("a.xml", xml({"1/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, "102.00"}));
     scrivi("b.xml", xml({"2/FE", "2026-11-03", {{"N4", "100.00"}}, "100.00", "", "Rossi", "Mario"}));
-    scrivi("c.xml", xml({"3/FE", "2026-11-04", {{"N4", "100.00"}, {"N2.2", "10.00"}}, "110.00"}));
     scrivi("d.xml", xml({"60/FE", "2026-11-05", {{"N4", "5"}}, "5"}));
     scrivi("e.xml", xml({"FE123", "2026-11-06", {{"N4", "7"}}, "7"}));
     scrivi("f.xml", xml({"4/FE", "2026-11-07", {{"N4", "1"}}, "1.01"})); // red: skipped
     sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 50 WHERE CODICE = 'V' AND NUMERO = 1");
     const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
-    ASSERT_EQ(e.DaAcquisire, 5);
+    ASSERT_EQ(e.DaAcquisire, 4);
     TDataModuleQuadrel *d = dm.get();
     const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
     EXPECT_FALSE(a.Interrotta);
-    EXPECT_EQ(a.Acquisiti, 5);
+    EXPECT_EQ(a.Acquisiti, 4);
     EXPECT_EQ(righe(), QStringList({
                            "1/FE: 05001000090|D||0|102", "1/FE: 30001000004|A||0|100", "1/FE: 30001000005|A||0|2",
                            "1/FE: |A|310|100|0",         "1/FE: |A|915|2|0",
                            "2/FE: 05001000090|D||0|100", "2/FE: 30001000004|A||0|100", "2/FE: |A|310|100|0",
-                           "3/FE: 05001000090|D||0|110", "3/FE: 30001000004|A||0|100", "3/FE: |A|310|100|0",
                            "60/FE: 05001000090|D||0|5",  "60/FE: 30001000004|A||0|5",  "60/FE: |A|310|5|0",
                            "FE123: 05001000090|D||0|7",  "FE123: 30001000004|A||0|7",  "FE123: |A|310|7|0",
                        }));
@@ -199,18 +198,39 @@ TEST_F(AcquisizioneTest, AcquisizioneScriveLeRegistrazioniRigaPerRiga)
                      "AND LINEADOCUMENTO='NO LINEA' AND TIPOREGISTROIVA='V' AND NREGISTROIVA=1 AND FLAGCLIFOR=0 "
                      "AND DATAREGISTRAZIONE=DATADOCUMENTO")
                   .toInt(),
-              5);
-    // The unbalanced entry is written and named; the register is raised to 60.
-    EXPECT_TRUE(a.Memo.contains(QString("La registrazione del doc. n° \"3/FE\" del 04/11/2026 è stata scritta squadrata di ")
-                                + platform::Importo(10).format(",0.00") + " (importi di natura diversa da N1 e N4)"))
-        << a.Memo.join("\n").toStdString();
-    EXPECT_EQ(a.Memo.last(), "- Totale documenti acquisiti: 5");
+              4);
+    // The register is raised to 60.
+    EXPECT_EQ(a.Memo.last(), "- Totale documenti acquisiti: 4");
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 60);
 
     // A second preview of the folder finds every booked document.
     const posting::EsitoAnteprimaFtEl di = anteprima(dm->Archivio());
-    EXPECT_EQ(di.GiaPresenti, 5);
+    EXPECT_EQ(di.GiaPresenti, 4);
     EXPECT_EQ(di.DaAcquisire, 0);
+}
+
+// A document whose amounts do not make a balanced entry (a nature other
+// than N1 and N4 leaves 10.00 of its total without a row) reaches the
+// registration writer only to be refused there: the import stops at it,
+// naming it and the difference, and nothing of it is written.
+TEST_F(AcquisizioneTest, UnDocumentoCheNonQuadraNonVieneScritto)
+{
+    fmt::setEntryFormats(true);
+    posting::RigaAnteprimaFtEl r;
+    r.DataDoc = QDate(2026, 11, 4);
+    r.NumeroDoc = "3/FE";
+    r.RagSoc = "Rossi";
+    r.TotaleDocumento = platform::Importo(110);
+    r.ImportoN4 = platform::Importo(100);
+    TDataModuleQuadrel *d = dm.get();
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), {r});
+    EXPECT_TRUE(a.Interrotta);
+    EXPECT_EQ(a.Acquisiti, 0);
+    EXPECT_EQ(a.Errore, "La registrazione del documento n° 3/FE del 04/11/2026 presenta una squadratura di 10,00: "
+                        "non è stata memorizzata");
+    EXPECT_TRUE(a.Memo.contains("Errore interno durante il salvataggio della registrazione del doc. n° \"3/FE\" del "
+                                "04/11/2026:"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 0);
 }
 
 TEST_F(AcquisizioneTest, IlRegistroNonScendeMai)

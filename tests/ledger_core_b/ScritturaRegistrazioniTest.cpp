@@ -1,4 +1,5 @@
 #include "ledger/ScritturaRegistrazioni.h"
+#include "platform/core/Formats.h"
 #include "tests/ledger_core_b/Fixture.h"
 
 #include <QElapsedTimer>
@@ -80,6 +81,11 @@ TEST_F(ScritturaUnica, AFailureLeavesNothing)
         {"second registration refused by the archive",
          [](ledger::ScritturaRegistrazioni &s, TRegistrazione &b) {
              b.Movimenti.back().DareAvere = "AVERE"; // longer than its column
+             s.Scrivi(b);
+         }},
+        {"second registration out of balance",
+         [](ledger::ScritturaRegistrazioni &s, TRegistrazione &b) {
+             b.Movimenti.back().ImportoTotale = 9;
              s.Scrivi(b);
          }},
         {"second protocol without a register",
@@ -189,6 +195,73 @@ TEST_F(ScritturaUnica, AnotherAssignmentOnTheRegisterWaitsForTheCommit)
     EXPECT_EQ(altro.get(), 6);
     EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "4,5,6");
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 6);
+}
+
+// No automatic road writes an entry that does not balance: the writer
+// refuses it before anything of it is written, naming its document (or its
+// date and reason) and the difference; VAT rows count by their tax when
+// they carry an account, and a tenth of a cent is no difference.
+TEST_F(ScritturaUnica, AnEntryThatDoesNotBalanceIsRefusedNamingItsDocument)
+{
+    fmt::setEntryFormats(true);
+    struct Caso {
+        const char *nome;
+        std::function<void(TRegistrazione &)> cambia;
+        QString messaggio; // empty: written
+    };
+    const auto rigaIva = [](TRegistrazione &r, const char *conto, const char *imposta) {
+        TPNotaMov m;
+        m.Conto = QString::fromLatin1(conto);
+        m.DareAvere = "A";
+        m.CodiceIva = "22";
+        m.Imponibile = *platform::Importo::fromCanonical("100");
+        m.Imposta = *platform::Importo::fromCanonical(QString::fromLatin1(imposta));
+        r.Movimenti.push_back(m);
+    };
+    const Caso casi[] = {
+        {"balanced", [](TRegistrazione &) {}, {}},
+        {"a document's entry off by 20",
+         [](TRegistrazione &r) {
+             r.PNota.NDocumento = "105";
+             r.PNota.DataDocumento = QDate(2024, 6, 3);
+             r.Movimenti.front().ImportoTotale = *platform::Importo::fromCanonical("30");
+         },
+         "La registrazione del documento n° 105 del 03/06/2024 presenta una squadratura di 20,00: non è stata "
+         "memorizzata"},
+        {"no document: its date and reason",
+         [](TRegistrazione &r) { r.Movimenti.back().ImportoTotale = *platform::Importo::fromCanonical("1234.5"); },
+         "La registrazione del 10/06/2024 (causale 1) presenta una squadratura di 1.224,50: non è stata memorizzata"},
+        {"a VAT row with an account counts its tax",
+         [&](TRegistrazione &r) { rigaIva(r, "12002000001", "22"); },
+         "La registrazione del 10/06/2024 (causale 1) presenta una squadratura di 22,00: non è stata memorizzata"},
+        {"a VAT row without an account does not count", [&](TRegistrazione &r) { rigaIva(r, "", "22"); }, {}},
+        {"a tenth of a cent is no difference",
+         [](TRegistrazione &r) { r.Movimenti.back().ImportoTotale = *platform::Importo::fromCanonical("10.0009"); },
+         {}},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        const int prima = righe();
+        TRegistrazione r = nuova("", 0);
+        c.cambia(r);
+        EXPECT_EQ(ledger::Squadratura(r), c.messaggio);
+        ledger::ScritturaRegistrazioni s(dm);
+        if (c.messaggio.isEmpty()) {
+            s.Scrivi(r);
+            s.Conferma();
+            EXPECT_EQ(righe(), prima + 1);
+            continue;
+        }
+        try {
+            s.Scrivi(r);
+            ADD_FAILURE() << "written";
+        } catch (const ledger::ErroreSquadratura &e) {
+            EXPECT_EQ(e.message(), c.messaggio);
+        }
+        EXPECT_EQ(r.PNota.CodiceInterno, 0) << "nothing assigned to a refused entry";
+        EXPECT_THROW(s.Conferma(), db::Error);
+        EXPECT_EQ(righe(), prima);
+    }
 }
 
 } // namespace

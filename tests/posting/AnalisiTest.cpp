@@ -1,5 +1,6 @@
 // The analysis of one invoice: findings and the registrations it prepares.
 
+#include "platform/core/Formats.h"
 #include "tests/posting/Fixture.h"
 
 #include <functional>
@@ -35,6 +36,7 @@ public:
 
 TEST_F(AnalisiTest, TabellaDeiCasi)
 {
+    fmt::setEntryFormats(true);
     // A dangling reverse-charge link and a code linked to 22%.
     sql("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA, CODICECOLLEGATOREVERSE) VALUES (618, 0, 'x', 999)");
     // A stored entry holding protocol 950 of register V1 in 2026.
@@ -43,7 +45,7 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
 
     const std::vector<Caso> casi = {
         {"pulita", [](Fattura &, PostingTest &) {}, {}, {}, kBaseDocumento, kBaseEffetti},
-        {"codice reverse collegato: codice e imposta del collegato",
+        {"vendita in reverse charge: il codice collegato vale per gli acquisti, il cliente non deve IVA",
          [](Fattura &f, PostingTest &) {
              f.iva = {{"800.5", "617", "0"}};
              f.righe = {{"30001000001", "800.5"}};
@@ -51,12 +53,27 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
          },
          {},
          {},
-         // 800.50 x 22% = 176.11 (176.11 exactly: 17611 cents)
-         {"05001000001|D||||976.61|", "30001000001|A||||800.5|", "12002000001|A|800.5|22|176.11||"},
+         {"05001000001|D||||800.5|", "30001000001|A||||800.5|", "|A|800.5|617|||"},
          {"05001000001|A||||800.5|", "05004000001|D||||800.5| al 31/12/2026"}},
-        {"codice reverse collegato a un codice inesistente",
+        {"scissione dei pagamenti: l'IVA lascia il conto del cliente, le rate sono l'imponibile",
+         [](Fattura &f, PostingTest &) {
+             f.iva = {{"1000", "822", "220"}};
+             f.rate = {{QDate(2026, 12, 31), "1000"}};
+         },
+         {},
+         {},
+         {"05001000001|D||||1220|", "30001000001|A||||1000|", "12002000001|D||||220|", "05001000001|A||||220|",
+          "12002000001|A|1000|822|220||"},
+         {"05001000001|A||||1000|", "05004000001|D||||1000| al 31/12/2026"}},
+        {"scissione dei pagamenti con rate sul totale documento: Totale rate",
+         [](Fattura &f, PostingTest &) { f.iva = {{"1000", "822", "220"}}; },
+         {"Totale rate"}},
+        {"vendita con un codice collegato a un codice inesistente: il collegamento non conta",
          [](Fattura &f, PostingTest &) { f.iva = {{"1000", "618", "220"}}; },
-         {"Codice IVA collegato reverse (1°) non valido", "Codice IVA (1°) non valido o mancante"}},
+         {},
+         {},
+         {"05001000001|D||||1220|", "30001000001|A||||1000|", "12002000001|A|1000|618|220||"},
+         kBaseEffetti},
         {"imponibile senza codice IVA",
          [](Fattura &f, PostingTest &) {
              f.iva = {{"1000", "22", "220"}, {"10", "", "0"}};
@@ -108,13 +125,21 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
          {},
          0,
          false},
-        {"rate diverse dal totale, controllo escluso: avviso e riga della differenza",
+        {"rate diverse dal totale, controllo escluso: la riga della differenza non quadra, errore",
+         [](Fattura &f, PostingTest &) { f.rate = {{QDate(2026, 12, 31), "1200"}}; },
+         {"La registrazione degli effetti presenta una squadratura di 20,00"},
+         {"Rilevata differenza tra totale da pagare e totale effetti"},
+         {},
+         {},
+         0,
+         false},
+        {"rate diverse dal totale, solo documenti: nessuna registrazione degli effetti, nessun errore",
          [](Fattura &f, PostingTest &) { f.rate = {{QDate(2026, 12, 31), "1200"}}; },
          {},
-         {"Rilevata differenza tra totale da pagare e totale effetti"},
+         {},
          kBaseDocumento,
-         {"05001000001|A||||1200|", "05004000001|D||||1200| al 31/12/2026", "05004000001|D||||20|"},
-         0,
+         {},
+         1,
          false},
         {"protocollo dai numeri iniziali: 123/B",
          [](Fattura &f, PostingTest &) { f.numero = "123/B"; }, {}, {}, kBaseDocumento, kBaseEffetti},
@@ -389,4 +414,36 @@ TEST_F(AnalisiTest, EccezioniDellaCausaleGiroEffetti)
     sql("UPDATE SCADCLI SET CODICENSBANCA=NULL, TIPOPAGAMENTO=1 WHERE CODICEINTERNO=?", {m_scad});
     EXPECT_EQ(analizza(info),
               QStringList{"Sono state rilevate delle eccezioni causale giro effetti ma non per tutte le scadenze"});
+}
+
+// A purchase under reverse charge: the code's link gives the VAT the buyer
+// charges himself, at the linked rate; a link to a code that does not exist
+// is an error.
+TEST_F(AnalisiTest, AcquistoConCodiceReverseCollegato)
+{
+    sql("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA, CODICECOLLEGATOREVERSE) VALUES (618, 0, 'x', 999)");
+    sql("INSERT INTO FATTURECAR (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, PAGAMENTO, "
+        "DATAREGISTRAZIONE, NPROTOCOLLO, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO, TOTNETTODAPAGARE, IMPONIBILE1, "
+        "CODIVA1, IMPOSTA1, REGISTRATO) VALUES (901, 'FCAR', 'FTA', '2026-11-05', 'RC-1', 'F001', 1, '2026-11-06', "
+        "951, 800.5, 0, 800.5, 800.5, 800.5, '617', 0, 0)");
+    sql("INSERT INTO RIGHEFATTURECAR (CODICEFATTURA, NRIGA, CONTO, IMPORTO) VALUES (901, 1, '20001000002', 800.5)");
+    auto analizza = [&](QStringList &errori) {
+        auto m = motore(1);
+        m->ControlloTotaleRate = false;
+        QStringList avvisi;
+        TInfoAnteprima info;
+        m->AnalizzaDocumento("901", errori, avvisi, info);
+        return righe(m->RegistrazioneDocumento);
+    };
+    QStringList errori;
+    // 800.50 x 22% = 176.11, part of the document amount and of the supplier's row.
+    const QStringList r = analizza(errori);
+    EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_TRUE(r.first().endsWith("||||976.61|")) << r.join(" ; ").toStdString();
+    EXPECT_TRUE(r.last().endsWith("|800.5|22|176.11||")) << r.join(" ; ").toStdString();
+
+    sql("UPDATE FATTURECAR SET CODIVA1='618' WHERE ID=901");
+    analizza(errori);
+    EXPECT_EQ(errori, (QStringList{"Codice IVA collegato reverse (1°) non valido", "Codice IVA (1°) non valido o mancante"}));
 }

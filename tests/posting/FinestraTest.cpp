@@ -84,6 +84,17 @@ TEST_F(FinestraTest, AnalisiEContabilizzazioneDelleFattureDellaDitta)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE WHERE REGISTRATO=1").toInt(), 14);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CONTABILIZZATO=1 AND CODICEINTERNO>100").toInt(), 17);
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE NUMERODOCUMENTO='109'").toInt(), 1);
+    // Invoice 105, a sale under reverse charge: no VAT, and its bill's
+    // transfer closes the customer's account for it.
+    EXPECT_EQ(scalar("SELECT COALESCE(SUM(M.IMPOSTA),0) FROM PNOTA P JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE="
+                     "P.CODICEINTERNO WHERE P.NDOCUMENTO='105' AND P.LINEADOCUMENTO='FT'")
+                  .toDouble(),
+              0.0);
+    EXPECT_EQ(scalar("SELECT SUM(IIF(M.DAREAVERE='D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) FROM PNOTA P JOIN PNOTAMOV M "
+                     "ON M.CODICEREGISTRAZIONE=P.CODICEINTERNO WHERE P.NDOCUMENTO='105' AND P.LINEADOCUMENTO='FT' AND "
+                     "M.CONTO='05001000001'")
+                  .toDouble(),
+              0.0);
 
     // Posted invoices are not shown again; "Solo Effetti" shows only those
     // with bills still to post: the one refused for its protocol (which
@@ -216,6 +227,10 @@ TEST_F(FinestraTest, ControlloDelleScadenzeMemorizzate)
          {{QDate(2026, 11, 30), "610"}, {QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "0"}},
          "rilevate delle scadenze in eccedenza rispetto a quelle previste dal pagamento 7"},
         {"706", 99, {}, "Pagamento 99 non riconosciuto"},
+        // The instalments share the net to pay: 1,220 less 200 withheld;
+        // 1,000 without the split-payment VAT.
+        {"707", 7, {{QDate(2026, 11, 30), "510"}, {QDate(2026, 12, 31), "510"}}, nullptr},
+        {"708", 7, {{QDate(2026, 11, 30), "500"}, {QDate(2026, 12, 31), "500"}}, nullptr},
     };
     for (const Caso &c : casi) {
         Fattura f;
@@ -225,17 +240,26 @@ TEST_F(FinestraTest, ControlloDelleScadenzeMemorizzate)
         f.rate = c.rate;
         if (c.pagamento == 99)
             f.campi["DECORRENZAPAGAMENTO"] = "2026-10-31";
+        if (QLatin1String(c.numero) == QLatin1String("707"))
+            f.campi["RITACC"] = "200";
+        if (QLatin1String(c.numero) == QLatin1String("708"))
+            f.iva = {{"1000", "822", "220"}};
         fattura(f);
     }
     posting::FiltroFatture filtro;
     filtro.NumeroIniziale = "701";
-    filtro.NumeroFinale = "706";
-    const posting::EsitoControlloScadenze e = posting::ControllaScadenze(sessione.get(), filtro, 6);
+    filtro.NumeroFinale = "708";
+    const posting::EsitoControlloScadenze e = posting::ControllaScadenze(sessione.get(), filtro, 8);
     QStringList attese;
     for (const Caso &c : casi)
         if (c.riga)
             attese << QStringLiteral("Documento n° \"%1\" del 20/10/2026 (linea FT): %2").arg(c.numero, c.riga);
-    attese << QString() << "Analizzate 11 scadenze";
+    attese << QString() << "Analizzate 15 scadenze";
     EXPECT_EQ(e.Righe, attese);
-    EXPECT_EQ(e.Analizzate, 11);
+    EXPECT_EQ(e.Analizzate, 15);
+
+    // The demo's invoice 106: 1,220 less 200 withheld, one instalment of 1,020.
+    filtro.NumeroIniziale = filtro.NumeroFinale = "106";
+    EXPECT_EQ(posting::ControllaScadenze(sessione.get(), filtro, 1).Righe,
+              QStringList{"Analizzate 1 scadenze: nessuna anomalia rilevata"});
 }

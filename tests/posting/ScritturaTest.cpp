@@ -1,6 +1,8 @@
 // Writing what an analysis prepared: each registration with its marks as one
 // unit, and what another user's posting meanwhile does to it.
 
+#include "ledger/ScritturaRegistrazioni.h"
+#include "platform/core/Formats.h"
 #include "tests/posting/Fixture.h"
 
 using namespace posting_test;
@@ -162,4 +164,32 @@ TEST_F(ScritturaTest, UnaRataGiaContabilizzataTieneLaSuaRegistrazione)
               p.effetti.PNota.CodiceInterno);
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad}).toInt(), 1);
     EXPECT_EQ(p.effetti.PNota.Importo, I("610"));
+}
+
+// The writer is the last guard of the road: a prepared registration that
+// does not balance when it is written is refused with its document and the
+// difference, and neither it nor any mark is kept.
+TEST_F(ScritturaTest, UnaRegistrazioneSquadrataNonVieneScritta)
+{
+    fmt::setEntryFormats(true);
+    Fattura f;
+    f.numero = "970";
+    const int id = fattura(f);
+    Preparato p = analizza(*dm, id);
+    ASSERT_TRUE(p.errori.isEmpty());
+    p.documento.Movimenti.front().ImportoTotale = I("1240");
+    p.effetti.Movimenti.back().ImportoTotale = I("1200");
+    const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
+    auto m = motore();
+    try {
+        m->ScriviRegistrazioneDocumento(p.documento, QString::number(id));
+        FAIL() << "written";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.message(), "La registrazione del documento n° 970 del 05/11/2026 presenta una squadratura di "
+                               "20,00: non è stata memorizzata");
+    }
+    EXPECT_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false), ledger::ErroreSquadratura);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
+    EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {id}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=? AND CONTABILIZZATO=1", {m_scad}).toInt(), 0);
 }

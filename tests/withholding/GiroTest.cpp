@@ -88,15 +88,25 @@ TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
           "UPDATE FORNITO SET CONTROPARTITAABITUALE='99999999998' WHERE CODICE='F002'"},
          1, "Il fornitore \"F002\" ha la contropartita \"99999999998\" che non è codificata"},
         // A reason whose subject is not the supplier needs no account of his.
-        {{"UPDATE CAUSALI SET FORNITORE=0 WHERE CODICE=84", "UPDATE FORNITO SET CONTO=NULL WHERE CODICE='F002'"}, 1,
-         ""},
+        {{"UPDATE CAUSALI SET FORNITORE=0, CONTO2='20002000001', DA2='D', TIPOIMPORTO2=6 WHERE CODICE=84",
+          "UPDATE FORNITO SET CONTO=NULL WHERE CODICE='F002'"},
+         1, ""},
+        // Rows that do not balance: refused, naming the reason, before
+        // anything is written.
+        {{"UPDATE CAUSALI SET DACLIFOR='A' WHERE CODICE=84"}, 1,
+         "Il fornitore \"F002\" ha la causale ritenuta \"1\" con la causale contabile per il giro \"84\" che non dà "
+         "una registrazione quadrata (Dare 0,00, Avere 246,90)"},
+        {{"UPDATE CAUSALI SET FORNITORE=0 WHERE CODICE=84"}, 1,
+         "Il fornitore \"F002\" ha la causale ritenuta \"1\" con la causale contabile per il giro \"84\" che non dà "
+         "una registrazione quadrata (Dare 0,00, Avere 123,45)"},
     };
     const QStringList ripristino = {
         "UPDATE FATTRA SET FORNITORE='F002' WHERE ID=1",
         "UPDATE FORNRA SET CAUSALERITENUTA=1 WHERE CODICE='F002'",
         "UPDATE CAURITA SET CAUSALEGIRORITENUTA=84 WHERE CODICE=1",
         "UPDATE FORNITO SET CONTO='12001000002', CONTROPARTITAABITUALE='20002000001' WHERE CODICE='F002'",
-        "UPDATE CAUSALI SET MOVIMENTACPARTITA=0, FORNITORE=1 WHERE CODICE=84",
+        "UPDATE CAUSALI SET MOVIMENTACPARTITA=0, FORNITORE=1, DACLIFOR='D', CONTO2=NULL, DA2=NULL, TIPOIMPORTO2=0 "
+        "WHERE CODICE=84",
     };
     TDataModuleQuadrel *d = dm.get();
     for (const Caso &c : casi) {
@@ -122,27 +132,51 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
     struct Caso {
         const char *daCliFor;
         int cPartita;
-        int fornitore; // the reason's subject is the supplier
-        QStringList righe;
+        int fornitore;      // the reason's subject is the supplier
+        bool dueRighe;      // the reason's template: 12002000002 A, and 20002000003 D when true
+        QStringList righe;  // empty: refused, nothing written
     };
     const std::vector<Caso> casi = {
-        {"D", 0, 1, {"12001000002 D 123.45", "12002000002 A 123.45"}},
-        {"A", 0, 1, {"12001000002 A 123.45", "12002000002 A 123.45"}},
-        {"D", 1, 1, {"12001000002 D 123.45", "20002000001 A 123.45", "12002000002 A 123.45"}},
-        {"A", 1, 1, {"12001000002 A 123.45", "20002000001 D 123.45", "12002000002 A 123.45"}},
-        {"D", 1, 0, {"12002000002 A 123.45"}},
+        {"D", 0, 1, false, {"12001000002 D 123.45", "12002000002 A 123.45"}},
+        // The template row on the supplier's side.
+        {"A", 0, 1, false, {}},
+        {"D", 1, 1, true,
+         {"12001000002 D 123.45", "20002000001 A 123.45", "12002000002 A 123.45", "20002000003 D 123.45"}},
+        {"A", 1, 1, true,
+         {"12001000002 A 123.45", "20002000001 D 123.45", "12002000002 A 123.45", "20002000003 D 123.45"}},
+        {"D", 1, 0, true, {"12002000002 A 123.45", "20002000003 D 123.45"}},
+        {"D", 1, 0, false, {}},
     };
+    int numeri = 0;
     for (const Caso &c : casi) {
-        SCOPED_TRACE(std::string(c.daCliFor) + " " + std::to_string(c.cPartita) + " " + std::to_string(c.fornitore));
+        SCOPED_TRACE(std::string(c.daCliFor) + " " + std::to_string(c.cPartita) + " " + std::to_string(c.fornitore) +
+                     (c.dueRighe ? " two template rows" : ""));
         sql("UPDATE FATTRA SET GIRORITENUTA=NULL WHERE ID=1");
-        sql("UPDATE CAUSALI SET DACLIFOR=?, MOVIMENTACPARTITA=?, FORNITORE=? WHERE CODICE=84",
-            {c.daCliFor, c.cPartita, c.fornitore});
+        sql("UPDATE CAUSALI SET DACLIFOR=?, MOVIMENTACPARTITA=?, FORNITORE=?, CONTO2=?, DA2=?, TIPOIMPORTO2=? WHERE "
+            "CODICE=84",
+            {c.daCliFor, c.cPartita, c.fornitore, c.dueRighe ? QVariant("20002000003") : QVariant(),
+             c.dueRighe ? QVariant("D") : QVariant(), c.dueRighe ? 6 : 0});
         TDataModuleQuadrel *d = dm.get();
         TGiroRitenutaComponent giro(d);
         giro.ID = 1;
         giro.SettaDataRegistrazione(QDate(2026, 11, 16));
+        if (c.righe.isEmpty()) {
+            const int prima = conta("PNOTA");
+            try {
+                giro.PreparaRegistrazione();
+                ADD_FAILURE() << "prepared";
+            } catch (const ErroreGiro &e) {
+                EXPECT_TRUE(e.testo().contains("causale contabile per il giro \"84\" che non dà una registrazione "
+                                               "quadrata"))
+                    << e.testo().toStdString();
+            }
+            EXPECT_EQ(conta("PNOTA"), prima);
+            EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "<NULL>");
+            continue;
+        }
         giro.PreparaRegistrazione();
         giro.EseguiGiro();
+        ++numeri;
         const qint64 codice = giro.Registrazione().PNota.CodiceInterno;
         ASSERT_GT(codice, 0);
         EXPECT_EQ(righe(codice), c.righe);
@@ -158,7 +192,31 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
     // One number a day each, no gap.
     EXPECT_EQ(testo("SELECT LIST(NREGISTRAZIONE, ',') FROM (SELECT NREGISTRAZIONE FROM PNOTA WHERE "
                     "DATAREGISTRAZIONE='2026-11-16' ORDER BY NREGISTRAZIONE)"),
-              "1,2,3,4,5");
+              "1,2,3,4");
+    EXPECT_EQ(numeri, 4);
+}
+
+// The writer of the automatic roads is the last guard: a registration that
+// no longer balances when it is written (changed after its check) is
+// refused there, with neither the entry nor the row's mark.
+TEST_F(GiroTest, TheWriterRefusesATransferThatDoesNotBalance)
+{
+    TDataModuleQuadrel *d = dm.get();
+    TGiroRitenutaComponent giro(d);
+    giro.ID = 1;
+    giro.SettaDataRegistrazione(QDate(2026, 11, 16));
+    giro.PreparaRegistrazione();
+    const_cast<TRegistrazione &>(giro.Registrazione()).Movimenti.back().DareAvere = "D";
+    QString errore;
+    try {
+        giro.EseguiGiro();
+    } catch (const ErroreGiro &e) {
+        errore = e.testo();
+    }
+    EXPECT_EQ(errore, "Errore interno durante il salvataggio della registrazione:\r\nLa registrazione del documento "
+                      "n° 18/2026 del 01/10/2026 presenta una squadratura di 246,90: non è stata memorizzata");
+    EXPECT_EQ(conta("PNOTA"), prima);
+    EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "<NULL>");
 }
 
 TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
