@@ -4,21 +4,6 @@
 
 namespace parties {
 
-namespace {
-FabbricaContabilitaStorica &fabbrica()
-{
-    static FabbricaContabilitaStorica f;
-    return f;
-}
-} // namespace
-
-void RegistraContabilitaStorica(FabbricaContabilitaStorica f) { fabbrica() = std::move(f); }
-
-std::unique_ptr<ContabilitaStorica> CreaContabilitaStorica()
-{
-    return fabbrica() ? fabbrica()() : nullptr;
-}
-
 Saldo SaldoDaMovimenti(const std::vector<MovimentoStorico> &righe)
 {
     platform::Importo dare, avere;

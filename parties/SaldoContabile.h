@@ -3,19 +3,12 @@
 // by either road the setting ModoContabScad chooses: the archive's own
 // accounts ("1"), or the chart and journal of the accounting kept before,
 // stored as desktop-database tables in the folder of the session value
-// "LavoroDir" (PCONTI/PCONTI.DB, PNOTA/PNOTA.DB, PNOTA/PNOTAMOV/PNOTAMOV.DB).
-//
-// The old tables are read through a small interface: an installation that
-// has a reader for those files registers it; without one the road says it
-// is not available. A folder that is not set is never read (no guess at the
-// current folder).
+// "LavoroDir" (read by parties/ContabilitaStorica.h).
 
 #include "platform/core/Importo.h"
 
 #include <QString>
 
-#include <functional>
-#include <memory>
 #include <vector>
 
 namespace parties {
@@ -27,25 +20,6 @@ struct MovimentoStorico {
     int codiceIva = 0;
     platform::Importo imposta, importoTotale;
 };
-
-// The reader of the old tables of one folder.
-class ContabilitaStorica {
-public:
-    virtual ~ContabilitaStorica() = default;
-    // Opens the chart of accounts of `cartella`; false with the reason.
-    virtual bool ApriPianoConti(const QString &cartella, QString &errore) = 0;
-    // True when the opened chart holds the account (key field Codice).
-    virtual bool EsisteConto(const QString &conto) = 0;
-    // The rows of the account in the current year (Esercizio 'C'), in the
-    // order of registration date and number; throws std::exception when
-    // the tables cannot be read.
-    virtual std::vector<MovimentoStorico> Movimenti(const QString &cartella, const QString &conto) = 0;
-};
-
-using FabbricaContabilitaStorica = std::function<std::unique_ptr<ContabilitaStorica>()>;
-// The reader of this installation (empty: none). Tests register a fake.
-void RegistraContabilitaStorica(FabbricaContabilitaStorica fabbrica);
-std::unique_ptr<ContabilitaStorica> CreaContabilitaStorica();
 
 struct Saldo {
     platform::Importo importo; // never negative

@@ -5,6 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "journal/PartitaForm.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "parties/ContabilitaStorica.h"
 #include "parties/SaldoContabile.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
@@ -255,6 +256,35 @@ bool TFrameInfoEdit1::contoCliente(QString &conto)
     return true;
 }
 
+QString TFrameInfoEdit1::cartellaStorica()
+{
+    // The session value, or else the user's parameter of the same name (kept
+    // per user and firm like "Archivio"); neither: the current folder.
+    QString cartella = Sessione->GetV(QStringLiteral("LavoroDir"));
+    if (cartella.isEmpty()) {
+        cartella = Sessione->CaricaParametro(QStringLiteral("LavoroDir"));
+        if (!cartella.isEmpty())
+            Sessione->InserisciQRV(QStringLiteral("LavoroDir"), cartella);
+    }
+    return cartella;
+}
+
+bool TFrameInfoEdit1::contoStorico(const ContabilitaStorica &storica, const QString &conto)
+{
+    QString errore;
+    switch (storica.CercaConto(conto, errore)) {
+    case ContabilitaStorica::Esito::Trovato:
+        return true;
+    case ContabilitaStorica::Esito::NonTrovato:
+        ui::warning(contoNonTrovato(conto));
+        return false;
+    case ContabilitaStorica::Esito::Errore:
+        break;
+    }
+    ui::error(QStringLiteral("Impossibile accedere al piano dei conti:\r") + errore);
+    return false;
+}
+
 void TFrameInfoEdit1::SaldoContabileClick()
 {
     QString conto;
@@ -274,32 +304,13 @@ void TFrameInfoEdit1::SaldoContabileClick()
         return;
     }
     // The accounting kept before, in the folder of "LavoroDir".
-    const QString cartella = Sessione->GetV(QStringLiteral("LavoroDir"));
-    if (cartella.isEmpty()) {
-        ui::warning(QStringLiteral("La cartella della contabilità precedente (LavoroDir) non è impostata: saldo non "
-                                   "disponibile"));
+    const ContabilitaStorica storica(cartellaStorica());
+    if (!contoStorico(storica, conto))
         return;
-    }
-    std::unique_ptr<ContabilitaStorica> storica = CreaContabilitaStorica();
-    if (!storica) {
-        ui::warning(QStringLiteral("La lettura degli archivi della contabilità precedente non è disponibile in questa "
-                                   "installazione"));
-        return;
-    }
-    QString errore;
-    if (!storica->ApriPianoConti(cartella, errore)) {
-        ui::error(QStringLiteral("Impossibile accedere al piano dei conti:\r") + errore);
-        return;
-    }
-    if (!storica->EsisteConto(conto)) {
-        ui::warning(contoNonTrovato(conto));
-        return;
-    }
     std::vector<MovimentoStorico> righe;
-    try {
-        righe = storica->Movimenti(cartella, conto);
-    } catch (const std::exception &e) {
-        ui::error(QStringLiteral("Impossibile accedere alla prima nota:\r") + QString::fromUtf8(e.what()));
+    QString errore;
+    if (!storica.Movimenti(conto, righe, errore)) {
+        ui::error(QStringLiteral("Impossibile accedere alla prima nota:\r") + errore);
         return;
     }
     const Saldo s = SaldoDaMovimenti(righe);
@@ -324,27 +335,9 @@ void TFrameInfoEdit1::PartitarioClick()
     if (!contoCliente(conto))
         return;
     if (Sessione->ValoreTabX(QStringLiteral("ModoContabScad"), false) != QLatin1String("1")) {
-        const QString cartella = Sessione->GetV(QStringLiteral("LavoroDir"));
-        if (cartella.isEmpty()) {
-            ui::warning(QStringLiteral("La cartella della contabilità precedente (LavoroDir) non è impostata: "
-                                       "partitario non disponibile"));
+        const ContabilitaStorica storica(cartellaStorica());
+        if (!contoStorico(storica, conto))
             return;
-        }
-        std::unique_ptr<ContabilitaStorica> storica = CreaContabilitaStorica();
-        if (!storica) {
-            ui::warning(QStringLiteral("La lettura degli archivi della contabilità precedente non è disponibile in "
-                                       "questa installazione"));
-            return;
-        }
-        QString errore;
-        if (!storica->ApriPianoConti(cartella, errore)) {
-            ui::error(QStringLiteral("Impossibile accedere al piano dei conti:\r") + errore);
-            return;
-        }
-        if (!storica->EsisteConto(conto)) {
-            ui::warning(contoNonTrovato(conto));
-            return;
-        }
         const QByteArray c = conto.toUtf8();
         const int utente = Sessione->GetNumUser();
         chiamaLibreria<ShowPartitarioCliFormEFn>(QStringLiteral("Krondel.dll"), "ShowPartitarioCliFormE",

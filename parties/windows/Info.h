@@ -14,6 +14,8 @@ class TRigaCorrente;
 
 namespace parties {
 
+class ContabilitaStorica;
+
 // The fields of the info page in the order of the store fragment.
 const std::vector<CampoPagina> &CampiInfo(bool clienti);
 
@@ -43,6 +45,10 @@ private:
     // The two first checks of the balance and the ledger card; false after
     // their warning.
     bool contoCliente(QString &conto);
+    // The folder of the old accounting's tables (empty: the current one).
+    QString cartellaStorica();
+    // The account looked up in the old chart; false after its message.
+    bool contoStorico(const ContabilitaStorica &storica, const QString &conto);
     QString m_codice, m_conto;
     bool m_riga = false;
 };

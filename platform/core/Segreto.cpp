@@ -2,12 +2,17 @@
 
 #include "platform/core/Paths.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace platform {
 
@@ -20,23 +25,55 @@ QString fileChiave()
     return g_keyFile.isEmpty() ? hostFolder() + QStringLiteral("user/segreti.key") : g_keyFile;
 }
 
+[[noreturn]] void illeggibile(const QString &file, const QString &motivo)
+{
+    throw SegretiIlleggibili(QStringLiteral("Il file della chiave delle password memorizzate \"%1\" %2: le password "
+                                            "memorizzate non si possono leggere né memorizzare (il file non è stato "
+                                            "modificato)")
+                                 .arg(QDir::toNativeSeparators(file), motivo));
+}
+
+// The key, made on first use. A file already there is only ever read: a new
+// key in its place would make every password sealed with it unreadable.
 QByteArray chiave()
 {
-    QFile f(fileChiave());
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray k = f.readAll();
-        if (k.size() == 32)
+    const QString nome = fileChiave();
+    for (int tentativo = 0; tentativo < 2; ++tentativo) {
+        QFile f(nome);
+        if (QFileInfo::exists(nome) || QFileInfo(nome).isSymLink()) {
+            if (!f.open(QIODevice::ReadOnly))
+                illeggibile(nome, QStringLiteral("esiste ma non si può leggere (%1)").arg(f.errorString()));
+            const QByteArray k = f.read(33);
+            if (k.size() != 32)
+                illeggibile(nome, k.isEmpty() ? QStringLiteral("è vuoto")
+                                              : QStringLiteral("è danneggiato (non è una chiave di 32 byte)"));
             return k;
+        }
+        // Written whole beside, then linked into place: linking never
+        // replaces a file, so of two processes making the key at once the
+        // second reads the first one's.
+        QDir().mkpath(QFileInfo(nome).absolutePath());
+        QByteArray k(32, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(k.data()), 8);
+        QFile nuovo(nome + QStringLiteral(".nuova.") + QString::number(QCoreApplication::applicationPid()));
+        if (!nuovo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            illeggibile(nome, QStringLiteral("non si può creare (%1)").arg(nuovo.errorString()));
+        nuovo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const bool scritto = nuovo.write(k) == k.size() && nuovo.flush();
+        nuovo.close();
+        if (!scritto) {
+            nuovo.remove();
+            illeggibile(nome, QStringLiteral("non si può creare (%1)").arg(nuovo.errorString()));
+        }
+        const int esito = ::link(QFile::encodeName(nuovo.fileName()).constData(), QFile::encodeName(nome).constData());
+        const int errore = errno;
+        nuovo.remove();
+        if (esito == 0)
+            return k;
+        if (errore != EEXIST)
+            illeggibile(nome, QStringLiteral("non si può creare (%1)").arg(QString::fromLocal8Bit(std::strerror(errore))));
     }
-    QByteArray k(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(k.data()), 8);
-    QDir().mkpath(QFileInfo(fileChiave()).absolutePath());
-    QFile w(fileChiave());
-    if (w.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        w.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        w.write(k);
-    }
-    return k;
+    illeggibile(nome, QStringLiteral("non si può creare"));
 }
 
 // SHA-256 in counter mode as the key stream.

@@ -125,6 +125,63 @@ bool Error::isLockConflict() const
 // stock default.
 bool clientAvviato() { return g_clientAvviato.load(); }
 
+namespace {
+
+// The character sets module of the engine installed on this computer.
+QString cartellaIntlDelSistema()
+{
+    const QStringList candidate{
+#ifdef QUADREL_FIREBIRD_INTL
+        QStringLiteral(QUADREL_FIREBIRD_INTL),
+#endif
+        QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/intl"), QStringLiteral("/usr/lib/firebird/3.0/intl"),
+        QStringLiteral("/opt/firebird/intl")};
+    for (const QString &c : candidate)
+        if (QFile::exists(c + QStringLiteral("/libfbintl.so")))
+            return c;
+    return QString();
+}
+
+// `origine` copied to `destinazione` unless it already holds the same bytes;
+// written beside and renamed, so that a process starting at the same moment
+// never loads half a file.
+void copiaSeDiversa(const QString &origine, const QString &destinazione)
+{
+    QFile o(origine);
+    if (!o.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray dati = o.readAll();
+    QFile d(destinazione);
+    if (d.open(QIODevice::ReadOnly) && d.size() == dati.size() && d.readAll() == dati)
+        return;
+    d.close();
+    QFile nuovo(destinazione + "." + QString::number(QCoreApplication::applicationPid()));
+    if (!nuovo.open(QIODevice::WriteOnly | QIODevice::Truncate) || nuovo.write(dati) != dati.size()) {
+        nuovo.remove();
+        return;
+    }
+    nuovo.close();
+    if (::rename(QFile::encodeName(nuovo.fileName()).constData(), QFile::encodeName(destinazione).constData()) != 0)
+        nuovo.remove();
+}
+
+// The engine loads its character sets (WIN1252, ISO8859_1, ...) from the
+// folder "intl" of its configuration folder, and refuses a module reached
+// through a symbolic link: the system's module and its list are copied in,
+// and copied again after the system's engine is updated. Where they cannot
+// be copied the engine still opens UTF8 archives and reports the others'
+// character sets as not installed.
+void portaSetDiCaratteri(const QString &folder)
+{
+    const QString sistema = cartellaIntlDelSistema();
+    if (sistema.isEmpty() || !QDir().mkpath(folder + QStringLiteral("/intl")))
+        return;
+    for (const char *nome : {"libfbintl.so", "fbintl.conf"})
+        copiaSeDiversa(sistema + "/" + nome, folder + "/intl/" + nome);
+}
+
+} // namespace
+
 bool preparaMotoreCondiviso(const QString &folderIn)
 {
     if (clientAvviato() || qEnvironmentVariableIsSet("FIREBIRD") || folderIn.isEmpty())
@@ -163,6 +220,7 @@ bool preparaMotoreCondiviso(const QString &folderIn)
             }
         }
     }
+    portaSetDiCaratteri(folder);
     qputenv("FIREBIRD", QFile::encodeName(folder));
     return true;
 }

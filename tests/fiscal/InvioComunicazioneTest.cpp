@@ -6,6 +6,7 @@
 #include "fiscal/ImpoMailIniComLiForm.h"
 #include "fiscal/IniComLiForm.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Segreto.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/ServerSmtpProva.h"
 
@@ -171,4 +172,55 @@ TEST_F(InvioComunicazione, ServerDownAndRefusedLogin)
     EXPECT_UI_CLEAN(script);
     for (const QString &riga : script.log())
         EXPECT_FALSE(riga.contains("sbagliata")) << riga.toStdString();
+}
+
+// The key of the stored passwords damaged: the send and the settings dialog
+// say so and store nothing; the sealed password opens again once the key is
+// put back.
+TEST_F(InvioComunicazione, UnusableKeyFileIsReportedAndNothingIsStored)
+{
+    TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
+    f.SecondiConnessione = 2;
+    f.EditNomeFileCICON->setText("con.csv");
+    f.EditNomeFileCIPER->setText("per.csv");
+    f.EditMailDestinatario->setText("studio@example.com");
+    scrivi("con.csv", "CON;\r\n");
+    scrivi("per.csv", "PER;\r\n");
+    account();
+    imposta("LiqIva_PortaSmtp", "25");
+    imposta("LiqIva_Password", platform::sigillaSegreto("segreta"));
+    const QString sigillata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Password'").toString();
+    const QString fileChiave = inst.folder() + "user/segreti.key";
+    QFile k(fileChiave);
+    ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+    const QByteArray chiave = k.readAll();
+    k.close();
+    ASSERT_TRUE(k.open(QIODevice::WriteOnly | QIODevice::Truncate)); // emptied
+    k.close();
+
+    script.expectMessage(ui::Kind::Error, "segreti.key\" è vuoto");
+    f.ButtonInviaMail->click();
+    script.expectMessage(ui::Kind::Error, "segreti.key\" è vuoto");
+    f.ButtonImpoMail->click(); // the dialog cannot show the password: it does not open
+    // A password typed anew is not sealed with a key that would lose the others.
+    imposta("LiqIva_Password", "");
+    script.expectModal("ImpoMailIniComLiForm", [&](QDialog *d) {
+        auto *m = static_cast<TImpoMailIniComLiForm *>(d);
+        m->EditPassword->setText("nuova");
+        m->EditSmtp->setText("altro.example.com");
+        script.expectMessage(ui::Kind::Error, "segreti.key\" è vuoto");
+        m->ButtonOk->click();
+        m->ButtonCancel->click();
+        return d->result();
+    });
+    f.ButtonImpoMail->click();
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Smtp'").toString(), "127.0.0.1");
+    ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(k.readAll().isEmpty()); // never replaced
+    k.close();
+    ASSERT_TRUE(k.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    k.write(chiave);
+    k.close();
+    EXPECT_EQ(platform::apriSegreto(sigillata), "segreta");
+    EXPECT_UI_CLEAN(script);
 }

@@ -16,6 +16,7 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "tests/parties/Fixture.h"
+#include "tests/parties/ScriviParadox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -337,29 +338,10 @@ TEST_F(Pagine, InfoPageCaptionsChecksAndNulls)
     EXPECT_UI_CLEAN(script);
 }
 
-// The old accounting's tables, as a fake reader gives them.
-class StoricaFinta : public parties::ContabilitaStorica {
-public:
-    static inline std::vector<parties::MovimentoStorico> righe;
-    static inline QString cartellaLetta;
-    bool ApriPianoConti(const QString &cartella, QString &errore) override
-    {
-        cartellaLetta = cartella;
-        if (cartella.contains("rotta")) {
-            errore = "tabella danneggiata";
-            return false;
-        }
-        return true;
-    }
-    bool EsisteConto(const QString &conto) override { return conto == "05001000003"; }
-    std::vector<parties::MovimentoStorico> Movimenti(const QString &, const QString &) override { return righe; }
-};
-
 // The balance of "Saldo contabile" by the archive's accounts and by the old
-// tables (through a fake reader), with the refusals of each road.
+// tables (Paradox files written for the test), with the refusals of each road.
 TEST_F(Pagine, BalanceByTheArchiveAndByTheOldTables)
 {
-    using M = parties::MovimentoStorico;
     auto w = apri(true);
     auto &vista = *w->Frame1()->VistaInfo();
     auto saldo = [&](const QString &codice) {
@@ -386,37 +368,58 @@ TEST_F(Pagine, BalanceByTheArchiveAndByTheOldTables)
     saldo("C003");
     EXPECT_UI_CLEAN(script);
 
-    // The old tables: no folder, no reader, an unreadable chart, an
-    // unknown account, then the balances.
+    // The old tables: the worked example, equal totals, an amount past a
+    // thousand, an unknown account, a damaged chart and a missing folder.
     sql("UPDATE CLIENTI SET CONTO='05001000003' WHERE CODICE='C003'");
     w->Refresh();
     imposta("ModoContabScad", "0");
-    parties::RegistraContabilitaStorica({});
-    script.expectMessage(ui::Kind::Warning, "(LavoroDir) non è impostata");
-    EXPECT_EQ(saldo("C003"), "");
-    sessione->InserisciQRV("LavoroDir", "/dati/vecchi/");
-    script.expectMessage(ui::Kind::Warning, "non è disponibile in questa installazione");
-    saldo("C003");
-    parties::RegistraContabilitaStorica([] { return std::make_unique<StoricaFinta>(); });
+    QTemporaryDir dir;
     const struct {
-        std::vector<M> righe;
+        std::vector<parti::RigaPnota> righe;
         const char *atteso;
     } casi[] = {
-        {{{"D", 0, 0, 100}, {"A", 0, 0, 30}, {"D", 22, 22, 100}}, "92,00 in Dare"},
-        {{{"D", 0, 0, 50}, {"A", 0, 0, 50}}, "0,00"},
-        {{{"A", 0, 0, platform::Importo::fromCents(123456789)}}, "1.234.567,89 in Avere"},
+        {{{1, "05001000003", "D", 0, 0, 100}, {1, "05001000003", "A", 0, 0, 30}, {2, "05001000003", "D", 22, 22, 122}},
+         "92,00 in Dare"},
+        {{{1, "05001000003", "D", 0, 0, 50.1}, {2, "05001000003", "A", 0, 0, 50.1}}, "0,00"},
+        {{{1, "05001000003", "A", 0, 0, 1234567.89}, {1, "05001000001", "D", 0, 0, 10}}, "1.234.567,89 in Avere"},
     };
+    sessione->InserisciQRV("LavoroDir", dir.path() + "/");
     for (const auto &c : casi) {
-        StoricaFinta::righe = c.righe;
+        parti::ScriviContabilitaPx(dir.path(), {"05001000003"}, {{1, "C"}, {2, "C"}}, c.righe);
         EXPECT_EQ(saldo("C003"), c.atteso);
     }
-    EXPECT_EQ(StoricaFinta::cartellaLetta, "/dati/vecchi/");
     script.expectMessage(ui::Kind::Warning, "Conto \"05001000001\" non trovato nel piano dei conti");
     EXPECT_EQ(saldo("C001"), "");
-    sessione->InserisciQRV("LavoroDir", "/dati/rotta/");
-    script.expectMessage(ui::Kind::Error, "Impossibile accedere al piano dei conti:\rtabella danneggiata");
+    EXPECT_EQ(saldo("C003"), "1.234.567,89 in Avere");
+    {
+        QFile rotto(dir.filePath("PCONTI/PCONTI.DB"));
+        ASSERT_TRUE(rotto.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rotto.write("danneggiato");
+    }
+    // The label keeps its previous text after a failure.
+    script.expectMessage(ui::Kind::Error, "Impossibile accedere al piano dei conti:\r" + dir.path() + "/PCONTI/PCONTI.DB: "
+                                          "file danneggiato o non in formato Paradox");
+    EXPECT_EQ(saldo("C003"), "1.234.567,89 in Avere");
+    sessione->InserisciQRV("LavoroDir", dir.filePath("manca"));
+    script.expectMessage(ui::Kind::Error, "Impossibile accedere al piano dei conti:\rla cartella \"" + dir.filePath("manca") +
+                                          "\" non esiste");
     saldo("C003");
-    parties::RegistraContabilitaStorica({});
+    // No folder set: the old tables of the current folder.
+    QTemporaryDir corrente;
+    parti::ScriviContabilitaPx(corrente.path(), {"05001000003"}, {{1, "C"}}, {{1, "05001000003", "A", 0, 0, 7}});
+    sessione->InserisciQRV("LavoroDir", "");
+    const QString prima = QDir::currentPath();
+    QDir::setCurrent(corrente.path());
+    EXPECT_EQ(saldo("C003"), "7,00 in Avere");
+    QDir::setCurrent(prima);
+    // The user's parameter "LavoroDir" names the folder when the session has none.
+    inst.userSql("INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) "
+                 "VALUES ('1', ?, 'LavoroDir', ?, 90)",
+                 {sessione->DittaCorrente, dir.path()});
+    sessione->TransazioneUser.restart(); // as a session started after the parameter was set
+    parti::ScriviContabilitaPx(dir.path(), {"05001000003"}, {{1, "C"}}, {{1, "05001000003", "D", 0, 0, 5}});
+    EXPECT_EQ(saldo("C003"), "5,00 in Dare");
+    EXPECT_EQ(sessione->GetV("LavoroDir"), dir.path());
     EXPECT_UI_CLEAN(script);
 }
 
@@ -724,15 +727,20 @@ TEST_F(Pagine, ContactsHistoryAndOldLedgerCardThroughTheSiblingLibraries)
     });
     vista.ButtonStoricoContatti->click();
     imposta("ModoContabScad", "0");
-    sessione->InserisciQRV("LavoroDir", "/dati/vecchi/");
-    StoricaFinta::righe = {};
-    parties::RegistraContabilitaStorica([] { return std::make_unique<StoricaFinta>(); });
+    QTemporaryDir dir;
+    parti::ScriviContabilitaPx(dir.path(), {"05001000003"}, {}, {});
+    sessione->InserisciQRV("LavoroDir", dir.path());
     sql("UPDATE CLIENTI SET CONTO='05001000003' WHERE CODICE='C001'");
     w->Refresh();
     ASSERT_TRUE(w->Posiziona("C001"));
     script.expectMessage(ui::Kind::Information, "Partitario del conto 05001000003");
     vista.ButtonPartitario->click();
-    parties::RegistraContabilitaStorica({});
+    // An account the old chart lacks is told before the library is called.
+    sql("UPDATE CLIENTI SET CONTO='05001000001' WHERE CODICE='C001'");
+    w->Refresh();
+    ASSERT_TRUE(w->Posiziona("C001"));
+    script.expectMessage(ui::Kind::Warning, "Conto \"05001000001\" non trovato nel piano dei conti");
+    vista.ButtonPartitario->click();
     reinterpret_cast<Imposta>(vimbrost->resolve("VimbrostImpostaInterazione"))(nullptr);
     reinterpret_cast<Imposta>(krondel->resolve("KrondelImpostaInterazione"))(nullptr);
     qunsetenv("QUADREL_HOME");
