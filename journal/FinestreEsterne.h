@@ -16,6 +16,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -24,6 +25,10 @@ class QWidget;
 class TDataModuleQuadrel;
 class TTabXForm;
 struct TPartitario;
+
+namespace db {
+class Transaction;
+}
 
 namespace journal {
 
@@ -91,6 +96,14 @@ struct FinestraScadenze {
     // without it the editor shows the stored ones. True when it was shown.
     std::function<bool(QWidget *owner, TTabXForm *sessione, const DocumentoScadenze &documento, bool genera)>
         Apri;
+    // The instalments of a document whose entry is being deleted. With a
+    // transaction (the delete's own) they go in it, unless some have a life
+    // of their own (issued, paid, posted, ...); without one they are only
+    // looked at, in a read of their own. The answer names those instalments,
+    // one line each: when it is not empty the document's entry must not go
+    // (and the caller undoes its transaction).
+    std::function<QStringList(TTabXForm *sessione, db::Transaction *tr, const DocumentoScadenze &documento)>
+        EliminaConDocumento;
 };
 
 // One instalment computed from payment terms.

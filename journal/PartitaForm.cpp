@@ -35,6 +35,54 @@ const QString MsgNessunaRegistrazione = QStringLiteral("Nessuna registrazione se
 constexpr int LarghezzaEdit = 647;
 
 QString rigaTesto(const TRigaCorrente &r, const char *c) { return r.testo(QString::fromLatin1(c)).trimmed(); }
+
+// The instalments of a deleted invoice that the schedule has already worked
+// on: the invoice stays.
+struct ScadenzeAvviate {
+    QString messaggio;
+};
+
+QString rifiutoScadenze(const QStringList &avviate)
+{
+    return QStringLiteral("Attenzione: impossibile eliminare la registrazione: le seguenti scadenze del documento "
+                          "sono già emesse, pagate o contabilizzate nello scadenzario:\r\r")
+           + avviate.join(QLatin1Char('\r'));
+}
+
+// The document whose instalments go with the entry: an invoice (a VAT
+// register and the document's references) of a customer or a supplier,
+// when no other entry in a VAT register carries the same document.
+bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, journal::DocumentoScadenze &d)
+{
+    const QString cliente = rigaTesto(riga, "CODICECLIENTE");
+    const QString fornitore = rigaTesto(riga, "CODICEFORNITORE");
+    if (rigaTesto(riga, "TIPOREGISTROIVA").isEmpty() || rigaTesto(riga, "NREGISTROIVA").isEmpty() ||
+        rigaTesto(riga, "NDOCUMENTO").isEmpty() || !riga.valore("DATADOCUMENTO").toDate().isValid() ||
+        (cliente.isEmpty() && fornitore.isEmpty()))
+        return false;
+    d = {};
+    d.fornitore = cliente.isEmpty();
+    d.soggetto = d.fornitore ? fornitore : cliente;
+    d.dataDocumento = riga.valore("DATADOCUMENTO").toDate();
+    d.numeroDocumento = rigaTesto(riga, "NDOCUMENTO");
+    d.lineaDocumento = rigaTesto(riga, "LINEADOCUMENTO");
+    db::Transaction tr(archivio, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CODICEINTERNO<>:CODICE\n  AND\n"
+                               "  TIPOREGISTROIVA IS NOT NULL\n  AND\n  DATADOCUMENTO=:DATA\n  AND\n"
+                               "  NDOCUMENTO=:NUMERO\n  AND\n  COALESCE(TRIM(LINEADOCUMENTO),'')=:LINEA\n  AND\n  ")
+                    + (d.fornitore ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"))
+                    + QStringLiteral("=:SOGGETTO"));
+    q.bind("CODICE", riga.valore("CODICEINTERNO").toLongLong());
+    q.bind("DATA", d.dataDocumento);
+    q.bind("NUMERO", d.numeroDocumento);
+    q.bind("LINEA", d.lineaDocumento);
+    q.bind("SOGGETTO", d.soggetto);
+    const bool altre = q.scalar().toLongLong() > 0;
+    tr.commit();
+    return !altre;
+}
 } // namespace
 
 ModuleWindow *ShowPartitaForm(QObject *dataModule, TTabXForm *)
@@ -764,6 +812,20 @@ void TPartitaForm::Elimina()
             }
         }
     }
+    // An invoice takes its instalments with it (in the delete's own
+    // transaction), unless the schedule has already worked on them.
+    journal::DocumentoScadenze documento;
+    auto &scadenzario = journal::finestraScadenze();
+    const bool conScadenze = scadenzario.EliminaConDocumento &&
+                             documentoConScadenze(m_sessione->IBDatabase1, riga, documento);
+    if (conScadenze) {
+        const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, nullptr, documento);
+        if (!avviate.isEmpty()) {
+            ui::warning(rifiutoScadenze(avviate));
+            return;
+        }
+    }
+
     AggiornaVisualizzazione();
     if (ui::message(ui::Kind::Warning, domanda, ui::Yes | ui::No, ui::No) != ui::Yes)
         return;
@@ -798,6 +860,12 @@ void TPartitaForm::Elimina()
         if (!scrittore.Elimina(m_chiave.toLongLong()))
             throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + m_chiave +
                             QStringLiteral(" non esiste più"));
+        if (conScadenze) {
+            fase = QStringLiteral("Errore durante l'eliminazione delle scadenze del documento:\r");
+            const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, tr, documento);
+            if (!avviate.isEmpty())
+                throw ScadenzeAvviate{rifiutoScadenze(avviate)};
+        }
         if (decrementa) {
             fase = QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:\r");
             // Only while the counter still stands on this entry's number.
@@ -825,6 +893,9 @@ void TPartitaForm::Elimina()
             q.exec();
         }
         scrittura.commit();
+    } catch (const ScadenzeAvviate &a) {
+        ui::warning(a.messaggio);
+        return;
     } catch (const db::Error &e) {
         ui::error(fase + (e.isLockConflict() ? MsgInUsoPNota : e.message()));
         return;

@@ -10,11 +10,13 @@
 #include "parties/TDataModuleCliForF.h"
 #include "parties/windows/CliForForm.h"
 #include "platform/core/Formats.h"
+#include "platform/db/ReadScope.h"
 #include "platform/ui/Interaction.h"
 #include "framework/widgets/EditData.h"
 #include "schedule/IncCliPagForForm.h"
 #include "schedule/IntScadForm.h"
 #include "schedule/ScadPagForm.h"
+#include "schedule/ScritturaScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 #include "withholding/FattRaForm.h"
 #include "withholding/LisFtRAForm.h"
@@ -68,6 +70,31 @@ bool scadenzePresenti(TTabXForm *sessione, const journal::DocumentoScadenze &d)
     dm.CaricaScadDocumento(d.fornitore ? ScadenzeFornitori : ScadenzeClienti, d.dataDocumento, d.numeroDocumento,
                            d.lineaDocumento, d.soggetto, scadenze);
     return !scadenze.empty();
+}
+
+QStringList eliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, const journal::DocumentoScadenze &d)
+{
+    TDocumentoScadenze documento;
+    documento.Tipo = d.fornitore ? ScadenzeFornitori : ScadenzeClienti;
+    documento.DataDocumento = d.dataDocumento;
+    documento.NumeroDocumento = d.numeroDocumento;
+    documento.LineaDocumento = d.lineaDocumento;
+    documento.CodicePersona = d.soggetto;
+    // Only the subject's own instalments go with its entry.
+    documento.PerPersona = true;
+    db::Database &archivio = sessione->IBDatabase1;
+    if (!tr) {
+        db::ReadScope lettura(archivio);
+        return TScritturaScadenze(archivio, lettura.transaction()).ScadenzeAvviate(documento);
+    }
+    try {
+        return TScritturaScadenze(archivio, *tr).EliminaDocumento(documento);
+    } catch (const db::Error &e) {
+        if (!e.isLockConflict())
+            throw;
+        throw db::Error(QStringLiteral("le scadenze del documento sono in uso o sono state cambiate da un altro "
+                                       "utente: nulla è stato eliminato"));
+    }
 }
 
 bool apriScadenze(QWidget *owner, TTabXForm *sessione, const journal::DocumentoScadenze &d, bool genera)
@@ -208,6 +235,7 @@ void registerJournalHooks()
     auto &scadenze = journal::finestraScadenze();
     scadenze.Presenti = scadenzePresenti;
     scadenze.Apri = apriScadenze;
+    scadenze.EliminaConDocumento = eliminaScadenzeDocumento;
     auto &codici = journal::codiciClienti();
     codici.Proponi = [](QWidget *, TTabXForm *sessione, QString &codice) {
         TDataModuleCliForF servizio(nullptr, sessione);

@@ -118,6 +118,23 @@ bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QSt
     return trovata;
 }
 
+platform::Importo ImportoConto1(const CausalePagamento &c, const platform::Importo &rata)
+{
+    if (!c.spese)
+        return rata;
+    return c.segnoSpese == c.segno1 ? rata - c.importoSpese : rata + c.importoSpese;
+}
+
+QString RifiutoSpese(const CausalePagamento &c, const platform::Importo &rata)
+{
+    if (ImportoConto1(c, rata) > platform::Importo())
+        return {};
+    return QStringLiteral("Attenzione: la causale pagamento ") + virgolette(c.testo)
+           + QStringLiteral(" ha le spese aggiuntive di ") + virgolette(c.importoSpese.format(QStringLiteral("#,##0.00")))
+           + QStringLiteral(" non inferiori all'importo della scadenza ")
+           + virgolette(rata.format(QStringLiteral("#,##0.00")));
+}
+
 QString DescrizioneFattura(const QString &numero, const QDate &data, const QString &note)
 {
     if (!note.isEmpty())
@@ -297,6 +314,12 @@ QString ContabilizzazionePagamenti::Verifica(const std::vector<RigaAnteprima> &r
     tr.rollback();
     if (!rifiuto.isEmpty())
         return rifiuto;
+    if (!unica)
+        for (const RigaAnteprima &r : righe) {
+            const QString spese = RifiutoSpese(causale, r.importoRata);
+            if (!spese.isEmpty())
+                return spese;
+        }
     const TCausale &k = causale.causale;
     if (unica && (k.DataDocumento || k.NumeroDocumento || (k.Soggetto == 0 && !m_modo.fornitori())
                   || (k.Soggetto == 1 && m_modo.fornitori())))
@@ -362,11 +385,8 @@ std::vector<TRegistrazione> ContabilizzazionePagamenti::Componi(const std::vecto
         }
         const QString conto2 = c.conto2.isEmpty() ? x.conto : c.conto2;
         const QString segno2 = c.conto2.isEmpty() ? opposto(c.segno1) : c.segno2;
-        auto importo = [&](const QString &segno) {
-            return c.spese && segno != c.segnoSpese ? x.importoRata + c.importoSpese : x.importoRata;
-        };
-        riga(reg, c.conto1, c.segno1, importo(c.segno1));
-        riga(reg, conto2, segno2, importo(segno2));
+        riga(reg, c.conto1, c.segno1, ImportoConto1(c, x.importoRata));
+        riga(reg, conto2, segno2, x.importoRata);
         if (c.spese)
             riga(reg, c.contoSpese, c.segnoSpese, c.importoSpese);
         r.push_back(std::move(reg));

@@ -57,6 +57,16 @@ QString LeggiCausalePagamento(TDataModuleQuadrel &dm, db::Transaction &tr, uint8
                               CausalePagamento &c,
                               const std::function<QString(CausalePagamento &)> &secondoConto = {});
 
+// The amounts of an instalment posted on its own entry. The party's row
+// (row 2) is credited (or debited) with the instalment; row 1, the bank,
+// with what reached it: the instalment plus expenses charged to the party
+// (on the other side of row 1), less a commission the bank kept (on its
+// side); the expenses' row carries their cost.
+platform::Importo ImportoConto1(const CausalePagamento &c, const platform::Importo &rata);
+// The refusal of an instalment whose bank row would not be positive (a
+// commission as large as the instalment); empty when it may be posted.
+QString RifiutoSpese(const CausalePagamento &c, const platform::Importo &rata);
+
 // Title and description of the payment reason `id` of the kind (0 CAUPAGC,
 // 1 CAUPAGF), read in a read-committed transaction of its own; false when
 // there is no such reason. The reason edits of the posting windows show them.

@@ -304,8 +304,14 @@ void EsportaRiba(TIntScadForm &browser)
         }
     }
     const ArrayOfInteger chiavi = schedule::ChiaviRiba(dm, int32_t(sessione));
+    // The bank data are checked on the bills the file will carry: the
+    // instalments it leaves out are only named in its warnings.
+    ArrayOfInteger presentate;
+    for (const schedule::RataRiba &r : schedule::LeggiRateRiba(dm, int32_t(sessione), chiavi, false))
+        if (schedule::NelFlussoRiba(r))
+            presentate.push_back(r.codiceInterno);
     ArrayOfSegnalazioniScad segnalazioni;
-    CheckRiBa(dm, nsBanca, int32_t(sessione), chiavi, segnalazioni);
+    CheckRiBa(dm, nsBanca, int32_t(sessione), presentate, segnalazioni);
     if (!segnalazioni.empty()) {
         const bool bloccanti = ContieneBloccanti(segnalazioni);
         const int r = MostraSegnalazioni(
@@ -322,7 +328,7 @@ void EsportaRiba(TIntScadForm &browser)
         if (bloccanti || r != QDialog::Accepted)
             return;
     }
-    CheckDiscrepanzeDatiBancari(dm, int32_t(sessione), chiavi, segnalazioni);
+    CheckDiscrepanzeDatiBancari(dm, int32_t(sessione), presentate, segnalazioni);
     if (!segnalazioni.empty())
         MostraSegnalazioni(&browser, &dm, QStringLiteral("Errori banche"),
                            QStringLiteral("Elenco discrepanze dati banche anagrafica cliente/scadenze"), segnalazioni,

@@ -238,6 +238,8 @@ QString FormattaImportoRiba(int larghezza, const Importo &importo, int separator
     return s;
 }
 
+bool NelFlussoRiba(const RataRiba &r) { return !r.notaCredito && !r.pagata && !r.contabilizzata; }
+
 FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
                              const std::vector<RataRiba> &rate)
 {
@@ -253,7 +255,9 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
         return FormattaImportoRiba(n, v, imp.separatoreDecimali, imp.separatoreSpecificato);
     };
 
-    // What no field may lose or overflow: refused, naming the instalment.
+    // What the file must not carry, or could not carry without shifting a
+    // record's fields: left out with a warning, or refused naming the
+    // instalment.
     for (const RataRiba &r : rate) {
         auto rifiuta = [&](const QString &m, bool bloccante = true) {
             TSegnalazioniScad s;
@@ -265,8 +269,11 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
             s.Bloccante = bloccante;
             f.segnalazioni.push_back(s);
         };
-        if (r.notaCredito) {
-            rifiuta(QStringLiteral("Nota di credito: esclusa dal flusso RiBa"), false);
+        if (!NelFlussoRiba(r)) {
+            rifiuta(r.notaCredito ? QStringLiteral("Nota di credito: esclusa dal flusso RiBa")
+                    : r.pagata    ? QStringLiteral("Rata già pagata: esclusa dal flusso RiBa")
+                                  : QStringLiteral("Rata già contabilizzata: esclusa dal flusso RiBa"),
+                    false);
             continue;
         }
         if (r.importo.isNegative() || r.importo.isZero())
@@ -275,25 +282,6 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
         else if (importo(13, r.importo).size() != 13)
             rifiuta(QStringLiteral("Importo rata ") + virgolette(r.importo.format(QStringLiteral("#,##0.00"))) +
                     QStringLiteral(" troppo grande per il flusso RiBa"));
-        const struct {
-            const QString &valore;
-            int max;
-            const char *nome;
-        } campi[] = {
-            {r.ragSoc, 60, "Ragione sociale cliente"},
-            {r.indirizzo, 30, "Indirizzo cliente"},
-            {r.capCliente, 5, "CAP cliente"},
-        };
-        for (const auto &c : campi)
-            if (senzaACapo(c.valore).size() > c.max)
-                rifiuta(QString::fromUtf8(c.nome) + QStringLiteral(" troppo lungo per il flusso RiBa (max %1 caratteri)").arg(c.max));
-        const bool cittaTroppoLunga = imp.provinciaSeparata
-                                          ? (r.cittaCliente.size() > 23 || r.provinciaCliente.size() > 2)
-                                          : (r.cittaCliente + QLatin1Char(' ') + r.provinciaCliente).size() > 25;
-        if (cittaTroppoLunga)
-            rifiuta(imp.provinciaSeparata
-                        ? QStringLiteral("Città o provincia cliente troppo lunghe per il flusso RiBa (max 23 e 2 caratteri)")
-                        : QStringLiteral("Città e provincia cliente troppo lunghe per il flusso RiBa (max 25 caratteri)"));
         f.chiavi.push_back(r.codiceInterno);
         f.totale += r.importo;
     }
@@ -327,7 +315,7 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
     const QString spazi6(6, QLatin1Char(' '));
     qint64 n = 0;
     for (const RataRiba &r : rate) {
-        if (r.notaCredito)
+        if (!NelFlussoRiba(r))
             continue;
         ++n;
         {
@@ -427,7 +415,7 @@ std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, c
     tr.start();
     db::Query q(a, &tr,
                 QStringLiteral("SELECT A.CODICEINTERNO, A.IMPORTORATA, A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, "
-                               "A.NUMERORATA, A.TIPODOC, ") +
+                               "A.NUMERORATA, A.TIPODOC, A.PAGATO, A.CONTABILIZZATO, ") +
                     persona +
                     QStringLiteral(" AS SOGGETTO, A.CODICEBANCAABI, A.CODICESPORTELLOCAB, A.NCONTOCORRENTE, "
                                    "A.DESCRIZIONEBANCA, COALESCE(A.CODICEINTRAGGRUPP,0) AS CODICEINTRAGGRUPP, A.NOTE, "
@@ -452,6 +440,7 @@ std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, c
     const int cCodice = colonna("CODICEINTERNO"), cImporto = colonna("IMPORTORATA"),
               cScadenza = colonna("DATASCADENZA"), cData = colonna("DATADOCUMENTO"),
               cNumero = colonna("NUMERODOCUMENTO"), cRata = colonna("NUMERORATA"), cTipo = colonna("TIPODOC"),
+              cPagato = colonna("PAGATO"), cContabilizzato = colonna("CONTABILIZZATO"),
               cSoggetto = colonna("SOGGETTO"), cAbi = colonna("CODICEBANCAABI"), cCab = colonna("CODICESPORTELLOCAB"),
               cConto = colonna("NCONTOCORRENTE"), cBanca = colonna("DESCRIZIONEBANCA"), cNote = colonna("NOTE"),
               cRagSoc = colonna("RAGSOC"), cIndirizzo = colonna("INDIRIZZO"), cCap = colonna("CAP"),
@@ -465,6 +454,9 @@ std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, c
         r.numeroDocumento = testo(cNumero);
         r.numeroRata = int32_t(numeroIntero(cRata));
         r.notaCredito = numeroIntero(cTipo) == 1;
+        const qint64 pagato = numeroIntero(cPagato);
+        r.pagata = pagato == 1 || pagato == 3;
+        r.contabilizzata = numeroIntero(cContabilizzato) == 1;
         r.codicePersona = testo(cSoggetto);
         r.abi = testo(cAbi);
         r.cab = testo(cCab);

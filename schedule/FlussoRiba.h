@@ -4,11 +4,12 @@
 // "51", "70"; trailer "EF"), written in plain ASCII, each line followed by
 // CR LF by whoever saves it.
 //
-// The writer never lets a field overflow its columns: an amount that does
-// not fit its positions (negative, or too large), a customer name or
-// address longer than its field, is refused with a blocking notice naming
-// the instalment, and no line is produced. Credit-note instalments are not
-// bills: they are left out of the file (and of its marks), each with a
+// A text longer than its field gives its first characters. An amount that
+// does not fit its positions (negative, or too large) would shift the
+// record's later fields: it is refused with a blocking notice naming the
+// instalment, and no line is produced. Credit-note instalments are not
+// bills, and an instalment already collected or posted must not be asked
+// for again: they are left out of the file (and of its marks), each with a
 // warning.
 
 #include "schedule/ControlliRiba.h"
@@ -57,6 +58,8 @@ struct RataRiba {
     int32_t numeroRata = 0;
     QString codicePersona;
     bool notaCredito = false;
+    bool pagata = false;         // PAGATO 1 (paid) or 3 (unpaid, then paid)
+    bool contabilizzata = false; // CONTABILIZZATO
     Importo importo;
     QDate dataScadenza;
     QString abi, cab, contoCorrente, descrizioneBanca, note;
@@ -72,6 +75,10 @@ struct FlussoRiba {
     Importo totale;
     ArrayOfSegnalazioniScad segnalazioni;
 };
+
+// Whether the file takes the instalment: a bill the bank may still collect
+// (not a credit note, not collected, not posted).
+bool NelFlussoRiba(const RataRiba &rata);
 
 FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
                              const std::vector<RataRiba> &rate);

@@ -384,6 +384,15 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
         ui::warning(rifiuto);
         return;
     }
+    const platform::Importo importo =
+        platform::Importo::fromCanonical(GridAntep->item(riga, CImporto)->data(Qt::UserRole).toString())
+            .value_or(platform::Importo())
+            .abs();
+    const QString spese = schedule::RifiutoSpese(causale, importo);
+    if (!spese.isEmpty()) {
+        ui::warning(spese);
+        return;
+    }
     // Paid first, when the user agrees: the paid mark goes with the entry.
     const bool paga = cella(CPagato) != QLatin1String("SI");
     if (paga) {
@@ -396,10 +405,6 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
     } else if (!ui::ask(QStringLiteral("Confermare la contabilizzazione della scadenza selezionata?"))) {
         return;
     }
-    const platform::Importo importo =
-        platform::Importo::fromCanonical(GridAntep->item(riga, CImporto)->data(Qt::UserRole).toString())
-            .value_or(platform::Importo())
-            .abs();
     TRegistrazione reg;
     m_dm->ResetPNota(reg.PNota);
     TPNota &p = reg.PNota;
@@ -428,11 +433,8 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
         m.ImportoTotale = i;
         reg.Movimenti.push_back(m);
     };
-    auto conSpese = [&](const QString &segno) {
-        return causale.spese && segno != causale.segnoSpese ? importo + causale.importoSpese : importo;
-    };
-    riga2(causale.conto1, causale.segno1, conSpese(causale.segno1));
-    riga2(causale.conto2, causale.segno2, conSpese(causale.segno2));
+    riga2(causale.conto1, causale.segno1, schedule::ImportoConto1(causale, importo));
+    riga2(causale.conto2, causale.segno2, importo);
     if (causale.spese)
         riga2(causale.contoSpese, causale.segnoSpese, causale.importoSpese);
     TDataModuleQuadrel *dm = m_dm;

@@ -385,7 +385,8 @@ bool TRaggTuttoForm::CaricaAnteprima(int32_t sessione, uint8_t tipo)
         "SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  DATASCADENZA,\n  IMPORTORATA,\n"
         "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n"
         "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)=0\n  AND\n  COALESCE(TIPODOC,0)=0\n  AND\n"
-        "  COALESCE(RAGGRUPPATO,0)<=0\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO");
+        "  COALESCE(RAGGRUPPATO,0)<=0\n  AND\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0\n  AND\n"
+        "  COALESCE(PAGATO,0)=0\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO");
     db::Database &a = m_dm->Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
@@ -511,6 +512,14 @@ void TIntScadForm::Raggruppa()
     }
     if (r(QStringLiteral("CODICEINTRAGGRUPP")).toLongLong() < 0) {
         ui::warning(QStringLiteral("La scadenza corrente è già un raggruppamento"));
+        return;
+    }
+    // The group's head would ask again for what the start has already been
+    // asked or paid: the start is held to the members' states.
+    if (r(QStringLiteral("EMESSARICHIESTAPAGAMENTO")).toInt() != 0 || r(QStringLiteral("PAGATO")).toInt() != 0 ||
+        r(QStringLiteral("CONTABILIZZATO")).toInt() != 0) {
+        ui::warning(QStringLiteral("Non è possibile effettuare il raggruppamento a partire da una scadenza emessa, "
+                                   "pagata o contabilizzata"));
         return;
     }
     m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();

@@ -5,6 +5,8 @@
 
 #include "platform/db/WriteScope.h"
 
+#include <QSet>
+
 #include <stdexcept>
 
 namespace {
@@ -89,25 +91,50 @@ int32_t TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t sessione, i
         db::WriteScope w(a);
         db::Query r(a, &w.transaction(),
                     QStringLiteral("SELECT\n  CODICEINTERNO,\n  NUMERODOCUMENTO,\n  COALESCE(TIPODOC,0) AS TIPODOC,\n"
-                                   "  IMPORTORATA\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n")
+                                   "  IMPORTORATA,\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS EMESSA,\n"
+                                   "  COALESCE(PAGATO,0) AS PAGATO,\n  COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO,\n"
+                                   "  COALESCE(RAGGRUPPATO,0) AS RAGGRUPPATO,\n"
+                                   "  COALESCE(CODICEINTRAGGRUPP,0) AS CODICEINTRAGGRUPP\n"
+                                   "FROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n")
                         + elenco + QStringLiteral("\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
         schedule::legaParametri(r, pc);
         r.open();
         QString note = QStringLiteral("Altri doc:");
         QString numero;
         Importo somma;
+        QSet<int32_t> lette;
         while (!r.eof()) {
+            const int32_t chiave = int32_t(r.asInt(QStringLiteral("CODICEINTERNO")));
+            lette.insert(chiave);
+            // Read in the grouping's own transaction: a row issued, paid or
+            // posted meanwhile is refused too.
+            const QString stato = r.asInt(QStringLiteral("EMESSA")) != 0           ? QStringLiteral("emessa")
+                                  : r.asInt(QStringLiteral("PAGATO")) != 0         ? QStringLiteral("pagata")
+                                  : r.asInt(QStringLiteral("CONTABILIZZATO")) != 0 ? QStringLiteral("contabilizzata")
+                                  : r.asInt(QStringLiteral("RAGGRUPPATO")) != 0 ||
+                                          r.asInt(QStringLiteral("CODICEINTRAGGRUPP")) < 0
+                                      ? QStringLiteral("già raggruppata")
+                                      : QString();
+            if (!stato.isEmpty())
+                throw std::runtime_error((QStringLiteral("La scadenza con CodiceInterno %1 è ").arg(chiave) + stato +
+                                          QStringLiteral(": non può far parte di un raggruppamento"))
+                                             .toStdString());
             const bool notaCredito = r.asInt(QStringLiteral("TIPODOC")) == 1;
             const Importo importo = r.asImporto(QStringLiteral("IMPORTORATA"));
             somma = notaCredito ? somma - importo : somma + importo;
             const QString n = r.asString(QStringLiteral("NUMERODOCUMENTO"));
-            if (r.asInt(QStringLiteral("CODICEINTERNO")) == partenza)
+            if (chiave == partenza)
                 numero = n;
             else
                 note += (notaCredito ? QStringLiteral(" -NC ") : QStringLiteral(" +FT ")) + n;
             r.next();
         }
         r.close();
+        for (int32_t chiave : chiavi)
+            if (!lette.contains(chiave))
+                throw std::runtime_error(
+                    QStringLiteral("La scadenza con CodiceInterno %1 non è nella sessione di editazione").arg(chiave)
+                        .toStdString());
         numero = schedule::NumeroRaggruppamento(numero);
         int32_t nuovo = 0;
         if (tipo == 0 || tipo == 1)

@@ -42,6 +42,80 @@ QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVa
     return s;
 }
 
+namespace {
+
+// An instalment with a life of its own: what the schedule did with it.
+QString condizioneAvviata(bool giro)
+{
+    QString s = QStringLiteral("(COALESCE(EMESSARICHIESTAPAGAMENTO,0)<>0 OR COALESCE(PAGATO,0)<>0 OR "
+                               "COALESCE(CONTABILIZZATO,0)<>0 OR COALESCE(CONTABILIZZATO_INS,0)<>0 OR "
+                               "COALESCE(CONTABILIZZATO_PAGINS,0)<>0 OR COALESCE(RAGGRUPPATO,0)<>0 OR "
+                               "COALESCE(CODICEINTRAGGRUPP,0)<>0");
+    if (giro)
+        s += QStringLiteral(" OR ID_GIRO_EFFETTO_A_BANCA IS NOT NULL");
+    return s + QLatin1Char(')');
+}
+
+} // namespace
+
+QStringList TScritturaScadenze::ScadenzeAvviate(const TDocumentoScadenze &d)
+{
+    const bool giro = d.Tipo == ScadenzeClienti;
+    QVariantList valori;
+    const QString condizione = CondizioneDocumento(d, valori);
+    db::Query q(m_db, &m_tr,
+                QStringLiteral("SELECT NUMERORATA, DATASCADENZA, IMPORTORATA, COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS "
+                               "EMESSA, COALESCE(PAGATO,0) AS PAGATO, COALESCE(CONTABILIZZATO,0) + "
+                               "COALESCE(CONTABILIZZATO_INS,0) + COALESCE(CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO, "
+                               "COALESCE(RAGGRUPPATO,0) + ABS(COALESCE(CODICEINTRAGGRUPP,0)) AS RAGGRUPPATO, ")
+                    + (giro ? QStringLiteral("ID_GIRO_EFFETTO_A_BANCA") : QStringLiteral("CAST(NULL AS INTEGER)"))
+                    + QStringLiteral(" AS GIRO FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo)) + condizione
+                    + QStringLiteral("  AND\n  ") + condizioneAvviata(giro)
+                    + QStringLiteral("\nORDER BY NUMERORATA, CODICEINTERNO"));
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    QStringList r;
+    for (q.open(); !q.eof(); q.next()) {
+        QStringList stati;
+        if (q.asInt(QStringLiteral("EMESSA")) != 0)
+            stati << QStringLiteral("emessa richiesta pagamento");
+        const qint64 pagato = q.asInt(QStringLiteral("PAGATO"));
+        if (pagato == 1 || pagato == 3)
+            stati << QStringLiteral("pagata");
+        else if (pagato != 0)
+            stati << QStringLiteral("insoluta");
+        if (q.asInt(QStringLiteral("CONTABILIZZATO")) != 0)
+            stati << QStringLiteral("contabilizzata");
+        if (!q.isNull(QStringLiteral("GIRO")))
+            stati << QStringLiteral("girata a banca");
+        if (q.asInt(QStringLiteral("RAGGRUPPATO")) != 0)
+            stati << QStringLiteral("raggruppata");
+        r << QStringLiteral("Rata %1 del %2 di %3: ")
+                 .arg(q.asInt(QStringLiteral("NUMERORATA")))
+                 .arg(q.value(QStringLiteral("DATASCADENZA")).toDate().toString(QStringLiteral("dd/MM/yyyy")))
+                 .arg(q.asImporto(QStringLiteral("IMPORTORATA")).format(QStringLiteral("#,##0.00")))
+                 + stati.join(QStringLiteral(", "));
+    }
+    q.close();
+    return r;
+}
+
+QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
+{
+    const bool giro = d.Tipo == ScadenzeClienti;
+    QVariantList valori;
+    const QString condizione = CondizioneDocumento(d, valori);
+    // Only the rows with no life of their own: one marked meanwhile by
+    // another user stays, and is named below.
+    db::Query del(m_db, &m_tr,
+                  QStringLiteral("DELETE FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo)) + condizione
+                      + QStringLiteral("  AND\n  NOT ") + condizioneAvviata(giro));
+    for (int i = 0; i < valori.size(); ++i)
+        del.bind(i, valori[i]);
+    del.exec();
+    return ScadenzeAvviate(d);
+}
+
 void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScadenze &scadenze)
 {
     const QString tabella = TabellaScadenze(d.Tipo);

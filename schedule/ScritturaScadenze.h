@@ -41,6 +41,17 @@ public:
     // order (TOTALERATE the number of them). A database error passes.
     void Scrivi(const TDocumentoScadenze &documento, const ArrayOfScadenze &scadenze);
 
+    // The document's instalments that have a life of their own (payment
+    // request issued, paid or unpaid, posted, transferred to the bank, part
+    // of a group), one line each: "Rata 1 del 31/12/2026 di 491,29: pagata".
+    // Read in the writer's transaction.
+    QStringList ScadenzeAvviate(const TDocumentoScadenze &documento);
+    // The instalments of a document that is going away (its entry deleted):
+    // those with no life of their own are deleted; the answer is the others,
+    // as ScadenzeAvviate. When it is not empty the document cannot go and the
+    // caller undoes its transaction (instalments may have been deleted).
+    QStringList EliminaDocumento(const TDocumentoScadenze &documento);
+
     // The condition that selects a document's rows, with its values.
     static QString CondizioneDocumento(const TDocumentoScadenze &documento, QVariantList &valori);
 

@@ -122,8 +122,12 @@ public:
     // Forms the group started from `partenza` with `membri` in one
     // transaction of its own: a new head instalment carrying the signed sum,
     // the members (and the start) marked as grouped. Returns the head's key.
-    // A failing statement raises std::runtime_error "Errore interno: " + the
-    // database's text, and nothing is written.
+    // The start is held to the members' states: a row of the group that is
+    // not in the session, is issued, paid or posted, or already belongs to a
+    // group is refused (std::runtime_error naming it), since the head asks
+    // for the whole sum again. A failing statement raises std::runtime_error
+    // "Errore interno: " + the database's text. Either way nothing is
+    // written.
     int32_t RaggruppaScadenze(uint8_t tipo, int32_t sessione, int32_t partenza, const ArrayOfInteger &membri);
 
     int CodiceProgetto = 0;

@@ -1240,4 +1240,62 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
     EXPECT_UI_CLEAN(script);
 }
 
+// The demo's entry 16 is invoice 6 of C003, with its open instalments 7
+// and 8 (and C003 has the instalments of invoice 3 too).
+class CancellaFatturaTest : public journaltest::StradeFinestraTest {};
+
+TEST_F(CancellaFatturaTest, AnInvoiceGoesWithItsInstalmentsOrNotAtAll)
+{
+    auto contaScadenze = [&](const char *dove) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM SCADCLI WHERE ") + QLatin1String(dove)).toInt();
+    };
+    // Instalment 8 was collected: the entry stays, and the message names it.
+    sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO=8");
+    auto w = apri();
+    posiziona(*w, 16);
+    script.expectMessage(ui::Kind::Warning, "le seguenti scadenze del documento sono già emesse, pagate o contabilizzate");
+    w->Elimina();
+    ASSERT_FALSE(script.log().isEmpty());
+    EXPECT_TRUE(script.log().last().endsWith(QStringLiteral("\r\rRata 2 del 31/01/2027 di 491,30: pagata")))
+        << script.log().last().toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=16").toInt(), 1);
+    EXPECT_EQ(contaScadenze("CODICEINTERNO IN (7, 8)"), 2);
+
+    // Both open: the invoice and its instalments go in one delete; the
+    // customer's other instalments stay.
+    sql("UPDATE SCADCLI SET PAGATO=0 WHERE CODICEINTERNO=8");
+    const int altre = contaScadenze("CODICEINTERNO NOT IN (7, 8)");
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=16").toInt(), 0);
+    EXPECT_EQ(contaScadenze("CODICEINTERNO IN (7, 8)"), 0);
+    EXPECT_EQ(contaScadenze("CODICEINTERNO NOT IN (7, 8)"), altre);
+}
+
+TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEverythingOfIt)
+{
+    // Another user issues instalment 7 right after the window looked.
+    auto &scadenzario = journal::finestraScadenze();
+    const auto elimina = scadenzario.EliminaConDocumento;
+    scadenzario.EliminaConDocumento = [&](TTabXForm *s, db::Transaction *tr, const journal::DocumentoScadenze &d) {
+        const QStringList r = elimina(s, tr, d);
+        if (!tr)
+            sql("UPDATE SCADCLI SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICEINTERNO=7");
+        return r;
+    };
+    auto w = apri();
+    posiziona(*w, 16);
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "sono state cambiate da un altro utente: nulla è stato eliminato");
+    w->Elimina();
+    // Asked again, the user is told which instalment holds the invoice.
+    script.expectMessage(ui::Kind::Warning, "Rata 1 del 31/12/2026 di 491,29: emessa richiesta pagamento");
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=16").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=16").toInt(), 5);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 2);
+}
+
 } // namespace

@@ -997,7 +997,7 @@ TEST_F(AcquisizioneDati, ANewSupplierTakesACustomersData)
     EXPECT_EQ(p1(*w).testo("RAGSOC"), "Bar Centrale di Verdi Luca");
     EXPECT_EQ(p1(*w).testo("CF"), "VRDLCU80A01A944U");
     EXPECT_EQ(p1(*w).testo("CITTA"), "Bologna");
-    EXPECT_EQ(p1(*w).testo("CODICEBANCA"), "");
+    EXPECT_EQ(p1(*w).testo("CODICEBANCA"), "B02"); // the customer's bank comes along
     w->Annulla();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F900'").toInt(), 0);
     EXPECT_UI_CLEAN(script);

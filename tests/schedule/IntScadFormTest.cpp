@@ -246,6 +246,28 @@ TEST_F(IntScadFormTest, GroupingFromTheSessionPage)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTRAGGRUPP<0").toInt(), 0);
 }
 
+TEST_F(IntScadFormTest, GroupingNeverStartsFromAnInstalmentAlreadyCollected)
+{
+    // Instalment 4 (C003, due 31/12, collected by entry 15) and the open 7
+    // (C003, due 31/12): a head of both would ask for 778.06 again.
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 13));
+    script.expectMessage("Trovate 8 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 4));
+    script.expectMessage("a partire da una scadenza emessa, pagata o contabilizzata");
+    w.Raggruppa();
+    // "Ragruppa tutto" proposes no group from it either.
+    script.expectMessage(QString::fromUtf8("Non è stata individuata nessuna scadenza raggruppabile"));
+    w.RaggruppaTutto();
+    EXPECT_FALSE(w.SessioneModificata());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND COALESCE(CODICEINTRAGGRUPP,0)<>0",
+                     {w.CodiceSessione()})
+                  .toInt(),
+              0);
+    w.ChiudiSessione();
+}
+
 } // namespace
 
 namespace {

@@ -316,4 +316,48 @@ TEST_F(SessioniTest, GroupingOnTheCompatibleInstalments)
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORATA FROM SCADCLI WHERE CODICEINTERNO=?", {testa}).toDouble(), 160.0);
 }
 
+TEST_F(SessioniTest, AGroupIsRefusedWhenAnyOfItsRowsIsIssuedPaidOrPosted)
+{
+    const QDate scad1 = D(2026, 5, 31);
+    const int partenza = scadenza("C001", scad1, 100, 0, 0, "21", D(2026, 1, 1));
+    const int membro = scadenza("C001", scad1, 40, 0, 0, "22", D(2026, 1, 2));
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    const int32_t sess = int32_t(aperta.sessione);
+    const int righe = scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=?", {sess}).toInt();
+    // The start in each state, then a member that changed after it was
+    // found compatible.
+    const struct {
+        const char *colonna;
+        int chiave;
+        const char *stato;
+    } casi[] = {{"PAGATO", partenza, "pagata"},
+                {"EMESSARICHIESTAPAGAMENTO", partenza, "emessa"},
+                {"CONTABILIZZATO", partenza, "contabilizzata"},
+                {"PAGATO", membro, "pagata"}};
+    for (const auto &c : casi) {
+        sql(QStringLiteral("UPDATE EDITASCA SET %1=1 WHERE CODICESESSIONE=? AND CODICEINTERNO=?").arg(c.colonna),
+            {sess, c.chiave});
+        try {
+            scad->RaggruppaScadenze(0, sess, partenza, {membro});
+            ADD_FAILURE() << c.colonna << " " << c.chiave;
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromStdString(e.what()),
+                      QStringLiteral("La scadenza con CodiceInterno %1 è %2: non può far parte di un raggruppamento")
+                          .arg(c.chiave)
+                          .arg(QLatin1String(c.stato)));
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=?", {sess}).toInt(), righe);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND COALESCE(RAGGRUPPATO,0)<>0", {sess})
+                      .toInt(),
+                  0);
+        sql(QStringLiteral("UPDATE EDITASCA SET %1=0 WHERE CODICESESSIONE=? AND CODICEINTERNO=?").arg(c.colonna),
+            {sess, c.chiave});
+    }
+    // Open again: the group forms.
+    EXPECT_GT(scad->RaggruppaScadenze(0, sess, partenza, {membro}), 0);
+    s.BloccaScadenze(aperta.sessione, false);
+}
+
 } // namespace

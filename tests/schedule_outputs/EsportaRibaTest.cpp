@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <cctype>
+
 namespace {
 
 class EsportaRibaTest : public OutputsTest {
@@ -82,9 +84,9 @@ TEST_F(EsportaRibaTest, TheRoadWritesTheFileAndMarksTheInstalments)
     }
     EXPECT_TRUE(righe.at(16).isEmpty());
     EXPECT_TRUE(righe.at(1).startsWith(" 140000001"));
-    EXPECT_EQ(righe.at(1).mid(33, 13), "0000000150,00");
-    EXPECT_EQ(righe.at(8).mid(33, 13), "0000000250,50");
-    EXPECT_EQ(righe.at(15).mid(45, 7 + 15), "0000002000000000400,50");
+    EXPECT_EQ(righe.at(1).mid(33, 13), "0000000015000"); // the demo's standard layout: cents
+    EXPECT_EQ(righe.at(8).mid(33, 13), "0000000025050");
+    EXPECT_EQ(righe.at(15).mid(45, 7 + 15), "0000002000000000040050");
     EXPECT_EQ(righe.at(15).mid(82, 7), "0000016");
     EXPECT_EQ(memo.split('\n').size(), 16);
     // The marks reached the live instalments; the session is gone and the
@@ -192,7 +194,7 @@ TEST_F(EsportaRibaTest, RefusalsBeforeTheFile)
     clic();
     QFile f(dir.filePath("riba.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().split('\n').at(8).mid(70, 5), "03069"); // after our CIN
+    EXPECT_EQ(f.readAll().split('\n').at(8).mid(69, 5), "03069");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
 }
 
@@ -212,6 +214,36 @@ TEST_F(EsportaRibaTest, AnInstalmentTheFileCannotHoldStopsTheExport)
     });
     w.FrameIntScadEdit1_1->ButtonEsporta->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+}
+
+TEST_F(EsportaRibaTest, ACollectedBillIsLeftOutOfTheFileAndOfTheMarks)
+{
+    // "Solo non emessa rich.pag.": a was collected and posted without ever
+    // being issued (and its bank data are gone); b came back unpaid and may
+    // be presented again.
+    sql("UPDATE INTSCAC SET SELEZIONE=1 WHERE ID=50");
+    sql("UPDATE SCADCLI SET PAGATO=1, CONTABILIZZATO=1, ID_CONTABILIZZATO=9, CODICEBANCAABI=NULL WHERE CODICEINTERNO=?",
+        {a});
+    sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=?", {b});
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+    script.expectMessage("Confermare generazione", ui::Yes);
+    script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
+        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        EXPECT_TRUE(f->windowTitle().startsWith("Avvisi flusso RiBa"));
+        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);
+        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItem(0)->text(4), QString::fromUtf8("Rata già pagata: esclusa dal "
+                                                                                        "flusso RiBa"));
+        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItem(0)->text(3), "1");
+        f->ButtonChiudi->click();
+        return f->result();
+    });
+    esporta(true);
+    w.FrameIntScadEdit1_1->ButtonEsporta->click();
+    EXPECT_EQ(memo.split('\n').size(), 9);
+    EXPECT_EQ(memo.split('\n').at(1).mid(33, 13), "0000000025050");
+    EXPECT_EQ(scalar("SELECT EMESSARICHIESTAPAGAMENTO FROM SCADCLI WHERE CODICEINTERNO=?", {a}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT EMESSARICHIESTAPAGAMENTO FROM SCADCLI WHERE CODICEINTERNO=?", {b}).toInt(), 1);
 }
 
 TEST_F(EsportaRibaTest, TheExportWindowRefusesAMissingFolderAndAsksBeforeOverwriting)
@@ -246,6 +278,67 @@ TEST_F(EsportaRibaTest, TheExportWindowRefusesAMissingFolderAndAsksBeforeOverwri
     // The close stores the folder of the file shown.
     f.reject();
     EXPECT_EQ(sessione->ValoreTabX("PercorsoExportRIBA", false), dir.path() + "/");
+}
+
+// The README's example on the whole demo firm: the view "RiBa clienti da
+// emettere" exported as it stands, in the bank's standard layout.
+class EsempioRibaTest : public qt::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        qt::DataModuleTest::SetUp();
+        fmt::setEntryFormats(true);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        fmt::resetToSystem();
+        qt::DataModuleTest::TearDown();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(EsempioRibaTest, TheDemosRibaViewWritesAFileInTheBanksStandardLayout)
+{
+    ASSERT_TRUE(dir.isValid());
+    const int bills = scalar("SELECT COUNT(*) FROM SCADCLI WHERE TIPOPAGAMENTO=3 AND COALESCE(TIPODOC,0)=0 AND "
+                             "COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0")
+                          .toInt();
+    ASSERT_GT(bills, 0);
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 12));
+    // No notice: every bill has its bank, none is collected already.
+    script.expectMessage("Confermare generazione", ui::Yes);
+    script.expectModal("TExpRibaForm", [&](QDialog *d) {
+        auto *f = static_cast<TExpRibaForm *>(d);
+        f->EditFileDestinazione->setText(dir.filePath("riba.txt"));
+        script.expectMessage(ui::Kind::Information, "Esportazione file terminata");
+        f->ButtonEsporta->click();
+        return f->result();
+    });
+    w.FrameIntScadEdit1_1->ButtonEsporta->click();
+    QFile file(dir.filePath("riba.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> righe = file.readAll().split('\n');
+    ASSERT_EQ(righe.size(), 7 * bills + 2 + 1);
+    for (int i = 0; i + 1 < righe.size(); ++i)
+        EXPECT_EQ(righe.at(i).size(), 121) << i;
+    // Record 14: the amount in cents on 13 digits, "-", our ABI and CAB
+    // right after it (no CIN), the customer's bank at 70-79, the SIA code
+    // at 92-96 and "4" at 97.
+    const QByteArray r14 = righe.at(1);
+    EXPECT_TRUE(r14.startsWith(" 140000001"));
+    for (int i = 33; i < 46; ++i)
+        EXPECT_TRUE(std::isdigit(r14.at(i))) << r14.toStdString();
+    EXPECT_EQ(r14.mid(46, 11), "-0538712900");
+    EXPECT_EQ(r14.mid(91, 6), "A1B2C4");
+    // Record 40 of the first customer in the view's order (Bar Centrale):
+    // town in 23, province in 2.
+    EXPECT_EQ(righe.at(4).mid(45, 25), "Bologna                BO");
+    EXPECT_EQ(r14.mid(69, 10), "0888302404");
+    // The trailer counts the bills and the records.
+    EXPECT_EQ(righe.at(righe.size() - 2).mid(45, 7).toInt(), bills);
+    EXPECT_EQ(righe.at(righe.size() - 2).mid(82, 7).toInt(), 7 * bills + 2);
 }
 
 TEST(SegnalazioniScadForm, ButtonsMessageAndRows)

@@ -1,6 +1,7 @@
 // The RiBa file's writer: golden files byte for byte, the amount formats
-// and CIN placements of the settings, the refusals that keep every field
-// within its columns, and the credit notes left out.
+// and CIN placements of the settings, long texts cut to their fields, the
+// amounts refused that would shift a record, and the credit notes and the
+// instalments already collected or posted left out.
 
 #include "schedule/FlussoRiba.h"
 
@@ -213,7 +214,7 @@ TEST(FlussoRiba, SettingsOfTheOtherRecords)
         EXPECT_EQ(r.size(), 120);
 }
 
-TEST(FlussoRiba, FieldsThatWouldOverflowAreRefusedNamingTheInstalment)
+TEST(FlussoRiba, AmountsThatWouldShiftTheRecordAreRefusedNamingTheInstalment)
 {
     fmt::setEntryFormats(true);
     struct Ripristina {
@@ -226,12 +227,6 @@ TEST(FlussoRiba, FieldsThatWouldOverflowAreRefusedNamingTheInstalment)
     } casi[] = {
         {"negative", [](RataRiba &r) { r.importo = Importo::fromCents(-100); }, "Importo rata \"-1,00\" non valido"},
         {"too large", [](RataRiba &r) { r.importo = Importo::fromInt(10000000000); }, "troppo grande per il flusso"},
-        {"name", [](RataRiba &r) { r.ragSoc = QString(61, QLatin1Char('A')); },
-         "Ragione sociale cliente troppo lungo per il flusso RiBa (max 60 caratteri)"},
-        {"address", [](RataRiba &r) { r.indirizzo = QString(31, QLatin1Char('V')); },
-         "Indirizzo cliente troppo lungo per il flusso RiBa (max 30 caratteri)"},
-        {"city", [](RataRiba &r) { r.cittaCliente = QStringLiteral("San Giovanni in Persiceto"); },
-         "Città e provincia cliente troppo lunghe"},
     };
     for (const Caso &c : casi) {
         RataRiba r = rata2();
@@ -250,6 +245,38 @@ TEST(FlussoRiba, FieldsThatWouldOverflowAreRefusedNamingTheInstalment)
     }
 }
 
+TEST(FlussoRiba, LongTextsGiveTheirFirstCharactersAndTheFileGoesOn)
+{
+    RataRiba r = rata2();
+    r.ragSoc = QString(50, QLatin1Char('N')) + QStringLiteral("0123456789XYZ"); // 63
+    r.indirizzo = QStringLiteral("Via dei Mille ") + QString(16, QLatin1Char('v')) + QStringLiteral("+31");
+    r.capCliente = QStringLiteral("311000");
+    r.cittaCliente = QStringLiteral("San Giovanni in Persiceto"); // 25, and the province after it
+    r.provinciaCliente = QStringLiteral("BO");
+    for (const bool separata : {false, true}) {
+        ImpostazioniRiba i = impostazioni();
+        i.provinciaSeparata = separata;
+        const FlussoRiba f = ComponiFlussoRiba(i, banca(), oggi, {rata1(), r});
+        EXPECT_TRUE(f.segnalazioni.empty()) << separata;
+        ASSERT_EQ(f.righe.size(), 16) << separata;
+        EXPECT_EQ(f.chiavi, (ArrayOfInteger{101, 102}));
+        for (const QString &l : f.righe)
+            EXPECT_EQ(l.size(), 120) << l.toStdString();
+        // Record 30 of the second instalment: 60 of the name, then the tax id
+        // in its place.
+        EXPECT_EQ(f.righe.at(10).mid(10, 60), QString(50, QLatin1Char('N')) + QStringLiteral("0123456789"));
+        EXPECT_EQ(f.righe.at(10).mid(70, 16), QStringLiteral("RSSMRA80A01L407Z"));
+        // Record 40: 30 of the address, 5 of the CAP, the town cut to its
+        // field(s), the bank in its place.
+        const QString r40 = f.righe.at(11);
+        EXPECT_EQ(r40.mid(10, 30), QStringLiteral("Via dei Mille ") + QString(16, QLatin1Char('v')));
+        EXPECT_EQ(r40.mid(40, 5), QStringLiteral("31100"));
+        EXPECT_EQ(r40.mid(45, 25), separata ? QStringLiteral("San Giovanni in Persice") + QStringLiteral("BO")
+                                            : QStringLiteral("San Giovanni in Persiceto"));
+        EXPECT_EQ(r40.mid(70, 27), QStringLiteral("Banca della Marca - Treviso"));
+    }
+}
+
 TEST(FlussoRiba, CreditNotesAreLeftOutWithAWarning)
 {
     RataRiba nc = rata2();
@@ -263,4 +290,23 @@ TEST(FlussoRiba, CreditNotesAreLeftOutWithAWarning)
     // The file is the one-instalment file: numbered from 1, 9 records.
     const FlussoRiba uno = ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1()});
     EXPECT_EQ(f.righe, uno.righe);
+}
+
+TEST(FlussoRiba, CollectedOrPostedInstalmentsAreLeftOutWithAWarning)
+{
+    RataRiba pagata = rata2(), insolutoPagato = rata2(), contabilizzata = rata2();
+    pagata.pagata = true;
+    insolutoPagato.pagata = true;
+    insolutoPagato.numeroDocumento = QStringLiteral("132");
+    contabilizzata.contabilizzata = true;
+    contabilizzata.numeroDocumento = QStringLiteral("133");
+    const FlussoRiba f = ComponiFlussoRiba(impostazioni(), banca(), oggi, {pagata, rata1(), insolutoPagato, contabilizzata});
+    ASSERT_EQ(f.segnalazioni.size(), 3u);
+    for (const TSegnalazioniScad &s : f.segnalazioni)
+        EXPECT_FALSE(s.Bloccante);
+    EXPECT_EQ(f.segnalazioni.at(0).Messaggio, QString::fromUtf8("Rata già pagata: esclusa dal flusso RiBa"));
+    EXPECT_EQ(f.segnalazioni.at(1).NumeroDocumento, QStringLiteral("132"));
+    EXPECT_EQ(f.segnalazioni.at(2).Messaggio, QString::fromUtf8("Rata già contabilizzata: esclusa dal flusso RiBa"));
+    EXPECT_EQ(f.chiavi, ArrayOfInteger{101});
+    EXPECT_EQ(f.righe, ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1()}).righe);
 }

@@ -182,6 +182,35 @@ TEST_F(ContabilizzaTest, OneEntryPerInstalmentWithExpensesAndTheMarksGoLiveWithI
     scadAltro().CheckLockScadCli("6", false);
 }
 
+TEST_F(ContabilizzaTest, ACommissionTheBankKeepsNeverOverCreditsTheCustomer)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO=5"); // C001, 3,806.40
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_EQ(anteprima.size(), 1u);
+    // The demo's "INC RIBA": commissions of 3,50 in Dare, kept by the bank.
+    CausalePagamento causale;
+    ASSERT_EQ(c.Verifica(anteprima, "2", false, causale), "");
+    auto reg = c.Componi(anteprima, causale, false, 0);
+    ASSERT_EQ(reg.size(), 1u);
+    c.BloccoSessione = blocco(w);
+    c.Scrivi(reg, anteprima, false);
+    EXPECT_EQ(righe(reg[0].PNota.CodiceInterno),
+              QStringList({"06001000001 D 3802.90", conto("C001") + " A 3806.40", "20002000003 D 3.50"}));
+    // A commission as large as the instalment would leave the bank nothing:
+    // refused before anything is composed.
+    sql("UPDATE CAUPAGC SET IMPORTOSPESEAGGIUNTIVE=3806.40 WHERE ID=2");
+    EXPECT_EQ(c.Verifica(anteprima, "2", false, causale),
+              QString::fromUtf8("Attenzione: la causale pagamento \"2\" ha le spese aggiuntive di \"3.806,40\" non "
+                                "inferiori all'importo della scadenza \"3.806,40\""));
+    w.SegnaModificata();
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+}
+
 TEST_F(ContabilizzaTest, OneEntryForAllOnOneDate)
 {
     TIntScadForm w(nullptr, sessione.get(), 0, false);
@@ -348,6 +377,26 @@ TEST_F(ContabilizzaTest, CollectionWindowFromTheJournalPostsTheChosenInstalment)
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toLongLong(), id);
     // The reason was remembered.
     EXPECT_EQ(sessione->ValoreTabX("CausalePagIncCli", false), "1");
+}
+
+TEST_F(ContabilizzaTest, CollectionWithACommissionCreditsTheCustomerWithTheInstalment)
+{
+    const int k = rata("SCADCLI", QDate(2026, 11, 30), "33", "NO LINEA", 1, "C001", 500.0);
+    sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO=?", {k});
+    sql("DELETE FROM SCADCLI WHERE CODICEPERSONA='C001' AND CODICEINTERNO<>?", {k});
+    entry::registerJournalHooks();
+    auto &finestra = journal::incassoPagamento();
+    script.expectModal("TIncCliPagForForm", [&](QDialog *d) {
+        auto *f = static_cast<TIncCliPagForForm *>(d);
+        f->EditCausalePag->setText("2"); // "INC RIBA": commissions 3,50 in Dare
+        script.expectMessage("Confermare la contabilizzazione della scadenza selezionata?", ui::Yes);
+        f->ButtonContabilizzaClick();
+        return f->result();
+    });
+    QString chiave;
+    ASSERT_TRUE(finestra.Esegui(nullptr, dm.get(), false, "C001", chiave));
+    EXPECT_EQ(righe(chiave.toLongLong()),
+              QStringList({"06001000001 D 496.50", conto("C001") + " A 500.00", "20002000003 D 3.50"}));
 }
 
 // The windows as the user sees them, written as images when
