@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -116,10 +117,28 @@ QString NonContabilizzabile(const TFTE_FatturaElettronica &f)
 }
 
 // A protocol of the register in use in the year: the year as a range of
-// registration dates, so that the register's protocol index serves it.
+// registration dates, read through the register's protocol index (left
+// alone, the engine takes the date index and reads the whole year of every
+// register for each document); an archive without that index gets the same
+// count without the plan.
 const char *const kProtocolloUsato =
     "SELECT COUNT(*) FROM PNOTA WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=? "
     "AND DATAREGISTRAZIONE>=? AND DATAREGISTRAZIONE<=? AND NPROTOCOLLO=? AND CODICEINTERNO<>?";
+
+std::unique_ptr<db::Query> queryProtocollo(db::Database &a, db::Transaction &tr)
+{
+    const QString sql = QString::fromLatin1(kProtocolloUsato);
+    try {
+        auto q = std::make_unique<db::Query>(
+            a, &tr, sql + QStringLiteral(" PLAN (PNOTA INDEX (PNOTA_REGISTRO_NPROTOCOLLO))"));
+        q->prepare();
+        return q;
+    } catch (const db::Error &) {
+        auto q = std::make_unique<db::Query>(a, &tr, sql);
+        q->prepare();
+        return q;
+    }
+}
 
 bool ProtocolloUsato(db::Query &q, const QString &tipo, qint64 numero, int anno, int protocollo,
                      qint64 escluso = 0)
@@ -209,8 +228,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
             numeroRegistro = c.isNull("NREGISTROIVA") ? 0 : c.asInt("NREGISTROIVA");
         }
     }
-    db::Query protocolli(archivio, &tr, QString::fromLatin1(kProtocolloUsato));
-    protocolli.prepare();
+    const std::unique_ptr<db::Query> protocolli = queryProtocollo(archivio, tr);
     std::set<std::pair<QDate, QString>> visti;  // the documents of this preview
     std::set<std::pair<int, int>> protocolliVisti; // year and protocol of the rows to import
 
@@ -296,7 +314,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
             r.Status = QStringLiteral("ERRORE: registrazione squadrata di ") + d.abs().format(QStringLiteral(",0.00"));
             ++e.Anomalie;
         } else if (conProtocollo && (protocolliVisti.count({r.DataDoc.year(), protocollo}) > 0
-                                     || ProtocolloUsato(protocolli, tipoRegistro, numeroRegistro,
+                                     || ProtocolloUsato(*protocolli, tipoRegistro, numeroRegistro,
                                                         r.DataDoc.year(), protocollo))) {
             r.Status = QStringLiteral("ERRORE: N° protocollo %1 già impegnato").arg(protocollo);
             ++e.Anomalie;
@@ -480,8 +498,8 @@ EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcqu
             // another road with the same number has committed or waits.
             if (p.NProtocollo > 0 && !p.TipoRegistroIva.isEmpty()) {
                 turno.prendi(p.TipoRegistroIva, p.NRegistroIva);
-                db::Query u(dm->Archivio(), &s.transazione(), QString::fromLatin1(kProtocolloUsato));
-                if (ProtocolloUsato(u, p.TipoRegistroIva, p.NRegistroIva, p.DataRegistrazione.year(), p.NProtocollo,
+                const std::unique_ptr<db::Query> u = queryProtocollo(dm->Archivio(), s.transazione());
+                if (ProtocolloUsato(*u, p.TipoRegistroIva, p.NRegistroIva, p.DataRegistrazione.year(), p.NProtocollo,
                                     qint64(p.CodiceInterno))) {
                     s.Annulla();
                     e.Memo << QStringLiteral("Il ") + documento + QStringLiteral(" non è stato acquisito: ")

@@ -549,6 +549,14 @@ TEST_F(AcquisizioneTest, FinestraAnteprimaEAcquisizione)
     w->EditPercorso->clear();
     script.expectMessage(ui::Kind::Warning, "E' necessario impostare il percorso");
     w->ButtonAnteprima->click();
+    // A folder of signed files only: they are not read, and the window says so.
+    QTemporaryDir firmati;
+    QFile(firmati.filePath("FE_2026_0009.xml.p7m")).open(QIODevice::WriteOnly);
+    w->EditPercorso->setText(firmati.path());
+    script.expectMessage(ui::Kind::Warning, "Nessun file trovato nel percorso \"" + firmati.path()
+                                                + "\"\nI file firmati (.p7m) non vengono letti: 1");
+    w->ButtonAnteprima->click();
+    EXPECT_UI_CLEAN(script);
     w->EditPercorso->setText(cartella.path());
     script.expectMessage(ui::Kind::Confirmation, "Trovati 5 files nel percorso \"" + cartella.path() + "\":", ui::Yes);
     script.expectMessage(ui::Kind::Information, "Caricamento anteprima completato");
