@@ -1,9 +1,9 @@
 // The preview of 2,000 electronic invoices issued to customers as the
 // import window runs it (each file read, checked as text, parsed with
 // libxml2 and loaded into the invoice model, its summary totalled exactly,
-// the duplicate check against the journal), against reading and parsing
-// the same files with libxml2 alone plus the same prepared duplicate query
-// per file, in the same run. Runs on temporary embedded databases made from
+// the duplicate and protocol checks against the journal), against reading
+// and parsing the same files with libxml2 alone plus the same prepared
+// duplicate and protocol queries per file, in the same run. Runs on temporary embedded databases made from
 // the templates, in memory where the machine allows (bench/Installazione.h).
 
 #include "Installazione.h"
@@ -96,6 +96,12 @@ double diretto(const QString &archivio, const QStringList &files, int &letti)
                     QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=:CAUSALE "
                                    "AND DATADOCUMENTO=:DATADOCUMENTO AND NDOCUMENTO=:NDOCUMENTO"));
     doppi.prepare();
+    // The protocol of the reason's register (the demo's V 2) in the year.
+    db::Query protocolli(d, &tr,
+                         QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=? "
+                                        "AND DATAREGISTRAZIONE>=? AND DATAREGISTRAZIONE<=? AND NPROTOCOLLO=? "
+                                        "AND CODICEINTERNO<>?"));
+    protocolli.prepare();
     xmlParserCtxt *ctxt = xmlNewParserCtxt();
     letti = 0;
     for (const QString &p : files) {
@@ -114,7 +120,14 @@ double diretto(const QString &archivio, const QStringList &files, int &letti)
         doppi.bind("CAUSALE", qint64(kCausale));
         doppi.bind("DATADOCUMENTO", QDate::fromString(QString::fromLatin1(data), Qt::ISODate));
         doppi.bind("NDOCUMENTO", QString::fromUtf8(numero));
-        if (doppi.scalar().toLongLong() == 0)
+        const QDate giorno = QDate::fromString(QString::fromLatin1(data), Qt::ISODate);
+        protocolli.bind(0, QStringLiteral("V"));
+        protocolli.bind(1, qint64(2));
+        protocolli.bind(2, QDate(giorno.year(), 1, 1));
+        protocolli.bind(3, QDate(giorno.year(), 12, 31));
+        protocolli.bind(4, qint64(numero.left(numero.indexOf('/')).toLongLong()));
+        protocolli.bind(5, qint64(0));
+        if (doppi.scalar().toLongLong() == 0 && protocolli.scalar().toLongLong() == 0)
             ++letti;
     }
     xmlFreeParserCtxt(ctxt);
@@ -152,7 +165,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("ratio einvoice_preview %.2f\n", tAnteprima / tDiretto);
-    std::printf("  %d files previewed %.3f s, read and parsed with libxml2 plus the same duplicate count %.3f s\n",
+    std::printf("  %d files previewed %.3f s, read and parsed with libxml2 plus the same duplicate and protocol counts %.3f s\n",
                 kFile, tAnteprima, tDiretto);
     return 0;
 }

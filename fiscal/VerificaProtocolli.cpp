@@ -3,6 +3,8 @@
 #include "platform/db/Database.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace fiscale {
@@ -26,6 +28,18 @@ const char *const kBuchi =
     "    WHERE B.TIPOREGISTROIVA=A.TIPOREGISTROIVA AND B.NREGISTROIVA=A.NREGISTROIVA\n"
     "      AND B.DATAREGISTRAZIONE BETWEEN :INIZIO2 AND :FINE2 AND B.NPROTOCOLLO=A.NPROTOCOLLO-1)\n"
     "ORDER BY A.NPROTOCOLLO";
+// The registrations of a register and year whose protocol number another
+// registration of the same register and year also holds: each of them is
+// named, so that the user finds the one to renumber.
+const char *const kDoppi =
+    "SELECT A.NPROTOCOLLO, A.NREGISTRAZIONE, A.DATAREGISTRAZIONE FROM PNOTA A\n"
+    "WHERE A.TIPOREGISTROIVA=:CODICE AND A.NREGISTROIVA=:NUMERO\n"
+    "  AND A.DATAREGISTRAZIONE BETWEEN :INIZIO AND :FINE AND A.NPROTOCOLLO>0\n"
+    "  AND EXISTS (SELECT 1 FROM PNOTA B\n"
+    "    WHERE B.TIPOREGISTROIVA=A.TIPOREGISTROIVA AND B.NREGISTROIVA=A.NREGISTROIVA\n"
+    "      AND B.DATAREGISTRAZIONE BETWEEN :INIZIO2 AND :FINE2 AND B.NPROTOCOLLO=A.NPROTOCOLLO\n"
+    "      AND B.CODICEINTERNO<>A.CODICEINTERNO)\n"
+    "ORDER BY A.NPROTOCOLLO, A.DATAREGISTRAZIONE, A.NREGISTRAZIONE";
 const char *const kCronologia =
     "SELECT A.NPROTOCOLLO, A.NREGISTRAZIONE, A.DATAREGISTRAZIONE FROM PNOTA A\n"
     "WHERE A.TIPOREGISTROIVA=:CODICE AND A.NREGISTROIVA=:NUMERO\n"
@@ -56,31 +70,43 @@ EsitoVerificaProtocolli VerificaProtocolli::Esegui(int anno, const std::function
     const QDate inizio(anno, 1, 1), fine(anno, 12, 31);
     const int totale = int(registri.size());
 
-    auto passo = [&](const char *sql, bool cronologia, const QString &avviso, const QString &prefisso) {
+    struct Ricerca {
+        const char *sql;
+        QString prefisso;
+    };
+    // One step: for each register, the lines of every search in turn under
+    // one heading.
+    auto passo = [&](std::initializer_list<Ricerca> ricerche, bool cronologia, const QString &avviso) {
         if (avanzamento)
             avanzamento(avviso, 0);
         QString testo;
-        db::Query q(m_db, &t, QString::fromLatin1(sql));
+        std::vector<std::unique_ptr<db::Query>> query;
+        for (const Ricerca &r : ricerche)
+            query.push_back(std::make_unique<db::Query>(m_db, &t, QString::fromLatin1(r.sql)));
         for (int n = 0; n < totale; ++n) {
             const Registro &r = registri[size_t(n)];
             if (avanzamento)
                 avanzamento(QString(), int(std::lround(double(n + 1) / totale * 100.0)));
             if (cronologia && r.tipoIva == QLatin1String("C"))
                 continue;
-            q.bind(QStringLiteral("CODICE"), r.codice);
-            q.bind(QStringLiteral("NUMERO"), r.numero);
-            q.bind(QStringLiteral("INIZIO"), inizio);
-            q.bind(QStringLiteral("FINE"), fine);
-            q.bind(QStringLiteral("INIZIO2"), inizio);
-            q.bind(QStringLiteral("FINE2"), fine);
             QString righe;
-            for (q.open(); !q.eof(); q.next())
-                righe += prefisso + QStringLiteral("N° ") + QString::number(q.asInt(QStringLiteral("NPROTOCOLLO"))) +
-                         QStringLiteral(" (Reg. n° ") + QString::number(q.asInt(QStringLiteral("NREGISTRAZIONE"))) +
-                         QStringLiteral(" del ") +
-                         q.asDate(QStringLiteral("DATAREGISTRAZIONE")).toString(QStringLiteral("dd/MM/yyyy")) +
-                         QStringLiteral(")\r\n");
-            q.close();
+            size_t i = 0;
+            for (const Ricerca &ricerca : ricerche) {
+                db::Query &q = *query[i++];
+                q.bind(QStringLiteral("CODICE"), r.codice);
+                q.bind(QStringLiteral("NUMERO"), r.numero);
+                q.bind(QStringLiteral("INIZIO"), inizio);
+                q.bind(QStringLiteral("FINE"), fine);
+                q.bind(QStringLiteral("INIZIO2"), inizio);
+                q.bind(QStringLiteral("FINE2"), fine);
+                for (q.open(); !q.eof(); q.next())
+                    righe += ricerca.prefisso + QStringLiteral("N° ") +
+                             QString::number(q.asInt(QStringLiteral("NPROTOCOLLO"))) + QStringLiteral(" (Reg. n° ") +
+                             QString::number(q.asInt(QStringLiteral("NREGISTRAZIONE"))) + QStringLiteral(" del ") +
+                             q.asDate(QStringLiteral("DATAREGISTRAZIONE")).toString(QStringLiteral("dd/MM/yyyy")) +
+                             QStringLiteral(")\r\n");
+                q.close();
+            }
             if (!righe.isEmpty())
                 testo += QStringLiteral("> Reg. IVA ") + r.codice + QString::number(r.numero) + QStringLiteral(" - ") +
                          r.descrizione + QStringLiteral("\r\n") + righe;
@@ -89,15 +115,17 @@ EsitoVerificaProtocolli VerificaProtocolli::Esegui(int anno, const std::function
     };
 
     EsitoVerificaProtocolli esito;
-    esito.Testo = passo(kBuchi, false,
-                        QStringLiteral("Verifica presenza buchi nella sequenza dei numeri protocollo\n(step 1 di 2)"),
-                        QStringLiteral("- Verificare sequenza protocollo al "));
+    // A number used twice is as wrong as a missing one, and neither lets
+    // the date order be judged: both are findings of the first step.
+    esito.Testo = passo({{kBuchi, QStringLiteral("- Verificare sequenza protocollo al ")},
+                         {kDoppi, QStringLiteral("- Verificare protocollo duplicato ")}},
+                        false,
+                        QStringLiteral("Verifica presenza buchi nella sequenza dei numeri protocollo\n(step 1 di 2)"));
     if (esito.Testo.isEmpty()) {
         esito.UltimoPasso = EsitoVerificaProtocolli::Passo::Cronologia;
-        esito.Testo = passo(kCronologia, true,
+        esito.Testo = passo({{kCronologia, QStringLiteral("- Verificare data registrazione con protocollo ")}}, true,
                             QStringLiteral("Verifica cronologia nella sequenza dei numeri protocollo\n- solo reg. IVA "
-                                           "vendite -\n(step 2 di 2)"),
-                            QStringLiteral("- Verificare data registrazione con protocollo "));
+                                           "vendite -\n(step 2 di 2)"));
     }
     t.commit();
     return esito;

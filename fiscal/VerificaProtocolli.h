@@ -1,9 +1,10 @@
 #pragma once
 // The check of the VAT protocol numbers of every register for a year:
-// first that no number is missing from each register's sequence, then,
-// only when none is missing anywhere, that the registration dates of the
-// registers that are not purchase registers follow the protocol order. It
-// writes nothing: it gives the report text for the user.
+// first that no number is missing from each register's sequence nor used
+// twice in it, then, only when neither is found anywhere, that the
+// registration dates of the registers that are not purchase registers
+// follow the protocol order. It writes nothing: it gives the report text for
+// the user.
 
 #include <QString>
 

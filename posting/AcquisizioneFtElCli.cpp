@@ -1,17 +1,20 @@
 #include "posting/AcquisizioneFtElCli.h"
 
+#include "framework/fatturapa/FTElettroniche.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "posting/FatturaElettronica.h"
 #include "posting/LetturaFatturaElettronica.h"
+#include "posting/TurnoRegistro.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -31,15 +34,147 @@ bool intero(const QString &testo, qint64 &v)
     return ok;
 }
 
+// The code of the format whose ordinal the model keeps, for the messages:
+// the first of `candidati` that reads as that ordinal.
+QString codiceDi(std::uint8_t ordinale, std::uint8_t (*leggi)(const QString &), const QStringList &candidati)
+{
+    if (ordinale == 0) // what no code reads as: missing or unknown
+        return {};
+    for (const QString &c : candidati)
+        if (leggi(c) == ordinale)
+            return c;
+    return {};
+}
+
+QString codiceTipoDocumento(std::uint8_t tipo)
+{
+    QStringList c;
+    for (int i = 1; i <= 29; ++i)
+        c << QStringLiteral("TD%1").arg(i, 2, 10, QLatin1Char('0'));
+    return codiceDi(tipo, StrToTipoDocumento, c);
+}
+
+QString codiceNatura(std::uint8_t natura)
+{
+    QStringList c;
+    for (int i = 1; i <= 7; ++i)
+        c << QStringLiteral("N%1").arg(i);
+    for (int i = 1; i <= 2; ++i)
+        c << QStringLiteral("N2.%1").arg(i);
+    for (int i = 1; i <= 6; ++i)
+        c << QStringLiteral("N3.%1").arg(i);
+    for (int i = 1; i <= 9; ++i)
+        c << QStringLiteral("N6.%1").arg(i);
+    return codiceDi(natura, StrToNatura, c);
+}
+
+// The documents a firm issues to its customer that this booking fits (the
+// total owed by the customer, in Dare): invoices, advance invoices, fee
+// notes, debit notes and deferred invoices. A credit note would need the
+// opposite sides; self-invoices and reverse-charge integrations (TD16-TD23,
+// TD26-TD27) are the firm's own purchases or its own use, not a sale.
+bool fatturaEmessa(std::uint8_t tipo)
+{
+    static const char *const ammessi[] = {"TD01", "TD02", "TD03", "TD05", "TD06", "TD24", "TD25"};
+    for (const char *a : ammessi)
+        if (tipo != 0 && StrToTipoDocumento(QLatin1String(a)) == tipo)
+            return true;
+    return false;
+}
+
+// Why the booking cannot take this document (its type, its currency or a
+// VAT summary line other than nature N1 or N4 with no tax), or empty. The
+// booking has rows for the N1 and N4 amounts only: anything else would be
+// left out of the entry.
+QString NonContabilizzabile(const TFTE_FatturaElettronica &f)
+{
+    const TFTE_DatiGeneraliDocumento &dg = f.Body.DatiGenerali.DatiGeneraliDocumento;
+    if (!fatturaEmessa(dg.TipoDocumento)) {
+        const QString tipo = codiceTipoDocumento(dg.TipoDocumento);
+        return tipo.isEmpty() ? QStringLiteral("ERRORE: tipo documento mancante o non riconosciuto")
+                              : QStringLiteral("ERRORE: tipo documento ") + tipo
+                                    + QStringLiteral(" non gestito (solo fatture emesse)");
+    }
+    const QString divisa = dg.Divisa.trimmed();
+    if (divisa.isEmpty())
+        return QStringLiteral("ERRORE: divisa mancante (solo EUR)");
+    if (divisa != QLatin1String("EUR"))
+        return QStringLiteral("ERRORE: divisa ") + divisa.left(8) + QStringLiteral(" diversa da EUR");
+    const TFTE_DatiRiepilogo_Array &riepilogo = f.Body.DatiBeniServizi.DatiRiepilogo;
+    for (int i = 0; i < riepilogo.Conteggio(); ++i) {
+        const TFTE_DatiRiepilogo &l = riepilogo.Elemento(i);
+        if (!l.AliquotaIVA.isZero() || !l.Imposta.isZero())
+            return QStringLiteral("ERRORE: riepilogo IVA con aliquota ")
+                   + fmt::formatFloat(QStringLiteral("0.##"), l.AliquotaIVA.toDouble())
+                   + QStringLiteral("% (solo N1 e N4)");
+        if (l.Natura == 0)
+            return QStringLiteral("ERRORE: riepilogo IVA senza natura (solo N1 e N4)");
+        if (l.Natura != 1 && l.Natura != 4)
+            return QStringLiteral("ERRORE: riepilogo IVA con natura ") + codiceNatura(l.Natura)
+                   + QStringLiteral(" (solo N1 e N4)");
+    }
+    return {};
+}
+
+// A protocol of the register in use in the year: the year as a range of
+// registration dates, read through the register's protocol index (left
+// alone, the engine takes the date index and reads the whole year of every
+// register for each document); an archive without that index gets the same
+// count without the plan.
+const char *const kProtocolloUsato =
+    "SELECT COUNT(*) FROM PNOTA WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=? "
+    "AND DATAREGISTRAZIONE>=? AND DATAREGISTRAZIONE<=? AND NPROTOCOLLO=? AND CODICEINTERNO<>?";
+
+std::unique_ptr<db::Query> queryProtocollo(db::Database &a, db::Transaction &tr)
+{
+    const QString sql = QString::fromLatin1(kProtocolloUsato);
+    try {
+        auto q = std::make_unique<db::Query>(
+            a, &tr, sql + QStringLiteral(" PLAN (PNOTA INDEX (PNOTA_REGISTRO_NPROTOCOLLO))"));
+        q->prepare();
+        return q;
+    } catch (const db::Error &) {
+        auto q = std::make_unique<db::Query>(a, &tr, sql);
+        q->prepare();
+        return q;
+    }
+}
+
+bool ProtocolloUsato(db::Query &q, const QString &tipo, qint64 numero, int anno, int protocollo,
+                     qint64 escluso = 0)
+{
+    q.bind(0, tipo);
+    q.bind(1, numero);
+    q.bind(2, QDate(anno, 1, 1));
+    q.bind(3, QDate(anno, 12, 31));
+    q.bind(4, qint64(protocollo));
+    q.bind(5, escluso);
+    return q.scalar().toLongLong() > 0;
+}
+
 } // namespace
 
-QStringList FileFattureElettroniche(const QString &cartella)
+platform::Importo SquadraturaFtEl(const RigaAnteprimaFtEl &r)
+{
+    // The rows the booking writes: the total in Dare, the N4 amount in Avere
+    // and the N1 amount in Avere only when above 0.
+    platform::Importo d = r.TotaleDocumento - r.ImportoN4;
+    if (r.ImportoN1 > 0)
+        d = d - r.ImportoN1;
+    return d;
+}
+
+namespace {
+
+// The plain files of the folder whose name ends so, in either letter case,
+// in name order regardless of case.
+QStringList fileDellaCartella(const QString &cartella, const QString &estensione)
 {
     QDir d(cartella);
     QStringList nomi;
     const QFileInfoList voci = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &f : voci)
-        if (f.fileName().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) && f.isFile())
+        if (f.fileName().endsWith(estensione, Qt::CaseInsensitive) && f.isFile())
             nomi << f.fileName();
     std::sort(nomi.begin(), nomi.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
@@ -51,11 +186,24 @@ QStringList FileFattureElettroniche(const QString &cartella)
     return percorsi;
 }
 
+} // namespace
+
+QStringList FileFattureElettroniche(const QString &cartella)
+{
+    return fileDellaCartella(cartella, QStringLiteral(".xml"));
+}
+
+QStringList FileFirmatiFtEl(const QString &cartella) { return fileDellaCartella(cartella, QStringLiteral(".p7m")); }
+
 EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, const QStringList &files,
-                                       const std::function<void(int)> &progresso)
+                                       const QStringList &firmati, const std::function<void(int)> &progresso)
 {
     EsitoAnteprimaFtEl e;
     e.Memo << QStringLiteral("Inizio caricamento anteprima");
+    // The signed envelopes are not opened: each is named, so that the user
+    // knows which documents this preview did not see.
+    for (const QString &f : firmati)
+        e.Memo << QStringLiteral("File firmato digitalmente non letto: ") + q(QFileInfo(f).fileName());
     LettoreFatturaElettronica lettore;
     TFTE_FatturaElettronica fattura;
 
@@ -67,16 +215,39 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
                     QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE CAUSALE=:CAUSALE "
                                    "AND DATADOCUMENTO=:DATADOCUMENTO AND NDOCUMENTO=:NDOCUMENTO"));
     doppi.prepare();
-    std::set<std::pair<QDate, QString>> visti; // the documents of this preview
+    // The reason's VAT register, whose protocols of the year the documents'
+    // numbers must not take again.
+    QString tipoRegistro;
+    qint64 numeroRegistro = 0;
+    {
+        db::Query c(archivio, &tr, QStringLiteral("SELECT TIPOREGISTROIVA, NREGISTROIVA FROM CAUSALI WHERE CODICE=?"));
+        c.bind(0, qint64(causale));
+        c.open();
+        if (!c.eof()) {
+            tipoRegistro = c.asString("TIPOREGISTROIVA").trimmed();
+            numeroRegistro = c.isNull("NREGISTROIVA") ? 0 : c.asInt("NREGISTROIVA");
+        }
+    }
+    const std::unique_ptr<db::Query> protocolli = queryProtocollo(archivio, tr);
+    std::set<std::pair<QDate, QString>> visti;  // the documents of this preview
+    std::set<std::pair<int, int>> protocolliVisti; // year and protocol of the rows to import
 
+    int nonLetti = 0;
     const int n = int(files.size());
     for (int k = 1; k <= n; ++k) {
         if (progresso)
             progresso(percento(k, n));
         const QString percorso = files[k - 1];
-        const QString nome = QFileInfo(percorso).fileName();
-        if (!QFileInfo::exists(percorso))
+        const QFileInfo info(percorso);
+        const QString nome = info.fileName();
+        if (!info.exists())
             continue;
+        if (info.size() > LettoreFatturaElettronica::DimensioneMassimaFile) {
+            e.Memo << QStringLiteral("Il file ") + q(nome)
+                          + QStringLiteral(" supera i 5 MB ammessi per un file dal Sistema di Interscambio: non letto");
+            ++nonLetti;
+            continue;
+        }
         int corpi = 0;
         RigaAnteprimaFtEl r;
         TFTE_Importo s, n1, n4;
@@ -102,7 +273,9 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
                 r.Cognome = cli.Anagrafica.Cognome.left(64);
                 r.Nome = cli.Anagrafica.Nome.left(64);
                 r.RagSoc = cli.Anagrafica.Denominazione.left(64);
-                r.TotaleDocumento = dg.ImportoTotaleDocumento.Arrotonda(2);
+                // A file without its total gives the summary's: nothing to
+                // compare then.
+                r.TotaleDocumento = (dg.ImportoTotaleDocumentoPresente ? dg.ImportoTotaleDocumento : s).Arrotonda(2);
                 r.ImportoN1 = n1.Arrotonda(2);
                 r.ImportoN4 = n4.Arrotonda(2);
             }
@@ -123,14 +296,31 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         doppi.bind("NDOCUMENTO", r.NumeroDoc);
         const bool nelGiornale = doppi.scalar().toLongLong() >= 1;
         const bool giaVisto = !visti.insert({r.DataDoc, r.NumeroDoc}).second;
-        const TFTE_Importo &totale = fattura.Body.DatiGenerali.DatiGeneraliDocumento.ImportoTotaleDocumento;
+        const TFTE_DatiGeneraliDocumento &dg = fattura.Body.DatiGenerali.DatiGeneraliDocumento;
+        const int protocollo = TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);
+        const bool conProtocollo = protocollo > 0 && !tipoRegistro.isEmpty() && r.DataDoc.isValid();
+        const QString nonContabilizzabile = NonContabilizzabile(fattura);
         if (nelGiornale || giaVisto) {
             r.Status = QString::fromUtf8(kDocumentoGiaPresente);
             ++e.GiaPresenti;
-        } else if (totale != s) {
+        } else if (!nonContabilizzabile.isEmpty()) {
+            r.Status = nonContabilizzabile;
+            ++e.Anomalie;
+        } else if (dg.ImportoTotaleDocumentoPresente && dg.ImportoTotaleDocumento != s) {
             r.Status = QString::fromUtf8(kTotaleDifferente);
             ++e.Anomalie;
+        } else if (const platform::Importo d = SquadraturaFtEl(r); !d.isZero()) {
+            // Amounts rounded one by one that no longer add up.
+            r.Status = QStringLiteral("ERRORE: registrazione squadrata di ") + d.abs().format(QStringLiteral(",0.00"));
+            ++e.Anomalie;
+        } else if (conProtocollo && (protocolliVisti.count({r.DataDoc.year(), protocollo}) > 0
+                                     || ProtocolloUsato(*protocolli, tipoRegistro, numeroRegistro,
+                                                        r.DataDoc.year(), protocollo))) {
+            r.Status = QStringLiteral("ERRORE: N° protocollo %1 già impegnato").arg(protocollo);
+            ++e.Anomalie;
         } else {
+            if (conProtocollo)
+                protocolliVisti.insert({r.DataDoc.year(), protocollo});
             ++e.DaAcquisire;
         }
         e.Righe.push_back(std::move(r));
@@ -138,8 +328,12 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
     tr.commit();
     e.Memo << QStringLiteral("Caricamento anteprima terminato")
            << QStringLiteral("- File analizzati: ") + conteggio(n)
-           << QStringLiteral("- File in cui non sono stati riconosciuti documenti: ") + conteggio(e.NonRiconosciuti)
-           << QStringLiteral("- Documenti già presenti: ") + conteggio(e.GiaPresenti)
+           << QStringLiteral("- File in cui non sono stati riconosciuti documenti: ") + conteggio(e.NonRiconosciuti);
+    if (!firmati.isEmpty())
+        e.Memo << QStringLiteral("- File firmati (.p7m) non letti: ") + conteggio(firmati.size());
+    if (nonLetti > 0)
+        e.Memo << QStringLiteral("- File oltre i 5 MB non letti: ") + conteggio(nonLetti);
+    e.Memo << QStringLiteral("- Documenti già presenti: ") + conteggio(e.GiaPresenti)
            << QStringLiteral("- Documenti con anomalie: ") + conteggio(e.Anomalie)
            << QStringLiteral("- Documenti da acquisire: ") + conteggio(e.DaAcquisire);
     return e;
@@ -269,7 +463,18 @@ EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcqu
 
         const QString documento = QStringLiteral("doc. n° ") + q(r.NumeroDoc) + QStringLiteral(" del ")
                                   + fmt::formatDate(r.DataDoc, QStringLiteral("dd/MM/yyyy"));
+        // An entry that does not balance is never written.
+        const TQuadratura quadratura = ledger::CalcolaQuadratura(reg.Movimenti);
+        if (!quadratura.Differenza.isZero()) {
+            e.Memo << QStringLiteral("La registrazione del ") + documento + QStringLiteral(" non quadra (differenza ")
+                          + quadratura.Differenza.abs().format(QStringLiteral(",0.00"))
+                          + QStringLiteral("): non acquisita");
+            ++e.Rifiutati;
+            continue;
+        }
         try {
+            // The turn outlives the write: let go only once it has ended.
+            TurnoRegistro turno(dm->Archivio(), 30);
             ledger::ScritturaRegistrazioni s(dm);
             s.Scrivi(reg);
             // Checked again inside the write: the writer holds the date's
@@ -285,7 +490,23 @@ EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcqu
             if (c.scalar().toLongLong() > 0) {
                 s.Annulla();
                 e.Memo << QStringLiteral("Il ") + documento + QStringLiteral(" è già presente: non acquisito");
+                ++e.Rifiutati;
                 continue;
+            }
+            // The protocol likewise, holding the register's turn as the
+            // invoice posting and the protocol assignment do: an entry of
+            // another road with the same number has committed or waits.
+            if (p.NProtocollo > 0 && !p.TipoRegistroIva.isEmpty()) {
+                turno.prendi(p.TipoRegistroIva, p.NRegistroIva);
+                const std::unique_ptr<db::Query> u = queryProtocollo(dm->Archivio(), s.transazione());
+                if (ProtocolloUsato(*u, p.TipoRegistroIva, p.NRegistroIva, p.DataRegistrazione.year(), p.NProtocollo,
+                                    qint64(p.CodiceInterno))) {
+                    s.Annulla();
+                    e.Memo << QStringLiteral("Il ") + documento + QStringLiteral(" non è stato acquisito: ")
+                                  + QStringLiteral("N° protocollo %1 già impegnato").arg(p.NProtocollo);
+                    ++e.Rifiutati;
+                    continue;
+                }
             }
             s.Conferma();
         } catch (const db::Error &err) {
@@ -298,13 +519,6 @@ EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcqu
         }
         ++e.Acquisiti;
         scritto = std::max(scritto, p.NProtocollo);
-        TQuadratura quadratura;
-        dm->CalcolaQuadratura(reg.Movimenti, quadratura);
-        if (!quadratura.Differenza.isZero())
-            e.Memo << QStringLiteral("La registrazione del ") + documento
-                          + QStringLiteral(" è stata scritta squadrata di ")
-                          + quadratura.Differenza.abs().format(QStringLiteral(",0.00"))
-                          + QStringLiteral(" (importi di natura diversa da N1 e N4)");
     }
 
     // The register's last protocol: raised to the highest protocol written,

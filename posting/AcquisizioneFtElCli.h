@@ -47,6 +47,14 @@ inline constexpr const char *kTotaleDifferente = "ERRORE: Totale documento diffe
 // The files the preview reads: the plain files of the folder whose name
 // ends in ".xml" in either letter case, in name order regardless of case.
 QStringList FileFattureElettroniche(const QString &cartella);
+// The signed files (".p7m") of the folder, in the same order: the preview
+// does not open their envelope, it names them as not read.
+QStringList FileFirmatiFtEl(const QString &cartella);
+
+// What the entry of a row would be off by (Dare less Avere): its rows are
+// the total in Dare, the N4 amount in Avere and the N1 amount in Avere only
+// when above 0. Zero for a row the booking can take.
+platform::Importo SquadraturaFtEl(const RigaAnteprimaFtEl &riga);
 
 struct EsitoAnteprimaFtEl {
     std::vector<RigaAnteprimaFtEl> Righe;
@@ -57,11 +65,20 @@ struct EsitoAnteprimaFtEl {
     int DaAcquisire = 0;
 };
 
-// Reads every file into a preview row: totals against the VAT summary and
-// the duplicate check against the journal (same reason, document date and
-// number), as of one read transaction of its own; a second copy of a
-// document in the same preview is a duplicate too. `progresso` gets 0-100.
+// Reads every file into a preview row, as of one read transaction of its
+// own. A row is red, and not booked, when the document is already in the
+// journal (same reason, document date and number) or earlier in this
+// preview; when the booking cannot take it (not an invoice issued to a
+// customer, a currency other than EUR, a VAT summary line other than nature
+// N1 or N4 without tax); when its total differs from the VAT summary (a
+// file without a total takes the summary's); when its entry would not
+// balance; or when its protocol (the document number's leading digits) is
+// already used in the reason's VAT register in the year, in the journal or
+// by an earlier row of this preview. Files above the exchange system's size
+// limit are named and not read; the signed files `firmati` are named as not
+// read. `progresso` gets 0-100.
 EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, const QStringList &files,
+                                       const QStringList &firmati = {},
                                        const std::function<void(int)> &progresso = {});
 
 // What the import needs and checks before asking: the reason, the generic
@@ -85,12 +102,15 @@ struct EsitoAcquisizione {
     int Acquisiti = 0;
     bool Interrotta = false;       // a write failed: the import stopped there
     QString Errore;                // the failed write's text
+    int Rifiutati = 0;             // not written: unbalanced, or booked or numbered meanwhile
 };
 
 // Posts each row without error as one entry in a transaction of its own
-// (the duplicate check repeated inside it), stops at the first failed
-// write, then raises the register's last protocol to the highest protocol
-// written, only where it is lower.
+// (the duplicate and protocol checks repeated inside it, the register's
+// turn held), stops at the first failed write, then raises the register's
+// last protocol to the highest protocol written, only where it is lower. An
+// entry that would not balance, a document booked meanwhile or a protocol
+// taken meanwhile is named in the memo and not written.
 EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dataModule, const ImpostazioniAcquisizione &imp,
                                  const std::vector<RigaAnteprimaFtEl> &righe,
                                  const std::function<void(int)> &progresso = {});

@@ -435,6 +435,7 @@ void TFTE_DatiGeneraliDocumento::Reset()
     DatiBollo.Reset();
     DatiCassaPrevidenziale.Reset();
     Arrotondamento = ImportoTotaleDocumento = {};
+    ImportoTotaleDocumentoPresente = false;
     Causale.clear();
     ScontoMaggiorazione.Reset();
 }
@@ -450,6 +451,7 @@ void TFTE_DatiGeneraliDocumento::CaricaDaNodo(const NodoXml &n)
     oggetto(n, "DatiCassaPrevidenziale", DatiCassaPrevidenziale);
     Arrotondamento = importo(n, "Arrotondamento");
     ImportoTotaleDocumento = importo(n, "ImportoTotaleDocumento");
+    ImportoTotaleDocumentoPresente = !testo(n, "ImportoTotaleDocumento").trimmed().isEmpty();
     Causale = testo(n, "Causale");
     oggetto(n, "ScontoMaggiorazione", ScontoMaggiorazione);
 }

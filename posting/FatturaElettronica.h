@@ -244,6 +244,9 @@ public:
     TFTE_DatiCassaPrevidenziale DatiCassaPrevidenziale;
     TFTE_Importo Arrotondamento;
     TFTE_Importo ImportoTotaleDocumento;
+    // The total is optional in the format and many files leave it out: its
+    // absence (or an empty element) is not a total of 0.
+    bool ImportoTotaleDocumentoPresente = false;
     QString Causale;
     TFTE_ScontoMaggiorazione ScontoMaggiorazione;
 };

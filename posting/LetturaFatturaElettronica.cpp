@@ -195,9 +195,14 @@ bool LettoreFatturaElettronica::Leggi(const QString &percorso, TFTE_FatturaElett
     if (corpi)
         *corpi = 0;
     QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || f.size() > DimensioneMassimaFile)
         return false;
-    return LeggiDati(f.readAll(), fattura, corpi);
+    // Read up to one byte past the limit: a file grown since its size was
+    // asked is still refused, and never loaded whole.
+    const QByteArray dati = f.read(DimensioneMassimaFile + 1);
+    if (dati.size() > DimensioneMassimaFile)
+        return false;
+    return LeggiDati(dati, fattura, corpi);
 }
 
 bool LettoreFatturaElettronica::LeggiDati(const QByteArray &dati, TFTE_FatturaElettronica &fattura, int *corpi)

@@ -32,6 +32,11 @@ bool TestoXmlUtf8(const QByteArray &file, QByteArray &utf8);
 
 class LettoreFatturaElettronica {
 public:
+    // The exchange system takes no file above 5 MB, so a larger one is no
+    // invoice it delivered; read whole, it would cost many times its size
+    // in memory. Read as 5 MiB, the more lenient reading of "5 MB".
+    static constexpr qint64 DimensioneMassimaFile = 5 * 1024 * 1024;
+
     LettoreFatturaElettronica();
     ~LettoreFatturaElettronica();
     LettoreFatturaElettronica(const LettoreFatturaElettronica &) = delete;
@@ -39,7 +44,8 @@ public:
 
     // Loads the file into `fattura` (reset first). True when an invoice was
     // recognised; `corpi` gets the number of bodies of the document element
-    // (the model reads the first).
+    // (the model reads the first). A file above DimensioneMassimaFile is not
+    // read: false.
     bool Leggi(const QString &percorso, TFTE_FatturaElettronica &fattura, int *corpi = nullptr);
     bool LeggiDati(const QByteArray &dati, TFTE_FatturaElettronica &fattura, int *corpi = nullptr);
 

@@ -347,8 +347,14 @@ void TAcqFtElCliForm::ButtonAnteprimaClick()
         }
     }
     const QStringList files = posting::FileFattureElettroniche(percorso);
+    const QStringList firmati = posting::FileFirmatiFtEl(percorso);
     if (files.isEmpty()) {
-        ui::warning(QStringLiteral("Nessun file trovato nel percorso ") + q(percorso));
+        // Signed files alone are not read either: say so, or the user
+        // would look for a fault in the folder.
+        ui::warning(QStringLiteral("Nessun file trovato nel percorso ") + q(percorso)
+                    + (firmati.isEmpty() ? QString()
+                                         : QStringLiteral("\nI file firmati (.p7m) non vengono letti: ")
+                                               + conteggio(firmati.size())));
         return;
     }
     if (!ui::ask(QStringLiteral("Trovati ") + conteggio(files.size()) + QStringLiteral(" files nel ")
@@ -356,18 +362,18 @@ void TAcqFtElCliForm::ButtonAnteprimaClick()
                  + QStringLiteral("Avviare il calcolo dell'anteprima?")))
         return;
     MemoRiepilogo->clear();
-    ButtonAcquisisci->setEnabled(CaricaAnteprima(files));
+    ButtonAcquisisci->setEnabled(CaricaAnteprima(files, firmati));
     ui::information(QStringLiteral("Caricamento anteprima completato"));
 }
 
-bool TAcqFtElCliForm::CaricaAnteprima(const QStringList &files)
+bool TAcqFtElCliForm::CaricaAnteprima(const QStringList &files, const QStringList &firmati)
 {
     SvuotaAnteprima();
     posting::EsitoAnteprimaFtEl esito;
     {
         Comunicazione avviso(this);
         try {
-            esito = posting::CaricaAnteprimaFtEl(m_dm->Archivio(), EditCausale->text().trimmed().toInt(), files,
+            esito = posting::CaricaAnteprimaFtEl(m_dm->Archivio(), EditCausale->text().trimmed().toInt(), files, firmati,
                                                  [&](int p) { avviso.progresso(p); });
         } catch (const db::Error &e) {
             avviso.nascondi();

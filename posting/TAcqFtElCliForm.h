@@ -63,7 +63,7 @@ protected:
 
 private:
     void Inizializzazione();
-    bool CaricaAnteprima(const QStringList &files);
+    bool CaricaAnteprima(const QStringList &files, const QStringList &firmati = {});
     void MostraAnteprima();
     void SvuotaAnteprima();
 

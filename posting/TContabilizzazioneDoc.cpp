@@ -6,6 +6,7 @@
 #include "ledger/TQuadratura.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
+#include "posting/TurnoRegistro.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <limits>
@@ -1030,69 +1031,6 @@ void TContabilizzazioneDoc::analizzaEffetti(const ArrayOfScadenze &memorizzate, 
 
 namespace {
 
-// The turn of a VAT register: its row of PROTOCOLLOASSEGNAZIONE updated to
-// itself in a waiting transaction of its own, as the protocol assignment
-// takes it, held until the unit that checks a protocol of the register has
-// ended. Another unit or assignment on the register waits for it, and then
-// sees what this one committed.
-class TurnoRegistro {
-public:
-    TurnoRegistro(db::Database &archivio, int attesaSecondi) : m_db(archivio), m_attesa(attesaSecondi) {}
-    ~TurnoRegistro() { rilascia(); }
-
-    void prendi(const QString &tipo, int numero)
-    {
-        db::TransactionParams tp = db::TransactionParams::readCommitted(true);
-        tp.lockTimeout = m_attesa;
-        m_tr = std::make_unique<db::Transaction>(m_db, tp);
-        m_tr->start();
-        for (int tentativo = 0; tentativo < 2; ++tentativo) {
-            db::Query &u = m_db.keptStatement(QStringLiteral("UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
-                                                             "  NREGISTROIVA=NREGISTROIVA\nWHERE\n"
-                                                             "  TIPOREGISTROIVA=?\n  AND NREGISTROIVA=?"),
-                                              *m_tr);
-            u.bind(0, tipo);
-            u.bind(1, numero);
-            u.exec();
-            if (u.rowsAffected() > 0)
-                return;
-            // The register's first turn on this archive: its row is added
-            // and committed at once (another one adding it meanwhile makes
-            // this insert fail on the key: the row is there).
-            try {
-                db::TransactionParams cp = db::TransactionParams::readCommitted(true);
-                cp.lockTimeout = m_attesa;
-                db::WriteScope crea(m_db, cp);
-                db::Query i(m_db, &crea.transaction(),
-                            "INSERT INTO PROTOCOLLOASSEGNAZIONE(TIPOREGISTROIVA,NREGISTROIVA) VALUES(?,?)");
-                i.bind(0, tipo);
-                i.bind(1, numero);
-                i.exec();
-                crea.commit();
-            } catch (const db::Error &e) {
-                if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
-                    throw;
-            }
-        }
-        throw db::Error(QStringLiteral("il turno del registro %1 %2 non si trova").arg(tipo).arg(numero));
-    }
-
-    void rilascia() noexcept
-    {
-        try {
-            if (m_tr && m_tr->active())
-                m_tr->rollback();
-        } catch (...) {
-        }
-        m_tr.reset();
-    }
-
-private:
-    db::Database &m_db;
-    int m_attesa;
-    std::unique_ptr<db::Transaction> m_tr;
-};
-
 // A statement of the writes, prepared once and run in each unit's
 // transaction.
 db::Query &inUnita(std::unique_ptr<db::Query> &q, db::Database &a, db::Transaction &tr, const QString &sql)
@@ -1113,7 +1051,7 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(TRegistrazione &registr
     const Tabelle &t = kTabelle[m_tipo];
     const bool acquisti = m_tipo == Acquisti;
     db::Database &a = m_dm->Archivio();
-    TurnoRegistro turno(a, AttesaSecondi);
+    posting::TurnoRegistro turno(a, AttesaSecondi);
     ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
     // 1. The registration (the writer's failures pass on unchanged).
     s.Scrivi(registrazione);

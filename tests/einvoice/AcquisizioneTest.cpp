@@ -1,9 +1,11 @@
 // The preview of a folder of issued electronic invoices and their booking,
-// on the demo firm's archive: the reason 40 (V register 1), the generic
-// customer C090 and the VAT codes 310 (N4) and 915 (N1).
+// on the demo firm's archive: the reason 40 (V register 2, kept for these
+// documents), the generic customer C090 and the VAT codes 310 (N4) and 915
+// (N1).
 
 #include "platform/core/Formats.h"
 #include "posting/AcquisizioneFtElCli.h"
+#include "posting/LetturaFatturaElettronica.h"
 #include "posting/TAcqFtElCliForm.h"
 #include "tests/support/DataModuleTest.h"
 
@@ -35,6 +37,9 @@ struct Doc {
     QString ragSoc = QStringLiteral("Studio Bianchi");
     QString cognome = {};
     QString nome = {};
+    QString tipo = QStringLiteral("TD01");
+    QString divisa = QStringLiteral("EUR");
+    QString altroRiepilogo = {}; // summary elements written as they stand
 };
 
 QByteArray xml(const Doc &d)
@@ -44,6 +49,7 @@ QByteArray xml(const Doc &d)
         r += QStringLiteral("<DatiRiepilogo><AliquotaIVA>0.00</AliquotaIVA><Natura>%1</Natura>"
                             "<ImponibileImporto>%2</ImponibileImporto><Imposta>0.00</Imposta></DatiRiepilogo>")
                  .arg(l.first, l.second);
+    r += d.altroRiepilogo;
     const QString anagrafica = d.ragSoc.isEmpty()
                                    ? QStringLiteral("<Nome>%1</Nome><Cognome>%2</Cognome>").arg(d.nome, d.cognome)
                                    : QStringLiteral("<Denominazione>%1</Denominazione>").arg(d.ragSoc);
@@ -54,11 +60,14 @@ QByteArray xml(const Doc &d)
                "<IdFiscaleIVA><IdPaese>IT</IdPaese><IdCodice>01234567890</IdCodice></IdFiscaleIVA>"
                "<CodiceFiscale>RSSMRA80A01F205X</CodiceFiscale><Anagrafica>%1</Anagrafica></DatiAnagrafici>"
                "</CessionarioCommittente></FatturaElettronicaHeader>"
-               "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento>"
-               "<Data>%2</Data><Numero>%3</Numero><ImportoTotaleDocumento>%4</ImportoTotaleDocumento>"
+               "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><TipoDocumento>%6</TipoDocumento>"
+               "%7<Data>%2</Data><Numero>%3</Numero>%4"
                "</DatiGeneraliDocumento></DatiGenerali><DatiBeniServizi>%5</DatiBeniServizi>"
                "</FatturaElettronicaBody></p:FatturaElettronica>")
-        .arg(anagrafica, d.data, d.numero.toHtmlEscaped(), d.totale, r)
+        .arg(anagrafica, d.data, d.numero.toHtmlEscaped(),
+             d.totale.isNull() ? QString()
+                               : QStringLiteral("<ImportoTotaleDocumento>%1</ImportoTotaleDocumento>").arg(d.totale),
+             r, d.tipo, d.divisa.isNull() ? QString() : QStringLiteral("<Divisa>%1</Divisa>").arg(d.divisa))
         .toUtf8();
 }
 
@@ -77,7 +86,8 @@ protected:
     }
     posting::EsitoAnteprimaFtEl anteprima(db::Database &a)
     {
-        return posting::CaricaAnteprimaFtEl(a, 40, posting::FileFattureElettroniche(cartella.path()));
+        return posting::CaricaAnteprimaFtEl(a, 40, posting::FileFattureElettroniche(cartella.path()),
+                                            posting::FileFirmatiFtEl(cartella.path()));
     }
     posting::ImpostazioniAcquisizione impostazioni(TDataModuleQuadrel *d)
     {
@@ -126,7 +136,7 @@ TEST_F(AcquisizioneTest, AnteprimaDeiCasiDellaCartella)
     } attesi[] = {
         {"1/FE", "102", "2", "100", ""},
         {"2/FE", "102.01", "2", "100", posting::kTotaleDifferente},
-        {"3/FE", "110", "0", "100", ""},       // N2.2 counts in the total only
+        {"3/FE", "110", "0", "100", "ERRORE: riepilogo IVA con natura N2.2 (solo N1 e N4)"},
         {"123/FE", "66.67", "0", "66.67", ""}, // 66.670 summed, then rounded once
         {"FE123", "50", "0", "50", ""},
         {"ABCDEFGHIJKLMNOPQRST", "0", "0", "10", posting::kTotaleDifferente},
@@ -144,11 +154,13 @@ TEST_F(AcquisizioneTest, AnteprimaDeiCasiDellaCartella)
     }
     EXPECT_EQ(e.Righe[4].Cognome, "Rossi");
     EXPECT_EQ(e.Righe[4].RagSoc, "");
-    EXPECT_EQ(e.Memo, QStringList({"Inizio caricamento anteprima", "Nessun documento riconosciuto nel file \"g.xml\"",
+    // The signed file is named and counted, not passed over.
+    EXPECT_EQ(e.Memo, QStringList({"Inizio caricamento anteprima", "File firmato digitalmente non letto: \"i.p7m\"",
+                                   "Nessun documento riconosciuto nel file \"g.xml\"",
                                    "Caricamento anteprima terminato", "- File analizzati: 8",
                                    "- File in cui non sono stati riconosciuti documenti: 1",
-                                   "- Documenti già presenti: 1", "- Documenti con anomalie: 2",
-                                   "- Documenti da acquisire: 4"}));
+                                   "- File firmati (.p7m) non letti: 1", "- Documenti già presenti: 1",
+                                   "- Documenti con anomalie: 3", "- Documenti da acquisire: 3"}));
 }
 
 TEST_F(AcquisizioneTest, IlFileDiPiuDocumentiNomaIlFileNelRiepilogo)
@@ -170,10 +182,11 @@ TEST_F(AcquisizioneTest, AcquisizioneScriveLeRegistrazioniRigaPerRiga)
 {
     scrivi("a.xml", xml({"1/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, "102.00"}));
     scrivi("b.xml", xml({"2/FE", "2026-11-03", {{"N4", "100.00"}}, "100.00", "", "Rossi", "Mario"}));
+    scrivi("c.xml", xml({"3/FE", "2026-11-04", {{"N4", "100.00"}, {"N2.2", "10.00"}}, "110.00"})); // red
     scrivi("d.xml", xml({"60/FE", "2026-11-05", {{"N4", "5"}}, "5"}));
     scrivi("e.xml", xml({"FE123", "2026-11-06", {{"N4", "7"}}, "7"}));
     scrivi("f.xml", xml({"4/FE", "2026-11-07", {{"N4", "1"}}, "1.01"})); // red: skipped
-    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 50 WHERE CODICE = 'V' AND NUMERO = 1");
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 50 WHERE CODICE = 'V' AND NUMERO = 2");
     const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
     ASSERT_EQ(e.DaAcquisire, 4);
     TDataModuleQuadrel *d = dm.get();
@@ -195,13 +208,13 @@ TEST_F(AcquisizioneTest, AcquisizioneScriveLeRegistrazioniRigaPerRiga)
     EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='2/FE'").toString(),
               "Rossi Mario");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40 AND CODICECLIENTE='C090' AND ESERCIZIO='C' "
-                     "AND LINEADOCUMENTO='NO LINEA' AND TIPOREGISTROIVA='V' AND NREGISTROIVA=1 AND FLAGCLIFOR=0 "
+                     "AND LINEADOCUMENTO='NO LINEA' AND TIPOREGISTROIVA='V' AND NREGISTROIVA=2 AND FLAGCLIFOR=0 "
                      "AND DATAREGISTRAZIONE=DATADOCUMENTO")
                   .toInt(),
               4);
     // The register is raised to 60.
     EXPECT_EQ(a.Memo.last(), "- Totale documenti acquisiti: 4");
-    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 60);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=2").toInt(), 60);
 
     // A second preview of the folder finds every booked document.
     const posting::EsitoAnteprimaFtEl di = anteprima(dm->Archivio());
@@ -239,11 +252,11 @@ TEST_F(AcquisizioneTest, IlRegistroNonScendeMai)
         int memorizzato;
         const char *numero;
         int atteso;
-    } casi[] = {{50, "10/FE", 50}, {50, "20/FE", 50}, {0, "20/FE", 20}, {70, "FE9", 70}};
+    } casi[] = {{50, "10/FE", 50}, {50, "20/FE", 50}, {0, "25/FE", 25}, {70, "FE9", 70}};
     int giorno = 1;
     for (const auto &c : casi) {
         SCOPED_TRACE(c.numero);
-        sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = ? WHERE CODICE = 'V' AND NUMERO = 1", {c.memorizzato});
+        sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = ? WHERE CODICE = 'V' AND NUMERO = 2", {c.memorizzato});
         QDir(cartella.path()).removeRecursively();
         QDir().mkpath(cartella.path());
         scrivi("a.xml", xml({c.numero, QStringLiteral("2026-11-%1").arg(++giorno, 2, 10, QChar('0')), {{"N4", "1"}}, "1"}));
@@ -251,10 +264,10 @@ TEST_F(AcquisizioneTest, IlRegistroNonScendeMai)
         const posting::ImpostazioniAcquisizione imp = impostazioni(d);
         // Another user raises the register meanwhile: never lowered.
         if (c.memorizzato == 0)
-            sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 30 WHERE CODICE = 'V' AND NUMERO = 1");
+            sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 30 WHERE CODICE = 'V' AND NUMERO = 2");
         const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, imp, anteprima(dm->Archivio()).Righe);
         EXPECT_EQ(a.Acquisiti, 1);
-        EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(),
+        EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=2").toInt(),
                   c.memorizzato == 0 ? 30 : c.atteso);
     }
 }
@@ -266,7 +279,7 @@ TEST_F(AcquisizioneTest, UnaScritturaFallitaInterrompe)
     sql("CREATE EXCEPTION PROVA_RIFIUTO 'documento rifiutato'");
     sql("CREATE TRIGGER PROVA_RIFIUTA FOR PNOTA BEFORE INSERT AS BEGIN "
         "IF (NEW.NDOCUMENTO = '7/FE') THEN EXCEPTION PROVA_RIFIUTO; END");
-    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 0 WHERE CODICE = 'V' AND NUMERO = 1");
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 0 WHERE CODICE = 'V' AND NUMERO = 2");
     scrivi("a.xml", xml({"5/FE", "2026-11-02", {{"N4", "1"}}, "1"}));
     scrivi("b.xml", xml({"7/FE", "2026-11-03", {{"N4", "1"}}, "1"}));
     scrivi("c.xml", xml({"9/FE", "2026-11-04", {{"N4", "1"}}, "1"}));
@@ -282,7 +295,7 @@ TEST_F(AcquisizioneTest, UnaScritturaFallitaInterrompe)
                      "(SELECT 1 FROM PNOTA P WHERE P.CODICEINTERNO = M.CODICEREGISTRAZIONE)")
                   .toInt(),
               0);
-    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 5);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=2").toInt(), 5);
 }
 
 // Two users preview the same folder; each imports it: every invoice once.
@@ -343,14 +356,200 @@ TEST_F(AcquisizioneTest, ControlliPrimaDellAcquisizione)
     }
 }
 
+// What the booking (the total on the customer, the N4 and N1 amounts
+// against it) cannot take is red with its reason and never booked: other
+// document types, other currencies, other natures or any VAT, and amounts
+// that, rounded one by one, no longer balance.
+TEST_F(AcquisizioneTest, QuelloCheLaRegistrazioneNonPrendeERossoENonScritto)
+{
+    const QString iva22 = "<DatiRiepilogo><AliquotaIVA>22.00</AliquotaIVA><ImponibileImporto>100.00</ImponibileImporto>"
+                          "<Imposta>22.00</Imposta></DatiRiepilogo>";
+    const QString senzaNatura = "<DatiRiepilogo><AliquotaIVA>0.00</AliquotaIVA><ImponibileImporto>5.00"
+                                "</ImponibileImporto><Imposta>0.00</Imposta></DatiRiepilogo>";
+    struct Caso {
+        Doc doc;
+        QString status;
+    };
+    const QString squadrata = "ERRORE: registrazione squadrata di ";
+    const Caso casi[] = {
+        {{"1/FE", "2026-11-02", {}, "122.00", "Studio Bianchi", {}, {}, "TD01", "EUR", iva22},
+         "ERRORE: riepilogo IVA con aliquota 22% (solo N1 e N4)"},
+        {{"2/FE", "2026-11-02", {{"N4", "100"}, {"N2.2", "10"}}, "110"},
+         "ERRORE: riepilogo IVA con natura N2.2 (solo N1 e N4)"},
+        {{"3/FE", "2026-11-02", {{"N4", "100"}}, "105", "Studio Bianchi", {}, {}, "TD01", "EUR", senzaNatura},
+         "ERRORE: riepilogo IVA senza natura (solo N1 e N4)"},
+        {{"4/FE", "2026-11-02", {{"N4", "100"}}, "100", "Studio Bianchi", {}, {}, "TD01", "USD"},
+         "ERRORE: divisa USD diversa da EUR"},
+        {{"5/FE", "2026-11-02", {{"N4", "100"}}, "100", "Studio Bianchi", {}, {}, "TD01", QString()},
+         "ERRORE: divisa mancante (solo EUR)"},
+        {{"6/FE", "2026-11-02", {{"N4", "100"}}, "100", "Studio Bianchi", {}, {}, "TD17"},
+         "ERRORE: tipo documento TD17 non gestito (solo fatture emesse)"},
+        {{"7/FE", "2026-11-02", {{"N4", "100"}}, "100", "Studio Bianchi", {}, {}, "TD04"},
+         "ERRORE: tipo documento TD04 non gestito (solo fatture emesse)"},
+        {{"8/FE", "2026-11-02", {{"N4", "100"}}, "100", "Studio Bianchi", {}, {}, "TD99"},
+         "ERRORE: tipo documento mancante o non riconosciuto"},
+        // A negative stamp amount gets no row of its own: 2.00 off.
+        {{"9/FE", "2026-11-02", {{"N4", "100"}, {"N1", "-2"}}, "98"}, squadrata + platform::Importo(2).format(",0.00")},
+        // 0.005 + 0.005 is 0.01 as written, but each rounds to 0.01.
+        {{"10/FE", "2026-11-02", {{"N4", "0.005"}, {"N1", "0.005"}}, "0.01"},
+         squadrata + platform::Importo::fromCents(1).format(",0.00")},
+        // The invoices the booking takes.
+        {{"11/FE", "2026-11-02", {{"N4", "100"}}, "100", "Studio Bianchi", {}, {}, "TD24"}, ""},
+        {{"12/FE", "2026-11-02", {{"N4", "100"}}, "100", "Studio Bianchi", {}, {}, "TD06"}, ""},
+    };
+    int i = 0;
+    for (const Caso &c : casi)
+        scrivi(QString("f%1.xml").arg(++i, 2, 10, QChar('0')), xml(c.doc));
+    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+    ASSERT_EQ(e.Righe.size(), std::size(casi));
+    for (size_t k = 0; k < e.Righe.size(); ++k) {
+        SCOPED_TRACE(casi[k].doc.numero.toStdString());
+        EXPECT_EQ(e.Righe[k].Status, casi[k].status);
+        EXPECT_LE(e.Righe[k].Status.size(), 64); // the preview's status field
+    }
+    EXPECT_EQ(e.Anomalie, 10);
+    EXPECT_EQ(e.DaAcquisire, 2);
+
+    TDataModuleQuadrel *d = dm.get();
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
+    EXPECT_EQ(a.Acquisiti, 2);
+    EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "11/FE,12/FE");
+}
+
+// The import itself never writes an entry that does not balance, whatever
+// the rows it is handed: the document and the difference are named.
+TEST_F(AcquisizioneTest, UnaRegistrazioneSquadrataNonVieneScritta)
+{
+    RigaAnteprimaFtEl r;
+    r.DataDoc = QDate(2026, 11, 3);
+    r.NumeroDoc = "20/FE";
+    r.RagSoc = "Studio Bianchi";
+    r.TotaleDocumento = platform::Importo(110);
+    r.ImportoN4 = platform::Importo(100);
+    TDataModuleQuadrel *d = dm.get();
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), {r});
+    EXPECT_EQ(a.Acquisiti, 0);
+    EXPECT_EQ(a.Rifiutati, 1);
+    EXPECT_FALSE(a.Interrotta);
+    EXPECT_TRUE(a.Memo.contains("La registrazione del doc. n° \"20/FE\" del 03/11/2026 non quadra (differenza "
+                                + platform::Importo(10).format(",0.00") + "): non acquisita"))
+        << a.Memo.join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=2").toInt(), 0);
+}
+
+// A file without "ImportoTotaleDocumento" (optional in the format) has the
+// summary's total, taxable plus tax, and is booked as any other.
+TEST_F(AcquisizioneTest, SenzaTotaleDocumentoValeIlRiepilogo)
+{
+    scrivi("a.xml", xml({"1/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, QString()}));
+    scrivi("b.xml", xml({"2/FE", "2026-11-03", {{"N4", "50"}}, ""})); // an empty element gives no total either
+    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+    ASSERT_EQ(e.Righe.size(), 2u);
+    EXPECT_EQ(e.Righe[0].Status, "");
+    EXPECT_EQ(e.Righe[0].TotaleDocumento.toCanonical(), "102");
+    EXPECT_EQ(e.Righe[1].Status, "");
+    EXPECT_EQ(e.Righe[1].TotaleDocumento.toCanonical(), "50");
+    TDataModuleQuadrel *d = dm.get();
+    EXPECT_EQ(posting::AcquisisciFtEl(d, impostazioni(d), e.Righe).Acquisiti, 2);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='1/FE'").toDouble(), 102);
+}
+
+// A protocol (the document number's leading digits) already used in the
+// reason's register and year is refused, as the invoice posting refuses
+// it: in the journal, earlier in the same preview, or taken by another
+// user between the preview and the import.
+TEST_F(AcquisizioneTest, UnProtocolloGiaUsatoNelRegistroEAnnoERifiutato)
+{
+    // The demo's sales register V 1 holds protocols 1 to 7 of 2026: a
+    // reason that books these documents there must not take them again.
+    sql("UPDATE CAUSALI SET NREGISTROIVA = 1 WHERE CODICE = 40");
+    ASSERT_GT(scalar("SELECT COUNT(*) FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=1 AND NPROTOCOLLO=1 "
+                     "AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=2026")
+                  .toInt(),
+              0);
+    const int libero = scalar("SELECT MAX(NPROTOCOLLO) + 1 FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=1 "
+                              "AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=2026")
+                           .toInt();
+    const QString n = QString::number(libero);
+    scrivi("a.xml", xml({"1/FE", "2026-11-02", {{"N4", "10"}}, "10"}));
+    scrivi("b.xml", xml({n + "/FE", "2026-11-03", {{"N4", "10"}}, "10"}));
+    scrivi("c.xml", xml({n + "/FX", "2026-11-04", {{"N4", "10"}}, "10"})); // the same protocol again
+    scrivi("d.xml", xml({"1/FE", "2027-01-04", {{"N4", "10"}}, "10"}));   // another year
+    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+    ASSERT_EQ(e.Righe.size(), 4u);
+    EXPECT_EQ(e.Righe[0].Status, "ERRORE: N° protocollo 1 già impegnato");
+    EXPECT_EQ(e.Righe[1].Status, "");
+    EXPECT_EQ(e.Righe[2].Status, "ERRORE: N° protocollo " + n + " già impegnato");
+    EXPECT_EQ(e.Righe[3].Status, "");
+
+    // Another road takes the protocol of 2027 before the import.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, "
+        "NPROTOCOLLO) VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2027-01-10', 1, 'V', 1, 1)");
+    TDataModuleQuadrel *d = dm.get();
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
+    EXPECT_EQ(a.Acquisiti, 1);
+    EXPECT_EQ(a.Rifiutati, 1);
+    EXPECT_TRUE(a.Memo.contains("Il doc. n° \"1/FE\" del 04/01/2027 non è stato acquisito: "
+                                "N° protocollo 1 già impegnato"))
+        << a.Memo.join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=1 AND NPROTOCOLLO=1 "
+                     "AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=2027")
+                  .toInt(),
+              1);
+}
+
+// The demo's booking reason numbers these documents in a register of its
+// own: the sample folder takes no protocol of the firm's other invoices.
+TEST_F(AcquisizioneTest, LaCausaleDellaDemoHaUnRegistroProprio)
+{
+    const QString tipo = scalar("SELECT TIPOREGISTROIVA FROM CAUSALI WHERE CODICE=40").toString();
+    const int numero = scalar("SELECT NREGISTROIVA FROM CAUSALI WHERE CODICE=40").toInt();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA WHERE CODICE=? AND NUMERO=?", {tipo, numero}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAUSALI WHERE CODICE<>40 AND TIPOREGISTROIVA=? AND NREGISTROIVA=?",
+                     {tipo, numero})
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=?", {tipo, numero}).toInt(),
+              0);
+}
+
+// A file above the exchange system's 5 MB is named and not read (never
+// loaded whole); one at the limit is read.
+TEST_F(AcquisizioneTest, UnFileOltreICinqueMBNonVieneLetto)
+{
+    const qint64 limite = posting::LettoreFatturaElettronica::DimensioneMassimaFile;
+    ASSERT_EQ(limite, 5 * 1024 * 1024);
+    auto riempito = [](QByteArray x, qint64 dimensione) {
+        x.append(QByteArray(dimensione - x.size(), ' ')); // blanks after the document element
+        return x;
+    };
+    scrivi("a.xml", riempito(xml({"1/FE", "2026-11-02", {{"N4", "10"}}, "10"}), limite));
+    scrivi("b.xml", riempito(xml({"2/FE", "2026-11-03", {{"N4", "10"}}, "10"}), limite + 1));
+    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+    ASSERT_EQ(e.Righe.size(), 1u);
+    EXPECT_EQ(e.Righe[0].NumeroDoc, "1/FE");
+    EXPECT_TRUE(e.Memo.contains(
+        "Il file \"b.xml\" supera i 5 MB ammessi per un file dal Sistema di Interscambio: non letto"));
+    EXPECT_TRUE(e.Memo.contains("- File oltre i 5 MB non letti: 1"));
+    posting::LettoreFatturaElettronica lettore;
+    TFTE_FatturaElettronica f;
+    EXPECT_FALSE(lettore.Leggi(cartella.filePath("b.xml"), f));
+    EXPECT_TRUE(lettore.Leggi(cartella.filePath("a.xml"), f));
+}
+
 TEST_F(AcquisizioneTest, CartellaInOrdineDiNomeSenzaRiguardoAlleMaiuscole)
 {
-    for (const char *n : {"b.XML", "A.xml", "c.Xml", "a.txt", "z.xml.p7m"})
+    for (const char *n : {"b.XML", "A.xml", "c.Xml", "a.txt", "z.xml.p7m", "Y.XML.P7M"})
         scrivi(n, "x");
-    QStringList nomi;
-    for (const QString &p : posting::FileFattureElettroniche(cartella.path()))
-        nomi << QFileInfo(p).fileName();
-    EXPECT_EQ(nomi, QStringList({"A.xml", "b.XML", "c.Xml"}));
+    auto nomi = [](const QStringList &percorsi) {
+        QStringList l;
+        for (const QString &p : percorsi)
+            l << QFileInfo(p).fileName();
+        return l;
+    };
+    EXPECT_EQ(nomi(posting::FileFattureElettroniche(cartella.path())), QStringList({"A.xml", "b.XML", "c.Xml"}));
+    EXPECT_EQ(nomi(posting::FileFirmatiFtEl(cartella.path())), QStringList({"Y.XML.P7M", "z.xml.p7m"}));
 }
 
 // The window over the demo firm: the user's settings, the preview of the
@@ -375,6 +574,14 @@ TEST_F(AcquisizioneTest, FinestraAnteprimaEAcquisizione)
     w->EditPercorso->clear();
     script.expectMessage(ui::Kind::Warning, "E' necessario impostare il percorso");
     w->ButtonAnteprima->click();
+    // A folder of signed files only: they are not read, and the window says so.
+    QTemporaryDir firmati;
+    QFile(firmati.filePath("FE_2026_0009.xml.p7m")).open(QIODevice::WriteOnly);
+    w->EditPercorso->setText(firmati.path());
+    script.expectMessage(ui::Kind::Warning, "Nessun file trovato nel percorso \"" + firmati.path()
+                                                + "\"\nI file firmati (.p7m) non vengono letti: 1");
+    w->ButtonAnteprima->click();
+    EXPECT_UI_CLEAN(script);
     w->EditPercorso->setText(cartella.path());
     script.expectMessage(ui::Kind::Confirmation, "Trovati 5 files nel percorso \"" + cartella.path() + "\":", ui::Yes);
     script.expectMessage(ui::Kind::Information, "Caricamento anteprima completato");

@@ -1,4 +1,5 @@
-// The check of the VAT protocol numbers: gaps per register and year, then
+// The check of the VAT protocol numbers: gaps and numbers used twice per
+// register and year, then
 // the date order of the registers that are not purchase registers, and the
 // window's report.
 
@@ -54,6 +55,22 @@ TEST_F(Protocolli, AFirstNumberAboveOneIsAGapAndGapsAnywhereSkipTheDateOrder)
     reg("V", 2, 5);
     EXPECT_EQ(verifica(), "> Reg. IVA A1 - Registro fatture ricevute\r\n"
                           "- Verificare sequenza protocollo al N° 3 (Reg. n° 11 del 01/09/2026)\r\n");
+}
+
+TEST_F(Protocolli, ANumberUsedTwiceNamesEveryEntryThatHoldsItAndSkipsTheDateOrder)
+{
+    for (auto [p, g] : {std::pair{1, 1}, {2, 2}, {3, 3}, {2, 4}, {3, 5}, {4, 6}})
+        reg("V", p, g);
+    reg("V", 4, 7, 2025); // another year's 4 is no duplicate
+    reg("A", 1, 20);      // out of date order, but the date step does not run
+    reg("A", 2, 3);
+    const EsitoVerificaProtocolli e = VerificaProtocolli(dm->Archivio()).Esegui(2026);
+    EXPECT_EQ(e.UltimoPasso, EsitoVerificaProtocolli::Passo::Buchi);
+    EXPECT_EQ(e.Testo, "> Reg. IVA V1 - Registro fatture emesse\r\n"
+                       "- Verificare protocollo duplicato N° 2 (Reg. n° 12 del 02/09/2026)\r\n"
+                       "- Verificare protocollo duplicato N° 2 (Reg. n° 14 del 04/09/2026)\r\n"
+                       "- Verificare protocollo duplicato N° 3 (Reg. n° 13 del 03/09/2026)\r\n"
+                       "- Verificare protocollo duplicato N° 3 (Reg. n° 15 del 05/09/2026)\r\n");
 }
 
 TEST_F(Protocolli, DateOrderReportsEveryNumberWithAnEarlierNumberOfLaterDate)

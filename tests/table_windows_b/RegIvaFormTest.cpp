@@ -51,7 +51,7 @@ TEST_F(RegIvaFormTest, TheDialogProposesTheNextNumberAndRefusesAUsedPair)
         const int v = f->ComboTipo->findText("Vendite");
         f->ComboTipo->setCurrentIndex(v);
         f->ComboTipoSelect(v);
-        EXPECT_EQ(f->EditNumero->text(), "4"); // registers 1 and 3
+        EXPECT_EQ(f->EditNumero->text(), "4"); // registers 1 to 3
         f->EditNumero->setText("3");
         f->ButtonOk->click(); // used
         f->EditNumero->setText("tre");
@@ -90,14 +90,14 @@ TEST_F(RegIvaFormTest, CancellingTheDialogStaysInBrowse)
     });
     w->FrameRegIvaEdit1_1->ButtonNuovo->click();
     EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA").toInt(), 5);
     EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(RegIvaFormTest, DeleteCountsTheJournalFirstThenTheReasons)
 {
     registrazione(1, "2024-03-01", "V", 1, 1);
-    sql("INSERT INTO REGIVA (CODICE, NUMERO) VALUES ('V', 2)");
+    sql("INSERT INTO REGIVA (CODICE, NUMERO) VALUES ('V', 3)");
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("V;1")); // named by an entry and by reasons 1 and 3
     script.expectMessage(ui::Kind::Warning,
@@ -107,10 +107,10 @@ TEST_F(RegIvaFormTest, DeleteCountsTheJournalFirstThenTheReasons)
     script.expectMessage(ui::Kind::Warning,
                          "Attenzione: questo registro IVA è usato in almeno una causale.\nImpossibile procedere");
     w->FrameRegIvaEdit1_1->ButtonElimina->click();
-    ASSERT_TRUE(w->Posiziona("V;2"));
+    ASSERT_TRUE(w->Posiziona("V;3"));
     script.expectMessage("Confermare l'eliminazione del registro IVA?", ui::Yes);
     w->FrameRegIvaEdit1_1->ButtonElimina->click();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA WHERE CODICE = 'V'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 3").toInt(), 0);
     EXPECT_UI_CLEAN(script);
 }
 
