@@ -179,16 +179,25 @@ int main(int argc, char **argv)
     // --- writer ----------------------------------------------------------------
     const QString archivioScrittore = bench::copiaModello("archive", base + "/w", "archivio.fdb");
     const QString archivioSemplice = bench::copiaModello("archive", base + "/p", "archivio.fdb");
+    // What the VAT register's competence index costs every write of a
+    // header: the plain road again, on an archive without it.
+    const QString archivioSenzaIndice = bench::copiaModello("archive", base + "/n", "archivio.fdb");
+    {
+        db::Database d;
+        bench::connetti(d, archivioSenzaIndice);
+        d.execute("DROP INDEX PNOTA_COMPETENZAIVA");
+    }
     bench::installazione(base + "/host", archivioScrittore);
     // Chunks of the writer's road and of the plain road alternate, so that
     // the load of the machine weighs on both alike.
-    double tScrittore = 0, tSemplice = 0;
+    double tScrittore = 0, tSemplice = 0, tSenzaIndice = 0;
     std::vector<TRegistrazione> scritte;
     scritte.reserve(kRegistrazioni);
     {
         bench::Sessione<TDataModuleQuadrel> utente;
         TDataModuleQuadrel *dm = &utente.dm;
         InserimentiSemplici semplici(archivioSemplice);
+        InserimentiSemplici senzaIndice(archivioSenzaIndice);
         db::Transaction tr(dm->Archivio());
         TScriviDBRegistrazione scrittore(nullptr, dm, tr);
         for (int i = 0; i < kRegistrazioni; ++i)
@@ -205,11 +214,17 @@ int main(int argc, char **argv)
             for (int i = inizio; i < fine; ++i)
                 semplici.scrivi(scritte[size_t(i)]);
             tSemplice += timer.nsecsElapsed() / 1e9;
+            timer.restart();
+            for (int i = inizio; i < fine; ++i)
+                senzaIndice.scrivi(scritte[size_t(i)]);
+            tSenzaIndice += timer.nsecsElapsed() / 1e9;
         }
     }
     std::printf("ratio writer %.3f\n", tScrittore / tSemplice);
     std::printf("  writer %.3f s, plain inserts %.3f s (%d registrations of %d rows)\n", tScrittore, tSemplice,
                 kRegistrazioni, kRighe);
+    std::printf("ratio writes_with_competence_index %.3f\n", tSemplice / tSenzaIndice);
+    std::printf("  plain inserts with the VAT competence index %.3f s, without it %.3f s\n", tSemplice, tSenzaIndice);
 
     // --- balance ---------------------------------------------------------------
     const QString archivioSaldo = bench::copiaModello("archive", base + "/s", "archivio.fdb");

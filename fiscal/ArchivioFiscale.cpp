@@ -24,6 +24,21 @@ QString colonna(const char *nome)
 
 } // namespace
 
+QString ChiaveCompetenzaIva(const QString &alias)
+{
+    return QStringLiteral("%1TIPOREGISTROIVA || %1NREGISTROIVA || '/' || "
+                          "LPAD(COALESCE(NULLIF(TRIM(%1ANNOCOMPLIQIVA), ''), EXTRACT(YEAR FROM %1DATAREGISTRAZIONE)), 4, '0') || "
+                          "LPAD(COALESCE(NULLIF(TRIM(%1MESECOMPLIQIVA), ''), EXTRACT(MONTH FROM %1DATAREGISTRAZIONE)), 2, '0')")
+        .arg(alias);
+}
+
+QString ValoreChiaveCompetenzaIva(QChar codiceRegistro, int numeroRegistro, int anno, int mese)
+{
+    return QString(codiceRegistro) + QString::number(numeroRegistro) + QLatin1Char('/') +
+           QString::number(anno).rightJustified(4, QLatin1Char('0')) +
+           QString::number(mese).rightJustified(2, QLatin1Char('0'));
+}
+
 // The settlement periods of archives made before they were kept as text:
 // ANNO and MESE were numbers; they become the four- and two-digit texts that
 // RIASSIVA holds ("2026", "09"), which the settlement compares and orders as
@@ -155,6 +170,9 @@ std::vector<session::ArchiveAddition> fiscalAdditions()
         A::column("LOGCHIUAPECONT", "OPERATORE", "INTEGER"),
         // The journal-entry export.
         A::column("PNOTA", "INFO1", "VARCHAR(15)"),
+        // The register's print of a month or quarter by competence.
+        A::index("PNOTA", "PNOTA_COMPETENZAIVA",
+                 QStringLiteral("CREATE INDEX PNOTA_COMPETENZAIVA ON PNOTA COMPUTED BY (%1)").arg(ChiaveCompetenzaIva(QString()))),
         A::generator("IDEXPORTPNOTA"),
         A::newTable("LOGEXPORTPNOTA",
                     "CREATE TABLE LOGEXPORTPNOTA ("

@@ -1,5 +1,7 @@
 #include "fiscal/RiepilogoIva.h"
 
+#include "fiscal/ArchivioFiscale.h"
+
 #include "framework/fatturapa/FTElettroniche.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
@@ -188,18 +190,29 @@ QStringList ComposizioneRiepilogo::Differenze(const TDatiStampa &dati)
 
 namespace {
 
-// The registrations of a register and period with all their rows, in
-// protocol order and row order: one statement for the whole period.
+// The registrations of a register and period with the rows the summary
+// reads (those with a VAT code, and those on the purchase VAT account): one
+// statement for the whole period. The reader puts them in protocol order and
+// row order (the engine would sort the wide rows whole, party names and all). A
+// header's party, reason and register are looked up once per header, before
+// its rows are joined. Only registrations with a VAT code that CODIVA knows
+// are printed: the reader leaves out the others (it sees every such row).
 QString selezioneRighe(bool competenza)
 {
-    QString periodo;
+    QString registroEPeriodo;
     if (competenza)
-        periodo = QStringLiteral(
-            "  AND CAST(COALESCE(NULLIF(TRIM(A.ANNOCOMPLIQIVA), ''), EXTRACT(YEAR FROM A.DATAREGISTRAZIONE)) AS INTEGER)=:ANNO\n"
-            "  AND CAST(COALESCE(NULLIF(TRIM(A.MESECOMPLIQIVA), ''), EXTRACT(MONTH FROM A.DATAREGISTRAZIONE)) AS INTEGER)\n"
-            "      BETWEEN :MESE1 AND :MESE2\n");
+        // The indexed key (register and period in one text) finds the rows;
+        // the period's numbers, as before, decide.
+        registroEPeriodo = QStringLiteral("  ") + ChiaveCompetenzaIva(QStringLiteral("A.")) +
+                           QStringLiteral(
+                               " BETWEEN :CHIAVE1 AND :CHIAVE2\n"
+                               "  AND CAST(COALESCE(NULLIF(TRIM(A.ANNOCOMPLIQIVA), ''), EXTRACT(YEAR FROM A.DATAREGISTRAZIONE)) AS INTEGER)=:ANNO\n"
+                               "  AND CAST(COALESCE(NULLIF(TRIM(A.MESECOMPLIQIVA), ''), EXTRACT(MONTH FROM A.DATAREGISTRAZIONE)) AS INTEGER)\n"
+                               "      BETWEEN :MESE1 AND :MESE2\n");
     else
-        periodo = QStringLiteral("  AND A.DATAREGISTRAZIONE BETWEEN :DATA1 AND :DATA2\n");
+        registroEPeriodo = QStringLiteral("  A.TIPOREGISTROIVA=:TIPO\n"
+                                          "  AND A.NREGISTROIVA=:NUMERO\n"
+                                          "  AND A.DATAREGISTRAZIONE BETWEEN :DATA1 AND :DATA2\n");
     return QStringLiteral(
                "SELECT\n"
                "  A.CODICEINTERNO, A.NPROTOCOLLO, A.DATAREGISTRAZIONE, A.CODICECLIENTE, A.CODICEFORNITORE,\n"
@@ -208,15 +221,11 @@ QString selezioneRighe(bool competenza)
                "  COALESCE(D.DESCRIZIONESINTETICA, D.DESCRIZIONE) AS DESCR_CAUSALE,\n"
                "  A.NDOCUMENTO, A.DATADOCUMENTO, A.IMPORTO, A.IMPONIBILE, A.CAMBIO,\n"
                "  E.DESCRIZIONE AS DESCR_REGISTRO,\n"
-               "  M.CONTO, M.DAREAVERE, M.IMPONIBILE AS M_IMPONIBILE, M.IMPOSTA, M.IMPORTOTOTALE,\n"
+               "  M.NRIGA, M.CONTO, M.DAREAVERE, M.IMPONIBILE AS M_IMPONIBILE, M.IMPOSTA, M.IMPORTOTOTALE,\n"
                "  I.CODICE AS CODICE_IVA, I.DESCRIZIONERIDOTTA, I.ALIQUOTA, I.PERCINDETRAIBILITA,\n"
                "  I.ESCLCOMUNICAZIVA, I.ESIGIBILITAIVA\n"
                "FROM\n"
                "  PNOTA A\n"
-               "  INNER JOIN PNOTAMOV M ON\n"
-               "  M.CODICEREGISTRAZIONE=A.CODICEINTERNO\n"
-               "  LEFT JOIN CODIVA I ON\n"
-               "  I.CODICE=M.CODICEIVA\n"
                "  LEFT JOIN CLIENTI B ON\n"
                "  A.CODICECLIENTE=B.CODICE\n"
                "  LEFT JOIN FORNITO C ON\n"
@@ -225,15 +234,13 @@ QString selezioneRighe(bool competenza)
                "  A.CAUSALE=D.CODICE\n"
                "  LEFT JOIN REGIVA E ON\n"
                "  A.TIPOREGISTROIVA=E.CODICE AND A.NREGISTROIVA=E.NUMERO\n"
-               "WHERE\n"
-               "  A.TIPOREGISTROIVA=:TIPO\n"
-               "  AND A.NREGISTROIVA=:NUMERO\n") +
-           periodo +
-           QStringLiteral("  AND EXISTS (\n"
-                          "    SELECT 1 FROM PNOTAMOV X INNER JOIN CODIVA Y ON Y.CODICE=X.CODICEIVA\n"
-                          "    WHERE X.CODICEREGISTRAZIONE=A.CODICEINTERNO)\n"
-                          "ORDER BY\n"
-                          "  A.NPROTOCOLLO, A.CODICEINTERNO, M.NRIGA");
+               "  INNER JOIN PNOTAMOV M ON\n"
+               "  M.CODICEREGISTRAZIONE=A.CODICEINTERNO\n"
+               "  LEFT JOIN CODIVA I ON\n"
+               "  I.CODICE=M.CODICEIVA\n"
+               "WHERE\n") +
+           registroEPeriodo +
+           QStringLiteral("  AND (M.CODICEIVA IS NOT NULL OR M.CONTO=:CONTO)");
 }
 
 QString testo(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
@@ -302,33 +309,47 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
     }
 
     db::Query q(m_db, &t, selezioneRighe(m_competenza));
-    q.bind(QStringLiteral("TIPO"), codice);
-    q.bind(QStringLiteral("NUMERO"), numero);
     if (m_competenza) {
+        const QChar c = codice.isEmpty() ? QChar() : codice.at(0);
+        q.bind(QStringLiteral("CHIAVE1"), ValoreChiaveCompetenzaIva(c, numero, anno, primoMese));
+        q.bind(QStringLiteral("CHIAVE2"), ValoreChiaveCompetenzaIva(c, numero, anno, ultimoMese));
         q.bind(QStringLiteral("ANNO"), anno);
         q.bind(QStringLiteral("MESE1"), primoMese);
         q.bind(QStringLiteral("MESE2"), ultimoMese);
     } else {
+        q.bind(QStringLiteral("TIPO"), codice);
+        q.bind(QStringLiteral("NUMERO"), numero);
         const QDate inizio(anno, primoMese, 1);
         const QDate fine = QDate(anno, ultimoMese, 1).addMonths(1).addDays(-1);
         q.bind(QStringLiteral("DATA1"), inizio);
         q.bind(QStringLiteral("DATA2"), fine);
     }
+    // Rows without a known VAT code count only on the purchase VAT account.
+    q.bind(QStringLiteral("CONTO"), m_tipoIva == QLatin1Char('C') && !m_conto.trimmed().isEmpty()
+                                        ? QVariant(m_conto.trimmed())
+                                        : QVariant());
     q.open();
 
     struct Letta {
         TDatiRegistrazione reg;
-        std::vector<RigaGiornale> righe;
+        qint64 chiave = 0;
+        bool senzaProtocollo = false; // NULL: first, as the engine orders it
+        std::vector<std::pair<qint64, RigaGiornale>> righe; // by NRIGA
+        bool conCodice = false; // a row with a code CODIVA knows
     };
     std::vector<Letta> lette;
+    QHash<qint64, size_t> posizione;
     QHash<QString, CodiceIva> codici;
     const int iCodice = q.fieldIndex(QStringLiteral("CODICEINTERNO"));
-    qint64 corrente = -1;
+    const int iRiga = q.fieldIndex(QStringLiteral("NRIGA"));
     for (; !q.eof(); q.next()) {
         const qint64 chiave = q.value(iCodice).toLongLong();
-        if (chiave != corrente || lette.empty()) {
-            corrente = chiave;
+        auto dove = posizione.constFind(chiave);
+        if (dove == posizione.constEnd()) {
+            dove = posizione.insert(chiave, lette.size());
             Letta l;
+            l.chiave = chiave;
+            l.senzaProtocollo = q.isNull(QStringLiteral("NPROTOCOLLO"));
             TDatiRegistrazione &r = l.reg;
             r.NProtocollo = int(q.asInt(QStringLiteral("NPROTOCOLLO")));
             r.DataRegistrazione = q.asDate(QStringLiteral("DATAREGISTRAZIONE"));
@@ -357,6 +378,7 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
             r.ImportoInValuta = inValuta(q.asImporto(QStringLiteral("IMPONIBILE")), q.value(QStringLiteral("CAMBIO")));
             lette.push_back(std::move(l));
         }
+        Letta &letta = lette[*dove];
         RigaGiornale g;
         g.Conto = testo(q.value(QStringLiteral("CONTO")));
         g.DareAvere = testo(q.value(QStringLiteral("DAREAVERE")));
@@ -364,6 +386,7 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
         g.Imposta = q.asImporto(QStringLiteral("IMPOSTA"));
         g.ImportoTotale = q.asImporto(QStringLiteral("IMPORTOTOTALE"));
         if (!q.isNull(QStringLiteral("CODICE_IVA"))) {
+            letta.conCodice = true;
             g.CodiceIva = testo(q.value(QStringLiteral("CODICE_IVA")));
             if (!codici.contains(g.CodiceIva)) {
                 CodiceIva c;
@@ -376,16 +399,24 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
                 codici.insert(c.Codice, c);
             }
         }
-        lette.back().righe.push_back(std::move(g));
+        letta.righe.emplace_back(q.value(iRiga).toLongLong(), std::move(g));
     }
     q.close();
     t.commit();
+    std::sort(lette.begin(), lette.end(), [](const Letta &a, const Letta &b) {
+        if (a.senzaProtocollo != b.senzaProtocollo)
+            return a.senzaProtocollo;
+        if (a.reg.NProtocollo != b.reg.NProtocollo)
+            return a.reg.NProtocollo < b.reg.NProtocollo;
+        return a.chiave < b.chiave;
+    });
 
     ComposizioneRiepilogo calcolo(m_tipoIva, m_conto);
     calcolo.ImpostaCodici(std::vector<CodiceIva>(codici.cbegin(), codici.cend()), dati);
     dati.Registrazioni.reserve(lette.size());
     const double totale = double(lette.size());
     int ultimo = 0;
+    std::vector<RigaGiornale> righeInOrdine;
     for (size_t n = 0; n < lette.size(); ++n) {
         if (progresso) {
             const int p = int(std::lround(double(n + 1) / totale * 100.0));
@@ -394,7 +425,15 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
                 progresso(p);
             }
         }
-        calcolo.AggiungiRegistrazione(dati, std::move(lette[n].reg), lette[n].righe);
+        Letta &l = lette[n];
+        if (!l.conCodice)
+            continue;
+        std::sort(l.righe.begin(), l.righe.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        righeInOrdine.clear();
+        for (auto &r : l.righe)
+            righeInOrdine.push_back(std::move(r.second));
+        calcolo.AggiungiRegistrazione(dati, std::move(l.reg), righeInOrdine);
     }
     calcolo.Concludi(dati);
 

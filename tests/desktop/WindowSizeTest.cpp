@@ -96,9 +96,42 @@ protected:
     qt::TestInstallation inst{"demo"};
 };
 
-TEST_F(WindowSizeTest, EveryRegisteredWindowFitsALaptopScreenAndSqueezesNoControl)
+// The demo user's grids open as a bookkeeper set them: readable titles (not
+// the bare column names) that their columns show whole, from the first.
+void titoliDelleTabelle(ModuleWindow *w, int &griglie)
 {
-    int aperte = 0;
+    for (grid::TQXVGrid *g : w->findChildren<grid::TQXVGrid *>()) {
+        if (!g->isVisibleTo(w) || !g->model())
+            continue;
+        ++griglie;
+        titoliLeggibili(g);
+    }
+    // The window's other tables: their titles fit their columns in the
+    // weight they are drawn in (bold where the current row's columns are
+    // highlighted), before and after rows come.
+    for (QTableView *t : w->findChildren<QTableView *>()) {
+        if (!t->isVisibleTo(w) || qobject_cast<grid::TQXVGrid *>(t) || !t->model())
+            continue;
+        const QHeaderView *h = t->horizontalHeader();
+        QFont f = h->font();
+        f.setBold(f.bold() || h->highlightSections());
+        const QFontMetrics fm(f);
+        for (int c = 0; c < t->model()->columnCount(); ++c) {
+            const QString titolo = t->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (h->isSectionHidden(c) || titolo.isEmpty())
+                continue;
+            EXPECT_LE(fm.horizontalAdvance(titolo) + 8, h->sectionSize(c))
+                << t->objectName().toStdString() << ": " << titolo.toStdString();
+        }
+    }
+}
+
+// Every window an entry point opens, each opened once on one installation:
+// its grids' titles as the demo user set them, then its size on a laptop
+// screen, at its first size and at its smallest.
+TEST_F(WindowSizeTest, EveryRegisteredWindowFitsALaptopScreenSqueezesNoControlAndShowsReadableTitles)
+{
+    int aperte = 0, griglie = 0;
     for (const entry::FunctionInfo &f : entry::functions()) {
         if (!entry::hasWindow(f.function))
             continue;
@@ -114,6 +147,8 @@ TEST_F(WindowSizeTest, EveryRegisteredWindowFitsALaptopScreenAndSqueezesNoContro
         ModuleWindow *w = finestre.first();
         ++aperte;
         QApplication::processEvents();
+
+        titoliDelleTabelle(w, griglie);
 
         // The frame within 1366x720, with room for a title bar.
         EXPECT_LE(w->frameGeometry().width(), ModuleWindow::LarghezzaMassima) << w->windowTitle().toStdString();
@@ -145,50 +180,6 @@ TEST_F(WindowSizeTest, EveryRegisteredWindowFitsALaptopScreenAndSqueezesNoContro
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_GT(aperte, 0);
-}
-
-// The demo user's grids open as a bookkeeper set them: readable titles (not
-// the bare column names) that their columns show whole, from the first.
-TEST_F(WindowSizeTest, GridsOfTheDemoFirmOpenWithReadableTitles)
-{
-    int griglie = 0;
-    for (const entry::FunctionInfo &f : entry::functions()) {
-        if (!entry::hasWindow(f.function))
-            continue;
-        SCOPED_TRACE(f.exportName);
-        ui::ScriptedInteraction script;
-        entry::run(f.function, 1, f.ordinal);
-        const QList<ModuleWindow *> finestre = ModuleWindow::openWindows();
-        ASSERT_EQ(finestre.size(), 1);
-        ModuleWindow *w = finestre.first();
-        QApplication::processEvents();
-        for (grid::TQXVGrid *g : w->findChildren<grid::TQXVGrid *>()) {
-            if (!g->isVisibleTo(w) || !g->model())
-                continue;
-            ++griglie;
-            titoliLeggibili(g);
-        }
-        // The window's other tables: their titles fit their columns in the
-        // weight they are drawn in (bold where the current row's columns are
-        // highlighted), before and after rows come.
-        for (QTableView *t : w->findChildren<QTableView *>()) {
-            if (!t->isVisibleTo(w) || qobject_cast<grid::TQXVGrid *>(t) || !t->model())
-                continue;
-            const QHeaderView *h = t->horizontalHeader();
-            QFont f = h->font();
-            f.setBold(f.bold() || h->highlightSections());
-            const QFontMetrics fm(f);
-            for (int c = 0; c < t->model()->columnCount(); ++c) {
-                const QString titolo = t->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-                if (h->isSectionHidden(c) || titolo.isEmpty())
-                    continue;
-                EXPECT_LE(fm.horizontalAdvance(titolo) + 8, h->sectionSize(c))
-                    << t->objectName().toStdString() << ": " << titolo.toStdString();
-            }
-        }
-        w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     EXPECT_GT(griglie, 5);
 }
 

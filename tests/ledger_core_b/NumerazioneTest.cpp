@@ -1,6 +1,7 @@
 #include "ledger/AssegnazioneProtocollo.h"
 #include "platform/core/Formats.h"
 #include "tests/ledger_core_b/Fixture.h"
+#include "tests/support/AttesaBlocco.h"
 
 #include <QElapsedTimer>
 
@@ -115,8 +116,9 @@ TEST_F(Numerazione, AssignmentsOnOneRegisterTakeTurns)
             b.disconnect();
             return n;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        secondoAttendeva = !bigliettoSecondo;
+        // The second stops at the register's turn while this one holds it.
+        secondoAttendeva = qt::attendiStatementInAttesa(a, "PROTOCOLLOASSEGNAZIONE",
+                                                        [&] { return bigliettoSecondo.load(); });
     };
     const int n1 = primo.Assegna("1", true);
     const int n2 = risultatoSecondo.get();
@@ -156,7 +158,8 @@ TEST_F(Numerazione, AssignmentWaitsForATurnRowCommittedMeanwhile)
             ledger::AssegnazioneProtocollo ass(dm->Archivio(), principale, tr);
             return ass.Assegna(c.first, true);
         });
-        EXPECT_EQ(n.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout) << c.second;
+        const auto pronto = [&] { return n.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        EXPECT_TRUE(qt::attendiStatementInAttesa(altro, "PROTOCOLLOASSEGNAZIONE", pronto)) << c.second;
         t.commit();
         EXPECT_EQ(n.get(), ++atteso) << c.second;
         altro.disconnect();
@@ -317,7 +320,8 @@ TEST_F(Numerazione, ARegisterHeldByAnotherUserStopsTheAssignmentWithNothingCommi
             ass.AttesaRegistroSecondi = 10;
             return ass.Assegna(chiave, true);
         });
-        EXPECT_EQ(n.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout);
+        const auto pronto = [&] { return n.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        EXPECT_TRUE(qt::attendiStatementInAttesa(altro, "PROTOCOLLOASSEGNAZIONE", pronto));
         if (holderCommits)
             blocco.commit();
         else

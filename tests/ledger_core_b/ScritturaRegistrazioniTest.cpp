@@ -1,6 +1,7 @@
 #include "ledger/ScritturaRegistrazioni.h"
 #include "platform/core/Formats.h"
 #include "tests/ledger_core_b/Fixture.h"
+#include "tests/support/AttesaBlocco.h"
 
 #include <QElapsedTimer>
 
@@ -189,8 +190,9 @@ TEST_F(ScritturaUnica, AnotherAssignmentOnTheRegisterWaitsForTheCommit)
         b.disconnect();
         return n;
     });
-    EXPECT_EQ(altro.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
-        << "the other assignment did not wait for the register's turn";
+    EXPECT_TRUE(qt::attendiStatementInAttesa(dm->Archivio(), "PROTOCOLLOASSEGNAZIONE", [&] {
+        return altro.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    })) << "the other assignment did not wait for the register's turn";
     s.Conferma();
     EXPECT_EQ(altro.get(), 6);
     EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "4,5,6");

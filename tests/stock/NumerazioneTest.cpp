@@ -4,8 +4,10 @@
 #include "stock/NumerazioneDocumenti.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
+#include "tests/support/AttesaBlocco.h"
 #include "tests/support/DataModuleTest.h"
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -165,12 +167,18 @@ TEST_F(Testate, TwoUsersNumberingOneSeriesGetTwoNumbers)
     altro.execute("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA='FATTURE' AND LINEA='Z'", &t);
     altro.execute("INSERT INTO FATTURE (ID, LINEA, DATADOCUMENTO, NDOCUMENTO) VALUES (9100, 'Z', '2026-03-03', '0006')",
                   &t);
-    std::thread dopo([&t] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::atomic<bool> fatto{false};
+    std::thread dopo([&] {
+        // Committed once the insert below is seen waiting for the turn.
+        db::Database osservatore;
+        osservatore.connect(p);
+        qt::attendiStatementInAttesa(osservatore, "NUMERAZIONEASSEGNAZIONE", [&] { return fatto.load(); });
+        osservatore.disconnect();
         t.commit();
     });
     QString mia;
     const bool ok = vusk->InserisciTestataFattura(mia, "Z", QDate(2026, 3, 3), QString());
+    fatto = true;
     dopo.join();
     ASSERT_TRUE(ok);
     EXPECT_EQ(numeroDi("FATTURE", mia), "0007");

@@ -332,8 +332,12 @@ TEST_F(ImpoFormTest, CodeBoxesDecodeAfterTheWait)
     scrivi(*w, "ContoIvaInComp", "99999000001");
     EXPECT_TRUE(w->Box("Mastro1Cli")->Descrizione->text().isEmpty());
     // The decoders run once the wait is over (later on a loaded machine).
-    EXPECT_TRUE(qt::attendiFinche([&] { return !w->Box("CausaleBolleDoga")->Descrizione->text().isEmpty(); }));
-    attendi(100);
+    EXPECT_TRUE(qt::attendiFinche([&] {
+        for (const char *c : {"ContoErarioIVAAcq", "Mastro1Cli", "CausaleBolleDoga", "ContoIvaInComp"})
+            if (w->Box(c)->Timer->isActive())
+                return false;
+        return true;
+    }));
     EXPECT_EQ(w->Box("ContoErarioIVAAcq")->Descrizione->text(), "Erario c/IVA acquisti");
     EXPECT_EQ(w->Box("Mastro1Cli")->Descrizione->text(), "CREDITI");
     EXPECT_EQ(w->Box("CausaleBolleDoga")->Descrizione->text(),

@@ -76,7 +76,8 @@ TEST_F(IniFtIntFormTest, EditShowsTheRowAndDeleteAsksBeforeRemovingIt)
 {
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("INTRA BENI"));
-    attendi(400);
+    // The reasons' descriptions come once the decoder's wait is over.
+    EXPECT_TRUE(qt::attendiFinche([&] { return !w->FrameIniFtIntEdit1->StaticCausaleFtCli->text().isEmpty(); }));
     EXPECT_EQ(w->FrameIniFtIntEdit1->StaticCausaleFtCli->text(), "Fattura di vendita");
     w->FrameIniFtIntEdit1->ButtonEdit->click();
     ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
