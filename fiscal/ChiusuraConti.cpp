@@ -137,6 +137,20 @@ void inserisciLog(db::Database &a, db::Transaction &t, int operatore, const QDat
     q.exec();
 }
 
+// The index statistics help the journal's readings; they are the engine's
+// own bookkeeping, refreshed in a transaction of their own (inside a write
+// transaction they made two runs deadlock on the index rows), and a
+// failure only leaves the old ones.
+void aggiornaStatistiche(TDataModuleQuadrel *&dm)
+{
+    try {
+        db::WriteScope statistiche(dm->Archivio());
+        TRicalcolaPConti(nullptr, dm, statistiche.transaction()).OttimizzaIndici();
+        statistiche.commit();
+    } catch (const std::exception &) {
+    }
+}
+
 // Checks 4 and 5: a closing logged on or after the closing date, or the
 // closing's registrations already in the journal. Run again once the run
 // holds the closings' turn, on what is committed by then.
@@ -375,16 +389,7 @@ void ChiusuraConti::Esegui(const Richiesta &rq, const std::function<void(int, co
             throw ErroreChiusura(MessaggioAltraChiusura(), false);
         throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
     }
-    // The index statistics help the readings below; they are the engine's
-    // own bookkeeping, refreshed in a transaction of their own (inside the
-    // closing's they made two runs deadlock), and a failure only leaves the
-    // old ones.
-    try {
-        db::WriteScope statistiche(a);
-        TRicalcolaPConti(nullptr, m_dm, statistiche.transaction()).OttimizzaIndici();
-        statistiche.commit();
-    } catch (const std::exception &) {
-    }
+    aggiornaStatistiche(m_dm);
     // One transaction for the totals, the registrations, the log row and
     // the new period's running totals: a run cut short anywhere (a failure,
     // a killed process) leaves all of them as they were.
@@ -589,11 +594,11 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
         if (prima.isValid())
             q = prima.addDays(1);
     }
+    aggiornaStatistiche(m_dm);
     try {
         db::WriteScope scope(db);
         TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
         r.BarraProgresso = barra;
-        r.OttimizzaIndici();
         r.RicalcolaTotaliAnnoPrecedente(q, p);
         scope.commit();
     } catch (const db::Error &e) {
@@ -616,11 +621,11 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
 void StoricoChiusure::RicalcolaProgressivi(QProgressBar *barra)
 {
     const QDate ultima = m_dm->DataUltimaChiusura();
+    aggiornaStatistiche(m_dm);
     try {
         db::WriteScope scope(m_dm->Archivio());
         TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
         r.BarraProgresso = barra;
-        r.OttimizzaIndici();
         r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
         scope.commit();
     } catch (const db::Error &e) {

@@ -17,7 +17,6 @@ db::ConnectParams LoginLettura(db::ConnectParams base)
         return base;
     base.user = utente;
     base.password = qEnvironmentVariable("QUADREL_QUERY_PASSWORD");
-    base.role = qEnvironmentVariable("QUADREL_QUERY_ROLE");
     return base;
 }
 

@@ -21,7 +21,7 @@ db::TransactionParams ParametriLettura(db::TransactionParams base);
 
 // The login of the tool's own connection: the grid's, unless the
 // installation names a login that may only read (QUADREL_QUERY_USER, with
-// QUADREL_QUERY_PASSWORD and QUADREL_QUERY_ROLE): the engine then refuses
+// QUADREL_QUERY_PASSWORD): the engine then refuses
 // on its own what the text check might miss (a generator needs USAGE, a
 // procedure EXECUTE, a table INSERT/UPDATE/DELETE the login lacks).
 db::ConnectParams LoginLettura(db::ConnectParams base);

@@ -28,8 +28,6 @@ static IXpbBuilder *makeDpb(ThrowStatusWrapper &status, const ConnectParams &p, 
     dpb->insertString(&status, isc_dpb_user_name, user.toUtf8().constData());
     dpb->insertString(&status, isc_dpb_password, pwd.toUtf8().constData());
     dpb->insertString(&status, isc_dpb_lc_ctype, p.charset.toUtf8().constData());
-    if (!p.role.isEmpty())
-        dpb->insertString(&status, isc_dpb_sql_role_name, p.role.toUtf8().constData());
     if (creating) {
         dpb->insertInt(&status, isc_dpb_page_size, p.pageSize);
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);

@@ -83,7 +83,6 @@ struct ConnectParams {
     QString database;    // bare path (embedded), "server:path" or "server:alias"
     QString user;        // empty: ISC_USER, else the administrator login
     QString password;    // empty: ISC_PASSWORD, else the configured default
-    QString role;        // SQL role of the attachment; empty: none
     QString charset = QStringLiteral("UTF8");
     int pageSize = 4096; // used when creating
 };

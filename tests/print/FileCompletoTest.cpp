@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace stampa;
@@ -163,8 +164,9 @@ TEST(FileCompleto, UnDiscoPienoNonLasciaMezziFile)
         // Without the limit the same road writes the whole file.
         EXPECT_EQ(s.scrivi(file), QString());
         EXPECT_GT(QFileInfo(file).size(), 20000);
-        if (QString(s.file).endsWith(".pdf"))
+        if (QString(s.file).endsWith(".pdf")) {
             EXPECT_TRUE(qt::testoPdf(file).contains("Incasso fattura n. 600"));
+        }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{s.file});
     }
 }

@@ -134,10 +134,9 @@ TEST_F(EsecuzioneTest, GeneratoriNascostiInOgniGrafia)
     for (const auto &c : casi) {
         SCOPED_TRACE(c.cond);
         EXPECT_EQ(AvanzaGeneratori(c.cond), c.rifiutata);
-        const Composta s = h->EseguiInterrogazione(qtest::righe({{"CODICE", 1}, {"NOME", 0, c.cond}}), false);
         RisultatoQuery r(t.db(), db::TransactionParams::readCommitted());
         try {
-            r.apri(s);
+            r.apri(h->EseguiInterrogazione(qtest::righe({{"CODICE", 1}, {"NOME", 0, c.cond}}), false));
             r.leggiTutti();
             EXPECT_FALSE(c.rifiutata);
         } catch (const ErroreComposizione &) {

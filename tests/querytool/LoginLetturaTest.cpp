@@ -38,9 +38,7 @@ TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
     db::Database a;
     a.connect(admin);
     a.execute("CREATE USER LETTORE PASSWORD 'lettura'");
-    a.execute("CREATE ROLE SOLALETTURA");
-    a.execute("GRANT SELECT ON PNOTA TO ROLE SOLALETTURA");
-    a.execute("GRANT SOLALETTURA TO USER LETTORE");
+    a.execute("GRANT SELECT ON PNOTA TO LETTORE");
     a.execute("CREATE PROCEDURE QAVANZA RETURNS (X BIGINT) AS BEGIN X = GEN_ID(PNOTACODICEINTERNO, 1000); SUSPEND; END");
     auto generatore = [&] {
         db::Transaction t(a, db::TransactionParams::readCommitted());
@@ -52,14 +50,13 @@ TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
     // No reading login configured: the grid's own.
     EXPECT_EQ(LoginLettura(admin).user, admin.user);
 
-    Ambiente u("QUADREL_QUERY_USER", "LETTORE"), p("QUADREL_QUERY_PASSWORD", "lettura"),
-        r("QUADREL_QUERY_ROLE", "SOLALETTURA");
+    Ambiente u("QUADREL_QUERY_USER", "LETTORE"), p("QUADREL_QUERY_PASSWORD", "lettura");
     const db::ConnectParams login = LoginLettura(admin);
     ASSERT_EQ(login.user, "LETTORE");
     db::Database d;
     d.connect(login);
 
-    // What the role gives is read.
+    // What the login was given is read.
     CatalogoQuery cat(d);
     TIBFQuer h(cat, "PNOTA");
     RisultatoQuery ris(d, db::TransactionParams::readCommitted());
