@@ -137,6 +137,68 @@ void inserisciLog(db::Database &a, db::Transaction &t, int operatore, const QDat
     q.exec();
 }
 
+// The index statistics help the journal's readings; they are the engine's
+// own bookkeeping, refreshed in a transaction of their own (inside a write
+// transaction they made two runs deadlock on the index rows), and a
+// failure only leaves the old ones.
+void aggiornaStatistiche(TDataModuleQuadrel *&dm)
+{
+    try {
+        db::WriteScope statistiche(dm->Archivio());
+        TRicalcolaPConti(nullptr, dm, statistiche.transaction()).OttimizzaIndici();
+        statistiche.commit();
+    } catch (const std::exception &) {
+    }
+}
+
+// Checks 4 and 5: a closing logged on or after the closing date, or the
+// closing's registrations already in the journal. Run again once the run
+// holds the closings' turn, on what is committed by then.
+QString chiusuraGiaFatta(db::Database &a, db::Transaction &t, const Richiesta &richiesta)
+{
+    // 4: closings on or after the closing date.
+    {
+        db::Query q(a, &t, "SELECT\n  MAX(DATACHIUSURA)\nFROM\n  LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA>=:DATA");
+        q.bind("DATA", richiesta.chiusura);
+        const QVariant v = q.scalar();
+        if (!v.isNull()) {
+            const QDate d = v.toDate();
+            if (d == richiesta.chiusura)
+                return "Attenzione: esiste già una chiusura in data " + data(d);
+            return "Attenzione: esiste una chiusura al " + data(d) + "." + CR +
+                   "Non è possibile effettuare nuove chiusure prima di questa data";
+        }
+    }
+    // 5: registrations of the closing's reasons already there.
+    {
+        db::Query q(a, &t,
+                    "SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n  DATAREGISTRAZIONE=:DATA");
+        struct Gia {
+            QString causale;
+            QDate data;
+            const char *testo;
+        };
+        std::vector<Gia> gia = {
+            {richiesta.imp.cauGiroContiEc, richiesta.chiusura,
+             "Sono già presenti delle registrazioni di giro conti economici (causale "},
+            {richiesta.imp.cauProfPerAUtPer, richiesta.chiusura,
+             "Sono già presenti delle registrazioni di giro conti profitti e perdite a utile/perdita (causale "},
+            {richiesta.imp.cauChiuConPat, richiesta.chiusura,
+             "Sono già presenti delle registrazioni di chiusura conti patrimoniali (causale "},
+        };
+        if (richiesta.riapertura())
+            gia.push_back({richiesta.imp.cauApConPat, richiesta.apertura,
+                           "Sono già presenti delle registrazioni di apertura conti patrimoniali (causale "});
+        for (const Gia &g : gia) {
+            q.bind("CAUSALE", g.causale.trimmed().toInt());
+            q.bind("DATA", g.data);
+            if (q.scalar().toLongLong() > 0)
+                return QString::fromUtf8(g.testo) + '"' + g.causale + "\") alla data " + data(g.data);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 Impostazioni LeggiImpostazioni(TDataModuleQuadrel &dm)
@@ -271,46 +333,8 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
     db::Database &a = m_dm->Archivio();
     db::Transaction t(a, db::TransactionParams::readCommitted());
     t.start();
-    // 4: closings on or after the closing date.
-    {
-        db::Query q(a, &t, "SELECT\n  MAX(DATACHIUSURA)\nFROM\n  LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA>=:DATA");
-        q.bind("DATA", richiesta.chiusura);
-        const QVariant v = q.scalar();
-        if (!v.isNull()) {
-            const QDate d = v.toDate();
-            if (d == richiesta.chiusura)
-                return "Attenzione: esiste già una chiusura in data " + data(d);
-            return "Attenzione: esiste una chiusura al " + data(d) + "." + CR +
-                   "Non è possibile effettuare nuove chiusure prima di questa data";
-        }
-    }
-    // 5: registrations of the closing's reasons already there.
-    {
-        db::Query q(a, &t,
-                    "SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n  DATAREGISTRAZIONE=:DATA");
-        struct Gia {
-            QString causale;
-            QDate data;
-            const char *testo;
-        };
-        std::vector<Gia> gia = {
-            {richiesta.imp.cauGiroContiEc, richiesta.chiusura,
-             "Sono già presenti delle registrazioni di giro conti economici (causale "},
-            {richiesta.imp.cauProfPerAUtPer, richiesta.chiusura,
-             "Sono già presenti delle registrazioni di giro conti profitti e perdite a utile/perdita (causale "},
-            {richiesta.imp.cauChiuConPat, richiesta.chiusura,
-             "Sono già presenti delle registrazioni di chiusura conti patrimoniali (causale "},
-        };
-        if (richiesta.riapertura())
-            gia.push_back({richiesta.imp.cauApConPat, richiesta.apertura,
-                           "Sono già presenti delle registrazioni di apertura conti patrimoniali (causale "});
-        for (const Gia &g : gia) {
-            q.bind("CAUSALE", g.causale.trimmed().toInt());
-            q.bind("DATA", g.data);
-            if (q.scalar().toLongLong() > 0)
-                return QString::fromUtf8(g.testo) + '"' + g.causale + "\") alla data " + data(g.data);
-        }
-    }
+    if (const QString gia = chiusuraGiaFatta(a, t, richiesta); !gia.isEmpty())
+        return gia;
     // 6: the period starts the day after the latest closing.
     const QDate ultima = m_dm->DataUltimaChiusura();
     richiesta.inizioPeriodo = ultima.isValid() ? ultima.addDays(1) : QDate();
@@ -344,19 +368,44 @@ void ChiusuraConti::Esegui(const Richiesta &rq, const std::function<void(int, co
             passo(i, QString::fromUtf8(titolo));
     };
     db::Database &a = m_dm->Archivio();
-    // 1. One transaction for the totals, the registrations and the log row.
     step(1, "Inizializzazione");
+    // One closing at a time on an archive: the turn is a lock, taken without
+    // waiting, on the setting rows of the closing's reason, held until the
+    // run is over. A second run is told at once instead of colliding with
+    // the first one's updates of the chart half way.
+    db::Transaction turno(a, db::TransactionParams::readCommitted(false));
+    try {
+        turno.start();
+        db::Query q(a, &turno, "SELECT\n  CODICE\nFROM\n  TABX\nWHERE\n  NOME=:NOME\nWITH LOCK");
+        q.bind("NOME", QStringLiteral("CauGiroContiEc"));
+        for (q.open(); !q.eof(); q.next()) {
+        }
+        q.close();
+        // What a run that ended while this one was being confirmed wrote.
+        if (const QString gia = chiusuraGiaFatta(a, turno, rq); !gia.isEmpty())
+            throw ErroreChiusura(gia, false);
+    } catch (const db::Error &e) {
+        if (e.isLockConflict())
+            throw ErroreChiusura(MessaggioAltraChiusura(), false);
+        throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
+    }
+    aggiornaStatistiche(m_dm);
+    // One transaction for the totals, the registrations, the log row and
+    // the new period's running totals: a run cut short anywhere (a failure,
+    // a killed process) leaves all of them as they were.
     std::vector<TRegistrazione> regs;
     {
         ledger::ScritturaRegistrazioni scrittura(m_dm);
         TRicalcolaPConti ricalcolo(nullptr, m_dm, scrittura.transazione());
         ricalcolo.BarraProgresso = barra;
+        ricalcolo.LeggiNellaTransazione = true;
         // 2. The balances of the period being closed.
         step(2, "Calcolo saldi conti anno precedente");
         try {
-            ricalcolo.OttimizzaIndici();
             ricalcolo.RicalcolaTotaliAnnoPrecedente(rq.inizioPeriodo, rq.chiusura);
         } catch (const db::Error &e) {
+            if (e.isLockConflict())
+                throw ErroreChiusura(MessaggioAltraChiusura(), false);
             throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
         }
         // 3-6. The registrations.
@@ -382,10 +431,26 @@ void ChiusuraConti::Esegui(const Richiesta &rq, const std::function<void(int, co
                 throw ErroreChiusura(MessaggioRegistrazione(int(n)) + CR + e.message(), false);
             }
         }
-        // The log row, then everything commits at once.
+        // The log row.
         step(rq.riapertura() ? 7 : 6, "Storicizzazione chiusura");
         try {
             inserisciLog(a, scrittura.transazione(), m_dm->Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
+        } catch (const db::Error &e) {
+            throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR +
+                                     e.message(),
+                                 false);
+        }
+        // 8. The running totals of the new period, read from the journal
+        // as this transaction sees it (the reopening included).
+        if (rq.riapertura()) {
+            step(8, "Calcolo progressivi conti");
+            try {
+                ricalcolo.RicalcolaProgressivi(rq.chiusura.addDays(1), QDate());
+            } catch (const db::Error &e) {
+                throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), false);
+            }
+        }
+        try {
             scrittura.Conferma();
         } catch (const db::Error &e) {
             throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR +
@@ -393,19 +458,13 @@ void ChiusuraConti::Esegui(const Richiesta &rq, const std::function<void(int, co
                                  false);
         }
     }
-    // 8. The running totals of the new period, once the closing is kept.
-    if (rq.riapertura()) {
-        step(8, "Calcolo progressivi conti");
-        try {
-            db::WriteScope scope(a);
-            TRicalcolaPConti ricalcolo(nullptr, m_dm, scope.transaction());
-            ricalcolo.BarraProgresso = barra;
-            ricalcolo.RicalcolaProgressivi(rq.chiusura.addDays(1), QDate());
-            scope.commit();
-        } catch (const db::Error &e) {
-            throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), true);
-        }
-    }
+    turno.rollback();
+}
+
+QString ChiusuraConti::MessaggioAltraChiusura()
+{
+    return QStringLiteral("Attenzione: un'altra chiusura è in corso su questo archivio.") + CR +
+           QStringLiteral("Attendere che termini e verificare lo storico prima di riprovare.");
 }
 
 // ---------------------------------------------------------------------------
@@ -535,11 +594,11 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
         if (prima.isValid())
             q = prima.addDays(1);
     }
+    aggiornaStatistiche(m_dm);
     try {
         db::WriteScope scope(db);
         TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
         r.BarraProgresso = barra;
-        r.OttimizzaIndici();
         r.RicalcolaTotaliAnnoPrecedente(q, p);
         scope.commit();
     } catch (const db::Error &e) {
@@ -562,11 +621,11 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
 void StoricoChiusure::RicalcolaProgressivi(QProgressBar *barra)
 {
     const QDate ultima = m_dm->DataUltimaChiusura();
+    aggiornaStatistiche(m_dm);
     try {
         db::WriteScope scope(m_dm->Archivio());
         TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
         r.BarraProgresso = barra;
-        r.OttimizzaIndici();
         r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
         scope.commit();
     } catch (const db::Error &e) {

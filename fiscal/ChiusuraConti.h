@@ -78,13 +78,17 @@ public:
     // run may start (then `richiesta` is filled).
     QString Controlla(const QString &testoChiusura, const QString &testoApertura, Richiesta &richiesta);
 
-    // The run. `passo(i, titolo)` is told each step; `barra` (optional)
-    // shows the loops' progress. Throws ErroreChiusura.
+    // The run, one closing at a time per archive: the registrations, the
+    // log row and the chart's totals commit together at its end. `passo(i,
+    // titolo)` is told each step; `barra` (optional) shows the loops'
+    // progress. Throws ErroreChiusura.
     void Esegui(const Richiesta &richiesta, const std::function<void(int, const QString &)> &passo = {},
                 QProgressBar *barra = nullptr);
 
     // What the run's message would be for a database error at registration n.
     static QString MessaggioRegistrazione(int n);
+    // The message of a run that finds another closing running.
+    static QString MessaggioAltraChiusura();
 
 private:
     TDataModuleQuadrel *&m_dm;

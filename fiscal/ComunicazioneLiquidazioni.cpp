@@ -1,4 +1,5 @@
 #include "fiscal/ComunicazioneLiquidazioni.h"
+#include "platform/core/FileCompleto.h"
 
 #include "fiscal/LiquidazioneIva.h"
 #include "framework/fatturapa/Cp1252.h"
@@ -69,10 +70,7 @@ QByteArray ContenutoFile(const QStringList &records)
 void ScriviFile(const QString &percorso, const QStringList &records)
 {
     const QByteArray dati = ContenutoFile(records);
-    QSaveFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly) || f.write(dati) != dati.size() || !f.commit())
-        throw std::runtime_error(
-            QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(percorso, f.errorString()).toStdString());
+    platform::scriviFileCompleto(percorso, dati);
 }
 
 QString NomeDittaFile(const QString &ragioneSociale)

@@ -1,4 +1,5 @@
 #include "fiscal/ExportPNota.h"
+#include "platform/core/FileCompleto.h"
 
 #include "framework/fatturapa/Cp1252.h"
 #include "framework/session/TTabXForm.h"
@@ -43,11 +44,7 @@ QDate leggiData(const QString &t)
 
 void scriviFile(const QString &nome, const QByteArray &dati)
 {
-    QSaveFile f(nome);
-    if (!f.open(QIODevice::WriteOnly) || f.write(dati) != dati.size() || !f.commit())
-        throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                                     .arg(nome, f.errorString())
-                                     .toStdString());
+    platform::scriviFileCompleto(nome, dati);
 }
 
 } // namespace

@@ -61,6 +61,9 @@ const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIG
 
 qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso)
 {
+    // A day that does not exist (30/02) is no turn anybody holds.
+    if (!data.isValid())
+        throw errore(QStringLiteral("la data di registrazione non è una data esistente."));
     if (m_date.count(data)) {
         db::Query &q = m_db.keptStatement(QStringLiteral("SELECT\n"
                                                          "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
@@ -102,8 +105,10 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso)
             // first of the date adding it): that turn is over, take it again.
             // A wait run out is reported alike (and a deadlock between two
             // holders of several dates): tried again until the wait is over.
-            if (!(e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict))
-                || (m_attesa > 0 && attesa.elapsed() >= qint64(m_attesa) * 1000))
+            // Anything else is said as the engine says it.
+            if (!(e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict)))
+                throw errore(QString(), &e);
+            if (m_attesa > 0 && attesa.elapsed() >= qint64(m_attesa) * 1000)
                 throw errore(QStringLiteral("un altro utente sta registrando nella stessa data."), &e);
             continue;
         }

@@ -61,12 +61,17 @@ QString chiave(const QString &codice)
 } // namespace
 
 // ---------------------------------------------------------------------------
-TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&dataModule)
+TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction *lettura)
     : QObject(owner), m_dm(dataModule)
 {
     m_righeConTestata = m_dm->RigheConTestataGarantite();
-    m_tr = std::make_unique<db::Transaction>(m_dm->Archivio());
-    m_tr->start();
+    if (lettura) {
+        m_tr = lettura;
+    } else {
+        m_proprio = std::make_unique<db::Transaction>(m_dm->Archivio());
+        m_proprio->start();
+        m_tr = m_proprio.get();
+    }
     const QString somma = QStringLiteral("  SUM(\n"
                                          "    IIF(\n"
                                          "      A.DAREAVERE='%1',\n"
@@ -80,7 +85,7 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                          "  ) AS %2");
     const QString totali = somma.arg("D", "TOT_DARE") + ",\n" + somma.arg("A", "TOT_AVERE") + "\nFROM\n";
     const QString somme = "SELECT\n" + totali;
-    m_q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
+    m_q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr,
                                       somme
                                           + "  PNOTAMOV A\n"
                                             "  LEFT JOIN CODIVA B ON\n"
@@ -104,14 +109,14 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
     // joined to its header again. An archive without that key may hold rows
     // whose header is gone, which count nowhere either: there the bounded
     // query runs with the widest bounds.
-    m_qTutte = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
+    m_qTutte = std::make_unique<db::Query>(m_dm->Archivio(), m_tr,
                                            somme
                                                + "  PNOTAMOV A\n"
                                                  "  LEFT JOIN CODIVA B ON\n"
                                                  "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
                                                  "WHERE\n"
                                                  "  A.CONTO=:CONTO");
-    m_qFuoriLimiti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
+    m_qFuoriLimiti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr,
                                                  somme
                                                      + "  PNOTA C\n"
                                                        "  INNER JOIN PNOTAMOV A ON\n"
@@ -130,7 +135,7 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                                        "  A.CONTO||''=:CONTO");
     // Every account at once: the headers of the range through the date
     // index, their rows through the key, one sort by account.
-    m_qTutti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
+    m_qTutti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr,
                                            "SELECT\n"
                                            "  A.CONTO,\n"
                                                + totali
@@ -153,8 +158,8 @@ TCalcoloProgrPConti::~TCalcoloProgrPConti()
     m_qTutte.reset();
     m_qFuoriLimiti.reset();
     m_qTutti.reset();
-    if (m_tr && m_tr->active())
-        m_tr->rollback();
+    if (m_proprio && m_proprio->active())
+        m_proprio->rollback();
 }
 
 void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, const QDate &dataFine)
@@ -162,7 +167,8 @@ void TCalcoloProgrPConti::Calcola(TProgrPConti &p, const QDate &dataInizio, cons
     m_q->close();
     m_qTutte->close();
     m_qFuoriLimiti->close();
-    m_tr->restart();
+    if (m_proprio)
+        m_proprio->restart();
     const bool senzaLimiti = !dataInizio.isValid() && !dataFine.isValid() && m_righeConTestata;
     db::Query *q = senzaLimiti ? m_qTutte.get() : m_q.get();
     if (!q->prepared())
@@ -196,7 +202,8 @@ std::vector<TProgrPConti> TCalcoloProgrPConti::CalcolaTutti(const QDate &dataIni
     m_qTutte->close();
     m_qFuoriLimiti->close();
     m_qTutti->close();
-    m_tr->restart();
+    if (m_proprio)
+        m_proprio->restart();
     // The widest bounds count as Calcola counts without any: rows of
     // undated headers, of headers outside them or without a header nowhere.
     db::Query &q = *m_qTutti;
@@ -390,7 +397,7 @@ void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, c
         return;
     }
     // 2.
-    TCalcoloProgrPConti *calcolo = new TCalcoloProgrPConti(this, m_dm);
+    TCalcoloProgrPConti *calcolo = new TCalcoloProgrPConti(this, m_dm, LeggiNellaTransazione ? &m_tr : nullptr);
     TAggiornaPConti *aggiorna = new TAggiornaPConti(this, m_dm, m_tr);
     // 3. Zeroing.
     azzera(annoPrecedente, false);
@@ -452,7 +459,7 @@ void TRicalcolaPConti::ricalcolaRaggruppato(bool annoPrecedente, const QStringLi
     // 1. The journal, once, grouped per account.
     std::vector<TProgrPConti> propri;
     {
-        TCalcoloProgrPConti calcolo(nullptr, m_dm);
+        TCalcoloProgrPConti calcolo(nullptr, m_dm, LeggiNellaTransazione ? &m_tr : nullptr);
         propri = calcolo.CalcolaTutti(dataInizio, dataFine);
     }
     // 2. The rows of the chart: each account's totals on its own row and on

@@ -29,7 +29,10 @@ struct TProgrPConti {
 class TCalcoloProgrPConti : public QObject {
     Q_OBJECT
 public:
-    TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&dataModule);
+    // `lettura`: the journal is read through that transaction (it sees the
+    // caller's own uncommitted registrations); none: through a snapshot of
+    // its own, renewed at each reading.
+    TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction *lettura = nullptr);
     ~TCalcoloProgrPConti() override;
     // Null dates: no bound.
     void Calcola(TProgrPConti &progressivi, const QDate &dataInizio, const QDate &dataFine);
@@ -41,7 +44,8 @@ public:
 private:
     TDataModuleQuadrel *&m_dm;
     bool m_righeConTestata = false; // the archive's key rules out rows without a header
-    std::unique_ptr<db::Transaction> m_tr;
+    std::unique_ptr<db::Transaction> m_proprio;
+    db::Transaction *m_tr = nullptr;
     std::unique_ptr<db::Query> m_q;
     std::unique_ptr<db::Query> m_qTutte;       // no date bound: every row of the account
     std::unique_ptr<db::Query> m_qFuoriLimiti; // ... less those of undated or out-of-range headers
@@ -79,6 +83,9 @@ public:
     // summed and written in turn, raising its conto and mastro as it goes.
     // Both roads leave the same columns.
     bool ContoPerConto = false;
+    // Set, the journal is read through the write transaction itself, so
+    // that registrations it wrote and has not committed count.
+    bool LeggiNellaTransazione = false;
 
     void OttimizzaIndici();
     void RicalcolaProgressivi(const QDate &dataInizio, const QDate &dataFine);

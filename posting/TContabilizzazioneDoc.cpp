@@ -1072,8 +1072,18 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(TRegistrazione &registr
         c.open();
         const bool impegnato = !c.eof() && c.asInt("TOT") > 0;
         c.close();
-        if (impegnato)
+        if (impegnato) {
+            // Taken, most likely, by this very invoice that another user
+            // posted since the analysis: that is what the user must hear.
+            db::Query g(a, &s.transazione(),
+                        QStringLiteral("SELECT\n  COALESCE(REGISTRATO,0)\nFROM\n  %1\nWHERE\n  ID=:ID")
+                            .arg(QString::fromLatin1(t.fatture)));
+            g.bind("ID", qint64(codiceIntero(id)));
+            if (g.scalar().toInt() == 1)
+                throw db::Error(QStringLiteral("Il documento risulta già contabilizzato da un altro utente: la "
+                                               "registrazione non è stata memorizzata"));
             throw db::Error(QStringLiteral("N° protocollo %1 già impegnato").arg(p.NProtocollo));
+        }
     }
     // 2. The invoice's mark, only on an invoice still unposted.
     QString sql = QStringLiteral("UPDATE %1 SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA")

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace querytool {
 
@@ -230,54 +232,220 @@ QString Letterale(const QVariant &v)
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
+namespace {
+// Where the text, quoted name or comment that starts at `i` ends (the index
+// after it), read as the engine reads them; `i` itself when none starts
+// there; the end of the statement when it is left open.
+int dopoTesto(const QString &sql, int i)
+{
+    const int n = int(sql.size());
+    const QChar c = sql[i];
+    if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+        const int fine = sql.indexOf(QLatin1Char('\n'), i);
+        return fine < 0 ? n : fine + 1;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+        const int fine = sql.indexOf(QLatin1String("*/"), i + 2);
+        return fine < 0 ? n : fine + 2;
+    }
+    const bool inizioParola = i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_')
+                                          || sql[i - 1] == QLatin1Char('$'));
+    if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && inizioParola && i + 2 < n && sql[i + 1] == QLatin1Char('\'')) {
+        const QChar apre = sql[i + 2];
+        const QChar chiude = apre == QLatin1Char('(')   ? QLatin1Char(')')
+                             : apre == QLatin1Char('[') ? QLatin1Char(']')
+                             : apre == QLatin1Char('{') ? QLatin1Char('}')
+                             : apre == QLatin1Char('<') ? QLatin1Char('>')
+                                                        : apre;
+        for (int j = i + 3; j + 1 < n; ++j)
+            if (sql[j] == chiude && sql[j + 1] == QLatin1Char('\''))
+                return j + 2;
+        return n;
+    }
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        for (int j = i + 1; j < n; ++j) {
+            if (sql[j] != c)
+                continue;
+            if (j + 1 < n && sql[j + 1] == c) {
+                ++j;
+                continue;
+            }
+            return j + 1;
+        }
+        return n;
+    }
+    return i;
+}
+} // namespace
+
 QString ConValoriLetterali(const QString &sql, const QVariantList &valori)
 {
     QString out;
     int k = 0;
-    QChar quote;
-    for (int i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            out += c;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            out += c;
-        } else if (c == QLatin1Char('?') && k < valori.size()) {
+    for (int i = 0; i < sql.size();) {
+        const int dopo = dopoTesto(sql, i);
+        if (dopo > i) {
+            out += sql.mid(i, dopo - i);
+            i = dopo;
+            continue;
+        }
+        const QChar c = sql[i++];
+        if (c == QLatin1Char('?') && k < valori.size())
             out += Letterale(valori[k++]);
-        } else {
+        else
             out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// A word of the statement as the engine's lexer cuts it: strings and
+// comments are gone, a name in double quotes is its name.
+struct Parola {
+    QString testo; // upper case for plain words
+    bool nome = false;  // a word or a quoted name (else a sign or a number)
+};
+
+bool lettera(QChar c) { return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')); }
+bool cifra(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The closing sign of a q'…' string opened by `c`.
+QChar chiusuraQ(QChar c)
+{
+    switch (c.unicode()) {
+    case '(': return QLatin1Char(')');
+    case '[': return QLatin1Char(']');
+    case '{': return QLatin1Char('}');
+    case '<': return QLatin1Char('>');
+    default: return c;
+    }
+}
+
+// Cuts the statement the way Firebird 3's lexer does: '…' with doubled
+// apostrophes, q'x…x' with any delimiter (brackets closed by their pair),
+// "…" names with doubled quotes, -- and /* */ comments, numbers (a letter
+// after a number starts a new word, so 1q'{…}' is a number and a string).
+// Something the engine would refuse to read (a text left open, a q-string
+// with a blank as delimiter) makes the whole statement suspect: nothing.
+std::optional<std::vector<Parola>> parole(const QString &sql)
+{
+    std::vector<Parola> out;
+    const int n = int(sql.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const int fine = sql.indexOf(QLatin1Char('\n'), i);
+            i = fine < 0 ? n : fine + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int fine = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (fine < 0)
+                return std::nullopt;
+            i = fine + 2;
+        } else if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && i + 2 < n && sql[i + 1] == QLatin1Char('\'')) {
+            const QChar apre = sql[i + 2];
+            if (apre.isSpace())
+                return std::nullopt;
+            const QChar chiude = chiusuraQ(apre);
+            int j = i + 3;
+            while (j + 1 < n && !(sql[j] == chiude && sql[j + 1] == QLatin1Char('\'')))
+                ++j;
+            if (j + 1 >= n)
+                return std::nullopt;
+            i = j + 2;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            QString testo;
+            int j = i + 1;
+            for (;;) {
+                if (j >= n)
+                    return std::nullopt;
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        testo += c;
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                testo += sql[j++];
+            }
+            if (c == QLatin1Char('"'))
+                out.push_back({testo.toUpper(), true});
+            i = j + 1;
+        } else if (lettera(c)) {
+            int j = i + 1;
+            while (j < n && (lettera(sql[j]) || cifra(sql[j]) || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+                ++j;
+            out.push_back({sql.mid(i, j - i).toUpper(), true});
+            i = j;
+        } else if (cifra(c) || (c == QLatin1Char('.') && i + 1 < n && cifra(sql[i + 1]))) {
+            int j = i;
+            if (c == QLatin1Char('0') && i + 1 < n && (sql[i + 1] == QLatin1Char('x') || sql[i + 1] == QLatin1Char('X'))) {
+                j = i + 2;
+                while (j < n && (cifra(sql[j]) || QStringLiteral("abcdefABCDEF").contains(sql[j])))
+                    ++j;
+            } else {
+                while (j < n && (cifra(sql[j]) || sql[j] == QLatin1Char('.')))
+                    ++j;
+                if (j < n && (sql[j] == QLatin1Char('e') || sql[j] == QLatin1Char('E'))) {
+                    int k = j + 1;
+                    if (k < n && (sql[k] == QLatin1Char('+') || sql[k] == QLatin1Char('-')))
+                        ++k;
+                    if (k < n && cifra(sql[k])) {
+                        j = k;
+                        while (j < n && cifra(sql[j]))
+                            ++j;
+                    }
+                }
+            }
+            out.push_back({sql.mid(i, j - i), false});
+            i = j;
+        } else {
+            out.push_back({QString(c), false});
+            ++i;
         }
     }
     return out;
 }
 
-bool AvanzaGeneratori(const QString &sql)
+} // namespace
+
+LetturaSql LeggiSql(const QString &sql)
 {
-    // The text without its quoted parts and comments.
-    QString nudo;
-    for (int i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int fine = sql.indexOf(c, i + 1);
-            i = fine < 0 ? int(sql.size()) : fine;
-            nudo += QLatin1Char(' ');
-        } else if (sql.mid(i, 2) == QLatin1String("--")) {
-            const int fine = sql.indexOf(QLatin1Char('\n'), i);
-            i = fine < 0 ? int(sql.size()) : fine;
-            nudo += QLatin1Char(' ');
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const int fine = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = fine < 0 ? int(sql.size()) : fine + 1;
-            nudo += QLatin1Char(' ');
-        } else {
-            nudo += c;
-        }
+    const auto p = parole(sql);
+    if (!p)
+        return LetturaSql::Illeggibile;
+    const std::vector<Parola> &w = *p;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (!w[i].nome)
+            continue;
+        if (w[i].testo == QLatin1String("GEN_ID") && i + 1 < w.size() && w[i + 1].testo == QLatin1String("("))
+            return LetturaSql::Generatori;
+        if (w[i].testo == QLatin1String("NEXT") && i + 2 < w.size() && w[i + 1].testo == QLatin1String("VALUE")
+            && w[i + 2].testo == QLatin1String("FOR"))
+            return LetturaSql::Generatori;
     }
-    static const QRegularExpression generatore(QStringLiteral("\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\s+FOR\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    return generatore.match(nudo).hasMatch();
+    return LetturaSql::Sicura;
+}
+
+bool AvanzaGeneratori(const QString &sql) { return LeggiSql(sql) != LetturaSql::Sicura; }
+
+void ControllaSolaLettura(const QString &sql)
+{
+    switch (LeggiSql(sql)) {
+    case LetturaSql::Sicura:
+        return;
+    case LetturaSql::Generatori:
+        throw ErroreComposizione(
+            QStringLiteral("Le condizioni non possono far avanzare i generatori (GEN_ID, NEXT VALUE FOR)."), QString());
+    case LetturaSql::Illeggibile:
+        throw ErroreComposizione(
+            QStringLiteral("Le condizioni contengono un testo, un nome o un commento non chiuso: non vengono eseguite."),
+            QString());
+    }
 }
 
 QString TestoClipboard(const Composta &c)

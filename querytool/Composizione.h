@@ -136,10 +136,18 @@ QString ConValoriLetterali(const QString &sql, const QVariantList &valori);
 // The clipboard text of "Copia Sql nel clipboard": the statement with its
 // values as literals, every apostrophe then doubled.
 QString TestoClipboard(const Composta &c);
-// Whether the statement, outside its quoted texts and comments, moves a
-// generator (GEN_ID, NEXT VALUE FOR): the one change of the archive a
-// read-only transaction does not stop.
+// How the statement reads once cut as the engine cuts it (texts in all
+// their spellings, q'…' included, quoted names, both comments): safe, moving
+// a generator (GEN_ID, NEXT VALUE FOR: the one change of the archive a
+// read-only transaction does not stop), or not readable at all (a text or
+// comment left open), which is never run.
+enum class LetturaSql { Sicura, Generatori, Illeggibile };
+LetturaSql LeggiSql(const QString &sql);
 bool AvanzaGeneratori(const QString &sql);
+// Throws ErroreComposizione unless the statement reads as safe; every road
+// that runs a composed statement (the result, its sums and count, the
+// export) goes through it.
+void ControllaSolaLettura(const QString &sql);
 // Whether a text is a plain identifier (letters, digits, "_", "$"; a
 // letter first).
 bool IdentificatoreSemplice(const QString &nome);

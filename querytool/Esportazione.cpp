@@ -79,10 +79,9 @@ QString cella(const ColonnaTesto &c, const QVariant &v, const OpzioniTesto &o)
 
 QChar separatore(const OpzioniTesto &o) { return o.separatore.isEmpty() ? QLatin1Char(';') : o.separatore[0]; }
 
-// A file being written that goes away unless the export ends well.
+// A file being written that takes its name only if the export ends well.
 struct FileInCorso {
     TFileCSVWrite w;
-    bool finito = false;
     explicit FileInCorso(const QString &file, const QChar &sep, bool utf8 = false)
     {
         w.NomeFile = file;
@@ -100,15 +99,9 @@ struct FileInCorso {
     void chiudi()
     {
         w.Close();
-        finito = true;
     }
-    ~FileInCorso()
-    {
-        if (!finito) {
-            w.Close();
-            QFile::remove(platform::normalizePath(w.NomeFile));
-        }
-    }
+    // Not finished: the writer, dropped unclosed, leaves no file behind.
+    ~FileInCorso() = default;
 };
 
 QString messaggio(const std::exception &e)
@@ -668,7 +661,11 @@ bool EsportaTarvexio(RisultatoQuery &r, bool xlsx, const QString &cartella, cons
         }
         // The library takes one SQL text: each bound value goes in as a
         // literal of its own, never as the text the user typed.
-        const QByteArray sql = ConValoriLetterali(r.sql(), r.valori()).toUtf8();
+        // The library runs the text on a connection of its own: the same
+        // guard as the tool's own runs, on the text it is given.
+        const QString testo = ConValoriLetterali(r.sql(), r.valori());
+        ControllaSolaLettura(testo);
+        const QByteArray sql = testo.toUtf8();
         const QByteArray db = database.toUtf8();
         const QByteArray c = platform::normalizePath(cartella).toUtf8();
         const QByteArray n = nomeFile.toUtf8();

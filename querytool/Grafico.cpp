@@ -1,4 +1,5 @@
 #include "querytool/Grafico.h"
+#include "platform/core/FileCompleto.h"
 
 #include "querytool/Attesa.h"
 
@@ -435,15 +436,17 @@ TAnteprimaGraficoForm::TAnteprimaGraficoForm(QWidget *owner, DatiGrafico dati) :
 
 bool TAnteprimaGraficoForm::SalvaPdf(const QString &file) const
 {
-    QPdfWriter w(file);
-    w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
-                                QPageLayout::Millimeter));
-    w.setResolution(150);
-    QPainter p;
-    if (!p.begin(&w))
-        return false;
-    DisegnaGrafico(p, QRect(QPoint(0, 0), QSize(w.width(), w.height())), m_dati);
-    return p.end();
+    platform::scriviPdfCompleto(file, QString(), 150, [&](QPagedPaintDevice &w) {
+        w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                                    QPageLayout::Millimeter));
+        QPainter p;
+        if (!p.begin(&w))
+            throw std::runtime_error("impossibile iniziare il disegno");
+        DisegnaGrafico(p, QRect(QPoint(0, 0), QSize(w.width(), w.height())), m_dati);
+        if (!p.end())
+            throw std::runtime_error("impossibile completare il disegno");
+    });
+    return true;
 }
 
 void TAnteprimaGraficoForm::stampa()
@@ -472,8 +475,11 @@ void TAnteprimaGraficoForm::pdf()
                                QStringLiteral("File PDF (*.pdf)"), true);
     if (f.isEmpty())
         return;
-    if (!SalvaPdf(f))
-        ui::error(QStringLiteral("Impossibile scrivere il file ") + f);
+    try {
+        SalvaPdf(f);
+    } catch (const std::exception &e) {
+        ui::error(QString::fromUtf8(e.what()));
+    }
 }
 
 // --- dialog ------------------------------------------------------------------------

@@ -10,6 +10,16 @@ db::TransactionParams ParametriLettura(db::TransactionParams base)
     return base;
 }
 
+db::ConnectParams LoginLettura(db::ConnectParams base)
+{
+    const QString utente = qEnvironmentVariable("QUADREL_QUERY_USER");
+    if (utente.isEmpty())
+        return base;
+    base.user = utente;
+    base.password = qEnvironmentVariable("QUADREL_QUERY_PASSWORD");
+    return base;
+}
+
 RisultatoQuery::RisultatoQuery(db::Database &connessione, const db::TransactionParams &parametri)
     : m_db(&connessione), m_tr(std::make_unique<db::Transaction>(connessione, ParametriLettura(parametri)))
 {
@@ -32,12 +42,14 @@ void RisultatoQuery::apri(const Composta &c, const QStringList &ordine, int prim
     chiudi();
     interrompi = false;
     m_tr->restart();
+    // Kept only once checked: the export and the sums run what is kept.
+    const QString sql = ordine.isEmpty() ? c.sql() : c.sql() + QLatin1Char('\n') + ordine.join(QLatin1Char('\n'));
+    m_sqlBase.clear();
+    m_sql.clear();
+    ControllaSolaLettura(sql);
     m_sqlBase = c.sql();
-    m_sql = ordine.isEmpty() ? m_sqlBase : m_sqlBase + QLatin1Char('\n') + ordine.join(QLatin1Char('\n'));
+    m_sql = sql;
     m_valori = c.valori;
-    if (AvanzaGeneratori(m_sql))
-        throw ErroreComposizione(
-            QStringLiteral("Le condizioni non possono far avanzare i generatori (GEN_ID, NEXT VALUE FOR)."), QString());
     auto q = std::make_unique<db::Query>(*m_db, m_tr.get(), m_sql);
     q->prepare();
     if (!q->isPlainSelect())
@@ -143,6 +155,7 @@ QVariant RisultatoQuery::sommaColonna(int colonna)
         QStringList colonne;
         for (int i = 1; i <= m_colonneSql; ++i)
             colonne << QStringLiteral("C%1").arg(i);
+        ControllaSolaLettura(m_sqlBase);
         db::Query q(*m_db, m_tr.get(),
                     QStringLiteral("SELECT SUM(C%1) FROM (\n%2\n) AS QXV_SOMMA (%3)")
                         .arg(colonna + 1)
@@ -175,6 +188,7 @@ qint64 RisultatoQuery::contaNelMotore()
     QStringList colonne;
     for (int i = 1; i <= std::max(m_colonneSql, 1); ++i)
         colonne << QStringLiteral("C%1").arg(i);
+    ControllaSolaLettura(m_sqlBase);
     db::Query q(*m_db, m_tr.get(),
                 QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS QXV_CONTA (%2)").arg(m_sqlBase, colonne.join(QLatin1Char(','))));
     q.prepare();
@@ -194,6 +208,7 @@ bool RisultatoQuery::scorri(const std::function<bool(const std::vector<QVariant>
 {
     if (m_sql.isEmpty())
         return true;
+    ControllaSolaLettura(m_sql);
     db::Query q(*m_db, m_tr.get(), m_sql);
     q.prepare();
     if (!q.isPlainSelect())

@@ -19,6 +19,13 @@ namespace querytool {
 // read-only (nothing a query does can change the archive).
 db::TransactionParams ParametriLettura(db::TransactionParams base);
 
+// The login of the tool's own connection: the grid's, unless the
+// installation names a login that may only read (QUADREL_QUERY_USER, with
+// QUADREL_QUERY_PASSWORD): the engine then refuses
+// on its own what the text check might miss (a generator needs USAGE, a
+// procedure EXECUTE, a table INSERT/UPDATE/DELETE the login lacks).
+db::ConnectParams LoginLettura(db::ConnectParams base);
+
 class RisultatoQuery {
 public:
     RisultatoQuery(db::Database &connessione, const db::TransactionParams &parametri);

@@ -1,4 +1,5 @@
 #include "querytool/StampaQuery.h"
+#include "platform/core/FileCompleto.h"
 
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
@@ -217,11 +218,8 @@ QString FileProgetto(const QString &cartellaReport, const QString &nome)
 QString ModelloTesto(const QString &cartellaReport)
 {
     const QString file = FileProgetto(cartellaReport, QStringLiteral("TEXT.lst"));
-    if (!QFileInfo::exists(file)) {
-        QFile f(file);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(ProgettoStandard(QFont(QStringLiteral("Courier New"), 6.5)).toUtf8());
-    }
+    if (!QFileInfo::exists(file))
+        platform::scriviFileCompleto(file, ProgettoStandard(QFont(QStringLiteral("Courier New"), 6.5)).toUtf8());
     return file;
 }
 

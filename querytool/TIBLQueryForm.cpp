@@ -1,4 +1,5 @@
 #include "querytool/TIBLQueryForm.h"
+#include "platform/core/FileCompleto.h"
 
 #include "querytool/Affiancate.h"
 #include "querytool/Attesa.h"
@@ -1425,11 +1426,7 @@ QString TIBLQueryForm::progettoGenerato(int tipo, bool orizzontale)
     const QString testo = tipo == 0 ? ProgettoAvanzato(sorgenteStampa(), orizzontale, NumeraPagine, MemoEstesiStampa,
                                                        FontStampa)
                                     : ProgettoStandard(FontStampa);
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(testo.toUtf8()) < 0)
-        throw std::runtime_error(QStringLiteral("Impossibile scrivere il report %1: %2")
-                                     .arg(file, f.errorString())
-                                     .toStdString());
+    platform::scriviFileCompleto(file, testo.toUtf8());
     ProgettoStampaAttuale = true;
     TipoReport = tipo;
     return file;
@@ -1536,7 +1533,7 @@ void MostraQueryConExport(const grid::QueryToolRequest &r, const QString &nomeEx
         throw db::Error(QStringLiteral("Query: nessun database indicato"));
     // A connection of the tool's own, with the grid connection's parameters.
     db::Database connessione;
-    connessione.connect(r.database->params());
+    connessione.connect(LoginLettura(r.database->params()));
     const db::TransactionParams parametri =
         r.transaction ? r.transaction->params() : db::TransactionParams::readCommitted();
 

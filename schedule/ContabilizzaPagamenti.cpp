@@ -142,6 +142,27 @@ QString DescrizioneFattura(const QString &numero, const QDate &data, const QStri
     return QStringLiteral("FT N° ") + numero + QStringLiteral(" del ") + data.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+namespace {
+// Runs the statement that marks instalment `chiave`. Another user's posting
+// of the same instalment, still running or committed meanwhile, makes the
+// engine report a conflict: said as what happened, not in the engine's
+// words (its codes stay, for whoever tells conflicts apart).
+void eseguiMarca(db::Query &q, qint64 chiave)
+{
+    try {
+        q.exec();
+    } catch (const db::Error &e) {
+        if (!e.isLockConflict())
+            throw;
+        throw db::Error(QStringLiteral("la scadenza cod.Int. %1 è in contabilizzazione o è stata appena "
+                                       "contabilizzata da un altro utente: nessuna registrazione è stata "
+                                       "memorizzata")
+                            .arg(chiave),
+                        e.codes(), e.sqlCode());
+    }
+}
+} // namespace
+
 void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistrazione &registrazione, qint64 chiave,
                    bool paga, int attesaSecondi)
 {
@@ -155,7 +176,7 @@ void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistraz
                                          "  COALESCE(CONTABILIZZATO,0)=0\n  AND\n  COALESCE(PAGATO,0)<2"));
         q.bind(QStringLiteral("ID"), registrazione.PNota.CodiceInterno);
         q.bind(QStringLiteral("K"), chiave);
-        q.exec();
+        eseguiMarca(q, chiave);
         if (q.rowsAffected() != 1)
             throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o insoluta (da un altro "
                                            "utente): nessuna registrazione è stata memorizzata")
@@ -187,7 +208,7 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
 {
     d->vivo.bind(QStringLiteral("S"), d->sessione);
     d->vivo.bind(QStringLiteral("K"), chiave);
-    d->vivo.exec();
+    eseguiMarca(d->vivo, chiave);
     if (d->vivo.rowsAffected() != 1)
         throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o pagata (da un altro utente): "
                                        "nessuna registrazione è stata memorizzata")
@@ -454,7 +475,7 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
             sessione->bind(QStringLiteral("ID"), id);
             sessione->bind(QStringLiteral("S"), m_sessione);
             sessione->bind(QStringLiteral("K"), x.codiceInterno);
-            sessione->exec();
+            eseguiMarca(*sessione, x.codiceInterno);
             if (sessione->rowsAffected() != 1)
                 throw giaContabilizzata(x.codiceInterno);
         }
@@ -464,7 +485,7 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
         }
         vivo->bind(QStringLiteral("ID"), id);
         vivo->bind(QStringLiteral("K"), x.codiceInterno);
-        vivo->exec();
+        eseguiMarca(*vivo, x.codiceInterno);
         if (vivo->rowsAffected() != 1)
             throw giaContabilizzata(x.codiceInterno);
     };

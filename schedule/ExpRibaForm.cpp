@@ -1,4 +1,5 @@
 #include "schedule/ExpRibaForm.h"
+#include "platform/core/FileCompleto.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
@@ -155,14 +156,12 @@ void TExpRibaForm::EsportaClick()
                     ui::Yes | ui::No, ui::No) != ui::Yes)
         return;
     const QByteArray dati = schedule::TestoFileRiba(m_flusso.righe);
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dati) != dati.size() || !f.flush()) {
-        ui::error(QStringLiteral("Impossibile scrivere il file ") + file + QStringLiteral(":\r") + f.errorString());
-        f.close();
-        f.remove();
+    try {
+        platform::scriviFileCompleto(file, dati);
+    } catch (const std::exception &e) {
+        ui::error(QString::fromUtf8(e.what()));
         return;
     }
-    f.close();
     if (SegnaEmessa())
         segnaEmesse();
     ui::information(QStringLiteral("Esportazione file terminata"));

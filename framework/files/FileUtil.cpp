@@ -1,6 +1,7 @@
 #include "framework/files/FileUtil.h"
 
 #include "framework/fatturapa/Cp1252.h"
+#include "platform/core/FileCompleto.h"
 #include "platform/core/Paths.h"
 
 #include <QDir>
@@ -81,17 +82,13 @@ bool TFile::IsInUse(const QString &fileIn)
 // ---------------------------------------------------------------------------
 TFileCSV::TFileCSV() = default;
 
-TFileCSV::~TFileCSV()
-{
-    m_celle.clear();
-    TFileCSV::Close();
-}
+TFileCSV::~TFileCSV() { m_celle.clear(); }
 
 void TFileCSV::Close()
 {
     if (m_stream) {
-        m_stream->close();
-        m_stream.reset();
+        auto f = std::move(m_stream);
+        f->completa();
     }
 }
 
@@ -101,14 +98,17 @@ void TFileCSVWrite::Open(bool ricrea)
 {
     Close();
     const QString path = platform::normalizePath(NomeFile);
-    auto f = std::make_unique<QFile>(path);
     const bool nuovo = ricrea || !QFileInfo::exists(path);
-    const QIODevice::OpenMode mode = nuovo ? (QIODevice::WriteOnly | QIODevice::Truncate) : QIODevice::ReadWrite;
-    if (!f->open(mode))
-        throw std::runtime_error(
-            QStringLiteral("Impossibile aprire il file %1: %2").arg(NomeFile, f->errorString()).toStdString());
-    if (!nuovo)
-        f->seek(f->size());
+    QByteArray prima;
+    if (!nuovo) {
+        QFile vecchio(path);
+        if (!vecchio.open(QIODevice::ReadOnly))
+            throw std::runtime_error(
+                QStringLiteral("Impossibile aprire il file %1: %2").arg(NomeFile, vecchio.errorString()).toStdString());
+        prima = vecchio.readAll();
+    }
+    auto f = std::make_unique<platform::FileCompleto>(path);
+    f->scrivi(prima);
     m_stream = std::move(f);
     RigheScritte = 0;
 }
@@ -140,9 +140,11 @@ void TFileCSVWrite::WriteRow()
     if (!m_stream)
         throw std::runtime_error(QStringLiteral("File %1 non aperto").arg(NomeFile).toStdString());
     const QByteArray b = RigaCodificata();
-    if (m_stream->write(b) != b.size())
-        throw std::runtime_error(QStringLiteral("Errore di scrittura sul file %1: %2")
-                                     .arg(NomeFile, m_stream->errorString())
-                                     .toStdString());
+    try {
+        m_stream->scrivi(b);
+    } catch (...) {
+        m_stream.reset();
+        throw;
+    }
     ++RigheScritte;
 }

@@ -8,7 +8,9 @@
 
 #include <memory>
 
-class QFile;
+namespace platform {
+class FileCompleto;
+}
 
 class TDirectory {
 public:
@@ -30,17 +32,22 @@ public:
     static bool IsInUse(const QString &file);
 };
 
+// The file is written beside its name and put in its place by Close();
+// one given up (destroyed without Close, after a failure) leaves what was
+// there before.
 class TFileCSV {
 public:
     TFileCSV();
     virtual ~TFileCSV();
+    // Completes the file; throws std::runtime_error naming it when it
+    // cannot be completed.
     virtual void Close();
 
     QString NomeFile;
     QChar Separatore = QLatin1Char(';');
 
 protected:
-    std::unique_ptr<QFile> m_stream;
+    std::unique_ptr<platform::FileCompleto> m_stream;
     QStringList m_celle;
 };
 
@@ -57,7 +64,8 @@ public:
     QString SostitutoACapo = QStringLiteral(" ");
     int RigheScritte = 0;
 
-    // Recreate: start an empty file; otherwise append to an existing one.
+    // Recreate: start an empty file; otherwise append to an existing one
+    // (its rows copied into the new file first).
     // Throws std::runtime_error when the file cannot be opened.
     void Open(bool ricrea);
     void SetCell(int n, const QString &valore);

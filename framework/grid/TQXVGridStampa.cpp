@@ -1,4 +1,5 @@
 #include "framework/grid/TQXVGridStampa.h"
+#include "platform/core/FileCompleto.h"
 
 #include "framework/grid/QXVDataset.h"
 #include "framework/print/StampaQXVStampa2.h"
@@ -442,13 +443,10 @@ void TQXVGridStampa::CreaReport()
     QByteArray dati;
     for (const QString &r : righe)
         dati += r.toUtf8() + "\r\n";
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dati) != dati.size()) {
-        const QString err = f.errorString();
-        f.close();
-        QFile::remove(file);
-        throw stampa::ErroreStampa(
-            QStringLiteral("Impossibile creare il report \"%1\": %2").arg(QDir::toNativeSeparators(file), err));
+    try {
+        platform::scriviFileCompleto(file, dati);
+    } catch (const std::exception &e) {
+        throw stampa::ErroreStampa(QString::fromUtf8(e.what()));
     }
 }
 

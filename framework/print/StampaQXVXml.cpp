@@ -1,4 +1,5 @@
 #include "framework/print/StampaQXVXml.h"
+#include "platform/core/FileCompleto.h"
 
 #include "framework/fatturapa/FTElettroniche.h"
 #include "framework/print/StampaQXVStampa2.h"
@@ -248,18 +249,11 @@ bool TStQXVStampa::SalvaXML(const QString &file) const
     QByteArray dati;
     for (const QString &r : righe)
         dati += r.toLatin1() + "\r\n";
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ErroreStampa(QStringLiteral("Impossibile creare il file \"%1\": %2")
-                               .arg(QDir::toNativeSeparators(file), f.errorString()));
-    if (f.write(dati) != dati.size()) {
-        QString err = f.errorString();
-        f.close();
-        f.remove();
-        throw ErroreStampa(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                               .arg(QDir::toNativeSeparators(file), err));
+    try {
+        platform::scriviFileCompleto(file, dati);
+    } catch (const std::exception &e) {
+        throw ErroreStampa(QString::fromUtf8(e.what()));
     }
-    f.close();
     return true;
 }
 

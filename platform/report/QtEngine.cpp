@@ -1,5 +1,6 @@
 #include "platform/report/QtEngine.h"
 
+#include "platform/core/FileCompleto.h"
 #include "platform/ui/Interaction.h"
 
 #include <QDesktopServices>
@@ -50,6 +51,7 @@ void QtEngine::JobOpen()
 void QtEngine::JobClose()
 {
     m_printer.reset();
+    m_pdfInveceDellaStampante.clear();
     m_sections.clear();
     m_started = false;
 }
@@ -131,18 +133,18 @@ int QtEngine::PrintStart(int projectType, const QString &project, int destinatio
     m_sections.clear();
     m_sectionOpen = false;
     m_aborted = false;
+    m_pdfInveceDellaStampante.clear();
+    m_printer.reset();
     if (destination == ll::DestPrinter) {
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setFullPage(true);
         if (QPrinterInfo::availablePrinterNames().isEmpty()) {
             // No printer: print to a PDF file, as desktop programs offer.
             const QString file = pdfInveceDellaStampante(QFileInfo(project).completeBaseName());
-            if (file.isEmpty()) {
-                m_printer.reset();
+            if (file.isEmpty())
                 return fail(QStringLiteral("Nessuna stampante disponibile: impossibile stampare"));
-            }
-            m_printer->setOutputFormat(QPrinter::PdfFormat);
-            m_printer->setOutputFileName(file);
+            m_pdfInveceDellaStampante = file;
+        } else {
+            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            m_printer->setFullPage(true);
         }
     }
     m_started = true;
@@ -207,30 +209,15 @@ int QtEngine::PrintEnd(int)
             QString path = m_exportPath + m_exportFile;
             if (m_exportFile.isEmpty())
                 return fail(QStringLiteral("Nessun file indicato per l'esportazione"));
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return fail(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-            {
-                QPdfWriter writer(&file);
-                writer.setResolution(600);
-                writer.setCreator(QStringLiteral("Quadrel"));
-                writer.setTitle(QFileInfo(path).completeBaseName());
-                doc->print(writer);
-            }
-            if (file.error() != QFileDevice::NoError) {
-                QString err = file.errorString();
-                file.close();
-                file.remove();
-                return fail(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(path), err));
-            }
-            file.close();
+            platform::scriviPdfCompleto(path, QString(), 600, [&](QPagedPaintDevice &d) { doc->print(d); });
             if (m_showResult && QGuiApplication::platformName() != QStringLiteral("offscreen") &&
                 QGuiApplication::platformName() != QStringLiteral("minimal"))
                 QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         } else if (m_destination == ll::DestPreview) {
             m_preview = std::move(doc);
+        } else if (!m_pdfInveceDellaStampante.isEmpty()) {
+            platform::scriviPdfCompleto(m_pdfInveceDellaStampante, QString(), 1200,
+                                        [&](QPagedPaintDevice &d) { doc->print(d); });
         } else if (m_printer) {
             doc->print(*m_printer);
         }
@@ -390,11 +377,7 @@ void PreviewDialog::printPages()
                 const QString file = pdfInveceDellaStampante(windowTitle().section(" - ", 1));
                 if (file.isEmpty())
                     return;
-                QPrinter pdf(QPrinter::HighResolution);
-                pdf.setFullPage(true);
-                pdf.setOutputFormat(QPrinter::PdfFormat);
-                pdf.setOutputFileName(file);
-                m_doc.print(pdf);
+                platform::scriviPdfCompleto(file, QString(), 1200, [&](QPagedPaintDevice &d) { m_doc.print(d); });
                 ui::information(QStringLiteral("Stampa effettuata sul file ") + QDir::toNativeSeparators(file));
                 return;
             }
@@ -419,14 +402,7 @@ void PreviewDialog::exportPdf()
         name += QStringLiteral(".pdf");
     bool ok = ui::guard(
         [&] {
-            QFile file(name);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                                             .arg(QDir::toNativeSeparators(name), file.errorString())
-                                             .toStdString());
-            QPdfWriter writer(&file);
-            writer.setResolution(600);
-            m_doc.print(writer);
+            platform::scriviPdfCompleto(name, QString(), 600, [&](QPagedPaintDevice &d) { m_doc.print(d); });
         },
         QStringLiteral("Impossibile esportare il file PDF:"));
     if (ok)

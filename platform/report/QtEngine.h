@@ -78,6 +78,8 @@ private:
     QString m_exportFile;
     bool m_showResult = false;
     std::unique_ptr<QPrinter> m_printer;
+    // No printer installed: the PDF file the user chose in its place.
+    QString m_pdfInveceDellaStampante;
     std::unique_ptr<Document> m_preview;
     int m_lastPages = 0;
 };

@@ -164,6 +164,25 @@ TEST_F(Scrittore, AFailingThirdRowLeavesNothingAndSaysWhichRow)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 2);
 }
 
+// A registration date that does not exist (30/02) is said as such, not as
+// another user writing on that day, and nothing is written.
+TEST_F(Scrittore, ADayThatDoesNotExistIsSaidAsSuch)
+{
+    TRegistrazione r = nuova(QDate(2026, 2, 30));
+    try {
+        scrittore->Scrivi(r);
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains("non è una data esistente")) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains("un altro utente")) << e.message().toStdString();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+    // The writer goes on working.
+    TRegistrazione dopo = nuova();
+    scrittore->Scrivi(dopo);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
+}
+
 // For random amounts a sales invoice with VAT generated from its reason
 // balances to the cent, and what the writer stores reads back equal.
 TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)

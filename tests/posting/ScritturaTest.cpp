@@ -106,7 +106,10 @@ TEST_F(ScritturaTest, DueUtentiNonContabilizzanoDueVolteLaStessaFattura)
         m2.ScriviRegistrazioneDocumento(p2.documento, QString::number(id));
         FAIL() << "posted twice";
     } catch (const db::Error &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("N° protocollo %1 già impegnato").arg(800 + id));
+        // Its protocol is taken by the other user's posting of this very
+        // invoice: that is what is said.
+        EXPECT_EQ(e.message(), QStringLiteral("Il documento risulta già contabilizzato da un altro utente: la "
+                                              "registrazione non è stata memorizzata"));
     }
     ASSERT_TRUE(m1.ScriviRegistrazioneEffetti(p1.effetti, p1.scadenze, false));
     try {

@@ -103,6 +103,59 @@ TEST_F(EsecuzioneTest, SoloUnaSelectInSolaLettura)
     EXPECT_FALSE(AvanzaGeneratori("SELECT 'GEN_ID(' FROM T -- NEXT VALUE FOR G"));
 }
 
+// Every spelling of a text, a name or a comment the engine reads: what the
+// check takes for a text is a text for the engine too, so nothing hides a
+// generator from it; what the engine reads as a text never stops a query.
+TEST_F(EsecuzioneTest, GeneratoriNascostiInOgniGrafia)
+{
+    const struct {
+        const char *cond;
+        bool rifiutata;
+    } casi[] = {
+        {"(CODICE <> q'{'}' AND GEN_ID(QGEN,1000) > 0 AND CODICE <> '')", true},
+        {"(NOME <> Q'<'>' AND CODICE < NEXT VALUE FOR QGEN AND NOME <> '')", true},
+        {"(NOME <> q'('' )' AND GEN_ID(QGEN,1) > 0)", true},
+        {"(NOME <> q'[']' AND GEN_ID(QGEN,1) > 0 AND NOME <> '')", true},
+        {"(NOME <> q'!'!' AND GEN_ID(QGEN,1) > 0 AND NOME <> '')", true},
+        {"(NOME <> 'a''b' AND gen_id (QGEN,1) > 0)", true},
+        {"(NOME <> \"x'\" AND GEN_ID/* */(QGEN,1) > 0)", true},
+        {"(CODICE < NEXT -- a\n VALUE /* b */ FOR QGEN)", true},
+        {"(CODICE > 1q'{'}' AND GEN_ID(QGEN,1) > 0 AND NOME <> '')", true},
+        {"(NOME <> 'x)", true},
+        {"(CODICE = 1) /* GEN_ID(QGEN,1)", true},
+        // texts that only look like a call
+        {"(NOME <> q'{GEN_ID(QGEN,1)}')", false},
+        {"(NOME <> q'<'> GEN_ID(QGEN,1) <'>')", false},
+        {"(NOME <> 'GEN_ID(QGEN,1) '' NEXT VALUE FOR QGEN')", false},
+        {"(NOME <> 'x') -- GEN_ID(QGEN,1)", false},
+        {"(NOME <> 'x' /* NEXT VALUE FOR QGEN */)", false},
+        {"(MY_GEN_ID(1) > 0)", false},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.cond);
+        EXPECT_EQ(AvanzaGeneratori(c.cond), c.rifiutata);
+        RisultatoQuery r(t.db(), db::TransactionParams::readCommitted());
+        try {
+            r.apri(h->EseguiInterrogazione(qtest::righe({{"CODICE", 1}, {"NOME", 0, c.cond}}), false));
+            r.leggiTutti();
+            EXPECT_FALSE(c.rifiutata);
+        } catch (const ErroreComposizione &) {
+            EXPECT_TRUE(c.rifiutata);
+            // What was refused is not kept for the export to run.
+            EXPECT_TRUE(r.sql().isEmpty());
+            EXPECT_TRUE(r.scorri([](const std::vector<QVariant> &) { return true; }));
+        } catch (const db::Error &e) {
+            // Only the last case: an unknown function, refused by the engine.
+            EXPECT_FALSE(c.rifiutata) << e.message().toStdString();
+        }
+        EXPECT_EQ(conta("SELECT GEN_ID(QGEN, 0) FROM RDB$DATABASE"), 0);
+    }
+    // The values the tool bound go in where the engine reads a parameter,
+    // never inside a q-string.
+    EXPECT_EQ(ConValoriLetterali("SELECT 1 FROM T WHERE A <> q'{'?}' AND B = ? -- ?", {QString("o'k")}),
+              "SELECT 1 FROM T WHERE A <> q'{'?}' AND B = 'o''k' -- ?");
+}
+
 TEST_F(EsecuzioneTest, SommaProgressivaEParteInteraMentreArrivanoLeRighe)
 {
     const Composta s = h->EseguiInterrogazione(

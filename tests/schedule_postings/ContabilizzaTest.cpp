@@ -319,7 +319,14 @@ TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
         q.bind(0, k);
         q.exec();
         TRegistrazione r = registrazione(dmPtr);
-        EXPECT_THROW(schedule::ScriviIncasso(dmPtr, clienti, r, k, true, 1), db::Error);
+        try {
+            schedule::ScriviIncasso(dmPtr, clienti, r, k, true, 1);
+            ADD_FAILURE() << "posted past the other user's write";
+        } catch (const db::Error &e) {
+            // Said as what happened, not in the engine's words.
+            EXPECT_TRUE(e.message().contains("da un altro utente")) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("deadlock")) << e.message().toStdString();
+        }
         EXPECT_EQ(entries(), 0);
         aperta.rollback();
     }

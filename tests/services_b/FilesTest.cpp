@@ -68,8 +68,19 @@ TEST(CsvWriter, AppendsUnlessRecreatedAndKeepsTheRowUntilCleared)
         w.SetCell(1, "z");
         w.WriteRow(); // the row is kept: "n|1" again, now with a second cell
         EXPECT_EQ(w.RigheScritte, 2);
-    } // destruction closes the file
+        w.Close();
+    }
     EXPECT_EQ(leggi(path), "vecchia\r\nn|1\r\nn|1;z\r\n");
+    {
+        // Given up before Close (a failure half way): the file is as it was.
+        TFileCSVWrite w;
+        w.NomeFile = path;
+        w.Open(true);
+        w.SetCell(0, "mezza");
+        w.WriteRow();
+    }
+    EXPECT_EQ(leggi(path), "vecchia\r\nn|1\r\nn|1;z\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.csv"});
 
     TFileCSVWrite w;
     w.NomeFile = path;

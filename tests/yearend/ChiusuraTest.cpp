@@ -216,6 +216,84 @@ TEST_F(Chiusura, FailureAtTheFourthRegistrationLeavesNothing)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
 }
 
+// A run cut short at any of its steps (here the step's notice throws, as a
+// killed process stops there) leaves the journal, the log and every total
+// of the chart as they were; the next run then goes through whole.
+TEST_F(Chiusura, CutShortAtEveryStepLeavesNothing)
+{
+    anno2026();
+    const auto stato = [&] {
+        return scalar("SELECT LIST(CODICE || ':' || COALESCE(SALDOAPERTURADARE, 0) || '/' || "
+                      "COALESCE(SALDOAPERTURAAVERE, 0) || '/' || COALESCE(PROGRDARE, 0) || '/' || "
+                      "COALESCE(PROGRAVERE, 0) || '/' || COALESCE(TOTALEAPDARE, 0) || '/' || COALESCE(TOTALEAPAVERE, 0), "
+                      "' ') FROM (SELECT * FROM PCONTI ORDER BY CODICE)")
+                   .toString()
+               + " log " + QString::number(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT"))
+               + " reg " + QString::number(conta("SELECT COUNT(*) FROM PNOTA"));
+    };
+    const QString prima = stato();
+    struct Interrotta {};
+    for (int passo = 1; passo <= 8; ++passo) {
+        SCOPED_TRACE(passo);
+        ChiusuraConti c(p);
+        Richiesta rq;
+        ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+        EXPECT_THROW(c.Esegui(rq,
+                              [&](int i, const QString &) {
+                                  if (i == passo)
+                                      throw Interrotta{};
+                              }),
+                     Interrotta);
+        EXPECT_EQ(stato(), prima);
+    }
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '05001000001'").toString().toDouble(), 700);
+    // The conto and the mastro above it hold it too.
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '05'").toString().toDouble(),
+              scalar("SELECT SUM(PROGRDARE) FROM PCONTI WHERE CODICE STARTING WITH '05' AND TIPO = 3")
+                  .toString()
+                  .toDouble());
+}
+
+// Two users start the closing at once: the second is told that another
+// closing is running, and nothing of it is written; once the first is over,
+// the second (confirmed meanwhile) is refused as a closing already done.
+TEST_F(Chiusura, TwoClosingsAtOnce)
+{
+    anno2026();
+    altro();
+    TDataModuleQuadrel *p2 = dm2.get();
+    ChiusuraConti primo(p), secondoVero(p2);
+    Richiesta rq1, rq2;
+    ASSERT_EQ(primo.Controlla("31/12/2026", "01/01/2027", rq1), "");
+    ASSERT_EQ(secondoVero.Controlla("31/12/2026", "01/01/2027", rq2), "");
+    QString durante;
+    primo.Esegui(rq1, [&](int i, const QString &) {
+        if (i != 5)
+            return;
+        try {
+            secondoVero.Esegui(rq2);
+            durante = "eseguita";
+        } catch (const ErroreChiusura &e) {
+            durante = e.messaggio;
+        }
+    });
+    EXPECT_EQ(durante, ChiusuraConti::MessaggioAltraChiusura());
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'"), 1);
+    try {
+        secondoVero.Esegui(rq2);
+        ADD_FAILURE() << "the second closing ran";
+    } catch (const ErroreChiusura &e) {
+        EXPECT_EQ(e.messaggio, "Attenzione: esiste già una chiusura in data 31/12/2026");
+    }
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
+}
+
 TEST_F(Chiusura, ChecksInOrder)
 {
     struct Caso {

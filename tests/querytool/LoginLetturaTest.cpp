@@ -1,0 +1,78 @@
+// The tool's connection under a login that may only read, on a real
+// Firebird server: the engine itself refuses a generator or a procedure the
+// login was not given, whatever the text check makes of the statement.
+
+#include "tests/querytool/QueryFixture.h"
+#include "tests/support/FirebirdServer.h"
+
+using namespace querytool;
+
+namespace {
+
+struct Ambiente {
+    const char *nome;
+    QByteArray prima;
+    bool cera;
+    Ambiente(const char *n, const QByteArray &valore) : nome(n), prima(qgetenv(n)), cera(qEnvironmentVariableIsSet(n))
+    {
+        qputenv(nome, valore);
+    }
+    ~Ambiente()
+    {
+        if (cera)
+            qputenv(nome, prima);
+        else
+            qunsetenv(nome);
+    }
+};
+
+TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
+{
+    qt::FirebirdServer server;
+    ASSERT_TRUE(server.running()) << server.error().toStdString();
+    const QString path = qt::copyTemplateForServer(server, "demo", "archivio.fdb");
+    db::ConnectParams admin;
+    admin.database = server.remote(path);
+    admin.user = qt::FirebirdServer::user();
+    admin.password = qt::FirebirdServer::password();
+    db::Database a;
+    a.connect(admin);
+    a.execute("CREATE USER LETTORE PASSWORD 'lettura'");
+    a.execute("GRANT SELECT ON PNOTA TO LETTORE");
+    a.execute("CREATE PROCEDURE QAVANZA RETURNS (X BIGINT) AS BEGIN X = GEN_ID(PNOTACODICEINTERNO, 1000); SUSPEND; END");
+    auto generatore = [&] {
+        db::Transaction t(a, db::TransactionParams::readCommitted());
+        db::Query q(a, &t, "SELECT GEN_ID(PNOTACODICEINTERNO, 0) FROM RDB$DATABASE");
+        return q.scalar().toLongLong();
+    };
+    const qint64 prima = generatore();
+
+    // No reading login configured: the grid's own.
+    EXPECT_EQ(LoginLettura(admin).user, admin.user);
+
+    Ambiente u("QUADREL_QUERY_USER", "LETTORE"), p("QUADREL_QUERY_PASSWORD", "lettura");
+    const db::ConnectParams login = LoginLettura(admin);
+    ASSERT_EQ(login.user, "LETTORE");
+    db::Database d;
+    d.connect(login);
+
+    // What the login was given is read.
+    CatalogoQuery cat(d);
+    TIBFQuer h(cat, "PNOTA");
+    RisultatoQuery ris(d, db::TransactionParams::readCommitted());
+    ris.apri(h.EseguiInterrogazione(qtest::righe({{"CODICEINTERNO", 1}}), false));
+    ris.leggiTutti();
+    EXPECT_GT(ris.righeLette(), 0);
+
+    // The statements the text check would refuse, sent past it.
+    for (const char *sql : {"SELECT GEN_ID(PNOTACODICEINTERNO, 1000) FROM RDB$DATABASE",
+                            "SELECT NEXT VALUE FOR PNOTACODICEINTERNO FROM RDB$DATABASE", "SELECT X FROM QAVANZA"}) {
+        SCOPED_TRACE(sql);
+        db::Transaction t(d, ParametriLettura(db::TransactionParams::readCommitted()));
+        db::Query q(d, &t, sql);
+        EXPECT_THROW(q.scalar(), db::Error);
+    }
+    EXPECT_EQ(generatore(), prima);
+}
+
+} // namespace
