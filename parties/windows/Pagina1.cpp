@@ -183,8 +183,10 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
     : QWidget(parent), m_clienti(clienti), m_modificabile(modificabile)
 {
     auto *g = new QGridLayout(this);
-    g->setContentsMargins(2, 2, 2, 2);
-    g->setVerticalSpacing(2);
+    // Seventeen rows of fields fit a laptop's screen over the list only
+    // with the fields' own frames between them.
+    g->setContentsMargins(2, 1, 2, 1);
+    g->setVerticalSpacing(0);
     StaticNaturaGiuridica = descrizione(this, "StaticNaturaGiuridica");
     StaticConto = descrizione(this, "StaticConto");
     StaticControPartita = descrizione(this, "StaticControPartita");
@@ -240,7 +242,7 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
             auto *m = new QPlainTextEdit(this);
             m->setReadOnly(!modificabile);
             m->setTabChangesFocus(true);
-            m->setFixedHeight(c.colonna == "RAGSOC" ? 40 : 2 * altezzaRiga + 2);
+            m->setFixedHeight(c.colonna == "RAGSOC" ? 40 : 2 * altezzaRiga);
             w = m;
             break;
         }
