@@ -392,7 +392,7 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
     o.DataStampa = EditDataStampa->text();
     o.NumeraPagine = CheckNumeraPagine->isChecked();
     o.AggiungiAnno = CheckAggiungiAnno->isChecked();
-    const auto totale = platform::Importo::parse(EditTotaleIniziale->text());
+    const auto totale = platform::Importo::parseTyped(EditTotaleIniziale->text());
     o.TotaleIniziale = totale ? totale->toDouble() : 0.0;
     int ultimaPagina = 0;
     std::unique_ptr<stampa::TStQXVStampa2> job = PreparaStampaGiornale(m_dm, Motore, dati, o, ultimaPagina);

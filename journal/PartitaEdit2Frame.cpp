@@ -31,11 +31,16 @@
 #include <cmath>
 
 namespace {
+template <class Edit = QLineEdit>
 QLineEdit *campo(QWidget *p, const QString &nome, int caratteri, bool soloLettura = false)
 {
-    auto *e = new QLineEdit(p);
+    auto *e = new Edit(p);
     e->setObjectName(nome);
     e->setReadOnly(soloLettura);
+    // Tab walks the fields a bookkeeper types into, never the ones the
+    // entry fills by itself.
+    if (soloLettura)
+        e->setFocusPolicy(Qt::NoFocus);
     if (caratteri > 0)
         LarghezzaInCaratteri(e, caratteri);
     return e;
@@ -138,10 +143,10 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     setProperty("bNDoc", QVariant::fromValue<QObject *>(bNDoc));
 
     auto *bImp = PulsanteComando(this, "ButtonImporto", QStringLiteral("Importo"));
-    EditImporto = campo(this, "EditImporto", 14);
+    EditImporto = campo<TEditVirgola>(this, "EditImporto", 14);
     EditImporto->setAlignment(Qt::AlignRight);
     ButtonImponibile = PulsanteComando(this, "ButtonImponibile", QStringLiteral("Imponibile"));
-    EditImponibile = campo(this, "EditImponibile", 14);
+    EditImponibile = campo<TEditVirgola>(this, "EditImponibile", 14);
     EditImponibile->setAlignment(Qt::AlignRight);
     fila(bImp, {EditImporto, ButtonImponibile, EditImponibile});
 
@@ -167,11 +172,18 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     ComboDivisa->setObjectName("ComboDivisa");
     ComboDivisa->setMinimumWidth(160);
     auto *bCambio = PulsanteComando(this, "ButtonCambio", QStringLiteral("Cambio"));
-    EditCambio = campo(this, "EditCambio", 12);
+    EditCambio = campo<TEditVirgola>(this, "EditCambio", 12);
     fila(bDiv, {ComboDivisa, bCambio, EditCambio});
     setProperty("bDiv", QVariant::fromValue<QObject *>(bDiv));
     setProperty("bCambio", QVariant::fromValue<QObject *>(bCambio));
     for (QPushButton *b : {bEs, bDataDoc, bNDoc, bImp, bDiv, bCambio})
+        b->setFocusPolicy(Qt::NoFocus);
+    // The commands beside a field are reached by their key or a click: Tab
+    // goes from field to field, so what is typed after it lands in a field
+    // and not on a button (the supplementary description has no field to
+    // type into and keeps its button in the chain).
+    for (QPushButton *b : {ButtonDataNRegistrazione, ButtonCausale, ButtonRegIva, bAnno, bMese, ButtonNProtocollo,
+                           ButtonImponibile, ButtonPersona, ButtonEdita, ButtonPagamento})
         b->setFocusPolicy(Qt::NoFocus);
     // What the reason shows or hides keeps its place (the rows do not move).
     TieniPosto({ButtonRegIva, EditTipoRegIva, EditNRegIva, LabelCompLiqIva, bAnno, EditAnnoCompLiqIva, bMese,

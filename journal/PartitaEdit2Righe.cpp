@@ -538,14 +538,6 @@ bool TPartitaEdit2Frame::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        // A "." typed in an amount is taken as the decimal comma.
-        if (k->text() == QLatin1String(".")) {
-            auto *edit = qobject_cast<QLineEdit *>(o);
-            if (edit && (edit == EditImporto || edit == EditImponibile || edit == EditCambio)) {
-                edit->insert(QStringLiteral(","));
-                return true;
-            }
-        }
         if ((o == GridMovimenti1 || o == GridMovimenti2) && k->key() == Qt::Key_Tab &&
             (k->modifiers() & Qt::ControlModifier))
             return true;
@@ -559,7 +551,10 @@ bool TPartitaEdit2Frame::eventFilter(QObject *o, QEvent *e)
             ui::guard([&] { fatto = tastoGriglia2(k->key(), k->modifiers()); });
         else if (o == EditCausale && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             ui::guard([this] { AgganciaCausale(EditCausale->text()); });
-            focusNextChild();
+            // A hooked reason has already put the caret on the first field
+            // it shows: moving on once more would skip that field.
+            if (EditCausale->hasFocus())
+                focusNextChild();
             fatto = true;
         } else if (o == EditPersona && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             ui::guard([this] { invioPersona(); });

@@ -276,18 +276,18 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
                        Campo::DataDocumento);
     if (d.importo.trimmed().isEmpty())
         return rifiuta(QStringLiteral("Attenzione: è necessario impostare un importo"), Campo::Importo);
-    const auto importo = Importo::parse(d.importo);
+    const auto importo = Importo::parseTyped(d.importo);
     if (!importo)
         return rifiuta(QStringLiteral("Attenzione: impostare un importo valido"), Campo::Importo);
     doc.importo = *importo;
     if (d.imponibile.trimmed().isEmpty())
         return rifiuta(QStringLiteral("Attenzione: è necessario impostare un imponibile"), Campo::Imponibile);
-    const auto imponibile = Importo::parse(d.imponibile);
+    const auto imponibile = Importo::parseTyped(d.imponibile);
     if (!imponibile)
         return rifiuta(QStringLiteral("Attenzione: è impostare un imponibile valido"), Campo::Imponibile);
     doc.imponibile = *imponibile;
     if (!d.cambio.trimmed().isEmpty()) {
-        const auto cambio = Importo::parse(d.cambio);
+        const auto cambio = Importo::parseTyped(d.cambio);
         if (!cambio)
             return rifiuta(QStringLiteral("Attenzione: impostare un cambio valido"), Campo::Cambio);
         doc.cambio = cambio->toDouble();

@@ -235,7 +235,7 @@ void TContFtForm::Inizializzazione()
         tr.commit();
     }
     // 4. The preview.
-    const QStringList titoli = {"Linea", "Data doc.", "ReceptionTime", "DataRegistrazione", "NProtocollo", "N° doc.",
+    const QStringList titoli = {"Linea", "Data doc.", "Data ricezione", "Data reg.", "N. prot.", "N° doc.",
                                 "Tipo doc.", acquisti ? "Cod. For." : "Cod. Cli.", "Ragione Sociale", "Cau. Contab.",
                                 "Pagamento", "Effetti", "Tipo effetti", "Cau. Eff.", "Conti nelle righe", "Tot. da pag.",
                                 "Tot. rate", "Avvisi", "Errori", "Status", "ID"};

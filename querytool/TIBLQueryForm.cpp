@@ -368,6 +368,22 @@ void TIBLQueryForm::costruisci()
     const int car = DBGrid1->fontMetrics().averageCharWidth();
     DBGrid1->setColumnWidth(0, car * 21 + 8);
     DBGrid1->setColumnWidth(1, car * 2 + 10);
+    // The field names show whole (upper-case names are wider than the
+    // average character): the column widens to the longest one it holds.
+    auto adatta = [this, car] {
+        const QFontMetrics fm(DBGrid1->font());
+        int larghezza = car * 21 + 8;
+        for (int r = 0; r < m_modelloRighe->rowCount(); ++r)
+            larghezza = std::max(larghezza,
+                                 fm.horizontalAdvance(m_modelloRighe->index(r, 0).data(Qt::DisplayRole).toString()) + 14);
+        if (DBGrid1->columnWidth(0) < larghezza)
+            DBGrid1->setColumnWidth(0, larghezza);
+    };
+    connect(m_modelloRighe, &QAbstractItemModel::modelReset, this, adatta);
+    connect(m_modelloRighe, &QAbstractItemModel::rowsInserted, this, adatta);
+    connect(m_modelloRighe, &QAbstractItemModel::dataChanged, this, adatta);
+    connect(m_modelloRighe, &QAbstractItemModel::layoutChanged, this, adatta);
+    adatta();
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);

@@ -35,6 +35,7 @@ QLineEdit *sola(QWidget *p, int larghezza = 0, const char *nome = nullptr)
 {
     auto *e = new QLineEdit(p);
     e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus); // Tab walks what the user types
     if (larghezza > 0)
         e->setFixedWidth(larghezza);
     if (nome)
@@ -486,6 +487,18 @@ TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
     codice(3, ButtonPagamento, EditCodicePagamento, EditDescrizionePagamento);
     codice(4, ButtonNsBanca, EditCodiceNsBanca, EditDescrizioneNsBanca);
     g->setColumnStretch(5, 1);
+    // Tab down the left column, then down the codes on the right, then the
+    // options: the captions' commands are reached by their key or a click.
+    for (QPushButton *b : {ButtonCodiceCliFor, ButtonBanca, ButtonPagamento, ButtonNsBanca, bDataStampa, bDataScad,
+                           bDataDoc, bTipo})
+        b->setFocusPolicy(Qt::NoFocus);
+    {
+        QWidget *ordine[] = {EditTitolo, EditDataStampa, EditDataScadenzaIniziale, EditDataScadenzaFinale,
+                             EditDataDocumentoIniziale, EditDataDocumentoFinale, ComboTipoPagamento,
+                             EditCodiceCliFor, EditCodiceBanca, EditCodicePagamento, EditCodiceNsBanca};
+        for (size_t i = 1; i < std::size(ordine); ++i)
+            QWidget::setTabOrder(ordine[i - 1], ordine[i]);
+    }
 
     auto *radio = new QHBoxLayout;
     RadioTipoReport = radioTipoReport(this);

@@ -248,6 +248,17 @@ TDataRegForm::TDataRegForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner)
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ok(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     dialogs::CaricaIcona(this);
+    // The dialog opens to type the date: the caret is in it, the proposed
+    // date selected so that what is typed replaces it.
+    SpeedButtonDataRegistrazione->setFocusPolicy(Qt::NoFocus);
+    EditDataRegistrazione->setFocus();
+}
+
+void TDataRegForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    EditDataRegistrazione->setFocus();
+    EditDataRegistrazione->selectAll();
 }
 
 void TDataRegForm::ok()

@@ -91,6 +91,9 @@ public:
     QPushButton *ButtonOk;
     QPushButton *ButtonCancel;
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     void ok();
     TTabXForm *m_sessione;

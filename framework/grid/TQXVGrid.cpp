@@ -1,5 +1,7 @@
 #include "framework/grid/TQXVGrid.h"
 
+#include <QScrollBar>
+
 #include <QFontMetrics>
 
 #include <cmath>
@@ -244,7 +246,28 @@ void TQXVGrid::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    // The keys that move among the columns show the column they reach.
+    const bool colonne = e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || e->key() == Qt::Key_Home ||
+                         e->key() == Qt::Key_End || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    const bool prima = m_scorriColonne;
+    m_scorriColonne = m_scorriColonne || colonne;
     QTableView::keyPressEvent(e);
+    m_scorriColonne = prima;
+}
+
+void TQXVGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // The grid lists rows: a new current row (a click, a row located after
+    // a refresh or a store) brings the row into view and leaves the columns
+    // where the user put them, so the first ones (the dates) stay in sight.
+    if (m_scorriColonne || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    QScrollBar *orizzontale = horizontalScrollBar();
+    const int x = orizzontale->value();
+    QTableView::scrollTo(index, hint);
+    orizzontale->setValue(x);
 }
 
 void TQXVGrid::mousePressEvent(QMouseEvent *e)
@@ -474,8 +497,13 @@ void TQXVGrid::afterOpen(QXVDataset &)
     CaricaAspettoGriglia();
     if (!m_searchField.isEmpty()) {
         const int c = colonnaDiCampo(m_searchField);
-        if (c >= 0)
+        if (c >= 0) {
+            // The searched column is shown.
+            const bool prima = m_scorriColonne;
+            m_scorriColonne = true;
             setCurrentIndex(m_model->index(currentIndex().isValid() ? currentIndex().row() : 0, c));
+            m_scorriColonne = prima;
+        }
     } else if (m_opens == 1 && currentIndex().isValid()) {
         // A row made current before the stored layout moved the columns:
         // the first open starts at the first column shown.

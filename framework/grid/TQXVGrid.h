@@ -35,6 +35,9 @@ class TQXVGrid : public QTableView {
 public:
     explicit TQXVGrid(QWidget *parent = nullptr);
     ~TQXVGrid() override;
+    // A new current row scrolls the rows only; the columns move for the
+    // keys that move among them and for a field search.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
     // --- properties ----------------------------------------------------------
     QStringList SQLIniziale;
@@ -152,6 +155,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
+    bool m_scorriColonne = false; // a column move asked by the keyboard or a search
     void buildMenu();
     void beforeOpen(QXVDataset &ds);
     void afterOpen(QXVDataset &ds);

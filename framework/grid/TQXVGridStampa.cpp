@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace grid {
@@ -59,6 +60,39 @@ std::vector<ColonnaAdattata> adattaColonne(const std::vector<ColonnaStampa> &col
         if (o.forzaUltimaColonna)
             out.push_back({c, mm});
         break;
+    }
+    // A forced amount column short of its own width would print its amounts
+    // cut (it does not wrap): the text columns before it, which wrap, give
+    // it the room down to a small minimum each; when they cannot, the print
+    // stops before it, as without the option. A text column is cut as the
+    // option says.
+    if (o.forzaUltimaColonna && !out.empty() && !out.back().colonna.formatoNumero.isEmpty()) {
+        const int propria = out.back().mm;
+        int prima = 0;
+        for (size_t i = 0; i + 1 < out.size(); ++i)
+            prima += out[i].mm;
+        int manca = propria - (totale - prima);
+        if (manca > 0) {
+            constexpr int minimoTesto = 10;
+            int cedibile = 0;
+            for (size_t i = 0; i + 1 < out.size(); ++i)
+                if (out[i].colonna.formatoNumero.isEmpty())
+                    cedibile += std::max(0, out[i].mm - minimoTesto);
+            if (cedibile < manca) {
+                out.pop_back();
+                return out;
+            }
+            // The widest text columns give first.
+            while (manca > 0) {
+                size_t piu = out.size();
+                for (size_t i = 0; i + 1 < out.size(); ++i)
+                    if (out[i].colonna.formatoNumero.isEmpty() && out[i].mm > minimoTesto &&
+                        (piu == out.size() || out[i].mm > out[piu].mm))
+                        piu = i;
+                --out[piu].mm;
+                --manca;
+            }
+        }
     }
     if (o.forzaUltimaColonna && !out.empty()) {
         int prima = 0;

@@ -1,5 +1,7 @@
 #include "framework/widgets/Campi.h"
 
+#include "platform/core/Formats.h"
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -74,12 +76,91 @@ QPushButton *PulsanteComando(QWidget *parent, const QString &nome, const QString
     return b;
 }
 
+namespace {
+// True when `intero` (the integer part, with its sign) groups its digits by
+// three with `gruppo` after a first group of one to three digits.
+bool gruppiDiTre(QString intero, QChar gruppo)
+{
+    if (intero.startsWith(QLatin1Char('-')) || intero.startsWith(QLatin1Char('+')))
+        intero.remove(0, 1);
+    const QStringList parti = intero.split(gruppo);
+    if (parti.size() < 2)
+        return false;
+    for (int k = 0; k < parti.size(); ++k) {
+        const QString &p = parti[k];
+        if (p.isEmpty() || p.size() > 3 || (k > 0 && p.size() != 3))
+            return false;
+        for (QChar c : p)
+            if (!c.isDigit())
+                return false;
+    }
+    return true;
+}
+} // namespace
+
+QString TestoImportoDigitato(const QString &prima, const QString &dopo, QChar tasto, int &cursore)
+{
+    const fmt::Settings &st = fmt::settings();
+    const QChar dec = st.decimalSeparator, gruppo = st.thousandSeparator;
+    QString sinistra = prima;
+    QChar c = tasto;
+    if (c == QLatin1Char('.') && dec != QLatin1Char('.'))
+        c = dec; // the keypad's point: the decimal separator
+    // A decimal separator typed after one the point already gave: the
+    // earlier ones were the thousands separators ("1.234,56").
+    if (c == dec && !gruppo.isNull() && gruppo != dec && sinistra.contains(dec) && !dopo.contains(dec)) {
+        QString raggruppata = sinistra;
+        raggruppata.replace(dec, gruppo);
+        if (gruppiDiTre(raggruppata, gruppo))
+            sinistra = raggruppata;
+    }
+    sinistra += c;
+    cursore = int(sinistra.size());
+    return sinistra + dopo;
+}
+
+QString TestoImportoIncollato(const QString &testo)
+{
+    const fmt::Settings &st = fmt::settings();
+    const QChar dec = st.decimalSeparator;
+    // As an amount is read (Importo::parseTyped): a lone point in a text
+    // without the decimal separator is the decimal separator.
+    if (dec != QLatin1Char('.') && !testo.contains(dec) && testo.count(QLatin1Char('.')) == 1) {
+        QString t = testo;
+        t.replace(QLatin1Char('.'), dec);
+        return t;
+    }
+    return testo;
+}
+
+TEditVirgola::TEditVirgola(QWidget *parent) : QLineEdit(parent)
+{
+    // A pasted or dropped "12.34" shows as it is read: 12,34.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const QString letto = TestoImportoIncollato(t);
+        if (letto == t)
+            return;
+        const int c = cursorPosition();
+        setText(letto);
+        setCursorPosition(c);
+    });
+}
+
 void TEditVirgola::keyPressEvent(QKeyEvent *e)
 {
-    if (e->text() == QLatin1String(".")) {
-        QKeyEvent virgola(e->type(), Qt::Key_Comma, e->modifiers(), QStringLiteral(","), e->isAutoRepeat(),
-                          ushort(e->count()));
-        QLineEdit::keyPressEvent(&virgola);
+    const QString t = e->text();
+    const fmt::Settings &st = fmt::settings();
+    if (!isReadOnly() && (t == QLatin1String(".") || (t.size() == 1 && t[0] == st.decimalSeparator))) {
+        const QString testo = text();
+        const int inizio = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int fine = hasSelectedText() ? selectionStart() + int(selectedText().size()) : cursorPosition();
+        int cursore = 0;
+        const QString nuovo = TestoImportoDigitato(testo.left(inizio), testo.mid(fine), t[0], cursore);
+        if (maxLength() > 0 && nuovo.size() > maxLength())
+            return;
+        setText(nuovo);
+        setCursorPosition(cursore);
+        emit textEdited(text());
         return;
     }
     QLineEdit::keyPressEvent(e);

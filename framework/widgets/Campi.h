@@ -39,11 +39,23 @@ QPushButton *BottoneDidascalia(QWidget *parent, const QString &testo, QWidget *c
 // dialog does not press; `piatto` draws it flat.
 QPushButton *PulsanteComando(QWidget *parent, const QString &nome, const QString &testo, bool piatto = false);
 
-// An edit for decimal numbers: a typed "." becomes ",".
+// The text of an amount edit after the key `tasto` ("." or the decimal
+// separator) typed between `prima` and `dopo`; `cursore` gets the caret.
+// The point stands for the decimal separator; a decimal separator typed
+// after separators the point gave turns them into thousands separators
+// when they group the digits by three ("1.234,56" shows as typed).
+QString TestoImportoDigitato(const QString &prima, const QString &dopo, QChar tasto, int &cursore);
+// A pasted text as an amount edit shows it: read as Importo::parseTyped
+// reads it ("12.34" becomes "12,34", "1.234,56" stays).
+QString TestoImportoIncollato(const QString &testo);
+
+// An edit for decimal numbers: a typed "." becomes ",", thousands
+// separators typed before a decimal comma stay, a pasted "12.34" shows
+// 12,34. Read what it holds with platform::Importo::parseTyped.
 class TEditVirgola : public QLineEdit {
     Q_OBJECT
 public:
-    explicit TEditVirgola(QWidget *parent = nullptr) : QLineEdit(parent) {}
+    explicit TEditVirgola(QWidget *parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

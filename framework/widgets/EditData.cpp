@@ -83,9 +83,32 @@ void ApplicaCompletamentoData(QLineEdit *edit, int qtKey)
         edit->setSelection(c.selInizio, qMin(c.selLunghezza, qMax(0, int(edit->text().size()) - c.selInizio)));
         return;
     }
-    if (edit->text() != c.testo)
-        edit->setText(c.testo);
+    // A text the rules leave as it is keeps its caret and selection: a
+    // date selected whole (Ctrl+A, Shift+End) is replaced by what is typed.
+    if (edit->text() == c.testo)
+        return;
+    edit->setText(c.testo);
     edit->setCursorPosition(c.testo.size());
+}
+
+bool TastoComando(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    }
 }
 
 TEditData::TEditData(QWidget *parent) : QLineEdit(parent) {}
@@ -93,7 +116,8 @@ TEditData::TEditData(QWidget *parent) : QLineEdit(parent) {}
 void TEditData::keyReleaseEvent(QKeyEvent *event)
 {
     QLineEdit::keyReleaseEvent(event);
-    ApplicaCompletamentoData(this, event->key());
+    if (!TastoComando(event))
+        ApplicaCompletamentoData(this, event->key());
 }
 
 TDBEditData::TDBEditData(QWidget *parent) : QLineEdit(parent) {}
@@ -101,5 +125,6 @@ TDBEditData::TDBEditData(QWidget *parent) : QLineEdit(parent) {}
 void TDBEditData::keyReleaseEvent(QKeyEvent *event)
 {
     QLineEdit::keyReleaseEvent(event);
-    ApplicaCompletamentoData(this, event->key());
+    if (!TastoComando(event))
+        ApplicaCompletamentoData(this, event->key());
 }

@@ -8,6 +8,8 @@
 
 #include <QLineEdit>
 
+class QKeyEvent;
+
 // What one key release does to the text of a date edit.
 struct CompletamentoData {
     QString testo;      // the text afterwards
@@ -21,7 +23,12 @@ struct CompletamentoData {
 bool TastoCorrezioneData(int qtKey);
 // The completion of `testo` after a key that is not a correction key.
 CompletamentoData CompletaTestoData(const QString &testo);
-// Applies the completion rules to an edit after the key `qtKey`.
+// True for the release of a key that commands rather than types (a
+// modifier, a combination with Ctrl, Alt or Meta such as Ctrl+A, Home, End,
+// Tab): the edits leave their text, caret and selection alone.
+bool TastoComando(const QKeyEvent *event);
+// Applies the completion rules to an edit after the key `qtKey`; a text the
+// rules leave unchanged keeps its caret and selection.
 void ApplicaCompletamentoData(QLineEdit *edit, int qtKey);
 
 class TEditData : public QLineEdit {

@@ -8,6 +8,7 @@
 #include "ledger/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Importo.h"
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
@@ -340,9 +341,8 @@ bool TCauPagEdit2Frame::Valida()
         ui::warning(QStringLiteral("Specificare una causale valida"));
         return false;
     }
-    bool ok = true;
-    if (!importo.isEmpty())
-        fmt::strToFloat(importo, &ok);
+    // Read as every typed amount: "12.34" is 12,34, "1.234,5" 1234,5.
+    const bool ok = importo.isEmpty() || platform::Importo::parseTyped(importo).has_value();
     if (!ok) {
         ui::warning(QStringLiteral("Specificare un importo spese valido"));
         return false;
@@ -381,7 +381,9 @@ std::vector<TAssegnazione> TCauPagEdit2Frame::Valori()
             AssegnaIntero(QStringLiteral("CAUSALECONTABILE"), EditCausale->text()),
             AssegnaTesto(QStringLiteral("SPESEAGGIUNTIVEDA"), EditDA->text().trimmed()),
             AssegnaTesto(QStringLiteral("CONTOSPESEAGGIUNTIVE"), EditConto->text().trimmed()),
-            Assegna(QStringLiteral("IMPORTOSPESEAGGIUNTIVE"), importo.isEmpty() ? QVariant() : QVariant(fmt::strToFloat(importo))),
+            Assegna(QStringLiteral("IMPORTOSPESEAGGIUNTIVE"), importo.isEmpty() || !platform::Importo::parseTyped(importo)
+                                                                 ? QVariant()
+                                                                 : QVariant(platform::Importo::parseTyped(importo)->toDouble())),
             AssegnaFlag(QStringLiteral("RIPDATANUM"), CheckRipDataNum->isChecked()),
             AssegnaFlag(QStringLiteral("RIPDATANUMDESC"), CheckRipDataNumDesc->isChecked()),
             Assegna(QStringLiteral("VINCOLOTIPOPAGAMENTO"),

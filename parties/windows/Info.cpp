@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -105,6 +106,8 @@ void notaPecSdi(PaginaCampi *p)
 {
     QGridLayout *g = p->Griglia(1);
     auto *h = new QHBoxLayout;
+    // A label never touches the button beside it.
+    h->setSpacing(10);
     auto *l = new QLabel(QStringLiteral("PEC ft elettroniche - vedi pagina1\r\nSDI ft elettroniche - vedi pagina1"), p);
     l->setObjectName(QStringLiteral("LabelPecSdi"));
     auto *b = new QPushButton(QStringLiteral("?"), p);
@@ -205,6 +208,7 @@ TFrameInfoEdit1::TFrameInfoEdit1(QWidget *parent, bool clienti)
     notaPecSdi(this);
     QGridLayout *g = Griglia(1);
     auto *h = new QHBoxLayout;
+    h->setSpacing(10);
     auto bottone = [this, h](const char *nome, const QString &testo, void (TFrameInfoEdit1::*azione)()) {
         auto *b = new QPushButton(testo, this);
         b->setObjectName(QLatin1String(nome));

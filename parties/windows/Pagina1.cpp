@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
@@ -182,8 +183,10 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
     : QWidget(parent), m_clienti(clienti), m_modificabile(modificabile)
 {
     auto *g = new QGridLayout(this);
-    g->setContentsMargins(2, 2, 2, 2);
-    g->setVerticalSpacing(2);
+    // Seventeen rows of fields fit a laptop's screen over the list only
+    // with the fields' own frames between them.
+    g->setContentsMargins(2, 1, 2, 1);
+    g->setVerticalSpacing(0);
     StaticNaturaGiuridica = descrizione(this, "StaticNaturaGiuridica");
     StaticConto = descrizione(this, "StaticConto");
     StaticControPartita = descrizione(this, "StaticControPartita");
@@ -217,7 +220,14 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
     m_controlli.reserve(qsizetype(campi.size()));
     const int perRiga = 3;
     int i = 0;
+    // A note spans two rows of its column: the page fits a laptop's screen
+    // without scrolling, and the cell under the note is left to it.
+    QSet<int> occupate;
+    const int altezzaRiga = QLineEdit().sizeHint().height();
     for (const Campo &c : campi) {
+        while (occupate.contains(i))
+            ++i;
+        const bool nota = c.controllo == Controllo::Memo && c.colonna != QLatin1String("RAGSOC");
         QWidget *w = nullptr;
         switch (c.controllo) {
         case Controllo::Edit: {
@@ -232,7 +242,7 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
             auto *m = new QPlainTextEdit(this);
             m->setReadOnly(!modificabile);
             m->setTabChangesFocus(true);
-            m->setFixedHeight(c.colonna == "RAGSOC" ? 40 : 48);
+            m->setFixedHeight(c.colonna == "RAGSOC" ? 40 : 2 * altezzaRiga);
             w = m;
             break;
         }
@@ -299,11 +309,16 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
                 g->addLayout(h, riga, colonna + 1);
         } else if (cella) {
             cella->addWidget(w, 1);
+        } else if (nota) {
+            g->addWidget(w, riga, colonna + 1, 2, 1);
+            occupate.insert(i + perRiga);
         } else {
             g->addWidget(w, riga, colonna + 1);
         }
         ++i;
     }
+    while (occupate.contains(i))
+        ++i;
     g->setRowStretch((i + perRiga - 1) / perRiga, 1);
     for (int k = 0; k < perRiga; ++k)
         g->setColumnStretch(k * 2 + 1, 1);

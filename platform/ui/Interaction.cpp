@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QProgressDialog>
 #include <QVBoxLayout>
@@ -53,6 +54,35 @@ public:
     void progressBegin(const QString &, const QString &, int) override {}
     bool progressStep(int, const QString &) override { return false; }
     void progressEnd() override {}
+};
+// A box shown while the focus moves (from the handler of a field the user
+// has just left) must not take the typing that follows: when the box closes,
+// the window that had the focus gets it back on the field it was going to,
+// whatever the window manager does with the activation.
+class FocusRitrovato {
+public:
+    FocusRitrovato() : m_campo(QApplication::focusWidget())
+    {
+        m_finestra = QApplication::activeWindow();
+        if (!m_finestra && m_campo)
+            m_finestra = m_campo->window();
+    }
+    ~FocusRitrovato()
+    {
+        if (!m_finestra || !m_finestra->isVisible())
+            return;
+        QWidget *attivo = QApplication::activeModalWidget();
+        // Another box still open over it (a box opened from a dialog) keeps it.
+        if (attivo && attivo != m_finestra && !m_finestra->isAncestorOf(attivo))
+            return;
+        m_finestra->activateWindow();
+        if (m_campo && m_campo->isVisible() && m_campo->isEnabled() && m_campo->window() == m_finestra.data())
+            m_campo->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+private:
+    QPointer<QWidget> m_finestra;
+    QPointer<QWidget> m_campo;
 };
 } // namespace
 
@@ -177,7 +207,11 @@ int QtInteraction::message(Kind kind, const QString &text, int buttons, int defa
         }
     if (defaultButton)
         box.setDefaultButton(toQt(defaultButton));
-    int r = box.exec();
+    int r = 0;
+    {
+        FocusRitrovato focus;
+        r = box.exec();
+    }
     for (int b = 1; b <= NoToAll; b <<= 1)
         if ((buttons & b) && r == toQt(b))
             return b;
@@ -203,7 +237,12 @@ bool QtInteraction::input(const QString &caption, const QStringList &labels, QSt
     QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     lay->addWidget(bb);
-    if (dlg.exec() != QDialog::Accepted)
+    int esito = 0;
+    {
+        FocusRitrovato focus;
+        esito = dlg.exec();
+    }
+    if (esito != QDialog::Accepted)
         return false;
     values.clear();
     for (auto *e : edits)
@@ -222,12 +261,21 @@ int QtInteraction::choose(const QString &caption, const QString &prompt, const Q
     dlg.setTextValue(items.value(current < 0 ? 0 : current));
     dlg.setOkButtonText(didascalia(Ok));
     dlg.setCancelButtonText(didascalia(Cancel));
-    if (dlg.exec() != QDialog::Accepted)
+    int esito = 0;
+    {
+        FocusRitrovato focus;
+        esito = dlg.exec();
+    }
+    if (esito != QDialog::Accepted)
         return -1;
     return int(items.indexOf(dlg.textValue()));
 }
 
-int QtInteraction::execModal(QDialog *dialog) { return dialog->exec(); }
+int QtInteraction::execModal(QDialog *dialog)
+{
+    FocusRitrovato focus;
+    return dialog->exec();
+}
 
 QString cartellaDocumenti()
 {

@@ -4,6 +4,10 @@
 // as soon as it is registered.
 
 #include "module/EntryRoad.h"
+#include "framework/grid/QXVDataset.h"
+#include "journal/PaginaPartitario.h"
+#include "journal/PartitaForm.h"
+#include "schedule/IntScadForm.h"
 #include "framework/forms/ModuleWindow.h"
 #include "framework/grid/QXVGridModel.h"
 #include "framework/grid/TQXVGrid.h"
@@ -19,7 +23,10 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QRegularExpression>
 #include <QStackedWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace {
 
@@ -122,6 +129,10 @@ void titoliDelleTabelle(ModuleWindow *w, int &griglie)
                 continue;
             EXPECT_LE(fm.horizontalAdvance(titolo) + 8, h->sectionSize(c))
                 << t->objectName().toStdString() << ": " << titolo.toStdString();
+            // A caption a user reads, not a field's name ("ReceptionTime").
+            static const QRegularExpression nomeDiCampo(QStringLiteral("^([A-Za-z]*[a-z][A-Z][A-Za-z]*|[A-Z_]{5,})$"));
+            EXPECT_FALSE(nomeDiCampo.match(titolo).hasMatch())
+                << t->objectName().toStdString() << ": " << titolo.toStdString();
         }
     }
 }
@@ -181,6 +192,101 @@ TEST_F(WindowSizeTest, EveryRegisteredWindowFitsALaptopScreenSqueezesNoControlAn
     }
     EXPECT_GT(aperte, 0);
     EXPECT_GT(griglie, 5);
+}
+
+// The journal window's entry list keeps its first columns in sight when a
+// row becomes current (a click on any of its cells, the row located after a
+// refresh or a store); its ledger page opens on the demo's accounts with
+// readable titles and whole values.
+TEST_F(WindowSizeTest, TheJournalListKeepsItsDatesInSightAndItsLedgerPageShowsWholeValues)
+{
+    ui::ScriptedInteraction script;
+    const entry::FunctionInfo *prima = nullptr;
+    for (const entry::FunctionInfo &f : entry::functions())
+        if (QLatin1String(f.exportName) == QLatin1String("ShowPartitaFormX"))
+            prima = &f;
+    ASSERT_TRUE(prima);
+    entry::run(prima->function, 1, prima->ordinal);
+    ASSERT_EQ(ModuleWindow::openWindows().size(), 1);
+    auto *w = qobject_cast<TPartitaForm *>(ModuleWindow::openWindows().first());
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    grid::TQXVGrid *g = w->GridPNota;
+    ASSERT_GT(g->model()->rowCount(), 3);
+    ASSERT_EQ(g->horizontalScrollBar()->value(), 0);
+    ASSERT_GT(g->horizontalScrollBar()->maximum(), 0); // more columns than fit
+
+    // A click on the rightmost cell shown, half in sight.
+    const QHeaderView *h = g->horizontalHeader();
+    int destra = -1;
+    for (int v = h->count() - 1; v >= 0 && destra < 0; --v) {
+        const int c = h->logicalIndex(v);
+        if (!h->isSectionHidden(c) && h->sectionViewportPosition(c) < g->viewport()->width())
+            destra = c;
+    }
+    ASSERT_GE(destra, 0);
+    const QRect cella = g->visualRect(g->model()->index(2, destra));
+    for (auto tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent clic(tipo, QPointF(cella.center()), g->viewport()->mapToGlobal(QPointF(cella.center())),
+                         Qt::LeftButton, tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(g->viewport(), &clic);
+    }
+    EXPECT_EQ(g->currentIndex().row(), 2);
+    EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
+    // The list read again on the same entry (as after a store).
+    w->AggiornaVisualizzazione();
+    QApplication::processEvents();
+    EXPECT_EQ(g->currentIndex().row(), 2);
+    EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
+    ASSERT_TRUE(w->PosizionaRiga(5));
+    EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
+    // The ledger page on the demo's customer, supplier, bank and VAT accounts.
+    for (const char *conto : {"05001000001", "12001000002", "06001000001", "05002000001"}) {
+        SCOPED_TRACE(conto);
+        ASSERT_TRUE(w->CaricaPartitario(QString::fromLatin1(conto)));
+        QApplication::processEvents();
+        grid::TQXVGrid *p = w->PaginaPartitario->GridPartitario;
+        ASSERT_TRUE(p->isVisibleTo(w));
+        EXPECT_GT(p->model()->rowCount(), 0);
+        titoliLeggibili(p);
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+// The schedule browser's grids (views and editing session) open with the
+// demo user's readable titles, live and historic, customers and suppliers.
+TEST_F(WindowSizeTest, TheScheduleBrowserGridsOpenWithReadableTitles)
+{
+    ui::ScriptedInteraction script;
+    const entry::FunctionInfo *prima = nullptr;
+    for (const entry::FunctionInfo &f : entry::functions())
+        if (QLatin1String(f.exportName) == QLatin1String("ShowPartitaFormX"))
+            prima = &f;
+    ASSERT_TRUE(prima);
+    entry::run(prima->function, 1, prima->ordinal);
+    ASSERT_EQ(ModuleWindow::openWindows().size(), 1);
+    auto *journal = qobject_cast<TPartitaForm *>(ModuleWindow::openWindows().first());
+    ASSERT_TRUE(journal);
+    for (uint8_t tipo : {uint8_t(0), uint8_t(1)})
+        for (bool storico : {false, true}) {
+            SCOPED_TRACE(std::to_string(tipo) + (storico ? " historic" : " live"));
+            TIntScadForm w(nullptr, journal->Sessione(), tipo, storico);
+            w.show();
+            QApplication::processEvents();
+            w.IntScad_Query->fetchAll();
+            if (w.IntScad_Query->fetchedCount() > 0)
+                titoliLeggibili(w.IntScad_Grid);
+            if (!storico && w.IntScad_Query->fetchedCount() > 0) {
+                script.expectMessage(QStringLiteral("Trovate"), ui::Yes);
+                w.EditaScadenze();
+                QApplication::processEvents();
+                if (w.Pagina() == 1)
+                    titoliLeggibili(w.EditaScad_Grid);
+                w.ChiudiSessione();
+            }
+            w.close();
+        }
 }
 
 // The sub-account search that every account field opens shows the demo

@@ -4,7 +4,10 @@
 #include "platform/db/Database.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -126,3 +129,73 @@ TEST(DocumentiTool, AMissingNoteFailsAndWritesNothing)
 }
 
 } // namespace
+
+// Every command line the README shows runs as shown on a fresh demo
+// installation (the one `quadrel --init-demo` creates), each on its own.
+namespace {
+
+QStringList comandiDelReadme()
+{
+    QFile f(QStringLiteral(QUADREL_SOURCE_DIR "/README.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString testo = QString::fromUtf8(f.readAll());
+    // Fenced blocks hold the set-up commands, not spans.
+    static const QRegularExpression blocco(QStringLiteral("```[^`]*```"));
+    testo.remove(blocco);
+    // A command is a code span; one may run over a line break.
+    QStringList comandi;
+    static const QRegularExpression codice(QStringLiteral("`([^`]+)`"));
+    for (auto it = codice.globalMatch(testo); it.hasNext();) {
+        QString c = it.next().captured(1).simplified();
+        if (c.startsWith(QLatin1String("... ")))
+            c = QStringLiteral("build/bin/quadrel-documenti --home install ") + c.mid(4);
+        if (c.startsWith(QLatin1String("build/bin/quadrel-documenti --home install ")))
+            comandi << c;
+    }
+    return comandi;
+}
+
+// The words of a command line, double quotes grouping.
+QStringList parole(const QString &riga)
+{
+    QStringList out;
+    QString corrente;
+    bool tra = false, aperta = false;
+    for (QChar c : riga) {
+        if (c == QLatin1Char('"')) {
+            tra = !tra;
+            aperta = true;
+        } else if (c == QLatin1Char(' ') && !tra) {
+            if (aperta || !corrente.isEmpty())
+                out << corrente;
+            corrente.clear();
+            aperta = false;
+        } else {
+            corrente += c;
+        }
+    }
+    if (aperta || !corrente.isEmpty())
+        out << corrente;
+    return out;
+}
+
+} // namespace
+
+TEST(DocumentiTool, EveryCommandOfTheReadmeRunsOnAFreshDemoInstallation)
+{
+    const QStringList comandi = comandiDelReadme();
+    ASSERT_GE(comandi.size(), 6);
+    for (const QString &comando : comandi) {
+        SCOPED_TRACE(comando.toStdString());
+        // Each command on a demo installation of its own, as it is after
+        // "--init-demo" (the same demo firm, copied from its template).
+        qt::TestInstallation inst;
+        QStringList argomenti = parole(comando);
+        ASSERT_GE(argomenti.size(), 4);
+        argomenti = argomenti.mid(3); // the program and "--home install"
+        const Esito e = esegui(inst.folder(), argomenti);
+        EXPECT_EQ(e.codice, 0) << racconta(e);
+        EXPECT_TRUE(e.uscita.contains(argomenti.first() + ": riuscit")) << racconta(e);
+    }
+}

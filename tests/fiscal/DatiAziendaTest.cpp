@@ -3,6 +3,7 @@
 
 #include "fiscal/DatiAzienda.h"
 #include "framework/print/StampaQXVDati.h"
+#include "platform/db/Database.h"
 #include "tests/fiscal/Fixture.h"
 
 #include <QHash>
@@ -60,4 +61,28 @@ TEST_F(BloccoDemo, TheDemoFirmsOwnData)
     EXPECT_EQ(blocco[4].Testo, QStringLiteral("Bottega Adriatica S.r.l."));
     EXPECT_EQ(blocco[7].Testo, QStringLiteral("RF01 - Ordinario"));
     EXPECT_EQ(blocco[1].Testo, QStringLiteral("02345680413"));
+}
+
+// The heading lines the demo's fiscal prints carry over the company block
+// name the same firm at the same address: one firm, one address on a page.
+TEST_F(BloccoDemo, TheDemoPrintHeadingsAgreeWithTheCompanyData)
+{
+    const auto blocco = BloccoAzienda(*sessione);
+    QHash<QString, QString> dato;
+    for (const auto &c : blocco)
+        dato.insert(c.Nome, c.Testo);
+    db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(sessione->IBDatabase1, &tr, QStringLiteral("SELECT TIPOSTAMPA, INTESTAZIONE1, INTESTAZIONE2 FROM INTSTMP"));
+    int righe = 0;
+    for (q.open(); !q.eof(); q.next()) {
+        ++righe;
+        SCOPED_TRACE(q.asString("TIPOSTAMPA").toStdString());
+        const QString intestazione = q.asString("INTESTAZIONE1") + QLatin1Char(' ') + q.asString("INTESTAZIONE2");
+        EXPECT_TRUE(intestazione.contains(dato.value("RagSoc"))) << intestazione.toStdString();
+        for (const char *campo : {"Indirizzo", "Civico", "Cap", "Citta", "PI"})
+            EXPECT_TRUE(intestazione.contains(dato.value(QString::fromLatin1(campo)))) << campo << ": "
+                                                                                      << intestazione.toStdString();
+    }
+    EXPECT_GT(righe, 0);
 }

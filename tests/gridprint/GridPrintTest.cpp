@@ -79,6 +79,11 @@ TEST(GridPrintProject, ColumnsFitThePage)
          {"Width=20000", "Width=30000"}},
         {"VERTICALE", true, {{"A", "A", 75}, {"B", "B", 113}, {"C", "C", 600}, {"D", "D", 20}},
          {"Width=20000", "Width=30000", "Width=145000"}},
+        // A forced amount column is never cut: the text column before it
+        // gives it its width (43 mm)...
+        {"VERTICALE", true, {{"A", "A", 600}, {"B", "B", 300, "#,##0.00"}}, {"Width=116000", "Width=79000"}},
+        // ...and with no text column to give, the print stops before it.
+        {"VERTICALE", true, {{"A", "A", 600, "#,##0.00"}, {"B", "B", 300, "#,##0.00"}}, {"Width=159000"}},
         // Halves go to the even millimetre: 9.449 px per 2.5 mm.
         {"VERTICALE", false, {{"A", "A", 17}, {"B", "B", 21}}, {"Width=4000", "Width=6000"}},
     };

@@ -206,6 +206,48 @@ TEST_F(FtFornIntraTest, OkChecksAsRulesRefuseInOrderWithTheirFields)
     EXPECT_UI_CLEAN(script);
 }
 
+// The amount, taxable amount and exchange rate are read as every typed
+// amount: a lone point is the decimal comma, points before a comma group
+// the thousands.
+TEST_F(FtFornIntraTest, AmountsAreReadAsTyped)
+{
+    struct Caso {
+        const char *importo, *imponibile, *cambio;
+        const char *attesoImporto, *attesoImponibile;
+        double attesoCambio;
+    } casi[] = {
+        {"1220", "1000", "", "1220", "1000", 0.0},
+        {"1.220,00", "1.000,00", "1.2345", "1220", "1000", 1.2345},
+        {"12.20", "10.00", "0,8", "12.2", "10", 0.8},
+        {"1.234,56", "1.011,93", "1", "1234.56", "1011.93", 1.0},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.importo);
+        journal::intra::Digitato d;
+        d.tipoFattura = true;
+        d.dataDocumento = "28/11/2026";
+        d.dataRegistrazione = "10/12/2026";
+        d.importo = c.importo;
+        d.imponibile = c.imponibile;
+        d.cambio = c.cambio;
+        d.causaleFornitore = "2";
+        d.causaleCliente = "1";
+        d.causaleGiro = "7";
+        d.fornitore = "F001";
+        d.cliente = "C001";
+        d.ivaFornitore = "22";
+        d.ivaCliente = "22";
+        d.pagamentoFornitore = "2";
+        d.numeroDocumento = "DE-78";
+        journal::intra::ArchivioIntraDb archivio(*dm);
+        const journal::intra::VerificaIntra v = journal::intra::VerificaOk(d, archivio);
+        ASSERT_TRUE(v.accettata()) << v.rifiuto.toStdString();
+        EXPECT_EQ(v.doc.importo, imp(c.attesoImporto));
+        EXPECT_EQ(v.doc.imponibile, imp(c.attesoImponibile));
+        EXPECT_DOUBLE_EQ(v.doc.cambio, c.attesoCambio);
+    }
+}
+
 TEST_F(FtFornIntraTest, ThreeRegistrationsOfAnInvoiceAndOfACreditNote)
 {
     journal::intra::Documento doc;

@@ -11,6 +11,8 @@
 #include "journal/PartitaEdit2Frame.h"
 #include "journal/PaginaPartitario.h"
 #include "journal/VoceGiornale.h"
+#include "journal/Regole.h"
+#include "platform/core/Importo.h"
 #include "journal/PartitaForm.h"
 #include "journal/partitario/PartitarioGenForm.h"
 #include "platform/core/Formats.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QTableView>
 #include <QFontMetrics>
@@ -152,6 +155,103 @@ TEST_F(PartitaTest, TheEditPagesKeepTheirRowsAndTheWindowItsMinimumWhateverTheRe
     }
     EXPECT_TRUE(f1->EditImponibile->isHidden()); // hidden, yet in its place
     w->close();
+}
+
+// The header typed as a bookkeeper types it: Enter on the reason puts the
+// caret in the document date, Tab goes from field to field (never onto a
+// button or a name the entry decodes), the amount takes "1.234,56" as
+// typed and "12.34" as 12,34, a pasted "12.34" shows 12,34.
+TEST_F(PartitaTest, TheHeaderIsTypedFieldByField)
+{
+    auto w = apri();
+    w->activateWindow();
+    w->Nuovo();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
+    auto *f = w->FramePartitaEdit2_1;
+    QApplication::processEvents();
+    auto premi = [](QWidget *o, int k, const QString &t = QString(), Qt::KeyboardModifiers m = Qt::NoModifier) {
+        for (auto tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(tipo, k, m, t);
+            QApplication::sendEvent(o, &e);
+        }
+    };
+    auto digita = [&](QWidget *o, const QString &testo) {
+        for (QChar c : testo)
+            premi(o, c == '.' ? int(Qt::Key_Period) : c == ',' ? int(Qt::Key_Comma) : int(c.toUpper().unicode()),
+                  QString(c));
+    };
+    f->EditCausale->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f->EditCausale);
+    f->EditCausale->setText("2"); // supplier invoice: document, amount, taxable, supplier, payment
+    premi(f->EditCausale, Qt::Key_Return);
+    EXPECT_EQ(f->EditDescrizioneCausale->text(), "Fattura di acquisto");
+    EXPECT_EQ(QApplication::focusWidget(), f->EditDataDoc);
+
+    QStringList visti;
+    for (int i = 0; i < 6; ++i) {
+        QWidget *q = QApplication::focusWidget();
+        visti << (q ? q->objectName() : QStringLiteral("?"));
+        premi(q, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visti, QStringList({"EditDataDoc", "EditNDoc", "EditImporto", "EditImponibile", "EditPersona",
+                                  "EditPagamento"}));
+
+    // Amounts as typed.
+    const struct {
+        const char *digitato, *mostrato, *letto;
+    } importi[] = {{"1.234,56", "1.234,56", "1234.56"},
+                   {"12.34", "12,34", "12.34"},
+                   {"1.234.567,8", "1.234.567,8", "1234567.8"},
+                   {"1234,5", "1234,5", "1234.5"}};
+    for (const auto &c : importi) {
+        SCOPED_TRACE(c.digitato);
+        f->EditImporto->clear();
+        f->EditImporto->setFocus();
+        digita(f->EditImporto, QString::fromLatin1(c.digitato));
+        EXPECT_EQ(f->EditImporto->text(), QString::fromLatin1(c.mostrato));
+        platform::Importo v;
+        ASSERT_TRUE(journal::LeggiImporto(f->EditImporto->text(), v));
+        EXPECT_EQ(v, *platform::Importo::fromCanonical(QString::fromLatin1(c.letto)));
+    }
+    // Pasted: shown as it is read.
+    f->EditImponibile->clear();
+    f->EditImponibile->insert(QStringLiteral("12.34"));
+    EXPECT_EQ(f->EditImponibile->text(), "12,34");
+    f->EditImponibile->clear();
+    f->EditImponibile->insert(QStringLiteral("1.234,56"));
+    EXPECT_EQ(f->EditImponibile->text(), "1.234,56");
+
+    // From the supplier code Tab skips the decoded name.
+    f->EditPersona->setFocus();
+    premi(f->EditPersona, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f->EditPagamento);
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+// The registration date dialog opens with the caret in the date, the
+// proposed date selected so that typing replaces it.
+TEST_F(PartitaTest, TheRegistrationDateDialogOpensOnTheDate)
+{
+    auto w = apri();
+    w->Nuovo();
+    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
+    bool visto = false;
+    script.expectModal("TDataRegForm", [&](QDialog *d) {
+        auto *data = d->findChild<QLineEdit *>("EditDataRegistrazione");
+        EXPECT_TRUE(data);
+        d->show();
+        QApplication::processEvents();
+        EXPECT_EQ(d->focusWidget(), data);
+        if (data)
+            EXPECT_EQ(data->selectedText(), data->text());
+        visto = true;
+        return int(QDialog::Rejected);
+    });
+    w->FramePartitaEdit2_1->ButtonDataNRegistrazione->click();
+    EXPECT_TRUE(visto);
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
 }
 
 // The movement grids beside the entry show every value whole: account codes

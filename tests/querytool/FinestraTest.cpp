@@ -327,3 +327,29 @@ TEST(QueryImpostazioni, FileDelleImpostazioni)
 }
 
 } // namespace
+
+namespace {
+// The definition's field names show whole, however long and upper-case.
+TEST(FinestraNomi, TheFieldNamesOfTheDefinitionShowWhole)
+{
+    qt::TempDb t;
+    ui::ScriptedInteraction s;
+    t.db().execute("CREATE TABLE QLUNGA (NUMEROPROTOCOLLOINTERNO INTEGER, DATAREGISTRAZIONEDOCUMENTO DATE, "
+                   "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW INTEGER)");
+    querytool::TIBLQueryForm w(nullptr, t.db(), db::TransactionParams::readCommitted(), "QLUNGA", "", "", "DEMO", 0,
+                               nullptr);
+    w.resize(1000, 600);
+    w.show();
+    QApplication::processEvents();
+    const QFontMetrics fm(w.DBGrid1->font());
+    int nomi = 0;
+    for (int r = 0; r < w.DBGrid1->model()->rowCount(); ++r) {
+        const QString nome = w.DBGrid1->model()->index(r, 0).data().toString();
+        if (nome.isEmpty())
+            continue;
+        ++nomi;
+        EXPECT_LE(fm.horizontalAdvance(nome) + 8, w.DBGrid1->columnWidth(0)) << nome.toStdString();
+    }
+    EXPECT_GE(nomi, 3);
+}
+} // namespace

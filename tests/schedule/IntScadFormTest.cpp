@@ -4,6 +4,8 @@
 // session page.
 
 #include "tests/schedule/Fixture.h"
+#include <QKeyEvent>
+#include <QApplication>
 
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
@@ -163,6 +165,38 @@ TEST_F(IntScadFormTest, ViewsAreCreatedEditedAndRefusedByTheirChecks)
     script.expectMessage("Confermare l'eliminazione dell'interrogazione?", ui::Yes);
     w.Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM INTSCAC WHERE ID=?", {id}).toInt(), 0);
+}
+
+// Tab in the view editor walks what the user types, in the order of the
+// page: the left column, then the codes on the right, then the options;
+// never a name the codes decode.
+TEST_F(IntScadFormTest, TabInTheViewEditorWalksTheTypedFieldsInOrder)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    w.show();
+    script.expectInput({"Scadenze di maggio"});
+    w.Nuovo();
+    ASSERT_EQ(w.StatoViste(), 1);
+    auto *e = w.FrameIntScadEdit2_1;
+    QApplication::processEvents();
+    e->EditTitolo->setFocus();
+    QStringList visti;
+    for (int i = 0; i < 12; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        visti << (f ? f->objectName() : QStringLiteral("?"));
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(f, &tab);
+    }
+    const QStringList attesi{"EditTitolo", "EditDataStampa", "EditDataScadenzaIniziale", "EditDataScadenzaFinale",
+                             "EditDataDocumentoIniziale", "EditDataDocumentoFinale", "ComboTipoPagamento",
+                             "EditCodiceCliFor", "EditCodiceBanca", "EditCodicePagamento", "EditCodiceNsBanca"};
+    EXPECT_EQ(visti.mid(0, attesi.size()), attesi);
+    // After the bank the options, not a decoded name or a caption.
+    QWidget *dopo = QApplication::focusWidget();
+    ASSERT_TRUE(dopo);
+    EXPECT_FALSE(qobject_cast<QLineEdit *>(dopo)) << dopo->objectName().toStdString();
+    EXPECT_FALSE(qobject_cast<QPushButton *>(dopo)) << dopo->objectName().toStdString();
+    w.Annulla();
 }
 
 TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)

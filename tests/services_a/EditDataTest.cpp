@@ -151,4 +151,44 @@ TEST(EditDataWidget, TypingCompletesTheDate)
     typeAndCheck<TDBEditData>();
 }
 
+// A date selected whole (Ctrl+A, Shift+Home) is replaced by what is typed:
+// the releases of the command keys leave the selection alone.
+template <class Edit>
+void replaceSelected()
+{
+    Edit e;
+    e.show();
+    e.setText("14/12/2026");
+    // Ctrl+A as the keyboard delivers it: Ctrl down, A down and up, Ctrl up.
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(&e, &ctrl);
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    QApplication::sendEvent(&e, &a);
+    QKeyEvent aSu(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    QApplication::sendEvent(&e, &aSu);
+    QKeyEvent ctrlSu(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(&e, &ctrlSu);
+    EXPECT_EQ(e.selectedText(), "14/12/2026");
+    keyClicks(&e, "01012027");
+    EXPECT_EQ(e.text(), "01/01/2027");
+
+    // Shift+Home from the end, then a new date.
+    e.setCursorPosition(10);
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::ShiftModifier);
+    QApplication::sendEvent(&e, &home);
+    QKeyEvent homeSu(QEvent::KeyRelease, Qt::Key_Home, Qt::ShiftModifier);
+    QApplication::sendEvent(&e, &homeSu);
+    QKeyEvent shiftSu(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(&e, &shiftSu);
+    EXPECT_EQ(e.selectedText(), "01/01/2027");
+    keyClicks(&e, "3/1/27");
+    EXPECT_EQ(e.text(), "03/01/2027");
+}
+
+TEST(EditDataWidget, ASelectedDateIsReplacedByWhatIsTyped)
+{
+    replaceSelected<TEditData>();
+    replaceSelected<TDBEditData>();
+}
+
 } // namespace

@@ -39,7 +39,7 @@ TEST_F(IntStmpFormTest, StoredLinesOpenAndCancelLeavesThem)
 {
     TIntStmpForm f(nullptr, dm.get(), tipostampa::RegistriIva);
     EXPECT_EQ(f.EditRiga1->text(), "Bottega Adriatica S.r.l.");
-    EXPECT_TRUE(f.EditRiga2->text().startsWith("Via del Porto 21"));
+    EXPECT_TRUE(f.EditRiga2->text().startsWith("Viale della Repubblica 12 - 61121 Pesaro"));
     f.EditRiga1->setText("Altro");
     f.ButtonCancel->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);
