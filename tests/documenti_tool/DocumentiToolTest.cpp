@@ -182,20 +182,39 @@ QStringList parole(const QString &riga)
 
 } // namespace
 
-TEST(DocumentiTool, EveryCommandOfTheReadmeRunsOnAFreshDemoInstallation)
+// Every command of the README, each as a case of its own (they run side by
+// side), on a demo installation of its own made as a user makes it.
+class ComandoDelReadme : public ::testing::TestWithParam<int> {};
+
+TEST(DocumentiTool, TheReadmeHasItsCommands) { EXPECT_GE(comandiDelReadme().size(), 6); }
+
+TEST_P(ComandoDelReadme, RunsOnAFreshDemoInstallation)
 {
     const QStringList comandi = comandiDelReadme();
-    ASSERT_GE(comandi.size(), 6);
-    for (const QString &comando : comandi) {
-        SCOPED_TRACE(comando.toStdString());
-        // Each command on a demo installation of its own, as it is after
-        // "--init-demo" (the same demo firm, copied from its template).
-        qt::TestInstallation inst;
-        QStringList argomenti = parole(comando);
-        ASSERT_GE(argomenti.size(), 4);
-        argomenti = argomenti.mid(3); // the program and "--home install"
-        const Esito e = esegui(inst.folder(), argomenti);
-        EXPECT_EQ(e.codice, 0) << racconta(e);
-        EXPECT_TRUE(e.uscita.contains(argomenti.first() + ": riuscit")) << racconta(e);
+    if (GetParam() >= comandi.size())
+        GTEST_SKIP() << "the README has fewer commands";
+    const QString comando = comandi.at(GetParam());
+    SCOPED_TRACE(comando.toStdString());
+    // The installation records its own paths: the command gets one made for it.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("FIREBIRD");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home.path(), "--init-demo"});
+        ASSERT_TRUE(p.waitForFinished(240000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
+    QStringList argomenti = parole(comando);
+    ASSERT_GE(argomenti.size(), 4);
+    argomenti = argomenti.mid(3); // the program and "--home install"
+    const Esito e = esegui(home.path(), argomenti);
+    EXPECT_EQ(e.codice, 0) << racconta(e);
+    EXPECT_TRUE(e.uscita.contains(argomenti.first() + ": riuscit")) << racconta(e);
 }
+
+// As many cases as the README may hold; those beyond its commands skip.
+INSTANTIATE_TEST_SUITE_P(Readme, ComandoDelReadme, ::testing::Range(0, 12));

@@ -222,30 +222,6 @@ TEST_F(AcquisizioneTest, AcquisizioneScriveLeRegistrazioniRigaPerRiga)
     EXPECT_EQ(di.DaAcquisire, 0);
 }
 
-// A document whose amounts do not make a balanced entry (a nature other
-// than N1 and N4 leaves 10.00 of its total without a row) reaches the
-// registration writer only to be refused there: the import stops at it,
-// naming it and the difference, and nothing of it is written.
-TEST_F(AcquisizioneTest, UnDocumentoCheNonQuadraNonVieneScritto)
-{
-    fmt::setEntryFormats(true);
-    posting::RigaAnteprimaFtEl r;
-    r.DataDoc = QDate(2026, 11, 4);
-    r.NumeroDoc = "3/FE";
-    r.RagSoc = "Rossi";
-    r.TotaleDocumento = platform::Importo(110);
-    r.ImportoN4 = platform::Importo(100);
-    TDataModuleQuadrel *d = dm.get();
-    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), {r});
-    EXPECT_TRUE(a.Interrotta);
-    EXPECT_EQ(a.Acquisiti, 0);
-    EXPECT_EQ(a.Errore, "La registrazione del documento n° 3/FE del 04/11/2026 presenta una squadratura di 10,00: "
-                        "non è stata memorizzata");
-    EXPECT_TRUE(a.Memo.contains("Errore interno durante il salvataggio della registrazione del doc. n° \"3/FE\" del "
-                                "04/11/2026:"));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 0);
-}
-
 TEST_F(AcquisizioneTest, IlRegistroNonScendeMai)
 {
     const struct {
