@@ -73,6 +73,10 @@ QByteArray xml(const Doc &d)
 
 class AcquisizioneTest : public qt::DataModuleTest {
 protected:
+    // A road that writes entries: the books hold after each test.
+    AcquisizioneTest() { controllaInvarianti = true; }
+
+protected:
     void SetUp() override
     {
         qt::DataModuleTest::SetUp();

@@ -36,6 +36,8 @@ public:
 
 TEST_F(AnalisiTest, TabellaDeiCasi)
 {
+    // Its cases store invoices of a customer that does not exist, on purpose.
+    controllaInvarianti = false;
     fmt::setEntryFormats(true);
     // A dangling reverse-charge link and a code linked to 22%.
     sql("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA, CODICECOLLEGATOREVERSE) VALUES (618, 0, 'x', 999)");
@@ -337,6 +339,8 @@ TEST_F(AnalisiTest, FatturaCompleta)
 
 TEST_F(AnalisiTest, RateRaggruppateEImpostazioni)
 {
+    // Its instalments carry a posting mark of an entry it never writes, on purpose.
+    controllaInvarianti = false;
     // Three members of one group; the lead row (key 5000) names the carrier.
     Fattura f;
     f.rate = {{QDate(2026, 12, 31), "400"}, {QDate(2027, 1, 31), "400"}, {QDate(2027, 2, 28), "420"}};

@@ -35,6 +35,10 @@ struct Fattura {
 
 class PostingTest : public qt::DataModuleTest {
 protected:
+    // A road that writes entries: the books hold after each test.
+    PostingTest() { controllaInvarianti = true; }
+
+protected:
     void SetUp() override;
     // Stores the invoice with its rows and instalments; returns its id.
     int fattura(const Fattura &f);

@@ -149,6 +149,8 @@ TEST_F(ScritturaTest, SenzaProtocolloInComuneIlMarchioDellaFatturaFerma)
 
 TEST_F(ScritturaTest, UnaRataGiaContabilizzataTieneLaSuaRegistrazione)
 {
+    // The instalment carries the mark of an entry it never writes, on purpose.
+    controllaInvarianti = false;
     Fattura f;
     f.tipo = tipoDocumento({{"TIPOCONTABILIZZAINCASSO", 2}});
     f.pagamento = 1;

@@ -11,6 +11,10 @@
 
 class ScheduleTest : public qt::DataModuleTest {
 protected:
+    // A road that writes entries: the books hold after each test.
+    ScheduleTest() { controllaInvarianti = true; }
+
+protected:
     void SetUp() override
     {
         qt::DataModuleTest::SetUp();

@@ -103,6 +103,8 @@ TEST_F(ScadPagFormTest, GenerateAndStoreANewDocument)
 
 TEST_F(ScadPagFormTest, EditingRenumbersAndTheStoreKeepsFlagsAndNotes)
 {
+    // An instalment carries the mark of an entry it never writes, on purpose.
+    controllaInvarianti = false;
     TScadPagInfo info = fattura();
     info.TotaleDocumento = Importo();
     for (int n = 1; n <= 4; ++n)

@@ -248,6 +248,8 @@ TEST_F(ContabilizzaTest, OneEntryForAllOnOneDate)
 
 TEST_F(ContabilizzaTest, AFailureAfterAnEntryKeepsNoEntryAndNoMark)
 {
+    // An instalment carries the mark of an entry it never writes, on purpose.
+    controllaInvarianti = false;
     TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     const qint64 s = w.CodiceSessione();

@@ -12,6 +12,10 @@ using qt::attendi;
 
 class RitenuteTest : public qt::DataModuleTest {
 protected:
+    // A road that writes entries: the books hold after each test.
+    RitenuteTest() { controllaInvarianti = true; }
+
+protected:
     void SetUp() override
     {
         fmt::setEntryFormats(true);

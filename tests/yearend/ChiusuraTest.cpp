@@ -95,6 +95,10 @@ namespace {
 
 class Chiusura : public qt::DataModuleTest {
 protected:
+    // A road that writes entries: the books hold after each test.
+    Chiusura() { controllaInvarianti = true; }
+
+protected:
     void SetUp() override
     {
         qt::DataModuleTest::SetUp();
