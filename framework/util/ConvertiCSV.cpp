@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -170,7 +173,7 @@ QString TSofficeConvertTo::opzioneFiltro() const
         .arg(CampiTraVirgoletteComeTesto ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-QStringList TSofficeConvertTo::argomenti(const QString &cartellaProfilo) const
+QStringList TSofficeConvertTo::argomenti(const QString &cartellaProfilo, const QString &cartellaUscita) const
 {
     QStringList a;
     // A profile of its own, so that a LibreOffice the user has open does
@@ -180,7 +183,8 @@ QStringList TSofficeConvertTo::argomenti(const QString &cartellaProfilo) const
     a << QStringLiteral("--headless") << QStringLiteral("--convert-to")
       << (Formato == 1 ? QStringLiteral("xlsx:Calc MS Excel 2007 XML") : QStringLiteral("xls:MS Excel 97"))
       << QStringLiteral("--infilter=") + opzioneFiltro() << QStringLiteral("--outdir")
-      << QFileInfo(FileOutput).absolutePath() << QFileInfo(FileInput).absoluteFilePath();
+      << (cartellaUscita.isEmpty() ? QFileInfo(FileOutput).absolutePath() : cartellaUscita)
+      << QFileInfo(FileInput).absoluteFilePath();
     return a;
 }
 
@@ -211,15 +215,22 @@ void TSofficeConvertTo::Converti()
         errore(QStringLiteral("Text Delimiter non specificato"));
 
     const QString estensione = Formato == 1 ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
-    const QString prodotto =
-        QFileInfo(FileOutput).absolutePath() + QLatin1Char('/') + QFileInfo(FileInput).completeBaseName() + estensione;
     const QString risultato = fileRisultato();
+    // LibreOffice writes into a folder of its own beside the result, which
+    // takes the finished file's place by a rename: a conversion cut short
+    // (a full disk, a time limit) leaves no half file under the result's name
+    // and an older file of that name as it was; the folder goes with what is
+    // left in it.
+    QTemporaryDir uscita(QFileInfo(FileOutput).absolutePath() + QStringLiteral("/.conversione-XXXXXX"));
+    if (!uscita.isValid())
+        errore(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(risultato, uscita.errorString()));
+    const QString prodotto = uscita.path() + QLatin1Char('/') + QFileInfo(FileInput).completeBaseName() + estensione;
     const Impronta prima = Impronta::di(prodotto);
 
     QTemporaryDir profilo;
     QProcess p;
     p.setProgram(programma());
-    p.setArguments(argomenti(profilo.isValid() ? profilo.path() : QString()));
+    p.setArguments(argomenti(profilo.isValid() ? profilo.path() : QString(), uscita.path()));
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start();
     if (!p.waitForStarted(30000))
@@ -238,12 +249,10 @@ void TSofficeConvertTo::Converti()
     if (!riuscito) {
         if (!erroriProgramma.isEmpty())
             errore(erroriProgramma);
-        errore(QStringLiteral("LibreOffice non ha prodotto il file \"%1\"").arg(prodotto));
+        errore(QStringLiteral("LibreOffice non ha prodotto il file \"%1\"").arg(risultato));
     }
-    if (prodotto != risultato) {
-        if (QFileInfo::exists(risultato) && !QFile::remove(risultato))
-            errore(QStringLiteral("File %1 aperto in un'altra sessione").arg(risultato));
-        if (!QFile::rename(prodotto, risultato))
-            errore(QStringLiteral("Impossibile rinominare il file \"%1\" in \"%2\"").arg(prodotto, risultato));
-    }
+    // rename(2) puts the finished file in place of an older one in one step.
+    if (std::rename(QFile::encodeName(prodotto).constData(), QFile::encodeName(risultato).constData()) != 0)
+        errore(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
+                   .arg(risultato, QString::fromLocal8Bit(std::strerror(errno))));
 }

@@ -46,7 +46,9 @@ public:
 
     // Exposed for tests and logs: the program and its arguments.
     QString programma() const;
-    QStringList argomenti(const QString &cartellaProfilo) const;
+    // LibreOffice writes into `cartellaUscita` (the output's own folder when
+    // empty).
+    QStringList argomenti(const QString &cartellaProfilo, const QString &cartellaUscita = QString()) const;
     // The file name Converti leaves: FileOutput with the format's extension.
     QString fileRisultato() const;
     // The import filter option, "Text - txt - csv (StarCalc):59,34,76,1,0,0,true".

@@ -256,6 +256,12 @@ TEST_F(Soffice, ConvertsDrainingBothPipesAndRenamesToTheFormatsExtension)
     QStringList a = QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(a.size(), 8);
     EXPECT_TRUE(a[0].startsWith("-env:UserInstallation=file://"));
+    // LibreOffice writes into a folder of its own beside the result, gone
+    // once the result is in place.
+    ASSERT_EQ(a.size(), 8);
+    EXPECT_TRUE(a[6].startsWith(work.path() + "/.conversione-")) << a[6].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(a[6]));
+    a[6] = work.path();
     EXPECT_EQ(a.mid(1), (QStringList{"--headless", "--convert-to", "xlsx:Calc MS Excel 2007 XML",
                                      "--infilter=Text - txt - csv (StarCalc):59,34,76,1,0,0,true", "--outdir",
                                      work.path(), work.path() + "/export.csv"}));
@@ -272,7 +278,7 @@ TEST_F(Soffice, NoOutputErrorsAndTimeLimitAreFailures)
     // Exit code 0 but no file: a failure, not a silent success.
     mode("nofile");
     TSofficeConvertTo c = conv();
-    EXPECT_EQ(failure(c), "LibreOffice non ha prodotto il file \"" + work.path() + "/export.xlsx\"");
+    EXPECT_EQ(failure(c), "LibreOffice non ha prodotto il file \"" + work.path() + "/Estratto.xlsx\"");
     EXPECT_FALSE(QFileInfo::exists(work.path() + "/Estratto.xlsx"));
 
     // A leftover of an earlier run does not count as this run's result.
@@ -282,12 +288,21 @@ TEST_F(Soffice, NoOutputErrorsAndTimeLimitAreFailures)
         ASSERT_TRUE(old.open(QIODevice::ReadWrite));
         old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
     }
-    EXPECT_EQ(failure(c), "LibreOffice non ha prodotto il file \"" + work.path() + "/export.xlsx\"");
+    EXPECT_EQ(failure(c), "LibreOffice non ha prodotto il file \"" + work.path() + "/Estratto.xlsx\"");
     QFile::remove(work.path() + "/export.xlsx");
 
-    // The program's error output is the message.
+    // The program's error output is the message; an older result of the same
+    // name stays as it was and nothing is left beside it.
+    writeFile(work.path() + "/Estratto.xlsx", "older");
     mode("fail");
     EXPECT_EQ(failure(c), "Error: source file could not be loaded");
+    {
+        QFile older(work.path() + "/Estratto.xlsx");
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        EXPECT_EQ(older.readAll(), "older");
+    }
+    EXPECT_TRUE(QDir(work.path()).entryList({".conversione-*"}, QDir::Hidden | QDir::AllEntries).isEmpty());
+    QFile::remove(work.path() + "/Estratto.xlsx");
 
     // A program that never ends is stopped.
     mode("hang");
