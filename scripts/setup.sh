@@ -34,5 +34,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # Hits across checkouts in different folders (CI clones anew each time).
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The cache lives on the same disk as the build: keep it to one build's worth.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-2G}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${QUADREL_BUILD_TYPE:-Release}" >/dev/null
 cmake --build build -j"${QUADREL_JOBS:-$(nproc)}"
