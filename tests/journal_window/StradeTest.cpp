@@ -503,8 +503,10 @@ protected:
         impostazione("CausaleGiroBolleDoga", "21");
     }
     // A customs bill: a VAT row first, then plain rows of the given amounts
-    // (Dare, Avere, ...).
-    void bolla(int chiave, const QString &documento, const QList<std::pair<QString, QString>> &righe)
+    // (Dare, Avere, ...) and, when `quadrata`, a last row to the bank for
+    // what the bill still lacks to balance (the VAT paid at customs).
+    void bolla(int chiave, const QString &documento, const QList<std::pair<QString, QString>> &righe,
+               bool quadrata = true)
     {
         sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
             "DATADOCUMENTO, IMPORTO, NRIGABOLLATO) VALUES (?, '2026-11-12', 1, 'C', 20, ?, '2026-11-10', 1234.5, 0)",
@@ -513,9 +515,15 @@ protected:
             "IMPORTOTOTALE) VALUES (?, 1, '05002000001', 'D', 1011.89, 22, 222.61, 0)",
             {chiave});
         int n = 2;
-        for (const auto &[segno, importo] : righe)
+        qint64 saldo = 22261; // cents, Dare positive: the VAT row's tax
+        for (const auto &[segno, importo] : righe) {
             sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (?, ?, ?, ?, ?)",
                 {chiave, n++, segno == "D" ? "20001000001" : "12001000001", segno, importo});
+            saldo += (segno == "D" ? 1 : -1) * qRound64(importo.toDouble() * 100);
+        }
+        if (quadrata && saldo != 0)
+            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (?, ?, ?, ?, ?)",
+                {chiave, n, "06001000001", saldo > 0 ? "A" : "D", double(qAbs(saldo)) / 100});
     }
     QString righeGiro(int chiave)
     {
@@ -600,8 +608,11 @@ TEST_F(GiroBollaTest, ATransferThatDoesNotBalanceIsRefusedAndNothingIsStored)
         {102, {{"D", "1234.5"}}, "Dare 0,00, Avere 1.234,50"},
         {103, {}, "Dare 0,00, Avere 0,00"},
     };
+    // Bills 102 and 103 cannot balance: a bill without its rows is what the
+    // transfer must refuse.
+    controllaInvarianti = false;
     for (const Caso &c : casi)
-        bolla(c.chiave, QString::number(c.chiave), c.righe);
+        bolla(c.chiave, QString::number(c.chiave), c.righe, c.chiave == 101);
     auto w = apri();
     for (const Caso &c : casi) {
         posiziona(*w, c.chiave);
