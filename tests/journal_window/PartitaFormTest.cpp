@@ -259,8 +259,13 @@ TEST_F(PartitaTest, TheRegistrationDateDialogOpensOnTheDate)
 TEST_F(PartitaTest, TheMovementGridsShowEveryValueWhole)
 {
     registrazione(900, QDate(2024, 5, 2));
+    // A sale of 10,000,000 + VAT beside the two plain rows.
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA, IMPONIBILE, "
         "IMPOSTA) VALUES (900, 3, '12002000001', 'A', 2200000, 22, 10000000, 2200000)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+        "VALUES (900, 4, '05001000001', 'D', 12200000, 0)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+        "VALUES (900, 5, '30001000001', 'A', 10000000, 0)");
     auto w = apri();
     w->FramePartitaEdit1_1->EseguiPendenti();
     QApplication::processEvents();
@@ -488,10 +493,10 @@ TEST_F(PartitaTest, FieldsTheReasonHidesKeepTheirStoredValuesWhenTheEntryIsStore
         "COALESCE(TIPOREGISTROIVA,'-') || COALESCE(CAST(NREGISTROIVA AS VARCHAR(6)),'-') || '/' || "
         "COALESCE(CAST(NPROTOCOLLO AS VARCHAR(11)),'-')";
     sql("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE='Arredo sala riunioni', NOTE='Arredo sala riunioni, due lotti', "
-        "NDOCUMENTO='77', DATADOCUMENTO='2024-04-30', IMPONIBILE=80, PAGAMENTO=1, CODICECLIENTE='C010', "
+        "NDOCUMENTO='77', DATADOCUMENTO='2024-04-30', IMPONIBILE=80, PAGAMENTO=1, CODICECLIENTE='C003', "
         "TIPOREGISTROIVA='V', NREGISTROIVA=1, NPROTOCOLLO=901 WHERE CODICEINTERNO=900");
     const QString prima = scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=900").arg(colonne)).toString();
-    ASSERT_EQ(prima, "Arredo sala riunioni|Arredo sala riunioni, due lotti|77|2024-04-30|80.00|1|C010|V1/901");
+    ASSERT_EQ(prima, "Arredo sala riunioni|Arredo sala riunioni, due lotti|77|2024-04-30|80.00|1|C003|V1/901");
 
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("900"));
@@ -1325,6 +1330,9 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
             {codice, codice - 900});
         sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
             "VALUES (?, 1, '06002000001', 'D', 900000000000000, 0)",
+            {codice});
+        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+            "VALUES (?, 2, '20001000001', 'A', 900000000000000, 0)",
             {codice});
     }
     script.expectMessage(ui::Kind::Error, "Impossibile procedere");

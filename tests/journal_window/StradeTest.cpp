@@ -60,14 +60,15 @@ protected:
         impostazione("CodIVAAcqReverse", "");
     }
     // A purchase invoice of F001 on payment terms 2 (two instalments),
-    // 1000 + 22% VAT, with no instalments stored.
+    // 1000 + 22% VAT, with no instalments stored; its protocol of register
+    // A 1 is its code.
     void acquisto(int chiave, const QString &numero)
     {
         sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
             "DATADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, IMPORTO, IMPONIBILE, "
-            "PAGAMENTO, FLAGCLIFOR) VALUES (?, '2026-12-01', 1, 'C', 2, ?, '2026-11-28', 'A', 1, 9, 'F001', 1220, "
+            "PAGAMENTO, FLAGCLIFOR) VALUES (?, '2026-12-01', 1, 'C', 2, ?, '2026-11-28', 'A', 1, ?, 'F001', 1220, "
             "1000, 2, 1)",
-            {chiave, numero});
+            {chiave, numero, chiave});
         sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
             "VALUES (?, 1, '12001000001', 'A', 1220)",
             {chiave});
@@ -111,6 +112,7 @@ TEST_F(StradeTest, TheViewerShowsTheEntrysSubjectReadOnlyOrSaysItIsUnknown)
     f->ButtonConsulta->click();
     EXPECT_EQ(finestraAperta(), nullptr);
     EXPECT_UI_CLEAN(script);
+    sql("UPDATE PNOTA SET CODICECLIENTE='C001' WHERE CODICEINTERNO=1"); // the demo's own customer back
 }
 
 TEST_F(StradeTest, ThePickerReturnsTheChosenSubjectAndOpensAlsoOnAnUnknownCode)
