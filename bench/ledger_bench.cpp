@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kRegistrazioni = 10000;
+const int kRegistrazioni = bench::scala(10000);
 constexpr int kRighe = 5;
-constexpr int kRigheSaldo = 100000;
+const int kRigheSaldo = bench::scala(100000);
 constexpr int kRipetizioniSaldo = 9;
 
 TRegistrazione registrazione(int i)
@@ -173,6 +173,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString base = dir->path();
 
@@ -221,9 +222,11 @@ int main(int argc, char **argv)
         }
     }
     std::printf("ratio writer %.3f\n", tScrittore / tSemplice);
+    bench::lati("writer", tScrittore, tSemplice);
     std::printf("  writer %.3f s, plain inserts %.3f s (%d registrations of %d rows)\n", tScrittore, tSemplice,
                 kRegistrazioni, kRighe);
     std::printf("ratio writes_with_competence_index %.3f\n", tSemplice / tSenzaIndice);
+    bench::lati("writes_with_competence_index", tSemplice, tSenzaIndice);
     std::printf("  plain inserts with the VAT competence index %.3f s, without it %.3f s\n", tSemplice, tSenzaIndice);
 
     // --- balance ---------------------------------------------------------------
@@ -251,6 +254,7 @@ int main(int argc, char **argv)
     if (bench::conserva())
         std::printf("databases kept in %s\n", qPrintable(base));
     std::printf("ratio saldo %.3f\n", tSaldo / tSomma);
+    bench::lati("saldo", tSaldo, tSomma);
     std::printf("  CalcolaSaldo %.4f s, plain SUM %.4f s (%d rows, best of %d runs; balance %.2f %s)\n", tSaldo, tSomma,
                 kRigheSaldo, kRipetizioniSaldo, saldo.toDouble(), qPrintable(colonna));
     platform::setHostFolderOverride(QString());
