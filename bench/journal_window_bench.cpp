@@ -20,6 +20,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "journal/FramePartitaRicerche.h"
 #include "journal/PartitaForm.h"
+#include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
@@ -118,6 +119,18 @@ int main(int argc, char **argv)
             }
         }
 
+        // The parts of the open that read the whole journal, timed alone.
+        double tSegnaposti = 1e9, tChiusura = 1e9;
+        for (int i = 0; i < kRipetizioni; ++i) {
+            QElapsedTimer t;
+            t.start();
+            journal::RimuoviSegnapostiAbbandonati(d);
+            tSegnaposti = std::min(tSegnaposti, t.nsecsElapsed() / 1e9);
+            t.restart();
+            utente.dm.DataUltimaChiusura();
+            tChiusura = std::min(tChiusura, t.nsecsElapsed() / 1e9);
+        }
+
         Ricerca ricerche[] = {
             {"journal_window_search_date", &TFramePartitaRicerche::EditDataRegistrazione, "15/03/2023"},
             {"journal_window_search_text", &TFramePartitaRicerche::EditDescrizioneSupplementare, "introvabile"},
@@ -145,6 +158,9 @@ int main(int argc, char **argv)
         std::printf("  journal window opened to its first %d entries and the current entry shown %.4f s, plain fetch "
                     "of the same rows %.4f s (journal of %d rows; best of %d; set-up %.1f s)\n",
                     righe, tApertura, tApPlain, bench::kTestate * 4, kRipetizioni, tPreparazione);
+        std::printf("  of which, timed alone: the search for new-entry placeholders left behind %.4f s, the last "
+                    "closing's date %.4f s\n",
+                    tSegnaposti, tChiusura);
         for (const Ricerca &r : ricerche) {
             std::printf("ratio %s %.3f\n", r.nome, r.tFinestra / r.tPlain);
             bench::lati(r.nome, r.tFinestra, r.tPlain);
