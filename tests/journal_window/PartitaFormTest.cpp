@@ -626,6 +626,37 @@ TEST_F(PartitaTest, APlaceholderLeftByAKilledWindowIsRemovedWhenTheJournalOpensA
     EXPECT_UI_CLEAN(script);
 }
 
+// The search for placeholders left behind runs at every open of the journal:
+// it goes through their index, never reading the journal's headers one by
+// one (what made the open grow with the journal).
+TEST_F(PartitaTest, TheSearchForPlaceholdersLeftBehindReadsNoHeaderInTurn)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    registrazione(901, QDate(2024, 5, 3));
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE) "
+        "VALUES (950, CURRENT_DATE, 1, 'C', 7)");
+    db::Database d;
+    db::ConnectParams p;
+    p.database = inst.archivePath();
+    d.connect(p);
+    // The headers this attachment has read in turn so far.
+    const auto letturePnota = [&d] {
+        db::Transaction t(d, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(d, &t,
+                    "SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS), 0) FROM MON$ATTACHMENTS A "
+                    "JOIN MON$TABLE_STATS T ON T.MON$STAT_ID=A.MON$STAT_ID "
+                    "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID=T.MON$RECORD_STAT_ID "
+                    "WHERE A.MON$ATTACHMENT_ID=CURRENT_CONNECTION AND T.MON$TABLE_NAME='PNOTA'");
+        return q.scalar().toLongLong();
+    };
+    const qint64 prima = letturePnota();
+    EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(d), 1);
+    EXPECT_EQ(letturePnota(), prima);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO IN (900, 901)").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=950").toInt(), 0);
+}
+
 TEST_F(PartitaTest, EditHoldsTheLockUntilTheStoreHasWrittenAndRefusesAnEntryHeldElsewhere)
 {
     registrazione(900, QDate(2024, 5, 2));
