@@ -10,7 +10,7 @@
 
 namespace bench {
 
-constexpr int kTestate = 250000; // 4 rows each: 1,000,000 rows
+inline const int kTestate = scala(250000); // 4 rows each: 1,000,000 rows
 inline void riempiGiornale(db::Database &d)
 {
     db::Transaction t(d);

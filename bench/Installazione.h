@@ -9,15 +9,19 @@
 #include "platform/core/Paths.h"
 #include "platform/db/Database.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -144,6 +148,79 @@ private:
     {
         sessione.SetUserPerNum(1);
         return sessione;
+    }
+};
+
+// How each side's time grows with the archive. Every benchmark runs at its
+// size N and, in a child process of its own (QUADREL_BENCH_DECIMO set), at
+// N/10; sizes go through scala(), each ratio's two sides through lati(), and
+// `Crescita crescita;` in main prints, when the run ends,
+//
+//   growth <name>_module <time at N / time at N/10>
+//   growth <name>_plain <time at N / time at N/10>
+//
+// A linear road shows about 10; a side well above the other's grows faster
+// than the work it does.
+inline bool decimo() { return qEnvironmentVariableIsSet("QUADREL_BENCH_DECIMO"); }
+
+// `n` at this run's size.
+inline int scala(int n) { return decimo() ? std::max(1, n / 10) : n; }
+
+struct Lati {
+    double nostra = 0, semplice = 0;
+};
+inline std::vector<std::pair<std::string, Lati>> &misure()
+{
+    static std::vector<std::pair<std::string, Lati>> m;
+    return m;
+}
+
+// The two sides of ratio `nome`: the module's road and the plain one.
+inline void lati(const char *nome, double nostra, double semplice)
+{
+    misure().push_back({nome, Lati{nostra, semplice}});
+    if (decimo())
+        std::printf("sides %s %.9f %.9f\n", nome, nostra, semplice);
+}
+
+class Crescita {
+public:
+    Crescita() = default;
+    Crescita(const Crescita &) = delete;
+    Crescita &operator=(const Crescita &) = delete;
+    ~Crescita()
+    {
+        if (decimo() || misure().empty())
+            return;
+        std::fflush(stdout);
+        QProcess figlio;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUADREL_BENCH_DECIMO"), QStringLiteral("1"));
+        figlio.setProcessEnvironment(env);
+        figlio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        figlio.start(QCoreApplication::applicationFilePath(), QStringList());
+        figlio.waitForFinished(-1);
+        std::map<std::string, Lati> decimi;
+        for (const QByteArray &riga : figlio.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> campi = riga.simplified().split(' ');
+            if (campi.size() == 4 && campi[0] == "sides")
+                decimi[campi[1].toStdString()] = Lati{campi[2].toDouble(), campi[3].toDouble()};
+        }
+        if (figlio.exitStatus() != QProcess::NormalExit || figlio.exitCode() != 0)
+            std::fprintf(stderr, "the run at a tenth of the size failed (exit %d)\n", figlio.exitCode());
+        for (const auto &[nome, n] : misure()) {
+            const auto d = decimi.find(nome);
+            if (d == decimi.end() || d->second.nostra <= 0 || d->second.semplice <= 0) {
+                std::printf("  %s: no figure at a tenth of the size\n", nome.c_str());
+                continue;
+            }
+            std::printf("growth %s_module %.2f\n", nome.c_str(), n.nostra / d->second.nostra);
+            std::printf("growth %s_plain %.2f\n", nome.c_str(), n.semplice / d->second.semplice);
+            std::printf("  %s at N/10: module %.4f s, plain %.4f s (ratio %.2f); at N: %.4f s, %.4f s\n", nome.c_str(),
+                        d->second.nostra, d->second.semplice, d->second.nostra / d->second.semplice, n.nostra,
+                        n.semplice);
+        }
+        std::fflush(stdout);
     }
 };
 

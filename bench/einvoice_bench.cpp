@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kFile = 2000;
+const int kFile = bench::scala(2000);
 constexpr int kCausale = 40;
 
 // 2,000 files made from the demo folder's first invoice, each with its own
@@ -140,6 +140,7 @@ double diretto(const QString &archivio, const QStringList &files, int &letti)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString cartella = dir->path() + QStringLiteral("/fatture");
     if (!scriviFile(cartella)) {
@@ -165,6 +166,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("ratio einvoice_preview %.2f\n", tAnteprima / tDiretto);
+    bench::lati("einvoice_preview", tAnteprima, tDiretto);
     std::printf("  %d files previewed %.3f s, read and parsed with libxml2 plus the same duplicate and protocol counts %.3f s\n",
                 kFile, tAnteprima, tDiretto);
     return 0;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kRows = 300000;
+const int kRows = bench::scala(300000);
 constexpr int kRounds = 15;
 
 } // namespace
@@ -31,6 +31,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     QTemporaryDir dir;
     const QString path = dir.path() + "/bench.fdb";
     const QString templ = QStringLiteral(QUADREL_TEMPLATE_DIR) + "/archive.fdb";
@@ -123,6 +124,7 @@ int main(int argc, char **argv)
 
         const double gm = bench::mediana(gridMs), pm = bench::mediana(plainMs);
         std::printf("ratio grid_first_rows %.3f\n", gm / pm);
+        bench::lati("grid_first_rows", gm / 1000, pm / 1000);
         std::printf("grid first %d rows: %.3f ms (median of %d)\n", firstRows, gm, kRounds);
         std::printf("plain fetch of the same rows: %.3f ms\n", pm);
         std::printf("table of %d rows generated in %.0f ms; 10000 rows scrolled in %.1f ms; "

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kNote = 200;
+const int kNote = bench::scala(200);
 constexpr int kRighe = 10;
-constexpr int kPrimaNota = 60000;
+const int kPrimaNota = bench::scala(60000);
 
 // The notes of series DB (invoiced into series FB), each with nine taxed
 // rows and one exempt row above the stamp-duty minimum; the settings.
@@ -169,6 +169,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString archivio = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("fatture.fdb"));
     prepara(archivio);
@@ -177,6 +178,7 @@ int main(int argc, char **argv)
     // The plain work three times (its own headers each time), the median.
     const double tSemplice = bench::mediana({semplice(archivio, 900000), semplice(archivio, 910000), semplice(archivio, 920000)});
     std::printf("ratio invoicing %.2f\n", tNostra / tSemplice);
+    bench::lati("invoicing", tNostra, tSemplice);
     std::printf("  %d delivery notes of %d rows invoiced into %d invoices (%d rows with the reference rows, %d with "
                 "stamp duty) in %.3f s (the headers %.3f s); %d prepared header INSERTs and %d row INSERTs, committed per invoice, %.3f s (median of 3)\n",
                 kNote, kRighe, fatture, righe, bolli, tNostra, testate, kNote, kNote * kRighe, tSemplice);

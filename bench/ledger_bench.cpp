@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kRegistrazioni = 10000;
+const int kRegistrazioni = bench::scala(10000);
 constexpr int kRighe = 5;
-constexpr int kRigheSaldo = 100000;
+const int kRigheSaldo = bench::scala(100000);
 constexpr int kRipetizioniSaldo = 9;
 
 TRegistrazione registrazione(int i)
@@ -173,6 +173,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString base = dir->path();
 
@@ -187,10 +188,18 @@ int main(int argc, char **argv)
         bench::connetti(d, archivioSenzaIndice);
         d.execute("DROP INDEX PNOTA_COMPETENZAIVA");
     }
+    // What the index of new-entry placeholders costs every write of a
+    // header: the plain road again, on an archive without it.
+    const QString archivioSenzaSegnaposto = bench::copiaModello("archive", base + "/g", "archivio.fdb");
+    {
+        db::Database d;
+        bench::connetti(d, archivioSenzaSegnaposto);
+        d.execute("DROP INDEX PNOTA_SEGNAPOSTO");
+    }
     bench::installazione(base + "/host", archivioScrittore);
     // Chunks of the writer's road and of the plain road alternate, so that
     // the load of the machine weighs on both alike.
-    double tScrittore = 0, tSemplice = 0, tSenzaIndice = 0;
+    double tScrittore = 0, tSemplice = 0, tSenzaIndice = 0, tSenzaSegnaposto = 0;
     std::vector<TRegistrazione> scritte;
     scritte.reserve(kRegistrazioni);
     {
@@ -198,6 +207,7 @@ int main(int argc, char **argv)
         TDataModuleQuadrel *dm = &utente.dm;
         InserimentiSemplici semplici(archivioSemplice);
         InserimentiSemplici senzaIndice(archivioSenzaIndice);
+        InserimentiSemplici senzaSegnaposto(archivioSenzaSegnaposto);
         db::Transaction tr(dm->Archivio());
         TScriviDBRegistrazione scrittore(nullptr, dm, tr);
         for (int i = 0; i < kRegistrazioni; ++i)
@@ -218,13 +228,23 @@ int main(int argc, char **argv)
             for (int i = inizio; i < fine; ++i)
                 senzaIndice.scrivi(scritte[size_t(i)]);
             tSenzaIndice += timer.nsecsElapsed() / 1e9;
+            timer.restart();
+            for (int i = inizio; i < fine; ++i)
+                senzaSegnaposto.scrivi(scritte[size_t(i)]);
+            tSenzaSegnaposto += timer.nsecsElapsed() / 1e9;
         }
     }
     std::printf("ratio writer %.3f\n", tScrittore / tSemplice);
+    bench::lati("writer", tScrittore, tSemplice);
     std::printf("  writer %.3f s, plain inserts %.3f s (%d registrations of %d rows)\n", tScrittore, tSemplice,
                 kRegistrazioni, kRighe);
     std::printf("ratio writes_with_competence_index %.3f\n", tSemplice / tSenzaIndice);
+    bench::lati("writes_with_competence_index", tSemplice, tSenzaIndice);
     std::printf("  plain inserts with the VAT competence index %.3f s, without it %.3f s\n", tSemplice, tSenzaIndice);
+    std::printf("ratio writes_with_placeholder_index %.3f\n", tSemplice / tSenzaSegnaposto);
+    bench::lati("writes_with_placeholder_index", tSemplice, tSenzaSegnaposto);
+    std::printf("  plain inserts with the new-entry placeholder index %.3f s, without it %.3f s\n", tSemplice,
+                tSenzaSegnaposto);
 
     // --- balance ---------------------------------------------------------------
     const QString archivioSaldo = bench::copiaModello("archive", base + "/s", "archivio.fdb");
@@ -251,6 +271,7 @@ int main(int argc, char **argv)
     if (bench::conserva())
         std::printf("databases kept in %s\n", qPrintable(base));
     std::printf("ratio saldo %.3f\n", tSaldo / tSomma);
+    bench::lati("saldo", tSaldo, tSomma);
     std::printf("  CalcolaSaldo %.4f s, plain SUM %.4f s (%d rows, best of %d runs; balance %.2f %s)\n", tSaldo, tSomma,
                 kRigheSaldo, kRipetizioniSaldo, saldo.toDouble(), qPrintable(colonna));
     platform::setHostFolderOverride(QString());

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kTestate = 250000;   // 4 rows each: 1,000,000 rows
+const int kTestate = bench::scala(250000);   // 4 rows each: 1,000,000 rows
 constexpr int kOgni = 25;          // of every 25 entries ...
 constexpr int kSulConto = 8;       // ... 8 post on the card's account: 80,000 rows
 constexpr int kRipetizioni = 3;
@@ -125,6 +125,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString base = dir->path();
 
@@ -202,6 +203,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("ratio ledger_card %.3f\n", tScheda / tSelect);
+    bench::lati("ledger_card", tScheda, tSelect);
     std::printf("  card computed and written %.3f s, plain SELECT %.3f s (%lld rows, card of %zu rows, journal of "
                 "%d rows; best of %d; set-up %.1f s)\n",
                 tScheda, tSelect, righe, righeScheda, kTestate * 4, kRipetizioni, tPreparazione);

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kConti = 2000;
-constexpr int kRegistrazioni = 20000;
+const int kConti = bench::scala(2000);
+const int kRegistrazioni = bench::scala(20000);
 constexpr int kRipetizioni = 2;
 
 // 2,000 sub-accounts of mastro 15 and a year of entries between them: entry
@@ -92,6 +92,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString base = dir->path();
 
@@ -140,6 +141,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("ratio ledger_print %.3f\n", tStampa / tCalcolo);
+    bench::lati("ledger_print", tStampa, tCalcolo);
     std::printf("  %d cards computed and printed to PDF %.2f s (of which print job filled, laid out "
                 "and written %.2f s; PDF %lld bytes), computed alone %.2f s (%zu card rows; best of %d; "
                 "set-up %.1f s)\n",

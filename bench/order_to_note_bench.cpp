@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRighe = 500;
+const int kRighe = bench::scala(500);
 constexpr int kMovimenti = 40; // stock movements per article
 constexpr int kOrdine = 7000;
 
@@ -179,6 +179,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString archivio = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("ordini.fdb"));
     prepara(archivio);
@@ -191,6 +192,7 @@ int main(int argc, char **argv)
     semplici.push_back(semplice(archivio, 7202));
     const double tSemplice = bench::mediana(semplici);
     std::printf("ratio order_to_note %.2f\n", tNostra / tSemplice);
+    bench::lati("order_to_note", tNostra, tSemplice);
     std::printf("  a %d-row order carried whole into a delivery note (%d rows written, movements fulfilled, %d "
                 "articles recalculated over %d stock movements) in %.3f s; 500 prepared INSERTs, 500 UPDATEs and one "
                 "aggregate, one commit, %.3f s (median of 3); the recalculation of the 500 articles alone %.3f s\n",

@@ -11,6 +11,7 @@
 // with Cancel, so the benchmark never waits.
 
 #include "Installazione.h"
+#include "Muta.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -29,38 +29,8 @@
 
 namespace {
 
-constexpr int kClienti = 50000;
+const int kClienti = bench::scala(50000);
 constexpr int kGiri = 7;
-
-// Answers every interaction at once and says what was asked.
-class Muta : public ui::Interaction {
-public:
-    int message(ui::Kind, const QString &text, int, int, const QString &) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return ui::Cancel;
-    }
-    bool input(const QString &caption, const QStringList &, QStringList &) override
-    {
-        std::fprintf(stderr, "input: %s\n", qPrintable(caption));
-        return false;
-    }
-    int choose(const QString &caption, const QString &, const QStringList &, int) override
-    {
-        std::fprintf(stderr, "choice: %s\n", qPrintable(caption));
-        return -1;
-    }
-    int execModal(QDialog *d) override
-    {
-        std::fprintf(stderr, "modal: %s\n", qPrintable(d->objectName()));
-        return QDialog::Rejected;
-    }
-    QString pickFile(const QString &, const QString &, const QString &, bool) override { return {}; }
-    QString pickFolder(const QString &, const QString &) override { return {}; }
-    void progressBegin(const QString &, const QString &, int) override {}
-    bool progressStep(int, const QString &) override { return true; }
-    void progressEnd() override {}
-};
 
 // 50,000 customers written by the engine, with the columns a customer
 // usually has filled.
@@ -85,7 +55,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Muta muta;
+    bench::Crescita crescita;
+    bench::Muta muta;
     ui::install(&muta);
     const auto dir = bench::cartellaTemporanea();
     const QString archivio = bench::copiaModello("demo", dir->path() + "/dati", "archivio.fdb");
@@ -150,6 +121,7 @@ int main(int argc, char **argv)
         }
         const double f = bench::mediana(finestra), s = bench::mediana(semplice);
         std::printf("ratio parties_window %.2f\n", f / s);
+        bench::lati("parties_window", f / 1000, s / 1000);
         std::printf("  customers window over %d customers to its first %d rows: %.1f ms (median of %d); "
                     "plain fetch of the same rows %.1f ms; refresh of the open window %.1f ms; "
                     "customers written in %.0f ms\n",

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kRighe = 500;        // rows of the note, one article each
-constexpr int kArticoli = 2000;    // articles of the ledger
+const int kRighe = bench::scala(500);        // rows of the note, one article each
+const int kArticoli = bench::scala(2000);    // articles of the ledger
 constexpr int kMovimenti = 100;    // per article: 200,000 movements
 constexpr int kDocumento = 900001; // the note's id
 
@@ -125,6 +125,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString archivio = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("post_document.fdb"));
     QElapsedTimer t;
@@ -158,6 +159,7 @@ int main(int argc, char **argv)
     const double tSemplice = bench::mediana(semplici);
     const double tNostra = bench::mediana(registrazioni);
     std::printf("ratio post_document %.2f\n", tNostra / tSemplice);
+    bench::lati("post_document", tNostra, tSemplice);
     std::printf("  a %d-row delivery note over %d stock movements: posted (movements, references, mark, %d articles' "
                 "progressives) in %.3f s; 500 prepared INSERTs, 500 row UPDATEs and the aggregate of those articles' "
                 "movements %.3f s (medians of 3); the undo %.3f s; ledger written in %.1f s\n",

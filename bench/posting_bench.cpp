@@ -20,7 +20,7 @@ using platform::Importo;
 
 namespace {
 
-constexpr int kFatture = 5000;
+const int kFatture = bench::scala(5000);
 
 QDate dataDi(int i) { return QDate(2027, 1, 1).addDays(i % 360); }
 
@@ -283,6 +283,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString na = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("nostra.fdb"));
     const QString nb = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("semplice.fdb"));
@@ -293,6 +294,7 @@ int main(int argc, char **argv)
     int scritte = 0;
     const double tNostra = nostra(dir->path() + QStringLiteral("/host"), na, scritte, analisi);
     std::printf("ratio invoice_posting %.2f\n", tNostra / tSemplice);
+    bench::lati("invoice_posting", tNostra, tSemplice);
     std::printf("  %d sales invoices (2 VAT slots, 2 RiBa bills each): analysed and posted %.2f s (%d registrations), "
                 "plain prepared selects, inserts and updates with the same commits %.2f s\n",
                 kFatture, tNostra, scritte, tSemplice);

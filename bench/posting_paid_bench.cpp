@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kScadenze = 2000;
+const int kScadenze = bench::scala(2000);
 
 // 2,000 paid instalments of the demo's three customers, due over a month.
 void scadenze(const QString &archivio)
@@ -124,6 +124,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     // The writer alone is the plain road; it too works through a host folder,
     // its own beside its archive.
@@ -133,6 +134,7 @@ int main(int argc, char **argv)
         [](const QString &cartella, const QString &archivio) { return secondi(giro(cartella, archivio, true)); });
     const double tPosta = m.nostra, tScrittore = m.semplice;
     std::printf("ratio posting_paid %.2f\n", tPosta / tScrittore);
+    bench::lati("posting_paid", tPosta, tScrittore);
     std::printf("  %d paid instalments posted one entry each with their marks %.2f s, the same registrations "
                 "by the writer alone %.2f s\n",
                 kScadenze, tPosta, tScrittore);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kArticoli = 10000;
+const int kArticoli = bench::scala(10000);
 constexpr int kMovimenti = 100; // per article
 constexpr int kOrdini = 10;     // per article
 
@@ -114,6 +114,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString archivio = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("progmag.fdb"));
     QElapsedTimer t;
@@ -127,6 +128,7 @@ int main(int argc, char **argv)
     semplici.push_back(semplice(archivio, righe));
     const double tSemplice = bench::mediana(semplici);
     std::printf("ratio progmag %.2f\n", tNostra / tSemplice);
+    bench::lati("progmag", tNostra, tSemplice);
     std::printf("  %d articles, %d stock movements, %d order movements: the collector recalculated and wrote %d rows "
                 "in one transaction in %.2f s; the plain GROUP BY of the quantities (%d groups) %.2f s (median of 3); "
                 "ledger written in %.1f s\n",

@@ -4,6 +4,7 @@
 // numbering, in the same run, on two copies of the same archive served by a
 // server that the benchmark starts on its own port and stops at the end.
 
+#include "Installazione.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/ScrittoriProtocollo.h"
 
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr int kScrittori = 8;
-constexpr int kPerScrittore = 200;
+const int kPerScrittore = bench::scala(200);
 
 qt::EsitoScrittori corsa(const qt::FirebirdServer &server, const QString &file, bool numera)
 {
@@ -34,6 +35,7 @@ qt::EsitoScrittori corsa(const qt::FirebirdServer &server, const QString &file, 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    bench::Crescita crescita;
     qt::FirebirdServer server;
     if (!server.running()) {
         std::fprintf(stderr, "server: %s\n", server.error().toUtf8().constData());
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
         if (!e->errori.isEmpty())
             std::fprintf(stderr, "%d errors, first: %s\n", int(e->errori.size()), e->errori.first().toUtf8().constData());
     std::printf("ratio protocol_contention %.2f\n", con.secondi / senza.secondi);
+    bench::lati("protocol_contention", con.secondi, senza.secondi);
     std::printf("  %d writers x %d registrations through the server: numbered %.2f s (%d numbers, longest "
                 "assignment %.0f ms), not numbered %.2f s\n",
                 kScrittori, kPerScrittore, con.secondi, con.numerate, con.attesaMassimaMs, senza.secondi);

@@ -84,6 +84,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     fmt::setEntryFormats(true);
     const auto dir = bench::cartellaTemporanea();
     db::Database d;
@@ -106,6 +107,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("ratio query_grouped %.3f\n", tStrumento / tPlain);
+    bench::lati("query_grouped", tStrumento, tPlain);
     std::printf("  query tool %.3f s, plain prepared SELECT %.3f s (%lld groups over a journal of %d rows; best of %d; "
                 "set-up %.1f s)\n",
                 tStrumento, tPlain, gPlain, kTestate * 4, kRipetizioni, tPreparazione);

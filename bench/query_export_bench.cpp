@@ -83,6 +83,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     fmt::setEntryFormats(true);
     const auto dir = bench::cartellaTemporanea();
     db::Database d;
@@ -99,6 +100,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("ratio query_export %.3f\n", tStrumento / tPlain);
+    bench::lati("query_export", tStrumento, tPlain);
     std::printf("  text export %.3f s, plain prepared SELECT written as ;-joined lines %.3f s (%lld rows; best of %d; "
                 "set-up %.1f s)\n",
                 tStrumento, tPlain, rPlain, kRipetizioni, tPreparazione);

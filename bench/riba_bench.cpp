@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRate = 3000;
+const int kRate = bench::scala(3000);
 constexpr int kSessione = 77;
 
 // 3,000 instalments of 300 customers in session 77.
@@ -135,6 +135,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     double tNostra = 1e9, tSemplice = 1e9;
     for (int giro = 0; giro < 3; ++giro) {
@@ -146,6 +147,7 @@ int main(int argc, char **argv)
         tSemplice = std::min(tSemplice, semplice(a));
     }
     std::printf("ratio riba_file %.2f\n", tNostra / tSemplice);
+    bench::lati("riba_file", tNostra, tSemplice);
     std::printf("  RiBa file of %d instalments with its checks %.3f s, plain SELECT of the rows %.3f s\n", kRate,
                 tNostra, tSemplice);
     return 0;

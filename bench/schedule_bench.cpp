@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kFatture = 10000;
+const int kFatture = bench::scala(10000);
 constexpr int kPagamento = 90; // three instalments, 30/60/90 days end of month
 
 void termini(const QString &archivio)
@@ -146,10 +146,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const bench::Migliori m = bench::alterna(dir->path(), QStringLiteral("archive"), 2, termini, semplice, nostra);
     const double tNostra = m.nostra, tSemplice = m.semplice;
     std::printf("ratio instalments %.2f\n", tNostra / tSemplice);
+    bench::lati("instalments", tNostra, tSemplice);
     std::printf("  instalments of %d invoices x 3: computed and stored %.2f s, plain prepared inserts %.2f s\n",
                 kFatture, tNostra, tSemplice);
     return 0;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kScadenze = 50000;
+const int kScadenze = bench::scala(50000);
 
 // 50,000 instalments of 500 customers' invoices, due over two years.
 void scadenze(const QString &archivio)
@@ -113,10 +113,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const bench::Migliori m = bench::alterna(dir->path(), QStringLiteral("demo"), 2, scadenze, semplice, nostra);
     const double tNostra = m.nostra, tSemplice = m.semplice;
     std::printf("ratio session_open %.2f\n", tNostra / tSemplice);
+    bench::lati("session_open", tNostra, tSemplice);
     std::printf("  session of %d instalments: copied, numbered and locked %.2f s, plain INSERT ... SELECT %.2f s\n",
                 kScadenze, tNostra, tSemplice);
     return 0;

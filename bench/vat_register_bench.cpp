@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kRegistrazioni = 300000;
+const int kRegistrazioni = bench::scala(300000);
 constexpr int kRipetizioni = 2;
 
 // Every fifth registration is the register's, in 2026: a customer row, a
@@ -146,6 +146,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     const QString base = dir->path();
 
@@ -204,6 +205,7 @@ int main(int argc, char **argv)
     }
     ui::install(precedente);
     std::printf("ratio vat_register_year %.3f\n", tStampe / tLettura);
+    bench::lati("vat_register_year", tStampe, tLettura);
     std::printf("  12 monthly prints of register V 1 (%lld registrations with their VAT rows) %.2f s, plain prepared "
                 "SELECT of the same rows %.3f s; print dialogs %d; consolidated year %s the journal's; best of %d; "
                 "set-up %.1f s\n",

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kRegistri = 20;
-constexpr int kCodici = 40;
+const int kCodici = bench::scala(40);
 constexpr int kRipetizioni = 3;
 const QString kAnno = QStringLiteral("2027");
 
@@ -156,6 +156,7 @@ double lettura(db::Database &d, qint64 &righe)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    bench::Crescita crescita;
     auto dir = bench::cartellaTemporanea();
     const QString archivio = bench::copiaModello(QStringLiteral("demo"), dir->path(), QStringLiteral("archivio.fdb"));
     db::Database d;
@@ -172,6 +173,7 @@ int main(int argc, char **argv)
     }
     const double c = bench::mediana(tCalcolo), l = bench::mediana(tLettura);
     std::printf("ratio vat_settlement_year %.3f\n", c / l);
+    bench::lati("vat_settlement_year", c, l);
     std::printf("  12 settlements computed and stored + annual VAT data (%lld summary rows read by the settlements) "
                 "%.4f s\n",
                 righeCalcolo, c);

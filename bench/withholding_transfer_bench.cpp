@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRighe = 2000;
+const int kRighe = bench::scala(2000);
 const QDate kData(2026, 12, 16);
 
 // 2,000 untransferred rows of the demo professional, due on one day.
@@ -167,6 +167,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     double tVerifica = 1e9;
     const bench::Migliori m = bench::alterna(dir->path(), QStringLiteral("demo"), 2, righe,
@@ -178,6 +179,7 @@ int main(int argc, char **argv)
                                              });
     const double tGiro = m.nostra, tDiretto = m.semplice;
     std::printf("ratio withholding_transfer %.2f\n", tGiro / tDiretto);
+    bench::lati("withholding_transfer", tGiro, tDiretto);
     std::printf("  %d withholding rows checked and transferred one registration each with their marks %.2f s, "
                 "the same registrations and marks by plain prepared statements %.2f s\n",
                 kRighe, tGiro, tDiretto);

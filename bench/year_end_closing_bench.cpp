@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr int kPerConto = 5000;          // sottoconti under each of the four conti
-constexpr int kRegistrazioni = 50000;    // eight rows each
-constexpr int kSottoconti = 4 * kPerConto;
-constexpr int kRighe = 8 * kRegistrazioni;
+const int kPerConto = bench::scala(5000);          // sottoconti under each of the four conti
+const int kRegistrazioni = bench::scala(50000);    // eight rows each
+const int kSottoconti = 4 * kPerConto;
+const int kRighe = 8 * kRegistrazioni;
 const QDate kChiusura(2026, 12, 31);
 const QDate kApertura(2027, 1, 1);
 
@@ -339,6 +339,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
     QElapsedTimer preparazione;
     preparazione.start();
@@ -369,6 +370,7 @@ int main(int argc, char **argv)
         QFile::remove(nb);
     }
     std::printf("ratio year_end_closing %.2f\n", tChiusura / tDiretto);
+    bench::lati("year_end_closing", tChiusura, tDiretto);
     std::printf("  closing with reopening over %d sottoconti and %d journal rows of the year %.2f s, "
                 "the same work by plain statements %.2f s\n",
                 kSottoconti, kRighe, tChiusura, tDiretto);

@@ -2,6 +2,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/util/Utils.h"
+#include "ledger/ArchivioContabile.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
@@ -342,16 +343,9 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
         db::Transaction t(database, db::TransactionParams::readCommitted());
         t.start();
         db::Query q(database, &t,
-                    QStringLiteral("SELECT P.CODICEINTERNO FROM PNOTA P WHERE P.ESERCIZIO='C' AND "
-                                   "P.IMPORTO IS NULL AND P.IMPONIBILE IS NULL AND P.NDOCUMENTO IS NULL AND "
-                                   "P.DATADOCUMENTO IS NULL AND P.TIPOREGISTROIVA IS NULL AND P.NREGISTROIVA IS NULL AND "
-                                   "P.NPROTOCOLLO IS NULL AND P.CODICECLIENTE IS NULL AND P.CODICEFORNITORE IS NULL AND "
-                                   "P.DESCRIZIONESUPPLEMENTARE IS NULL AND P.NOTE IS NULL AND P.IDDOCUMENTO IS NULL AND "
-                                   "P.LINEADOCUMENTO IS NULL AND P.PAGAMENTO IS NULL AND P.DIVISA IS NULL AND "
-                                   "P.CAMBIO IS NULL AND P.ANNOCOMPLIQIVA IS NULL AND P.MESECOMPLIQIVA IS NULL AND "
-                                   "P.NUMEROPARTITA IS NULL AND P.FLAGCLIFOR IS NULL AND "
-                                   "COALESCE(P.NRIGABOLLATO,0)=0 AND "
-                                   "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=P.CODICEINTERNO)"));
+                    QStringLiteral("SELECT P.CODICEINTERNO FROM PNOTA P WHERE %1=1 AND "
+                                   "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=P.CODICEINTERNO)")
+                        .arg(ledger::EspressioneSegnaposto(QStringLiteral("P"))));
         q.open();
         while (!q.eof()) {
             chiavi << q.asInt("CODICEINTERNO");

@@ -1,5 +1,7 @@
 #include "ledger/ArchivioContabile.h"
 
+#include <QStringList>
+
 namespace ledger {
 
 namespace {
@@ -28,6 +30,19 @@ const char *const kChiaveRigheTestata =
     "  AND PS.RDB$FIELD_NAME='CODICEINTERNO'";
 
 } // namespace
+
+QString EspressioneSegnaposto(const QString &alias)
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    QStringList vuote{a + QStringLiteral("ESERCIZIO='C'")};
+    for (const char *c : {"IMPORTO", "IMPONIBILE", "NDOCUMENTO", "DATADOCUMENTO", "TIPOREGISTROIVA", "NREGISTROIVA",
+                          "NPROTOCOLLO", "CODICECLIENTE", "CODICEFORNITORE", "DESCRIZIONESUPPLEMENTARE", "NOTE",
+                          "IDDOCUMENTO", "LINEADOCUMENTO", "PAGAMENTO", "DIVISA", "CAMBIO", "ANNOCOMPLIQIVA",
+                          "MESECOMPLIQIVA", "NUMEROPARTITA", "FLAGCLIFOR"})
+        vuote << a + QString::fromLatin1(c) + QStringLiteral(" IS NULL");
+    vuote << QStringLiteral("COALESCE(%1NRIGABOLLATO, 0)=0").arg(a);
+    return QStringLiteral("IIF(") + vuote.join(QStringLiteral(" AND ")) + QStringLiteral(", 1, NULL)");
+}
 
 bool RigheConTestataGarantite(db::Database &archivio)
 {
@@ -66,6 +81,10 @@ std::vector<session::ArchiveAddition> ledgerAdditions()
         A::index("PNOTA", "PNOTA_REGISTRO_NPROTOCOLLO",
                  "CREATE DESCENDING INDEX PNOTA_REGISTRO_NPROTOCOLLO ON PNOTA (TIPOREGISTROIVA, NREGISTROIVA, "
                  "NPROTOCOLLO)"),
+        // New-entry placeholders left behind, found at every open of the
+        // journal window without a read of every header.
+        A::index("PNOTA", "PNOTA_SEGNAPOSTO",
+                 QStringLiteral("CREATE INDEX PNOTA_SEGNAPOSTO ON PNOTA COMPUTED BY (%1)").arg(EspressioneSegnaposto(QString()))),
         A::constraint("PNOTAMOV", "FK_PNOTAMOV_PNOTA",
                       "ALTER TABLE PNOTAMOV ADD CONSTRAINT FK_PNOTAMOV_PNOTA FOREIGN KEY (CODICEREGISTRAZIONE) "
                       "REFERENCES PNOTA (CODICEINTERNO)",

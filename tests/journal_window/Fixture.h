@@ -19,6 +19,7 @@ namespace journaltest {
 
 class FinestraPartitaTest : public qt::DataModuleTest {
 protected:
+    FinestraPartitaTest() { controllaInvarianti = true; }
     void SetUp() override
     {
         fmt::setEntryFormats(false);

@@ -259,8 +259,13 @@ TEST_F(PartitaTest, TheRegistrationDateDialogOpensOnTheDate)
 TEST_F(PartitaTest, TheMovementGridsShowEveryValueWhole)
 {
     registrazione(900, QDate(2024, 5, 2));
+    // A sale of 10,000,000 + VAT beside the two plain rows.
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA, IMPONIBILE, "
         "IMPOSTA) VALUES (900, 3, '12002000001', 'A', 2200000, 22, 10000000, 2200000)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+        "VALUES (900, 4, '05001000001', 'D', 12200000, 0)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+        "VALUES (900, 5, '30001000001', 'A', 10000000, 0)");
     auto w = apri();
     w->FramePartitaEdit1_1->EseguiPendenti();
     QApplication::processEvents();
@@ -488,10 +493,10 @@ TEST_F(PartitaTest, FieldsTheReasonHidesKeepTheirStoredValuesWhenTheEntryIsStore
         "COALESCE(TIPOREGISTROIVA,'-') || COALESCE(CAST(NREGISTROIVA AS VARCHAR(6)),'-') || '/' || "
         "COALESCE(CAST(NPROTOCOLLO AS VARCHAR(11)),'-')";
     sql("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE='Arredo sala riunioni', NOTE='Arredo sala riunioni, due lotti', "
-        "NDOCUMENTO='77', DATADOCUMENTO='2024-04-30', IMPONIBILE=80, PAGAMENTO=1, CODICECLIENTE='C010', "
+        "NDOCUMENTO='77', DATADOCUMENTO='2024-04-30', IMPONIBILE=80, PAGAMENTO=1, CODICECLIENTE='C003', "
         "TIPOREGISTROIVA='V', NREGISTROIVA=1, NPROTOCOLLO=901 WHERE CODICEINTERNO=900");
     const QString prima = scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=900").arg(colonne)).toString();
-    ASSERT_EQ(prima, "Arredo sala riunioni|Arredo sala riunioni, due lotti|77|2024-04-30|80.00|1|C010|V1/901");
+    ASSERT_EQ(prima, "Arredo sala riunioni|Arredo sala riunioni, due lotti|77|2024-04-30|80.00|1|C003|V1/901");
 
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("900"));
@@ -619,6 +624,37 @@ TEST_F(PartitaTest, APlaceholderLeftByAKilledWindowIsRemovedWhenTheJournalOpensA
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {vivo}).toInt(), 0);
     w->close();
     EXPECT_UI_CLEAN(script);
+}
+
+// The search for placeholders left behind runs at every open of the journal:
+// it goes through their index, never reading the journal's headers one by
+// one (what made the open grow with the journal).
+TEST_F(PartitaTest, TheSearchForPlaceholdersLeftBehindReadsNoHeaderInTurn)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    registrazione(901, QDate(2024, 5, 3));
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE) "
+        "VALUES (950, CURRENT_DATE, 1, 'C', 7)");
+    db::Database d;
+    db::ConnectParams p;
+    p.database = inst.archivePath();
+    d.connect(p);
+    // The headers this attachment has read in turn so far.
+    const auto letturePnota = [&d] {
+        db::Transaction t(d, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(d, &t,
+                    "SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS), 0) FROM MON$ATTACHMENTS A "
+                    "JOIN MON$TABLE_STATS T ON T.MON$STAT_ID=A.MON$STAT_ID "
+                    "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID=T.MON$RECORD_STAT_ID "
+                    "WHERE A.MON$ATTACHMENT_ID=CURRENT_CONNECTION AND T.MON$TABLE_NAME='PNOTA'");
+        return q.scalar().toLongLong();
+    };
+    const qint64 prima = letturePnota();
+    EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(d), 1);
+    EXPECT_EQ(letturePnota(), prima);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO IN (900, 901)").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=950").toInt(), 0);
 }
 
 TEST_F(PartitaTest, EditHoldsTheLockUntilTheStoreHasWrittenAndRefusesAnEntryHeldElsewhere)
@@ -1325,6 +1361,9 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
             {codice, codice - 900});
         sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
             "VALUES (?, 1, '06002000001', 'D', 900000000000000, 0)",
+            {codice});
+        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+            "VALUES (?, 2, '20001000001', 'A', 900000000000000, 0)",
             {codice});
     }
     script.expectMessage(ui::Kind::Error, "Impossibile procedere");

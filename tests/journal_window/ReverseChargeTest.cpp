@@ -45,14 +45,15 @@ protected:
         impostazione("CampoRifCliRevChar", "CODICECLIENTEREVCHAR");
         impostazione("ContoRicaviRevChar", "30001000001");
     }
-    // A reverse-charge purchase of 1000 + 220 VAT.
+    // A reverse-charge purchase of 1000 + 220 VAT, protocol `chiave` of
+    // register A 1.
     void acquisto(int chiave, const QString &fornitore, const QVariant &numero)
     {
         sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
             "DATADOCUMENTO, LINEADOCUMENTO, IDDOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, "
             "IMPORTO, IMPONIBILE, FLAGCLIFOR) VALUES (?, '2026-12-01', 1, 'C', 30, ?, '2026-11-28', 'X', 55, 'A', 1, "
-            "1, ?, 1220, 1000, 1)",
-            {chiave, numero, fornitore});
+            "?, ?, 1220, 1000, 1)",
+            {chiave, numero, chiave, fornitore}); // a protocol of its own: the entry's code
         sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
             "VALUES (?, 1, '12001000001', 'A', 1220)",
             {chiave});

@@ -60,14 +60,15 @@ protected:
         impostazione("CodIVAAcqReverse", "");
     }
     // A purchase invoice of F001 on payment terms 2 (two instalments),
-    // 1000 + 22% VAT, with no instalments stored.
+    // 1000 + 22% VAT, with no instalments stored; its protocol of register
+    // A 1 is its code.
     void acquisto(int chiave, const QString &numero)
     {
         sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
             "DATADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, IMPORTO, IMPONIBILE, "
-            "PAGAMENTO, FLAGCLIFOR) VALUES (?, '2026-12-01', 1, 'C', 2, ?, '2026-11-28', 'A', 1, 9, 'F001', 1220, "
+            "PAGAMENTO, FLAGCLIFOR) VALUES (?, '2026-12-01', 1, 'C', 2, ?, '2026-11-28', 'A', 1, ?, 'F001', 1220, "
             "1000, 2, 1)",
-            {chiave, numero});
+            {chiave, numero, chiave});
         sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
             "VALUES (?, 1, '12001000001', 'A', 1220)",
             {chiave});
@@ -111,6 +112,7 @@ TEST_F(StradeTest, TheViewerShowsTheEntrysSubjectReadOnlyOrSaysItIsUnknown)
     f->ButtonConsulta->click();
     EXPECT_EQ(finestraAperta(), nullptr);
     EXPECT_UI_CLEAN(script);
+    sql("UPDATE PNOTA SET CODICECLIENTE='C001' WHERE CODICEINTERNO=1"); // the demo's own customer back
 }
 
 TEST_F(StradeTest, ThePickerReturnsTheChosenSubjectAndOpensAlsoOnAnUnknownCode)
@@ -503,8 +505,10 @@ protected:
         impostazione("CausaleGiroBolleDoga", "21");
     }
     // A customs bill: a VAT row first, then plain rows of the given amounts
-    // (Dare, Avere, ...).
-    void bolla(int chiave, const QString &documento, const QList<std::pair<QString, QString>> &righe)
+    // (Dare, Avere, ...) and, when `quadrata`, a last row to the bank for
+    // what the bill still lacks to balance (the VAT paid at customs).
+    void bolla(int chiave, const QString &documento, const QList<std::pair<QString, QString>> &righe,
+               bool quadrata = true)
     {
         sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
             "DATADOCUMENTO, IMPORTO, NRIGABOLLATO) VALUES (?, '2026-11-12', 1, 'C', 20, ?, '2026-11-10', 1234.5, 0)",
@@ -513,9 +517,15 @@ protected:
             "IMPORTOTOTALE) VALUES (?, 1, '05002000001', 'D', 1011.89, 22, 222.61, 0)",
             {chiave});
         int n = 2;
-        for (const auto &[segno, importo] : righe)
+        qint64 saldo = 22261; // cents, Dare positive: the VAT row's tax
+        for (const auto &[segno, importo] : righe) {
             sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (?, ?, ?, ?, ?)",
                 {chiave, n++, segno == "D" ? "20001000001" : "12001000001", segno, importo});
+            saldo += (segno == "D" ? 1 : -1) * qRound64(importo.toDouble() * 100);
+        }
+        if (quadrata && saldo != 0)
+            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (?, ?, ?, ?, ?)",
+                {chiave, n, "06001000001", saldo > 0 ? "A" : "D", double(qAbs(saldo)) / 100});
     }
     QString righeGiro(int chiave)
     {
@@ -600,8 +610,11 @@ TEST_F(GiroBollaTest, ATransferThatDoesNotBalanceIsRefusedAndNothingIsStored)
         {102, {{"D", "1234.5"}}, "Dare 0,00, Avere 1.234,50"},
         {103, {}, "Dare 0,00, Avere 0,00"},
     };
+    // Bills 102 and 103 cannot balance: a bill without its rows is what the
+    // transfer must refuse.
+    controllaInvarianti = false;
     for (const Caso &c : casi)
-        bolla(c.chiave, QString::number(c.chiave), c.righe);
+        bolla(c.chiave, QString::number(c.chiave), c.righe, c.chiave == 101);
     auto w = apri();
     for (const Caso &c : casi) {
         posiziona(*w, c.chiave);

@@ -13,6 +13,16 @@ TEST_F(InvariantiTest, TheDemoFirmsBooksHold)
     EXPECT_BOOKS_HOLD(dm->Archivio());
 }
 
+// The window stores its plain rows with VAT code 0 and reads them back as
+// plain rows: they count by their amount, as the program balances them.
+TEST_F(InvariantiTest, PlainRowsWithVatCodeZeroCountTheirAmount)
+{
+    sql("UPDATE PNOTAMOV SET CODICEIVA = 0 WHERE CODICEIVA IS NULL");
+    EXPECT_BOOKS_HOLD(dm->Archivio());
+    sql("UPDATE PNOTAMOV SET IMPORTOTOTALE = IMPORTOTOTALE + 0.01 WHERE CODICEREGISTRAZIONE = 9 AND NRIGA = 1");
+    EXPECT_TRUE(qt::VerificaInvarianti(dm->Archivio()).join("\n").contains("registrazione non quadrata: CODICEINTERNO=9"));
+}
+
 TEST_F(InvariantiTest, EachKindOfBreakIsNamed)
 {
     struct Caso {

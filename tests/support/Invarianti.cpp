@@ -17,9 +17,10 @@ struct Regola {
 
 // The sign of a row and what it adds to its entry's balance: a VAT row adds
 // its tax when it names the VAT account (an exempt or non-taxable line has
-// none), every other row its amount.
+// none), every other row its amount. A VAT code of 0 is no code: the
+// program's plain rows carry it, and the program reads them as plain rows.
 #define SALDO_RIGA                                                                                                    \
-    "(CASE WHEN m.CODICEIVA IS NULL THEN COALESCE(m.IMPORTOTOTALE, 0) "                                              \
+    "(CASE WHEN COALESCE(m.CODICEIVA, 0) = 0 THEN COALESCE(m.IMPORTOTOTALE, 0) "                                     \
     "      WHEN COALESCE(TRIM(m.CONTO), '') <> '' THEN COALESCE(m.IMPOSTA, 0) ELSE 0 END) "                          \
     "* (CASE WHEN m.DAREAVERE = 'D' THEN 1 ELSE -1 END)"
 
