@@ -37,8 +37,8 @@ void TurniRegistrazione::Rilascia() noexcept
 // transaction: the statement waits while another writer holds it) and the
 // next number read, in one statement: one exchange with the server while
 // the others wait. TURNO 0: the date has no row yet.
-const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIGINT = ?)\n"
-                                  "RETURNS (TURNO INTEGER, NUMERO BIGINT)\n"
+const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIGINT = ?, P_CHIAVE SMALLINT = ?)\n"
+                                  "RETURNS (TURNO INTEGER, NUMERO BIGINT, CHIAVE BIGINT)\n"
                                   "AS\n"
                                   "BEGIN\n"
                                   "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
@@ -56,10 +56,12 @@ const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIG
                                   "    CODICEINTERNO<>:P_ESCLUSO\n"
                                   "  INTO\n"
                                   "    :NUMERO;\n"
+                                  "  IF (TURNO > 0 AND P_CHIAVE = 1) THEN\n"
+                                  "    CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"
                                   "  SUSPEND;\n"
                                   "END";
 
-qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso)
+qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *chiave)
 {
     // A day that does not exist (30/02) is no turn anybody holds.
     if (!data.isValid())
@@ -95,9 +97,12 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso)
         try {
             u.bind(0, data);
             u.bind(1, escluso);
+            u.bind(2, chiave ? 1 : 0);
             u.exec();
             presa = !u.eof() && u.value(0).toInt() > 0;
             numero = u.eof() ? 0 : u.value(1).toLongLong();
+            if (presa && chiave)
+                *chiave = u.value(2).toLongLong();
             u.close();
         } catch (const db::Error &e) {
             u.close();
@@ -118,22 +123,27 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso)
         }
         if (creata++ > 0)
             throw errore(QStringLiteral("il turno della data %1 non si trova.").arg(data.toString("dd/MM/yyyy")));
-        // The date's first registration on this archive: its row is added and
-        // committed at once; another writer adding it at the same moment makes
-        // this insert fail on the key once it has committed: it is there.
-        try {
-            db::TransactionParams cp = db::TransactionParams::readCommitted(true);
-            cp.lockTimeout = m_attesa;
-            db::WriteScope crea(m_db, cp);
-            db::Query i(m_db, &crea.transaction(),
-                        "INSERT INTO REGISTRAZIONEASSEGNAZIONE (DATAREGISTRAZIONE) VALUES (:DATA)");
-            i.bind("DATA", data);
-            i.exec();
-            crea.commit();
-        } catch (const db::Error &e) {
-            if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
-                throw errore(QString(), &e);
-        }
+        CreaTurno(data);
+    }
+}
+
+void TurniRegistrazione::CreaTurno(const QDate &data)
+{
+    // The date's first registration on this archive: its row is added and
+    // committed at once; another writer adding it at the same moment makes
+    // this insert fail on the key once it has committed: it is there.
+    try {
+        db::TransactionParams cp = db::TransactionParams::readCommitted(true);
+        cp.lockTimeout = m_attesa;
+        db::WriteScope crea(m_db, cp);
+        db::Query i(m_db, &crea.transaction(),
+                    "INSERT INTO REGISTRAZIONEASSEGNAZIONE (DATAREGISTRAZIONE) VALUES (:DATA)");
+        i.bind("DATA", data);
+        i.exec();
+        crea.commit();
+    } catch (const db::Error &e) {
+        if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
+            throw errore(QString(), &e);
     }
 }
 

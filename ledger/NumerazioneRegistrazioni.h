@@ -36,11 +36,18 @@ public:
     // highest number committed on that date plus one, the entry `escluso`
     // left out. Errors: db::Error ("Impossibile assegnare il numero di
     // registrazione: ..."), with nothing held for that date.
-    qint64 Prossimo(const QDate &data, qint64 escluso = 0);
+    // With `chiave`, a registration key (PNOTACODICEINTERNO) drawn in the
+    // same exchange when the turn is taken by it (left as it is when the
+    // date's turn was held already).
+    qint64 Prossimo(const QDate &data, qint64 escluso = 0, qint64 *chiave = nullptr);
     // Whether another committed entry of the date than `codiceInterno`
     // holds `numero` (a writer that did not take the turn). The date's turn
     // must be held.
     bool Doppio(const QDate &data, qint64 numero, qint64 codiceInterno);
+
+    // Adds the date's row of the turns when it is not there (committed at
+    // once; one added meanwhile by another writer is fine).
+    void CreaTurno(const QDate &data);
     // Lets every turn go. Call it only after the transaction that wrote the
     // numbers has committed or rolled back.
     void Rilascia() noexcept;

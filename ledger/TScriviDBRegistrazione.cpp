@@ -212,7 +212,12 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         db::Query &h = query(m_testata, sql);
         if (p.NRegistrazione == 0) {
             numerata = true;
-            p.NRegistrazione = int32_t(m_turni->Prossimo(p.DataRegistrazione));
+            // The key comes with the number, in the same exchange.
+            qint64 chiave = 0;
+            p.NRegistrazione =
+                int32_t(m_turni->Prossimo(p.DataRegistrazione, 0, p.CodiceInterno == 0 ? &chiave : nullptr));
+            if (chiave > 0)
+                p.CodiceInterno = int32_t(chiave);
             if (m_conferma == Conferma::DalChiamante) {
                 const auto u = m_ultimiNumeri.find(p.DataRegistrazione);
                 if (u != m_ultimiNumeri.end() && p.NRegistrazione <= u->second)
