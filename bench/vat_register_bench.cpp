@@ -7,7 +7,7 @@
 // in another register, in the year before and without register.
 
 #include "fiscal/RiepilogoIva.h"
-#include "fiscal/SRegIvaFBForm.h"
+#include "fiscal/windows/SRegIvaFBForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "Installazione.h"
 #include "platform/db/Database.h"

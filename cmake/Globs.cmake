@@ -39,9 +39,62 @@ function(quadrel_layer target folder)
     quadrel_glob(L_SOURCES ${folder})
   endif()
   add_library(${target} STATIC ${L_SOURCES})
-  add_dependencies(${target} quadrel_include_check)
+  add_dependencies(${target} quadrel_include_check quadrel_writers_check)
   quadrel_headers(${target} ${folder})
   target_link_libraries(${target} PUBLIC ${L_LINKS})
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   quadrel_warnings(${target})
+endfunction()
+
+# quadrel_domain(target area [LINKS lib...]): an area's domain, one static
+# library of the area's sources outside <area>/windows/. Its include root
+# holds links to the area's entries but not to windows/, so a domain source,
+# and whoever reaches the area through the domain, cannot include a window
+# header: the windows are a library of their own (quadrel_windows below).
+function(quadrel_domain target area)
+  cmake_parse_arguments(L "" "" "LINKS" ${ARGN})
+  quadrel_glob(_src ${area})
+  list(FILTER _src EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${area}/windows/")
+  add_library(${target} STATIC ${_src})
+  add_dependencies(${target} quadrel_include_check quadrel_writers_check)
+  # A folder of links rather than one link to the area: a new entry of the
+  # area comes with a reconfigure (the globs above see it), which links it.
+  set(_root ${CMAKE_BINARY_DIR}/layers/${target})
+  if(IS_SYMLINK ${_root}/${area})
+    # An older build's link to the whole folder: only the link goes.
+    file(REMOVE ${_root}/${area})
+  endif()
+  file(MAKE_DIRECTORY ${_root}/${area})
+  file(GLOB _entries LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${area} ${CMAKE_SOURCE_DIR}/${area}/*)
+  list(REMOVE_ITEM _entries windows)
+  foreach(e ${_entries})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${area}/${e} ${_root}/${area}/${e} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${_root})
+  target_link_libraries(${target} PUBLIC ${L_LINKS})
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  quadrel_warnings(${target})
+endfunction()
+
+# quadrel_windows(target area [LINKS lib...]): an area's windows, one static
+# library of <area>/windows/, above every domain. Its include root is its
+# own: the composition root names it (quadrel_windows_root) where it
+# includes the windows, and no other area's windows see it.
+function(quadrel_windows target area)
+  cmake_parse_arguments(L "" "" "LINKS" ${ARGN})
+  quadrel_glob(_src ${area}/windows)
+  add_library(${target} STATIC ${_src})
+  add_dependencies(${target} quadrel_include_check quadrel_writers_check)
+  set(_root ${CMAKE_BINARY_DIR}/layers/${target})
+  file(MAKE_DIRECTORY ${_root}/${area})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${area}/windows ${_root}/${area}/windows SYMBOLIC)
+  target_include_directories(${target} PRIVATE ${_root})
+  target_link_libraries(${target} PUBLIC ${L_LINKS})
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  quadrel_warnings(${target})
+endfunction()
+
+# The include root of an area's windows, for the composition root.
+function(quadrel_windows_root var target)
+  set(${var} ${CMAKE_BINARY_DIR}/layers/${target} PARENT_SCOPE)
 endfunction()

@@ -1,6 +1,6 @@
 #include "documents/RiportoRighe.h"
 
-#include "documents/RipDistForm.h"
+#include "documents/RegoleRipDist.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
 #include "framework/session/TTabXForm.h"
@@ -13,10 +13,6 @@
 #include "stock/TDataModuleVusk.h"
 
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QComboBox>
-#include <QTableWidget>
 
 #include <stdexcept>
 
@@ -289,6 +285,12 @@ std::vector<RigaLavoro> RiportoDocumento::righe(const RigaDati &r, const QString
     return out;
 }
 
+std::function<int(const RichiestaEsplosione &)> &SceltaEsplosione()
+{
+    static std::function<int(const RichiestaEsplosione &)> f;
+    return f;
+}
+
 bool RiportoDocumento::esplodi(const RigaDati &r, const QString &modoTesto, const QString &c, const QString &e,
                                std::vector<RigaLavoro> &out, QString &rifiuto, bool &esplosa)
 {
@@ -330,26 +332,24 @@ bool RiportoDocumento::esplodi(const RigaDati &r, const QString &modoTesto, cons
     const QString qtaRiga = letturaT ? QStringLiteral("QUANTITAINCIFRE") : QStringLiteral("Q.EVADERE");
 
     if (modo == 0) {
-        TRipDistForm f(nullptr, s, c, e0, codiceCliente);
-        for (QWidget *w : std::initializer_list<QWidget *>{f.ButtonSelTutto, f.ButtonDeselTutto, f.ButtonSelForn,
-                                                           f.ButtonChiudi, f.ButtonFornitori, f.ComboFornitori})
-            w->setVisible(false);
-        f.EditCodiceArticolo->setText(c);
-        f.EditEstensioneCodice->setText(e);
-        f.EditSconto1->setText(r[QStringLiteral("SCONTO")]);
-        f.EditSconto2->setText(r[QStringLiteral("SCONTO2")]);
-        f.EditSconto3->setText(r[QStringLiteral("SCONTO3")]);
-        f.EditQuantita->setText(S ? r[QStringLiteral("Q.EVADERE")] : r[QStringLiteral("QUANTITAINCIFRE")]);
-        for (QLineEdit *w : {f.EditQuantita, f.EditSconto1, f.EditSconto2, f.EditSconto3}) {
-            w->setReadOnly(true);
-            QPalette p = w->palette();
-            p.setColor(QPalette::Base, TRipDistForm::ColoreSfondo());
-            w->setPalette(p);
+        auto &scelta = SceltaEsplosione();
+        if (!scelta) {
+            rifiuto = QStringLiteral("Impossibile esplodere il kit %1: la scelta del tipo di esplosione non è "
+                                     "disponibile in questa installazione")
+                          .arg(c);
+            return false;
         }
-        f.SettaDoppioClic(false);
-        f.GridDistint->setFocus();
-        ui::execModal(&f);
-        modo = RegoleRipDist::Modo(f.Risultato);
+        RichiestaEsplosione richiesta;
+        richiesta.sessione = s;
+        richiesta.codiceArticolo = c;
+        richiesta.estensione = e;
+        richiesta.estensioneDistinta = e0;
+        richiesta.cliente = codiceCliente;
+        richiesta.quantita = S ? r[QStringLiteral("Q.EVADERE")] : r[QStringLiteral("QUANTITAINCIFRE")];
+        richiesta.sconto1 = r[QStringLiteral("SCONTO")];
+        richiesta.sconto2 = r[QStringLiteral("SCONTO2")];
+        richiesta.sconto3 = r[QStringLiteral("SCONTO3")];
+        modo = scelta(richiesta);
     }
 
     // A kit header row holds the code in 15 characters: a longer code would

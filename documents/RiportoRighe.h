@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 class TDataModuleBruvoElab;
+class TTabXForm;
 
 namespace db {
 class Query;
@@ -63,6 +65,24 @@ struct ComponenteKit {
 // discount on the list value of the components (to the cent), the last one
 // the rounding difference. Exact: every step on the amount type.
 std::vector<Importo> DistribuisciPrezzoKit(const Importo &prezzoKit, const std::vector<ComponenteKit> &componenti);
+
+// A kit whose customer's notes name no explosion mode: what the user is
+// asked over (the kit, the customer, the order row's quantity and
+// discounts, shown locked).
+struct RichiestaEsplosione {
+    TTabXForm *sessione = nullptr;
+    QString codiceArticolo;
+    QString estensione;        // as the row has it (may be empty)
+    QString estensioneDistinta; // as the bill of materials keys it ("0" for none)
+    QString cliente;
+    QString quantita;
+    QString sconto1, sconto2, sconto3;
+};
+
+// The user's choice of the mode (1 to 8) for such a kit: the documents'
+// windows fill it with the kit-explosion dialog (documents/windows). Left
+// empty, the row is refused with a message rather than exploded unasked.
+std::function<int(const RichiestaEsplosione &)> &SceltaEsplosione();
 
 class RiportoDocumento {
 public:

@@ -14,7 +14,6 @@ Gancio &gancio()
 
 FinestraSoggetto &finestraSoggetto() { return gancio<FinestraSoggetto>(); }
 FinestraScadenze &finestraScadenze() { return gancio<FinestraScadenze>(); }
-CalcoloRate &calcoloRate() { return gancio<CalcoloRate>(); }
 ArchivioRitenute &archivioRitenute() { return gancio<ArchivioRitenute>(); }
 RegistrazioneInsoluti &registrazioneInsoluti() { return gancio<RegistrazioneInsoluti>(); }
 IncassoPagamento &incassoPagamento() { return gancio<IncassoPagamento>(); }

@@ -88,8 +88,6 @@ struct DocumentoScadenze {
 
 // The instalments editor of the payment schedule.
 struct FinestraScadenze {
-    // True when the document has stored instalments.
-    std::function<bool(TTabXForm *sessione, const DocumentoScadenze &documento)> Presenti;
     // Opens the editor modally on the document. With `genera` the payment
     // terms must exist and have instalments (otherwise nothing is shown and
     // the answer is false) and the editor generates them before it shows;
@@ -106,22 +104,11 @@ struct FinestraScadenze {
         EliminaConDocumento;
 };
 
-// One instalment computed from payment terms.
+// One instalment computed from payment terms (schedule::CalcolaRate).
 struct RataCalcolata {
     int numero = 0;
     QDate scadenza;
     platform::Importo importo;
-};
-
-// The schedule's computation of instalments from payment terms (no bank,
-// start from the terms' own rule on the document date).
-struct CalcoloRate {
-    // The instalments of a document of `totale` with `imposta` VAT on the
-    // terms `pagamento`; an error of the computation raises
-    // std::runtime_error with its text.
-    std::function<std::vector<RataCalcolata>(TTabXForm *sessione, qint64 pagamento, const QDate &dataDocumento,
-                                             const platform::Importo &totale, const platform::Importo &imposta)>
-        Calcola;
 };
 
 // The withholding archive of professionals' invoices.
@@ -156,14 +143,11 @@ struct CodiciClienti {
     // The new-code dialog: true with the code confirmed, false when the user
     // cancelled.
     std::function<bool(QWidget *owner, TTabXForm *sessione, QString &codice)> Proponi;
-    // True when the customer code is already in use.
-    std::function<bool(TTabXForm *sessione, const QString &codice)> InUso;
 };
 
 // The hooks (empty until a later subsystem registers them).
 FinestraSoggetto &finestraSoggetto();
 FinestraScadenze &finestraScadenze();
-CalcoloRate &calcoloRate();
 ArchivioRitenute &archivioRitenute();
 RegistrazioneInsoluti &registrazioneInsoluti();
 IncassoPagamento &incassoPagamento();

@@ -47,6 +47,12 @@ qint64 NProtocolloSuccessivo(db::Database &archivio, const QString &tipoRegistro
 qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &readCommitted, const QString &tipoRegistro,
                              const QString &numeroRegistro, int anno, qint64 escludiCodiceInterno = 0);
 
+// An entry that goes gives its protocol number back: the register's last
+// number steps down by one only while it still stands on `protocollo` (a
+// later number already given keeps it). In the caller's transaction.
+void RestituisciProtocollo(db::Database &archivio, db::Transaction &tr, const QString &tipoRegistro,
+                           qint64 numeroRegistro, qint64 protocollo);
+
 // The register turns held for a caller's transaction. Release them only
 // after that transaction has committed or rolled back: a turn released
 // earlier lets another assignment count numbers that are not committed yet.

@@ -78,6 +78,18 @@ qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &tr, const 
     return q.scalar().toLongLong() + 1;
 }
 
+void RestituisciProtocollo(db::Database &archivio, db::Transaction &tr, const QString &tipoRegistro,
+                           qint64 numeroRegistro, qint64 protocollo)
+{
+    db::Query r(archivio, &tr,
+                QStringLiteral("UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=NUMEROULTIMOPROTOCOLLO-1\nWHERE\n"
+                               "  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO\n  AND\n  NUMEROULTIMOPROTOCOLLO=:PROT"));
+    r.bind("TIPO", tipoRegistro);
+    r.bind("NUMERO", numeroRegistro);
+    r.bind("PROT", protocollo);
+    r.exec();
+}
+
 AssegnazioneProtocollo::AssegnazioneProtocollo(db::Database &archivio, db::Transaction &principale,
                                                db::Transaction &transazione)
     : m_db(archivio), m_principale(principale), m_tr(transazione)

@@ -1,7 +1,8 @@
-// The windows of later areas that the journal-entry window opens: the
-// customer and supplier windows and the instalments editor. The journal area
-// cannot include them (they are built after it); the composition root fills
-// its hooks here.
+// The windows of other areas that the journal-entry window opens: the
+// customer and supplier windows, the instalments editor, the withholding
+// archive. A window opens another area's window only through the window
+// table: the composition root fills the journal's hooks here, and the
+// schedule's and parties' answers they need come from those domains.
 #include "module/JournalHooks.h"
 
 #include "framework/session/TTabXForm.h"
@@ -9,19 +10,17 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/windows/CliForForm.h"
+#include "parties/windows/NuovoCliForForm.h"
 #include "platform/core/Formats.h"
-#include "platform/db/ReadScope.h"
 #include "platform/ui/Interaction.h"
 #include "framework/widgets/EditData.h"
-#include "schedule/IncCliPagForForm.h"
-#include "schedule/IntScadForm.h"
-#include "schedule/ScadPagForm.h"
-#include "schedule/ScritturaScadenze.h"
-#include "schedule/TDataModuleScadPagF.h"
-#include "withholding/FattRaForm.h"
-#include "withholding/LisFtRAForm.h"
+#include "schedule/windows/IncCliPagForForm.h"
+#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/ScadPagForm.h"
+#include "schedule/ScadenzeDocumento.h"
+#include "withholding/windows/FattRaForm.h"
+#include "withholding/windows/LisFtRAForm.h"
 
-#include <limits>
 #include <memory>
 
 namespace {
@@ -58,104 +57,16 @@ bool scegli(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QStrin
     return ok && !scelto.isEmpty();
 }
 
-int32_t codiceIntero(qint64 v)
-{
-    return v > 0 && v <= std::numeric_limits<int32_t>::max() ? int32_t(v) : 0;
-}
-
-bool scadenzePresenti(TTabXForm *sessione, const journal::DocumentoScadenze &d)
-{
-    TDataModuleScadPagF dm(nullptr, sessione);
-    ArrayOfScadenze scadenze;
-    dm.CaricaScadDocumento(d.fornitore ? ScadenzeFornitori : ScadenzeClienti, d.dataDocumento, d.numeroDocumento,
-                           d.lineaDocumento, d.soggetto, scadenze);
-    return !scadenze.empty();
-}
-
-QStringList eliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, const journal::DocumentoScadenze &d)
-{
-    TDocumentoScadenze documento;
-    documento.Tipo = d.fornitore ? ScadenzeFornitori : ScadenzeClienti;
-    documento.DataDocumento = d.dataDocumento;
-    documento.NumeroDocumento = d.numeroDocumento;
-    documento.LineaDocumento = d.lineaDocumento;
-    documento.CodicePersona = d.soggetto;
-    // Only the subject's own instalments go with its entry.
-    documento.PerPersona = true;
-    db::Database &archivio = sessione->IBDatabase1;
-    if (!tr) {
-        db::ReadScope lettura(archivio);
-        return TScritturaScadenze(archivio, lettura.transaction()).ScadenzeAvviate(documento);
-    }
-    try {
-        return TScritturaScadenze(archivio, *tr).EliminaDocumento(documento);
-    } catch (const db::Error &e) {
-        if (!e.isLockConflict())
-            throw;
-        throw db::Error(QStringLiteral("le scadenze del documento sono in uso o sono state cambiate da un altro "
-                                       "utente: nulla è stato eliminato"));
-    }
-}
-
 bool apriScadenze(QWidget *owner, TTabXForm *sessione, const journal::DocumentoScadenze &d, bool genera)
 {
     TScadPagInfo info;
-    {
-        TDataModuleScadPagF dm(nullptr, sessione);
-        TPagamento pagamento;
-        const int32_t codicePagamento = codiceIntero(d.pagamento);
-        const bool decodificato = codicePagamento != 0 && dm.DecodificaPagamento(codicePagamento, pagamento);
-        if (genera && (!decodificato || pagamento.NumeroRate <= 0))
-            return false;
-        info.Tipo = d.fornitore ? ScadenzeFornitori : ScadenzeClienti;
-        info.DataDocumento = d.dataDocumento;
-        info.NumeroDocumento = d.numeroDocumento;
-        info.LineaDocumento = d.lineaDocumento;
-        info.IDDocumento = 0;
-        info.TipoDoc = d.tipoDoc;
-        info.CodicePersona = d.soggetto;
-        info.CliFor = d.fornitore ? QStringLiteral("F") : QStringLiteral("C");
-        info.CodicePagamento = codicePagamento;
-        info.CodiceTipoPagamento = decodificato ? pagamento.TipoPagamento : 0;
-        // The subject's bank; the account number only when the terms ask for one.
-        auto banca = [&](const auto &s) {
-            info.CodiceBanca = s.CodiceBanca;
-            info.DescrizioneBanca = s.DescrizioneBanca;
-            info.ABI = s.CodiceBancaABI;
-            info.CAB = s.CodiceSportelloCAB;
-            if (decodificato && pagamento.RichiedeNContoCorrente)
-                info.NContoCorrente = s.NContoCorrente;
-            info.CodiceNsBanca = s.NsBanca;
-        };
-        if (d.fornitore) {
-            TFornitore f;
-            if (dm.DecodificaFornitore(d.soggetto, f))
-                banca(f);
-        } else {
-            TCliente c;
-            if (dm.DecodificaCliente(d.soggetto, c))
-                banca(c);
-        }
-        info.TotaleImposta = d.totaleImposta;
-        info.TotaleDocumento = d.totaleDocumento;
-    }
+    if (!schedule::InfoScadenzeDocumento(sessione, d, genera, info))
+        return false;
     TScadPagForm form(owner, sessione, info);
     if (genera)
         form.GeneraScadenze();
     ui::execModal(&form);
     return true;
-}
-
-std::vector<journal::RataCalcolata> calcolaRate(TTabXForm *sessione, qint64 pagamento, const QDate &dataDocumento,
-                                               const platform::Importo &totale, const platform::Importo &imposta)
-{
-    TDataModuleScadPagF dm(nullptr, sessione);
-    ArrayOfScadenze scadenze;
-    dm.CalcolaScadenzeLight(codiceIntero(pagamento), scadenze, dataDocumento, totale, imposta);
-    std::vector<journal::RataCalcolata> rate;
-    for (const TScadenza &s : scadenze)
-        rate.push_back({s.NumeroRata, s.DataScadenza, s.Importo});
-    return rate;
 }
 
 // "Registrazione insoluti": the prompt for the customer and first due date.
@@ -233,19 +144,13 @@ void registerJournalHooks()
     soggetto.Consulta = consulta;
     soggetto.Scegli = scegli;
     auto &scadenze = journal::finestraScadenze();
-    scadenze.Presenti = scadenzePresenti;
     scadenze.Apri = apriScadenze;
-    scadenze.EliminaConDocumento = eliminaScadenzeDocumento;
+    scadenze.EliminaConDocumento = schedule::EliminaScadenzeDocumento;
     auto &codici = journal::codiciClienti();
     codici.Proponi = [](QWidget *, TTabXForm *sessione, QString &codice) {
         TDataModuleCliForF servizio(nullptr, sessione);
-        return servizio.ProponiNuovoCodiceCliente(codice);
+        return ProponiNuovoCodiceCliente(&servizio, codice);
     };
-    codici.InUso = [](TTabXForm *sessione, const QString &codice) {
-        TDataModuleCliForF servizio(nullptr, sessione);
-        return servizio.CodiceClienteGiaInUso(codice);
-    };
-    journal::calcoloRate().Calcola = calcolaRate;
     auto &insoluti = journal::registrazioneInsoluti();
     insoluti.Chiedi = chiediInsoluti;
     insoluti.Interroga = interrogaInsoluti;

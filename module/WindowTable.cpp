@@ -11,25 +11,26 @@
 #include "ledger/windows/IniFtIntForm.h"
 #include "ledger/windows/RegIvaForm.h"
 #include "ledger/windows/TipoRegForm.h"
-#include "documents/RiepFatForm.h"
+#include "documents/windows/RiepFatForm.h"
+#include "documents/windows/SceltaEsplosione.h"
 #include "journal/FinestreEsterne.h"
-#include "journal/PartitaForm.h"
-#include "journal/partitario/StPartForm.h"
-#include "journal/partitario/StPartMultiForm.h"
-#include "posting/TAcqFtElCliForm.h"
-#include "posting/TContFtForm.h"
-#include "fiscal/SLibGiornFBForm.h"
-#include "fiscal/ChiuAperFForm.h"
-#include "fiscal/StoChiuAperForm.h"
-#include "fiscal/StBilancioForm.h"
-#include "fiscal/ExportPnotaForm.h"
-#include "fiscal/SRegIvaFBForm.h"
-#include "fiscal/IvaAnnForm.h"
-#include "fiscal/SLiqIvaFBForm.h"
-#include "withholding/CauRitaForm.h"
-#include "withholding/FattRaForm.h"
-#include "withholding/LettereForms.h"
-#include "querytool/TIBLQueryForm.h"
+#include "journal/windows/PartitaForm.h"
+#include "journal/windows/StPartForm.h"
+#include "journal/windows/StPartMultiForm.h"
+#include "posting/windows/TAcqFtElCliForm.h"
+#include "posting/windows/TContFtForm.h"
+#include "fiscal/windows/SLibGiornFBForm.h"
+#include "fiscal/windows/ChiuAperFForm.h"
+#include "fiscal/windows/StoChiuAperForm.h"
+#include "fiscal/windows/StBilancioForm.h"
+#include "fiscal/windows/ExportPnotaForm.h"
+#include "fiscal/windows/SRegIvaFBForm.h"
+#include "fiscal/windows/IvaAnnForm.h"
+#include "fiscal/windows/SLiqIvaFBForm.h"
+#include "withholding/windows/CauRitaForm.h"
+#include "withholding/windows/FattRaForm.h"
+#include "withholding/windows/LettereForms.h"
+#include "querytool/windows/TIBLQueryForm.h"
 #include "framework/grid/QueryTool.h"
 
 namespace entry {
@@ -75,6 +76,7 @@ void registerAllWindows()
     registerWindow(Function::StRappres, ShowStRappresForm);
     registerWindow(Function::StEnasarco, ShowStEnasarcoForm);
     registerJournalHooks();
+    documents::RegistraSceltaEsplosione();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }
 

@@ -2,7 +2,6 @@
 #include "platform/core/Testo.h"
 
 #include "framework/session/TTabXForm.h"
-#include "parties/dialogs/NuovoCliForForm.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
@@ -201,43 +200,6 @@ bool TDataModuleCliForF::NuovoCodiceClienteTipo(int indice, QString &codice, QSt
 bool TDataModuleCliForF::NuovoCodiceFornitoreTipo(int indice, QString &codice, QString &errore)
 {
     return nuovoCodice(false, indice, codice, errore);
-}
-
-bool TDataModuleCliForF::proponi(bool clienti, bool offriPI, bool &daPI, QString &codice)
-{
-    daPI = false;
-    codice.clear();
-    TNuovoCliForForm f(nullptr, this, clienti ? 'C' : 'F');
-    if (clienti && offriPI)
-        f.CheckNuovoDaPI->setVisible(true);
-    if (ui::execModal(&f) != QDialog::Accepted)
-        return false;
-    codice = f.Codice();
-    daPI = clienti && offriPI && f.CreatoDaPI();
-    return !codice.isEmpty();
-}
-
-bool TDataModuleCliForF::ProponiNuovoCodiceCliente(QString &codice)
-{
-    bool daPI = false;
-    return proponi(true, false, daPI, codice);
-}
-
-bool TDataModuleCliForF::ProponiNuovoCodiceClienteConPI(bool offriPI, bool &daPI, QString &codice)
-{
-    return proponi(true, offriPI, daPI, codice);
-}
-
-bool TDataModuleCliForF::ProponiNuovoCodiceFornitore(QString &codice)
-{
-    bool daPI = false;
-    return proponi(false, false, daPI, codice);
-}
-
-bool TDataModuleCliForF::ProponiNuovoCodiceFornitoreConPI(bool, bool &daPI, QString &codice)
-{
-    // A supplier code never comes from a VAT number.
-    return proponi(false, false, daPI, codice);
 }
 
 bool TDataModuleCliForF::AgganciaBancaDaAbiECab(const QString &codice, const QString &abi, const QString &cab,

@@ -27,15 +27,8 @@ public:
     TTabXForm *Sessione() const { return m_sessione; }
 
     // --- new codes ----------------------------------------------------------
-    // The new-code dialog for customers; the code confirmed, empty when the
-    // user cancelled.
-    bool ProponiNuovoCodiceCliente(QString &codice);
-    // With the choice "Nuovo da Partita IVA" offered when `offriPI`;
-    // `daPI` tells that the record already exists, made by the importer.
-    bool ProponiNuovoCodiceClienteConPI(bool offriPI, bool &daPI, QString &codice);
-    bool ProponiNuovoCodiceFornitore(QString &codice);
-    bool ProponiNuovoCodiceFornitoreConPI(bool offriPI, bool &daPI, QString &codice);
-
+    // (The new-code dialog over these is the windows': ProponiNuovoCodice...
+    // in parties/windows/NuovoCliForForm.h.)
     // The next free code of range `indice` (0: no range, 1 to 3: the
     // configured ranges). False with the reason in `errore` when there is
     // none (a range not configured, a range with no free code left).
@@ -89,7 +82,6 @@ public:
 private:
     bool nuovoCodice(bool clienti, int indice, QString &codice, QString &errore);
     bool giaInUso(const QString &tabella, const QString &codice);
-    bool proponi(bool clienti, bool offriPI, bool &daPI, QString &codice);
     TTabXForm *m_sessione;
 };
 

@@ -116,6 +116,22 @@ QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
     return ScadenzeAvviate(d);
 }
 
+void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
+{
+    if (azzera) {
+        db::Query q(m_db, &m_tr,
+                    QStringLiteral("UPDATE SCADCLI SET\nPAGATO=0,\nCONTABILIZZATO=0,\nID_CONTABILIZZATO=NULL\n"
+                                   "WHERE\n  ID_CONTABILIZZATO=:CODICE\n  AND\n  PAGATO=1\n  AND\n"
+                                   "  CONTABILIZZATO=1"));
+        q.bind("CODICE", registrazione);
+        q.exec();
+    }
+    db::Query q(m_db, &m_tr,
+                QStringLiteral("UPDATE SCADCLI SET\nID_CONTABILIZZATO=NULL\nWHERE\n  ID_CONTABILIZZATO=:CODICE"));
+    q.bind("CODICE", registrazione);
+    q.exec();
+}
+
 void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScadenze &scadenze)
 {
     const QString tabella = TabellaScadenze(d.Tipo);

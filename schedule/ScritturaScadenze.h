@@ -52,6 +52,11 @@ public:
     // caller undoes its transaction (instalments may have been deleted).
     QStringList EliminaDocumento(const TDocumentoScadenze &documento);
 
+    // A customer's collection entry `registrazione` that goes: its
+    // instalments no longer name it; with `azzera` those it had paid and
+    // posted become unpaid and unposted again first.
+    void SganciaIncasso(qint64 registrazione, bool azzera);
+
     // The condition that selects a document's rows, with its values.
     static QString CondizioneDocumento(const TDocumentoScadenze &documento, QVariantList &valori);
 

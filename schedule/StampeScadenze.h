@@ -15,7 +15,6 @@
 
 class TTabXForm;
 class TDataModuleScadPagF;
-class TIntScadForm;
 
 namespace stampa {
 class TStQXVStampa;
@@ -57,9 +56,3 @@ void ComponiStampaScadenze(TDataModuleScadPagF &dm, const ModoScadenze &modo, co
 std::function<void(stampa::TStQXVStampa &)> &EsecutoreStampaScadenze();
 
 } // namespace schedule
-
-// The road of the browser's "&Stampa" (the browser's current view).
-void StampaScadenze(TIntScadForm &browser);
-// The bank-data check before a print (customers): true when there is
-// nothing to report, else the notices were shown.
-bool IntScad_VerificaDatiStampa(TIntScadForm &browser, qint64 sessione);

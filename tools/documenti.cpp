@@ -11,6 +11,7 @@
 
 #include "documents/RiepilogoFatture.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/windows/SceltaEsplosione.h"
 #include "framework/session/TTabXForm.h"
 #include "module/ArchiveAdditions.h"
 #include "platform/core/Formats.h"
@@ -1160,6 +1161,8 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // A kit without a mode in its customer's notes asks, as in the program.
+    documents::RegistraSceltaEsplosione();
     QStringList args = app.arguments().mid(1);
     QString home = QString::fromLocal8Bit(qgetenv("QUADREL_HOME"));
     int utente = 1;

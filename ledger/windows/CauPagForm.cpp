@@ -5,7 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/TRSottoContoForm.h"
+#include "ledger/windows/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"

@@ -9,7 +9,7 @@
 #include "framework/widgets/EditData.h"
 #include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/TRSottoContoForm.h"
+#include "ledger/windows/TRSottoContoForm.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"

@@ -4,7 +4,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/TRSottoContoForm.h"
+#include "ledger/windows/TRSottoContoForm.h"
 #include "platform/ui/Interaction.h"
 
 #include <QButtonGroup>

@@ -12,8 +12,9 @@
 #include "parties/CartellaCliente.h"
 #include "parties/CopiaIncolla.h"
 #include "parties/TDataModuleCliForF.h"
+#include "parties/windows/NuovoCliForForm.h"
 #include "parties/TDataModuleOrvane.h"
-#include "parties/dialogs/QrCodeForm.h"
+#include "parties/windows/QrCodeForm.h"
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/Info.h"
 #include "parties/windows/Pagina1.h"
@@ -644,8 +645,8 @@ bool TCliForForm::ChiediNuovaChiave(QString &chiave)
     m_daPI = false;
     QString codice;
     bool daPI = false;
-    const bool ok = m_clienti ? m_cf->ProponiNuovoCodiceClienteConPI(true, daPI, codice)
-                              : m_cf->ProponiNuovoCodiceFornitore(codice);
+    const bool ok = m_clienti ? ProponiNuovoCodiceClienteConPI(m_cf, true, daPI, codice)
+                              : ProponiNuovoCodiceFornitore(m_cf, codice);
     if (!ok || codice.isEmpty())
         return false;
     if (daPI) {
@@ -1023,9 +1024,9 @@ void TCliForForm::IncollaDaTesto(const QString &testo)
     }
     QString codice;
     if (m_clienti)
-        m_cf->ProponiNuovoCodiceCliente(codice);
+        ProponiNuovoCodiceCliente(m_cf, codice);
     else
-        m_cf->ProponiNuovoCodiceFornitore(codice);
+        ProponiNuovoCodiceFornitore(m_cf, codice);
     // An empty code is no key: the prompt's empty answer stops as Cancel.
     if (!ui::input(m_clienti ? "Nuovo cliente" : "Nuovo fornitore", "Codice", codice) || codice.isEmpty())
         return;

@@ -3,7 +3,7 @@
 #include "framework/forms/ModuleWindow.h"
 #include "framework/forms/TableWindow.h"
 #include "framework/session/TTabXForm.h"
-#include "journal/PartitaForm.h"
+#include "journal/windows/PartitaForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "parties/ContabilitaStorica.h"
 #include "parties/SaldoContabile.h"

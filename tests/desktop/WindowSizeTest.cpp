@@ -5,9 +5,9 @@
 
 #include "module/EntryRoad.h"
 #include "framework/grid/QXVDataset.h"
-#include "journal/PaginaPartitario.h"
-#include "journal/PartitaForm.h"
-#include "schedule/IntScadForm.h"
+#include "journal/windows/PaginaPartitario.h"
+#include "journal/windows/PartitaForm.h"
+#include "schedule/windows/IntScadForm.h"
 #include "framework/forms/ModuleWindow.h"
 #include "framework/grid/QXVGridModel.h"
 #include "framework/grid/TQXVGrid.h"

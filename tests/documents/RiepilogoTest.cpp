@@ -3,7 +3,7 @@
 // key, a failure midway; the table-form descriptions; the window from its
 // entry point to its close.
 
-#include "documents/RiepFatForm.h"
+#include "documents/windows/RiepFatForm.h"
 #include "documents/RiepilogoFatture.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "module/EntryRoad.h"

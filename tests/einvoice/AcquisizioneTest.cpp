@@ -6,7 +6,7 @@
 #include "platform/core/Formats.h"
 #include "posting/AcquisizioneFtElCli.h"
 #include "posting/LetturaFatturaElettronica.h"
-#include "posting/TAcqFtElCliForm.h"
+#include "posting/windows/TAcqFtElCliForm.h"
 #include "tests/support/DataModuleTest.h"
 
 #include <QApplication>

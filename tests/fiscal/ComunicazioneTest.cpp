@@ -5,8 +5,8 @@
 // files (tests/fiscal/golden/comunicazione_*.csv, laid out by hand from the
 // record tables: CP1252, CR LF, every field followed by ";").
 #include "fiscal/ComunicazioneLiquidazioni.h"
-#include "fiscal/IniComLiForm.h"
-#include "fiscal/SLiqIvaFBForm.h"
+#include "fiscal/windows/IniComLiForm.h"
+#include "fiscal/windows/SLiqIvaFBForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"
 

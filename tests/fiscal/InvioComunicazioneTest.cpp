@@ -3,8 +3,8 @@
 // dialog (the password stored sealed, shown masked, a clear one stored
 // earlier still working), No to the question, the message received with
 // both files in order, a server down and a refused login.
-#include "fiscal/ImpoMailIniComLiForm.h"
-#include "fiscal/IniComLiForm.h"
+#include "fiscal/windows/ImpoMailIniComLiForm.h"
+#include "fiscal/windows/IniComLiForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Segreto.h"
 #include "tests/support/DataModuleTest.h"

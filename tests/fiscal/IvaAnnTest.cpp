@@ -2,7 +2,7 @@
 // window's checks and counts for monthly and quarterly firms, and the print
 // request as the print service reads it, dumped against a golden file and
 // rendered from the shipped template.
-#include "fiscal/IvaAnnForm.h"
+#include "fiscal/windows/IvaAnnForm.h"
 #include "fiscal/IvaAnnuale.h"
 #include "framework/print/StampaQXVXml.h"
 #include "ledger/TDataModuleQuadrel.h"

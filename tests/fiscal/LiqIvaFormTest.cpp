@@ -3,7 +3,7 @@
 // checks, cancel, computation
 // with the carry-over, delete of the last period, and the row lock against
 // a second user.
-#include "fiscal/SLiqIvaFBForm.h"
+#include "fiscal/windows/SLiqIvaFBForm.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/print/FakeEngine.h"

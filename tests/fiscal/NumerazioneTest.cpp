@@ -5,8 +5,8 @@
 // for the journal book.
 
 #include "fiscal/LibroGiornale.h"
-#include "fiscal/SLibGiornFBForm.h"
-#include "fiscal/SRegIvaFBForm.h"
+#include "fiscal/windows/SLibGiornFBForm.h"
+#include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/StampaRegistroIva.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/widgets/EditData.h"

@@ -3,7 +3,7 @@
 // the date order of the registers that are not purchase registers, and the
 // window's report.
 
-#include "fiscal/SRegIvaFBForm.h"
+#include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/VerificaProtocolli.h"
 #include "framework/dialogs/Dialogs.h"
 #include "tests/fiscal/Fixture.h"

@@ -2,7 +2,7 @@
 
 #include "framework/grid/TQXVGrid.h"
 #include "framework/widgets/EditData.h"
-#include "journal/partitario/PartitarioGenForm.h"
+#include "journal/windows/PartitarioGenForm.h"
 #include "tests/journal_partitario/Fixture.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // back as text.
 
 #include "framework/print/StampaQXVStampa2.h"
-#include "journal/partitario/StPartMultiForm.h"
+#include "journal/windows/StPartMultiForm.h"
 #include "journal/partitario/StampaPartitariMultipli.h"
 #include "platform/core/Formats.h"
 #include "tests/journal_partitario/Fixture.h"

@@ -3,7 +3,7 @@
 // spreadsheet export.
 
 #include "framework/print/StampaQXVStampa2.h"
-#include "journal/partitario/StPartForm.h"
+#include "journal/windows/StPartForm.h"
 #include "journal/partitario/StampaPartitario.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"

@@ -6,8 +6,8 @@
 // the library does before each test.
 
 #include "journal/FinestreEsterne.h"
-#include "journal/PartitaEdit1Frame.h"
-#include "journal/PartitaForm.h"
+#include "journal/windows/PartitaEdit1Frame.h"
+#include "journal/windows/PartitaForm.h"
 #include "module/JournalHooks.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
@@ -29,7 +29,6 @@ protected:
     {
         journal::finestraSoggetto() = {};
         journal::finestraScadenze() = {};
-        journal::calcoloRate() = {};
         journal::archivioRitenute() = {};
         journal::registrazioneInsoluti() = {};
         journal::incassoPagamento() = {};

@@ -4,8 +4,8 @@
 // that OK writes, all or nothing.
 
 #include "journal/FinestreEsterne.h"
-#include "journal/FtFornIntraForm.h"
-#include "journal/PartitaForm.h"
+#include "journal/windows/FtFornIntraForm.h"
+#include "journal/windows/PartitaForm.h"
 #include "journal/RegoleIntra.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/widgets/EditData.h"

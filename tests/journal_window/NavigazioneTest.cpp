@@ -3,8 +3,8 @@
 // entry it lands on is shown.
 
 #include "framework/grid/QXVDataset.h"
-#include "journal/FramePartitaRicerche.h"
-#include "journal/PartitaForm.h"
+#include "journal/windows/FramePartitaRicerche.h"
+#include "journal/windows/PartitaForm.h"
 #include "tests/journal_window/Fixture.h"
 
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // guards, the side proposal, the VAT of a row, the proposed taxable amount
 // and the search criteria.
 
-#include "journal/PaginaPartitario.h"
+#include "journal/windows/PaginaPartitario.h"
 #include "journal/Regole.h"
 #include "platform/core/Formats.h"
 

@@ -3,12 +3,12 @@
 // the two generated entries written together, and the duplicate refusal.
 
 #include "journal/FinestreEsterne.h"
-#include "journal/PartitaEdit1Frame.h"
-#include "journal/PartitaForm.h"
-#include "journal/RevCharForm.h"
+#include "journal/windows/PartitaEdit1Frame.h"
+#include "journal/windows/PartitaForm.h"
+#include "journal/windows/RevCharForm.h"
 #include "ledger/windows/TContoForm.h"
 #include "module/JournalHooks.h"
-#include "parties/dialogs/NuovoCliForForm.h"
+#include "parties/windows/NuovoCliForForm.h"
 #include "platform/core/Formats.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"

@@ -1,7 +1,7 @@
 // The sub-account search form, driven offscreen as a user would through the
 // interaction layer: filters, code completion, positioning, the answer.
 
-#include "ledger/TRSottoContoForm.h"
+#include "ledger/windows/TRSottoContoForm.h"
 #include "tests/ledger_core_a/Fixture.h"
 
 #include <QApplication>

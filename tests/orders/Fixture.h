@@ -7,6 +7,7 @@
 #include "documents/RigaDati.h"
 #include "platform/core/Formats.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/windows/SceltaEsplosione.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
 #include "tests/support/DataModuleTest.h"
@@ -35,6 +36,7 @@ protected:
         bruvo = std::make_unique<TDataModuleBruvoElab>(nullptr, sessione.get());
         bruvo->SettaDataModuleMagF(mag.get());
         bruvo->SettaDataModuleVusk(vusk.get());
+        documents::RegistraSceltaEsplosione();
         // A delivery note, an invoice, a goods-in note and a purchase invoice
         // of series V / A, each without rows.
         sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "

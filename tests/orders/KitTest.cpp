@@ -2,7 +2,7 @@
 // rules and the dialog itself offscreen, the explosion modes as the rows
 // written into a delivery note or an invoice.
 
-#include "documents/RipDistForm.h"
+#include "documents/windows/RipDistForm.h"
 #include "documents/RiportoRighe.h"
 #include "tests/orders/Fixture.h"
 

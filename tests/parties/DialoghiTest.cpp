@@ -1,8 +1,8 @@
 // The IBAN and SDI dialogs: the IBAN checks and split as one table over
 // several countries, and the dialogs' Ok, question and Cancel roads.
 
-#include "parties/dialogs/IbanForm.h"
-#include "parties/dialogs/InsSDIForm.h"
+#include "parties/windows/IbanForm.h"
+#include "parties/windows/InsSDIForm.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLineEdit>

@@ -4,11 +4,11 @@
 // and the customer's balance and ledger card by both roads.
 
 #include "contracts/QXVDescrittore.h"
-#include "journal/PartitaForm.h"
+#include "journal/windows/PartitaForm.h"
 #include "parties/SaldoContabile.h"
 #include "framework/util/Utils.h"
-#include "parties/dialogs/NuovoCliForForm.h"
-#include "parties/dialogs/QrCodeForm.h"
+#include "parties/windows/NuovoCliForForm.h"
+#include "parties/windows/QrCodeForm.h"
 #include "parties/windows/CliForForm.h"
 #include "parties/windows/Info.h"
 #include "parties/windows/Pagina1.h"

@@ -3,7 +3,7 @@
 
 #include "framework/widgets/EditData.h"
 #include "posting/ControlloScadenze.h"
-#include "posting/TContFtForm.h"
+#include "posting/windows/TContFtForm.h"
 #include "tests/posting/Fixture.h"
 
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 #include "tests/querytool/QueryFixture.h"
 
 #include "querytool/Affiancate.h"
-#include "querytool/Attesa.h"
-#include "querytool/Blocco.h"
-#include "querytool/TIBLQueryForm.h"
+#include "querytool/windows/Attesa.h"
+#include "querytool/windows/Blocco.h"
+#include "querytool/windows/TIBLQueryForm.h"
 
 #include <QPushButton>
 

@@ -3,12 +3,12 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/Attesa.h"
-#include "querytool/DialoghiQuery.h"
-#include "querytool/DialoghiTabelle.h"
-#include "querytool/Blocco.h"
-#include "querytool/CampiVisibili.h"
-#include "querytool/TIBLQueryForm.h"
+#include "querytool/windows/Attesa.h"
+#include "querytool/windows/DialoghiQuery.h"
+#include "querytool/windows/DialoghiTabelle.h"
+#include "querytool/windows/Blocco.h"
+#include "querytool/windows/CampiVisibili.h"
+#include "querytool/windows/TIBLQueryForm.h"
 
 #include "framework/widgets/EditData.h"
 

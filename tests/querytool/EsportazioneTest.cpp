@@ -6,10 +6,10 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/Attesa.h"
-#include "querytool/DialogoEsporta.h"
+#include "querytool/windows/Attesa.h"
+#include "querytool/windows/DialogoEsporta.h"
 #include "querytool/Esportazione.h"
-#include "querytool/TIBLQueryForm.h"
+#include "querytool/windows/TIBLQueryForm.h"
 
 #include "platform/core/IniFile.h"
 #include "platform/core/Library.h"

@@ -4,9 +4,9 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/Attesa.h"
+#include "querytool/windows/Attesa.h"
 #include "querytool/Impostazioni.h"
-#include "querytool/TIBLQueryForm.h"
+#include "querytool/windows/TIBLQueryForm.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"

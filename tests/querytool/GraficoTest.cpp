@@ -4,9 +4,9 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/Attesa.h"
-#include "querytool/Grafico.h"
-#include "querytool/TIBLQueryForm.h"
+#include "querytool/windows/Attesa.h"
+#include "querytool/windows/Grafico.h"
+#include "querytool/windows/TIBLQueryForm.h"
 
 #include <QComboBox>
 #include <QImage>

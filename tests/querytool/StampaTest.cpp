@@ -5,10 +5,10 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/Attesa.h"
+#include "querytool/windows/Attesa.h"
 #include "querytool/PagineStampa.h"
-#include "querytool/StampaQuery.h"
-#include "querytool/TIBLQueryForm.h"
+#include "querytool/windows/StampaQuery.h"
+#include "querytool/windows/TIBLQueryForm.h"
 
 #include "platform/core/IniFile.h"
 #include "platform/report/QtEngine.h"

@@ -13,9 +13,9 @@
 #include "journal/FinestreEsterne.h"
 #include "module/JournalHooks.h"
 #include "platform/core/Formats.h"
-#include "schedule/AssegnaBanche.h"
-#include "schedule/IntScadDialoghi.h"
-#include "schedule/IntScadForm.h"
+#include "schedule/windows/AssegnaBanche.h"
+#include "schedule/windows/IntScadDialoghi.h"
+#include "schedule/windows/IntScadForm.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -6,7 +6,7 @@
 
 #include "platform/core/Formats.h"
 #include "framework/widgets/EditData.h"
-#include "schedule/ScadPagForm.h"
+#include "schedule/windows/ScadPagForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

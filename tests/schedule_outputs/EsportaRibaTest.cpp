@@ -7,9 +7,9 @@
 
 #include "framework/grid/TQXVGrid.h"
 #include "platform/core/Formats.h"
-#include "schedule/ExpRibaForm.h"
-#include "schedule/IntScadForm.h"
-#include "schedule/SegnalazioniScadForm.h"
+#include "schedule/windows/ExpRibaForm.h"
+#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/SegnalazioniScadForm.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -6,8 +6,8 @@
 
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
-#include "schedule/IntScadForm.h"
-#include "schedule/MailScadCliForm.h"
+#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/MailScadCliForm.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -10,10 +10,10 @@
 #include "module/JournalHooks.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
-#include "schedule/ContPagForm.h"
+#include "schedule/windows/ContPagForm.h"
 #include "schedule/ContabilizzaPagamenti.h"
-#include "schedule/IncCliPagForForm.h"
-#include "schedule/IntScadForm.h"
+#include "schedule/windows/IncCliPagForForm.h"
+#include "schedule/windows/IntScadForm.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -8,8 +8,8 @@
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "schedule/GiroEffetti.h"
-#include "schedule/GiroEffettiForm.h"
-#include "schedule/IntScadForm.h"
+#include "schedule/windows/GiroEffettiForm.h"
+#include "schedule/windows/IntScadForm.h"
 
 #include <QLabel>
 #include <QPushButton>

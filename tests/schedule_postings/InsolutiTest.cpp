@@ -8,10 +8,10 @@
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
-#include "schedule/ContPagInsForm.h"
-#include "schedule/ContabInsolutForm.h"
+#include "schedule/windows/ContPagInsForm.h"
+#include "schedule/windows/ContabInsolutForm.h"
 #include "schedule/Insoluti.h"
-#include "schedule/IntScadForm.h"
+#include "schedule/windows/IntScadForm.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 #include "tests/support/DataModuleTest.h"
 
-#include "ledger/TRSottoContoForm.h"
+#include "ledger/windows/TRSottoContoForm.h"
 #include "tests/support/Invarianti.h"
 
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "Fixture.h"
 
 #include "module/EntryRoad.h"
-#include "ledger/TRSottoContoForm.h"
+#include "ledger/windows/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 
 #include "Fixture.h"
 
-#include "withholding/CauRitaForm.h"
+#include "withholding/windows/CauRitaForm.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

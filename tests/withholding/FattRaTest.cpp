@@ -6,7 +6,7 @@
 #include "Fixture.h"
 
 #include "framework/widgets/EditData.h"
-#include "withholding/FattRaForm.h"
+#include "withholding/windows/FattRaForm.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -8,8 +8,8 @@
 #include "framework/grid/TQXVGrid.h"
 #include "journal/FinestreEsterne.h"
 #include "module/JournalHooks.h"
-#include "withholding/FattRaForm.h"
-#include "withholding/LisFtRAForm.h"
+#include "withholding/windows/FattRaForm.h"
+#include "withholding/windows/LisFtRAForm.h"
 
 #include <QApplication>
 #include <QTimer>

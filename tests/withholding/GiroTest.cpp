@@ -9,9 +9,9 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "framework/widgets/EditData.h"
-#include "journal/PartitaForm.h"
-#include "withholding/ConfGiroRitAccForm.h"
-#include "withholding/FattRaForm.h"
+#include "journal/windows/PartitaForm.h"
+#include "withholding/windows/ConfGiroRitAccForm.h"
+#include "withholding/windows/FattRaForm.h"
 #include "withholding/GiroRitenuta.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "framework/widgets/EditData.h"
 #include "tests/print/FakeEngine.h"
 #include "tests/support/LeggiPdf.h"
-#include "withholding/LettereForms.h"
+#include "withholding/windows/LettereForms.h"
 #include "withholding/LettereRitenute.h"
 
 #include <QButtonGroup>

@@ -1,8 +1,8 @@
 // The closing window and the history window driven as a user would: the
 // label of the latest closing, a run with its question and its end, the
 // manual row dialog and the undo from the history.
-#include "fiscal/ChiuAperFForm.h"
-#include "fiscal/StoChiuAperForm.h"
+#include "fiscal/windows/ChiuAperFForm.h"
+#include "fiscal/windows/StoChiuAperForm.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"
@@ -55,7 +55,7 @@ TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
-#include "fiscal/StBilancioForm.h"
+#include "fiscal/windows/StBilancioForm.h"
 #include "fiscal/Bilancio.h"
 #include "tests/print/FakeEngine.h"
 #include "tests/support/Schiacciati.h"

@@ -1,0 +1,151 @@
+#include "fiscal/windows/ImpoMailIniComLiForm.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Segreto.h"
+#include "platform/ui/Interaction.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace fiscale::comliq {
+
+namespace {
+
+QString leggi(TTabXForm *s, const char *nome) { return s->ValoreTabX(QString::fromLatin1(nome), false); }
+
+} // namespace
+
+bool AccountPosta::completo() const
+{
+    for (const QString *v : {&descrizione, &indirizzo, &nomeAccount, &password, &smtp, &oggetto, &testo}) {
+        if (v->trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+AccountPosta LeggiAccountPosta(TDataModuleQuadrel *dm)
+{
+    TTabXForm *s = dm->Sessione();
+    AccountPosta a;
+    a.descrizione = leggi(s, "LiqIva_DescrAccount");
+    a.indirizzo = leggi(s, "LiqIva_Indirizzo");
+    a.nomeAccount = leggi(s, "LiqIva_NomeAccount");
+    a.password = platform::apriSegreto(leggi(s, "LiqIva_Password"));
+    a.smtp = leggi(s, "LiqIva_Smtp");
+    a.porta = leggi(s, "LiqIva_PortaSmtp");
+    a.oggetto = leggi(s, "LiqIva_OggettoMail");
+    a.testo = leggi(s, "LiqIva_TestoMail");
+    return a;
+}
+
+void ScriviAccountPosta(TDataModuleQuadrel *dm, const AccountPosta &a)
+{
+    TTabXForm *s = dm->Sessione();
+    const std::pair<const char *, QString> valori[] = {
+        {"LiqIva_DescrAccount", a.descrizione},
+        {"LiqIva_Indirizzo", a.indirizzo},
+        {"LiqIva_NomeAccount", a.nomeAccount},
+        {"LiqIva_Password", a.password.isEmpty() ? QString() : platform::sigillaSegreto(a.password)},
+        {"LiqIva_Smtp", a.smtp},
+        {"LiqIva_PortaSmtp", a.porta},
+        {"LiqIva_OggettoMail", a.oggetto},
+        {"LiqIva_TestoMail", a.testo},
+    };
+    for (const auto &[nome, valore] : valori)
+        s->SettaValoreTabX(QString::fromLatin1(nome), valore, false);
+}
+
+} // namespace fiscale::comliq
+
+using namespace fiscale::comliq;
+
+TImpoMailIniComLiForm::TImpoMailIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+    : QDialog(owner), m_dm(dataModule)
+{
+    setObjectName(QStringLiteral("ImpoMailIniComLiForm"));
+    TTabXForm *s = m_dm->Sessione();
+    setWindowTitle(QStringLiteral("Impostazioni mail - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ") +
+                   s->DittaCorrente);
+    dialogs::CaricaIcona(this);
+    auto *g = new QGridLayout(this);
+    int r = 0;
+    // Each caption is a button that puts the focus on its field.
+    auto riga = [&](const QString &testo, QWidget *campo, const char *nome) {
+        campo->setObjectName(QString::fromLatin1(nome));
+        auto *b = new QPushButton(testo, this);
+        b->setFlat(true);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setStyleSheet(QStringLiteral("text-align: left"));
+        connect(b, &QPushButton::clicked, campo, [campo] { campo->setFocus(); });
+        g->addWidget(b, r, 0, Qt::AlignTop);
+        g->addWidget(campo, r++, 1);
+    };
+    auto edit = [this](int caratteri, int lunghezza) {
+        auto *e = new QLineEdit(this);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 14);
+        e->setMaxLength(lunghezza);
+        return e;
+    };
+    EditDescrAccount = edit(40, 200);
+    EditIndirizzo = edit(40, 200);
+    EditNomeAccount = edit(40, 200);
+    EditPassword = edit(20, 200);
+    EditPassword->setEchoMode(QLineEdit::Password);
+    EditSmtp = edit(40, 200);
+    EditPortaSmtp = edit(6, 5);
+    EditOggettoMail = edit(40, 200);
+    MemoTestoMail = new QPlainTextEdit(this);
+    MemoTestoMail->setMinimumHeight(120);
+    riga(QStringLiteral("Descr. account"), EditDescrAccount, "EditDescrAccount");
+    riga(QStringLiteral("Indirizzo posta"), EditIndirizzo, "EditIndirizzo");
+    riga(QStringLiteral("Nome account"), EditNomeAccount, "EditNomeAccount");
+    riga(QStringLiteral("Password"), EditPassword, "EditPassword");
+    riga(QStringLiteral("SMTP"), EditSmtp, "EditSmtp");
+    riga(QStringLiteral("Porta"), EditPortaSmtp, "EditPortaSmtp");
+    riga(QStringLiteral("Oggetto di default"), EditOggettoMail, "EditOggettoMail");
+    riga(QStringLiteral("Testo di default"), MemoTestoMail, "MemoTestoMail");
+
+    auto *h = new QHBoxLayout;
+    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    h->addStretch(1);
+    h->addWidget(ButtonOk);
+    h->addWidget(ButtonCancel);
+    g->addLayout(h, r, 0, 1, 2);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    const AccountPosta a = LeggiAccountPosta(m_dm);
+    EditDescrAccount->setText(a.descrizione);
+    EditIndirizzo->setText(a.indirizzo);
+    EditNomeAccount->setText(a.nomeAccount);
+    EditPassword->setText(a.password);
+    EditSmtp->setText(a.smtp);
+    EditPortaSmtp->setText(a.porta);
+    EditOggettoMail->setText(a.oggetto);
+    MemoTestoMail->setPlainText(a.testo);
+}
+
+void TImpoMailIniComLiForm::ButtonOkClick()
+{
+    AccountPosta a;
+    a.descrizione = EditDescrAccount->text();
+    a.indirizzo = EditIndirizzo->text();
+    a.nomeAccount = EditNomeAccount->text();
+    a.password = EditPassword->text();
+    a.smtp = EditSmtp->text();
+    a.porta = EditPortaSmtp->text();
+    a.oggetto = EditOggettoMail->text();
+    a.testo = MemoTestoMail->toPlainText();
+    ScriviAccountPosta(m_dm, a);
+    accept();
+}

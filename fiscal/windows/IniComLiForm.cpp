@@ -1,0 +1,473 @@
+#include "fiscal/windows/IniComLiForm.h"
+
+#include "fiscal/windows/ImpoMailIniComLiForm.h"
+#include "fiscal/LiquidazioneIva.h"
+#include "framework/dialogs/Dialogs.h"
+#include "framework/files/FileUtil.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+#include "platform/net/ClienteRete.h"
+#include "platform/ui/Interaction.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace fiscale::comliq;
+
+namespace {
+
+const QString kCaptionRiporto = QStringLiteral("riporto credito prec come credito anno prec");
+
+QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
+{
+    auto *b = new QPushButton(testo, parent);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *campo(QWidget *parent, const char *nome, int caratteri, int lunghezza = 0)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 14);
+    if (lunghezza > 0)
+        e->setMaxLength(lunghezza);
+    return e;
+}
+
+// A caption whose click puts the focus on its field.
+QLabel *etichetta(QWidget *parent, const QString &testo, QWidget *campo)
+{
+    auto *l = new QLabel(testo, parent);
+    l->setBuddy(campo);
+    return l;
+}
+
+QString impostazione(TDataModuleQuadrel *dm, const char *nome)
+{
+    return dm->Sessione()->ValoreTabX(QString::fromLatin1(nome), false);
+}
+
+} // namespace
+
+TIniComLiForm::TIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule, int periodicita, int trimestre,
+                             int anno)
+    : QDialog(owner), m_dm(dataModule), m_periodicita(periodicita), m_trimestre(trimestre), m_anno(anno)
+{
+    setObjectName(QStringLiteral("IniComLiForm"));
+    TTabXForm *s = m_dm->Sessione();
+    setWindowTitle(QStringLiteral("Comunicazione liquidazione IVA - Utente: ") + s->GetNomeUser() +
+                   QStringLiteral(" - Ditta: ") + s->DittaCorrente);
+    dialogs::CaricaIcona(this);
+
+    auto *v = new QVBoxLayout(this);
+    LabelPeriodo = new QLabel(QStringLiteral("Periodo liquidazione IVA: ") + NomeTrimestre(trimestre) +
+                                  QLatin1Char(' ') + QString::number(anno),
+                              this);
+    LabelPeriodo->setObjectName(QStringLiteral("LabelPeriodo"));
+    QFont grassetto = LabelPeriodo->font();
+    grassetto.setBold(true);
+    LabelPeriodo->setFont(grassetto);
+    v->addWidget(LabelPeriodo);
+
+    auto *g = new QGridLayout;
+    v->addLayout(g);
+    int r = 0;
+    ButtonPercorsoFiles = bottone(this, QStringLiteral("Percorso files"), "ButtonPercorsoFiles");
+    EditPercorsoFiles = campo(this, "EditPercorsoFiles", 50);
+    EditPercorsoFiles->setReadOnly(true);
+    g->addWidget(ButtonPercorsoFiles, r, 0);
+    g->addWidget(EditPercorsoFiles, r++, 1, 1, 3);
+
+    EditNomeFileCICON = campo(this, "EditNomeFileCICON", 50, 200);
+    g->addWidget(etichetta(this, QStringLiteral("Nome file CI-CON"), EditNomeFileCICON), r, 0);
+    g->addWidget(EditNomeFileCICON, r++, 1, 1, 3);
+    EditNomeFileCIPER = campo(this, "EditNomeFileCIPER", 50, 200);
+    g->addWidget(etichetta(this, QStringLiteral("Nome file CI-PER"), EditNomeFileCIPER), r, 0);
+    g->addWidget(EditNomeFileCIPER, r++, 1, 1, 3);
+
+    EditDataPresentazione = campo(this, "EditDataPresentazione", 10, 10);
+    g->addWidget(etichetta(this, QStringLiteral("Data presentazione"), EditDataPresentazione), r, 0);
+    g->addWidget(EditDataPresentazione, r++, 1, Qt::AlignLeft);
+
+    EditCFDichiarante = campo(this, "EditCFDichiarante", 16, 16);
+    EditCodiceCarica = campo(this, "EditCodiceCarica", 4, 2);
+    g->addWidget(etichetta(this, QStringLiteral("C.F. Dichiarante"), EditCFDichiarante), r, 0);
+    g->addWidget(EditCFDichiarante, r, 1, Qt::AlignLeft);
+    g->addWidget(etichetta(this, QStringLiteral("Codice carica"), EditCodiceCarica), r, 2);
+    g->addWidget(EditCodiceCarica, r++, 3, Qt::AlignLeft);
+    EditCFSocDichiarante = campo(this, "EditCFSocDichiarante", 16, 16);
+    EditCFIncaricato = campo(this, "EditCFIncaricato", 16, 16);
+    g->addWidget(etichetta(this, QStringLiteral("C.F. Società dichiarante"), EditCFSocDichiarante), r, 0);
+    g->addWidget(EditCFSocDichiarante, r, 1, Qt::AlignLeft);
+    g->addWidget(etichetta(this, QStringLiteral("C.F. Incaricato"), EditCFIncaricato), r, 2);
+    g->addWidget(EditCFIncaricato, r++, 3, Qt::AlignLeft);
+
+    EditCodIvaEsclusImpVen = campo(this, "EditCodIvaEsclusImpVen", 30, 200);
+    g->addWidget(etichetta(this, QStringLiteral("Cod IVA Esclus. Imp. Ven."), EditCodIvaEsclusImpVen), r, 0);
+    g->addWidget(EditCodIvaEsclusImpVen, r++, 1, 1, 3);
+    EditCodIvaEsclusImpAcq = campo(this, "EditCodIvaEsclusImpAcq", 30, 200);
+    g->addWidget(etichetta(this, QStringLiteral("Cod IVA Esclus. Imp. Acq."), EditCodIvaEsclusImpAcq), r, 0);
+    g->addWidget(EditCodIvaEsclusImpAcq, r++, 1, 1, 3);
+    EditCodiciEsclusi = campo(this, "EditCodiciEsclusi", 30);
+    EditCodiciEsclusi->setReadOnly(true);
+    EditCodiciEsclusi->setFocusPolicy(Qt::NoFocus);
+    auto *lEsclusi =
+        new QLabel(QStringLiteral("Codici iva già esclusi nativamente sia per Imp ven. che Imp. Acq"), this);
+    g->addWidget(lEsclusi, r++, 0, 1, 4);
+    g->addWidget(EditCodiciEsclusi, r++, 0, 1, 4);
+
+    EditMailDestinatario = campo(this, "EditMailDestinatario", 40, 200);
+    g->addWidget(etichetta(this, QStringLiteral("Mail destinazione"), EditMailDestinatario), r, 0);
+    g->addWidget(EditMailDestinatario, r++, 1, 1, 3);
+
+    PagineDebiti = new QTabWidget(this);
+    PagineDebiti->setObjectName(QStringLiteral("PagineDebiti"));
+    auto *mensile = new QWidget(PagineDebiti);
+    auto *gm = new QGridLayout(mensile);
+    EditDebitoMese1 = campo(mensile, "EditDebitoMese1", 12, 20);
+    EditDebitoMese2 = campo(mensile, "EditDebitoMese2", 12, 20);
+    EditDebitoMese3 = campo(mensile, "EditDebitoMese3", 12, 20);
+    int k = 0;
+    for (QLineEdit *e : {EditDebitoMese1, EditDebitoMese2, EditDebitoMese3}) {
+        ++k;
+        gm->addWidget(
+            etichetta(mensile, QStringLiteral("Debito prec. inf. a 25,82 Euro Mese ") + QString::number(k), e), k, 0);
+        gm->addWidget(e, k, 1, Qt::AlignLeft);
+    }
+    PagineDebiti->addTab(mensile, QStringLiteral("Mensile"));
+    auto *trimestrale = new QWidget(PagineDebiti);
+    auto *gt = new QGridLayout(trimestrale);
+    EditDebitoTrimestre = campo(trimestrale, "EditDebitoTrimestre", 12, 20);
+    gt->addWidget(etichetta(trimestrale, QStringLiteral("Debito prec. inf. a 25,82 Euro"), EditDebitoTrimestre), 0, 0);
+    gt->addWidget(EditDebitoTrimestre, 0, 1, Qt::AlignLeft);
+    gt->setRowStretch(1, 1);
+    PagineDebiti->addTab(trimestrale, QStringLiteral("Trimestrale"));
+    const int pagina = periodicita == 2 ? 1 : 0;
+    PagineDebiti->setCurrentIndex(pagina);
+    PagineDebiti->setTabVisible(1 - pagina, false);
+    v->addWidget(PagineDebiti);
+
+    CheckRiportoCredito = new QCheckBox(kCaptionRiporto, this);
+    CheckRiportoCredito->setObjectName(QStringLiteral("CheckRiportoCredito"));
+    v->addWidget(CheckRiportoCredito);
+
+    auto *h = new QHBoxLayout;
+    ButtonEsporta = bottone(this, QStringLiteral("Esporta"), "ButtonEsporta");
+    ButtonInviaMail = bottone(this, QStringLiteral("Invia mail con file allegati"), "ButtonInviaMail");
+    ButtonImpoMail = bottone(this, QStringLiteral("Impo. mail"), "ButtonImpoMail");
+    ButtonChiudi = bottone(this, QStringLiteral("Chiudi"), "ButtonChiudi");
+    h->addWidget(ButtonEsporta);
+    h->addWidget(ButtonInviaMail);
+    h->addWidget(ButtonImpoMail);
+    h->addStretch(1);
+    h->addWidget(ButtonChiudi);
+    v->addLayout(h);
+
+    connect(ButtonPercorsoFiles, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonPercorsoFilesClick(); }); });
+    connect(ButtonEsporta, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonEsportaClick(); }); });
+    connect(ButtonInviaMail, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonInviaMailClick(); }); });
+    connect(ButtonImpoMail, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonImpoMailClick(); }); });
+    connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
+
+    caricaImpostazioni();
+    EditDataPresentazione->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    const NomiFile nomi = NomiFileProposti(impostazione(m_dm, "FTE_RagSocCedente"), QDate::currentDate(),
+                                           m_periodicita, m_trimestre);
+    EditNomeFileCICON->setText(nomi.ciCon);
+    EditNomeFileCIPER->setText(nomi.ciPer);
+    proponiDebiti();
+    PopolaCodIvaEsclNativamente();
+}
+
+void TIniComLiForm::caricaImpostazioni()
+{
+    EditPercorsoFiles->setText(impostazione(m_dm, "PercorsoFiles"));
+    EditCodIvaEsclusImpVen->setText(impostazione(m_dm, "CodIvaEsclusImpVen"));
+    EditCodIvaEsclusImpAcq->setText(impostazione(m_dm, "CodIvaEsclusImpAcq"));
+    EditCFDichiarante->setText(impostazione(m_dm, "CFDichiarante"));
+    EditCodiceCarica->setText(impostazione(m_dm, "CodiceCarica"));
+    EditCFSocDichiarante->setText(impostazione(m_dm, "CFSocDichiarante"));
+    EditCFIncaricato->setText(impostazione(m_dm, "CFIncaricato"));
+    EditMailDestinatario->setText(impostazione(m_dm, "MailDestinatario"));
+}
+
+void TIniComLiForm::salvaImpostazioni()
+{
+    TTabXForm *s = m_dm->Sessione();
+    const std::pair<const char *, QLineEdit *> valori[] = {
+        {"PercorsoFiles", EditPercorsoFiles},       {"CodIvaEsclusImpVen", EditCodIvaEsclusImpVen},
+        {"CodIvaEsclusImpAcq", EditCodIvaEsclusImpAcq}, {"CFDichiarante", EditCFDichiarante},
+        {"CodiceCarica", EditCodiceCarica},         {"CFSocDichiarante", EditCFSocDichiarante},
+        {"CFIncaricato", EditCFIncaricato},         {"MailDestinatario", EditMailDestinatario},
+    };
+    for (const auto &[nome, e] : valori)
+        s->SettaValoreTabX(QString::fromLatin1(nome), e->text(), false);
+}
+
+void TIniComLiForm::done(int r)
+{
+    if (!m_salvato) {
+        m_salvato = true;
+        ui::guard([this] { salvaImpostazioni(); });
+    }
+    QDialog::done(r);
+}
+
+void TIniComLiForm::proponiDebiti()
+{
+    LetturaComunicazione l(m_dm->Archivio());
+    const std::vector<std::pair<int, int>> mesi = MesiDebitoPrecedente(m_anno, m_trimestre, m_periodicita);
+    const std::vector<QLineEdit *> caselle =
+        m_periodicita == 2 ? std::vector<QLineEdit *>{EditDebitoTrimestre}
+                           : std::vector<QLineEdit *>{EditDebitoMese1, EditDebitoMese2, EditDebitoMese3};
+    const Importo soglia = Importo::fromCents(2582);
+    for (size_t i = 0; i < mesi.size() && i < caselle.size(); ++i) {
+        const auto d = l.DebitoMese(mesi[i].first, mesi[i].second);
+        if (!d)
+            continue;
+        // A NULL amount counts as 0 against the threshold and shows as empty.
+        const Importo v = d->impostaDaPagare.isNull() ? Importo() : d->impostaDaPagare.value<Importo>();
+        if (v < soglia)
+            caselle[i]->setText(d->impostaDaPagare.isNull() ? QString() : v.toString());
+    }
+    const auto primo = l.DebitoMese(m_anno, (m_trimestre - 1) * 3 + 1);
+    if (primo && primo->creditoPrecedente > 0) {
+        CheckRiportoCredito->setChecked(true);
+        CheckRiportoCredito->setText(m_periodicita == 2
+                                         ? QStringLiteral("Riporto credito prec. come credito anno prec.")
+                                         : QStringLiteral("Riporto credito prec. gennaio come credito anno prec."));
+    }
+}
+
+void TIniComLiForm::PopolaCodIvaEsclNativamente()
+{
+    EditCodiciEsclusi->setText(LetturaComunicazione(m_dm->Archivio()).CodiciEsclusiNativamente().join(QLatin1Char(',')));
+}
+
+void TIniComLiForm::ButtonPercorsoFilesClick()
+{
+    TSelDirForm f(this, EditPercorsoFiles->text());
+    if (ui::execModal(&f) == QDialog::Accepted && !f.Percorso.isEmpty())
+        EditPercorsoFiles->setText(f.Percorso);
+}
+
+QString TIniComLiForm::cartella() const { return EditPercorsoFiles->text().trimmed(); }
+
+bool TIniComLiForm::controllaPercorsoENomi(bool esportazione)
+{
+    const QString c = cartella();
+    if (c.isEmpty()) {
+        ui::warning(QStringLiteral("Impostare un percorso files"));
+        ButtonPercorsoFiles->setFocus();
+        return false;
+    }
+    if (!TDirectory::Exists(c)) {
+        ui::warning(QStringLiteral("Il percorso\r\"") + c + QStringLiteral("\"\rnon esiste"));
+        ButtonPercorsoFiles->setFocus();
+        return false;
+    }
+    for (QLineEdit *e : {EditNomeFileCICON, EditNomeFileCIPER}) {
+        const QString tipo = e == EditNomeFileCICON ? QStringLiteral("CI-CON") : QStringLiteral("CI-PER");
+        if (e->text().trimmed().isEmpty()) {
+            ui::warning(QStringLiteral("Attenzione: è necessario impostare un Nome file ") + tipo);
+            e->setFocus();
+            return false;
+        }
+        if (!NomeFileValido(e->text())) {
+            ui::warning(QStringLiteral("Attenzione: il Nome file ") + tipo +
+                        QStringLiteral(" deve essere un nome di file senza cartelle né caratteri speciali"));
+            e->setFocus();
+            return false;
+        }
+        // The mailing attaches the files the export wrote.
+        const QString file = QDir(c).filePath(e->text().trimmed());
+        if (!esportazione && !TFile::Exists(file)) {
+            ui::warning(QStringLiteral("Attenzione: il file \"") + file + QStringLiteral("\" non esiste"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TIniComLiForm::ButtonEsportaClick()
+{
+    if (!controllaPercorsoENomi(true))
+        return false;
+    const QString data = EditDataPresentazione->text().trimmed();
+    if (data.isEmpty() || data == QLatin1String("/  /")) {
+        ui::warning(QStringLiteral("E' necessario impostare la Data presentazione"));
+        EditDataPresentazione->setFocus();
+        return false;
+    }
+    if (!fmt::strToDate(data).isValid()) {
+        ui::warning(QStringLiteral("E' necessario impostare una Data presentazione valida"));
+        EditDataPresentazione->setFocus();
+        return false;
+    }
+    const std::pair<QLineEdit *, const char *> obbligatori[] = {
+        {EditCFDichiarante, "E' necessario impostare il C.F. Dichiarante"},
+        {EditCodiceCarica, "E' necessario impostare il Codice carica"},
+        {EditCFIncaricato, "E' necessario impostare il C.F. Incaricato"},
+    };
+    for (const auto &[e, testo] : obbligatori) {
+        if (e->text().trimmed().isEmpty()) {
+            ui::warning(QString::fromUtf8(testo));
+            e->setFocus();
+            return false;
+        }
+    }
+    const Importo soglia = Importo::fromCents(2582);
+    const bool trimestrale = m_periodicita == 2;
+    const std::vector<QLineEdit *> caselle =
+        trimestrale ? std::vector<QLineEdit *>{EditDebitoTrimestre}
+                    : std::vector<QLineEdit *>{EditDebitoMese1, EditDebitoMese2, EditDebitoMese3};
+    for (size_t i = 0; i < caselle.size(); ++i) {
+        const QString t = caselle[i]->text().trimmed();
+        if (t.isEmpty())
+            continue;
+        const QString n = QString::number(i + 1);
+        if (!fiscale::liq::ImportoValido(t)) {
+            ui::warning(trimestrale ? QStringLiteral("Attenzione: il debito precedente non è un valore numerico valido")
+                                    : QStringLiteral("Attenzione: il debito precedente Mese ") + n +
+                                          QStringLiteral(" non è un valore numerico valido"));
+            caselle[i]->setFocus();
+            return false;
+        }
+        if (fiscale::liq::ConvertiImporto(t) > soglia) {
+            ui::warning(trimestrale
+                            ? QStringLiteral("Attenzione: il debito precedente da riportare non deve superare il valore 25,82")
+                            : QStringLiteral("Attenzione: il debito precedente mese ") + n +
+                                  QStringLiteral(" da riportare non deve superare il valore 25,82"));
+            caselle[i]->setFocus();
+            return false;
+        }
+    }
+    if (!ui::ask(QStringLiteral("Effettuare l'esportazione?")))
+        return false;
+
+    const QDir dir(cartella());
+    // The records first: a failed read leaves no file half written.
+    QStringList per;
+    const int primo = (m_trimestre - 1) * 3 + 1;
+    if (trimestrale) {
+        per << ComposizioneFileCIPER(primo, m_anno, fiscale::liq::ConvertiImporto(EditDebitoTrimestre->text()));
+    } else {
+        for (int k = 0; k < 3; ++k)
+            per << ComposizioneFileCIPER(primo + k, m_anno, fiscale::liq::ConvertiImporto(caselle[size_t(k)]->text()));
+    }
+    try {
+        ComposizioneFileCICON(dir.filePath(EditNomeFileCICON->text().trimmed()));
+        ScriviFile(dir.filePath(EditNomeFileCIPER->text().trimmed()), per);
+    } catch (const std::exception &e) {
+        ui::error(QString::fromStdString(e.what()));
+        return false;
+    }
+    ui::information(QStringLiteral("Esportazione effettuata"));
+    return true;
+}
+
+void TIniComLiForm::ComposizioneFileCICON(const QString &percorso)
+{
+    Dichiarante d;
+    d.cfDitta = impostazione(m_dm, "FTE_CFCedente");
+    d.ragioneSociale = impostazione(m_dm, "FTE_RagSocCedente");
+    d.partitaIva = impostazione(m_dm, "FTE_PICedente");
+    d.cfDichiarante = EditCFDichiarante->text().trimmed();
+    d.codiceCarica = EditCodiceCarica->text().trimmed();
+    d.cfIncaricato = EditCFIncaricato->text().trimmed();
+    ScriviFile(percorso, {Record(CampiRecordCICON(d))});
+}
+
+QString TIniComLiForm::ComposizioneFileCIPER(int mese, int anno, const Importo &debitoPrecedente)
+{
+    ParametriCIPER p;
+    p.cfDitta = impostazione(m_dm, "FTE_CFCedente");
+    p.anno = anno;
+    p.periodicita = m_periodicita;
+    p.mese = mese;
+    p.debitoPrecedente = debitoPrecedente;
+    p.riportoCreditoAnnoPrecedente = CheckRiportoCredito->isChecked();
+    p.esclusiVendite = ListaCodici(EditCodIvaEsclusImpVen->text());
+    p.esclusiAcquisti = ListaCodici(EditCodIvaEsclusImpAcq->text());
+    p.ivaEsigDiff = impostazione(m_dm, "IvaEsigDiff").trimmed() == QLatin1String("1");
+    p.gestFTFuoriMese = impostazione(m_dm, "AbilitaGestFTFuoriMese").trimmed() == QLatin1String("1");
+    bool ok = false;
+    const int metodo = impostazione(m_dm, "MetodoCalcoloIVADetr").trimmed().toInt(&ok);
+    LetturaComunicazione l(m_dm->Archivio());
+    const DatiMese m = l.Mese(anno, mese).value_or(DatiMese{});
+    return Record(CampiRecordCIPER(p, m, l.Riassunto(anno, mese, ok ? metodo : 0)));
+}
+
+bool TIniComLiForm::ButtonInviaMailClick()
+{
+    if (!controllaPercorsoENomi(false))
+        return false;
+    const QDir dir(cartella());
+    const QString fileCon = dir.filePath(EditNomeFileCICON->text().trimmed());
+    const QString filePer = dir.filePath(EditNomeFileCIPER->text().trimmed());
+    const QString destinatario = EditMailDestinatario->text().trimmed();
+    if (destinatario.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: manca la mail di destinazione"));
+        EditMailDestinatario->setFocus();
+        return false;
+    }
+    const AccountPosta a = LeggiAccountPosta(m_dm);
+    if (!a.completo()) {
+        ui::warning(QStringLiteral("Attenzione: la configurazione per l'invio mail non è completa.\r"
+                                   "Compilare tutti i campi presenti nella finestra Impostazioni mail"));
+        return false;
+    }
+    platform::net::Server server;
+    server.host = a.smtp.trimmed();
+    if (!a.porta.trimmed().isEmpty())
+        server.porta = a.porta.trimmed().toInt(); // not a number: 0, the default port
+    server.utente = a.nomeAccount;
+    server.password = a.password;
+    server.secondiConnessione = SecondiConnessione;
+    server.secondiTrasferimento = SecondiTrasferimento;
+    platform::net::Messaggio m;
+    m.descrizioneMittente = a.descrizione;
+    m.indirizzoMittente = a.indirizzo.trimmed();
+    m.destinatari = platform::net::IndirizziDestinatari(destinatario);
+    m.oggetto = a.oggetto;
+    m.testo = a.testo;
+    m.allegati = {fileCon, filePer};
+    // The question comes before the connection: a No leaves the server alone.
+    if (!ui::ask(QStringLiteral("Inviare i file a ") + destinatario + QStringLiteral("?")))
+        return false;
+    platform::net::Esito e;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        e = platform::net::ClienteRete::InviaPosta(server, m);
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (e.ok) {
+        ui::information(QStringLiteral("Messaggio di posta inviato"));
+        return true;
+    }
+    if (e.connessione)
+        ui::error(QStringLiteral("Attenzione: Impossibile connettersi al server SMTP ") + server.host +
+                  QStringLiteral("\r") + e.errore);
+    else
+        ui::error(QStringLiteral("Attenzione: Errore durante l'invio del messaggio di posta:\r") + e.errore);
+    return false;
+}
+
+void TIniComLiForm::ButtonImpoMailClick()
+{
+    TImpoMailIniComLiForm f(this, m_dm);
+    ui::execModal(&f);
+}

@@ -1,0 +1,445 @@
+#include "fiscal/windows/SLibGiornFBForm.h"
+
+#include "fiscal/LibroGiornale.h"
+#include "framework/dialogs/Dialogs.h"
+#include "framework/print/StampaQXVStampa2.h"
+#include "framework/session/TTabXForm.h"
+#include "framework/widgets/EditData.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/windows/IntStmpForm.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Interaction.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace fiscale;
+
+namespace {
+
+QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
+{
+    auto *b = new QPushButton(testo, parent);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *campo(QWidget *parent, const char *nome, int caratteri, bool lettura)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setReadOnly(lettura);
+    if (lettura)
+        e->setFocusPolicy(Qt::NoFocus);
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 14);
+    return e;
+}
+
+TEditData *campoData(QWidget *parent, const char *nome)
+{
+    auto *e = new TEditData(parent);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 14);
+    return e;
+}
+
+int intero(const QString &testo, int predefinito)
+{
+    bool ok = false;
+    const int v = testo.trimmed().toInt(&ok);
+    return ok ? v : predefinito;
+}
+
+QString dataTesto(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+
+bool vuota(const QString &t) { return t.trimmed().isEmpty() || t.trimmed() == QLatin1String("/  /"); }
+
+} // namespace
+
+TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+    : ModuleWindow(owner, dataModule, dataModule->Sessione(),
+                   dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
+      m_dm(dataModule)
+{
+    setObjectName(QStringLiteral("SLibGiornFBForm"));
+    auto *principale = new QVBoxLayout(this);
+
+    RadioGroupTipoStampa = new QGroupBox(QStringLiteral("Tipo stampa"), this);
+    RadioGroupTipoStampa->setObjectName(QStringLiteral("RadioGroupTipoStampa"));
+    GruppoTipoStampa = new QButtonGroup(this);
+    auto *ht = new QHBoxLayout(RadioGroupTipoStampa);
+    const QStringList tipi{QStringLiteral("Stampa di PROVA"), QStringLiteral("Stampa DEFINITIVA")};
+    for (int i = 0; i < tipi.size(); ++i) {
+        auto *r = new QRadioButton(tipi[i], RadioGroupTipoStampa);
+        GruppoTipoStampa->addButton(r, i);
+        ht->addWidget(r);
+    }
+    GruppoTipoStampa->button(0)->setChecked(true);
+    principale->addWidget(RadioGroupTipoStampa);
+
+    auto *g = new QGridLayout;
+    principale->addLayout(g);
+    ButtonDataIniziale = bottone(this, QStringLiteral("Data iniziale"), "ButtonDataIniziale");
+    EditDataIniziale = campoData(this, "EditDataIniziale");
+    ButtonNRegIniziale = bottone(this, QStringLiteral("N° Registrazione iniziale"), "ButtonNRegIniziale");
+    EditNRegIniziale = campo(this, "EditNRegIniziale", 8, false);
+    ButtonDataFinale = bottone(this, QStringLiteral("Data finale"), "ButtonDataFinale");
+    EditDataFinale = campoData(this, "EditDataFinale");
+    ButtonNRegFinale = bottone(this, QStringLiteral("N° Registrazione finale"), "ButtonNRegFinale");
+    EditNRegFinale = campo(this, "EditNRegFinale", 8, false);
+    ButtonAnnoCorrente = bottone(this, QStringLiteral("Anno corrente"), "ButtonAnnoCorrente");
+    EditAnnoCorrente = campo(this, "EditAnnoCorrente", 6, true);
+    g->addWidget(ButtonDataIniziale, 0, 0);
+    g->addWidget(EditDataIniziale, 0, 1, Qt::AlignLeft);
+    g->addWidget(ButtonNRegIniziale, 0, 2);
+    g->addWidget(EditNRegIniziale, 0, 3, Qt::AlignLeft);
+    g->addWidget(ButtonDataFinale, 1, 0);
+    g->addWidget(EditDataFinale, 1, 1, Qt::AlignLeft);
+    g->addWidget(ButtonNRegFinale, 1, 2);
+    g->addWidget(EditNRegFinale, 1, 3, Qt::AlignLeft);
+    g->addWidget(ButtonAnnoCorrente, 2, 0);
+    g->addWidget(EditAnnoCorrente, 2, 1, Qt::AlignLeft);
+
+    g->addWidget(new QLabel(QStringLiteral("Data ultima stampa def."), this), 3, 0);
+    EditDataUltimaStampa = campo(this, "EditDataUltimaStampa", 10, true);
+    g->addWidget(EditDataUltimaStampa, 3, 1, Qt::AlignLeft);
+    g->addWidget(new QLabel(QStringLiteral("N° ultima pagina def."), this), 3, 2);
+    EditUltimaPagina = campo(this, "EditUltimaPagina", 6, true);
+    g->addWidget(EditUltimaPagina, 3, 3, Qt::AlignLeft);
+    g->addWidget(new QLabel(QStringLiteral("N° ultima reg. def."), this), 4, 2);
+    EditUltimaReg = campo(this, "EditUltimaReg", 9, true);
+    g->addWidget(EditUltimaReg, 4, 3, Qt::AlignLeft);
+
+    ButtonProssimaPagina = bottone(this, QStringLiteral("N° prossima pagina def."), "ButtonProssimaPagina");
+    SpinProssimaPagina = new QSpinBox(this);
+    SpinProssimaPagina->setObjectName(QStringLiteral("SpinProssimaPagina"));
+    SpinProssimaPagina->setRange(0, 9999);
+    ButtonProssimaReg = bottone(this, QStringLiteral("N° prossima reg. def."), "ButtonProssimaReg");
+    EditProssimaReg = campo(this, "EditProssimaReg", 9, false);
+    EditProssimaReg->setValidator(new QIntValidator(1, 99999999, EditProssimaReg));
+    g->addWidget(ButtonProssimaPagina, 5, 0);
+    g->addWidget(SpinProssimaPagina, 5, 1, Qt::AlignLeft);
+    g->addWidget(ButtonProssimaReg, 5, 2);
+    g->addWidget(EditProssimaReg, 5, 3, Qt::AlignLeft);
+
+    ButtonDataStampa = bottone(this, QStringLiteral("Data stampa"), "ButtonDataStampa");
+    EditDataStampa = campoData(this, "EditDataStampa");
+    ButtonRighePerPagina = bottone(this, QStringLiteral("N° righe per pagina"), "ButtonRighePerPagina");
+    SpinRighePerPagina = new QSpinBox(this);
+    SpinRighePerPagina->setObjectName(QStringLiteral("SpinRighePerPagina"));
+    SpinRighePerPagina->setRange(2, 99);
+    g->addWidget(ButtonDataStampa, 6, 0);
+    g->addWidget(EditDataStampa, 6, 1, Qt::AlignLeft);
+    g->addWidget(ButtonRighePerPagina, 6, 2);
+    g->addWidget(SpinRighePerPagina, 6, 3, Qt::AlignLeft);
+
+    ButtonTotaleIniziale = bottone(this, QStringLiteral("Totale progr. ultima stampa"), "ButtonTotaleIniziale");
+    EditTotaleIniziale = campo(this, "EditTotaleIniziale", 16, false);
+    g->addWidget(ButtonTotaleIniziale, 7, 0);
+    g->addWidget(EditTotaleIniziale, 7, 1, 1, 2, Qt::AlignLeft);
+    // A typed dot becomes the decimal comma.
+    connect(EditTotaleIniziale, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (t.contains(QLatin1Char('.'))) {
+            const int pos = EditTotaleIniziale->cursorPosition();
+            EditTotaleIniziale->setText(QString(t).replace(QLatin1Char('.'), QLatin1Char(',')));
+            EditTotaleIniziale->setCursorPosition(pos);
+        }
+    });
+
+    auto *opzioni = new QGroupBox(QStringLiteral("Opzioni"), this);
+    auto *go = new QGridLayout(opzioni);
+    auto check = [&](const QString &t, const char *nome) {
+        auto *c = new QCheckBox(t, opzioni);
+        c->setObjectName(QString::fromLatin1(nome));
+        return c;
+    };
+    CheckNumeraPagine = check(QStringLiteral("Numera pagine"), "CheckNumeraPagine");
+    CheckAggiungiAnno = check(QStringLiteral("Aggiungi anno"), "CheckAggiungiAnno");
+    CheckDescrTestata = check(QStringLiteral("Descrizione suppl. Testata"), "CheckDescrTestata");
+    CheckDescrMovimenti = check(QStringLiteral("Descrizione suppl. Movimenti"), "CheckDescrMovimenti");
+    CheckEscludiFatture = check(QStringLiteral("Escludi registrazioni fatture"), "CheckEscludiFatture");
+    go->addWidget(CheckNumeraPagine, 0, 0);
+    go->addWidget(CheckAggiungiAnno, 0, 1);
+    go->addWidget(CheckDescrTestata, 1, 0);
+    go->addWidget(CheckDescrMovimenti, 1, 1);
+    go->addWidget(CheckEscludiFatture, 2, 0);
+    principale->addWidget(opzioni);
+
+    auto *comandi = new QHBoxLayout;
+    ButtonProponi = bottone(this, QStringLiteral("Proponi valori"), "ButtonProponi");
+    ButtonPersonalizza = bottone(this, QStringLiteral("Personalizza intestazione"), "ButtonPersonalizza");
+    ButtonStGiornale = bottone(this, QStringLiteral("Stampa giornale"), "ButtonStGiornale");
+    ButtonChiudi = bottone(this, QStringLiteral("Chiudi"), "ButtonChiudi");
+    comandi->addWidget(ButtonProponi);
+    comandi->addWidget(ButtonPersonalizza);
+    comandi->addStretch(1);
+    comandi->addWidget(ButtonStGiornale);
+    comandi->addWidget(ButtonChiudi);
+    principale->addLayout(comandi);
+
+    auto fuoco = [this](QPushButton *b, QWidget *w) { connect(b, &QPushButton::clicked, w, [w] { w->setFocus(); }); };
+    fuoco(ButtonDataIniziale, EditDataIniziale);
+    fuoco(ButtonNRegIniziale, EditNRegIniziale);
+    fuoco(ButtonProssimaPagina, SpinProssimaPagina);
+    fuoco(ButtonDataStampa, EditDataStampa);
+    fuoco(ButtonRighePerPagina, SpinRighePerPagina);
+    fuoco(ButtonProssimaReg, EditProssimaReg);
+    fuoco(ButtonDataFinale, EditDataFinale);
+    fuoco(ButtonNRegFinale, EditNRegFinale);
+    fuoco(ButtonTotaleIniziale, EditTotaleIniziale);
+    connect(GruppoTipoStampa, &QButtonGroup::idClicked, this, [this] { ui::guard([this] { ProponiValori(); }); });
+    connect(CheckNumeraPagine, &QCheckBox::toggled, this, [this](bool on) {
+        CheckAggiungiAnno->setEnabled(on);
+        if (!on)
+            CheckAggiungiAnno->setChecked(false);
+    });
+    connect(ButtonAnnoCorrente, &QPushButton::clicked, this, [this] { ButtonAnnoCorrenteClick(); });
+    connect(ButtonProponi, &QPushButton::clicked, this, [this] { ui::guard([this] { ProponiValori(); }); });
+    connect(ButtonPersonalizza, &QPushButton::clicked, this, [this] {
+        auto *f = new TIntStmpForm(this, m_dm, tipostampa::LibroGiornale);
+        ui::execModal(f);
+        delete f;
+    });
+    connect(ButtonStGiornale, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonStGiornaleClick(); }); });
+    connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);
+
+    Inizializzazione();
+}
+
+TSLibGiornFBForm::~TSLibGiornFBForm() = default;
+
+bool TSLibGiornFBForm::definitiva() const { return GruppoTipoStampa->checkedId() == 1; }
+
+void TSLibGiornFBForm::Inizializzazione()
+{
+    TTabXForm *s = m_dm->Sessione();
+    setWindowTitle(QStringLiteral("Stampa libro giornale - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ") +
+                   s->DittaCorrente);
+    dialogs::CaricaIcona(this);
+    m_anno = intero(s->ValoreTabX(QStringLiteral("AnnoCorrente"), false), QDate::currentDate().year());
+    EditAnnoCorrente->setText(QString::number(m_anno));
+    const bool numera = s->ValoreTabX(QStringLiteral("AnnoNPagStampFisc"), false).trimmed() == QLatin1String("1");
+    CheckNumeraPagine->setChecked(numera);
+    CheckAggiungiAnno->setChecked(numera);
+    CheckAggiungiAnno->setEnabled(numera);
+    CheckDescrTestata->setChecked(s->ValoreTabX(QStringLiteral("DescrSupplTestataLibGio"), false).trimmed() ==
+                                  QLatin1String("1"));
+    CheckDescrMovimenti->setChecked(s->ValoreTabX(QStringLiteral("DescrSupplMovimentiLibGio"), false).trimmed() ==
+                                    QLatin1String("1"));
+    EditDataStampa->setText(dataTesto(QDate::currentDate()));
+    SpinRighePerPagina->setValue(intero(s->ValoreTabX(QStringLiteral("NRighePerPagLibGio"), false), 52));
+    ProponiValori();
+    restorePosition();
+}
+
+void TSLibGiornFBForm::ProponiValori()
+{
+    StoricoLibroGiornale storico(m_dm->Archivio());
+    const PropostaGiornale p = ProponiGiornale(storico.UltimaStampa(), storico.UltimaDataRegistrazione(), m_anno,
+                                               definitiva());
+    EditDataIniziale->setText(dataTesto(p.DataIniziale));
+    EditDataIniziale->setReadOnly(!p.InizioModificabile);
+    EditNRegIniziale->clear();
+    EditNRegFinale->clear();
+    EditDataFinale->setText(dataTesto(p.DataFinale));
+    EditDataStampa->setText(dataTesto(QDate::currentDate()));
+    EditDataUltimaStampa->setText(dataTesto(p.DataUltimaStampa));
+    EditUltimaPagina->setText(p.UltimaPagina ? QString::number(*p.UltimaPagina) : QString());
+    EditUltimaReg->setText(p.UltimaRegistrazione ? QString::number(*p.UltimaRegistrazione) : QString());
+    SpinProssimaPagina->setValue(p.ProssimaPagina);
+    EditProssimaReg->setText(QString::number(p.ProssimaRegistrazione));
+}
+
+void TSLibGiornFBForm::ButtonAnnoCorrenteClick()
+{
+    QString valore = QString::number(m_anno);
+    for (;;) {
+        if (!ui::input(QStringLiteral("Selezione anno"), QStringLiteral("Inserire l'anno di riferimento:"), valore))
+            return;
+        if (valore.trimmed().isEmpty()) {
+            ui::warning(QStringLiteral("Specificare l'anno di riferimento"));
+            continue;
+        }
+        bool ok = false;
+        const int anno = valore.trimmed().toInt(&ok);
+        if (!ok) {
+            ui::warning(QStringLiteral("Specificare un anno valido di riferimento"));
+            continue;
+        }
+        m_anno = anno;
+        EditAnnoCorrente->setText(QString::number(m_anno));
+        return;
+    }
+}
+
+void TSLibGiornFBForm::ButtonStGiornaleClick()
+{
+    auto leggiData = [](TEditData *e) { return QDate::fromString(e->text().trimmed(), QStringLiteral("dd/MM/yyyy")); };
+    auto numero = [](QLineEdit *e, std::optional<int> &n) {
+        if (e->text().trimmed().isEmpty())
+            return true;
+        bool ok = false;
+        const int v = e->text().trimmed().toInt(&ok);
+        if (ok)
+            n = v;
+        return ok;
+    };
+    SelezioneGiornale sel;
+    if (vuota(EditDataIniziale->text())) {
+        ui::warning(QStringLiteral("Si prega di specificare una data inziale"));
+        return;
+    }
+    sel.DataIniziale = leggiData(EditDataIniziale);
+    if (!sel.DataIniziale.isValid()) {
+        ui::warning(QStringLiteral("Si prega di specificare una data inziale valida"));
+        return;
+    }
+    if (!numero(EditNRegIniziale, sel.NumeroIniziale)) {
+        ui::warning(QStringLiteral("Si prega di specificare un numero registrazione inziale valido"));
+        return;
+    }
+    if (vuota(EditDataFinale->text())) {
+        ui::warning(QStringLiteral("Si prega di specificare una data finale"));
+        return;
+    }
+    sel.DataFinale = leggiData(EditDataFinale);
+    if (!sel.DataFinale.isValid()) {
+        ui::warning(QStringLiteral("Si prega di specificare una data finale valida"));
+        return;
+    }
+    if (!numero(EditNRegFinale, sel.NumeroFinale)) {
+        ui::warning(QStringLiteral("Si prega di specificare un numero registrazione finale valido"));
+        return;
+    }
+    if (sel.DataIniziale > sel.DataFinale) {
+        ui::warning(QStringLiteral("Si prega di specificare un range date valido"));
+        return;
+    }
+    if (vuota(EditDataStampa->text())) {
+        ui::warning(QStringLiteral("Impostare una data stampa"));
+        return;
+    }
+    const QDate dataStampa = leggiData(EditDataStampa);
+    if (!dataStampa.isValid()) {
+        ui::warning(QStringLiteral("Impostare una data stampa valida"));
+        return;
+    }
+    if (SpinRighePerPagina->value() <= 0) {
+        ui::warning(QStringLiteral("Impostare un N° righe per pagina valido"));
+        return;
+    }
+    if (!ui::ask(QStringLiteral("Avviare la stampa?")))
+        return;
+
+    const bool def = definitiva();
+    StoricoLibroGiornale storico(m_dm->Archivio());
+    int primaPagina = SpinProssimaPagina->value();
+    std::optional<int> primoNumero;
+    if (!EditProssimaReg->text().trimmed().isEmpty())
+        primoNumero = intero(EditProssimaReg->text(), 1);
+    // A trial print of a range already recorded is numbered as that book.
+    if (!def)
+        if (const auto registrata = storico.StampaDalGiorno(sel.DataIniziale)) {
+            primaPagina = registrata->PrimaPagina;
+            primoNumero = registrata->PrimaRegistrazione;
+        }
+    sel.PrimoNumero = primoNumero.value_or(1);
+    sel.EscludiFatture = CheckEscludiFatture->isChecked();
+
+    TDatiStampaGiornale dati;
+    struct Svuota {
+        TDatiStampaGiornale &d;
+        ~Svuota() { ResetDatiStampa(d); }
+    } svuota{dati};
+    {
+        std::unique_ptr<TComunicazioneForm> avviso;
+        if (isVisible()) {
+            avviso = std::make_unique<TComunicazioneForm>(this, QStringLiteral("Caricamento dati stampa in corso"), true);
+            avviso->show();
+            QCoreApplication::processEvents();
+        }
+        ComponiDatiStampaGiornale(m_dm->Archivio(), sel, dati, [&avviso](int p) {
+            if (avviso)
+                avviso->SettaProgresso(p);
+        });
+    }
+    if (dati.Registrazioni.empty()) {
+        ui::warning(QStringLiteral("Nessuna registrazione trovata"));
+        return;
+    }
+
+    OpzioniStampaGiornale o;
+    o.Layout.PrimaPagina = primaPagina;
+    o.Layout.RighePerPagina = SpinRighePerPagina->value();
+    o.Layout.DescrizioneTestata = CheckDescrTestata->isChecked();
+    o.Layout.DescrizioneMovimenti = CheckDescrMovimenti->isChecked();
+    o.Anno = m_anno;
+    o.DataIniziale = EditDataIniziale->text();
+    o.DataFinale = EditDataFinale->text();
+    o.DataStampa = EditDataStampa->text();
+    o.NumeraPagine = CheckNumeraPagine->isChecked();
+    o.AggiungiAnno = CheckAggiungiAnno->isChecked();
+    const auto totale = platform::Importo::parseTyped(EditTotaleIniziale->text());
+    o.TotaleIniziale = totale ? totale->toDouble() : 0.0;
+    int ultimaPagina = 0;
+    std::unique_ptr<stampa::TStQXVStampa2> job = PreparaStampaGiornale(m_dm, Motore, dati, o, ultimaPagina);
+    job->MostraDialogo(this);
+    if (!def)
+        return;
+    const bool stampata = job->Stampata || job->PDFEsportato;
+    if (!stampata) {
+        if (!job->Visualizzata) {
+            ui::information(QStringLiteral("La stampa definitiva non è stata eseguita: il periodo non è stato registrato"));
+            return;
+        }
+        if (!ui::ask(QStringLiteral("La stampa definitiva è stata solo visualizzata in anteprima. Registrarla comunque "
+                                    "come stampa definitiva del periodo?"),
+                     QString(), ui::No))
+            return;
+    }
+    StampaDefinitivaGiornale s;
+    s.DataIniziale = sel.DataIniziale;
+    s.DataFinale = sel.DataFinale;
+    s.DataStampa = dataStampa;
+    s.PrimaPagina = primaPagina;
+    s.UltimaPagina = ultimaPagina;
+    s.PrimaRegistrazione = primoNumero;
+    s.UltimaRegistrazione = dati.Registrazioni.back().Numero;
+    try {
+        storico.Registra(s);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico stampe definitive:\n") +
+                  e.message());
+        return;
+    }
+    ProponiValori();
+}
+
+void TSLibGiornFBForm::beforeRelease()
+{
+    TTabXForm *s = m_dm->Sessione();
+    s->SettaValoreTabX(QStringLiteral("NRighePerPagLibGio"), QString::number(SpinRighePerPagina->value()), false);
+    s->SettaValoreTabX(QStringLiteral("DescrSupplTestataLibGio"),
+                       CheckDescrTestata->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), false);
+    s->SettaValoreTabX(QStringLiteral("DescrSupplMovimentiLibGio"),
+                       CheckDescrMovimenti->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), false);
+}
+
+ModuleWindow *ShowSLibGiornFBForm(QObject *dataModule, TTabXForm *)
+{
+    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    return dm ? new TSLibGiornFBForm(nullptr, dm) : nullptr;
+}

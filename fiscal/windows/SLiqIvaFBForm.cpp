@@ -1,0 +1,1164 @@
+#include "fiscal/windows/SLiqIvaFBForm.h"
+
+#include "fiscal/windows/IniComLiForm.h"
+#include "fiscal/StampaLiquidazione.h"
+#include "framework/print/StampaQXVStampa2.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/session/TTabXForm.h"
+#include "framework/widgets/EditData.h"
+#include "journal/windows/PartitaForm.h"
+#include "ledger/ServiziContabili.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/windows/IntStmpForm.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Interaction.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace fiscale::liq;
+namespace comliq = fiscale::comliq;
+
+namespace {
+
+const QString kSelezionare = QStringLiteral("Selezionare una stampa dallo storico o inserirne una nuova");
+const QString kFormato = QStringLiteral("###,###,##0.00");
+
+QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
+{
+    auto *b = new QPushButton(testo, parent);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *campo(QWidget *parent, const char *nome, int caratteri, int lunghezza = 0)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 14);
+    if (lunghezza > 0)
+        e->setMaxLength(lunghezza);
+    return e;
+}
+
+QLineEdit *lettura(QWidget *parent, const char *nome, int caratteri)
+{
+    QLineEdit *e = campo(parent, nome, caratteri);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
+int intero(const QString &testo, int predefinito)
+{
+    bool ok = false;
+    const int v = testo.trimmed().toInt(&ok);
+    return ok ? v : predefinito;
+}
+
+// A typed date: empty is none; otherwise dd/MM/yyyy (or dd/MM/yy).
+std::optional<QDate> leggiData(const QString &testo, bool &valida)
+{
+    const QString t = testo.trimmed();
+    valida = true;
+    if (t.isEmpty() || t == QLatin1String("/  /") || t == QLatin1String("  /  /    "))
+        return std::nullopt;
+    for (const char *f : {"dd/MM/yyyy", "d/M/yyyy", "dd/MM/yy"}) {
+        QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid()) {
+            if (QLatin1String(f) == QLatin1String("dd/MM/yy") && d.year() < 1950)
+                d = d.addYears(100);
+            return d;
+        }
+    }
+    valida = false;
+    return std::nullopt;
+}
+
+QString testoMostrato(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+} // namespace
+
+// --- new period dialog -----------------------------------------------------------
+
+TNLiqIvaForm::TNLiqIvaForm(QWidget *owner, int periodicita, TDataModuleQuadrel *dataModule)
+    : QDialog(owner), m_periodicita(periodicita), m_dm(dataModule)
+{
+    setObjectName(QStringLiteral("NLiqIvaForm"));
+    setWindowTitle(QStringLiteral("Nuova stampa liquidazione IVA"));
+    auto *g = new QGridLayout(this);
+    g->addWidget(new QLabel(QStringLiteral("Anno"), this), 0, 0);
+    EditAnno = campo(this, "EditAnno", 6, 4);
+    g->addWidget(EditAnno, 0, 1, Qt::AlignLeft);
+    LabelPeriodo = new QLabel(periodicita == 2 ? QStringLiteral("Trimestre") : QStringLiteral("Mese"), this);
+    ComboPeriodo = new QComboBox(this);
+    ComboPeriodo->setObjectName(QStringLiteral("ComboPeriodo"));
+    ComboPeriodo->addItems(NomiPeriodi(periodicita));
+    ComboPeriodo->setCurrentIndex(-1);
+    g->addWidget(LabelPeriodo, 1, 0);
+    g->addWidget(ComboPeriodo, 1, 1);
+    auto *h = new QHBoxLayout;
+    ButtonOk = bottone(this, QStringLiteral("Ok"), "ButtonOk");
+    ButtonCancel = bottone(this, QStringLiteral("Annulla"), "ButtonCancel");
+    h->addStretch(1);
+    h->addWidget(ButtonOk);
+    h->addWidget(ButtonCancel);
+    g->addLayout(h, 2, 0, 1, 2);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { Conferma(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    const QString anno = dataModule->Sessione()->ValoreTabX(QStringLiteral("AnnoCorrente"), false).trimmed();
+    EditAnno->setText(anno);
+    const StoricoLiquidazioni::Proposta p = StoricoLiquidazioni(dataModule->Archivio()).ProponiNuovo(anno, periodicita);
+    if (p.trovato) {
+        m_ultimaPagina = p.ultimaPagina;
+        if (p.mese > 0)
+            ComboPeriodo->setCurrentIndex(periodicita == 2 ? (p.mese - 1) / 3 : p.mese - 1);
+    }
+}
+
+bool TNLiqIvaForm::Conferma()
+{
+    const QString anno = EditAnno->text().trimmed();
+    if (anno.isEmpty()) {
+        ui::warning(QStringLiteral("E' necessario specificare l'anno"));
+        EditAnno->setFocus();
+        return false;
+    }
+    bool ok = false;
+    const int a = anno.toInt(&ok);
+    if (!ok || a <= 0 || a > 9999) {
+        ui::warning(QStringLiteral("E' necessario specificare un anno valido"));
+        EditAnno->setFocus();
+        return false;
+    }
+    const int i = ComboPeriodo->currentIndex();
+    if (i < 0) {
+        ui::warning(QStringLiteral("E' necessario specificare il periodo"));
+        ComboPeriodo->setFocus();
+        return false;
+    }
+    const int mese = m_periodicita == 2 ? i * 3 + 1 : i + 1;
+    const QString annoTesto = QString::number(a).rightJustified(4, QLatin1Char('0'));
+    const QString meseTesto = QString::number(mese).rightJustified(2, QLatin1Char('0'));
+    if (StoricoLiquidazioni(m_dm->Archivio()).Esiste(annoTesto, meseTesto)) {
+        ui::warning(QStringLiteral("Attenzione: il periodo impostato è già presente nello storico"));
+        return false;
+    }
+    m_anno = annoTesto;
+    m_mese = meseTesto;
+    accept();
+    return true;
+}
+
+// --- the window ---------------------------------------------------------------------
+
+TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+    : ModuleWindow(owner, dataModule, dataModule->Sessione(),
+                   dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
+      m_dm(dataModule), m_storico(dataModule->Archivio())
+{
+    setObjectName(QStringLiteral("SLiqIvaFBForm"));
+    auto *principale = new QVBoxLayout(this);
+
+    // Header: year, periodicity, period, print options.
+    auto *testa = new QGridLayout;
+    principale->addLayout(testa);
+    auto etichetta = [this](QGridLayout *g, int r, int c, const QString &t) {
+        auto *l = new QLabel(t, this);
+        g->addWidget(l, r, c);
+        return l;
+    };
+    etichetta(testa, 0, 0, QStringLiteral("Anno corrente"));
+    EditAnnoCorrente = lettura(this, "EditAnnoCorrente", 6);
+    testa->addWidget(EditAnnoCorrente, 0, 1, Qt::AlignLeft);
+    etichetta(testa, 0, 2, QStringLiteral("Tipo liq. IVA"));
+    EditTipoLiqIva = lettura(this, "EditTipoLiqIva", 12);
+    testa->addWidget(EditTipoLiqIva, 0, 3, Qt::AlignLeft);
+    etichetta(testa, 0, 4, QStringLiteral("Anno"));
+    EditAnno = lettura(this, "EditAnno", 6);
+    testa->addWidget(EditAnno, 0, 5, Qt::AlignLeft);
+    LabelPeriodo = etichetta(testa, 0, 6, QStringLiteral("Mese"));
+    EditPeriodo = lettura(this, "EditPeriodo", 22);
+    testa->addWidget(EditPeriodo, 0, 7, Qt::AlignLeft);
+
+    RadioTipoStampa = new QGroupBox(QStringLiteral("Tipo stampa"), this);
+    RadioTipoStampa->setObjectName(QStringLiteral("RadioTipoStampa"));
+    GruppoTipoStampa = new QButtonGroup(this);
+    auto *ht = new QHBoxLayout(RadioTipoStampa);
+    const QStringList tipi{QStringLiteral("Stampa di PROVA"), QStringLiteral("Stampa DEFINITIVA")};
+    for (int i = 0; i < tipi.size(); ++i) {
+        auto *r = new QRadioButton(tipi[i], RadioTipoStampa);
+        GruppoTipoStampa->addButton(r, i);
+        ht->addWidget(r);
+    }
+    GruppoTipoStampa->button(0)->setChecked(true);
+    testa->addWidget(RadioTipoStampa, 1, 0, 2, 4);
+    etichetta(testa, 1, 4, QStringLiteral("Data Stampa"));
+    EditDataStampa = new TEditData(this);
+    EditDataStampa->setObjectName(QStringLiteral("EditDataStampa"));
+    EditDataStampa->setFixedWidth(EditDataStampa->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 14);
+    testa->addWidget(EditDataStampa, 1, 5, Qt::AlignLeft);
+    etichetta(testa, 1, 6, QStringLiteral("Numero Pagina Bollato"));
+    SpinNumeroPaginaBollato = new QSpinBox(this);
+    SpinNumeroPaginaBollato->setObjectName(QStringLiteral("SpinNumeroPaginaBollato"));
+    SpinNumeroPaginaBollato->setRange(1, 9999999);
+    testa->addWidget(SpinNumeroPaginaBollato, 1, 7, Qt::AlignLeft);
+    CheckNumeraPagine = new QCheckBox(QStringLiteral("Numera pagine"), this);
+    CheckNumeraPagine->setObjectName(QStringLiteral("CheckNumeraPagine"));
+    CheckAggiungiAnno = new QCheckBox(QStringLiteral("Aggiungi anno"), this);
+    CheckAggiungiAnno->setObjectName(QStringLiteral("CheckAggiungiAnno"));
+    testa->addWidget(CheckNumeraPagine, 2, 4, 1, 2);
+    testa->addWidget(CheckAggiungiAnno, 2, 6);
+    auto *righe = new QHBoxLayout;
+    righe->addWidget(new QLabel(QStringLiteral("N° righe per pagina"), this));
+    SpinRighePerPagina = new QSpinBox(this);
+    SpinRighePerPagina->setObjectName(QStringLiteral("SpinRighePerPagina"));
+    SpinRighePerPagina->setRange(5, 99);
+    righe->addWidget(SpinRighePerPagina);
+    testa->addLayout(righe, 2, 7, Qt::AlignLeft);
+    testa->setColumnStretch(8, 1);
+
+    // Amounts: left the computed ones, right the typed ones.
+    auto *corpo = new QHBoxLayout;
+    principale->addLayout(corpo);
+    auto *sx = new QGridLayout;
+    auto *dx = new QGridLayout;
+    corpo->addLayout(sx);
+    corpo->addSpacing(12);
+    corpo->addLayout(dx, 1);
+    int r = 0;
+    auto importoLettura = [&](QLabel **lab, const QString &t, const char *nome) {
+        QLabel *l = etichetta(sx, r, 0, t);
+        if (lab)
+            *lab = l;
+        QLineEdit *e = lettura(this, nome, 14);
+        e->setAlignment(Qt::AlignRight);
+        sx->addWidget(e, r, 1);
+        ++r;
+        return e;
+    };
+    EditCreditoPrecedente = importoLettura(nullptr, QStringLiteral("Credito Precedente"), "EditCreditoPrecedente");
+    EditImpostaACredito = importoLettura(&LabelImpostaACredito, QStringLiteral("Imposta a Credito"), "EditImpostaACredito");
+    EditImpostaACreditoProRata = importoLettura(&LabelImpostaACreditoProRata,
+                                                QStringLiteral("Imposta a credito al netto pro rata"),
+                                                "EditImpostaACreditoProRata");
+    EditProRata = importoLettura(&LabelProRata, QStringLiteral("Pro rata"), "EditProRata");
+    EditImpostaADebito = importoLettura(nullptr, QStringLiteral("Imposta a Debito"), "EditImpostaADebito");
+    EditImpostaDaPagare = importoLettura(nullptr, QStringLiteral("Imposta da pagare"), "EditImpostaDaPagare");
+    EditImpostaArrotondata =
+        importoLettura(&LabelImpostaArrotondata, QStringLiteral("Imposta arrotondata"), "EditImpostaArrotondata");
+    EditPlafondDisponibIniziale = importoLettura(nullptr, QStringLiteral("Plafond iniz.o resid.da mese prec."),
+                                                 "EditPlafondDisponibIniziale");
+    EditPlafondUtilizzato = importoLettura(nullptr, QStringLiteral("Plaf.Utiliz."), "EditPlafondUtilizzato");
+    EditPlafondResiduo = importoLettura(nullptr, QStringLiteral("Plaf.Resid."), "EditPlafondResiduo");
+    EditInteressi = importoLettura(&LabelInteressi, QStringLiteral("Interessi"), "EditInteressi");
+    PanelDaConsolidare = new QLabel(QStringLiteral("Da consolidare"), this);
+    PanelDaConsolidare->setObjectName(QStringLiteral("PanelDaConsolidare"));
+    PanelDaConsolidare->setAlignment(Qt::AlignCenter);
+    PanelDaConsolidare->setStyleSheet(QStringLiteral("QLabel { background: #c00000; color: white; font-weight: bold; "
+                                                     "padding: 4px; }"));
+    sx->addWidget(PanelDaConsolidare, r++, 0, 1, 2);
+    sx->setRowStretch(r, 1);
+
+    int d = 0;
+    auto riga = [&](const QString &t, QLineEdit *e, QPushButton *info = nullptr) {
+        etichetta(dx, d, 0, t);
+        if (info) {
+            auto *h = new QHBoxLayout;
+            h->addWidget(e);
+            h->addWidget(info);
+            h->addStretch(1);
+            dx->addLayout(h, d, 1);
+        } else {
+            dx->addWidget(e, d, 1, Qt::AlignLeft);
+        }
+        ++d;
+        return e;
+    };
+    auto importo = [&](const char *nome) {
+        QLineEdit *e = campo(this, nome, 14, 20);
+        e->setAlignment(Qt::AlignRight);
+        return e;
+    };
+    ButtonInfoAcconto = bottone(this, QStringLiteral("?"), "ButtonInfoAcconto");
+    ButtonInfoMetodo = bottone(this, QStringLiteral("?"), "ButtonInfoMetodo");
+    for (QPushButton *b : {ButtonInfoAcconto, ButtonInfoMetodo})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("??")) + 16);
+    EditAccontoIVADicembre = riga(QStringLiteral("Acconto IVA dicembre"), importo("EditAccontoIVADicembre"), ButtonInfoAcconto);
+    EditMetodoCalcoloAccontoIva = riga(QStringLiteral("Metodo Calcolo Acconto Iva"),
+                                       campo(this, "EditMetodoCalcoloAccontoIva", 2, 1), ButtonInfoMetodo);
+    EditRimborsoRichiesto = riga(QStringLiteral("Importo rimborso richiesto"), importo("EditRimborsoRichiesto"));
+    EditEtichettaRimborso = riga(QStringLiteral("Etichetta rimborso"), campo(this, "EditEtichettaRimborso", 30, 30));
+    EditNoteRimborso = riga(QStringLiteral("Note rimborso"), campo(this, "EditNoteRimborso", 52, 60));
+    EditImportoCompensato = riga(QStringLiteral("Importo compensato"), importo("EditImportoCompensato"));
+    EditNoteCompensazione = riga(QStringLiteral("Note compensazione"), campo(this, "EditNoteCompensazione", 52, 60));
+
+    // Optional groups keep their rows in a widget of their own.
+    auto gruppo = [&](const char *nome, const QString &t1, QLineEdit *&e1, const char *n1, const QString &t2,
+                      QLineEdit *&e2, const char *n2) {
+        auto *w = new QWidget(this);
+        w->setObjectName(QString::fromLatin1(nome));
+        auto *g = new QGridLayout(w);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->addWidget(new QLabel(t1, w), 0, 0);
+        e1 = importo(n1);
+        g->addWidget(e1, 0, 1, Qt::AlignLeft);
+        g->addWidget(new QLabel(t2, w), 0, 2);
+        e2 = importo(n2);
+        g->addWidget(e2, 0, 3, Qt::AlignLeft);
+        g->setColumnStretch(4, 1);
+        dx->addWidget(w, d++, 0, 1, 2);
+        return w;
+    };
+    PannelloEsigDiff = gruppo("PannelloEsigDiff", QStringLiteral("Iva ad esigib. diff. in detrazione"),
+                              EditIvaEsigDiffDetrazione, "EditIvaEsigDiffDetrazione",
+                              QStringLiteral("Iva ad esigib. diff. in addizione"), EditIvaEsigDiffAddizione,
+                              "EditIvaEsigDiffAddizione");
+    PannelloFTFuoriMese = gruppo("PannelloFTFuoriMese", QStringLiteral("Fatture fuori mese in detrazione"),
+                                 EditFTFuoriMeseDetrazione, "EditFTFuoriMeseDetrazione",
+                                 QStringLiteral("Fatture fuori mese in addizione"), EditFTFuoriMeseAddizione,
+                                 "EditFTFuoriMeseAddizione");
+    LabelPercInteressi = etichetta(dx, d, 0, QStringLiteral("% int."));
+    EditPercInteressi = campo(this, "EditPercInteressi", 8, 10);
+    EditPercInteressi->setAlignment(Qt::AlignRight);
+    dx->addWidget(EditPercInteressi, d++, 1, Qt::AlignLeft);
+    {
+        auto *w = new QWidget(this);
+        auto *g = new QGridLayout(w);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->addWidget(new QLabel(QStringLiteral("Data Versamento"), w), 0, 0);
+        EditDataVersamento = new TEditData(w);
+        EditDataVersamento->setObjectName(QStringLiteral("EditDataVersamento"));
+        EditDataVersamento->setFixedWidth(EditDataStampa->width());
+        g->addWidget(EditDataVersamento, 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("Banca Vers."), w), 0, 2);
+        EditBancaVersamento = campo(w, "EditBancaVersamento", 30, 60);
+        g->addWidget(EditBancaVersamento, 0, 3, 1, 3);
+        g->addWidget(new QLabel(QStringLiteral("ABI"), w), 1, 0);
+        EditABI = campo(w, "EditABI", 6, 5);
+        g->addWidget(EditABI, 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("CAB"), w), 1, 2);
+        EditCAB = campo(w, "EditCAB", 6, 5);
+        g->addWidget(EditCAB, 1, 3);
+        g->addWidget(new QLabel(QStringLiteral("Num.C/C"), w), 1, 4);
+        EditNumeroContoFiscale = campo(w, "EditNumeroContoFiscale", 13, 12);
+        g->addWidget(EditNumeroContoFiscale, 1, 5);
+        g->setColumnStretch(6, 1);
+        dx->addWidget(w, d++, 0, 1, 2);
+    }
+    etichetta(dx, d, 0, QStringLiteral("Annotazioni ins. credito precedente"));
+    EditAnnCredPrec1 = campo(this, "EditAnnCredPrec1", 32, 32);
+    dx->addWidget(EditAnnCredPrec1, d++, 1, Qt::AlignLeft);
+    EditAnnCredPrec2 = campo(this, "EditAnnCredPrec2", 32, 32);
+    dx->addWidget(EditAnnCredPrec2, d++, 1, Qt::AlignLeft);
+
+    PannelloCheck = new QGroupBox(this);
+    PannelloCheck->setObjectName(QStringLiteral("PannelloCheck"));
+    auto *hc = new QHBoxLayout(PannelloCheck);
+    CheckDisabRipDatiLiqPrec = new QCheckBox(QStringLiteral("Disabilita riporto dati liq. precedente"), PannelloCheck);
+    CheckDisabRipDatiLiqPrec->setObjectName(QStringLiteral("CheckDisabRipDatiLiqPrec"));
+    CheckMettiInCompensaz = new QCheckBox(QStringLiteral("Metti in Compensazione IVA a credito"), PannelloCheck);
+    CheckMettiInCompensaz->setObjectName(QStringLiteral("CheckMettiInCompensaz"));
+    CheckUsaIvaInCompensaz = new QCheckBox(QStringLiteral("Usa Iva in Compensazione"), PannelloCheck);
+    CheckUsaIvaInCompensaz->setObjectName(QStringLiteral("CheckUsaIvaInCompensaz"));
+    hc->addWidget(CheckDisabRipDatiLiqPrec);
+    hc->addWidget(CheckMettiInCompensaz);
+    hc->addWidget(CheckUsaIvaInCompensaz);
+    hc->addStretch(1);
+    dx->addWidget(PannelloCheck, d++, 0, 1, 2);
+    dx->setRowStretch(d, 1);
+    dx->setColumnStretch(2, 1);
+
+    // Commands: the two notebook pages, then the side commands.
+    PagineComandi = new QStackedWidget(this);
+    PagineComandi->setObjectName(QStringLiteral("PagineComandi"));
+    auto *consultazione = new QWidget(PagineComandi);
+    consultazione->setObjectName(QStringLiteral("Consultazione"));
+    auto *hcons = new QHBoxLayout(consultazione);
+    hcons->setContentsMargins(0, 0, 0, 0);
+    ButtonNuovo = bottone(consultazione, QStringLiteral("&Nuovo"), "ButtonNuovo");
+    ButtonEdit = bottone(consultazione, QStringLiteral("Edit &X"), "ButtonEdit");
+    ButtonElimina = bottone(consultazione, QStringLiteral("&Elimina ult."), "ButtonElimina");
+    ButtonRicerche = bottone(consultazione, QStringLiteral("&Ricerche"), "ButtonRicerche");
+    for (QPushButton *b : {ButtonNuovo, ButtonEdit, ButtonElimina, ButtonRicerche})
+        hcons->addWidget(b);
+    auto *inserimento = new QWidget(PagineComandi);
+    inserimento->setObjectName(QStringLiteral("Inserimento"));
+    auto *hins = new QHBoxLayout(inserimento);
+    hins->setContentsMargins(0, 0, 0, 0);
+    ButtonMemorizza = bottone(inserimento, QStringLiteral("&Memorizza"), "ButtonMemorizza");
+    ButtonAnnulla = bottone(inserimento, QStringLiteral("&Annulla"), "ButtonAnnulla");
+    hins->addWidget(ButtonMemorizza);
+    hins->addWidget(ButtonAnnulla);
+    hins->addStretch(1);
+    PagineComandi->addWidget(consultazione);
+    PagineComandi->addWidget(inserimento);
+
+    auto *comandi = new QGridLayout;
+    principale->addLayout(comandi);
+    comandi->addWidget(PagineComandi, 0, 0, 1, 3);
+    ButtonCredPrec = bottone(this, QStringLiteral("Ins.Manuale &Cred.Prec."), "ButtonCredPrec");
+    ButtonPlafondIniz = bottone(this, QStringLiteral("Ins.Man.&Plafond Iniz."), "ButtonPlafondIniz");
+    ButtonSituazioneCompensazione =
+        bottone(this, QStringLiteral("&Situazione Compensazione"), "ButtonSituazioneCompensazione");
+    ButtonGestioneFTFuoriMese = bottone(this, QStringLiteral("Gestione FT.fuori mese"), "ButtonGestioneFTFuoriMese");
+    comandi->addWidget(ButtonCredPrec, 0, 3);
+    comandi->addWidget(ButtonPlafondIniz, 0, 4);
+    comandi->addWidget(ButtonSituazioneCompensazione, 0, 5);
+    comandi->addWidget(ButtonGestioneFTFuoriMese, 0, 6);
+    ButtonPersonalizza = bottone(this, QStringLiteral("Personalizza intestazione"), "ButtonPersonalizza");
+    ButtonCalcola = bottone(this, QStringLiteral("Calcola liquidazione"), "ButtonCalcola");
+    ButtonCalcolaStampa = bottone(this, QStringLiteral("Calcola e stampa liq."), "ButtonCalcolaStampa");
+    ButtonEsporta = bottone(this, QStringLiteral("Esporta comunicaz."), "ButtonEsporta");
+    ButtonChiudi = bottone(this, QStringLiteral("Chiudi"), "ButtonChiudi");
+    comandi->addWidget(ButtonPersonalizza, 1, 0);
+    comandi->addWidget(ButtonCalcola, 1, 3);
+    comandi->addWidget(ButtonCalcolaStampa, 1, 4);
+    comandi->addWidget(ButtonEsporta, 1, 5);
+    comandi->addWidget(ButtonChiudi, 1, 6);
+    comandi->setColumnStretch(2, 1);
+
+    auto g = [this](void (TSLiqIvaFBForm::*f)()) { return [this, f] { ui::guard([this, f] { (this->*f)(); }); }; };
+    connect(ButtonNuovo, &QPushButton::clicked, this, g(&TSLiqIvaFBForm::ButtonNuovoClick));
+    connect(ButtonEdit, &QPushButton::clicked, this, g(&TSLiqIvaFBForm::ButtonEditClick));
+    connect(ButtonElimina, &QPushButton::clicked, this, g(&TSLiqIvaFBForm::ButtonEliminaClick));
+    connect(ButtonRicerche, &QPushButton::clicked, this, g(&TSLiqIvaFBForm::ButtonRicercheClick));
+    connect(ButtonMemorizza, &QPushButton::clicked, this, g(&TSLiqIvaFBForm::ButtonMemorizzaClick));
+    connect(ButtonAnnulla, &QPushButton::clicked, this, g(&TSLiqIvaFBForm::ButtonAnnullaClick));
+    connect(ButtonCredPrec, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonManualeClick(true); }); });
+    connect(ButtonPlafondIniz, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonManualeClick(false); }); });
+    connect(ButtonSituazioneCompensazione, &QPushButton::clicked, this,
+            g(&TSLiqIvaFBForm::ButtonSituazioneCompensazioneClick));
+    connect(ButtonCalcola, &QPushButton::clicked, this, g(&TSLiqIvaFBForm::ButtonCalcolaClick));
+    connect(ButtonCalcolaStampa, &QPushButton::clicked, this, g(&TSLiqIvaFBForm::ButtonCalcolaStampaClick));
+    connect(ButtonEsporta, &QPushButton::clicked, this, g(&TSLiqIvaFBForm::ButtonEsportaClick));
+    connect(ButtonPersonalizza, &QPushButton::clicked, this, g(&TSLiqIvaFBForm::ButtonPersonalizzaClick));
+    connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);
+    connect(ButtonInfoAcconto, &QPushButton::clicked, this, [] {
+        ui::information(QStringLiteral(
+            "La sezione per l'acconto iva di dicembre va sempre compilata quando è stato versato l'acconto.\r"
+            "Di tale importo non va tenuto nella sezione CREDITO PRECEDENTE altrimenti vi sarebbe un doppio cumulo.\r"
+            "L'acconto viene esposto sia nella stampa che nella comunicazione telematica di liquidazione iva.\r"
+            "ATTENZIONE: fino a fine 2021 il programma si comportava diversamente, in particolare non veniva "
+            "esposto nella stampa liquidazione."));
+    });
+    connect(ButtonInfoMetodo, &QPushButton::clicked, this, [] {
+        ui::information(QStringLiteral(
+            "Il metodo calcolo per l´acconto iva di dicembre è a compilazione manuale\r"
+            "Serve solo per la comunicazione all´agenzia delle entrate\rI valori ammessi sono\r"
+            "1-Storico  (default)\r2-Previsionale\r3-Analitico - effettivo\r"
+            "4-Soggetti operanti telecomunicazioni, acqua, energia elettrica, rifiuti, ecc.."));
+    });
+    connect(CheckNumeraPagine, &QCheckBox::toggled, this, [this](bool on) {
+        CheckAggiungiAnno->setEnabled(on);
+        if (!on)
+            CheckAggiungiAnno->setChecked(false);
+    });
+    connect(EditPercInteressi, &QLineEdit::textChanged, this, [this] { AggVisInteressi(); });
+    connect(EditImpostaDaPagare, &QLineEdit::textChanged, this, [this] { AggVisInteressi(); });
+    connect(EditAccontoIVADicembre, &QLineEdit::textChanged, this, [this] { aggiornaDicituraProRata(); });
+
+    Inizializzazione();
+}
+
+TSLiqIvaFBForm::~TSLiqIvaFBForm() = default;
+
+void TSLiqIvaFBForm::Inizializzazione()
+{
+    TTabXForm *s = m_dm->Sessione();
+    setWindowTitle(QStringLiteral("Stampa liquidazione IVA - Utente: ") + s->GetNomeUser() +
+                   QStringLiteral(" - Ditta: ") + s->DittaCorrente);
+    dialogs::CaricaIcona(this);
+    QString anno = s->ValoreTabX(QStringLiteral("AnnoCorrente"), false).trimmed();
+    if (anno.isEmpty())
+        anno = QString::number(QDate::currentDate().year());
+    EditAnnoCorrente->setText(anno);
+    m_imp = ImpostazioniLiq::leggi([s](const QString &k) { return s->ValoreTabX(k, false); });
+    const bool trimestrale = m_imp.periodicita == 2;
+    EditTipoLiqIva->setText(trimestrale ? QStringLiteral("TRIMESTRALE") : QStringLiteral("MENSILE"));
+    LabelPeriodo->setText(trimestrale ? QStringLiteral("Trimestre") : QStringLiteral("Mese"));
+    const bool numera = s->ValoreTabX(QStringLiteral("AnnoNPagStampFisc"), false).trimmed() == QLatin1String("1");
+    CheckNumeraPagine->setChecked(numera);
+    CheckAggiungiAnno->setChecked(numera);
+    CheckAggiungiAnno->setEnabled(numera);
+    m_dicituraIvaInComp = s->ValoreTabX(QStringLiteral("DicituraIVAInCompUtil"), false);
+    const bool compensazione = s->ValoreTabX(QStringLiteral("MessaInCompIva"), false).trimmed() == QLatin1String("1");
+    CheckMettiInCompensaz->setVisible(compensazione);
+    CheckUsaIvaInCompensaz->setVisible(compensazione);
+    SpinRighePerPagina->setValue(intero(s->ValoreTabX(QStringLiteral("NRighePerPagLiqIva"), false), 41));
+
+    m_mostraProRata = m_imp.percProRata > Importo();
+    for (QWidget *w : std::initializer_list<QWidget *>{LabelImpostaACreditoProRata, EditImpostaACreditoProRata,
+                                                       LabelProRata, EditProRata})
+        w->setVisible(m_mostraProRata);
+    LabelImpostaACredito->setText(m_mostraProRata ? QStringLiteral("Imposta a Credito da acquisti")
+                                                  : QStringLiteral("Imposta a Credito"));
+    PannelloEsigDiff->setVisible(m_imp.ivaEsigDiff);
+    PannelloFTFuoriMese->setVisible(m_imp.gestFTFuoriMese);
+    ButtonGestioneFTFuoriMese->setVisible(m_imp.gestFTFuoriMese);
+    LabelImpostaArrotondata->setText(trimestrale ? QStringLiteral("Imposta (+ interessi) arrotondata")
+                                                 : QStringLiteral("Imposta arrotondata"));
+    for (QWidget *w : std::initializer_list<QWidget *>{LabelPercInteressi, EditPercInteressi, LabelInteressi, EditInteressi})
+        w->setVisible(trimestrale);
+
+    CaricaUltimaLiqIva();
+    SettaggioInterfaccia(Consultazione);
+    restorePosition();
+}
+
+void TSLiqIvaFBForm::CaricaUltimaLiqIva()
+{
+    CaricaLiqIva(m_storico.UltimoId());
+}
+
+void TSLiqIvaFBForm::mostraImporto(QLineEdit *e, const QVariant &v)
+{
+    e->setText(v.isNull() ? QString() : db::toImporto(v).format(kFormato));
+}
+
+void TSLiqIvaFBForm::CaricaLiqIva(std::optional<qint64> id)
+{
+    std::optional<QVariantHash> riga;
+    if (id)
+        riga = m_storico.Leggi(*id);
+    // The print kind can be changed in every state: reloading the period
+    // shown (after the carry-over, a computation, a cancel) keeps the
+    // user's choice; another period shows its own.
+    const bool stessoPeriodo = riga && m_id && *m_id == *id;
+    m_riga = riga.value_or(QVariantHash());
+    m_id = riga ? id : std::nullopt;
+    const auto v = [this](const char *c) { return m_riga.value(QString::fromLatin1(c)); };
+    m_anno = testoMostrato(v("ANNO"));
+    m_mese = testoMostrato(v("MESE"));
+    if (!stessoPeriodo)
+        GruppoTipoStampa->button(v("STAMPADEFINITIVA").toInt() == 1 ? 1 : 0)->setChecked(true);
+    EditAnno->setText(m_anno);
+    EditPeriodo->setText(m_mese.isEmpty() ? QString() : NomePeriodo(m_mese.toInt(), m_imp.periodicita));
+    const int pagina = v("NUMEROPAGINABOLLATO").toInt();
+    SpinNumeroPaginaBollato->setValue(pagina > 0 ? pagina : 1);
+    const QDate dataStampa = v("DATASTAMPA").toDate();
+    EditDataStampa->setText(dataStampa.isValid() ? dataStampa.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    const QDate dataVers = v("DATAVERSAMENTO").toDate();
+    EditDataVersamento->setText(dataVers.isValid() ? dataVers.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+
+    mostraImporto(EditCreditoPrecedente, v("CREDITOPRECEDENTE"));
+    mostraImporto(EditImpostaACredito, v("IMPOSTAACREDITO"));
+    mostraImporto(EditImpostaACreditoProRata, v("IMPOSTAACREDITOPRORATA"));
+    mostraImporto(EditProRata, v("PRORATA"));
+    mostraImporto(EditImpostaADebito, v("IMPOSTAADEBITO"));
+    mostraImporto(EditImpostaDaPagare, v("IMPOSTADAPAGARE"));
+    mostraImporto(EditImpostaArrotondata, v("IMPOSTADAPAGARREINT"));
+    mostraImporto(EditPlafondDisponibIniziale, v("PLAFONDDISPONIBINZIALE"));
+    mostraImporto(EditPlafondUtilizzato, v("PLAFONDUTILIZZATO"));
+    EditPlafondResiduo->setText(m_id ? (db::toImporto(v("PLAFONDDISPONIBINZIALE")) - db::toImporto(v("PLAFONDUTILIZZATO")))
+                                           .format(kFormato)
+                                     : QString());
+    mostraImporto(EditAccontoIVADicembre, v("ACCONTOIVADICEMBRE"));
+    EditMetodoCalcoloAccontoIva->setText(testoMostrato(v("METODOCALCOLOACCONTOIVA")));
+    mostraImporto(EditRimborsoRichiesto, v("RIMBORSORICHIESTO"));
+    EditEtichettaRimborso->setText(testoMostrato(v("ETICHETTARIMBORSO")));
+    EditNoteRimborso->setText(testoMostrato(v("NOTERIMBORSO")));
+    mostraImporto(EditImportoCompensato, v("IMPORTOCOMPENSATO"));
+    EditNoteCompensazione->setText(testoMostrato(v("NOTECOMPENSAZIONE")));
+    mostraImporto(EditIvaEsigDiffDetrazione, v("IVAESIGDIFFDETRAZIONE"));
+    mostraImporto(EditIvaEsigDiffAddizione, v("IVAESIGDIFFADDIZIONE"));
+    mostraImporto(EditFTFuoriMeseDetrazione, v("FTFUORIMESEDETRAZIONE"));
+    mostraImporto(EditFTFuoriMeseAddizione, v("FTFUORIMESEADDIZIONE"));
+    mostraImporto(EditPercInteressi, v("PERCINTERESSI"));
+    EditBancaVersamento->setText(testoMostrato(v("BANCAVERSAMENTO")));
+    EditABI->setText(testoMostrato(v("ABI")));
+    EditCAB->setText(testoMostrato(v("CAB")));
+    EditNumeroContoFiscale->setText(testoMostrato(v("NUMEROCONTOFISCALE")));
+    EditAnnCredPrec1->setText(testoMostrato(v("ANNCREDPREC1")));
+    EditAnnCredPrec2->setText(testoMostrato(v("ANNCREDPREC2")));
+    CheckDisabRipDatiLiqPrec->setChecked(v("DISABRIPDATILIQPREC").toInt() == 1);
+    CheckMettiInCompensaz->setChecked(v("METTIINCOMPENSAZ").toInt() == 1);
+    CheckUsaIvaInCompensaz->setChecked(v("USAIVAINCOMPENSAZ").toInt() == 1);
+    PanelDaConsolidare->setVisible(v("CONSOLIDAMENTO").toInt() != 1);
+    AggVisInteressi();
+    aggiornaDicituraProRata();
+}
+
+void TSLiqIvaFBForm::AggVisInteressi()
+{
+    EditInteressi->clear();
+    const Importo perc = ConvertiImporto(EditPercInteressi->text());
+    if (!perc.isZero())
+        EditInteressi->setText(Interessi(ConvertiImporto(EditImpostaDaPagare->text()), perc).format(kFormato));
+}
+
+void TSLiqIvaFBForm::aggiornaDicituraProRata()
+{
+    if (m_mostraProRata)
+        LabelImpostaACreditoProRata->setText(ConvertiImporto(EditAccontoIVADicembre->text()) > Importo()
+                                                 ? QStringLiteral("Imposta a cr. al netto prorata+acc dic")
+                                                 : QStringLiteral("Imposta a credito al netto pro rata"));
+}
+
+void TSLiqIvaFBForm::SettaggioInterfaccia(Stato stato)
+{
+    m_stato = stato;
+    PagineComandi->setCurrentIndex(stato == Consultazione ? 0 : 1);
+    AbilitaDataEntry(stato != Consultazione);
+}
+
+void TSLiqIvaFBForm::AbilitaDataEntry(bool on)
+{
+    for (QLineEdit *e :
+         {EditDataStampa, EditAccontoIVADicembre, EditMetodoCalcoloAccontoIva, EditRimborsoRichiesto,
+          EditEtichettaRimborso, EditNoteRimborso, EditImportoCompensato, EditNoteCompensazione,
+          EditIvaEsigDiffDetrazione, EditIvaEsigDiffAddizione, EditFTFuoriMeseDetrazione, EditFTFuoriMeseAddizione,
+          EditPercInteressi, EditDataVersamento, EditBancaVersamento, EditABI, EditCAB, EditNumeroContoFiscale,
+          EditAnnCredPrec1, EditAnnCredPrec2}) {
+        e->setReadOnly(!on);
+        e->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+        e->setBackgroundRole(on ? QPalette::Base : QPalette::Window);
+        e->setAutoFillBackground(true);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, palette().color(on ? QPalette::Base : QPalette::Window));
+        e->setPalette(p);
+    }
+    SpinNumeroPaginaBollato->setReadOnly(!on);
+    PannelloCheck->setEnabled(on);
+    for (QPushButton *b : {ButtonCalcola, ButtonCalcolaStampa, ButtonEsporta, ButtonChiudi})
+        b->setVisible(!on);
+}
+
+bool TSLiqIvaFBForm::periodoCorrente() const
+{
+    return m_id && !m_anno.isEmpty() && !m_mese.isEmpty();
+}
+
+bool TSLiqIvaFBForm::bloccaCorrente()
+{
+    try {
+        m_blocco = std::make_unique<BloccoPeriodo>(m_dm->Archivio(), *m_id);
+        return true;
+    } catch (const PeriodoInUso &e) {
+        ui::warning(e.testo());
+        return false;
+    }
+}
+
+void TSLiqIvaFBForm::rilascia()
+{
+    m_blocco.reset();
+}
+
+// --- commands -------------------------------------------------------------------------
+
+void TSLiqIvaFBForm::ButtonNuovoClick()
+{
+    if (m_stato != Consultazione)
+        return;
+    TNLiqIvaForm dialogo(this, m_imp.periodicita, m_dm);
+    if (ui::execModal(&dialogo) != QDialog::Accepted)
+        return;
+    qint64 id = 0;
+    try {
+        id = m_storico.Inserisci(dialogo.Anno(), dialogo.Mese(), m_imp.percProRata, dialogo.PrimaPagina());
+    } catch (const db::Error &e) {
+        ui::error(e.message());
+        return;
+    }
+    CaricaLiqIva(id);
+    if (!bloccaCorrente())
+        return;
+    SettaggioInterfaccia(Inserimento);
+}
+
+void TSLiqIvaFBForm::ButtonEditClick()
+{
+    if (m_stato != Consultazione)
+        return;
+    if (!periodoCorrente()) {
+        ui::warning(kSelezionare);
+        return;
+    }
+    if (!bloccaCorrente())
+        return;
+    CaricaLiqIva(m_id); // what the lock now protects
+    SettaggioInterfaccia(Modifica);
+}
+
+bool TSLiqIvaFBForm::leggiDati(DatiMemorizzati &d)
+{
+    const auto avviso = [](QWidget *w, const QString &t) {
+        ui::warning(t);
+        w->setFocus();
+        return false;
+    };
+    bool valida = true;
+    const std::optional<QDate> dataStampa = leggiData(EditDataStampa->text(), valida);
+    if (!valida)
+        return avviso(EditDataStampa, QStringLiteral("Data stampa non valida"));
+    d.dataStampa = dataStampa ? QVariant(*dataStampa) : QVariant();
+    const auto importo = [](QLineEdit *e) {
+        const QString t = EliminaSeparatoreMigliaia(e->text()).trimmed();
+        return t.isEmpty() ? QVariant() : QVariant::fromValue(ConvertiImporto(t));
+    };
+    if (!ImportoValido(EditAccontoIVADicembre->text()))
+        return avviso(EditAccontoIVADicembre, QStringLiteral("Acconto iva dicembre non valido"));
+    const QString metodo = EditMetodoCalcoloAccontoIva->text().trimmed();
+    if (!metodo.isEmpty() && !QStringList{"1", "2", "3", "4"}.contains(metodo))
+        return avviso(EditMetodoCalcoloAccontoIva, QStringLiteral("Metodo Calcolo Acconto Iva non valido"));
+    const std::vector<std::pair<QLineEdit *, const char *>> importi = {
+        {EditRimborsoRichiesto, "Importo rimborso richiesto non valido"},
+        {EditImportoCompensato, "Importo compensato non valido"},
+        {EditIvaEsigDiffDetrazione, "Iva ad esigib. diff. in detrazione non valida"},
+        {EditIvaEsigDiffAddizione, "Iva ad esigib. diff. in addizione non valida"},
+        {EditFTFuoriMeseDetrazione, "Fatture fuori mese in detrazione non valido"},
+        {EditFTFuoriMeseAddizione, "Fatture fuori mese in addizione non valido"},
+        {EditPercInteressi, "% int. non valida"},
+    };
+    for (const auto &[e, testo] : importi)
+        if (!ImportoValido(e->text()))
+            return avviso(e, QString::fromUtf8(testo));
+    const std::optional<QDate> dataVers = leggiData(EditDataVersamento->text(), valida);
+    if (!valida)
+        return avviso(EditDataVersamento, QStringLiteral("Data versamento non valida"));
+
+    d.numeroPaginaBollato = SpinNumeroPaginaBollato->value();
+    d.annCredPrec1 = EditAnnCredPrec1->text();
+    d.annCredPrec2 = EditAnnCredPrec2->text();
+    d.accontoIvaDicembre = importo(EditAccontoIVADicembre);
+    d.metodoCalcoloAccontoIva = metodo.isEmpty() ? QVariant() : QVariant(metodo.toInt());
+    d.rimborsoRichiesto = importo(EditRimborsoRichiesto);
+    d.etichettaRimborso = EditEtichettaRimborso->text();
+    d.noteRimborso = EditNoteRimborso->text();
+    d.importoCompensato = importo(EditImportoCompensato);
+    d.noteCompensazione = EditNoteCompensazione->text();
+    d.ivaEsigDiffDetrazione = importo(EditIvaEsigDiffDetrazione);
+    d.ivaEsigDiffAddizione = importo(EditIvaEsigDiffAddizione);
+    d.disabRipDatiLiqPrec = CheckDisabRipDatiLiqPrec->isChecked();
+    d.mettiInCompensaz = CheckMettiInCompensaz->isChecked();
+    d.usaIvaInCompensaz = CheckUsaIvaInCompensaz->isChecked();
+    d.ftFuoriMeseDetrazione = importo(EditFTFuoriMeseDetrazione);
+    d.ftFuoriMeseAddizione = importo(EditFTFuoriMeseAddizione);
+    d.percInteressi = importo(EditPercInteressi);
+    d.dataVersamento = dataVers ? QVariant(*dataVers) : QVariant();
+    d.bancaVersamento = EditBancaVersamento->text();
+    d.abi = EditABI->text();
+    d.cab = EditCAB->text();
+    d.numeroContoFiscale = EditNumeroContoFiscale->text();
+    d.stampaDefinitiva = GruppoTipoStampa->checkedId() == 1;
+    d.creditoPrecedente = importo(EditCreditoPrecedente);
+    d.plafondDisponibIniziale = importo(EditPlafondDisponibIniziale);
+    return true;
+}
+
+void TSLiqIvaFBForm::ButtonMemorizzaClick()
+{
+    if (m_stato == Consultazione || !m_id)
+        return;
+    DatiMemorizzati d;
+    if (!leggiDati(d))
+        return;
+    try {
+        if (!m_blocco)
+            m_blocco = std::make_unique<BloccoPeriodo>(m_dm->Archivio(), *m_id);
+        StoricoLiquidazioni::Memorizza(*m_blocco, d);
+        m_blocco->commit();
+    } catch (const PeriodoInUso &e) {
+        rilascia();
+        ui::warning(e.testo());
+        return;
+    } catch (const db::Error &e) {
+        rilascia();
+        ui::error(QStringLiteral("Errore interno durante il salvataggio delle modifiche:\r") + e.message());
+        return;
+    }
+    rilascia();
+    CaricaLiqIva(m_id);
+    RiportaMesePrecedente();
+    SettaggioInterfaccia(Consultazione);
+    CaricaLiqIva(m_id);
+}
+
+void TSLiqIvaFBForm::ButtonAnnullaClick()
+{
+    if (m_stato == Modifica) {
+        rilascia();
+        SettaggioInterfaccia(Consultazione);
+        CaricaLiqIva(m_id);
+        return;
+    }
+    if (m_stato != Inserimento)
+        return;
+    try {
+        if (!m_blocco && m_id)
+            m_blocco = std::make_unique<BloccoPeriodo>(m_dm->Archivio(), *m_id);
+        if (m_blocco) {
+            StoricoLiquidazioni::Elimina(*m_blocco);
+            m_blocco->commit();
+        }
+    } catch (const PeriodoInUso &e) {
+        ui::warning(e.testo());
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'annullamento delle modifiche:\r") + e.message());
+    }
+    rilascia();
+    SettaggioInterfaccia(Consultazione);
+    CaricaUltimaLiqIva();
+}
+
+void TSLiqIvaFBForm::ButtonEliminaClick()
+{
+    if (m_stato != Consultazione)
+        return;
+    const std::optional<StoricoLiquidazioni::Periodo> ultimo = m_storico.UltimoPeriodo();
+    if (!ultimo) {
+        ui::warning(QStringLiteral("Nessuna liquidazione IVA individuata"));
+        return;
+    }
+    try {
+        BloccoPeriodo blocco(m_dm->Archivio(), ultimo->id);
+        if (!ui::ask(QStringLiteral("Confermare l'eliminazione dell'ultima liquidazione IVA? (") +
+                     NomePeriodo(ultimo->mese.toInt(), m_imp.periodicita) + QLatin1Char(' ') + ultimo->anno +
+                     QLatin1Char(')')))
+            return;
+        StoricoLiquidazioni::Elimina(blocco);
+        blocco.commit();
+    } catch (const PeriodoInUso &e) {
+        ui::warning(e.testo());
+        return;
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'eliminazione:\r") + e.message());
+        return;
+    }
+    CaricaUltimaLiqIva();
+}
+
+void TSLiqIvaFBForm::ButtonRicercheClick()
+{
+    if (m_stato != Consultazione)
+        return;
+    QString id;
+    m_dm->RicercaIvaMesi(m_id ? QString::number(*m_id) : QString(), id);
+    bool ok = false;
+    const qint64 n = id.trimmed().toLongLong(&ok);
+    if (ok)
+        CaricaLiqIva(n);
+}
+
+void TSLiqIvaFBForm::ButtonManualeClick(bool credito)
+{
+    if (!m_id && m_stato == Consultazione) {
+        ui::warning(kSelezionare);
+        return;
+    }
+    if (!m_id)
+        return;
+    QLineEdit *campo = credito ? EditCreditoPrecedente : EditPlafondDisponibIniziale;
+    const QString titolo = credito ? QStringLiteral("Inserimento manuale credito precedente")
+                                   : QStringLiteral("Inserimento manuale Plafond iniziale");
+    const QString testo = credito ? QStringLiteral("Inserire il credito precedente:")
+                                  : QStringLiteral("Inserire il Plafond iniziale:");
+    QString risposta = campo->text().isEmpty() ? QStringLiteral("0,00") : EliminaSeparatoreMigliaia(campo->text());
+    Importo valore;
+    for (;;) {
+        if (!ui::input(titolo, testo, risposta))
+            return;
+        if (risposta.trimmed().isEmpty()) {
+            ui::warning(QStringLiteral("Inserire un valore"));
+            continue;
+        }
+        QString t = risposta.trimmed();
+        const int punto = t.indexOf(QLatin1Char('.'));
+        if (punto >= 0)
+            t[punto] = QLatin1Char(',');
+        if (t.contains(QLatin1Char('.')) || !ImportoValido(t)) {
+            ui::warning(QStringLiteral("Inserire un valore numerico valido"));
+            continue;
+        }
+        valore = ConvertiImporto(t);
+        break;
+    }
+    bool disabilita = false;
+    if (!CheckDisabRipDatiLiqPrec->isChecked())
+        disabilita = ui::ask(QStringLiteral("Vuoi disabilitare il riporto dati della liquidazione precedente?"));
+    if (m_stato != Consultazione) {
+        campo->setText(valore.format(kFormato));
+        if (disabilita)
+            CheckDisabRipDatiLiqPrec->setChecked(true);
+        return;
+    }
+    try {
+        BloccoPeriodo blocco(m_dm->Archivio(), *m_id);
+        StoricoLiquidazioni::ScriviManuale(blocco, credito, valore, disabilita);
+        blocco.commit();
+    } catch (const PeriodoInUso &e) {
+        ui::warning(e.testo());
+        return;
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante il salvataggio delle modifiche:\r") + e.message());
+        return;
+    }
+    CaricaLiqIva(m_id);
+}
+
+void TSLiqIvaFBForm::ButtonSituazioneCompensazioneClick()
+{
+    const QString conto = m_dm->Sessione()->ValoreTabX(QStringLiteral("ContoIvaInComp"), false).trimmed();
+    if (conto.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: il conto IVA in compensazione non è impostato"));
+        return;
+    }
+    // The journal window over this window's data module, modal, freed once
+    // closed.
+    auto partita = std::make_unique<TPartitaForm>(nullptr, m_dm);
+    if (!partita->CaricaPartitario(conto))
+        return;
+    if (!isVisible())
+        return; // no screen to show it on
+    partita->setWindowModality(Qt::ApplicationModal);
+    QEventLoop attesa;
+    connect(partita.get(), &ModuleWindow::closedForGood, &attesa, &QEventLoop::quit);
+    partita->show();
+    attesa.exec();
+}
+
+bool TSLiqIvaFBForm::RiportaMesePrecedente()
+{
+    if (!m_id)
+        return false;
+    const Riporto r = DecidiRiporto(m_storico.Precedente(m_anno, m_mese), CheckDisabRipDatiLiqPrec->isChecked(),
+                                    ConvertiImporto(EditCreditoPrecedente->text()),
+                                    ConvertiImporto(EditPlafondDisponibIniziale->text()), m_mese.toInt());
+    try {
+        BloccoPeriodo blocco(m_dm->Archivio(), *m_id);
+        StoricoLiquidazioni::ScriviRiporto(blocco, r);
+        blocco.commit();
+    } catch (const PeriodoInUso &e) {
+        ui::warning(e.testo());
+        return false;
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati:\r") + e.message());
+        return false;
+    }
+    CaricaLiqIva(m_id);
+    return true;
+}
+
+ValoriPeriodo TSLiqIvaFBForm::valoriFinestra() const
+{
+    ValoriPeriodo v;
+    v.creditoPrecedente = ConvertiImporto(EditCreditoPrecedente->text());
+    v.plafondIniziale = ConvertiImporto(EditPlafondDisponibIniziale->text());
+    v.proRata = ConvertiImporto(EditProRata->text());
+    v.accontoDicembre = ConvertiImporto(EditAccontoIVADicembre->text());
+    v.rimborsoRichiesto = ConvertiImporto(EditRimborsoRichiesto->text());
+    v.importoCompensato = ConvertiImporto(EditImportoCompensato->text());
+    v.esigDiffDetrazione = ConvertiImporto(EditIvaEsigDiffDetrazione->text());
+    v.esigDiffAddizione = ConvertiImporto(EditIvaEsigDiffAddizione->text());
+    v.ftFuoriMeseDetrazione = ConvertiImporto(EditFTFuoriMeseDetrazione->text());
+    v.ftFuoriMeseAddizione = ConvertiImporto(EditFTFuoriMeseAddizione->text());
+    v.percInteressi = ConvertiImporto(EditPercInteressi->text());
+    return v;
+}
+
+void TSLiqIvaFBForm::CalcolaLiqIva(TDatiStampa &dati, const QString &messaggio)
+{
+    // The lock first: a period another user is working on is not computed.
+    BloccoPeriodo blocco(m_dm->Archivio(), *m_id);
+    std::unique_ptr<TComunicazioneForm> avviso;
+    if (isVisible()) {
+        avviso = std::make_unique<TComunicazioneForm>(this, messaggio, true);
+        avviso->show();
+    }
+    const std::vector<RegistroRiassunto> registri = m_storico.LeggiRiassunto(m_anno, m_mese, m_imp.metodoCalcoloIVADetr);
+    const ImportiLiquidazione importi = CalcoloLiquidazione::Calcola(
+        registri, m_imp, valoriFinestra(), dati, [](const QString &nota) { ui::warning(nota); },
+        [&avviso](int p) {
+            if (avviso) {
+                avviso->SettaProgresso(p);
+                QCoreApplication::processEvents();
+            }
+        });
+    avviso.reset();
+    try {
+        StoricoLiquidazioni::ScriviCalcolo(blocco, importi);
+        blocco.commit();
+    } catch (const db::Error &e) {
+        ResetDatiStampa(dati);
+        throw std::runtime_error(
+            (QStringLiteral("Errore interno durante il calcolo:\r") + e.message()).toStdString());
+    }
+    CaricaLiqIva(m_id);
+}
+
+void TSLiqIvaFBForm::ButtonCalcolaClick()
+{
+    if (!periodoCorrente()) {
+        ui::warning(kSelezionare);
+        return;
+    }
+    if (!ui::ask(QStringLiteral("Avviare il calcolo?")))
+        return;
+    if (!RiportaMesePrecedente())
+        return;
+    TDatiStampa dati;
+    try {
+        CalcolaLiqIva(dati);
+    } catch (const PeriodoInUso &e) {
+        ui::warning(e.testo());
+        return;
+    } catch (const std::runtime_error &e) {
+        ui::error(QString::fromStdString(e.what()));
+        return;
+    }
+    if (dati.Registri.empty())
+        ui::warning(QStringLiteral("Nessun riepilogo IVA consolidato da stampe registri IVA"));
+    ResetDatiStampa(dati);
+}
+
+void TSLiqIvaFBForm::ButtonCalcolaStampaClick()
+{
+    if (!periodoCorrente()) {
+        ui::warning(kSelezionare);
+        return;
+    }
+    if (!ui::ask(QStringLiteral("Avviare la stampa?")))
+        return;
+    if (!RiportaMesePrecedente())
+        return;
+    TDatiStampa dati;
+    try {
+        CalcolaLiqIva(dati, QStringLiteral("Caricamento dati stampa in corso"));
+    } catch (const PeriodoInUso &e) {
+        ui::warning(e.testo());
+        return;
+    } catch (const std::runtime_error &e) {
+        ui::error(QString::fromStdString(e.what()));
+        return;
+    }
+    if (dati.Registri.empty()) {
+        ui::warning(QStringLiteral("Nessun riepilogo IVA consolidato da stampe registri IVA"));
+        return;
+    }
+    int pagine = 0;
+    AvviaStampa(dati, pagine);
+    ResetDatiStampa(dati);
+    if (GruppoTipoStampa->checkedId() != 1)
+        return;
+    // The last page of the book this print took: its first page plus the
+    // pages laid out.
+    QString risposta = QString::number(SpinNumeroPaginaBollato->value() + std::max(pagine, 1) - 1);
+    int ultima = 0;
+    for (;;) {
+        if (!ui::input(QStringLiteral("Richiesta dato"),
+                       QStringLiteral("Si prega di inserire il numero dell'ultima pagina della stampa"), risposta))
+            return;
+        bool ok = false;
+        ultima = risposta.trimmed().toInt(&ok);
+        if (ok)
+            break;
+        ui::warning(QStringLiteral("Inserire un valore numerico"));
+    }
+    try {
+        BloccoPeriodo blocco(m_dm->Archivio(), *m_id);
+        StoricoLiquidazioni::ScriviUltimaPagina(blocco, ultima);
+        blocco.commit();
+    } catch (const PeriodoInUso &e) {
+        ui::warning(e.testo());
+        return;
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'assegnazione del numero ultima pagina stampata:\r") +
+                  e.message());
+        return;
+    }
+    CaricaLiqIva(m_id);
+}
+
+bool TSLiqIvaFBForm::AvviaStampa(const TDatiStampa &dati, int &pagine)
+{
+    OpzioniStampaLiquidazione o;
+    o.Anno = m_anno;
+    o.Mese = m_mese.toInt();
+    o.Periodicita = m_imp.periodicita;
+    o.Periodo = EditPeriodo->text();
+    o.DataStampa = EditDataStampa->text();
+    o.NumeroPaginaBollato = SpinNumeroPaginaBollato->value();
+    o.RighePerPagina = SpinRighePerPagina->value();
+    o.NumeraPagine = CheckNumeraPagine->isChecked();
+    o.AggiungiAnno = CheckAggiungiAnno->isChecked();
+    o.Impostazioni = m_imp;
+    o.Valori = valoriFinestra();
+    o.EtichettaRimborso = EditEtichettaRimborso->text();
+    o.NoteRimborso = EditNoteRimborso->text();
+    o.NoteCompensazione = EditNoteCompensazione->text();
+    o.InteressiMostrati = ConvertiImporto(EditInteressi->text());
+    o.PercInteressi = EditPercInteressi->text();
+    o.AnnCredPrec1 = EditAnnCredPrec1->text();
+    o.AnnCredPrec2 = EditAnnCredPrec2->text();
+    o.Banca = EditBancaVersamento->text();
+    o.Abi = EditABI->text();
+    o.Cab = EditCAB->text();
+    o.NumeroConto = EditNumeroContoFiscale->text();
+    o.DataVersamento = EditDataVersamento->text();
+    o.DicituraIvaInComp = m_dicituraIvaInComp;
+    o.UsaIvaInCompensazione = CheckUsaIvaInCompensaz->isChecked();
+    std::unique_ptr<stampa::TStQXVStampa2> job = PreparaStampaLiquidazione(m_dm, Motore, dati, o, pagine);
+    job->MostraDialogo(this);
+    return true;
+}
+
+void TSLiqIvaFBForm::ButtonEsportaClick()
+{
+    if (!periodoCorrente()) {
+        ui::warning(kSelezionare);
+        return;
+    }
+    const int anno = m_anno.toInt();
+    const int mese = m_mese.toInt();
+    comliq::LetturaComunicazione l(m_dm->Archivio());
+    QString avviso;
+    const int trimestre = comliq::TrimestreDaEsportare(l, anno, mese, m_imp.periodicita, avviso);
+    if (trimestre == 0) {
+        if (!avviso.isEmpty())
+            ui::warning(avviso);
+        return;
+    }
+    auto *f = new TIniComLiForm(this, m_dm, m_imp.periodicita, trimestre, anno);
+    ui::execModal(f);
+    delete f;
+}
+
+void TSLiqIvaFBForm::ButtonPersonalizzaClick()
+{
+    auto *f = new TIntStmpForm(this, m_dm, tipostampa::LiquidazioneIva);
+    ui::execModal(f);
+    delete f;
+}
+
+void TSLiqIvaFBForm::beforeRelease()
+{
+    rilascia();
+    m_dm->Sessione()->SettaValoreTabX(QStringLiteral("NRighePerPagLiqIva"), QString::number(SpinRighePerPagina->value()),
+                                      false);
+}
+
+ModuleWindow *ShowSLiqIvaFBForm(QObject *dataModule, TTabXForm *)
+{
+    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    return dm ? new TSLiqIvaFBForm(nullptr, dm) : nullptr;
+}

@@ -1,0 +1,689 @@
+// The roads of the journal-entry window from its current entry into the
+// other areas: the withholding record, the invoice in the document viewer,
+// the unpaid-bills query, collections and payments, and the popup menu that
+// carries them. The windows of later areas are reached through the hooks of
+// FinestreEsterne.h; a hook left empty makes its command say that the
+// function is not available in this installation.
+
+#include "framework/grid/QXVDataset.h"
+#include "framework/session/DatabaseOpen.h"
+#include "framework/session/TTabXForm.h"
+#include "journal/FinestreEsterne.h"
+#include "journal/windows/FtFornIntraForm.h"
+#include "journal/windows/PaginaPartitario.h"
+#include "journal/windows/PartitaEdit1Frame.h"
+#include "journal/windows/PartitaForm.h"
+#include "journal/Regole.h"
+#include "journal/windows/RevCharForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRitenuteAcconto.h"
+#include "ledger/TScriviDBRegistrazione.h"
+#include "platform/core/Library.h"
+#include "platform/core/Testo.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/InterrogazioneInsoluti.h"
+
+#include <QMenu>
+
+namespace {
+const QString MsgInUso =
+    QStringLiteral("Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata");
+const QString MsgNessuna = QStringLiteral("Nessuna registrazione selezionata");
+
+QString campo(const TRigaCorrente &r, const char *c) { return r.testo(QString::fromLatin1(c)).trimmed(); }
+
+platform::Importo importo(const QVariant &v) { return db::toImporto(v); }
+
+// The viewer takes the series in a buffer of 9 characters.
+constexpr int LineaMassima = 8;
+using FnVisualizza = void (*)(int, int, const char *);
+} // namespace
+
+void TPartitaForm::creaPopup()
+{
+    PopupMenuPartita = new QMenu(this);
+    PopupMenuPartita->setObjectName(QStringLiteral("PopupMenuPartita"));
+    auto voce = [this](const char *nome, const QString &testo, const QString &tasto, std::function<void()> f) {
+        QAction *a = PopupMenuPartita->addAction(tasto.isEmpty() ? testo : testo + QLatin1Char('\t') + tasto);
+        a->setObjectName(QString::fromLatin1(nome));
+        connect(a, &QAction::triggered, this, [f] {
+            if (f)
+                ui::guard(f);
+        });
+    };
+    voce("Nuovaregistrazioneinsoluto1", QStringLiteral("Registrazione insoluti"), {}, [this] { RegistrazioneInsoluti(); });
+    voce("Gestioneacconticlienti1", QStringLiteral("Gestione acconti clienti"), {}, nullptr);
+    voce("Gestioneaccontifornitori1", QStringLiteral("Gestione acconti fornitori"), {}, nullptr);
+    voce("Mostrapartitari1", QStringLiteral("Partitario generico"), QStringLiteral("F10"), nullptr);
+    voce("Ricerche1", QStringLiteral("Ricerche"), {}, nullptr);
+    voce("RipartizioneProRata1", QStringLiteral("Ripartizione Pro Rata"), {}, nullptr);
+    voce("Pagamentofornitore1", QStringLiteral("Pagamento fornitore"), QStringLiteral("F11"), [this] { PagamentoFornitore(); });
+    voce("Incassocliente1", QStringLiteral("Incasso cliente"), QStringLiteral("F12"), [this] { IncassoCliente(); });
+    voce("Reversecharge1", QStringLiteral("Reverse charge"), {}, [this] { ReverseCharge(); });
+    voce("Infospesometro1", QStringLiteral("Info spesometro"), {}, nullptr);
+    voce("FatturefornitoreINTRA1", QStringLiteral("Fatture fornitore INTRA"), {}, [this] { FattureFornitoreIntra(); });
+    voce("Girobolladoganale1", QStringLiteral("Giro bolla doganale"), {}, [this] { GiroBollaDoganale(); });
+    // The menu belongs to the view page: it is there only in mode 0.
+    FramePartitaEdit1_1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FramePartitaEdit1_1, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (m_modo == Consultazione)
+            PopupMenuPartita->popup(FramePartitaEdit1_1->mapToGlobal(p));
+    });
+}
+
+bool TPartitaForm::provaBlocco(const QString &chiave)
+{
+    if (!prendiBlocco(chiave))
+        return false;
+    rilasciaBlocco();
+    return true;
+}
+
+std::optional<TRigaCorrente> TPartitaForm::rigaPerGenerare()
+{
+    if (!consultazioneConRighe())
+        return std::nullopt;
+    TRigaCorrente riga = RigaCorrente();
+    if (!provaBlocco(campo(riga, "CODICEINTERNO")) || !guardie(riga))
+        return std::nullopt;
+    return riga;
+}
+
+std::optional<TRigaCorrente> TPartitaForm::rigaAggiornata()
+{
+    AggiornaVisualizzazione();
+    if (RigheLista() == 0) {
+        ui::warning(MsgNessuna);
+        return std::nullopt;
+    }
+    return RigaCorrente();
+}
+
+// --- withholding ---------------------------------------------------------------------
+
+void TPartitaForm::Ritenuta()
+{
+    if (m_modo != Consultazione)
+        return;
+    auto &archivio = journal::archivioRitenute();
+    if (!archivio.Mostra) {
+        ui::warning(journal::MsgNonDisponibile());
+        return;
+    }
+    const std::optional<TRigaCorrente> aggiornata = rigaAggiornata();
+    if (!aggiornata)
+        return;
+    const TRigaCorrente &riga = *aggiornata;
+    const QString chiave = campo(riga, "CODICEINTERNO");
+    if (!provaBlocco(chiave))
+        return;
+    const QDate dataDoc = riga.valore("DATADOCUMENTO").toDate();
+    const QString numero = campo(riga, "NDOCUMENTO");
+    const QString fornitore = campo(riga, "CODICEFORNITORE");
+    if (campo(riga, "CAUSALE").isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: causale non definita"));
+        return;
+    }
+    if (!dataDoc.isValid()) {
+        ui::warning(QStringLiteral("Attenzione: non è stata impostata la data della fattura"));
+        return;
+    }
+    if (numero.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: non è stato impostato il numero della fattura"));
+        return;
+    }
+    if (fornitore.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: fornitore non definito"));
+        return;
+    }
+
+    db::Database &a = m_sessione->IBDatabase1;
+    QString id;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        // The supplier's withholding data.
+        db::Query f(a, &tr,
+                    QStringLiteral("SELECT\n  C.PERCIMPDAASSARIT,\n  C.PERCENTUALERITACC,\n  C.ENASARCO,\n  C.PERCENASARCO\n"
+                                   "FROM\n  FORNITO A\n  LEFT JOIN FORNRA B ON\n  A.CODICE=B.CODICE\n"
+                                   "  LEFT JOIN CAURITA C ON\n  B.CAUSALERITENUTA=C.CODICE\nWHERE\n  A.CODICE=:FORNITORE"));
+        f.bind("FORNITORE", fornitore);
+        f.open();
+        if (f.eof()) {
+            ui::warning(QStringLiteral("Attenzione: il fornitore \"") + fornitore + QStringLiteral("\" non è codificato"));
+            return;
+        }
+        const platform::Importo percImponibile = importo(f.value(QStringLiteral("PERCIMPDAASSARIT")));
+        const platform::Importo percRitenuta = importo(f.value(QStringLiteral("PERCENTUALERITACC")));
+        const platform::Importo percEnasarco = f.value(QStringLiteral("ENASARCO")).toInt() != 0
+                                                   ? importo(f.value(QStringLiteral("PERCENASARCO")))
+                                                   : platform::Importo();
+        // The record of this invoice, when there is one already.
+        db::Query e(a, &tr,
+                    QStringLiteral("SELECT\n  ID\nFROM\n  FATTRA\nWHERE\n  DATAFATTURA=:DATA\n  AND\n"
+                                   "  NUMEROFATTURA=:NUMERO\n  AND\n  FORNITORE=:FORNITORE\n  AND\n  RATA=1"));
+        e.bind("DATA", dataDoc);
+        e.bind("NUMERO", numero);
+        e.bind("FORNITORE", fornitore);
+        const QVariant esistente = e.scalar();
+        if (!esistente.isNull()) {
+            id = esistente.toString();
+        } else {
+            // Stamp duty: the taxable amount of the entry's rows on that VAT code.
+            platform::Importo bollo;
+            const QString codiceBollo = m_sessione->ValoreTabX(QStringLiteral("FTE_CodIVABollo"), false).trimmed();
+            qint64 cb = 0;
+            if (journal::LeggiIntero(codiceBollo, cb)) {
+                db::Query b(a, &tr,
+                            QStringLiteral("SELECT\n  SUM(IMPONIBILE) AS VALORE\nFROM\n  PNOTAMOV\nWHERE\n"
+                                           "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  CODICEIVA=:IVA"));
+                b.bind("CODICE", chiave.toLongLong());
+                b.bind("IVA", cb);
+                bollo = importo(b.scalar());
+            }
+            // Pension fund of the purchase invoice, when it is there.
+            platform::Importo contributo, imponibileCassa;
+            {
+                db::Query c(a, &tr,
+                            QStringLiteral("SELECT\n  IMPORTOCONTRIBUTOCASSAPREV,\n  IMPONIBILECASSAPREV\nFROM\n"
+                                           "  FATTURECAR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n  NDOCUMENTO=:NUMERO\n"
+                                           "  AND\n  CODICEFORNITORE=:FORNITORE"));
+                c.bind("DATA", dataDoc);
+                c.bind("NUMERO", numero);
+                c.bind("FORNITORE", fornitore);
+                c.open();
+                if (!c.eof()) {
+                    contributo = importo(c.value(QStringLiteral("IMPORTOCONTRIBUTOCASSAPREV")));
+                    imponibileCassa = importo(c.value(QStringLiteral("IMPONIBILECASSAPREV")));
+                }
+            }
+            // The entry's VAT, Dare positive.
+            db::Query v(a, &tr,
+                        QStringLiteral("SELECT\n  SUM(\n    CASE A.DAREAVERE\n      WHEN 'D' THEN +COALESCE(A.IMPOSTA,0)\n"
+                                       "      WHEN 'A' THEN -COALESCE(A.IMPOSTA,0)\n    ELSE\n      0\n    END\n"
+                                       "  ) AS IMPOSTA\nFROM\n  PNOTAMOV A\n  INNER JOIN CODIVA B ON\n"
+                                       "  A.CODICEIVA=B.CODICE\nWHERE\n  A.CODICEREGISTRAZIONE=:CODICE"));
+            v.bind("CODICE", chiave.toLongLong());
+            const platform::Importo iva = importo(v.scalar());
+            tr.commit();
+
+            TDataModuleQuadrel *dm = m_dm;
+            TRitenuteAcconto ritenute(nullptr, dm);
+            TFattRa r;
+            ritenute.ResetFattRa(r);
+            r.DataFattura = dataDoc;
+            r.NumeroFattura = numero;
+            r.Fornitore = fornitore;
+            r.Rata = 1;
+            const platform::Importo imponibile = importo(riga.valore("IMPONIBILE"));
+            bool okMetodo = false;
+            const int metodo =
+                m_sessione->ValoreTabX(QStringLiteral("MetodoComponesiRitAcc"), false).trimmed().toInt(&okMetodo);
+            if (!okMetodo || metodo == 0)
+                r.Compensi = imponibile - bollo;
+            else if (metodo == 1)
+                r.Compensi = imponibile;
+            r.Iva = iva;
+            r.Rimborsi = bollo;
+            r.AltreSommeNonSogg = contributo;
+            r.PercDaAssARitenuta = percImponibile;
+            r.PercRitenuta = percRitenuta;
+            r.PercEnasarco = percEnasarco;
+            if (m_sessione->ValoreTabX(QStringLiteral("MetodoDataPagamentoRitAcc"), false).trimmed() == QLatin1String("1"))
+                r.DataPagamento = dataDoc;
+            ritenute.CalcolaFattRa(r, false);
+            if (!imponibileCassa.isZero()) {
+                const platform::Importo atteso = imponibileCassa.percent(r.PercRitenuta, 2);
+                if ((atteso - r.ImportoRitenuta).abs() > platform::Importo::fromInt(1))
+                    ui::warning(QStringLiteral("Sospetto calcolo erato importo ritenuta (") +
+                                r.ImportoRitenuta.format(QStringLiteral("###,###,##0.00")) +
+                                QStringLiteral(") desunto da confronto con dati fattura originale (") +
+                                atteso.format(QStringLiteral("###,###,##0.00")) + QLatin1Char(')'));
+            }
+            // Written in a transaction of its own (the session's main one is
+            // shared by the other windows).
+            try {
+                db::WriteScope scrittura(a, db::TransactionParams::concurrencyNoWait());
+                ritenute.ScriviFattRa(r, scrittura.transaction());
+                scrittura.commit();
+            } catch (const db::Error &err) {
+                ui::error(QStringLiteral("Errore interno durante l'inserimento della ritenuta d'acconto.\r") +
+                          err.message());
+                return;
+            }
+            id = QString::number(r.Id);
+        }
+    }
+    if (!archivio.Mostra(this, m_dm, id))
+        ui::warning(QStringLiteral("Ritenuta con ID ") + id + QStringLiteral(" non trovata"));
+    if (!QueryPNota->isOpen())
+        riapriLista(chiave);
+}
+
+// --- document viewer ------------------------------------------------------------------
+
+void TPartitaForm::VisualizzaDocumento()
+{
+    if (m_modo != Consultazione)
+        return;
+    const std::optional<TRigaCorrente> aggiornata = rigaAggiornata();
+    if (!aggiornata)
+        return;
+    const TRigaCorrente &riga = *aggiornata;
+    const QString tipo = campo(riga, "TIPOREGISTROIVA");
+    if (tipo.isEmpty()) {
+        ui::warning(QStringLiteral("La registrazione non ha un registro IVA"));
+        return;
+    }
+    db::Database &a = m_sessione->IBDatabase1;
+    bool acquisto = false;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr, QStringLiteral("SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE"));
+        q.bind("CODICE", tipo);
+        q.open();
+        if (q.eof()) {
+            ui::warning(QStringLiteral("Registro IVA non riconosciuto"));
+            return;
+        }
+        acquisto = q.asString("TIPOIVA").trimmed() == QLatin1String("C");
+    }
+    const QString chiave = campo(riga, "CODICEINTERNO");
+    if (!provaBlocco(chiave))
+        return;
+    qint64 id = 0;
+    QString linea;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr,
+                    acquisto ? QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURECAR\nWHERE\n  IDPNOTA=:CODICE")
+                             : QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURE\nWHERE\n  IDPNOTA=:CODICE"));
+        q.bind("CODICE", chiave.toLongLong());
+        q.open();
+        if (q.eof()) {
+            ui::warning(QStringLiteral("Documento non trovato"));
+            return;
+        }
+        id = q.value(QStringLiteral("ID")).toLongLong();
+        linea = q.asString("LINEA");
+    }
+    // A series the viewer cannot take is refused rather than cut (a cut
+    // series would name another document).
+    const QByteArray testoLinea = linea.toLatin1();
+    if (testoLinea.size() > LineaMassima) {
+        ui::warning(QStringLiteral("Attenzione: la linea del documento \"") + linea +
+                    QStringLiteral("\" è più lunga di 8 caratteri e non può essere visualizzata"));
+        return;
+    }
+    const QString nomeLibreria = QStringLiteral("Vusk.dll");
+    auto libreria = platform::Library::load(nomeLibreria);
+    if (!libreria) {
+        ui::warning(QStringLiteral("Attenzione: file \"Vusk.dll\" mancante"));
+        return;
+    }
+    auto f = reinterpret_cast<FnVisualizza>(
+        libreria->resolve(acquisto ? "VisualizzaFatturaCarico" : "VisualizzaFattura"));
+    if (!f) {
+        ui::warning(QStringLiteral("Attenzione: funzione di chiamata non trovata nel file \"Vusk.dll\""));
+        return;
+    }
+    char buffer[LineaMassima + 1] = {};
+    std::copy(testoLinea.constBegin(), testoLinea.constEnd(), buffer);
+    f(m_sessione->GetNumUser(), int(id), buffer);
+}
+
+// --- unpaid bills ----------------------------------------------------------------------
+
+void TPartitaForm::RegistrazioneInsoluti()
+{
+    if (m_modo != Consultazione)
+        return;
+    auto &insoluti = journal::registrazioneInsoluti();
+    if (!insoluti.Chiedi || !insoluti.Interroga) {
+        ui::warning(journal::MsgNonDisponibile());
+        return;
+    }
+    QString cliente;
+    if (RigheLista() > 0)
+        cliente = campo(RigaCorrente(), "CODICECLIENTE");
+    QDate dataInizio;
+    if (!insoluti.Chiedi(this, m_dm, cliente, dataInizio))
+        return;
+    AggiornaVisualizzazione();
+
+    // The user's own saved query of the schedule.
+    qint64 id = 0;
+    try {
+        id = schedule::PreparaInterrogazioneInsoluti(m_sessione, cliente, dataInizio);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante il settaggio dell'interrogazione scadenze\r") + e.message());
+        return;
+    }
+    insoluti.Interroga(this, m_sessione, QString::number(id));
+    AggiornaVisualizzazione();
+}
+
+// --- collections and payments --------------------------------------------------------------
+
+void TPartitaForm::PagamentoFornitore() { incassoPagamento(true); }
+void TPartitaForm::IncassoCliente() { incassoPagamento(false); }
+
+void TPartitaForm::incassoPagamento(bool fornitori)
+{
+    if (m_modo != Consultazione)
+        return;
+    auto &finestra = journal::incassoPagamento();
+    if (!finestra.Esegui) {
+        ui::warning(journal::MsgNonDisponibile());
+        return;
+    }
+    if (!fornitori)
+        AggiornaVisualizzazione();
+    QString soggetto;
+    if (RigheLista() > 0)
+        soggetto = campo(RigaCorrente(), fornitori ? "CODICEFORNITORE" : "CODICECLIENTE");
+    QString chiave;
+    if (!finestra.Esegui(this, m_dm, fornitori, soggetto, chiave) || chiave.trimmed().isEmpty())
+        return;
+    m_sessione->IBTransaction1.restart(); // the entry was written by the other window
+    ImpostaRicercaRegistrazioneSingola(chiave.trimmed());
+    if (m_modoPagina1 == 1)
+        SettaModalitaPagina1(0);
+}
+
+// --- intra-EU supplier invoice ---------------------------------------------------------------
+
+void TPartitaForm::FattureFornitoreIntra()
+{
+    if (m_modo != Consultazione)
+        return;
+    const QDate data = m_dm->ProponiDataRegistrazione(QDateTime(m_ultimaData, QTime())).date();
+    TFtFornIntraForm f(this, m_dm, data);
+    if (ui::execModal(&f) != QDialog::Accepted || f.CodiceInternoRegFornitore.isEmpty())
+        return;
+    // The list reads through the session's transaction: a fresh one sees
+    // the new entries.
+    m_sessione->IBTransaction1.restart();
+    ImpostaRicercaRegistrazioneSingola(f.CodiceInternoRegFornitore);
+}
+
+// --- reverse-charge completion ---------------------------------------------------------
+
+void TPartitaForm::ReverseCharge()
+{
+    // 1-2. The entry, free, and open to changes.
+    const std::optional<TRigaCorrente> trovata = rigaPerGenerare();
+    if (!trovata)
+        return;
+    const TRigaCorrente &riga = *trovata;
+    const QString chiave = campo(riga, "CODICEINTERNO");
+    // 3-9. The configuration.
+    auto impostazione = [this](const char *nome) {
+        return m_sessione->ValoreTabX(QString::fromLatin1(nome), false).trimmed();
+    };
+    auto nonCodificata = [](const QString &codice, const QString &ruolo) {
+        ui::warning(QStringLiteral("Attenzione: la causale \"") + codice + QStringLiteral("\" (") + ruolo +
+                    QStringLiteral(") non è codificata"));
+    };
+    auto contoNonCodificato = [](const QString &conto) {
+        ui::warning(QStringLiteral("Attenzione: il conto \"") + conto +
+                    QStringLiteral("\" (ricavi Reverse Charge) non è codificato"));
+    };
+    TCausale causale;
+    const QString causaleAcquisto = impostazione("CausaleAcqRevChar");
+    if (causaleAcquisto.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: manca la configurazione della causale di acquisto Reverse Charge"));
+        return;
+    }
+    if (!m_dm->DecodificaCausale(causaleAcquisto, causale)) {
+        nonCodificata(causaleAcquisto, QStringLiteral("acquisto Reverse Charge"));
+        return;
+    }
+    if (campo(riga, "CAUSALE") != causaleAcquisto) {
+        ui::warning(QStringLiteral("Attenzione: la registrazione corrente non ha la causale di acquisto Reverse Charge"));
+        return;
+    }
+    const QString causaleVendita = impostazione("CausaleVenCompRevChar");
+    if (causaleVendita.isEmpty()) {
+        ui::warning(QStringLiteral(
+            "Attenzione: manca la configurazione della causale di vendita compensativa Reverse Charge"));
+        return;
+    }
+    TCausale vendita;
+    if (!m_dm->DecodificaCausale(causaleVendita, vendita)) {
+        nonCodificata(causaleVendita, QStringLiteral("vendita compensativa Reverse Charge"));
+        return;
+    }
+    const QString contoIva = journal::ContoIvaVendita(vendita);
+    if (contoIva.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: la causale \"") + causaleVendita +
+                    QStringLiteral("\" (vendita compensativa Reverse Charge) non ha nessun conto configurato di "
+                                   "tipo \"IVA IMPONIBILE\""));
+        return;
+    }
+    {
+        QString c = contoIva, d;
+        if (!m_dm->DecodificaConto(c, d)) {
+            contoNonCodificato(contoIva);
+            return;
+        }
+    }
+    const QString causaleGiro = impostazione("CausaleGiroRevChar");
+    if (causaleGiro.isEmpty()) {
+        ui::warning(QStringLiteral(
+            "Attenzione: manca la configurazione della causale di giro compensativo Reverse Charge"));
+        return;
+    }
+    if (!m_dm->DecodificaCausale(causaleGiro, causale)) {
+        nonCodificata(causaleGiro, QStringLiteral("giro compensativo Reverse Charge"));
+        return;
+    }
+    const QString campoImpostato = impostazione("CampoRifCliRevChar");
+    if (campoImpostato.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: non è stato impostato il nome del campo nei fornitori che indica il "
+                                   "cliente di riferimento per il giro compensativo Reverse Charge"));
+        return;
+    }
+    // The column goes into the SQL text: only a column the catalogue has.
+    const QString campoRifCli = journal::CampoRifCliVerificato(m_dm, campoImpostato);
+    if (campoRifCli.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: il campo \"") + campoImpostato +
+                    QStringLiteral("\" indicato nei fornitori per il cliente di riferimento del giro compensativo "
+                                   "Reverse Charge non esiste"));
+        return;
+    }
+    const QString contoRicavi = impostazione("ContoRicaviRevChar");
+    if (contoRicavi.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: manca la configurazione del conto ricavi Reverse Charge"));
+        return;
+    }
+    {
+        QString c = contoRicavi, d;
+        if (!m_dm->DecodificaConto(c, d)) {
+            contoNonCodificato(contoRicavi);
+            return;
+        }
+    }
+    // 10. The document and the supplier.
+    const QString nDocumento = campo(riga, "NDOCUMENTO");
+    const QDate dataDocumento = riga.valore("DATADOCUMENTO").toDate();
+    if (nDocumento.isEmpty() || !dataDocumento.isValid()) {
+        ui::warning(QStringLiteral("Attenzione: la registrazione corrente non ha i riferimenti ad un documento"));
+        return;
+    }
+    const QString fornitore = campo(riga, "CODICEFORNITORE");
+    if (fornitore.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: la registrazione corrente non ha i riferimenti ad un fornitore"));
+        return;
+    }
+    db::Database &a = m_sessione->IBDatabase1;
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    bool fornitoreTrovato = false;
+    QString rifCli, contoFornitore, contoFornitoreCodice;
+    {
+        db::Query q(a, &tr,
+                    QStringLiteral("SELECT\n  A.%1 AS RIF_CLI,\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n"
+                                   "  FORNITO A\n  LEFT JOIN PCONTI B ON\n  A.CONTO=B.CODICE\nWHERE\n"
+                                   "  A.CODICE=:FORNITORE")
+                        .arg(campoRifCli));
+        q.bind("FORNITORE", fornitore);
+        q.open();
+        if (!q.eof()) {
+            fornitoreTrovato = true;
+            rifCli = q.asString("RIF_CLI").trimmed();
+            contoFornitore = q.asString("CONTO").trimmed();
+            contoFornitoreCodice = q.asString("CONTO_CODICE").trimmed();
+        }
+    }
+    // 11. Completed already: the supplier's entry with the reference text,
+    // or the compensating sales entry of its transitory customer.
+    const QString dataTestoDoc = dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
+    if (journal::ReverseChargePresente(m_dm, fornitore, journal::RiferimentoReverseCharge(nDocumento, dataTestoDoc),
+                                       causaleVendita, rifCli)) {
+        ui::warning(QStringLiteral("Attenzione: per la fattura n° ") + nDocumento + QStringLiteral(" del ") +
+                    dataTestoDoc + QStringLiteral(" risulta già presente una registrazione Reverse Charge"));
+        return;
+    }
+    // 12. The supplier and its account.
+    const QString fornitoreTesto =
+        QStringLiteral("Attenzione: la registrazione fa riferimento al fornitore \"") + fornitore + QStringLiteral("\"");
+    if (!fornitoreTrovato) {
+        ui::warning(fornitoreTesto + QStringLiteral(" che non è codificato"));
+        return;
+    }
+    if (contoFornitore.isEmpty()) {
+        ui::warning(fornitoreTesto + QStringLiteral(" che non ha un conto impostato"));
+        return;
+    }
+    if (contoFornitoreCodice.isEmpty()) {
+        ui::warning(fornitoreTesto + QStringLiteral(" che ha il conto \"") + contoFornitore +
+                    QStringLiteral("\" non codificato"));
+        return;
+    }
+    // 14. The transitory customer, when the supplier has one.
+    if (!rifCli.isEmpty()) {
+        db::Query q(a, &tr,
+                    "SELECT\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n  CLIENTI A\n  LEFT JOIN PCONTI B ON\n"
+                    "  A.CONTO=B.CODICE\nWHERE\n  A.CODICE=:CLIENTE");
+        q.bind("CLIENTE", rifCli);
+        q.open();
+        const QString clienteTesto =
+            QStringLiteral("Attenzione: il cliente compensativo di riferimento \"") + rifCli + QStringLiteral("\"");
+        if (q.eof()) {
+            ui::warning(clienteTesto + QStringLiteral(" non è codificato"));
+            return;
+        }
+        if (q.asString("CONTO_CODICE").trimmed().isEmpty()) {
+            ui::warning(clienteTesto + QStringLiteral(" ha il conto \"") + q.asString("CONTO").trimmed() +
+                        QStringLiteral("\" che non è codificato"));
+            return;
+        }
+    }
+    tr.commit();
+    // 13, 15. The window, modal; the list is left as it is.
+    TRevCharForm f(this, m_dm, chiave);
+    ui::execModal(&f);
+}
+
+// --- customs-bill transfer --------------------------------------------------------------
+
+void TPartitaForm::GiroBollaDoganale()
+{
+    const std::optional<TRigaCorrente> trovata = rigaPerGenerare();
+    if (!trovata)
+        return;
+    const TRigaCorrente &riga = *trovata;
+    const QString chiave = campo(riga, "CODICEINTERNO");
+    const QString causaleBolle = m_sessione->ValoreTabX(QStringLiteral("CausaleBolleDoga"), false).trimmed();
+    const QString causaleGiro = m_sessione->ValoreTabX(QStringLiteral("CausaleGiroBolleDoga"), false).trimmed();
+    qint64 causaleGiroN = 0;
+    if (causaleBolle.isEmpty() || causaleGiro.isEmpty()) {
+        ui::warning(QStringLiteral("Mancano le impostazioni di parametrizzazione"));
+        return;
+    }
+    if (campo(riga, "CAUSALE") != causaleBolle) {
+        ui::warning(QStringLiteral(
+            "La registrazione corrente non è compatibile con la causale parametrizzata per le bolle doganali"));
+        return;
+    }
+    if (!journal::LeggiIntero(causaleGiro, causaleGiroN)) {
+        ui::warning(QStringLiteral("Mancano le impostazioni di parametrizzazione"));
+        return;
+    }
+    TPNota bolla;
+    bolla.DataRegistrazione = riga.valore("DATAREGISTRAZIONE").toDate();
+    bolla.Esercizio = campo(riga, "ESERCIZIO");
+    bolla.NDocumento = campo(riga, "NDOCUMENTO");
+    bolla.DataDocumento = riga.valore("DATADOCUMENTO").toDate();
+    bolla.Importo = importo(riga.valore("IMPORTO"));
+    bolla.NRigaBollato = int32_t(riga.valore("NRIGABOLLATO").toLongLong());
+    bolla.NumeroPartita = campo(riga, "NUMEROPARTITA");
+
+    db::Database &a = m_sessione->IBDatabase1;
+    TMovimenti movimenti;
+    m_dm->OttieniMovimentiPNota(chiave, movimenti);
+    TRegistrazione giro;
+    journal::ComponiGiroBolla(bolla, movimenti, causaleGiro, giro);
+    {
+        // Transferred already: same day, transfer reason, amount and (when
+        // the bill has one) document number in the description, or the
+        // description as the writer stores the one this transfer would get
+        // (cut to its length: a long number is not whole in it).
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        QString testo = QStringLiteral("SELECT\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  DATAREGISTRAZIONE=:DATA\n"
+                                       "  AND\n  CAUSALE=:CAUSALE\n  AND\n  IMPORTO=:IMPORTO");
+        if (!bolla.NDocumento.isEmpty())
+            testo += QStringLiteral("\n  AND\n  (DESCRIZIONESUPPLEMENTARE CONTAINING :DOCUMENTO OR "
+                                    "DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE)");
+        db::Query q(a, &tr, testo);
+        q.bind("DATA", bolla.DataRegistrazione);
+        q.bind("CAUSALE", causaleGiroN);
+        q.bind("IMPORTO", bolla.Importo);
+        if (!bolla.NDocumento.isEmpty()) {
+            q.bind("DOCUMENTO", bolla.NDocumento);
+            q.bind("DESCRIZIONE",
+                   platform::primiCaratteri(session::ApiceAcuto(giro.PNota.DescrizioneSupplementare), 30));
+        }
+        q.open();
+        if (!q.eof()) {
+            ui::warning(QStringLiteral("Attenzione: è già presente il giro conto\r(NRegistrazione: ") +
+                        q.asString("NREGISTRAZIONE") + QLatin1Char(')'));
+            return;
+        }
+    }
+    // A transfer that does not balance would unbalance the journal: refused.
+    platform::Importo dare, avere;
+    if (!journal::GiroQuadrato(giro.Movimenti, dare, avere)) {
+        ui::warning(QStringLiteral("Attenzione: il giro conto non quadra (Dare ") +
+                    dare.format(QStringLiteral("###,###,##0.00")) + QStringLiteral(", Avere ") +
+                    avere.format(QStringLiteral("###,###,##0.00")) +
+                    QStringLiteral("): i primi 2 movimenti della registrazione devono pareggiare. Giro non effettuato"));
+        return;
+    }
+    if (ui::message(ui::Kind::Confirmation,
+                    QStringLiteral("Confermare il giro bolla doganale?\r(Verranno girati solo i primi 2 movimenti "
+                                   "della registrazione)"),
+                    ui::Yes | ui::No, ui::No) != ui::Yes)
+        return;
+    // The writer in a transaction of the window's own.
+    try {
+        db::WriteScope scrittura(a, db::TransactionParams::concurrencyNoWait());
+        TDataModuleQuadrel *dm = m_dm;
+        TScriviDBRegistrazione scrittore(nullptr, dm, scrittura.transaction());
+        scrittore.Scrivi(giro);
+        scrittura.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r") + e.message());
+        return;
+    }
+    // The list reads through the session's transaction: a fresh one sees
+    // the transfer.
+    m_sessione->IBTransaction1.restart();
+    ImpostaRicercaRegistrazioneSingola(QString::number(giro.PNota.CodiceInterno));
+    ui::information(QStringLiteral("Giro effettuato"));
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The parties' writer of customers and suppliers for the other areas: each
+// operation runs in a transaction of its own (no wait on a row another user
+// holds) and throws db::Error with nothing of it written.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace db {
+class Database;
+}
+
+namespace parties {
+
+class ScritturaSoggetti {
+public:
+    explicit ScritturaSoggetti(db::Database &archivio) : m_db(archivio) {}
+
+    // A new customer (`clienti`) or supplier `codice`, created today, with
+    // `valori` in `colonne` (column names of the caller's own, never data).
+    void NuovoSoggetto(bool clienti, const QString &codice, const QStringList &colonne, const QVariantList &valori);
+
+    // A new customer `codice` on the account `conto` (empty: none) with the
+    // supplier's name, address and VAT number: domestic, out of the VAT
+    // list, created today. A supplier that is gone is an error.
+    void ClienteDaFornitore(const QString &codice, const QString &conto, const QString &fornitore);
+
+    // Writes `cliente` into the supplier's column `campo`, the one that
+    // names its customer (a FORNITO column the caller has checked against
+    // the catalogue). A supplier that is gone is an error.
+    void CollegaCliente(const QString &fornitore, const QString &campo, const QString &cliente);
+
+private:
+    db::Database &m_db;
+};
+
+} // namespace parties

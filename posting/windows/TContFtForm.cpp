@@ -1,0 +1,678 @@
+#include "posting/windows/TContFtForm.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/session/TTabXForm.h"
+#include "framework/widgets/EditData.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
+#include "posting/ControlloScadenze.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kProgetto = 519;
+
+QString conteggio(qint64 n) { return fmt::formatFloat(QStringLiteral("###,##0"), double(n)); }
+
+// The notice window of a long operation, painted once shown; hidden and
+// freed whichever way the operation ends.
+class Comunicazione {
+public:
+    Comunicazione(QWidget *owner, const QString &testo) : m_f(std::make_unique<TComunicazioneForm>(owner, testo, true))
+    {
+        m_f->show();
+        QApplication::processEvents();
+    }
+    ~Comunicazione() { m_f->hide(); }
+    void progresso(int p) { m_f->SettaProgresso(p); }
+
+private:
+    std::unique_ptr<TComunicazioneForm> m_f;
+};
+
+QPushButton *didascalia(const QString &testo, QWidget *parent)
+{
+    auto *b = new QPushButton(testo, parent);
+    b->setFlat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(QStringLiteral("text-align: left; padding: 0px;"));
+    return b;
+}
+
+} // namespace
+
+TContFtForm::TContFtForm(QWidget *owner, int modo, TDataModuleQuadrel *dataModule)
+    : ModuleWindow(owner, dataModule, dataModule->Sessione(), kProgetto, dataModule->Situazione(modo == 1 ? 19 : 18)),
+      m_dm(dataModule), m_modo(modo == 1 ? 1 : 0)
+{
+    setObjectName(QStringLiteral("TContFtForm"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
+
+    auto *principale = new QVBoxLayout(this);
+    auto *alto = new QHBoxLayout;
+    principale->addLayout(alto);
+
+    auto *campi = new QGridLayout;
+    alto->addLayout(campi, 1);
+    ButtonLinea = didascalia(QStringLiteral("Linea"), this);
+    ComboLinea = new QComboBox(this);
+    ButtonDataIniziale = didascalia(QStringLiteral("Data iniziale"), this);
+    EditDataIniziale = new TEditData(this);
+    ButtonDataFinale = didascalia(QStringLiteral("Data finale"), this);
+    EditDataFinale = new TEditData(this);
+    ButtonNumeroIniziale = didascalia(QStringLiteral("Numero iniziale"), this);
+    EditNumeroIniziale = new QLineEdit(this);
+    ButtonNumeroFinale = didascalia(QStringLiteral("Numero finale"), this);
+    EditNumeroFinale = new QLineEdit(this);
+    ButtonFornitoreIniziale = didascalia(QStringLiteral("Fornitore iniziale"), this);
+    EditFornitoreIniziale = new QLineEdit(this);
+    ButtonFornitoreFinale = didascalia(QStringLiteral("Fornitore finale"), this);
+    EditFornitoreFinale = new QLineEdit(this);
+    for (QLineEdit *e : {static_cast<QLineEdit *>(EditDataIniziale), static_cast<QLineEdit *>(EditDataFinale)})
+        e->setFixedWidth(90);
+    for (QLineEdit *e : {EditNumeroIniziale, EditNumeroFinale, EditFornitoreIniziale, EditFornitoreFinale})
+        e->setFixedWidth(120);
+    ComboLinea->setMinimumWidth(120);
+    campi->addWidget(ButtonLinea, 0, 0);
+    campi->addWidget(ComboLinea, 0, 1);
+    campi->addWidget(ButtonDataIniziale, 1, 0);
+    campi->addWidget(EditDataIniziale, 1, 1);
+    campi->addWidget(ButtonDataFinale, 1, 2);
+    campi->addWidget(EditDataFinale, 1, 3);
+    campi->addWidget(ButtonNumeroIniziale, 2, 0);
+    campi->addWidget(EditNumeroIniziale, 2, 1);
+    campi->addWidget(ButtonNumeroFinale, 2, 2);
+    campi->addWidget(EditNumeroFinale, 2, 3);
+    campi->addWidget(ButtonFornitoreIniziale, 3, 0);
+    campi->addWidget(EditFornitoreIniziale, 3, 1);
+    campi->addWidget(ButtonFornitoreFinale, 3, 2);
+    campi->addWidget(EditFornitoreFinale, 3, 3);
+
+    RadioTipoFiltro = new QGroupBox(QStringLiteral(" Tipo filtro "), this);
+    auto *tf = new QVBoxLayout(RadioTipoFiltro);
+    RadioFiltroDocumento = new QRadioButton(QStringLiteral("Data doc./num.doc."), RadioTipoFiltro);
+    RadioFiltroReceptionTime = new QRadioButton(QStringLiteral("Data rec. time"), RadioTipoFiltro);
+    RadioFiltroDocumento->setChecked(true);
+    tf->addWidget(RadioFiltroDocumento);
+    tf->addWidget(RadioFiltroReceptionTime);
+    campi->addWidget(RadioTipoFiltro, 0, 4, 3, 1);
+
+    CheckEscludiControlloTotaleRate = new QCheckBox(QStringLiteral("Escludi controllo totale rate"), this);
+    campi->addWidget(CheckEscludiControlloTotaleRate, 4, 0, 1, 3);
+    RadioTipoContabilizzazione = new QGroupBox(QStringLiteral(" Tipo contabilizzazione "), this);
+    auto *tc = new QVBoxLayout(RadioTipoContabilizzazione);
+    const char *modi[3] = {"Documenti ed Effetti", "Solo Documenti", "Solo Effetti"};
+    auto *gruppoModi = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        RadioModalita[i] = new QRadioButton(QString::fromUtf8(modi[i]), RadioTipoContabilizzazione);
+        gruppoModi->addButton(RadioModalita[i], i);
+        tc->addWidget(RadioModalita[i]);
+    }
+    RadioModalita[0]->setChecked(true);
+    campi->addWidget(RadioTipoContabilizzazione, 0, 5, 4, 1);
+    auto *avviso = new QLabel(QStringLiteral("Per contabilizza effetti leggi attentamente help"), this);
+    avviso->setStyleSheet(QStringLiteral("color: red;"));
+    ButtonHelp = new QPushButton(QStringLiteral("?"), this);
+    ButtonHelp->setFixedWidth(24);
+    auto *riga = new QHBoxLayout;
+    riga->addWidget(avviso);
+    riga->addWidget(ButtonHelp);
+    riga->addStretch();
+    campi->addLayout(riga, 4, 4, 1, 2);
+    campi->setColumnStretch(6, 1);
+
+    auto *pulsanti = new QVBoxLayout;
+    alto->addLayout(pulsanti);
+    ButtonAnalizza = new QPushButton(QStringLiteral("&Analizza"), this);
+    ButtonGenera = new QPushButton(QStringLiteral("&Contabilizza"), this);
+    ButtonAnalisiScadenze = new QPushButton(QStringLiteral("Controllo &scad."), this);
+    ButtonChiudi = new QPushButton(QStringLiteral("&Chiudi"), this);
+    for (QPushButton *b : {ButtonAnalizza, ButtonGenera, ButtonAnalisiScadenze, ButtonChiudi}) {
+        b->setFixedWidth(110);
+        pulsanti->addWidget(b);
+    }
+    auto *versione = new QLabel(QStringLiteral("Ver 21.1"), this);
+    QFont piccolo = versione->font();
+    piccolo.setPointSize(7);
+    versione->setFont(piccolo);
+    pulsanti->addWidget(versione);
+    pulsanti->addStretch();
+    LabelTotaleDocumenti = new QLabel(this);
+    principale->addWidget(LabelTotaleDocumenti);
+
+    GridAnteprima = new QTableWidget(0, NumeroColonne, this);
+    GridAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridAnteprima->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Titles in their own weight whatever row is current: a bold title no longer fits its column.
+    GridAnteprima->horizontalHeader()->setHighlightSections(false);
+    GridAnteprima->verticalHeader()->setDefaultSectionSize(18);
+    principale->addWidget(GridAnteprima, 3);
+    principale->addWidget(new QLabel(QStringLiteral("Esito:"), this));
+    MemoEsito = new QPlainTextEdit(this);
+    MemoEsito->setReadOnly(true);
+    MemoEsito->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    principale->addWidget(MemoEsito, 2);
+
+    connect(ButtonAnalizza, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonAnalizzaClick(); }); });
+    connect(ButtonGenera, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonGeneraClick(); }); });
+    connect(ButtonAnalisiScadenze, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { ButtonAnalisiScadenzeClick(); }); });
+    connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);
+    connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
+    connect(gruppoModi, &QButtonGroup::idClicked, this, [this](int) { RadioTipoContabilizzazioneClick(); });
+    connect(CheckEscludiControlloTotaleRate, &QCheckBox::clicked, this,
+            [this] { CheckEscludiControlloTotaleRateClick(); });
+    connect(RadioFiltroDocumento, &QRadioButton::clicked, this, [this] { RadioTipoFiltroClick(); });
+    connect(RadioFiltroReceptionTime, &QRadioButton::clicked, this, [this] { RadioTipoFiltroClick(); });
+    const std::pair<QPushButton *, QWidget *> fuochi[] = {
+        {ButtonLinea, ComboLinea},
+        {ButtonDataIniziale, EditDataIniziale},
+        {ButtonDataFinale, EditDataFinale},
+        {ButtonNumeroIniziale, EditNumeroIniziale},
+        {ButtonNumeroFinale, EditNumeroFinale},
+        {ButtonFornitoreIniziale, EditFornitoreIniziale},
+        {ButtonFornitoreFinale, EditFornitoreFinale}};
+    for (const auto &p : fuochi) {
+        QWidget *w = p.second;
+        connect(p.first, &QPushButton::clicked, w, [w] { w->setFocus(); });
+    }
+    Inizializzazione();
+}
+
+TContFtForm::~TContFtForm() = default;
+
+QString TContFtForm::ImpostazioneNome(const char *vendite, const char *acquisti) const
+{
+    return QString::fromLatin1(m_modo == 1 ? acquisti : vendite);
+}
+
+void TContFtForm::Inizializzazione()
+{
+    TTabXForm *s = m_dm->Sessione();
+    const bool acquisti = m_modo == 1;
+    const QString titolo = acquisti ? QStringLiteral("Contabilizza fatture di carico")
+                                    : QStringLiteral("Contabilizza fatture");
+    setWindowTitle(titolo + QStringLiteral(" - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ") +
+                   s->DittaCorrente);
+    for (QWidget *w : std::initializer_list<QWidget *>{RadioTipoFiltro, ButtonFornitoreIniziale, ButtonFornitoreFinale,
+                                                       EditFornitoreIniziale, EditFornitoreFinale})
+        w->setVisible(acquisti);
+
+    // 3. The series of the kind (none while the archive is not connected:
+    // the window opens all the same, as the road does not stop there).
+    ComboLinea->addItem(QString());
+    const bool connesso = m_dm->Connesso();
+    if (connesso) {
+        db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(m_dm->Archivio(), &tr, "SELECT NOME FROM LINEE WHERE TIPO=? ORDER BY NOME");
+        q.bind(0, acquisti ? QStringLiteral("FCAR") : QStringLiteral("FT"));
+        for (q.open(); !q.eof(); q.next())
+            ComboLinea->addItem(q.asString("NOME").trimmed());
+        q.close();
+        tr.commit();
+    }
+    // 4. The preview.
+    const QStringList titoli = {"Linea", "Data doc.", "Data ricezione", "Data reg.", "N. prot.", "N° doc.",
+                                "Tipo doc.", acquisti ? "Cod. For." : "Cod. Cli.", "Ragione Sociale", "Cau. Contab.",
+                                "Pagamento", "Effetti", "Tipo effetti", "Cau. Eff.", "Conti nelle righe", "Tot. da pag.",
+                                "Tot. rate", "Avvisi", "Errori", "Status", "ID"};
+    GridAnteprima->setHorizontalHeaderLabels(titoli);
+    GridAnteprima->setColumnHidden(ColStatus, true);
+    GridAnteprima->setColumnHidden(ColID, true);
+    for (int c : {ColReceptionTime, ColDataRegistrazione, ColNProtocollo})
+        GridAnteprima->setColumnHidden(c, !acquisti);
+    GridAnteprima->setColumnWidth(ColTotaleDaPagare, 100);
+    GridAnteprima->setColumnWidth(ColTotaleRate, 100);
+    GridAnteprima->setColumnWidth(ColRagSoc, 180);
+    GridAnteprima->setColumnWidth(ColReceptionTime, 130);
+    GridAnteprima->setColumnWidth(ColDataRegistrazione, 110);
+    ButtonGenera->setEnabled(false);
+    m_preparati.clear();
+    resize(1024, 700);
+    if (!connesso) {
+        restorePosition();
+        return;
+    }
+    // 5. The user's settings.
+    const QString linea = s->ValoreTabX(ImpostazioneNome("UltimaLineaContFt", "UltimaLineaContFtCar"), true);
+    const int i = ComboLinea->findText(linea);
+    ComboLinea->setCurrentIndex(i >= 0 && !linea.isEmpty() ? i : -1);
+    bool ok = false;
+    int modalita = s->ValoreTabX(ImpostazioneNome("ContFtTipoContabilizzazione", "ContFtCarTipoContabilizzazione"), true)
+                       .trimmed()
+                       .toInt(&ok);
+    if (!ok || modalita < 0 || modalita > 2)
+        modalita = 0;
+    RadioModalita[modalita]->setChecked(true);
+    RadioTipoContabilizzazioneClick();
+    CheckEscludiControlloTotaleRate->setChecked(
+        s->ValoreTabX(ImpostazioneNome("ContFtEscludiControlloTotaleRate", "ContFtCarEscludiControlloTotaleRate"), true)
+            .trimmed() == "1");
+    restorePosition();
+}
+
+int TContFtForm::Modalita() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (RadioModalita[i]->isChecked())
+            return i;
+    return 0;
+}
+
+posting::FiltroFatture TContFtForm::Filtro() const
+{
+    posting::FiltroFatture f;
+    f.Tipo = m_modo;
+    f.Linea = ComboLinea->currentText().trimmed();
+    f.DataIniziale = fmt::strToDate(EditDataIniziale->text().trimmed());
+    f.DataFinale = fmt::strToDate(EditDataFinale->text().trimmed());
+    f.NumeroIniziale = EditNumeroIniziale->text();
+    f.NumeroFinale = EditNumeroFinale->text();
+    if (m_modo == 1) {
+        f.FornitoreIniziale = EditFornitoreIniziale->text();
+        f.FornitoreFinale = EditFornitoreFinale->text();
+        f.PerReceptionTime = RadioFiltroReceptionTime->isChecked();
+    }
+    return f;
+}
+
+bool TContFtForm::DateValide()
+{
+    const QString di = EditDataIniziale->text().trimmed(), df = EditDataFinale->text().trimmed();
+    if (!di.isEmpty() && !fmt::strToDate(di).isValid()) {
+        ui::warning(QStringLiteral("Specificare una data iniziale valida"));
+        EditDataIniziale->setFocus();
+        return false;
+    }
+    if (!df.isEmpty() && !fmt::strToDate(df).isValid()) {
+        ui::warning(QStringLiteral("Specificare una data finale valida"));
+        EditDataFinale->setFocus();
+        return false;
+    }
+    if (!di.isEmpty() && !df.isEmpty() && fmt::strToDate(df) < fmt::strToDate(di)) {
+        ui::warning(QStringLiteral("Il periodo indicato non è valido"));
+        return false;
+    }
+    return true;
+}
+
+QString TContFtForm::TestoVirgole(const QStringList &l)
+{
+    QStringList parti;
+    for (QString s : l) {
+        if (s.contains(' ') || s.contains(',') || s.contains('"')) {
+            s.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            s = '"' + s + '"';
+        }
+        parti << s;
+    }
+    return parti.join(',').left(64);
+}
+
+void TContFtForm::ButtonAnalizzaClick()
+{
+    if (!DateValide())
+        return;
+    ButtonGenera->setEnabled(false);
+    try {
+        CaricaAnteprima();
+    } catch (const db::Error &e) {
+        // The run ends with what it had shown; nothing can be posted.
+        m_preparati.clear();
+        ui::error(e.message());
+        return;
+    }
+    ButtonGenera->setEnabled(true);
+}
+
+void TContFtForm::AggiungiRigaAnteprima(const TInfoAnteprima &info, int id, int status, const QString &avvisi,
+                                        const QString &errori, bool effetti, int tipoEffetti, int causale2)
+{
+    const int r = GridAnteprima->rowCount();
+    GridAnteprima->insertRow(r);
+    auto metti = [&](int c, const QString &t, bool destra = false) {
+        auto *it = new QTableWidgetItem(t);
+        if (destra)
+            it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (status == 1)
+            it->setBackground(Qt::yellow);
+        else if (status == 2)
+            it->setBackground(Qt::red);
+        it->setForeground(Qt::black);
+        GridAnteprima->setItem(r, c, it);
+    };
+    metti(ColLinea, info.Linea);
+    metti(ColDataDocumento, fmt::dateToStr(info.DataDocumento));
+    metti(ColReceptionTime, info.ReceptionTime.isValid()
+                                ? fmt::formatDateTime(info.ReceptionTime, QStringLiteral("dd/MM/yyyy hh:mm:ss"))
+                                : QString());
+    metti(ColDataRegistrazione, fmt::dateToStr(info.DataRegistrazione));
+    metti(ColNProtocollo, m_modo == 1 ? QString::number(info.NProtocollo) : QString(), true);
+    metti(ColNDocumento, info.NDocumento);
+    metti(ColTipoDocumento, info.TipoDocumento);
+    metti(ColSoggetto, info.CodiceSoggetto);
+    metti(ColRagSoc, info.RagSoc.left(64));
+    metti(ColCausale1, QString::number(info.CausaleContabile), true);
+    metti(ColPagamento, QString::number(info.Pagamento), true);
+    metti(ColEffetti, effetti ? QStringLiteral("SI") : QStringLiteral("NO"));
+    metti(ColTipoEffetti, tipoEffetti == 1   ? QStringLiteral("Giro cassa")
+                          : tipoEffetti == 2 ? QStringLiteral("Incasso")
+                                             : QString());
+    metti(ColCausale2, causale2 == 0 ? QString() : QString::number(causale2), true);
+    metti(ColContiRighe, info.ContiNelleRighe ? QStringLiteral("SI") : QStringLiteral("NO"));
+    metti(ColTotaleDaPagare, info.TotaleDaPagare.rounded(2).format(QStringLiteral(",0.00")), true);
+    metti(ColTotaleRate, info.TotaleRate.rounded(2).format(QStringLiteral(",0.00")), true);
+    metti(ColAvvisi, avvisi);
+    metti(ColErrori, errori);
+    metti(ColStatus, QString::number(status));
+    metti(ColID, QString::number(id));
+}
+
+void TContFtForm::CaricaAnteprima()
+{
+    const bool acquisti = m_modo == 1;
+    const int modalita = Modalita();
+    MemoEsito->clear();
+    MemoEsito->appendPlainText(QStringLiteral("Inizio analisi documenti"));
+    Comunicazione avviso(this, QStringLiteral("Caricamento anteprima in corso"));
+    m_preparati.clear();
+    GridAnteprima->setRowCount(0);
+    GridAnteprima->setUpdatesEnabled(false);
+    struct Riabilita {
+        QWidget *w;
+        ~Riabilita() { w->setUpdatesEnabled(true); }
+    } riabilita{GridAnteprima};
+
+    TContabilizzazioneDoc motore(nullptr, m_dm);
+    motore.SettaTipoDocumenti(m_modo);
+    motore.SettaModalita(modalita);
+    motore.ControlloTotaleRate = !CheckEscludiControlloTotaleRate->isChecked();
+
+    QVariantList parametri;
+    const QString sql = Filtro().Sql(parametri);
+    db::TransactionParams tp;
+    tp.readOnly = true;
+    db::Transaction tr(m_dm->Archivio(), tp);
+    tr.start();
+    int totale = 0;
+    {
+        db::Query c(m_dm->Archivio(), &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM (%1)").arg(sql));
+        for (int i = 0; i < parametri.size(); ++i)
+            c.bind(i, parametri[i]);
+        totale = int(c.scalar().toLongLong());
+    }
+    db::Query q(m_dm->Archivio(), &tr, sql);
+    for (int i = 0; i < parametri.size(); ++i)
+        q.bind(i, parametri[i]);
+    int pronti = 0, conEffetti = 0, conAvvisi = 0, conAnomalie = 0, k = 0;
+    for (q.open(); !q.eof(); q.next()) {
+        ++k;
+        avviso.progresso(totale > 0 ? int(std::lround(double(k) / totale * 100)) : 0);
+        if (q.asInt("REGISTRATO") == 1 && modalita != TContabilizzazioneDoc::SoloEffetti)
+            continue;
+        const int id = int(q.asInt("ID"));
+        QStringList errori, avvisi;
+        TInfoAnteprima info;
+        motore.AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        const bool effetti = motore.RegistrazioneEffetti.PNota.DataRegistrazione.isValid();
+        if (modalita == TContabilizzazioneDoc::SoloEffetti && !effetti)
+            continue;
+        QString intestazione = QStringLiteral("Doc. n° ") + q.asString("NDOCUMENTO").trimmed() + QStringLiteral(" del ") +
+                               fmt::dateToStr(q.isNull("DATADOCUMENTO") ? QDate() : q.asDate("DATADOCUMENTO")) +
+                               QStringLiteral(", linea ") + q.asString("LINEA").trimmed();
+        if (acquisti)
+            intestazione += QStringLiteral(" (forn. ") + q.asString("CODICEFORNITORE").trimmed() + ")";
+        int status = 0;
+        bool conRegEffetti = false;
+        int causale2 = 0, tipoEffetti = 0;
+        if (errori.isEmpty()) {
+            TRecordAnteprima r;
+            r.ID = QString::number(id);
+            r.Documento = motore.RegistrazioneDocumento;
+            if (acquisti)
+                r.Fornitore = q.asString("CODICEFORNITORE").trimmed();
+            if (modalita != TContabilizzazioneDoc::SoloDocumenti) {
+                r.Scadenze = motore.Scadenze;
+                if (effetti) {
+                    r.Effetti = motore.RegistrazioneEffetti;
+                    r.TipoEffetti = info.TipoEffetti;
+                    conRegEffetti = true;
+                    causale2 = info.CausaleEffetti;
+                    tipoEffetti = info.TipoEffetti;
+                    ++conEffetti;
+                }
+            }
+            m_preparati.push_back(std::move(r));
+            if (modalita != TContabilizzazioneDoc::SoloEffetti)
+                ++pronti;
+            if (!avvisi.isEmpty()) {
+                status = 1;
+                MemoEsito->appendPlainText(QString());
+                MemoEsito->appendPlainText(intestazione);
+                MemoEsito->appendPlainText(QStringLiteral("Avvisi (non bloccanti):"));
+                for (const QString &a : avvisi)
+                    MemoEsito->appendPlainText(QStringLiteral("- ") + a);
+                ++conAvvisi;
+            }
+        } else {
+            status = 2;
+            MemoEsito->appendPlainText(QString());
+            MemoEsito->appendPlainText(intestazione);
+            MemoEsito->appendPlainText(QStringLiteral("Anomalie:"));
+            for (const QString &e : errori)
+                MemoEsito->appendPlainText(QStringLiteral("- ") + e);
+            ++conAnomalie;
+        }
+        AggiungiRigaAnteprima(info, id, status, status == 1 ? TestoVirgole(avvisi) : QString(),
+                              status == 2 ? TestoVirgole(errori) : QString(), conRegEffetti, tipoEffetti, causale2);
+    }
+    q.close();
+    tr.commit();
+
+    if (modalita == 0)
+        LabelTotaleDocumenti->setText(QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") +
+                                      QString::number(pronti) + QStringLiteral(" (di cui ") +
+                                      QString::number(conEffetti) + QStringLiteral(" con effetti)"));
+    else if (modalita == 1)
+        LabelTotaleDocumenti->setText(QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") +
+                                      QString::number(pronti));
+    else
+        LabelTotaleDocumenti->setText(QStringLiteral("Totale effetti per i quali è possibile la contabilizzazione: ") +
+                                      QString::number(conEffetti));
+    MemoEsito->appendPlainText(QString());
+    MemoEsito->appendPlainText(QStringLiteral("Analisi documenti terminata"));
+    MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con avvisi: ") + conteggio(conAvvisi));
+    MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con anomalie: ") + conteggio(conAnomalie));
+    if (modalita != 2)
+        MemoEsito->appendPlainText(QStringLiteral("> Totale documenti pronti per la contabilizzazione: ") +
+                                   conteggio(pronti));
+    if (modalita != 1)
+        MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con effetti da contabilizzare: ") +
+                                   conteggio(conEffetti));
+    if (GridAnteprima->rowCount() > 0)
+        GridAnteprima->setCurrentCell(0, ColLinea);
+}
+
+void TContFtForm::ButtonGeneraClick()
+{
+    if (m_preparati.empty()) {
+        ui::warning(QStringLiteral("Nessun documento da contabilizzare"));
+        return;
+    }
+    if (!ui::ask(QStringLiteral("Avviare la contabilizzazione?")))
+        return;
+    const int modalita = Modalita();
+    MemoEsito->clear();
+    int generate = 0, fallite = 0;
+    {
+        Comunicazione avviso(this, QStringLiteral("Contabilizzazione in corso"));
+        TContabilizzazioneDoc motore(nullptr, m_dm);
+        motore.SettaTipoDocumenti(m_modo);
+        motore.SettaModalita(modalita);
+        motore.ControlloTotaleRate = !CheckEscludiControlloTotaleRate->isChecked();
+        const int n = int(m_preparati.size());
+        for (int k = 0; k < n; ++k) {
+            avviso.progresso(n > 1 ? int(std::lround(double(k) / (n - 1) * 100)) : 0);
+            TRecordAnteprima &r = m_preparati[size_t(k)];
+            const bool effetti = r.Effetti.PNota.DataRegistrazione.isValid();
+            try {
+                if (modalita != TContabilizzazioneDoc::SoloEffetti) {
+                    if (!motore.ScriviRegistrazioneDocumento(r.Documento, r.ID))
+                        throw db::Error(QStringLiteral("Errore generico"));
+                    ++generate;
+                }
+                if (modalita != TContabilizzazioneDoc::SoloDocumenti && effetti) {
+                    if (!motore.ScriviRegistrazioneEffetti(r.Effetti, r.Scadenze, r.TipoEffetti == 2))
+                        throw db::Error(QStringLiteral("Errore generico"));
+                    ++generate;
+                }
+            } catch (const std::exception &e) {
+                ++fallite;
+                const TPNota &p = modalita == TContabilizzazioneDoc::SoloEffetti ? r.Effetti.PNota : r.Documento.PNota;
+                QString intestazione = QStringLiteral("Doc. n° ") + p.NDocumento + QStringLiteral(" del ") +
+                                       fmt::dateToStr(p.DataDocumento) + QStringLiteral(", linea ") + p.LineaDocumento;
+                if (m_modo == 1)
+                    intestazione += QStringLiteral(" (forn. ") + r.Fornitore + ")";
+                const auto *d = dynamic_cast<const db::Error *>(&e);
+                MemoEsito->appendPlainText(QString());
+                MemoEsito->appendPlainText(intestazione);
+                MemoEsito->appendPlainText(QStringLiteral("Anomalie:"));
+                MemoEsito->appendPlainText(d ? d->message() : QString::fromStdString(e.what()));
+            }
+        }
+    }
+    GridAnteprima->setRowCount(0);
+    m_preparati.clear();
+    ButtonGenera->setEnabled(false);
+    MemoEsito->appendPlainText(QString());
+    MemoEsito->appendPlainText(QStringLiteral("Contabilizzazione terminata"));
+    MemoEsito->appendPlainText(QStringLiteral("> Totale registrazioni generate: ") + conteggio(generate));
+    MemoEsito->appendPlainText(QStringLiteral("> Totale registrazioni fallite: ") + conteggio(fallite));
+    ui::information(QStringLiteral("Elaborazione terminata"));
+}
+
+void TContFtForm::ButtonAnalisiScadenzeClick()
+{
+    if (!DateValide())
+        return;
+    const posting::FiltroFatture filtro = Filtro();
+    QVariantList parametri;
+    const QString sql = filtro.Sql(parametri);
+    int totale = 0;
+    {
+        db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query c(m_dm->Archivio(), &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM (%1)").arg(sql));
+        for (int i = 0; i < parametri.size(); ++i)
+            c.bind(i, parametri[i]);
+        totale = int(c.scalar().toLongLong());
+        tr.commit();
+    }
+    if (totale == 0) {
+        ui::warning(QStringLiteral("Nessun documento individuato con i criteri di filtro impostati"));
+        return;
+    }
+    if (!ui::ask(QStringLiteral("Avviare il controllo delle scadenze per i ") +
+                 fmt::formatFloat(QStringLiteral("###,###,##0"), totale) + QStringLiteral(" documenti individuati?")))
+        return;
+    posting::EsitoControlloScadenze esito;
+    {
+        Comunicazione avviso(this, QStringLiteral("Caricamento anteprima in corso"));
+        esito = posting::ControllaScadenze(m_dm->Sessione(), filtro, totale, [&](int p) { avviso.progresso(p); });
+    }
+    TMemoForm memo(this);
+    memo.LabelTitolo->setText(QStringLiteral("Riepilogo:"));
+    memo.MemoTesto->setPlainText(esito.Righe.join('\n'));
+    ui::execModal(&memo);
+}
+
+void TContFtForm::ButtonHelpClick()
+{
+    ui::information(QStringLiteral("La contabilizzazione degli effetti coinvolge solo le scadenze con tipo pagamento "
+                                   "contenente\nla dicitura \"TipoPagamentoRiba=SI\" nelle regole"));
+}
+
+void TContFtForm::RadioTipoContabilizzazioneClick()
+{
+    if (GridAnteprima->rowCount() > 0)
+        ButtonGenera->setEnabled(false);
+}
+
+void TContFtForm::CheckEscludiControlloTotaleRateClick()
+{
+    if (GridAnteprima->rowCount() > 0)
+        ButtonGenera->setEnabled(false);
+}
+
+void TContFtForm::RadioTipoFiltroClick()
+{
+    const bool numeri = RadioFiltroDocumento->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{ButtonNumeroIniziale, ButtonNumeroFinale, EditNumeroIniziale,
+                                                       EditNumeroFinale})
+        w->setVisible(numeri);
+    EditNumeroIniziale->clear();
+    EditNumeroFinale->clear();
+}
+
+void TContFtForm::closeEvent(QCloseEvent *e)
+{
+    m_preparati.clear();
+    if (m_dm->Connesso()) {
+        TTabXForm *s = m_dm->Sessione();
+        s->SettaValoreTabX(ImpostazioneNome("ContFtTipoContabilizzazione", "ContFtCarTipoContabilizzazione"),
+                           QString::number(Modalita()), true);
+        s->SettaValoreTabX(
+            ImpostazioneNome("ContFtEscludiControlloTotaleRate", "ContFtCarEscludiControlloTotaleRate"),
+            CheckEscludiControlloTotaleRate->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), true);
+    }
+    ModuleWindow::closeEvent(e);
+}
+
+ModuleWindow *ShowContFtForm(QObject *dataModule, TTabXForm *)
+{
+    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    if (!dm)
+        return nullptr;
+    try {
+        return new TContFtForm(nullptr, 0, dm);
+    } catch (const db::Error &e) {
+        ui::error(e.message());
+        return nullptr;
+    }
+}
+
+ModuleWindow *ShowContFtCarForm(QObject *dataModule, TTabXForm *)
+{
+    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    if (!dm)
+        return nullptr;
+    try {
+        return new TContFtForm(nullptr, 1, dm);
+    } catch (const db::Error &e) {
+        ui::error(e.message());
+        return nullptr;
+    }
+}

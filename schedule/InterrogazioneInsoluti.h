@@ -1,0 +1,18 @@
+#pragma once
+// The user's own saved query of the customers' schedule that the journal's
+// "Registrazione insoluti" opens: its ID is minus the user's number.
+
+#include <QDate>
+#include <QString>
+
+class TTabXForm;
+
+namespace schedule {
+
+// Makes the query (titled after the user, on the first RiBa payment type)
+// or resets the one there is, on `cliente` from `dataInizio` (null: no
+// start) with no end, in a transaction of its own, and answers its ID. A
+// database failure throws db::Error and leaves nothing written.
+qint64 PreparaInterrogazioneInsoluti(TTabXForm *sessione, const QString &cliente, const QDate &dataInizio);
+
+} // namespace schedule

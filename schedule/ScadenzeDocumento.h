@@ -1,0 +1,50 @@
+#pragma once
+// The schedule's answers about one document's instalments, as the journal's
+// windows ask for them (journal::DocumentoScadenze): whether it has stored
+// ones, those computed from payment terms, what the instalments editor
+// opens on (the subject's bank and account), and the instalments that go
+// with a deleted entry.
+
+#include "journal/FinestreEsterne.h"
+#include "platform/core/Importo.h"
+#include "schedule/RecordScadenze.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <vector>
+
+class TTabXForm;
+
+namespace db {
+class Transaction;
+}
+
+namespace schedule {
+
+// True when the document has stored instalments.
+bool ScadenzePresenti(TTabXForm *sessione, const journal::DocumentoScadenze &documento);
+
+// The instalments of a document of `totale` with `imposta` VAT on the
+// terms `pagamento` (no bank, start from the terms' own rule on the
+// document date); an error of the computation raises std::runtime_error
+// with its text.
+std::vector<journal::RataCalcolata> CalcolaRate(TTabXForm *sessione, qint64 pagamento, const QDate &dataDocumento,
+                                                const platform::Importo &totale, const platform::Importo &imposta);
+
+// What the instalments editor opens on: the document, its terms and the
+// subject's bank (the account number only when the terms ask for one).
+// With `genera` the terms must exist and have instalments: false (and
+// nothing to open) otherwise.
+bool InfoScadenzeDocumento(TTabXForm *sessione, const journal::DocumentoScadenze &documento, bool genera,
+                           TScadPagInfo &info);
+
+// The instalments of a document whose entry is being deleted. With a
+// transaction (the delete's own) they go in it, unless some have a life of
+// their own (issued, paid, posted, ...); without one they are only looked
+// at, in a read of their own. The answer names those instalments, one line
+// each. Only the subject's own instalments go with its entry.
+QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr,
+                                     const journal::DocumentoScadenze &documento);
+
+} // namespace schedule

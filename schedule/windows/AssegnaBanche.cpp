@@ -1,0 +1,508 @@
+#include "schedule/windows/AssegnaBanche.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/windows/IntScadForm.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const int Tasti[5] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F6, Qt::Key_F7};
+const char *NomiTasti[5] = {"F1:", "F2:", "F3:", "F6:", "F7:"};
+
+QString titolo(TTabXForm *s, const QString &t)
+{
+    return t + QStringLiteral(" - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ") + s->DittaCorrente;
+}
+
+QPushButton *bottone(QWidget *p, const QString &testo, const char *nome)
+{
+    auto *b = new QPushButton(testo, p);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString cifra(const QVariant &v) { return v.isNull() ? QString() : fmt::formatFloat(QStringLiteral(",0.00"), v.toDouble()); }
+
+QString numero(qint64 n) { return fmt::formatFloat(QStringLiteral("###,##0"), double(n)); }
+
+} // namespace
+
+// --- "Edita banche" -------------------------------------------------------------
+
+TEdBancForm::TEdBancForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo)
+    : QDialog(owner), m_dm(dm), m_sessione(sessione), m_tipo(tipo)
+{
+    setObjectName(QStringLiteral("TEdBancForm"));
+    setWindowTitle(titolo(dm->Sessione(), QStringLiteral("Edita banche")));
+    dialogs::CaricaIcona(this, QStringLiteral("Grafica\\SCADPAG.ICO"));
+    m_tr = std::make_unique<db::Transaction>(dm->Archivio(), db::TransactionParams::readCommitted(false));
+    m_tr->start();
+
+    auto *v = new QVBoxLayout(this);
+    auto *testa = new QHBoxLayout;
+    v->addLayout(testa);
+    auto *g = new QGridLayout;
+    testa->addLayout(g);
+    for (int i = 0; i < 5; ++i) {
+        LabelTasti[i] = new QLabel(QString::fromLatin1(NomiTasti[i]), this);
+        LabelBanche[i] = new QLabel(this);
+        g->addWidget(LabelTasti[i], i, 0);
+        g->addWidget(LabelBanche[i], i, 1);
+    }
+    auto *aiuto = new QLabel(QStringLiteral("F4 su Vs.Ban.: Mostra dett. banca\nF4 su Ns.Ban.: Ricerca banche\n"
+                                            "F5 su Ns.Ban.: Ins. manuale"),
+                             this);
+    testa->addWidget(aiuto);
+    ButtonAiuto = bottone(this, QStringLiteral("?"), "ButtonAiuto");
+    testa->addWidget(ButtonAiuto);
+    testa->addStretch();
+    auto *info = new QVBoxLayout;
+    LabelRagSoc = new QLabel(this);
+    LabelPagamento = new QLabel(this);
+    LabelTipoPagamento = new QLabel(this);
+    info->addWidget(LabelRagSoc);
+    info->addWidget(LabelPagamento);
+    info->addWidget(LabelTipoPagamento);
+    testa->addLayout(info);
+    CheckNascondiEmesse = new QCheckBox(QStringLiteral("Nascondi scadenze già emesse"), this);
+    CheckNascondiEmesse->setObjectName(QStringLiteral("CheckNascondiEmesse"));
+    v->addWidget(CheckNascondiEmesse);
+
+    GridScadenze = new QTableWidget(0, 12, this);
+    GridScadenze->setObjectName(QStringLiteral("GridScadenze"));
+    GridScadenze->setHorizontalHeaderLabels({"Data Doc.", "Numero Doc.", tipo == 1 ? "Cod. For." : "Cod. Cli.",
+                                             "Ragione Sociale", "Rata", "Vs. Banca", "Ns. Banca", "Pagamento",
+                                             "Importo", "DESCRIZIONEBANCA", "TIPO_PAGAMENTO", "CODICEINTERNO"});
+    const int larghezze[9] = {80, 80, 80, 200, 35, 65, 65, 200, 120};
+    for (int c = 0; c < 9; ++c)
+        GridScadenze->setColumnWidth(c, larghezze[c]);
+    for (int c = 9; c < 12; ++c)
+        GridScadenze->setColumnHidden(c, true);
+    GridScadenze->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridScadenze->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridScadenze->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridScadenze->verticalHeader()->hide();
+    GridScadenze->installEventFilter(this);
+    v->addWidget(GridScadenze, 3);
+    GridTotali = new QTableWidget(0, 3, this);
+    GridTotali->setObjectName(QStringLiteral("GridTotali"));
+    GridTotali->setHorizontalHeaderLabels({"Ns. Banca", "Descrizione", "Tot. Importo"});
+    GridTotali->setColumnWidth(0, 65);
+    GridTotali->setColumnWidth(1, 300);
+    GridTotali->setColumnWidth(2, 150);
+    GridTotali->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridTotali->verticalHeader()->hide();
+    v->addWidget(GridTotali, 1);
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    ButtonOk = bottone(this, QStringLiteral("Ok"), "ButtonOk");
+    ButtonCancel = bottone(this, QStringLiteral("Cancel"), "ButtonCancel");
+    b->addWidget(ButtonOk);
+    b->addWidget(ButtonCancel);
+    v->addLayout(b);
+    resize(1100, 600);
+
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { OkClick(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { ui::guard([this] { CancelClick(); }); });
+    connect(CheckNascondiEmesse, &QCheckBox::toggled, this, [this] { ui::guard([this] { AggiornaAnteprima(); }); });
+    connect(GridScadenze, &QTableWidget::currentCellChanged, this, [this] { mostraCorrente(); });
+    connect(ButtonAiuto, &QPushButton::clicked, this, [] {
+        ui::information(QStringLiteral("Funzionamento utilità F1, F2, F3, F6, F7 per inserimento rapido Ns. banca\r\r"
+                                       "La procedura associa in automatico a F1, F2, F3, F6, F7 le prime cinque banche "
+                                       "in ordine di ID che risultano con i flag settati:\r- Ns banca\r- Emissione Riba"));
+    });
+
+    db::Query q(dm->Archivio(), m_tr.get(),
+                QStringLiteral("SELECT FIRST 5\n  CODICE,\n  DESCRIZIONE\nFROM\n  BANCHE\nWHERE\n  NSBANCA=1\n  AND\n"
+                               "  EMISSIONERIBA=1\nORDER BY\n  CODICE"));
+    q.open();
+    int i = 0;
+    while (!q.eof() && i < 5) {
+        m_banche[i] = q.asInt(QStringLiteral("CODICE"));
+        LabelBanche[i]->setText(q.asString(QStringLiteral("DESCRIZIONE")));
+        ++i;
+        q.next();
+    }
+    q.close();
+    for (int k = 0; k < 5; ++k) {
+        LabelTasti[k]->setVisible(k < i);
+        LabelBanche[k]->setVisible(k < i);
+    }
+    AggiornaAnteprima();
+}
+
+TEdBancForm::~TEdBancForm()
+{
+    try {
+        if (m_tr && m_tr->active())
+            m_tr->rollback();
+    } catch (...) {
+    }
+}
+
+qint64 TEdBancForm::BancaTasto(int qtKey) const
+{
+    for (int i = 0; i < 5; ++i)
+        if (Tasti[i] == qtKey)
+            return m_banche[i];
+    return 0;
+}
+
+void TEdBancForm::AggiornaAnteprima()
+{
+    const qint64 corrente = chiaveCorrente();
+    const QString emesse = CheckNascondiEmesse->isChecked()
+                               ? QStringLiteral("\n  AND\n  COALESCE(A.EMESSARICHIESTAPAGAMENTO,0)<>1")
+                               : QString();
+    db::Database &a = m_dm->Archivio();
+    db::Query q(a, m_tr.get(),
+                QStringLiteral("SELECT\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.CODICEPERSONA,\n  B.RAGSOC,\n"
+                               "  A.NUMERORATA,\n  A.CODICEBANCAAPPOGGIO,\n  A.CODICENSBANCA,\n"
+                               "  C.DESCRIZIONE AS PAGAMENTO,\n  A.IMPORTORATA,\n  A.CODICEINTERNO,\n"
+                               "  D.DESCRIZIONE AS TIPO_PAGAMENTO,\n  A.DESCRIZIONEBANCA\nFROM\n  EDITASCA A\n"
+                               "  LEFT JOIN ")
+                    + (m_tipo == 1 ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI"))
+                    + QStringLiteral(" B ON\n  A.CODICEPERSONA=B.CODICE\n  LEFT JOIN PAGAMENT C ON\n"
+                                     "  A.CODICEPAGAMENTO=C.CODICE\n  LEFT JOIN TIPIPAG D ON\n"
+                                     "  A.TIPOPAGAMENTO=D.CODICE\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n"
+                                     "  COALESCE(A.CODICEINTRAGGRUPP,0)<=0")
+                    + emesse + QStringLiteral("\nORDER BY\n  A.NRIGA"));
+    q.bind(QStringLiteral("S"), m_sessione);
+    q.open();
+    GridScadenze->setRowCount(0);
+    int riga = -1;
+    while (!q.eof()) {
+        const int r = GridScadenze->rowCount();
+        GridScadenze->insertRow(r);
+        const QVariant data = q.value(QStringLiteral("DATADOCUMENTO"));
+        const QStringList celle{data.isNull() ? QString() : fmt::formatDate(data.toDate(), QStringLiteral("dd/mm/yyyy")),
+                                q.asString(QStringLiteral("NUMERODOCUMENTO")),
+                                q.asString(QStringLiteral("CODICEPERSONA")),
+                                q.asString(QStringLiteral("RAGSOC")),
+                                q.asString(QStringLiteral("NUMERORATA")),
+                                q.asString(QStringLiteral("CODICEBANCAAPPOGGIO")),
+                                q.asString(QStringLiteral("CODICENSBANCA")),
+                                q.asString(QStringLiteral("PAGAMENTO")),
+                                cifra(q.value(QStringLiteral("IMPORTORATA"))),
+                                q.asString(QStringLiteral("DESCRIZIONEBANCA")),
+                                q.asString(QStringLiteral("TIPO_PAGAMENTO")),
+                                q.asString(QStringLiteral("CODICEINTERNO"))};
+        for (int c = 0; c < celle.size(); ++c) {
+            auto *it = new QTableWidgetItem(celle[c]);
+            if (c == 8)
+                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            GridScadenze->setItem(r, c, it);
+        }
+        if (q.asInt(QStringLiteral("CODICEINTERNO")) == corrente)
+            riga = r;
+        q.next();
+    }
+    q.close();
+    if (GridScadenze->rowCount() > 0)
+        GridScadenze->setCurrentCell(riga >= 0 ? riga : 0, 0);
+
+    db::Query t(a, m_tr.get(),
+                QStringLiteral("SELECT\n  A.CODICENSBANCA,\n  B.DESCRIZIONE,\n  SUM(A.IMPORTORATA) TOT_IMPORTO\nFROM\n"
+                               "  EDITASCA A\n  INNER JOIN BANCHE B ON\n  A.CODICENSBANCA=B.CODICE\nWHERE\n"
+                               "  A.CODICESESSIONE=:S\n  AND\n  COALESCE(A.CODICEINTRAGGRUPP,0)<=0")
+                    + emesse
+                    + QStringLiteral("\nGROUP BY\n  A.CODICENSBANCA,\n  B.DESCRIZIONE\nORDER BY\n  A.CODICENSBANCA,\n"
+                                     "  B.DESCRIZIONE"));
+    t.bind(QStringLiteral("S"), m_sessione);
+    t.open();
+    GridTotali->setRowCount(0);
+    while (!t.eof()) {
+        const int r = GridTotali->rowCount();
+        GridTotali->insertRow(r);
+        GridTotali->setItem(r, 0, new QTableWidgetItem(t.asString(QStringLiteral("CODICENSBANCA"))));
+        GridTotali->setItem(r, 1, new QTableWidgetItem(t.asString(QStringLiteral("DESCRIZIONE"))));
+        auto *it = new QTableWidgetItem(cifra(t.value(QStringLiteral("TOT_IMPORTO"))));
+        it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        GridTotali->setItem(r, 2, it);
+        t.next();
+    }
+    t.close();
+    mostraCorrente();
+}
+
+qint64 TEdBancForm::chiaveCorrente() const
+{
+    const int r = GridScadenze->currentRow();
+    if (r < 0 || !GridScadenze->item(r, 11))
+        return 0;
+    return GridScadenze->item(r, 11)->text().toLongLong();
+}
+
+void TEdBancForm::mostraCorrente()
+{
+    const int r = GridScadenze->currentRow();
+    auto testo = [&](int c) { return r >= 0 && GridScadenze->item(r, c) ? GridScadenze->item(r, c)->text() : QString(); };
+    LabelRagSoc->setText(testo(3));
+    LabelPagamento->setText(testo(7));
+    LabelTipoPagamento->setText(testo(10));
+}
+
+bool TEdBancForm::AssegnaBanca(qint64 codiceInterno, const QVariant &banca)
+{
+    try {
+        db::Query u(m_dm->Archivio(), m_tr.get(),
+                    QStringLiteral("UPDATE EDITASCA SET\n  CODICENSBANCA=:B\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
+                                   "  CODICEINTERNO=:K"));
+        u.bind(QStringLiteral("B"), banca);
+        u.bind(QStringLiteral("S"), m_sessione);
+        u.bind(QStringLiteral("K"), codiceInterno);
+        u.exec();
+        if (u.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("la scadenza %1 non è più nella sessione").arg(codiceInterno));
+        m_modificato = true;
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante la modifica\r") + e.message());
+        AggiornaAnteprima();
+        return false;
+    }
+    AggiornaAnteprima();
+    return true;
+}
+
+void TEdBancForm::Tasto(int qtKey)
+{
+    if (GridScadenze->rowCount() == 0)
+        return;
+    const qint64 k = chiaveCorrente();
+    const int r = GridScadenze->currentRow();
+    const int colonna = GridScadenze->currentColumn();
+    const QString nsBanca = r >= 0 && GridScadenze->item(r, 6) ? GridScadenze->item(r, 6)->text() : QString();
+    if (const qint64 b = BancaTasto(qtKey)) {
+        AssegnaBanca(k, b);
+        return;
+    }
+    if (qtKey == Qt::Key_F4 && colonna == 5) {
+        ui::information(GridScadenze->item(r, 9) ? GridScadenze->item(r, 9)->text() : QString());
+    } else if (qtKey == Qt::Key_F4 && colonna == 6) {
+        QString scelto;
+        m_dm->RicercaBanca(nsBanca, scelto);
+        if (!scelto.isEmpty())
+            AssegnaBanca(k, scelto.toLongLong());
+    } else if (qtKey == Qt::Key_F5) {
+        QString codice = nsBanca;
+        for (;;) {
+            if (!ui::input(QStringLiteral("Modifica ns. banca"), QStringLiteral("Inserisci il codice"), codice))
+                return;
+            if (codice.trimmed().isEmpty()) {
+                AssegnaBanca(k, QVariant());
+                return;
+            }
+            bool ok = false;
+            const qint64 n = codice.trimmed().toLongLong(&ok);
+            TBanca banca;
+            if (!ok || n <= 0 || n > INT32_MAX) {
+                ui::warning(QStringLiteral("Inserire un codice valido"));
+                continue;
+            }
+            if (!m_dm->DecodificaBanca(int32_t(n), banca)) {
+                ui::warning(QStringLiteral("Il codice inserito non corrisponde a nessuna banca"));
+                continue;
+            }
+            AssegnaBanca(k, n);
+            return;
+        }
+    }
+}
+
+bool TEdBancForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == GridScadenze && e->type() == QEvent::KeyRelease) {
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        if (k == Qt::Key_F1 || k == Qt::Key_F2 || k == Qt::Key_F3 || k == Qt::Key_F4 || k == Qt::Key_F5
+            || k == Qt::Key_F6 || k == Qt::Key_F7) {
+            ui::guard([this, k] { Tasto(k); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TEdBancForm::OkClick()
+{
+    if (!m_modificato) {
+        ui::warning(QStringLiteral("Nessuna modifica da salvare"));
+        return;
+    }
+    m_tr->commit();
+    accept();
+}
+
+void TEdBancForm::CancelClick()
+{
+    if (m_tr->active())
+        m_tr->rollback();
+    reject();
+}
+
+// --- "Proponi Ns. Banca" -----------------------------------------------------------------
+
+TProponiNsBancForm::TProponiNsBancForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo)
+    : QDialog(owner), m_dm(dm), m_sessione(sessione), m_tipo(tipo)
+{
+    setObjectName(QStringLiteral("TProponiNsBancForm"));
+    setWindowTitle(titolo(dm->Sessione(), QStringLiteral("Proponi Ns. Banca")));
+    dialogs::CaricaIcona(this, QStringLiteral("Grafica\\SCADPAG.ICO"));
+    auto *v = new QVBoxLayout(this);
+    Memo = new QPlainTextEdit(this);
+    Memo->setObjectName(QStringLiteral("Memo"));
+    Memo->setReadOnly(true);
+    v->addWidget(Memo, 1);
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    ButtonOk = bottone(this, QStringLiteral("Ok"), "ButtonOk");
+    ButtonCancel = bottone(this, QStringLiteral("Cancel"), "ButtonCancel");
+    ButtonChiudi = bottone(this, QStringLiteral("&Chiudi"), "ButtonChiudi");
+    b->addWidget(ButtonOk);
+    b->addWidget(ButtonCancel);
+    b->addWidget(ButtonChiudi);
+    v->addLayout(b);
+    resize(640, 420);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { OkClick(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
+
+    const QString soggetti = tipo == 1 ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI");
+    const QString nome = tipo == 1 ? QStringLiteral("Fornitori") : QStringLiteral("Clienti");
+    db::Database &a = dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    auto conta = [&](const QString &sql) {
+        db::Query q(a, &tr, sql);
+        q.bind(QStringLiteral("S"), sessione);
+        return q.scalar().toLongLong();
+    };
+    QStringList righe;
+    const qint64 totale = conta(QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S"));
+    righe << QStringLiteral("Scadenze sessione interrogazione: ") + numero(totale);
+    qint64 senza = 0, conBanca = 0;
+    if (totale > 0) {
+        senza = conta(QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND CODICENSBANCA IS NULL"));
+        righe << QStringLiteral("Scadenze senza Codice Ns. Banca: ") + numero(senza);
+    }
+    if (senza > 0) {
+        const QString base = QStringLiteral("FROM EDITASCA A LEFT JOIN ") + soggetti
+                             + QStringLiteral(" B ON A.CODICEPERSONA=B.CODICE WHERE A.CODICESESSIONE=:S AND "
+                                              "A.CODICENSBANCA IS NULL");
+        righe << nome + QStringLiteral(" coinvolti: ")
+                     + numero(conta(QStringLiteral("SELECT COUNT(DISTINCT A.CODICEPERSONA) ") + base));
+        conBanca = conta(QStringLiteral("SELECT COUNT(DISTINCT A.CODICEPERSONA) ") + base
+                         + QStringLiteral(" AND B.NSBANCA IS NOT NULL"));
+        righe << nome + QStringLiteral(" con Codice Ns. Banca: ") + numero(conBanca);
+        const qint64 senzaBanca =
+            conta(QStringLiteral("SELECT COUNT(DISTINCT A.CODICEPERSONA) ") + base + QStringLiteral(" AND B.NSBANCA IS NULL"));
+        righe << nome + QStringLiteral(" senza Codice Ns. Banca: ") + numero(senzaBanca);
+        if (senzaBanca > 0) {
+            db::Query q(a, &tr,
+                        QStringLiteral("SELECT A.CODICEPERSONA, B.RAGSOC, COUNT(*) AS N ") + base
+                            + QStringLiteral(" AND B.NSBANCA IS NULL GROUP BY A.CODICEPERSONA, B.RAGSOC"));
+            q.bind(QStringLiteral("S"), sessione);
+            q.open();
+            while (!q.eof()) {
+                righe << QStringLiteral("- ") + q.asString(QStringLiteral("CODICEPERSONA")) + QStringLiteral(" ")
+                             + q.asString(QStringLiteral("RAGSOC")) + QStringLiteral(" (")
+                             + QString::number(q.asInt(QStringLiteral("N"))) + QStringLiteral(" scad.)");
+                q.next();
+            }
+            q.close();
+        }
+    }
+    tr.commit();
+    m_proposta = totale > 0 && senza > 0 && conBanca > 0;
+    righe << QString();
+    if (m_proposta) {
+        righe << QStringLiteral("Procedere con l'assegnazione Codice Ns. Banca?")
+              << (tipo == 1 ? QStringLiteral("(Verranno aggiornate solo le scadenze collegate a fornitori con Codice Ns "
+                                             "Banca valorizzato)")
+                            : QStringLiteral("(Verranno aggiornate solo le scadenze collegate a clienti con Codice Ns "
+                                             "Banca valorizzato)"));
+    } else {
+        righe << QStringLiteral("Nessuna assegnazione proposta");
+    }
+    Memo->setPlainText(righe.join(QLatin1Char('\n')));
+    ButtonOk->setVisible(m_proposta);
+    ButtonCancel->setVisible(m_proposta);
+    ButtonChiudi->setVisible(!m_proposta);
+}
+
+void TProponiNsBancForm::OkClick()
+{
+    db::Database &a = m_dm->Archivio();
+    try {
+        db::WriteScope w(a);
+        db::Query q(a, &w.transaction(),
+                    QStringLiteral("SELECT\n  A.CODICEPERSONA,\n  B.NSBANCA\nFROM\n  EDITASCA A\n  INNER JOIN ")
+                        + (m_tipo == 1 ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI"))
+                        + QStringLiteral(" B ON\n  A.CODICEPERSONA=B.CODICE\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n"
+                                         "  A.CODICENSBANCA IS NULL\n  AND\n  B.NSBANCA IS NOT NULL\nGROUP BY\n"
+                                         "  A.CODICEPERSONA,\n  B.NSBANCA"));
+        q.bind(QStringLiteral("S"), m_sessione);
+        q.open();
+        std::vector<std::pair<QString, qint64>> coppie;
+        while (!q.eof()) {
+            coppie.emplace_back(q.asString(QStringLiteral("CODICEPERSONA")), q.asInt(QStringLiteral("NSBANCA")));
+            q.next();
+        }
+        q.close();
+        db::Query u(a, &w.transaction(),
+                    QStringLiteral("UPDATE EDITASCA SET\nCODICENSBANCA=:CODICENSBANCA\nWHERE\n  CODICESESSIONE=:S\n"
+                                   "  AND\n  CODICEPERSONA=:CODICEPERSONA"));
+        for (const auto &[persona, banca] : coppie) {
+            u.bind(QStringLiteral("CODICENSBANCA"), banca);
+            u.bind(QStringLiteral("S"), m_sessione);
+            u.bind(QStringLiteral("CODICEPERSONA"), persona);
+            u.exec();
+        }
+        w.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Assegnazione fallita:\r") + e.message());
+        return;
+    }
+    accept();
+}
+
+// --- the browser's buttons ----------------------------------------------------------------
+
+void TIntScadForm::EditaBanche()
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    {
+        TEdBancForm f(this, m_dm, m_sessione, m_modo.tipo);
+        if (ui::execModal(&f) == QDialog::Accepted)
+            SegnaModificata();
+    }
+    RiapriSessione(corrente);
+}
+
+void TIntScadForm::ProponiNsBanca()
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    TProponiNsBancForm f(this, m_dm, m_sessione, m_modo.tipo);
+    if (ui::execModal(&f) == QDialog::Accepted) {
+        SegnaModificata();
+        RiapriSessione(corrente);
+    }
+}

@@ -1,0 +1,292 @@
+#include "schedule/windows/ContPagForm.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Colonna { CDataDoc, CNumeroDoc, CLinea, CSoggetto, CImporto, CDataScad, CDataContab, CTipoPag, CCodPag, CRata,
+               CCodSoggetto, CNote, CCodInt, NColonne };
+
+const char *FormatoData = "dd/MM/yyyy";
+
+} // namespace
+
+TContPagForm::TContPagForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo)
+    : QDialog(owner), m_dm(dm), m_sessione(sessione), m_tipo(tipo)
+{
+    setObjectName(QStringLiteral("TContPagForm"));
+    TTabXForm *s = dm->Sessione();
+    setWindowTitle(QStringLiteral("Contabilizza pagamenti - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ")
+                   + s->DittaCorrente);
+    dialogs::CaricaIcona(this, QStringLiteral("Grafica\\SCADPAG.ICO"));
+    m_dmq = std::make_unique<TDataModuleQuadrel>(nullptr, s);
+    m_dmqPtr = m_dmq.get();
+    bool ok = false;
+    m_stdContabScad = s->ValoreTabX(QStringLiteral("StdContabScad"), false).trimmed().toInt(&ok);
+    if (!ok)
+        m_stdContabScad = 0;
+
+    auto *v = new QVBoxLayout(this);
+    auto *h = new QHBoxLayout;
+    ButtonCausalePag = new QPushButton(QStringLiteral("C&ausale contabilizzazione"), this);
+    ButtonCausalePag->setObjectName(QStringLiteral("ButtonCausalePag"));
+    EditCausalePag = new QLineEdit(this);
+    EditCausalePag->setObjectName(QStringLiteral("EditCausalePag"));
+    EditCausalePag->setMaximumWidth(80);
+    StaticCausalePagTitolo = new QLineEdit(this);
+    StaticCausalePagTitolo->setReadOnly(true);
+    StaticCausalePagTitolo->setMaximumWidth(160);
+    StaticCausalePagDescrizione = new QLineEdit(this);
+    StaticCausalePagDescrizione->setReadOnly(true);
+    h->addWidget(ButtonCausalePag);
+    h->addWidget(EditCausalePag);
+    h->addWidget(StaticCausalePagTitolo);
+    h->addWidget(StaticCausalePagDescrizione, 1);
+    v->addLayout(h);
+    CheckUnicaRegistrazione = new QCheckBox(QStringLiteral("Genera unica reg. nella stessa data"), this);
+    CheckUnicaRegistrazione->setObjectName(QStringLiteral("CheckUnicaRegistrazione"));
+    v->addWidget(CheckUnicaRegistrazione);
+
+    GridAnteprima = new QTableWidget(0, NColonne, this);
+    GridAnteprima->setObjectName(QStringLiteral("GridAnteprima"));
+    GridAnteprima->setHorizontalHeaderLabels({"Data Doc.", "N. Doc.", "Linea",
+                                              tipo == 1 ? QStringLiteral("Fornitore") : QStringLiteral("Cliente"),
+                                              "Importo Rata", "Data Scad.", "Data Contab.", "Tipo Pag.", "Cod. Pag.",
+                                              QStringLiteral("N° Rata"),
+                                              tipo == 1 ? QStringLiteral("Cod. For.") : QStringLiteral("Cod. Cli."),
+                                              "Note", "Cod. Int."});
+    GridAnteprima->setColumnWidth(CNumeroDoc, 50);
+    GridAnteprima->setColumnWidth(CImporto, 100);
+    GridAnteprima->setColumnWidth(CSoggetto, 220);
+    GridAnteprima->installEventFilter(this);
+    v->addWidget(GridAnteprima, 1);
+
+    auto *b = new QHBoxLayout;
+    LabelF3 = new QLabel(QStringLiteral("F3: riassegna data contabilizzazione su tutte le scadenze"), this);
+    ButtonContabilizza = new QPushButton(QStringLiteral("&Contabilizza tutto"), this);
+    ButtonContabilizza->setObjectName(QStringLiteral("ButtonContabilizza"));
+    ButtonChiudi = new QPushButton(QStringLiteral("Ch&iudi"), this);
+    ButtonChiudi->setObjectName(QStringLiteral("ButtonChiudi"));
+    b->addWidget(LabelF3);
+    b->addStretch();
+    b->addWidget(ButtonContabilizza);
+    b->addWidget(ButtonChiudi);
+    v->addLayout(b);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(200);
+    connect(m_timer, &QTimer::timeout, this, [this] { ui::guard([this] { decodificaCausale(); }); });
+    connect(EditCausalePag, &QLineEdit::textChanged, this, [this] {
+        m_timer->stop();
+        StaticCausalePagTitolo->clear();
+        StaticCausalePagDescrizione->clear();
+        m_timer->start();
+    });
+    connect(ButtonCausalePag, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonCausalePagClick(); }); });
+    connect(ButtonContabilizza, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { ButtonContabilizzaClick(); }); });
+    connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
+    resize(1200, 600);
+}
+
+TContPagForm::~TContPagForm() = default;
+
+schedule::ModoScadenze TContPagForm::modo() const
+{
+    schedule::ModoScadenze m;
+    m.tipo = m_tipo;
+    m.storico = ModoStorico;
+    return m;
+}
+
+void TContPagForm::SettaEmissionePagamenti(bool emissione)
+{
+    m_emissione = emissione;
+    if (emissione) {
+        TTabXForm *s = m_dm->Sessione();
+        setWindowTitle(QStringLiteral("Contabilizza emissione pagamenti - Utente: ") + s->GetNomeUser()
+                       + QStringLiteral(" - Ditta: ") + s->DittaCorrente);
+    }
+}
+
+bool TContPagForm::CaricaAnteprima()
+{
+    TComunicazioneForm avviso(this, QStringLiteral("Caricamento anteprima in corso"), false);
+    avviso.show();
+    QApplication::processEvents();
+    schedule::ContabilizzazionePagamenti c(m_dmqPtr, modo(), m_sessione, ModoStorico, m_emissione);
+    c.Distinta = Distinta;
+    m_righe = c.CaricaAnteprima();
+    GridAnteprima->setRowCount(0);
+    GridAnteprima->setRowCount(int(m_righe.size()));
+    bool stessaData = true;
+    for (int i = 0; i < int(m_righe.size()); ++i) {
+        const auto &r = m_righe[size_t(i)];
+        if (r.dataContabilizzazione != m_righe.front().dataContabilizzazione)
+            stessaData = false;
+        auto cella = [&](int col, const QString &t, bool modificabile = false) {
+            auto *it = new QTableWidgetItem(t);
+            if (!modificabile)
+                it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+            else
+                it->setBackground(QColor(0xFF, 0xFF, 0xD9));
+            GridAnteprima->setItem(i, col, it);
+        };
+        cella(CDataDoc, r.dataDoc.toString(QString::fromLatin1(FormatoData)));
+        cella(CNumeroDoc, r.numeroDoc);
+        cella(CLinea, r.lineaDoc);
+        cella(CSoggetto, r.soggetto);
+        cella(CImporto, r.importoRata.format(QStringLiteral(",0.00")));
+        GridAnteprima->item(i, CImporto)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        cella(CDataScad, r.dataScad.toString(QString::fromLatin1(FormatoData)));
+        cella(CDataContab, r.dataContabilizzazione.toString(QString::fromLatin1(FormatoData)), true);
+        cella(CTipoPag, r.tipoPag);
+        cella(CCodPag, QString::number(r.codicePagamento));
+        cella(CRata, QString::number(r.numeroRata));
+        cella(CCodSoggetto, r.codiceSoggetto);
+        cella(CNote, r.note.left(30));
+        cella(CCodInt, QString::number(r.codiceInterno));
+    }
+    if (stessaData && m_righe.size() > 1)
+        CheckUnicaRegistrazione->setChecked(true);
+    if (!m_righe.empty())
+        GridAnteprima->setCurrentCell(0, CDataContab);
+    avviso.close();
+    return !m_righe.empty();
+}
+
+bool TContPagForm::leggiDate()
+{
+    for (int i = 0; i < int(m_righe.size()); ++i) {
+        const QDate d = QDate::fromString(GridAnteprima->item(i, CDataContab)->text().trimmed(),
+                                          QString::fromLatin1(FormatoData));
+        if (!d.isValid()) {
+            ui::warning(QStringLiteral("Inserire una data valida"));
+            GridAnteprima->setCurrentCell(i, CDataContab);
+            return false;
+        }
+        m_righe[size_t(i)].dataContabilizzazione = d;
+    }
+    return true;
+}
+
+void TContPagForm::RiassegnaData()
+{
+    if (m_righe.empty()) {
+        ui::warning(QStringLiteral("Nessuna scadenza in anteprima"));
+        return;
+    }
+    const int corrente = std::max(0, GridAnteprima->currentRow());
+    QDate d = QDate::fromString(GridAnteprima->item(corrente, CDataContab)->text().trimmed(),
+                                QString::fromLatin1(FormatoData));
+    if (!m_dm->InserisciData(QStringLiteral("Riass. data contab."), QStringLiteral("Inserire la data:"), d))
+        return;
+    for (int i = 0; i < GridAnteprima->rowCount(); ++i)
+        GridAnteprima->item(i, CDataContab)->setText(d.toString(QString::fromLatin1(FormatoData)));
+    ui::information(QStringLiteral("Data riassegnata"));
+}
+
+bool TContPagForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == GridAnteprima && e->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
+        ui::guard([this] { RiassegnaData(); });
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TContPagForm::ButtonCausalePagClick()
+{
+    QString id;
+    if (m_tipo == 1)
+        m_dmq->RicercaCauPagF(EditCausalePag->text(), id);
+    else
+        m_dmq->RicercaCauPagC(EditCausalePag->text(), id);
+    if (!id.isEmpty()) {
+        EditCausalePag->setText(id);
+        EditCausalePag->setFocus();
+    }
+}
+
+void TContPagForm::decodificaCausale()
+{
+    bool ok = false;
+    const qlonglong id = EditCausalePag->text().trimmed().toLongLong(&ok);
+    QString titolo, descrizione;
+    if (!ok || !schedule::DecodificaCausalePagamento(m_dm->Archivio(), m_tipo, id, titolo,
+                                                          descrizione))
+        return;
+    StaticCausalePagTitolo->setText(titolo);
+    StaticCausalePagDescrizione->setText(descrizione);
+}
+
+void TContPagForm::ButtonContabilizzaClick()
+{
+    if (!m_righe.empty() && !leggiDate())
+        return;
+    schedule::ContabilizzazionePagamenti c(m_dmqPtr, modo(), m_sessione, ModoStorico, m_emissione);
+    c.Distinta = Distinta;
+    schedule::CausalePagamento causale;
+    const bool unica = CheckUnicaRegistrazione->isChecked();
+    const QString rifiuto = c.Verifica(m_righe, EditCausalePag->text(), unica, causale);
+    if (!rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
+        return;
+    }
+    TComunicazioneForm avviso(this,
+                              unica ? QStringLiteral("Composizione registrazione")
+                                    : QStringLiteral("Composizione registrazioni"),
+                              false);
+    avviso.show();
+    QApplication::processEvents();
+    GridAnteprima->setEnabled(false);
+    std::vector<TRegistrazione> registrazioni = c.Componi(m_righe, causale, unica, m_stdContabScad);
+    // The session's lock on its live instalments (a live session, or the
+    // snapshot being posted) is let go for the write and taken again.
+    if (!ModoStorico) {
+        const QString chiave = QString::number(m_sessione);
+        c.BloccoSessione = [this, chiave](bool on) {
+            return m_tipo == 1 ? m_dm->CheckLockEditaScaFor(chiave, on) : m_dm->CheckLockEditaScaCli(chiave, on);
+        };
+    }
+    QString errore;
+    try {
+        c.Scrivi(registrazioni, m_righe, unica, [&](int fatte, int tutte) {
+            avviso.SettaProgresso(int(double(fatte) / tutte * 100 + 0.5));
+        });
+    } catch (const db::Error &e) {
+        errore = e.message();
+    }
+    if (!c.BloccoRipreso)
+        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
+                                   "di un altro utente"));
+    avviso.close();
+    GridAnteprima->setEnabled(true);
+    if (!errore.isEmpty()) {
+        ui::error(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r")
+                  + errore);
+        return;
+    }
+    m_contabilizzato = true;
+    ui::information(QStringLiteral("Contabilizzazione effettuata"));
+    CaricaAnteprima();
+}

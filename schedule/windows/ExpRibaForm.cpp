@@ -1,0 +1,351 @@
+#include "schedule/windows/ExpRibaForm.h"
+#include "platform/core/FileCompleto.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/SegnalazioniScadForm.h"
+#include "schedule/SessioniScadenze.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString cartellaDi(const QString &file)
+{
+    QString c = QDir::fromNativeSeparators(QFileInfo(file).absolutePath());
+    if (!c.endsWith(QLatin1Char('/')))
+        c += QLatin1Char('/');
+    return c;
+}
+
+} // namespace
+
+TExpRibaForm::TExpRibaForm(QWidget *owner, TDataModuleScadPagF *dm, const QDate &oggi)
+    : QDialog(owner), m_dm(dm), m_oggi(oggi.isValid() ? oggi : QDate::currentDate())
+{
+    setObjectName(QStringLiteral("TExpRibaForm"));
+    TTabXForm &s = *dm->Sessione();
+    setWindowTitle(QStringLiteral("Export Ri.Ba. - Utente: ") + s.GetNomeUser() + QStringLiteral(" - Ditta: ") +
+                   s.DittaCorrente);
+    dialogs::CaricaIcona(this, QStringLiteral("Grafica\\SCADPAG.ICO"));
+    m_imp = schedule::ImpostazioniRiba::Leggi(s);
+
+    auto *v = new QVBoxLayout(this);
+    auto *g = new QGridLayout;
+    auto campo = [this, g](int riga, int col, const QString &etichetta, const char *nome, int larghezza = 0) {
+        g->addWidget(new QLabel(etichetta, this), riga, col);
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setReadOnly(true);
+        if (larghezza)
+            e->setMaximumWidth(larghezza);
+        g->addWidget(e, riga, col + 1);
+        return e;
+    };
+    EditBanca = campo(0, 0, QStringLiteral("Banca assuntrice"), "EditBanca");
+    EditABI = campo(0, 2, QStringLiteral("ABI"), "EditABI", 80);
+    EditCAB = campo(0, 4, QStringLiteral("CAB"), "EditCAB", 80);
+    EditConto = campo(0, 6, QStringLiteral("C/C"), "EditConto", 160);
+    v->addLayout(g);
+    auto *hf = new QHBoxLayout;
+    ButtonFileDestinazione = new QPushButton(QStringLiteral("File &Destinazione"), this);
+    ButtonFileDestinazione->setObjectName(QStringLiteral("ButtonFileDestinazione"));
+    EditFileDestinazione = new QLineEdit(this);
+    EditFileDestinazione->setObjectName(QStringLiteral("EditFileDestinazione"));
+    EditFileDestinazione->setReadOnly(true);
+    hf->addWidget(ButtonFileDestinazione);
+    hf->addWidget(EditFileDestinazione, 1);
+    v->addLayout(hf);
+    v->addWidget(new QLabel(QStringLiteral("Anteprima esportazione:"), this));
+    MemoExpRiba = new QPlainTextEdit(this);
+    MemoExpRiba->setObjectName(QStringLiteral("MemoExpRiba"));
+    MemoExpRiba->setReadOnly(true);
+    MemoExpRiba->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoExpRiba->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    v->addWidget(MemoExpRiba, 1);
+    auto *hb = new QHBoxLayout;
+    CheckEmessaRichiestaPagamento = new QCheckBox(QStringLiteral("Segna emessa richiesta pagamento"), this);
+    CheckEmessaRichiestaPagamento->setObjectName(QStringLiteral("CheckEmessaRichiestaPagamento"));
+    hb->addWidget(CheckEmessaRichiestaPagamento);
+    hb->addStretch(1);
+    ButtonEsporta = new QPushButton(QStringLiteral("&Esporta"), this);
+    ButtonEsporta->setObjectName(QStringLiteral("ButtonEsporta"));
+    ButtonChiudi = new QPushButton(QStringLiteral("&Chiudi"), this);
+    ButtonChiudi->setObjectName(QStringLiteral("ButtonChiudi"));
+    hb->addWidget(ButtonEsporta);
+    hb->addWidget(ButtonChiudi);
+    v->addLayout(hb);
+    connect(ButtonFileDestinazione, &QPushButton::clicked, this, [this] { ui::guard([this] { FileDestinazioneClick(); }); });
+    connect(ButtonEsporta, &QPushButton::clicked, this, [this] { ui::guard([this] { EsportaClick(); }); });
+    connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
+
+    QString cartella = m_imp.percorsoExport;
+    if (cartella.isEmpty() || !QFileInfo(cartella).isDir())
+        cartella = QFileInfo(s.GetV(QStringLiteral("Archivio"))).absolutePath();
+    cartella = QDir::fromNativeSeparators(cartella);
+    if (!cartella.endsWith(QLatin1Char('/')))
+        cartella += QLatin1Char('/');
+    EditFileDestinazione->setText(cartella + schedule::TestoRiba(m_imp.ragSoc).left(2) +
+                                  m_oggi.toString(QStringLiteral("yyMMdd")) + QStringLiteral(".TXT"));
+    resize(1100, 600);
+}
+
+TExpRibaForm::~TExpRibaForm() = default;
+
+QString TExpRibaForm::FileDestinazione() const { return EditFileDestinazione->text(); }
+bool TExpRibaForm::SegnaEmessa() const { return CheckEmessaRichiestaPagamento->isChecked(); }
+
+bool TExpRibaForm::CaricaScadenze(int32_t sessione, const TBanca &nsBanca, const ArrayOfInteger &chiavi,
+                                  ArrayOfSegnalazioniScad &segnalazioni)
+{
+    m_sessione = sessione;
+    EditBanca->setText(nsBanca.Descrizione);
+    EditABI->setText(nsBanca.CodiceBancaABI);
+    EditCAB->setText(nsBanca.CodiceSportelloCAB);
+    EditConto->setText(nsBanca.NsNumContoCorrente);
+    MemoExpRiba->clear();
+    const auto rate = schedule::LeggiRateRiba(*m_dm, sessione, chiavi, m_imp.codPersAlternativo);
+    m_flusso = schedule::ComponiFlussoRiba(m_imp, nsBanca, m_oggi, rate);
+    segnalazioni = m_flusso.segnalazioni;
+    if (m_flusso.righe.isEmpty())
+        return false;
+    MemoExpRiba->setPlainText(m_flusso.righe.join(QLatin1Char('\n')));
+    return true;
+}
+
+void TExpRibaForm::FileDestinazioneClick()
+{
+    const QString attuale = EditFileDestinazione->text();
+    const QString scelto = ui::current().pickFile(QStringLiteral("Selezione nome file da generare"), attuale,
+                                                  QStringLiteral("*.TXT"), true);
+    if (!scelto.isEmpty())
+        EditFileDestinazione->setText(QDir::fromNativeSeparators(scelto));
+}
+
+void TExpRibaForm::EsportaClick()
+{
+    if (m_flusso.righe.isEmpty()) {
+        ui::warning(QStringLiteral("Nessun dato da esportare"));
+        return;
+    }
+    const QString file = EditFileDestinazione->text();
+    if (!QFileInfo(cartellaDi(file)).isDir()) {
+        ui::warning(QStringLiteral("Il percorso impostato non esiste"));
+        return;
+    }
+    if (QFileInfo::exists(file) &&
+        ui::message(ui::Kind::Warning,
+                    QStringLiteral("Attenzione: il file di destinazione è già esistente.\rSovrascrivere il file?"),
+                    ui::Yes | ui::No, ui::No) != ui::Yes)
+        return;
+    const QByteArray dati = schedule::TestoFileRiba(m_flusso.righe);
+    try {
+        platform::scriviFileCompleto(file, dati);
+    } catch (const std::exception &e) {
+        ui::error(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (SegnaEmessa())
+        segnaEmesse();
+    ui::information(QStringLiteral("Esportazione file terminata"));
+    m_salvato = true;
+    accept();
+}
+
+bool TExpRibaForm::segnaEmesse()
+{
+    db::Database &a = m_dm->Archivio();
+    try {
+        db::WriteScope w(a);
+        db::Query q(a, &w.transaction(),
+                    QStringLiteral("UPDATE EDITASCA SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICESESSIONE=:SESSIONE "
+                                   "AND CODICEINTERNO=:CODICEINTERNO"));
+        for (int32_t chiave : m_flusso.chiavi) {
+            q.bind(QStringLiteral("SESSIONE"), m_sessione);
+            q.bind(QStringLiteral("CODICEINTERNO"), chiave);
+            q.exec();
+            if (q.rowsAffected() != 1)
+                throw db::Error(QStringLiteral("la scadenza cod. int. %1 non è nella sessione").arg(chiave));
+        }
+        w.commit();
+        return true;
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante il settaggio di \"emessa richiesta pagamento\":\r") + e.message());
+        return false;
+    }
+}
+
+void TExpRibaForm::done(int r)
+{
+    try {
+        m_dm->Sessione()->SettaValoreTabX(QStringLiteral("PercorsoExportRIBA"), cartellaDi(EditFileDestinazione->text()),
+                                          false);
+    } catch (...) {
+    }
+    QDialog::done(r);
+}
+
+// --- the export road ----------------------------------------------------------
+
+void EsportaRiba(TIntScadForm &browser)
+{
+    TDataModuleScadPagF &dm = *browser.DataModule();
+    const schedule::ModoScadenze modo = browser.Modo();
+    schedule::VistaScadenze vista;
+    if (!browser.VistaCorrente(vista)) {
+        ui::warning(QStringLiteral("Nessuna interrogazione selezionata"));
+        return;
+    }
+    if (modo.fornitori()) {
+        ui::warning(QStringLiteral("Funzione non disponibile per le scadenze fornitori"));
+        return;
+    }
+    if (vista.codiceNsBanca.isNull()) {
+        ui::warning(QStringLiteral("Attenzione: non è possibile effettuare l'esportazione senza indicare il codice ns. "
+                                   "banca"));
+        return;
+    }
+    TBanca banca;
+    const int32_t nsBanca = vista.codiceNsBanca.toInt();
+    if (!dm.DecodificaBanca(nsBanca, banca)) {
+        ui::warning(QStringLiteral("Attenzione: ns. banca non codificata"));
+        return;
+    }
+    const QString chiaveVista = QString::number(vista.id);
+    if (!modo.storico && !dm.CheckLockIntScaC(chiaveVista, true)) {
+        ui::warning(QStringLiteral("Attenzione: l'interrogazione selezionata è in uso da parte di un altro utente o è "
+                                   "stata eliminata"));
+        return;
+    }
+    schedule::SessioniScadenze sessioni(dm, modo);
+    qint64 sessione = 0;
+    bool modificata = false;
+    // The final step, whatever happens from here on: locks released, the
+    // session saved when the marks were asked for, its rows removed.
+    struct Finale {
+        TDataModuleScadPagF &dm;
+        schedule::SessioniScadenze &sessioni;
+        const schedule::ModoScadenze &modo;
+        qint64 &sessione;
+        bool &modificata;
+        ~Finale()
+        {
+            if (!modo.storico) {
+                dm.CheckLockIntScaC(QString(), false);
+                if (sessione)
+                    sessioni.BloccaScadenze(sessione, false);
+            }
+            if (sessione) {
+                if (!modo.storico && modificata) {
+                    try {
+                        sessioni.Salva(sessione);
+                    } catch (const db::Error &e) {
+                        ui::error(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") +
+                                  e.message());
+                    }
+                }
+                try {
+                    sessioni.Azzera(sessione);
+                } catch (const db::Error &) {
+                }
+            }
+        }
+    } finale{dm, sessioni, modo, sessione, modificata};
+
+    if (browser.EditaSca_ConteggioInterrogazione(false) == 0) {
+        ui::warning(modo.storico ? QStringLiteral("Non sono stati trovati dettagli per questa storicizzazione")
+                                 : QStringLiteral("Non sono state trovate scadenze con i criteri impostati "
+                                                  "nell'interrogazione corrente"));
+        return;
+    }
+    if (!ui::ask(QStringLiteral("Confermare generazione flusso presentazione RIBA in formato SETIF?")))
+        return;
+    {
+        TComunicazioneForm avviso(&browser, QStringLiteral("Caricamento scadenze"), false);
+        avviso.show();
+        QApplication::processEvents();
+        const auto esito = sessioni.Apri(vista, browser.UtenteSessione(), browser.SituazioneGrigliaSessione());
+        avviso.close();
+        switch (esito.esito) {
+        case schedule::SessioniScadenze::Apertura::Aperta:
+            sessione = esito.sessione;
+            break;
+        case schedule::SessioniScadenze::Apertura::ErroreAzzeramento:
+            ui::error(QStringLiteral("Errore interno durante l'azzeramento della sessione di editazione scadenze:\r") +
+                      esito.errore);
+            return;
+        case schedule::SessioniScadenze::Apertura::ErroreInizializzazione:
+            ui::error(QStringLiteral("Errore interno durante l'inizializzazione della sessione di editazione "
+                                     "scadenze:\r") +
+                      esito.errore);
+            return;
+        case schedule::SessioniScadenze::Apertura::ScadenzeBloccate:
+            ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da "
+                                       "parte di un altro utente"));
+            return;
+        }
+    }
+    const ArrayOfInteger chiavi = schedule::ChiaviRiba(dm, int32_t(sessione));
+    // The bank data are checked on the bills the file will carry: the
+    // instalments it leaves out are only named in its warnings.
+    ArrayOfInteger presentate;
+    for (const schedule::RataRiba &r : schedule::LeggiRateRiba(dm, int32_t(sessione), chiavi, false))
+        if (schedule::NelFlussoRiba(r))
+            presentate.push_back(r.codiceInterno);
+    ArrayOfSegnalazioniScad segnalazioni;
+    CheckRiBa(dm, nsBanca, int32_t(sessione), presentate, segnalazioni);
+    if (!segnalazioni.empty()) {
+        const bool bloccanti = ContieneBloccanti(segnalazioni);
+        const int r = MostraSegnalazioni(
+            &browser, &dm, QStringLiteral("Errori ABI - CAB"),
+            QStringLiteral("Situazione Errori presenti in ABI e CAB delle Riba selezionate"), segnalazioni,
+            bloccanti ? 1 : 0, bloccanti ? 1 : 0,
+            bloccanti ? QStringLiteral("E' stato rilevato almeno un errore BLOCCANTE, pertanto non è possibile "
+                                       "continuare con l'esportazione. Correggere gli errori riscontrati e rieseguire "
+                                       "l'operazione")
+                      : QStringLiteral("E' stato rilevato almeno un AVVISO di errore. Sono presenti degli errori che "
+                                       "possono essere corretti aggiungendo uno zero a sinistra del codice ABI.\r"
+                                       "Premere OK per effettuare la correzione in maniera automatica\rPremere Cancel "
+                                       "per effettuare la correzione a mano"));
+        if (bloccanti || r != QDialog::Accepted)
+            return;
+    }
+    CheckDiscrepanzeDatiBancari(dm, int32_t(sessione), presentate, segnalazioni);
+    if (!segnalazioni.empty())
+        MostraSegnalazioni(&browser, &dm, QStringLiteral("Errori banche"),
+                           QStringLiteral("Elenco discrepanze dati banche anagrafica cliente/scadenze"), segnalazioni,
+                           1);
+    TExpRibaForm f(&browser, &dm);
+    if (modo.storico)
+        f.CheckEmessaRichiestaPagamento->hide();
+    if (!f.CaricaScadenze(int32_t(sessione), banca, chiavi, segnalazioni)) {
+        MostraSegnalazioni(&browser, &dm, QStringLiteral("Errori flusso RiBa"),
+                           QStringLiteral("Scadenze che il flusso RiBa non può contenere"), segnalazioni, 1, 1,
+                           QStringLiteral("E' stato rilevato almeno un errore BLOCCANTE, pertanto non è possibile "
+                                          "continuare con l'esportazione. Correggere gli errori riscontrati e "
+                                          "rieseguire l'operazione"));
+        return;
+    }
+    if (!segnalazioni.empty())
+        MostraSegnalazioni(&browser, &dm, QStringLiteral("Avvisi flusso RiBa"),
+                           QStringLiteral("Scadenze escluse dal flusso RiBa"), segnalazioni, 1);
+    if (ui::execModal(&f) == QDialog::Accepted && !modo.storico && f.SegnaEmessa())
+        modificata = true;
+}

@@ -1,0 +1,475 @@
+// The postings of the session page: the paid (or issued) instalments of the
+// session, and the whole list of a historic snapshot ("Contabilizza
+// Distinta"), which first marks its open instalments paid (or issued).
+
+#include "schedule/windows/IntScadForm.h"
+
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
+#include "framework/session/TTabXForm.h"
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/windows/ContPagForm.h"
+#include "schedule/windows/ContPagInsForm.h"
+#include "schedule/windows/ContabInsolutForm.h"
+#include "schedule/GiroEffetti.h"
+#include "schedule/Insoluti.h"
+#include "platform/core/Formats.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QLineEdit>
+#include "schedule/windows/GiroEffettiForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+namespace {
+
+const char *MsgDifferenzeStorico = "Operazione non consentita: rilevate differenze nelle scadenze tra la situazione "
+                                   "storicizzata e la situazione attuale";
+
+} // namespace
+
+void TIntScadForm::ContabilizzaPagato()
+{
+    QVariant segnalibro;
+    if (const CampoRiga r = RigaCorrente(EditaScad_Grid))
+        segnalibro = r(QStringLiteral("CODICEINTERNO"));
+    if (m_modo.storico) {
+        db::Database &a = m_session->IBDatabase1;
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr,
+                    QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + m_modo.tabellaScadenze()
+                        + QStringLiteral(
+                            " B ON A.CODICEINTERNO=B.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n  ("
+                            "B.CODICEINTERNO IS NULL OR COALESCE(A.CONTABILIZZATO,0)<>COALESCE(B.CONTABILIZZATO,0) OR "
+                            "COALESCE(A.CODICEINTRAGGRUPP,0)<>COALESCE(B.CODICEINTRAGGRUPP,0) OR A.DATADOCUMENTO IS "
+                            "DISTINCT FROM B.DATADOCUMENTO OR A.NUMERODOCUMENTO IS DISTINCT FROM B.NUMERODOCUMENTO OR "
+                            "A.LINEADOCUMENTO IS DISTINCT FROM B.LINEADOCUMENTO OR A.IMPORTORATA IS DISTINCT FROM "
+                            "B.IMPORTORATA OR A.DATASCADENZA IS DISTINCT FROM B.DATASCADENZA OR A.CODICEPAGAMENTO IS "
+                            "DISTINCT FROM B.CODICEPAGAMENTO OR A.NUMERORATA IS DISTINCT FROM B.NUMERORATA OR "
+                            "A.CODICEPERSONA IS DISTINCT FROM B.CODICEPERSONA OR A.TIPODOC IS DISTINCT FROM B.TIPODOC)"));
+        q.bind(QStringLiteral("S"), m_sessione);
+        const int n = q.scalar().toInt();
+        tr.rollback();
+        if (n > 0) {
+            ui::warning(QString::fromUtf8(MsgDifferenzeStorico));
+            return;
+        }
+    }
+    TContPagForm f(this, m_dm, m_sessione, m_modo.tipo);
+    f.ModoStorico = m_modo.storico;
+    if (!m_modo.fornitori())
+        f.SettaEmissionePagamenti(m_giroEffetti);
+    if (!f.CaricaAnteprima()) {
+        ui::warning(QStringLiteral("Non è stata individuata nessuna scadenza contabilizzabile nella sessione di "
+                                   "editazione corrente"));
+        return;
+    }
+    ui::execModal(&f);
+    if (!m_modo.storico && f.ContabilizzazioneEffettuata())
+        SegnaModificata();
+    RiapriSessione(segnalibro);
+}
+
+void TIntScadForm::ContabilizzaDistinta()
+{
+    if (!m_modo.storico)
+        return;
+    QVariant segnalibro;
+    if (const CampoRiga r = RigaCorrente(EditaScad_Grid))
+        segnalibro = r(QStringLiteral("CODICEINTERNO"));
+    const bool emissione =
+        m_session->ValoreTabX(QStringLiteral("TipoControlloContabScad"), false) == QLatin1String("1");
+    const QString stato = emissione ? QStringLiteral("EMESSARICHIESTAPAGAMENTO") : QStringLiteral("PAGATO");
+    const QString chiaveSessione = QString::number(m_sessione);
+    const bool fornitori = m_modo.fornitori();
+    auto bloccoVista = [&](bool on) {
+        const QString k = QString::number(m_idVista);
+        return fornitori ? m_dm->CheckLockStoScaF(k, on) : m_dm->CheckLockStoScaC(k, on);
+    };
+    auto bloccoScadenze = [&](bool on) {
+        return fornitori ? m_dm->CheckLockEditaScaFor(chiaveSessione, on) : m_dm->CheckLockEditaScaCli(chiaveSessione, on);
+    };
+    auto fine = [&] {
+        bloccoVista(false);
+        bloccoScadenze(false);
+    };
+    if (!bloccoVista(true)) {
+        ui::warning(QStringLiteral("Attenzione: l'interrogazione selezionata è in uso da parte di un altro utente o è "
+                                   "stata eliminata"));
+        fine();
+        return;
+    }
+    if (!bloccoScadenze(true)) {
+        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
+                                   "di un altro utente"));
+        fine();
+        return;
+    }
+    const QString aperte = QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=:S AND "
+                                          "COALESCE(CODICEINTRAGGRUPP,0)<=0 AND COALESCE(%1,0)=0 AND "
+                                          "COALESCE(CONTABILIZZATO,0)=0")
+                               .arg(stato);
+    db::Database &a = m_session->IBDatabase1;
+    int daSegnare = 0;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr, QStringLiteral("SELECT COUNT(*) FROM (") + aperte + QStringLiteral(")"));
+        q.bind(QStringLiteral("S"), m_sessione);
+        daSegnare = q.scalar().toInt();
+        tr.rollback();
+    }
+    if (daSegnare > 0) {
+        const QString domanda =
+            emissione ? QStringLiteral("Nella distinta sono state trovate 1 o più scadenze non emesse.\rProcedo a "
+                                       "settare emesse tali scadenze?\r(Operazione necessaria per procedere alla "
+                                       "contabilizzazione)")
+                      : QStringLiteral("Nella distinta sono state trovate 1 o più scadenze non pagate.\rProcedo a "
+                                       "settare pagate tali scadenze?\r(Operazione necessaria per procedere alla "
+                                       "contabilizzazione)");
+        if (!ui::ask(domanda)) {
+            fine();
+            return;
+        }
+        // The live instalments, the snapshot's rows and the session copy
+        // change together; the session's lock is let go for the write.
+        bloccoScadenze(false);
+        try {
+            db::WriteScope w(a);
+            for (const QString &tabella : {m_modo.tabellaScadenze(), m_modo.tabellaRigheStorico(), QStringLiteral("EDITASCA")}) {
+                QString sql = QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET ") + stato
+                              + QStringLiteral("=1 WHERE ");
+                if (tabella == QLatin1String("EDITASCA"))
+                    sql += QStringLiteral("CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 AND COALESCE(%1,0)=0 "
+                                          "AND COALESCE(CONTABILIZZATO,0)=0")
+                               .arg(stato);
+                else if (tabella == m_modo.tabellaRigheStorico())
+                    sql += QStringLiteral("CODICETESTATA=:T AND CODICEINTERNO IN(") + aperte + QStringLiteral(")");
+                else
+                    sql += QStringLiteral("CODICEINTERNO IN(") + aperte + QStringLiteral(")");
+                db::Query q(a, &w.transaction(), sql);
+                q.bind(QStringLiteral("S"), m_sessione);
+                if (q.paramNames().contains(QStringLiteral("T")))
+                    q.bind(QStringLiteral("T"), m_idVista);
+                q.exec();
+            }
+            w.commit();
+        } catch (const db::Error &e) {
+            ui::error(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") + e.message());
+            fine();
+            return;
+        }
+        if (!bloccoScadenze(true)) {
+            ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da "
+                                       "parte di un altro utente"));
+            fine();
+            RiapriSessione(segnalibro);
+            return;
+        }
+    }
+    TContPagForm f(this, m_dm, m_sessione, m_modo.tipo);
+    f.Distinta = true;
+    if (!f.CaricaAnteprima()) {
+        ui::warning(QStringLiteral("Non è stata individuata nessuna scadenza contabilizzabile nella distinta corrente"));
+        fine();
+        RiapriSessione(segnalibro);
+        return;
+    }
+    ui::execModal(&f);
+    if (f.ContabilizzazioneEffettuata()) {
+        // The live instalments have their marks with the entries; the
+        // snapshots' rows of those instalments get them too.
+        try {
+            db::WriteScope w(a);
+            db::Query q(a, &w.transaction(),
+                        QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico()
+                            + QStringLiteral(" A SET A.CONTABILIZZATO=1, A.ID_CONTABILIZZATO=(SELECT C.ID_CONTABILIZZATO "
+                                             "FROM EDITASCA C WHERE C.CODICESESSIONE=:S AND "
+                                             "C.CODICEINTERNO=A.CODICEINTERNO) WHERE A.CODICEINTERNO IN(SELECT "
+                                             "B.CODICEINTERNO FROM EDITASCA B WHERE B.CODICESESSIONE=:S AND "
+                                             "B.CONTABILIZZATO=1)"));
+            q.bind(QStringLiteral("S"), m_sessione);
+            q.exec();
+            w.commit();
+        } catch (const db::Error &e) {
+            ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico:\r") + e.message());
+        }
+    }
+    RiapriSessione(segnalibro);
+    fine();
+}
+
+void TIntScadForm::CheckGiroCassaEffetti()
+{
+    m_giroEffetti = false;
+    if (!m_modo.fornitori())
+        m_giroEffetti = schedule::GiroCassaEffetti(m_session->IBDatabase1, m_sessione);
+    FrameEditaScadEdit1_1->ButtonContabilizzaPagato->setText(m_giroEffetti ? QStringLiteral("&Contab.tutto emesso")
+                                                                           : QStringLiteral("&Contab.tutto il pag."));
+}
+
+void TIntScadForm::GiroEffettiBanca()
+{
+    if (m_modo.fornitori())
+        return;
+    QVariant segnalibro;
+    if (const CampoRiga r = RigaCorrente(EditaScad_Grid))
+        segnalibro = r(QStringLiteral("CODICEINTERNO"));
+    db::Database &a = m_session->IBDatabase1;
+    if (m_modo.storico && schedule::DifferenzeGiroStorico(a, m_modo, m_sessione) > 0) {
+        ui::warning(QString::fromUtf8(MsgDifferenzeStorico));
+        return;
+    }
+    schedule::ControlloGiro c;
+    try {
+        c = schedule::ControllaGiro(a, m_sessione);
+    } catch (const db::Error &) {
+        c.ammesso = false;
+    }
+    if (!c.ammesso) {
+        ui::warning(schedule::MessaggioGiroNonConsentito());
+        return;
+    }
+    TInsDataGiroEffettiBancaForm f(this);
+    f.Effetti = c.effetti;
+    f.Totale = c.totale;
+    f.SettaDataRegistrazione(c.data);
+    if (f.ShowModal() != QDialog::Accepted)
+        return;
+    TDataModuleQuadrel dmq(nullptr, m_session);
+    TDataModuleQuadrel *dmPtr = &dmq;
+    TRegistrazione reg = schedule::ComponiGiro(dmq, c.causale, f.GetDataRegistrazione(), c.totale);
+    std::function<bool(bool)> blocco;
+    if (!m_modo.storico) {
+        const QString chiave = QString::number(m_sessione);
+        blocco = [this, chiave](bool on) { return m_dm->CheckLockEditaScaCli(chiave, on); };
+    }
+    bool ripreso = true;
+    try {
+        schedule::ScriviGiro(dmPtr, m_modo, m_sessione, reg, blocco, &ripreso);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Operazione fallita:\r") + (m_modo.storico ? QStringLiteral("Errore durante l'aggiornamento delle scadenze")
+                                                                          : QStringLiteral("Errore durante l'aggiornamento delle scadenze in editazione"))
+                  + QStringLiteral("\r") + e.message());
+        return;
+    }
+    if (!ripreso)
+        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
+                                   "di un altro utente"));
+    if (!m_modo.storico)
+        SegnaModificata();
+    RiapriSessione(segnalibro);
+    ui::message(ui::Kind::Confirmation, QStringLiteral("Giro effetti a banca effettuato"), ui::Ok, ui::Ok);
+}
+
+namespace {
+
+// The summary lines of one entry of an unpaid bill.
+void riepilogo(TDataModuleQuadrel &dm, const schedule::ScadDaContab &s, const TRegistrazione &r, QStringList &l)
+{
+    QString doc = QStringLiteral("Documento n° ") + s.numeroDocumento + QStringLiteral(" del ")
+                  + s.dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
+    if (!s.lineaDocumento.isEmpty() && s.lineaDocumento != QLatin1String("NO LINEA"))
+        doc += QStringLiteral(" (linea ") + s.lineaDocumento + QStringLiteral(")");
+    if (s.tipoDoc == 1)
+        doc += QStringLiteral("    *** NOTA CREDITO ***");
+    l << doc
+      << QStringLiteral("Rata n° ") + QString::number(s.numeroRata) + QStringLiteral(" in scadenza al ")
+             + s.dataScadenza.toString(QStringLiteral("dd/MM/yyyy"))
+      << QString() << QStringLiteral("Descrizione aggiuntiva: ") + r.PNota.DescrizioneSupplementare
+      << QStringLiteral("Conto              Dare           Avere");
+    for (const TPNotaMov &m : r.Movimenti) {
+        QString conto = m.Conto, descrizione;
+        dm.DecodificaConto(conto, descrizione);
+        const QString importo = m.ImportoTotale.format(QStringLiteral("##,###,##0.00")).rightJustified(13);
+        const QString vuoto(13, QLatin1Char(' '));
+        l << conto.leftJustified(11) + QStringLiteral(" | ") + (m.DareAvere == QLatin1String("D") ? importo : vuoto)
+                 + QStringLiteral(" | ") + (m.DareAvere == QLatin1String("D") ? vuoto : importo) + QStringLiteral(" | ")
+                 + descrizione;
+    }
+    l << QString(77, QLatin1Char('_'));
+}
+
+} // namespace
+
+void TIntScadForm::ContabilizzaInsoluto()
+{
+    if (m_modo.fornitori() || m_modo.storico)
+        return;
+    const CampoRiga r = rigaOCapogruppo(QStringLiteral("Scadenza raggruppata: impossibile contabilizzare l'insoluto "
+                                                       "della singola scadenza. Mi posiziono sulla scadenza "
+                                                       "capogruppo?"));
+    if (!r)
+        return;
+    auto nullo = [&](const char *n) {
+        const QVariant v = r(QString::fromLatin1(n));
+        return v.isNull() || !v.isValid();
+    };
+    if (r(QStringLiteral("PAGATO")).toInt() != 2) {
+        ui::warning(QStringLiteral("La scadenza selezionata non risulta insoluta"));
+        return;
+    }
+    if (r(QStringLiteral("CONTABILIZZATO_INS")).toInt() == 1) {
+        ui::warning(QStringLiteral("La scadenza selezionata ha già l'insoluto contabilizzato"));
+        return;
+    }
+    if (nullo("CODICEPAGAMENTO")) {
+        ui::warning(QStringLiteral("La scadenza selezionata non ha un pagamento assegnato"));
+        return;
+    }
+    if (nullo("CODICENSBANCA")) {
+        ui::warning(QStringLiteral("La scadenza selezionata non ha la ns. banca impostata"));
+        return;
+    }
+    m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
+    const qint64 chiave = m_codiceScadenza.toLongLong();
+    db::Database &a = m_session->IBDatabase1;
+    schedule::ConfigInsoluto config;
+    const QString rifiuto = schedule::ControllaConfigInsoluto(a, m_sessione, chiave, config);
+    if (!rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
+        return;
+    }
+    const bool capo = r(QStringLiteral("CODICEINTRAGGRUPP")).toInt() < 0;
+    const auto scadenze = schedule::ScadenzeDaContabilizzare(a, m_sessione, chiave, capo);
+    if (scadenze.empty()) {
+        // A head whose members are not in the session has nothing to post
+        // (and nothing to split its expenses over).
+        ui::warning(QStringLiteral("La scadenza capogruppo selezionata non ha scadenze raggruppate nella sessione "
+                                   "corrente"));
+        return;
+    }
+    TDataModuleQuadrel dmq(nullptr, m_session);
+    TDataModuleQuadrel *dmPtr = &dmq;
+    std::vector<TRegistrazione> registrazioni = schedule::ComponiInsoluti(dmq, config, scadenze);
+    TContabInsolutForm f(this);
+    f.StaticCausaleCodice->setText(config.causale);
+    f.StaticCausaleDescrizione->setText(config.descrizioneCausale);
+    f.StaticClienteCodice->setText(config.codiceCliente);
+    f.StaticClienteRagSoc->setText(config.ragSoc);
+    QStringList righe;
+    for (size_t i = 0; i < scadenze.size(); ++i) {
+        riepilogo(dmq, scadenze[i], registrazioni[i], righe);
+        if (scadenze[i].tipoDoc == 1)
+            f.MostraNotaCredito();
+    }
+    f.MemoRiepilogo->setPlainText(righe.join(QLatin1Char('\n')));
+    f.SettaDataRegistrazione(dmq.ProponiDataRegistrazione(QDateTime(m_dataLavoro, QTime())).date());
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return;
+    m_dataLavoro = f.GetDataRegistrazione();
+    for (auto &reg : registrazioni)
+        reg.PNota.DataRegistrazione = m_dataLavoro;
+    const QString chiaveSessione = QString::number(m_sessione);
+    bool ripreso = true;
+    try {
+        schedule::ScriviConMarche(
+            dmPtr, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0, QStringLiteral("CONTABILIZZATO_INS"),
+            QStringLiteral("ID_CONTABILIZZATO_INS"),
+            [this, chiaveSessione](bool on) { return m_dm->CheckLockEditaScaCli(chiaveSessione, on); }, &ripreso);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione insoluto per la scadenza "
+                                 "cod.Int. ")
+                  + m_codiceScadenza + QStringLiteral(":\r") + e.message());
+        return;
+    }
+    if (!ripreso)
+        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
+                                   "di un altro utente"));
+    SegnaModificata();
+    RiapriSessione(m_codiceScadenza);
+}
+
+void TIntScadForm::ContabPagInsoluto()
+{
+    if (m_modo.fornitori() || m_modo.storico)
+        return;
+    const CampoRiga r = rigaOCapogruppo(QStringLiteral("Scadenza raggruppata: impossibile contabilizzare ilpagamento "
+                                                       "insoluto della singola scadenza. Mi posiziono sulla scadenza "
+                                                       "capogruppo?"));
+    if (!r)
+        return;
+    if (r(QStringLiteral("PAGATO")).toInt() != 3) {
+        ui::warning(QStringLiteral("Per la scadenza selezionata non risulta pagato l'insoluto"));
+        return;
+    }
+    if (r(QStringLiteral("CONTABILIZZATO_PAGINS")).toInt() == 1) {
+        ui::warning(QStringLiteral("La scadenza selezionata ha già il pagamento dell'insoluto contabilizzato"));
+        return;
+    }
+    const QVariant pagamento = r(QStringLiteral("CODICEPAGAMENTO"));
+    if (pagamento.isNull() || !pagamento.isValid()) {
+        ui::warning(QStringLiteral("La scadenza selezionata non ha un pagamento assegnato"));
+        return;
+    }
+    m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
+    const qint64 chiave = m_codiceScadenza.toLongLong();
+    db::Database &a = m_session->IBDatabase1;
+    schedule::ConfigInsoluto cliente;
+    const QString rifiuto = schedule::ControllaConfigInsoluto(a, m_sessione, chiave, cliente, true);
+    if (!rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
+        return;
+    }
+    const bool capo = r(QStringLiteral("CODICEINTRAGGRUPP")).toInt() < 0;
+    const auto scadenze = schedule::ScadenzeDaContabilizzare(a, m_sessione, chiave, capo);
+    if (scadenze.empty()) {
+        ui::warning(QStringLiteral("La scadenza capogruppo selezionata non ha scadenze raggruppate nella sessione "
+                                   "corrente"));
+        return;
+    }
+    TContPagInsForm f(this, m_dm);
+    f.StaticClienteCodice->setText(cliente.codiceCliente);
+    f.StaticClienteRagSoc->setText(cliente.ragSoc);
+    f.DataRegistrazione = scadenze.front().dataScadenza;
+    f.EditDataRegistraz->setText(f.DataRegistrazione.toString(QStringLiteral("dd/MM/yyyy")));
+    QStringList righe;
+    for (const auto &s : scadenze) {
+        QString doc = QStringLiteral("Documento n° ") + s.numeroDocumento + QStringLiteral(" del ")
+                      + s.dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
+        if (!s.lineaDocumento.isEmpty() && s.lineaDocumento != QLatin1String("NO LINEA"))
+            doc += QStringLiteral(" (linea ") + s.lineaDocumento + QStringLiteral(")");
+        if (s.tipoDoc == 1) {
+            doc += QStringLiteral("    *** NOTA CREDITO ***");
+            f.MostraNotaCredito();
+        }
+        righe << doc
+              << QStringLiteral("Rata n° ") + QString::number(s.numeroRata) + QStringLiteral(" in scadenza al ")
+                     + s.dataScadenza.toString(QStringLiteral("dd/MM/yyyy"))
+              << QString(77, QLatin1Char('_'));
+    }
+    f.MemoRiepilogo->setPlainText(righe.join(QLatin1Char('\n')));
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return;
+    TDataModuleQuadrel dmq(nullptr, m_session);
+    TDataModuleQuadrel *dmPtr = &dmq;
+    bool ok = false;
+    int stdContabScad = m_session->ValoreTabX(QStringLiteral("StdContabScad"), false).trimmed().toInt(&ok);
+    if (!ok)
+        stdContabScad = 0;
+    schedule::ContabilizzazionePagamenti descrizioni(dmPtr, m_modo, m_sessione, false, false);
+    auto registrazioni = schedule::ComponiPagamentiInsoluti(
+        dmq, f.Causale, cliente, scadenze, f.DataRegistrazione, stdContabScad,
+        [&descrizioni](qint64 k) { return descrizioni.ComponiDescrSupplStd2(k); });
+    const QString chiaveSessione = QString::number(m_sessione);
+    bool ripreso = true;
+    try {
+        schedule::ScriviConMarche(
+            dmPtr, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0,
+            QStringLiteral("CONTABILIZZATO_PAGINS"), QStringLiteral("ID_CONTABILIZZATO_PAGINS"),
+            [this, chiaveSessione](bool on) { return m_dm->CheckLockEditaScaCli(chiaveSessione, on); }, &ripreso);
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r")
+                  + e.message());
+        return;
+    }
+    if (!ripreso)
+        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
+                                   "di un altro utente"));
+    SegnaModificata();
+    RiapriSessione(m_codiceScadenza);
+}

@@ -1,0 +1,556 @@
+// The small windows of the schedule browser: the unpaid-bills prompt and the
+// two grouping dialogs.
+#include "schedule/windows/IntScadDialoghi.h"
+#include "schedule/windows/IntScadForm.h"
+
+#include "framework/dialogs/Dialogs.h"
+#include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
+#include "framework/session/TTabXForm.h"
+#include "framework/widgets/EditData.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QString titolo(TTabXForm *s, const QString &t)
+{
+    return t + QStringLiteral(" - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ") + s->DittaCorrente;
+}
+
+QPushButton *bottone(QWidget *p, const QString &testo, const char *nome)
+{
+    auto *b = new QPushButton(testo, p);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+// --- unpaid bills prompt ------------------------------------------------------------
+
+TInsolutForm::TInsolutForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner), m_session(sessione)
+{
+    setObjectName(QStringLiteral("TInsolutForm"));
+    setWindowTitle(titolo(sessione, QStringLiteral("Registrazione insoluti")));
+    dialogs::CaricaIcona(this, QStringLiteral("Grafica\\DRUBOVA.ICO"));
+    auto *g = new QGridLayout(this);
+    ButtonCliente = bottone(this, QStringLiteral("&Cliente"), "ButtonCliente");
+    EditCliente = new QLineEdit(this);
+    EditCliente->setObjectName(QStringLiteral("EditCliente"));
+    EditCliente->setFixedWidth(100);
+    EditRagSoc = new QLineEdit(this);
+    EditRagSoc->setObjectName(QStringLiteral("EditRagSoc"));
+    EditRagSoc->setReadOnly(true);
+    EditRagSoc->setMinimumWidth(320);
+    ButtonDataScadInizio = bottone(this, QStringLiteral("Data scad. inizio"), "ButtonDataScadInizio");
+    EditDataScadInizio = new TEditData(this);
+    EditDataScadInizio->setObjectName(QStringLiteral("EditDataScadInizio"));
+    EditDataScadInizio->setFixedWidth(90);
+    ButtonOk = bottone(this, QStringLiteral("Ok"), "ButtonOk");
+    ButtonOk->setDefault(true);
+    ButtonCancel = bottone(this, QStringLiteral("Cancel"), "ButtonCancel");
+    g->addWidget(ButtonCliente, 0, 0);
+    g->addWidget(EditCliente, 0, 1);
+    g->addWidget(EditRagSoc, 1, 1, 1, 2);
+    g->addWidget(ButtonDataScadInizio, 2, 0);
+    g->addWidget(EditDataScadInizio, 2, 1);
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(ButtonOk);
+    b->addWidget(ButtonCancel);
+    g->addLayout(b, 3, 0, 1, 3);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(200);
+    connect(m_timer, &QTimer::timeout, this, [this] { ui::guard([this] { decodifica(); }); });
+    connect(EditCliente, &QLineEdit::textChanged, this, [this] {
+        EditRagSoc->clear();
+        m_timer->start();
+    });
+    connect(EditCliente, &QLineEdit::returnPressed, this, [this] {
+        ui::guard([this] {
+            if (!decodifica())
+                ui::warning(QStringLiteral("Attenzione: codice cliente non trovato"));
+        });
+    });
+    connect(ButtonCliente, &QPushButton::clicked, this, [this] {
+        ui::guard([this] {
+            TDataModuleScadPagF dm(nullptr, m_session);
+            QString scelto;
+            dm.RicercaCliente(EditCliente->text(), scelto);
+            if (!scelto.isEmpty()) {
+                EditCliente->setText(scelto);
+                EditCliente->setFocus();
+                decodifica();
+            }
+        });
+    });
+    connect(ButtonDataScadInizio, &QPushButton::clicked, this, [this] { EditDataScadInizio->setFocus(); });
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { OkClick(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    QString data;
+    ui::guard([&] { data = m_session->ValoreTabX(QStringLiteral("DataInizioScadInsoluti"), true); });
+    EditDataScadInizio->setText(data);
+}
+
+bool TInsolutForm::decodifica()
+{
+    m_timer->stop();
+    EditRagSoc->clear();
+    const QString c = EditCliente->text().trimmed();
+    if (c.isEmpty())
+        return false;
+    db::Database &a = m_session->IBDatabase1;
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr, QStringLiteral("SELECT\n  RAGSOC\nFROM\n  CLIENTI\nWHERE\n  CODICE=:C"));
+    q.bind(QStringLiteral("C"), c);
+    q.open();
+    const bool trovato = !q.eof();
+    if (trovato)
+        EditRagSoc->setText(q.asString(QStringLiteral("RAGSOC")));
+    q.close();
+    tr.commit();
+    return trovato;
+}
+
+void TInsolutForm::OkClick()
+{
+    if (EditCliente->text().trimmed().isEmpty()) {
+        ui::warning(QStringLiteral("E' necessario impostare un cliente"));
+        return;
+    }
+    if (!decodifica()) {
+        ui::warning(QStringLiteral("Codice cliente non trovato"));
+        return;
+    }
+    const QString data = EditDataScadInizio->text().trimmed();
+    if (!data.isEmpty()) {
+        if (!fmt::strToDate(data).isValid()) {
+            ui::warning(QStringLiteral("Data scadenza inizio non valida"));
+            return;
+        }
+        m_session->SettaValoreTabX(QStringLiteral("DataInizioScadInsoluti"), data, true);
+    }
+    accept();
+}
+
+// --- grouping ---------------------------------------------------------------------
+
+TAnteprimaRaggruppamento::TAnteprimaRaggruppamento(QWidget *owner, TDataModuleScadPagF *dm, const QString &caption)
+    : QDialog(owner), m_dm(dm)
+{
+    setWindowTitle(titolo(dm->Sessione(), caption));
+    dialogs::CaricaIcona(this, QStringLiteral("Grafica\\SCADPAG.ICO"));
+    auto *v = new QVBoxLayout(this);
+    LabelSpiegazione = new QLabel(this);
+    LabelSpiegazione->setWordWrap(true);
+    LabelSpiegazione->hide();
+    v->addWidget(LabelSpiegazione);
+    GridAnteprima = new QTableWidget(0, 10, this);
+    GridAnteprima->setObjectName(QStringLiteral("GridAnteprima"));
+    GridAnteprima->setHorizontalHeaderLabels({"Data Doc.", "N. Doc.", "Linea", "Tipo", "Data Scad.", "Importo Rata",
+                                              "Importo Doc.", QStringLiteral("N° Rata"), "Tot. Rate", "CodiceInterno"});
+    GridAnteprima->setColumnHidden(9, true);
+    GridAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridAnteprima->setSelectionMode(QAbstractItemView::NoSelection);
+    GridAnteprima->verticalHeader()->hide();
+    GridAnteprima->installEventFilter(this);
+    v->addWidget(GridAnteprima, 1);
+    LabelSuggerimento = new QLabel(this);
+    v->addWidget(LabelSuggerimento);
+    auto *b = new QHBoxLayout;
+    ButtonSeleziona = bottone(this, QStringLiteral("Selez. tutto"), "ButtonSeleziona");
+    ButtonDeseleziona = bottone(this, QStringLiteral("Deselez. tutto"), "ButtonDeseleziona");
+    ButtonOk = bottone(this, QStringLiteral("Ok"), "ButtonOk");
+    ButtonCancel = bottone(this, QStringLiteral("Cancel"), "ButtonCancel");
+    b->addWidget(ButtonSeleziona);
+    b->addWidget(ButtonDeseleziona);
+    b->addStretch();
+    b->addWidget(ButtonOk);
+    b->addWidget(ButtonCancel);
+    v->addLayout(b);
+    connect(ButtonSeleziona, &QPushButton::clicked, this, [this] {
+        Selezionate.clear();
+        for (int r = 0; r < GridAnteprima->rowCount(); ++r)
+            Selezionate << chiave(r);
+        colora();
+    });
+    connect(ButtonDeseleziona, &QPushButton::clicked, this, [this] {
+        Selezionate.clear();
+        colora();
+    });
+    connect(GridAnteprima, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { Alterna(r); });
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { OkClick(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(900, 420);
+}
+
+bool TAnteprimaRaggruppamento::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == GridAnteprima && e->type() == QEvent::KeyRelease
+        && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
+        Alterna(GridAnteprima->currentRow());
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+QString TAnteprimaRaggruppamento::chiave(int riga) const
+{
+    auto *i = GridAnteprima->item(riga, 9);
+    return i ? i->text() : QString();
+}
+
+void TAnteprimaRaggruppamento::Alterna(int riga)
+{
+    if (riga < 0 || riga >= GridAnteprima->rowCount())
+        return;
+    const QString k = chiave(riga);
+    if (Selezionate.contains(k))
+        Selezionate.removeAll(k);
+    else
+        Selezionate << k;
+    colora();
+}
+
+void TAnteprimaRaggruppamento::colora()
+{
+    const QColor sfondo = palette().color(QPalette::Highlight);
+    for (int r = 0; r < GridAnteprima->rowCount(); ++r) {
+        const bool sel = Selezionate.contains(chiave(r));
+        for (int c = 0; c < GridAnteprima->columnCount(); ++c)
+            if (auto *i = GridAnteprima->item(r, c)) {
+                i->setBackground(sel ? sfondo : palette().color(QPalette::Base));
+                i->setForeground(QColor(Qt::black));
+            }
+    }
+}
+
+void TAnteprimaRaggruppamento::aggiungiRiga(const db::Query &q, const QString &tipoDoc, const QVariant &importo)
+{
+    const int r = GridAnteprima->rowCount();
+    GridAnteprima->insertRow(r);
+    auto data = [](const QVariant &v) {
+        return v.isNull() ? QString() : fmt::formatDate(v.toDate(), QStringLiteral("dd/mm/yyyy"));
+    };
+    auto cifra = [](const QVariant &v) {
+        return v.isNull() ? QString() : fmt::formatFloat(QStringLiteral(",0.00"), v.toDouble());
+    };
+    const QStringList celle{data(q.value(QStringLiteral("DATADOCUMENTO"))),
+                            q.asString(QStringLiteral("NUMERODOCUMENTO")),
+                            q.asString(QStringLiteral("LINEADOCUMENTO")),
+                            tipoDoc,
+                            data(q.value(QStringLiteral("DATASCADENZA"))),
+                            cifra(importo),
+                            cifra(q.value(QStringLiteral("IMPORTODOCUMENTO"))),
+                            q.asString(QStringLiteral("NUMERORATA")),
+                            q.asString(QStringLiteral("TOTALERATE")),
+                            q.asString(QStringLiteral("CODICEINTERNO"))};
+    for (int c = 0; c < celle.size(); ++c) {
+        auto *i = new QTableWidgetItem(celle[c]);
+        if (c == 5 || c == 6)
+            i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        i->setData(Qt::UserRole, c == 5 ? importo : QVariant());
+        GridAnteprima->setItem(r, c, i);
+    }
+}
+
+TRaggruppForm::TRaggruppForm(QWidget *owner, TDataModuleScadPagF *dm)
+    : TAnteprimaRaggruppamento(owner, dm, QStringLiteral("Raggruppa scadenze"))
+{
+    setObjectName(QStringLiteral("TRaggruppForm"));
+    LabelSuggerimento->setText(QStringLiteral("F3/Doppio click per selezionare/deselezionare"));
+    LabelSpiegazione->setText(QStringLiteral(
+        "E' possibile raggrupare più scadenze di uno stesso cliente. Devono coincidere: Data scadenza - Banca cliente - "
+        "Ns. banca. Nella scadenza somma, vengono adottati pagamento e tipo pag. della 1° scad. Le note credito vengono "
+        "sommate in negativo. Se il risultato è positivo il tipo documento sarà una fattura. Se il risultato è negativo "
+        "il tipo documento sarà una nota credito. Il risultato viene riportato in importo rata sempre con segno "
+        "positivo. Le scadenze sommate devono essere non emesse, non pagate, non contabilizzate."));
+    LabelSpiegazione->show();
+}
+
+void TRaggruppForm::CaricaAnteprima(int32_t sessione, int32_t partenza, uint8_t tipo, const ArrayOfInteger &compatibili)
+{
+    m_sessione = sessione;
+    m_partenza = partenza;
+    m_tipo = tipo;
+    Selezionate.clear();
+    GridAnteprima->setRowCount(0);
+    ArrayOfInteger chiavi = compatibili;
+    chiavi.push_back(partenza);
+    QStringList cond;
+    for (size_t i = 0; i < chiavi.size(); ++i)
+        cond << QStringLiteral("    CODICEINTERNO=:K%1").arg(i);
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  (\n"
+                               "    CASE COALESCE(TIPODOC,0)\n      WHEN 1 THEN 'N'\n      ELSE 'F'\n    END\n"
+                               "  ) AS TIPODOC,\n  DATASCADENZA,\n  (\n    CASE COALESCE(TIPODOC,0)\n"
+                               "      WHEN 1 THEN -IMPORTORATA\n      ELSE IMPORTORATA\n    END\n  ) AS IMPORTORATA,\n"
+                               "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\n"
+                               "WHERE\n  CODICESESSIONE=:S\n  AND\n  (\n")
+                    + cond.join(QStringLiteral("\n    OR\n"))
+                    + QStringLiteral("\n  )\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
+    q.bind(QStringLiteral("S"), sessione);
+    for (size_t i = 0; i < chiavi.size(); ++i)
+        q.bind(QStringLiteral("K%1").arg(i), chiavi[i]);
+    q.open();
+    while (!q.eof()) {
+        aggiungiRiga(q, q.asString(QStringLiteral("TIPODOC")), q.value(QStringLiteral("IMPORTORATA")));
+        q.next();
+    }
+    q.close();
+    tr.commit();
+    colora();
+}
+
+void TRaggruppForm::OkClick()
+{
+    if (Selezionate.isEmpty()) {
+        ui::warning(QStringLiteral("Nessuna scadenza selezionata"));
+        return;
+    }
+    if (Selezionate.size() == 1) {
+        ui::warning(QStringLiteral("Per il raggruppamento è necessario selezionare più di una scadenza"));
+        return;
+    }
+    Importo somma;
+    for (int r = 0; r < GridAnteprima->rowCount(); ++r)
+        if (Selezionate.contains(chiave(r)))
+            somma += Importo::fromDouble(GridAnteprima->item(r, 5)->data(Qt::UserRole).toDouble());
+    if (somma < Importo::fromCents(1)) {
+        ui::warning(QStringLiteral("Il raggruppamento deve produrre un importo maggiore di 0.\rL'importo attualmente "
+                                   "risultante è ")
+                    + fmt::formatFloat(QStringLiteral("###,###,##0.00"), somma.toDouble()));
+        return;
+    }
+    ArrayOfInteger membri;
+    for (const QString &k : Selezionate)
+        if (k.toInt() != m_partenza)
+            membri.push_back(k.toInt());
+    try {
+        Testa = m_dm->RaggruppaScadenze(m_tipo, m_sessione, m_partenza, membri);
+    } catch (const std::exception &e) {
+        ui::error(QStringLiteral("Impossibile effettuare il raggruppamento.\r") + QString::fromStdString(e.what()));
+        return;
+    }
+    accept();
+}
+
+TRaggTuttoForm::TRaggTuttoForm(QWidget *owner, TDataModuleScadPagF *dm)
+    : TAnteprimaRaggruppamento(owner, dm, QStringLiteral("Raggruppa tutte scadenze"))
+{
+    setObjectName(QStringLiteral("TRaggTuttoForm"));
+    ButtonSeleziona->setText(QStringLiteral("Selez. Tutto"));
+    ButtonDeseleziona->setText(QStringLiteral("Deselez. Tutto"));
+    GridAnteprima->setColumnWidth(5, 120);
+    GridAnteprima->setColumnWidth(6, 120);
+    GridAnteprima->setColumnWidth(7, 60);
+    GridAnteprima->setColumnWidth(8, 60);
+}
+
+bool TRaggTuttoForm::CaricaAnteprima(int32_t sessione, uint8_t tipo)
+{
+    m_sessione = sessione;
+    m_tipo = tipo;
+    TComunicazioneForm avviso(this, QStringLiteral("Calcolo anteprima in corso"), true);
+    avviso.show();
+    QApplication::processEvents();
+    Selezionate.clear();
+    Gruppi.clear();
+    GridAnteprima->setRowCount(0);
+    const QString candidati = QStringLiteral(
+        "SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  DATASCADENZA,\n  IMPORTORATA,\n"
+        "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n"
+        "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)=0\n  AND\n  COALESCE(TIPODOC,0)=0\n  AND\n"
+        "  COALESCE(RAGGRUPPATO,0)<=0\n  AND\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0\n  AND\n"
+        "  COALESCE(PAGATO,0)=0\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO");
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query c(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n") + candidati + QStringLiteral("\n  )"));
+    c.bind(QStringLiteral("S"), sessione);
+    const int totale = c.scalar().toInt();
+    db::Query q(a, &tr, candidati);
+    q.bind(QStringLiteral("S"), sessione);
+    q.open();
+    QSet<int32_t> membri;
+    int k = 0;
+    while (!q.eof()) {
+        ++k;
+        if (totale > 0)
+            avviso.SettaProgresso(int(std::lround(double(k) / totale * 100)));
+        const int32_t chiave = int32_t(q.asInt(QStringLiteral("CODICEINTERNO")));
+        if (!membri.contains(chiave)) {
+            ArrayOfInteger compatibili;
+            m_dm->TrovaScadenzeRaggruppabili(sessione, chiave, compatibili);
+            ArrayOfInteger restanti;
+            for (int32_t m : compatibili)
+                if (!membri.contains(m))
+                    restanti.push_back(m);
+            if (!restanti.empty()) {
+                Gruppi.push_back({chiave, restanti});
+                for (int32_t m : restanti)
+                    membri.insert(m);
+                aggiungiRiga(q, QStringLiteral("F"), q.value(QStringLiteral("IMPORTORATA")));
+            }
+        }
+        q.next();
+    }
+    q.close();
+    tr.commit();
+    avviso.close();
+    colora();
+    return GridAnteprima->rowCount() > 0;
+}
+
+void TRaggTuttoForm::OkClick()
+{
+    if (Selezionate.isEmpty()) {
+        ui::warning(QStringLiteral("Nessuna scadenza selezionata"));
+        return;
+    }
+    db::Database &a = m_dm->Archivio();
+    {
+        TComunicazioneForm avviso(this, QStringLiteral("Verifica importi in corso"), false);
+        avviso.show();
+        QApplication::processEvents();
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        for (const TRaggScadenze &g : Gruppi) {
+            if (!Selezionate.contains(QString::number(g.CodiceInterno)))
+                continue;
+            ArrayOfInteger chiavi = g.Membri;
+            chiavi.push_back(g.CodiceInterno);
+            QStringList cond;
+            for (size_t i = 0; i < chiavi.size(); ++i)
+                cond << QStringLiteral("    CODICEINTERNO=:K%1").arg(i);
+            db::Query s(a, &tr,
+                        QStringLiteral("SELECT\n  SUM(\n    CASE\n      WHEN COALESCE(TIPODOC,0)=1 THEN\n"
+                                       "        -IMPORTORATA\n    ELSE\n      IMPORTORATA\n    END\n"
+                                       "  ) AS IMPORTO_RISULTANTE\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n"
+                                       "  AND\n  (\n")
+                            + cond.join(QStringLiteral("\n    OR\n")) + QStringLiteral("\n  )"));
+            s.bind(QStringLiteral("S"), m_sessione);
+            for (size_t i = 0; i < chiavi.size(); ++i)
+                s.bind(QStringLiteral("K%1").arg(i), chiavi[i]);
+            s.open();
+            const Importo somma = s.eof() ? Importo() : s.asImporto(QStringLiteral("IMPORTO_RISULTANTE"));
+            s.close();
+            if (somma < Importo::fromCents(1)) {
+                avviso.close();
+                ui::warning(QStringLiteral("Attenzione: il raggruppamento fatto a partire dalla scadenza con "
+                                           "CodiceInterno ")
+                            + QString::number(g.CodiceInterno) + QStringLiteral(" non produce un ")
+                            + QStringLiteral("importo maggiore di 0"));
+                return;
+            }
+        }
+        tr.commit();
+    }
+    if (!ui::ask(QStringLiteral("Procedo a raggruppare le scadenze selezionate?")))
+        return;
+    TComunicazioneForm avviso(this, QStringLiteral("Raggruppamento in corso"), false);
+    avviso.show();
+    QApplication::processEvents();
+    for (const TRaggScadenze &g : Gruppi) {
+        if (!Selezionate.contains(QString::number(g.CodiceInterno)))
+            continue;
+        try {
+            m_dm->RaggruppaScadenze(m_tipo, m_sessione, g.CodiceInterno, g.Membri);
+        } catch (const std::exception &e) {
+            avviso.close();
+            ui::error(QStringLiteral("Errore durante il raggruppamento fatto a partire dalla scadenza con CodiceInterno ")
+                      + QString::number(g.CodiceInterno) + QStringLiteral(":") + QString::fromStdString(e.what())
+                      + QStringLiteral("\r\r") + QStringLiteral("(I precedenti raggruppamenti sono comunque validi)"));
+            break;
+        }
+    }
+    avviso.close();
+    accept();
+}
+
+// --- the browser's grouping buttons -------------------------------------------------------
+
+void TIntScadForm::Raggruppa()
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    if (!r) {
+        ui::warning(QStringLiteral("Nessuna scadenza selezionata"));
+        return;
+    }
+    if (r(QStringLiteral("TIPODOC")).toInt() == 1) {
+        ui::warning(QStringLiteral("Non è possibile effettuare il raggruppamento a partire dalla scadenza di una nota "
+                                   "credito"));
+        return;
+    }
+    if (r(QStringLiteral("RAGGRUPPATO")).toInt() == 1) {
+        ui::warning(QStringLiteral("La scadenza corrente è già raggruppata"));
+        return;
+    }
+    if (r(QStringLiteral("CODICEINTRAGGRUPP")).toLongLong() < 0) {
+        ui::warning(QStringLiteral("La scadenza corrente è già un raggruppamento"));
+        return;
+    }
+    // The group's head would ask again for what the start has already been
+    // asked or paid: the start is held to the members' states.
+    if (r(QStringLiteral("EMESSARICHIESTAPAGAMENTO")).toInt() != 0 || r(QStringLiteral("PAGATO")).toInt() != 0 ||
+        r(QStringLiteral("CONTABILIZZATO")).toInt() != 0) {
+        ui::warning(QStringLiteral("Non è possibile effettuare il raggruppamento a partire da una scadenza emessa, "
+                                   "pagata o contabilizzata"));
+        return;
+    }
+    m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
+    const int32_t partenza = m_codiceScadenza.toInt();
+    ArrayOfInteger compatibili;
+    m_dm->TrovaScadenzeRaggruppabili(int32_t(m_sessione), partenza, compatibili);
+    if (compatibili.empty()) {
+        ui::warning(QStringLiteral("Per la scadenza corrente non sono state individuate scadenze compatibili al "
+                                   "raggruppamento"));
+        return;
+    }
+    TRaggruppForm f(this, m_dm);
+    f.CaricaAnteprima(int32_t(m_sessione), partenza, m_modo.tipo, compatibili);
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return;
+    SegnaModificata();
+    EditaScad_Grid->AnnullaRicerca();
+    RiapriSessione(f.Testa);
+}
+
+void TIntScadForm::RaggruppaTutto()
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    TRaggTuttoForm f(this, m_dm);
+    if (!f.CaricaAnteprima(int32_t(m_sessione), m_modo.tipo)) {
+        ui::warning(QStringLiteral("Non è stata individuata nessuna scadenza raggruppabile"));
+        return;
+    }
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return;
+    SegnaModificata();
+    RiapriSessione(corrente);
+}

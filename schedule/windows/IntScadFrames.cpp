@@ -1,0 +1,1468 @@
+// The four frames of the schedule browser: view browser and editor, session
+// browser and instalment editor.
+#include "schedule/windows/IntScadForm.h"
+
+#include "framework/session/TTabXForm.h"
+#include "framework/util/Utils.h"
+#include "framework/widgets/EditData.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/TDataModuleScadPagF.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+QLineEdit *sola(QWidget *p, int larghezza = 0, const char *nome = nullptr)
+{
+    auto *e = new QLineEdit(p);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus); // Tab walks what the user types
+    if (larghezza > 0)
+        e->setFixedWidth(larghezza);
+    if (nome)
+        e->setObjectName(QString::fromLatin1(nome));
+    return e;
+}
+
+QLineEdit *campo(QWidget *p, int larghezza, const char *nome)
+{
+    auto *e = new QLineEdit(p);
+    if (larghezza > 0)
+        e->setFixedWidth(larghezza);
+    e->setObjectName(QString::fromLatin1(nome));
+    return e;
+}
+
+TEditData *campoData(QWidget *p, const char *nome)
+{
+    auto *e = new TEditData(p);
+    e->setFixedWidth(90);
+    e->setObjectName(QString::fromLatin1(nome));
+    return e;
+}
+
+QPushButton *bottone(QWidget *p, const QString &testo, const char *nome)
+{
+    auto *b = new QPushButton(testo, p);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel *etichetta(QWidget *p, const char *testo) { return new QLabel(QString::fromUtf8(testo), p); }
+
+QString testoData(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() ? QString() : fmt::formatDate(v.toDate(), QStringLiteral("dd/mm/yyyy"));
+}
+
+QString testo(const QVariant &v) { return v.isNull() || !v.isValid() ? QString() : v.toString().trimmed(); }
+
+QString testoImporto(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() ? QString() : fmt::formatFloat(QStringLiteral(",0.00"), v.toDouble());
+}
+
+// The codes and descriptions of the payment types, by description.
+void caricaTipiPagamento(TDataModuleScadPagF *dm, QStringList &codici, QStringList &descrizioni)
+{
+    codici.clear();
+    descrizioni.clear();
+    db::Database &a = dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr, QStringLiteral("SELECT\n  CODICE,\n  DESCRIZIONE\nFROM\n  TIPIPAG\nORDER BY\n  DESCRIZIONE"));
+    q.open();
+    while (!q.eof()) {
+        codici << q.asString(QStringLiteral("CODICE"));
+        descrizioni << q.asString(QStringLiteral("DESCRIZIONE"));
+        q.next();
+    }
+    tr.commit();
+}
+
+// COUNT(*) of the rows of `tabella` whose column equals the value, in a
+// short transaction of its own.
+int conta(TDataModuleScadPagF *dm, const QString &sql, const QVariant &valore)
+{
+    db::Database &a = dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr, sql);
+    q.bind(0, valore);
+    const int n = q.scalar().toInt();
+    tr.commit();
+    return n;
+}
+
+std::optional<qint64> intero(const QString &t)
+{
+    bool ok = false;
+    const qint64 n = t.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+// A decimal typed with a comma as separator ("12,5"); a thousands point or
+// anything else is refused.
+std::optional<Importo> decimale(const QString &t)
+{
+    QString s = t.trimmed();
+    if (s.isEmpty() || s.contains(QLatin1Char('.')))
+        return std::nullopt;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (s.count(QLatin1Char('.')) > 1)
+        return std::nullopt;
+    return Importo::fromCanonical(s);
+}
+
+void decodificaBanca(TDataModuleScadPagF *dm, const QString &codice, QLineEdit *descrizione)
+{
+    descrizione->clear();
+    const auto n = intero(codice);
+    TBanca b;
+    if (n && *n > 0 && *n <= INT32_MAX && dm->DecodificaBanca(int32_t(*n), b))
+        descrizione->setText(b.Descrizione);
+}
+
+void decodificaPagamento(TDataModuleScadPagF *dm, const QString &codice, QLineEdit *descrizione)
+{
+    descrizione->clear();
+    const auto n = intero(codice);
+    TPagamento p;
+    if (n && *n > 0 && *n <= INT32_MAX && dm->DecodificaPagamento(int32_t(*n), p))
+        descrizione->setText(p.Descrizione);
+}
+
+} // namespace
+
+// --- radio groups ----------------------------------------------------------------
+
+RadioValori::RadioValori(QWidget *parent, const QString &titolo, const QStringList &testi, const QList<int> &v)
+    : QWidget(parent), valori(v)
+{
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    gruppo = new QGroupBox(titolo, this);
+    l->addWidget(gruppo);
+    auto *g = new QVBoxLayout(gruppo);
+    g->setSpacing(0);
+    g->setContentsMargins(4, 2, 4, 2);
+    auto *bg = new QButtonGroup(this);
+    for (int i = 0; i < testi.size(); ++i) {
+        auto *r = new QRadioButton(testi[i], gruppo);
+        g->addWidget(r);
+        bg->addButton(r, i);
+        voci << r;
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                emit cambiato();
+        });
+    }
+    if (!voci.isEmpty())
+        voci.first()->setChecked(true);
+}
+
+int RadioValori::indice() const
+{
+    for (int i = 0; i < voci.size(); ++i)
+        if (voci[i]->isChecked())
+            return i;
+    return 0;
+}
+
+void RadioValori::setIndice(int i)
+{
+    if (i >= 0 && i < voci.size())
+        voci[i]->setChecked(true);
+}
+
+int RadioValori::valore() const { return valori.value(indice()); }
+
+void RadioValori::setValore(int v)
+{
+    const int i = valori.indexOf(v);
+    setIndice(i < 0 ? 0 : i);
+}
+
+namespace {
+
+RadioValori *radioTipoReport(QWidget *p)
+{
+    return new RadioValori(p, QStringLiteral("Tipo Report"),
+                           {QStringLiteral("Standard"), QStringLiteral("Con note"), QStringLiteral("Totali"),
+                            QStringLiteral("Bonifici")},
+                           {1, 2, 3, 4});
+}
+RadioValori *radioOrdinamento(QWidget *p)
+{
+    return new RadioValori(p, QStringLiteral("Ordinamento"),
+                           {QStringLiteral("Data Scad."), QStringLiteral("Rag. Soc."), QStringLiteral("Nr. Fatt.")},
+                           {0, 2, 3});
+}
+RadioValori *radioSelezione(QWidget *p)
+{
+    return new RadioValori(p, QStringLiteral("Selezione"),
+                           {QStringLiteral("Solo non emessa rich.pag."), QStringLiteral("Solo non pagato"),
+                            QStringLiteral("Solo non contabilizzato"), QStringLiteral("Tutto")},
+                           {1, 2, 3, 4});
+}
+RadioValori *radioSelezione1(QWidget *p)
+{
+    return new RadioValori(p, QStringLiteral("Selezione1"),
+                           {QStringLiteral("Solo fatture"), QStringLiteral("Solo note di credito"),
+                            QStringLiteral("Fatture e note di credito")},
+                           {0, 1, 2});
+}
+
+} // namespace
+
+// --- view browser ---------------------------------------------------------------
+
+TIntScadEdit1Frame::TIntScadEdit1Frame(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrameIntScadEdit1_1"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto *g = new QGridLayout;
+    v->addLayout(g);
+    EditID = sola(this, 70, "EditID");
+    EditTitolo = sola(this, 0, "EditTitolo");
+    EditDataStampa = sola(this, 90, "EditDataStampa");
+    EditDataScadenzaIniziale = sola(this, 90, "EditDataScadenzaIniziale");
+    EditDataScadenzaFinale = sola(this, 90, "EditDataScadenzaFinale");
+    EditDataDocumentoIniziale = sola(this, 90, "EditDataDocumentoIniziale");
+    EditDataDocumentoFinale = sola(this, 90, "EditDataDocumentoFinale");
+    EditCodiceCliFor = sola(this, 90, "EditCodiceCliFor");
+    EditRagSoc = sola(this, 0, "EditRagSoc");
+    EditPI = sola(this, 110, "EditPI");
+    EditCF = sola(this, 140, "EditCF");
+    EditIndirizzo = sola(this, 0, "EditIndirizzo");
+    EditCitta = sola(this, 0, "EditCitta");
+    EditCodiceBanca = sola(this, 60, "EditCodiceBanca");
+    EditDescrizioneBanca = sola(this, 0, "EditDescrizioneBanca");
+    EditCodicePagamento = sola(this, 60, "EditCodicePagamento");
+    EditDescrizionePagamento = sola(this, 0, "EditDescrizionePagamento");
+    EditCodiceNsBanca = sola(this, 60, "EditCodiceNsBanca");
+    EditDescrizioneNsBanca = sola(this, 0, "EditDescrizioneNsBanca");
+    EditCodiceTipoPagamento = sola(this, 60, "EditCodiceTipoPagamento");
+    EditCodiceTipoPagamento->hide();
+    EditDescrizioneTipoPagamento = sola(this, 0, "EditDescrizioneTipoPagamento");
+    LabelCodiceCliFor = etichetta(this, "Cod. Cliente");
+
+    auto riga = [&](int r, int c, QWidget *a, QWidget *b, QWidget *d = nullptr) {
+        g->addWidget(a, r, c);
+        g->addWidget(b, r, c + 1);
+        if (d)
+            g->addWidget(d, r, c + 2);
+    };
+    auto *titolo = new QHBoxLayout;
+    titolo->addWidget(EditTitolo, 1);
+    titolo->addWidget(etichetta(this, "ID"));
+    titolo->addWidget(EditID);
+    g->addWidget(etichetta(this, "Titolo"), 0, 0);
+    g->addLayout(titolo, 0, 1, 1, 5);
+    riga(1, 0, etichetta(this, "Data stampa"), EditDataStampa);
+    auto *scad = new QHBoxLayout;
+    scad->addWidget(EditDataScadenzaIniziale);
+    scad->addWidget(EditDataScadenzaFinale);
+    scad->addStretch();
+    g->addWidget(etichetta(this, "Data scadenza"), 2, 0);
+    g->addLayout(scad, 2, 1, 1, 2);
+    auto *doc = new QHBoxLayout;
+    doc->addWidget(EditDataDocumentoIniziale);
+    doc->addWidget(EditDataDocumentoFinale);
+    doc->addStretch();
+    g->addWidget(etichetta(this, "Data documento"), 3, 0);
+    g->addLayout(doc, 3, 1, 1, 2);
+    riga(1, 3, LabelCodiceCliFor, EditCodiceCliFor, EditRagSoc);
+    auto *pi = new QHBoxLayout;
+    pi->addWidget(EditPI);
+    pi->addWidget(EditCF);
+    pi->addWidget(EditIndirizzo, 1);
+    pi->addWidget(EditCitta, 1);
+    g->addLayout(pi, 2, 4, 1, 2);
+    riga(3, 3, etichetta(this, "Banca"), EditCodiceBanca, EditDescrizioneBanca);
+    riga(4, 3, etichetta(this, "Pagamento"), EditCodicePagamento, EditDescrizionePagamento);
+    riga(5, 3, etichetta(this, "Cod. Ns. Banca"), EditCodiceNsBanca, EditDescrizioneNsBanca);
+    g->addWidget(etichetta(this, "Tipo Pag."), 4, 0);
+    g->addWidget(EditDescrizioneTipoPagamento, 4, 1, 1, 2);
+    g->setColumnStretch(5, 1);
+
+    auto *radio = new QHBoxLayout;
+    RadioTipoReport = radioTipoReport(this);
+    RadioOrdinamento = radioOrdinamento(this);
+    RadioSelezione = radioSelezione(this);
+    RadioSelezione1 = radioSelezione1(this);
+    for (RadioValori *r : {RadioTipoReport, RadioOrdinamento, RadioSelezione, RadioSelezione1}) {
+        r->gruppo->setEnabled(false);
+        radio->addWidget(r);
+    }
+    CheckNoteCreditoDetr = new QCheckBox(QStringLiteral("Note credito detr."), this);
+    CheckNoteCreditoDetr->setObjectName(QStringLiteral("CheckNoteCreditoDetr"));
+    CheckNoteCreditoDetr->setEnabled(false);
+    radio->addWidget(CheckNoteCreditoDetr);
+    radio->addStretch();
+    v->addLayout(radio);
+
+    auto *b = new QHBoxLayout;
+    ButtonNuovo = bottone(this, QStringLiteral("&Nuovo"), "ButtonNuovo");
+    ButtonElimina = bottone(this, QStringLiteral("&Elimina"), "ButtonElimina");
+    ButtonEdit = bottone(this, QStringLiteral("Edit &X"), "ButtonEdit");
+    ButtonAggiorna = bottone(this, QStringLiteral("Aggiorna"), "ButtonAggiorna");
+    ButtonEditaScadenze = bottone(this, QStringLiteral("E&dita scadenze"), "ButtonEditaScadenze");
+    ButtonStoricizza = bottone(this, QStringLiteral("Storici&zza"), "ButtonStoricizza");
+    ButtonStampa = bottone(this, QStringLiteral("&Stampa"), "ButtonStampa");
+    ButtonEsporta = bottone(this, QStringLiteral("Espor&ta"), "ButtonEsporta");
+    ButtonSegnalazioniMail = bottone(this, QStringLiteral("Segnalaz. &mail"), "ButtonSegnalazioniMail");
+    ButtonChiudi = bottone(this, QStringLiteral("&Chiudi"), "ButtonChiudi");
+    for (QPushButton *p : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonAggiorna, ButtonEditaScadenze,
+                           ButtonStoricizza, ButtonStampa, ButtonEsporta, ButtonSegnalazioniMail})
+        b->addWidget(p);
+    b->addStretch();
+    b->addWidget(ButtonChiudi);
+    v->addLayout(b);
+}
+
+void TIntScadEdit1Frame::Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
+{
+    m_dm = dm;
+    m_modo = modo;
+    caricaTipiPagamento(dm, m_codiciTipi, m_descrizioniTipi);
+    LabelCodiceCliFor->setText(modo.fornitori() ? QStringLiteral("Cod. Fornitore") : QStringLiteral("Cod. Cliente"));
+    if (modo.storico) {
+        for (QPushButton *p : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonStoricizza})
+            p->setEnabled(false);
+        ButtonEditaScadenze->setText(QStringLiteral("&Dettagli scad."));
+    }
+}
+
+void TIntScadEdit1Frame::AbilitaControlli(bool on)
+{
+    for (QPushButton *p : {ButtonEsporta, ButtonEditaScadenze, ButtonStampa, ButtonSegnalazioniMail, ButtonChiudi})
+        p->setEnabled(on);
+    for (QPushButton *p : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonStoricizza})
+        p->setEnabled(on && !m_modo.storico);
+    ButtonAggiorna->setEnabled(true);
+}
+
+void TIntScadEdit1Frame::MostraRiga(const CampoRiga &c)
+{
+    auto v = [&](const char *n) { return c ? c(QString::fromLatin1(n)) : QVariant(); };
+    EditID->setText(testo(v("ID")));
+    EditTitolo->setText(testo(v("TITOLO")));
+    EditDataStampa->setText(testoData(v("DATASTAMPA")));
+    EditDataScadenzaIniziale->setText(testoData(v("DATASCADENZAINIZIALE")));
+    EditDataScadenzaFinale->setText(testoData(v("DATASCADENZAFINALE")));
+    EditDataDocumentoIniziale->setText(testoData(v("DATADOCUMENTOINIZIALE")));
+    EditDataDocumentoFinale->setText(testoData(v("DATADOCUMENTOFINALE")));
+    EditCodiceCliFor->setText(testo(v("CODICECLIFOR")));
+    EditCodiceBanca->setText(testo(v("CODICEBANCA")));
+    EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
+    EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
+    EditCodiceTipoPagamento->setText(testo(v("CODICETIPOPAGAMENTO")));
+    RadioTipoReport->setValore(v("TIPOREPORT").toInt());
+    RadioOrdinamento->setValore(v("ORDINAMENTO").toInt());
+    RadioSelezione->setValore(v("SELEZIONE").toInt());
+    RadioSelezione1->setValore(v("SELEZIONE1").toInt());
+    CheckNoteCreditoDetr->setChecked(v("NOTECREDITODETR").toInt() == 1);
+    RadioOrdinamento->gruppo->setEnabled(false);
+
+    for (QLineEdit *e : {EditRagSoc, EditPI, EditCF, EditIndirizzo, EditCitta})
+        e->clear();
+    if (m_dm && !EditCodiceCliFor->text().isEmpty()) {
+        auto mostra = [&](const auto &s) {
+            EditRagSoc->setText(s.RagSoc);
+            EditPI->setText(s.PI);
+            EditCF->setText(s.CF);
+            EditIndirizzo->setText(s.Indirizzo);
+            EditCitta->setText(s.Citta);
+        };
+        if (m_modo.fornitori()) {
+            TFornitore f;
+            if (m_dm->DecodificaFornitore(EditCodiceCliFor->text(), f))
+                mostra(f);
+        } else {
+            TCliente cl;
+            if (m_dm->DecodificaCliente(EditCodiceCliFor->text(), cl))
+                mostra(cl);
+        }
+    }
+    if (m_dm) {
+        decodificaBanca(m_dm, EditCodiceBanca->text(), EditDescrizioneBanca);
+        decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca);
+        decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento);
+    }
+    const int i = m_codiciTipi.indexOf(EditCodiceTipoPagamento->text());
+    EditDescrizioneTipoPagamento->setText(i >= 0 ? m_descrizioniTipi[i] : QString());
+}
+
+// --- view editor ----------------------------------------------------------------
+
+TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrameIntScadEdit2_1"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto *g = new QGridLayout;
+    v->addLayout(g);
+    EditTitolo = campo(this, 0, "EditTitolo");
+    EditTitolo->setMaxLength(40);
+    EditID = sola(this, 70, "EditID");
+    EditDataStampa = campoData(this, "EditDataStampa");
+    EditDataScadenzaIniziale = campoData(this, "EditDataScadenzaIniziale");
+    EditDataScadenzaFinale = campoData(this, "EditDataScadenzaFinale");
+    EditDataDocumentoIniziale = campoData(this, "EditDataDocumentoIniziale");
+    EditDataDocumentoFinale = campoData(this, "EditDataDocumentoFinale");
+    EditCodiceCliFor = campo(this, 90, "EditCodiceCliFor");
+    EditCodiceBanca = campo(this, 60, "EditCodiceBanca");
+    EditCodicePagamento = campo(this, 60, "EditCodicePagamento");
+    EditCodiceNsBanca = campo(this, 60, "EditCodiceNsBanca");
+    EditRagSoc = sola(this, 0, "EditRagSoc");
+    EditDescrizioneBanca = sola(this, 0, "EditDescrizioneBanca");
+    EditDescrizionePagamento = sola(this, 0, "EditDescrizionePagamento");
+    EditDescrizioneNsBanca = sola(this, 0, "EditDescrizioneNsBanca");
+    ComboTipoPagamento = new QComboBox(this);
+    ComboTipoPagamento->setObjectName(QStringLiteral("ComboTipoPagamento"));
+    ButtonCodiceCliFor = bottone(this, QStringLiteral("Cod. &Cliente"), "ButtonCodiceCliFor");
+    ButtonBanca = bottone(this, QStringLiteral("Banca"), "ButtonBanca");
+    ButtonPagamento = bottone(this, QStringLiteral("Pagamento"), "ButtonPagamento");
+    ButtonNsBanca = bottone(this, QStringLiteral("Cod. Ns. Banca"), "ButtonNsBanca");
+    auto *bDataStampa = bottone(this, QStringLiteral("Data stampa"), "ButtonDataStampa");
+    auto *bDataScad = bottone(this, QStringLiteral("Data scadenza"), "ButtonDataScadenza");
+    auto *bDataDoc = bottone(this, QStringLiteral("Data documento"), "ButtonDataDocumento");
+    auto *bTipo = bottone(this, QStringLiteral("Tipo Pag."), "ButtonTipoPagamento");
+    connect(bDataStampa, &QPushButton::clicked, EditDataStampa, [this] { EditDataStampa->setFocus(); });
+    connect(bDataScad, &QPushButton::clicked, this, [this] { EditDataScadenzaIniziale->setFocus(); });
+    connect(bDataDoc, &QPushButton::clicked, this, [this] { EditDataDocumentoIniziale->setFocus(); });
+    connect(bTipo, &QPushButton::clicked, this, [this] { ComboTipoPagamento->setFocus(); });
+
+    auto *titolo = new QHBoxLayout;
+    titolo->addWidget(EditTitolo, 1);
+    titolo->addWidget(etichetta(this, "ID"));
+    titolo->addWidget(EditID);
+    g->addWidget(etichetta(this, "Titolo"), 0, 0);
+    g->addLayout(titolo, 0, 1, 1, 5);
+    g->addWidget(bDataStampa, 1, 0);
+    g->addWidget(EditDataStampa, 1, 1);
+    auto coppia = [&](int r, QWidget *b, QWidget *a, QWidget *c) {
+        auto *h = new QHBoxLayout;
+        h->addWidget(a);
+        h->addWidget(c);
+        h->addStretch();
+        g->addWidget(b, r, 0);
+        g->addLayout(h, r, 1, 1, 2);
+    };
+    coppia(2, bDataScad, EditDataScadenzaIniziale, EditDataScadenzaFinale);
+    coppia(3, bDataDoc, EditDataDocumentoIniziale, EditDataDocumentoFinale);
+    g->addWidget(bTipo, 4, 0);
+    g->addWidget(ComboTipoPagamento, 4, 1, 1, 2);
+    auto codice = [&](int r, QWidget *b, QWidget *e, QWidget *d) {
+        g->addWidget(b, r, 3);
+        g->addWidget(e, r, 4);
+        g->addWidget(d, r, 5);
+    };
+    codice(1, ButtonCodiceCliFor, EditCodiceCliFor, EditRagSoc);
+    codice(2, ButtonBanca, EditCodiceBanca, EditDescrizioneBanca);
+    codice(3, ButtonPagamento, EditCodicePagamento, EditDescrizionePagamento);
+    codice(4, ButtonNsBanca, EditCodiceNsBanca, EditDescrizioneNsBanca);
+    g->setColumnStretch(5, 1);
+    // Tab down the left column, then down the codes on the right, then the
+    // options: the captions' commands are reached by their key or a click.
+    for (QPushButton *b : {ButtonCodiceCliFor, ButtonBanca, ButtonPagamento, ButtonNsBanca, bDataStampa, bDataScad,
+                           bDataDoc, bTipo})
+        b->setFocusPolicy(Qt::NoFocus);
+    {
+        QWidget *ordine[] = {EditTitolo, EditDataStampa, EditDataScadenzaIniziale, EditDataScadenzaFinale,
+                             EditDataDocumentoIniziale, EditDataDocumentoFinale, ComboTipoPagamento,
+                             EditCodiceCliFor, EditCodiceBanca, EditCodicePagamento, EditCodiceNsBanca};
+        for (size_t i = 1; i < std::size(ordine); ++i)
+            QWidget::setTabOrder(ordine[i - 1], ordine[i]);
+    }
+
+    auto *radio = new QHBoxLayout;
+    RadioTipoReport = radioTipoReport(this);
+    RadioOrdinamento = radioOrdinamento(this);
+    RadioSelezione = radioSelezione(this);
+    RadioSelezione1 = radioSelezione1(this);
+    for (RadioValori *r : {RadioTipoReport, RadioOrdinamento, RadioSelezione, RadioSelezione1})
+        radio->addWidget(r);
+    CheckNoteCreditoDetr = new QCheckBox(QStringLiteral("Note credito detr."), this);
+    CheckNoteCreditoDetr->setObjectName(QStringLiteral("CheckNoteCreditoDetr"));
+    radio->addWidget(CheckNoteCreditoDetr);
+    radio->addStretch();
+    v->addLayout(radio);
+    connect(RadioTipoReport, &RadioValori::cambiato, this, [this] { RadioTipoReportApplicaModifica(); });
+
+    auto *b = new QHBoxLayout;
+    ButtonMemorizza = bottone(this, QStringLiteral("&Memorizza"), "ButtonMemorizza");
+    ButtonAnnulla = bottone(this, QStringLiteral("&Annulla"), "ButtonAnnulla");
+    b->addWidget(ButtonMemorizza);
+    b->addWidget(ButtonAnnulla);
+    b->addStretch();
+    v->addLayout(b);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(200);
+    connect(m_timer, &QTimer::timeout, this, [this] { decodifica(); });
+    for (QLineEdit *e : {EditCodiceCliFor, EditCodiceBanca, EditCodicePagamento, EditCodiceNsBanca})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            for (QLineEdit *d : {EditRagSoc, EditDescrizioneBanca, EditDescrizionePagamento, EditDescrizioneNsBanca})
+                d->clear();
+            m_timer->start();
+        });
+    auto ricerca = [this](QPushButton *p, QLineEdit *e, std::function<void(const QString &, QString &)> f) {
+        connect(p, &QPushButton::clicked, this, [this, e, f] {
+            ui::guard([&] {
+                QString scelto;
+                f(e->text(), scelto);
+                if (!scelto.isEmpty()) {
+                    e->setText(scelto);
+                    e->setFocus();
+                    decodifica();
+                }
+            });
+        });
+    };
+    ricerca(ButtonCodiceCliFor, EditCodiceCliFor, [this](const QString &t, QString &s) {
+        if (m_modo.fornitori())
+            m_dm->RicercaFornitore(t, s);
+        else
+            m_dm->RicercaCliente(t, s);
+    });
+    ricerca(ButtonBanca, EditCodiceBanca, [this](const QString &t, QString &s) { m_dm->RicercaBanca(t, s); });
+    ricerca(ButtonPagamento, EditCodicePagamento, [this](const QString &t, QString &s) { m_dm->RicercaPagamento(t, s); });
+    ricerca(ButtonNsBanca, EditCodiceNsBanca, [this](const QString &t, QString &s) { m_dm->RicercaBanca(t, s); });
+}
+
+void TIntScadEdit2Frame::decodifica()
+{
+    m_timer->stop();
+    if (!m_dm)
+        return;
+    EditRagSoc->clear();
+    const QString c = EditCodiceCliFor->text().trimmed();
+    if (!c.isEmpty()) {
+        if (m_modo.fornitori()) {
+            TFornitore f;
+            if (m_dm->DecodificaFornitore(c, f))
+                EditRagSoc->setText(f.RagSoc);
+        } else {
+            TCliente cl;
+            if (m_dm->DecodificaCliente(c, cl))
+                EditRagSoc->setText(cl.RagSoc);
+        }
+    }
+    decodificaBanca(m_dm, EditCodiceBanca->text(), EditDescrizioneBanca);
+    decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca);
+    decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento);
+}
+
+void TIntScadEdit2Frame::Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
+{
+    m_dm = dm;
+    m_modo = modo;
+    QStringList descrizioni;
+    caricaTipiPagamento(dm, m_codiciTipi, descrizioni);
+    ComboTipoPagamento->clear();
+    ComboTipoPagamento->addItems(descrizioni);
+    ComboTipoPagamento->setCurrentIndex(-1);
+    ButtonCodiceCliFor->setText(modo.fornitori() ? QStringLiteral("Cod. &Fornitore") : QStringLiteral("Cod. &Cliente"));
+}
+
+void TIntScadEdit2Frame::AbilitaControlli(bool on)
+{
+    ButtonMemorizza->setEnabled(on);
+    ButtonAnnulla->setEnabled(on);
+}
+
+void TIntScadEdit2Frame::RadioTipoReportApplicaModifica()
+{
+    if (RadioTipoReport->valore() == 3) {
+        RadioOrdinamento->setValore(0);
+        RadioOrdinamento->gruppo->setEnabled(false);
+    } else {
+        RadioOrdinamento->gruppo->setEnabled(true);
+    }
+}
+
+void TIntScadEdit2Frame::SettaPerInserimento(qint64 id)
+{
+    for (QLineEdit *e : std::initializer_list<QLineEdit *>{
+             EditTitolo, EditCodiceCliFor, EditCodiceBanca, EditCodicePagamento, EditCodiceNsBanca, EditDataStampa,
+             EditDataScadenzaIniziale, EditDataScadenzaFinale, EditDataDocumentoIniziale, EditDataDocumentoFinale})
+        e->clear();
+    ComboTipoPagamento->setCurrentIndex(-1);
+    for (RadioValori *r : {RadioTipoReport, RadioOrdinamento, RadioSelezione, RadioSelezione1})
+        r->setIndice(0);
+    CheckNoteCreditoDetr->setChecked(false);
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr, QStringLiteral("SELECT\n  TITOLO\nFROM\n  ") + m_modo.tabellaViste()
+                            + QStringLiteral("\nWHERE\n  ID=:ID"));
+    q.bind(QStringLiteral("ID"), id);
+    EditTitolo->setText(q.scalar().toString());
+    tr.commit();
+    EditID->setText(QString::number(id));
+    EditDataStampa->setText(fmt::formatDate(QDate::currentDate(), QStringLiteral("dd/mm/yyyy")));
+    RadioTipoReportApplicaModifica();
+}
+
+void TIntScadEdit2Frame::SettaPerEditazione(const CampoRiga &c)
+{
+    auto v = [&](const char *n) { return c(QString::fromLatin1(n)); };
+    EditID->setText(testo(v("ID")));
+    EditTitolo->setText(testo(v("TITOLO")));
+    EditDataStampa->setText(testoData(v("DATASTAMPA")));
+    EditDataScadenzaIniziale->setText(testoData(v("DATASCADENZAINIZIALE")));
+    EditDataScadenzaFinale->setText(testoData(v("DATASCADENZAFINALE")));
+    EditDataDocumentoIniziale->setText(testoData(v("DATADOCUMENTOINIZIALE")));
+    EditDataDocumentoFinale->setText(testoData(v("DATADOCUMENTOFINALE")));
+    EditCodiceCliFor->setText(testo(v("CODICECLIFOR")));
+    EditCodiceBanca->setText(testo(v("CODICEBANCA")));
+    EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
+    EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
+    ComboTipoPagamento->setCurrentIndex(m_codiciTipi.indexOf(testo(v("CODICETIPOPAGAMENTO"))));
+    RadioTipoReport->setValore(v("TIPOREPORT").toInt());
+    RadioOrdinamento->setValore(v("ORDINAMENTO").toInt());
+    const int sel = v("SELEZIONE").toInt();
+    RadioSelezione->setValore(sel >= 2 && sel <= 4 ? sel : 1);
+    RadioSelezione1->setValore(v("SELEZIONE1").toInt());
+    CheckNoteCreditoDetr->setChecked(v("NOTECREDITODETR").toInt() == 1);
+    RadioTipoReportApplicaModifica();
+    decodifica();
+}
+
+bool TIntScadEdit2Frame::Memorizza(qint64 id, int stato)
+{
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
+    auto avviso = [](QWidget *w, const QString &t) {
+        ui::warning(t);
+        w->setFocus();
+        return false;
+    };
+    struct Data {
+        TEditData *edit;
+        const char *nome;
+    };
+    const Data date[] = {{EditDataStampa, "Data stampa"},
+                         {EditDataScadenzaIniziale, "Data scadenza inizio"},
+                         {EditDataScadenzaFinale, "Data scadenza fine"},
+                         {EditDataDocumentoIniziale, "Data documento inizio"},
+                         {EditDataDocumentoFinale, "Data documento fine"}};
+    QVariant valoriDate[5];
+    for (int i = 0; i < 5; ++i) {
+        const QString t = date[i].edit->text().trimmed();
+        if (t.isEmpty())
+            continue;
+        const QDate d = fmt::strToDate(t);
+        if (!d.isValid())
+            return avviso(date[i].edit,
+                          QStringLiteral("Attenzione: impostare una data valida per ") + QString::fromLatin1(date[i].nome));
+        valoriDate[i] = d;
+    }
+    const QString persona = EditCodiceCliFor->text().trimmed();
+    if (!persona.isEmpty()
+        && conta(m_dm, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + m_modo.tabellaSoggetti()
+                           + QStringLiteral("\nWHERE\n  CODICE=?"),
+                 persona) == 0)
+        return avviso(EditCodiceCliFor, m_modo.fornitori() ? QStringLiteral("Attenzione: il fornitore impostato non esiste")
+                                                            : QStringLiteral("Attenzione: il cliente impostato non esiste"));
+    struct Codice {
+        QLineEdit *edit;
+        const char *tabella, *nonValido, *inesistente;
+        QVariant valore;
+    };
+    Codice codici[] = {
+        {EditCodiceBanca, "BANCHE", "Attenzione: impostare un codice valido per Banca",
+         "Attenzione: la banca impostata non esiste", {}},
+        {EditCodicePagamento, "PAGAMENT", "Attenzione: impostare un codice valido per Pagamento",
+         "Attenzione: il pagamento impostato non esiste", {}},
+        {EditCodiceNsBanca, "BANCHE", "Attenzione: impostare un codice valido per Cod. Ns. Banca",
+         "Attenzione: la ns. banca impostata non esiste", {}},
+    };
+    for (Codice &c : codici) {
+        const QString t = c.edit->text().trimmed();
+        if (t.isEmpty())
+            continue;
+        const auto n = intero(t);
+        if (!n || *n < INT32_MIN || *n > INT32_MAX)
+            return avviso(c.edit, QString::fromUtf8(c.nonValido));
+        if (conta(m_dm, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + QString::fromLatin1(c.tabella)
+                             + QStringLiteral("\nWHERE\n  CODICE=?"),
+                  *n) == 0)
+            return avviso(c.edit, QString::fromUtf8(c.inesistente));
+        c.valore = *n;
+    }
+    const QString titolo = EditTitolo->text().trimmed();
+    if (titolo.isEmpty())
+        return avviso(EditTitolo, QStringLiteral("Attenzione: specificare un titolo"));
+    {
+        db::Database &a = m_dm->Archivio();
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + m_modo.tabellaViste()
+                                + QStringLiteral("\nWHERE\n  ID<>:ID\n  AND\n  TITOLO=:TITOLO"));
+        q.bind(QStringLiteral("ID"), id);
+        q.bind(QStringLiteral("TITOLO"), titolo);
+        const int n = q.scalar().toInt();
+        tr.commit();
+        if (n >= 1)
+            return avviso(EditTitolo, QStringLiteral("Attenzione: il titolo inserito è già stato usato"));
+    }
+    const int tipo = ComboTipoPagamento->currentIndex();
+    db::Database &a = m_dm->Archivio();
+    // An edited view is written in the transaction that holds its lock, so
+    // the lock lasts until the row is stored and goes with the commit.
+    db::Transaction *blocco = m_modo.fornitori() ? m_dm->TransactionLockIntScaF.get() : m_dm->TransactionLockIntScaC.get();
+    try {
+        std::unique_ptr<db::WriteScope> scope = stato == 2 && blocco ? std::make_unique<db::WriteScope>(*blocco)
+                                                                     : std::make_unique<db::WriteScope>(a);
+        db::WriteScope &w = *scope;
+        db::Query u(a, &w.transaction(),
+                    QStringLiteral("UPDATE ") + m_modo.tabellaViste()
+                        + QStringLiteral(" SET\nTITOLO=:TITOLO,\nDATASTAMPA=:D0,\nDATASCADENZAINIZIALE=:D1,\n"
+                                         "DATASCADENZAFINALE=:D2,\nDATADOCUMENTOINIZIALE=:D3,\nDATADOCUMENTOFINALE=:D4,\n"
+                                         "CODICECLIFOR=:CODICECLIFOR,\nCODICEBANCA=:CODICEBANCA,\n"
+                                         "CODICEPAGAMENTO=:CODICEPAGAMENTO,\nCODICETIPOPAGAMENTO=:TIPO,\n"
+                                         "CODICENSBANCA=:CODICENSBANCA,\nTIPOREPORT=:TIPOREPORT,\n"
+                                         "ORDINAMENTO=:ORDINAMENTO,\nSELEZIONE=:SELEZIONE,\nSELEZIONE1=:SELEZIONE1\n"
+                                         ",NOTECREDITODETR=:NOTECREDITODETR\nWHERE\n  ID=:ID"));
+        u.bind(QStringLiteral("TITOLO"), titolo);
+        for (int i = 0; i < 5; ++i)
+            u.bind(QStringLiteral("D%1").arg(i), valoriDate[i]);
+        u.bind(QStringLiteral("CODICECLIFOR"), persona.isEmpty() ? QVariant() : QVariant(persona));
+        u.bind(QStringLiteral("CODICEBANCA"), codici[0].valore);
+        u.bind(QStringLiteral("CODICEPAGAMENTO"), codici[1].valore);
+        u.bind(QStringLiteral("CODICENSBANCA"), codici[2].valore);
+        u.bind(QStringLiteral("TIPO"), tipo >= 0 && tipo < m_codiciTipi.size() ? QVariant(m_codiciTipi[tipo].toLongLong())
+                                                                              : QVariant());
+        u.bind(QStringLiteral("TIPOREPORT"), RadioTipoReport->valore());
+        u.bind(QStringLiteral("ORDINAMENTO"), RadioOrdinamento->valore());
+        u.bind(QStringLiteral("SELEZIONE"), RadioSelezione->valore());
+        u.bind(QStringLiteral("SELEZIONE1"), RadioSelezione1->valore());
+        u.bind(QStringLiteral("NOTECREDITODETR"), CheckNoteCreditoDetr->isChecked() ? 1 : 0);
+        u.bind(QStringLiteral("ID"), id);
+        u.exec();
+        if (u.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("l'interrogazione %1 non esiste più").arg(id));
+        w.commit();
+        if (stato == 2 && blocco)
+            blocco->start();
+    } catch (const db::Error &e) {
+        if (stato == 2 && blocco) {
+            // The failed write took the lock with it: the view is locked
+            // again while the user corrects it (when nobody took it meanwhile).
+            if (m_modo.fornitori())
+                m_dm->CheckLockIntScaF(QString::number(id), true);
+            else
+                m_dm->CheckLockIntScaC(QString::number(id), true);
+        }
+        if (stato == 1) {
+            try {
+                db::WriteScope d(a);
+                db::Query q(a, &d.transaction(),
+                            QStringLiteral("DELETE FROM ") + m_modo.tabellaViste() + QStringLiteral("\nWHERE\n  ID=:ID"));
+                q.bind(QStringLiteral("ID"), id);
+                q.exec();
+                d.commit();
+            } catch (const db::Error &e2) {
+                throw std::runtime_error((QStringLiteral("Errore interno durante l'annullamento:\r") + e2.message()
+                                          + QStringLiteral("\r\rCancellare manualmente il record con ID ")
+                                          + QString::number(id))
+                                             .toStdString());
+            }
+        }
+        throw std::runtime_error(
+            (QStringLiteral("Errore interno durante il salvataggio dei dati:\r") + e.message()).toStdString());
+    }
+    return true;
+}
+
+// --- session browser --------------------------------------------------------------
+
+TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrameEditaScadEdit1_1"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto *h = new QHBoxLayout;
+    v->addLayout(h);
+    auto *g = new QGridLayout;
+    h->addLayout(g, 1);
+    EditCodiceInterno = sola(this, 70, "EditCodiceInterno");
+    EditDataDocumento = sola(this, 90, "EditDataDocumento");
+    EditNumeroDocumento = sola(this, 110, "EditNumeroDocumento");
+    EditLineaDocumento = sola(this, 80, "EditLineaDocumento");
+    EditNumeroRata = sola(this, 40, "EditNumeroRata");
+    EditTotaleRate = sola(this, 40, "EditTotaleRate");
+    EditCodicePersona = sola(this, 80, "EditCodicePersona");
+    EditRagSoc = sola(this, 0, "EditRagSoc");
+    EditDataScadenza = sola(this, 90, "EditDataScadenza");
+    EditImportoRata = sola(this, 110, "EditImportoRata");
+    EditImportoDocumento = sola(this, 110, "EditImportoDocumento");
+    EditCodicePagamento = sola(this, 60, "EditCodicePagamento");
+    EditDescrizionePagamento = sola(this, 0, "EditDescrizionePagamento");
+    EditTipoPagamento = sola(this, 0, "EditTipoPagamento");
+    EditCodiceNsBanca = sola(this, 60, "EditCodiceNsBanca");
+    EditDescrizioneNsBanca = sola(this, 0, "EditDescrizioneNsBanca");
+    EditBanca = sola(this, 0, "EditBanca");
+    EditCodiceIntRaggrupp = sola(this, 70, "EditCodiceIntRaggrupp");
+    EditNote = sola(this, 0, "EditNote");
+    auto riga = [&](int r, const char *t, std::initializer_list<QWidget *> w) {
+        g->addWidget(etichetta(this, t), r, 0);
+        auto *l = new QHBoxLayout;
+        for (QWidget *x : w)
+            l->addWidget(x, x->maximumWidth() < 1000 ? 0 : 1);
+        g->addLayout(l, r, 1);
+    };
+    riga(0, "Documento", {EditCodiceInterno, EditDataDocumento, EditNumeroDocumento, EditLineaDocumento,
+                          EditNumeroRata, EditTotaleRate});
+    riga(1, "Soggetto", {EditCodicePersona, EditRagSoc});
+    riga(2, "Scadenza", {EditDataScadenza, EditImportoRata, EditImportoDocumento, EditCodiceIntRaggrupp});
+    riga(3, "Pagamento", {EditCodicePagamento, EditDescrizionePagamento, EditTipoPagamento});
+    riga(4, "Ns. Banca", {EditCodiceNsBanca, EditDescrizioneNsBanca, EditBanca});
+    riga(5, "Note", {EditNote});
+
+    auto *stati = new QVBoxLayout;
+    h->addLayout(stati);
+    RadioTipoDoc = new RadioValori(this, QStringLiteral("Tipo documento"),
+                                   {QStringLiteral("Fattura"), QStringLiteral("Nota di credito")}, {0, 1});
+    RadioPagato = new RadioValori(this, QStringLiteral("Pagamento"),
+                                  {QStringLiteral("Da pagare"), QStringLiteral("Pagato"), QStringLiteral("Insoluto"),
+                                   QStringLiteral("Insoluto pagato")},
+                                  {0, 1, 2, 3});
+    RadioTipoDoc->gruppo->setEnabled(false);
+    RadioPagato->gruppo->setEnabled(false);
+    auto *hr = new QHBoxLayout;
+    hr->addWidget(RadioTipoDoc);
+    hr->addWidget(RadioPagato);
+    stati->addLayout(hr);
+    auto spunta = [&](const char *t, const char *n) {
+        auto *c = new QCheckBox(QString::fromUtf8(t), this);
+        c->setObjectName(QString::fromLatin1(n));
+        c->setEnabled(false);
+        return c;
+    };
+    CheckEmessa = spunta("Emessa rich. pag.", "CheckEmessa");
+    CheckRaggruppato = spunta("Raggruppato", "CheckRaggruppato");
+    CheckContabilizzato = spunta("Contabilizzato", "CheckContabilizzato");
+    CheckContabIns = spunta("Contab. Ins.", "CheckContabIns");
+    CheckContabPagIns = spunta("Contab. Pag. Ins.", "CheckContabPagIns");
+    auto *gc = new QGridLayout;
+    gc->addWidget(CheckEmessa, 0, 0);
+    gc->addWidget(CheckRaggruppato, 0, 1);
+    gc->addWidget(CheckContabilizzato, 1, 0);
+    gc->addWidget(CheckContabIns, 1, 1);
+    gc->addWidget(CheckContabPagIns, 2, 0);
+    stati->addLayout(gc);
+    LabelTotScad = new QLabel(this);
+    LabelTotScad->setObjectName(QStringLiteral("LabelTotScad"));
+    stati->addWidget(LabelTotScad);
+
+    PanelStatiCorrenti = new QGroupBox(QStringLiteral("STATI CORRENTI"), this);
+    auto *sc = new QGridLayout(PanelStatiCorrenti);
+    auto stato = [&](int r, const char *t) {
+        sc->addWidget(etichetta(PanelStatiCorrenti, t), r, 0);
+        auto *l = new QLabel(PanelStatiCorrenti);
+        sc->addWidget(l, r, 1);
+        return l;
+    };
+    LabelStatoEmessa = stato(0, "Emessa rich. pag.:");
+    LabelStatoPagato = stato(1, "Pagato:");
+    LabelStatoContabilizzato = stato(2, "Contabilizzato:");
+    LabelStatoGiro = stato(3, "Giro a banca:");
+    PanelStatiCorrenti->hide();
+    h->addWidget(PanelStatiCorrenti);
+
+    auto *b = new QHBoxLayout;
+    ButtonEdit = bottone(this, QStringLiteral("Edit &X"), "ButtonEdit");
+    ButtonEditaBanche = bottone(this, QStringLiteral("Edita banche"), "ButtonEditaBanche");
+    ButtonProponiNsBanca = bottone(this, QStringLiteral("Proponi Ns. Banca"), "ButtonProponiNsBanca");
+    ButtonRaggruppa = bottone(this, QStringLiteral("Raggr&uppa"), "ButtonRaggruppa");
+    ButtonRagruppaTutto = bottone(this, QStringLiteral("Ragruppa tutto"), "ButtonRagruppaTutto");
+    ButtonChiudi = bottone(this, QStringLiteral("&Chiudi"), "ButtonChiudi");
+    for (QPushButton *p : {ButtonEdit, ButtonEditaBanche, ButtonProponiNsBanca, ButtonRaggruppa, ButtonRagruppaTutto})
+        b->addWidget(p);
+    b->addStretch();
+    b->addWidget(ButtonChiudi);
+    v->addLayout(b);
+
+    // The marks and the postings: a second row.
+    auto *b2 = new QHBoxLayout;
+    ButtonTuttoRichiesta = bottone(this, QStringLiteral("Segna tutto Em.&Rich."), "ButtonTuttoRichiesta");
+    ButtonTuttoPagato = bottone(this, QStringLiteral("S&egna tutto Pagato"), "ButtonTuttoPagato");
+    ButtonSegnaScadPagata = bottone(this, QStringLiteral("Segna scad. pagata"), "ButtonSegnaScadPagata");
+    ButtonSegnaInsoluto = bottone(this, QStringLiteral("Segna Insoluto"), "ButtonSegnaInsoluto");
+    ButtonSegnaPagInsoluto = bottone(this, QStringLiteral("Segna pag. insoluto"), "ButtonSegnaPagInsoluto");
+    ButtonContabilizzaPagato = bottone(this, QStringLiteral("&Contab.tutto il pag."), "ButtonContabilizzaPagato");
+    ButtonContabilizzaDistinta = bottone(this, QStringLiteral("Contabilizza Distinta"), "ButtonContabilizzaDistinta");
+    ButtonContabilizzaInsoluto = bottone(this, QStringLiteral("Contabilizza Insoluto"), "ButtonContabilizzaInsoluto");
+    ButtonContabPagInsoluto = bottone(this, QStringLiteral("Contab. pag. insoluto"), "ButtonContabPagInsoluto");
+    ButtonGiroEffettiBanca = bottone(this, QStringLiteral("Giro effetti a banca"), "ButtonGiroEffettiBanca");
+    for (QPushButton *p : {ButtonTuttoRichiesta, ButtonTuttoPagato, ButtonSegnaScadPagata, ButtonSegnaInsoluto,
+                           ButtonSegnaPagInsoluto, ButtonContabilizzaPagato, ButtonContabilizzaDistinta,
+                           ButtonContabilizzaInsoluto, ButtonContabPagInsoluto, ButtonGiroEffettiBanca})
+        b2->addWidget(p);
+    b2->addStretch();
+    v->addLayout(b2);
+    ButtonContabilizzaDistinta->hide();
+}
+
+void TEditaScadEdit1Frame::Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
+{
+    m_dm = dm;
+    m_modo = modo;
+    caricaTipiPagamento(dm, m_codiciTipi, m_descrizioniTipi);
+    // Unpaid bills are the customers' own.
+    for (QPushButton *p : {ButtonSegnaInsoluto, ButtonContabilizzaInsoluto, ButtonSegnaPagInsoluto,
+                           ButtonContabPagInsoluto, ButtonGiroEffettiBanca})
+        p->setVisible(!modo.fornitori());
+    if (modo.storico) {
+        for (QPushButton *p : {ButtonEdit, ButtonEditaBanche, ButtonRaggruppa, ButtonRagruppaTutto, ButtonProponiNsBanca,
+                               ButtonSegnaInsoluto, ButtonContabilizzaInsoluto, ButtonSegnaScadPagata,
+                               ButtonSegnaPagInsoluto, ButtonContabPagInsoluto})
+            p->setEnabled(false);
+        ButtonContabilizzaDistinta->show();
+        PanelStatiCorrenti->show();
+    }
+}
+
+void TEditaScadEdit1Frame::AbilitaControlli(bool on)
+{
+    if (!m_modo.storico) {
+        for (QPushButton *p : {ButtonEdit, ButtonRaggruppa, ButtonTuttoRichiesta, ButtonTuttoPagato,
+                               ButtonContabilizzaPagato, ButtonSegnaInsoluto, ButtonContabilizzaInsoluto,
+                               ButtonSegnaScadPagata, ButtonSegnaPagInsoluto, ButtonContabPagInsoluto})
+            p->setEnabled(on);
+        if (!m_modo.fornitori())
+            ButtonGiroEffettiBanca->setEnabled(on);
+    }
+    ButtonContabilizzaDistinta->setEnabled(on);
+    ButtonChiudi->setEnabled(on);
+}
+
+void TEditaScadEdit1Frame::SettaTotScadenze(int n)
+{
+    LabelTotScad->setText(QStringLiteral("Tot. Scad.: ") + fmt::formatFloat(QStringLiteral("###,##0"), n));
+}
+
+void TEditaScadEdit1Frame::MostraRiga(const CampoRiga &c)
+{
+    auto v = [&](const char *n) { return c ? c(QString::fromLatin1(n)) : QVariant(); };
+    EditCodiceInterno->setText(testo(v("CODICEINTERNO")));
+    EditDataDocumento->setText(testoData(v("DATADOCUMENTO")));
+    EditNumeroDocumento->setText(testo(v("NUMERODOCUMENTO")));
+    EditLineaDocumento->setText(testo(v("LINEADOCUMENTO")));
+    EditNumeroRata->setText(testo(v("NUMERORATA")));
+    EditTotaleRate->setText(testo(v("TOTALERATE")));
+    EditCodicePersona->setText(testo(v("CODICEPERSONA")));
+    EditDataScadenza->setText(testoData(v("DATASCADENZA")));
+    EditImportoRata->setText(testoImporto(v("IMPORTORATA")));
+    EditImportoDocumento->setText(testoImporto(v("IMPORTODOCUMENTO")));
+    EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
+    EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
+    EditBanca->setText(testo(v("DESCRIZIONEBANCA")));
+    EditCodiceIntRaggrupp->setText(testo(v("CODICEINTRAGGRUPP")));
+    EditNote->setText(testo(v("NOTE")));
+    RadioTipoDoc->setValore(v("TIPODOC").toInt());
+    RadioPagato->setValore(v("PAGATO").toInt());
+    CheckEmessa->setChecked(v("EMESSARICHIESTAPAGAMENTO").toInt() == 1);
+    CheckRaggruppato->setChecked(v("RAGGRUPPATO").toInt() == 1);
+    CheckContabilizzato->setChecked(v("CONTABILIZZATO").toInt() == 1);
+    CheckContabIns->setChecked(v("CONTABILIZZATO_INS").toInt() == 1);
+    CheckContabPagIns->setChecked(v("CONTABILIZZATO_PAGINS").toInt() == 1);
+    const int i = m_codiciTipi.indexOf(testo(v("TIPOPAGAMENTO")));
+    EditTipoPagamento->setText(i >= 0 ? m_descrizioniTipi[i] : QString());
+    EditRagSoc->clear();
+    if (m_dm && !EditCodicePersona->text().isEmpty()) {
+        if (m_modo.fornitori()) {
+            TFornitore f;
+            if (m_dm->DecodificaFornitore(EditCodicePersona->text(), f))
+                EditRagSoc->setText(f.RagSoc);
+        } else {
+            TCliente cl;
+            if (m_dm->DecodificaCliente(EditCodicePersona->text(), cl))
+                EditRagSoc->setText(cl.RagSoc);
+        }
+    }
+    if (m_dm) {
+        decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento);
+        decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca);
+    }
+    if (m_modo.storico)
+        MostraStatiCorrenti(EditCodiceInterno->text());
+}
+
+void TEditaScadEdit1Frame::MostraStatiCorrenti(const QString &codiceInterno)
+{
+    for (QLabel *l : {LabelStatoEmessa, LabelStatoPagato, LabelStatoContabilizzato, LabelStatoGiro})
+        l->clear();
+    const auto n = intero(codiceInterno);
+    if (!m_dm || !n)
+        return;
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr, QStringLiteral("SELECT\n  *\nFROM\n  ") + m_modo.tabellaScadenze()
+                            + QStringLiteral("\nWHERE\n  CODICEINTERNO=:K"));
+    q.bind(QStringLiteral("K"), *n);
+    q.open();
+    if (!q.eof()) {
+        auto si = [](bool b) { return b ? QStringLiteral("SI") : QStringLiteral("NO"); };
+        LabelStatoEmessa->setText(si(q.asInt(QStringLiteral("EMESSARICHIESTAPAGAMENTO")) == 1));
+        const qint64 p = q.asInt(QStringLiteral("PAGATO"));
+        LabelStatoPagato->setText(si(p == 1 || p == 3));
+        LabelStatoContabilizzato->setText(si(q.asInt(QStringLiteral("CONTABILIZZATO")) == 1));
+        LabelStatoGiro->setText(si(q.fieldIndex(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA")) >= 0
+                                   && q.asInt(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA")) > 0));
+    }
+    q.close();
+    tr.rollback();
+}
+
+// --- instalment editor -------------------------------------------------------------
+
+TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrameEditaScadEdit2_1"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto *h = new QHBoxLayout;
+    v->addLayout(h);
+    auto *g = new QGridLayout;
+    h->addLayout(g, 1);
+    EditCodiceInterno = sola(this, 70, "EditCodiceInterno");
+    EditCodicePersona = sola(this, 80, "EditCodicePersona");
+    EditRagSoc = sola(this, 0, "EditRagSoc");
+    EditDataDocumento = sola(this, 90, "EditDataDocumento");
+    EditNumeroDocumento = sola(this, 110, "EditNumeroDocumento");
+    EditLineaDocumento = sola(this, 80, "EditLineaDocumento");
+    EditIDDocumento = sola(this, 70, "EditIDDocumento");
+    EditNumeroRata = sola(this, 40, "EditNumeroRata");
+    EditCodiceIntRaggrupp = sola(this, 70, "EditCodiceIntRaggrupp");
+    EditIDContabilizzato = sola(this, 70, "EditIDContabilizzato");
+    EditIDContabIns = sola(this, 70, "EditIDContabIns");
+    EditIDContabPagIns = sola(this, 70, "EditIDContabPagIns");
+    EditIDGiro = sola(this, 70, "EditIDGiro");
+    EditCodicePersonaAlternativo = sola(this, 80, "EditCodicePersonaAlternativo");
+    EditDataScadenza = campoData(this, "EditDataScadenza");
+    EditTotaleRate = campo(this, 40, "EditTotaleRate");
+    EditImportoRata = campo(this, 110, "EditImportoRata");
+    EditImportoDocumento = campo(this, 110, "EditImportoDocumento");
+    EditCodiceBanca = campo(this, 60, "EditCodiceBanca");
+    EditDescrizioneBanca = campo(this, 0, "EditDescrizioneBanca");
+    EditDescrizioneBanca->setMaxLength(55);
+    EditABI = campo(this, 60, "EditABI");
+    EditCAB = campo(this, 60, "EditCAB");
+    EditCIN = campo(this, 30, "EditCIN");
+    EditNContoCorrente = campo(this, 110, "EditNContoCorrente");
+    EditIBAN = campo(this, 0, "EditIBAN");
+    EditCodicePagamento = campo(this, 60, "EditCodicePagamento");
+    EditDescrizionePagamento = sola(this, 0, "EditDescrizionePagamento");
+    EditCodiceNsBanca = campo(this, 60, "EditCodiceNsBanca");
+    EditDescrizioneNsBanca = sola(this, 0, "EditDescrizioneNsBanca");
+    MemoNote = new QPlainTextEdit(this);
+    MemoNote->setObjectName(QStringLiteral("MemoNote"));
+    MemoNote->setFixedHeight(44);
+    ComboTipoPagamento = new QComboBox(this);
+    ComboTipoPagamento->setObjectName(QStringLiteral("ComboTipoPagamento"));
+    ButtonBanca = bottone(this, QStringLiteral("Banca"), "ButtonBanca");
+    ButtonPagamento = bottone(this, QStringLiteral("Pagamento"), "ButtonPagamento");
+    ButtonNsBanca = bottone(this, QStringLiteral("Cod. Ns. Banca"), "ButtonNsBanca");
+    LabelGiro = etichetta(this, "Giro");
+    LabelCodicePersonaAlternativo = etichetta(this, "CLI. SCAD. ALT.:");
+
+    auto riga = [&](int r, QWidget *t, std::initializer_list<QWidget *> w) {
+        g->addWidget(t, r, 0);
+        auto *l = new QHBoxLayout;
+        for (QWidget *x : w)
+            l->addWidget(x, x->maximumWidth() < 1000 ? 0 : 1);
+        g->addLayout(l, r, 1);
+    };
+    riga(0, etichetta(this, "Documento"),
+         {EditCodiceInterno, EditDataDocumento, EditNumeroDocumento, EditLineaDocumento, EditIDDocumento,
+          EditNumeroRata});
+    riga(1, etichetta(this, "Soggetto"),
+         {EditCodicePersona, EditRagSoc, LabelCodicePersonaAlternativo, EditCodicePersonaAlternativo});
+    riga(2, etichetta(this, "Data scadenza"),
+         {EditDataScadenza, etichetta(this, "Tot.rate"), EditTotaleRate, etichetta(this, "Importo rata"),
+          EditImportoRata, etichetta(this, "Importo doc."), EditImportoDocumento});
+    riga(3, ButtonBanca, {EditCodiceBanca, EditDescrizioneBanca});
+    riga(4, etichetta(this, "ABI"),
+         {EditABI, etichetta(this, "CAB"), EditCAB, etichetta(this, "CIN"), EditCIN, etichetta(this, "c/c"),
+          EditNContoCorrente, etichetta(this, "IBAN"), EditIBAN});
+    riga(5, ButtonPagamento, {EditCodicePagamento, EditDescrizionePagamento, etichetta(this, "Tipo pag."),
+                              ComboTipoPagamento});
+    riga(6, ButtonNsBanca, {EditCodiceNsBanca, EditDescrizioneNsBanca});
+    riga(7, etichetta(this, "Note"), {MemoNote});
+    riga(8, etichetta(this, "Raggrupp."),
+         {EditCodiceIntRaggrupp, etichetta(this, "Contab."), EditIDContabilizzato, etichetta(this, "Ins."),
+          EditIDContabIns, etichetta(this, "Pag. ins."), EditIDContabPagIns, LabelGiro, EditIDGiro});
+
+    auto *stati = new QVBoxLayout;
+    h->addLayout(stati);
+    RadioTipoDoc = new RadioValori(this, QStringLiteral("Tipo documento"),
+                                   {QStringLiteral("Fattura"), QStringLiteral("Nota di credito")}, {0, 1});
+    RadioPagato = new RadioValori(this, QStringLiteral("Pagamento"),
+                                  {QStringLiteral("Da pagare"), QStringLiteral("Pagato"), QStringLiteral("Insoluto"),
+                                   QStringLiteral("Insoluto pagato")},
+                                  {0, 1, 2, 3});
+    RadioPagato->gruppo->setEnabled(false);
+    stati->addWidget(RadioTipoDoc);
+    stati->addWidget(RadioPagato);
+    auto spunta = [&](const char *t, const char *n, bool attiva) {
+        auto *c = new QCheckBox(QString::fromUtf8(t), this);
+        c->setObjectName(QString::fromLatin1(n));
+        c->setEnabled(attiva);
+        stati->addWidget(c);
+        return c;
+    };
+    CheckEmessa = spunta("Emessa rich. pag.", "CheckEmessa", true);
+    CheckRaggruppato = spunta("Raggruppato", "CheckRaggruppato", true);
+    CheckContabilizzato = spunta("Contabilizzato", "CheckContabilizzato", false);
+    CheckContabIns = spunta("Contab. Ins.", "CheckContabIns", false);
+    CheckContabPagIns = spunta("Contab. Pag. Ins.", "CheckContabPagIns", false);
+
+    auto *b = new QHBoxLayout;
+    ButtonMemorizza = bottone(this, QStringLiteral("&Memorizza"), "ButtonMemorizza");
+    ButtonAnnulla = bottone(this, QStringLiteral("&Annulla"), "ButtonAnnulla");
+    b->addWidget(ButtonMemorizza);
+    b->addWidget(ButtonAnnulla);
+    b->addStretch();
+    v->addLayout(b);
+
+    // Decoding of the codes typed, and the bank's data taken over.
+    connect(EditCodicePagamento, &QLineEdit::textChanged, this, [this] {
+        if (m_dm)
+            decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento);
+    });
+    connect(EditCodiceNsBanca, &QLineEdit::textChanged, this, [this] {
+        if (m_dm)
+            decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca);
+    });
+    connect(EditCodiceBanca, &QLineEdit::editingFinished, this, [this] { uscitaBanca(); });
+    auto ricerca = [this](QPushButton *p, QLineEdit *e) {
+        connect(p, &QPushButton::clicked, this, [this, p, e] {
+            ui::guard([&] {
+                QString scelto;
+                if (p == ButtonPagamento)
+                    m_dm->RicercaPagamento(e->text(), scelto);
+                else
+                    m_dm->RicercaBanca(e->text(), scelto);
+                if (!scelto.isEmpty()) {
+                    e->setText(scelto);
+                    e->setFocus();
+                    if (e == EditCodiceBanca)
+                        uscitaBanca();
+                }
+            });
+        });
+    };
+    ricerca(ButtonBanca, EditCodiceBanca);
+    ricerca(ButtonPagamento, EditCodicePagamento);
+    ricerca(ButtonNsBanca, EditCodiceNsBanca);
+}
+
+bool TEditaScadEdit2Frame::uscitaBanca()
+{
+    const QString t = EditCodiceBanca->text().trimmed();
+    if (t == m_bancaEntrata)
+        return true;
+    m_bancaEntrata = t;
+    const auto n = intero(t);
+    if (!n || !m_dm)
+        return true;
+    TBanca b;
+    if (*n <= 0 || *n > INT32_MAX || !m_dm->DecodificaBanca(int32_t(*n), b)) {
+        ui::warning(QStringLiteral("Attenzione: la banca impostata non esiste"));
+        return false;
+    }
+    if (EditDescrizioneBanca->text().trimmed().isEmpty()) {
+        QString d = b.Descrizione;
+        const QString agenzia = QString(b.Agenzia).remove(QRegularExpression(QStringLiteral("^\\s+")));
+        if (!agenzia.isEmpty())
+            d += QStringLiteral(" Ag. ") + agenzia;
+        EditDescrizioneBanca->setText(d.left(55));
+    }
+    if (EditABI->text().trimmed().isEmpty())
+        EditABI->setText(b.CodiceBancaABI);
+    if (EditCAB->text().trimmed().isEmpty())
+        EditCAB->setText(b.CodiceSportelloCAB);
+    if (EditCIN->text().trimmed().isEmpty())
+        EditCIN->setText(b.CodiceCIN);
+    return true;
+}
+
+void TEditaScadEdit2Frame::Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
+{
+    m_dm = dm;
+    m_modo = modo;
+    QStringList descrizioni;
+    caricaTipiPagamento(dm, m_codiciTipi, descrizioni);
+    ComboTipoPagamento->clear();
+    ComboTipoPagamento->addItems(descrizioni);
+    LabelGiro->setVisible(!modo.fornitori());
+    EditIDGiro->setVisible(!modo.fornitori());
+    m_codPersAlternativo = !modo.fornitori()
+                           && dm->Sessione()->ValoreTabX(QStringLiteral("AbilitaCodPersAlternativo"), false).trimmed()
+                                  == QLatin1String("1");
+}
+
+void TEditaScadEdit2Frame::AbilitaControlli(bool on)
+{
+    ButtonMemorizza->setEnabled(on);
+    ButtonAnnulla->setEnabled(on);
+}
+
+void TEditaScadEdit2Frame::SettaPerEditazione(const CampoRiga &c)
+{
+    auto v = [&](const char *n) { return c(QString::fromLatin1(n)); };
+    auto importo = [](const QVariant &x) {
+        return x.isNull() || !x.isValid() ? QString() : fmt::formatFloat(QStringLiteral("0.##"), x.toDouble());
+    };
+    EditCodiceInterno->setText(testo(v("CODICEINTERNO")));
+    EditCodicePersona->setText(testo(v("CODICEPERSONA")));
+    EditDataDocumento->setText(testoData(v("DATADOCUMENTO")));
+    EditNumeroDocumento->setText(testo(v("NUMERODOCUMENTO")));
+    EditLineaDocumento->setText(testo(v("LINEADOCUMENTO")));
+    EditIDDocumento->setText(testo(v("IDDOCUMENTO")));
+    EditNumeroRata->setText(testo(v("NUMERORATA")));
+    EditCodiceIntRaggrupp->setText(testo(v("CODICEINTRAGGRUPP")));
+    EditIDContabilizzato->setText(testo(v("ID_CONTABILIZZATO")));
+    EditIDContabIns->setText(testo(v("ID_CONTABILIZZATO_INS")));
+    EditIDContabPagIns->setText(testo(v("ID_CONTABILIZZATO_PAGINS")));
+    EditIDGiro->setText(m_modo.fornitori() ? QString() : testo(v("ID_GIRO_EFFETTO_A_BANCA")));
+    EditDataScadenza->setText(testoData(v("DATASCADENZA")));
+    EditTotaleRate->setText(testo(v("TOTALERATE")));
+    EditImportoRata->setText(importo(v("IMPORTORATA")));
+    EditImportoDocumento->setText(importo(v("IMPORTODOCUMENTO")));
+    EditCodiceBanca->setText(testo(v("CODICEBANCAAPPOGGIO")));
+    m_bancaEntrata = EditCodiceBanca->text();
+    EditDescrizioneBanca->setText(testo(v("DESCRIZIONEBANCA")));
+    EditABI->setText(testo(v("CODICEBANCAABI")));
+    EditCAB->setText(testo(v("CODICESPORTELLOCAB")));
+    EditCIN->setText(testo(v("CIN")));
+    EditNContoCorrente->setText(testo(v("NCONTOCORRENTE")));
+    EditIBAN->setText(testo(v("CODICEIBAN")));
+    EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
+    EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
+    MemoNote->setPlainText(testo(v("NOTE")));
+    RadioTipoDoc->setValore(v("TIPODOC").toInt());
+    RadioPagato->setValore(v("PAGATO").toInt());
+    CheckEmessa->setChecked(v("EMESSARICHIESTAPAGAMENTO").toInt() == 1);
+    CheckRaggruppato->setChecked(v("RAGGRUPPATO").toInt() == 1);
+    CheckContabilizzato->setChecked(v("CONTABILIZZATO").toInt() == 1);
+    CheckContabIns->setChecked(v("CONTABILIZZATO_INS").toInt() == 1);
+    CheckContabPagIns->setChecked(v("CONTABILIZZATO_PAGINS").toInt() == 1);
+    ComboTipoPagamento->setCurrentIndex(m_codiciTipi.indexOf(testo(v("TIPOPAGAMENTO"))));
+    const QString alternativo = m_codPersAlternativo ? testo(v("CODICEPERSONAALTERNATIVO")) : QString();
+    EditCodicePersonaAlternativo->setText(alternativo);
+    LabelCodicePersonaAlternativo->setVisible(!alternativo.isEmpty());
+    EditCodicePersonaAlternativo->setVisible(!alternativo.isEmpty());
+    EditRagSoc->clear();
+    if (m_dm && !EditCodicePersona->text().isEmpty()) {
+        if (m_modo.fornitori()) {
+            TFornitore f;
+            if (m_dm->DecodificaFornitore(EditCodicePersona->text(), f))
+                EditRagSoc->setText(f.RagSoc);
+        } else {
+            TCliente cl;
+            if (m_dm->DecodificaCliente(EditCodicePersona->text(), cl))
+                EditRagSoc->setText(cl.RagSoc);
+        }
+    }
+}
+
+bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
+{
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
+    auto avviso = [](QWidget *w, const QString &t) {
+        ui::warning(t);
+        w->setFocus();
+        return false;
+    };
+    QVariant scadenza, totaleRate, importoRata, importoDocumento, banca, pagamento, nsBanca;
+    if (!EditDataScadenza->text().trimmed().isEmpty()) {
+        const QDate d = fmt::strToDate(EditDataScadenza->text().trimmed());
+        if (!d.isValid())
+            return avviso(EditDataScadenza, QStringLiteral("Attenzione: impostare una data valida per Data scadenza"));
+        scadenza = d;
+    }
+    if (!EditTotaleRate->text().trimmed().isEmpty()) {
+        const auto n = intero(EditTotaleRate->text());
+        if (!n || *n < -32768 || *n > 32767)
+            return avviso(EditTotaleRate, QStringLiteral("Attenzione: impostare un numero intero valido per Tot.rate"));
+        totaleRate = *n;
+    }
+    if (!EditImportoRata->text().trimmed().isEmpty()) {
+        const auto i = decimale(EditImportoRata->text());
+        if (!i)
+            return avviso(EditImportoRata,
+                          QStringLiteral("Attenzione: impostare un numero decimale valido per Importo rata"));
+        importoRata = QVariant::fromValue(*i);
+    }
+    if (!EditImportoDocumento->text().trimmed().isEmpty()) {
+        const auto i = decimale(EditImportoDocumento->text());
+        if (!i)
+            return avviso(EditImportoDocumento,
+                          QStringLiteral("Attenzione: impostare un numero decimale valido per Importo doc."));
+        importoDocumento = QVariant::fromValue(*i);
+    }
+    if (!EditCodiceBanca->text().trimmed().isEmpty()) {
+        const auto n = intero(EditCodiceBanca->text());
+        if (!n || *n > INT32_MAX || *n < INT32_MIN)
+            return avviso(EditCodiceBanca, QStringLiteral("Attenzione: impostare un codice valido per Banca"));
+        if (conta(m_dm, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  BANCHE\nWHERE\n  CODICE=?"), *n) == 0)
+            return avviso(EditCodiceBanca, QStringLiteral("Attenzione: la banca impostata non esiste"));
+        banca = *n;
+    }
+    if (!EditIBAN->text().trimmed().isEmpty()) {
+        QString messaggio;
+        ControllaIBAN(EditIBAN->text().trimmed(), messaggio);
+        if (!messaggio.isEmpty())
+            return avviso(EditIBAN, messaggio);
+    }
+    if (!EditCodicePagamento->text().trimmed().isEmpty()) {
+        const auto n = intero(EditCodicePagamento->text());
+        if (!n || *n > INT32_MAX || *n < INT32_MIN)
+            return avviso(EditCodicePagamento, QStringLiteral("Attenzione: impostare un codice valido per Pagamento"));
+        if (conta(m_dm, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PAGAMENT\nWHERE\n  CODICE=?"), *n) == 0)
+            return avviso(EditCodicePagamento, QStringLiteral("Attenzione: il pagamento impostato non esiste"));
+        pagamento = *n;
+    }
+    if (!EditCodiceNsBanca->text().trimmed().isEmpty()) {
+        const auto n = intero(EditCodiceNsBanca->text());
+        if (!n || *n > INT32_MAX || *n < INT32_MIN)
+            return avviso(EditCodiceNsBanca, QStringLiteral("Attenzione: impostare un codice valido per Cod. Ns. Banca"));
+        if (conta(m_dm, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  BANCHE\nWHERE\n  CODICE=?"), *n) == 0)
+            return avviso(EditCodiceNsBanca, QStringLiteral("Attenzione: la ns. banca impostata non esiste"));
+        nsBanca = *n;
+    }
+    if (CheckRaggruppato->isChecked() && RadioPagato->valore() == 1)
+        return avviso(CheckRaggruppato, QStringLiteral("Attenzione: non è ammesso settare pagata una scadenza che fa "
+                                                       "parte di un raggruppamento"));
+    QVariant ids[3];
+    const std::pair<QLineEdit *, const char *> chiavi[3] = {
+        {EditIDContabilizzato, "Attenzione: ID PNOTA registrazione di contabilizzazione non valido"},
+        {EditIDContabIns, "Attenzione: ID PNOTA registrazione di contabilizzazione insoluto non valido"},
+        {EditIDContabPagIns, "Attenzione: ID PNOTA registrazione di contabilizzazione pagamento insoluto non valido"}};
+    for (int i = 0; i < 3; ++i) {
+        const QString t = chiavi[i].first->text().trimmed();
+        if (t.isEmpty())
+            continue;
+        const auto n = intero(t);
+        if (!n)
+            return avviso(chiavi[i].first, QString::fromUtf8(chiavi[i].second));
+        ids[i] = *n;
+    }
+    if (!CheckRaggruppato->isChecked()) {
+        const auto g = intero(EditCodiceIntRaggrupp->text());
+        if (g && *g > 0
+            && ui::ask(QStringLiteral("Il flag raggruppato risulta deselezionato.\rPosso eliminare il valore in codice "
+                                      "raggruppamento?")))
+            EditCodiceIntRaggrupp->clear();
+    }
+    // Free text is stored with its apostrophes turned into "´", as the
+    // schedule's other writers store it.
+    auto testoO = [](const QString &t, int n) {
+        const QString s = QString(t.trimmed().left(n)).replace(QLatin1Char('\''), QChar(0x00B4));
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    };
+    auto interoO = [](const QString &t) {
+        const auto n = intero(t);
+        return n ? QVariant(*n) : QVariant();
+    };
+    const int tipo = ComboTipoPagamento->currentIndex();
+    QString sql = QStringLiteral(
+        "UPDATE EDITASCA SET\nDATADOCUMENTO=:DATADOCUMENTO,\nNUMERODOCUMENTO=:NUMERODOCUMENTO,\n"
+        "LINEADOCUMENTO=:LINEADOCUMENTO,\nNUMERORATA=:NUMERORATA,\nIDDOCUMENTO=:IDDOCUMENTO,\nTOTALERATE=:TOTALERATE,\n"
+        "DATASCADENZA=:DATASCADENZA,\nCODICEPAGAMENTO=:CODICEPAGAMENTO,\nTIPOPAGAMENTO=:TIPOPAGAMENTO,\n"
+        "IMPORTORATA=:IMPORTORATA,\nIMPORTODOCUMENTO=:IMPORTODOCUMENTO,\nCODICEBANCAAPPOGGIO=:CODICEBANCAAPPOGGIO,\n"
+        "DESCRIZIONEBANCA=:DESCRIZIONEBANCA,\nCODICEBANCAABI=:CODICEBANCAABI,\nCODICESPORTELLOCAB=:CODICESPORTELLOCAB,\n"
+        "NCONTOCORRENTE=:NCONTOCORRENTE,\nNOTE=:NOTE,\nEMESSARICHIESTAPAGAMENTO=:EMESSARICHIESTAPAGAMENTO,\n"
+        "PAGATO=:PAGATO,\nCODICENSBANCA=:CODICENSBANCA,\nCONTABILIZZATO=:CONTABILIZZATO,\n"
+        "ID_CONTABILIZZATO=:ID_CONTABILIZZATO,\nCONTABILIZZATO_INS=:CONTABILIZZATO_INS,\n"
+        "ID_CONTABILIZZATO_INS=:ID_CONTABILIZZATO_INS,\nCONTABILIZZATO_PAGINS=:CONTABILIZZATO_PAGINS,\n"
+        "ID_CONTABILIZZATO_PAGINS=:ID_CONTABILIZZATO_PAGINS,\nTIPODOC=:TIPODOC,\nRAGGRUPPATO=:RAGGRUPPATO,\n"
+        "CODICEINTRAGGRUPP=:CODICEINTRAGGRUPP,\nCIN=:CIN,\nCODICEIBAN=:CODICEIBAN");
+    if (!m_modo.fornitori())
+        sql += QStringLiteral(",ID_GIRO_EFFETTO_A_BANCA=:ID_GIRO_EFFETTO_A_BANCA");
+    sql += QStringLiteral("\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K");
+    db::Database &a = m_dm->Archivio();
+    try {
+        db::WriteScope w(a);
+        db::Query u(a, &w.transaction(), sql);
+        const QDate dataDoc = fmt::strToDate(EditDataDocumento->text().trimmed());
+        u.bind(QStringLiteral("DATADOCUMENTO"), dataDoc.isValid() ? QVariant(dataDoc) : QVariant());
+        u.bind(QStringLiteral("NUMERODOCUMENTO"), testoO(EditNumeroDocumento->text(), 15));
+        u.bind(QStringLiteral("LINEADOCUMENTO"), testoO(EditLineaDocumento->text(), 8));
+        u.bind(QStringLiteral("NUMERORATA"), interoO(EditNumeroRata->text()));
+        u.bind(QStringLiteral("IDDOCUMENTO"), interoO(EditIDDocumento->text()));
+        u.bind(QStringLiteral("TOTALERATE"), totaleRate);
+        u.bind(QStringLiteral("DATASCADENZA"), scadenza);
+        u.bind(QStringLiteral("CODICEPAGAMENTO"), pagamento);
+        u.bind(QStringLiteral("TIPOPAGAMENTO"),
+               tipo >= 0 && tipo < m_codiciTipi.size() ? QVariant(m_codiciTipi[tipo].toLongLong()) : QVariant());
+        u.bind(QStringLiteral("IMPORTORATA"), importoRata);
+        u.bind(QStringLiteral("IMPORTODOCUMENTO"), importoDocumento);
+        u.bind(QStringLiteral("CODICEBANCAAPPOGGIO"), banca);
+        u.bind(QStringLiteral("DESCRIZIONEBANCA"), testoO(EditDescrizioneBanca->text(), 55));
+        u.bind(QStringLiteral("CODICEBANCAABI"), testoO(EditABI->text(), 5));
+        u.bind(QStringLiteral("CODICESPORTELLOCAB"), testoO(EditCAB->text(), 5));
+        u.bind(QStringLiteral("NCONTOCORRENTE"), testoO(EditNContoCorrente->text(), 12));
+        const QString note = MemoNote->toPlainText();
+        u.bind(QStringLiteral("NOTE"), note.trimmed().isEmpty() ? QVariant()
+                                                              : QVariant(QString(note).replace(QLatin1Char('\''), QChar(0x00B4))));
+        u.bind(QStringLiteral("EMESSARICHIESTAPAGAMENTO"), CheckEmessa->isChecked() ? 1 : 0);
+        u.bind(QStringLiteral("PAGATO"), RadioPagato->valore());
+        u.bind(QStringLiteral("CODICENSBANCA"), nsBanca);
+        u.bind(QStringLiteral("CONTABILIZZATO"), CheckContabilizzato->isChecked() ? 1 : 0);
+        u.bind(QStringLiteral("ID_CONTABILIZZATO"), ids[0]);
+        u.bind(QStringLiteral("CONTABILIZZATO_INS"), CheckContabIns->isChecked() ? 1 : 0);
+        u.bind(QStringLiteral("ID_CONTABILIZZATO_INS"), ids[1]);
+        u.bind(QStringLiteral("CONTABILIZZATO_PAGINS"), CheckContabPagIns->isChecked() ? 1 : 0);
+        u.bind(QStringLiteral("ID_CONTABILIZZATO_PAGINS"), ids[2]);
+        u.bind(QStringLiteral("TIPODOC"), RadioTipoDoc->valore() == 1 ? 1 : 0);
+        u.bind(QStringLiteral("RAGGRUPPATO"), CheckRaggruppato->isChecked() ? 1 : 0);
+        u.bind(QStringLiteral("CODICEINTRAGGRUPP"), interoO(EditCodiceIntRaggrupp->text()));
+        u.bind(QStringLiteral("CIN"), testoO(EditCIN->text(), 1));
+        u.bind(QStringLiteral("CODICEIBAN"), testoO(EditIBAN->text(), 27));
+        if (!m_modo.fornitori())
+            u.bind(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"), interoO(EditIDGiro->text()));
+        u.bind(QStringLiteral("S"), sessione);
+        u.bind(QStringLiteral("K"), codiceInterno);
+        u.exec();
+        if (u.rowsAffected() != 1)
+            throw db::Error(QStringLiteral("la scadenza %1 non è più nella sessione").arg(codiceInterno));
+        w.commit();
+    } catch (const db::Error &e) {
+        throw std::runtime_error(
+            (QStringLiteral("Errore interno durante il salvataggio dei dati:\r") + e.message()).toStdString());
+    }
+    return true;
+}
