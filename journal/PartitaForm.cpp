@@ -10,10 +10,10 @@
 #include "journal/PartitaEdit1Frame.h"
 #include "journal/PartitaEdit2Frame.h"
 #include "journal/Regole.h"
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
-#include "platform/db/WriteScope.h"
 #include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 
@@ -668,21 +668,13 @@ bool TPartitaForm::Memorizzazione()
     if (m_modo != Inserimento && m_modo != Modifica)
         return false;
     bool ok = false;
-    db::Transaction *tr = m_dm->TransactionLockPNota.get();
     try {
-        if (!tr)
-            throw db::Error(QStringLiteral("Archivio non connesso"));
-        // The lock is held until the entry is written: take it again when
-        // an earlier failed write ended it.
-        if (!tr->active() && !m_dm->CheckLockPNota(m_chiave, true))
-            throw db::Error(MsgInUsoPNota);
-        ok = FramePartitaEdit2_1->Memorizza(m_chiave, m_modo, *tr);
-        if (ok)
-            tr->commit(); // header, rows and marks together; the lock ends with them
+        // Header, rows and marks commit together; the lock ends with them.
+        ok = ledger::scriviSottoBloccoPNota(*m_dm, m_chiave, MsgInUsoPNota, [this](db::Transaction &tr) {
+            return FramePartitaEdit2_1->Memorizza(m_chiave, m_modo, tr);
+        });
         FramePartitaEdit2_1->RilasciaTurni();
     } catch (const std::exception &e) {
-        if (tr && tr->active())
-            ui::guard([tr] { tr->rollback(); });
         FramePartitaEdit2_1->RilasciaTurni();
         const auto *d = dynamic_cast<const db::Error *>(&e);
         ui::error(d ? d->message() : QString::fromUtf8(e.what()));
@@ -851,48 +843,51 @@ void TPartitaForm::Elimina()
         scadenze && ui::message(ui::Kind::Confirmation, QStringLiteral("Aggiornare lo scadenzario?"),
                                 ui::Yes | ui::No, ui::Yes) == ui::Yes;
 
-    db::Transaction *tr = m_dm->TransactionLockPNota.get();
     QString fase = QStringLiteral("Errore interno durante l'eliminazione:\r");
     try {
-        db::WriteScope scrittura(*tr);
-        TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, *tr,
-                                         TScriviDBRegistrazione::Conferma::DalChiamante);
-        if (!scrittore.Elimina(m_chiave.toLongLong()))
-            throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + m_chiave +
-                            QStringLiteral(" non esiste più"));
-        if (conScadenze) {
-            fase = QStringLiteral("Errore durante l'eliminazione delle scadenze del documento:\r");
-            const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, tr, documento);
-            if (!avviate.isEmpty())
-                throw ScadenzeAvviate{rifiutoScadenze(avviate)};
-        }
-        if (decrementa) {
-            fase = QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:\r");
-            // Only while the counter still stands on this entry's number.
-            db::Query r(m_sessione->IBDatabase1, tr,
-                        QStringLiteral("UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=NUMEROULTIMOPROTOCOLLO-1\nWHERE\n"
-                                       "  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO\n  AND\n  NUMEROULTIMOPROTOCOLLO=:PROT"));
-            r.bind("TIPO", tipo);
-            r.bind("NUMERO", numero.toLongLong());
-            r.bind("PROT", protocollo.toLongLong());
-            r.exec();
-        }
-        if (scadenze) {
-            fase = QStringLiteral("Errore durante l'aggiornamento dello scadenzario:\r");
-            if (azzeraScadenze) {
+        // The delete, the instalments and the counter commit together under
+        // the entry's lock.
+        ledger::scriviSottoBloccoPNota(*m_dm, m_chiave, MsgInUsoPNota, [&](db::Transaction &transazione) {
+            db::Transaction *tr = &transazione;
+            TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, *tr,
+                                             TScriviDBRegistrazione::Conferma::DalChiamante);
+            if (!scrittore.Elimina(m_chiave.toLongLong()))
+                throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + m_chiave +
+                                QStringLiteral(" non esiste più"));
+            if (conScadenze) {
+                fase = QStringLiteral("Errore durante l'eliminazione delle scadenze del documento:\r");
+                const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, tr, documento);
+                if (!avviate.isEmpty())
+                    throw ScadenzeAvviate{rifiutoScadenze(avviate)};
+            }
+            if (decrementa) {
+                fase = QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:\r");
+                // Only while the counter still stands on this entry's number.
+                db::Query r(m_sessione->IBDatabase1, tr,
+                            QStringLiteral("UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=NUMEROULTIMOPROTOCOLLO-1\nWHERE\n"
+                                           "  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO\n  AND\n  NUMEROULTIMOPROTOCOLLO=:PROT"));
+                r.bind("TIPO", tipo);
+                r.bind("NUMERO", numero.toLongLong());
+                r.bind("PROT", protocollo.toLongLong());
+                r.exec();
+            }
+            if (scadenze) {
+                fase = QStringLiteral("Errore durante l'aggiornamento dello scadenzario:\r");
+                if (azzeraScadenze) {
+                    db::Query q(m_sessione->IBDatabase1, tr,
+                                QStringLiteral("UPDATE SCADCLI SET\nPAGATO=0,\nCONTABILIZZATO=0,\nID_CONTABILIZZATO=NULL\n"
+                                               "WHERE\n  ID_CONTABILIZZATO=:CODICE\n  AND\n  PAGATO=1\n  AND\n"
+                                               "  CONTABILIZZATO=1"));
+                    q.bind("CODICE", m_chiave.toLongLong());
+                    q.exec();
+                }
                 db::Query q(m_sessione->IBDatabase1, tr,
-                            QStringLiteral("UPDATE SCADCLI SET\nPAGATO=0,\nCONTABILIZZATO=0,\nID_CONTABILIZZATO=NULL\n"
-                                           "WHERE\n  ID_CONTABILIZZATO=:CODICE\n  AND\n  PAGATO=1\n  AND\n"
-                                           "  CONTABILIZZATO=1"));
+                            QStringLiteral("UPDATE SCADCLI SET\nID_CONTABILIZZATO=NULL\nWHERE\n  ID_CONTABILIZZATO=:CODICE"));
                 q.bind("CODICE", m_chiave.toLongLong());
                 q.exec();
             }
-            db::Query q(m_sessione->IBDatabase1, tr,
-                        QStringLiteral("UPDATE SCADCLI SET\nID_CONTABILIZZATO=NULL\nWHERE\n  ID_CONTABILIZZATO=:CODICE"));
-            q.bind("CODICE", m_chiave.toLongLong());
-            q.exec();
-        }
-        scrittura.commit();
+            return true;
+        });
     } catch (const ScadenzeAvviate &a) {
         ui::warning(a.messaggio);
         return;
