@@ -15,7 +15,7 @@
 #include "platform/db/Database.h"
 #include "querytool/Composizione.h"
 #include "querytool/Risultato.h"
-#include "querytool/TIBLQueryForm.h"
+#include "querytool/windows/TIBLQueryForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,6 +4,7 @@
 
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QFile>
@@ -108,14 +109,12 @@ QString TDataModuleBruvoElab::tabellaOrdine(const QString &tabella) const
     return t;
 }
 
-void TDataModuleBruvoElab::codIvaEsenzione(const QString &idOrdine)
+void TDataModuleBruvoElab::codIvaEsenzione(const QString &idOrdine, db::Transaction &tr)
 {
     const QString codice = ValoreTabX(QStringLiteral("CodiceIVAEsenzione"), false).trimmed();
     if (codice.isEmpty())
         throw std::runtime_error(
             "Codice IVA esenzione non configurato (nella pagina 1 delle inizializzazioni documenti)");
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
     db::Query u(archivio(), &tr,
                 QStringLiteral("UPDATE RIGHEORDC SET CODIVA=? WHERE CODICEDOCUMENTO=? AND QUANTITAINCIFRE>0 AND "
                                "CODIVA IS NULL"));
@@ -126,13 +125,14 @@ void TDataModuleBruvoElab::codIvaEsenzione(const QString &idOrdine)
 
 void TDataModuleBruvoElab::EsDocPiuRecente_CheckCodIVA(const QString &idOrdine)
 {
-    codIvaEsenzione(idOrdine);
-    m_session->IBTransaction1.commitRetaining();
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    codIvaEsenzione(idOrdine, scope.transaction());
+    scope.commit();
 }
 
 bool TDataModuleBruvoElab::confrontaEsenzione(bool cliente, const QString &idOrdine, int fOrd, int fDoc,
                                               const QString &pOrd, const QString &pDoc, const QString &dOrd,
-                                              const QString &dDoc, bool commitCodIva)
+                                              const QString &dDoc, db::Transaction *dentro)
 {
     if (fOrd == fDoc && pOrd == pDoc && dOrd == dDoc)
         return true;
@@ -163,10 +163,10 @@ bool TDataModuleBruvoElab::confrontaEsenzione(bool cliente, const QString &idOrd
     // code (customer orders; a supplier order's rows are left alone).
     if (cliente && fOrd != 1 && fDoc == 1) {
         try {
-            if (commitCodIva)
-                EsDocPiuRecente_CheckCodIVA(idOrdine);
+            if (dentro)
+                codIvaEsenzione(idOrdine, *dentro);
             else
-                codIvaEsenzione(idOrdine);
+                EsDocPiuRecente_CheckCodIVA(idOrdine);
         } catch (const std::exception &e) {
             const auto *dbe = dynamic_cast<const db::Error *>(&e);
             ui::error(QStringLiteral("Fallita assegnazione cod.IVA alle righe dell'ordine (opzione ") + Q +
@@ -189,8 +189,10 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
     const QString colonnaParte = cliente ? QStringLiteral("CODICECLIENTE") : QStringLiteral("CODICEFORNITORE");
     const bool copiaInfo1 = cliente && ValoreTabX(QStringLiteral("Info1OrdCSuDDT"), false) == QLatin1String("1");
     const qint64 idDoc = idDocumento.trimmed().toLongLong(), idOrd = idOrdine.trimmed().toLongLong();
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    // Read and written in a transaction of its own: the session's main one
+    // holds the windows' pending work and is not this call's to commit.
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
 
     const QString comuni = QStringLiteral(
         "A.RAGSOCDEST, A.INDIRIZZODEST, A.CAPDEST, A.CITTADEST, A.PROVINCIADEST, A.NAZIONEDEST, A.NOTE, "
@@ -242,19 +244,13 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
         return false;
     }
 
-    archivio().execute(QStringLiteral("SAVEPOINT DESTINAZIONE"), &tr);
-    auto annulla = [&] {
-        try {
-            archivio().execute(QStringLiteral("ROLLBACK TO SAVEPOINT DESTINAZIONE"), &tr);
-        } catch (...) {
-        }
-    };
+    // A refusal or a failure below leaves everything to the scope, which
+    // undoes the call's writes when it ends (after the reads are closed).
     // Exemption (the order's rows may take the exemption VAT code, with the header below).
     if (!confrontaEsenzione(cliente, idOrdine, int(o.asInt(QStringLiteral("GENERARENOTEESENZIONE"))),
                             int(d.asInt(QStringLiteral("GENERARENOTEESENZIONE"))),
                             testo(o, "PROTOCOLLOESAGENZIAENTRATE"), testo(d, "PROTOCOLLOESAGENZIAENTRATE"),
-                            testo(o, "DATAPROTESAGENZIAENTRATE"), testo(d, "DATAPROTESAGENZIAENTRATE"), false)) {
-        annulla();
+                            testo(o, "DATAPROTESAGENZIAENTRATE"), testo(d, "DATAPROTESAGENZIAENTRATE"), &tr)) {
         return false;
     }
 
@@ -317,9 +313,8 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
         for (int i = 0; i < valori.size(); ++i)
             u.bind(i, valori[i]);
         u.exec();
-        tr.commitRetaining();
+        scope.commit();
     } catch (const db::Error &e) {
-        annulla();
         QStringList v;
         for (const QVariant &x : valori)
             v << x.toString();
@@ -338,8 +333,8 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
     const bool vendita = tipo == QLatin1String("FT");
     const QString fattura = vendita ? QStringLiteral("FATTURE") : QStringLiteral("FATTURECAR");
     const QString ordini = vendita ? QStringLiteral("ORDC") : tabellaOrdine(tipo);
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     const QString campi = QStringLiteral("SPESETRASPORTO, SPESEIMBALLO") +
                           (vendita ? QStringLiteral(", PROTOCOLLOESAGENZIAENTRATE, DATAPROTESAGENZIAENTRATE") : QString());
     db::Query o(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(campi, ordini));
@@ -386,7 +381,7 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
         }
         u.bind(i, idFattura.trimmed().toLongLong());
         u.exec();
-        tr.commitRetaining();
+        scope.commit();
         return true;
     } catch (const db::Error &e) {
         salva(QStringLiteral("erroreinternosql.txt"), sql + "\n");
@@ -456,7 +451,7 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
     return confrontaEsenzione(true, idOrdine, int(o.asInt(QStringLiteral("GENERARENOTEESENZIONE"))),
                               int(d.asInt(QStringLiteral("GENERARENOTEESENZIONE"))), testo(o, "PROTOCOLLOESAGENZIAENTRATE"),
                               testo(d, "PROTOCOLLOESAGENZIAENTRATE"), testo(o, "DATAPROTESAGENZIAENTRATE"),
-                              testo(d, "DATAPROTESAGENZIAENTRATE"), true);
+                              testo(d, "DATAPROTESAGENZIAENTRATE"), nullptr);
 }
 
 bool TDataModuleBruvoElab::VerificaDestinazioneFt(const QString &idFattura, const QString &idOrdine)
@@ -569,8 +564,8 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
         }
         return a;
     };
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     db::Query d(archivio(), &tr,
                 QStringLiteral("SELECT A.AGENTE, IIF(B.CODICE IS NULL, 0, 1) AS CODIFICATO, B.DESCRIZIONE AS NOME "
                                "FROM DDT A LEFT JOIN AGENTI B ON B.CODICE=A.AGENTE WHERE A.ID=?"));
@@ -628,7 +623,7 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
         u.bind(0, scelto.codice);
         u.bind(1, idDdt.trimmed().toLongLong());
         u.exec();
-        tr.commitRetaining();
+        scope.commit();
         return true;
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Assegnazione agente fallita:\r") + e.message());

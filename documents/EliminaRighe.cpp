@@ -6,6 +6,7 @@
 // retry never gives a quantity back twice.
 
 #include "documents/CorniceRegistrazione.h"
+#include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
@@ -133,8 +134,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     const bool lavorazioni = g.testata == QLatin1String("DDT");
     // a-b. The fulfilment update, and the production work rows' one.
     const bool tempi = lavorazioni && ValoreTabX(QStringLiteral("AbilitaRilevazioneTempi"), false) == QLatin1String("1");
-    db::Query evasione(db, &tr,
-                       QStringLiteral("UPDATE MOVORD SET QUANTITAEVASA=COALESCE(QUANTITAEVASA,0)-? WHERE ID=?"));
+    documents::ScritturaMovimenti movimenti(db, tr);
     std::unique_ptr<db::Query> consegnato;
     if (tempi)
         consegnato = std::make_unique<db::Query>(
@@ -173,9 +173,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
             elencoOrdini.push_back(c.ordine);
         const QVariant q = c.quantita.isNull() ? QVariant(0) : c.quantita;
         try {
-            evasione.bind(0, q);
-            evasione.bind(1, c.movimento);
-            evasione.exec();
+            movimenti.togliEvasa(c.movimento, q);
         } catch (const db::Error &e) {
             ui::error(QStringLiteral("Errore interno durante l'annullamento evasione del movimento ID ") +
                       QString::number(c.movimento) + QStringLiteral("\r:") + e.message());
@@ -288,7 +286,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     {
         db::Query nota(db, &tr, QStringLiteral("UPDATE %1 D SET D.FATTURATO=0 WHERE D.ID=?").arg(note));
         db::Query fattura(db, &tr, QStringLiteral("UPDATE %1 D SET D.SCARICATO=0 WHERE D.ID=?").arg(testata));
-        db::Query elimina(db, &tr, QStringLiteral("DELETE FROM MOVMAG M WHERE M.ID=? AND M.RIFLINEADOC=?"));
+        documents::ScritturaMovimenti scrittura(db, tr);
         for (const Movimento &m : elenco) {
             try {
                 if (m.daDdt == 1) {
@@ -307,9 +305,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
             if (movimenti != 1)
                 continue;
             try {
-                elimina.bind(0, m.id);
-                elimina.bind(1, m.linea);
-                elimina.exec();
+                scrittura.eliminaMovimento(m.id, m.linea);
             } catch (const db::Error &e) {
                 ui::error(QStringLiteral("Errore interno durante l'annullamento impegno dell'ordine ID ") + idFattura +
                           QStringLiteral("\r") + e.message());

@@ -4,6 +4,7 @@
 // in the posting frame: one transaction, all or nothing.
 
 #include "documents/CorniceRegistrazione.h"
+#include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
@@ -149,31 +150,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
     if (elenco.empty())
         return false;
 
-    QString colonne = QStringLiteral(
-        "MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, RIFNUMDOC, %1, CODICEVALUTA, "
-        "CAMBIOADOTTATO, MOVINVALUTA, NOECOMMERCE, RIFNRIGADOC, CODICEARTICOLO, ESTENSIONECODICEART, QUANTITAORDINATA, "
-        "PREZZO, NUMEROSERIALE, UBICAZIONEMERCE, DATASCADENZAMERCE")
-                          .arg(cliente ? QStringLiteral("CODICECLIENTE") : QStringLiteral("CODICEFORNITORE"));
-    int parametri = 21;
-    if (!lancio) {
-        colonne += QStringLiteral(", CODICECARTONE, SERIALECARTONE");
-        parametri += 2;
-    }
-    if (cliente && !lancio) {
-        colonne += QStringLiteral(", SERIALECARTONEASSEGNATO");
-        ++parametri;
-    }
-    if (cliente) {
-        colonne += QStringLiteral(", PREZZOACQUISTO");
-        ++parametri;
-    }
-    QStringList segnaposto;
-    for (int i = 0; i < parametri; ++i)
-        segnaposto << QStringLiteral("?");
-    db::Query inserisci(db, &c.tr(),
-                        QStringLiteral("INSERT INTO MOVORD (ID, %1, QUANTITAEVASA, QUANTITAANNULLATA, DATAREGISTRAZIONE) "
-                                       "VALUES (GEN_ID(IDMOVORDCOUNTER,1), %2, 0, 0, CURRENT_DATE)")
-                            .arg(colonne, segnaposto.join(QStringLiteral(", "))));
+    documents::ScritturaMovimenti movimenti(db, c.tr());
     const int n = int(elenco.size());
     for (int k = 0; k < n; ++k) {
         const Riga &x = elenco[size_t(k)];
@@ -197,20 +174,40 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
                                                          importoDi(x.s2), importoDi(x.s3))
                         : m_vusk->CalcolaImportoRigaOrdF(unitario, Importo::fromInt(1), importoDi(x.s1),
                                                          importoDi(x.s2), importoDi(x.s3));
-            QVariantList v = testa;
-            if (lancio)
-                v[3] = (x.kit ? QStringLiteral("ORD.C. ") : QStringLiteral("*ORD.C. ")) + numero;
-            v << x.nriga << x.codice << nulloSeVuoto(x.estensione) << QVariant::fromValue(importoDi(x.quantita))
-              << QVariant::fromValue(prezzo) << x.seriale << x.ubicazione << x.scadenza;
-            if (!lancio)
-                v << x.cartone << x.serialeCartone;
+            documents::MovimentoOrdine m;
+            m.magazzino = testa[0];
+            m.causale = testa[1];
+            m.data = testa[2];
+            m.nomeOperazione =
+                lancio ? QVariant((x.kit ? QStringLiteral("ORD.C. ") : QStringLiteral("*ORD.C. ")) + numero) : testa[3];
+            m.rifIdDoc = testa[4];
+            m.rifLineaDoc = testa[5];
+            m.rifDataDoc = testa[6];
+            m.rifNumDoc = testa[7];
+            (cliente ? m.codiceCliente : m.codiceFornitore) = testa[8];
+            m.codiceValuta = testa[9];
+            m.cambioAdottato = testa[10];
+            m.movInValuta = testa[11];
+            m.noEcommerce = testa[12];
+            m.rifNRigaDoc = x.nriga;
+            m.codiceArticolo = x.codice;
+            m.estensioneCodiceArt = nulloSeVuoto(x.estensione);
+            m.quantitaOrdinata = QVariant::fromValue(importoDi(x.quantita));
+            m.quantitaEvasa = 0;
+            m.quantitaAnnullata = 0;
+            m.prezzo = QVariant::fromValue(prezzo);
+            m.numeroSeriale = x.seriale;
+            m.ubicazioneMerce = x.ubicazione;
+            m.dataScadenzaMerce = x.scadenza;
+            if (!lancio) {
+                m.codiceCartone = x.cartone;
+                m.serialeCartone = x.serialeCartone;
+            }
             if (cliente && !lancio)
-                v << x.assegnato;
+                m.serialeCartoneAssegnato = x.assegnato;
             if (cliente)
-                v << x.prezzoMedio;
-            for (int i = 0; i < v.size(); ++i)
-                inserisci.bind(i, v[i]);
-            inserisci.exec();
+                m.prezzoAcquisto = x.prezzoMedio;
+            movimenti.inserisci(m);
         } catch (const db::Error &e) {
             c.errore(QStringLiteral("Errore interno durante l'impegno dell'%1%2\r").arg(sigla, idTesto) + e.message());
             return false;
@@ -262,14 +259,13 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
         c.movimentiDocumento(QStringLiteral("MOVORD"), QStringLiteral("UBICAZIONEMERCE"), id, linea);
     if (movimenti.empty())
         return false;
-    db::Query elimina(db, &c.tr(), QStringLiteral("DELETE FROM MOVORD WHERE ID=:ID"));
+    documents::ScritturaMovimenti scrittura(db, c.tr());
     const int n = int(movimenti.size());
     for (int k = 0; k < n; ++k) {
         const Movimento &x = movimenti[size_t(k)];
         c.avanza(k + 1, n);
         try {
-            elimina.bind(0, x.id);
-            elimina.exec();
+            scrittura.eliminaOrdine(x.id);
         } catch (const db::Error &e) {
             c.errore(QStringLiteral("Errore interno durante l'annullamento impegno dell'%1%2\r").arg(sigla, idTesto) +
                      e.message());

@@ -6,6 +6,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
+#include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
 #include "framework/session/TTabXForm.h"
@@ -280,29 +281,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     const int n = int(righe.size());
 
     // The statements, prepared once.
-    QStringList colonne = {QStringLiteral("ID"),          QStringLiteral("MAGAZZINO"),      QStringLiteral("CAUSALE"),
-                           QStringLiteral("DATA"),        QStringLiteral("NOMEOPERAZIONE"), QStringLiteral("RIFIDDOC"),
-                           QStringLiteral("RIFLINEADOC"), QStringLiteral("RIFDATADOC"),     QStringLiteral("RIFNUMDOC"),
-                           QStringLiteral("RIFNRIGADOC"), QStringLiteral("CODICECLIENTE")};
-    if (!g.corrispettivo)
-        colonne << QStringLiteral("CODICEFORNITORE");
-    colonne << QStringLiteral("CODICEARTICOLO") << QStringLiteral("ESTENSIONECODICEART") << QStringLiteral("QUANTITA")
-            << QStringLiteral("PREZZO") << QStringLiteral("CODICEVALUTA") << QStringLiteral("CAMBIOADOTTATO");
-    if (!g.fornitore)
-        colonne << QStringLiteral("PREZZOACQUISTO");
-    colonne << QStringLiteral("NUMEROSERIALE") << QStringLiteral("UBICAZIONE") << QStringLiteral("DATASCADENZA")
-            << QStringLiteral("MOVINVALUTA");
-    if (!g.corrispettivo)
-        colonne << QStringLiteral("SUBMAG");
-    if (g.fornitore)
-        colonne << QStringLiteral("RIFMOVORD") << QStringLiteral("PERCONERI");
-    QStringList segnaposto;
-    for (int i = 0; i < colonne.size(); ++i)
-        segnaposto << QStringLiteral("?");
-    db::Query generatore(db, &c.tr(), QStringLiteral("SELECT GEN_ID(IDMOVMAGCOUNTER,1) FROM RDB$DATABASE"));
-    db::Query inserisci(db, &c.tr(),
-                        QStringLiteral("INSERT INTO MOVMAG (%1, DATAREGISTRAZIONE) VALUES (%2, CURRENT_DATE)")
-                            .arg(colonne.join(QStringLiteral(", ")), segnaposto.join(QStringLiteral(", "))));
+    documents::ScritturaMovimenti movimenti(db, c.tr());
     db::Query riferimento(db, &c.tr(),
                           QStringLiteral("UPDATE %1 SET RIFMOVMAG=?%2 WHERE %3=? AND NRIGA=?")
                               .arg(g.righe, g.fattura ? QStringLiteral(", DADDT=0") : QString(), g.chiave));
@@ -317,32 +296,46 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
         QVariant ubicazione = x.ubicazione;
         if (ubicazione.isNull() && ubicazioneDefault && !x.ubicazioneDefault.isEmpty())
             ubicazione = x.ubicazioneDefault;
-        const qint64 idMov = generatore.scalar().toLongLong();
+        qint64 idMov = 0;
         try {
-            QVariantList v = {idMov, w, causale, dataMovimento, g.prefisso + numero, id, linea, dataDocumento, numero,
-                              x.nriga, h.cliente};
+            documents::MovimentoMagazzino m;
+            m.magazzino = w;
+            m.causale = causale;
+            m.data = dataMovimento;
+            m.nomeOperazione = g.prefisso + numero;
+            m.rifIdDoc = id;
+            m.rifLineaDoc = linea;
+            m.rifDataDoc = dataDocumento;
+            m.rifNumDoc = numero;
+            m.rifNRigaDoc = x.nriga;
+            m.codiceCliente = h.cliente;
             if (!g.corrispettivo)
-                v << h.fornitore;
+                m.codiceFornitore = h.fornitore;
             const Importo prezzo = (m_vusk->*g.importo)(documents::importoDi(x.prezzo), Importo::fromInt(1),
                                                         documents::importoDi(x.s1), documents::importoDi(x.s2),
                                                         documents::importoDi(x.s3));
-            v << x.codice << documents::nulloSeVuoto(x.estensione)
-              << QVariant::fromValue(documents::importoDi(x.quantita)) << QVariant::fromValue(prezzo) << h.divisa
-              << h.cambio;
+            m.codiceArticolo = x.codice;
+            m.estensioneCodiceArt = documents::nulloSeVuoto(x.estensione);
+            m.quantita = QVariant::fromValue(documents::importoDi(x.quantita));
+            m.prezzo = QVariant::fromValue(prezzo);
+            m.codiceValuta = h.divisa;
+            m.cambioAdottato = h.cambio;
             if (!g.fornitore)
-                v << x.prezzoMedio;
-            v << x.seriale << ubicazione << x.scadenza << h.inValuta;
+                m.prezzoAcquisto = x.prezzoMedio;
+            m.numeroSeriale = x.seriale;
+            m.ubicazione = ubicazione;
+            m.dataScadenza = x.scadenza;
+            m.movInValuta = h.inValuta;
             if (!g.corrispettivo)
-                v << subMag;
+                m.subMag = subMag;
             if (g.fornitore) {
                 double oneri = EstraiPercOneri(x.note);
                 if (oneri == 0)
                     oneri = oneriTestata;
-                v << x.rifMovOrd << (oneri == 0 ? QVariant() : QVariant(oneri));
+                m.rifMovOrd = x.rifMovOrd;
+                m.percOneri = oneri == 0 ? QVariant() : QVariant(oneri);
             }
-            for (int i = 0; i < v.size(); ++i)
-                inserisci.bind(i, v[i]);
-            inserisci.exec();
+            idMov = movimenti.inserisci(m);
         } catch (const db::Error &e) {
             c.errore(erroreRiga + e.message());
             return false;
@@ -410,13 +403,12 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
     if (movimenti.empty())
         return false;
     const int n = int(movimenti.size());
-    db::Query elimina(db, &c.tr(), QStringLiteral("DELETE FROM MOVMAG WHERE ID=?"));
+    documents::ScritturaMovimenti scrittura(db, c.tr());
     for (int k = 0; k < n; ++k) {
         const Movimento &x = movimenti[size_t(k)];
         c.avanza(k + 1, n);
         try {
-            elimina.bind(0, x.id);
-            elimina.exec();
+            scrittura.eliminaMovimento(x.id);
         } catch (const db::Error &e) {
             c.errore(QStringLiteral("Errore interno durante %1 dell'%2%3\r").arg(g.annullamento, g.sigla, idTesto) +
                      e.message());

@@ -3,9 +3,11 @@
 // rows, the party of a header, the fulfilment marks and the text helpers.
 
 #include "documents/RiportoRighe.h"
+#include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "stock/TDataModuleMagF.h"
 
@@ -388,23 +390,21 @@ bool TDataModuleBruvoElab::ImpostaCliConFATTF(const QString &id, const QString &
 
 void TDataModuleBruvoElab::MettiBackOrd(const RigaDati &riga)
 {
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
-    const QString sql = QStringLiteral("UPDATE MOVORD SET BACKORD=? WHERE ID=?");
+    // A transaction of its own: the session's main one is the windows'.
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
+    documents::ScritturaMovimenti movimenti(archivio(), tr);
     const QString b = riga[QStringLiteral("BACKORD")].trimmed();
     const QString id = riga[QStringLiteral("ID")].trimmed();
     try {
         const auto v = documents::numero(b);
-        db::Query u(archivio(), &tr, sql);
-        u.bind(0, b.isEmpty() ? QVariant() : v ? QVariant::fromValue(*v) : QVariant(b));
-        u.bind(1, id.toLongLong());
-        u.exec();
-        if (u.rowsAffected() == 0)
+        if (movimenti.impostaBackOrder(id.toLongLong(), b.isEmpty() ? QVariant() : v ? QVariant::fromValue(*v) : QVariant(b)) ==
+            0)
             throw db::Error(QStringLiteral("Movimento d'ordine %1 inesistente").arg(id));
-        tr.commitRetaining();
+        scope.commit();
     } catch (const db::Error &e) {
         const QString file = FileErroreSql();
-        salva(file, sql + QStringLiteral("\n-- ") + b + QStringLiteral(", ") + id + QStringLiteral("\n-- ") +
+        salva(file, movimenti.ultimoTesto() + QStringLiteral("\n-- ") + b + QStringLiteral(", ") + id + QStringLiteral("\n-- ") +
                         e.message() + QStringLiteral("\n"));
         QString codice, descrizione;
         try {

@@ -6,6 +6,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
+#include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/ui/Interaction.h"
@@ -18,6 +19,8 @@
 
 using documents::CorniceRegistrazione;
 using documents::GenereScarico;
+using documents::MovimentoMagazzino;
+using documents::ScritturaMovimenti;
 using platform::Importo;
 
 namespace {
@@ -147,14 +150,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
     }
     if (righe.empty())
         return false;
-    db::Query generatore(db, &c.tr(), QStringLiteral("SELECT GEN_ID(IDMOVMAGCOUNTER,1) FROM RDB$DATABASE"));
-    db::Query inserisci(
-        db, &c.tr(),
-        QStringLiteral("INSERT INTO MOVMAG (MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, "
-                       "RIFNUMDOC, CODICECLIENTE, CODICEFORNITORE, CODICEVALUTA, CAMBIOADOTTATO, MOVINVALUTA, ID, "
-                       "RIFNRIGADOC, CODICEARTICOLO, ESTENSIONECODICEART, QUANTITA, PREZZO, PREZZOACQUISTO, "
-                       "SCONTOAPPLICATO, NUMEROSERIALE, DATASCADENZA, DATAREGISTRAZIONE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, CURRENT_DATE)"));
+    ScritturaMovimenti movimenti(db, c.tr());
     db::Query collega(db, &c.tr(),
                       QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND NRIGA=?").arg(g->righe, g->chiave));
     const QString errore = QStringLiteral("Errore interno durante la pre-movimentazione dell'ID %1 %2\r").arg(tipo, idTesto);
@@ -162,17 +158,33 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
     for (int k = 0; k < n; ++k) {
         const Riga &x = righe[size_t(k)];
         c.avanza(k + 1, n);
-        const qint64 idMov = generatore.scalar().toLongLong();
+        qint64 idMov = 0;
         try {
-            QVariantList v = testa;
-            v << idMov << x.nriga << x.codice << nulloSeVuoto(x.estensione)
-              << QVariant::fromValue(importoDi(x.quantita))
-              << QVariant::fromValue((m_vusk->*g->importo)(importoDi(x.prezzo), Importo::fromInt(1), importoDi(x.s1),
-                                                           importoDi(x.s2), importoDi(x.s3)))
-              << x.prezzoAcquisto << x.sconto << x.seriale << x.scadenza;
-            for (int i = 0; i < v.size(); ++i)
-                inserisci.bind(i, v[i]);
-            inserisci.exec();
+            MovimentoMagazzino m;
+            m.magazzino = testa[0];
+            m.causale = testa[1];
+            m.data = testa[2];
+            m.nomeOperazione = testa[3];
+            m.rifIdDoc = testa[4];
+            m.rifLineaDoc = testa[5];
+            m.rifDataDoc = testa[6];
+            m.rifNumDoc = testa[7];
+            m.codiceCliente = testa[8];
+            m.codiceFornitore = testa[9];
+            m.codiceValuta = testa[10];
+            m.cambioAdottato = testa[11];
+            m.movInValuta = testa[12];
+            m.rifNRigaDoc = x.nriga;
+            m.codiceArticolo = x.codice;
+            m.estensioneCodiceArt = nulloSeVuoto(x.estensione);
+            m.quantita = QVariant::fromValue(importoDi(x.quantita));
+            m.prezzo = QVariant::fromValue((m_vusk->*g->importo)(importoDi(x.prezzo), Importo::fromInt(1),
+                                                                 importoDi(x.s1), importoDi(x.s2), importoDi(x.s3)));
+            m.prezzoAcquisto = x.prezzoAcquisto;
+            m.scontoApplicato = x.sconto;
+            m.numeroSeriale = x.seriale;
+            m.dataScadenza = x.scadenza;
+            idMov = movimenti.inserisci(m);
         } catch (const db::Error &e) {
             c.errore(errore + e.message());
             return false;
@@ -227,14 +239,13 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
         c.movimentiDocumento(QStringLiteral("MOVMAG"), QString(), id, linea, causale);
     if (movimenti.empty())
         return true;
-    db::Query elimina(db, &c.tr(), QStringLiteral("DELETE FROM MOVMAG WHERE ID=?"));
+    ScritturaMovimenti scrittura(db, c.tr());
     const int n = int(movimenti.size());
     for (int k = 0; k < n; ++k) {
         const Movimento &x = movimenti[size_t(k)];
         c.avanza(k + 1, n);
         try {
-            elimina.bind(0, x.id);
-            elimina.exec();
+            scrittura.eliminaMovimento(x.id);
         } catch (const db::Error &e) {
             c.errore(QStringLiteral("Errore interno durante l'annullamento pre-mov. dell'ID %1 %2\r").arg(tipo, idTesto) +
                      e.message());

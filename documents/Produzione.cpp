@@ -7,6 +7,7 @@
 // leaves nothing of the operation behind.
 
 #include "documents/CorniceRegistrazione.h"
+#include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
@@ -41,6 +42,18 @@ void salvaErrore(const QString &sql, const QVariantList &valori)
     for (int i = 0; i < valori.size(); ++i)
         t += QStringLiteral("-- %1: %2\n").arg(i + 1).arg(valori[i].toString());
     f.write(t.toUtf8());
+}
+
+// A movement written through the movements' writer; a failure saves the
+// writer's statement and throws.
+template <typename F> void scrivi(documents::ScritturaMovimenti &m, F &&f)
+{
+    try {
+        f();
+    } catch (const db::Error &) {
+        salvaErrore(m.ultimoTesto(), m.ultimiValori());
+        throw;
+    }
 }
 
 // A statement run with its values; a failure saves it and throws.
@@ -255,17 +268,26 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
         ui::warning(QStringLiteral("Attenzione\r\rI seguenti componenti andranno in negativo:\r") +
                     negativi.join(QLatin1Char('\r')));
 
-    const QString inserisci = QStringLiteral(
-        "INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, RIFNUMDOC, "
-        "RIFNRIGADOC, CODICECLIENTE, CODICEARTICOLO, ESTENSIONECODICEART, QUANTITA, PREZZO, DATAREGISTRAZIONE) VALUES "
-        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    documents::ScritturaMovimenti movimenti(db, tr);
     auto movimento = [&](const QString &causale, qint64 nriga, const QString &codice, const QString &est,
                          const QVariant &qta, const QVariant &prezzo) {
-        const qint64 id = db.nextGeneratorValue(QStringLiteral("IDMOVMAGCOUNTER"), 1, &tr);
-        esegui(db, tr, inserisci,
-               {id, w, causale, dataMovimento.date(), operazione, ordine, serieDoc,
-                rifData.isValid() ? QVariant(rifData) : QVariant(), numeroDoc, nriga, nulloSeVuoto(cliente), codice,
-                nulloSeVuoto(est), qta, prezzo, TDataModuleMagF::oggi()});
+        documents::MovimentoMagazzino m;
+        m.magazzino = w;
+        m.causale = causale;
+        m.data = dataMovimento.date();
+        m.nomeOperazione = operazione;
+        m.rifIdDoc = ordine;
+        m.rifLineaDoc = serieDoc;
+        m.rifDataDoc = rifData.isValid() ? QVariant(rifData) : QVariant();
+        m.rifNumDoc = numeroDoc;
+        m.rifNRigaDoc = nriga;
+        m.codiceCliente = nulloSeVuoto(cliente);
+        m.codiceArticolo = codice;
+        m.estensioneCodiceArt = nulloSeVuoto(est);
+        m.quantita = qta;
+        m.prezzo = prezzo;
+        m.dataRegistrazione = TDataModuleMagF::oggi();
+        scrivi(movimenti, [&] { movimenti.inserisci(m); });
     };
     std::vector<std::pair<QString, QString>> toccati;
     auto tocca = [&](const QString &c, const QString &e) {
@@ -284,8 +306,7 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
             const long double consumo = (long double)q * d->quantita;
             if (m.ordinata - m.evasa > 0) {
                 try {
-                    esegui(db, tr, QStringLiteral("UPDATE MOVORD SET QUANTITAEVASA=COALESCE(QUANTITAEVASA,0)+? WHERE ID=?"),
-                           {quantita(consumo, 5), m.id});
+                    scrivi(movimenti, [&] { movimenti.aggiungiEvasa(m.id, quantita(consumo, 5)); });
                 } catch (const db::Error &e) {
                     throw Fallimento{QStringLiteral("Errore interno durante il disimpegno dei componenti\r") + e.message()};
                 }
@@ -371,12 +392,11 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
         }
         // 2-3. Its movements deleted, the order's movements no longer fulfilled.
         try {
-            esegui(db, tr, QStringLiteral("DELETE FROM MOVMAG WHERE MAGAZZINO=? AND NOMEOPERAZIONE=?"), {w, operazione});
-            const QString nome = QStringLiteral("ORD.C. ") + numeroOrdine;
-            esegui(db, tr,
-                   QStringLiteral("UPDATE MOVORD SET QUANTITAEVASA=0 WHERE RIFIDDOC=? AND CAUSALE=? AND DATA=? AND "
-                                  "(NOMEOPERAZIONE=? OR NOMEOPERAZIONE=?)"),
-                   {ordine, causaleOrdine, data, nome, QStringLiteral("*") + nome});
+            documents::ScritturaMovimenti movimenti(db, tr);
+            scrivi(movimenti, [&] { movimenti.eliminaOperazione(w, operazione); });
+            scrivi(movimenti, [&] {
+                movimenti.azzeraEvasaProduzione(ordine, causaleOrdine, data, QStringLiteral("ORD.C. ") + numeroOrdine);
+            });
         } catch (const db::Error &e) {
             throw Fallimento{QStringLiteral("Errore interno durante l'annullamento della produzione\r") + e.message()};
         }
@@ -435,12 +455,13 @@ bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaT
             throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento del testo ordine\r") + e.message()};
         }
         // 3. Each component row, its order movement, its progressive.
+        documents::ScritturaMovimenti movimenti(db, tr);
         auto ordinata = [&](qint64 nriga, double valore) {
             const MovimentoOrdine m = movimentoRiga(db, tr, w, causaleOrdine, ordine, nriga);
             if (m.id == 0)
                 throw Fallimento{kDiscrepanzaMovimenti};
             try {
-                esegui(db, tr, QStringLiteral("UPDATE MOVORD SET QUANTITAORDINATA=? WHERE ID=?"), {quantita(valore, 4), m.id});
+                scrivi(movimenti, [&] { movimenti.impostaOrdinata(m.id, quantita(valore, 4)); });
             } catch (const db::Error &e) {
                 throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento dei movimenti ordini\r") +
                                  e.message()};

@@ -4,10 +4,10 @@
 // documents side asks before it, and the swap of a serial on a customer
 // order for a free one.
 
-#include "documents/ArchivioDocumenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QDir>
@@ -80,7 +80,7 @@ void salvaErrore(const QString &sql, const QVariantList &valori)
     f.write((sql + QStringLiteral("\n-- ") + v.join(QStringLiteral(", ")) + QStringLiteral("\n")).toUtf8());
 }
 
-// Undoes what was written since the savepoint, keeping what the session's
+// Undoes what was written since the savepoint, keeping what the
 // transaction held before it.
 void annullaDa(db::Transaction &tr, const QString &savepoint)
 {
@@ -115,7 +115,9 @@ int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bo
     if (!leggiId(idDocumento, id))
         return 0;
     const Documento &doc = *documentoEntrata(ddtCar);
-    db::Transaction &tr = m_session->IBTransaction1;
+    // Read committed: the registry is written in transactions of their own
+    // (this module's and other programs'), never the session's snapshot.
+    db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     db::Query q(archivio(), &tr,
                 QStringLiteral("SELECT COUNT(*) AS TROVATI, "
@@ -183,8 +185,8 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
         return false;
     }
     const Documento &doc = *documentoEntrata(ddtCar);
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     const QString savepoint = QStringLiteral("CARICOSERIALI");
     archivio().execute(QStringLiteral("SAVEPOINT ") + savepoint, &tr);
     try {
@@ -282,7 +284,7 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
                         QStringLiteral("Errore nel popolamento di ANASERMAG:")))
                 return false;
         }
-        tr.commitRetaining();
+        scope.commit();
         return true;
     } catch (...) {
         annullaDa(tr, savepoint);
@@ -331,8 +333,8 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
         ui::error(QStringLiteral("Tabella di testata non valida per l'anagrafica seriali: \"%1\"").arg(tabella));
         return false;
     }
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     const QVariant linea = lineaDi(archivio(), tr, testata, id);
     {
         db::Query q(archivio(), &tr,
@@ -360,7 +362,7 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
         ui::error(QStringLiteral("Errore nello svuotamento di ANASERMAG, si prega di controllare il file ") + kFileErrore);
         return false;
     }
-    tr.commitRetaining();
+    scope.commit();
     return true;
 }
 
@@ -375,7 +377,9 @@ bool TDataModuleBruvoElab::verificaSeriali(ControlloSeriali controllo, const QSt
     const Documento *doc = controllo == ControlloSeriali::Scarico ? documentoUscita(tipo) : &ordine;
     if (!doc)
         return false;
-    db::Transaction &tr = m_session->IBTransaction1;
+    // Read committed: the registry is written in transactions of their own
+    // (this module's and other programs'), never the session's snapshot.
+    db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     db::Query q(archivio(), &tr,
                 QStringLiteral("SELECT R.SERIALE, M.CODICEBARCODE, M.RIFLINEADOCINGRESSO, M.RIFIDDOCINGRESSO, "
@@ -442,13 +446,13 @@ bool TDataModuleBruvoElab::VerificaScaricaAnaSerMag(const QString &idDocumento, 
 
 bool TDataModuleBruvoElab::aggiornaSeriali(const QString &sql, const QVariantList &valori, const QString &errore)
 {
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     try {
         db::Query q(archivio(), &tr, sql);
         lega(q, valori);
         q.exec();
-        tr.commitRetaining();
+        scope.commit();
         return true;
     } catch (const db::Error &e) {
         ui::error(errore + QStringLiteral("\n") + e.message());
@@ -461,7 +465,9 @@ bool TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag(const QString &idOrdine)
     qint64 id = 0;
     if (!leggiId(idOrdine, id))
         return false;
-    db::Transaction &tr = m_session->IBTransaction1;
+    // Read committed: the registry is written in transactions of their own
+    // (this module's and other programs'), never the session's snapshot.
+    db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     QVariant web;
     {
@@ -501,7 +507,9 @@ bool TDataModuleBruvoElab::scaricoSeriali(const QString &idDocumento, const QStr
     const Documento *doc = documentoUscita(tipo);
     if (!doc)
         return false;
-    db::Transaction &tr = m_session->IBTransaction1;
+    // Read committed: the registry is written in transactions of their own
+    // (this module's and other programs'), never the session's snapshot.
+    db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     const QVariant linea = lineaDi(archivio(), tr, doc->testata, id);
     if (annulla)
@@ -536,25 +544,11 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
         return false;
     db::Database &arch = archivio();
     const QString tabellaLog = QStringLiteral("LOGRIPARAAGO"), generatoreLog = QStringLiteral("IDLOGRIPARAAGOCOUNTER");
-    // The log comes with the archive upgrade; an archive still without it
-    // gets it here, in a transaction of its own.
-    if (!arch.tableExists(tabellaLog) || !arch.generatorExists(generatoreLog)) {
-        std::vector<session::ArchiveAddition> log;
-        for (auto &a : documents::registroSeriali())
-            if (a.table == tabellaLog || a.name == generatoreLog)
-                log.push_back(std::move(a));
-        const session::UpgradeResult r = session::upgradeArchive(arch, log);
-        if (!arch.tableExists(tabellaLog))
-            ui::information(QStringLiteral("Impossibile creare tabella LOGRIPARAAGO\n") + r.error);
-        else if (!arch.generatorExists(generatoreLog))
-            ui::information(QStringLiteral("Impossibile creare generatore IDLOGRIPARAAGOCOUNTER\n") + r.error);
-        // The session's transaction reads the catalogue as its snapshot
-        // shows it: it starts again to see the log.
-        if (m_session->IBTransaction1.active())
-            m_session->IBTransaction1.commit();
-    }
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    // The log comes with the archive upgrade: an archive without it reports
+    // the log as not saved below and the swap goes on. Read and written in
+    // a transaction of its own, never the session's main one.
+    db::WriteScope scope(arch, db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     // A free serial of the same article that came in on the same series: in
     // stock, on no order row and in no cart, neither committed nor out.
     QString sostituto;
@@ -599,12 +593,13 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
                                    "CURRENT_TIMESTAMP, ?, ?, ?, ?, ?)"));
         lega(l, {ordine, riga, seriale, sostituto, carrello});
         l.exec();
-        tr.commitRetaining();
     } catch (const db::Error &e) {
         ui::information(QStringLiteral("Impossibile salvare storico RiparaAgo\n") + e.message());
     }
-    if (sostituto.isEmpty())
+    if (sostituto.isEmpty()) {
+        scope.commit();
         return false;
+    }
     // The order row and its cart row change together or not at all.
     const QString savepoint = QStringLiteral("RIPARAAGO");
     arch.execute(QStringLiteral("SAVEPOINT ") + savepoint, &tr);
@@ -621,10 +616,12 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
             lega(p, {sostituto, carrello});
             p.exec();
         }
-        tr.commitRetaining();
+        scope.commit();
         return true;
     } catch (const db::Error &e) {
         annullaDa(tr, savepoint);
+        // The log of the attempt is kept.
+        scope.commit();
         ui::information(fallito + QStringLiteral("\n") + e.message());
         return false;
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "documents/RiportoRighe.h"
 
 #include "documents/RegoleRipDist.h"
+#include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
 #include "framework/session/TTabXForm.h"
@@ -120,7 +121,8 @@ QVariant importo(const std::optional<Importo> &v) { return v ? QVariant::fromVal
 } // namespace
 
 struct RiportoDocumento::Impl {
-    std::unique_ptr<db::Query> inserimento, movimentoT, movimentoS, lavorazioni, contaDistinta;
+    std::unique_ptr<db::Query> inserimento, lavorazioni, contaDistinta;
+    std::unique_ptr<ScritturaMovimenti> movimenti;
     bool magazzinoLetto = false;
     QString magazzino, apertura;
     // The settings, read once per document.
@@ -132,6 +134,12 @@ struct RiportoDocumento::Impl {
         if (!q)
             q = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql);
         return *q;
+    }
+    ScritturaMovimenti &scrittura(TTabXForm *s)
+    {
+        if (!movimenti)
+            movimenti = std::make_unique<ScritturaMovimenti>(s->IBDatabase1, s->IBTransaction1);
+        return *movimenti;
     }
     void impostazioni(TTabXForm *s)
     {
@@ -727,40 +735,33 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
     const QString id = r[QStringLiteral("ID")].trimmed();
     const QString q = T ? r[QStringLiteral("QUANTITAINCIFRE")] : r[QStringLiteral("Q.EVADERE")];
     if (!id.isEmpty()) {
-        QString sql;
-        QVariantList valori;
-        if (T) {
-            sql = QStringLiteral("UPDATE MOVORD SET QUANTITAEVASA=COALESCE(QUANTITAORDINATA,0)-COALESCE(QUANTITAANNULLATA,0) "
-                                 "WHERE ID=?");
-            valori << id.toLongLong();
-        } else {
-            auto n = [&](const char *campo) { return zero(campoNumero(r, QLatin1String(campo))); };
-            const Importo evadere = n("Q.EVADERE"), annullare = n("Q.ANNULLARE");
-            const qint64 residuo = n("Q.ORDINATA").rounded(0).units() - n("Q.EVASA").rounded(0).units() -
-                                   n("Q.ANNULLATA").rounded(0).units() - evadere.rounded(0).units() -
-                                   annullare.rounded(0).units();
-            sql = QStringLiteral("UPDATE MOVORD SET QUANTITAEVASA=COALESCE(QUANTITAEVASA,0)+?, "
-                                 "QUANTITAANNULLATA=COALESCE(QUANTITAANNULLATA,0)+?, BACKORD=? WHERE ID=?");
-            QVariant backord;
-            if (residuo == 0)
-                backord = QVariant::fromValue(Importo());
-            else {
-                const QString b = r[QStringLiteral("BACKORD")].trimmed();
-                const auto v = numero(b);
-                backord = b.isEmpty() ? QVariant() : v ? QVariant::fromValue(*v) : QVariant(b);
-            }
-            valori << QVariant::fromValue(evadere) << QVariant::fromValue(annullare) << backord << id.toLongLong();
-        }
+        ScritturaMovimenti &movimenti = d->scrittura(s);
         try {
-            db::Query &u = d->query(T ? d->movimentoT : d->movimentoS, s, sql);
-            for (int i = 0; i < valori.size(); ++i)
-                u.bind(i, valori[i]);
-            u.exec();
-            if (u.rowsAffected() == 0)
+            int righeToccate = 0;
+            if (T) {
+                righeToccate = movimenti.evadiTutto(id.toLongLong());
+            } else {
+                auto n = [&](const char *campo) { return zero(campoNumero(r, QLatin1String(campo))); };
+                const Importo evadere = n("Q.EVADERE"), annullare = n("Q.ANNULLARE");
+                const qint64 residuo = n("Q.ORDINATA").rounded(0).units() - n("Q.EVASA").rounded(0).units() -
+                                       n("Q.ANNULLATA").rounded(0).units() - evadere.rounded(0).units() -
+                                       annullare.rounded(0).units();
+                QVariant backord;
+                if (residuo == 0)
+                    backord = QVariant::fromValue(Importo());
+                else {
+                    const QString b = r[QStringLiteral("BACKORD")].trimmed();
+                    const auto v = numero(b);
+                    backord = b.isEmpty() ? QVariant() : v ? QVariant::fromValue(*v) : QVariant(b);
+                }
+                righeToccate = movimenti.aggiungiEvasaEAnnullata(id.toLongLong(), QVariant::fromValue(evadere),
+                                                                 QVariant::fromValue(annullare), backord);
+            }
+            if (righeToccate == 0)
                 throw db::Error(QStringLiteral("Movimento d'ordine %1 inesistente").arg(id));
         } catch (const db::Error &err) {
             const QString file = m_dm.FileErroreSql();
-            salvaErrore(file, sql + QStringLiteral("\n-- ") + err.message() + QStringLiteral("\n"));
+            salvaErrore(file, movimenti.ultimoTesto() + QStringLiteral("\n-- ") + err.message() + QStringLiteral("\n"));
             ui::error(QStringLiteral("Errore interno durante il riporto del prodotto ") + c + QStringLiteral(" - ") +
                       (lavoro.empty() ? QString() : lavoro.back().descrizione) +
                       QStringLiteral(". Controllare il file ") + file + QStringLiteral("\r") + err.message());

@@ -184,7 +184,8 @@ public:
     // destination differs and the note already has goods, or when the
     // exemption data differ (unless "EsDocPiuRecente" lets the note's win
     // after a question). Everything it writes (the exemption VAT code given
-    // to the order's rows included) commits together (retaining), or nothing.
+    // to the order's rows included) commits together in a transaction of its
+    // own, or nothing; the session's main transaction is not committed.
     bool SettaDestinazione(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine,
                            bool sommaSpese);
     // The expenses onto an invoice ("FT": a sales invoice from a customer
@@ -201,7 +202,8 @@ public:
     // The customer order's agent (else its customer's) onto a delivery note.
     bool SettaAgeDdtDaOrdC(const QString &idOrdine, const QString &idDdt);
     // The exemption VAT code ("CodiceIVAEsenzione") onto the customer order's
-    // rows with a quantity and no VAT code, committed (retaining). Without
+    // rows with a quantity and no VAT code, committed in a transaction of its
+    // own. Without
     // the setting: std::runtime_error naming it, nothing written.
     void EsDocPiuRecente_CheckCodIVA(const QString &idOrdine);
 
@@ -419,10 +421,10 @@ private:
     bool eliminaRigheOrdine(bool daFattura, const QString &idTesto, const QString &tipo, bool soloImpegni);
     bool controllaDataMerce(const QString &tabella, const QString &colonna, const QString &impostazione,
                             const QString &messaggio, const QString &chiave);
-    void codIvaEsenzione(const QString &idOrdine);
+    void codIvaEsenzione(const QString &idOrdine, db::Transaction &tr);
     bool confrontaEsenzione(bool cliente, const QString &idOrdine, int flagOrdine, int flagDocumento,
                             const QString &protOrdine, const QString &protDocumento, const QString &dataOrdine,
-                            const QString &dataDocumento, bool commitCodIva);
+                            const QString &dataDocumento, db::Transaction *dentro);
     bool popolaTrasporto(const QString &documento, const QString &idDocumento, const QString &tabellaOrdine,
                          const QString &idOrdine);
     QString tabellaOrdine(const QString &tabella) const;

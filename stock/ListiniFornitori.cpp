@@ -111,7 +111,7 @@ std::vector<RigaListino> leggiListino(TTabXForm &s, const QString &condizione, c
 
 // The article of one list row under the code and extension given. A code
 // already in the master is refused like any other insert.
-bool inserisciArticolo(TTabXForm &s, const QString &id, const QString &codice, const QString &estensione,
+bool inserisciArticolo(TTabXForm &s, db::Transaction &tr, const QString &id, const QString &codice, const QString &estensione,
                        const QString &tipo, const RigaListino &r, bool conStato)
 {
     QStringList colonne{QStringLiteral("ID"), QStringLiteral("CODICE"), QStringLiteral("ESTENSIONE"),
@@ -134,14 +134,14 @@ bool inserisciArticolo(TTabXForm &s, const QString &id, const QString &codice, c
     const QString testo = QStringLiteral("INSERT INTO ANAMAG (%1) VALUES (%2)")
                               .arg(colonne.join(QStringLiteral(", ")), segni.join(QStringLiteral(", ")));
     try {
-        db::Query presente(s.IBDatabase1, &s.IBTransaction1,
+        db::Query presente(s.IBDatabase1, &tr,
                            QStringLiteral("SELECT FIRST 1 1 FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=?"));
         presente.bind(0, codice);
         presente.bind(1, estensione);
         if (!presente.scalar().isNull())
             throw db::Error(QStringLiteral("L'articolo %1%2 è già presente in anagrafica")
                                 .arg(codice, estensione.isEmpty() ? QString() : QStringLiteral(" ") + estensione));
-        db::Query q(s.IBDatabase1, &s.IBTransaction1, testo);
+        db::Query q(s.IBDatabase1, &tr, testo);
         for (int i = 0; i < valori.size(); ++i)
             q.bind(i, valori[i]);
         q.exec();
@@ -152,45 +152,17 @@ bool inserisciArticolo(TTabXForm &s, const QString &id, const QString &codice, c
     return true;
 }
 
-// This call's writes in the session's main transaction.
-class ScritturaArticoli {
-public:
-    explicit ScritturaArticoli(TTabXForm &s) : m_s(s)
-    {
-        m_s.IBTransaction1.start();
-        db::Query(m_s.IBDatabase1, &m_s.IBTransaction1, QStringLiteral("SAVEPOINT RIVERSAARTICOLI")).exec();
+// The commit of the call's articles; false when it fails, what the call
+// wrote then undone.
+bool confermata(TDataModuleMagF::UnitaScrittura &w)
+{
+    try {
+        w.conferma();
+        return true;
+    } catch (const db::Error &) {
+        return false;
     }
-    ~ScritturaArticoli() { annulla(); }
-    // Commits the session's transaction (retaining); false when the commit
-    // fails, what this call wrote then undone.
-    bool conferma()
-    {
-        try {
-            m_s.IBTransaction1.commitRetaining();
-            m_fatto = true;
-            return true;
-        } catch (const db::Error &) {
-            annulla();
-            return false;
-        }
-    }
-    void annulla() noexcept
-    {
-        if (m_fatto)
-            return;
-        m_fatto = true;
-        try {
-            if (m_s.IBTransaction1.active())
-                db::Query(m_s.IBDatabase1, &m_s.IBTransaction1, QStringLiteral("ROLLBACK TO SAVEPOINT RIVERSAARTICOLI"))
-                    .exec();
-        } catch (...) {
-        }
-    }
-
-private:
-    TTabXForm &m_s;
-    bool m_fatto = false;
-};
+}
 
 bool listiniAperti(TTabXForm &s, QString &errore)
 {
@@ -224,10 +196,10 @@ bool TDataModuleMagF::RiversaArtListinoInAnaMag(const QString &idListino, const 
             estensione = casa.toString().trimmed();
     }
     {
-        ScritturaArticoli w(*Sessione);
+        UnitaScrittura w(*this);
         idAnaMag = Sessione->ValoreGeneratore(QStringLiteral("IDANAMAGCOUNTER"));
-        if (!inserisciArticolo(*Sessione, idAnaMag, codice, estensione, tipoArticolo, r, true) || !w.conferma()) {
-            w.annulla();
+        if (!inserisciArticolo(*Sessione, w.tr(), idAnaMag, codice, estensione, tipoArticolo, r, true) ||
+            !confermata(w)) {
             errore = kErrore;
             return false;
         }
@@ -253,16 +225,16 @@ bool TDataModuleMagF::RiversaArtMulListinoInAnaMag(const QString &primoId, const
         return false;
     const std::vector<RigaListino> righe =
         leggiListino(*Sessione, QStringLiteral("ID BETWEEN ? AND ?"), {primoId, ultimoId});
-    ScritturaArticoli w(*Sessione);
+    UnitaScrittura w(*this);
     bool risultato = true;
     for (const RigaListino &r : righe) {
         idAnaMag = Sessione->ValoreGeneratore(QStringLiteral("IDANAMAGCOUNTER"));
-        if (!inserisciArticolo(*Sessione, idAnaMag, r.codice, r.estensione, tipoArticolo, r, false)) {
+        if (!inserisciArticolo(*Sessione, w.tr(), idAnaMag, r.codice, r.estensione, tipoArticolo, r, false)) {
             errore = kErrore;
             risultato = false;
         }
     }
-    if (risultato && !w.conferma()) {
+    if (risultato && !confermata(w)) {
         errore = kErrore;
         risultato = false;
     }

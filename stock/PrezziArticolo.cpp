@@ -204,8 +204,7 @@ const QString kValidaAl = QStringLiteral(
 double TDataModuleMagF::PrezzoDaListSc(const QString &codice, const QString &estensione, const QString &lista,
                                        const QDate &data)
 {
-    db::Transaction &tr = Sessione->IBTransaction1;
-    tr.start();
+    db::Transaction &tr = lavoro();
     db::Query q(archivio(), &tr,
                 QStringLiteral("SELECT FIRST 1 PREZZO FROM LISTSCDTNET WHERE %1 AND %2 ORDER BY DATAINIZIOVALIDITA DESC "
                                "NULLS LAST")
@@ -235,7 +234,7 @@ bool TDataModuleMagF::SettaPrezzoInListSc(const QString &codice, const QString &
     const std::optional<Importo> p = prezzoDaTesto(prezzo);
     const QVariantList valori = {lista, codice, estListino(estensione),
                                  p ? QVariant::fromValue(*p) : QVariant(prezzo), da, a.isValid() ? QVariant(a) : QVariant()};
-    return esegui(archivio(), Sessione->IBTransaction1, testo, valori, true,
+    return esegui(archivio(), lavoro(), testo, valori, true,
                   p ? QString() : QStringLiteral("'%1' non è un prezzo valido").arg(prezzo));
 }
 
@@ -243,8 +242,7 @@ void TDataModuleMagF::ProponiDataFineValiditaListSc(const QString &codice, const
                                                     const QString &lista, const QDate &data, QString &fine)
 {
     fine.clear();
-    Sessione->IBTransaction1.start();
-    db::Query q(archivio(), &Sessione->IBTransaction1,
+    db::Query q(archivio(), &lavoro(),
                 QStringLiteral("SELECT FIRST 1 DATAINIZIOVALIDITA FROM LISTSCDTNET WHERE %1 AND DATAINIZIOVALIDITA>? "
                                "ORDER BY DATAINIZIOVALIDITA")
                     .arg(kArticoloLista));
@@ -261,8 +259,7 @@ void TDataModuleMagF::VerificaDataInizioValiditaListSc(const QString &codice, co
                                                        const QString &lista, const QDate &data, QString &inizio)
 {
     inizio.clear();
-    Sessione->IBTransaction1.start();
-    db::Query q(archivio(), &Sessione->IBTransaction1,
+    db::Query q(archivio(), &lavoro(),
                 QStringLiteral("SELECT FIRST 1 DATAINIZIOVALIDITA FROM LISTSCDTNET WHERE %1 AND %2 ORDER BY "
                                "DATAINIZIOVALIDITA DESC NULLS LAST")
                     .arg(kArticoloLista, kValidaAl));
@@ -283,7 +280,7 @@ bool TDataModuleMagF::SettaDataFineValiditaListSc(const QString &codice, const Q
         QStringLiteral("UPDATE LISTSCDTNET SET DATAFINEVALIDITA=? WHERE %1 AND %2").arg(kArticoloLista, kValidaAl);
     const QVariantList valori = {nuovaFine.isValid() ? QVariant(nuovaFine) : QVariant(), lista, codice,
                                  estListino(estensione), data, data};
-    return esegui(archivio(), Sessione->IBTransaction1, testo, valori, true);
+    return esegui(archivio(), lavoro(), testo, valori, true);
 }
 
 bool TDataModuleMagF::ModificaPrezzoInListSc(const QString &codice, const QString &estensione, const QString &lista,
@@ -298,7 +295,7 @@ bool TDataModuleMagF::ModificaPrezzoInListSc(const QString &codice, const QStrin
     if (!elimina)
         valori << (p ? QVariant::fromValue(*p) : QVariant(prezzo));
     valori << lista << codice << estListino(estensione) << inizio;
-    return esegui(archivio(), Sessione->IBTransaction1, testo, valori, true,
+    return esegui(archivio(), lavoro(), testo, valori, true,
                   p ? QString() : QStringLiteral("'%1' non è un prezzo valido").arg(prezzo));
 }
 
@@ -320,8 +317,7 @@ Importo importo4(double v) { return Importo::fromDouble(v, 4); }
 
 bool TDataModuleMagF::RiassegnaPrezzoVendita(const QString &codice, const QString &estensione, const QString &prezzo)
 {
-    db::Transaction &tr = Sessione->IBTransaction1;
-    tr.start();
+    db::Transaction &tr = lavoro();
     double costo = 0;
     {
         db::Query q(archivio(), &tr, QStringLiteral("SELECT NETTOPIUONERI FROM ANAMAG WHERE %1").arg(condizioneArticolo(estensione)));
@@ -343,8 +339,7 @@ bool TDataModuleMagF::RiassegnaPrezzoVendita(const QString &codice, const QStrin
 bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString &codice, const QString &estensione,
                                                  const QString &listino)
 {
-    db::Transaction &tr = Sessione->IBTransaction1;
-    tr.start();
+    db::Transaction &tr = lavoro();
     const double l = reale(listino);
     const QVariantList chiave = chiaveArticolo(codice, estensione);
     double ricarico = 0, s1 = 0, s2 = 0, s3 = 0, netto = 0, oneri = 0, costo = 0, vendita = 0;

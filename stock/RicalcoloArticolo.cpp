@@ -381,8 +381,11 @@ void TDataModuleMagF::ComponiNomeOperazione(const QString &causale, const QStrin
 bool TDataModuleMagF::RicalcoloProgMag(const QString &w, const QString &o, const QString &inizio, const QString &fine,
                                        const QString &codice, const QString &estensione, QString &errore)
 {
-    Sessione->IBTransaction1.start();
-    return RicalcoloProgMagTr(w, o, inizio, fine, codice, estensione, errore, Sessione->IBTransaction1);
+    // A transaction of its own: the session's main one holds the windows'
+    // pending work and is not this call's to commit.
+    db::Transaction tr(archivio(), db::TransactionParams::concurrencyNoWait());
+    tr.start();
+    return RicalcoloProgMagTr(w, o, inizio, fine, codice, estensione, errore, tr);
 }
 
 bool TDataModuleMagF::RicalcoloProgMagTr(const QString &w, const QString &o, const QString &inizio,

@@ -1,9 +1,10 @@
 // Sale and public price histories: dated rows of one list of LISTSCDTNET
 // per article, kept in step with the article master's prices.
 //
-// They write in the session's main transaction, which the windows share:
-// each operation marks a savepoint first, so that a failure undoes what
-// this call wrote and nothing else pending there.
+// Each operation writes in a transaction of its own and commits it: the
+// session's main transaction, which the windows share, is never committed
+// here. A synchronisation without its commit flag leaves its writes in the
+// caller's work instead, for the caller to commit.
 
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
@@ -21,49 +22,28 @@ const QString E4 =
     QStringLiteral("Errore interno durante il settaggio della data fine validità per il prezzo al pubblico in vigore");
 const QString E5 = QStringLiteral("Errore interno durante l'inserimento del prezzo al pubblico nel listino");
 
-// This call's writes in the session's main transaction: undone on failure,
-// committed (retaining, with the rest of the transaction) on success.
+// This call's writes: undone on failure, committed on success when they
+// are the call's own (see TDataModuleMagF::UnitaScrittura).
 class ScritturaStorico {
 public:
-    explicit ScritturaStorico(TTabXForm &s) : m_s(s)
-    {
-        m_s.IBTransaction1.start();
-        db::Query(m_s.IBDatabase1, &m_s.IBTransaction1, QStringLiteral("SAVEPOINT STORICOPREZZI")).exec();
-    }
-    ~ScritturaStorico()
-    {
-        if (!m_chiusa)
-            annulla();
-    }
-    bool chiudi(bool ok, bool conferma = true)
+    explicit ScritturaStorico(TDataModuleMagF &m, bool propria = true) : m_unita(m, propria) {}
+    bool chiudi(bool ok)
     {
         if (!ok) {
-            annulla();
+            m_unita.annulla();
             return false;
         }
-        m_chiusa = true;
-        if (!m_s.IBTransaction1.active())
-            return true;
-        if (conferma)
-            m_s.IBTransaction1.commitRetaining();
-        else
-            db::Query(m_s.IBDatabase1, &m_s.IBTransaction1, QStringLiteral("RELEASE SAVEPOINT STORICOPREZZI")).exec();
+        try {
+            m_unita.conferma();
+        } catch (const db::Error &e) {
+            ui::error(e.message());
+            return false;
+        }
         return true;
     }
 
 private:
-    void annulla() noexcept
-    {
-        m_chiusa = true;
-        try {
-            if (m_s.IBTransaction1.active())
-                db::Query(m_s.IBDatabase1, &m_s.IBTransaction1, QStringLiteral("ROLLBACK TO SAVEPOINT STORICOPREZZI"))
-                    .exec();
-        } catch (...) {
-        }
-    }
-    TTabXForm &m_s;
-    bool m_chiusa = false;
+    TDataModuleMagF::UnitaScrittura m_unita;
 };
 
 QString oggiTesto() { return fmt::dateToStr(TDataModuleMagF::oggi()); }
@@ -102,7 +82,7 @@ bool iniziaOggi(TDataModuleMagF &m, const QString &codice, const QString &estens
 bool TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString &codice, const QString &estensione,
                                                    const QString &lista, const QString &prezzo, bool chiedi)
 {
-    ScritturaStorico w(*Sessione);
+    ScritturaStorico w(*this);
     if (!iniziaOggi(*this, codice, estensione, lista))
         return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E1, E2));
     const QString p = fmt::floatToStr(PrezzoDaListSc(codice, estensione, lista, oggi()));
@@ -128,7 +108,7 @@ bool TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString &codice, const 
 bool TDataModuleMagF::AggiornaStoricoPrezziVenditaForza(const QString &codice, const QString &estensione,
                                                         const QString &lista, const QString &prezzo)
 {
-    ScritturaStorico w(*Sessione);
+    ScritturaStorico w(*this);
     if (!iniziaOggi(*this, codice, estensione, lista))
         return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E1, E2));
     if (!ModificaPrezzoInListSc(codice, estensione, lista, prezzo, oggi())) {
@@ -141,7 +121,7 @@ bool TDataModuleMagF::AggiornaStoricoPrezziVenditaForza(const QString &codice, c
 bool TDataModuleMagF::AssegnaStoricoPrezziVendita(const QString &codice, const QString &estensione,
                                                   const QString &lista, const QString &prezzo)
 {
-    ScritturaStorico w(*Sessione);
+    ScritturaStorico w(*this);
     if (!iniziaOggi(*this, codice, estensione, lista))
         return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E1, E2));
     if (!RiassegnaPrezzoVendita(codice, estensione, prezzo)) {
@@ -154,7 +134,7 @@ bool TDataModuleMagF::AssegnaStoricoPrezziVendita(const QString &codice, const Q
 bool TDataModuleMagF::AggiornaStoricoPrezziPubblico(const QString &codice, const QString &estensione,
                                                     const QString &lista, const QString &prezzo, bool sovrascrivi)
 {
-    ScritturaStorico w(*Sessione);
+    ScritturaStorico w(*this);
     if (!iniziaOggi(*this, codice, estensione, lista))
         return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E4, E5));
     if (sovrascrivi && !ModificaPrezzoInListSc(codice, estensione, lista, prezzo, oggi())) {
@@ -171,7 +151,7 @@ enum class Riallinea { Vendita, ListinoFornitore, Nessuno };
 bool sincronizza(TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &prezzo,
                  const QString &lista, bool conferma, Riallinea riallinea)
 {
-    ScritturaStorico w(*m.Sessione);
+    ScritturaStorico w(m, conferma);
     const QDate oggi = TDataModuleMagF::oggi();
     const QString p = fmt::floatToStr(m.PrezzoDaListSc(codice, estensione, lista, oggi));
     bool ok = true;
@@ -194,7 +174,7 @@ bool sincronizza(TDataModuleMagF &m, const QString &codice, const QString &esten
         else if (riallinea == Riallinea::ListinoFornitore)
             ok = m.RiassegnaPrezzoListinoForn(codice, estensione, p);
     }
-    return w.chiudi(ok, conferma);
+    return w.chiudi(ok);
 }
 
 } // namespace

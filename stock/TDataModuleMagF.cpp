@@ -100,6 +100,70 @@ db::Transaction &TDataModuleMagF::letturaFresca()
     return *m_transazione2;
 }
 
+db::Transaction &TDataModuleMagF::lavoro()
+{
+    db::Transaction &tr = m_scritturaIn ? *m_scritturaIn : Sessione->IBTransaction1;
+    tr.start();
+    return tr;
+}
+
+TDataModuleMagF::UnitaScrittura::UnitaScrittura(TDataModuleMagF &m, bool propria)
+    : m_m(m), m_precedente(m.m_scritturaIn)
+{
+    if (m_precedente || !propria) {
+        // Inside the caller's work: a savepoint marks where this one starts.
+        m_tr = m_precedente ? m_precedente : &m.Sessione->IBTransaction1;
+        m_tr->start();
+        m_savepoint = QStringLiteral("UNITAMAG%1").arg(++m.m_profonditaUnita);
+        m.archivio().execute(QStringLiteral("SAVEPOINT ") + m_savepoint, m_tr);
+    } else {
+        m_propria = std::make_unique<db::Transaction>(m.archivio(), db::TransactionParams::concurrencyNoWait());
+        m_tr = m_propria.get();
+        m_tr->start();
+    }
+    m.m_scritturaIn = m_tr;
+}
+
+TDataModuleMagF::UnitaScrittura::~UnitaScrittura()
+{
+    if (!m_chiusa)
+        annulla();
+    if (!m_savepoint.isEmpty())
+        --m_m.m_profonditaUnita;
+    m_m.m_scritturaIn = m_precedente;
+}
+
+void TDataModuleMagF::UnitaScrittura::conferma()
+{
+    if (m_chiusa)
+        return;
+    if (m_propria) {
+        try {
+            m_propria->commit();
+        } catch (const db::Error &) {
+            annulla();
+            throw;
+        }
+    }
+    m_chiusa = true;
+}
+
+void TDataModuleMagF::UnitaScrittura::annulla() noexcept
+{
+    if (m_chiusa)
+        return;
+    m_chiusa = true;
+    try {
+        if (m_propria) {
+            if (m_propria->active())
+                m_propria->rollback();
+        } else if (m_tr->active()) {
+            m_m.archivio().execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint, m_tr);
+        }
+    } catch (...) {
+    }
+}
+
 void TDataModuleMagF::SettaMagazzinoCorrente(const QString &codice)
 {
     Sessione->ScriviParametroQuorven(Sessione->DittaCorrente, QStringLiteral("MagazzinoCorrente"), codice);
@@ -168,10 +232,10 @@ void TDataModuleMagF::ValoreTabX(const QString &nome, bool perUtente, QString &v
 bool TDataModuleMagF::SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente)
 {
     try {
-        Sessione->IBTransaction1.start();
-        session::ImpostazioniTabX(archivio(), Sessione->IBTransaction1)
+        db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+        session::ImpostazioniTabX(archivio(), scope.transaction())
             .scrivi(nome, valore, perUtente, Sessione->GetNumUser());
-        Sessione->IBTransaction1.commitRetaining();
+        scope.commit();
         return true;
     } catch (const db::Error &) {
         return false;
@@ -372,8 +436,7 @@ bool TDataModuleMagF::CalcoloUbicazioneGiacenzeV2(const QString &magazzino, cons
 bool TDataModuleMagF::CalcoloUbicazioneGiacenze(const QString &magazzino, const QString &ubicazione,
                                                 const QString &codice, const QString &estensione)
 {
-    db::Transaction &tr = Sessione->IBTransaction1;
-    tr.start();
+    db::Transaction &tr = lavoro();
     const qint64 mag = magazzino.trimmed().toLongLong();
     const Giacenza g = leggiGiacenza(archivio(), tr, mag, ubicazione, codice, estensione, false);
     const QString tag = Sessione->ValoreTabX(QStringLiteral("TagNonUbicato"), false);
@@ -403,13 +466,15 @@ bool TDataModuleMagF::CalcoloGiacenze(const QString &magazzino, const QString &c
         for (q.open(); !q.eof(); q.next())
             ubicazioni << q.asString("UBICAZIONE");
     }
-    bool ok = true;
+    UnitaScrittura unita(*this);
     for (const QString &u : ubicazioni)
-        if (!(ok = CalcoloUbicazioneGiacenze(magazzino, u, codice, estensione)))
-            break;
-    if (ok)
-        Sessione->IBTransaction1.commitRetaining();
-    else
-        Sessione->IBTransaction1.rollbackRetaining();
-    return ok;
+        if (!CalcoloUbicazioneGiacenze(magazzino, u, codice, estensione))
+            return false;
+    try {
+        unita.conferma();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r") + e.message());
+        return false;
+    }
+    return true;
 }

@@ -59,6 +59,38 @@ public:
 
     db::Transaction &Transazione2() { return *m_transazione2; }
 
+    // The transaction one operation of this module writes in. The session's
+    // main transaction is shared by the windows and holds their pending
+    // work, so an operation never commits it: on its own it writes in a
+    // transaction of its own (no wait), committed by conferma(); called
+    // inside another operation of this object it joins that one's
+    // transaction behind a savepoint, so that its failure undoes its own
+    // writes only and the outer operation decides the commit. `propria`
+    // false: the writes join the caller's work, or the session's main
+    // transaction when there is none, and are never committed here.
+    // While it lives, this object's reads and writes go through it.
+    class UnitaScrittura {
+    public:
+        explicit UnitaScrittura(TDataModuleMagF &m, bool propria = true);
+        ~UnitaScrittura();
+        UnitaScrittura(const UnitaScrittura &) = delete;
+        UnitaScrittura &operator=(const UnitaScrittura &) = delete;
+        db::Transaction &tr() { return *m_tr; }
+        // Commits what is its own; a failed commit throws db::Error, the
+        // writes then undone.
+        void conferma();
+        // Undoes this operation's writes now (never throws).
+        void annulla() noexcept;
+
+    private:
+        TDataModuleMagF &m_m;
+        std::unique_ptr<db::Transaction> m_propria;
+        db::Transaction *m_tr = nullptr;
+        db::Transaction *m_precedente = nullptr;
+        QString m_savepoint;
+        bool m_chiusa = false;
+    };
+
     // --- warehouse and settings ----------------------------------------------
     void SettaMagazzinoCorrente(const QString &codice);
     bool VerificaMagazzinoCorrente(QString &messaggio);
@@ -75,7 +107,8 @@ public:
     // else unbounded), article code and extension (empty: none, matching a
     // NULL or an empty-text extension alike, so one row per warehouse,
     // opening and article). Reads see what is committed (Transazione2,
-    // restarted); the row is written in `tr` and committed there retaining.
+    // restarted); the row is written in `tr` and committed there retaining
+    // (RicalcoloProgMag: in a transaction of its own, never the session's).
     // A failed write: "Errore.sql", the error text, rolled back retaining,
     // false. A missing or bad date throws std::runtime_error, nothing settled.
     bool RicalcoloProgMag(const QString &w, const QString &o, const QString &inizio, const QString &fine,
@@ -131,12 +164,13 @@ public:
     // starting with the setting "TagNonUbicato" is left alone.
     bool CalcoloUbicazioneGiacenzeV2(const QString &magazzino, const QString &ubicazione, const QString &codice,
                                      const QString &estensione, db::Transaction &tr);
-    // The same in the session's main transaction; an empty location writes
-    // nothing.
+    // The same in the operation's transaction (UnitaScrittura) or, called
+    // on its own, in the session's main transaction, not committed; an
+    // empty location writes nothing.
     bool CalcoloUbicazioneGiacenze(const QString &magazzino, const QString &ubicazione, const QString &codice,
                                    const QString &estensione);
-    // Every location of one article, then commit (retaining) the session's
-    // main transaction, or roll it back (retaining) at the first failure.
+    // Every location of one article in a transaction of its own, committed
+    // when all are written, undone at the first failure.
     bool CalcoloGiacenze(const QString &magazzino, const QString &codice, const QString &estensione);
 
     // --- prices and dated net price lists ---------------------------------------------
@@ -150,7 +184,8 @@ public:
     // in the module's short date format.
     bool PrezzoArticolo(const QString &cliente, const QString &data, const QString &quantita, const QString &agente,
                         TArticolo &articolo);
-    // LISTSCDTNET, in the session's main transaction, never committed here.
+    // LISTSCDTNET, in the operation's transaction (UnitaScrittura) or, on
+    // their own, in the session's main transaction; never committed here.
     // A failed write: "Errore.sql" in the current folder, false.
     double PrezzoDaListSc(const QString &codice, const QString &estensione, const QString &lista, const QDate &data);
     // Dates in the short date format; one that does not parse throws.
@@ -192,10 +227,11 @@ public:
     // A new price from today: the row in force is ended yesterday and a row
     // from today to the day before the next later start is added; a row
     // that starts today is changed (or, per operation, the master's price
-    // is put back in line with it). Written in the session's main
-    // transaction and committed there (retaining); a failure shows its
-    // message, undoes what this call wrote (nothing else of the
-    // transaction) and gives false.
+    // is put back in line with it). Written in a transaction of their own
+    // and committed (inside another operation of this object: in that one's,
+    // which commits); a failure shows its message, undoes what this call
+    // wrote and gives false. The session's main transaction is never
+    // committed.
     bool AggiornaStoricoPrezziVendita(const QString &codice, const QString &estensione, const QString &lista,
                                       const QString &prezzo, bool chiedi);
     bool AggiornaStoricoPrezziVenditaForza(const QString &codice, const QString &estensione, const QString &lista,
@@ -209,6 +245,9 @@ public:
     // one the master takes the history's (sale price, supplier list price;
     // SincStoricoPubblico leaves the master alone). No message; a price text
     // that is no number throws std::runtime_error when it is needed.
+    // `conferma`: committed in a transaction of their own; without it the
+    // writes join the caller's work (the session's main transaction when
+    // there is no operation under way) for the caller to commit.
     bool SincStoricoVendita(const QString &codice, const QString &estensione, const QString &prezzo,
                             const QString &lista, bool conferma);
     bool SincStoricoPubbl(const QString &codice, const QString &estensione, const QString &prezzo,
@@ -219,8 +258,7 @@ public:
     // --- articles from the suppliers' price lists -------------------------------
     // LISTINO is read through the session's second connection (IBDatabase2,
     // IBTransaction2), which the caller has opened. The articles are
-    // written in the session's main transaction and committed there
-    // (retaining). A code (and extension) already in ANAMAG, or any refusal
+    // written in a transaction of their own and committed there. A code (and extension) already in ANAMAG, or any refusal
     // of the database, is a failed insert: "Errore.sql", the error text
     // "Errore interno SQL. Ribaltamento articolo fallito.", and what this
     // call wrote undone. The new ANAMAG id is handed back even then.
@@ -299,7 +337,14 @@ private:
                        const QString &codice, const QString &estensione, QString &errore, db::Transaction &tr,
                        bool unita);
 
+    // The transaction of the operation under way (UnitaScrittura), else the
+    // session's main one: where the price lists and the master are read and
+    // written.
+    db::Transaction &lavoro();
+
     std::unique_ptr<db::Transaction> m_transazione2;
+    db::Transaction *m_scritturaIn = nullptr;
+    int m_profonditaUnita = 0;
     // Set while a recalculation works inside a caller's unit: the reads
     // go through it instead of a fresh Transazione2.
     db::Transaction *m_letturaIn = nullptr;

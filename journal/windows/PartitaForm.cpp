@@ -11,10 +11,10 @@
 #include "journal/windows/PartitaEdit2Frame.h"
 #include "journal/Regole.h"
 #include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
-#include "platform/db/WriteScope.h"
 #include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/ScritturaScadenze.h"
@@ -670,21 +670,13 @@ bool TPartitaForm::Memorizzazione()
     if (m_modo != Inserimento && m_modo != Modifica)
         return false;
     bool ok = false;
-    db::Transaction *tr = m_dm->TransactionLockPNota.get();
     try {
-        if (!tr)
-            throw db::Error(QStringLiteral("Archivio non connesso"));
-        // The lock is held until the entry is written: take it again when
-        // an earlier failed write ended it.
-        if (!tr->active() && !m_dm->CheckLockPNota(m_chiave, true))
-            throw db::Error(MsgInUsoPNota);
-        ok = FramePartitaEdit2_1->Memorizza(m_chiave, m_modo, *tr);
-        if (ok)
-            tr->commit(); // header, rows and marks together; the lock ends with them
+        // Header, rows and marks commit together; the lock ends with them.
+        ok = ledger::scriviSottoBloccoPNota(*m_dm, m_chiave, MsgInUsoPNota, [this](db::Transaction &tr) {
+            return FramePartitaEdit2_1->Memorizza(m_chiave, m_modo, tr);
+        });
         FramePartitaEdit2_1->RilasciaTurni();
     } catch (const std::exception &e) {
-        if (tr && tr->active())
-            ui::guard([tr] { tr->rollback(); });
         FramePartitaEdit2_1->RilasciaTurni();
         const auto *d = dynamic_cast<const db::Error *>(&e);
         ui::error(d ? d->message() : QString::fromUtf8(e.what()));
@@ -853,31 +845,34 @@ void TPartitaForm::Elimina()
         scadenze && ui::message(ui::Kind::Confirmation, QStringLiteral("Aggiornare lo scadenzario?"),
                                 ui::Yes | ui::No, ui::Yes) == ui::Yes;
 
-    db::Transaction *tr = m_dm->TransactionLockPNota.get();
     QString fase = QStringLiteral("Errore interno durante l'eliminazione:\r");
     try {
-        db::WriteScope scrittura(*tr);
-        TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, *tr,
-                                         TScriviDBRegistrazione::Conferma::DalChiamante);
-        if (!scrittore.Elimina(m_chiave.toLongLong()))
-            throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + m_chiave +
-                            QStringLiteral(" non esiste più"));
-        if (conScadenze) {
-            fase = QStringLiteral("Errore durante l'eliminazione delle scadenze del documento:\r");
-            const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, tr, documento);
-            if (!avviate.isEmpty())
-                throw ScadenzeAvviate{rifiutoScadenze(avviate)};
-        }
-        if (decrementa) {
-            fase = QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:\r");
-            ledger::RestituisciProtocollo(m_sessione->IBDatabase1, *tr, tipo, numero.toLongLong(),
-                                          protocollo.toLongLong());
-        }
-        if (scadenze) {
-            fase = QStringLiteral("Errore durante l'aggiornamento dello scadenzario:\r");
-            TScritturaScadenze(m_sessione->IBDatabase1, *tr).SganciaIncasso(m_chiave.toLongLong(), azzeraScadenze);
-        }
-        scrittura.commit();
+        // The delete, the instalments and the counter commit together under
+        // the entry's lock.
+        ledger::scriviSottoBloccoPNota(*m_dm, m_chiave, MsgInUsoPNota, [&](db::Transaction &transazione) {
+            db::Transaction *tr = &transazione;
+            TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, *tr,
+                                             TScriviDBRegistrazione::Conferma::DalChiamante);
+            if (!scrittore.Elimina(m_chiave.toLongLong()))
+                throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + m_chiave +
+                                QStringLiteral(" non esiste più"));
+            if (conScadenze) {
+                fase = QStringLiteral("Errore durante l'eliminazione delle scadenze del documento:\r");
+                const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, tr, documento);
+                if (!avviate.isEmpty())
+                    throw ScadenzeAvviate{rifiutoScadenze(avviate)};
+            }
+            if (decrementa) {
+                fase = QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:\r");
+                ledger::RestituisciProtocollo(m_sessione->IBDatabase1, *tr, tipo, numero.toLongLong(),
+                                              protocollo.toLongLong());
+            }
+            if (scadenze) {
+                fase = QStringLiteral("Errore durante l'aggiornamento dello scadenzario:\r");
+                TScritturaScadenze(m_sessione->IBDatabase1, *tr).SganciaIncasso(m_chiave.toLongLong(), azzeraScadenze);
+            }
+            return true;
+        });
     } catch (const ScadenzeAvviate &a) {
         ui::warning(a.messaggio);
         return;

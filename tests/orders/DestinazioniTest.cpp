@@ -131,6 +131,22 @@ TEST_F(Destinazioni, ExpensesAddedUpOnlyWhenAsked)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// The header is written in a transaction of its own: work pending in the
+// session's main transaction stays pending (the window can still undo it).
+TEST_F(Destinazioni, TheSessionsPendingWorkIsNotCommitted)
+{
+    sql("UPDATE ORDC SET SPESETRASPORTO=10, SPESEIMBALLO=0 WHERE ID=900");
+    sql("UPDATE FATTURE SET SPESETRASPORTO=5, SPESEIMBALLO=0 WHERE ID=500");
+    db::Query(dm->Archivio(), &sessione->IBTransaction1,
+              "UPDATE ANAMAG SET DESCRIZIONE2='in corso' WHERE CODICE='SED-NOCE'")
+        .exec();
+    script.expectMessage(ui::Kind::Confirmation, "Integro le spese trasporto", ui::Yes);
+    ASSERT_TRUE(bruvo->SettaDestinazioneFT("500", "900", "FT", true));
+    sessione->IBTransaction1.rollback();
+    EXPECT_EQ(db::toImporto(scalar("SELECT SPESETRASPORTO FROM FATTURE WHERE ID=500")).toCanonical(), "15");
+    EXPECT_NE(scalar("SELECT DESCRIZIONE2 FROM ANAMAG WHERE CODICE='SED-NOCE'").toString(), "in corso");
+}
+
 TEST_F(Destinazioni, OrderNotesInCapitalsWithoutThePlannerTag)
 {
     sql("UPDATE ORDC SET NOTE='consegna <planner> al mattino, chiamare l''ufficio' WHERE ID=900");

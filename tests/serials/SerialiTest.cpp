@@ -490,20 +490,39 @@ TEST_F(Seriali, RiparaAgoSwapsForAFreeSiblingAndLogsEveryAttempt)
     EXPECT_EQ(scalar("SELECT SERIALE FROM RIGHEORDC WHERE CODICEDOCUMENTO=801 AND NRIGA=3").toString(), "S6");
 }
 
-// An archive still without the log gets it, with its generator, from the
-// upgrade's own statement.
-TEST_F(Seriali, RiparaAgoCreatesItsLogOnAnArchiveWithoutIt)
+// The log comes with the archive upgrade only: on an archive without it the
+// swap still happens, the log is reported as not saved, and nothing is
+// created in the middle of the operation.
+TEST_F(Seriali, RiparaAgoOnAnArchiveWithoutTheLogSwapsAndSaysTheLogWasNotSaved)
 {
+    registra("S1", Stato::Presente);
+    registra("S6", Stato::Presente);
+    documento("ORDC", 801, "OC", {{3, "S1"}});
     sessione->IBTransaction1.commit();
     dm->Archivio().releaseKeptStatements();
     sql("DROP TABLE LOGRIPARAAGO");
-    sql("DROP GENERATOR IDLOGRIPARAAGOCOUNTER");
-    EXPECT_FALSE(elab->RiparaAgo("801", "NONE"));
-    EXPECT_TRUE(dm->Archivio().generatorExists("IDLOGRIPARAAGOCOUNTER"));
-    EXPECT_EQ(dm->Archivio().primaryKeyOf("LOGRIPARAAGO"), QStringList{"ID"});
-    EXPECT_EQ(dm->Archivio().columnsOf("LOGRIPARAAGO"),
-              (QStringList{"ID", "DATAORA", "IDORDINE", "NRIGA", "SERIALEINIZIALE", "SERIALEFINALE", "IDPSTOINSCAR"}));
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGRIPARAAGO WHERE SERIALEINIZIALE='NONE'"), 1);
+    script.expectMessage("Impossibile salvare storico RiparaAgo");
+    EXPECT_TRUE(elab->RiparaAgo("801", "S1"));
+    EXPECT_EQ(scalar("SELECT SERIALE FROM RIGHEORDC WHERE CODICEDOCUMENTO=801 AND NRIGA=3").toString(), "S6");
+    EXPECT_FALSE(dm->Archivio().tableExists("LOGRIPARAAGO"));
+}
+
+// The registry's writes run in transactions of their own: work a window has
+// pending in the session's main transaction stays pending (it can still be
+// undone), and a failed load leaves nothing written.
+TEST_F(Seriali, TheRegistryCommitsOnlyItsOwnWork)
+{
+    documento("DDTCAR", 701, "DA", {{1, "A1"}, {2, "A2"}});
+    documento("ORDC", 802, "OC", {{1, "X1"}});
+    db::Query(dm->Archivio(), &sessione->IBTransaction1,
+              "UPDATE RIGHEORDC SET CODICEARTICOLO='TAV-NOCE' WHERE CODICEDOCUMENTO=802 AND NRIGA=1")
+        .exec();
+    ASSERT_TRUE(elab->CaricaSerialeAnaSerMag("701", true, 1));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM ANASERMAG WHERE RIFIDDOCINGRESSO=701"), 2);
+    sessione->IBTransaction1.rollback();
+    EXPECT_EQ(scalar("SELECT CODICEARTICOLO FROM RIGHEORDC WHERE CODICEDOCUMENTO=802 AND NRIGA=1").toString(),
+              "LAMP-01");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM ANASERMAG WHERE RIFIDDOCINGRESSO=701"), 2);
 }
 
 // The registry, its history and the cart belong to other programs: an

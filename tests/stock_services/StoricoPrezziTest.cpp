@@ -119,6 +119,9 @@ TEST_F(Storico, ARowInForceWithoutStartIsNotEnded)
     fresca();
     EXPECT_TRUE(mag().AggiornaStoricoPrezziVendita("TAV-NOCE", "", "7", "520,5", true));
     EXPECT_EQ(storico(7), QStringList({"- - 500", "10/03/2026 - 520.5"}));
+    // The operation committed in a transaction of its own: the session's
+    // snapshot starts again to read it.
+    fresca();
     EXPECT_EQ(mag().PrezzoDaListSc("TAV-NOCE", "", "7", d("2026-03-10")), 520.5);
     EXPECT_EQ(mag().PrezzoDaListSc("TAV-NOCE", "", "7", d("2026-03-09")), 500);
 }
@@ -182,6 +185,38 @@ TEST_F(Storico, AFailureUndoesThisCallsWritesOnly)
     sessione->IBTransaction1.commit();
     EXPECT_EQ(storico(5), QStringList{"01/02/2026 31/03/2026 600"});
     EXPECT_EQ(anagrafica("DESCRIZIONE2", "SED-NOCE"), "in corso");
+}
+
+// An operation commits what it wrote and nothing else: the window's work
+// pending in the session's main transaction stays pending, so it can still
+// be undone after the operation.
+TEST_F(Storico, AnOperationLeavesTheSessionsPendingWorkUncommitted)
+{
+    using Operazione = std::function<bool(TDataModuleMagF &)>;
+    const std::pair<const char *, Operazione> operazioni[] = {
+        {"AggiornaStoricoPrezziVendita",
+         [](TDataModuleMagF &m) { return m.AggiornaStoricoPrezziVendita("TAV-NOCE", "", "5", "620", true); }},
+        {"AssegnaStoricoPrezziVendita",
+         [](TDataModuleMagF &m) { return m.AssegnaStoricoPrezziVendita("TAV-NOCE", "", "5", "620"); }},
+        {"SincStoricoVendita", [](TDataModuleMagF &m) { return m.SincStoricoVendita("TAV-NOCE", "", "620", "5", true); }},
+        {"CalcoloGiacenze", [](TDataModuleMagF &m) { return m.CalcoloGiacenze("1", "TAV-NOCE", ""); }},
+        {"SettaValoreTabX", [](TDataModuleMagF &m) { return m.SettaValoreTabX("ProvaUnita", "1", false); }},
+    };
+    sql("DELETE FROM LISTSCDTNET");
+    for (const auto &[nome, operazione] : operazioni) {
+        SCOPED_TRACE(nome);
+        fresca();
+        db::Query(dm->Archivio(), &sessione->IBTransaction1,
+                  "UPDATE ANAMAG SET DESCRIZIONE2='in corso' WHERE CODICE='SED-NOCE'")
+            .exec();
+        EXPECT_TRUE(operazione(mag()));
+        sessione->IBTransaction1.rollback();
+        EXPECT_NE(anagrafica("DESCRIZIONE2", "SED-NOCE"), "in corso");
+    }
+    // What the operations wrote is committed.
+    EXPECT_EQ(storico(5), QStringList{"10/03/2026 - 620"});
+    EXPECT_EQ(righe("SELECT TESTO FROM TABX WHERE NOME='ProvaUnita'"), QStringList{"1"});
+    EXPECT_UI_CLEAN(script);
 }
 
 } // namespace
