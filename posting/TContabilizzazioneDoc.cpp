@@ -351,558 +351,666 @@ bool TContabilizzazioneDoc::contoEsiste(const QString &conto)
 void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &errori, QStringList &avvisi,
                                               TInfoAnteprima &info)
 {
-    // 1.
+    Analisi a(id, errori, avvisi, info);
+    azzeraRisultati(a);
+    if (!leggiFattura(a))
+        return;
+    castellettiIva(a);
+    importoDocumento(a);
+    leggiConfigurazione(a);
+    if (a.configurato) {
+        classificazione(a);
+        causaleContabilizzazione(a);
+    }
+    causaleEffetti(a);
+    soggetto(a);
+    rateMemorizzate(a);
+    eccezioniGiroEffetti(a);
+    totaleNullo(a);
+    codiciIvaMancanti(a);
+    numeroProtocollo(a);
+    contiDelleRighe(a);
+
+    // The document's registration, only for a document without errors.
+    if (errori.isEmpty() && m_modalita != SoloEffetti) {
+        testataDocumento(a);
+        righeSoggettoEContropartite(a);
+        righeSpese(a);
+        righeArt15A(a);
+        rigaArt15B(a);
+        righeRitenuta(a);
+        righeScissione(a);
+        righeIva(a);
+        rigaBollo(a);
+        quadraturaDocumento(a);
+    }
+
+    // The instalments' registration.
+    if (errori.isEmpty() && m_modalita != SoloDocumenti && a.causaleEffettiScelta) {
+        const std::vector<Effetto> effetti = effettiDaContabilizzare(a);
+        if (!effetti.empty()) {
+            testataEffetti(a, effetti);
+            righeEffetti(a, effetti);
+            differenzaTotaleDaPagare(a);
+        }
+    }
+
+    if (errori.isEmpty() && a.protocolloDaTenere)
+        m_protocolliPreparati.insert(a.chiaveProtocollo);
+}
+
+void TContabilizzazioneDoc::azzeraRisultati(Analisi &a)
+{
     m_dm->ResetPNota(RegistrazioneDocumento.PNota);
     RegistrazioneDocumento.Movimenti.clear();
     m_dm->ResetPNota(RegistrazioneEffetti.PNota);
     RegistrazioneEffetti.Movimenti.clear();
     Scadenze.clear();
-    errori.clear();
-    avvisi.clear();
-    m_dm->ResetCausale(m_causale);
-    m_dm->ResetCausale(m_causaleEffetti);
-    info = TInfoAnteprima();
-    const bool acquisti = m_tipo == Acquisti;
+    a.errori.clear();
+    a.avvisi.clear();
+    m_dm->ResetCausale(a.causale);
+    m_dm->ResetCausale(a.causaleEffetti);
+    a.info = TInfoAnteprima();
+}
 
-    // 2. The invoice.
+bool TContabilizzazioneDoc::leggiFattura(Analisi &a)
+{
+    const bool acquisti = m_tipo == Acquisti;
     db::Query &f = *m_q->fattura;
-    f.bind("ID", qint64(codiceIntero(id)));
+    f.bind("ID", qint64(codiceIntero(a.id)));
     f.open();
     if (f.eof()) {
         f.close();
-        errori << QStringLiteral("Documento non trovato");
-        return;
+        a.errori << QStringLiteral("Documento non trovato");
+        return false;
     }
-    const Importo speseBancarie = importo(f, "SPESEBANCARIE"), speseTrasporto = importo(f, "SPESETRASPORTO"),
-                  speseImballo = importo(f, "SPESEIMBALLO");
-    const Importo totaleImponibile = importo(f, "TOTALEIMPONIBILE");
-    const Importo imponibileNetto = totaleImponibile - (speseBancarie + speseTrasporto + speseImballo);
-    const Importo art15A = importo(f, "ARTICOLO15A"), art15B = importo(f, "ARTICOLO15B"), ritAcc = importo(f, "RITACC");
-    m_linea = testo(f, "LINEA");
-    m_tipoDocumento = testo(f, "TIPODOCUMENTO");
-    m_dataDocumento = data(f, "DATADOCUMENTO");
-    m_nDocumento = testo(f, "NDOCUMENTO");
-    m_soggetto = testo(f, "CODICEPERSONA");
-    m_registrato = intero(f, "REGISTRATO") == 1;
-    const QString causaleIncasso = testo(f, "CAUSALEINCASSO");
-    const QDate dataRegistrazioneFattura = acquisti ? data(f, "DATAREGISTRAZIONE") : QDate();
-    const bool protocolloVuoto = acquisti && f.isNull(QStringLiteral("NPROTOCOLLO"));
-    const int32_t protocolloFattura = acquisti ? int32_t(intero(f, "NPROTOCOLLO")) : 0;
-
-    // 3. The VAT slots.
-    struct Castelletto {
-        Importo imponibile, imposta;
-        int32_t codice = 0;
-        bool scissione = false; // a sale's split-payment VAT: the customer does not pay it
-    } slot[5];
-    QString codiciTesto[5];
-    Importo imponibiliTesto[5], imposteTesto[5];
+    a.speseBancarie = importo(f, "SPESEBANCARIE");
+    a.speseTrasporto = importo(f, "SPESETRASPORTO");
+    a.speseImballo = importo(f, "SPESEIMBALLO");
+    a.totaleImponibile = importo(f, "TOTALEIMPONIBILE");
+    a.imponibileNetto = a.totaleImponibile - (a.speseBancarie + a.speseTrasporto + a.speseImballo);
+    a.art15A = importo(f, "ARTICOLO15A");
+    a.art15B = importo(f, "ARTICOLO15B");
+    a.ritAcc = importo(f, "RITACC");
+    a.linea = testo(f, "LINEA");
+    a.tipoDocumento = testo(f, "TIPODOCUMENTO");
+    a.dataDocumento = data(f, "DATADOCUMENTO");
+    a.nDocumento = testo(f, "NDOCUMENTO");
+    a.soggetto = testo(f, "CODICEPERSONA");
+    a.registrato = intero(f, "REGISTRATO") == 1;
+    a.causaleIncasso = testo(f, "CAUSALEINCASSO");
+    a.pagamento = int16_t(intero(f, "PAGAMENTO"));
+    if (acquisti) {
+        a.dataRegistrazioneFattura = data(f, "DATAREGISTRAZIONE");
+        a.protocolloVuoto = f.isNull(QStringLiteral("NPROTOCOLLO"));
+        a.protocolloFattura = int32_t(intero(f, "NPROTOCOLLO"));
+        a.receptionTime = f.isNull(QStringLiteral("RECEPTION_TIME"))
+                              ? QDateTime()
+                              : f.value(QStringLiteral("RECEPTION_TIME")).toDateTime();
+    }
     for (int i = 0; i < 5; ++i) {
         const QByteArray n = QByteArray::number(i + 1);
-        imponibiliTesto[i] = importo(f, ("IMPONIBILE" + n).constData());
-        codiciTesto[i] = testo(f, ("CODIVA" + n).constData());
-        imposteTesto[i] = importo(f, ("IMPOSTA" + n).constData());
+        a.imponibili[i] = importo(f, ("IMPONIBILE" + n).constData());
+        a.codiciIva[i] = testo(f, ("CODIVA" + n).constData());
+        a.imposte[i] = importo(f, ("IMPOSTA" + n).constData());
     }
-    info.Linea = m_linea;
-    info.DataDocumento = m_dataDocumento;
-    info.NDocumento = m_nDocumento;
-    info.TipoDocumento = m_tipoDocumento;
-    info.Pagamento = int16_t(intero(f, "PAGAMENTO"));
-    if (acquisti) {
-        info.DataRegistrazione = dataRegistrazioneFattura;
-        info.ReceptionTime = f.isNull(QStringLiteral("RECEPTION_TIME"))
-                                 ? QDateTime()
-                                 : f.value(QStringLiteral("RECEPTION_TIME")).toDateTime();
-        info.NProtocollo = protocolloFattura;
-    } else {
-        info.DataRegistrazione = m_dataDocumento;
-    }
-    // 4. (the totals, read before the statement is closed)
-    const Importo totaleDocumento = importo(f, "TOTALEDOCUMENTO"), nettoDaPagare = importo(f, "TOTNETTODAPAGARE");
-    const Importo scontoMaggiorazione = acquisti ? Importo() : importo(f, "SCONTOMAGGIORAZIONE");
-    const Importo arrotondamento = importo(f, "ARROTONDAMENTO");
+    a.totaleDocumento = importo(f, "TOTALEDOCUMENTO");
+    a.nettoDaPagare = importo(f, "TOTNETTODAPAGARE");
+    a.scontoMaggiorazione = acquisti ? Importo() : importo(f, "SCONTOMAGGIORAZIONE");
+    a.arrotondamento = importo(f, "ARROTONDAMENTO");
     f.close();
+    return true;
+}
 
-    // A code's link to a reverse-charge code is for purchases: the buyer
-    // self-charges the VAT the supplier did not. A sale under reverse charge
-    // charges none, and its customer owes none.
-    Importo totaleIva, ivaScissione;
+// A code's link to a reverse-charge code is for purchases: the buyer
+// self-charges the VAT the supplier did not. A sale under reverse charge
+// charges none, and its customer owes none.
+void TContabilizzazioneDoc::castellettiIva(Analisi &a)
+{
+    const bool acquisti = m_tipo == Acquisti;
+    a.totaleIva = Importo();
+    a.ivaScissione = Importo();
     for (int i = 0; i < 5; ++i) {
-        slot[i].imponibile = imponibiliTesto[i];
-        const int32_t codice = codiceIntero(codiciTesto[i]);
+        Castelletto &slot = a.slot[i];
+        slot = Castelletto();
+        slot.imponibile = a.imponibili[i];
+        const int32_t codice = codiceIntero(a.codiciIva[i]);
         bool collegato = false;
-        if (!codiciTesto[i].isEmpty() && codice != 0) {
+        if (!a.codiciIva[i].isEmpty() && codice != 0) {
             db::Query &r = *m_q->reverse;
             r.bind("CODICE", qint64(codice));
             r.open();
             if (!acquisti && !r.eof())
-                slot[i].scissione = testo(r, "ESIGIBILITAIVA").toUpper() == QLatin1String("S");
+                slot.scissione = testo(r, "ESIGIBILITAIVA").toUpper() == QLatin1String("S");
             if (acquisti && !r.eof() && !r.isNull(QStringLiteral("CODICECOLLEGATOREVERSE"))) {
                 collegato = true;
                 if (r.isNull(QStringLiteral("CODICE"))) {
-                    errori << QStringLiteral("Codice IVA collegato reverse (%1°) non valido").arg(i + 1);
+                    a.errori << QStringLiteral("Codice IVA collegato reverse (%1°) non valido").arg(i + 1);
                 } else {
-                    slot[i].codice = int32_t(r.asInt("CODICE"));
-                    slot[i].imposta = slot[i].imponibile.percent(importo(r, "ALIQUOTA"), 2,
-                                                                 platform::Rounding::HalfAwayFromZero);
+                    slot.codice = int32_t(r.asInt("CODICE"));
+                    slot.imposta = slot.imponibile.percent(importo(r, "ALIQUOTA"), 2,
+                                                           platform::Rounding::HalfAwayFromZero);
                 }
             }
             r.close();
         }
         if (!collegato) {
-            slot[i].codice = codice;
-            slot[i].imposta = imposteTesto[i];
+            slot.codice = codice;
+            slot.imposta = a.imposte[i];
         }
-        totaleIva += slot[i].imposta;
-        if (slot[i].scissione && slot[i].imponibile > 0)
-            ivaScissione += slot[i].imposta;
+        a.totaleIva += slot.imposta;
+        if (slot.scissione && slot.imponibile > 0)
+            a.ivaScissione += slot.imposta;
     }
-    info.TotaleDaPagare =
-        TotaleDaPagare(acquisti, totaleDocumento, nettoDaPagare, ritAcc, scontoMaggiorazione, ivaScissione);
-
-    // 4. The document amount.
-    const Importo importoDocumento = arrotondamento + totaleImponibile + art15A - art15B + totaleIva;
-
-    // 5. The document type's configuration.
-    db::Query &c = *m_q->config;
-    m_q->configurazione.restart();
-    c.bind("LINEA", m_linea);
-    c.bind("TIPODOCUMENTO", m_tipoDocumento);
-    c.open();
-    const bool configurato = !c.eof();
-    struct {
-        QString conto, da;
-    } bancarie, trasporto, imballo, a15A, a15B, ritenuta;
-    QString causaleGiro, codiceIvaArt15;
-    int tipoIncasso = 0;
-    bool causaleDecodificata = false;
-    QString segnoIva, contoIva;
-    if (!configurato) {
-        errori << QStringLiteral("Tipo documento non riconosciuto");
-    } else {
-        bancarie = {testo(c, "SPESEBANCARIECONTO"), testo(c, "SPESEBANCARIEDA")};
-        trasporto = {testo(c, "SPESETRASPORTOCONTO"), testo(c, "SPESETRASPORTODA")};
-        imballo = {testo(c, "SPESEIMBALLOCONTO"), testo(c, "SPESEIMBALLODA")};
-        a15A = {testo(c, "ARTICOLO15ACONTO"), testo(c, "ARTICOLO15ADA")};
-        a15B = {testo(c, "ARTICOLO15BCONTO"), testo(c, "ARTICOLO15BDA")};
-        ritenuta = {testo(c, "RITENUTADACCCONTO"), testo(c, "RITENUTADACCDA")};
-        causaleGiro = testo(c, "CAUSALEGIROCASSAEFFETTI");
-        tipoIncasso = int(intero(c, "TIPOCONTABILIZZAINCASSO"));
-        codiceIvaArt15 = testo(c, "CODICEIVAART15");
-        const QString classificazione = testo(c, "FATTURANOTACREDITO");
-        const QString causale = testo(c, "CAUSALECONTABILE");
-        c.close();
-
-        // 6.
-        static const QStringList accettate = {"N",    "F",    "TD20", "TD02", "TD03", "TD05", "TD06",
-                                              "TD16", "TD17", "TD18", "TD19", "TD21", "TD22", "TD23",
-                                              "TD24", "TD25", "TD26", "TD27"};
-        if (classificazione == "TD08") {
-            errori << QStringLiteral(
-                "Non è al momento implementata la contabilizzazione per le note credito semplificate TD08");
-        } else if (classificazione == "TD09") {
-            avvisi << QStringLiteral("Attenzione: stiamo contabilizzando una nota di debito semplificata TD09.")
-                   << QStringLiteral("Al momento per i casi di nota di sola iva, il programma si apetta due righe "
-                                     "nel documento: una con IMPOBIBILE e IVA, una con -IMPONIBILE e SENZA IVA");
-        } else if (!accettate.contains(classificazione)) {
-            errori << QStringLiteral("Classificazione tipo documento non riconosciuta (fattura o nota credito)");
-        }
-
-        // 7.
-        if (causale.isEmpty()) {
-            errori << QStringLiteral("Causale contabilizzazione non settata");
-        } else {
-            info.CausaleContabile = codiceIntero(causale);
-            causaleDecodificata = decodificaCausale(causale, m_causale);
-            if (!causaleDecodificata) {
-                errori << QStringLiteral("Causale contabilizzazione non riconosciuta");
-            } else {
-                m_dm->OttieniSegnoContoCParCausale(m_causale, segnoIva, contoIva);
-                if (m_causale.NRegistroIva == 0
-                    && (segnoIva.isEmpty() || (totaleIva > 0 && contoIva.isEmpty())))
-                    errori << QStringLiteral("Causale contabilizzazione con sezione IVA incompleta");
-            }
-        }
-    }
-    if (c.isOpen())
-        c.close();
-
-    // 8. The instalments' reason (modes 0 and 2, with a configuration).
-    bool causaleEffettiScelta = false;
-    if (configurato && m_modalita != SoloDocumenti) {
-        if (tipoIncasso == 2) {
-            if (!causaleIncasso.isEmpty()) {
-                info.CausaleEffetti = codiceIntero(causaleIncasso);
-                info.TipoEffetti = 2;
-                causaleEffettiScelta = decodificaCausale(causaleIncasso, m_causaleEffetti);
-                if (!causaleEffettiScelta)
-                    errori << QStringLiteral("Causale incasso non riconosciuta");
-            }
-        } else if (!causaleGiro.isEmpty()) {
-            info.CausaleEffetti = codiceIntero(causaleGiro);
-            info.TipoEffetti = 1;
-            causaleEffettiScelta = decodificaCausale(causaleGiro, m_causaleEffetti);
-            if (!causaleEffettiScelta)
-                errori << QStringLiteral("Causale giro cassa effetti non riconosciuta");
-        }
-    }
-    // Whether a reason was chosen in step 8 (decoded or not).
-    const bool causaleEffettiIndicata = info.CausaleEffetti != 0 || info.TipoEffetti != 0;
-
-    // 9. The subject.
-    QString contoSoggetto, contropartita;
-    if (m_soggetto.isEmpty()) {
-        errori << QStringLiteral("Documento non intestato");
-    } else {
-        info.CodiceSoggetto = m_soggetto;
-        bool trovato = false;
-        if (m_q->soggetto) {
-            db::Query &s = *m_q->soggetto;
-            s.bind("CODICE", m_soggetto);
-            s.open();
-            trovato = !s.eof();
-            if (trovato) {
-                info.RagSoc = testo(s, "RAGSOC");
-                contoSoggetto = testo(s, "CONTO");
-                contropartita = testo(s, "CONTROPARTITAABITUALE");
-            }
-            s.close();
-        }
-        if (!trovato) {
-            errori << QStringLiteral("Soggetto sconosciuto");
-        } else {
-            if (contoSoggetto.isEmpty())
-                errori << QStringLiteral("Soggetto senza conto");
-            else if (!contoEsiste(contoSoggetto))
-                errori << QStringLiteral("Conto associato al soggetto non trovato");
-            if (m_causale.MovimentaCPartita == 1) {
-                if (contropartita.isEmpty())
-                    errori << QStringLiteral("Soggetto senza contropartita");
-                else if (!contoEsiste(contropartita))
-                    errori << QStringLiteral("Contropartita associata al soggetto non trovata");
-            }
-        }
-    }
-
-    // 10. The stored instalments.
-    ArrayOfScadenze memorizzate;
-    if (m_dataDocumento.isValid()) {
-        const QString d = fmt::dateToStr(m_dataDocumento);
-        if (acquisti)
-            m_scad->CaricaScadForDocumento(d, m_nDocumento, m_linea, m_soggetto, memorizzate);
-        else
-            m_scad->CaricaScadCliDocumento(d, m_nDocumento, m_linea, memorizzate);
-    }
-    for (const TScadenza &s : memorizzate)
-        info.TotaleRate += s.Importo;
-    if (ControlloTotaleRate && info.TotaleDaPagare != info.TotaleRate)
-        errori << QStringLiteral("Totale rate");
-
-    // 11. Exceptions of the bills' transfer reason.
-    if (info.TipoEffetti != 2 && !causaleEffettiIndicata && !memorizzate.empty() && m_modalita != SoloDocumenti) {
-        db::Query &e = *m_q->eccezioni;
-        e.bind("DATADOCUMENTO", m_dataDocumento);
-        e.bind("NUMERODOCUMENTO", m_nDocumento);
-        e.bind("LINEADOCUMENTO", m_linea);
-        e.bind("TIPODOCUMENTO", m_tipoDocumento);
-        if (acquisti)
-            e.bind("CODICEPERSONA", m_soggetto);
-        struct Eccezione {
-            QString causale;
-            qint64 nsBanca, potenziali;
-        };
-        std::vector<Eccezione> righe;
-        for (e.open(); !e.eof(); e.next())
-            righe.push_back({testo(e, "CAUSALE"), intero(e, "CODICENSBANCA"), intero(e, "POTENZIALI_CAUSALI")});
-        e.close();
-        if (!righe.empty()) {
-            if (righe.size() != memorizzate.size()) {
-                errori << QStringLiteral(
-                    "Sono state rilevate delle eccezioni causale giro effetti ma non per tutte le scadenze");
-            } else {
-                QString candidata = righe.front().causale;
-                for (const Eccezione &r : righe) {
-                    if (r.causale.isEmpty()) {
-                        if (r.nsBanca != 0 && r.potenziali > 0) {
-                            errori << QStringLiteral("possibilità di agganciare eccezioni causale giro effetti se si "
-                                                     "specifica il codice ns. banca");
-                            candidata.clear();
-                            break;
-                        }
-                        continue;
-                    }
-                    if (r.causale != candidata) {
-                        errori << QStringLiteral(
-                            "Le eccezioni relative alle scadenze richiamano più di una causale per gli effetti");
-                        candidata.clear();
-                        break;
-                    }
-                }
-                if (!candidata.isEmpty()) {
-                    if (decodificaCausale(candidata, m_causaleEffetti)) {
-                        info.CausaleEffetti = codiceIntero(candidata);
-                        causaleEffettiScelta = true;
-                    } else {
-                        errori << QStringLiteral("Causale eccezione giro cassa effetti non riconosciuta");
-                    }
-                }
-            }
-        }
-    }
-
-    // 12.
-    if (importoDocumento.isZero())
-        avvisi << QStringLiteral("Totale nullo");
-
-    // 13.
-    for (int i = 0; i < 5; ++i)
-        if (slot[i].imponibile > 0 && slot[i].codice == 0)
-            errori << QStringLiteral("Codice IVA (%1°) non valido o mancante").arg(i + 1);
-
-    // 14. The protocol number.
-    int32_t protocollo = 0;
-    const QDate dataProtocollo = acquisti && dataRegistrazioneFattura.isValid() ? dataRegistrazioneFattura
-                                                                                 : m_dataDocumento;
-    std::tuple<QString, int, int, int> chiaveProtocollo;
-    bool protocolloDaTenere = false;
-    if (protocolloVuoto) {
-        errori << QStringLiteral("N° protocollo non settato");
-    } else if (causaleDecodificata) {
-        protocollo = acquisti ? protocolloFattura : TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(m_nDocumento);
-        if (m_modalita != SoloEffetti) {
-            const int anno = dataProtocollo.isValid() ? dataProtocollo.year() : 0;
-            chiaveProtocollo = {m_causale.TipoRegistroIva, m_causale.NRegistroIva, anno, protocollo};
-            bool impegnato = m_protocolliPreparati.count(chiaveProtocollo) > 0;
-            if (!impegnato) {
-                db::Query &p = *m_q->protocollo;
-                p.bind("TIPOREGISTROIVA", m_causale.TipoRegistroIva);
-                p.bind("NREGISTROIVA", qint64(m_causale.NRegistroIva));
-                p.bind("INIZIO", QDate(anno, 1, 1));
-                p.bind("FINE", QDate(anno, 12, 31));
-                p.bind("NPROTOCOLLO", qint64(protocollo));
-                p.bind("ESCLUSO", qint64(0));
-                p.open();
-                impegnato = !p.eof() && p.asInt("TOT") > 0;
-                p.close();
-            }
-            if (impegnato)
-                errori << QStringLiteral("N° protocollo %1 già impegnato").arg(protocollo);
-            protocolloDaTenere = !m_causale.TipoRegistroIva.isEmpty();
-        }
-    }
-
-    // 15. The rows' accounts.
-    TControPartite contropartite;
-    {
-        db::Query &r = *m_q->righe;
-        r.bind("CODICEFATTURA", qint64(codiceIntero(id)));
-        for (r.open(); !r.eof(); r.next()) {
-            info.ContiNelleRighe = true;
-            const QString conto = testo(r, "CONTO");
-            if (r.isNull(QStringLiteral("PCONTI_CODICE")))
-                errori << QStringLiteral("Nelle righe del documento viene coinvolto il conto \"%1\" che non è codificato")
-                              .arg(conto);
-            else
-                contropartite.push_back({conto, Arrotonda(2, importo(r, "IMPORTO"))});
-        }
-        r.close();
-    }
-
-    // 16-19. The document's registration.
-    if (errori.isEmpty() && m_modalita != SoloEffetti) {
-        TPNota &p = RegistrazioneDocumento.PNota;
-        p.DataRegistrazione = acquisti && dataRegistrazioneFattura.isValid() ? dataRegistrazioneFattura
-                                                                              : m_dataDocumento;
-        p.Esercizio = QStringLiteral("C");
-        p.Causale = m_causale.Codice;
-        p.NDocumento = m_nDocumento;
-        p.DataDocumento = m_dataDocumento;
-        p.LineaDocumento = m_linea;
-        p.IdDocumento = codiceIntero(id);
-        p.TipoRegistroIva = m_causale.TipoRegistroIva;
-        p.NRegistroIva = m_causale.NRegistroIva;
-        p.NProtocollo = protocollo;
-        if (!acquisti && m_causale.Soggetto == 0)
-            p.CodiceCliente = m_soggetto;
-        if (acquisti && m_causale.Soggetto == 1)
-            p.CodiceFornitore = m_soggetto;
-        p.Pagamento = info.Pagamento;
-        p.Importo = importoDocumento;
-        p.Imponibile = totaleImponibile;
-        p.FlagCliFor = m_causale.Soggetto;
-
-        TMovimenti &righe = RegistrazioneDocumento.Movimenti;
-        const QString lato = m_causale.DaCliFor;
-        const QString latoOpposto = SezioneOpposta(lato);
-        if (m_causale.Soggetto == 2) {
-            // a)
-            m_dm->AggiungiMovimentiCausale(righe, m_causale, importoDocumento, totaleImponibile, imponibileNetto);
-        } else {
-            // b) The subject.
-            QString conto = contoSoggetto, descrizione;
-            decodificaConto(conto, descrizione);
-            TPNotaMov &s = nuovaRiga(m_dm, righe);
-            s.Conto = conto;
-            s.DescrizioneConto = descrizione;
-            s.DareAvere = lato;
-            s.ImportoTotale = importoDocumento;
-            // c) The rows' accounts.
-            Importo somma;
-            for (const TControPartita &cp : contropartite) {
-                TPNotaMov &r = nuovaRiga(m_dm, righe);
-                r.Conto = cp.Conto;
-                r.DareAvere = latoOpposto;
-                r.ImportoTotale = cp.Importo;
-                somma += cp.Importo;
-            }
-            // d) The rest of the taxable amount.
-            if (somma < imponibileNetto) {
-                if (m_causale.MovimentaCPartita == 0 || contropartita.isEmpty()) {
-                    m_dm->AggiungiMovimentiCausale(righe, m_causale, importoDocumento - somma,
-                                                   totaleImponibile - somma, imponibileNetto - somma);
-                } else {
-                    TPNotaMov &r = nuovaRiga(m_dm, righe);
-                    r.Conto = contropartita;
-                    r.DareAvere = latoOpposto;
-                    r.ImportoTotale = imponibileNetto - somma;
-                }
-            }
-        }
-        // e) Charges.
-        auto spesa = [&](const Importo &imp, const decltype(bancarie) &cfg, const QString &avviso) {
-            if (!(imp > 0))
-                return;
-            if (cfg.conto.isEmpty() || cfg.da.isEmpty()) {
-                avvisi << avviso;
-                return;
-            }
-            TPNotaMov &r = nuovaRiga(m_dm, righe);
-            r.Conto = cfg.conto;
-            r.DareAvere = cfg.da;
-            r.ImportoTotale = imp;
-        };
-        spesa(speseBancarie, bancarie,
-              QStringLiteral("Configurazione contabilizzazione spese bancarie incompleta nel tipo documento: spese "
-                             "escluse dalla registrazione"));
-        spesa(speseTrasporto, trasporto,
-              QStringLiteral("Configurazione contabilizzazione spese trasporto incompleta nel tipo documento: spese "
-                             "escluse dalla registrazione"));
-        spesa(speseImballo, imballo,
-              QStringLiteral("Configurazione contabilizzazione spese imballo incompleta nel tipo documento: spese "
-                             "escluse dalla registrazione"));
-        // f) Art. 15 A and its stamp-duty VAT code.
-        QString codiceBollo;
-        if (art15A > 0) {
-            if (a15A.conto.isEmpty() || a15A.da.isEmpty()) {
-                avvisi << QStringLiteral("Configurazione contabilizzazione Art. 15A incompleta nel tipo documento: "
-                                         "importo escluso dalla registrazione");
-            } else {
-                if (!codiceIvaArt15.isEmpty())
-                    codiceBollo = codiceIvaArt15;
-                else if (!CodIvaBollo.isEmpty())
-                    codiceBollo = CodIvaBollo;
-                else
-                    errori << QStringLiteral(
-                        "Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione");
-                if (!codiceBollo.isEmpty()) {
-                    TPNotaMov &r = nuovaRiga(m_dm, righe);
-                    r.Conto = a15A.conto;
-                    r.DareAvere = a15A.da;
-                    r.ImportoTotale = art15A;
-                }
-            }
-        }
-        // g) Art. 15 B.
-        if (art15B > 0) {
-            if (a15B.conto.isEmpty() || a15B.da.isEmpty()) {
-                avvisi << QStringLiteral("Configurazione contabilizzazione Art. 15B incompleta nel tipo documento: "
-                                         "importo escluso dalla registrazione");
-            } else {
-                TPNotaMov &r = nuovaRiga(m_dm, righe);
-                r.Conto = a15B.conto;
-                r.DareAvere = a15B.da;
-                r.ImportoTotale = art15B;
-            }
-        }
-        // h) Withholding tax.
-        if (ritAcc > 0) {
-            if (ritenuta.conto.isEmpty() || ritenuta.da.isEmpty()) {
-                avvisi << QStringLiteral("Configurazione contabilizzazione ritenute d'acconto incompleta nel tipo "
-                                         "documento: importo escluso dalla registrazione");
-            } else {
-                TPNotaMov &r = nuovaRiga(m_dm, righe);
-                r.Conto = ritenuta.conto;
-                r.DareAvere = ritenuta.da;
-                r.ImportoTotale = ritAcc;
-                QString conto = contoSoggetto, descrizione;
-                decodificaConto(conto, descrizione);
-                TPNotaMov &s = nuovaRiga(m_dm, righe);
-                s.Conto = conto;
-                s.DescrizioneConto = descrizione;
-                s.DareAvere = ritenuta.da.toUpper() == "D" ? QStringLiteral("A") : QStringLiteral("D");
-                s.ImportoTotale = ritAcc;
-            }
-        }
-        // Split payment: the VAT the customer will not pay leaves his account
-        // for the VAT account, as the withholding tax leaves it for its own.
-        if (ivaScissione > 0 && m_causale.Soggetto != 2 && !contoIva.isEmpty()) {
-            TPNotaMov &r = nuovaRiga(m_dm, righe);
-            r.Conto = contoIva;
-            r.DareAvere = lato;
-            r.ImportoTotale = ivaScissione;
-            QString conto = contoSoggetto, descrizione;
-            decodificaConto(conto, descrizione);
-            TPNotaMov &s = nuovaRiga(m_dm, righe);
-            s.Conto = conto;
-            s.DescrizioneConto = descrizione;
-            s.DareAvere = latoOpposto;
-            s.ImportoTotale = ivaScissione;
-        }
-        // i) VAT rows.
-        for (int i = 0; i < 5; ++i) {
-            if (!(slot[i].imponibile > 0))
-                continue;
-            TPNotaMov &r = nuovaRiga(m_dm, righe);
-            if (slot[i].imposta > 0)
-                r.Conto = contoIva;
-            r.DareAvere = segnoIva;
-            r.Imponibile = slot[i].imponibile;
-            r.CodiceIva = QString::number(slot[i].codice);
-            r.Imposta = slot[i].imposta;
-        }
-        // j) Stamp-duty VAT row.
-        if (art15A > 0 && !codiceBollo.isEmpty()) {
-            TPNotaMov &r = nuovaRiga(m_dm, righe);
-            r.DareAvere = segnoIva;
-            r.Imponibile = art15A;
-            r.CodiceIva = codiceBollo;
-        }
-        // 19. Balance.
-        TQuadratura q;
-        m_dm->CalcolaQuadratura(righe, q);
-        if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
-            errori << QStringLiteral("La registrazione composta presenta una squadratura");
-    }
-
-    // Part of the instalments (steps 3 to 6).
-    if (errori.isEmpty() && m_modalita != SoloDocumenti && causaleEffettiScelta)
-        analizzaEffetti(memorizzate, errori, avvisi, info);
-
-    if (errori.isEmpty() && protocolloDaTenere)
-        m_protocolliPreparati.insert(chiaveProtocollo);
 }
 
-void TContabilizzazioneDoc::analizzaEffetti(const ArrayOfScadenze &memorizzate, QStringList &errori,
-                                            QStringList &avvisi, const TInfoAnteprima &info)
+void TContabilizzazioneDoc::importoDocumento(Analisi &a)
 {
-    struct Effetto {
-        QDate scadenza;
-        Importo importo;
+    const bool acquisti = m_tipo == Acquisti;
+    TInfoAnteprima &info = a.info;
+    info.Linea = a.linea;
+    info.DataDocumento = a.dataDocumento;
+    info.NDocumento = a.nDocumento;
+    info.TipoDocumento = a.tipoDocumento;
+    info.Pagamento = a.pagamento;
+    if (acquisti) {
+        info.DataRegistrazione = a.dataRegistrazioneFattura;
+        info.ReceptionTime = a.receptionTime;
+        info.NProtocollo = a.protocolloFattura;
+    } else {
+        info.DataRegistrazione = a.dataDocumento;
+    }
+    info.TotaleDaPagare = TotaleDaPagare(acquisti, a.totaleDocumento, a.nettoDaPagare, a.ritAcc,
+                                         a.scontoMaggiorazione, a.ivaScissione);
+    a.importoDocumento = a.arrotondamento + a.totaleImponibile + a.art15A - a.art15B + a.totaleIva;
+}
+
+void TContabilizzazioneDoc::leggiConfigurazione(Analisi &a)
+{
+    // The document type may be edited while the run goes on.
+    db::Query &c = *m_q->config;
+    m_q->configurazione.restart();
+    c.bind("LINEA", a.linea);
+    c.bind("TIPODOCUMENTO", a.tipoDocumento);
+    c.open();
+    a.configurato = !c.eof();
+    if (!a.configurato) {
+        c.close();
+        a.errori << QStringLiteral("Tipo documento non riconosciuto");
+        return;
+    }
+    a.bancarie = {testo(c, "SPESEBANCARIECONTO"), testo(c, "SPESEBANCARIEDA")};
+    a.trasporto = {testo(c, "SPESETRASPORTOCONTO"), testo(c, "SPESETRASPORTODA")};
+    a.imballo = {testo(c, "SPESEIMBALLOCONTO"), testo(c, "SPESEIMBALLODA")};
+    a.a15A = {testo(c, "ARTICOLO15ACONTO"), testo(c, "ARTICOLO15ADA")};
+    a.a15B = {testo(c, "ARTICOLO15BCONTO"), testo(c, "ARTICOLO15BDA")};
+    a.ritenuta = {testo(c, "RITENUTADACCCONTO"), testo(c, "RITENUTADACCDA")};
+    a.causaleGiro = testo(c, "CAUSALEGIROCASSAEFFETTI");
+    a.tipoIncasso = int(intero(c, "TIPOCONTABILIZZAINCASSO"));
+    a.codiceIvaArt15 = testo(c, "CODICEIVAART15");
+    a.classificazione = testo(c, "FATTURANOTACREDITO");
+    a.causaleContabile = testo(c, "CAUSALECONTABILE");
+    c.close();
+}
+
+void TContabilizzazioneDoc::classificazione(Analisi &a)
+{
+    static const QStringList accettate = {"N",    "F",    "TD20", "TD02", "TD03", "TD05", "TD06",
+                                          "TD16", "TD17", "TD18", "TD19", "TD21", "TD22", "TD23",
+                                          "TD24", "TD25", "TD26", "TD27"};
+    if (a.classificazione == "TD08") {
+        a.errori << QStringLiteral(
+            "Non è al momento implementata la contabilizzazione per le note credito semplificate TD08");
+    } else if (a.classificazione == "TD09") {
+        a.avvisi << QStringLiteral("Attenzione: stiamo contabilizzando una nota di debito semplificata TD09.")
+                 << QStringLiteral("Al momento per i casi di nota di sola iva, il programma si apetta due righe "
+                                   "nel documento: una con IMPOBIBILE e IVA, una con -IMPONIBILE e SENZA IVA");
+    } else if (!accettate.contains(a.classificazione)) {
+        a.errori << QStringLiteral("Classificazione tipo documento non riconosciuta (fattura o nota credito)");
+    }
+}
+
+void TContabilizzazioneDoc::causaleContabilizzazione(Analisi &a)
+{
+    if (a.causaleContabile.isEmpty()) {
+        a.errori << QStringLiteral("Causale contabilizzazione non settata");
+        return;
+    }
+    a.info.CausaleContabile = codiceIntero(a.causaleContabile);
+    a.causaleDecodificata = decodificaCausale(a.causaleContabile, a.causale);
+    if (!a.causaleDecodificata) {
+        a.errori << QStringLiteral("Causale contabilizzazione non riconosciuta");
+        return;
+    }
+    m_dm->OttieniSegnoContoCParCausale(a.causale, a.segnoIva, a.contoIva);
+    if (a.causale.NRegistroIva == 0 && (a.segnoIva.isEmpty() || (a.totaleIva > 0 && a.contoIva.isEmpty())))
+        a.errori << QStringLiteral("Causale contabilizzazione con sezione IVA incompleta");
+}
+
+// Chosen only for the modes that post instalments, from a configuration
+// found: a collection takes the payment terms' reason, anything else the
+// document type's transfer of bills.
+void TContabilizzazioneDoc::causaleEffetti(Analisi &a)
+{
+    if (!a.configurato || m_modalita == SoloDocumenti)
+        return;
+    if (a.tipoIncasso == 2) {
+        if (!a.causaleIncasso.isEmpty()) {
+            a.info.CausaleEffetti = codiceIntero(a.causaleIncasso);
+            a.info.TipoEffetti = 2;
+            a.causaleEffettiScelta = decodificaCausale(a.causaleIncasso, a.causaleEffetti);
+            if (!a.causaleEffettiScelta)
+                a.errori << QStringLiteral("Causale incasso non riconosciuta");
+        }
+    } else if (!a.causaleGiro.isEmpty()) {
+        a.info.CausaleEffetti = codiceIntero(a.causaleGiro);
+        a.info.TipoEffetti = 1;
+        a.causaleEffettiScelta = decodificaCausale(a.causaleGiro, a.causaleEffetti);
+        if (!a.causaleEffettiScelta)
+            a.errori << QStringLiteral("Causale giro cassa effetti non riconosciuta");
+    }
+}
+
+void TContabilizzazioneDoc::soggetto(Analisi &a)
+{
+    if (a.soggetto.isEmpty()) {
+        a.errori << QStringLiteral("Documento non intestato");
+        return;
+    }
+    a.info.CodiceSoggetto = a.soggetto;
+    bool trovato = false;
+    if (m_q->soggetto) {
+        db::Query &s = *m_q->soggetto;
+        s.bind("CODICE", a.soggetto);
+        s.open();
+        trovato = !s.eof();
+        if (trovato) {
+            a.info.RagSoc = testo(s, "RAGSOC");
+            a.contoSoggetto = testo(s, "CONTO");
+            a.contropartita = testo(s, "CONTROPARTITAABITUALE");
+        }
+        s.close();
+    }
+    if (!trovato) {
+        a.errori << QStringLiteral("Soggetto sconosciuto");
+        return;
+    }
+    if (a.contoSoggetto.isEmpty())
+        a.errori << QStringLiteral("Soggetto senza conto");
+    else if (!contoEsiste(a.contoSoggetto))
+        a.errori << QStringLiteral("Conto associato al soggetto non trovato");
+    if (a.causale.MovimentaCPartita == 1) {
+        if (a.contropartita.isEmpty())
+            a.errori << QStringLiteral("Soggetto senza contropartita");
+        else if (!contoEsiste(a.contropartita))
+            a.errori << QStringLiteral("Contropartita associata al soggetto non trovata");
+    }
+}
+
+void TContabilizzazioneDoc::rateMemorizzate(Analisi &a)
+{
+    a.memorizzate.clear();
+    if (a.dataDocumento.isValid()) {
+        const QString d = fmt::dateToStr(a.dataDocumento);
+        if (m_tipo == Acquisti)
+            m_scad->CaricaScadForDocumento(d, a.nDocumento, a.linea, a.soggetto, a.memorizzate);
+        else
+            m_scad->CaricaScadCliDocumento(d, a.nDocumento, a.linea, a.memorizzate);
+    }
+    for (const TScadenza &s : a.memorizzate)
+        a.info.TotaleRate += s.Importo;
+    if (ControlloTotaleRate && a.info.TotaleDaPagare != a.info.TotaleRate)
+        a.errori << QStringLiteral("Totale rate");
+}
+
+// Looked for only where no reason was chosen from the configuration (a
+// reason named but not decoded counts as chosen), for a document with
+// instalments, in the modes that post them.
+void TContabilizzazioneDoc::eccezioniGiroEffetti(Analisi &a)
+{
+    const bool causaleEffettiIndicata = a.info.CausaleEffetti != 0 || a.info.TipoEffetti != 0;
+    if (a.info.TipoEffetti == 2 || causaleEffettiIndicata || a.memorizzate.empty() || m_modalita == SoloDocumenti)
+        return;
+    db::Query &e = *m_q->eccezioni;
+    e.bind("DATADOCUMENTO", a.dataDocumento);
+    e.bind("NUMERODOCUMENTO", a.nDocumento);
+    e.bind("LINEADOCUMENTO", a.linea);
+    e.bind("TIPODOCUMENTO", a.tipoDocumento);
+    if (m_tipo == Acquisti)
+        e.bind("CODICEPERSONA", a.soggetto);
+    struct Eccezione {
+        QString causale;
+        qint64 nsBanca, potenziali;
     };
+    std::vector<Eccezione> righe;
+    for (e.open(); !e.eof(); e.next())
+        righe.push_back({testo(e, "CAUSALE"), intero(e, "CODICENSBANCA"), intero(e, "POTENZIALI_CAUSALI")});
+    e.close();
+    if (righe.empty())
+        return;
+    if (righe.size() != a.memorizzate.size()) {
+        a.errori << QStringLiteral(
+            "Sono state rilevate delle eccezioni causale giro effetti ma non per tutte le scadenze");
+        return;
+    }
+    QString candidata = righe.front().causale;
+    for (const Eccezione &r : righe) {
+        if (r.causale.isEmpty()) {
+            if (r.nsBanca != 0 && r.potenziali > 0) {
+                a.errori << QStringLiteral("possibilità di agganciare eccezioni causale giro effetti se si "
+                                           "specifica il codice ns. banca");
+                return;
+            }
+            continue;
+        }
+        if (r.causale != candidata) {
+            a.errori << QStringLiteral(
+                "Le eccezioni relative alle scadenze richiamano più di una causale per gli effetti");
+            return;
+        }
+    }
+    if (candidata.isEmpty())
+        return;
+    if (decodificaCausale(candidata, a.causaleEffetti)) {
+        a.info.CausaleEffetti = codiceIntero(candidata);
+        a.causaleEffettiScelta = true;
+    } else {
+        a.errori << QStringLiteral("Causale eccezione giro cassa effetti non riconosciuta");
+    }
+}
+
+void TContabilizzazioneDoc::totaleNullo(Analisi &a)
+{
+    if (a.importoDocumento.isZero())
+        a.avvisi << QStringLiteral("Totale nullo");
+}
+
+void TContabilizzazioneDoc::codiciIvaMancanti(Analisi &a)
+{
+    for (int i = 0; i < 5; ++i)
+        if (a.slot[i].imponibile > 0 && a.slot[i].codice == 0)
+            a.errori << QStringLiteral("Codice IVA (%1°) non valido o mancante").arg(i + 1);
+}
+
+// Checked against the stored entries of the register and year, and against
+// the documents this run already prepared.
+void TContabilizzazioneDoc::numeroProtocollo(Analisi &a)
+{
+    const bool acquisti = m_tipo == Acquisti;
+    if (a.protocolloVuoto) {
+        a.errori << QStringLiteral("N° protocollo non settato");
+        return;
+    }
+    if (!a.causaleDecodificata)
+        return;
+    a.protocollo =
+        acquisti ? a.protocolloFattura : TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(a.nDocumento);
+    if (m_modalita == SoloEffetti)
+        return;
+    const QDate dataProtocollo =
+        acquisti && a.dataRegistrazioneFattura.isValid() ? a.dataRegistrazioneFattura : a.dataDocumento;
+    const int anno = dataProtocollo.isValid() ? dataProtocollo.year() : 0;
+    a.chiaveProtocollo = {a.causale.TipoRegistroIva, a.causale.NRegistroIva, anno, a.protocollo};
+    bool impegnato = m_protocolliPreparati.count(a.chiaveProtocollo) > 0;
+    if (!impegnato) {
+        db::Query &p = *m_q->protocollo;
+        p.bind("TIPOREGISTROIVA", a.causale.TipoRegistroIva);
+        p.bind("NREGISTROIVA", qint64(a.causale.NRegistroIva));
+        p.bind("INIZIO", QDate(anno, 1, 1));
+        p.bind("FINE", QDate(anno, 12, 31));
+        p.bind("NPROTOCOLLO", qint64(a.protocollo));
+        p.bind("ESCLUSO", qint64(0));
+        p.open();
+        impegnato = !p.eof() && p.asInt("TOT") > 0;
+        p.close();
+    }
+    if (impegnato)
+        a.errori << QStringLiteral("N° protocollo %1 già impegnato").arg(a.protocollo);
+    a.protocolloDaTenere = !a.causale.TipoRegistroIva.isEmpty();
+}
+
+void TContabilizzazioneDoc::contiDelleRighe(Analisi &a)
+{
+    a.contropartite.clear();
+    db::Query &r = *m_q->righe;
+    r.bind("CODICEFATTURA", qint64(codiceIntero(a.id)));
+    for (r.open(); !r.eof(); r.next()) {
+        a.info.ContiNelleRighe = true;
+        const QString conto = testo(r, "CONTO");
+        if (r.isNull(QStringLiteral("PCONTI_CODICE")))
+            a.errori << QStringLiteral("Nelle righe del documento viene coinvolto il conto \"%1\" che non è codificato")
+                            .arg(conto);
+        else
+            a.contropartite.push_back({conto, Arrotonda(2, importo(r, "IMPORTO"))});
+    }
+    r.close();
+}
+
+void TContabilizzazioneDoc::testataDocumento(Analisi &a)
+{
+    const bool acquisti = m_tipo == Acquisti;
+    TPNota &p = RegistrazioneDocumento.PNota;
+    p.DataRegistrazione =
+        acquisti && a.dataRegistrazioneFattura.isValid() ? a.dataRegistrazioneFattura : a.dataDocumento;
+    p.Esercizio = QStringLiteral("C");
+    p.Causale = a.causale.Codice;
+    p.NDocumento = a.nDocumento;
+    p.DataDocumento = a.dataDocumento;
+    p.LineaDocumento = a.linea;
+    p.IdDocumento = codiceIntero(a.id);
+    p.TipoRegistroIva = a.causale.TipoRegistroIva;
+    p.NRegistroIva = a.causale.NRegistroIva;
+    p.NProtocollo = a.protocollo;
+    if (!acquisti && a.causale.Soggetto == 0)
+        p.CodiceCliente = a.soggetto;
+    if (acquisti && a.causale.Soggetto == 1)
+        p.CodiceFornitore = a.soggetto;
+    p.Pagamento = a.info.Pagamento;
+    p.Importo = a.importoDocumento;
+    p.Imponibile = a.totaleImponibile;
+    p.FlagCliFor = a.causale.Soggetto;
+}
+
+// The subject's row for the whole amount and the accounts of the invoice's
+// rows against it; the rest of the taxable amount goes to the reason's
+// template or to the subject's habitual counterpart. A reason without a
+// subject posts its template alone.
+void TContabilizzazioneDoc::righeSoggettoEContropartite(Analisi &a)
+{
+    TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    const QString lato = a.causale.DaCliFor;
+    const QString latoOpposto = SezioneOpposta(lato);
+    if (a.causale.Soggetto == 2) {
+        m_dm->AggiungiMovimentiCausale(righe, a.causale, a.importoDocumento, a.totaleImponibile, a.imponibileNetto);
+        return;
+    }
+    QString conto = a.contoSoggetto, descrizione;
+    decodificaConto(conto, descrizione);
+    TPNotaMov &s = nuovaRiga(m_dm, righe);
+    s.Conto = conto;
+    s.DescrizioneConto = descrizione;
+    s.DareAvere = lato;
+    s.ImportoTotale = a.importoDocumento;
+    Importo somma;
+    for (const TControPartita &cp : a.contropartite) {
+        TPNotaMov &r = nuovaRiga(m_dm, righe);
+        r.Conto = cp.Conto;
+        r.DareAvere = latoOpposto;
+        r.ImportoTotale = cp.Importo;
+        somma += cp.Importo;
+    }
+    if (!(somma < a.imponibileNetto))
+        return;
+    if (a.causale.MovimentaCPartita == 0 || a.contropartita.isEmpty()) {
+        m_dm->AggiungiMovimentiCausale(righe, a.causale, a.importoDocumento - somma, a.totaleImponibile - somma,
+                                       a.imponibileNetto - somma);
+    } else {
+        TPNotaMov &r = nuovaRiga(m_dm, righe);
+        r.Conto = a.contropartita;
+        r.DareAvere = latoOpposto;
+        r.ImportoTotale = a.imponibileNetto - somma;
+    }
+}
+
+// A charge whose account or side the document type lacks is left out with a
+// warning (the balance check then tells).
+void TContabilizzazioneDoc::righeSpese(Analisi &a)
+{
+    TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    auto spesa = [&](const Importo &imp, const ContoLato &cfg, const QString &avviso) {
+        if (!(imp > 0))
+            return;
+        if (cfg.conto.isEmpty() || cfg.da.isEmpty()) {
+            a.avvisi << avviso;
+            return;
+        }
+        TPNotaMov &r = nuovaRiga(m_dm, righe);
+        r.Conto = cfg.conto;
+        r.DareAvere = cfg.da;
+        r.ImportoTotale = imp;
+    };
+    spesa(a.speseBancarie, a.bancarie,
+          QStringLiteral("Configurazione contabilizzazione spese bancarie incompleta nel tipo documento: spese "
+                         "escluse dalla registrazione"));
+    spesa(a.speseTrasporto, a.trasporto,
+          QStringLiteral("Configurazione contabilizzazione spese trasporto incompleta nel tipo documento: spese "
+                         "escluse dalla registrazione"));
+    spesa(a.speseImballo, a.imballo,
+          QStringLiteral("Configurazione contabilizzazione spese imballo incompleta nel tipo documento: spese "
+                         "escluse dalla registrazione"));
+}
+
+// The stamp duty is posted only with a VAT code for its own VAT row: the
+// series' code, else the company setting.
+void TContabilizzazioneDoc::righeArt15A(Analisi &a)
+{
+    a.codiceBollo.clear();
+    if (!(a.art15A > 0))
+        return;
+    if (a.a15A.conto.isEmpty() || a.a15A.da.isEmpty()) {
+        a.avvisi << QStringLiteral("Configurazione contabilizzazione Art. 15A incompleta nel tipo documento: "
+                                   "importo escluso dalla registrazione");
+        return;
+    }
+    if (!a.codiceIvaArt15.isEmpty())
+        a.codiceBollo = a.codiceIvaArt15;
+    else if (!CodIvaBollo.isEmpty())
+        a.codiceBollo = CodIvaBollo;
+    else
+        a.errori << QStringLiteral("Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione");
+    if (a.codiceBollo.isEmpty())
+        return;
+    TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    r.Conto = a.a15A.conto;
+    r.DareAvere = a.a15A.da;
+    r.ImportoTotale = a.art15A;
+}
+
+void TContabilizzazioneDoc::rigaArt15B(Analisi &a)
+{
+    if (!(a.art15B > 0))
+        return;
+    if (a.a15B.conto.isEmpty() || a.a15B.da.isEmpty()) {
+        a.avvisi << QStringLiteral("Configurazione contabilizzazione Art. 15B incompleta nel tipo documento: "
+                                   "importo escluso dalla registrazione");
+        return;
+    }
+    TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    r.Conto = a.a15B.conto;
+    r.DareAvere = a.a15B.da;
+    r.ImportoTotale = a.art15B;
+}
+
+// The withholding tax leaves the subject's account for its own.
+void TContabilizzazioneDoc::righeRitenuta(Analisi &a)
+{
+    if (!(a.ritAcc > 0))
+        return;
+    if (a.ritenuta.conto.isEmpty() || a.ritenuta.da.isEmpty()) {
+        a.avvisi << QStringLiteral("Configurazione contabilizzazione ritenute d'acconto incompleta nel tipo "
+                                   "documento: importo escluso dalla registrazione");
+        return;
+    }
+    TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    TPNotaMov &r = nuovaRiga(m_dm, righe);
+    r.Conto = a.ritenuta.conto;
+    r.DareAvere = a.ritenuta.da;
+    r.ImportoTotale = a.ritAcc;
+    QString conto = a.contoSoggetto, descrizione;
+    decodificaConto(conto, descrizione);
+    TPNotaMov &s = nuovaRiga(m_dm, righe);
+    s.Conto = conto;
+    s.DescrizioneConto = descrizione;
+    s.DareAvere = a.ritenuta.da.toUpper() == "D" ? QStringLiteral("A") : QStringLiteral("D");
+    s.ImportoTotale = a.ritAcc;
+}
+
+// Split payment: the VAT the customer will not pay leaves his account for
+// the VAT account, as the withholding tax leaves it for its own.
+void TContabilizzazioneDoc::righeScissione(Analisi &a)
+{
+    if (!(a.ivaScissione > 0) || a.causale.Soggetto == 2 || a.contoIva.isEmpty())
+        return;
+    TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    TPNotaMov &r = nuovaRiga(m_dm, righe);
+    r.Conto = a.contoIva;
+    r.DareAvere = a.causale.DaCliFor;
+    r.ImportoTotale = a.ivaScissione;
+    QString conto = a.contoSoggetto, descrizione;
+    decodificaConto(conto, descrizione);
+    TPNotaMov &s = nuovaRiga(m_dm, righe);
+    s.Conto = conto;
+    s.DescrizioneConto = descrizione;
+    s.DareAvere = SezioneOpposta(a.causale.DaCliFor);
+    s.ImportoTotale = a.ivaScissione;
+}
+
+// A slot without tax has no VAT account: its row carries the taxable amount
+// for the VAT books only.
+void TContabilizzazioneDoc::righeIva(Analisi &a)
+{
+    for (const Castelletto &slot : a.slot) {
+        if (!(slot.imponibile > 0))
+            continue;
+        TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+        if (slot.imposta > 0)
+            r.Conto = a.contoIva;
+        r.DareAvere = a.segnoIva;
+        r.Imponibile = slot.imponibile;
+        r.CodiceIva = QString::number(slot.codice);
+        r.Imposta = slot.imposta;
+    }
+}
+
+void TContabilizzazioneDoc::rigaBollo(Analisi &a)
+{
+    if (!(a.art15A > 0) || a.codiceBollo.isEmpty())
+        return;
+    TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    r.DareAvere = a.segnoIva;
+    r.Imponibile = a.art15A;
+    r.CodiceIva = a.codiceBollo;
+}
+
+void TContabilizzazioneDoc::quadraturaDocumento(Analisi &a)
+{
+    TQuadratura q;
+    m_dm->CalcolaQuadratura(RegistrazioneDocumento.Movimenti, q);
+    if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
+        a.errori << QStringLiteral("La registrazione composta presenta una squadratura");
+}
+
+// The instalments to post, in instalment order (as loaded): a transfer of
+// bills takes the RiBa ones only, a collection every one. Each goes into
+// the list of the instalments the write marks, posted already or not; only
+// those not yet posted give an amount. A group is posted as one amount on
+// its carrying member when it holds a credit note or the company sums
+// groups, else member by member.
+std::vector<TContabilizzazioneDoc::Effetto> TContabilizzazioneDoc::effettiDaContabilizzare(Analisi &a)
+{
     std::vector<Effetto> effetti;
-    const bool incasso = info.TipoEffetti == 2;
-    // 3. The instalments, in instalment order (as loaded).
-    for (const TScadenza &m : memorizzate) {
+    const bool incasso = a.info.TipoEffetti == 2;
+    for (const TScadenza &m : a.memorizzate) {
         db::Query &s = *m_q->scadenza;
         s.bind("CODICEINTERNO", qint64(m.CodiceInterno));
         s.open();
@@ -914,21 +1022,17 @@ void TContabilizzazioneDoc::analizzaEffetti(const ArrayOfScadenze &memorizzate, 
         const bool raggruppata = intero(s, "RAGGRUPPATO") != 0;
         const qint64 gruppo = intero(s, "CODICEINTRAGGRUPP");
         s.close();
-        // a)
         if (!incasso && !riba)
             continue;
-        // b) c)
-        const bool giaContabilizzata = EffettiNoCheckCont ? m_registrato : m.Contabilizzato;
+        const bool giaContabilizzata = EffettiNoCheckCont ? a.registrato : m.Contabilizzato;
         TScadenza copia = m;
         copia.Contabilizzato = giaContabilizzata;
         Scadenze.push_back(copia);
         if (!raggruppata) {
-            // d)
             if (!giaContabilizzata)
                 effetti.push_back({m.DataScadenza, m.Importo});
             continue;
         }
-        // e) A member of a group.
         db::Query &g = *m_q->gruppo;
         g.bind("CODICEINTRAGGRUPP", gruppo);
         g.open();
@@ -946,33 +1050,39 @@ void TContabilizzazioneDoc::analizzaEffetti(const ArrayOfScadenze &memorizzate, 
             effetti.push_back({m.DataScadenza, m.Importo});
         }
     }
-    // 4. The header.
-    if (effetti.empty())
-        return;
+    return effetti;
+}
+
+// The invoice's id is the document's whatever the mode: in "Solo Effetti"
+// no document registration is built to take it from.
+void TContabilizzazioneDoc::testataEffetti(Analisi &a, const std::vector<Effetto> &effetti)
+{
     const bool acquisti = m_tipo == Acquisti;
     TPNota &p = RegistrazioneEffetti.PNota;
-    p.DataRegistrazione = m_dataDocumento;
+    p.DataRegistrazione = a.dataDocumento;
     p.Esercizio = QStringLiteral("C");
-    p.Causale = m_causaleEffetti.Codice;
-    p.NDocumento = m_nDocumento;
-    p.DataDocumento = m_dataDocumento;
-    p.LineaDocumento = m_linea;
-    p.IdDocumento = RegistrazioneDocumento.PNota.IdDocumento;
+    p.Causale = a.causaleEffetti.Codice;
+    p.NDocumento = a.nDocumento;
+    p.DataDocumento = a.dataDocumento;
+    p.LineaDocumento = a.linea;
+    p.IdDocumento = codiceIntero(a.id);
     Importo totale;
     for (const Effetto &e : effetti)
         totale += e.importo;
     p.Importo = totale;
-    if (!acquisti && m_causaleEffetti.Soggetto == 0)
-        p.CodiceCliente = m_soggetto;
-    if (acquisti && m_causaleEffetti.Soggetto == 1)
-        p.CodiceFornitore = m_soggetto;
-    p.FlagCliFor = m_causaleEffetti.Soggetto;
+    if (!acquisti && a.causaleEffetti.Soggetto == 0)
+        p.CodiceCliente = a.soggetto;
+    if (acquisti && a.causaleEffetti.Soggetto == 1)
+        p.CodiceFornitore = a.soggetto;
+    p.FlagCliFor = a.causaleEffetti.Soggetto;
+}
 
-    // 5. The rows.
+void TContabilizzazioneDoc::righeEffetti(Analisi &a, const std::vector<Effetto> &effetti)
+{
     QString contoSoggetto;
-    if (m_q->soggetto && !m_soggetto.isEmpty()) {
+    if (m_q->soggetto && !a.soggetto.isEmpty()) {
         db::Query &s = *m_q->soggetto;
-        s.bind("CODICE", m_soggetto);
+        s.bind("CODICE", a.soggetto);
         s.open();
         if (!s.eof())
             contoSoggetto = testo(s, "CONTO");
@@ -981,50 +1091,56 @@ void TContabilizzazioneDoc::analizzaEffetti(const ArrayOfScadenze &memorizzate, 
     QString descrizioneSoggetto;
     decodificaConto(contoSoggetto, descrizioneSoggetto);
     TMovimenti &righe = RegistrazioneEffetti.Movimenti;
+    const TCausale &c = a.causaleEffetti;
     auto rigaSoggetto = [&](const Importo &imp, const QString &descrizione) {
         TPNotaMov &r = nuovaRiga(m_dm, righe);
         r.Conto = contoSoggetto;
         r.DescrizioneConto = descrizioneSoggetto;
-        r.DareAvere = m_causaleEffetti.DaCliFor;
+        r.DareAvere = c.DaCliFor;
         r.ImportoTotale = imp;
         r.DescrizioneSupplementare = descrizione;
-    };
-    auto righeCausale = [&](const Importo &imp, const QString &descrizione) {
-        TPNotaMov &r = nuovaRiga(m_dm, righe);
-        r.Conto = m_causaleEffetti.Conto[0];
-        r.DareAvere = m_causaleEffetti.Da[0];
-        r.ImportoTotale = imp;
-        r.DescrizioneSupplementare = descrizione;
-        if (!m_causaleEffetti.Conto[1].isEmpty()) {
-            TPNotaMov &r2 = nuovaRiga(m_dm, righe);
-            r2.Conto = m_causaleEffetti.Conto[1];
-            r2.DareAvere = m_causaleEffetti.Da[1];
-            r2.ImportoTotale = imp;
-            r2.DescrizioneSupplementare = descrizione;
-        }
     };
     if (!EffettiCliMultipli)
-        rigaSoggetto(totale, QString());
+        rigaSoggetto(RegistrazioneEffetti.PNota.Importo, QString());
     for (const Effetto &e : effetti) {
         const QString al = QStringLiteral(" al ") + fmt::dateToStr(e.scadenza);
         if (EffettiCliMultipli)
             rigaSoggetto(e.importo, EffettiCliConScad ? al : QString());
-        righeCausale(e.importo, al);
+        righeCausaleEffetti(a, e.importo, al);
     }
-    // 6. The total to pay.
-    if (info.TotaleRate != info.TotaleDaPagare) {
-        avvisi << QStringLiteral("Rilevata differenza tra totale da pagare e totale effetti");
-        righeCausale((info.TotaleDaPagare - totale).abs(), QString());
+}
+
+// The total to pay against the stored instalments: a difference goes on
+// the reason's accounts. The difference row (a reason with a single
+// account) can leave the registration out of balance: then it is no
+// registration to write, and the document waits until its instalments add
+// up or the difference is balanced by the reason.
+void TContabilizzazioneDoc::differenzaTotaleDaPagare(Analisi &a)
+{
+    if (a.info.TotaleRate != a.info.TotaleDaPagare) {
+        a.avvisi << QStringLiteral("Rilevata differenza tra totale da pagare e totale effetti");
+        righeCausaleEffetti(a, (a.info.TotaleDaPagare - RegistrazioneEffetti.PNota.Importo).abs(), QString());
     }
-    // The difference row (a reason with a single account) can leave the
-    // registration out of balance: then it is no registration to write, and
-    // the document waits until its instalments add up or the difference is
-    // balanced by the reason.
     TQuadratura q;
-    m_dm->CalcolaQuadratura(righe, q);
+    m_dm->CalcolaQuadratura(RegistrazioneEffetti.Movimenti, q);
     if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
-        errori << QStringLiteral("La registrazione degli effetti presenta una squadratura di %1")
-                      .arg(q.Differenza.abs().format(QStringLiteral("###,###,##0.00")));
+        a.errori << QStringLiteral("La registrazione degli effetti presenta una squadratura di %1")
+                        .arg(q.Differenza.abs().format(QStringLiteral("###,###,##0.00")));
+}
+
+void TContabilizzazioneDoc::righeCausaleEffetti(Analisi &a, const Importo &imp, const QString &descrizione)
+{
+    const TCausale &c = a.causaleEffetti;
+    TMovimenti &righe = RegistrazioneEffetti.Movimenti;
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1 && c.Conto[1].isEmpty())
+            break;
+        TPNotaMov &r = nuovaRiga(m_dm, righe);
+        r.Conto = c.Conto[i];
+        r.DareAvere = c.Da[i];
+        r.ImportoTotale = imp;
+        r.DescrizioneSupplementare = descrizione;
+    }
 }
 
 // --- writing ----------------------------------------------------------------------------

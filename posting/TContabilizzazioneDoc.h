@@ -33,6 +33,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <vector>
 
 class TDataModuleQuadrel;
 class TDataModuleScadPagF;
@@ -126,11 +127,113 @@ public:
                                             const platform::Importo &scontoMaggiorazione,
                                             const platform::Importo &ivaScissione);
 
+protected:
+    // An account and its side, as a document type configures a charge.
+    struct ContoLato {
+        QString conto, da;
+    };
+    // One of the invoice's five VAT slots, as the registration posts it.
+    struct Castelletto {
+        platform::Importo imponibile, imposta;
+        int32_t codice = 0;
+        bool scissione = false; // a sale's split-payment VAT: the customer does not pay it
+    };
+    // The working state of one analysis: what each step reads of the
+    // archive and decides, handed on to the steps after it. The lists and
+    // the info are the caller's, filled as the steps go.
+    struct Analisi {
+        Analisi(const QString &documento, QStringList &e, QStringList &a, TInfoAnteprima &i)
+            : id(documento), errori(e), avvisi(a), info(i)
+        {
+        }
+        QString id;
+        QStringList &errori;
+        QStringList &avvisi;
+        TInfoAnteprima &info;
+
+        // The invoice.
+        QString linea, tipoDocumento, nDocumento, soggetto, causaleIncasso;
+        QDate dataDocumento, dataRegistrazioneFattura;
+        QDateTime receptionTime;
+        bool registrato = false;
+        bool protocolloVuoto = false;
+        int32_t protocolloFattura = 0;
+        int16_t pagamento = 0;
+        platform::Importo speseBancarie, speseTrasporto, speseImballo, totaleImponibile, imponibileNetto, art15A,
+            art15B, ritAcc, totaleDocumento, nettoDaPagare, scontoMaggiorazione, arrotondamento;
+        QString codiciIva[5];
+        platform::Importo imponibili[5], imposte[5];
+        // The VAT slots and the amounts made of them.
+        Castelletto slot[5];
+        platform::Importo totaleIva, ivaScissione, importoDocumento;
+        // The document type's posting configuration.
+        bool configurato = false;
+        ContoLato bancarie, trasporto, imballo, a15A, a15B, ritenuta;
+        QString classificazione, causaleContabile, causaleGiro, codiceIvaArt15;
+        int tipoIncasso = 0;
+        // The reasons.
+        TCausale causale, causaleEffetti;
+        bool causaleDecodificata = false;
+        bool causaleEffettiScelta = false;
+        QString segnoIva, contoIva;
+        // The subject.
+        QString contoSoggetto, contropartita;
+        // The stored instalments.
+        ArrayOfScadenze memorizzate;
+        // The protocol, and the key this run keeps when the document passes.
+        int32_t protocollo = 0;
+        std::tuple<QString, int, int, int> chiaveProtocollo;
+        bool protocolloDaTenere = false;
+        // The accounts of the rows.
+        TControPartite contropartite;
+        // The stamp duty's VAT code, once its row is posted.
+        QString codiceBollo;
+    };
+
+    // The steps of AnalizzaDocumento, in its order; each records its
+    // findings in the analysis' lists. Reachable by a derived class so that
+    // each step can be checked on its own.
+    void azzeraRisultati(Analisi &a);
+    bool leggiFattura(Analisi &a);            // false: no such invoice
+    void castellettiIva(Analisi &a);
+    void importoDocumento(Analisi &a);        // and the total to pay
+    void leggiConfigurazione(Analisi &a);
+    void classificazione(Analisi &a);
+    void causaleContabilizzazione(Analisi &a);
+    void causaleEffetti(Analisi &a);
+    void soggetto(Analisi &a);
+    void rateMemorizzate(Analisi &a);
+    void eccezioniGiroEffetti(Analisi &a);
+    void totaleNullo(Analisi &a);
+    void codiciIvaMancanti(Analisi &a);
+    void numeroProtocollo(Analisi &a);
+    void contiDelleRighe(Analisi &a);
+    void testataDocumento(Analisi &a);
+    // The document's rows, in their order.
+    void righeSoggettoEContropartite(Analisi &a);
+    void righeSpese(Analisi &a);
+    void righeArt15A(Analisi &a);
+    void rigaArt15B(Analisi &a);
+    void righeRitenuta(Analisi &a);
+    void righeScissione(Analisi &a);
+    void righeIva(Analisi &a);
+    void rigaBollo(Analisi &a);
+    void quadraturaDocumento(Analisi &a);
+    // The instalments' registration, in its order.
+    struct Effetto {
+        QDate scadenza;
+        platform::Importo importo;
+    };
+    std::vector<Effetto> effettiDaContabilizzare(Analisi &a);
+    void testataEffetti(Analisi &a, const std::vector<Effetto> &effetti);
+    void righeEffetti(Analisi &a, const std::vector<Effetto> &effetti);
+    void differenzaTotaleDaPagare(Analisi &a);
+    // The rows of the reason's one or two accounts for an amount.
+    void righeCausaleEffetti(Analisi &a, const platform::Importo &importo, const QString &descrizione);
+
 private:
     struct Dichiarazioni;
     void preparaLetture();
-    void analizzaEffetti(const ArrayOfScadenze &memorizzate, QStringList &errori, QStringList &avvisi,
-                         const TInfoAnteprima &info);
     bool decodificaCausale(const QString &codice, TCausale &causale);
     bool contoEsiste(const QString &conto);
     void decodificaConto(QString &conto, QString &descrizione);
@@ -146,12 +249,6 @@ private:
     std::map<QString, bool> m_conti;
     std::map<QString, std::pair<QString, QString>> m_contiDecodificati;
 
-    // Working state of one analysis.
-    TCausale m_causale;
-    TCausale m_causaleEffetti;
-    bool m_registrato = false;
-    QDate m_dataDocumento;
-    QString m_nDocumento, m_linea, m_soggetto, m_tipoDocumento;
     // The protocols of the documents this run prepared: a second document
     // with one of them is refused like one already stored.
     std::set<std::tuple<QString, int, int, int>> m_protocolliPreparati;

@@ -2,7 +2,6 @@
 
 #include "framework/session/TTabXForm.h"
 #include "stock/MediaMobile.h"
-#include "stock/RicalcoloProgMag.h"
 
 #include <QHash>
 #include <QSet>
@@ -37,50 +36,6 @@ std::optional<int> intero(const QVariant &v)
     return v.toInt();
 }
 
-// A causal of CAUMAG1: the eight multipliers and the flags.
-struct Causale {
-    std::optional<int> molt[8]; // present, bought, sold, other in, other out, pre-loaded, pre-unloaded, defective
-    std::optional<int> nessunaOperazione, ultimaVendita, ultimoAcquisto, ultimoPrezzo, prezzoMedio;
-};
-
-// The last purchase price's candidate of one document date: the highest row
-// number, then the highest price (NULLs below every value, as the database
-// orders them descending).
-struct Candidato {
-    std::optional<int> riga;
-    std::optional<Importo> prezzo;
-    bool meglioDi(const Candidato &o) const
-    {
-        if (riga != o.riga)
-            return riga.has_value() && (!o.riga || *riga > *o.riga);
-        return prezzo.has_value() && (!o.prezzo || *prezzo > *o.prezzo);
-    }
-};
-
-struct MovimentoMedio {
-    double prezzo, q;
-    bool aggiornaMedio;
-};
-
-struct Stato {
-    QString codice, estensione;
-    qint64 id = 0;
-    Importo difettosiIniziali;
-    QString ubicazione;
-    Importo quantita[8];
-    Importo ordini[4]; // supplier, customer, supplier not e-commerce, customer not e-commerce
-    QDate ultimaVendita, ultimoAcquisto;
-    std::map<QDate, Candidato> candidati; // only dates from the latest purchase date seen on
-    // The opening movement.
-    std::optional<Importo> aperturaQ;
-    double aperturaNumeratore = 0, aperturaPeso = 0;
-    bool aperturaConPrezzo = false;
-    // The period average.
-    std::optional<Importo> periodoQ;
-    std::optional<double> periodoValore;
-    std::vector<MovimentoMedio> movimenti;
-};
-
 } // namespace
 
 namespace stock {
@@ -100,8 +55,9 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
     const QDate dal = inizio.isValid() ? inizio : QDate(1, 1, 1);
     const QDate al = fine.isValid() ? fine : QDate(9999, 12, 31);
     const bool conApertura = apertura != 0 && inizio.isValid() && !causaleApertura.isEmpty();
+    const PeriodoUnPasso periodo{inizio, dal, al, conApertura, causaleApertura, causaleChiusura};
 
-    QHash<QString, Causale> causali;
+    QHash<QString, CausaleUnPasso> causali;
     {
         db::Query q(db, &tr,
                     QStringLiteral("SELECT CODICE, MOVIMENTAQPRESENTE, MOVIMENTAQACQUISTATA, MOVIMENTAQVENDUTA, "
@@ -110,7 +66,7 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
                                    "AGGIORNADATAULTIMAVEND, AGGIORNADATAULTIMOACQ, AGGIORNAULTIMOPACQ, "
                                    "AGGIORNAPREZZOMEDIO FROM CAUMAG1"));
         for (q.open(); !q.eof(); q.next()) {
-            Causale c;
+            CausaleUnPasso c;
             for (int i = 0; i < 8; ++i)
                 c.molt[i] = intero(q.value(1 + i));
             c.nessunaOperazione = intero(q.value(9));
@@ -125,7 +81,7 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
     // The articles in the order collected, their codes once each as the
     // database compares them: a code read alone brings the movements of
     // every spelling that differs only in trailing blanks.
-    std::vector<Stato> stati;
+    std::vector<ArticoloUnPasso> stati;
     QHash<QString, int> indice;
     QStringList codici;
     QSet<QString> codiciVisti;
@@ -134,7 +90,7 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         if (indice.contains(k))
             continue;
         indice.insert(k, int(stati.size()));
-        Stato s;
+        ArticoloUnPasso s;
         s.codice = codice;
         s.estensione = estensione;
         stati.push_back(std::move(s));
@@ -169,7 +125,7 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
                                        "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE M.MAGAZZINO=? AND "
                                        "M.CODICEARTICOLO=? ORDER BY M.DATA, M.ID"));
 
-    auto trova = [&](const QVariant &codice, const QVariant &estensione) -> Stato * {
+    auto trova = [&](const QVariant &codice, const QVariant &estensione) -> ArticoloUnPasso * {
         const auto it = indice.constFind(chiave(codice.toString(), estensione.toString()));
         return it == indice.constEnd() ? nullptr : &stati[size_t(*it)];
     };
@@ -179,7 +135,7 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         righe.bind(1, apertura);
         righe.bind(2, codice);
         for (righe.open(); !righe.eof(); righe.next()) {
-            Stato *s = trova(righe.value(1), righe.value(2));
+            ArticoloUnPasso *s = trova(righe.value(1), righe.value(2));
             const qint64 id = righe.value(0).toLongLong();
             if (!s || (s->id != 0 && s->id < id))
                 continue;
@@ -194,7 +150,7 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         ordini.bind(1, codice);
         ordini.bind(2, al);
         for (ordini.open(); !ordini.eof(); ordini.next()) {
-            Stato *s = trova(ordini.value(0), ordini.value(1));
+            ArticoloUnPasso *s = trova(ordini.value(0), ordini.value(1));
             if (!s)
                 continue;
             for (int i = 0; i < 4; ++i)
@@ -206,126 +162,146 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
         movimenti.bind(0, magazzino);
         movimenti.bind(1, codice);
         for (movimenti.open(); !movimenti.eof(); movimenti.next()) {
-            Stato *s = trova(movimenti.value(0), movimenti.value(1));
+            ArticoloUnPasso *s = trova(movimenti.value(0), movimenti.value(1));
             if (!s)
                 continue;
-            const QDate data = movimenti.value(2).toDate();
-            const QString codiceCausale = senzaSpaziFinali(movimenti.value(3).toString());
-            const bool causaleNulla = movimenti.value(3).isNull();
+            MovimentoUnPasso m;
+            m.data = movimenti.value(2).toDate();
+            m.causale = senzaSpaziFinali(movimenti.value(3).toString());
+            m.causaleNulla = movimenti.value(3).isNull();
             const QVariant vq = movimenti.value(4), vp = movimenti.value(5);
-            const std::optional<Importo> qta = vq.isNull() ? std::nullopt : std::optional(db::toImporto(vq));
-            const std::optional<Importo> prezzo = vp.isNull() ? std::nullopt : std::optional(db::toImporto(vp));
-            const bool nelPeriodo = data.isValid() && data >= dal && data <= al;
-
-            // The opening movement needs no causal row.
-            if (conApertura && !causaleNulla && codiceCausale == causaleApertura && data == inizio) {
-                if (qta)
-                    s->aperturaQ = s->aperturaQ.value_or(Importo()) + *qta;
-                const double peso = (!qta || qta->isZero()) ? 1.0 : qta->toDouble();
-                s->aperturaPeso += peso;
-                if (prezzo) {
-                    s->aperturaNumeratore += prezzo->toDouble() * peso;
-                    s->aperturaConPrezzo = true;
-                }
-            }
-            const auto ic = causali.constFind(codiceCausale);
-            if (causaleNulla || ic == causali.constEnd())
-                continue;
-            const Causale &c = *ic;
-            const bool opera = c.nessunaOperazione.value_or(0) == 0;
-            const bool chiusura = !causaleChiusura.isEmpty() && codiceCausale == causaleChiusura;
-            const bool diApertura = !causaleApertura.isEmpty() && codiceCausale == causaleApertura;
-
-            if (nelPeriodo && opera && !chiusura && qta) {
-                for (int i = 0; i < 8; ++i)
-                    if (c.molt[i])
-                        s->quantita[i] += *qta * *c.molt[i];
-            }
-            if (c.ultimaVendita == 1 && data.isValid() && (!s->ultimaVendita.isValid() || data > s->ultimaVendita))
-                s->ultimaVendita = data;
-            const QDate rifData = movimenti.value(6).toDate();
-            if (c.ultimoAcquisto == 1 && rifData.isValid() &&
-                (!s->ultimoAcquisto.isValid() || rifData > s->ultimoAcquisto)) {
-                s->ultimoAcquisto = rifData;
-                s->candidati.erase(s->candidati.begin(), s->candidati.lower_bound(rifData));
-            }
-            if (c.ultimoPrezzo == 1 && rifData.isValid() &&
-                (!s->ultimoAcquisto.isValid() || rifData >= s->ultimoAcquisto)) {
-                const Candidato n{intero(movimenti.value(7)), prezzo};
-                auto [it, nuovo] = s->candidati.try_emplace(rifData, n);
-                if (!nuovo && n.meglioDi(it->second))
-                    it->second = n;
-            }
-            if (!nelPeriodo || !opera || chiusura || diApertura)
-                continue;
-            const int presente = c.molt[0].value_or(0);
-            if (c.prezzoMedio == 1 && presente > 0) {
-                if (qta)
-                    s->periodoQ = s->periodoQ.value_or(Importo()) + *qta;
-                if (qta && prezzo)
-                    s->periodoValore = s->periodoValore.value_or(0) + qta->toDouble() * prezzo->toDouble();
-            }
-            if (c.molt[0] && presente != 0)
-                s->movimenti.push_back({prezzo ? prezzo->toDouble() : 0.0, qta ? (*qta * presente).toDouble() : 0.0,
-                                        c.prezzoMedio == 1});
+            if (!vq.isNull())
+                m.quantita = db::toImporto(vq);
+            if (!vp.isNull())
+                m.prezzo = db::toImporto(vp);
+            m.rifData = movimenti.value(6).toDate();
+            m.rifRiga = intero(movimenti.value(7));
+            const auto ic = causali.constFind(m.causale);
+            applicaMovimento(*s, m, m.causaleNulla || ic == causali.constEnd() ? nullptr : &*ic, periodo);
         }
         movimenti.close();
     }
 
     // Each article's values as the per-article recalculation computes them.
-    for (Stato &s : stati) {
-        ValoriProgMag v;
-        v.QUANTITAPRESENTE = s.quantita[0];
-        v.QACQUISTATA = s.quantita[1];
-        v.QVENDUTA = s.quantita[2];
-        v.QALTRICARICHI = s.quantita[3];
-        v.QALTRISCARICHI = s.quantita[4];
-        v.QPRECARICATA = s.quantita[5];
-        v.QPRESCARICATA = s.quantita[6];
-        v.GIACENZAINIZIALEDIF = s.difettosiIniziali;
-        v.QUANTITADIFETT = s.quantita[7] + s.difettosiIniziali;
-        v.ORDINIFOR = s.ordini[0];
-        v.ORDINICLI = s.ordini[1];
-        v.QNOECOMMERCEFOR = s.ordini[2];
-        v.QNOECOMMERCECLI = s.ordini[3];
-        v.ULTIMADATAVENDITA = s.ultimaVendita;
-        v.ULTIMADATAACQUISTO = s.ultimoAcquisto;
-        if (s.ultimoAcquisto.isValid()) {
-            const auto it = s.candidati.find(s.ultimoAcquisto);
-            if (it != s.candidati.end() && it->second.prezzo)
-                v.ULTIMOPREZZOACQUISTO = it->second.prezzo->toDouble();
-        }
-        double q0 = 0, p0 = 0;
-        if (conApertura) {
-            q0 = s.aperturaQ ? s.aperturaQ->toDouble() : 0;
-            // The database's cast to decimal(15,3): halves away from zero.
-            if (s.aperturaConPrezzo && s.aperturaPeso != 0)
-                p0 = double(std::llround(s.aperturaNumeratore / s.aperturaPeso * 1000.0)) / 1000.0;
-        }
-        if (imp.metodoPrezzoMedio == 0) {
-            double quantita = q0, valore = p0 * q0;
-            if (s.periodoQ)
-                quantita += s.periodoQ->toDouble();
-            if (s.periodoValore)
-                valore += *s.periodoValore;
-            v.PREZZOMEDIO = quantita > 0 ? valore / quantita : 0;
-        }
-        MediaMobile media(p0, q0, true), ponderata(p0, q0, true);
-        for (const MovimentoMedio &m : s.movimenti) {
-            if (m.aggiornaMedio)
-                media.aggiungi(m.prezzo, m.q);
-            if (m.aggiornaMedio || imp.criteriPonderato != 1)
-                ponderata.aggiungi(m.prezzo, m.q);
-        }
-        if (imp.metodoPrezzoMedio == 1)
-            v.PREZZOMEDIO = media.risultato().prezzo;
-        v.PREZZOMEDIOPONDERATO = ponderata.risultato().prezzo;
-        v.negativita = ponderata.risultato().negativo;
-        v.ubicazione = s.ubicazione;
-        scrittore.Scrivi(s.codice, s.estensione, s.id, v);
+    for (ArticoloUnPasso &s : stati) {
+        scrittore.Scrivi(s.codice, s.estensione, s.id, valoriArticolo(s, periodo, imp));
         s.movimenti = {};
         s.candidati = {};
     }
+}
+
+// The opening movement counts without a causal row; the others only with
+// theirs. A causal of no operation and the closing causal move no quantity,
+// and neither they nor the opening causal enter the average price; the
+// dates and the last purchase price follow the causal's flags whatever the
+// range.
+void applicaMovimento(ArticoloUnPasso &s, const MovimentoUnPasso &m, const CausaleUnPasso *causale,
+                      const PeriodoUnPasso &periodo)
+{
+    const std::optional<Importo> &qta = m.quantita, &prezzo = m.prezzo;
+    const QDate &data = m.data;
+    const bool nelPeriodo = data.isValid() && data >= periodo.dal && data <= periodo.al;
+    if (periodo.conApertura && !m.causaleNulla && m.causale == periodo.causaleApertura && data == periodo.inizio) {
+        if (qta)
+            s.aperturaQ = s.aperturaQ.value_or(Importo()) + *qta;
+        const double peso = (!qta || qta->isZero()) ? 1.0 : qta->toDouble();
+        s.aperturaPeso += peso;
+        if (prezzo) {
+            s.aperturaNumeratore += prezzo->toDouble() * peso;
+            s.aperturaConPrezzo = true;
+        }
+    }
+    if (m.causaleNulla || !causale)
+        return;
+    const CausaleUnPasso &c = *causale;
+    const bool opera = c.nessunaOperazione.value_or(0) == 0;
+    const bool chiusura = !periodo.causaleChiusura.isEmpty() && m.causale == periodo.causaleChiusura;
+    const bool diApertura = !periodo.causaleApertura.isEmpty() && m.causale == periodo.causaleApertura;
+
+    if (nelPeriodo && opera && !chiusura && qta) {
+        for (int i = 0; i < 8; ++i)
+            if (c.molt[i])
+                s.quantita[i] += *qta * *c.molt[i];
+    }
+    if (c.ultimaVendita == 1 && data.isValid() && (!s.ultimaVendita.isValid() || data > s.ultimaVendita))
+        s.ultimaVendita = data;
+    const QDate &rifData = m.rifData;
+    if (c.ultimoAcquisto == 1 && rifData.isValid() && (!s.ultimoAcquisto.isValid() || rifData > s.ultimoAcquisto)) {
+        s.ultimoAcquisto = rifData;
+        s.candidati.erase(s.candidati.begin(), s.candidati.lower_bound(rifData));
+    }
+    if (c.ultimoPrezzo == 1 && rifData.isValid() && (!s.ultimoAcquisto.isValid() || rifData >= s.ultimoAcquisto)) {
+        const stock::CandidatoUltimoPrezzo n{m.rifRiga, prezzo};
+        auto [it, nuovo] = s.candidati.try_emplace(rifData, n);
+        if (!nuovo && n.meglioDi(it->second))
+            it->second = n;
+    }
+    if (!nelPeriodo || !opera || chiusura || diApertura)
+        return;
+    const int presente = c.molt[0].value_or(0);
+    if (c.prezzoMedio == 1 && presente > 0) {
+        if (qta)
+            s.periodoQ = s.periodoQ.value_or(Importo()) + *qta;
+        if (qta && prezzo)
+            s.periodoValore = s.periodoValore.value_or(0) + qta->toDouble() * prezzo->toDouble();
+    }
+    if (c.molt[0] && presente != 0)
+        s.movimenti.push_back(
+            {prezzo ? prezzo->toDouble() : 0.0, qta ? (*qta * presente).toDouble() : 0.0, c.prezzoMedio == 1});
+}
+
+// Each article's values as the per-article recalculation computes them.
+ValoriProgMag valoriArticolo(const ArticoloUnPasso &s, const PeriodoUnPasso &periodo, const ImpostazioniProgMag &imp)
+{
+    ValoriProgMag v;
+    v.QUANTITAPRESENTE = s.quantita[0];
+    v.QACQUISTATA = s.quantita[1];
+    v.QVENDUTA = s.quantita[2];
+    v.QALTRICARICHI = s.quantita[3];
+    v.QALTRISCARICHI = s.quantita[4];
+    v.QPRECARICATA = s.quantita[5];
+    v.QPRESCARICATA = s.quantita[6];
+    v.GIACENZAINIZIALEDIF = s.difettosiIniziali;
+    v.QUANTITADIFETT = s.quantita[7] + s.difettosiIniziali;
+    v.ORDINIFOR = s.ordini[0];
+    v.ORDINICLI = s.ordini[1];
+    v.QNOECOMMERCEFOR = s.ordini[2];
+    v.QNOECOMMERCECLI = s.ordini[3];
+    v.ULTIMADATAVENDITA = s.ultimaVendita;
+    v.ULTIMADATAACQUISTO = s.ultimoAcquisto;
+    if (s.ultimoAcquisto.isValid()) {
+        const auto it = s.candidati.find(s.ultimoAcquisto);
+        if (it != s.candidati.end() && it->second.prezzo)
+            v.ULTIMOPREZZOACQUISTO = it->second.prezzo->toDouble();
+    }
+    double q0 = 0, p0 = 0;
+    if (periodo.conApertura) {
+        q0 = s.aperturaQ ? s.aperturaQ->toDouble() : 0;
+        // The database's cast to decimal(15,3): halves away from zero.
+        if (s.aperturaConPrezzo && s.aperturaPeso != 0)
+            p0 = double(std::llround(s.aperturaNumeratore / s.aperturaPeso * 1000.0)) / 1000.0;
+    }
+    if (imp.metodoPrezzoMedio == 0) {
+        double quantita = q0, valore = p0 * q0;
+        if (s.periodoQ)
+            quantita += s.periodoQ->toDouble();
+        if (s.periodoValore)
+            valore += *s.periodoValore;
+        v.PREZZOMEDIO = quantita > 0 ? valore / quantita : 0;
+    }
+    MediaMobile media(p0, q0, true), ponderata(p0, q0, true);
+    for (const MovimentoMedio &m : s.movimenti) {
+        if (m.aggiornaMedio)
+            media.aggiungi(m.prezzo, m.q);
+        if (m.aggiornaMedio || imp.criteriPonderato != 1)
+            ponderata.aggiungi(m.prezzo, m.q);
+    }
+    if (imp.metodoPrezzoMedio == 1)
+        v.PREZZOMEDIO = media.risultato().prezzo;
+    v.PREZZOMEDIOPONDERATO = ponderata.risultato().prezzo;
+    v.negativita = ponderata.risultato().negativo;
+    v.ubicazione = s.ubicazione;
+    return v;
 }
 
 } // namespace stock

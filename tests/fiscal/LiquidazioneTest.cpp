@@ -354,49 +354,10 @@ QString dump(const std::vector<RegistroRiassunto> &registri)
     return t;
 }
 
-// The summary of a period as one statement joining register, register type
-// and VAT code on every row: what the reads by register must reproduce.
-std::vector<RegistroRiassunto> riassuntoInUnaQuery(db::Database &d, const QString &anno, const QString &mese,
-                                                   int metodoDetr)
-{
-    db::Transaction t(d, db::TransactionParams::readCommitted());
-    t.start();
-    db::Query q(d, &t,
-                QStringLiteral("SELECT A.TIPOREGISTRO, A.NUMEROREGISTRO, B.DESCRIZIONE, B.REGISTROINTRA, C.TIPOIVA, "
-                               "A.DESCRIZIONEIVA, A.ALIQUOTA, A.PERCINDETRAIBILITA, A.IMPONIBILE, A.IMPOSTA, "
-                               "A.%1 AS IMPOSTADETR, D.GESTIONEPLAFOND "
-                               "FROM RIASSIVA A LEFT JOIN REGIVA B ON A.TIPOREGISTRO = B.CODICE AND "
-                               "A.NUMEROREGISTRO = B.NUMERO LEFT JOIN TIPOREG C ON B.CODICE = C.CODICE "
-                               "LEFT JOIN CODIVA D ON A.CODICEIVA = D.CODICE "
-                               "WHERE A.ANNO = ? AND A.MESE = ? AND COALESCE(D.ESCLCOMUNICAZIVA, 0) = 0 "
-                               "ORDER BY A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ID")
-                    .arg(metodoDetr == 1 ? QStringLiteral("IMPOSTADETRAIBILE") : QStringLiteral("IMPOSTADETRAIBILEPERC")));
-    q.bind(0, anno);
-    q.bind(1, mese);
-    std::vector<RegistroRiassunto> registri;
-    for (q.open(); !q.eof(); q.next()) {
-        const QString tipo = q.asString(QStringLiteral("TIPOREGISTRO"));
-        const QChar c = tipo.isEmpty() ? QChar() : tipo[0];
-        const int numero = int(q.asInt(QStringLiteral("NUMEROREGISTRO")));
-        if (registri.empty() || registri.back().tipo != c || registri.back().numero != numero)
-            registri.push_back({c, numero, q.asString(QStringLiteral("DESCRIZIONE")),
-                                q.asInt(QStringLiteral("REGISTROINTRA")) == 1,
-                                q.asString(QStringLiteral("TIPOIVA")) == QLatin1String("D"),
-                                {}});
-        registri.back().righe.push_back(
-            {q.asString(QStringLiteral("DESCRIZIONEIVA")), q.asImporto(QStringLiteral("ALIQUOTA")),
-             q.asImporto(QStringLiteral("PERCINDETRAIBILITA")), q.asImporto(QStringLiteral("IMPONIBILE")),
-             q.asImporto(QStringLiteral("IMPOSTA")), q.asImporto(QStringLiteral("IMPOSTADETR")),
-             q.asInt(QStringLiteral("GESTIONEPLAFOND")) == 1});
-    }
-    t.commit();
-    return registri;
-}
-
 } // namespace
 
 // One read of the year gives every period as its own read gives it, and
-// both as the single joined statement: registers with and without a
+// both what the period holds: registers with and without a
 // register row, an intra register, excluded and plafond codes, a register
 // left with excluded rows only, two rows of one register with the same
 // description, both deductible-VAT methods.
@@ -416,6 +377,30 @@ TEST_F(Storico, TheYearsSummaryGivesEveryPeriodAsItsOwnRead)
     riass("2026", "09", "V", 1, fisc::CodiceIndetraibile, "Indetraibile", "5", "0", "0", "100");
     riass("2025", "09", "V", 1, 22, "IVA 22%", "999", "0", "0");
 
+    // What each period holds by the rule: the registers in type and number
+    // order with their register row's description and intra flag and their
+    // type's VAT owed (a register without a row has neither), the rows of the
+    // excluded code left out, the rows by description and then as stored,
+    // the deductible VAT of the firm's method (1: IMPOSTADETRAIBILE, else
+    // IMPOSTADETRAIBILEPERC), the imponibile as stored (imposta / 22%).
+    auto atteso = [](const char *mese, int metodo) {
+        if (QString(mese) == "10")
+            return QString();
+        const QString meta = metodo == 1 ? "0.03" : "0.02";
+        QString t = "[A 1 Registro fatture ricevute intra=0 debito=0]\n"
+                    "  IVA 22%|22|50|0.2273|0.05|" + meta + "|1\n"
+                    "  IVA 22%|22|0|35|7.7|7.7|0\n"
+                    "[A 2 Acquisti intracomunitari intra=1 debito=0]\n"
+                    "  IVA 22%|22|0|200|44|44|0\n"
+                    "[A 7  intra=0 debito=0]\n"
+                    "  IVA 22%|22|0|4.5455|1|1|0\n"
+                    "[V 1 Registro fatture emesse intra=0 debito=1]\n"
+                    "  IVA 10%|22|0|68.1818|15|0|0\n"
+                    "  IVA 22%|22|0|1000|220|0|0\n";
+        if (QString(mese) == "09")
+            t += "  Indetraibile|22|100|22.7273|5|0|0\n";
+        return t;
+    };
     StoricoLiquidazioni s(dm->Archivio());
     for (int metodo : {0, 1}) {
         SCOPED_TRACE(metodo);
@@ -423,10 +408,9 @@ TEST_F(Storico, TheYearsSummaryGivesEveryPeriodAsItsOwnRead)
         EXPECT_EQ(anno.size(), 3u);
         for (const char *mese : {"01", "04", "09", "10"}) {
             SCOPED_TRACE(mese);
-            const QString atteso = dump(riassuntoInUnaQuery(dm->Archivio(), "2026", mese, metodo));
-            EXPECT_EQ(dump(s.LeggiRiassunto("2026", mese, metodo)), atteso);
+            EXPECT_EQ(dump(s.LeggiRiassunto("2026", mese, metodo)), atteso(mese, metodo));
             const auto p = anno.find(mese);
-            EXPECT_EQ(p == anno.end() ? QString() : dump(p->second), atteso);
+            EXPECT_EQ(p == anno.end() ? QString() : dump(p->second), atteso(mese, metodo));
         }
     }
     const auto settembre = s.LeggiRiassuntoAnno("2026", 1).at("09");

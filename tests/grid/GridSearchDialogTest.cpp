@@ -1,8 +1,8 @@
 #include "GridFixture.h"
+#include "tests/support/Attesa.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -24,14 +24,6 @@ void key(QWidget *w, int k)
 {
     QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-}
-
-void wait(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 struct SearchDialog : GridFixture {
@@ -185,8 +177,11 @@ TEST_F(SearchDialog, TimerRunsOneSearchAfterTheLastKeyAndGenericSearch)
         const int before = g->aperture();
         type(dlg->EditStringa, "ros");
         EXPECT_EQ(g->aperture(), before);
-        wait(1300);
+        // One search when the timer fires after the last key, and none after.
+        EXPECT_TRUE(g->timerRicerca()->isActive());
+        EXPECT_TRUE(qt::attendiFinche([&] { return g->aperture() != before; }));
         EXPECT_EQ(g->aperture(), before + 1);
+        EXPECT_FALSE(g->timerRicerca()->isActive());
 
         dlg->EditGenerica->setChecked(true);
         EXPECT_EQ(dlg->windowTitle(), "Ricerca su TUTTI i campi");

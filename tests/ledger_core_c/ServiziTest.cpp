@@ -2,12 +2,11 @@
 // (PERCORSIPROGRAMMI).
 
 #include "tests/ledger_core_a/Fixture.h"
+#include "tests/support/Attesa.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace {
 
@@ -67,11 +66,7 @@ TEST_F(ExportTest, ConfiguredProgramOpensTheExportedFile)
 
     EXPECT_TRUE(dm->FileDaAprireDopoExport(false, 3, "PARTITARIO"));
     EXPECT_TRUE(dm->ApriFile(false, 3, "PARTITARIO"));
-    QElapsedTimer t;
-    t.start();
-    while (!QFileInfo::exists(file) && t.elapsed() < 10000)
-        QThread::msleep(20);
-    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(qt::attendiFinche([&] { return QFileInfo::exists(file); }, 10000));
 
     script.expectMessage(ui::Kind::Warning, "(Programma \"" + dir.filePath("nessuno") + "\" non trovato)");
     EXPECT_FALSE(dm->ApriFile(false, 3, "SENZAPROGRAMMA"));

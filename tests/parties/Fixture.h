@@ -11,7 +11,6 @@
 
 namespace parti {
 
-using qt::attendi;
 
 class PartiTest : public qt::DataModuleTest {
 protected:

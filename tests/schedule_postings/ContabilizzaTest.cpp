@@ -15,9 +15,13 @@
 #include "schedule/windows/IncCliPagForForm.h"
 #include "schedule/windows/IntScadForm.h"
 
+#include "tests/support/Attesa.h"
+
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace {
@@ -408,29 +412,78 @@ TEST_F(ContabilizzaTest, CollectionWithACommissionCreditsTheCustomerWithTheInsta
               QStringList({"06001000001 D 496.50", conto("C001") + " A 500.00", "20002000003 D 3.50"}));
 }
 
-// The windows as the user sees them, written as images when
-// QUADREL_SCREENSHOTS names a folder (a look at them, not a check).
-TEST_F(ContabilizzaTest, WindowsAsImages)
+// Every control a window shows lies inside it, and the window fits a
+// 1366x768 screen at the size it opens with.
+void controllaCheStaNelloSchermo(QWidget &w)
 {
-    const QString cartella = qEnvironmentVariable("QUADREL_SCREENSHOTS");
-    if (cartella.isEmpty())
-        GTEST_SKIP();
+    SCOPED_TRACE(w.objectName().toStdString());
+    EXPECT_LE(w.width(), 1366);
+    EXPECT_LE(w.height(), 768);
+    EXPECT_LE(w.minimumSizeHint().width(), 1366);
+    EXPECT_LE(w.minimumSizeHint().height(), 768);
+    const QRect finestra = w.rect();
+    for (QWidget *c : w.findChildren<QWidget *>()) {
+        if (!c->isVisibleTo(&w) || c->isWindow())
+            continue;
+        // What a list or a scrolled pane holds scrolls inside it.
+        bool scorre = false;
+        for (QWidget *p = c->parentWidget(); p && p != &w; p = p->parentWidget())
+            scorre = scorre || p->inherits("QAbstractScrollArea");
+        if (scorre)
+            continue;
+        const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
+        EXPECT_TRUE(finestra.contains(r)) << c->metaObject()->className() << " " << c->objectName().toStdString();
+    }
+}
+
+QStringList intestazioni(const QTableWidget *g)
+{
+    QStringList l;
+    for (int c = 0; c < g->columnCount(); ++c)
+        if (!g->isColumnHidden(c))
+            l << g->horizontalHeaderItem(c)->text();
+    return l;
+}
+
+// The posting window and the collection window as the user sees them:
+// captions, the preview's columns and rows, and room on the screen.
+TEST_F(ContabilizzaTest, WindowsShowTheirCaptionsAndRowsOnTheScreen)
+{
     TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
-    w.resize(1366, 720);
-    w.show();
-    w.grab().save(cartella + "/sessione.png");
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO IN (5, 6, 7)");
     TContPagForm f(&w, w.DataModule(), w.CodiceSessione(), 0);
-    f.CaricaAnteprima();
+    ASSERT_TRUE(f.CaricaAnteprima());
     f.EditCausalePag->setText("1");
     f.show();
-    f.grab().save(cartella + "/contpag.png");
+    EXPECT_TRUE(f.windowTitle().startsWith("Contabilizza pagamenti - Utente: ")) << f.windowTitle().toStdString();
+    EXPECT_TRUE(f.windowTitle().contains(" - Ditta: "));
+    EXPECT_EQ(f.GridAnteprima->rowCount(), 3);
+    EXPECT_EQ(intestazioni(f.GridAnteprima),
+              (QStringList{"Data Doc.", "N. Doc.", "Linea", "Cliente", "Importo Rata", "Data Scad.", "Data Contab.",
+                           "Tipo Pag.", "Cod. Pag.", "N° Rata", "Cod. Cli.", "Note", "Cod. Int."}));
+    EXPECT_EQ(f.ButtonContabilizza->text(), "&Contabilizza tutto");
+    EXPECT_EQ(f.ButtonChiudi->text(), "Ch&iudi");
+    EXPECT_TRUE(qt::attendiFinche([&] { return !f.StaticCausalePagTitolo->text().isEmpty(); }));
+    controllaCheStaNelloSchermo(f);
+    f.close();
+
     TIncCliPagForForm g(nullptr, dm.get(), 0);
     g.EditSoggetto->setText("C003");
     g.ButtonAnalizzaScadenzeClick();
     g.show();
-    g.grab().save(cartella + "/inccli.png");
+    EXPECT_TRUE(g.windowTitle().startsWith("Gestione incasso clienti - Utente: ")) << g.windowTitle().toStdString();
+    EXPECT_EQ(g.ButtonSoggetto->text(), "Cliente");
+    EXPECT_EQ(g.ButtonAnalizzaScadenze->text(), "&Analizza scadenze non ancora contabilizzate del cliente");
+    EXPECT_EQ(g.ButtonContabilizza->text(), "Contabili&zza");
+    EXPECT_EQ(g.ButtonChiudi->text(), "&Chiudi");
+    EXPECT_GT(g.GridAntep->rowCount(), 0);
+    EXPECT_EQ(intestazioni(g.GridAntep),
+              (QStringList{"Data doc.", "N° doc.", "Linea doc.", "Tipo doc.", "Importo rata", "Data scad.",
+                           "Tipo pagamento", "Cod. pag.", "N° Rata", "Pagato", "Cliente", "Ragione Sociale"}));
+    EXPECT_FALSE(g.LabelImportoTot->text().isEmpty());
+    controllaCheStaNelloSchermo(g);
+    g.close();
     w.ChiudiSessione();
 }
 

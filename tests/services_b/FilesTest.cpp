@@ -1,12 +1,11 @@
 #include "framework/files/FileUtil.h"
 #include "framework/files/PercorsiProgrammi.h"
+#include "tests/support/Attesa.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 namespace {
 
@@ -219,11 +218,7 @@ TEST_F(Programmi, ApriStartsTheProgramWithTheContentAsItsArgument)
     TPercorsiProgrammi p(nullptr, 1, t.db());
     EXPECT_TRUE(p.EsistePercorsoProgramma(1, "EXPORT"));
     p.Apri(1, "EXPORT");
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(file) && timer.elapsed() < 5000)
-        QThread::msleep(20);
-    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(qt::attendiFinche([&] { return QFileInfo::exists(file); }, 10000));
 }
 
 } // namespace

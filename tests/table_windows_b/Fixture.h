@@ -14,7 +14,6 @@
 
 namespace twb {
 
-using qt::attendi;
 
 // Types `testo` into a widget key by key, as the keyboard does.
 inline void digita(QWidget *w, const QString &testo)

@@ -8,7 +8,6 @@
 
 namespace rit {
 
-using qt::attendi;
 
 class RitenuteTest : public qt::DataModuleTest {
 protected:
