@@ -6,6 +6,7 @@
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "journal/FinestreEsterne.h"
+#include "ledger/NoLinea.h"
 #include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/ScritturaRegistrazioni.h"
@@ -957,7 +958,7 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
                         "IMPORTORATA, IMPORTODOCUMENTO, CODICEBANCAAPPOGGIO, DESCRIZIONEBANCA, CODICEBANCAABI, "
                         "CODICESPORTELLOCAB, NCONTOCORRENTE, EMESSARICHIESTAPAGAMENTO, PAGATO, CODICENSBANCA, "
                         "CONTABILIZZATO, TIPODOC, CIN, CODICEIBAN)\n"
-                        "VALUES(:DATADOCUMENTO, :NUMERODOCUMENTO, 'NO LINEA', :NUMERORATA, :CODICEPERSONA, "
+                        "VALUES(:DATADOCUMENTO, :NUMERODOCUMENTO, :LINEADOCUMENTO, :NUMERORATA, :CODICEPERSONA, "
                         ":TOTALERATE, :DATASCADENZA, GEN_ID(CODICEINTERNOSCADFORCOUNTER,1), :CODICEPAGAMENTO, "
                         ":TIPOPAGAMENTO, :IMPORTORATA, :IMPORTODOCUMENTO, :CODICEBANCAAPPOGGIO, :DESCRIZIONEBANCA, "
                         ":CODICEBANCAABI, :CODICESPORTELLOCAB, :NCONTOCORRENTE, 0, 0, :CODICENSBANCA, 0, :TIPODOC, "
@@ -971,6 +972,7 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
             for (const journal::RataCalcolata &r : rate) {
                 s.bind("DATADOCUMENTO", doc.dataDocumento);
                 s.bind("NUMERODOCUMENTO", conAccento(doc.numeroDocumento));
+                s.bind("LINEADOCUMENTO", ledger::NoLinea());
                 s.bind("NUMERORATA", qint64(r.numero));
                 s.bind("CODICEPERSONA", EditCodiceFornitore->text());
                 s.bind("TOTALERATE", qint64(rate.size()));

@@ -99,7 +99,7 @@ QStringList eliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, c
 
 bool apriScadenze(QWidget *owner, TTabXForm *sessione, const journal::DocumentoScadenze &d, bool genera)
 {
-    TScadPagInfo info;
+    TDocumentoScadenze info;
     {
         TDataModuleScadPagF dm(nullptr, sessione);
         TPagamento pagamento;
@@ -112,9 +112,10 @@ bool apriScadenze(QWidget *owner, TTabXForm *sessione, const journal::DocumentoS
         info.NumeroDocumento = d.numeroDocumento;
         info.LineaDocumento = d.lineaDocumento;
         info.IDDocumento = 0;
-        info.TipoDoc = d.tipoDoc;
+        info.TipoDoc = d.tipoDoc == QLatin1String("NC") ? 1 : 0;
+        info.SceltaTipoDoc = !d.tipoDoc.isEmpty();
         info.CodicePersona = d.soggetto;
-        info.CliFor = d.fornitore ? QStringLiteral("F") : QStringLiteral("C");
+        info.PerPersona = d.fornitore;
         info.CodicePagamento = codicePagamento;
         info.CodiceTipoPagamento = decodificato ? pagamento.TipoPagamento : 0;
         // The subject's bank; the account number only when the terms ask for one.

@@ -1,6 +1,7 @@
 #include "posting/TContabilizzazioneDoc.h"
 
 #include "framework/util/Utils.h"
+#include "ledger/NoLinea.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
@@ -245,7 +246,7 @@ void TContabilizzazioneDoc::preparaLetture()
               "  WHERE\n"
               "    A.DATADOCUMENTO=:DATADOCUMENTO\n"
               "    AND A.NUMERODOCUMENTO=:NUMERODOCUMENTO\n"
-              "    AND (A.LINEADOCUMENTO=:LINEADOCUMENTO OR A.LINEADOCUMENTO='NO LINEA')\n")
+              "    AND (A.LINEADOCUMENTO=:LINEADOCUMENTO OR A.LINEADOCUMENTO=:NOLINEA)\n")
               .arg(QString::fromLatin1(t.scadenze));
     if (acquisti)
         sql += QStringLiteral("    AND A.CODICEPERSONA=:CODICEPERSONA\n");
@@ -604,6 +605,7 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
         e.bind("DATADOCUMENTO", m_dataDocumento);
         e.bind("NUMERODOCUMENTO", m_nDocumento);
         e.bind("LINEADOCUMENTO", m_linea);
+        e.bind("NOLINEA", ledger::NoLinea());
         e.bind("TIPODOCUMENTO", m_tipoDocumento);
         if (acquisti)
             e.bind("CODICEPERSONA", m_soggetto);
