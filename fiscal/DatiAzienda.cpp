@@ -36,35 +36,11 @@ constexpr Voce kVoci[] = {
     {"Nazione", 32, "FTE_NazioneCedente"},
 };
 
-const char *const kRegimi[] = {
-    "RF01 - Ordinario",
-    "RF02 - Contribuenti minimi",
-    "RF04 - Agricoltura e attività connesse e pesca",
-    "RF05 - Vendita sali e tabacchi",
-    "RF06 - Commercio dei fiammiferi",
-    "RF07 - Editoria",
-    "RF08 - Gestione di servizi di telefonia pubblica",
-    "RF09 - Rivendita di documenti di trasporto pubblico e di sosta",
-    "RF10 - Intrattenimenti, giochi e altre attività di cui alla tariffa allegata al D.P.R. n. 640/72",
-    "RF11 - Agenzie di viaggi e turismo",
-    "RF12 - Agriturismo",
-    "RF13 - Vendite a domicilio",
-    "RF14 - Rivendita di beni usati, di oggetti d'arte, d'antiquariato o da collezione",
-    "RF15 - Agenzie di vendite all'asta di oggetti d'arte, antiquariato o da collezione",
-    "RF16 - IVA per cassa P.A.",
-    "RF17 - IVA per cassa",
-    "RF18 - Altro",
-    "RF19 - Forfettario",
-};
-
 } // namespace
 
 QString DescrizioneRegimeFiscale(const QString &codice)
 {
-    const int n = ::StrToRegimeFiscale(codice);
-    if (n < 1 || n > int(std::size(kRegimi)))
-        return QString();
-    return QString::fromUtf8(kRegimi[n - 1]);
+    return ::DescrizioneRegimeFiscale(::StrToRegimeFiscale(codice));
 }
 
 std::vector<CostanteAzienda> BloccoAzienda(const std::function<QString(const QString &)> &impostazione)

@@ -36,8 +36,10 @@
 
 namespace ledger {
 
-// Highest registration number of the date plus one.
-qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data);
+// Highest registration number committed on the date plus one; an entry key
+// other than 0 is left out of the count (an entry takes no number from
+// itself). Read through the connection's kept read-committed transaction.
+qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data, qint64 escludiCodiceInterno = 0);
 
 // Highest protocol number of the register in the year plus one; an entry
 // key other than 0 is left out of the count.

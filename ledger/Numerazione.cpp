@@ -28,18 +28,19 @@ db::Error erroreInterno(const QString &testo, const db::Error &e)
 
 } // namespace
 
-qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data)
+qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data, qint64 escludiCodiceInterno)
 {
-    db::Transaction tr(archivio, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(archivio, &tr,
-                "SELECT\n"
-                "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
-                "FROM\n"
-                "  PNOTA\n"
-                "WHERE\n"
-                "  DATAREGISTRAZIONE=:DATA");
+    db::Query &q = archivio.keptStatement(QStringLiteral("SELECT\n"
+                                                         "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
+                                                         "FROM\n"
+                                                         "  PNOTA\n"
+                                                         "WHERE\n"
+                                                         "  DATAREGISTRAZIONE=:DATA\n"
+                                                         "  AND\n"
+                                                         "  CODICEINTERNO<>:ESCLUSO"),
+                                          archivio.keptReadTransaction());
     q.bind("DATA", data);
+    q.bind("ESCLUSO", escludiCodiceInterno);
     return q.scalar().toLongLong();
 }
 
@@ -641,22 +642,7 @@ void AssegnazioneProtocollo::creaTurno(const QString &tipo, const QString &numer
 
 void TDataModuleQuadrel::CalcolaNRegistrazione(const QDate &dataRegistrazione, QString &numero)
 {
-    if (!m_qNRegistrazione) {
-        m_trNRegistrazione = std::make_unique<db::Transaction>(Archivio(), db::TransactionParams::readCommitted());
-        m_trNRegistrazione->start();
-        m_qNRegistrazione = std::make_unique<db::Query>(Archivio(), m_trNRegistrazione.get(),
-                                                        "SELECT\n"
-                                                        "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
-                                                        "FROM\n"
-                                                        "  PNOTA\n"
-                                                        "WHERE\n"
-                                                        "  DATAREGISTRAZIONE=:DATA");
-        m_qNRegistrazione->prepare();
-    }
-    // Read committed: each read sees what others committed up to now.
-    m_trNRegistrazione->start();
-    m_qNRegistrazione->bind("DATA", dataRegistrazione);
-    numero = m_qNRegistrazione->scalar().toString();
+    numero = QString::number(ledger::NRegistrazioneSuccessiva(Archivio(), dataRegistrazione));
 }
 
 int TDataModuleQuadrel::CalcolaNProtocolloDaPNota(const QString &tipoRegistro, const QString &numeroRegistro,

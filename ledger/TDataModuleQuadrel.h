@@ -172,9 +172,6 @@ public:
 
 private:
     TTabXForm *m_session;
-    // Prepared once, reused by every registration number read.
-    std::unique_ptr<db::Transaction> m_trNRegistrazione;
-    std::unique_ptr<db::Query> m_qNRegistrazione;
     // The balance's totals query, prepared once.
     TDataModuleQuadrel *m_self = this;
     std::unique_ptr<TCalcoloProgrPConti> m_calcoloSaldo;

@@ -59,7 +59,7 @@ bool scegli(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QStrin
 
 bool apriScadenze(QWidget *owner, TTabXForm *sessione, const journal::DocumentoScadenze &d, bool genera)
 {
-    TScadPagInfo info;
+    TDocumentoScadenze info;
     if (!schedule::InfoScadenzeDocumento(sessione, d, genera, info))
         return false;
     TScadPagForm form(owner, sessione, info);

@@ -1,6 +1,7 @@
 #include "posting/AcquisizioneFtElCli.h"
 
 #include "framework/fatturapa/FTElettroniche.h"
+#include "ledger/NoLinea.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
@@ -434,7 +435,7 @@ EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcqu
         p.DescrizioneSupplementare = !r.RagSoc.isEmpty() ? r.RagSoc : r.Cognome + QLatin1Char(' ') + r.Nome;
         p.NDocumento = r.NumeroDoc;
         p.DataDocumento = r.DataDoc;
-        p.LineaDocumento = QStringLiteral("NO LINEA");
+        p.LineaDocumento = ledger::NoLinea();
         p.TipoRegistroIva = R.TipoRegistroIva;
         p.NRegistroIva = R.NRegistroIva;
         p.NProtocollo = TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);

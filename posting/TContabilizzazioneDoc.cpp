@@ -1,6 +1,7 @@
 #include "posting/TContabilizzazioneDoc.h"
 
 #include "framework/util/Utils.h"
+#include "ledger/NoLinea.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
@@ -245,7 +246,7 @@ void TContabilizzazioneDoc::preparaLetture()
               "  WHERE\n"
               "    A.DATADOCUMENTO=:DATADOCUMENTO\n"
               "    AND A.NUMERODOCUMENTO=:NUMERODOCUMENTO\n"
-              "    AND (A.LINEADOCUMENTO=:LINEADOCUMENTO OR A.LINEADOCUMENTO='NO LINEA')\n")
+              "    AND (A.LINEADOCUMENTO=:LINEADOCUMENTO OR A.LINEADOCUMENTO=:NOLINEA)\n")
               .arg(QString::fromLatin1(t.scadenze));
     if (acquisti)
         sql += QStringLiteral("    AND A.CODICEPERSONA=:CODICEPERSONA\n");
@@ -675,6 +676,7 @@ void TContabilizzazioneDoc::eccezioniGiroEffetti(Analisi &a)
     e.bind("DATADOCUMENTO", a.dataDocumento);
     e.bind("NUMERODOCUMENTO", a.nDocumento);
     e.bind("LINEADOCUMENTO", a.linea);
+    e.bind("NOLINEA", ledger::NoLinea());
     e.bind("TIPODOCUMENTO", a.tipoDocumento);
     if (m_tipo == Acquisti)
         e.bind("CODICEPERSONA", a.soggetto);

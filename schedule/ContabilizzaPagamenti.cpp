@@ -4,6 +4,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
+#include "schedule/RilascioBloccoSessione.h"
 
 namespace schedule {
 
@@ -419,24 +420,8 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<TRegistrazione> &registrazio
                                         const std::vector<RigaAnteprima> &righe, bool unica,
                                         const std::function<void(int, int)> &progresso)
 {
-    BloccoRipreso = true;
-    if (!BloccoSessione) {
-        scrivi(registrazioni, righe, unica, progresso);
-        return;
-    }
-    BloccoSessione(false);
-    auto riprendi = [this] {
-        BloccoRipreso = BloccoSessione(true);
-        if (!BloccoRipreso)
-            BloccoSessione(false);
-    };
-    try {
-        scrivi(registrazioni, righe, unica, progresso);
-    } catch (...) {
-        riprendi();
-        throw;
-    }
-    riprendi();
+    ScriviRilasciandoBlocco(
+        BloccoSessione, [&] { scrivi(registrazioni, righe, unica, progresso); }, &BloccoRipreso);
 }
 
 void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazioni,

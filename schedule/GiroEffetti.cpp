@@ -4,6 +4,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/RilascioBloccoSessione.h"
 
 namespace schedule {
 
@@ -197,27 +198,7 @@ void ScriviGiro(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessio
         }
         s.Conferma();
     };
-    if (bloccoRipreso)
-        *bloccoRipreso = true;
-    if (!bloccoSessione) {
-        scrivi();
-        return;
-    }
-    bloccoSessione(false);
-    auto riprendi = [&] {
-        const bool ok = bloccoSessione(true);
-        if (!ok)
-            bloccoSessione(false);
-        if (bloccoRipreso)
-            *bloccoRipreso = ok;
-    };
-    try {
-        scrivi();
-    } catch (...) {
-        riprendi();
-        throw;
-    }
-    riprendi();
+    ScriviRilasciandoBlocco(bloccoSessione, scrivi, bloccoRipreso);
 }
 
 } // namespace schedule

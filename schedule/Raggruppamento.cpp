@@ -1,6 +1,7 @@
 // Grouping of the instalments of an editing session: which instalments can
 // join a group, and the forming of a group head in EDITASCA.
 #include "schedule/SessioniScadenze.h"
+#include "ledger/NoLinea.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include "platform/db/WriteScope.h"
@@ -150,11 +151,11 @@ int32_t TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t sessione, i
                         "CODICEBANCAABI,\nCODICESPORTELLOCAB,\nNOTE,\nEMESSARICHIESTAPAGAMENTO,\nPAGATO,\n"
                         "CODICENSBANCA,\nCONTABILIZZATO,\nRIEMISSIONE,\nTIPODOC,\nRAGGRUPPATO,\nCODICEINTRAGGRUPP\n)\n"
                         "SELECT\n  A.CODICESESSIONE,\n  CAST(:NUOVO AS INTEGER),\n  A.DATADOCUMENTO,\n"
-                        "  CAST(:NUMERO AS VARCHAR(30)),\n  'NO LINEA',\n  (\n    SELECT\n"
+                        "  CAST(:NUMERO AS VARCHAR(30)),\n  CAST(:NOLINEA AS VARCHAR(10)),\n  (\n    SELECT\n"
                         "      COALESCE(COUNT(*),0)+1\n    FROM\n      EDITASCA B\n    WHERE\n"
                         "      B.CODICESESSIONE=A.CODICESESSIONE\n      AND\n      B.DATADOCUMENTO=A.DATADOCUMENTO\n"
                         "      AND\n      B.NUMERODOCUMENTO=CAST(:NUMERO AS VARCHAR(30))\n      AND\n"
-                        "      B.LINEADOCUMENTO='NO LINEA'\n      AND\n      B.NUMERORATA=A.NUMERORATA\n")
+                        "      B.LINEADOCUMENTO=:NOLINEA\n      AND\n      B.NUMERORATA=A.NUMERORATA\n")
                         + persona
                         + QStringLiteral(
                             "  ),\n  A.CODICEPERSONA,\n  A.TOTALERATE,\n  A.DATASCADENZA,\n  A.CODICEPAGAMENTO,\n"
@@ -165,6 +166,7 @@ int32_t TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t sessione, i
                             "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:H"));
         i.bind(QStringLiteral("NUOVO"), nuovo);
         i.bind(QStringLiteral("NUMERO"), numero);
+        i.bind(QStringLiteral("NOLINEA"), ledger::NoLinea());
         i.bind(QStringLiteral("IMPORTO"), somma < Importo() ? Importo() - somma : somma);
         i.bind(QStringLiteral("NOTE"), note);
         i.bind(QStringLiteral("TIPODOC"), somma < Importo() ? 1 : 0);

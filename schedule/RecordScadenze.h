@@ -124,35 +124,29 @@ enum TipoScadenzario : uint8_t {
     ScadenzeOrdiniFornitori = 3 // SCADFORO
 };
 
-// A document whose instalments the instalments window shows and stores.
-struct TScadPagInfo {
+// A document and the columns every row of its instalments repeats: what the
+// instalments window shows and the instalments' writer stores.
+struct TDocumentoScadenze {
     uint8_t Tipo = ScadenzeClienti;
     QDate DataDocumento;
     QString NumeroDocumento;
-    QString LineaDocumento; // empty: the document has no series
+    QString LineaDocumento; // empty: the document has no series (stored "NO LINEA")
     int32_t IDDocumento = 0;
-    QString TipoDoc;        // "NC" credit note, other non-empty text invoice, empty: no choice
     QString CodicePersona;
-    QString CliFor;         // "C" or "F"
+    bool PerPersona = false; // the document's rows are also those of the person (suppliers)
     int32_t CodicePagamento = 0;
     int32_t CodiceTipoPagamento = 0;
-    int32_t CodiceBanca = 0;
-    QString DescrizioneBanca;
-    QString ABI;
-    QString CAB;
-    QString NContoCorrente;
     Importo TotaleImposta;
-    Importo TotaleDocumento;
-    QDate DecorrenzaPagamento; // null: computed from the document date
+    Importo TotaleDocumento; // 0.009 or less: NULL
+    int32_t CodiceBanca = 0;
+    QString DescrizioneBanca; // free text: its apostrophes are stored as "´"
+    QString ABI, CAB, NContoCorrente, CIN, CodiceIBAN;
+    QString CodicePersonaAlternativo; // customer tables only
+    QDate DecorrenzaPagamento;        // null: computed from the document date
     int32_t CodiceNsBanca = 0;
+    int TipoDoc = 0;            // 0 invoice, 1 credit note
+    bool SceltaTipoDoc = false; // the window lets the user choose between the two
 };
-
-// The series stored for a document without one.
-inline const QString &NoLinea()
-{
-    static const QString s = QStringLiteral("NO LINEA");
-    return s;
-}
 
 // Table names by kind.
 inline QString TabellaScadenze(uint8_t tipo)

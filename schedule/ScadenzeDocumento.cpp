@@ -39,7 +39,7 @@ std::vector<journal::RataCalcolata> CalcolaRate(TTabXForm *sessione, qint64 paga
     return rate;
 }
 
-bool InfoScadenzeDocumento(TTabXForm *sessione, const journal::DocumentoScadenze &d, bool genera, TScadPagInfo &info)
+bool InfoScadenzeDocumento(TTabXForm *sessione, const journal::DocumentoScadenze &d, bool genera, TDocumentoScadenze &info)
 {
     TDataModuleScadPagF dm(nullptr, sessione);
     TPagamento pagamento;
@@ -52,9 +52,10 @@ bool InfoScadenzeDocumento(TTabXForm *sessione, const journal::DocumentoScadenze
     info.NumeroDocumento = d.numeroDocumento;
     info.LineaDocumento = d.lineaDocumento;
     info.IDDocumento = 0;
-    info.TipoDoc = d.tipoDoc;
+    info.TipoDoc = d.tipoDoc == QLatin1String("NC") ? 1 : 0;
+    info.SceltaTipoDoc = !d.tipoDoc.isEmpty();
     info.CodicePersona = d.soggetto;
-    info.CliFor = d.fornitore ? QStringLiteral("F") : QStringLiteral("C");
+    info.PerPersona = d.fornitore;
     info.CodicePagamento = codicePagamento;
     info.CodiceTipoPagamento = decodificato ? pagamento.TipoPagamento : 0;
     // The subject's bank; the account number only when the terms ask for one.

@@ -37,7 +37,7 @@ std::vector<journal::RataCalcolata> CalcolaRate(TTabXForm *sessione, qint64 paga
 // With `genera` the terms must exist and have instalments: false (and
 // nothing to open) otherwise.
 bool InfoScadenzeDocumento(TTabXForm *sessione, const journal::DocumentoScadenze &documento, bool genera,
-                           TScadPagInfo &info);
+                           TDocumentoScadenze &info);
 
 // The instalments of a document whose entry is being deleted. With a
 // transaction (the delete's own) they go in it, unless some have a life of

@@ -1,5 +1,6 @@
 #include "schedule/ScritturaScadenze.h"
 
+#include "ledger/NoLinea.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 namespace {
@@ -30,10 +31,11 @@ QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVa
     QString s = QStringLiteral("  DATADOCUMENTO=?\n  AND\n  NUMERODOCUMENTO=?\n  AND\n");
     valori << d.DataDocumento << d.NumeroDocumento;
     if (d.LineaDocumento.isEmpty()) {
-        s += QStringLiteral("  LINEADOCUMENTO='NO LINEA'\n");
+        s += QStringLiteral("  LINEADOCUMENTO=?\n");
+        valori << ledger::NoLinea();
     } else {
-        s += QStringLiteral("  (\n    LINEADOCUMENTO=?\n    OR\n    LINEADOCUMENTO='NO LINEA'\n  )\n");
-        valori << d.LineaDocumento;
+        s += QStringLiteral("  (\n    LINEADOCUMENTO=?\n    OR\n    LINEADOCUMENTO=?\n  )\n");
+        valori << d.LineaDocumento << ledger::NoLinea();
     }
     if (d.PerPersona) {
         s += QStringLiteral("  AND\n  CODICEPERSONA=?\n");
@@ -175,7 +177,7 @@ void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScaden
 
     const QVariant totale =
         d.TotaleDocumento > Importo::fromDecimal(9, 3) ? ValoreImporto(d.TotaleDocumento) : QVariant();
-    const QString linea = d.LineaDocumento.isEmpty() ? NoLinea() : d.LineaDocumento;
+    const QString linea = d.LineaDocumento.isEmpty() ? ledger::NoLinea() : d.LineaDocumento;
     const QString descrizioneBanca = QString(d.DescrizioneBanca).replace(QLatin1Char('\''), QStringLiteral("´"));
     for (const TScadenza &s : scadenze) {
         int i = 0;

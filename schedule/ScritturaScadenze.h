@@ -13,25 +13,6 @@
 #include <functional>
 #include <memory>
 
-// The document's columns of every instalment row.
-struct TDocumentoScadenze {
-    uint8_t Tipo = ScadenzeClienti;
-    QDate DataDocumento;
-    QString NumeroDocumento;
-    QString LineaDocumento; // empty: stored "NO LINEA"
-    int32_t IDDocumento = 0;
-    QString CodicePersona;
-    bool PerPersona = false; // the document's rows are also those of the person (suppliers)
-    int32_t CodicePagamento = 0;
-    int32_t CodiceTipoPagamento = 0;
-    Importo TotaleDocumento; // 0.009 or less: NULL
-    int32_t CodiceBanca = 0;
-    QString DescrizioneBanca; // free text: its apostrophes are stored as "´"
-    QString ABI, CAB, NContoCorrente, CIN, CodiceIBAN;
-    QString CodicePersonaAlternativo; // customer tables only
-    int TipoDoc = 0;                  // 0 invoice, 1 credit note
-};
-
 class TScritturaScadenze {
 public:
     TScritturaScadenze(db::Database &database, db::Transaction &transazione);

@@ -9,6 +9,7 @@
 #include "platform/ui/Interaction.h"
 #include "schedule/CalcoloScadenze.h"
 #include "platform/db/ReadScope.h"
+#include "schedule/ScritturaScadenze.h"
 
 #include <QFileInfo>
 
@@ -376,25 +377,20 @@ void TDataModuleScadPagF::CaricaScadDocumento(uint8_t tipo, const QDate &data, c
                                  "  ID_CONTABILIZZATO_PAGINS\n");
     if (giro)
         sql += QStringLiteral("  ,ID_GIRO_EFFETTO_A_BANCA\n");
-    sql += QStringLiteral("FROM\n  %1\nWHERE\n  DATADOCUMENTO=?\n  AND\n  NUMERODOCUMENTO=?\n  AND\n")
-               .arg(TabellaScadenze(tipo));
-    if (linea.isEmpty())
-        sql += QStringLiteral("  LINEADOCUMENTO='NO LINEA'\n");
-    else
-        sql += QStringLiteral("  (\n    LINEADOCUMENTO=?\n    OR\n    LINEADOCUMENTO='NO LINEA'\n  )\n");
-    if (fornitore)
-        sql += QStringLiteral("  AND\n  CODICEPERSONA=?\n");
-    sql += QStringLiteral("ORDER BY\n  NUMERORATA");
+    TDocumentoScadenze documento;
+    documento.DataDocumento = data;
+    documento.NumeroDocumento = numero;
+    documento.LineaDocumento = linea;
+    documento.PerPersona = fornitore;
+    documento.CodicePersona = persona;
+    QVariantList valori;
+    sql += QStringLiteral("FROM\n  %1\nWHERE\n").arg(TabellaScadenze(tipo))
+           + TScritturaScadenze::CondizioneDocumento(documento, valori) + QStringLiteral("ORDER BY\n  NUMERORATA");
 
     db::ReadScope l(Archivio());
     db::Query q(Archivio(), &l.transaction(), sql);
-    int i = 0;
-    q.bind(i++, data);
-    q.bind(i++, numero);
-    if (!linea.isEmpty())
-        q.bind(i++, linea);
-    if (fornitore)
-        q.bind(i++, persona);
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
     for (q.open(); !q.eof(); q.next()) {
         TScadenza s;
         s.NumeroRata = int16_t(intero(q, "NUMERORATA"));

@@ -5,6 +5,7 @@
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "platform/core/Library.h"
 #include "platform/ui/Interaction.h"
 #include "stock/TDataModuleMagF.h"
@@ -29,12 +30,6 @@ QLabel *etichetta(QWidget *p, const QString &testo, int x, int y, int w = 0, boo
         l->setStyleSheet(QStringLiteral("color: teal;"));
     return l;
 }
-QPushButton *bottone(QWidget *p, const QString &testo, int x, int y, int w, int h)
-{
-    auto *b = new QPushButton(testo, p);
-    b->setGeometry(x, y, w, h);
-    return b;
-}
 } // namespace
 
 TRiepFatForm::TRiepFatForm(QWidget *owner, TDataModuleBruvoElab *dataModule)
@@ -52,19 +47,25 @@ TRiepFatForm::TRiepFatForm(QWidget *owner, TDataModuleBruvoElab *dataModule)
     Label3 = etichetta(this, QStringLiteral("relative a: Totale Fatture, Totale Imponibile, Totale IVA, e"), 16, 48);
     Label4 = etichetta(this, QStringLiteral("Totale per Tipo Esenzione."), 16, 66);
 
-    ButtonMese = bottone(this, QStringLiteral("Mese"), 16, 100, 60, 24);
+    ButtonMese = PulsanteComando(this, QString(), QStringLiteral("Mese"));
+    ButtonMese->setGeometry(16, 100, 60, 24);
     EditMese = new QLineEdit(this);
     EditMese->setObjectName(QStringLiteral("EditMese"));
     EditMese->setGeometry(80, 100, 50, 24);
-    ButtonAnno = bottone(this, QStringLiteral("Anno"), 150, 100, 60, 24);
+    ButtonAnno = PulsanteComando(this, QString(), QStringLiteral("Anno"));
+    ButtonAnno->setGeometry(150, 100, 60, 24);
     EditAnno = new QLineEdit(this);
     EditAnno->setObjectName(QStringLiteral("EditAnno"));
     EditAnno->setGeometry(214, 100, 70, 24);
 
-    ButtonElabora = bottone(this, QStringLiteral("Elabora"), 479, 12, 205, 28);
-    ButtonMostraConsolidamenti = bottone(this, QStringLiteral("Mostra consolidamenti cli"), 479, 46, 205, 28);
-    ButtonMostraConsolidamentiFor = bottone(this, QStringLiteral("Mostra consolidamenti for"), 479, 80, 205, 28);
-    ButtonChiudi = bottone(this, QStringLiteral("Ch&iudi"), 479, 114, 205, 28);
+    ButtonElabora = PulsanteComando(this, QString(), QStringLiteral("Elabora"));
+    ButtonElabora->setGeometry(479, 12, 205, 28);
+    ButtonMostraConsolidamenti = PulsanteComando(this, QString(), QStringLiteral("Mostra consolidamenti cli"));
+    ButtonMostraConsolidamenti->setGeometry(479, 46, 205, 28);
+    ButtonMostraConsolidamentiFor = PulsanteComando(this, QString(), QStringLiteral("Mostra consolidamenti for"));
+    ButtonMostraConsolidamentiFor->setGeometry(479, 80, 205, 28);
+    ButtonChiudi = PulsanteComando(this, QString(), QStringLiteral("Ch&iudi"));
+    ButtonChiudi->setGeometry(479, 114, 205, 28);
 
     Label5 = etichetta(this, QStringLiteral("Esclusioni"), 16, 140, 0, true);
     Label11 = etichetta(this, QStringLiteral("Causali:"), 16, 160, 0, true);

@@ -1,6 +1,7 @@
 #include "documents/windows/RipDistForm.h"
 
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
@@ -30,12 +31,6 @@ QPushButton *pulsante(QWidget *parent, const QString &nome, const QString &testo
     return b;
 }
 
-QLineEdit *campo(QWidget *parent, const QString &nome)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(nome);
-    return e;
-}
 } // namespace
 
 QColor TRipDistForm::ColoreSfondo() { return QColor(0x3A, 0x6E, 0xA5).lighter(190); }
@@ -56,10 +51,10 @@ TRipDistForm::TRipDistForm(QWidget *owner, TTabXForm *sessione, const QString &c
     auto *alto = new QGridLayout;
     auto *label1 = new QLabel(QStringLiteral("Articolo: "), this);
     label1->setObjectName(QStringLiteral("Label1"));
-    EditCodiceArticolo = campo(this, QStringLiteral("EditCodiceArticolo"));
+    EditCodiceArticolo = CampoTesto(this, QStringLiteral("EditCodiceArticolo"), false);
     EditCodiceArticolo->setReadOnly(true);
     EditCodiceArticolo->setFocusPolicy(Qt::NoFocus);
-    EditEstensioneCodice = campo(this, QStringLiteral("EditEstensioneCodice"));
+    EditEstensioneCodice = CampoTesto(this, QStringLiteral("EditEstensioneCodice"), false);
     EditEstensioneCodice->setFocusPolicy(Qt::NoFocus);
     EditEstensioneCodice->setMaximumWidth(60);
     for (QLineEdit *e : {EditCodiceArticolo, EditEstensioneCodice}) {
@@ -68,15 +63,15 @@ TRipDistForm::TRipDistForm(QWidget *owner, TTabXForm *sessione, const QString &c
         e->setPalette(p);
     }
     ButtonQuantita = pulsante(this, QStringLiteral("ButtonQuantita"), QStringLiteral("&Quantità"));
-    EditQuantita = campo(this, QStringLiteral("EditQuantita"));
+    EditQuantita = CampoTesto(this, QStringLiteral("EditQuantita"), false);
     ButtonSconto1 = pulsante(this, QStringLiteral("ButtonSconto1"), QStringLiteral("Sconto&1"));
     ButtonSconto2 = pulsante(this, QStringLiteral("ButtonSconto2"), QStringLiteral("Sconto&2"));
     ButtonSconto3 = pulsante(this, QStringLiteral("ButtonSconto3"), QStringLiteral("Sconto&3"));
-    EditSconto1 = campo(this, QStringLiteral("EditSconto1"));
-    EditSconto2 = campo(this, QStringLiteral("EditSconto2"));
-    EditSconto3 = campo(this, QStringLiteral("EditSconto3"));
+    EditSconto1 = CampoTesto(this, QStringLiteral("EditSconto1"), false);
+    EditSconto2 = CampoTesto(this, QStringLiteral("EditSconto2"), false);
+    EditSconto3 = CampoTesto(this, QStringLiteral("EditSconto3"), false);
     ButtonProvvigione = pulsante(this, QStringLiteral("ButtonProvvigione"), QStringLiteral("Pro&vv."));
-    EditProvvigione = campo(this, QStringLiteral("EditProvvigione"));
+    EditProvvigione = CampoTesto(this, QStringLiteral("EditProvvigione"), false);
     ButtonProvvigione->setEnabled(false);
     ButtonProvvigione->setVisible(false);
     EditProvvigione->setEnabled(false);

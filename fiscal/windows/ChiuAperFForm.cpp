@@ -4,6 +4,7 @@
 #include "fiscal/windows/StoChiuAperForm.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
@@ -24,14 +25,6 @@ using namespace fiscale::chiusura;
 namespace {
 
 QString dataTesto(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
-
-QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
 
 TEditData *campoData(QWidget *parent, const char *nome)
 {
@@ -62,9 +55,9 @@ TChiuAperFForm::TChiuAperFForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     principale->addWidget(LabelUltimaChiusura);
 
     auto *griglia = new QGridLayout;
-    ButtonDataChiusura = bottone(this, QStringLiteral("Data chiusura"), "ButtonDataChiusura");
+    ButtonDataChiusura = PulsanteComando(this, "ButtonDataChiusura", QStringLiteral("Data chiusura"));
     EditDataChiusura = campoData(this, "EditDataChiusura");
-    ButtonDataApertura = bottone(this, QStringLiteral("Data apertura"), "ButtonDataApertura");
+    ButtonDataApertura = PulsanteComando(this, "ButtonDataApertura", QStringLiteral("Data apertura"));
     EditDataApertura = campoData(this, "EditDataApertura");
     griglia->addWidget(ButtonDataChiusura, 0, 0);
     griglia->addWidget(EditDataChiusura, 0, 1);
@@ -75,9 +68,9 @@ TChiuAperFForm::TChiuAperFForm(QWidget *owner, TDataModuleQuadrel *dataModule)
 
     auto *bottoni = new QHBoxLayout;
     ButtonChiusuraRiapertura =
-        bottone(this, QStringLiteral("Effettua chiusura e riapertura"), "ButtonChiusuraRiapertura");
-    ButtonStorico = bottone(this, QStringLiteral("Storico"), "ButtonStorico");
-    ButtonChiudi = bottone(this, QStringLiteral("Chiudi"), "ButtonChiudi");
+        PulsanteComando(this, "ButtonChiusuraRiapertura", QStringLiteral("Effettua chiusura e riapertura"));
+    ButtonStorico = PulsanteComando(this, "ButtonStorico", QStringLiteral("Storico"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("Chiudi"));
     bottoni->addWidget(ButtonChiusuraRiapertura);
     bottoni->addWidget(ButtonStorico);
     bottoni->addStretch(1);

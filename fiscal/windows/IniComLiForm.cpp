@@ -5,6 +5,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/files/FileUtil.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/net/ClienteRete.h"
@@ -28,24 +29,6 @@ using namespace fiscale::comliq;
 namespace {
 
 const QString kCaptionRiporto = QStringLiteral("riporto credito prec come credito anno prec");
-
-QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *campo(QWidget *parent, const char *nome, int caratteri, int lunghezza = 0)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 14);
-    if (lunghezza > 0)
-        e->setMaxLength(lunghezza);
-    return e;
-}
 
 // A caption whose click puts the focus on its field.
 QLabel *etichetta(QWidget *parent, const QString &testo, QWidget *campo)
@@ -85,43 +68,54 @@ TIniComLiForm::TIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule, int
     auto *g = new QGridLayout;
     v->addLayout(g);
     int r = 0;
-    ButtonPercorsoFiles = bottone(this, QStringLiteral("Percorso files"), "ButtonPercorsoFiles");
-    EditPercorsoFiles = campo(this, "EditPercorsoFiles", 50);
+    ButtonPercorsoFiles = PulsanteComando(this, "ButtonPercorsoFiles", QStringLiteral("Percorso files"));
+    EditPercorsoFiles = CampoTesto(this, "EditPercorsoFiles", false);
+    LarghezzaMinimaInCaratteri(EditPercorsoFiles, 50);
     EditPercorsoFiles->setReadOnly(true);
     g->addWidget(ButtonPercorsoFiles, r, 0);
     g->addWidget(EditPercorsoFiles, r++, 1, 1, 3);
 
-    EditNomeFileCICON = campo(this, "EditNomeFileCICON", 50, 200);
+    EditNomeFileCICON = CampoTesto(this, "EditNomeFileCICON", false, 200);
+    LarghezzaMinimaInCaratteri(EditNomeFileCICON, 50);
     g->addWidget(etichetta(this, QStringLiteral("Nome file CI-CON"), EditNomeFileCICON), r, 0);
     g->addWidget(EditNomeFileCICON, r++, 1, 1, 3);
-    EditNomeFileCIPER = campo(this, "EditNomeFileCIPER", 50, 200);
+    EditNomeFileCIPER = CampoTesto(this, "EditNomeFileCIPER", false, 200);
+    LarghezzaMinimaInCaratteri(EditNomeFileCIPER, 50);
     g->addWidget(etichetta(this, QStringLiteral("Nome file CI-PER"), EditNomeFileCIPER), r, 0);
     g->addWidget(EditNomeFileCIPER, r++, 1, 1, 3);
 
-    EditDataPresentazione = campo(this, "EditDataPresentazione", 10, 10);
+    EditDataPresentazione = CampoTesto(this, "EditDataPresentazione", false, 10);
+    LarghezzaMinimaInCaratteri(EditDataPresentazione, 10);
     g->addWidget(etichetta(this, QStringLiteral("Data presentazione"), EditDataPresentazione), r, 0);
     g->addWidget(EditDataPresentazione, r++, 1, Qt::AlignLeft);
 
-    EditCFDichiarante = campo(this, "EditCFDichiarante", 16, 16);
-    EditCodiceCarica = campo(this, "EditCodiceCarica", 4, 2);
+    EditCFDichiarante = CampoTesto(this, "EditCFDichiarante", false, 16);
+    LarghezzaMinimaInCaratteri(EditCFDichiarante, 16);
+    EditCodiceCarica = CampoTesto(this, "EditCodiceCarica", false, 2);
+    LarghezzaMinimaInCaratteri(EditCodiceCarica, 4);
     g->addWidget(etichetta(this, QStringLiteral("C.F. Dichiarante"), EditCFDichiarante), r, 0);
     g->addWidget(EditCFDichiarante, r, 1, Qt::AlignLeft);
     g->addWidget(etichetta(this, QStringLiteral("Codice carica"), EditCodiceCarica), r, 2);
     g->addWidget(EditCodiceCarica, r++, 3, Qt::AlignLeft);
-    EditCFSocDichiarante = campo(this, "EditCFSocDichiarante", 16, 16);
-    EditCFIncaricato = campo(this, "EditCFIncaricato", 16, 16);
+    EditCFSocDichiarante = CampoTesto(this, "EditCFSocDichiarante", false, 16);
+    LarghezzaMinimaInCaratteri(EditCFSocDichiarante, 16);
+    EditCFIncaricato = CampoTesto(this, "EditCFIncaricato", false, 16);
+    LarghezzaMinimaInCaratteri(EditCFIncaricato, 16);
     g->addWidget(etichetta(this, QStringLiteral("C.F. Società dichiarante"), EditCFSocDichiarante), r, 0);
     g->addWidget(EditCFSocDichiarante, r, 1, Qt::AlignLeft);
     g->addWidget(etichetta(this, QStringLiteral("C.F. Incaricato"), EditCFIncaricato), r, 2);
     g->addWidget(EditCFIncaricato, r++, 3, Qt::AlignLeft);
 
-    EditCodIvaEsclusImpVen = campo(this, "EditCodIvaEsclusImpVen", 30, 200);
+    EditCodIvaEsclusImpVen = CampoTesto(this, "EditCodIvaEsclusImpVen", false, 200);
+    LarghezzaMinimaInCaratteri(EditCodIvaEsclusImpVen, 30);
     g->addWidget(etichetta(this, QStringLiteral("Cod IVA Esclus. Imp. Ven."), EditCodIvaEsclusImpVen), r, 0);
     g->addWidget(EditCodIvaEsclusImpVen, r++, 1, 1, 3);
-    EditCodIvaEsclusImpAcq = campo(this, "EditCodIvaEsclusImpAcq", 30, 200);
+    EditCodIvaEsclusImpAcq = CampoTesto(this, "EditCodIvaEsclusImpAcq", false, 200);
+    LarghezzaMinimaInCaratteri(EditCodIvaEsclusImpAcq, 30);
     g->addWidget(etichetta(this, QStringLiteral("Cod IVA Esclus. Imp. Acq."), EditCodIvaEsclusImpAcq), r, 0);
     g->addWidget(EditCodIvaEsclusImpAcq, r++, 1, 1, 3);
-    EditCodiciEsclusi = campo(this, "EditCodiciEsclusi", 30);
+    EditCodiciEsclusi = CampoTesto(this, "EditCodiciEsclusi", false);
+    LarghezzaMinimaInCaratteri(EditCodiciEsclusi, 30);
     EditCodiciEsclusi->setReadOnly(true);
     EditCodiciEsclusi->setFocusPolicy(Qt::NoFocus);
     auto *lEsclusi =
@@ -129,7 +123,8 @@ TIniComLiForm::TIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule, int
     g->addWidget(lEsclusi, r++, 0, 1, 4);
     g->addWidget(EditCodiciEsclusi, r++, 0, 1, 4);
 
-    EditMailDestinatario = campo(this, "EditMailDestinatario", 40, 200);
+    EditMailDestinatario = CampoTesto(this, "EditMailDestinatario", false, 200);
+    LarghezzaMinimaInCaratteri(EditMailDestinatario, 40);
     g->addWidget(etichetta(this, QStringLiteral("Mail destinazione"), EditMailDestinatario), r, 0);
     g->addWidget(EditMailDestinatario, r++, 1, 1, 3);
 
@@ -137,9 +132,12 @@ TIniComLiForm::TIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule, int
     PagineDebiti->setObjectName(QStringLiteral("PagineDebiti"));
     auto *mensile = new QWidget(PagineDebiti);
     auto *gm = new QGridLayout(mensile);
-    EditDebitoMese1 = campo(mensile, "EditDebitoMese1", 12, 20);
-    EditDebitoMese2 = campo(mensile, "EditDebitoMese2", 12, 20);
-    EditDebitoMese3 = campo(mensile, "EditDebitoMese3", 12, 20);
+    EditDebitoMese1 = CampoTesto(mensile, "EditDebitoMese1", false, 20);
+    LarghezzaMinimaInCaratteri(EditDebitoMese1, 12);
+    EditDebitoMese2 = CampoTesto(mensile, "EditDebitoMese2", false, 20);
+    LarghezzaMinimaInCaratteri(EditDebitoMese2, 12);
+    EditDebitoMese3 = CampoTesto(mensile, "EditDebitoMese3", false, 20);
+    LarghezzaMinimaInCaratteri(EditDebitoMese3, 12);
     int k = 0;
     for (QLineEdit *e : {EditDebitoMese1, EditDebitoMese2, EditDebitoMese3}) {
         ++k;
@@ -150,7 +148,8 @@ TIniComLiForm::TIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule, int
     PagineDebiti->addTab(mensile, QStringLiteral("Mensile"));
     auto *trimestrale = new QWidget(PagineDebiti);
     auto *gt = new QGridLayout(trimestrale);
-    EditDebitoTrimestre = campo(trimestrale, "EditDebitoTrimestre", 12, 20);
+    EditDebitoTrimestre = CampoTesto(trimestrale, "EditDebitoTrimestre", false, 20);
+    LarghezzaMinimaInCaratteri(EditDebitoTrimestre, 12);
     gt->addWidget(etichetta(trimestrale, QStringLiteral("Debito prec. inf. a 25,82 Euro"), EditDebitoTrimestre), 0, 0);
     gt->addWidget(EditDebitoTrimestre, 0, 1, Qt::AlignLeft);
     gt->setRowStretch(1, 1);
@@ -165,10 +164,10 @@ TIniComLiForm::TIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule, int
     v->addWidget(CheckRiportoCredito);
 
     auto *h = new QHBoxLayout;
-    ButtonEsporta = bottone(this, QStringLiteral("Esporta"), "ButtonEsporta");
-    ButtonInviaMail = bottone(this, QStringLiteral("Invia mail con file allegati"), "ButtonInviaMail");
-    ButtonImpoMail = bottone(this, QStringLiteral("Impo. mail"), "ButtonImpoMail");
-    ButtonChiudi = bottone(this, QStringLiteral("Chiudi"), "ButtonChiudi");
+    ButtonEsporta = PulsanteComando(this, "ButtonEsporta", QStringLiteral("Esporta"));
+    ButtonInviaMail = PulsanteComando(this, "ButtonInviaMail", QStringLiteral("Invia mail con file allegati"));
+    ButtonImpoMail = PulsanteComando(this, "ButtonImpoMail", QStringLiteral("Impo. mail"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("Chiudi"));
     h->addWidget(ButtonEsporta);
     h->addWidget(ButtonInviaMail);
     h->addWidget(ButtonImpoMail);

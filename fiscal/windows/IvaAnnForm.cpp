@@ -4,6 +4,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVXml.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "journal/partitario/StampaPartitario.h"
 #include "ledger/ServiziContabili.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -24,23 +25,6 @@ using namespace fiscale::ivaann;
 namespace {
 
 const QString kNessuno = QStringLiteral("Nessun riepilogo IVA consolidato da stampe registri IVA");
-
-QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *campo(QWidget *parent, const char *nome, int caratteri, int lunghezza)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 14);
-    e->setMaxLength(lunghezza);
-    return e;
-}
 
 // A whole number typed; nothing when empty or not a number.
 std::optional<int> intero(const QString &testo)
@@ -68,25 +52,25 @@ TIvaAnnForm::TIvaAnnForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     auto *g = new QGridLayout;
     v->addLayout(g);
     // Each caption is a button that puts the focus on its field.
-    ButtonAnno = bottone(this, QStringLiteral("Anno"), "ButtonAnno");
-    EditAnno = campo(this, "EditAnno", 6, 4);
+    ButtonAnno = PulsanteComando(this, "ButtonAnno", QStringLiteral("Anno"));
+    EditAnno = CampoTesto(this, "EditAnno", false, 4, 6);
     g->addWidget(ButtonAnno, 0, 0);
     g->addWidget(EditAnno, 0, 1, Qt::AlignLeft);
     CheckIntervalloMesi = new QCheckBox(QStringLiteral("Limita riepilogo nei mesi specificati"), this);
     CheckIntervalloMesi->setObjectName(QStringLiteral("CheckIntervalloMesi"));
     g->addWidget(CheckIntervalloMesi, 1, 0, 1, 4);
-    ButtonMeseIniziale = bottone(this, QStringLiteral("Mese iniz."), "ButtonMeseIniziale");
-    EditMeseIniziale = campo(this, "EditMeseIniziale", 4, 2);
-    ButtonMeseFinale = bottone(this, QStringLiteral("Mese fin."), "ButtonMeseFinale");
-    EditMeseFinale = campo(this, "EditMeseFinale", 4, 2);
+    ButtonMeseIniziale = PulsanteComando(this, "ButtonMeseIniziale", QStringLiteral("Mese iniz."));
+    EditMeseIniziale = CampoTesto(this, "EditMeseIniziale", false, 2, 4);
+    ButtonMeseFinale = PulsanteComando(this, "ButtonMeseFinale", QStringLiteral("Mese fin."));
+    EditMeseFinale = CampoTesto(this, "EditMeseFinale", false, 2, 4);
     g->addWidget(ButtonMeseIniziale, 2, 0);
     g->addWidget(EditMeseIniziale, 2, 1, Qt::AlignLeft);
     g->addWidget(ButtonMeseFinale, 2, 2);
     g->addWidget(EditMeseFinale, 2, 3, Qt::AlignLeft);
     auto *h = new QHBoxLayout;
-    ButtonVisualizza = bottone(this, QStringLiteral("&Visualizza"), "ButtonVisualizza");
-    ButtonIntestazione = bottone(this, QStringLiteral("&Intestazione"), "ButtonIntestazione");
-    ButtonChiudi = bottone(this, QStringLiteral("&Chiudi"), "ButtonChiudi");
+    ButtonVisualizza = PulsanteComando(this, "ButtonVisualizza", QStringLiteral("&Visualizza"));
+    ButtonIntestazione = PulsanteComando(this, "ButtonIntestazione", QStringLiteral("&Intestazione"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("&Chiudi"));
     h->addWidget(ButtonVisualizza);
     h->addWidget(ButtonIntestazione);
     h->addStretch(1);

@@ -4,6 +4,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/IntStmpForm.h"
@@ -28,25 +29,6 @@
 using namespace fiscale;
 
 namespace {
-
-QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *campo(QWidget *parent, const char *nome, int caratteri, bool lettura)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setReadOnly(lettura);
-    if (lettura)
-        e->setFocusPolicy(Qt::NoFocus);
-    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 14);
-    return e;
-}
 
 TEditData *campoData(QWidget *parent, const char *nome)
 {
@@ -92,16 +74,16 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, TDataModuleQuadrel *dataModul
 
     auto *g = new QGridLayout;
     principale->addLayout(g);
-    ButtonDataIniziale = bottone(this, QStringLiteral("Data iniziale"), "ButtonDataIniziale");
+    ButtonDataIniziale = PulsanteComando(this, "ButtonDataIniziale", QStringLiteral("Data iniziale"));
     EditDataIniziale = campoData(this, "EditDataIniziale");
-    ButtonNRegIniziale = bottone(this, QStringLiteral("N° Registrazione iniziale"), "ButtonNRegIniziale");
-    EditNRegIniziale = campo(this, "EditNRegIniziale", 8, false);
-    ButtonDataFinale = bottone(this, QStringLiteral("Data finale"), "ButtonDataFinale");
+    ButtonNRegIniziale = PulsanteComando(this, "ButtonNRegIniziale", QStringLiteral("N° Registrazione iniziale"));
+    EditNRegIniziale = CampoTesto(this, "EditNRegIniziale", false, 0, 8);
+    ButtonDataFinale = PulsanteComando(this, "ButtonDataFinale", QStringLiteral("Data finale"));
     EditDataFinale = campoData(this, "EditDataFinale");
-    ButtonNRegFinale = bottone(this, QStringLiteral("N° Registrazione finale"), "ButtonNRegFinale");
-    EditNRegFinale = campo(this, "EditNRegFinale", 8, false);
-    ButtonAnnoCorrente = bottone(this, QStringLiteral("Anno corrente"), "ButtonAnnoCorrente");
-    EditAnnoCorrente = campo(this, "EditAnnoCorrente", 6, true);
+    ButtonNRegFinale = PulsanteComando(this, "ButtonNRegFinale", QStringLiteral("N° Registrazione finale"));
+    EditNRegFinale = CampoTesto(this, "EditNRegFinale", false, 0, 8);
+    ButtonAnnoCorrente = PulsanteComando(this, "ButtonAnnoCorrente", QStringLiteral("Anno corrente"));
+    EditAnnoCorrente = CampoTesto(this, "EditAnnoCorrente", true, 0, 6);
     g->addWidget(ButtonDataIniziale, 0, 0);
     g->addWidget(EditDataIniziale, 0, 1, Qt::AlignLeft);
     g->addWidget(ButtonNRegIniziale, 0, 2);
@@ -114,30 +96,30 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, TDataModuleQuadrel *dataModul
     g->addWidget(EditAnnoCorrente, 2, 1, Qt::AlignLeft);
 
     g->addWidget(new QLabel(QStringLiteral("Data ultima stampa def."), this), 3, 0);
-    EditDataUltimaStampa = campo(this, "EditDataUltimaStampa", 10, true);
+    EditDataUltimaStampa = CampoTesto(this, "EditDataUltimaStampa", true, 0, 10);
     g->addWidget(EditDataUltimaStampa, 3, 1, Qt::AlignLeft);
     g->addWidget(new QLabel(QStringLiteral("N° ultima pagina def."), this), 3, 2);
-    EditUltimaPagina = campo(this, "EditUltimaPagina", 6, true);
+    EditUltimaPagina = CampoTesto(this, "EditUltimaPagina", true, 0, 6);
     g->addWidget(EditUltimaPagina, 3, 3, Qt::AlignLeft);
     g->addWidget(new QLabel(QStringLiteral("N° ultima reg. def."), this), 4, 2);
-    EditUltimaReg = campo(this, "EditUltimaReg", 9, true);
+    EditUltimaReg = CampoTesto(this, "EditUltimaReg", true, 0, 9);
     g->addWidget(EditUltimaReg, 4, 3, Qt::AlignLeft);
 
-    ButtonProssimaPagina = bottone(this, QStringLiteral("N° prossima pagina def."), "ButtonProssimaPagina");
+    ButtonProssimaPagina = PulsanteComando(this, "ButtonProssimaPagina", QStringLiteral("N° prossima pagina def."));
     SpinProssimaPagina = new QSpinBox(this);
     SpinProssimaPagina->setObjectName(QStringLiteral("SpinProssimaPagina"));
     SpinProssimaPagina->setRange(0, 9999);
-    ButtonProssimaReg = bottone(this, QStringLiteral("N° prossima reg. def."), "ButtonProssimaReg");
-    EditProssimaReg = campo(this, "EditProssimaReg", 9, false);
+    ButtonProssimaReg = PulsanteComando(this, "ButtonProssimaReg", QStringLiteral("N° prossima reg. def."));
+    EditProssimaReg = CampoTesto(this, "EditProssimaReg", false, 0, 9);
     EditProssimaReg->setValidator(new QIntValidator(1, 99999999, EditProssimaReg));
     g->addWidget(ButtonProssimaPagina, 5, 0);
     g->addWidget(SpinProssimaPagina, 5, 1, Qt::AlignLeft);
     g->addWidget(ButtonProssimaReg, 5, 2);
     g->addWidget(EditProssimaReg, 5, 3, Qt::AlignLeft);
 
-    ButtonDataStampa = bottone(this, QStringLiteral("Data stampa"), "ButtonDataStampa");
+    ButtonDataStampa = PulsanteComando(this, "ButtonDataStampa", QStringLiteral("Data stampa"));
     EditDataStampa = campoData(this, "EditDataStampa");
-    ButtonRighePerPagina = bottone(this, QStringLiteral("N° righe per pagina"), "ButtonRighePerPagina");
+    ButtonRighePerPagina = PulsanteComando(this, "ButtonRighePerPagina", QStringLiteral("N° righe per pagina"));
     SpinRighePerPagina = new QSpinBox(this);
     SpinRighePerPagina->setObjectName(QStringLiteral("SpinRighePerPagina"));
     SpinRighePerPagina->setRange(2, 99);
@@ -146,8 +128,8 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, TDataModuleQuadrel *dataModul
     g->addWidget(ButtonRighePerPagina, 6, 2);
     g->addWidget(SpinRighePerPagina, 6, 3, Qt::AlignLeft);
 
-    ButtonTotaleIniziale = bottone(this, QStringLiteral("Totale progr. ultima stampa"), "ButtonTotaleIniziale");
-    EditTotaleIniziale = campo(this, "EditTotaleIniziale", 16, false);
+    ButtonTotaleIniziale = PulsanteComando(this, "ButtonTotaleIniziale", QStringLiteral("Totale progr. ultima stampa"));
+    EditTotaleIniziale = CampoTesto(this, "EditTotaleIniziale", false, 0, 16);
     g->addWidget(ButtonTotaleIniziale, 7, 0);
     g->addWidget(EditTotaleIniziale, 7, 1, 1, 2, Qt::AlignLeft);
     // A typed dot becomes the decimal comma.
@@ -179,10 +161,10 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, TDataModuleQuadrel *dataModul
     principale->addWidget(opzioni);
 
     auto *comandi = new QHBoxLayout;
-    ButtonProponi = bottone(this, QStringLiteral("Proponi valori"), "ButtonProponi");
-    ButtonPersonalizza = bottone(this, QStringLiteral("Personalizza intestazione"), "ButtonPersonalizza");
-    ButtonStGiornale = bottone(this, QStringLiteral("Stampa giornale"), "ButtonStGiornale");
-    ButtonChiudi = bottone(this, QStringLiteral("Chiudi"), "ButtonChiudi");
+    ButtonProponi = PulsanteComando(this, "ButtonProponi", QStringLiteral("Proponi valori"));
+    ButtonPersonalizza = PulsanteComando(this, "ButtonPersonalizza", QStringLiteral("Personalizza intestazione"));
+    ButtonStGiornale = PulsanteComando(this, "ButtonStGiornale", QStringLiteral("Stampa giornale"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("Chiudi"));
     comandi->addWidget(ButtonProponi);
     comandi->addWidget(ButtonPersonalizza);
     comandi->addStretch(1);

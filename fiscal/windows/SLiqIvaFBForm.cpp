@@ -6,6 +6,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "journal/windows/PartitaForm.h"
 #include "ledger/ServiziContabili.h"
@@ -37,32 +38,6 @@ namespace {
 
 const QString kSelezionare = QStringLiteral("Selezionare una stampa dallo storico o inserirne una nuova");
 const QString kFormato = QStringLiteral("###,###,##0.00");
-
-QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *campo(QWidget *parent, const char *nome, int caratteri, int lunghezza = 0)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(caratteri, QLatin1Char('0'))) + 14);
-    if (lunghezza > 0)
-        e->setMaxLength(lunghezza);
-    return e;
-}
-
-QLineEdit *lettura(QWidget *parent, const char *nome, int caratteri)
-{
-    QLineEdit *e = campo(parent, nome, caratteri);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    return e;
-}
 
 int intero(const QString &testo, int predefinito)
 {
@@ -106,7 +81,7 @@ TNLiqIvaForm::TNLiqIvaForm(QWidget *owner, int periodicita, TDataModuleQuadrel *
     setWindowTitle(QStringLiteral("Nuova stampa liquidazione IVA"));
     auto *g = new QGridLayout(this);
     g->addWidget(new QLabel(QStringLiteral("Anno"), this), 0, 0);
-    EditAnno = campo(this, "EditAnno", 6, 4);
+    EditAnno = CampoTesto(this, "EditAnno", false, 4, 6);
     g->addWidget(EditAnno, 0, 1, Qt::AlignLeft);
     LabelPeriodo = new QLabel(periodicita == 2 ? QStringLiteral("Trimestre") : QStringLiteral("Mese"), this);
     ComboPeriodo = new QComboBox(this);
@@ -116,8 +91,8 @@ TNLiqIvaForm::TNLiqIvaForm(QWidget *owner, int periodicita, TDataModuleQuadrel *
     g->addWidget(LabelPeriodo, 1, 0);
     g->addWidget(ComboPeriodo, 1, 1);
     auto *h = new QHBoxLayout;
-    ButtonOk = bottone(this, QStringLiteral("Ok"), "ButtonOk");
-    ButtonCancel = bottone(this, QStringLiteral("Annulla"), "ButtonCancel");
+    ButtonOk = PulsanteComando(this, "ButtonOk", QStringLiteral("Ok"));
+    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Annulla"));
     h->addStretch(1);
     h->addWidget(ButtonOk);
     h->addWidget(ButtonCancel);
@@ -188,16 +163,16 @@ TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
         return l;
     };
     etichetta(testa, 0, 0, QStringLiteral("Anno corrente"));
-    EditAnnoCorrente = lettura(this, "EditAnnoCorrente", 6);
+    EditAnnoCorrente = CampoTesto(this, "EditAnnoCorrente", true, 0, 6);
     testa->addWidget(EditAnnoCorrente, 0, 1, Qt::AlignLeft);
     etichetta(testa, 0, 2, QStringLiteral("Tipo liq. IVA"));
-    EditTipoLiqIva = lettura(this, "EditTipoLiqIva", 12);
+    EditTipoLiqIva = CampoTesto(this, "EditTipoLiqIva", true, 0, 12);
     testa->addWidget(EditTipoLiqIva, 0, 3, Qt::AlignLeft);
     etichetta(testa, 0, 4, QStringLiteral("Anno"));
-    EditAnno = lettura(this, "EditAnno", 6);
+    EditAnno = CampoTesto(this, "EditAnno", true, 0, 6);
     testa->addWidget(EditAnno, 0, 5, Qt::AlignLeft);
     LabelPeriodo = etichetta(testa, 0, 6, QStringLiteral("Mese"));
-    EditPeriodo = lettura(this, "EditPeriodo", 22);
+    EditPeriodo = CampoTesto(this, "EditPeriodo", true, 0, 22);
     testa->addWidget(EditPeriodo, 0, 7, Qt::AlignLeft);
 
     RadioTipoStampa = new QGroupBox(QStringLiteral("Tipo stampa"), this);
@@ -250,7 +225,7 @@ TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
         QLabel *l = etichetta(sx, r, 0, t);
         if (lab)
             *lab = l;
-        QLineEdit *e = lettura(this, nome, 14);
+        QLineEdit *e = CampoTesto(this, nome, true, 0, 14);
         e->setAlignment(Qt::AlignRight);
         sx->addWidget(e, r, 1);
         ++r;
@@ -295,22 +270,22 @@ TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
         return e;
     };
     auto importo = [&](const char *nome) {
-        QLineEdit *e = campo(this, nome, 14, 20);
+        QLineEdit *e = CampoTesto(this, nome, false, 20, 14);
         e->setAlignment(Qt::AlignRight);
         return e;
     };
-    ButtonInfoAcconto = bottone(this, QStringLiteral("?"), "ButtonInfoAcconto");
-    ButtonInfoMetodo = bottone(this, QStringLiteral("?"), "ButtonInfoMetodo");
+    ButtonInfoAcconto = PulsanteComando(this, "ButtonInfoAcconto", QStringLiteral("?"));
+    ButtonInfoMetodo = PulsanteComando(this, "ButtonInfoMetodo", QStringLiteral("?"));
     for (QPushButton *b : {ButtonInfoAcconto, ButtonInfoMetodo})
         b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("??")) + 16);
     EditAccontoIVADicembre = riga(QStringLiteral("Acconto IVA dicembre"), importo("EditAccontoIVADicembre"), ButtonInfoAcconto);
     EditMetodoCalcoloAccontoIva = riga(QStringLiteral("Metodo Calcolo Acconto Iva"),
-                                       campo(this, "EditMetodoCalcoloAccontoIva", 2, 1), ButtonInfoMetodo);
+                                       CampoTesto(this, "EditMetodoCalcoloAccontoIva", false, 1, 2), ButtonInfoMetodo);
     EditRimborsoRichiesto = riga(QStringLiteral("Importo rimborso richiesto"), importo("EditRimborsoRichiesto"));
-    EditEtichettaRimborso = riga(QStringLiteral("Etichetta rimborso"), campo(this, "EditEtichettaRimborso", 30, 30));
-    EditNoteRimborso = riga(QStringLiteral("Note rimborso"), campo(this, "EditNoteRimborso", 52, 60));
+    EditEtichettaRimborso = riga(QStringLiteral("Etichetta rimborso"), CampoTesto(this, "EditEtichettaRimborso", false, 30, 30));
+    EditNoteRimborso = riga(QStringLiteral("Note rimborso"), CampoTesto(this, "EditNoteRimborso", false, 60, 52));
     EditImportoCompensato = riga(QStringLiteral("Importo compensato"), importo("EditImportoCompensato"));
-    EditNoteCompensazione = riga(QStringLiteral("Note compensazione"), campo(this, "EditNoteCompensazione", 52, 60));
+    EditNoteCompensazione = riga(QStringLiteral("Note compensazione"), CampoTesto(this, "EditNoteCompensazione", false, 60, 52));
 
     // Optional groups keep their rows in a widget of their own.
     auto gruppo = [&](const char *nome, const QString &t1, QLineEdit *&e1, const char *n1, const QString &t2,
@@ -338,7 +313,7 @@ TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
                                  QStringLiteral("Fatture fuori mese in addizione"), EditFTFuoriMeseAddizione,
                                  "EditFTFuoriMeseAddizione");
     LabelPercInteressi = etichetta(dx, d, 0, QStringLiteral("% int."));
-    EditPercInteressi = campo(this, "EditPercInteressi", 8, 10);
+    EditPercInteressi = CampoTesto(this, "EditPercInteressi", false, 10, 8);
     EditPercInteressi->setAlignment(Qt::AlignRight);
     dx->addWidget(EditPercInteressi, d++, 1, Qt::AlignLeft);
     {
@@ -351,24 +326,24 @@ TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
         EditDataVersamento->setFixedWidth(EditDataStampa->width());
         g->addWidget(EditDataVersamento, 0, 1);
         g->addWidget(new QLabel(QStringLiteral("Banca Vers."), w), 0, 2);
-        EditBancaVersamento = campo(w, "EditBancaVersamento", 30, 60);
+        EditBancaVersamento = CampoTesto(w, "EditBancaVersamento", false, 60, 30);
         g->addWidget(EditBancaVersamento, 0, 3, 1, 3);
         g->addWidget(new QLabel(QStringLiteral("ABI"), w), 1, 0);
-        EditABI = campo(w, "EditABI", 6, 5);
+        EditABI = CampoTesto(w, "EditABI", false, 5, 6);
         g->addWidget(EditABI, 1, 1);
         g->addWidget(new QLabel(QStringLiteral("CAB"), w), 1, 2);
-        EditCAB = campo(w, "EditCAB", 6, 5);
+        EditCAB = CampoTesto(w, "EditCAB", false, 5, 6);
         g->addWidget(EditCAB, 1, 3);
         g->addWidget(new QLabel(QStringLiteral("Num.C/C"), w), 1, 4);
-        EditNumeroContoFiscale = campo(w, "EditNumeroContoFiscale", 13, 12);
+        EditNumeroContoFiscale = CampoTesto(w, "EditNumeroContoFiscale", false, 12, 13);
         g->addWidget(EditNumeroContoFiscale, 1, 5);
         g->setColumnStretch(6, 1);
         dx->addWidget(w, d++, 0, 1, 2);
     }
     etichetta(dx, d, 0, QStringLiteral("Annotazioni ins. credito precedente"));
-    EditAnnCredPrec1 = campo(this, "EditAnnCredPrec1", 32, 32);
+    EditAnnCredPrec1 = CampoTesto(this, "EditAnnCredPrec1", false, 32, 32);
     dx->addWidget(EditAnnCredPrec1, d++, 1, Qt::AlignLeft);
-    EditAnnCredPrec2 = campo(this, "EditAnnCredPrec2", 32, 32);
+    EditAnnCredPrec2 = CampoTesto(this, "EditAnnCredPrec2", false, 32, 32);
     dx->addWidget(EditAnnCredPrec2, d++, 1, Qt::AlignLeft);
 
     PannelloCheck = new QGroupBox(this);
@@ -395,18 +370,18 @@ TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     consultazione->setObjectName(QStringLiteral("Consultazione"));
     auto *hcons = new QHBoxLayout(consultazione);
     hcons->setContentsMargins(0, 0, 0, 0);
-    ButtonNuovo = bottone(consultazione, QStringLiteral("&Nuovo"), "ButtonNuovo");
-    ButtonEdit = bottone(consultazione, QStringLiteral("Edit &X"), "ButtonEdit");
-    ButtonElimina = bottone(consultazione, QStringLiteral("&Elimina ult."), "ButtonElimina");
-    ButtonRicerche = bottone(consultazione, QStringLiteral("&Ricerche"), "ButtonRicerche");
+    ButtonNuovo = PulsanteComando(consultazione, "ButtonNuovo", QStringLiteral("&Nuovo"));
+    ButtonEdit = PulsanteComando(consultazione, "ButtonEdit", QStringLiteral("Edit &X"));
+    ButtonElimina = PulsanteComando(consultazione, "ButtonElimina", QStringLiteral("&Elimina ult."));
+    ButtonRicerche = PulsanteComando(consultazione, "ButtonRicerche", QStringLiteral("&Ricerche"));
     for (QPushButton *b : {ButtonNuovo, ButtonEdit, ButtonElimina, ButtonRicerche})
         hcons->addWidget(b);
     auto *inserimento = new QWidget(PagineComandi);
     inserimento->setObjectName(QStringLiteral("Inserimento"));
     auto *hins = new QHBoxLayout(inserimento);
     hins->setContentsMargins(0, 0, 0, 0);
-    ButtonMemorizza = bottone(inserimento, QStringLiteral("&Memorizza"), "ButtonMemorizza");
-    ButtonAnnulla = bottone(inserimento, QStringLiteral("&Annulla"), "ButtonAnnulla");
+    ButtonMemorizza = PulsanteComando(inserimento, "ButtonMemorizza", QStringLiteral("&Memorizza"));
+    ButtonAnnulla = PulsanteComando(inserimento, "ButtonAnnulla", QStringLiteral("&Annulla"));
     hins->addWidget(ButtonMemorizza);
     hins->addWidget(ButtonAnnulla);
     hins->addStretch(1);
@@ -416,20 +391,20 @@ TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     auto *comandi = new QGridLayout;
     principale->addLayout(comandi);
     comandi->addWidget(PagineComandi, 0, 0, 1, 3);
-    ButtonCredPrec = bottone(this, QStringLiteral("Ins.Manuale &Cred.Prec."), "ButtonCredPrec");
-    ButtonPlafondIniz = bottone(this, QStringLiteral("Ins.Man.&Plafond Iniz."), "ButtonPlafondIniz");
+    ButtonCredPrec = PulsanteComando(this, "ButtonCredPrec", QStringLiteral("Ins.Manuale &Cred.Prec."));
+    ButtonPlafondIniz = PulsanteComando(this, "ButtonPlafondIniz", QStringLiteral("Ins.Man.&Plafond Iniz."));
     ButtonSituazioneCompensazione =
-        bottone(this, QStringLiteral("&Situazione Compensazione"), "ButtonSituazioneCompensazione");
-    ButtonGestioneFTFuoriMese = bottone(this, QStringLiteral("Gestione FT.fuori mese"), "ButtonGestioneFTFuoriMese");
+        PulsanteComando(this, "ButtonSituazioneCompensazione", QStringLiteral("&Situazione Compensazione"));
+    ButtonGestioneFTFuoriMese = PulsanteComando(this, "ButtonGestioneFTFuoriMese", QStringLiteral("Gestione FT.fuori mese"));
     comandi->addWidget(ButtonCredPrec, 0, 3);
     comandi->addWidget(ButtonPlafondIniz, 0, 4);
     comandi->addWidget(ButtonSituazioneCompensazione, 0, 5);
     comandi->addWidget(ButtonGestioneFTFuoriMese, 0, 6);
-    ButtonPersonalizza = bottone(this, QStringLiteral("Personalizza intestazione"), "ButtonPersonalizza");
-    ButtonCalcola = bottone(this, QStringLiteral("Calcola liquidazione"), "ButtonCalcola");
-    ButtonCalcolaStampa = bottone(this, QStringLiteral("Calcola e stampa liq."), "ButtonCalcolaStampa");
-    ButtonEsporta = bottone(this, QStringLiteral("Esporta comunicaz."), "ButtonEsporta");
-    ButtonChiudi = bottone(this, QStringLiteral("Chiudi"), "ButtonChiudi");
+    ButtonPersonalizza = PulsanteComando(this, "ButtonPersonalizza", QStringLiteral("Personalizza intestazione"));
+    ButtonCalcola = PulsanteComando(this, "ButtonCalcola", QStringLiteral("Calcola liquidazione"));
+    ButtonCalcolaStampa = PulsanteComando(this, "ButtonCalcolaStampa", QStringLiteral("Calcola e stampa liq."));
+    ButtonEsporta = PulsanteComando(this, "ButtonEsporta", QStringLiteral("Esporta comunicaz."));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("Chiudi"));
     comandi->addWidget(ButtonPersonalizza, 1, 0);
     comandi->addWidget(ButtonCalcola, 1, 3);
     comandi->addWidget(ButtonCalcolaStampa, 1, 4);

@@ -5,6 +5,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/IntStmpForm.h"
@@ -32,14 +33,6 @@
 using namespace fiscale;
 
 namespace {
-
-QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLineEdit *campoLettura(QWidget *parent, const char *nome, int caratteri)
 {
@@ -70,9 +63,9 @@ TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     auto *g = new QGridLayout;
     principale->addLayout(g);
 
-    ButtonAnnoCorrente = bottone(this, QStringLiteral("Anno corrente"), "ButtonAnnoCorrente");
+    ButtonAnnoCorrente = PulsanteComando(this, "ButtonAnnoCorrente", QStringLiteral("Anno corrente"));
     EditAnnoCorrente = campoLettura(this, "EditAnnoCorrente", 6);
-    ButtonTipoLiqIva = bottone(this, QStringLiteral("Tipo liq. IVA"), "ButtonTipoLiqIva");
+    ButtonTipoLiqIva = PulsanteComando(this, "ButtonTipoLiqIva", QStringLiteral("Tipo liq. IVA"));
     EditTipoLiqIva = campoLettura(this, "EditTipoLiqIva", 12);
     g->addWidget(ButtonAnnoCorrente, 0, 0);
     g->addWidget(EditAnnoCorrente, 0, 1, Qt::AlignLeft);
@@ -92,13 +85,13 @@ TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     GruppoTipoStampa->button(0)->setChecked(true);
     g->addWidget(RadioGroupTipoStampa, 1, 0, 1, 4);
 
-    ButtonRegIva = bottone(this, QStringLiteral("Registro IVA"), "ButtonRegIva");
+    ButtonRegIva = PulsanteComando(this, "ButtonRegIva", QStringLiteral("Registro IVA"));
     ListBoxRegIva = new QListWidget(this);
     ListBoxRegIva->setObjectName(QStringLiteral("ListBoxRegIva"));
     ListBoxRegIva->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     ListBoxRegIva->setMinimumWidth(ListBoxRegIva->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('M'))));
     ListBoxRegIva->setFixedHeight(150);
-    ButtonPeriodo = bottone(this, QStringLiteral("Mese"), "ButtonPeriodo");
+    ButtonPeriodo = PulsanteComando(this, "ButtonPeriodo", QStringLiteral("Mese"));
     ListBoxPeriodo = new QListWidget(this);
     ListBoxPeriodo->setObjectName(QStringLiteral("ListBoxPeriodo"));
     ListBoxPeriodo->setFixedHeight(150);
@@ -120,15 +113,15 @@ TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     EditUltimaPagina = campoLettura(this, "EditUltimaPagina", 6);
     dati->addWidget(EditUltimaPagina, 0, 3, Qt::AlignLeft);
 
-    ButtonProssimaPagina = bottone(this, QStringLiteral("N° prossima pagina def."), "ButtonProssimaPagina");
+    ButtonProssimaPagina = PulsanteComando(this, "ButtonProssimaPagina", QStringLiteral("N° prossima pagina def."));
     SpinProssimaPagina = new QSpinBox(this);
     SpinProssimaPagina->setObjectName(QStringLiteral("SpinProssimaPagina"));
     SpinProssimaPagina->setRange(0, 9999);
-    ButtonDataStampa = bottone(this, QStringLiteral("Data stampa"), "ButtonDataStampa");
+    ButtonDataStampa = PulsanteComando(this, "ButtonDataStampa", QStringLiteral("Data stampa"));
     EditDataStampa = new TEditData(this);
     EditDataStampa->setObjectName(QStringLiteral("EditDataStampa"));
     EditDataStampa->setFixedWidth(EditDataStampa->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 14);
-    ButtonRighePerPagina = bottone(this, QStringLiteral("N° righe per pagina"), "ButtonRighePerPagina");
+    ButtonRighePerPagina = PulsanteComando(this, "ButtonRighePerPagina", QStringLiteral("N° righe per pagina"));
     SpinRighePerPagina = new QSpinBox(this);
     SpinRighePerPagina->setObjectName(QStringLiteral("SpinRighePerPagina"));
     SpinRighePerPagina->setRange(2, 99);
@@ -162,10 +155,10 @@ TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     principale->addWidget(opzioni);
 
     auto *comandi = new QHBoxLayout;
-    ButtonPersonalizza = bottone(this, QStringLiteral("Personalizza intestazione"), "ButtonPersonalizza");
-    ButtonVerNProt = bottone(this, QStringLiteral("Verifica N° prot. di tutti i reg."), "ButtonVerNProt");
-    ButtonStRegIva = bottone(this, QStringLiteral("Stampa registro IVA"), "ButtonStRegIva");
-    ButtonChiudi = bottone(this, QStringLiteral("Chiudi"), "ButtonChiudi");
+    ButtonPersonalizza = PulsanteComando(this, "ButtonPersonalizza", QStringLiteral("Personalizza intestazione"));
+    ButtonVerNProt = PulsanteComando(this, "ButtonVerNProt", QStringLiteral("Verifica N° prot. di tutti i reg."));
+    ButtonStRegIva = PulsanteComando(this, "ButtonStRegIva", QStringLiteral("Stampa registro IVA"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("Chiudi"));
     comandi->addWidget(ButtonPersonalizza);
     comandi->addWidget(ButtonVerNProt);
     comandi->addStretch(1);

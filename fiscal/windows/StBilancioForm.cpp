@@ -4,6 +4,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/IntStmpForm.h"
@@ -29,14 +30,6 @@
 #include <memory>
 
 namespace {
-
-QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QCheckBox *casella(QWidget *parent, const QString &testo, const char *nome)
 {
@@ -94,7 +87,7 @@ TExportBilancioForm::TExportBilancioForm(QWidget *owner, TBilancio *bilancio, TD
     dialogs::CaricaIcona(this);
     auto *v = new QVBoxLayout(this);
     auto *riga = new QHBoxLayout;
-    ButtonFile = bottone(this, QStringLiteral("&File"), "ButtonFile");
+    ButtonFile = PulsanteComando(this, "ButtonFile", QStringLiteral("&File"));
     EditFile = new QLineEdit(this);
     EditFile->setObjectName(QStringLiteral("EditFile"));
     EditFile->setMinimumWidth(360);
@@ -141,8 +134,8 @@ TExportBilancioForm::TExportBilancioForm(QWidget *owner, TBilancio *bilancio, TD
     v->addWidget(RadioEsponi);
     v->addWidget(RadioFormatoExport);
     auto *b = new QHBoxLayout;
-    ButtonExport = bottone(this, QStringLiteral("&Export"), "ButtonExport");
-    ButtonChiudi = bottone(this, QStringLiteral("&Chiudi"), "ButtonChiudi");
+    ButtonExport = PulsanteComando(this, "ButtonExport", QStringLiteral("&Export"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("&Chiudi"));
     b->addStretch(1);
     b->addWidget(ButtonExport);
     b->addWidget(ButtonChiudi);
@@ -293,7 +286,7 @@ TStBilancioForm::TStBilancioForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     dialogs::CaricaIcona(this);
     auto *v = new QVBoxLayout(this);
     auto *griglia = new QGridLayout;
-    ButtonTipoStampa = bottone(this, QStringLiteral("Tipo stampa"), "ButtonTipoStampa");
+    ButtonTipoStampa = PulsanteComando(this, "ButtonTipoStampa", QStringLiteral("Tipo stampa"));
     ComboTipoStampa = new QComboBox(this);
     ComboTipoStampa->setObjectName(QStringLiteral("ComboTipoStampa"));
     ComboTipoStampa->addItems({QStringLiteral("Stato patrimoniale"), QStringLiteral("Conto economico"),
@@ -315,13 +308,13 @@ TStBilancioForm::TStBilancioForm(QWidget *owner, TDataModuleQuadrel *dataModule)
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 14);
         return e;
     };
-    ButtonDataIniziale = bottone(this, QStringLiteral("Data iniziale"), "ButtonDataIniziale");
+    ButtonDataIniziale = PulsanteComando(this, "ButtonDataIniziale", QStringLiteral("Data iniziale"));
     EditDataIniziale = data("EditDataIniziale");
-    ButtonNumeroIniziale = bottone(this, QStringLiteral("Numero iniziale"), "ButtonNumeroIniziale");
+    ButtonNumeroIniziale = PulsanteComando(this, "ButtonNumeroIniziale", QStringLiteral("Numero iniziale"));
     EditNumeroIniziale = numero("EditNumeroIniziale");
-    ButtonDataFinale = bottone(this, QStringLiteral("Data finale"), "ButtonDataFinale");
+    ButtonDataFinale = PulsanteComando(this, "ButtonDataFinale", QStringLiteral("Data finale"));
     EditDataFinale = data("EditDataFinale");
-    ButtonNumeroFinale = bottone(this, QStringLiteral("Numero finale"), "ButtonNumeroFinale");
+    ButtonNumeroFinale = PulsanteComando(this, "ButtonNumeroFinale", QStringLiteral("Numero finale"));
     EditNumeroFinale = numero("EditNumeroFinale");
     griglia->addWidget(ButtonDataIniziale, 2, 0);
     griglia->addWidget(EditDataIniziale, 2, 1);
@@ -345,10 +338,10 @@ TStBilancioForm::TStBilancioForm(QWidget *owner, TDataModuleQuadrel *dataModule)
                                                        CheckEscludiContiSaldoZero})
         v->addWidget(w);
     auto *b = new QHBoxLayout;
-    ButtonStampa = bottone(this, QStringLiteral("&Stampa"), "ButtonStampa");
-    ButtonExport = bottone(this, QStringLiteral("&Export"), "ButtonExport");
-    ButtonPersIntSt = bottone(this, QStringLiteral("Pers. Intestaz."), "ButtonPersIntSt");
-    ButtonChiudi = bottone(this, QStringLiteral("Ch&iudi"), "ButtonChiudi");
+    ButtonStampa = PulsanteComando(this, "ButtonStampa", QStringLiteral("&Stampa"));
+    ButtonExport = PulsanteComando(this, "ButtonExport", QStringLiteral("&Export"));
+    ButtonPersIntSt = PulsanteComando(this, "ButtonPersIntSt", QStringLiteral("Pers. Intestaz."));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("Ch&iudi"));
     b->addWidget(ButtonStampa);
     b->addWidget(ButtonExport);
     b->addWidget(ButtonPersIntSt);

@@ -5,6 +5,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
@@ -24,14 +25,6 @@ using namespace fiscale::chiusura;
 
 namespace {
 
-QPushButton *bottone(QWidget *parent, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
-
 TEditData *campoData(QWidget *parent, const char *nome)
 {
     auto *e = new TEditData(parent);
@@ -50,8 +43,8 @@ TStoChiuAperInsManForm::TStoChiuAperInsManForm(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Inserimento manuale"));
     dialogs::CaricaIcona(this);
     auto *g = new QGridLayout(this);
-    auto *b1 = bottone(this, QStringLiteral("Data chiusura fittizia"), "ButtonDataChiusura");
-    auto *b2 = bottone(this, QStringLiteral("Data apertura fittizia"), "ButtonDataApertura");
+    auto *b1 = PulsanteComando(this, "ButtonDataChiusura", QStringLiteral("Data chiusura fittizia"));
+    auto *b2 = PulsanteComando(this, "ButtonDataApertura", QStringLiteral("Data apertura fittizia"));
     EditDataChiusura = campoData(this, "EditDataChiusura");
     EditDataApertura = campoData(this, "EditDataApertura");
     g->addWidget(b1, 0, 0);
@@ -109,12 +102,12 @@ TStoChiuAperForm::TStoChiuAperForm(QWidget *owner, TDataModuleQuadrel *dataModul
     });
 
     ButtonAnnullaUltimaChiusura =
-        bottone(this, QStringLiteral("Annulla ultima chiusura/apertura"), "ButtonAnnullaUltimaChiusura");
+        PulsanteComando(this, "ButtonAnnullaUltimaChiusura", QStringLiteral("Annulla ultima chiusura/apertura"));
     ButtonRicalcolaProgressivi =
-        bottone(this, QStringLiteral("Ricalcola progressivi su apertura corrente"), "ButtonRicalcolaProgressivi");
+        PulsanteComando(this, "ButtonRicalcolaProgressivi", QStringLiteral("Ricalcola progressivi su apertura corrente"));
     ButtonInserimentoManuale =
-        bottone(this, QStringLiteral("Inserisci record chiusura/apertura manuale"), "ButtonInserimentoManuale");
-    ButtonChiudi = bottone(this, QStringLiteral("Chiudi"), "ButtonChiudi");
+        PulsanteComando(this, "ButtonInserimentoManuale", QStringLiteral("Inserisci record chiusura/apertura manuale"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("Chiudi"));
     auto *tutto = new QVBoxLayout(this);
     tutto->addWidget(GridLogChiuAperCont, 1);
     auto *b = new QHBoxLayout;

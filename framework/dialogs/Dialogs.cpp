@@ -69,13 +69,6 @@ QLabel *etichetta(QWidget *parent, const QString &nome, const QString &testo)
     return l;
 }
 
-QLineEdit *campo(QWidget *parent, const QString &nome)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(nome);
-    return e;
-}
-
 TEditData *campoData(QWidget *parent, const QString &nome)
 {
     auto *e = new TEditData(parent);
@@ -317,7 +310,7 @@ TYzoIn1Form::TYzoIn1Form(QWidget *owner) : TYzoInBase(owner)
 {
     setObjectName(QStringLiteral("TYzoIn1Form"));
     Label1->setText(QStringLiteral("Inserisci il valore:"));
-    Edit1 = campo(this, QStringLiteral("Edit1"));
+    Edit1 = CampoTesto(this, QStringLiteral("Edit1"), false);
     auto *v = new QVBoxLayout(this);
     v->addWidget(Label1);
     v->addWidget(Edit1);
@@ -328,8 +321,8 @@ TYzoIn2Form::TYzoIn2Form(QWidget *owner) : TYzoInBase(owner)
 {
     setObjectName(QStringLiteral("TYzoIn2Form"));
     Label1->setText(QStringLiteral("Inserisci data e numero:"));
-    Edit1 = campo(this, QStringLiteral("Edit1"));
-    Edit2 = campo(this, QStringLiteral("Edit2"));
+    Edit1 = CampoTesto(this, QStringLiteral("Edit1"), false);
+    Edit2 = CampoTesto(this, QStringLiteral("Edit2"), false);
     auto *v = new QVBoxLayout(this);
     v->addWidget(Label1);
     v->addWidget(Edit1);

@@ -402,8 +402,6 @@ int CaricaPosizioneEDivisore(QWidget *control, int utente, int situazione, int p
 }
 
 // ---------------------------------------------------------------------------
-QString DataSQL(const QDate &d) { return "'" + d.toString(QStringLiteral("MM/dd/yyyy")) + "'"; }
-
 QString ConvertiDateSQL(const QString &sqlIn)
 {
     QString s = sqlIn;
@@ -443,37 +441,11 @@ QString ConvertiDateSQL(const QString &sqlIn)
     return s;
 }
 
-QString ComponiUpdateSQL(const QStringList &fields, const QString &table, const QString &kind)
-{
-    QStringList lines;
-    if (kind.compare(QLatin1String("UPDATE"), Qt::CaseInsensitive) == 0) {
-        lines << "UPDATE \"" + table + "\"" << "SET";
-        for (int i = 0; i < fields.size(); ++i)
-            lines << fields[i] + "=:" + fields[i] + (i + 1 < fields.size() ? "," : "");
-    } else {
-        lines << "INSERT INTO \"" + table + "\"" << "(";
-        for (int i = 0; i < fields.size(); ++i)
-            lines << fields[i] + (i + 1 < fields.size() ? "," : "");
-        lines << ")" << "VALUES" << "(";
-        for (int i = 0; i < fields.size(); ++i)
-            lines << ":" + fields[i] + (i + 1 < fields.size() ? "," : "");
-        lines << ")";
-    }
-    return lines.join('\n');
-}
-
 QString ApiceAcuto(const QString &text)
 {
     QString t = text;
     t.replace('\'', QChar(0x00B4));
     return t;
-}
-
-QString QuotedStr(const QString &text)
-{
-    QString t = text;
-    t.replace("'", "''");
-    return "'" + t + "'";
 }
 
 } // namespace session

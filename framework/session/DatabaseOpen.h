@@ -85,16 +85,9 @@ int CaricaDivisoreFinestra(int utente, int situazione, int progetto, db::Databas
 // whose STOPOS1 lacks INFO1 gets the position alone, and 0.
 int CaricaPosizioneEDivisore(QWidget *control, int utente, int situazione, int progetto, db::Database &database);
 
-// 'mm/dd/yyyy' between apostrophes.
-QString DataSQL(const QDate &d);
 // Day-first quoted dates rewritten month first.
 QString ConvertiDateSQL(const QString &sql);
-// Update or insert statement with ":FIELD" parameters for the fields.
-QString ComponiUpdateSQL(const QStringList &fields, const QString &table, const QString &kind);
 // The module's rule for free text stored through SQL: apostrophes become "´".
 QString ApiceAcuto(const QString &text);
-// A quoted SQL literal with the apostrophe doubled (for the few texts that
-// must still be written into SQL text, such as names in messages).
-QString QuotedStr(const QString &text);
 
 } // namespace session

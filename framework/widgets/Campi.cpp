@@ -9,11 +9,20 @@
 
 #include <algorithm>
 
-void LarghezzaInCaratteri(QWidget *campo, int caratteri)
+namespace {
+int larghezzaCaratteri(const QWidget *campo, int caratteri)
 {
     const QFontMetrics fm = campo->fontMetrics();
     const int testo = std::max(fm.horizontalAdvance(QString(caratteri, QLatin1Char('0'))), fm.averageCharWidth() * caratteri);
-    campo->setFixedWidth(testo + 14); // frame and text margins
+    return testo + 14; // frame and text margins
+}
+} // namespace
+
+void LarghezzaInCaratteri(QWidget *campo, int caratteri) { campo->setFixedWidth(larghezzaCaratteri(campo, caratteri)); }
+
+void LarghezzaMinimaInCaratteri(QWidget *campo, int caratteri)
+{
+    campo->setMinimumWidth(larghezzaCaratteri(campo, caratteri));
 }
 
 void TieniPosto(std::initializer_list<QWidget *> controlli)
@@ -28,6 +37,12 @@ void TieniPosto(std::initializer_list<QWidget *> controlli)
 QLineEdit *CampoTesto(QWidget *parent, const QString &nome, bool soloLettura, int lunghezza, int caratteri)
 {
     auto *e = new QLineEdit(parent);
+    ImpostaCampoTesto(e, nome, soloLettura, lunghezza, caratteri);
+    return e;
+}
+
+void ImpostaCampoTesto(QLineEdit *e, const QString &nome, bool soloLettura, int lunghezza, int caratteri)
+{
     e->setObjectName(nome);
     e->setReadOnly(soloLettura);
     if (soloLettura)
@@ -36,7 +51,6 @@ QLineEdit *CampoTesto(QWidget *parent, const QString &nome, bool soloLettura, in
         e->setMaxLength(lunghezza);
     if (caratteri > 0)
         LarghezzaInCaratteri(e, caratteri);
-    return e;
 }
 
 QLabel *CampoDecodifica(QWidget *parent, const QString &nome, int larghezzaMinima)

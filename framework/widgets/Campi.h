@@ -21,10 +21,23 @@ void LarghezzaInCaratteri(QWidget *campo, int caratteri);
 // stays the same whatever they show, instead of jumping row by row.
 void TieniPosto(std::initializer_list<QWidget *> controlli);
 
+// A field at least `caratteri` characters wide that a layout may stretch.
+void LarghezzaMinimaInCaratteri(QWidget *campo, int caratteri);
+
 // A line edit named `nome`: read-only ones take no focus; `lunghezza` is the
 // most characters typed (0: no limit), `caratteri` its fixed width in
 // characters (0: the layout's).
 QLineEdit *CampoTesto(QWidget *parent, const QString &nome, bool soloLettura, int lunghezza = 0, int caratteri = 0);
+// The same settings given to an edit already made.
+void ImpostaCampoTesto(QLineEdit *campo, const QString &nome, bool soloLettura, int lunghezza = 0, int caratteri = 0);
+// The same for an edit of another class (an amount edit, say).
+template <class Edit>
+Edit *CampoTesto(QWidget *parent, const QString &nome, bool soloLettura, int lunghezza = 0, int caratteri = 0)
+{
+    auto *e = new Edit(parent);
+    ImpostaCampoTesto(e, nome, soloLettura, lunghezza, caratteri);
+    return e;
+}
 
 // A framed label that shows a decoded description.
 QLabel *CampoDecodifica(QWidget *parent, const QString &nome, int larghezzaMinima);

@@ -16,14 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QLineEdit *campo(QWidget *p, const QString &nome, int caratteri, bool soloLettura = false)
-{
-    auto *e = new QLineEdit(p);
-    e->setObjectName(nome);
-    LarghezzaInCaratteri(e, caratteri);
-    e->setReadOnly(soloLettura);
-    return e;
-}
 QLineEdit *campoData(QWidget *p, const QString &nome)
 {
     auto *e = new TEditData(p);
@@ -60,48 +52,48 @@ TFramePartitaRicerche::TFramePartitaRicerche(QWidget *parent) : QWidget(parent)
     };
     auto *bData = PulsanteComando(this, "ButtonDataNumReg", QStringLiteral("Data/Num. Reg."));
     EditDataRegistrazione = campoData(this, "EditDataRegistrazione");
-    EditNRegistrazione = campo(this, "EditNRegistrazione", 6);
-    EditDataRegistrazione2 = campo(this, "EditDataRegistrazione2", 10, true);
-    EditNRegistrazione2 = campo(this, "EditNRegistrazione2", 6, true);
+    EditNRegistrazione = CampoTesto(this, "EditNRegistrazione", false, 0, 6);
+    EditDataRegistrazione2 = CampoTesto(this, "EditDataRegistrazione2", true, 0, 10);
+    EditNRegistrazione2 = CampoTesto(this, "EditNRegistrazione2", true, 0, 6);
     riga(bData, EditDataRegistrazione, EditNRegistrazione, EditDataRegistrazione2, EditNRegistrazione2);
 
     auto *bDoc = PulsanteComando(this, "ButtonDataNumDoc", QStringLiteral("Data/Num. Doc."));
     EditDataDocumento = campoData(this, "EditDataDocumento");
-    EditNDocumento = campo(this, "EditNDocumento", 20);
-    EditDataDocumento2 = campo(this, "EditDataDocumento2", 10, true);
-    EditNDocumento2 = campo(this, "EditNDocumento2", 20, true);
+    EditNDocumento = CampoTesto(this, "EditNDocumento", false, 0, 20);
+    EditDataDocumento2 = CampoTesto(this, "EditDataDocumento2", true, 0, 10);
+    EditNDocumento2 = CampoTesto(this, "EditNDocumento2", true, 0, 20);
     riga(bDoc, EditDataDocumento, EditNDocumento, EditDataDocumento2, EditNDocumento2);
 
     ButtonRegIva = PulsanteComando(this, "ButtonRegIva", QStringLiteral("&Reg. Iva"));
-    EditTipoRegIva = campo(this, "EditTipoRegIva", 2, true);
-    EditNRegIva = campo(this, "EditNRegIva", 4, true);
-    EditTipoRegIva2 = campo(this, "EditTipoRegIva2", 2, true);
-    EditNRegIva2 = campo(this, "EditNRegIva2", 4, true);
+    EditTipoRegIva = CampoTesto(this, "EditTipoRegIva", true, 0, 2);
+    EditNRegIva = CampoTesto(this, "EditNRegIva", true, 0, 4);
+    EditTipoRegIva2 = CampoTesto(this, "EditTipoRegIva2", true, 0, 2);
+    EditNRegIva2 = CampoTesto(this, "EditNRegIva2", true, 0, 4);
     riga(ButtonRegIva, EditTipoRegIva, EditNRegIva, EditTipoRegIva2, EditNRegIva2);
 
     auto *bProt = PulsanteComando(this, "ButtonNProtocollo", QStringLiteral("Num. Protocollo"));
-    EditNProtocollo = campo(this, "EditNProtocollo", 8);
-    EditNProtocollo2 = campo(this, "EditNProtocollo2", 8, true);
+    EditNProtocollo = CampoTesto(this, "EditNProtocollo", false, 0, 8);
+    EditNProtocollo2 = CampoTesto(this, "EditNProtocollo2", true, 0, 8);
     riga(bProt, EditNProtocollo, nullptr, EditNProtocollo2, nullptr);
 
     ButtonCausale = PulsanteComando(this, "ButtonCausale", QStringLiteral("&Causale"));
-    EditCausale = campo(this, "EditCausale", 6);
-    EditDescrizioneCausale = campo(this, "EditDescrizioneCausale", 24, true);
-    EditCausale2 = campo(this, "EditCausale2", 6, true);
-    EditDescrizioneCausale2 = campo(this, "EditDescrizioneCausale2", 24, true);
+    EditCausale = CampoTesto(this, "EditCausale", false, 0, 6);
+    EditDescrizioneCausale = CampoTesto(this, "EditDescrizioneCausale", true, 0, 24);
+    EditCausale2 = CampoTesto(this, "EditCausale2", true, 0, 6);
+    EditDescrizioneCausale2 = CampoTesto(this, "EditDescrizioneCausale2", true, 0, 24);
     riga(ButtonCausale, EditCausale, EditDescrizioneCausale, EditCausale2, EditDescrizioneCausale2);
 
     auto *bDescr = PulsanteComando(this, "ButtonDescrSuppl", QStringLiteral("Descr. Suppl."));
-    EditDescrizioneSupplementare = campo(this, "EditDescrizioneSupplementare", 30);
-    EditDescrizioneSupplementare2 = campo(this, "EditDescrizioneSupplementare2", 30, true);
+    EditDescrizioneSupplementare = CampoTesto(this, "EditDescrizioneSupplementare", false, 0, 30);
+    EditDescrizioneSupplementare2 = CampoTesto(this, "EditDescrizioneSupplementare2", true, 0, 30);
     g->addWidget(bDescr, r, 0);
     g->addWidget(EditDescrizioneSupplementare, r, 1, 1, 2);
     g->addWidget(EditDescrizioneSupplementare2, r, 3, 1, 2);
     ++r;
 
     auto *bCod = PulsanteComando(this, "ButtonCodInterno", QStringLiteral("Cod. Interno"));
-    EditCodiceInterno = campo(this, "EditCodiceInterno", 10);
-    EditCodiceInterno2 = campo(this, "EditCodiceInterno2", 10, true);
+    EditCodiceInterno = CampoTesto(this, "EditCodiceInterno", false, 0, 10);
+    EditCodiceInterno2 = CampoTesto(this, "EditCodiceInterno2", true, 0, 10);
     riga(bCod, EditCodiceInterno, nullptr, EditCodiceInterno2, nullptr);
     g->setColumnStretch(5, 1);
 

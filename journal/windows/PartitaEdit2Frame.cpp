@@ -9,6 +9,7 @@
 #include "framework/widgets/EditData.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/Regole.h"
+#include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
 #include "framework/forms/TableWindow.h"
@@ -31,20 +32,6 @@
 #include <cmath>
 
 namespace {
-template <class Edit = QLineEdit>
-QLineEdit *campo(QWidget *p, const QString &nome, int caratteri, bool soloLettura = false)
-{
-    auto *e = new Edit(p);
-    e->setObjectName(nome);
-    e->setReadOnly(soloLettura);
-    // Tab walks the fields a bookkeeper types into, never the ones the
-    // entry fills by itself.
-    if (soloLettura)
-        e->setFocusPolicy(Qt::NoFocus);
-    if (caratteri > 0)
-        LarghezzaInCaratteri(e, caratteri);
-    return e;
-}
 // Columns as wide as the given pixels, or, for a column given a sample
 // text, as that text in the table's font (codes and amounts are never cut).
 struct Larghezza {
@@ -98,32 +85,32 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     };
 
     ButtonDataNRegistrazione = PulsanteComando(this, "ButtonDataNRegistrazione", QStringLiteral("&Data e Numero Reg."));
-    EditDataRegistrazione = campo(this, "EditDataRegistrazione", 10, true);
-    EditNRegistrazione = campo(this, "EditNRegistrazione", 5, true);
+    EditDataRegistrazione = CampoTesto(this, "EditDataRegistrazione", true, 0, 10);
+    EditNRegistrazione = CampoTesto(this, "EditNRegistrazione", true, 0, 5);
     auto *bEs = PulsanteComando(this, "ButtonEsercizio", QStringLiteral("E&sercizio"));
-    EditEsercizio = campo(this, "EditEsercizio", 10, true);
+    EditEsercizio = CampoTesto(this, "EditEsercizio", true, 0, 10);
     auto *bCi = PulsanteComando(this, "ButtonCodiceInterno", QStringLiteral("Cod. int."));
     bCi->setFocusPolicy(Qt::NoFocus);
-    EditCodiceInterno = campo(this, "EditCodiceInterno", 8, true);
+    EditCodiceInterno = CampoTesto(this, "EditCodiceInterno", true, 0, 8);
     fila(ButtonDataNRegistrazione, {EditDataRegistrazione, EditNRegistrazione, bEs, EditEsercizio, bCi,
                                     EditCodiceInterno});
 
     ButtonCausale = PulsanteComando(this, "ButtonCausale", QStringLiteral("Ca&usale"));
-    EditCausale = campo(this, "EditCausale", 5);
-    EditDescrizioneCausale = campo(this, "EditDescrizioneCausale", 0, true);
+    EditCausale = CampoTesto(this, "EditCausale", false, 0, 5);
+    EditDescrizioneCausale = CampoTesto(this, "EditDescrizioneCausale", true);
     EditDescrizioneCausale->setMinimumWidth(300);
     fila(ButtonCausale, {EditCausale, EditDescrizioneCausale});
 
     ButtonRegIva = PulsanteComando(this, "ButtonRegIva", QStringLiteral("Reg. I&va"));
-    EditTipoRegIva = campo(this, "EditTipoRegIva", 2, true);
-    EditNRegIva = campo(this, "EditNRegIva", 3, true);
+    EditTipoRegIva = CampoTesto(this, "EditTipoRegIva", true, 0, 2);
+    EditNRegIva = CampoTesto(this, "EditNRegIva", true, 0, 3);
     LabelCompLiqIva = new QLabel(QStringLiteral("Competenza liq. IVA"), this);
     auto *bAnno = PulsanteComando(this, "ButtonAnnoCompLiqIva", QStringLiteral("Anno"));
-    EditAnnoCompLiqIva = campo(this, "EditAnnoCompLiqIva", 4);
+    EditAnnoCompLiqIva = CampoTesto(this, "EditAnnoCompLiqIva", false, 0, 4);
     auto *bMese = PulsanteComando(this, "ButtonMeseCompLiqIva", QStringLiteral("Mese"));
-    EditMeseCompLiqIva = campo(this, "EditMeseCompLiqIva", 2);
+    EditMeseCompLiqIva = CampoTesto(this, "EditMeseCompLiqIva", false, 0, 2);
     ButtonNProtocollo = PulsanteComando(this, "ButtonNProtocollo", QStringLiteral("N. Pro&t."));
-    EditNProtocollo = campo(this, "EditNProtocollo", 7, true);
+    EditNProtocollo = CampoTesto(this, "EditNProtocollo", true, 0, 7);
     fila(ButtonRegIva, {EditTipoRegIva, EditNRegIva, LabelCompLiqIva, bAnno, EditAnnoCompLiqIva, bMese,
                         EditMeseCompLiqIva, ButtonNProtocollo, EditNProtocollo});
     setProperty("bAnno", QVariant::fromValue<QObject *>(bAnno));
@@ -136,35 +123,35 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     EditDataDoc->setObjectName("EditDataDoc");
     LarghezzaInCaratteri(EditDataDoc, 10);
     auto *bNDoc = PulsanteComando(this, "ButtonNDoc", QStringLiteral("Numero doc."));
-    EditNDoc = campo(this, "EditNDoc", 20);
+    EditNDoc = CampoTesto(this, "EditNDoc", false, 0, 20);
     EditNDoc->setMaxLength(20);
     fila(bDataDoc, {EditDataDoc, bNDoc, EditNDoc});
     setProperty("bDataDoc", QVariant::fromValue<QObject *>(bDataDoc));
     setProperty("bNDoc", QVariant::fromValue<QObject *>(bNDoc));
 
     auto *bImp = PulsanteComando(this, "ButtonImporto", QStringLiteral("Importo"));
-    EditImporto = campo<TEditVirgola>(this, "EditImporto", 14);
+    EditImporto = CampoTesto<TEditVirgola>(this, "EditImporto", false, 0, 14);
     EditImporto->setAlignment(Qt::AlignRight);
     ButtonImponibile = PulsanteComando(this, "ButtonImponibile", QStringLiteral("Imponibile"));
-    EditImponibile = campo<TEditVirgola>(this, "EditImponibile", 14);
+    EditImponibile = CampoTesto<TEditVirgola>(this, "EditImponibile", false, 0, 14);
     EditImponibile->setAlignment(Qt::AlignRight);
     fila(bImp, {EditImporto, ButtonImponibile, EditImponibile});
 
     ButtonPersona = PulsanteComando(this, "ButtonPersona", QStringLiteral("&Cliente"));
-    EditPersona = campo(this, "EditPersona", 8);
-    EditRagSocPersona = campo(this, "EditRagSocPersona", 0, true);
+    EditPersona = CampoTesto(this, "EditPersona", false, 0, 8);
+    EditRagSocPersona = CampoTesto(this, "EditRagSocPersona", true);
     EditRagSocPersona->setMinimumWidth(250);
     ButtonEdita = PulsanteComando(this, "ButtonEdita", QStringLiteral("&Edita"));
     fila(ButtonPersona, {EditPersona, EditRagSocPersona, ButtonEdita});
 
     ButtonPagamento = PulsanteComando(this, "ButtonPagamento", QStringLiteral("&Pagamento"));
-    EditPagamento = campo(this, "EditPagamento", 4);
-    EditDescrizionePagamento = campo(this, "EditDescrizionePagamento", 0, true);
+    EditPagamento = CampoTesto(this, "EditPagamento", false, 0, 4);
+    EditDescrizionePagamento = CampoTesto(this, "EditDescrizionePagamento", true);
     EditDescrizionePagamento->setMinimumWidth(250);
     fila(ButtonPagamento, {EditPagamento, EditDescrizionePagamento});
 
     ButtonDescrSuppl = PulsanteComando(this, "ButtonDescrSuppl", QStringLiteral("Descrizione supplementare"));
-    EditDescrSuppl = campo(this, "EditDescrSuppl", 30, true);
+    EditDescrSuppl = CampoTesto(this, "EditDescrSuppl", true, 0, 30);
     fila(ButtonDescrSuppl, {EditDescrSuppl});
 
     auto *bDiv = PulsanteComando(this, "ButtonDivisa", QStringLiteral("Divisa"));
@@ -172,7 +159,7 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     ComboDivisa->setObjectName("ComboDivisa");
     ComboDivisa->setMinimumWidth(160);
     auto *bCambio = PulsanteComando(this, "ButtonCambio", QStringLiteral("Cambio"));
-    EditCambio = campo<TEditVirgola>(this, "EditCambio", 12);
+    EditCambio = CampoTesto<TEditVirgola>(this, "EditCambio", false, 0, 12);
     fila(bDiv, {ComboDivisa, bCambio, EditCambio});
     setProperty("bDiv", QVariant::fromValue<QObject *>(bDiv));
     setProperty("bCambio", QVariant::fromValue<QObject *>(bCambio));
@@ -196,9 +183,9 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     auto *hq = new QHBoxLayout;
     auto *bQ = PulsanteComando(this, "ButtonQuadratura", QStringLiteral("Quadratura"));
     bQ->setFocusPolicy(Qt::NoFocus);
-    EditQuadratura = campo(this, "EditQuadratura", 14, true);
+    EditQuadratura = CampoTesto(this, "EditQuadratura", true, 0, 14);
     EditQuadratura->setAlignment(Qt::AlignRight);
-    EditSegnoQuadratura = campo(this, "EditSegnoQuadratura", 1, true);
+    EditSegnoQuadratura = CampoTesto(this, "EditSegnoQuadratura", true, 0, 1);
     ButtonMemorizza = PulsanteComando(this, "ButtonMemorizza", QStringLiteral("&Memorizza"));
     ButtonAnnulla = PulsanteComando(this, "ButtonAnnulla", QStringLiteral("&Annulla"));
     hq->addWidget(bQ);
@@ -577,14 +564,8 @@ void TPartitaEdit2Frame::dataRegistrazione()
     // The day's next number with the entry's own header left out: a new
     // entry's placeholder already holds a number of its day, and an entry
     // does not take a number from itself. What others committed counts.
-    db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(Sessione->IBDatabase1, &tr,
-                QStringLiteral("SELECT COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE FROM PNOTA WHERE "
-                               "DATAREGISTRAZIONE=:DATA AND CODICEINTERNO<>:CODICE"));
-    q.bind("DATA", d);
-    q.bind("CODICE", EditCodiceInterno->text().trimmed().toLongLong());
-    EditNRegistrazione->setText(q.scalar().toString());
+    EditNRegistrazione->setText(QString::number(
+        ledger::NRegistrazioneSuccessiva(Sessione->IBDatabase1, d, EditCodiceInterno->text().trimmed().toLongLong())));
 }
 
 void TPartitaEdit2Frame::cercaRegIva()

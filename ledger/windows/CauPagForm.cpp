@@ -3,6 +3,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TRSottoContoForm.h"
@@ -22,18 +23,6 @@
 namespace {
 
 QString tabella(int tipo) { return tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"); }
-
-QLineEdit *campo(QWidget *p, const char *nome, int caratteri, bool sola = true, int maxLen = 0)
-{
-    return CampoTesto(p, QString::fromLatin1(nome), sola, maxLen, caratteri);
-}
-
-QPushButton *bottone(QWidget *p, const QString &testo, bool didascalia = true)
-{
-    auto *b = didascalia ? BottoneDidascalia(p, testo, nullptr, QString(), true) : new QPushButton(testo, p);
-    b->setAutoDefault(false);
-    return b;
-}
 
 // Reads the payment types into two parallel lists.
 void caricaTipi(TTabXForm *s, const QString &sql, QStringList &codici, QStringList &descrizioni)
@@ -78,25 +67,25 @@ TCauPagEdit1Frame::TCauPagEdit1Frame(QWidget *parent, int tipo) : TTabellaContab
     setObjectName(QStringLiteral("CauPagEditFrame1"));
     QWidget *c = Contenuto;
     auto *g = new QGridLayout(c);
-    EditId = campo(c, "EditId", 10);
-    EditTitolo = campo(c, "EditTitolo", 14);
-    EditDescrizione = campo(c, "EditDescrizione", 40);
-    EditCausale = campo(c, "EditCausale", 10);
-    EditDescCausale = campo(c, "EditDescCausale", 40);
-    EditDA = campo(c, "EditDA", 4);
-    EditConto = campo(c, "EditConto", 14);
-    EditDescConto = campo(c, "EditDescConto", 40);
-    EditImporto = campo(c, "EditImporto", 14);
-    EditTipoPagamento = campo(c, "EditTipoPagamento", 40);
-    EditPagamento = campo(c, "EditPagamento", 10);
-    EditDescPagamento = campo(c, "EditDescPagamento", 40);
+    EditId = CampoTesto(c, "EditId", true, 0, 10);
+    EditTitolo = CampoTesto(c, "EditTitolo", true, 0, 14);
+    EditDescrizione = CampoTesto(c, "EditDescrizione", true, 0, 40);
+    EditCausale = CampoTesto(c, "EditCausale", true, 0, 10);
+    EditDescCausale = CampoTesto(c, "EditDescCausale", true, 0, 40);
+    EditDA = CampoTesto(c, "EditDA", true, 0, 4);
+    EditConto = CampoTesto(c, "EditConto", true, 0, 14);
+    EditDescConto = CampoTesto(c, "EditDescConto", true, 0, 40);
+    EditImporto = CampoTesto(c, "EditImporto", true, 0, 14);
+    EditTipoPagamento = CampoTesto(c, "EditTipoPagamento", true, 0, 40);
+    EditPagamento = CampoTesto(c, "EditPagamento", true, 0, 10);
+    EditDescPagamento = CampoTesto(c, "EditDescPagamento", true, 0, 40);
     CheckRipDataNum = new QCheckBox(QStringLiteral("Riporta data e num. documento nei campi data e num."), c);
     CheckRipDataNumDesc = new QCheckBox(QStringLiteral("Riporta data e num. documento nella descrizione aggiuntiva"), c);
     CheckRipDataNum->setEnabled(false);
     CheckRipDataNumDesc->setEnabled(false);
     int r = 0;
     auto riga = [&](const QString &d, QWidget *a, QWidget *b = nullptr) {
-        g->addWidget(bottone(c, d), r, 0);
+        g->addWidget(BottoneDidascalia(c, d, nullptr, QString(), true), r, 0);
         g->addWidget(a, r, 1);
         if (b)
             g->addWidget(b, r, 2);
@@ -111,7 +100,7 @@ TCauPagEdit1Frame::TCauPagEdit1Frame(QWidget *parent, int tipo) : TTabellaContab
         h->addWidget(new QLabel(QStringLiteral("D/A"), c));
         h->addWidget(EditDA);
         h->addStretch();
-        g->addWidget(bottone(c, QStringLiteral("Spese aggiuntive")), r, 0);
+        g->addWidget(BottoneDidascalia(c, QStringLiteral("Spese aggiuntive"), nullptr, QString(), true), r, 0);
         g->addLayout(h, r++, 1);
     }
     riga(QStringLiteral("Conto"), EditConto, EditDescConto);
@@ -183,19 +172,19 @@ TCauPagEdit2Frame::TCauPagEdit2Frame(QWidget *parent, int tipo) : TTabellaContab
     setObjectName(QStringLiteral("CauPagEditFrame2"));
     QWidget *c = Contenuto;
     auto *g = new QGridLayout(c);
-    EditId = campo(c, "EditId", 10);
-    EditTitolo = campo(c, "EditTitolo", 14);
-    EditDescrizione = campo(c, "EditDescrizione", 40, false, 30);
-    EditCausale = campo(c, "EditCausale", 10, false, 10);
-    EditDescCausale = campo(c, "EditDescCausale", 40);
-    EditDA = campo(c, "EditDA", 4, false, 1);
+    EditId = CampoTesto(c, "EditId", true, 0, 10);
+    EditTitolo = CampoTesto(c, "EditTitolo", true, 0, 14);
+    EditDescrizione = CampoTesto(c, "EditDescrizione", false, 30, 40);
+    EditCausale = CampoTesto(c, "EditCausale", false, 10, 10);
+    EditDescCausale = CampoTesto(c, "EditDescCausale", true, 0, 40);
+    EditDA = CampoTesto(c, "EditDA", false, 1, 4);
     EditDA->setValidator(nullptr);
     connect(EditDA, &QLineEdit::textEdited, EditDA, [e = EditDA](const QString &t) {
         if (t != t.toUpper())
             e->setText(t.toUpper());
     });
-    EditConto = campo(c, "EditConto", 14, false, 11);
-    EditDescConto = campo(c, "EditDescConto", 40);
+    EditConto = CampoTesto(c, "EditConto", false, 11, 14);
+    EditDescConto = CampoTesto(c, "EditDescConto", true, 0, 40);
     EditImporto = new TEditVirgola(c);
     EditImporto->setObjectName(QStringLiteral("EditImporto"));
     EditImporto->setMaxLength(18);
@@ -203,14 +192,14 @@ TCauPagEdit2Frame::TCauPagEdit2Frame(QWidget *parent, int tipo) : TTabellaContab
     ComboTipoPagamento = new QComboBox(c);
     ComboTipoPagamento->setObjectName(QStringLiteral("ComboTipoPagamento"));
     ComboTipoPagamento->setMinimumWidth(ComboTipoPagamento->fontMetrics().averageCharWidth() * 30);
-    EditPagamento = campo(c, "EditPagamento", 10, false, 10);
-    EditDescPagamento = campo(c, "EditDescPagamento", 40);
+    EditPagamento = CampoTesto(c, "EditPagamento", false, 10, 10);
+    EditDescPagamento = CampoTesto(c, "EditDescPagamento", true, 0, 40);
     CheckRipDataNum = new QCheckBox(QStringLiteral("Riporta data e num. documento nei campi data e num."), c);
     CheckRipDataNumDesc = new QCheckBox(QStringLiteral("Riporta data e num. documento nella descrizione aggiuntiva"), c);
 
-    ButtonCausale = bottone(c, QStringLiteral("Causale contabile"), false);
-    ButtonConto = bottone(c, QStringLiteral("Spese aggiuntive"), false);
-    ButtonPagamento = bottone(c, QStringLiteral("Pagamento"), false);
+    ButtonCausale = PulsanteComando(c, QString(), QStringLiteral("Causale contabile"));
+    ButtonConto = PulsanteComando(c, QString(), QStringLiteral("Spese aggiuntive"));
+    ButtonPagamento = PulsanteComando(c, QString(), QStringLiteral("Pagamento"));
     int r = 0;
     auto riga = [&](QWidget *d, QWidget *a, QWidget *b = nullptr) {
         g->addWidget(d, r, 0);
@@ -220,12 +209,12 @@ TCauPagEdit2Frame::TCauPagEdit2Frame(QWidget *parent, int tipo) : TTabellaContab
         ++r;
     };
     auto focus = [&](const QString &t, QWidget *dest) {
-        auto *b = bottone(c, t);
+        auto *b = BottoneDidascalia(c, t, nullptr, QString(), true);
         connect(b, &QPushButton::clicked, dest, [dest] { dest->setFocus(); });
         return b;
     };
-    riga(bottone(c, QStringLiteral("ID")), EditId);
-    riga(bottone(c, QStringLiteral("Titolo")), EditTitolo);
+    riga(BottoneDidascalia(c, QStringLiteral("ID"), nullptr, QString(), true), EditId);
+    riga(BottoneDidascalia(c, QStringLiteral("Titolo"), nullptr, QString(), true), EditTitolo);
     riga(focus(QStringLiteral("Descrizione"), EditDescrizione), EditDescrizione);
     riga(ButtonCausale, EditCausale, EditDescCausale);
     {

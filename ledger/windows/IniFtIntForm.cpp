@@ -1,6 +1,7 @@
 #include "ledger/windows/IniFtIntForm.h"
 
 #include "framework/session/DatabaseOpen.h"
+#include "framework/widgets/Campi.h"
 #include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
@@ -21,22 +22,17 @@ struct Campi {
     QPushButton *bForn, *bCli, *bGiro;
 };
 
-QLineEdit *campo(QWidget *p, const char *nome, int caratteri, bool sola, int maxLen = 0)
-{
-    return CampoTesto(p, QString::fromLatin1(nome), sola, maxLen, caratteri);
-}
-
 Campi costruisci(QWidget *c, bool modificabile)
 {
     auto *g = new QGridLayout(c);
     Campi f{};
-    f.tipo = campo(c, "EditTipo", 26, true, 20);
-    f.forn = campo(c, "EditCausaleFtForn", 10, !modificabile, 10);
-    f.cli = campo(c, "EditCausaleFtCli", 10, !modificabile, 10);
-    f.giro = campo(c, "EditCausaleGiro", 10, !modificabile, 10);
-    f.sForn = campo(c, "StaticCausaleFtForn", 40, true);
-    f.sCli = campo(c, "StaticCausaleFtCli", 40, true);
-    f.sGiro = campo(c, "StaticCausaleGiro", 40, true);
+    f.tipo = CampoTesto(c, "EditTipo", true, 20, 26);
+    f.forn = CampoTesto(c, "EditCausaleFtForn", !modificabile, 10, 10);
+    f.cli = CampoTesto(c, "EditCausaleFtCli", !modificabile, 10, 10);
+    f.giro = CampoTesto(c, "EditCausaleGiro", !modificabile, 10, 10);
+    f.sForn = CampoTesto(c, "StaticCausaleFtForn", true, 0, 40);
+    f.sCli = CampoTesto(c, "StaticCausaleFtCli", true, 0, 40);
+    f.sGiro = CampoTesto(c, "StaticCausaleGiro", true, 0, 40);
     auto *gruppo = new QGroupBox(c);
     auto *h = new QHBoxLayout(gruppo);
     f.fattura = new QRadioButton(QStringLiteral("Fattura"), gruppo);

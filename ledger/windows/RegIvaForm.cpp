@@ -21,11 +21,6 @@ struct Campi {
     QCheckBox *intra;
 };
 
-QLineEdit *campo(QWidget *parent, const char *nome, int caratteri)
-{
-    return CampoTesto(parent, QString::fromLatin1(nome), true, 0, caratteri);
-}
-
 QPushButton *didascalia(QWidget *parent, const QString &testo, QWidget *destinazione)
 {
     return BottoneDidascalia(parent, testo, destinazione, QString(), true);
@@ -35,15 +30,15 @@ Campi costruisci(QWidget *contenuto, bool modificabile, QGridLayout *&g)
 {
     g = new QGridLayout(contenuto);
     Campi c{};
-    c.codice = campo(contenuto, "EditCodice", 5);
-    c.numero = campo(contenuto, "EditNumero", 8);
-    c.descrizione = campo(contenuto, "EditDescrizione", 40);
+    c.codice = CampoTesto(contenuto, "EditCodice", true, 0, 5);
+    c.numero = CampoTesto(contenuto, "EditNumero", true, 0, 8);
+    c.descrizione = CampoTesto(contenuto, "EditDescrizione", true, 0, 40);
     c.descrizione->setMaxLength(30);
     c.descrizione->setReadOnly(!modificabile);
     c.descrizione->setFocusPolicy(modificabile ? Qt::StrongFocus : Qt::NoFocus);
-    c.protocollo = campo(contenuto, "EditUltimoProtocollo", 12);
-    c.stampa = campo(contenuto, "EditDataUltimaStampa", 14);
-    c.documento = campo(contenuto, "EditUltimoDocumento", 12);
+    c.protocollo = CampoTesto(contenuto, "EditUltimoProtocollo", true, 0, 12);
+    c.stampa = CampoTesto(contenuto, "EditDataUltimaStampa", true, 0, 14);
+    c.documento = CampoTesto(contenuto, "EditUltimoDocumento", true, 0, 12);
     c.intra = new QCheckBox(QStringLiteral("Registro Intra"), contenuto);
     c.intra->setObjectName(QStringLiteral("CheckRegistroIntra"));
     c.intra->setEnabled(modificabile);

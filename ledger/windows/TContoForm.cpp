@@ -23,11 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QLineEdit *campo(QWidget *p, const QString &nome, bool soloLettura, int maxLen = 0)
-{
-    return CampoTesto(p, nome, soloLettura, maxLen);
-}
-
 QPushButton *didascalia(QWidget *p, const QString &testo, QWidget *controllo)
 {
     return BottoneDidascalia(p, testo, controllo);
@@ -62,7 +57,7 @@ void TContoForm::costruisci()
     dialogs::CaricaIcona(this, "Grafica\\PCONTI.ICO");
     auto *v = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    EditPersona = campo(this, "EditPersona", true);
+    EditPersona = CampoTesto(this, "EditPersona", true);
     MemoRagSoc = new QPlainTextEdit(this);
     MemoRagSoc->setObjectName("MemoRagSoc");
     MemoRagSoc->setReadOnly(true);
@@ -70,10 +65,10 @@ void TContoForm::costruisci()
     MemoRagSoc->setMaximumHeight(48);
     ComboMastroConto = new QComboBox(this);
     ComboMastroConto->setObjectName("ComboMastroConto");
-    EditSottoConto = campo(this, "EditSottoConto", false, 6);
+    EditSottoConto = CampoTesto(this, "EditSottoConto", false, 6);
     EditSottoConto->setMaximumWidth(90);
-    EditDescrizione = campo(this, "EditDescrizione", false, 30);
-    EditNatura = campo(this, "EditNatura", true);
+    EditDescrizione = CampoTesto(this, "EditDescrizione", false, 30);
+    EditNatura = CampoTesto(this, "EditNatura", true);
     EditNatura->setMaximumWidth(50);
     int r = 0;
     g->addWidget(new QLabel("Persona", this), r, 0);
@@ -94,8 +89,8 @@ void TContoForm::costruisci()
     p->addWidget(new QLabel("Dare", this), 0, 1);
     p->addWidget(new QLabel("Avere", this), 0, 2);
     auto riga = [&](int i, const char *testo, QLineEdit *&dare, QLineEdit *&avere, const char *nd, const char *na) {
-        dare = campo(this, nd, true);
-        avere = campo(this, na, true);
+        dare = CampoTesto(this, nd, true);
+        avere = CampoTesto(this, na, true);
         dare->setAlignment(Qt::AlignRight);
         avere->setAlignment(Qt::AlignRight);
         p->addWidget(new QLabel(testo, this), i, 0);
@@ -106,7 +101,7 @@ void TContoForm::costruisci()
     riga(2, "Anno in corso:", EditProgrDare, EditProgrAvere, "EditProgrDare", "EditProgrAvere");
     riga(3, "Saldo apertura:", EditSaldoAperturaDare, EditSaldoAperturaAvere, "EditSaldoAperturaDare",
          "EditSaldoAperturaAvere");
-    EditDataUltimoAgg = campo(this, "EditDataUltimoAgg", true);
+    EditDataUltimoAgg = CampoTesto(this, "EditDataUltimoAgg", true);
     p->addWidget(new QLabel("Ultimo agg.", this), 4, 0);
     p->addWidget(EditDataUltimoAgg, 4, 1);
     v->addLayout(p);

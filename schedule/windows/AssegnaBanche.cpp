@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
@@ -28,14 +29,6 @@ const char *NomiTasti[5] = {"F1:", "F2:", "F3:", "F6:", "F7:"};
 QString titolo(TTabXForm *s, const QString &t)
 {
     return t + QStringLiteral(" - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ") + s->DittaCorrente;
-}
-
-QPushButton *bottone(QWidget *p, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, p);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
 }
 
 QString cifra(const QVariant &v) { return v.isNull() ? QString() : fmt::formatFloat(QStringLiteral(",0.00"), v.toDouble()); }
@@ -70,7 +63,7 @@ TEdBancForm::TEdBancForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 session
                                             "F5 su Ns.Ban.: Ins. manuale"),
                              this);
     testa->addWidget(aiuto);
-    ButtonAiuto = bottone(this, QStringLiteral("?"), "ButtonAiuto");
+    ButtonAiuto = PulsanteComando(this, "ButtonAiuto", QStringLiteral("?"));
     testa->addWidget(ButtonAiuto);
     testa->addStretch();
     auto *info = new QVBoxLayout;
@@ -112,8 +105,8 @@ TEdBancForm::TEdBancForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 session
     v->addWidget(GridTotali, 1);
     auto *b = new QHBoxLayout;
     b->addStretch();
-    ButtonOk = bottone(this, QStringLiteral("Ok"), "ButtonOk");
-    ButtonCancel = bottone(this, QStringLiteral("Cancel"), "ButtonCancel");
+    ButtonOk = PulsanteComando(this, "ButtonOk", QStringLiteral("Ok"));
+    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Cancel"));
     b->addWidget(ButtonOk);
     b->addWidget(ButtonCancel);
     v->addLayout(b);
@@ -371,9 +364,9 @@ TProponiNsBancForm::TProponiNsBancForm(QWidget *owner, TDataModuleScadPagF *dm, 
     v->addWidget(Memo, 1);
     auto *b = new QHBoxLayout;
     b->addStretch();
-    ButtonOk = bottone(this, QStringLiteral("Ok"), "ButtonOk");
-    ButtonCancel = bottone(this, QStringLiteral("Cancel"), "ButtonCancel");
-    ButtonChiudi = bottone(this, QStringLiteral("&Chiudi"), "ButtonChiudi");
+    ButtonOk = PulsanteComando(this, "ButtonOk", QStringLiteral("Ok"));
+    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Cancel"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("&Chiudi"));
     b->addWidget(ButtonOk);
     b->addWidget(ButtonCancel);
     b->addWidget(ButtonChiudi);

@@ -7,6 +7,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
+#include "ledger/NoLinea.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
@@ -273,7 +274,7 @@ void riepilogo(TDataModuleQuadrel &dm, const schedule::ScadDaContab &s, const TR
 {
     QString doc = QStringLiteral("Documento n° ") + s.numeroDocumento + QStringLiteral(" del ")
                   + s.dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
-    if (!s.lineaDocumento.isEmpty() && s.lineaDocumento != QLatin1String("NO LINEA"))
+    if (!s.lineaDocumento.isEmpty() && s.lineaDocumento != ledger::NoLinea())
         doc += QStringLiteral(" (linea ") + s.lineaDocumento + QStringLiteral(")");
     if (s.tipoDoc == 1)
         doc += QStringLiteral("    *** NOTA CREDITO ***");
@@ -431,7 +432,7 @@ void TIntScadForm::ContabPagInsoluto()
     for (const auto &s : scadenze) {
         QString doc = QStringLiteral("Documento n° ") + s.numeroDocumento + QStringLiteral(" del ")
                       + s.dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
-        if (!s.lineaDocumento.isEmpty() && s.lineaDocumento != QLatin1String("NO LINEA"))
+        if (!s.lineaDocumento.isEmpty() && s.lineaDocumento != ledger::NoLinea())
             doc += QStringLiteral(" (linea ") + s.lineaDocumento + QStringLiteral(")");
         if (s.tipoDoc == 1) {
             doc += QStringLiteral("    *** NOTA CREDITO ***");

@@ -1,6 +1,7 @@
 // The small windows of the schedule browser: the unpaid-bills prompt and the
 // two grouping dialogs.
 #include "schedule/windows/IntScadDialoghi.h"
+#include "framework/widgets/Campi.h"
 #include "schedule/windows/IntScadForm.h"
 
 #include "framework/dialogs/Dialogs.h"
@@ -34,14 +35,6 @@ QString titolo(TTabXForm *s, const QString &t)
     return t + QStringLiteral(" - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ") + s->DittaCorrente;
 }
 
-QPushButton *bottone(QWidget *p, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, p);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 // --- unpaid bills prompt ------------------------------------------------------------
@@ -52,7 +45,7 @@ TInsolutForm::TInsolutForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner)
     setWindowTitle(titolo(sessione, QStringLiteral("Registrazione insoluti")));
     dialogs::CaricaIcona(this, QStringLiteral("Grafica\\DRUBOVA.ICO"));
     auto *g = new QGridLayout(this);
-    ButtonCliente = bottone(this, QStringLiteral("&Cliente"), "ButtonCliente");
+    ButtonCliente = PulsanteComando(this, "ButtonCliente", QStringLiteral("&Cliente"));
     EditCliente = new QLineEdit(this);
     EditCliente->setObjectName(QStringLiteral("EditCliente"));
     EditCliente->setFixedWidth(100);
@@ -60,13 +53,13 @@ TInsolutForm::TInsolutForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner)
     EditRagSoc->setObjectName(QStringLiteral("EditRagSoc"));
     EditRagSoc->setReadOnly(true);
     EditRagSoc->setMinimumWidth(320);
-    ButtonDataScadInizio = bottone(this, QStringLiteral("Data scad. inizio"), "ButtonDataScadInizio");
+    ButtonDataScadInizio = PulsanteComando(this, "ButtonDataScadInizio", QStringLiteral("Data scad. inizio"));
     EditDataScadInizio = new TEditData(this);
     EditDataScadInizio->setObjectName(QStringLiteral("EditDataScadInizio"));
     EditDataScadInizio->setFixedWidth(90);
-    ButtonOk = bottone(this, QStringLiteral("Ok"), "ButtonOk");
+    ButtonOk = PulsanteComando(this, "ButtonOk", QStringLiteral("Ok"));
     ButtonOk->setDefault(true);
-    ButtonCancel = bottone(this, QStringLiteral("Cancel"), "ButtonCancel");
+    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Cancel"));
     g->addWidget(ButtonCliente, 0, 0);
     g->addWidget(EditCliente, 0, 1);
     g->addWidget(EditRagSoc, 1, 1, 1, 2);
@@ -179,10 +172,10 @@ TAnteprimaRaggruppamento::TAnteprimaRaggruppamento(QWidget *owner, TDataModuleSc
     LabelSuggerimento = new QLabel(this);
     v->addWidget(LabelSuggerimento);
     auto *b = new QHBoxLayout;
-    ButtonSeleziona = bottone(this, QStringLiteral("Selez. tutto"), "ButtonSeleziona");
-    ButtonDeseleziona = bottone(this, QStringLiteral("Deselez. tutto"), "ButtonDeseleziona");
-    ButtonOk = bottone(this, QStringLiteral("Ok"), "ButtonOk");
-    ButtonCancel = bottone(this, QStringLiteral("Cancel"), "ButtonCancel");
+    ButtonSeleziona = PulsanteComando(this, "ButtonSeleziona", QStringLiteral("Selez. tutto"));
+    ButtonDeseleziona = PulsanteComando(this, "ButtonDeseleziona", QStringLiteral("Deselez. tutto"));
+    ButtonOk = PulsanteComando(this, "ButtonOk", QStringLiteral("Ok"));
+    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Cancel"));
     b->addWidget(ButtonSeleziona);
     b->addWidget(ButtonDeseleziona);
     b->addStretch();

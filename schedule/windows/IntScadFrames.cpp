@@ -4,6 +4,7 @@
 
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
@@ -43,29 +44,12 @@ QLineEdit *sola(QWidget *p, int larghezza = 0, const char *nome = nullptr)
     return e;
 }
 
-QLineEdit *campo(QWidget *p, int larghezza, const char *nome)
-{
-    auto *e = new QLineEdit(p);
-    if (larghezza > 0)
-        e->setFixedWidth(larghezza);
-    e->setObjectName(QString::fromLatin1(nome));
-    return e;
-}
-
 TEditData *campoData(QWidget *p, const char *nome)
 {
     auto *e = new TEditData(p);
     e->setFixedWidth(90);
     e->setObjectName(QString::fromLatin1(nome));
     return e;
-}
-
-QPushButton *bottone(QWidget *p, const QString &testo, const char *nome)
-{
-    auto *b = new QPushButton(testo, p);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
 }
 
 QLabel *etichetta(QWidget *p, const char *testo) { return new QLabel(QString::fromUtf8(testo), p); }
@@ -326,16 +310,16 @@ TIntScadEdit1Frame::TIntScadEdit1Frame(QWidget *parent) : QWidget(parent)
     v->addLayout(radio);
 
     auto *b = new QHBoxLayout;
-    ButtonNuovo = bottone(this, QStringLiteral("&Nuovo"), "ButtonNuovo");
-    ButtonElimina = bottone(this, QStringLiteral("&Elimina"), "ButtonElimina");
-    ButtonEdit = bottone(this, QStringLiteral("Edit &X"), "ButtonEdit");
-    ButtonAggiorna = bottone(this, QStringLiteral("Aggiorna"), "ButtonAggiorna");
-    ButtonEditaScadenze = bottone(this, QStringLiteral("E&dita scadenze"), "ButtonEditaScadenze");
-    ButtonStoricizza = bottone(this, QStringLiteral("Storici&zza"), "ButtonStoricizza");
-    ButtonStampa = bottone(this, QStringLiteral("&Stampa"), "ButtonStampa");
-    ButtonEsporta = bottone(this, QStringLiteral("Espor&ta"), "ButtonEsporta");
-    ButtonSegnalazioniMail = bottone(this, QStringLiteral("Segnalaz. &mail"), "ButtonSegnalazioniMail");
-    ButtonChiudi = bottone(this, QStringLiteral("&Chiudi"), "ButtonChiudi");
+    ButtonNuovo = PulsanteComando(this, "ButtonNuovo", QStringLiteral("&Nuovo"));
+    ButtonElimina = PulsanteComando(this, "ButtonElimina", QStringLiteral("&Elimina"));
+    ButtonEdit = PulsanteComando(this, "ButtonEdit", QStringLiteral("Edit &X"));
+    ButtonAggiorna = PulsanteComando(this, "ButtonAggiorna", QStringLiteral("Aggiorna"));
+    ButtonEditaScadenze = PulsanteComando(this, "ButtonEditaScadenze", QStringLiteral("E&dita scadenze"));
+    ButtonStoricizza = PulsanteComando(this, "ButtonStoricizza", QStringLiteral("Storici&zza"));
+    ButtonStampa = PulsanteComando(this, "ButtonStampa", QStringLiteral("&Stampa"));
+    ButtonEsporta = PulsanteComando(this, "ButtonEsporta", QStringLiteral("Espor&ta"));
+    ButtonSegnalazioniMail = PulsanteComando(this, "ButtonSegnalazioniMail", QStringLiteral("Segnalaz. &mail"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("&Chiudi"));
     for (QPushButton *p : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonAggiorna, ButtonEditaScadenze,
                            ButtonStoricizza, ButtonStampa, ButtonEsporta, ButtonSegnalazioniMail})
         b->addWidget(p);
@@ -426,7 +410,7 @@ TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
     v->setContentsMargins(2, 2, 2, 2);
     auto *g = new QGridLayout;
     v->addLayout(g);
-    EditTitolo = campo(this, 0, "EditTitolo");
+    EditTitolo = CampoTesto(this, "EditTitolo", false);
     EditTitolo->setMaxLength(40);
     EditID = sola(this, 70, "EditID");
     EditDataStampa = campoData(this, "EditDataStampa");
@@ -434,24 +418,28 @@ TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
     EditDataScadenzaFinale = campoData(this, "EditDataScadenzaFinale");
     EditDataDocumentoIniziale = campoData(this, "EditDataDocumentoIniziale");
     EditDataDocumentoFinale = campoData(this, "EditDataDocumentoFinale");
-    EditCodiceCliFor = campo(this, 90, "EditCodiceCliFor");
-    EditCodiceBanca = campo(this, 60, "EditCodiceBanca");
-    EditCodicePagamento = campo(this, 60, "EditCodicePagamento");
-    EditCodiceNsBanca = campo(this, 60, "EditCodiceNsBanca");
+    EditCodiceCliFor = CampoTesto(this, "EditCodiceCliFor", false);
+    EditCodiceCliFor->setFixedWidth(90);
+    EditCodiceBanca = CampoTesto(this, "EditCodiceBanca", false);
+    EditCodiceBanca->setFixedWidth(60);
+    EditCodicePagamento = CampoTesto(this, "EditCodicePagamento", false);
+    EditCodicePagamento->setFixedWidth(60);
+    EditCodiceNsBanca = CampoTesto(this, "EditCodiceNsBanca", false);
+    EditCodiceNsBanca->setFixedWidth(60);
     EditRagSoc = sola(this, 0, "EditRagSoc");
     EditDescrizioneBanca = sola(this, 0, "EditDescrizioneBanca");
     EditDescrizionePagamento = sola(this, 0, "EditDescrizionePagamento");
     EditDescrizioneNsBanca = sola(this, 0, "EditDescrizioneNsBanca");
     ComboTipoPagamento = new QComboBox(this);
     ComboTipoPagamento->setObjectName(QStringLiteral("ComboTipoPagamento"));
-    ButtonCodiceCliFor = bottone(this, QStringLiteral("Cod. &Cliente"), "ButtonCodiceCliFor");
-    ButtonBanca = bottone(this, QStringLiteral("Banca"), "ButtonBanca");
-    ButtonPagamento = bottone(this, QStringLiteral("Pagamento"), "ButtonPagamento");
-    ButtonNsBanca = bottone(this, QStringLiteral("Cod. Ns. Banca"), "ButtonNsBanca");
-    auto *bDataStampa = bottone(this, QStringLiteral("Data stampa"), "ButtonDataStampa");
-    auto *bDataScad = bottone(this, QStringLiteral("Data scadenza"), "ButtonDataScadenza");
-    auto *bDataDoc = bottone(this, QStringLiteral("Data documento"), "ButtonDataDocumento");
-    auto *bTipo = bottone(this, QStringLiteral("Tipo Pag."), "ButtonTipoPagamento");
+    ButtonCodiceCliFor = PulsanteComando(this, "ButtonCodiceCliFor", QStringLiteral("Cod. &Cliente"));
+    ButtonBanca = PulsanteComando(this, "ButtonBanca", QStringLiteral("Banca"));
+    ButtonPagamento = PulsanteComando(this, "ButtonPagamento", QStringLiteral("Pagamento"));
+    ButtonNsBanca = PulsanteComando(this, "ButtonNsBanca", QStringLiteral("Cod. Ns. Banca"));
+    auto *bDataStampa = PulsanteComando(this, "ButtonDataStampa", QStringLiteral("Data stampa"));
+    auto *bDataScad = PulsanteComando(this, "ButtonDataScadenza", QStringLiteral("Data scadenza"));
+    auto *bDataDoc = PulsanteComando(this, "ButtonDataDocumento", QStringLiteral("Data documento"));
+    auto *bTipo = PulsanteComando(this, "ButtonTipoPagamento", QStringLiteral("Tipo Pag."));
     connect(bDataStampa, &QPushButton::clicked, EditDataStampa, [this] { EditDataStampa->setFocus(); });
     connect(bDataScad, &QPushButton::clicked, this, [this] { EditDataScadenzaIniziale->setFocus(); });
     connect(bDataDoc, &QPushButton::clicked, this, [this] { EditDataDocumentoIniziale->setFocus(); });
@@ -515,8 +503,8 @@ TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
     connect(RadioTipoReport, &RadioValori::cambiato, this, [this] { RadioTipoReportApplicaModifica(); });
 
     auto *b = new QHBoxLayout;
-    ButtonMemorizza = bottone(this, QStringLiteral("&Memorizza"), "ButtonMemorizza");
-    ButtonAnnulla = bottone(this, QStringLiteral("&Annulla"), "ButtonAnnulla");
+    ButtonMemorizza = PulsanteComando(this, "ButtonMemorizza", QStringLiteral("&Memorizza"));
+    ButtonAnnulla = PulsanteComando(this, "ButtonAnnulla", QStringLiteral("&Annulla"));
     b->addWidget(ButtonMemorizza);
     b->addWidget(ButtonAnnulla);
     b->addStretch();
@@ -899,12 +887,12 @@ TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
     h->addWidget(PanelStatiCorrenti);
 
     auto *b = new QHBoxLayout;
-    ButtonEdit = bottone(this, QStringLiteral("Edit &X"), "ButtonEdit");
-    ButtonEditaBanche = bottone(this, QStringLiteral("Edita banche"), "ButtonEditaBanche");
-    ButtonProponiNsBanca = bottone(this, QStringLiteral("Proponi Ns. Banca"), "ButtonProponiNsBanca");
-    ButtonRaggruppa = bottone(this, QStringLiteral("Raggr&uppa"), "ButtonRaggruppa");
-    ButtonRagruppaTutto = bottone(this, QStringLiteral("Ragruppa tutto"), "ButtonRagruppaTutto");
-    ButtonChiudi = bottone(this, QStringLiteral("&Chiudi"), "ButtonChiudi");
+    ButtonEdit = PulsanteComando(this, "ButtonEdit", QStringLiteral("Edit &X"));
+    ButtonEditaBanche = PulsanteComando(this, "ButtonEditaBanche", QStringLiteral("Edita banche"));
+    ButtonProponiNsBanca = PulsanteComando(this, "ButtonProponiNsBanca", QStringLiteral("Proponi Ns. Banca"));
+    ButtonRaggruppa = PulsanteComando(this, "ButtonRaggruppa", QStringLiteral("Raggr&uppa"));
+    ButtonRagruppaTutto = PulsanteComando(this, "ButtonRagruppaTutto", QStringLiteral("Ragruppa tutto"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("&Chiudi"));
     for (QPushButton *p : {ButtonEdit, ButtonEditaBanche, ButtonProponiNsBanca, ButtonRaggruppa, ButtonRagruppaTutto})
         b->addWidget(p);
     b->addStretch();
@@ -913,16 +901,16 @@ TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
 
     // The marks and the postings: a second row.
     auto *b2 = new QHBoxLayout;
-    ButtonTuttoRichiesta = bottone(this, QStringLiteral("Segna tutto Em.&Rich."), "ButtonTuttoRichiesta");
-    ButtonTuttoPagato = bottone(this, QStringLiteral("S&egna tutto Pagato"), "ButtonTuttoPagato");
-    ButtonSegnaScadPagata = bottone(this, QStringLiteral("Segna scad. pagata"), "ButtonSegnaScadPagata");
-    ButtonSegnaInsoluto = bottone(this, QStringLiteral("Segna Insoluto"), "ButtonSegnaInsoluto");
-    ButtonSegnaPagInsoluto = bottone(this, QStringLiteral("Segna pag. insoluto"), "ButtonSegnaPagInsoluto");
-    ButtonContabilizzaPagato = bottone(this, QStringLiteral("&Contab.tutto il pag."), "ButtonContabilizzaPagato");
-    ButtonContabilizzaDistinta = bottone(this, QStringLiteral("Contabilizza Distinta"), "ButtonContabilizzaDistinta");
-    ButtonContabilizzaInsoluto = bottone(this, QStringLiteral("Contabilizza Insoluto"), "ButtonContabilizzaInsoluto");
-    ButtonContabPagInsoluto = bottone(this, QStringLiteral("Contab. pag. insoluto"), "ButtonContabPagInsoluto");
-    ButtonGiroEffettiBanca = bottone(this, QStringLiteral("Giro effetti a banca"), "ButtonGiroEffettiBanca");
+    ButtonTuttoRichiesta = PulsanteComando(this, "ButtonTuttoRichiesta", QStringLiteral("Segna tutto Em.&Rich."));
+    ButtonTuttoPagato = PulsanteComando(this, "ButtonTuttoPagato", QStringLiteral("S&egna tutto Pagato"));
+    ButtonSegnaScadPagata = PulsanteComando(this, "ButtonSegnaScadPagata", QStringLiteral("Segna scad. pagata"));
+    ButtonSegnaInsoluto = PulsanteComando(this, "ButtonSegnaInsoluto", QStringLiteral("Segna Insoluto"));
+    ButtonSegnaPagInsoluto = PulsanteComando(this, "ButtonSegnaPagInsoluto", QStringLiteral("Segna pag. insoluto"));
+    ButtonContabilizzaPagato = PulsanteComando(this, "ButtonContabilizzaPagato", QStringLiteral("&Contab.tutto il pag."));
+    ButtonContabilizzaDistinta = PulsanteComando(this, "ButtonContabilizzaDistinta", QStringLiteral("Contabilizza Distinta"));
+    ButtonContabilizzaInsoluto = PulsanteComando(this, "ButtonContabilizzaInsoluto", QStringLiteral("Contabilizza Insoluto"));
+    ButtonContabPagInsoluto = PulsanteComando(this, "ButtonContabPagInsoluto", QStringLiteral("Contab. pag. insoluto"));
+    ButtonGiroEffettiBanca = PulsanteComando(this, "ButtonGiroEffettiBanca", QStringLiteral("Giro effetti a banca"));
     for (QPushButton *p : {ButtonTuttoRichiesta, ButtonTuttoPagato, ButtonSegnaScadPagata, ButtonSegnaInsoluto,
                            ButtonSegnaPagInsoluto, ButtonContabilizzaPagato, ButtonContabilizzaDistinta,
                            ButtonContabilizzaInsoluto, ButtonContabPagInsoluto, ButtonGiroEffettiBanca})
@@ -1070,29 +1058,39 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     EditIDGiro = sola(this, 70, "EditIDGiro");
     EditCodicePersonaAlternativo = sola(this, 80, "EditCodicePersonaAlternativo");
     EditDataScadenza = campoData(this, "EditDataScadenza");
-    EditTotaleRate = campo(this, 40, "EditTotaleRate");
-    EditImportoRata = campo(this, 110, "EditImportoRata");
-    EditImportoDocumento = campo(this, 110, "EditImportoDocumento");
-    EditCodiceBanca = campo(this, 60, "EditCodiceBanca");
-    EditDescrizioneBanca = campo(this, 0, "EditDescrizioneBanca");
+    EditTotaleRate = CampoTesto(this, "EditTotaleRate", false);
+    EditTotaleRate->setFixedWidth(40);
+    EditImportoRata = CampoTesto(this, "EditImportoRata", false);
+    EditImportoRata->setFixedWidth(110);
+    EditImportoDocumento = CampoTesto(this, "EditImportoDocumento", false);
+    EditImportoDocumento->setFixedWidth(110);
+    EditCodiceBanca = CampoTesto(this, "EditCodiceBanca", false);
+    EditCodiceBanca->setFixedWidth(60);
+    EditDescrizioneBanca = CampoTesto(this, "EditDescrizioneBanca", false);
     EditDescrizioneBanca->setMaxLength(55);
-    EditABI = campo(this, 60, "EditABI");
-    EditCAB = campo(this, 60, "EditCAB");
-    EditCIN = campo(this, 30, "EditCIN");
-    EditNContoCorrente = campo(this, 110, "EditNContoCorrente");
-    EditIBAN = campo(this, 0, "EditIBAN");
-    EditCodicePagamento = campo(this, 60, "EditCodicePagamento");
+    EditABI = CampoTesto(this, "EditABI", false);
+    EditABI->setFixedWidth(60);
+    EditCAB = CampoTesto(this, "EditCAB", false);
+    EditCAB->setFixedWidth(60);
+    EditCIN = CampoTesto(this, "EditCIN", false);
+    EditCIN->setFixedWidth(30);
+    EditNContoCorrente = CampoTesto(this, "EditNContoCorrente", false);
+    EditNContoCorrente->setFixedWidth(110);
+    EditIBAN = CampoTesto(this, "EditIBAN", false);
+    EditCodicePagamento = CampoTesto(this, "EditCodicePagamento", false);
+    EditCodicePagamento->setFixedWidth(60);
     EditDescrizionePagamento = sola(this, 0, "EditDescrizionePagamento");
-    EditCodiceNsBanca = campo(this, 60, "EditCodiceNsBanca");
+    EditCodiceNsBanca = CampoTesto(this, "EditCodiceNsBanca", false);
+    EditCodiceNsBanca->setFixedWidth(60);
     EditDescrizioneNsBanca = sola(this, 0, "EditDescrizioneNsBanca");
     MemoNote = new QPlainTextEdit(this);
     MemoNote->setObjectName(QStringLiteral("MemoNote"));
     MemoNote->setFixedHeight(44);
     ComboTipoPagamento = new QComboBox(this);
     ComboTipoPagamento->setObjectName(QStringLiteral("ComboTipoPagamento"));
-    ButtonBanca = bottone(this, QStringLiteral("Banca"), "ButtonBanca");
-    ButtonPagamento = bottone(this, QStringLiteral("Pagamento"), "ButtonPagamento");
-    ButtonNsBanca = bottone(this, QStringLiteral("Cod. Ns. Banca"), "ButtonNsBanca");
+    ButtonBanca = PulsanteComando(this, "ButtonBanca", QStringLiteral("Banca"));
+    ButtonPagamento = PulsanteComando(this, "ButtonPagamento", QStringLiteral("Pagamento"));
+    ButtonNsBanca = PulsanteComando(this, "ButtonNsBanca", QStringLiteral("Cod. Ns. Banca"));
     LabelGiro = etichetta(this, "Giro");
     LabelCodicePersonaAlternativo = etichetta(this, "CLI. SCAD. ALT.:");
 
@@ -1148,8 +1146,8 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     CheckContabPagIns = spunta("Contab. Pag. Ins.", "CheckContabPagIns", false);
 
     auto *b = new QHBoxLayout;
-    ButtonMemorizza = bottone(this, QStringLiteral("&Memorizza"), "ButtonMemorizza");
-    ButtonAnnulla = bottone(this, QStringLiteral("&Annulla"), "ButtonAnnulla");
+    ButtonMemorizza = PulsanteComando(this, "ButtonMemorizza", QStringLiteral("&Memorizza"));
+    ButtonAnnulla = PulsanteComando(this, "ButtonAnnulla", QStringLiteral("&Annulla"));
     b->addWidget(ButtonMemorizza);
     b->addWidget(ButtonAnnulla);
     b->addStretch();

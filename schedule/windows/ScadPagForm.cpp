@@ -5,6 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
+#include "ledger/NoLinea.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
@@ -54,7 +55,7 @@ enum Colonna { ColRata, ColScadenza, ColImporto, ColNsBanca, ColNote, ColRichPag
 
 } // namespace
 
-TScadPagForm::TScadPagForm(QWidget *owner, TTabXForm *session, const TScadPagInfo &info)
+TScadPagForm::TScadPagForm(QWidget *owner, TTabXForm *session, const TDocumentoScadenze &info)
     : QDialog(owner), m_session(session), m_info(info)
 {
     setObjectName(QStringLiteral("TScadPagForm"));
@@ -364,16 +365,16 @@ void TScadPagForm::mostraTestata()
 {
     EditDataDocumento->setText(testoData(m_info.DataDocumento));
     EditNumeroDocumento->setText(m_info.NumeroDocumento);
-    EditLineaDocumento->setText(m_info.LineaDocumento.isEmpty() ? NoLinea() : m_info.LineaDocumento);
+    EditLineaDocumento->setText(m_info.LineaDocumento.isEmpty() ? ledger::NoLinea() : m_info.LineaDocumento);
     if (m_info.IDDocumento > 0)
         EditIDDocumento->setText(QString::number(m_info.IDDocumento));
-    if (m_info.TipoDoc.isEmpty())
+    if (!m_info.SceltaTipoDoc)
         RadioTipoDoc->hide();
-    else if (m_info.TipoDoc == "NC")
+    else if (m_info.TipoDoc == 1)
         RadioNotaCredito->setChecked(true);
     else
         RadioFattura->setChecked(true);
-    const bool fornitore = m_info.CliFor == "F";
+    const bool fornitore = ScadenzeDiFornitore(m_info.Tipo);
     ButtonCodicePersona->setText(fornitore ? QStringLiteral("Fornitore") : QStringLiteral("Cliente"));
     EditCodicePersona->setText(m_info.CodicePersona);
     if (m_info.CodicePagamento > 0)
@@ -414,7 +415,7 @@ void TScadPagForm::mostraTestata()
         return r;
     };
     if (!m_info.CodicePersona.isEmpty()) {
-        const bool alternativo = m_codPersAlternativo && m_info.CliFor == "C";
+        const bool alternativo = m_codPersAlternativo && !fornitore;
         QString sql = QStringLiteral("SELECT\n  RAGSOC,\n  CIN,\n  CODICEIBAN\n");
         if (alternativo)
             sql += QStringLiteral("  ,INFO10\n");
@@ -776,27 +777,12 @@ void TScadPagForm::OkClick()
 
 TDocumentoScadenze TScadPagForm::documento() const
 {
-    TDocumentoScadenze d;
-    d.Tipo = m_info.Tipo;
-    d.DataDocumento = m_info.DataDocumento;
-    d.NumeroDocumento = m_info.NumeroDocumento;
-    d.LineaDocumento = m_info.LineaDocumento;
-    d.IDDocumento = m_info.IDDocumento;
-    d.CodicePersona = m_info.CodicePersona;
-    d.PerPersona = m_info.CliFor == "F" || ScadenzeDiFornitore(m_info.Tipo);
-    d.CodicePagamento = m_info.CodicePagamento;
-    d.CodiceTipoPagamento = m_info.CodiceTipoPagamento;
-    d.TotaleDocumento = m_info.TotaleDocumento;
-    d.CodiceBanca = m_info.CodiceBanca;
-    d.DescrizioneBanca = m_info.DescrizioneBanca;
-    d.ABI = m_info.ABI;
-    d.CAB = m_info.CAB;
-    d.NContoCorrente = m_info.NContoCorrente;
+    TDocumentoScadenze d = m_info;
+    d.PerPersona = m_info.PerPersona || ScadenzeDiFornitore(m_info.Tipo);
     d.CIN = EditCIN->text();
     d.CodiceIBAN = EditCodiceIBAN->text();
-    if (!EditCodicePersonaAlternativo->isHidden())
-        d.CodicePersonaAlternativo = EditCodicePersonaAlternativo->text();
-    d.TipoDoc = !m_info.TipoDoc.isEmpty() && RadioNotaCredito->isChecked() ? 1 : 0;
+    d.CodicePersonaAlternativo = EditCodicePersonaAlternativo->isHidden() ? QString() : EditCodicePersonaAlternativo->text();
+    d.TipoDoc = m_info.SceltaTipoDoc && RadioNotaCredito->isChecked() ? 1 : 0;
     return d;
 }
 

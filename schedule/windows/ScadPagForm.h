@@ -1,8 +1,8 @@
 #pragma once
 // "Scadenze pagamenti": the modal window that shows, generates, edits and
 // stores the instalments of one document. Its caller describes the document
-// in a TScadPagInfo; "Ok" replaces the document's stored instalments with the
-// rows of the grid in one transaction that waits for no other user.
+// in a TDocumentoScadenze; "Ok" replaces the document's stored instalments
+// with the rows of the grid in one transaction that waits for no other user.
 
 #include "schedule/RecordScadenze.h"
 #include "schedule/ScritturaScadenze.h"
@@ -29,7 +29,7 @@ class TDataModuleScadPagF;
 class TScadPagForm : public QDialog {
     Q_OBJECT
 public:
-    TScadPagForm(QWidget *owner, TTabXForm *session, const TScadPagInfo &info);
+    TScadPagForm(QWidget *owner, TTabXForm *session, const TDocumentoScadenze &info);
     ~TScadPagForm() override;
 
     // Generates the instalments from the payment terms and appends them to
@@ -54,7 +54,7 @@ public:
     int RigaCorrente() const { return m_corrente; }
     void SelezionaRiga(int riga);
     bool ModoScadenze() const { return m_modoScadenze; }
-    const TScadPagInfo &Info() const { return m_info; }
+    const TDocumentoScadenze &Info() const { return m_info; }
 
     // Header.
     QLineEdit *EditDataDocumento, *EditNumeroDocumento, *EditLineaDocumento, *EditIDDocumento;
@@ -121,7 +121,7 @@ private:
 
     TTabXForm *m_session;
     TDataModuleScadPagF *m_dm;
-    TScadPagInfo m_info;
+    TDocumentoScadenze m_info;
     bool m_codPersAlternativo = false;
     std::vector<Riga> m_righe;
     int m_corrente = -1;

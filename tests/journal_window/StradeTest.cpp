@@ -212,7 +212,8 @@ TEST_F(StradeTest, InstalmentsButtonOpensTheEditorOnTheDocumentHoldingTheEntry)
         EXPECT_EQ(s->EditCodicePersona->text(), "F001");
         EXPECT_EQ(s->Info().TotaleDocumento, platform::Importo::fromInt(1220));
         EXPECT_EQ(s->Info().TotaleImposta, platform::Importo::fromInt(220));
-        EXPECT_EQ(s->Info().TipoDoc, "FT");
+        EXPECT_EQ(s->Info().TipoDoc, 0); // an invoice, the user may choose
+        EXPECT_TRUE(s->Info().SceltaTipoDoc);
         EXPECT_EQ(s->Info().ABI, "08904"); // F001's bank
         EXPECT_EQ(s->Righe().size(), 1u);    // the stored one, nothing generated
         // Nobody else can edit the entry meanwhile.

@@ -30,6 +30,10 @@ TEST_F(Numerazione, RegistrationNumbersRunPerDate)
         dm->CalcolaNRegistrazione(c.first, n);
         EXPECT_EQ(n, c.second) << c.first.toString().toStdString();
     }
+    // An entry being renumbered takes no number from itself; 0 leaves none out.
+    EXPECT_EQ(ledger::NRegistrazioneSuccessiva(dm->Archivio(), QDate(2024, 2, 1), 2), 5);
+    EXPECT_EQ(ledger::NRegistrazioneSuccessiva(dm->Archivio(), QDate(2024, 2, 1), 1), 8);
+    EXPECT_EQ(ledger::NRegistrazioneSuccessiva(dm->Archivio(), QDate(2024, 2, 1)), 8);
 }
 
 TEST_F(Numerazione, ProtocolNumbersRunPerRegisterAndYear)

@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace {
 
@@ -31,15 +33,14 @@ protected:
         fmt::resetToSystem();
         ScheduleTest::TearDown();
     }
-    static TScadPagInfo fattura()
+    static TDocumentoScadenze fattura()
     {
-        TScadPagInfo i;
+        TDocumentoScadenze i;
         i.Tipo = ScadenzeClienti;
         i.DataDocumento = D(2025, 1, 20);
         i.NumeroDocumento = "FT/12";
-        i.TipoDoc = "FT";
+        i.SceltaTipoDoc = true; // an invoice
         i.CodicePersona = "C001";
-        i.CliFor = "C";
         i.CodicePagamento = 2;
         i.CodiceTipoPagamento = 2;
         i.CodiceBanca = 7;
@@ -61,7 +62,7 @@ protected:
 TEST_F(ScadPagFormTest, GenerateAndStoreANewDocument)
 {
     sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE) VALUES (4, 'Banca nostra')");
-    TScadPagInfo info = fattura();
+    TDocumentoScadenze info = fattura();
     info.CodiceNsBanca = 4;
     TScadPagForm f(nullptr, sessione.get(), info);
     EXPECT_FALSE(f.ModoScadenze());
@@ -101,11 +102,38 @@ TEST_F(ScadPagFormTest, GenerateAndStoreANewDocument)
     EXPECT_EQ(scalar("SELECT SUM(IMPORTORATA) FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'").toDouble(), 1234.56);
 }
 
+// The document's kind: a credit note shows checked and is stored as 1; a
+// document whose caller offers no choice is stored as an invoice.
+TEST_F(ScadPagFormTest, TheDocumentKindIsShownAndStored)
+{
+    struct {
+        bool scelta;
+        int tipo;
+        bool nascosto, notaCredito;
+        int memorizzato;
+    } casi[] = {{true, 1, false, true, 1}, {true, 0, false, false, 0}, {false, 1, true, false, 0}};
+    for (const auto &c : casi) {
+        sql("DELETE FROM SCADCLI");
+        TDocumentoScadenze info = fattura();
+        info.SceltaTipoDoc = c.scelta;
+        info.TipoDoc = c.tipo;
+        TScadPagForm f(nullptr, sessione.get(), info);
+        EXPECT_EQ(f.RadioTipoDoc->isHidden(), c.nascosto);
+        EXPECT_EQ(f.RadioNotaCredito->isChecked(), c.notaCredito);
+        script.expectMessage("Generare le scadenze?", ui::Yes);
+        f.ButtonGeneraScadenze->click();
+        conferma();
+        f.ButtonOk->click();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(conta(QStringLiteral("TIPODOC=%1").arg(c.memorizzato)), 2) << c.scelta << c.tipo;
+    }
+}
+
 TEST_F(ScadPagFormTest, EditingRenumbersAndTheStoreKeepsFlagsAndNotes)
 {
     // An instalment carries the mark of an entry it never writes, on purpose.
     controllaInvarianti = false;
-    TScadPagInfo info = fattura();
+    TDocumentoScadenze info = fattura();
     info.TotaleDocumento = Importo();
     for (int n = 1; n <= 4; ++n)
         rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", n);
@@ -148,7 +176,7 @@ TEST_F(ScadPagFormTest, EditingRenumbersAndTheStoreKeepsFlagsAndNotes)
 TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
 {
     // Customer with a series: its series and "NO LINEA" go, another series stays.
-    TScadPagInfo info = fattura();
+    TDocumentoScadenze info = fattura();
     info.LineaDocumento = "A";
     rata("SCADCLI", info.DataDocumento, "FT/12", "A", 1);
     rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
@@ -169,12 +197,12 @@ TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
     // Supplier: only that supplier's rows.
     rata("SCADFOR", info.DataDocumento, "77", "NO LINEA", 1, "F001");
     rata("SCADFOR", info.DataDocumento, "77", "NO LINEA", 1, "F002");
-    TScadPagInfo forn;
+    TDocumentoScadenze forn;
     forn.Tipo = ScadenzeFornitori;
     forn.DataDocumento = info.DataDocumento;
     forn.NumeroDocumento = "77";
     forn.CodicePersona = "F001";
-    forn.CliFor = "F";
+    forn.PerPersona = true;
     TScadPagForm f(nullptr, sessione.get(), forn);
     ASSERT_EQ(f.Righe().size(), 1u);
     f.EditImporto->setText("12,5");
@@ -191,7 +219,7 @@ TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
 // refused with a message; amounts go to the archive exact, whatever their size.
 TEST_F(ScadPagFormTest, TypedAmountsReadAsTheJournalsAndAreStoredExactly)
 {
-    TScadPagInfo info = fattura();
+    TDocumentoScadenze info = fattura();
     info.TotaleDocumento = Importo::fromScaled(123456789012345678); // 12.345.678.901.234,5678
     TScadPagForm f(nullptr, sessione.get(), info);
     f.ButtonNuovo->click();
@@ -257,7 +285,7 @@ TEST_F(ScadPagFormTest, TypedAmountsReadAsTheJournalsAndAreStoredExactly)
 
 TEST_F(ScadPagFormTest, RefusalsWriteNothing)
 {
-    TScadPagInfo info = fattura();
+    TDocumentoScadenze info = fattura();
     const int a = rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1);
     rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
     TScadPagForm f(nullptr, sessione.get(), info);
@@ -309,7 +337,7 @@ TEST_F(ScadPagFormTest, RefusalsWriteNothing)
 
 TEST_F(ScadPagFormTest, PostedInstalmentsKeepTheirMarksUnlessTheUserAgrees)
 {
-    TScadPagInfo info = fattura();
+    TDocumentoScadenze info = fattura();
     rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1);
     rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
     sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=81 WHERE NUMERODOCUMENTO='FT/12' AND NUMERORATA=2");

@@ -1,0 +1,44 @@
+// The shared field helpers every window builds its fields with.
+
+#include "framework/widgets/Campi.h"
+#include "tests/support/TestSupport.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+// A field of another class (the amount edit) gets the same settings as a
+// plain one: name, read-only without focus, length, width in characters.
+TEST(Campi, AFieldOfAnotherClassGetsTheSameSettings)
+{
+    QWidget w;
+    QLineEdit *semplice = CampoTesto(&w, "EditA", true, 12, 8);
+    TEditVirgola *importo = CampoTesto<TEditVirgola>(&w, "EditB", true, 12, 8);
+    for (QLineEdit *e : {semplice, static_cast<QLineEdit *>(importo)}) {
+        EXPECT_TRUE(e->isReadOnly());
+        EXPECT_EQ(e->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(e->maxLength(), 12);
+        EXPECT_EQ(e->minimumWidth(), e->maximumWidth()); // fixed
+    }
+    EXPECT_EQ(semplice->objectName(), "EditA");
+    EXPECT_EQ(importo->objectName(), "EditB");
+    EXPECT_EQ(semplice->minimumWidth(), importo->minimumWidth());
+    QLineEdit *scrivibile = CampoTesto(&w, "EditC", false);
+    EXPECT_NE(scrivibile->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(scrivibile->maxLength(), 32767); // no limit
+}
+
+// A minimum width in characters leaves the layout free to stretch the field.
+TEST(Campi, AMinimumWidthLetsTheFieldStretch)
+{
+    QWidget w;
+    QLineEdit *fisso = CampoTesto(&w, "EditA", false, 0, 20);
+    QLineEdit *minimo = CampoTesto(&w, "EditB", false);
+    LarghezzaMinimaInCaratteri(minimo, 20);
+    EXPECT_EQ(minimo->minimumWidth(), fisso->minimumWidth());
+    EXPECT_GT(minimo->maximumWidth(), minimo->minimumWidth());
+}
+
+} // namespace
