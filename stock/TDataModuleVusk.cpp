@@ -151,12 +151,26 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
     }
     if (acquisti && s.cifre == 0)
         return stock::prossimoNumero(s, true, {});
-    QString condizione;
-    QVariantList valori{serie};
+    // Yearly numbering reads its year's numbers through the index that holds
+    // them in the search's order (FATTURE_NUMERAZIONE): the key's prefix
+    // bounds the series and year, and the conditions on the columns
+    // themselves, written so that no other index is taken for them, keep the
+    // result exact whatever a series' name holds.
+    const QString chiaveNumero = QStringLiteral(
+        "(LINEA || '|' || EXTRACT(YEAR FROM DATADOCUMENTO) || '|' || LPAD(CHAR_LENGTH(TRIM(LEADING '0' FROM "
+        "NDOCUMENTO)), 2, '0') || TRIM(LEADING '0' FROM NDOCUMENTO))");
+    QString sql;
+    QVariantList valori;
     if (!s.perData) {
-        condizione = QStringLiteral("AND(DATADOCUMENTO>=?)\nAND (DATADOCUMENTO<=?)");
-        valori << QDate(data.year(), 1, 1) << QDate(data.year(), 12, 31);
+        sql = QStringLiteral("SELECT NDOCUMENTO FROM %1\nWHERE %2 STARTING WITH ?\nAND (LINEA || '' = ?)\n"
+                             "AND (DATADOCUMENTO + 0 >= ?) AND (DATADOCUMENTO + 0 <= ?)\nAND NDOCUMENTO IS NOT NULL\n"
+                             "ORDER BY %2 DESC")
+                  .arg(tabella, chiaveNumero);
+        valori << serie + QStringLiteral("|%1|").arg(data.year()) << serie << QDate(data.year(), 1, 1)
+               << QDate(data.year(), 12, 31);
     } else {
+        QString condizione;
+        valori << serie;
         db::Query &m = archivio().keptStatement(
                     QStringLiteral("SELECT\n  MAX(DATADOCUMENTO) AS MAX_DATA\nFROM\n  %1\nWHERE\n  LINEA=?").arg(tabella), tr);
         m.bind(0, serie);
@@ -167,15 +181,15 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
         } else {
             condizione = QStringLiteral("AND(DATADOCUMENTO IS NULL)");
         }
+        sql = QStringLiteral("SELECT NDOCUMENTO FROM %1\nWHERE (LINEA=?)\n%2\nAND NDOCUMENTO IS NOT NULL\n"
+                             "ORDER BY CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
+                             "TRIM(LEADING '0' FROM NDOCUMENTO) DESC")
+                  .arg(tabella, condizione);
     }
     // Only the numbers that can decide the next one reach the client: read
     // longest first (leading zeros dropped), they stop at the first that
     // cannot (see LetturaNumeri); the numbering orders them itself.
-    db::Query &q = archivio().keptStatement(
-                QStringLiteral("SELECT NDOCUMENTO FROM %1\nWHERE (LINEA=?)\n%2\nAND NDOCUMENTO IS NOT NULL\n"
-                               "ORDER BY CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
-                               "TRIM(LEADING '0' FROM NDOCUMENTO) DESC")
-                    .arg(tabella, condizione), tr);
+    db::Query &q = archivio().keptStatement(sql, tr);
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     QStringList esistenti;
