@@ -369,12 +369,17 @@ Importo netto(const Importo &lordo, const Importo &p1, const Importo &p2)
 
 } // namespace
 
-bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool commit, db::Transaction *trDato)
+bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Transaction &tr,
+                                    const AggiunteTestata *aggiunte, QStringList &assegnazioni, QVariantList &valori,
+                                    bool *conBollo)
 {
     const QString testata = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     const QString righe = acquisti ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
-    db::Transaction &tr = trDato ? *trDato : m_sessione->IBTransaction1;
     tr.start();
+    assegnazioni.clear();
+    valori.clear();
+    if (conBollo)
+        *conBollo = false;
 
     // 1. The header's discounts, expenses and amounts outside the base.
     Importo p1, p2, bancarie, trasporto, imballo, ritacc, enasarco, a15a, a15b, arrotondamento;
@@ -400,6 +405,10 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
             }
         }
         q.close();
+    }
+    if (aggiunte) {
+        trasporto += aggiunte->trasporto;
+        imballo += aggiunte->imballo;
     }
     const Importo spese = bancarie + trasporto + imballo;
 
@@ -449,12 +458,34 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
     }
 
     // 5-6. The statement, every value bound.
-    QStringList assegnazioni{QStringLiteral("ID=ID")};
-    QVariantList valori;
+    assegnazioni << QStringLiteral("ID=ID");
     auto imposta = [&](const QString &colonna, const QVariant &v) {
         assegnazioni << colonna + QStringLiteral("=?");
         valori << v;
     };
+    if (aggiunte) {
+        imposta(QStringLiteral("SPESETRASPORTO"), QVariant::fromValue(trasporto));
+        imposta(QStringLiteral("SPESEIMBALLO"), QVariant::fromValue(imballo));
+        // The stamp duty over every exempt row of the invoice, the
+        // transfer's own included.
+        const Importo soglia = Importo::fromScaled(10); // 0.001
+        if (aggiunte->bolloAmmesso && aggiunte->minimo > soglia && aggiunte->bollo > soglia &&
+            !aggiunte->ivaEsente.isEmpty()) {
+            Importo esente;
+            for (const GruppoIva &g : gruppi)
+                if (g.codice == aggiunte->ivaEsente)
+                    esente += g.imponibile;
+            if (esente - aggiunte->minimo > soglia) {
+                // A purchase invoice's total leaves the duty out.
+                if (!acquisti)
+                    a15a = aggiunte->bollo;
+                imposta(QStringLiteral("ARTICOLO15A"), QVariant::fromValue(aggiunte->bollo));
+                assegnazioni << QStringLiteral("BOLLO='Bollo'");
+                if (conBollo)
+                    *conBollo = true;
+            }
+        }
+    }
     Importo merce, imponibile, iva;
     for (int n = 1; n <= 5; ++n) {
         const QString k = QString::number(n);
@@ -490,7 +521,19 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
     imposta(QStringLiteral("TOTALEIVA"), QVariant::fromValue(iva.rounded(2)));
     imposta(QStringLiteral("TOTALEDOCUMENTO"), QVariant::fromValue(documento));
     imposta(QStringLiteral("TOTNETTODAPAGARE"), QVariant::fromValue((documento - ritacc - enasarco).rounded(2)));
-    const QString testo = QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n  ID=?").arg(testata, assegnazioni.join(QStringLiteral(",\n")));
+    return true;
+}
+
+bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool commit, db::Transaction *trDato)
+{
+    db::Transaction &tr = trDato ? *trDato : m_sessione->IBTransaction1;
+    QStringList assegnazioni;
+    QVariantList valori;
+    if (!ComponiTotali(acquisti, chiave, tr, nullptr, assegnazioni, valori))
+        return false;
+    const QString testo = QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n  ID=?")
+                              .arg(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"),
+                                   assegnazioni.join(QStringLiteral(",\n")));
     valori << chiave;
 
     // 7. Written; an update that hits no header is a failure too.
