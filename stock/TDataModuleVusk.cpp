@@ -470,10 +470,18 @@ bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Tr
         // transfer's own included.
         const Importo soglia = Importo::fromScaled(10); // 0.001
         if (aggiunte->bolloAmmesso && aggiunte->minimo > soglia && aggiunte->bollo > soglia &&
-            !aggiunte->ivaEsente.isEmpty()) {
+            !aggiunte->ivaEsente.trimmed().isEmpty()) {
+            // Compared as the archive compares texts: trailing blanks aside.
+            auto senzaCoda = [](const QString &t) {
+                qsizetype n = t.size();
+                while (n > 0 && t[n - 1] == QLatin1Char(' '))
+                    --n;
+                return t.left(n);
+            };
+            const QString esenzione = senzaCoda(aggiunte->ivaEsente);
             Importo esente;
             for (const GruppoIva &g : gruppi)
-                if (g.codice == aggiunte->ivaEsente)
+                if (senzaCoda(g.codice) == esenzione)
                     esente += g.imponibile;
             if (esente - aggiunte->minimo > soglia) {
                 // A purchase invoice's total leaves the duty out.

@@ -215,10 +215,11 @@ QHash<QString, QString> TTabXForm::ValoriTabX(const QStringList &nomi)
     for (qsizetype i = 0; i < nomi.size(); ++i)
         q.bind(int(i), nomi[i]);
     // The first row of a name, as ValoreTabX reads it; names matched as the
-    // archive's collation may match them, without regard to case.
+    // archive's collation and a padded column may match them (case and
+    // trailing blanks aside).
     QHash<QString, QString> lette;
     for (q.open(); !q.eof(); q.next()) {
-        const QString nome = q.value(0).toString().toCaseFolded();
+        const QString nome = q.value(0).toString().trimmed().toCaseFolded();
         if (!lette.contains(nome))
             lette.insert(nome, q.value(1).toString());
     }
