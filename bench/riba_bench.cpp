@@ -1,6 +1,6 @@
 // The RiBa file of 3,000 instalments of an editing session with its checks:
-// the key list, CheckRiBa, CheckDiscrepanzeDatiBancari, the instalments and
-// their customers read, the records composed and the file written; against
+// the instalments and their customers read once, the key list, CheckRiBa,
+// CheckDiscrepanzeDatiBancari, the records composed and the file written; against
 // a plain SELECT of the same rows (instalment and customer columns, one
 // query) in the same run. Runs on temporary embedded databases made from the
 // templates (bench/Installazione.h).
@@ -69,19 +69,23 @@ double nostra(const QString &cartella, const QString &archivio, const QString &f
         if (parti)
             std::printf("  %s: %.3f s\n", nome, p.restart() / 1000.0);
     };
-    const ArrayOfInteger chiavi = schedule::ChiaviRiba(dm, kSessione);
-    parte("keys");
-    ArrayOfSegnalazioniScad segnalazioni;
-    CheckRiBa(dm, 1, kSessione, chiavi, segnalazioni);
-    parte("CheckRiBa");
-    CheckDiscrepanzeDatiBancari(dm, kSessione, chiavi, segnalazioni);
-    parte("CheckDiscrepanzeDatiBancari");
+    // As the export does: the settings, then the session's rows read once
+    // for the keys, both checks and the file.
     TBanca banca;
     dm.DecodificaBanca(1, banca);
     const schedule::ImpostazioniRiba imp = schedule::ImpostazioniRiba::Leggi(utente.sessione);
     parte("bank and settings");
-    const auto rate = schedule::LeggiRateRiba(dm, kSessione, chiavi, imp.codPersAlternativo);
+    const schedule::SessioneRiba righe = schedule::LeggiSessioneRiba(dm, kSessione, imp.codPersAlternativo);
     parte("instalments read");
+    const ArrayOfInteger chiavi = schedule::ChiaviRiba(righe);
+    parte("keys");
+    ArrayOfSegnalazioniScad segnalazioni;
+    CheckRiBa(dm, 1, righe, chiavi, segnalazioni);
+    parte("CheckRiBa");
+    CheckDiscrepanzeDatiBancari(righe, chiavi, segnalazioni);
+    parte("CheckDiscrepanzeDatiBancari");
+    const auto rate = schedule::RateRiba(righe, chiavi);
+    parte("instalments taken");
     const schedule::FlussoRiba f = schedule::ComponiFlussoRiba(imp, banca, QDate::currentDate(), rate);
     parte("records");
     const QByteArray b = schedule::TestoFileRiba(f.righe);

@@ -432,24 +432,28 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
     const qint64 dest = chiaveDa(destTesto);
     TDataModuleVusk &vusk = *dm.DataModuleVusk();
 
-    // The settings.
-    const Importo minimo = documents::ImpostazioneImporto(dm.ValoreTabX(QStringLiteral("MinimoPerBollo"), false));
-    const Importo bollo = documents::ImpostazioneImporto(dm.ValoreTabX(QStringLiteral("ValBolli"), false));
-    const QString ivaEsente = dm.ValoreTabX(QStringLiteral("CodiceIVAEsenzione"), false);
-    const bool veicoli = g.ddt && dm.ValoreTabX(QStringLiteral("AbilitaGestioneVeicoli"), false) == QLatin1String("1");
+    // The settings, by one read.
+    const QHash<QString, QString> imp = dm.Sessione()->ValoriTabX(
+        {"MinimoPerBollo", "ValBolli", "CodiceIVAEsenzione", "AbilitaGestioneVeicoli", "Tag1NoStampaFT",
+         "Tag2NoStampaFT", "Tag3NoStampaFT", "SpazDDTInFatt", "RagSocRifDDT", "FiltroCodIntestFT",
+         "ModificaRagSocRifDDT"});
+    const Importo minimo = documents::ImpostazioneImporto(imp.value(QStringLiteral("MinimoPerBollo")));
+    const Importo bollo = documents::ImpostazioneImporto(imp.value(QStringLiteral("ValBolli")));
+    const QString ivaEsente = imp.value(QStringLiteral("CodiceIVAEsenzione"));
+    const bool veicoli = g.ddt && imp.value(QStringLiteral("AbilitaGestioneVeicoli")) == QLatin1String("1");
     QStringList tag;
     if (g.noStampa)
         for (const char *t : {"Tag1NoStampaFT", "Tag2NoStampaFT", "Tag3NoStampaFT"}) {
-            const QString v = dm.ValoreTabX(QLatin1String(t), false);
+            const QString v = imp.value(QLatin1String(t));
             if (!v.isEmpty())
                 tag << v;
         }
-    const QString spaziatura = dm.ValoreTabX(QStringLiteral("SpazDDTInFatt"), false);
+    const QString spaziatura = imp.value(QStringLiteral("SpazDDTInFatt"));
     const bool dett = spaziatura == QLatin1String("DETT");
     const bool spaziatore = dett || spaziatura == QLatin1String("DETT2");
-    const bool ragSoc = g.ddt && dm.ValoreTabX(QStringLiteral("RagSocRifDDT"), false) == QLatin1String("1");
-    const QString filtroIntestatario = ragSoc ? dm.ValoreTabX(QStringLiteral("FiltroCodIntestFT"), false) : QString();
-    const bool codNeg = ragSoc && dm.ValoreTabX(QStringLiteral("ModificaRagSocRifDDT"), false) == QLatin1String("1");
+    const bool ragSoc = g.ddt && imp.value(QStringLiteral("RagSocRifDDT")) == QLatin1String("1");
+    const QString filtroIntestatario = ragSoc ? imp.value(QStringLiteral("FiltroCodIntestFT")) : QString();
+    const bool codNeg = ragSoc && imp.value(QStringLiteral("ModificaRagSocRifDDT")) == QLatin1String("1");
 
     db::WriteScope scope(d, db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
@@ -615,48 +619,34 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
             }
         }
 
-        // 6. The note's expenses, added to those of the notes before it.
+        // 6-8. The note's expenses added to those of the notes before it,
+        // the stamp duty over every exempt row of the invoice (this
+        // transfer's included), the totals and the VAT summary: one UPDATE
+        // (a failure to compose the totals is shown there).
         {
-            db::Query &q = statement(QStringLiteral("UPDATE %1 SET\nSPESETRASPORTO=COALESCE(SPESETRASPORTO,0)+?,\n"
-                                                    "SPESEIMBALLO=COALESCE(SPESEIMBALLO,0)+?\nWHERE ID=?")
-                                         .arg(g.fatture));
-            q.bind(0, trasporto);
-            q.bind(1, imballo);
-            q.bind(2, dest);
-            esegui(q, true);
-        }
-
-        // 7. The stamp duty, over every exempt row of the invoice, this
-        // transfer's included.
-        const Importo soglia = Importo::fromScaled(10); // 0.001
-        if (minimo > soglia && bollo > soglia) {
-            Importo esente;
-            if (!ivaEsente.isEmpty()) {
-                db::Query &q = statement(QStringLiteral("SELECT\n  SUM(IMPORTO) AS TOT\nFROM\n  %1\nWHERE\n"
-                                                        "  CODICEFATTURA=?\n  AND\n  CODIVA=?")
-                                             .arg(g.righe));
-                q.bind(0, dest);
-                q.bind(1, ivaEsente);
-                esente = db::toImporto(q.scalar());
-            }
-            if (bolloAmmesso && esente - minimo > soglia) {
-                db::Query &q =
-                    statement(QStringLiteral("UPDATE %1 SET\nARTICOLO15A=?\n,BOLLO='Bollo'\nWHERE ID=?").arg(g.fatture));
-                q.bind(0, bollo);
-                q.bind(1, dest);
-                try {
-                    esegui(q, true);
-                } catch (const Fallimento &f) {
-                    throw Fallimento(f, f.testo, true);
-                }
+            TDataModuleVusk::AggiunteTestata aggiunte;
+            aggiunte.trasporto = trasporto;
+            aggiunte.imballo = imballo;
+            aggiunte.ivaEsente = ivaEsente;
+            aggiunte.minimo = minimo;
+            aggiunte.bollo = bollo;
+            aggiunte.bolloAmmesso = bolloAmmesso;
+            QStringList assegnazioni;
+            QVariantList valori;
+            bool conBollo = false;
+            if (!vusk.ComponiTotali(g.acquisti, destTesto, tr, &aggiunte, assegnazioni, valori, &conBollo))
+                return 0;
+            db::Query &q = statement(QStringLiteral("UPDATE %1 SET\n%2\nWHERE ID=?")
+                                         .arg(g.fatture, assegnazioni.join(QStringLiteral(",\n"))));
+            for (int i = 0; i < valori.size(); ++i)
+                q.bind(i, valori[i]);
+            q.bind(int(valori.size()), dest);
+            try {
+                esegui(q, true);
+            } catch (const Fallimento &f) {
+                throw Fallimento(f, f.testo, conBollo);
             }
         }
-
-        // 8. The totals and the VAT summary (their failure is shown there).
-        const bool totali = g.acquisti ? vusk.CalcolaTotaliFatturaCarTr(destTesto, false, &tr)
-                                       : vusk.CalcolaTotaliFatturaTr(destTesto, false, &tr);
-        if (!totali)
-            return 0;
 
         // 9. The note invoiced.
         {

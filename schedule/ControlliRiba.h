@@ -14,6 +14,9 @@
 #include <vector>
 
 class TDataModuleScadPagF;
+namespace schedule {
+struct SessioneRiba;
+}
 
 struct TSegnalazioniScad {
     QDate DataDocumento;
@@ -50,6 +53,9 @@ private:
 // and CAB that differ. Warnings only. Empties the list first.
 void CheckDiscrepanzeDatiBancari(TDataModuleScadPagF &dm, int32_t sessione, const ArrayOfInteger &chiavi,
                                  ArrayOfSegnalazioniScad &segnalazioni);
+// The same over the session's rows already read.
+void CheckDiscrepanzeDatiBancari(const schedule::SessioneRiba &righe, const ArrayOfInteger &chiavi,
+                                 ArrayOfSegnalazioniScad &segnalazioni);
 
 // Our bank `nsBanca` and the firm's data (raising ErroreControlloRiba with
 // the first that is missing, the list left empty), then per instalment the
@@ -57,3 +63,7 @@ void CheckDiscrepanzeDatiBancari(TDataModuleScadPagF &dm, int32_t sessione, cons
 // first.
 void CheckRiBa(TDataModuleScadPagF &dm, int32_t nsBanca, int32_t sessione, const ArrayOfInteger &chiavi,
                ArrayOfSegnalazioniScad &segnalazioni);
+// The same over the session's rows already read, with the payer they were
+// read with.
+void CheckRiBa(TDataModuleScadPagF &dm, int32_t nsBanca, const schedule::SessioneRiba &righe,
+               const ArrayOfInteger &chiavi, ArrayOfSegnalazioniScad &segnalazioni);

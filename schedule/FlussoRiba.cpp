@@ -6,6 +6,9 @@
 #include "platform/db/Database.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
 #include <QHash>
 
 namespace schedule {
@@ -405,28 +408,33 @@ ArrayOfInteger ChiaviRiba(TDataModuleScadPagF &dm, int32_t sessione)
     return chiavi;
 }
 
-std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, const ArrayOfInteger &chiavi,
-                                    bool codPersAlternativo)
+SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool codPersAlternativo)
 {
+    // The payer joined a second time only when it may differ from the
+    // instalment's own customer.
     const QString persona = codPersAlternativo ? QStringLiteral("COALESCE(A.CODICEPERSONAALTERNATIVO,A.CODICEPERSONA)")
                                                : QStringLiteral("A.CODICEPERSONA");
+    const QString pagatore = codPersAlternativo ? QStringLiteral("C") : QStringLiteral("B");
     db::Database &a = dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
                 QStringLiteral("SELECT A.CODICEINTERNO, A.IMPORTORATA, A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, "
-                               "A.NUMERORATA, A.TIPODOC, A.PAGATO, A.CONTABILIZZATO, ") +
+                               "A.NUMERORATA, A.TIPODOC, A.PAGATO, A.CONTABILIZZATO, A.CODICEPERSONA, A.NRIGA, ") +
                     persona +
                     QStringLiteral(" AS SOGGETTO, A.CODICEBANCAABI, A.CODICESPORTELLOCAB, A.NCONTOCORRENTE, "
                                    "A.DESCRIZIONEBANCA, COALESCE(A.CODICEINTRAGGRUPP,0) AS CODICEINTRAGGRUPP, A.NOTE, "
-                                   "B.RAGSOC, B.INDIRIZZO, B.CAP, B.CITTA, B.PROVINCIA, "
-                                   "COALESCE(COALESCE(B.PI,B.PIESTERA),B.CF) AS ID_FISC "
-                                   "FROM EDITASCA A LEFT JOIN CLIENTI B ON ") +
-                    persona + QStringLiteral("=B.CODICE WHERE A.CODICESESSIONE=:SESSIONE"));
-    // The session's rows read at once, then taken in the keys' order.
+                                   "B.CODICE AS CLI_CODICE, B.DESCRIZIONEBANCA AS CLI_DESCRBANCA, "
+                                   "B.CODICEBANCAABI AS CLI_ABI, B.CODICESPORTELLOCAB AS CLI_CAB, "
+                                   "%1.RAGSOC, %1.INDIRIZZO, %1.CAP, %1.CITTA, %1.PROVINCIA, %1.PI, %1.PIESTERA, %1.CF "
+                                   "FROM EDITASCA A LEFT JOIN CLIENTI B ON A.CODICEPERSONA=B.CODICE ")
+                        .arg(pagatore) +
+                    (codPersAlternativo ? QStringLiteral("LEFT JOIN CLIENTI C ON ") + persona + QStringLiteral("=C.CODICE ")
+                                        : QString()) +
+                    QStringLiteral("WHERE A.CODICESESSIONE=:SESSIONE"));
     q.bind(QStringLiteral("SESSIONE"), sessione);
-    std::vector<RataRiba> lette;
-    QHash<int32_t, size_t> perChiave;
+    SessioneRiba letta;
+    letta.codPersAlternativo = codPersAlternativo;
     q.open();
     // The columns' positions, found once.
     auto colonna = [&q](const char *nome) { return q.fieldIndex(QLatin1String(nome)); };
@@ -441,12 +449,20 @@ std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, c
               cScadenza = colonna("DATASCADENZA"), cData = colonna("DATADOCUMENTO"),
               cNumero = colonna("NUMERODOCUMENTO"), cRata = colonna("NUMERORATA"), cTipo = colonna("TIPODOC"),
               cPagato = colonna("PAGATO"), cContabilizzato = colonna("CONTABILIZZATO"),
-              cSoggetto = colonna("SOGGETTO"), cAbi = colonna("CODICEBANCAABI"), cCab = colonna("CODICESPORTELLOCAB"),
-              cConto = colonna("NCONTOCORRENTE"), cBanca = colonna("DESCRIZIONEBANCA"), cNote = colonna("NOTE"),
-              cRagSoc = colonna("RAGSOC"), cIndirizzo = colonna("INDIRIZZO"), cCap = colonna("CAP"),
-              cCitta = colonna("CITTA"), cProvincia = colonna("PROVINCIA"), cFiscale = colonna("ID_FISC");
+              cPersona = colonna("CODICEPERSONA"), cRiga = colonna("NRIGA"), cSoggetto = colonna("SOGGETTO"), cAbi = colonna("CODICEBANCAABI"),
+              cCab = colonna("CODICESPORTELLOCAB"), cConto = colonna("NCONTOCORRENTE"),
+              cBanca = colonna("DESCRIZIONEBANCA"), cRaggr = colonna("CODICEINTRAGGRUPP"), cNote = colonna("NOTE"),
+              cCliCodice = colonna("CLI_CODICE"), cCliBanca = colonna("CLI_DESCRBANCA"), cCliAbi = colonna("CLI_ABI"),
+              cCliCab = colonna("CLI_CAB"), cRagSoc = colonna("RAGSOC"), cIndirizzo = colonna("INDIRIZZO"),
+              cCap = colonna("CAP"), cCitta = colonna("CITTA"), cProvincia = colonna("PROVINCIA"), cPi = colonna("PI"),
+              cPiEstera = colonna("PIESTERA"), cCf = colonna("CF");
+    // The session's row order, kept beside the rows: sorted here, the rows
+    // need not be carried through the engine's sort with their customers.
+    std::vector<std::pair<qint64, qint64>> ordine;
     for (; !q.eof(); q.next()) {
-        RataRiba r;
+        RigaSessioneRiba x;
+        RataRiba &r = x.rata;
+        ordine.emplace_back(numeroIntero(cRiga), numeroIntero(cCodice));
         r.codiceInterno = int32_t(numeroIntero(cCodice));
         r.importo = q.asImporto(cImporto);
         r.dataScadenza = data(cScadenza);
@@ -468,26 +484,67 @@ std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, c
         r.capCliente = testo(cCap);
         r.cittaCliente = testo(cCitta);
         r.provinciaCliente = testo(cProvincia);
-        r.idFiscale = testo(cFiscale);
-        // A key read twice: the later row, as a map would keep it.
-        const auto voce = perChiave.constFind(r.codiceInterno);
-        if (voce != perChiave.constEnd()) {
-            lette[voce.value()] = std::move(r);
-        } else {
-            perChiave.insert(r.codiceInterno, lette.size());
-            lette.push_back(std::move(r));
-        }
+        // The first identifier the record holds, even an empty one.
+        const QVariant pi = q.value(cPi), piEstera = q.value(cPiEstera), cf = q.value(cCf);
+        const QVariant &fiscale = !pi.isNull() ? pi : !piEstera.isNull() ? piEstera : cf;
+        r.idFiscale = fiscale.isNull() ? QString() : fiscale.toString();
+        x.pi = pi.isNull() ? QString() : pi.toString();
+        x.piEstera = piEstera.isNull() ? QString() : piEstera.toString();
+        x.cf = cf.isNull() ? QString() : cf.toString();
+        x.nelFlusso = numeroIntero(cRaggr) <= 0;
+        x.codicePersona = testo(cPersona);
+        x.clienteCodificato = !testo(cCliCodice).isEmpty();
+        x.clienteDescrBanca = testo(cCliBanca);
+        x.clienteAbi = testo(cCliAbi);
+        x.clienteCab = testo(cCliCab);
+        letta.righe.push_back(std::move(x));
     }
     q.close();
+    tr.commit();
+    std::vector<size_t> indici(letta.righe.size());
+    for (size_t i = 0; i < indici.size(); ++i)
+        indici[i] = i;
+    std::stable_sort(indici.begin(), indici.end(), [&](size_t a, size_t b) { return ordine[a] < ordine[b]; });
+    std::vector<RigaSessioneRiba> ordinate;
+    ordinate.reserve(indici.size());
+    for (size_t i : indici) {
+        // A key read twice: the later row, as a map would keep it.
+        letta.perChiave.insert(letta.righe[i].rata.codiceInterno, ordinate.size());
+        ordinate.push_back(std::move(letta.righe[i]));
+    }
+    letta.righe = std::move(ordinate);
+    return letta;
+}
+
+const RigaSessioneRiba *SessioneRiba::riga(int32_t chiave) const
+{
+    const auto r = perChiave.constFind(chiave);
+    return r == perChiave.constEnd() ? nullptr : &righe[r.value()];
+}
+
+ArrayOfInteger ChiaviRiba(const SessioneRiba &sessione)
+{
+    ArrayOfInteger chiavi;
+    for (const RigaSessioneRiba &r : sessione.righe)
+        if (r.nelFlusso)
+            chiavi.push_back(r.rata.codiceInterno);
+    return chiavi;
+}
+
+std::vector<RataRiba> RateRiba(const SessioneRiba &sessione, const ArrayOfInteger &chiavi)
+{
     std::vector<RataRiba> rate;
     rate.reserve(chiavi.size());
-    for (int32_t chiave : chiavi) {
-        const auto r = perChiave.constFind(chiave);
-        if (r != perChiave.constEnd())
-            rate.push_back(lette[r.value()]);
-    }
-    tr.commit();
+    for (int32_t chiave : chiavi)
+        if (const RigaSessioneRiba *r = sessione.riga(chiave))
+            rate.push_back(r->rata);
     return rate;
+}
+
+std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, const ArrayOfInteger &chiavi,
+                                    bool codPersAlternativo)
+{
+    return RateRiba(LeggiSessioneRiba(dm, sessione, codPersAlternativo), chiavi);
 }
 
 } // namespace schedule

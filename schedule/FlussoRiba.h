@@ -16,6 +16,7 @@
 #include "schedule/RecordScadenze.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStringList>
 
 #include <vector>
@@ -89,6 +90,36 @@ QByteArray TestoFileRiba(const QStringList &righe);
 // The instalments of the session that the file takes (stand-alone
 // instalments and group heads), in the session's row order.
 ArrayOfInteger ChiaviRiba(TDataModuleScadPagF &dm, int32_t sessione);
+
+// One instalment of a session as the file and its checks read it.
+struct RigaSessioneRiba {
+    RataRiba rata;               // with the payer the file names
+    bool nelFlusso = false;      // stand-alone or group head (CODICEINTRAGGRUPP <= 0)
+    QString codicePersona;       // the instalment's own customer
+    bool clienteCodificato = false;
+    QString clienteDescrBanca, clienteAbi, clienteCab; // of that customer's record
+    QString pi, piEstera, cf;    // of the payer's record
+};
+
+// A session's instalments read once, in the session's row order, for the
+// key list, both checks and the file: each read of its own would go over
+// every row again.
+struct SessioneRiba {
+    bool codPersAlternativo = false;
+    std::vector<RigaSessioneRiba> righe;
+    QHash<int32_t, size_t> perChiave; // a key read twice: its later row
+    const RigaSessioneRiba *riga(int32_t chiave) const;
+};
+
+// The payer is the alternative one when `codPersAlternativo`.
+SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool codPersAlternativo);
+
+// ChiaviRiba over rows already read.
+ArrayOfInteger ChiaviRiba(const SessioneRiba &sessione);
+
+// The instalments named by `chiavi`, in that order; a key not in the
+// session is left out.
+std::vector<RataRiba> RateRiba(const SessioneRiba &sessione, const ArrayOfInteger &chiavi);
 
 // The instalments named by `chiavi`, in that order, with their customer
 // (the alternative payer when the setting says so); a key not in the

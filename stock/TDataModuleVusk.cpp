@@ -151,12 +151,26 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
     }
     if (acquisti && s.cifre == 0)
         return stock::prossimoNumero(s, true, {});
-    QString condizione;
-    QVariantList valori{serie};
+    // Yearly numbering reads its year's numbers through the index that holds
+    // them in the search's order (FATTURE_NUMERAZIONE): the key's prefix
+    // bounds the series and year, and the conditions on the columns
+    // themselves, written so that no other index is taken for them, keep the
+    // result exact whatever a series' name holds.
+    const QString chiaveNumero = QStringLiteral(
+        "(LINEA || '|' || EXTRACT(YEAR FROM DATADOCUMENTO) || '|' || LPAD(CHAR_LENGTH(TRIM(LEADING '0' FROM "
+        "NDOCUMENTO)), 2, '0') || TRIM(LEADING '0' FROM NDOCUMENTO))");
+    QString sql;
+    QVariantList valori;
     if (!s.perData) {
-        condizione = QStringLiteral("AND(DATADOCUMENTO>=?)\nAND (DATADOCUMENTO<=?)");
-        valori << QDate(data.year(), 1, 1) << QDate(data.year(), 12, 31);
+        sql = QStringLiteral("SELECT NDOCUMENTO FROM %1\nWHERE %2 STARTING WITH ?\nAND (LINEA || '' = ?)\n"
+                             "AND (DATADOCUMENTO + 0 >= ?) AND (DATADOCUMENTO + 0 <= ?)\nAND NDOCUMENTO IS NOT NULL\n"
+                             "ORDER BY %2 DESC")
+                  .arg(tabella, chiaveNumero);
+        valori << serie + QStringLiteral("|%1|").arg(data.year()) << serie << QDate(data.year(), 1, 1)
+               << QDate(data.year(), 12, 31);
     } else {
+        QString condizione;
+        valori << serie;
         db::Query &m = archivio().keptStatement(
                     QStringLiteral("SELECT\n  MAX(DATADOCUMENTO) AS MAX_DATA\nFROM\n  %1\nWHERE\n  LINEA=?").arg(tabella), tr);
         m.bind(0, serie);
@@ -167,15 +181,15 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
         } else {
             condizione = QStringLiteral("AND(DATADOCUMENTO IS NULL)");
         }
+        sql = QStringLiteral("SELECT NDOCUMENTO FROM %1\nWHERE (LINEA=?)\n%2\nAND NDOCUMENTO IS NOT NULL\n"
+                             "ORDER BY CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
+                             "TRIM(LEADING '0' FROM NDOCUMENTO) DESC")
+                  .arg(tabella, condizione);
     }
     // Only the numbers that can decide the next one reach the client: read
     // longest first (leading zeros dropped), they stop at the first that
     // cannot (see LetturaNumeri); the numbering orders them itself.
-    db::Query &q = archivio().keptStatement(
-                QStringLiteral("SELECT NDOCUMENTO FROM %1\nWHERE (LINEA=?)\n%2\nAND NDOCUMENTO IS NOT NULL\n"
-                               "ORDER BY CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
-                               "TRIM(LEADING '0' FROM NDOCUMENTO) DESC")
-                    .arg(tabella, condizione), tr);
+    db::Query &q = archivio().keptStatement(sql, tr);
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     QStringList esistenti;
@@ -355,12 +369,17 @@ Importo netto(const Importo &lordo, const Importo &p1, const Importo &p2)
 
 } // namespace
 
-bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool commit, db::Transaction *trDato)
+bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Transaction &tr,
+                                    const AggiunteTestata *aggiunte, QStringList &assegnazioni, QVariantList &valori,
+                                    bool *conBollo)
 {
     const QString testata = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     const QString righe = acquisti ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
-    db::Transaction &tr = trDato ? *trDato : m_sessione->IBTransaction1;
     tr.start();
+    assegnazioni.clear();
+    valori.clear();
+    if (conBollo)
+        *conBollo = false;
 
     // 1. The header's discounts, expenses and amounts outside the base.
     Importo p1, p2, bancarie, trasporto, imballo, ritacc, enasarco, a15a, a15b, arrotondamento;
@@ -386,6 +405,10 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
             }
         }
         q.close();
+    }
+    if (aggiunte) {
+        trasporto += aggiunte->trasporto;
+        imballo += aggiunte->imballo;
     }
     const Importo spese = bancarie + trasporto + imballo;
 
@@ -435,12 +458,42 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
     }
 
     // 5-6. The statement, every value bound.
-    QStringList assegnazioni{QStringLiteral("ID=ID")};
-    QVariantList valori;
+    assegnazioni << QStringLiteral("ID=ID");
     auto imposta = [&](const QString &colonna, const QVariant &v) {
         assegnazioni << colonna + QStringLiteral("=?");
         valori << v;
     };
+    if (aggiunte) {
+        imposta(QStringLiteral("SPESETRASPORTO"), QVariant::fromValue(trasporto));
+        imposta(QStringLiteral("SPESEIMBALLO"), QVariant::fromValue(imballo));
+        // The stamp duty over every exempt row of the invoice, the
+        // transfer's own included.
+        const Importo soglia = Importo::fromScaled(10); // 0.001
+        if (aggiunte->bolloAmmesso && aggiunte->minimo > soglia && aggiunte->bollo > soglia &&
+            !aggiunte->ivaEsente.trimmed().isEmpty()) {
+            // Compared as the archive compares texts: trailing blanks aside.
+            auto senzaCoda = [](const QString &t) {
+                qsizetype n = t.size();
+                while (n > 0 && t[n - 1] == QLatin1Char(' '))
+                    --n;
+                return t.left(n);
+            };
+            const QString esenzione = senzaCoda(aggiunte->ivaEsente);
+            Importo esente;
+            for (const GruppoIva &g : gruppi)
+                if (senzaCoda(g.codice) == esenzione)
+                    esente += g.imponibile;
+            if (esente - aggiunte->minimo > soglia) {
+                // A purchase invoice's total leaves the duty out.
+                if (!acquisti)
+                    a15a = aggiunte->bollo;
+                imposta(QStringLiteral("ARTICOLO15A"), QVariant::fromValue(aggiunte->bollo));
+                assegnazioni << QStringLiteral("BOLLO='Bollo'");
+                if (conBollo)
+                    *conBollo = true;
+            }
+        }
+    }
     Importo merce, imponibile, iva;
     for (int n = 1; n <= 5; ++n) {
         const QString k = QString::number(n);
@@ -476,7 +529,19 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
     imposta(QStringLiteral("TOTALEIVA"), QVariant::fromValue(iva.rounded(2)));
     imposta(QStringLiteral("TOTALEDOCUMENTO"), QVariant::fromValue(documento));
     imposta(QStringLiteral("TOTNETTODAPAGARE"), QVariant::fromValue((documento - ritacc - enasarco).rounded(2)));
-    const QString testo = QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n  ID=?").arg(testata, assegnazioni.join(QStringLiteral(",\n")));
+    return true;
+}
+
+bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool commit, db::Transaction *trDato)
+{
+    db::Transaction &tr = trDato ? *trDato : m_sessione->IBTransaction1;
+    QStringList assegnazioni;
+    QVariantList valori;
+    if (!ComponiTotali(acquisti, chiave, tr, nullptr, assegnazioni, valori))
+        return false;
+    const QString testo = QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n  ID=?")
+                              .arg(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"),
+                                   assegnazioni.join(QStringLiteral(",\n")));
     valori << chiave;
 
     // 7. Written; an update that hits no header is a failure too.

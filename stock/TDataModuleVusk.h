@@ -119,6 +119,23 @@ public:
     bool CalcolaTotaliFatturaTr(const QString &chiave, bool commit, db::Transaction *tr);
     bool CalcolaTotaliFatturaCar(const QString &chiave, bool commit);
     bool CalcolaTotaliFatturaCarTr(const QString &chiave, bool commit, db::Transaction *tr);
+
+    // What a transfer of a note adds to its invoice's header, written with
+    // the totals by one UPDATE: the note's expenses, and the stamp duty
+    // when the exempt rows (VAT code `ivaEsente`) pass `minimo` and the
+    // header admits it.
+    struct AggiunteTestata {
+        platform::Importo trasporto, imballo;
+        QString ivaEsente;
+        platform::Importo minimo, bollo;
+        bool bolloAmmesso = false;
+    };
+    // The header's totals as CalcolaTotaliFattura(Car)Tr computes them, with
+    // `aggiunte` when given: the UPDATE's assignments and their values
+    // (without its WHERE), and whether the stamp duty is among them. False,
+    // with the message shown, when the rows have more than five VAT codes.
+    bool ComponiTotali(bool acquisti, const QString &chiave, db::Transaction &tr, const AggiunteTestata *aggiunte,
+                       QStringList &assegnazioni, QVariantList &valori, bool *bollo = nullptr);
     platform::Importo ValoreScontoPagamento(const QString &codice);
     platform::Importo ValoreScontoCliente(const QString &codice, bool notaCredito);
     platform::Importo CalcolaPercScontoDocumento(const QString &pagamento, const QString &cliente, bool notaCredito);

@@ -200,6 +200,34 @@ bool TTabXForm::writeTabX(const QString &column, const QString &nome, const QStr
 }
 
 QString TTabXForm::ValoreTabX(const QString &nome, bool perUtente) { return readTabX("TESTO", nome, perUtente); }
+
+QHash<QString, QString> TTabXForm::ValoriTabX(const QStringList &nomi)
+{
+    QHash<QString, QString> valori;
+    if (nomi.isEmpty())
+        return valori;
+    QStringList segnaposto;
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        segnaposto << QStringLiteral("?");
+    db::Query &q = IBDatabase1.keptStatement(
+        QStringLiteral("SELECT NOME, TESTO FROM TABX WHERE NOME IN (%1)").arg(segnaposto.join(QLatin1Char(','))),
+        IBTransaction1);
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        q.bind(int(i), nomi[i]);
+    // The first row of a name, as ValoreTabX reads it; names matched as the
+    // archive's collation and a padded column may match them (case and
+    // trailing blanks aside).
+    QHash<QString, QString> lette;
+    for (q.open(); !q.eof(); q.next()) {
+        const QString nome = q.value(0).toString().trimmed().toCaseFolded();
+        if (!lette.contains(nome))
+            lette.insert(nome, q.value(1).toString());
+    }
+    q.close();
+    for (const QString &n : nomi)
+        valori.insert(n, lette.value(n.toCaseFolded()));
+    return valori;
+}
 bool TTabXForm::SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente)
 {
     return writeTabX("TESTO", nome, valore, perUtente);

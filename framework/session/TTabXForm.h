@@ -7,7 +7,9 @@
 #include "platform/db/Database.h"
 
 #include <QObject>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -56,6 +58,9 @@ public:
 
     // --- stored settings (TABX of the archive) ------------------------------
     QString ValoreTabX(const QString &nome, bool perUtente);
+    // The company-wide values of several settings by one read, each as
+    // ValoreTabX gives it (a setting without a row: the empty text).
+    QHash<QString, QString> ValoriTabX(const QStringList &nomi);
     bool SettaValoreTabX(const QString &nome, const QString &valore, bool perUtente);
     QString ValoreMTabX(const QString &nome, bool perUtente);
     bool SettaValoreMTabX(const QString &nome, const QString &valore, bool perUtente);

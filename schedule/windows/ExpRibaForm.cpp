@@ -113,7 +113,7 @@ QString TExpRibaForm::FileDestinazione() const { return EditFileDestinazione->te
 bool TExpRibaForm::SegnaEmessa() const { return CheckEmessaRichiestaPagamento->isChecked(); }
 
 bool TExpRibaForm::CaricaScadenze(int32_t sessione, const TBanca &nsBanca, const ArrayOfInteger &chiavi,
-                                  ArrayOfSegnalazioniScad &segnalazioni)
+                                  ArrayOfSegnalazioniScad &segnalazioni, const schedule::SessioneRiba *righe)
 {
     m_sessione = sessione;
     EditBanca->setText(nsBanca.Descrizione);
@@ -121,7 +121,9 @@ bool TExpRibaForm::CaricaScadenze(int32_t sessione, const TBanca &nsBanca, const
     EditCAB->setText(nsBanca.CodiceSportelloCAB);
     EditConto->setText(nsBanca.NsNumContoCorrente);
     MemoExpRiba->clear();
-    const auto rate = schedule::LeggiRateRiba(*m_dm, sessione, chiavi, m_imp.codPersAlternativo);
+    const auto rate = righe && righe->codPersAlternativo == m_imp.codPersAlternativo
+                          ? schedule::RateRiba(*righe, chiavi)
+                          : schedule::LeggiRateRiba(*m_dm, sessione, chiavi, m_imp.codPersAlternativo);
     m_flusso = schedule::ComponiFlussoRiba(m_imp, nsBanca, m_oggi, rate);
     segnalazioni = m_flusso.segnalazioni;
     if (m_flusso.righe.isEmpty())
@@ -302,15 +304,19 @@ void EsportaRiba(TIntScadForm &browser)
             return;
         }
     }
-    const ArrayOfInteger chiavi = schedule::ChiaviRiba(dm, int32_t(sessione));
+    // The session's rows read once: the keys, both checks and the file.
+    const schedule::SessioneRiba righe = schedule::LeggiSessioneRiba(
+        dm, int32_t(sessione),
+        dm.Sessione()->ValoreTabX(QStringLiteral("AbilitaCodPersAlternativo"), false) == QLatin1String("1"));
+    const ArrayOfInteger chiavi = schedule::ChiaviRiba(righe);
     // The bank data are checked on the bills the file will carry: the
     // instalments it leaves out are only named in its warnings.
     ArrayOfInteger presentate;
-    for (const schedule::RataRiba &r : schedule::LeggiRateRiba(dm, int32_t(sessione), chiavi, false))
+    for (const schedule::RataRiba &r : schedule::RateRiba(righe, chiavi))
         if (schedule::NelFlussoRiba(r))
             presentate.push_back(r.codiceInterno);
     ArrayOfSegnalazioniScad segnalazioni;
-    CheckRiBa(dm, nsBanca, int32_t(sessione), presentate, segnalazioni);
+    CheckRiBa(dm, nsBanca, righe, presentate, segnalazioni);
     if (!segnalazioni.empty()) {
         const bool bloccanti = ContieneBloccanti(segnalazioni);
         const int r = MostraSegnalazioni(
@@ -327,7 +333,7 @@ void EsportaRiba(TIntScadForm &browser)
         if (bloccanti || r != QDialog::Accepted)
             return;
     }
-    CheckDiscrepanzeDatiBancari(dm, int32_t(sessione), presentate, segnalazioni);
+    CheckDiscrepanzeDatiBancari(righe, presentate, segnalazioni);
     if (!segnalazioni.empty())
         MostraSegnalazioni(&browser, &dm, QStringLiteral("Errori banche"),
                            QStringLiteral("Elenco discrepanze dati banche anagrafica cliente/scadenze"), segnalazioni,
@@ -335,7 +341,7 @@ void EsportaRiba(TIntScadForm &browser)
     TExpRibaForm f(&browser, &dm);
     if (modo.storico)
         f.CheckEmessaRichiestaPagamento->hide();
-    if (!f.CaricaScadenze(int32_t(sessione), banca, chiavi, segnalazioni)) {
+    if (!f.CaricaScadenze(int32_t(sessione), banca, chiavi, segnalazioni, &righe)) {
         MostraSegnalazioni(&browser, &dm, QStringLiteral("Errori flusso RiBa"),
                            QStringLiteral("Scadenze che il flusso RiBa non può contenere"), segnalazioni, 1, 1,
                            QStringLiteral("E' stato rilevato almeno un errore BLOCCANTE, pertanto non è possibile "

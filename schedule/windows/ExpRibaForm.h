@@ -27,9 +27,10 @@ public:
     // Composes the file of the session's instalments `chiavi` into the
     // memo (replacing it). False when the writer refused an instalment:
     // the memo stays empty and `segnalazioni` says why. The notices also
-    // carry the credit notes left out.
+    // carry the credit notes left out. `righe`: the session's rows already
+    // read (read here when null, or read with another payer).
     bool CaricaScadenze(int32_t sessione, const TBanca &nsBanca, const ArrayOfInteger &chiavi,
-                        ArrayOfSegnalazioniScad &segnalazioni);
+                        ArrayOfSegnalazioniScad &segnalazioni, const schedule::SessioneRiba *righe = nullptr);
     // The instalments the file holds (those the marks go to).
     const ArrayOfInteger &ChiaviEsportate() const { return m_flusso.chiavi; }
     const schedule::ImpostazioniRiba &Impostazioni() const { return m_imp; }

@@ -310,6 +310,14 @@ ALTER TABLE FATTURE ADD CODICESOGGETTOPARTENZAMERCE VARCHAR(20);
 
 CREATE INDEX FATTURECAR_LINEA_DATA ON FATTURECAR (LINEA, DATADOCUMENTO);
 
+-- The yearly numbering's search for the highest number of a series: its
+-- year's numbers by the length of their digits without leading zeros, then
+-- by that text, highest first. The engine reads the first few keys of the
+-- series' year instead of sorting all of its numbers at every invoice, and
+-- keeps the order itself whoever writes the headers.
+CREATE DESCENDING INDEX FATTURE_NUMERAZIONE ON FATTURE COMPUTED BY (LINEA || '|' || EXTRACT(YEAR FROM DATADOCUMENTO) || '|' || LPAD(CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)), 2, '0') || TRIM(LEADING '0' FROM NDOCUMENTO));
+CREATE DESCENDING INDEX FATTURECAR_NUMERAZIONE ON FATTURECAR COMPUTED BY (LINEA || '|' || EXTRACT(YEAR FROM DATADOCUMENTO) || '|' || LPAD(CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)), 2, '0') || TRIM(LEADING '0' FROM NDOCUMENTO));
+
 ALTER TABLE FATTURECAR ADD PAGATO SMALLINT DEFAULT 0;
 
 ALTER TABLE FATTURECAR ADD STAMPATO SMALLINT DEFAULT 0;

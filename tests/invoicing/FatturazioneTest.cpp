@@ -272,6 +272,14 @@ TEST_F(Fatturazione, StampDutyOnTheExemptRowsOfTheTransfer)
     ASSERT_EQ(bruvo->GiraDDTSuFTI("9631", QString::number(f), 0), f);
     EXPECT_EQ(campo("SELECT ARTICOLO15A || '|' || BOLLO || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?", {f}),
               "2.0000|Bollo|102.0100");
+    // The exempt code stored with trailing blanks names the same code, as
+    // the archive compares it.
+    impostazione("CodiceIVAEsenzione", "310  ");
+    nota(false, 9633, "63", {{nullptr, "Servizio", "1", "150", "150", "310"}});
+    const int h = bruvo->GeneraTestataFTDaDDTI("9633", "31/01/2027", "FT");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9633", QString::number(h), 0), h);
+    EXPECT_EQ(campo("SELECT COALESCE(BOLLO, '-') FROM FATTURE WHERE ID=?", {h}), "Bollo");
+    impostazione("CodiceIVAEsenzione", "310");
     // Without the amount no invoice gets it.
     impostazione("ValBolli", "0");
     nota(false, 9632, "62", {{nullptr, "Servizio", "1", "500", "500", "310"}});

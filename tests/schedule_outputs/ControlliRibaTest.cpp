@@ -5,6 +5,7 @@
 #include "tests/schedule_outputs/Fixture.h"
 
 #include "schedule/ControlliRiba.h"
+#include "schedule/FlussoRiba.h"
 
 namespace {
 
@@ -147,4 +148,31 @@ TEST_F(ControlliRibaTest, CheckDiscrepanzeDatiBancariComparesTheInstalmentWithTh
         CheckDiscrepanzeDatiBancari(*scad, 9001, {1, 777}, s);
         EXPECT_EQ(testo(s), QString::fromUtf8(c.attese)) << c.nome;
     }
+}
+
+// The export reads the session once for the keys, both checks and the file:
+// read with the alternative payer, the fiscal check and the file name the
+// payer, the bank comparison the instalment's own customer, and the keys
+// keep the session's row order.
+TEST_F(ControlliRibaTest, OneReadOfTheSessionFeedsTheKeysBothChecksAndTheFile)
+{
+    cliente("R01", "Rossi Mario", "01234567897", "", "", "Banca Lombarda", "03069", "01603");
+    cliente("R03", "Senza identificativi", "", "", "", "", "", "");
+    editasca(9001, 1, "R01", "03069", "01604", "R03", "Banca Lombarda", 2);
+    editasca(9001, 2, "R01", "03069", "01603", QVariant(), "Banca Lombarda", 1);
+    const schedule::SessioneRiba righe = schedule::LeggiSessioneRiba(*scad, 9001, true);
+    EXPECT_EQ(schedule::ChiaviRiba(righe), (ArrayOfInteger{2, 1}));
+    EXPECT_EQ(schedule::ChiaviRiba(righe), schedule::ChiaviRiba(*scad, 9001));
+    ArrayOfSegnalazioniScad s;
+    CheckRiBa(*scad, 1, righe, {1, 2}, s);
+    EXPECT_EQ(testo(s), QStringLiteral("R03|D1|1|B Codice cliente \"R03\" privo di identificativi fiscali"));
+    CheckDiscrepanzeDatiBancari(righe, {1, 2}, s);
+    EXPECT_EQ(testo(s), QStringLiteral("R01|D1|1|W Codice CAB diverso tra la scadenza (\"01604\") e l'anagrafica "
+                                       "cliente (\"01603\")"));
+    const std::vector<schedule::RataRiba> rate = schedule::RateRiba(righe, {1, 777, 2});
+    ASSERT_EQ(rate.size(), 2u);
+    EXPECT_EQ(rate[0].codicePersona, "R03");
+    EXPECT_EQ(rate[0].ragSoc, "Senza identificativi");
+    EXPECT_EQ(rate[1].codicePersona, "R01");
+    EXPECT_EQ(rate[1].idFiscale, "01234567897");
 }

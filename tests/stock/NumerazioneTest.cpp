@@ -81,6 +81,11 @@ TEST_F(Testate, YearlyAndDateModeNumbering)
     EXPECT_EQ(n, "0001");
     vusk->ProssimoNumeroFattura("NESSUNA", n, QDate(2026, 5, 1)); // no series row: 4 digits, per year
     EXPECT_EQ(n, "0001");
+    // A series whose name reads like another's series and year ("Z|2026"
+    // of 2025): its numbers are not series Z's of 2026.
+    fattura("FATTURE", 9006, "Z|2026", QDate(2025, 6, 1), "0900");
+    vusk->ProssimoNumeroFattura("Z", n, QDate(2026, 5, 1));
+    EXPECT_EQ(n, "0008");
 
     // Date mode: the numbers of the series' latest date, whatever the year;
     // with no dated document, those without a date.
