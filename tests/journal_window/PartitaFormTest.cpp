@@ -243,8 +243,9 @@ TEST_F(PartitaTest, TheRegistrationDateDialogOpensOnTheDate)
         d->show();
         QApplication::processEvents();
         EXPECT_EQ(d->focusWidget(), data);
-        if (data)
+        if (data) {
             EXPECT_EQ(data->selectedText(), data->text());
+        }
         visto = true;
         return int(QDialog::Rejected);
     });
