@@ -50,7 +50,7 @@ const QStringList &ColonneDeiConti()
     return c;
 }
 
-Incolla ComponiIncolla(bool clienti, const QString &codice, const QString &testo, const QStringList &colonneDataset)
+Incolla ComponiIncolla(bool clienti, const QString &testo, const QStringList &colonneDataset)
 {
     Incolla r;
     r.vuoto = true;
@@ -65,14 +65,11 @@ Incolla ComponiIncolla(bool clienti, const QString &codice, const QString &testo
     const QStringList date = clienti ? QStringList{"DATALETTESIVA", "DATAREGLETTESIVA", "DATAULTIMOAGGIORNAMENTO"}
                                      : QStringList{"DATAULTIMOAGGIORNAMENTO"};
     const QStringList &colonne = ColonneIncolla(clienti);
-    QStringList segnaposti{QStringLiteral("?")};
-    r.comando.parametri << codice;
     for (const QString &c : colonne) {
-        segnaposti << QStringLiteral("?");
         QString v = colonneDataset.contains(c) && !ColonneDeiConti().contains(c) ? TDataModuleCliForF::EstraiValore(testo, c)
                                                                                   : QString();
         if (v.isEmpty()) {
-            r.comando.parametri << QVariant();
+            r.valori << QVariant();
             continue;
         }
         v = session::ApiceAcuto(v);
@@ -82,16 +79,13 @@ Incolla ComponiIncolla(bool clienti, const QString &codice, const QString &testo
                 r.errore = QStringLiteral("'") + v + QStringLiteral("' non è una data valida");
                 return r;
             }
-            r.comando.parametri << d;
+            r.valori << d;
         } else if (decimali.contains(c)) {
-            r.comando.parametri << v.replace(QLatin1Char(','), QLatin1Char('.'));
+            r.valori << v.replace(QLatin1Char(','), QLatin1Char('.'));
         } else {
-            r.comando.parametri << v;
+            r.valori << v;
         }
     }
-    r.comando.testo = QStringLiteral("INSERT INTO ") + (clienti ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO")) +
-                      QStringLiteral(" (CODICE,") + colonne.join(QLatin1Char(',')) + QStringLiteral(")\nVALUES(") +
-                      segnaposti.join(QLatin1Char(',')) + QStringLiteral(")");
     return r;
 }
 

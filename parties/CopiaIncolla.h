@@ -16,10 +16,9 @@
 // customers and suppliers does; decimals have their commas turned into
 // points; dates are read in the short date format.
 
-#include "framework/forms/TableSql.h"
-
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <utility>
 #include <vector>
@@ -35,7 +34,9 @@ const QStringList &ColonneIncolla(bool clienti);
 const QStringList &ColonneDeiConti();
 
 struct Incolla {
-    TComandoSql comando;
+    // The values of ColonneIncolla(clienti), in its order, for the parties'
+    // writer (ScritturaSoggetti::IncollaSoggetto).
+    QVariantList valori;
     // No tag of the window's columns holds a value.
     bool vuoto = false;
     // A date that is not a date in the short date format: nothing may be
@@ -43,10 +44,10 @@ struct Incolla {
     QString errore;
 };
 
-// The INSERT of a record with `codice` into CLIENTI (clienti) or FORNITO
-// from the tagged text; `colonneDataset` are the columns of the window's
-// table (a column missing there is written NULL, and the text is empty
-// when none of them holds a value).
-Incolla ComponiIncolla(bool clienti, const QString &codice, const QString &testo, const QStringList &colonneDataset);
+// The values of a new customer (clienti) or supplier from the tagged text;
+// `colonneDataset` are the columns of the window's table (a column missing
+// there is written NULL, and the text is empty when none of them holds a
+// value).
+Incolla ComponiIncolla(bool clienti, const QString &testo, const QStringList &colonneDataset);
 
 } // namespace parties

@@ -14,25 +14,52 @@ void sulFornitore(db::Query &q, const QString &fornitore)
         throw db::Error(QStringLiteral("il fornitore \"") + fornitore + QStringLiteral("\" non esiste più"));
 }
 
-} // namespace
-
-void ScritturaSoggetti::NuovoSoggetto(bool clienti, const QString &codice, const QStringList &colonne,
-                                      const QVariantList &valori)
+// The one INSERT of a new customer or supplier: the code, the creation date
+// when it is made here (a paste keeps the copied record's none), the
+// caller's columns. Column names come from the caller's own lists, never
+// from data.
+QString testoNuovo(bool clienti, const QStringList &colonne, bool creatoOggi)
 {
-    QStringList segni;
-    for (qsizetype i = 0; i < valori.size(); ++i)
+    QStringList segni{QStringLiteral("?")};
+    if (creatoOggi)
+        segni << QStringLiteral("CURRENT_DATE");
+    for (qsizetype i = 0; i < colonne.size(); ++i)
         segni << QStringLiteral("?");
-    db::WriteScope w(m_db, db::TransactionParams::concurrencyNoWait());
-    db::Query q(m_db, &w.transaction(),
-                QStringLiteral("INSERT INTO ") + (clienti ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO")) +
-                    QStringLiteral("(CODICE,DATACREAZIONE,") + colonne.join(QLatin1Char(',')) +
-                    QStringLiteral(")\nVALUES(?,CURRENT_DATE,") + segni.join(QLatin1Char(',')) + QStringLiteral(")"));
+    return QStringLiteral("INSERT INTO ") + (clienti ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO")) +
+           QStringLiteral(" (CODICE,") + (creatoOggi ? QStringLiteral("DATACREAZIONE,") : QString()) +
+           colonne.join(QLatin1Char(',')) + QStringLiteral(")\nVALUES(") + segni.join(QLatin1Char(',')) +
+           QStringLiteral(")");
+}
+
+void inserisci(db::Database &archivio, const QString &testo, const QString &codice, const QVariantList &valori)
+{
+    db::WriteScope w(archivio, db::TransactionParams::concurrencyNoWait());
+    db::Query q(archivio, &w.transaction(), testo);
     int i = 0;
     q.bind(i++, codice);
     for (const QVariant &v : valori)
         q.bind(i++, v);
     q.exec();
     w.commit();
+}
+
+} // namespace
+
+void ScritturaSoggetti::NuovoSoggetto(bool clienti, const QString &codice, const QStringList &colonne,
+                                      const QVariantList &valori)
+{
+    inserisci(m_db, testoNuovo(clienti, colonne, true), codice, valori);
+}
+
+void ScritturaSoggetti::IncollaSoggetto(bool clienti, const QString &codice, const QStringList &colonne,
+                                        const QVariantList &valori)
+{
+    inserisci(m_db, TestoIncolla(clienti, colonne), codice, valori);
+}
+
+QString ScritturaSoggetti::TestoIncolla(bool clienti, const QStringList &colonne)
+{
+    return testoNuovo(clienti, colonne, false);
 }
 
 void ScritturaSoggetti::ClienteDaFornitore(const QString &codice, const QString &conto, const QString &fornitore)
@@ -60,6 +87,15 @@ void ScritturaSoggetti::CollegaCliente(const QString &fornitore, const QString &
     q.bind("CODICE", cliente);
     q.bind("FORNITORE", fornitore);
     sulFornitore(q, fornitore);
+    w.commit();
+}
+
+void ScritturaSoggetti::SoggettoARitenuta(const QString &fornitore)
+{
+    db::WriteScope w(m_db, db::TransactionParams::concurrencyNoWait());
+    db::Query q(m_db, &w.transaction(), "UPDATE FORNITO SET ESISTERITENUTAACC=1 WHERE CODICE=?");
+    q.bind(0, fornitore);
+    q.exec();
     w.commit();
 }
 

@@ -21,6 +21,18 @@ public:
     // `valori` in `colonne` (column names of the caller's own, never data).
     void NuovoSoggetto(bool clienti, const QString &codice, const QStringList &colonne, const QVariantList &valori);
 
+    // A pasted customer (`clienti`) or supplier `codice` with `valori` in
+    // `colonne`, as the copied record had them: no creation date.
+    void IncollaSoggetto(bool clienti, const QString &codice, const QStringList &colonne,
+                         const QVariantList &valori);
+    // The statement IncollaSoggetto runs (its placeholders: the code, then
+    // the values), for the record of a paste the database refuses.
+    static QString TestoIncolla(bool clienti, const QStringList &colonne);
+
+    // Marks the supplier subject to withholding tax once its withholding
+    // data are kept.
+    void SoggettoARitenuta(const QString &fornitore);
+
     // A new customer `codice` on the account `conto` (empty: none) with the
     // supplier's name, address and VAT number: domestic, out of the VAT
     // list, created today. A supplier that is gone is an error.

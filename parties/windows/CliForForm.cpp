@@ -11,6 +11,7 @@
 #include "ledger/windows/TContoForm.h"
 #include "parties/CartellaCliente.h"
 #include "parties/CopiaIncolla.h"
+#include "parties/ScritturaSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/windows/NuovoCliForForm.h"
 #include "parties/TDataModuleOrvane.h"
@@ -1017,7 +1018,7 @@ void TCliForForm::IncollaDaTesto(const QString &testo)
     QStringList colonne;
     for (const auto &campo : Query->fields())
         colonne << campo.name;
-    Incolla incolla = ComponiIncolla(m_clienti, QString(), testo, colonne);
+    const Incolla incolla = ComponiIncolla(m_clienti, testo, colonne);
     if (incolla.vuoto) {
         ui::warning(QStringLiteral("Nessuna informazione rilevata"));
         return;
@@ -1038,23 +1039,17 @@ void TCliForForm::IncollaDaTesto(const QString &testo)
         ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati\n") + incolla.errore);
         return;
     }
-    incolla.comando.parametri[0] = codice;
     try {
-        db::WriteScope w(Sessione()->IBDatabase1, db::TransactionParams::concurrencyNoWait());
-        db::Query q(Sessione()->IBDatabase1, &w.transaction(), incolla.comando.testo);
-        for (int i = 0; i < incolla.comando.parametri.size(); ++i)
-            q.bind(i, incolla.comando.parametri[i]);
-        q.exec();
-        w.commit();
+        ScritturaSoggetti(Sessione()->IBDatabase1).IncollaSoggetto(m_clienti, codice, ColonneIncolla(m_clienti),
+                                                                   incolla.valori);
     } catch (const db::Error &e) {
         QFile f(QDir::current().filePath(QStringLiteral("Errore.sql")));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-            QString t = incolla.comando.testo + "\n";
-            for (int i = 0; i < incolla.comando.parametri.size(); ++i)
+            QString t = ScritturaSoggetti::TestoIncolla(m_clienti, ColonneIncolla(m_clienti)) + "\n";
+            const QVariantList parametri = QVariantList{codice} + incolla.valori;
+            for (int i = 0; i < parametri.size(); ++i)
                 t += "-- " + QString::number(i + 1) + ": " +
-                     (incolla.comando.parametri[i].isNull() ? QStringLiteral("NULL")
-                                                            : incolla.comando.parametri[i].toString()) +
-                     "\n";
+                     (parametri[i].isNull() ? QStringLiteral("NULL") : parametri[i].toString()) + "\n";
             t += "-- " + e.message() + "\n";
             f.write(t.toUtf8());
         }
@@ -1087,11 +1082,7 @@ void TCliForForm::DatiRitenuteAcconto()
     if (ui::execModal(&f) != QDialog::Accepted)
         return;
     try {
-        db::WriteScope t(Sessione()->IBDatabase1, db::TransactionParams::concurrencyNoWait());
-        db::Query q(Sessione()->IBDatabase1, &t.transaction(), "UPDATE FORNITO SET ESISTERITENUTAACC=1 WHERE CODICE=?");
-        q.bind(0, codice);
-        q.exec();
-        t.commit();
+        ScritturaSoggetti(Sessione()->IBDatabase1).SoggettoARitenuta(codice);
     } catch (const db::Error &e) {
         ui::error("Errore interno durante il salvataggio dei dati\n" +
                   (e.isLockConflict() ? TestoInUso() : e.message()));
