@@ -586,7 +586,13 @@ TEST_F(Pagine, CopyThenPasteMakesANewRecordWithoutTheBooksColumns)
     script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati");
     w->IncollaDaTesto("<RAGSOC>x</RAGSOC><PROVINCIA>MILANO</PROVINCIA>");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE CODICE IN ('C903','C904')").toInt(), 0);
-    EXPECT_TRUE(QFile::exists(cartella.filePath("Errore.sql")));
+    // The record names the refused statement and its values, the new code first.
+    QFile errore(cartella.filePath("Errore.sql"));
+    ASSERT_TRUE(errore.open(QIODevice::ReadOnly));
+    const QString testoErrore = QString::fromUtf8(errore.readAll());
+    EXPECT_TRUE(testoErrore.startsWith("INSERT INTO CLIENTI (CODICE,CONTO,RAGSOC,")) << testoErrore.toStdString();
+    EXPECT_TRUE(testoErrore.contains("\n-- 1: C904\n-- 2: NULL\n-- 3: x\n")) << testoErrore.toStdString();
+    EXPECT_TRUE(testoErrore.contains("MILANO"));
     EXPECT_UI_CLEAN(script);
     QDir::setCurrent(prima);
 }
