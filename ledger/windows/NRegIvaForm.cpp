@@ -73,7 +73,10 @@ QString TNRegIvaForm::TipoSelezionato() const
 
 QString TNRegIvaForm::NumeroInserito() const { return EditNumero->text(); }
 
-QString TNRegIvaForm::CalcolaNumero(const QString &tipo) { return ledger::RegistriIva(m_dm->Archivio()).ProssimoNumero(tipo); }
+QString TNRegIvaForm::CalcolaNumero(const QString &tipo)
+{
+    return ledger::RegistriIva(m_dm->Archivio()).ProssimoNumero(tipo);
+}
 
 bool TNRegIvaForm::CheckRegistroPresente(const QString &tipo, const QString &numero)
 {
