@@ -4,6 +4,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
+#include "ledger/CausaliPagamento.h"
 #include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TRSottoContoForm.h"
@@ -22,28 +23,7 @@
 
 namespace {
 
-QString tabella(int tipo) { return tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"); }
-
-// Reads the payment types into two parallel lists.
-void caricaTipi(TTabXForm *s, const QString &sql, QStringList &codici, QStringList &descrizioni)
-{
-    codici.clear();
-    descrizioni.clear();
-    db::Query q(s->IBDatabase1, &s->IBTransaction1, sql);
-    q.open();
-    while (!q.eof()) {
-        codici << q.asString("CODICE");
-        descrizioni << q.asString("DESCRIZIONE");
-        q.next();
-    }
-}
-
-bool contaEsistenti(TTabXForm *s, const QString &sql, const QVariant &valore)
-{
-    db::Query q(s->IBDatabase1, &s->IBTransaction1, sql);
-    q.bind(0, valore);
-    return q.scalar().toLongLong() > 0;
-}
+QString tabella(int tipo) { return ledger::CausaliPagamento::Tabella(tipo); }
 
 QString descrizioneDi(TTabXForm *s, const char *tabella, const QVariant &valore)
 {
@@ -126,7 +106,7 @@ TCauPagEdit1Frame::TCauPagEdit1Frame(QWidget *parent, int tipo) : TTabellaContab
 
 void TCauPagEdit1Frame::Inizializza()
 {
-    caricaTipi(Sessione, QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPIPAG"), m_codiciTipi, m_descrizioniTipi);
+    ledger::CausaliPagamento(*Sessione, Tipo).TipiPagamento(false, m_codiciTipi, m_descrizioniTipi);
     // The decoders of the view frame follow the grid's row.
     new TDecodificatore(this, {EditCausale}, EditDescCausale, [this](const QStringList &c, QString &t) {
         if (!intero(c.front()))
@@ -253,8 +233,7 @@ TCauPagEdit2Frame::TCauPagEdit2Frame(QWidget *parent, int tipo) : TTabellaContab
 void TCauPagEdit2Frame::Inizializza()
 {
     QStringList descrizioni;
-    caricaTipi(Sessione, QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPIPAG ORDER BY DESCRIZIONE"), m_codiciTipi,
-               descrizioni);
+    ledger::CausaliPagamento(*Sessione, Tipo).TipiPagamento(true, m_codiciTipi, descrizioni);
     ComboTipoPagamento->clear();
     ComboTipoPagamento->addItems(descrizioni);
     ComboTipoPagamento->setCurrentIndex(-1);
@@ -344,17 +323,16 @@ bool TCauPagEdit2Frame::Valida()
         ui::warning(QStringLiteral("Specificare un pagamento valido"));
         return false;
     }
-    if (!causale.isEmpty() &&
-        !contaEsistenti(Sessione, QStringLiteral("SELECT COUNT(*) AS TOT FROM CAUSALI WHERE CODICE=?"), causale.toLongLong())) {
+    const ledger::CausaliPagamento causali(*Sessione, Tipo);
+    if (!causale.isEmpty() && !causali.EsisteCausale(causale.toLongLong())) {
         ui::warning(QStringLiteral("Attenzione: la causale \"") + causale + QStringLiteral("\" non è codificata"));
         return false;
     }
-    if (!conto.isEmpty() && !contaEsistenti(Sessione, QStringLiteral("SELECT COUNT(*) AS TOT FROM PCONTI WHERE CODICE=?"), conto)) {
+    if (!conto.isEmpty() && !causali.EsisteConto(conto)) {
         ui::warning(QStringLiteral("Attenzione: il conto \"") + conto + QStringLiteral("\" non è codificato"));
         return false;
     }
-    if (!pagamento.isEmpty() &&
-        !contaEsistenti(Sessione, QStringLiteral("SELECT COUNT(*) AS TOT FROM PAGAMENT WHERE CODICE=?"), pagamento.toLongLong())) {
+    if (!pagamento.isEmpty() && !causali.EsistePagamento(pagamento.toLongLong())) {
         ui::warning(QStringLiteral("Attenzione: il pagamento \"") + pagamento + QStringLiteral("\" non è codificato"));
         return false;
     }
@@ -415,8 +393,7 @@ TCauPagForm::TCauPagForm(int tipo, TDataModuleQuadrel *dm, QWidget *parent)
 
 QStringList TCauPagForm::TestoQuery() const
 {
-    return {QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), "  " + tabella(Tipo),
-            QStringLiteral("WHERE"), QStringLiteral("  ID IS NOT NULL")};
+    return ledger::CausaliPagamento(*Sessione(), Tipo).TestoQuery();
 }
 
 bool TCauPagForm::Blocca(const QString &chiave, bool blocca)
@@ -438,13 +415,10 @@ bool TCauPagForm::ChiediNuovaChiave(QString &chiave)
                          QStringLiteral("Il titolo inserito è già stato usato")};
     domanda.mostraMemorizzato = true;
     if (!ChiediTestoNuovo(domanda,
-                          [this](const QString &t) {
-                              return Conta("SELECT COUNT(*) AS TOT FROM " + tabella(Tipo) + " WHERE TITOLO=?", {t}) > 0;
-                          },
+                          [this](const QString &t) { return ledger::CausaliPagamento(*Sessione(), Tipo).TitoloUsato(t); },
                           titolo))
         return false;
-    const QString generatore = Tipo == 1 ? QStringLiteral("IDCAUPAGFCOUNTER") : QStringLiteral("IDCAUPAGCCOUNTER");
-    chiave = QString::number(Sessione()->IBDatabase1.nextGeneratorValue(generatore));
+    chiave = QString::number(ledger::CausaliPagamento(*Sessione(), Tipo).NuovoId());
     m_titolo = titolo;
     return true;
 }

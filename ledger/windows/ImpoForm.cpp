@@ -7,6 +7,7 @@
 #include "framework/session/ImpostazioniTabX.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
+#include "ledger/CampiFornitore.h"
 #include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TRSottoContoForm.h"
@@ -210,15 +211,7 @@ void TImpoForm::CaricaCampiFornito()
     TTabXForm *s = session();
     ComboCampoRifCliRevChar->clear();
     ComboCampoRifCliRevChar->addItem(QString());
-    db::Query q(s->IBDatabase1, &s->IBTransaction1,
-                QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) AS NOMECAMPO FROM RDB$RELATION_FIELDS WHERE "
-                               "RDB$RELATION_NAME='FORNITO' AND RDB$FIELD_NAME NOT CONTAINING '$' ORDER BY "
-                               "RDB$FIELD_NAME"));
-    q.open();
-    while (!q.eof()) {
-        ComboCampoRifCliRevChar->addItem(q.asString("NOMECAMPO").trimmed());
-        q.next();
-    }
+    ComboCampoRifCliRevChar->addItems(ledger::CampiFornitore::Elenco(s->IBDatabase1, s->IBTransaction1));
 }
 
 void TImpoForm::CaricaImpostazioni()

@@ -1,6 +1,7 @@
 #include "ledger/windows/NRegIvaForm.h"
 
 #include "framework/dialogs/Dialogs.h"
+#include "ledger/RegistriIva.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
 
@@ -52,15 +53,9 @@ TNRegIvaForm::TNRegIvaForm(QWidget *owner, TDataModuleQuadrel *dataModule) : QDi
     setTabOrder(ButtonOk, ButtonCancel);
 
     {
-        TTabXForm *s = m_dm->Sessione();
-        db::Query q(s->IBDatabase1, &s->IBTransaction1,
-                    QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPOREG ORDER BY DESCRIZIONE"));
-        q.open();
-        while (!q.eof()) {
-            m_codici << q.asString("CODICE");
-            ComboTipo->addItem(q.asString("DESCRIZIONE"));
-            q.next();
-        }
+        QStringList descrizioni;
+        ledger::RegistriIva(m_dm->Archivio()).TipiRegistro(m_dm->Sessione()->IBTransaction1, m_codici, descrizioni);
+        ComboTipo->addItems(descrizioni);
     }
     ComboTipo->setCurrentIndex(-1);
 
@@ -80,25 +75,12 @@ QString TNRegIvaForm::NumeroInserito() const { return EditNumero->text(); }
 
 QString TNRegIvaForm::CalcolaNumero(const QString &tipo)
 {
-    db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(m_dm->Archivio(), &tr, QStringLiteral("SELECT MAX(NUMERO) AS VALORE FROM REGIVA WHERE CODICE=?"));
-    q.bind(0, tipo);
-    q.open();
-    if (q.eof())
-        return QStringLiteral("1");
-    return QString::number(q.asInt("VALORE") + 1); // NULL (no register) reads as 0
+    return ledger::RegistriIva(m_dm->Archivio()).ProssimoNumero(tipo);
 }
 
 bool TNRegIvaForm::CheckRegistroPresente(const QString &tipo, const QString &numero)
 {
-    db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(m_dm->Archivio(), &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=? AND NUMERO=?"));
-    q.bind(0, tipo);
-    q.bind(1, numero.trimmed().toInt());
-    return q.scalar().toLongLong() > 0;
+    return ledger::RegistriIva(m_dm->Archivio()).Esiste(tipo, numero.trimmed().toInt());
 }
 
 void TNRegIvaForm::ComboTipoSelect(int indice)

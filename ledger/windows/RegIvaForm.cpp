@@ -3,6 +3,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
+#include "ledger/RegistriIva.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/NRegIvaForm.h"
 #include "platform/ui/Interaction.h"
@@ -205,21 +206,11 @@ std::vector<TAssegnazione> TRegIvaForm::ValoriSegnaposto(const QString &chiave)
 QString TRegIvaForm::VerificaUtilizzo(const QString &chiave)
 {
     const auto [tipo, numero] = dividi(chiave);
-    db::Database &archivio = Sessione()->IBDatabase1;
-    db::Transaction tr(archivio, db::TransactionParams::readCommitted());
-    tr.start();
-    const std::pair<const char *, QString> controlli[] = {
-        {"PNOTA", QStringLiteral("Attenzione: questo registro IVA è usato in almeno una registrazione.\nImpossibile procedere")},
-        {"CAUSALI", QStringLiteral("Attenzione: questo registro IVA è usato in almeno una causale.\nImpossibile procedere")}};
-    for (const auto &[tabella, avviso] : controlli) {
-        db::Query q(archivio, &tr,
-                    QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=?")
-                        .arg(QLatin1String(tabella)));
-        q.bind(0, tipo);
-        q.bind(1, numero.toInt());
-        if (q.scalar().toLongLong() > 0)
-            return avviso;
-    }
+    const QString tabella = ledger::RegistriIva(Sessione()->IBDatabase1).UsatoDa(tipo, numero.toInt());
+    if (tabella == QLatin1String("PNOTA"))
+        return QStringLiteral("Attenzione: questo registro IVA è usato in almeno una registrazione.\nImpossibile procedere");
+    if (tabella == QLatin1String("CAUSALI"))
+        return QStringLiteral("Attenzione: questo registro IVA è usato in almeno una causale.\nImpossibile procedere");
     return QString();
 }
 
@@ -232,16 +223,7 @@ QString TRegIvaForm::DescrizioneChiave(const QString &chiave) const
 QString TRegIvaForm::ProtocolloPartitaDoppia(db::Database &archivio, const QString &tipo, const QString &numero,
                                              int anno)
 {
-    db::Transaction tr(archivio, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(archivio, &tr,
-                QStringLiteral("SELECT MAX(NPROTOCOLLO) AS NPROTOCOLLO FROM PNOTA WHERE TIPOREGISTROIVA=? AND "
-                               "NREGISTROIVA=? AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=?"));
-    q.bind(0, tipo);
-    q.bind(1, numero.toInt());
-    q.bind(2, anno);
-    const QVariant v = q.scalar();
-    return v.isNull() ? QString() : QString::number(v.toLongLong());
+    return ledger::RegistriIva(archivio).ProtocolloPartitaDoppia(tipo, numero.toInt(), anno);
 }
 
 void TRegIvaForm::CheckUltimoProtocollo()
@@ -313,12 +295,10 @@ void TRegIvaForm::CheckUltimoProtocollo()
         return aggiorna;
     };
     m.scrivi = [&](db::Transaction &tr) {
-        TTabellaSql::eseguiSuUnaRiga(
-            tr,
-            {QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"),
-             {p.toLongLong(), tipoRegistro, numeroRegistro.toInt()}},
-            QStringLiteral("Il registro IVA con ") + DescrizioneChiave(chiave) +
-                QStringLiteral(" non esiste più: è stato eliminato da un altro utente"));
+        ledger::RegistriIva::ScriviUltimoProtocollo(tr, tipoRegistro, numeroRegistro.toInt(), p.toLongLong(),
+                                                    QStringLiteral("Il registro IVA con ") + DescrizioneChiave(chiave) +
+                                                        QStringLiteral(" non esiste più: è stato eliminato da un altro "
+                                                                       "utente"));
     };
     m.erroreScrittura = QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:\n");
     ModificaConBlocco(m);

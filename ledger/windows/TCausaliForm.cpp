@@ -3,6 +3,7 @@
 
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
+#include "ledger/CausaliContabili.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TRSottoContoForm.h"
 #include "platform/ui/Interaction.h"
@@ -553,21 +554,12 @@ bool TCausaliEdit2Frame::Valida()
     // had the focus.
     for (int i = 0; i < 7; ++i)
         NormalizzaConto(i);
-    db::Database &d = DataModule->Archivio();
-    db::Transaction tr(d, db::TransactionParams::readCommitted());
-    tr.start();
+    ledger::CausaliContabili causali(DataModule->Archivio());
     const QString tipo = c.EditTipoRegistrIva->text().trimmed(), numero = c.EditNRegistroIva->text().trimmed();
     if (!tipo.isEmpty() && !numero.isEmpty()) {
         bool ok = false;
         const int n = numero.toInt(&ok);
-        qint64 trovati = 0;
-        if (ok) {
-            db::Query q(d, &tr, "SELECT\n  COUNT(*)\nFROM\n  REGIVA\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?");
-            q.bind(0, tipo);
-            q.bind(1, n);
-            trovati = q.scalar().toLongLong();
-        }
-        if (trovati == 0) {
+        if (!ok || !causali.EsisteRegistroIva(tipo, n)) {
             ui::warning("Il registro IVA non è stato trovato");
             return false;
         }
@@ -590,9 +582,7 @@ bool TCausaliEdit2Frame::Valida()
             ui::warning("Il codice IVA automazioni non è valido");
             return false;
         }
-        db::Query q(d, &tr, "SELECT\n  COUNT(*)\nFROM\n  CODIVA\nWHERE\n  CODICE=?");
-        q.bind(0, n);
-        if (q.scalar().toLongLong() == 0) {
+        if (!causali.EsisteCodiceIva(n)) {
             ui::warning("Il codice IVA non è stato trovato");
             return false;
         }
@@ -674,7 +664,7 @@ db::Transaction *TCausaliForm::TransazioneBlocco() { return DataModule()->Transa
 
 QString TCausaliForm::VerificaUtilizzo(const QString &chiave)
 {
-    if (Conta("SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CAUSALE=?", {ValoreChiave(chiave)}) > 0)
+    if (ledger::CausaliContabili::UsataInPrimaNota(Sessione()->IBDatabase1, ValoreChiave(chiave)))
         return "Attenzione: questa causale è usata in almeno una registrazione di prima nota.\nImpossibile procedere";
     return {};
 }

@@ -1,0 +1,30 @@
+#pragma once
+// The accounting reasons (CAUSALI): what their window checks a reason
+// against before saving it, and whether the journal uses one.
+
+#include "platform/db/Database.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace ledger {
+
+class CausaliContabili {
+public:
+    // The checks of one save read in one read-committed transaction of
+    // their own.
+    explicit CausaliContabili(db::Database &archivio);
+
+    bool EsisteRegistroIva(const QString &tipo, int numero);
+    bool EsisteCodiceIva(qlonglong codice);
+
+    // Whether a journal entry has the reason `causale` (the key as the
+    // table window binds it), read apart from the checks above.
+    static bool UsataInPrimaNota(db::Database &archivio, const QVariant &causale);
+
+private:
+    db::Database &m_archivio;
+    db::Transaction m_tr;
+};
+
+} // namespace ledger

@@ -1,0 +1,82 @@
+#include "ledger/RegistriIva.h"
+
+#include "framework/forms/TableSql.h"
+
+namespace ledger {
+
+RegistriIva::RegistriIva(db::Database &archivio) : m_archivio(archivio) {}
+
+void RegistriIva::TipiRegistro(db::Transaction &tr, QStringList &codici, QStringList &descrizioni) const
+{
+    db::Query q(m_archivio, &tr, QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPOREG ORDER BY DESCRIZIONE"));
+    q.open();
+    while (!q.eof()) {
+        codici << q.asString("CODICE");
+        descrizioni << q.asString("DESCRIZIONE");
+        q.next();
+    }
+}
+
+QString RegistriIva::ProssimoNumero(const QString &tipo) const
+{
+    db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_archivio, &tr, QStringLiteral("SELECT MAX(NUMERO) AS VALORE FROM REGIVA WHERE CODICE=?"));
+    q.bind(0, tipo);
+    q.open();
+    if (q.eof())
+        return QStringLiteral("1");
+    return QString::number(q.asInt("VALORE") + 1); // NULL (no register) reads as 0
+}
+
+bool RegistriIva::Esiste(const QString &tipo, int numero) const
+{
+    db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_archivio, &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=? AND NUMERO=?"));
+    q.bind(0, tipo);
+    q.bind(1, numero);
+    return q.scalar().toLongLong() > 0;
+}
+
+QString RegistriIva::UsatoDa(const QString &tipo, int numero) const
+{
+    db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
+    tr.start();
+    for (const char *tabella : {"PNOTA", "CAUSALI"}) {
+        db::Query q(m_archivio, &tr,
+                    QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=?")
+                        .arg(QLatin1String(tabella)));
+        q.bind(0, tipo);
+        q.bind(1, numero);
+        if (q.scalar().toLongLong() > 0)
+            return QString::fromLatin1(tabella);
+    }
+    return QString();
+}
+
+QString RegistriIva::ProtocolloPartitaDoppia(const QString &tipo, int numero, int anno) const
+{
+    db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_archivio, &tr,
+                QStringLiteral("SELECT MAX(NPROTOCOLLO) AS NPROTOCOLLO FROM PNOTA WHERE TIPOREGISTROIVA=? AND "
+                               "NREGISTROIVA=? AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=?"));
+    q.bind(0, tipo);
+    q.bind(1, numero);
+    q.bind(2, anno);
+    const QVariant v = q.scalar();
+    return v.isNull() ? QString() : QString::number(v.toLongLong());
+}
+
+void RegistriIva::ScriviUltimoProtocollo(db::Transaction &tr, const QString &tipo, int numero, qint64 protocollo,
+                                         const QString &messaggioAssente)
+{
+    TTabellaSql::eseguiSuUnaRiga(
+        tr,
+        {QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"),
+         {protocollo, tipo, numero}},
+        messaggioAssente);
+}
+
+} // namespace ledger
