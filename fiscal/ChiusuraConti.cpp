@@ -470,6 +470,12 @@ QString ChiusuraConti::MessaggioAltraChiusura()
 // ---------------------------------------------------------------------------
 
 
+QStringList StoricoChiusure::SqlElenco()
+{
+    return QStringList{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"),
+                       QStringLiteral("  LOGCHIUAPECONT")};
+}
+
 StoricoChiusure::StoricoChiusure(TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
 
 QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <stdexcept>
@@ -104,6 +105,10 @@ namespace fiscale::chiusura {
 class StoricoChiusure {
 public:
     explicit StoricoChiusure(TDataModuleQuadrel *&dataModule);
+
+    // The statement of the history's grid (every log row), as the grid
+    // takes it, line by line.
+    static QStringList SqlElenco();
 
     // What an undo removes: the latest closing D (opening O, null when
     // none) and the internal codes of its registrations, distinct, in the

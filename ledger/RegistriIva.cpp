@@ -17,6 +17,17 @@ void RegistriIva::TipiRegistro(db::Transaction &tr, QStringList &codici, QString
     }
 }
 
+std::vector<RegistriIva::Registro> RegistriIva::Elenco() const
+{
+    db::Query q(m_archivio, &m_archivio.keptReadTransaction(),
+                QStringLiteral("SELECT CODICE, NUMERO, DESCRIZIONE FROM REGIVA ORDER BY CODICE, NUMERO, DESCRIZIONE"));
+    std::vector<Registro> out;
+    for (q.open(); !q.eof(); q.next())
+        out.push_back({q.asString(QStringLiteral("CODICE")), int(q.asInt(QStringLiteral("NUMERO"))),
+                       q.asString(QStringLiteral("DESCRIZIONE"))});
+    return out;
+}
+
 QString RegistriIva::ProssimoNumero(const QString &tipo) const
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());

@@ -8,11 +8,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace ledger {
 
 class RegistriIva {
 public:
     explicit RegistriIva(db::Database &archivio);
+
+    struct Registro {
+        QString codice;
+        int numero = 0;
+        QString descrizione;
+    };
+    // Every register by code, number and description.
+    std::vector<Registro> Elenco() const;
 
     // The register types (TIPOREG) by description, as two parallel lists,
     // read in `tr` (the session's).

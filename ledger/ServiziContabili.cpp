@@ -269,6 +269,15 @@ void TDataModuleQuadrel::OttieniChiusuraAperturaPrecedente(TChiusuraApertura &ch
     }
 }
 
+QDate TDataModuleQuadrel::PrimaDataRegistrazione()
+{
+    db::Transaction t(Archivio(), db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(Archivio(), &t, "SELECT\n  MIN(DATAREGISTRAZIONE)\nFROM\n  PNOTA");
+    const QVariant v = q.scalar();
+    return v.isNull() ? QDate() : v.toDate();
+}
+
 void TDataModuleQuadrel::OttieniUltimaChiusuraApertura(TChiusuraApertura &chiusura)
 {
     OttieniChiusuraAperturaPrecedente(chiusura, QDate());

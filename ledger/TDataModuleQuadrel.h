@@ -79,6 +79,9 @@ public:
     void OttieniUltimaChiusuraApertura(TChiusuraApertura &chiusura);
     QDate DataChiusuraPrecedente(const QDate &data);
     QDate DataUltimaChiusura();
+    // The first registration date of the journal, read committed (a null
+    // date when the journal is empty).
+    QDate PrimaDataRegistrazione();
 
     // --- export files (PERCORSIPROGRAMMI) ------------------------------------
     // `perUtente`: the session user's rows, else the rows for every user.

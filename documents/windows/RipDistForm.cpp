@@ -1,5 +1,7 @@
 #include "documents/windows/RipDistForm.h"
 
+#include "documents/LettureRipDist.h"
+
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "platform/core/Formats.h"
@@ -18,6 +20,8 @@
 
 #include <limits>
 
+using documents::ComponenteDistinta;
+using documents::LettureRipDist;
 using documents::RegoleRipDist;
 
 namespace {
@@ -201,61 +205,33 @@ void TRipDistForm::Inizializzazione()
     ComboFornitori->addItem(QString());
     ComboCodiceFornitori->addItem(QString());
 
-    db::Query distinta(arch, &tr,
-                       QStringLiteral("SELECT CODICECOMPONENTE, ESTENSIONECODICECOMP, QUANTITACOMPONENTE, "
-                                      "DESCRIZIONECOMPONENTE, PREZZO, NOSTAMPAFT FROM DISTINT "
-                                      "WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONECODICE,'0')=? ORDER BY NRIGA"));
-    db::Query articolo(arch, &tr,
-                       QStringLiteral("SELECT FORNITORE FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=?"));
-    db::Query fornitore(arch, &tr, QStringLiteral("SELECT RAGSOC FROM FORNITO WHERE CODICE=?"));
-    distinta.bind(0, m_codice);
-    distinta.bind(1, m_estensione);
     auto cella = [](const QString &t, bool destra = false) {
         auto *i = new QTableWidgetItem(t);
         if (destra)
             i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return i;
     };
-    for (distinta.open(); !distinta.eof(); distinta.next()) {
+    for (const ComponenteDistinta &d : LettureRipDist::Componenti(arch, tr, m_codice, m_estensione)) {
         Componente c;
-        const QString codice = distinta.asString(QStringLiteral("CODICECOMPONENTE"));
-        const QString est = distinta.asString(QStringLiteral("ESTENSIONECODICECOMP"));
-        c.noStampaFt = int(distinta.asInt(QStringLiteral("NOSTAMPAFT")));
-        articolo.bind(0, codice);
-        articolo.bind(1, est);
-        articolo.open();
-        if (!articolo.eof())
-            c.codiceFornitore = articolo.asString(QStringLiteral("FORNITORE"));
-        articolo.close();
-        QString ragSoc;
-        if (!c.codiceFornitore.isEmpty()) {
-            fornitore.bind(0, c.codiceFornitore);
-            fornitore.open();
-            if (!fornitore.eof()) {
-                ragSoc = fornitore.asString(QStringLiteral("RAGSOC"));
-                if (ComboCodiceFornitori->findText(c.codiceFornitore, Qt::MatchExactly) < 0) {
-                    ComboFornitori->addItem(ragSoc);
-                    ComboCodiceFornitori->addItem(c.codiceFornitore);
-                }
-            }
-            fornitore.close();
+        c.noStampaFt = d.noStampaFt;
+        c.codiceFornitore = d.codiceFornitore;
+        if (d.fornitoreTrovato && ComboCodiceFornitori->findText(d.codiceFornitore, Qt::MatchExactly) < 0) {
+            ComboFornitori->addItem(d.ragioneSociale);
+            ComboCodiceFornitori->addItem(d.codiceFornitore);
         }
         const int r = GridDistint->rowCount();
         GridDistint->insertRow(r);
-        GridDistint->setItem(r, ColCodice, cella(codice));
-        GridDistint->setItem(r, ColEstensione, cella(est));
-        GridDistint->setItem(r, ColQuantita,
-                             cella(distinta.asImporto(QStringLiteral("QUANTITACOMPONENTE")).toString(), true));
-        GridDistint->setItem(r, ColDescrizione, cella(distinta.asString(QStringLiteral("DESCRIZIONECOMPONENTE"))));
-        GridDistint->setItem(r, ColPrezzo, cella(distinta.asImporto(QStringLiteral("PREZZO")).toString(), true));
-        GridDistint->setItem(r, ColFornitore, cella(ragSoc));
+        GridDistint->setItem(r, ColCodice, cella(d.codice));
+        GridDistint->setItem(r, ColEstensione, cella(d.estensione));
+        GridDistint->setItem(r, ColQuantita, cella(d.quantita.toString(), true));
+        GridDistint->setItem(r, ColDescrizione, cella(d.descrizione));
+        GridDistint->setItem(r, ColPrezzo, cella(d.prezzo.toString(), true));
+        GridDistint->setItem(r, ColFornitore, cella(d.ragioneSociale));
         m_componenti.push_back(c);
     }
     ridisegna();
 
-    db::Query cliente(arch, &tr, QStringLiteral("SELECT NOTETECNICHE FROM CLIENTI WHERE CODICE=?"));
-    cliente.bind(0, m_cliente);
-    const QString note = cliente.scalar().toString().toUpper();
+    const QString note = LettureRipDist::NoteTecnicheCliente(arch, tr, m_cliente).toUpper();
     m_default = RegoleRipDist::TipoEsplosione(note);
     if (m_default > 0) {
         ButtonRiportoDefault->setText(QStringLiteral("Riporto default: &") + QString::number(m_default));

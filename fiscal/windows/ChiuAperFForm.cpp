@@ -110,13 +110,10 @@ void TChiuAperFForm::CheckUltimaChiusura()
                 (u.DataApertura.isValid() ? "- Data ultima apertura: " + dataTesto(u.DataApertura)
                                           : QStringLiteral("- Data ultima apertura: non trovata"));
     } else {
-        db::Transaction t(m_dm->Archivio(), db::TransactionParams::readCommitted());
-        t.start();
-        db::Query q(m_dm->Archivio(), &t, "SELECT\n  MIN(DATAREGISTRAZIONE)\nFROM\n  PNOTA");
-        const QVariant v = q.scalar();
-        if (!v.isNull() && v.toDate().isValid())
+        const QDate inizio = m_dm->PrimaDataRegistrazione();
+        if (inizio.isValid())
             testo = "Ultima chiusura e ultima apertura non rilevate nello storico.\rGli archivi iniziano dalla data: " +
-                    dataTesto(v.toDate()) +
+                    dataTesto(inizio) +
                     "\rSe le date non vengono specificate, la elaborazione ricomprenderà tutti i movimenti dalla data "
                     "inizio.\rPer inserire un record manuale di specifica date chiusura e riapertura premere storico e "
                     "premere il pulsante inserisci record chiusura apertura manuale.";

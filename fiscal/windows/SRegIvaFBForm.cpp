@@ -7,6 +7,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
+#include "ledger/RegistriIva.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/IntStmpForm.h"
 #include "platform/db/Database.h"
@@ -214,19 +215,12 @@ void TSRegIvaFBForm::Inizializzazione()
 
     // The registers; the key travels with each item.
     ListBoxRegIva->clear();
-    {
-        db::Database &a = m_dm->Archivio();
-        db::Query q(a, &a.keptReadTransaction(),
-                    QStringLiteral("SELECT CODICE, NUMERO, DESCRIZIONE FROM REGIVA ORDER BY CODICE, NUMERO, DESCRIZIONE"));
-        for (q.open(); !q.eof(); q.next()) {
-            const QString codice = q.asString(QStringLiteral("CODICE"));
-            const int numero = int(q.asInt(QStringLiteral("NUMERO")));
-            auto *item = new QListWidgetItem(codice + QLatin1Char(' ') + QString::number(numero) + QLatin1Char(' ') +
-                                                 q.asString(QStringLiteral("DESCRIZIONE")),
-                                             ListBoxRegIva);
-            item->setData(Qt::UserRole, codice.isEmpty() ? 0 : CodiceNumeroToRegIva(codice.at(0), numero));
-            item->setData(Qt::UserRole + 1, q.asString(QStringLiteral("DESCRIZIONE")));
-        }
+    for (const auto &r : ledger::RegistriIva(m_dm->Archivio()).Elenco()) {
+        auto *item = new QListWidgetItem(r.codice + QLatin1Char(' ') + QString::number(r.numero) + QLatin1Char(' ') +
+                                             r.descrizione,
+                                         ListBoxRegIva);
+        item->setData(Qt::UserRole, r.codice.isEmpty() ? 0 : CodiceNumeroToRegIva(r.codice.at(0), r.numero));
+        item->setData(Qt::UserRole + 1, r.descrizione);
     }
     const int proposto = StoricoRegistriIva(m_dm->Archivio()).RegistroDaProporre(m_anno);
     if (proposto != 0) {

@@ -96,10 +96,7 @@ TStoChiuAperForm::TStoChiuAperForm(QWidget *owner, TDataModuleQuadrel *dataModul
     GridLogChiuAperCont->DirectoryBin = s->GetV(QStringLiteral("BinDir"));
     GridLogChiuAperCont->Ditta = s->DittaCorrente;
     GridLogChiuAperCont->setSorgenteDati(QueryLogChiuApeCont);
-    GridLogChiuAperCont->collegaFinestra([] {
-        return QStringList{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"),
-                           QStringLiteral("  LOGCHIUAPECONT")};
-    });
+    GridLogChiuAperCont->collegaFinestra([] { return StoricoChiusure::SqlElenco(); });
 
     ButtonAnnullaUltimaChiusura =
         PulsanteComando(this, "ButtonAnnullaUltimaChiusura", QStringLiteral("Annulla ultima chiusura/apertura"));
