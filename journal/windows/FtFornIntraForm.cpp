@@ -6,6 +6,7 @@
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "journal/FinestreEsterne.h"
+#include "journal/LettureFtFornIntra.h"
 #include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/ScritturaRegistrazioni.h"
@@ -393,22 +394,15 @@ void TFtFornIntraForm::creaControlli()
 void TFtFornIntraForm::caricaListe()
 {
     db::ReadScope l(m_dm->Archivio());
-    {
-        db::Query q(m_dm->Archivio(), &l.transaction(), "SELECT\n  TIPO\nFROM\n  INIFTINT\nORDER BY\n  TIPO");
-        for (q.open(); !q.eof(); q.next())
-            ComboTipoFattura->addItem(q.asString("TIPO"));
-    }
+    ComboTipoFattura->addItems(journal::intra::TipiFattura(m_dm->Archivio(), l.transaction()));
     ComboTipoFattura->setCurrentIndex(-1);
     ComboDivisa->addItem(QString());
     ComboDivisaCodice->addItem(QString());
     ComboDivisaCambio->addItem(QString());
-    db::Query q(m_dm->Archivio(), &l.transaction(),
-                "SELECT\n  CODICE,\n  DESCRIZIONE,\n  CAMBIO\nFROM\n  DIVISE\nORDER BY\n  DESCRIZIONE");
-    for (q.open(); !q.eof(); q.next()) {
-        ComboDivisa->addItem(q.asString("DESCRIZIONE"));
-        ComboDivisaCodice->addItem(q.asString("CODICE"));
-        ComboDivisaCambio->addItem(q.isNull("CAMBIO") ? QString()
-                                                   : fmt::formatFloat(QStringLiteral("0.######"), q.asDouble("CAMBIO")));
+    for (const journal::intra::Divisa &d : journal::intra::Divise(m_dm->Archivio(), l.transaction())) {
+        ComboDivisa->addItem(d.descrizione);
+        ComboDivisaCodice->addItem(d.codice);
+        ComboDivisaCambio->addItem(d.cambio ? fmt::formatFloat(QStringLiteral("0.######"), *d.cambio) : QString());
     }
 }
 
@@ -463,15 +457,13 @@ void TFtFornIntraForm::ComboTipoFatturaSelect()
     QString ftNc, cForn, cCli, cGiro;
     {
         db::ReadScope l(m_dm->Archivio());
-        db::Query q(m_dm->Archivio(), &l.transaction(), "SELECT\n  *\nFROM\n  INIFTINT\nWHERE\n  TIPO=:TIPO");
-        q.bind("TIPO", tipo);
-        q.open();
-        if (q.eof())
+        const auto t = journal::intra::LeggiTipoFattura(m_dm->Archivio(), l.transaction(), tipo);
+        if (!t)
             return;
-        ftNc = q.asString("FT_NC").trimmed();
-        cForn = q.asString("CAUSALEFTFORN").trimmed();
-        cCli = q.asString("CAUSALEFTCLI").trimmed();
-        cGiro = q.asString("CAUSALEGIRO").trimmed();
+        ftNc = t->ftNc;
+        cForn = t->causaleFtForn;
+        cCli = t->causaleFtCli;
+        cGiro = t->causaleGiro;
     }
     EditFt_Nc->setText(ftNc == QLatin1String("N") ? QStringLiteral("NOTA CRED.") : QStringLiteral("FATTURA"));
 
@@ -550,15 +542,11 @@ bool TFtFornIntraForm::decodificaSoggetto(bool fornitore)
     if (codice.isEmpty())
         return true;
     db::ReadScope l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.transaction(),
-                fornitore ? "SELECT\n  RAGSOC,\n  CONTO\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"
-                          : "SELECT\n  RAGSOC,\n  CONTO\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE");
-    q.bind("CODICE", codice);
-    q.open();
-    if (q.eof())
+    const auto s = journal::intra::LeggiSoggetto(m_dm->Archivio(), l.transaction(), fornitore, codice);
+    if (!s)
         return false;
-    nome->setText(q.asString("RAGSOC"));
-    conto->setText(q.asString("CONTO"));
+    nome->setText(s->ragioneSociale);
+    conto->setText(s->conto);
     return true;
 }
 
@@ -597,14 +585,11 @@ bool TFtFornIntraForm::decodificaCodIva(QLineEdit *edit, QLabel *aliquota, QLabe
     if (!codice)
         return false;
     db::ReadScope l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.transaction(),
-                "SELECT\n  ALIQUOTA,\n  DESCRIZIONERIDOTTA\nFROM\n  CODIVA\nWHERE\n  CODICE=:CODICE");
-    q.bind("CODICE", *codice);
-    q.open();
-    if (q.eof())
+    const auto iva = journal::intra::LeggiCodiceIva(m_dm->Archivio(), l.transaction(), *codice);
+    if (!iva)
         return false;
-    aliquota->setText(q.asImporto("ALIQUOTA").format(QStringLiteral("##0.00")));
-    descrizione->setText(q.asString("DESCRIZIONERIDOTTA"));
+    aliquota->setText(iva->aliquota.format(QStringLiteral("##0.00")));
+    descrizione->setText(iva->descrizioneRidotta);
     return true;
 }
 
@@ -627,14 +612,11 @@ void TFtFornIntraForm::agganciaPagamento(bool fornitore)
     QString codice;
     {
         db::ReadScope l(m_dm->Archivio());
-        db::Query q(m_dm->Archivio(), &l.transaction(),
-                    fornitore ? "SELECT\n  CODICEPAGAMENTO\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"
-                              : "SELECT\n  CODICEPAGAMENTO\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE");
-        q.bind("CODICE", soggetto->text().trimmed());
-        q.open();
-        if (q.eof() || q.isNull("CODICEPAGAMENTO"))
+        const auto c =
+            journal::intra::PagamentoSoggetto(m_dm->Archivio(), l.transaction(), fornitore, soggetto->text().trimmed());
+        if (!c)
             return;
-        codice = q.asString("CODICEPAGAMENTO").trimmed();
+        codice = *c;
     }
     pagamento->setText(codice);
     if (fornitore)
@@ -657,13 +639,8 @@ bool TFtFornIntraForm::VerificaEsistenzaScadFor(const QString &dataDocumento, co
     if (!data.isValid())
         return false; // no instalment has a date that is not one
     db::ReadScope l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.transaction(),
-                "SELECT\n  COUNT(*) AS TOT\nFROM\n  SCADFOR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n"
-                "  NUMERODOCUMENTO=:NUMERO\n  AND\n  CODICEPERSONA=:FORNITORE");
-    q.bind("DATA", data);
-    q.bind("NUMERO", conAccento(numeroDocumento));
-    q.bind("FORNITORE", codiceFornitore);
-    return q.scalar().toLongLong() > 0;
+    return journal::intra::EsistonoScadenzeFornitore(m_dm->Archivio(), l.transaction(), data,
+                                                     conAccento(numeroDocumento), codiceFornitore);
 }
 
 void TFtFornIntraForm::verificaScadenzePresenti()
