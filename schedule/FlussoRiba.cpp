@@ -177,7 +177,20 @@ QString TestoRiba(const QString &testo)
 
 ImpostazioniRiba ImpostazioniRiba::Leggi(TTabXForm &s)
 {
-    auto v = [&s](const char *nome) { return s.ValoreTabX(QString::fromLatin1(nome), false); };
+    // Every setting of the file by one read of the settings table.
+    static const QStringList nomi = {
+        QStringLiteral("PercorsoExportRIBA"),        QStringLiteral("FTE_RagSocCedente"),
+        QStringLiteral("FTE_IndirizzoCedente"),      QStringLiteral("FTE_CapCedente"),
+        QStringLiteral("FTE_CittaCedente"),          QStringLiteral("FTE_ProvinciaCedente"),
+        QStringLiteral("FTE_PICedente"),             QStringLiteral("FTE_CFCedente"),
+        QStringLiteral("RIBA_CodFissoTestaRiba"),    QStringLiteral("RIBA_CodFissoCodaRiba"),
+        QStringLiteral("RIBA_CodiceSIACliente"),     QStringLiteral("RIBA_NomeSupporto"),
+        QStringLiteral("RIBA_PosCinRecord14"),       QStringLiteral("RIBA_ProvinciaSeparata"),
+        QStringLiteral("RIBA_ProvinciaIntendenza"),  QStringLiteral("RIBA_NumAutorizzIntendenza"),
+        QStringLiteral("RIBA_DataConcessIntendenza"), QStringLiteral("RIBA_SeparatoreDecimali"),
+        QStringLiteral("RIBA_SeparatoreSpecificato"), QStringLiteral("AbilitaCodPersAlternativo")};
+    const QHash<QString, QString> valori = s.ValoriTabX(nomi);
+    auto v = [&valori](const char *nome) { return valori.value(QString::fromLatin1(nome)); };
     ImpostazioniRiba i;
     i.percorsoExport = v("PercorsoExportRIBA");
     i.ragSoc = v("FTE_RagSocCedente");

@@ -160,6 +160,9 @@ TEST_F(WindowSizeTest, EveryRegisteredWindowFitsALaptopScreenSqueezesNoControlAn
         QApplication::processEvents();
 
         titoliDelleTabelle(w, griglie);
+        // With QUADREL_SCREENSHOT_DIR set, each window as the user first sees it.
+        if (const QString cartella = qEnvironmentVariable("QUADREL_SCREENSHOT_DIR"); !cartella.isEmpty())
+            w->grab().save(cartella + "/" + QString::fromLatin1(f.exportName) + ".png");
 
         // The frame within 1366x720, with room for a title bar.
         EXPECT_LE(w->frameGeometry().width(), ModuleWindow::LarghezzaMassima) << w->windowTitle().toStdString();
