@@ -107,4 +107,13 @@ QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, c
     }
 }
 
+bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &tr, qint64 registrazione)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  SCADCLI\nWHERE\n  ID_CONTABILIZZATO=:CODICE\n"
+                               "  AND\n  PAGATO=1\n  AND\n  CONTABILIZZATO=1"));
+    q.bind("CODICE", registrazione);
+    return q.scalar().toLongLong() > 0;
+}
+
 } // namespace schedule

@@ -17,6 +17,7 @@
 class TTabXForm;
 
 namespace db {
+class Database;
 class Transaction;
 }
 
@@ -46,5 +47,10 @@ bool InfoScadenzeDocumento(TTabXForm *sessione, const journal::DocumentoScadenze
 // each. Only the subject's own instalments go with its entry.
 QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr,
                                      const journal::DocumentoScadenze &documento);
+
+// Whether the customer's collection entry `registrazione` paid and posted
+// instalments (which the entry's delete may turn back to unpaid), read in
+// `tr`.
+bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &tr, qint64 registrazione);
 
 } // namespace schedule

@@ -5,18 +5,21 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
+#include "journal/LetturePartita.h"
 #include "journal/windows/FramePartitaRicerche.h"
 #include "journal/windows/PaginaPartitario.h"
 #include "journal/windows/PartitaEdit1Frame.h"
 #include "journal/windows/PartitaEdit2Frame.h"
 #include "journal/Regole.h"
 #include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/RegistriIva.h"
 #include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
+#include "schedule/ScadenzeDocumento.h"
 #include "schedule/ScritturaScadenze.h"
 
 #include <QApplication>
@@ -70,18 +73,9 @@ bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, jou
     d.lineaDocumento = rigaTesto(riga, "LINEADOCUMENTO");
     db::Transaction tr(archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(archivio, &tr,
-                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CODICEINTERNO<>:CODICE\n  AND\n"
-                               "  TIPOREGISTROIVA IS NOT NULL\n  AND\n  DATADOCUMENTO=:DATA\n  AND\n"
-                               "  NDOCUMENTO=:NUMERO\n  AND\n  COALESCE(TRIM(LINEADOCUMENTO),'')=:LINEA\n  AND\n  ")
-                    + (d.fornitore ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"))
-                    + QStringLiteral("=:SOGGETTO"));
-    q.bind("CODICE", riga.valore("CODICEINTERNO").toLongLong());
-    q.bind("DATA", d.dataDocumento);
-    q.bind("NUMERO", d.numeroDocumento);
-    q.bind("LINEA", d.lineaDocumento);
-    q.bind("SOGGETTO", d.soggetto);
-    const bool altre = q.scalar().toLongLong() > 0;
+    const bool altre = journal::partita::AltreRegistrazioniDelDocumento(
+        archivio, tr, riga.valore("CODICEINTERNO").toLongLong(), d.fornitore, d.soggetto, d.dataDocumento,
+        d.numeroDocumento, d.lineaDocumento);
     tr.commit();
     return !altre;
 }
@@ -304,7 +298,7 @@ void TPartitaForm::Inizializzazione()
 QStringList TPartitaForm::TestoQuery()
 {
     EditSelezione->clear();
-    QStringList righe{"SELECT", "  *", "FROM", "  PNOTA", "WHERE", "  CODICEINTERNO IS NOT NULL"};
+    QStringList righe = journal::partita::TestoRegistrazioni();
     QueryPNota->params.clear();
     if (m_selezioneAttiva)
         EditSelezione->setText(FramePartitaRicerche1->AggiungiSQLCriteriDiRicerca(righe, QueryPNota->params));
@@ -773,25 +767,14 @@ void TPartitaForm::Elimina()
     QString domanda = QStringLiteral("Confermare l'eliminazione della registrazione?");
     bool decrementa = false;
     if (!tipo.isEmpty() && !numero.isEmpty() && !protocollo.isEmpty()) {
+        const QString massimo =
+            ledger::RegistriIva(m_sessione->IBDatabase1).ProtocolloPartitaDoppia(tipo, numero.toInt(), data.year());
         db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(m_sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT\n  MAX(NPROTOCOLLO) AS NPROTOCOLLO\nFROM\n  PNOTA\nWHERE\n"
-                                   "  TIPOREGISTROIVA=:TIPO\n  AND\n  NREGISTROIVA=:NUMERO\n  AND\n"
-                                   "  EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO"));
-        q.bind("TIPO", tipo);
-        q.bind("NUMERO", numero.toLongLong());
-        q.bind("ANNO", data.year());
-        const QVariant massimo = q.scalar();
-        db::Query a(m_sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT\n  MAX(EXTRACT(YEAR FROM DATAREGISTRAZIONE))\nFROM\n  PNOTA\nWHERE\n"
-                                   "  TIPOREGISTROIVA=:TIPO\n  AND\n  NREGISTROIVA=:NUMERO\n  AND\n"
-                                   "  NPROTOCOLLO IS NOT NULL"));
-        a.bind("TIPO", tipo);
-        a.bind("NUMERO", numero.toLongLong());
-        const int annoCorrente = a.scalar().toInt();
-        if (!massimo.isNull()) {
-            if (massimo.toString() == protocollo) {
+        const int annoCorrente =
+            journal::partita::UltimoAnnoProtocolli(m_sessione->IBDatabase1, tr, tipo, numero.toLongLong());
+        if (!massimo.isEmpty()) {
+            if (massimo == protocollo) {
                 if (data.year() == annoCorrente) {
                     decrementa = true;
                     domanda = QStringLiteral("Attenzione: verrà decrementato il progressivo N. Protocollo nel registro "
@@ -830,11 +813,7 @@ void TPartitaForm::Elimina()
         !rigaTesto(riga, "DATADOCUMENTO").isEmpty() && tipo.isEmpty() && numero.isEmpty()) {
         db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(m_sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  SCADCLI\nWHERE\n  ID_CONTABILIZZATO=:CODICE\n"
-                                   "  AND\n  PAGATO=1\n  AND\n  CONTABILIZZATO=1"));
-        q.bind("CODICE", m_chiave.toLongLong());
-        scadenze = q.scalar().toLongLong() > 0;
+        scadenze = schedule::IncassoConScadenzeContabilizzate(m_sessione->IBDatabase1, tr, m_chiave.toLongLong());
     }
 
     // The user decides whether the instalments become unpaid and unposted
