@@ -520,12 +520,9 @@ void TPartitaEdit1Frame::VerificaPresenzaScadenze(const QString &chiave)
         return;
     if (!Sessione)
         return;
-    journal::DocumentoScadenze d;
-    d.fornitore = forn;
-    d.dataDocumento = m_riga.valore("DATADOCUMENTO").toDate();
-    d.numeroDocumento = m_riga.testo("NDOCUMENTO").trimmed();
-    d.lineaDocumento = m_riga.testo("LINEADOCUMENTO").trimmed();
-    d.soggetto = soggetto;
+    const TDocumentoScadenze d =
+        schedule::DocumentoScadenze(forn, m_riga.valore("DATADOCUMENTO").toDate(), m_riga.testo("NDOCUMENTO").trimmed(),
+                                    m_riga.testo("LINEADOCUMENTO").trimmed(), soggetto);
     m_scadenzePresenti = schedule::ScadenzePresenti(Sessione, d);
     PanelScadenze->setVisible(m_scadenzePresenti);
     PanelScadenze->update();
@@ -540,26 +537,23 @@ platform::Importo importoDi(const QVariant &v)
 }
 } // namespace
 
-void TPartitaEdit1Frame::RichiestaScadenze(journal::DocumentoScadenze &d)
+void TPartitaEdit1Frame::RichiestaScadenze(TDocumentoScadenze &d)
 {
     const bool forn = m_causale.Soggetto == 1;
-    d = {};
-    d.fornitore = forn;
-    d.dataDocumento = m_riga.valore("DATADOCUMENTO").toDate();
-    d.numeroDocumento = m_riga.testo("NDOCUMENTO").trimmed();
-    d.lineaDocumento = m_riga.testo("LINEADOCUMENTO").trimmed();
-    d.soggetto = (forn ? m_riga.testo("CODICEFORNITORE") : m_riga.testo("CODICECLIENTE")).trimmed();
     qint64 pagamento = 0;
-    if (journal::LeggiIntero(m_riga.testo("PAGAMENTO"), pagamento))
-        d.pagamento = pagamento;
+    if (!journal::LeggiIntero(m_riga.testo("PAGAMENTO"), pagamento))
+        pagamento = 0;
     TMovimenti movimenti;
     const QString chiave = m_riga.testo("CODICEINTERNO").trimmed();
     if (!chiave.isEmpty())
         DataModule->OttieniMovimentiPNota(chiave, movimenti);
-    d.tipoDoc = journal::TipoDocumentoScadenze(forn, movimenti);
+    d = schedule::DocumentoScadenze(forn, m_riga.valore("DATADOCUMENTO").toDate(), m_riga.testo("NDOCUMENTO").trimmed(),
+                                    m_riga.testo("LINEADOCUMENTO").trimmed(),
+                                    (forn ? m_riga.testo("CODICEFORNITORE") : m_riga.testo("CODICECLIENTE")).trimmed(),
+                                    pagamento, journal::TipoDocumentoScadenze(forn, movimenti));
     journal::TotaliScadenze(importoDi(m_riga.valore("IMPORTO")), importoDi(m_riga.valore("IMPONIBILE")), movimenti,
-                            Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false), d.totaleDocumento,
-                            d.totaleImposta);
+                            Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false), d.TotaleDocumento,
+                            d.TotaleImposta);
 }
 
 void TPartitaEdit1Frame::CheckScadenze(const journal::VoceGiornale *memorizzata)
@@ -586,9 +580,9 @@ void TPartitaEdit1Frame::CheckScadenze(const journal::VoceGiornale *memorizzata)
     auto &f = journal::finestraScadenze();
     if (!f.Apri)
         return; // nothing to generate with in this installation
-    journal::DocumentoScadenze d;
+    TDocumentoScadenze d;
     if (memorizzata)
-        d = journal::RichiestaScadenze(*memorizzata, Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false));
+        d = schedule::RichiestaScadenze(*memorizzata, Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false));
     else
         RichiestaScadenze(d);
     if (f.Apri(window(), Sessione, d, true))

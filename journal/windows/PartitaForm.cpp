@@ -57,7 +57,7 @@ QString rifiutoScadenze(const QStringList &avviate)
 // The document whose instalments go with the entry: an invoice (a VAT
 // register and the document's references) of a customer or a supplier,
 // when no other entry in a VAT register carries the same document.
-bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, journal::DocumentoScadenze &d)
+bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, TDocumentoScadenze &d)
 {
     const QString cliente = rigaTesto(riga, "CODICECLIENTE");
     const QString fornitore = rigaTesto(riga, "CODICEFORNITORE");
@@ -65,17 +65,14 @@ bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, jou
         rigaTesto(riga, "NDOCUMENTO").isEmpty() || !riga.valore("DATADOCUMENTO").toDate().isValid() ||
         (cliente.isEmpty() && fornitore.isEmpty()))
         return false;
-    d = {};
-    d.fornitore = cliente.isEmpty();
-    d.soggetto = d.fornitore ? fornitore : cliente;
-    d.dataDocumento = riga.valore("DATADOCUMENTO").toDate();
-    d.numeroDocumento = rigaTesto(riga, "NDOCUMENTO");
-    d.lineaDocumento = rigaTesto(riga, "LINEADOCUMENTO");
+    const bool diFornitore = cliente.isEmpty();
+    d = schedule::DocumentoScadenze(diFornitore, riga.valore("DATADOCUMENTO").toDate(), rigaTesto(riga, "NDOCUMENTO"),
+                                    rigaTesto(riga, "LINEADOCUMENTO"), diFornitore ? fornitore : cliente);
     db::Transaction tr(archivio, db::TransactionParams::readCommitted());
     tr.start();
     const bool altre = journal::partita::AltreRegistrazioniDelDocumento(
-        archivio, tr, riga.valore("CODICEINTERNO").toLongLong(), d.fornitore, d.soggetto, d.dataDocumento,
-        d.numeroDocumento, d.lineaDocumento);
+        archivio, tr, riga.valore("CODICEINTERNO").toLongLong(), diFornitore, d.CodicePersona, d.DataDocumento,
+        d.NumeroDocumento, d.LineaDocumento);
     tr.commit();
     return !altre;
 }
@@ -791,7 +788,7 @@ void TPartitaForm::Elimina()
     }
     // An invoice takes its instalments with it (in the delete's own
     // transaction), unless the schedule has already worked on them.
-    journal::DocumentoScadenze documento;
+    TDocumentoScadenze documento;
     auto &scadenzario = journal::finestraScadenze();
     const bool conScadenze = scadenzario.EliminaConDocumento &&
                              documentoConScadenze(m_sessione->IBDatabase1, riga, documento);
@@ -907,7 +904,7 @@ void TPartitaForm::Scadenze()
                                    "un cliente o un fornitore"));
         return;
     }
-    journal::DocumentoScadenze documento;
+    TDocumentoScadenze documento;
     FramePartitaEdit1_1->RichiestaScadenze(documento);
     finestra.Apri(this, m_sessione, documento, false);
     AggiornaVisualizzazione();
