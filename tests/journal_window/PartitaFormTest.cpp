@@ -849,6 +849,19 @@ TEST_F(PartitaTest, ASalesInvoiceGetsItsRowsFromTheReasonAndItsProtocolAndDeleti
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 1);
     EXPECT_UI_CLEAN(script);
 
+    // A later number of the same year: the entry is no longer the last, the
+    // user is told of the gap it would leave and No keeps it.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
+        "NREGISTROIVA, NPROTOCOLLO) VALUES (801, '2025-05-11', 2, 'C', 7, 'V', 1, 2)");
+    w->AggiornaVisualizzazione();
+    ASSERT_TRUE(w->Posiziona(QString::number(chiave)));
+    script.expectMessage("non è l'ultima nella sequenza dei protocolli", ui::No);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+    sql("DELETE FROM PNOTA WHERE CODICEINTERNO=801");
+    w->AggiornaVisualizzazione();
+
     // The entry holding the last number of the current year: No keeps it,
     // Yes deletes it and gives the number back.
     ASSERT_TRUE(w->Posiziona(QString::number(chiave)));
