@@ -55,8 +55,9 @@ std::optional<Soggetto> LeggiSoggetto(db::Database &archivio, db::Transaction &t
                                       const QString &codice)
 {
     db::Query q(archivio, &tr,
-                fornitore ? QStringLiteral("SELECT\n  RAGSOC,\n  ESISTERITENUTAACC\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE")
-                          : QStringLiteral("SELECT\n  RAGSOC\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE"));
+                fornitore
+                    ? QStringLiteral("SELECT\n  RAGSOC,\n  ESISTERITENUTAACC\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE")
+                    : QStringLiteral("SELECT\n  RAGSOC\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE"));
     q.bind("CODICE", codice);
     q.open();
     if (q.eof())
@@ -79,7 +80,8 @@ std::optional<QString> RagioneSociale(db::Database &archivio, db::Transaction &t
 bool SoggettoEsiste(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE CODICE=:CODICE").arg(QLatin1String(tabella(fornitore))));
+                QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE CODICE=:CODICE")
+                    .arg(QLatin1String(tabella(fornitore))));
     q.bind("CODICE", codice);
     return q.scalar().toLongLong() > 0;
 }
@@ -182,7 +184,8 @@ std::optional<DatiRitenuta> DatiRitenutaFornitore(db::Database &archivio, db::Tr
                                                   const QString &fornitore)
 {
     db::Query f(archivio, &tr,
-                QStringLiteral("SELECT\n  C.PERCIMPDAASSARIT,\n  C.PERCENTUALERITACC,\n  C.ENASARCO,\n  C.PERCENASARCO\n"
+                QStringLiteral("SELECT\n  C.PERCIMPDAASSARIT,\n  C.PERCENTUALERITACC,\n  C.ENASARCO,\n"
+                               "  C.PERCENASARCO\n"
                                "FROM\n  FORNITO A\n  LEFT JOIN FORNRA B ON\n  A.CODICE=B.CODICE\n"
                                "  LEFT JOIN CAURITA C ON\n  B.CAUSALERITENUTA=C.CODICE\nWHERE\n  A.CODICE=:FORNITORE"));
     f.bind("FORNITORE", fornitore);
