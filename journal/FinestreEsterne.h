@@ -25,6 +25,9 @@ class QWidget;
 class TDataModuleQuadrel;
 class TTabXForm;
 struct TPartitario;
+// The instalments of one document (schedule/RecordScadenze.h): the windows
+// that build one see the schedule's headers.
+struct TDocumentoScadenze;
 
 namespace db {
 class Transaction;
@@ -72,27 +75,13 @@ struct StampaPartitario {
         Stampa;
 };
 
-// The instalments of one document, as the journal-entry window asks for
-// them: the document, its subject and payment terms, its totals.
-struct DocumentoScadenze {
-    bool fornitore = false;   // SCADFOR (true) or SCADCLI
-    QDate dataDocumento;
-    QString numeroDocumento;
-    QString lineaDocumento;   // empty: the document has no series
-    QString tipoDoc;          // "FT" or "NC"
-    QString soggetto;         // customer or supplier code
-    qint64 pagamento = 0;     // payment terms code, 0: none
-    platform::Importo totaleImposta;
-    platform::Importo totaleDocumento;
-};
-
 // The instalments editor of the payment schedule.
 struct FinestraScadenze {
     // Opens the editor modally on the document. With `genera` the payment
     // terms must exist and have instalments (otherwise nothing is shown and
     // the answer is false) and the editor generates them before it shows;
     // without it the editor shows the stored ones. True when it was shown.
-    std::function<bool(QWidget *owner, TTabXForm *sessione, const DocumentoScadenze &documento, bool genera)>
+    std::function<bool(QWidget *owner, TTabXForm *sessione, const TDocumentoScadenze &documento, bool genera)>
         Apri;
     // The instalments of a document whose entry is being deleted. With a
     // transaction (the delete's own) they go in it, unless some have a life
@@ -100,7 +89,7 @@ struct FinestraScadenze {
     // looked at, in a read of their own. The answer names those instalments,
     // one line each: when it is not empty the document's entry must not go
     // (and the caller undoes its transaction).
-    std::function<QStringList(TTabXForm *sessione, db::Transaction *tr, const DocumentoScadenze &documento)>
+    std::function<QStringList(TTabXForm *sessione, db::Transaction *tr, const TDocumentoScadenze &documento)>
         EliminaConDocumento;
 };
 

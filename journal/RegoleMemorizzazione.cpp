@@ -128,26 +128,6 @@ TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
     return registrazione;
 }
 
-DocumentoScadenze RichiestaScadenze(const VoceGiornale &voce, const QString &codiciIvaReverse)
-{
-    // What the store writes: the document number with its apostrophes as
-    // stored, the subject in the column of the page's kind, the payment
-    // terms as a number, the rows as one list.
-    const TRegistrazione r = RegistrazioneDaScrivere(voce);
-    const TPNota &p = r.PNota;
-    DocumentoScadenze d;
-    d.fornitore = voce.causaleAgganciata.Soggetto == 1;
-    d.dataDocumento = p.DataDocumento;
-    d.numeroDocumento = p.NDocumento.trimmed();
-    d.lineaDocumento = p.LineaDocumento.trimmed();
-    d.soggetto = (d.fornitore ? p.CodiceFornitore : p.CodiceCliente).trimmed();
-    d.pagamento = p.Pagamento;
-    d.tipoDoc = TipoDocumentoScadenze(d.fornitore, r.Movimenti);
-    TotaliScadenze(voce.importo.OZero(), voce.imponibile.OZero(), r.Movimenti, codiciIvaReverse, d.totaleDocumento,
-                   d.totaleImposta);
-    return d;
-}
-
 // --- the archive's answers ----------------------------------------------------------
 
 ArchivioVoceDb::ArchivioVoceDb(TTabXForm *sessione, TDataModuleQuadrel *dm, QString contoErarioAcq,

@@ -1,8 +1,8 @@
 #pragma once
 // The journal entry being typed in the journal window, as a value: what the
 // edit page holds (header as typed, plain rows, VAT rows, the withholding
-// payment date the store writes) with the amounts in the exact amount type,
-// and the instalments request made from it (RichiestaScadenze).
+// payment date the store writes) with the amounts in the exact amount type
+// (the schedule makes its instalments request, schedule::RichiestaScadenze).
 // The page maps its controls to it and back; the store's checks
 // (journal/RegoleMemorizzazione.h) read it and the registration writer
 // stores what RegistrazioneDaScrivere makes of it.
@@ -18,8 +18,6 @@
 #include <optional>
 
 namespace journal {
-
-struct DocumentoScadenze;
 
 // An amount as typed in an edit: the text, and its exact value when the
 // text reads as one (decimal comma, "." taken as ",").
@@ -77,12 +75,5 @@ TMovimenti Movimenti(const VoceGiornale &voce);
 // The entry as the registration writer rewrites it (its typed form: see
 // TPNotaDigitata), from a value that passed the store's checks.
 TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce);
-
-// The instalments request of the entry as it is stored (its document, the
-// subject of its reason's kind, payment terms, document kind and totals),
-// as the instalments editor takes it. `codiciIvaReverse` lists the
-// reverse-charge VAT codes (setting CodIVAAcqReverse) whose VAT the totals
-// leave out.
-DocumentoScadenze RichiestaScadenze(const VoceGiornale &voce, const QString &codiciIvaReverse);
 
 } // namespace journal

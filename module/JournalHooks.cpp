@@ -57,7 +57,7 @@ bool scegli(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QStrin
     return ok && !scelto.isEmpty();
 }
 
-bool apriScadenze(QWidget *owner, TTabXForm *sessione, const journal::DocumentoScadenze &d, bool genera)
+bool apriScadenze(QWidget *owner, TTabXForm *sessione, const TDocumentoScadenze &d, bool genera)
 {
     TDocumentoScadenze info;
     if (!schedule::InfoScadenzeDocumento(sessione, d, genera, info))

@@ -1,6 +1,7 @@
 #include "schedule/ScadenzeDocumento.h"
 
 #include "framework/session/TTabXForm.h"
+#include "journal/Regole.h"
 #include "platform/db/ReadScope.h"
 #include "schedule/ScritturaScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
@@ -18,12 +19,45 @@ int32_t codiceIntero(qint64 v)
 
 } // namespace
 
-bool ScadenzePresenti(TTabXForm *sessione, const journal::DocumentoScadenze &d)
+TDocumentoScadenze DocumentoScadenze(bool fornitore, const QDate &dataDocumento, const QString &numeroDocumento,
+                                     const QString &lineaDocumento, const QString &soggetto, qint64 pagamento,
+                                     const QString &tipoDoc)
+{
+    TDocumentoScadenze d;
+    d.Tipo = fornitore ? ScadenzeFornitori : ScadenzeClienti;
+    d.DataDocumento = dataDocumento;
+    d.NumeroDocumento = numeroDocumento;
+    d.LineaDocumento = lineaDocumento;
+    d.CodicePersona = soggetto;
+    d.PerPersona = fornitore;
+    d.CodicePagamento = codiceIntero(pagamento);
+    d.TipoDoc = tipoDoc == QLatin1String("NC") ? 1 : 0;
+    d.SceltaTipoDoc = !tipoDoc.isEmpty();
+    return d;
+}
+
+TDocumentoScadenze RichiestaScadenze(const journal::VoceGiornale &voce, const QString &codiciIvaReverse)
+{
+    // What the store writes: the document number with its apostrophes as
+    // stored, the subject in the column of the page's kind, the payment
+    // terms as a number, the rows as one list.
+    const TRegistrazione r = journal::RegistrazioneDaScrivere(voce);
+    const TPNota &p = r.PNota;
+    const bool fornitore = voce.causaleAgganciata.Soggetto == 1;
+    TDocumentoScadenze d = DocumentoScadenze(fornitore, p.DataDocumento, p.NDocumento.trimmed(),
+                                             p.LineaDocumento.trimmed(),
+                                             (fornitore ? p.CodiceFornitore : p.CodiceCliente).trimmed(), p.Pagamento,
+                                             journal::TipoDocumentoScadenze(fornitore, r.Movimenti));
+    journal::TotaliScadenze(voce.importo.OZero(), voce.imponibile.OZero(), r.Movimenti, codiciIvaReverse,
+                            d.TotaleDocumento, d.TotaleImposta);
+    return d;
+}
+
+bool ScadenzePresenti(TTabXForm *sessione, const TDocumentoScadenze &d)
 {
     TDataModuleScadPagF dm(nullptr, sessione);
     ArrayOfScadenze scadenze;
-    dm.CaricaScadDocumento(d.fornitore ? ScadenzeFornitori : ScadenzeClienti, d.dataDocumento, d.numeroDocumento,
-                           d.lineaDocumento, d.soggetto, scadenze);
+    dm.CaricaScadDocumento(d.Tipo, d.DataDocumento, d.NumeroDocumento, d.LineaDocumento, d.CodicePersona, scadenze);
     return !scadenze.empty();
 }
 
@@ -39,23 +73,24 @@ std::vector<journal::RataCalcolata> CalcolaRate(TTabXForm *sessione, qint64 paga
     return rate;
 }
 
-bool InfoScadenzeDocumento(TTabXForm *sessione, const journal::DocumentoScadenze &d, bool genera, TDocumentoScadenze &info)
+bool InfoScadenzeDocumento(TTabXForm *sessione, const TDocumentoScadenze &d, bool genera, TDocumentoScadenze &info)
 {
     TDataModuleScadPagF dm(nullptr, sessione);
     TPagamento pagamento;
-    const int32_t codicePagamento = codiceIntero(d.pagamento);
+    const int32_t codicePagamento = d.CodicePagamento;
     const bool decodificato = codicePagamento != 0 && dm.DecodificaPagamento(codicePagamento, pagamento);
     if (genera && (!decodificato || pagamento.NumeroRate <= 0))
         return false;
-    info.Tipo = d.fornitore ? ScadenzeFornitori : ScadenzeClienti;
-    info.DataDocumento = d.dataDocumento;
-    info.NumeroDocumento = d.numeroDocumento;
-    info.LineaDocumento = d.lineaDocumento;
+    const bool fornitore = d.Tipo == ScadenzeFornitori;
+    info.Tipo = d.Tipo;
+    info.DataDocumento = d.DataDocumento;
+    info.NumeroDocumento = d.NumeroDocumento;
+    info.LineaDocumento = d.LineaDocumento;
     info.IDDocumento = 0;
-    info.TipoDoc = d.tipoDoc == QLatin1String("NC") ? 1 : 0;
-    info.SceltaTipoDoc = !d.tipoDoc.isEmpty();
-    info.CodicePersona = d.soggetto;
-    info.PerPersona = d.fornitore;
+    info.TipoDoc = d.TipoDoc;
+    info.SceltaTipoDoc = d.SceltaTipoDoc;
+    info.CodicePersona = d.CodicePersona;
+    info.PerPersona = fornitore;
     info.CodicePagamento = codicePagamento;
     info.CodiceTipoPagamento = decodificato ? pagamento.TipoPagamento : 0;
     // The subject's bank; the account number only when the terms ask for one.
@@ -68,28 +103,28 @@ bool InfoScadenzeDocumento(TTabXForm *sessione, const journal::DocumentoScadenze
             info.NContoCorrente = s.NContoCorrente;
         info.CodiceNsBanca = s.NsBanca;
     };
-    if (d.fornitore) {
+    if (fornitore) {
         TFornitore f;
-        if (dm.DecodificaFornitore(d.soggetto, f))
+        if (dm.DecodificaFornitore(d.CodicePersona, f))
             banca(f);
     } else {
         TCliente c;
-        if (dm.DecodificaCliente(d.soggetto, c))
+        if (dm.DecodificaCliente(d.CodicePersona, c))
             banca(c);
     }
-    info.TotaleImposta = d.totaleImposta;
-    info.TotaleDocumento = d.totaleDocumento;
+    info.TotaleImposta = d.TotaleImposta;
+    info.TotaleDocumento = d.TotaleDocumento;
     return true;
 }
 
-QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, const journal::DocumentoScadenze &d)
+QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, const TDocumentoScadenze &d)
 {
     TDocumentoScadenze documento;
-    documento.Tipo = d.fornitore ? ScadenzeFornitori : ScadenzeClienti;
-    documento.DataDocumento = d.dataDocumento;
-    documento.NumeroDocumento = d.numeroDocumento;
-    documento.LineaDocumento = d.lineaDocumento;
-    documento.CodicePersona = d.soggetto;
+    documento.Tipo = d.Tipo;
+    documento.DataDocumento = d.DataDocumento;
+    documento.NumeroDocumento = d.NumeroDocumento;
+    documento.LineaDocumento = d.LineaDocumento;
+    documento.CodicePersona = d.CodicePersona;
     // Only the subject's own instalments go with its entry.
     documento.PerPersona = true;
     db::Database &archivio = sessione->IBDatabase1;
@@ -105,6 +140,15 @@ QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, c
         throw db::Error(QStringLiteral("le scadenze del documento sono in uso o sono state cambiate da un altro "
                                        "utente: nulla è stato eliminato"));
     }
+}
+
+bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &tr, qint64 registrazione)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  SCADCLI\nWHERE\n  ID_CONTABILIZZATO=:CODICE\n"
+                               "  AND\n  PAGATO=1\n  AND\n  CONTABILIZZATO=1"));
+    q.bind("CODICE", registrazione);
+    return q.scalar().toLongLong() > 0;
 }
 
 } // namespace schedule

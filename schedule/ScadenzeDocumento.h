@@ -1,11 +1,12 @@
 #pragma once
 // The schedule's answers about one document's instalments, as the journal's
-// windows ask for them (journal::DocumentoScadenze): whether it has stored
-// ones, those computed from payment terms, what the instalments editor
-// opens on (the subject's bank and account), and the instalments that go
-// with a deleted entry.
+// windows ask for them: the document of a journal entry, whether it has
+// stored ones, those computed from payment terms, what the instalments
+// editor opens on (the subject's bank and account), and the instalments
+// that go with a deleted entry.
 
 #include "journal/FinestreEsterne.h"
+#include "journal/VoceGiornale.h"
 #include "platform/core/Importo.h"
 #include "schedule/RecordScadenze.h"
 
@@ -17,13 +18,28 @@
 class TTabXForm;
 
 namespace db {
+class Database;
 class Transaction;
 }
 
 namespace schedule {
 
+// The document of a journal entry: a supplier's (`fornitore`) or a
+// customer's, with its payment terms (0: none) and its kind as the journal
+// names it ("FT" invoice, "NC" credit note; empty: not known, and the
+// instalments editor does not offer the choice).
+TDocumentoScadenze DocumentoScadenze(bool fornitore, const QDate &dataDocumento, const QString &numeroDocumento,
+                                     const QString &lineaDocumento, const QString &soggetto, qint64 pagamento = 0,
+                                     const QString &tipoDoc = QString());
+
+// The instalments request of a journal entry as it is stored (its document,
+// the subject of its reason's kind, payment terms, document kind and
+// totals). `codiciIvaReverse` lists the reverse-charge VAT codes (setting
+// CodIVAAcqReverse) whose VAT the totals leave out.
+TDocumentoScadenze RichiestaScadenze(const journal::VoceGiornale &voce, const QString &codiciIvaReverse);
+
 // True when the document has stored instalments.
-bool ScadenzePresenti(TTabXForm *sessione, const journal::DocumentoScadenze &documento);
+bool ScadenzePresenti(TTabXForm *sessione, const TDocumentoScadenze &documento);
 
 // The instalments of a document of `totale` with `imposta` VAT on the
 // terms `pagamento` (no bank, start from the terms' own rule on the
@@ -36,7 +52,7 @@ std::vector<journal::RataCalcolata> CalcolaRate(TTabXForm *sessione, qint64 paga
 // subject's bank (the account number only when the terms ask for one).
 // With `genera` the terms must exist and have instalments: false (and
 // nothing to open) otherwise.
-bool InfoScadenzeDocumento(TTabXForm *sessione, const journal::DocumentoScadenze &documento, bool genera,
+bool InfoScadenzeDocumento(TTabXForm *sessione, const TDocumentoScadenze &documento, bool genera,
                            TDocumentoScadenze &info);
 
 // The instalments of a document whose entry is being deleted. With a
@@ -45,6 +61,11 @@ bool InfoScadenzeDocumento(TTabXForm *sessione, const journal::DocumentoScadenze
 // at, in a read of their own. The answer names those instalments, one line
 // each. Only the subject's own instalments go with its entry.
 QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr,
-                                     const journal::DocumentoScadenze &documento);
+                                     const TDocumentoScadenze &documento);
+
+// Whether the customer's collection entry `registrazione` paid and posted
+// instalments (which the entry's delete may turn back to unpaid), read in
+// `tr`.
+bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &tr, qint64 registrazione);
 
 } // namespace schedule

@@ -5,6 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
 #include "journal/FinestreEsterne.h"
+#include "journal/LetturePartita.h"
 #include "journal/windows/PartitaForm.h"
 #include "journal/partitario/MostraPartitario.h"
 #include "journal/windows/PartitarioGenForm.h"
@@ -159,7 +160,7 @@ void TPaginaPartitario::Inizializza(TPartitaForm *finestra, TDataModuleQuadrel *
         m_tr->start();
         QueryPartitario->params.insert(QStringLiteral("CODICESESSIONE"),
                                        m_mostra ? m_mostra->CodiceSessione().toLongLong() : 0);
-        return QStringList{"SELECT", "  *", "FROM", "  PARTITARI", "WHERE", "  CODICESESSIONE=:CODICESESSIONE"};
+        return journal::partita::TestoRighePartitario();
     });
     connect(ButtonTornaARegistrazioni, &QPushButton::clicked, this, [this] {
         ui::guard([this] {

@@ -7,6 +7,7 @@
 #include "framework/widgets/Campi.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
+#include "journal/LetturePartita.h"
 #include "journal/Regole.h"
 #include "journal/VoceGiornale.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -327,16 +328,12 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget *parent) : QWidget(parent)
             return false;
         db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        const bool forn = m_tipoSoggetto == 1;
-        db::Query q(Sessione->IBDatabase1, &tr,
-                    forn ? QStringLiteral("SELECT\n  RAGSOC,\n  ESISTERITENUTAACC\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE")
-                         : QStringLiteral("SELECT\n  RAGSOC\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE"));
-        q.bind("CODICE", c.value(0));
-        q.open();
-        if (q.eof())
+        const std::optional<journal::partita::Soggetto> soggetto =
+            journal::partita::LeggiSoggetto(Sessione->IBDatabase1, tr, m_tipoSoggetto == 1, c.value(0));
+        if (!soggetto)
             return false;
-        t = unaRiga(q.asString("RAGSOC"));
-        if (forn && q.asInt("ESISTERITENUTAACC") == 1)
+        t = unaRiga(soggetto->ragioneSociale);
+        if (soggetto->ritenuta)
             ButtonRitenuta->show();
         return true;
     });
@@ -368,17 +365,8 @@ void TPartitaEdit1Frame::Inizializza()
     m_tipoSoggetto = 0;
     QueryMovimenti1 = new grid::QXVDataset(Sessione->IBDatabase1, &Sessione->IBTransaction1, this);
     QueryMovimenti2 = new grid::QXVDataset(Sessione->IBDatabase1, &Sessione->IBTransaction1, this);
-    QueryMovimenti1->setSql({"SELECT", "  A.CONTO,", "  A.DAREAVERE,", "  (", "    CASE",
-                             "      WHEN B.CODICE IS NULL THEN", "        'CONTO NON RICONOSCIUTO'", "      ELSE",
-                             "        B.DESCRIZIONE", "    END", "  ) AS DESCRIZIONE_CONTO,", "  A.IMPORTOTOTALE,",
-                             "  A.DESCRIZIONESUPPLEMENTARE", "FROM", "  PNOTAMOV A", "  LEFT JOIN PCONTI B ON",
-                             "  A.CONTO=B.CODICE", "WHERE", "  A.CODICEREGISTRAZIONE=:CODICE", "  AND",
-                             "  COALESCE(A.CODICEIVA,0)=0", "ORDER BY", "  A.NRIGA"});
-    QueryMovimenti2->setSql({"SELECT", "  A.CODICEIVA,", "  B.DESCRIZIONERIDOTTA,", "  B.ALIQUOTA,", "  A.CONTO,",
-                             "  A.DAREAVERE,", "  A.IMPONIBILE,", "  A.IMPOSTA", "FROM", "  PNOTAMOV A",
-                             "  LEFT JOIN CODIVA B ON", "  A.CODICEIVA=B.CODICE", "WHERE",
-                             "  A.CODICEREGISTRAZIONE=:CODICE", "  AND", "  COALESCE(A.CODICEIVA,0)>0", "ORDER BY",
-                             "  A.NRIGA"});
+    QueryMovimenti1->setSql(journal::partita::TestoMovimentiConti());
+    QueryMovimenti2->setSql(journal::partita::TestoMovimentiIva());
     m_modello1 = new grid::QXVGridModel(this);
     m_modello1->setDataset(QueryMovimenti1);
     m_modello1->setTitle("CONTO", "Conto");
@@ -532,12 +520,9 @@ void TPartitaEdit1Frame::VerificaPresenzaScadenze(const QString &chiave)
         return;
     if (!Sessione)
         return;
-    journal::DocumentoScadenze d;
-    d.fornitore = forn;
-    d.dataDocumento = m_riga.valore("DATADOCUMENTO").toDate();
-    d.numeroDocumento = m_riga.testo("NDOCUMENTO").trimmed();
-    d.lineaDocumento = m_riga.testo("LINEADOCUMENTO").trimmed();
-    d.soggetto = soggetto;
+    const TDocumentoScadenze d =
+        schedule::DocumentoScadenze(forn, m_riga.valore("DATADOCUMENTO").toDate(), m_riga.testo("NDOCUMENTO").trimmed(),
+                                    m_riga.testo("LINEADOCUMENTO").trimmed(), soggetto);
     m_scadenzePresenti = schedule::ScadenzePresenti(Sessione, d);
     PanelScadenze->setVisible(m_scadenzePresenti);
     PanelScadenze->update();
@@ -552,26 +537,23 @@ platform::Importo importoDi(const QVariant &v)
 }
 } // namespace
 
-void TPartitaEdit1Frame::RichiestaScadenze(journal::DocumentoScadenze &d)
+void TPartitaEdit1Frame::RichiestaScadenze(TDocumentoScadenze &d)
 {
     const bool forn = m_causale.Soggetto == 1;
-    d = {};
-    d.fornitore = forn;
-    d.dataDocumento = m_riga.valore("DATADOCUMENTO").toDate();
-    d.numeroDocumento = m_riga.testo("NDOCUMENTO").trimmed();
-    d.lineaDocumento = m_riga.testo("LINEADOCUMENTO").trimmed();
-    d.soggetto = (forn ? m_riga.testo("CODICEFORNITORE") : m_riga.testo("CODICECLIENTE")).trimmed();
     qint64 pagamento = 0;
-    if (journal::LeggiIntero(m_riga.testo("PAGAMENTO"), pagamento))
-        d.pagamento = pagamento;
+    if (!journal::LeggiIntero(m_riga.testo("PAGAMENTO"), pagamento))
+        pagamento = 0;
     TMovimenti movimenti;
     const QString chiave = m_riga.testo("CODICEINTERNO").trimmed();
     if (!chiave.isEmpty())
         DataModule->OttieniMovimentiPNota(chiave, movimenti);
-    d.tipoDoc = journal::TipoDocumentoScadenze(forn, movimenti);
+    d = schedule::DocumentoScadenze(forn, m_riga.valore("DATADOCUMENTO").toDate(), m_riga.testo("NDOCUMENTO").trimmed(),
+                                    m_riga.testo("LINEADOCUMENTO").trimmed(),
+                                    (forn ? m_riga.testo("CODICEFORNITORE") : m_riga.testo("CODICECLIENTE")).trimmed(),
+                                    pagamento, journal::TipoDocumentoScadenze(forn, movimenti));
     journal::TotaliScadenze(importoDi(m_riga.valore("IMPORTO")), importoDi(m_riga.valore("IMPONIBILE")), movimenti,
-                            Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false), d.totaleDocumento,
-                            d.totaleImposta);
+                            Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false), d.TotaleDocumento,
+                            d.TotaleImposta);
 }
 
 void TPartitaEdit1Frame::CheckScadenze(const journal::VoceGiornale *memorizzata)
@@ -591,17 +573,16 @@ void TPartitaEdit1Frame::CheckScadenze(const journal::VoceGiornale *memorizzata)
     {
         db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(Sessione->IBDatabase1, &tr, QStringLiteral("SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE"));
-        q.bind("CODICE", m_riga.testo("TIPOREGISTROIVA").trimmed());
-        if (q.scalar().toString().trimmed() != QLatin1String("C"))
+        if (journal::partita::TipoIvaRegistro(Sessione->IBDatabase1, tr, m_riga.testo("TIPOREGISTROIVA").trimmed())
+                .value_or(QString()) != QLatin1String("C"))
             return;
     }
     auto &f = journal::finestraScadenze();
     if (!f.Apri)
         return; // nothing to generate with in this installation
-    journal::DocumentoScadenze d;
+    TDocumentoScadenze d;
     if (memorizzata)
-        d = journal::RichiestaScadenze(*memorizzata, Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false));
+        d = schedule::RichiestaScadenze(*memorizzata, Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false));
     else
         RichiestaScadenze(d);
     if (f.Apri(window(), Sessione, d, true))

@@ -17,8 +17,8 @@ class QTableView;
 class QToolButton;
 class TDataModuleQuadrel;
 class TTabXForm;
+struct TDocumentoScadenze;
 namespace journal {
-struct DocumentoScadenze;
 struct VoceGiornale;
 }
 
@@ -60,7 +60,7 @@ public:
     void CheckScadenze(const journal::VoceGiornale *memorizzata = nullptr);
     // The instalments request of the current entry (payment terms, document
     // kind, totals); the reason must have a subject kind.
-    void RichiestaScadenze(journal::DocumentoScadenze &documento);
+    void RichiestaScadenze(TDocumentoScadenze &documento);
     const TRigaCorrente &Riga() const { return m_riga; }
     // Closes the row queries (before the session goes).
     void Chiudi();

@@ -8,6 +8,8 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/widgets/EditData.h"
 #include "journal/FinestreEsterne.h"
+#include "journal/LettureFtFornIntra.h"
+#include "journal/LetturePartita.h"
 #include "journal/Regole.h"
 #include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -291,16 +293,12 @@ void TPartitaEdit2Frame::Inizializza()
             return;
         db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(Sessione->IBDatabase1, &tr, QStringLiteral("SELECT CODICE, DESCRIZIONE, CAMBIO FROM DIVISE ORDER BY DESCRIZIONE"));
-        q.open();
-        while (!q.eof()) {
-            ComboDivisa->addItem(q.asString("DESCRIZIONE"));
-            ComboCodDivisa << q.asString("CODICE");
+        for (const journal::intra::Divisa &d : journal::intra::Divise(Sessione->IBDatabase1, tr)) {
+            ComboDivisa->addItem(d.descrizione);
+            ComboCodDivisa << d.codice;
             // A rate keeps its own decimals (up to the column's six), as the
             // stored entry's rate is shown.
-            ComboCambioDivisa << (q.isNull("CAMBIO") ? QString()
-                                                      : fmt::formatFloat(QStringLiteral("0.######"), q.asDouble("CAMBIO")));
-            q.next();
+            ComboCambioDivisa << (d.cambio ? fmt::formatFloat(QStringLiteral("0.######"), *d.cambio) : QString());
         }
     });
     m_contoErarioAcq = Sessione->ValoreTabX(QStringLiteral("ContoErarioIVAAcq"), false).trimmed();
@@ -349,21 +347,15 @@ void TPartitaEdit2Frame::SettaPerInserimento(const QString &codiceInterno)
     // the session's snapshot, which may be older than the placeholder.
     db::Transaction lettura(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
     lettura.start();
-    db::Query q(Sessione->IBDatabase1, &lettura,
-                QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO ,CAUSALE FROM PNOTA WHERE "
-                               "CODICEINTERNO=:CODICE"));
-    q.bind("CODICE", codiceInterno.toLongLong());
-    q.open();
-    if (!q.eof()) {
-        EditDataRegistrazione->setText(sqlData(q.asDate("DATAREGISTRAZIONE")));
-        EditNRegistrazione->setText(q.asString("NREGISTRAZIONE"));
-        const QString es = q.asString("ESERCIZIO").trimmed();
-        EditEsercizio->setText(es == QLatin1String("C")   ? QStringLiteral("CORRENTE")
-                               : es == QLatin1String("P") ? QStringLiteral("PRECEDENTE")
-                                                          : QString());
-        EditCausale->setText(q.isNull("CAUSALE") ? QString() : q.asString("CAUSALE"));
+    if (const std::optional<journal::partita::Segnaposto> p =
+            journal::partita::LeggiSegnaposto(Sessione->IBDatabase1, lettura, codiceInterno.toLongLong())) {
+        EditDataRegistrazione->setText(sqlData(p->dataRegistrazione));
+        EditNRegistrazione->setText(p->nRegistrazione);
+        EditEsercizio->setText(p->esercizio == QLatin1String("C")   ? QStringLiteral("CORRENTE")
+                               : p->esercizio == QLatin1String("P") ? QStringLiteral("PRECEDENTE")
+                                                                    : QString());
+        EditCausale->setText(p->causale);
     }
-    q.close();
     m_memorizzata = TPNota(); // a new entry's placeholder holds nothing more
     EditCodiceInterno->setText(codiceInterno);
     m_note.clear();
@@ -598,16 +590,10 @@ void TPartitaEdit2Frame::ProtocolloManuale()
         const QDate data = fmt::strToDate(EditDataRegistrazione->text());
         db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(Sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE TIPOREGISTROIVA=:TIPO AND "
-                                   "NREGISTROIVA=:NUMERO AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO AND "
-                                   "CODICEINTERNO<>:CODICE AND NPROTOCOLLO=:PROT"));
-        q.bind("TIPO", EditTipoRegIva->text());
-        q.bind("NUMERO", EditNRegIva->text().trimmed().toLongLong());
-        q.bind("ANNO", (data.isValid() ? data : QDate::currentDate()).year());
-        q.bind("CODICE", EditCodiceInterno->text().toLongLong());
-        q.bind("PROT", n);
-        if (q.scalar().toLongLong() == 0) {
+        if (!journal::partita::ProtocolloUsato(Sessione->IBDatabase1, tr, EditTipoRegIva->text(),
+                                               EditNRegIva->text().trimmed().toLongLong(),
+                                               (data.isValid() ? data : QDate::currentDate()).year(),
+                                               EditCodiceInterno->text().toLongLong(), n)) {
             EditNProtocollo->setText(QString::number(n));
             return;
         }
@@ -623,13 +609,9 @@ void TPartitaEdit2Frame::decodificaPersona()
         return;
     db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(Sessione->IBDatabase1, &tr,
-                m_tipoSoggetto == 1 ? QStringLiteral("SELECT RAGSOC FROM FORNITO WHERE CODICE=:CODICE")
-                                    : QStringLiteral("SELECT RAGSOC FROM CLIENTI WHERE CODICE=:CODICE"));
-    q.bind("CODICE", codice);
-    const QVariant v = q.scalar();
-    if (!v.isNull())
-        EditRagSocPersona->setText(v.toString());
+    if (const std::optional<QString> r =
+            journal::partita::RagioneSociale(Sessione->IBDatabase1, tr, m_tipoSoggetto == 1, codice))
+        EditRagSocPersona->setText(*r);
 }
 
 void TPartitaEdit2Frame::decodificaPagamento()
@@ -649,13 +631,9 @@ void TPartitaEdit2Frame::AgganciaPagamento()
         return;
     db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(Sessione->IBDatabase1, &tr,
-                m_tipoSoggetto == 1 ? QStringLiteral("SELECT CODICEPAGAMENTO FROM FORNITO WHERE CODICE=:CODICE")
-                                    : QStringLiteral("SELECT CODICEPAGAMENTO FROM CLIENTI WHERE CODICE=:CODICE"));
-    q.bind("CODICE", EditPersona->text());
-    q.open();
-    if (!q.eof() && !q.isNull("CODICEPAGAMENTO")) {
-        EditPagamento->setText(q.asString("CODICEPAGAMENTO"));
+    if (const std::optional<QString> pagamento = journal::intra::PagamentoSoggetto(
+            Sessione->IBDatabase1, tr, m_tipoSoggetto == 1, EditPersona->text())) {
+        EditPagamento->setText(*pagamento);
         decodificaPagamento();
     }
 }
@@ -756,10 +734,9 @@ void TPartitaEdit2Frame::ImponibileAutomatico()
     platform::Importo aliquota;
     if (journal::LeggiIntero(m_causale.IvaAutomazioni, codice)) {
         Sessione->IBTransaction1.start();
-        db::Query q(Sessione->IBDatabase1, &Sessione->IBTransaction1,
-                    QStringLiteral("SELECT ALIQUOTA FROM CODIVA WHERE CODICE=:CODICE"));
-        q.bind("CODICE", codice);
-        aliquota = db::toImporto(q.scalar());
+        if (const std::optional<journal::intra::CodiceIva> iva =
+                journal::intra::LeggiCodiceIva(Sessione->IBDatabase1, Sessione->IBTransaction1, codice))
+            aliquota = iva->aliquota;
     }
     platform::Importo imponibile;
     if (!journal::ImponibileDaTotale(importo, aliquota, imponibile))
@@ -790,11 +767,7 @@ void TPartitaEdit2Frame::CheckRitAcc()
         return;
     {
         Sessione->IBTransaction1.start();
-        db::Query q(Sessione->IBDatabase1, &Sessione->IBTransaction1,
-                    QStringLiteral("SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE=:CODICE"));
-        q.bind("CODICE", fornitore);
-        const QVariant v = q.scalar();
-        if (v.isNull() || v.toLongLong() != 1)
+        if (!journal::partita::FornitoreConRitenuta(Sessione->IBDatabase1, Sessione->IBTransaction1, fornitore))
             return;
     }
     const QString numeroDoc = session::ApiceAcuto(EditNDoc->text());
@@ -816,23 +789,15 @@ void TPartitaEdit2Frame::CheckRitAcc()
     if (dataDoc.isValid() && !numeroDoc.isEmpty()) {
         db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(Sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT ID, DATAPAGAMENTO, ( COALESCE(TOTALEFATTURA,0) - "
-                                   "COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0) ) AS IMPORTO FROM FATTRA "
-                                   "WHERE DATAFATTURA=:DATA AND NUMEROFATTURA=:NUMERO AND FORNITORE=:FORNITORE AND "
-                                   "RATA=1"));
-        q.bind("DATA", dataDoc);
-        q.bind("NUMERO", numeroDoc);
-        q.bind("FORNITORE", fornitore);
-        q.open();
-        if (q.eof()) {
+        const std::optional<journal::partita::RataRitenuta> rata =
+            journal::partita::PrimaRataRitenuta(Sessione->IBDatabase1, tr, dataDoc, numeroDoc, fornitore);
+        if (!rata) {
             ui::warning(journal::AvvisoFatturaRitenutaMancante());
             return;
         }
-        const QString id = q.asString("ID");
-        const platform::Importo daPagare = q.asImporto("IMPORTO");
-        const QDate pagata = q.isNull("DATAPAGAMENTO") ? QDate() : q.asDate("DATAPAGAMENTO");
-        q.close();
+        const QString id = rata->id;
+        const platform::Importo daPagare = rata->daPagare;
+        const QDate pagata = rata->dataPagamento;
         const journal::ControlloRitenuta c =
             journal::ControllaImportoRitenuta(numeroDoc + QStringLiteral(" del ") + sqlData(dataDoc), importo, daPagare);
         ui::warning(c.avviso);
@@ -874,19 +839,11 @@ bool TPartitaEdit2Frame::scriviPagamentoRitenuta(db::Transaction &tr)
     m_fattRaId.clear();
     if (m_causale.Codice.isEmpty() || m_causale.TipoMovimento != 1 || m_tipoSoggetto != 1)
         return true;
-    {
-        db::Query q(Sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT COUNT(*) FROM FATTRA R JOIN FORNITO F ON F.CODICE=R.FORNITORE WHERE "
-                                   "R.ID=:ID AND R.FORNITORE=:FORNITORE AND R.DATAFATTURA=:DATA AND "
-                                   "R.NUMEROFATTURA=:NUMERO AND R.RATA=1 AND F.ESISTERITENUTAACC=1"));
-        q.bind("ID", id.toLongLong());
-        q.bind("FORNITORE", session::ApiceAcuto(EditPersona->text()));
-        const QDate dataDoc = fmt::strToDate(EditDataDoc->text().trimmed());
-        q.bind("DATA", dataDoc.isValid() ? QVariant(dataDoc) : QVariant());
-        q.bind("NUMERO", session::ApiceAcuto(EditNDoc->text()));
-        if (q.scalar().toLongLong() == 0)
-            return true;
-    }
+    if (!journal::partita::RataRitenutaDelDocumento(Sessione->IBDatabase1, tr, id.toLongLong(),
+                                                    session::ApiceAcuto(EditPersona->text()),
+                                                    fmt::strToDate(EditDataDoc->text().trimmed()),
+                                                    session::ApiceAcuto(EditNDoc->text())))
+        return true;
     // The registration date may have changed since the check: the payment
     // date is the one stored with the entry.
     const QDate data = fmt::strToDate(EditDataRegistrazione->text().trimmed());

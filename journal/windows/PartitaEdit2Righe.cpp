@@ -4,6 +4,8 @@
 
 #include "journal/windows/PartitaEdit2Frame.h"
 
+#include "journal/LettureFtFornIntra.h"
+#include "journal/LetturePartita.h"
 #include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
@@ -322,13 +324,10 @@ void TPartitaEdit2Frame::AgganciaCodIva(int r, const QString &codice)
     if (journal::LeggiIntero(codice, n)) {
         db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(Sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT ALIQUOTA, DESCRIZIONERIDOTTA FROM CODIVA WHERE CODICE=:CODICE"));
-        q.bind("CODICE", n);
-        q.open();
-        if (!q.eof()) {
-            aliquota = q.asImporto("ALIQUOTA");
-            descrizione = q.asString("DESCRIZIONERIDOTTA");
+        if (const std::optional<journal::intra::CodiceIva> iva =
+                journal::intra::LeggiCodiceIva(Sessione->IBDatabase1, tr, n)) {
+            aliquota = iva->aliquota;
+            descrizione = iva->descrizioneRidotta;
         }
     }
     scrivi(GridMovimenti2, r, C2CodiceIva, codice);
@@ -401,11 +400,7 @@ void TPartitaEdit2Frame::MostraMovimenti()
     if (!soggetto.isEmpty()) {
         db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(Sessione->IBDatabase1, &tr,
-                    m_tipoSoggetto == 1 ? QStringLiteral("SELECT COUNT(*) AS TOT FROM FORNITO WHERE CODICE=:CODICE")
-                                        : QStringLiteral("SELECT COUNT(*) AS TOT FROM CLIENTI WHERE CODICE=:CODICE"));
-        q.bind("CODICE", soggetto);
-        if (q.scalar().toLongLong() == 0) {
+        if (!journal::partita::SoggettoEsiste(Sessione->IBDatabase1, tr, m_tipoSoggetto == 1, soggetto)) {
             ui::warning(QStringLiteral("Attenzione: il soggetto impostato non è codificato"));
             focus(EditPersona);
             return;

@@ -5,18 +5,21 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
+#include "journal/LetturePartita.h"
 #include "journal/windows/FramePartitaRicerche.h"
 #include "journal/windows/PaginaPartitario.h"
 #include "journal/windows/PartitaEdit1Frame.h"
 #include "journal/windows/PartitaEdit2Frame.h"
 #include "journal/Regole.h"
 #include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/RegistriIva.h"
 #include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
+#include "schedule/ScadenzeDocumento.h"
 #include "schedule/ScritturaScadenze.h"
 
 #include <QApplication>
@@ -54,7 +57,7 @@ QString rifiutoScadenze(const QStringList &avviate)
 // The document whose instalments go with the entry: an invoice (a VAT
 // register and the document's references) of a customer or a supplier,
 // when no other entry in a VAT register carries the same document.
-bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, journal::DocumentoScadenze &d)
+bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, TDocumentoScadenze &d)
 {
     const QString cliente = rigaTesto(riga, "CODICECLIENTE");
     const QString fornitore = rigaTesto(riga, "CODICEFORNITORE");
@@ -62,26 +65,14 @@ bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, jou
         rigaTesto(riga, "NDOCUMENTO").isEmpty() || !riga.valore("DATADOCUMENTO").toDate().isValid() ||
         (cliente.isEmpty() && fornitore.isEmpty()))
         return false;
-    d = {};
-    d.fornitore = cliente.isEmpty();
-    d.soggetto = d.fornitore ? fornitore : cliente;
-    d.dataDocumento = riga.valore("DATADOCUMENTO").toDate();
-    d.numeroDocumento = rigaTesto(riga, "NDOCUMENTO");
-    d.lineaDocumento = rigaTesto(riga, "LINEADOCUMENTO");
+    const bool diFornitore = cliente.isEmpty();
+    d = schedule::DocumentoScadenze(diFornitore, riga.valore("DATADOCUMENTO").toDate(), rigaTesto(riga, "NDOCUMENTO"),
+                                    rigaTesto(riga, "LINEADOCUMENTO"), diFornitore ? fornitore : cliente);
     db::Transaction tr(archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(archivio, &tr,
-                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CODICEINTERNO<>:CODICE\n  AND\n"
-                               "  TIPOREGISTROIVA IS NOT NULL\n  AND\n  DATADOCUMENTO=:DATA\n  AND\n"
-                               "  NDOCUMENTO=:NUMERO\n  AND\n  COALESCE(TRIM(LINEADOCUMENTO),'')=:LINEA\n  AND\n  ")
-                    + (d.fornitore ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"))
-                    + QStringLiteral("=:SOGGETTO"));
-    q.bind("CODICE", riga.valore("CODICEINTERNO").toLongLong());
-    q.bind("DATA", d.dataDocumento);
-    q.bind("NUMERO", d.numeroDocumento);
-    q.bind("LINEA", d.lineaDocumento);
-    q.bind("SOGGETTO", d.soggetto);
-    const bool altre = q.scalar().toLongLong() > 0;
+    const bool altre = journal::partita::AltreRegistrazioniDelDocumento(
+        archivio, tr, riga.valore("CODICEINTERNO").toLongLong(), diFornitore, d.CodicePersona, d.DataDocumento,
+        d.NumeroDocumento, d.LineaDocumento);
     tr.commit();
     return !altre;
 }
@@ -304,7 +295,7 @@ void TPartitaForm::Inizializzazione()
 QStringList TPartitaForm::TestoQuery()
 {
     EditSelezione->clear();
-    QStringList righe{"SELECT", "  *", "FROM", "  PNOTA", "WHERE", "  CODICEINTERNO IS NOT NULL"};
+    QStringList righe = journal::partita::TestoRegistrazioni();
     QueryPNota->params.clear();
     if (m_selezioneAttiva)
         EditSelezione->setText(FramePartitaRicerche1->AggiungiSQLCriteriDiRicerca(righe, QueryPNota->params));
@@ -773,25 +764,14 @@ void TPartitaForm::Elimina()
     QString domanda = QStringLiteral("Confermare l'eliminazione della registrazione?");
     bool decrementa = false;
     if (!tipo.isEmpty() && !numero.isEmpty() && !protocollo.isEmpty()) {
+        const QString massimo =
+            ledger::RegistriIva(m_sessione->IBDatabase1).ProtocolloPartitaDoppia(tipo, numero.toInt(), data.year());
         db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(m_sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT\n  MAX(NPROTOCOLLO) AS NPROTOCOLLO\nFROM\n  PNOTA\nWHERE\n"
-                                   "  TIPOREGISTROIVA=:TIPO\n  AND\n  NREGISTROIVA=:NUMERO\n  AND\n"
-                                   "  EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO"));
-        q.bind("TIPO", tipo);
-        q.bind("NUMERO", numero.toLongLong());
-        q.bind("ANNO", data.year());
-        const QVariant massimo = q.scalar();
-        db::Query a(m_sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT\n  MAX(EXTRACT(YEAR FROM DATAREGISTRAZIONE))\nFROM\n  PNOTA\nWHERE\n"
-                                   "  TIPOREGISTROIVA=:TIPO\n  AND\n  NREGISTROIVA=:NUMERO\n  AND\n"
-                                   "  NPROTOCOLLO IS NOT NULL"));
-        a.bind("TIPO", tipo);
-        a.bind("NUMERO", numero.toLongLong());
-        const int annoCorrente = a.scalar().toInt();
-        if (!massimo.isNull()) {
-            if (massimo.toString() == protocollo) {
+        const int annoCorrente =
+            journal::partita::UltimoAnnoProtocolli(m_sessione->IBDatabase1, tr, tipo, numero.toLongLong());
+        if (!massimo.isEmpty()) {
+            if (massimo == protocollo) {
                 if (data.year() == annoCorrente) {
                     decrementa = true;
                     domanda = QStringLiteral("Attenzione: verrà decrementato il progressivo N. Protocollo nel registro "
@@ -808,7 +788,7 @@ void TPartitaForm::Elimina()
     }
     // An invoice takes its instalments with it (in the delete's own
     // transaction), unless the schedule has already worked on them.
-    journal::DocumentoScadenze documento;
+    TDocumentoScadenze documento;
     auto &scadenzario = journal::finestraScadenze();
     const bool conScadenze = scadenzario.EliminaConDocumento &&
                              documentoConScadenze(m_sessione->IBDatabase1, riga, documento);
@@ -830,11 +810,7 @@ void TPartitaForm::Elimina()
         !rigaTesto(riga, "DATADOCUMENTO").isEmpty() && tipo.isEmpty() && numero.isEmpty()) {
         db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(m_sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  SCADCLI\nWHERE\n  ID_CONTABILIZZATO=:CODICE\n"
-                                   "  AND\n  PAGATO=1\n  AND\n  CONTABILIZZATO=1"));
-        q.bind("CODICE", m_chiave.toLongLong());
-        scadenze = q.scalar().toLongLong() > 0;
+        scadenze = schedule::IncassoConScadenzeContabilizzate(m_sessione->IBDatabase1, tr, m_chiave.toLongLong());
     }
 
     // The user decides whether the instalments become unpaid and unposted
@@ -928,7 +904,7 @@ void TPartitaForm::Scadenze()
                                    "un cliente o un fornitore"));
         return;
     }
-    journal::DocumentoScadenze documento;
+    TDocumentoScadenze documento;
     FramePartitaEdit1_1->RichiestaScadenze(documento);
     finestra.Apri(this, m_sessione, documento, false);
     AggiornaVisualizzazione();

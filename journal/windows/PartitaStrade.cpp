@@ -9,6 +9,8 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
+#include "journal/LettureReverseCharge.h"
+#include "journal/LetturePartita.h"
 #include "journal/windows/FtFornIntraForm.h"
 #include "journal/windows/PaginaPartitario.h"
 #include "journal/windows/PartitaEdit1Frame.h"
@@ -144,68 +146,36 @@ void TPartitaForm::Ritenuta()
         db::Transaction tr(a, db::TransactionParams::readCommitted());
         tr.start();
         // The supplier's withholding data.
-        db::Query f(a, &tr,
-                    QStringLiteral("SELECT\n  C.PERCIMPDAASSARIT,\n  C.PERCENTUALERITACC,\n  C.ENASARCO,\n  C.PERCENASARCO\n"
-                                   "FROM\n  FORNITO A\n  LEFT JOIN FORNRA B ON\n  A.CODICE=B.CODICE\n"
-                                   "  LEFT JOIN CAURITA C ON\n  B.CAUSALERITENUTA=C.CODICE\nWHERE\n  A.CODICE=:FORNITORE"));
-        f.bind("FORNITORE", fornitore);
-        f.open();
-        if (f.eof()) {
+        const std::optional<journal::partita::DatiRitenuta> dati =
+            journal::partita::DatiRitenutaFornitore(a, tr, fornitore);
+        if (!dati) {
             ui::warning(QStringLiteral("Attenzione: il fornitore \"") + fornitore + QStringLiteral("\" non è codificato"));
             return;
         }
-        const platform::Importo percImponibile = importo(f.value(QStringLiteral("PERCIMPDAASSARIT")));
-        const platform::Importo percRitenuta = importo(f.value(QStringLiteral("PERCENTUALERITACC")));
-        const platform::Importo percEnasarco = f.value(QStringLiteral("ENASARCO")).toInt() != 0
-                                                   ? importo(f.value(QStringLiteral("PERCENASARCO")))
-                                                   : platform::Importo();
+        const platform::Importo percImponibile = dati->percImponibile;
+        const platform::Importo percRitenuta = dati->percRitenuta;
+        const platform::Importo percEnasarco = dati->percEnasarco;
         // The record of this invoice, when there is one already.
-        db::Query e(a, &tr,
-                    QStringLiteral("SELECT\n  ID\nFROM\n  FATTRA\nWHERE\n  DATAFATTURA=:DATA\n  AND\n"
-                                   "  NUMEROFATTURA=:NUMERO\n  AND\n  FORNITORE=:FORNITORE\n  AND\n  RATA=1"));
-        e.bind("DATA", dataDoc);
-        e.bind("NUMERO", numero);
-        e.bind("FORNITORE", fornitore);
-        const QVariant esistente = e.scalar();
-        if (!esistente.isNull()) {
-            id = esistente.toString();
+        if (const std::optional<journal::partita::RataRitenuta> esistente =
+                journal::partita::PrimaRataRitenuta(a, tr, dataDoc, numero, fornitore)) {
+            id = esistente->id;
         } else {
             // Stamp duty: the taxable amount of the entry's rows on that VAT code.
             platform::Importo bollo;
             const QString codiceBollo = m_sessione->ValoreTabX(QStringLiteral("FTE_CodIVABollo"), false).trimmed();
             qint64 cb = 0;
             if (journal::LeggiIntero(codiceBollo, cb)) {
-                db::Query b(a, &tr,
-                            QStringLiteral("SELECT\n  SUM(IMPONIBILE) AS VALORE\nFROM\n  PNOTAMOV\nWHERE\n"
-                                           "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  CODICEIVA=:IVA"));
-                b.bind("CODICE", chiave.toLongLong());
-                b.bind("IVA", cb);
-                bollo = importo(b.scalar());
+                bollo = journal::partita::ImponibileCodiceIva(a, tr, chiave.toLongLong(), cb);
             }
             // Pension fund of the purchase invoice, when it is there.
             platform::Importo contributo, imponibileCassa;
-            {
-                db::Query c(a, &tr,
-                            QStringLiteral("SELECT\n  IMPORTOCONTRIBUTOCASSAPREV,\n  IMPONIBILECASSAPREV\nFROM\n"
-                                           "  FATTURECAR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n  NDOCUMENTO=:NUMERO\n"
-                                           "  AND\n  CODICEFORNITORE=:FORNITORE"));
-                c.bind("DATA", dataDoc);
-                c.bind("NUMERO", numero);
-                c.bind("FORNITORE", fornitore);
-                c.open();
-                if (!c.eof()) {
-                    contributo = importo(c.value(QStringLiteral("IMPORTOCONTRIBUTOCASSAPREV")));
-                    imponibileCassa = importo(c.value(QStringLiteral("IMPONIBILECASSAPREV")));
-                }
+            if (const std::optional<journal::partita::CassaPrevidenza> cassa =
+                    journal::partita::CassaFatturaAcquisto(a, tr, dataDoc, numero, fornitore)) {
+                contributo = cassa->contributo;
+                imponibileCassa = cassa->imponibile;
             }
             // The entry's VAT, Dare positive.
-            db::Query v(a, &tr,
-                        QStringLiteral("SELECT\n  SUM(\n    CASE A.DAREAVERE\n      WHEN 'D' THEN +COALESCE(A.IMPOSTA,0)\n"
-                                       "      WHEN 'A' THEN -COALESCE(A.IMPOSTA,0)\n    ELSE\n      0\n    END\n"
-                                       "  ) AS IMPOSTA\nFROM\n  PNOTAMOV A\n  INNER JOIN CODIVA B ON\n"
-                                       "  A.CODICEIVA=B.CODICE\nWHERE\n  A.CODICEREGISTRAZIONE=:CODICE"));
-            v.bind("CODICE", chiave.toLongLong());
-            const platform::Importo iva = importo(v.scalar());
+            const platform::Importo iva = journal::partita::ImpostaRegistrazione(a, tr, chiave.toLongLong());
             tr.commit();
 
             TDataModuleQuadrel *dm = m_dm;
@@ -281,14 +251,12 @@ void TPartitaForm::VisualizzaDocumento()
     {
         db::Transaction tr(a, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(a, &tr, QStringLiteral("SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE"));
-        q.bind("CODICE", tipo);
-        q.open();
-        if (q.eof()) {
+        const std::optional<QString> tipoIva = journal::partita::TipoIvaRegistro(a, tr, tipo);
+        if (!tipoIva) {
             ui::warning(QStringLiteral("Registro IVA non riconosciuto"));
             return;
         }
-        acquisto = q.asString("TIPOIVA").trimmed() == QLatin1String("C");
+        acquisto = *tipoIva == QLatin1String("C");
     }
     const QString chiave = campo(riga, "CODICEINTERNO");
     if (!provaBlocco(chiave))
@@ -298,17 +266,14 @@ void TPartitaForm::VisualizzaDocumento()
     {
         db::Transaction tr(a, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(a, &tr,
-                    acquisto ? QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURECAR\nWHERE\n  IDPNOTA=:CODICE")
-                             : QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURE\nWHERE\n  IDPNOTA=:CODICE"));
-        q.bind("CODICE", chiave.toLongLong());
-        q.open();
-        if (q.eof()) {
+        const std::optional<journal::partita::DocumentoRegistrazione> documento =
+            journal::partita::DocumentoDellaRegistrazione(a, tr, acquisto, chiave.toLongLong());
+        if (!documento) {
             ui::warning(QStringLiteral("Documento non trovato"));
             return;
         }
-        id = q.value(QStringLiteral("ID")).toLongLong();
-        linea = q.asString("LINEA");
+        id = documento->id;
+        linea = documento->linea;
     }
     // A series the viewer cannot take is refused rather than cut (a cut
     // series would name another document).
@@ -522,23 +487,11 @@ void TPartitaForm::ReverseCharge()
     db::Database &a = m_sessione->IBDatabase1;
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
-    bool fornitoreTrovato = false;
-    QString rifCli, contoFornitore, contoFornitoreCodice;
-    {
-        db::Query q(a, &tr,
-                    QStringLiteral("SELECT\n  A.%1 AS RIF_CLI,\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n"
-                                   "  FORNITO A\n  LEFT JOIN PCONTI B ON\n  A.CONTO=B.CODICE\nWHERE\n"
-                                   "  A.CODICE=:FORNITORE")
-                        .arg(campoRifCli));
-        q.bind("FORNITORE", fornitore);
-        q.open();
-        if (!q.eof()) {
-            fornitoreTrovato = true;
-            rifCli = q.asString("RIF_CLI").trimmed();
-            contoFornitore = q.asString("CONTO").trimmed();
-            contoFornitoreCodice = q.asString("CONTO_CODICE").trimmed();
-        }
-    }
+    const std::optional<journal::FornitoreReverseCharge> datiFornitore =
+        journal::LeggiFornitoreReverseCharge(a, tr, campoRifCli, fornitore);
+    const bool fornitoreTrovato = datiFornitore.has_value();
+    const QString rifCli = datiFornitore ? datiFornitore->cliente : QString();
+    const QString contoFornitore = datiFornitore ? datiFornitore->conto.conto : QString();
     // 11. Completed already: the supplier's entry with the reference text,
     // or the compensating sales entry of its transitory customer.
     const QString dataTestoDoc = dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
@@ -559,26 +512,22 @@ void TPartitaForm::ReverseCharge()
         ui::warning(fornitoreTesto + QStringLiteral(" che non ha un conto impostato"));
         return;
     }
-    if (contoFornitoreCodice.isEmpty()) {
+    if (!datiFornitore->conto.codificato) {
         ui::warning(fornitoreTesto + QStringLiteral(" che ha il conto \"") + contoFornitore +
                     QStringLiteral("\" non codificato"));
         return;
     }
     // 14. The transitory customer, when the supplier has one.
     if (!rifCli.isEmpty()) {
-        db::Query q(a, &tr,
-                    "SELECT\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n  CLIENTI A\n  LEFT JOIN PCONTI B ON\n"
-                    "  A.CONTO=B.CODICE\nWHERE\n  A.CODICE=:CLIENTE");
-        q.bind("CLIENTE", rifCli);
-        q.open();
+        const journal::ContoSoggetto cliente = journal::LeggiContoSoggetto(a, tr, false, rifCli);
         const QString clienteTesto =
             QStringLiteral("Attenzione: il cliente compensativo di riferimento \"") + rifCli + QStringLiteral("\"");
-        if (q.eof()) {
+        if (!cliente.trovato) {
             ui::warning(clienteTesto + QStringLiteral(" non è codificato"));
             return;
         }
-        if (q.asString("CONTO_CODICE").trimmed().isEmpty()) {
-            ui::warning(clienteTesto + QStringLiteral(" ha il conto \"") + q.asString("CONTO").trimmed() +
+        if (!cliente.codificato) {
+            ui::warning(clienteTesto + QStringLiteral(" ha il conto \"") + cliente.conto +
                         QStringLiteral("\" che non è codificato"));
             return;
         }
@@ -635,24 +584,12 @@ void TPartitaForm::GiroBollaDoganale()
         // (cut to its length: a long number is not whole in it).
         db::Transaction tr(a, db::TransactionParams::readCommitted());
         tr.start();
-        QString testo = QStringLiteral("SELECT\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  DATAREGISTRAZIONE=:DATA\n"
-                                       "  AND\n  CAUSALE=:CAUSALE\n  AND\n  IMPORTO=:IMPORTO");
-        if (!bolla.NDocumento.isEmpty())
-            testo += QStringLiteral("\n  AND\n  (DESCRIZIONESUPPLEMENTARE CONTAINING :DOCUMENTO OR "
-                                    "DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE)");
-        db::Query q(a, &tr, testo);
-        q.bind("DATA", bolla.DataRegistrazione);
-        q.bind("CAUSALE", causaleGiroN);
-        q.bind("IMPORTO", bolla.Importo);
-        if (!bolla.NDocumento.isEmpty()) {
-            q.bind("DOCUMENTO", bolla.NDocumento);
-            q.bind("DESCRIZIONE",
-                   platform::primiCaratteri(session::ApiceAcuto(giro.PNota.DescrizioneSupplementare), 30));
-        }
-        q.open();
-        if (!q.eof()) {
-            ui::warning(QStringLiteral("Attenzione: è già presente il giro conto\r(NRegistrazione: ") +
-                        q.asString("NREGISTRAZIONE") + QLatin1Char(')'));
+        const std::optional<QString> presente = journal::partita::GiroBollaPresente(
+            a, tr, bolla.DataRegistrazione, causaleGiroN, bolla.Importo, bolla.NDocumento,
+            platform::primiCaratteri(session::ApiceAcuto(giro.PNota.DescrizioneSupplementare), 30));
+        if (presente) {
+            ui::warning(QStringLiteral("Attenzione: è già presente il giro conto\r(NRegistrazione: ") + *presente +
+                        QLatin1Char(')'));
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
+#include "journal/LetturePartitari.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TRSottoContoForm.h"
 #include "platform/ui/Interaction.h"
@@ -129,13 +130,8 @@ TPartitarioGenForm::~TPartitarioGenForm()
 
 QStringList TPartitarioGenForm::ComponiSelezione()
 {
-    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  PCONTI"),
-                    QStringLiteral("WHERE"), QStringLiteral("  CODICE IS NOT NULL")};
     QVariantMap params;
-    if (!EditCodice->text().isEmpty()) {
-        sql << QStringLiteral("  AND") << QStringLiteral("  CODICE=:CODICE");
-        params.insert(QStringLiteral("CODICE"), EditCodice->text());
-    }
+    QStringList sql = journal::partitari::SelezioneConti(EditCodice->text(), params);
     FiltroDescrizioneConto(sql, params, EditDescrizione->text());
     QueryPConti->params = params;
     return sql;

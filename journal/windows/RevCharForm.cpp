@@ -3,6 +3,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
+#include "journal/LettureReverseCharge.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TContoForm.h"
@@ -16,75 +17,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <memory>
 
-namespace journal {
-
-QString CampoRifCliVerificato(TDataModuleQuadrel *dm, const QString &impostazione)
-{
-    const QString nome = impostazione.trimmed().toUpper();
-    static const QRegularExpression identificatore(QStringLiteral("^[A-Z][A-Z0-9_$]{0,62}$"));
-    if (!identificatore.match(nome).hasMatch())
-        return {};
-    return dm->Archivio().columnExists(QStringLiteral("FORNITO"), nome) ? nome : QString();
-}
-
-bool ReverseChargePresente(TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
-                           const QString &causaleVendita, const QString &cliente)
-{
-    db::Database &a = dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    // The text as the writer stores it: apostrophes as "´", 30 characters.
-    QString testo = riferimento.left(30);
-    testo.replace(QLatin1Char('\''), QChar(0x00B4));
-    bool causaleOk = false;
-    const qint64 causale = causaleVendita.trimmed().toLongLong(&causaleOk);
-    db::Query q(a, &tr,
-                "SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTA\nWHERE\n  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"
-                "  (CODICEFORNITORE=:FORNITORE\n  OR\n  (CAUSALE=:CAUSALE\n  AND\n  CODICECLIENTE=:CLIENTE))");
-    q.bind("RIFERIMENTO", testo);
-    q.bind("FORNITORE", fornitore);
-    q.bind("CAUSALE", causaleOk ? QVariant(causale) : QVariant());
-    q.bind("CLIENTE", cliente.isEmpty() ? QVariant() : QVariant(cliente));
-    return q.scalar().toLongLong() > 0;
-}
-
-} // namespace journal
-
 namespace {
 
-QString dataTesto(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
-
-// The account of a customer or supplier and whether the chart has it.
-struct ContoSoggetto {
-    bool trovato = false;
-    QString conto;
-    bool codificato = false;
-};
-
-ContoSoggetto contoDi(TDataModuleQuadrel *dm, const char *tabella, const QString &codice)
+// Read committed: it sees a customer created a moment ago by this window.
+journal::ContoSoggetto contoDi(TDataModuleQuadrel *dm, bool fornitore, const QString &codice)
 {
-    db::Database &a = dm->Archivio();
-    // Read committed: it sees a customer created a moment ago by this window.
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n  %1 A\n  LEFT JOIN PCONTI B ON\n"
-                               "  A.CONTO=B.CODICE\nWHERE\n  A.CODICE=:CODICE")
-                    .arg(QString::fromLatin1(tabella)));
-    q.bind("CODICE", codice);
-    q.open();
-    ContoSoggetto r;
-    if (!q.eof()) {
-        r.trovato = true;
-        r.conto = q.asString("CONTO").trimmed();
-        r.codificato = !q.asString("CONTO_CODICE").trimmed().isEmpty();
-    }
-    return r;
+    return journal::LeggiContoSoggetto(dm->Archivio(), tr, fornitore, codice);
 }
 
 QString conErrore(const QString &testo, const db::Error &e) { return testo + e.message(); }
@@ -152,30 +96,11 @@ void TRevCharForm::leggiAcquisto(const QString &codiceInterno)
     db::Database &a = m_dm->Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
-    // The column named by the setting has been checked against the catalogue.
-    const QString campo = m_campoRifCli.isEmpty() ? QStringLiteral("CAST(NULL AS VARCHAR(20))")
-                                                  : QStringLiteral("B.") + m_campoRifCli;
-    db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  A.DATAREGISTRAZIONE,\n  A.NDOCUMENTO,\n  A.DATADOCUMENTO,\n"
-                               "  A.LINEADOCUMENTO,\n  A.IDDOCUMENTO,\n  A.CODICEFORNITORE,\n  %1 AS CAMPO_RIF_CLI,\n"
-                               "  A.IMPORTO,\n  A.IMPONIBILE,\n  B.RAGSOC\nFROM\n  PNOTA A\n  INNER JOIN FORNITO B ON\n"
-                               "  A.CODICEFORNITORE=B.CODICE\nWHERE\n  A.CODICEINTERNO=:CODICE")
-                    .arg(campo));
-    q.bind("CODICE", chiave);
-    q.open();
-    if (q.eof())
+    std::optional<journal::AcquistoLetto> letto = journal::LeggiAcquistoReverseCharge(a, tr, m_campoRifCli, chiave);
+    if (!letto)
         return;
-    journal::AcquistoReverseCharge &p = m_acquisto;
-    p.dataRegistrazione = q.asDate("DATAREGISTRAZIONE");
-    p.nDocumento = q.asString("NDOCUMENTO").trimmed();
-    p.dataDocumento = dataTesto(q.asDate("DATADOCUMENTO"));
-    p.lineaDocumento = q.asString("LINEADOCUMENTO").trimmed();
-    p.idDocumento = q.isNull("IDDOCUMENTO") ? 0 : qint32(q.asInt("IDDOCUMENTO"));
-    p.fornitore = q.asString("CODICEFORNITORE").trimmed();
-    m_ragSocFornitore = q.asString("RAGSOC").trimmed();
-    p.cliente = q.asString("CAMPO_RIF_CLI").trimmed();
-    p.importo = q.isNull("IMPORTO") ? platform::Importo() : q.asImporto("IMPORTO");
-    p.imponibile = q.isNull("IMPONIBILE") ? platform::Importo() : q.asImporto("IMPONIBILE");
+    m_acquisto = letto->acquisto;
+    m_ragSocFornitore = letto->ragSocFornitore;
 }
 
 void TRevCharForm::mostraDati()
@@ -289,7 +214,7 @@ void TRevCharForm::ButtonGenMovClick()
     }
     // Both accounts must be in the chart: an entry on an account that is
     // not there would not balance any ledger.
-    const ContoSoggetto fornitore = contoDi(m_dm, "FORNITO", p.fornitore);
+    const journal::ContoSoggetto fornitore = contoDi(m_dm, true, p.fornitore);
     if (!fornitore.trovato || fornitore.conto.isEmpty() || !fornitore.codificato) {
         ui::warning(QStringLiteral("Attenzione: la registrazione fa riferimento al fornitore \"") + p.fornitore +
                     (!fornitore.trovato        ? QStringLiteral("\" che non è codificato")
@@ -298,7 +223,7 @@ void TRevCharForm::ButtonGenMovClick()
                                                        QStringLiteral("\" non codificato")));
         return;
     }
-    const ContoSoggetto cliente = contoDi(m_dm, "CLIENTI", p.cliente);
+    const journal::ContoSoggetto cliente = contoDi(m_dm, false, p.cliente);
     if (!cliente.trovato) {
         ui::warning(QStringLiteral("Attenzione: il cliente compensativo di riferimento \"") + p.cliente +
                     QStringLiteral("\" non è codificato"));

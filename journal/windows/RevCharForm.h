@@ -6,28 +6,13 @@
 // account. Both entries, their protocol numbers included, are written in
 // one transaction: a failure leaves none of them.
 
-#include "journal/Regole.h"
+#include "journal/LettureReverseCharge.h"
 
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
 class TDataModuleQuadrel;
-
-namespace journal {
-
-// The column of FORNITO named by the setting CampoRifCliRevChar, checked
-// against the archive's catalogue: the column's name as the catalogue has
-// it, empty when the text names no column of FORNITO.
-QString CampoRifCliVerificato(TDataModuleQuadrel *dm, const QString &impostazione);
-
-// True when the purchase of `fornitore` with the reference text has been
-// completed already: an entry with the supplier's code and that text, or
-// the compensating sales entry (sales reason, transitory customer, text).
-bool ReverseChargePresente(TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
-                           const QString &causaleVendita, const QString &cliente);
-
-} // namespace journal
 
 class TRevCharForm : public QDialog {
     Q_OBJECT

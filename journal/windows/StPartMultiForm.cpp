@@ -3,6 +3,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
+#include "journal/LetturePartitari.h"
 #include "journal/partitario/CalcolaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TRSottoContoForm.h"
@@ -328,40 +329,18 @@ bool TStPartMultiForm::CalcolaPartitari()
 
     // 5: the accounts, every value bound.
     const int tipoReport = GruppoTipoReport->checkedId();
-    QString sql = QStringLiteral("SELECT\n  A.CODICE,\n  A.DESCRIZIONE\nFROM\n  PCONTI A\n"
-                                 "  LEFT JOIN CLIENTI B ON\n  A.CODICE=B.CONTO\n"
-                                 "  LEFT JOIN FORNITO C ON\n  A.CODICE=C.CONTO\n"
-                                 "WHERE\n  A.TIPO=3\n  AND\n  A.CODICE>=:INIZIO\n  AND\n  A.CODICE<=:FINE\n");
-    if (tipoReport == 2) {
-        sql += QStringLiteral("  AND\n  (\n    B.CODICE IS NOT NULL\n    OR\n    C.CODICE IS NOT NULL\n  )\n");
-    } else {
-        if (CheckEscludiClienti->isChecked())
-            sql += QStringLiteral("  AND\n  B.CODICE IS NULL\n");
-        if (CheckEscludiFornitori->isChecked())
-            sql += QStringLiteral("  AND\n  C.CODICE IS NULL\n");
-    }
+    journal::partitari::CriteriConti criteri;
+    criteri.inizio = inizio;
+    criteri.fine = fine;
+    criteri.soloClientiFornitori = tipoReport == 2;
+    criteri.escludiClienti = CheckEscludiClienti->isChecked();
+    criteri.escludiFornitori = CheckEscludiFornitori->isChecked();
     if (CheckEscludiConTag->isChecked())
-        sql += QStringLiteral("  AND\n  COALESCE(A.DESCRIZIONE,'') NOT CONTAINING :TAG\n");
-    sql += GruppoOrdinamento->checkedId() == 1 ? QStringLiteral("ORDER BY\n  DESCRIZIONE")
-                                               : QStringLiteral("ORDER BY\n  CODICE");
-    struct Conto {
-        QString codice, descrizione;
-    };
-    std::vector<Conto> conti;
-    {
-        db::Query q(m_dm->Archivio(), &m_dm->TransazionePrincipale(), sql);
-        q.bind(QStringLiteral("INIZIO"), inizio);
-        q.bind(QStringLiteral("FINE"), fine);
-        if (CheckEscludiConTag->isChecked()) {
-            QString tag = EditTag->text();
-            tag.replace(QLatin1Char('\''), QStringLiteral("´"));
-            q.bind(QStringLiteral("TAG"), tag);
-        }
-        q.open();
-        for (; !q.eof(); q.next())
-            conti.push_back({q.value(0).toString(), q.value(1).isNull() ? QString() : q.value(1).toString()});
-        q.close();
-    }
+        criteri.tagEscluso = EditTag->text();
+    criteri.perDescrizione = GruppoOrdinamento->checkedId() == 1;
+    using Conto = journal::partitari::Conto;
+    const std::vector<Conto> conti =
+        journal::partitari::SottocontiDaStampare(m_dm->Archivio(), m_dm->TransazionePrincipale(), criteri);
     // 6-7.
     if (conti.empty()) {
         ui::warning(QStringLiteral("Non sono stati individuati conti con i criteri impostati"));

@@ -17,6 +17,7 @@
 #include "journal/windows/PartitarioGenForm.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
+#include "schedule/ScadenzeDocumento.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 
@@ -848,6 +849,19 @@ TEST_F(PartitaTest, ASalesInvoiceGetsItsRowsFromTheReasonAndItsProtocolAndDeleti
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 1);
     EXPECT_UI_CLEAN(script);
 
+    // A later number of the same year: the entry is no longer the last, the
+    // user is told of the gap it would leave and No keeps it.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
+        "NREGISTROIVA, NPROTOCOLLO) VALUES (801, '2025-05-11', 2, 'C', 7, 'V', 1, 2)");
+    w->AggiornaVisualizzazione();
+    ASSERT_TRUE(w->Posiziona(QString::number(chiave)));
+    script.expectMessage("non è l'ultima nella sequenza dei protocolli", ui::No);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+    sql("DELETE FROM PNOTA WHERE CODICEINTERNO=801");
+    w->AggiornaVisualizzazione();
+
     // The entry holding the last number of the current year: No keeps it,
     // Yes deletes it and gives the number back.
     ASSERT_TRUE(w->Posiziona(QString::number(chiave)));
@@ -923,15 +937,15 @@ TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStored
     struct Caso {
         const char *nome;
         std::function<void()> digita;
-        const char *tipoDoc;
+        int tipoDoc; // 0 invoice, 1 credit note
         const char *soggetto;
         qint64 pagamento;
     };
     const Caso casi[] = {
-        {"customer invoice", [&] { fattura("1", "C001", "15", "122", "3"); }, "FT", "C001", 3},
-        {"supplier invoice", [&] { fattura("2", "F001", "T'1", "1220,50", "2"); }, "FT", "F001", 2},
-        {"customer credit note", [&] { fattura("3", "C001", "NC 4", "61", ""); }, "NC", "C001", 0},
-        {"supplier credit note", [&] { fattura("4", "F001", "R-7", "24,4", "1"); }, "NC", "F001", 1},
+        {"customer invoice", [&] { fattura("1", "C001", "15", "122", "3"); }, 0, "C001", 3},
+        {"supplier invoice", [&] { fattura("2", "F001", "T'1", "1220,50", "2"); }, 0, "F001", 2},
+        {"customer credit note", [&] { fattura("3", "C001", "NC 4", "61", ""); }, 1, "C001", 0},
+        {"supplier credit note", [&] { fattura("4", "F001", "R-7", "24,4", "1"); }, 1, "F001", 1},
         {"invoice edited",
          [&] {
              w->AggiornaVisualizzazione();
@@ -939,47 +953,51 @@ TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStored
              w->Edit();
              ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
          },
-         "FT", "F001", 2},
-        {"entry without document", [&] { nuovoGiroconto(*w); }, "FT", "", 0},
+         0, "F001", 2},
+        {"entry without document", [&] { nuovoGiroconto(*w); }, 0, "", 0},
     };
-    std::map<std::string, journal::DocumentoScadenze> voci;
+    std::map<std::string, TDocumentoScadenze> voci;
     journal::VoceGiornale modificata;
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
         c.digita();
         ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
         const journal::VoceGiornale &voce = w->FramePartitaEdit2_1->VoceMemorizzata();
-        const journal::DocumentoScadenze dalValore = journal::RichiestaScadenze(voce, "22");
+        const TDocumentoScadenze dalValore = schedule::RichiestaScadenze(voce, "22");
         ASSERT_EQ(QString::number(voce.codiceInterno), w->ChiaveCorrente());
         posiziona(*w, w->ChiaveCorrente().toInt());
-        journal::DocumentoScadenze dallaRiga;
+        TDocumentoScadenze dallaRiga;
         w->FramePartitaEdit1_1->RichiestaScadenze(dallaRiga);
-        EXPECT_EQ(dalValore.fornitore, dallaRiga.fornitore);
-        EXPECT_EQ(dalValore.dataDocumento, dallaRiga.dataDocumento);
-        EXPECT_EQ(dalValore.numeroDocumento, dallaRiga.numeroDocumento);
-        EXPECT_EQ(dalValore.lineaDocumento, dallaRiga.lineaDocumento);
-        EXPECT_EQ(dalValore.tipoDoc, dallaRiga.tipoDoc);
-        EXPECT_EQ(dalValore.soggetto, dallaRiga.soggetto);
-        EXPECT_EQ(dalValore.pagamento, dallaRiga.pagamento);
-        EXPECT_EQ(dalValore.totaleDocumento, dallaRiga.totaleDocumento);
-        EXPECT_EQ(dalValore.totaleImposta, dallaRiga.totaleImposta);
-        // And what it is.
-        EXPECT_EQ(dalValore.tipoDoc, c.tipoDoc);
-        EXPECT_EQ(dalValore.soggetto, c.soggetto);
-        EXPECT_EQ(dalValore.pagamento, c.pagamento);
+        EXPECT_EQ(dalValore.Tipo, dallaRiga.Tipo);
+        EXPECT_EQ(dalValore.PerPersona, dallaRiga.PerPersona);
+        EXPECT_EQ(dalValore.DataDocumento, dallaRiga.DataDocumento);
+        EXPECT_EQ(dalValore.NumeroDocumento, dallaRiga.NumeroDocumento);
+        EXPECT_EQ(dalValore.LineaDocumento, dallaRiga.LineaDocumento);
+        EXPECT_EQ(dalValore.TipoDoc, dallaRiga.TipoDoc);
+        EXPECT_EQ(dalValore.SceltaTipoDoc, dallaRiga.SceltaTipoDoc);
+        EXPECT_EQ(dalValore.CodicePersona, dallaRiga.CodicePersona);
+        EXPECT_EQ(dalValore.CodicePagamento, dallaRiga.CodicePagamento);
+        EXPECT_EQ(dalValore.TotaleDocumento, dallaRiga.TotaleDocumento);
+        EXPECT_EQ(dalValore.TotaleImposta, dallaRiga.TotaleImposta);
+        // And what it is: the kind of document is known, so the editor
+        // offers the choice starting from it.
+        EXPECT_EQ(dalValore.TipoDoc, c.tipoDoc);
+        EXPECT_TRUE(dalValore.SceltaTipoDoc);
+        EXPECT_EQ(dalValore.CodicePersona, c.soggetto);
+        EXPECT_EQ(dalValore.CodicePagamento, c.pagamento);
         voci[c.nome] = dalValore;
         if (std::string(c.nome) == "invoice edited")
             modificata = voce;
     }
     // The apostrophe as stored, the line of the stored document kept, the
     // reverse-charge VAT out of the totals.
-    EXPECT_EQ(voci.at("supplier invoice").numeroDocumento, "T´1");
-    const journal::DocumentoScadenze &d = voci.at("invoice edited");
-    EXPECT_EQ(d.lineaDocumento, "L1");
-    EXPECT_EQ(d.numeroDocumento, "E-9");
-    EXPECT_EQ(d.totaleDocumento, platform::Importo::fromInt(500));
-    EXPECT_EQ(d.totaleImposta, platform::Importo());
-    EXPECT_EQ(journal::RichiestaScadenze(modificata, "").totaleImposta, platform::Importo::fromInt(110));
+    EXPECT_EQ(voci.at("supplier invoice").NumeroDocumento, "T´1");
+    const TDocumentoScadenze &d = voci.at("invoice edited");
+    EXPECT_EQ(d.LineaDocumento, "L1");
+    EXPECT_EQ(d.NumeroDocumento, "E-9");
+    EXPECT_EQ(d.TotaleDocumento, platform::Importo::fromInt(500));
+    EXPECT_EQ(d.TotaleImposta, platform::Importo());
+    EXPECT_EQ(schedule::RichiestaScadenze(modificata, "").TotaleImposta, platform::Importo::fromInt(110));
     EXPECT_UI_CLEAN(script);
 }
 
@@ -1418,7 +1436,7 @@ TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEve
     // Another user issues instalment 7 right after the window looked.
     auto &scadenzario = journal::finestraScadenze();
     const auto elimina = scadenzario.EliminaConDocumento;
-    scadenzario.EliminaConDocumento = [&](TTabXForm *s, db::Transaction *tr, const journal::DocumentoScadenze &d) {
+    scadenzario.EliminaConDocumento = [&](TTabXForm *s, db::Transaction *tr, const TDocumentoScadenze &d) {
         const QStringList r = elimina(s, tr, d);
         if (!tr)
             sql("UPDATE SCADCLI SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICEINTERNO=7");

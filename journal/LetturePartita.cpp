@@ -1,0 +1,278 @@
+#include "journal/LetturePartita.h"
+
+namespace journal::partita {
+
+namespace {
+
+// The subject's table: the code is bound, only the table is chosen here.
+const char *tabella(bool fornitore) { return fornitore ? "FORNITO" : "CLIENTI"; }
+
+} // namespace
+
+QStringList TestoRegistrazioni()
+{
+    return {"SELECT", "  *", "FROM", "  PNOTA", "WHERE", "  CODICEINTERNO IS NOT NULL"};
+}
+
+QStringList TestoMovimentiConti()
+{
+    return {"SELECT", "  A.CONTO,", "  A.DAREAVERE,", "  (", "    CASE",
+            "      WHEN B.CODICE IS NULL THEN", "        'CONTO NON RICONOSCIUTO'", "      ELSE",
+            "        B.DESCRIZIONE", "    END", "  ) AS DESCRIZIONE_CONTO,", "  A.IMPORTOTOTALE,",
+            "  A.DESCRIZIONESUPPLEMENTARE", "FROM", "  PNOTAMOV A", "  LEFT JOIN PCONTI B ON",
+            "  A.CONTO=B.CODICE", "WHERE", "  A.CODICEREGISTRAZIONE=:CODICE", "  AND",
+            "  COALESCE(A.CODICEIVA,0)=0", "ORDER BY", "  A.NRIGA"};
+}
+
+QStringList TestoMovimentiIva()
+{
+    return {"SELECT", "  A.CODICEIVA,", "  B.DESCRIZIONERIDOTTA,", "  B.ALIQUOTA,", "  A.CONTO,",
+            "  A.DAREAVERE,", "  A.IMPONIBILE,", "  A.IMPOSTA", "FROM", "  PNOTAMOV A",
+            "  LEFT JOIN CODIVA B ON", "  A.CODICEIVA=B.CODICE", "WHERE",
+            "  A.CODICEREGISTRAZIONE=:CODICE", "  AND", "  COALESCE(A.CODICEIVA,0)>0", "ORDER BY",
+            "  A.NRIGA"};
+}
+
+QStringList TestoRighePartitario()
+{
+    return {"SELECT", "  *", "FROM", "  PARTITARI", "WHERE", "  CODICESESSIONE=:CODICESESSIONE"};
+}
+
+std::optional<Segnaposto> LeggiSegnaposto(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO ,CAUSALE FROM PNOTA WHERE "
+                               "CODICEINTERNO=:CODICE"));
+    q.bind("CODICE", codiceInterno);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return Segnaposto{q.asDate("DATAREGISTRAZIONE"), q.asString("NREGISTRAZIONE"), q.asString("ESERCIZIO").trimmed(),
+                      q.isNull("CAUSALE") ? QString() : q.asString("CAUSALE")};
+}
+
+std::optional<Soggetto> LeggiSoggetto(db::Database &archivio, db::Transaction &tr, bool fornitore,
+                                      const QString &codice)
+{
+    db::Query q(archivio, &tr,
+                fornitore
+                    ? QStringLiteral("SELECT\n  RAGSOC,\n  ESISTERITENUTAACC\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE")
+                    : QStringLiteral("SELECT\n  RAGSOC\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE"));
+    q.bind("CODICE", codice);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return Soggetto{q.asString("RAGSOC"), fornitore && q.asInt("ESISTERITENUTAACC") == 1};
+}
+
+std::optional<QString> RagioneSociale(db::Database &archivio, db::Transaction &tr, bool fornitore,
+                                      const QString &codice)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT RAGSOC FROM %1 WHERE CODICE=:CODICE").arg(QLatin1String(tabella(fornitore))));
+    q.bind("CODICE", codice);
+    const QVariant v = q.scalar();
+    if (v.isNull())
+        return std::nullopt;
+    return v.toString();
+}
+
+bool SoggettoEsiste(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE CODICE=:CODICE")
+                    .arg(QLatin1String(tabella(fornitore))));
+    q.bind("CODICE", codice);
+    return q.scalar().toLongLong() > 0;
+}
+
+bool FornitoreConRitenuta(db::Database &archivio, db::Transaction &tr, const QString &codice)
+{
+    db::Query q(archivio, &tr, QStringLiteral("SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE=:CODICE"));
+    q.bind("CODICE", codice);
+    const QVariant v = q.scalar();
+    return !v.isNull() && v.toLongLong() == 1;
+}
+
+std::optional<QString> TipoIvaRegistro(db::Database &archivio, db::Transaction &tr, const QString &tipo)
+{
+    db::Query q(archivio, &tr, QStringLiteral("SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE"));
+    q.bind("CODICE", tipo);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.asString("TIPOIVA").trimmed();
+}
+
+bool ProtocolloUsato(db::Database &archivio, db::Transaction &tr, const QString &tipo, qint64 numero, int anno,
+                     qint64 codiceInterno, qint64 protocollo)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE TIPOREGISTROIVA=:TIPO AND "
+                               "NREGISTROIVA=:NUMERO AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO AND "
+                               "CODICEINTERNO<>:CODICE AND NPROTOCOLLO=:PROT"));
+    q.bind("TIPO", tipo);
+    q.bind("NUMERO", numero);
+    q.bind("ANNO", anno);
+    q.bind("CODICE", codiceInterno);
+    q.bind("PROT", protocollo);
+    return q.scalar().toLongLong() != 0;
+}
+
+int UltimoAnnoProtocolli(db::Database &archivio, db::Transaction &tr, const QString &tipo, qint64 numero)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT\n  MAX(EXTRACT(YEAR FROM DATAREGISTRAZIONE))\nFROM\n  PNOTA\nWHERE\n"
+                               "  TIPOREGISTROIVA=:TIPO\n  AND\n  NREGISTROIVA=:NUMERO\n  AND\n"
+                               "  NPROTOCOLLO IS NOT NULL"));
+    q.bind("TIPO", tipo);
+    q.bind("NUMERO", numero);
+    return q.scalar().toInt();
+}
+
+bool AltreRegistrazioniDelDocumento(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
+                                    bool fornitore, const QString &soggetto, const QDate &dataDocumento,
+                                    const QString &numeroDocumento, const QString &lineaDocumento)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CODICEINTERNO<>:CODICE\n  AND\n"
+                               "  TIPOREGISTROIVA IS NOT NULL\n  AND\n  DATADOCUMENTO=:DATA\n  AND\n"
+                               "  NDOCUMENTO=:NUMERO\n  AND\n  COALESCE(TRIM(LINEADOCUMENTO),'')=:LINEA\n  AND\n  ")
+                    + (fornitore ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"))
+                    + QStringLiteral("=:SOGGETTO"));
+    q.bind("CODICE", codiceInterno);
+    q.bind("DATA", dataDocumento);
+    q.bind("NUMERO", numeroDocumento);
+    q.bind("LINEA", lineaDocumento);
+    q.bind("SOGGETTO", soggetto);
+    return q.scalar().toLongLong() > 0;
+}
+
+std::optional<RataRitenuta> PrimaRataRitenuta(db::Database &archivio, db::Transaction &tr, const QDate &dataFattura,
+                                              const QString &numeroFattura, const QString &fornitore)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT ID, DATAPAGAMENTO, ( COALESCE(TOTALEFATTURA,0) - "
+                               "COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0) ) AS IMPORTO FROM FATTRA "
+                               "WHERE DATAFATTURA=:DATA AND NUMEROFATTURA=:NUMERO AND FORNITORE=:FORNITORE AND "
+                               "RATA=1"));
+    q.bind("DATA", dataFattura);
+    q.bind("NUMERO", numeroFattura);
+    q.bind("FORNITORE", fornitore);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return RataRitenuta{q.asString("ID"), q.asImporto("IMPORTO"),
+                        q.isNull("DATAPAGAMENTO") ? QDate() : q.asDate("DATAPAGAMENTO")};
+}
+
+bool RataRitenutaDelDocumento(db::Database &archivio, db::Transaction &tr, qint64 id, const QString &fornitore,
+                              const QDate &dataFattura, const QString &numeroFattura)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT COUNT(*) FROM FATTRA R JOIN FORNITO F ON F.CODICE=R.FORNITORE WHERE "
+                               "R.ID=:ID AND R.FORNITORE=:FORNITORE AND R.DATAFATTURA=:DATA AND "
+                               "R.NUMEROFATTURA=:NUMERO AND R.RATA=1 AND F.ESISTERITENUTAACC=1"));
+    q.bind("ID", id);
+    q.bind("FORNITORE", fornitore);
+    q.bind("DATA", dataFattura.isValid() ? QVariant(dataFattura) : QVariant());
+    q.bind("NUMERO", numeroFattura);
+    return q.scalar().toLongLong() != 0;
+}
+
+std::optional<DatiRitenuta> DatiRitenutaFornitore(db::Database &archivio, db::Transaction &tr,
+                                                  const QString &fornitore)
+{
+    db::Query f(archivio, &tr,
+                QStringLiteral("SELECT\n  C.PERCIMPDAASSARIT,\n  C.PERCENTUALERITACC,\n  C.ENASARCO,\n"
+                               "  C.PERCENASARCO\n"
+                               "FROM\n  FORNITO A\n  LEFT JOIN FORNRA B ON\n  A.CODICE=B.CODICE\n"
+                               "  LEFT JOIN CAURITA C ON\n  B.CAUSALERITENUTA=C.CODICE\nWHERE\n  A.CODICE=:FORNITORE"));
+    f.bind("FORNITORE", fornitore);
+    f.open();
+    if (f.eof())
+        return std::nullopt;
+    return DatiRitenuta{db::toImporto(f.value(QStringLiteral("PERCIMPDAASSARIT"))),
+                        db::toImporto(f.value(QStringLiteral("PERCENTUALERITACC"))),
+                        f.value(QStringLiteral("ENASARCO")).toInt() != 0
+                            ? db::toImporto(f.value(QStringLiteral("PERCENASARCO")))
+                            : platform::Importo()};
+}
+
+platform::Importo ImponibileCodiceIva(db::Database &archivio, db::Transaction &tr, qint64 codiceRegistrazione,
+                                      qint64 codiceIva)
+{
+    db::Query b(archivio, &tr,
+                QStringLiteral("SELECT\n  SUM(IMPONIBILE) AS VALORE\nFROM\n  PNOTAMOV\nWHERE\n"
+                               "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  CODICEIVA=:IVA"));
+    b.bind("CODICE", codiceRegistrazione);
+    b.bind("IVA", codiceIva);
+    return db::toImporto(b.scalar());
+}
+
+platform::Importo ImpostaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceRegistrazione)
+{
+    db::Query v(archivio, &tr,
+                QStringLiteral("SELECT\n  SUM(\n    CASE A.DAREAVERE\n      WHEN 'D' THEN +COALESCE(A.IMPOSTA,0)\n"
+                               "      WHEN 'A' THEN -COALESCE(A.IMPOSTA,0)\n    ELSE\n      0\n    END\n"
+                               "  ) AS IMPOSTA\nFROM\n  PNOTAMOV A\n  INNER JOIN CODIVA B ON\n"
+                               "  A.CODICEIVA=B.CODICE\nWHERE\n  A.CODICEREGISTRAZIONE=:CODICE"));
+    v.bind("CODICE", codiceRegistrazione);
+    return db::toImporto(v.scalar());
+}
+
+std::optional<CassaPrevidenza> CassaFatturaAcquisto(db::Database &archivio, db::Transaction &tr,
+                                                    const QDate &dataDocumento, const QString &numeroDocumento,
+                                                    const QString &fornitore)
+{
+    db::Query c(archivio, &tr,
+                QStringLiteral("SELECT\n  IMPORTOCONTRIBUTOCASSAPREV,\n  IMPONIBILECASSAPREV\nFROM\n"
+                               "  FATTURECAR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n  NDOCUMENTO=:NUMERO\n"
+                               "  AND\n  CODICEFORNITORE=:FORNITORE"));
+    c.bind("DATA", dataDocumento);
+    c.bind("NUMERO", numeroDocumento);
+    c.bind("FORNITORE", fornitore);
+    c.open();
+    if (c.eof())
+        return std::nullopt;
+    return CassaPrevidenza{db::toImporto(c.value(QStringLiteral("IMPORTOCONTRIBUTOCASSAPREV"))),
+                           db::toImporto(c.value(QStringLiteral("IMPONIBILECASSAPREV")))};
+}
+
+std::optional<DocumentoRegistrazione> DocumentoDellaRegistrazione(db::Database &archivio, db::Transaction &tr,
+                                                                  bool acquisto, qint64 codiceInterno)
+{
+    db::Query q(archivio, &tr,
+                acquisto ? QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURECAR\nWHERE\n  IDPNOTA=:CODICE")
+                         : QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURE\nWHERE\n  IDPNOTA=:CODICE"));
+    q.bind("CODICE", codiceInterno);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return DocumentoRegistrazione{q.value(QStringLiteral("ID")).toLongLong(), q.asString("LINEA")};
+}
+
+std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction &tr, const QDate &data,
+                                         qint64 causale, const platform::Importo &importo, const QString &documento,
+                                         const QString &descrizione)
+{
+    QString testo = QStringLiteral("SELECT\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  DATAREGISTRAZIONE=:DATA\n"
+                                   "  AND\n  CAUSALE=:CAUSALE\n  AND\n  IMPORTO=:IMPORTO");
+    if (!documento.isEmpty())
+        testo += QStringLiteral("\n  AND\n  (DESCRIZIONESUPPLEMENTARE CONTAINING :DOCUMENTO OR "
+                                "DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE)");
+    db::Query q(archivio, &tr, testo);
+    q.bind("DATA", data);
+    q.bind("CAUSALE", causale);
+    q.bind("IMPORTO", importo);
+    if (!documento.isEmpty()) {
+        q.bind("DOCUMENTO", documento);
+        q.bind("DESCRIZIONE", descrizione);
+    }
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.asString("NREGISTRAZIONE");
+}
+
+} // namespace journal::partita

@@ -1,0 +1,49 @@
+#include "journal/LetturePartitari.h"
+
+namespace journal::partitari {
+
+QStringList SelezioneConti(const QString &codice, QVariantMap &params)
+{
+    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  PCONTI"),
+                    QStringLiteral("WHERE"), QStringLiteral("  CODICE IS NOT NULL")};
+    if (!codice.isEmpty()) {
+        sql << QStringLiteral("  AND") << QStringLiteral("  CODICE=:CODICE");
+        params.insert(QStringLiteral("CODICE"), codice);
+    }
+    return sql;
+}
+
+std::vector<Conto> SottocontiDaStampare(db::Database &archivio, db::Transaction &tr, const CriteriConti &criteri)
+{
+    QString sql = QStringLiteral("SELECT\n  A.CODICE,\n  A.DESCRIZIONE\nFROM\n  PCONTI A\n"
+                                 "  LEFT JOIN CLIENTI B ON\n  A.CODICE=B.CONTO\n"
+                                 "  LEFT JOIN FORNITO C ON\n  A.CODICE=C.CONTO\n"
+                                 "WHERE\n  A.TIPO=3\n  AND\n  A.CODICE>=:INIZIO\n  AND\n  A.CODICE<=:FINE\n");
+    if (criteri.soloClientiFornitori) {
+        sql += QStringLiteral("  AND\n  (\n    B.CODICE IS NOT NULL\n    OR\n    C.CODICE IS NOT NULL\n  )\n");
+    } else {
+        if (criteri.escludiClienti)
+            sql += QStringLiteral("  AND\n  B.CODICE IS NULL\n");
+        if (criteri.escludiFornitori)
+            sql += QStringLiteral("  AND\n  C.CODICE IS NULL\n");
+    }
+    const bool conTag = !criteri.tagEscluso.isEmpty();
+    if (conTag)
+        sql += QStringLiteral("  AND\n  COALESCE(A.DESCRIZIONE,'') NOT CONTAINING :TAG\n");
+    sql += criteri.perDescrizione ? QStringLiteral("ORDER BY\n  DESCRIZIONE") : QStringLiteral("ORDER BY\n  CODICE");
+    db::Query q(archivio, &tr, sql);
+    q.bind(QStringLiteral("INIZIO"), criteri.inizio);
+    q.bind(QStringLiteral("FINE"), criteri.fine);
+    if (conTag) {
+        // Descriptions are stored with their apostrophes as "´".
+        QString tag = criteri.tagEscluso;
+        tag.replace(QLatin1Char('\''), QStringLiteral("´"));
+        q.bind(QStringLiteral("TAG"), tag);
+    }
+    std::vector<Conto> conti;
+    for (q.open(); !q.eof(); q.next())
+        conti.push_back({q.value(0).toString(), q.value(1).isNull() ? QString() : q.value(1).toString()});
+    return conti;
+}
+
+} // namespace journal::partitari

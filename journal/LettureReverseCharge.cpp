@@ -1,0 +1,110 @@
+#include "journal/LettureReverseCharge.h"
+
+#include "ledger/TDataModuleQuadrel.h"
+
+#include <QRegularExpression>
+
+namespace journal {
+
+QString CampoRifCliVerificato(TDataModuleQuadrel *dm, const QString &impostazione)
+{
+    const QString nome = impostazione.trimmed().toUpper();
+    static const QRegularExpression identificatore(QStringLiteral("^[A-Z][A-Z0-9_$]{0,62}$"));
+    if (!identificatore.match(nome).hasMatch())
+        return {};
+    return dm->Archivio().columnExists(QStringLiteral("FORNITO"), nome) ? nome : QString();
+}
+
+bool ReverseChargePresente(TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
+                           const QString &causaleVendita, const QString &cliente)
+{
+    db::Database &a = dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    // The text as the writer stores it: apostrophes as "´", 30 characters.
+    QString testo = riferimento.left(30);
+    testo.replace(QLatin1Char('\''), QChar(0x00B4));
+    bool causaleOk = false;
+    const qint64 causale = causaleVendita.trimmed().toLongLong(&causaleOk);
+    db::Query q(a, &tr,
+                "SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTA\nWHERE\n  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"
+                "  (CODICEFORNITORE=:FORNITORE\n  OR\n  (CAUSALE=:CAUSALE\n  AND\n  CODICECLIENTE=:CLIENTE))");
+    q.bind("RIFERIMENTO", testo);
+    q.bind("FORNITORE", fornitore);
+    q.bind("CAUSALE", causaleOk ? QVariant(causale) : QVariant());
+    q.bind("CLIENTE", cliente.isEmpty() ? QVariant() : QVariant(cliente));
+    return q.scalar().toLongLong() > 0;
+}
+
+ContoSoggetto LeggiContoSoggetto(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n  %1 A\n  LEFT JOIN PCONTI B ON\n"
+                               "  A.CONTO=B.CODICE\nWHERE\n  A.CODICE=:CODICE")
+                    .arg(fornitore ? QLatin1String("FORNITO") : QLatin1String("CLIENTI")));
+    q.bind("CODICE", codice);
+    q.open();
+    ContoSoggetto r;
+    if (!q.eof()) {
+        r.trovato = true;
+        r.conto = q.asString("CONTO").trimmed();
+        r.codificato = !q.asString("CONTO_CODICE").trimmed().isEmpty();
+    }
+    return r;
+}
+
+std::optional<FornitoreReverseCharge> LeggiFornitoreReverseCharge(db::Database &archivio, db::Transaction &tr,
+                                                                  const QString &campoRifCli,
+                                                                  const QString &fornitore)
+{
+    // The column named by the setting has been checked against the catalogue.
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT\n  A.%1 AS RIF_CLI,\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n"
+                               "  FORNITO A\n  LEFT JOIN PCONTI B ON\n  A.CONTO=B.CODICE\nWHERE\n"
+                               "  A.CODICE=:FORNITORE")
+                    .arg(campoRifCli));
+    q.bind("FORNITORE", fornitore);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    FornitoreReverseCharge r;
+    r.cliente = q.asString("RIF_CLI").trimmed();
+    r.conto.trovato = true;
+    r.conto.conto = q.asString("CONTO").trimmed();
+    r.conto.codificato = !q.asString("CONTO_CODICE").trimmed().isEmpty();
+    return r;
+}
+
+std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, db::Transaction &tr,
+                                                        const QString &campoRifCli, qint64 codiceInterno)
+{
+    // The column named by the setting has been checked against the catalogue.
+    const QString campo = campoRifCli.isEmpty() ? QStringLiteral("CAST(NULL AS VARCHAR(20))")
+                                                : QStringLiteral("B.") + campoRifCli;
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT\n  A.DATAREGISTRAZIONE,\n  A.NDOCUMENTO,\n  A.DATADOCUMENTO,\n"
+                               "  A.LINEADOCUMENTO,\n  A.IDDOCUMENTO,\n  A.CODICEFORNITORE,\n  %1 AS CAMPO_RIF_CLI,\n"
+                               "  A.IMPORTO,\n  A.IMPONIBILE,\n  B.RAGSOC\nFROM\n  PNOTA A\n  INNER JOIN FORNITO B ON\n"
+                               "  A.CODICEFORNITORE=B.CODICE\nWHERE\n  A.CODICEINTERNO=:CODICE")
+                    .arg(campo));
+    q.bind("CODICE", codiceInterno);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    AcquistoLetto r;
+    AcquistoReverseCharge &p = r.acquisto;
+    p.dataRegistrazione = q.asDate("DATAREGISTRAZIONE");
+    p.nDocumento = q.asString("NDOCUMENTO").trimmed();
+    const QDate dataDocumento = q.asDate("DATADOCUMENTO");
+    p.dataDocumento = dataDocumento.isValid() ? dataDocumento.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    p.lineaDocumento = q.asString("LINEADOCUMENTO").trimmed();
+    p.idDocumento = q.isNull("IDDOCUMENTO") ? 0 : qint32(q.asInt("IDDOCUMENTO"));
+    p.fornitore = q.asString("CODICEFORNITORE").trimmed();
+    r.ragSocFornitore = q.asString("RAGSOC").trimmed();
+    p.cliente = q.asString("CAMPO_RIF_CLI").trimmed();
+    p.importo = q.isNull("IMPORTO") ? platform::Importo() : q.asImporto("IMPORTO");
+    p.imponibile = q.isNull("IMPONIBILE") ? platform::Importo() : q.asImporto("IMPONIBILE");
+    return r;
+}
+
+} // namespace journal

@@ -1,0 +1,57 @@
+#pragma once
+// What the reverse-charge completion of a purchase reads from the archive:
+// the setting that names the supplier's column of its transitory customer
+// (checked against the catalogue), the purchase entry, the subjects'
+// accounts and whether the completion was made already.
+
+#include "journal/Regole.h"
+#include "platform/db/Database.h"
+
+#include <QString>
+
+#include <optional>
+
+class TDataModuleQuadrel;
+
+namespace journal {
+
+// The column of FORNITO named by the setting CampoRifCliRevChar, checked
+// against the archive's catalogue: the column's name as the catalogue has
+// it, empty when the text names no column of FORNITO.
+QString CampoRifCliVerificato(TDataModuleQuadrel *dm, const QString &impostazione);
+
+// True when the purchase of `fornitore` with the reference text has been
+// completed already: an entry with the supplier's code and that text, or
+// the compensating sales entry (sales reason, transitory customer, text).
+bool ReverseChargePresente(TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
+                           const QString &causaleVendita, const QString &cliente);
+
+// The account of a supplier (or customer) and whether the chart has it.
+struct ContoSoggetto {
+    bool trovato = false;
+    QString conto;      // trimmed
+    bool codificato = false;
+};
+ContoSoggetto LeggiContoSoggetto(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice);
+
+// The supplier's transitory customer, read from the column `campoRifCli`
+// (checked by CampoRifCliVerificato), with the supplier's account.
+struct FornitoreReverseCharge {
+    QString cliente; // trimmed, empty when none
+    ContoSoggetto conto;
+};
+std::optional<FornitoreReverseCharge> LeggiFornitoreReverseCharge(db::Database &archivio, db::Transaction &tr,
+                                                                  const QString &campoRifCli,
+                                                                  const QString &fornitore);
+
+// The purchase entry `codiceInterno` with its supplier's name and transitory
+// customer (from the checked column `campoRifCli`, none when it is empty);
+// empty when the entry or its supplier is not there.
+struct AcquistoLetto {
+    AcquistoReverseCharge acquisto;
+    QString ragSocFornitore;
+};
+std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, db::Transaction &tr,
+                                                        const QString &campoRifCli, qint64 codiceInterno);
+
+} // namespace journal
