@@ -1,5 +1,6 @@
 #include "parties/ScritturaSoggetti.h"
 
+#include "framework/forms/TableSql.h"
 #include "platform/db/WriteScope.h"
 
 namespace parties {
@@ -97,6 +98,32 @@ void ScritturaSoggetti::SoggettoARitenuta(const QString &fornitore)
     q.bind(0, fornitore);
     q.exec();
     w.commit();
+}
+
+void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori)
+{
+    QStringList segni{QStringLiteral("?")};
+    for (qsizetype i = 0; i < colonne.size(); ++i)
+        segni << QStringLiteral("?");
+    db::WriteScope w(m_db, db::TransactionParams::concurrencyNoWait());
+    db::Query q(m_db, &w.transaction(),
+                "UPDATE OR INSERT INTO FORNRA(CODICE," + colonne.join(",") + ") VALUES (" + segni.join(",") +
+                    ")\nMATCHING (CODICE)");
+    int i = 0;
+    q.bind(i++, fornitore);
+    for (const QVariant &v : valori)
+        q.bind(i++, v);
+    q.exec();
+    w.commit();
+}
+
+void ScritturaSoggetti::EliminaSoggetto(db::Transaction &tr, bool clienti, const QString &codice,
+                                        const QString &seMancante)
+{
+    TTabellaSql::eseguiSuUnaRiga(
+        tr, {clienti ? QStringLiteral("DELETE FROM CLIENTI WHERE CODICE=?") : QStringLiteral("DELETE FROM FORNITO WHERE CODICE=?"),
+             {codice}},
+        seMancante);
 }
 
 } // namespace parties

@@ -9,7 +9,8 @@
 
 namespace db {
 class Database;
-}
+class Transaction;
+} // namespace db
 
 namespace parties {
 
@@ -32,6 +33,16 @@ public:
     // Marks the supplier subject to withholding tax once its withholding
     // data are kept.
     void SoggettoARitenuta(const QString &fornitore);
+
+    // The supplier's withholding-tax data: its row is written whole, made
+    // when it has none, with `valori` in `colonne` (column names of the
+    // caller's own, never data).
+    void DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori);
+
+    // Deletes the customer (`clienti`) or supplier `codice` in `tr`, the
+    // caller's transaction that holds the row's lock. A record already gone
+    // throws db::Error with `seMancante`.
+    static void EliminaSoggetto(db::Transaction &tr, bool clienti, const QString &codice, const QString &seMancante);
 
     // A new customer `codice` on the account `conto` (empty: none) with the
     // supplier's name, address and VAT number: domestic, out of the VAT
