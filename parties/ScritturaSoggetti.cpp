@@ -96,7 +96,7 @@ void ScritturaSoggetti::SoggettoARitenuta(const QString &fornitore)
     db::WriteScope w(m_db, db::TransactionParams::concurrencyNoWait());
     db::Query q(m_db, &w.transaction(), "UPDATE FORNITO SET ESISTERITENUTAACC=1 WHERE CODICE=?");
     q.bind(0, fornitore);
-    q.exec();
+    sulFornitore(q, fornitore);
     w.commit();
 }
 
@@ -106,6 +106,13 @@ void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList
     for (qsizetype i = 0; i < colonne.size(); ++i)
         segni << QStringLiteral("?");
     db::WriteScope w(m_db, db::TransactionParams::concurrencyNoWait());
+    {
+        // Data of a supplier deleted meanwhile would name nobody.
+        db::Query c(m_db, &w.transaction(), "SELECT COUNT(*) FROM FORNITO WHERE CODICE=?");
+        c.bind(0, fornitore);
+        if (c.scalar().toLongLong() == 0)
+            throw db::Error(QStringLiteral("il fornitore \"") + fornitore + QStringLiteral("\" non esiste più"));
+    }
     db::Query q(m_db, &w.transaction(),
                 "UPDATE OR INSERT INTO FORNRA(CODICE," + colonne.join(",") + ") VALUES (" + segni.join(",") +
                     ")\nMATCHING (CODICE)");

@@ -31,12 +31,13 @@ public:
     static QString TestoIncolla(bool clienti, const QStringList &colonne);
 
     // Marks the supplier subject to withholding tax once its withholding
-    // data are kept.
+    // data are kept. A supplier that is gone is an error.
     void SoggettoARitenuta(const QString &fornitore);
 
     // The supplier's withholding-tax data: its row is written whole, made
     // when it has none, with `valori` in `colonne` (column names of the
-    // caller's own, never data).
+    // caller's own, never data). A supplier that is gone is an error, and
+    // nothing is written.
     void DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori);
 
     // Deletes the customer (`clienti`) or supplier `codice` in `tr`, the

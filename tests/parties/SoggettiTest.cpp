@@ -7,6 +7,8 @@
 #include "platform/db/WriteScope.h"
 #include "tests/parties/Fixture.h"
 
+#include <functional>
+
 namespace {
 
 class Soggetti : public parti::PartiTest {
@@ -65,6 +67,17 @@ TEST_F(Soggetti, WithholdingDataAreWrittenWholeAndReadBack)
     EXPECT_TRUE(r->cittaNascita.isEmpty());
     EXPECT_FALSE(r->percImponibile);
     EXPECT_EQ(r->causaleRitenuta, "2");
+    // A supplier deleted meanwhile gets no data and no mark: both are told.
+    for (const auto &scrivi : std::initializer_list<std::function<void()>>{
+             [&] { s.DatiRitenuta("F999", {"SESSO"}, {"F"}); }, [&] { s.SoggettoARitenuta("F999"); }}) {
+        try {
+            scrivi();
+            ADD_FAILURE() << "a write for a supplier that is gone passed";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8("il fornitore \"F999\" non esiste più"));
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNRA WHERE CODICE='F999'").toInt(), 0);
 }
 
 TEST_F(Soggetti, ReferencesInTablesAndColumnsTheArchiveMayLack)
