@@ -127,10 +127,9 @@ void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList
 void ScritturaSoggetti::EliminaSoggetto(db::Transaction &tr, bool clienti, const QString &codice,
                                         const QString &seMancante)
 {
-    TTabellaSql::eseguiSuUnaRiga(
-        tr, {clienti ? QStringLiteral("DELETE FROM CLIENTI WHERE CODICE=?") : QStringLiteral("DELETE FROM FORNITO WHERE CODICE=?"),
-             {codice}},
-        seMancante);
+    const QString testo = clienti ? QStringLiteral("DELETE FROM CLIENTI WHERE CODICE=?")
+                                  : QStringLiteral("DELETE FROM FORNITO WHERE CODICE=?");
+    TTabellaSql::eseguiSuUnaRiga(tr, {testo, {codice}}, seMancante);
 }
 
 } // namespace parties

@@ -1096,7 +1096,8 @@ void TCliForForm::AcquisisciDaAltroSoggetto()
     // The page-1 columns the other party lends; the code, the account and
     // every other column of the new record stay as they are.
     const QStringList &colonne = LettureSoggetti::ColonneDaAltroSoggetto();
-    const QHash<QString, QString> valori = LettureSoggetti::Colonne(Sessione()->IBDatabase1, !m_clienti, codice, colonne);
+    const QHash<QString, QString> valori =
+        LettureSoggetti::Colonne(Sessione()->IBDatabase1, !m_clienti, codice, colonne);
     // A party deleted meanwhile empties the controls, as an empty column does.
     TFramePagina1Edit2 *p = Frame2()->Pagina1;
     for (const QString &c : colonne)
