@@ -1,5 +1,6 @@
 #include "parties/ScritturaSoggetti.h"
 
+#include "framework/forms/TableSql.h"
 #include "platform/db/WriteScope.h"
 
 namespace parties {
@@ -95,8 +96,40 @@ void ScritturaSoggetti::SoggettoARitenuta(const QString &fornitore)
     db::WriteScope w(m_db, db::TransactionParams::concurrencyNoWait());
     db::Query q(m_db, &w.transaction(), "UPDATE FORNITO SET ESISTERITENUTAACC=1 WHERE CODICE=?");
     q.bind(0, fornitore);
+    sulFornitore(q, fornitore);
+    w.commit();
+}
+
+void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori)
+{
+    QStringList segni{QStringLiteral("?")};
+    for (qsizetype i = 0; i < colonne.size(); ++i)
+        segni << QStringLiteral("?");
+    db::WriteScope w(m_db, db::TransactionParams::concurrencyNoWait());
+    {
+        // Data of a supplier deleted meanwhile would name nobody.
+        db::Query c(m_db, &w.transaction(), "SELECT COUNT(*) FROM FORNITO WHERE CODICE=?");
+        c.bind(0, fornitore);
+        if (c.scalar().toLongLong() == 0)
+            throw db::Error(QStringLiteral("il fornitore \"") + fornitore + QStringLiteral("\" non esiste più"));
+    }
+    db::Query q(m_db, &w.transaction(),
+                "UPDATE OR INSERT INTO FORNRA(CODICE," + colonne.join(",") + ") VALUES (" + segni.join(",") +
+                    ")\nMATCHING (CODICE)");
+    int i = 0;
+    q.bind(i++, fornitore);
+    for (const QVariant &v : valori)
+        q.bind(i++, v);
     q.exec();
     w.commit();
+}
+
+void ScritturaSoggetti::EliminaSoggetto(db::Transaction &tr, bool clienti, const QString &codice,
+                                        const QString &seMancante)
+{
+    const QString testo = clienti ? QStringLiteral("DELETE FROM CLIENTI WHERE CODICE=?")
+                                  : QStringLiteral("DELETE FROM FORNITO WHERE CODICE=?");
+    TTabellaSql::eseguiSuUnaRiga(tr, {testo, {codice}}, seMancante);
 }
 
 } // namespace parties

@@ -9,7 +9,8 @@
 
 namespace db {
 class Database;
-}
+class Transaction;
+} // namespace db
 
 namespace parties {
 
@@ -30,8 +31,19 @@ public:
     static QString TestoIncolla(bool clienti, const QStringList &colonne);
 
     // Marks the supplier subject to withholding tax once its withholding
-    // data are kept.
+    // data are kept. A supplier that is gone is an error.
     void SoggettoARitenuta(const QString &fornitore);
+
+    // The supplier's withholding-tax data: its row is written whole, made
+    // when it has none, with `valori` in `colonne` (column names of the
+    // caller's own, never data). A supplier that is gone is an error, and
+    // nothing is written.
+    void DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori);
+
+    // Deletes the customer (`clienti`) or supplier `codice` in `tr`, the
+    // caller's transaction that holds the row's lock. A record already gone
+    // throws db::Error with `seMancante`.
+    static void EliminaSoggetto(db::Transaction &tr, bool clienti, const QString &codice, const QString &seMancante);
 
     // A new customer `codice` on the account `conto` (empty: none) with the
     // supplier's name, address and VAT number: domestic, out of the VAT

@@ -11,6 +11,7 @@
 #include "ledger/windows/TContoForm.h"
 #include "parties/CartellaCliente.h"
 #include "parties/CopiaIncolla.h"
+#include "parties/LettureSoggetti.h"
 #include "parties/ScritturaSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/windows/NuovoCliForForm.h"
@@ -117,31 +118,12 @@ void TFrameRicerche::AnnullaCriteriDiRicerca()
 
 QString TFrameRicerche::AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const
 {
-    QString criteri;
     if (!EditCodice)
-        return criteri;
-    const auto maiuscolo = [](const QString &t) {
-        QString r = t;
-        for (QChar &c : r)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = QChar(c.unicode() - 32);
-        return r;
-    };
-    if (!EditCodice->text().isEmpty()) {
-        righe << "AND(CODICE=:RIC_CODICE)";
-        parametri.insert("RIC_CODICE", session::ApiceAcuto(EditCodice->text()));
-        criteri += "CODICE=" + EditCodice->text() + ";";
-    }
-    const QPair<QLineEdit *, QString> simili[] = {{EditConto, "CONTO"}, {MemoRagSoc, "RAGSOC"}, {EditPI, "PI"}};
-    for (const auto &[e, colonna] : simili) {
-        if (!e || e->text().isEmpty())
-            continue;
-        const QString u = maiuscolo(e->text());
-        righe << "AND(UPPER(" + colonna + ") LIKE '%' || :RIC_" + colonna + " || '%')";
-        parametri.insert("RIC_" + colonna, session::ApiceAcuto(u));
-        criteri += "UPPER(" + colonna + ") LIKE %" + u + "%;";
-    }
-    return criteri;
+        return {};
+    return LettureSoggetti::AggiungiCriteri({EditCodice->text(), EditConto ? EditConto->text() : QString(),
+                                             MemoRagSoc ? MemoRagSoc->text() : QString(),
+                                             EditPI ? EditPI->text() : QString()},
+                                            righe, parametri);
 }
 
 // --- frames of the table window -------------------------------------------------
@@ -614,7 +596,7 @@ TFrameCliForEdit2 *TCliForForm::Frame2() { return static_cast<TFrameCliForEdit2 
 
 QStringList TCliForForm::TestoQuery() const
 {
-    QStringList righe{"SELECT * FROM " + impostazioni().tabella + " WHERE (CODICE IS NOT NULL)"};
+    QStringList righe = LettureSoggetti::TestoElenco(m_clienti);
     QVariantMap parametri;
     QString criteri;
     if (m_selezione)
@@ -1113,24 +1095,9 @@ void TCliForForm::AcquisisciDaAltroSoggetto()
         return;
     // The page-1 columns the other party lends; the code, the account and
     // every other column of the new record stay as they are.
-    static const QStringList colonne{
-        "RAGSOC", "DESCRIZIONESINTETICA", "NATURAGIURIDICA", "INDIRIZZO", "CAP", "CITTA", "PROVINCIA", "NAZIONE",
-        "CODICEPAESE", "TIPOPAESE", "TELEFONO1", "TELEFONO2", "FAX", "PI", "CF", "PIESTERA", "CODICEPAGAMENTO",
-        "CODICEBANCA", "DESCRIZIONEBANCA", "CODICEBANCAABI", "CODICESPORTELLOCAB", "NCONTOCORRENTE", "CIN", "EMAIL",
-        "CODICEIBAN"};
-    QHash<QString, QString> valori;
-    {
-        db::Transaction t(Sessione()->IBDatabase1, db::TransactionParams::readCommitted());
-        t.start();
-        db::Query q(Sessione()->IBDatabase1, &t, "SELECT " + colonne.join(", ") + " FROM " + altra + " WHERE CODICE=?");
-        q.bind(0, codice);
-        q.open();
-        if (!q.eof())
-            for (const QString &c : colonne)
-                valori.insert(c, q.asString(c));
-        q.close();
-        t.commit();
-    }
+    const QStringList &colonne = LettureSoggetti::ColonneDaAltroSoggetto();
+    const QHash<QString, QString> valori =
+        LettureSoggetti::Colonne(Sessione()->IBDatabase1, !m_clienti, codice, colonne);
     // A party deleted meanwhile empties the controls, as an empty column does.
     TFramePagina1Edit2 *p = Frame2()->Pagina1;
     for (const QString &c : colonne)
@@ -1148,22 +1115,19 @@ void TCliForForm::Elimina()
         return;
     }
     const QString codice = RigaCorrente().testo("CODICE");
-    const QString tabella = impostazioni().tabella;
     const int riga = Griglia->currentIndex().row();
     // The row is read again and locked: a record deleted meanwhile is told,
     // and nobody starts editing it while the checks and questions run.
     Transazione2.restart();
     QString conto;
     {
-        db::Query q(Sessione()->IBDatabase1, &Transazione2, "SELECT CONTO FROM " + tabella + " WHERE CODICE=?");
-        q.bind(0, codice);
-        q.open();
-        if (q.eof()) {
+        const auto c = LettureSoggetti::Conto(Sessione()->IBDatabase1, Transazione2, m_clienti, codice);
+        if (!c) {
             ui::warning("Il record selezionato è già stato cancellato da un altro utente");
             Transazione2.rollback();
             return;
         }
-        conto = q.asString("CONTO");
+        conto = *c;
     }
     // The row stays locked through the checks and questions, and the
     // record and its account go together, through the lock.
@@ -1178,8 +1142,8 @@ void TCliForForm::Elimina()
                 const bool puo = m_clienti ? m_orvane->VerificaDelPContiCliEst(codice) : m_orvane->VerificaDelPContiForEst(codice);
                 if (!puo)
                     return false;
-            } else if (Conta("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=?", {conto}) > 0) {
-                if (Conta("SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTAMOV\nWHERE\n  CONTO=?", {conto}) > 0) {
+            } else if (DataModule()->ContoEsiste(conto)) {
+                if (DataModule()->ContoConMovimenti(conto)) {
                     ui::warning(msg("Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti",
                                     "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti"));
                     return false;
@@ -1222,11 +1186,7 @@ void TCliForForm::Elimina()
             riferimenti.push_back({t, "CODICEPERSONAALTERNATIVO", scadenze});
         }
         for (const Riferimento &r : riferimenti) {
-            if (!Sessione()->IBDatabase1.tableExists(r.tabella) ||
-                !Sessione()->IBDatabase1.columnExists(r.tabella, r.colonna))
-                continue;
-            if (Conta("SELECT\n   COUNT(*) AS TOT\nFROM\n   " + r.tabella + "\nWHERE\n   " + r.colonna + "=?",
-                      {codice}) > 0) {
+            if (LettureSoggetti::Nominato(Sessione()->IBDatabase1, r.tabella, r.colonna, codice)) {
                 ui::warning(r.avviso);
                 return false;
             }
@@ -1239,8 +1199,8 @@ void TCliForForm::Elimina()
         return ui::ask(impostazioni().domandaEliminazione);
     };
     m.scrivi = [&](db::Transaction &tr) {
-        TTabellaSql::eseguiSuUnaRiga(tr, {"DELETE FROM " + tabella + " WHERE CODICE=?", {codice}},
-                                     "Il record selezionato è già stato cancellato da un altro utente");
+        ScritturaSoggetti::EliminaSoggetto(tr, m_clienti, codice,
+                                           "Il record selezionato è già stato cancellato da un altro utente");
     };
     m.erroreScrittura = "Errore interno: impossibile eliminare il record selezionato\n";
     m.aggiorna = [&] {

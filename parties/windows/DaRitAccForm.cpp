@@ -4,7 +4,9 @@
 #include "framework/session/TTabXForm.h"
 #include "contracts/QXVDescrittore.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "parties/LettureSoggetti.h"
 #include "parties/RegoleScrittura.h"
+#include "parties/ScritturaSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
@@ -108,26 +110,20 @@ TDaRitAccForm::TDaRitAccForm(QWidget *owner, const TRigaCorrente &fornitore, TTa
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // The stored row, when there is one.
-    db::Transaction t(sessione->IBDatabase1, db::TransactionParams::readCommitted());
-    t.start();
-    db::Query q(sessione->IBDatabase1, &t, "SELECT * FROM FORNRA WHERE CODICE=?");
-    q.bind(0, fornitore.testo("CODICE"));
-    q.open();
-    if (!q.eof()) {
-        const QDate d = q.asDate("DATADINASCITA");
-        EditDataNascita->setText(d.isValid() ? fmt::dateToStr(d) : QString());
-        const int i = ComboSesso->findText(q.asString("SESSO"));
+    if (const auto r = parties::LettureSoggetti::Ritenuta(sessione->IBDatabase1, fornitore.testo("CODICE"))) {
+        EditDataNascita->setText(r->dataNascita.isValid() ? fmt::dateToStr(r->dataNascita) : QString());
+        const int i = ComboSesso->findText(r->sesso);
         ComboSesso->setCurrentIndex(i);
         if (i < 0)
             ComboSesso->setEditText(QString());
-        EditCittaNascita->setText(q.asString("CITTADINASCITA"));
-        EditProvinciaNascita->setText(q.asString("PROVINCIADINASCITA"));
-        EditIndirizzoDomFisc->setText(q.asString("INDIRIZZODOMFISC"));
-        EditCapDomFisc->setText(q.asString("CAPDOMFISC"));
-        EditCittaDomFisc->setText(q.asString("CITTADOMFISC"));
-        EditProvinciaDomFisc->setText(q.asString("PROVINCIADOMFISC"));
-        EditPercImponibile->setText(q.isNull("PERCIMPONIBILE") ? QString() : fmt::floatToStr(q.asDouble("PERCIMPONIBILE")));
-        EditCausaleRitenuta->setText(q.asString("CAUSALERITENUTA"));
+        EditCittaNascita->setText(r->cittaNascita);
+        EditProvinciaNascita->setText(r->provinciaNascita);
+        EditIndirizzoDomFisc->setText(r->indirizzoDomFisc);
+        EditCapDomFisc->setText(r->capDomFisc);
+        EditCittaDomFisc->setText(r->cittaDomFisc);
+        EditProvinciaDomFisc->setText(r->provinciaDomFisc);
+        EditPercImponibile->setText(r->percImponibile ? fmt::floatToStr(*r->percImponibile) : QString());
+        EditCausaleRitenuta->setText(r->causaleRitenuta);
     }
 }
 
@@ -181,8 +177,7 @@ bool TDaRitAccForm::Memorizza()
         ui::warning("Specificare un codice numerico valido per \"Causale Ritenuta\"");
         return false;
     }
-    const Frammento valori{Assegna("CODICE", m_fornitore.testo("CODICE")),
-                           data,
+    const Frammento valori{data,
                            Testo("SESSO", ComboSesso->currentText()),
                            Testo("CITTADINASCITA", EditCittaNascita->text()),
                            Testo("PROVINCIADINASCITA", EditProvinciaNascita->text()),
@@ -192,21 +187,14 @@ bool TDaRitAccForm::Memorizza()
                            Testo("PROVINCIADOMFISC", EditProvinciaDomFisc->text()),
                            perc,
                            Assegna("CAUSALERITENUTA", causale.isEmpty() ? QVariant() : QVariant(causale.toInt()))};
-    QStringList colonne, segni;
+    QStringList colonne;
+    QVariantList campi;
     for (const TAssegnazione &a : valori) {
         colonne << a.colonna;
-        segni << "?";
+        campi << a.valore;
     }
     try {
-        db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
-        t.start();
-        db::Query q(m_sessione->IBDatabase1, &t,
-                    "UPDATE OR INSERT INTO FORNRA(" + colonne.join(",") + ") VALUES (" + segni.join(",") +
-                        ")\nMATCHING (CODICE)");
-        for (int i = 0; i < int(valori.size()); ++i)
-            q.bind(i, valori[size_t(i)].valore);
-        q.exec();
-        t.commit();
+        ScritturaSoggetti(m_sessione->IBDatabase1).DatiRitenuta(m_fornitore.testo("CODICE"), colonne, campi);
     } catch (const db::Error &e) {
         ui::error("Errore interno durante il salvataggio dei dati:\n" + e.message());
         return false;

@@ -348,16 +348,7 @@ void TFrameInfoEdit1::PartitarioClick()
                                                  [&](ShowPartitarioCliFormEFn fn) { fn(utente, c.constData()); });
         return;
     }
-    qint64 righe = 0;
-    {
-        db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-        t.start();
-        db::Query q(Sessione->IBDatabase1, &t, QStringLiteral("SELECT COUNT(*) FROM PCONTI WHERE CODICE=?"));
-        q.bind(0, conto);
-        righe = q.scalar().toLongLong();
-        t.commit();
-    }
-    if (righe == 0) {
+    if (!TDataModuleQuadrel(nullptr, Sessione).ContoEsiste(conto)) {
         ui::warning(contoNonTrovato(conto));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "parties/LettureSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/VostracFacade.h"
 #include "platform/core/Segreto.h"
@@ -134,8 +135,6 @@ void TNuovoCliForForm::SettaCriterio(int indice)
 
 bool TNuovoCliForForm::CreatoDaPI() const { return CheckNuovoDaPI->isVisible() && CheckNuovoDaPI->isChecked(); }
 
-QString TNuovoCliForForm::tabella() const { return m_clienti ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO"); }
-
 void TNuovoCliForForm::VerificaFormatoPI(const QString &pi) const
 {
     if (pi.isEmpty())
@@ -149,27 +148,16 @@ void TNuovoCliForForm::VerificaFormatoPI(const QString &pi) const
 
 void TNuovoCliForForm::VerificaEsistenzaPI(const QString &pi) const
 {
-    db::Database &d = m_dm->Sessione()->IBDatabase1;
-    db::Transaction tr(d, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(d, &tr, "SELECT CODICE,RAGSOC FROM " + tabella() + " WHERE PI=?");
-    q.bind(0, pi);
-    q.open();
-    if (!q.eof())
+    if (const auto s = parties::LettureSoggetti::ConPartitaIva(m_dm->Sessione()->IBDatabase1, m_clienti, pi))
         avviso(QStringLiteral("Esiste il %1 codice %2, Rag. Soc. \"%3\" già inserito con questa partita IVA")
-                   .arg(m_clienti ? QStringLiteral("cliente") : QStringLiteral("fornitore"), q.asString("CODICE"),
-                        q.asString("RAGSOC")));
+                   .arg(m_clienti ? QStringLiteral("cliente") : QStringLiteral("fornitore"), s->codice,
+                        s->ragioneSociale));
 }
 
 void TNuovoCliForForm::VerificaNuovoDaPI(const QString &codice, const QString &pi) const
 {
-    db::Database &d = m_dm->Sessione()->IBDatabase1;
-    db::Transaction tr(d, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(d, &tr, "SELECT PI FROM " + tabella() + " WHERE CODICE=?");
-    q.bind(0, codice);
-    q.open();
-    if (q.eof() || q.asString("PI") != pi)
+    const auto registrata = parties::LettureSoggetti::PartitaIva(m_dm->Sessione()->IBDatabase1, m_clienti, codice);
+    if (!registrata || *registrata != pi)
         avviso(QStringLiteral("Anomalia su NUOVO DA PARTITA IVA. Si prega di controllare se tutte le operazioni svolte "
                               "sono corrette"));
 }

@@ -50,7 +50,6 @@ public:
     QString DirectoryVostrac;
 
 private:
-    QString tabella() const;
     TDataModuleCliForF *m_dm;
     bool m_clienti;
     TRangeCliFor m_range[3];

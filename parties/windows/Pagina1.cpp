@@ -14,6 +14,7 @@
 #include "framework/util/Utils.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "framework/forms/TableWindow.h"
+#include "parties/LettureSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/TDataModuleOrvane.h"
 #include "parties/SelJyxPhoto.h"
@@ -412,43 +413,29 @@ void Pagina1Base::Inizializza()
         k->clear();
         k->addItem(QString());
         m_codiciSpese = QStringList{QString()};
-        // The lists of every customer or supplier window: kept prepared.
-        db::Query &q = Sessione->IBDatabase1.keptStatement(
-            QStringLiteral("SELECT CODICE,DESCRIZIONE FROM SPESEIN ORDER BY DESCRIZIONE"), lettura());
-        q.open();
-        for (; !q.eof(); q.next()) {
-            k->addItem(q.asString("DESCRIZIONE"));
-            m_codiciSpese << q.asString("CODICE");
+        for (const VoceLista &v : LettureSoggetti::SpeseIncasso(Sessione->IBDatabase1, lettura())) {
+            k->addItem(v.descrizione);
+            m_codiciSpese << v.codice;
         }
-        q.close();
     }
     if (auto *k = qobject_cast<QComboBox *>(controllo("ZONA"))) {
         k->clear();
         k->addItem(QString());
         m_descrZone = QStringList{QString()};
-        db::Query &q = Sessione->IBDatabase1.keptStatement(
-            QStringLiteral("SELECT DESCRIZIONE,DESCRIZIONE1 FROM ZONE\nORDER BY DESCRIZIONE"), lettura());
-        q.open();
-        for (; !q.eof(); q.next()) {
-            const QString d = q.asString("DESCRIZIONE");
-            k->addItem(d.leftJustified(10, QLatin1Char(' '), true) + " - " + q.asString("DESCRIZIONE1"));
-            m_descrZone << d;
+        // A zone is named by its description; its second description follows.
+        for (const VoceLista &v : LettureSoggetti::Zone(Sessione->IBDatabase1, lettura())) {
+            k->addItem(v.codice.leftJustified(10, QLatin1Char(' '), true) + " - " + v.descrizione);
+            m_descrZone << v.codice;
         }
-        q.close();
     }
     m_codiciUtenti.clear();
     m_nomiUtenti.clear();
     if (Sessione->userDatabaseOk()) {
         try {
-            db::Query &q = Sessione->IBDatabaseUser.keptStatement(
-                QStringLiteral("SELECT\n  CODICE,\n  NOMEUTENTE\nFROM\n  UTENTI\nORDER BY\n  CODICE"),
-                Sessione->IBDatabaseUser.keptReadTransaction());
-            q.open();
-            for (; !q.eof(); q.next()) {
-                m_codiciUtenti << q.asString("CODICE");
-                m_nomiUtenti << q.asString("NOMEUTENTE");
+            for (const VoceLista &v : LettureSoggetti::Utenti(Sessione->IBDatabaseUser)) {
+                m_codiciUtenti << v.codice;
+                m_nomiUtenti << v.descrizione;
             }
-            q.close();
         } catch (const db::Error &) {
         }
     }
@@ -473,22 +460,6 @@ void Pagina1Base::ApplicaScript(const QString &file)
     }
 }
 
-
-QString Pagina1Base::Cerca(const QString &sql, const QString &codice)
-{
-    if (codice.isEmpty())
-        return {};
-    try {
-        db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-        t.start();
-        db::Query q(Sessione->IBDatabase1, &t, sql);
-        q.bind(0, codice);
-        q.open();
-        return q.eof() ? QString() : q.value(0).toString();
-    } catch (const db::Error &) {
-        return {}; // a table this archive does not have: nothing to show
-    }
-}
 
 QString Pagina1Base::Descrivi(const dbutil::Codifica &dove, const QString &codice)
 {
@@ -801,9 +772,7 @@ void TFramePagina1Edit2::ButtonNsBancaClick()
 {
     QLineEdit *e = edit("NSBANCA");
     // Our own banks only, where the archive marks them.
-    const QString filtro = Sessione->IBDatabase1.columnExists(QStringLiteral("BANCHE"), QStringLiteral("NSBANCA"))
-                               ? QStringLiteral("SELECT CODICE FROM BANCHE WHERE COALESCE(NSBANCA,0)>0")
-                               : QString();
+    const QString filtro = LettureSoggetti::FiltroNostreBanche(Sessione->IBDatabase1);
     const QString v = cerca(QStringLiteral("BANCHE"), 202, 41, 42, campiBanche, "CODICE", e->text(), filtro);
     e->setFocus();
     if (!v.isEmpty())
@@ -915,17 +884,13 @@ void TFramePagina1Edit2::SettaPerInserimento(const QString &codice)
     const QString colonne = m_clienti ? QStringLiteral("OP1,RAGSOC,PFCOGNOME,PFNOME,PI,CF,INDIRIZZO,NUMEROCIVICO,CAP,"
                                                        "CITTA,PROVINCIA,CODICEPAESE")
                                       : QStringLiteral("OP1");
-    db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-    t.start();
-    db::Query q(Sessione->IBDatabase1, &t,
-                "SELECT " + colonne + " FROM " + (m_clienti ? TabellaClienti : TabellaFornitori) + " WHERE CODICE=?");
-    q.bind(0, codice);
-    q.open();
-    if (!q.eof()) {
-        StaticOpCreazione->setText(NomeUtente(q.asString("OP1")));
+    const QHash<QString, QString> riga =
+        LettureSoggetti::Colonne(Sessione->IBDatabase1, m_clienti, codice, colonne.split(','));
+    if (!riga.isEmpty()) {
+        StaticOpCreazione->setText(NomeUtente(riga.value("OP1")));
         if (m_clienti)
             for (const QString &c : colonne.split(',').mid(1))
-                imposta(c, q.asString(c));
+                imposta(c, riga.value(c));
     }
     if (m_clienti)
         aggiornaSegnalazione();
@@ -942,9 +907,8 @@ void TFramePagina1Edit2::SettaPerEditazione(const TRigaCorrente &riga)
     if (m_clienti) {
         aggiornaSegnalazione();
         bool blocco = false;
-        if (DataModule && DataModule->ValoreTabX(QStringLiteral("BloccoPICFCliConFatt"), false) == QLatin1String("1") &&
-            Sessione->IBDatabase1.tableExists(QStringLiteral("FATTURE")))
-            blocco = !Cerca("SELECT FIRST 1\n  ID\nFROM\n  FATTURE\nWHERE\n  CODICECLIENTE=?", riga.testo("CODICE")).isEmpty();
+        if (DataModule && DataModule->ValoreTabX(QStringLiteral("BloccoPICFCliConFatt"), false) == QLatin1String("1"))
+            blocco = LettureSoggetti::ClienteConFatture(Sessione->IBDatabase1, riga.testo("CODICE"));
         bloccaDatiFiscali(blocco);
     }
 }
@@ -1028,33 +992,22 @@ void TFramePagina1Edit2::DecodificaBanca()
     if (codice.isEmpty())
         return;
     try {
-        db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-        t.start();
-        // An archive whose banks keep no linked bank of ours reads it as none.
-        const QString collegata =
-            Sessione->IBDatabase1.columnExists(QStringLiteral("BANCHE"), QStringLiteral("CODICENSBANCACOLL"))
-                ? QStringLiteral("CODICENSBANCACOLL")
-                : QStringLiteral("CAST(NULL AS INTEGER) AS CODICENSBANCACOLL");
-        db::Query q(Sessione->IBDatabase1, &t,
-                    "SELECT DESCRIZIONE,AGENZIA,CODICEBANCAABI,\nCODICESPORTELLOCAB,CONTO," + collegata +
-                        "\nFROM BANCHE\nWHERE CAST(CODICE AS VARCHAR(20))=?");
-        q.bind(0, codice);
-        q.open();
-        if (q.eof())
+        const auto banca = LettureSoggetti::Banca(Sessione->IBDatabase1, codice);
+        if (!banca)
             return;
         if (testo("DESCRIZIONEBANCA").isEmpty()) {
-            QString d = q.asString("DESCRIZIONE");
-            if (!q.asString("AGENZIA").isEmpty())
-                d += " Ag. " + q.asString("AGENZIA");
+            QString d = banca->descrizione;
+            if (!banca->agenzia.isEmpty())
+                d += " Ag. " + banca->agenzia;
             imposta("DESCRIZIONEBANCA", platform::primiCaratteri(d, 55));
         }
-        const QPair<const char *, const char *> copie[] = {{"CODICEBANCAABI", "CODICEBANCAABI"},
-                                                           {"CODICESPORTELLOCAB", "CODICESPORTELLOCAB"},
-                                                           {"NCONTOCORRENTE", "CONTO"},
-                                                           {"NSBANCA", "CODICENSBANCACOLL"}};
-        for (const auto &[campo, colonna] : copie)
+        const QPair<const char *, QString> copie[] = {{"CODICEBANCAABI", banca->abi},
+                                                      {"CODICESPORTELLOCAB", banca->cab},
+                                                      {"NCONTOCORRENTE", banca->contoCorrente},
+                                                      {"NSBANCA", banca->nostraBancaCollegata}};
+        for (const auto &[campo, valore] : copie)
             if (testo(QLatin1String(campo)).isEmpty())
-                imposta(QLatin1String(campo), q.asString(QLatin1String(colonna)));
+                imposta(QLatin1String(campo), valore);
     } catch (const db::Error &) {
         // An archive without the bank table or its columns: nothing to take.
     }
@@ -1118,14 +1071,7 @@ bool TFramePagina1Edit2::Memorizza(Frammento &frammento)
         }
     }
     if (ok && !testo("PI").isEmpty()) {
-        db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
-        t.start();
-        db::Query q(Sessione->IBDatabase1, &t,
-                    "SELECT COUNT(*) FROM " + (m_clienti ? TabellaClienti : TabellaFornitori) +
-                        "\nWHERE (CODICE<>?)\nAND(PI=?)");
-        q.bind(0, testo("CODICE"));
-        q.bind(1, testo("PI"));
-        if (q.scalar().toLongLong() > 0)
+        if (LettureSoggetti::PartitaIvaDiAltri(Sessione->IBDatabase1, m_clienti, testo("CODICE"), testo("PI")))
             ui::warning(m_clienti ? QStringLiteral("Attenzione si sta inserendo un cliente con una Partita IVA "
                                                    "appartenente ad un altro cliente")
                                   : QStringLiteral("Attenzione si sta inserendo un fornitore con una Partita IVA "

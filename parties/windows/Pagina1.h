@@ -58,7 +58,6 @@ public:
     // The lookups (empty when not found).
     QString DecodificaConto(const QString &codice);
     QString DecodificaPagamento(const QString &codice);
-    QString Cerca(const QString &sql, const QString &codice);
     // The description of a code (dbutil::LeggiDescrizione), empty when not
     // found or when the archive has no such table.
     QString Descrivi(const dbutil::Codifica &dove, const QString &codice);

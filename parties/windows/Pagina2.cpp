@@ -125,30 +125,29 @@ bool filtroAgenti(TTabXForm *s)
            s->ValoreTabX(QStringLiteral("AbilitaAgenteAggiuntivo"), false) == QLatin1String("1");
 }
 
-QString sqlAgenti(bool filtro)
+// The readers of the pages' lists, by table.
+PaginaCampi::LetturaLista lista(const char *tabella)
 {
-    return filtro ? QStringLiteral("SELECT CODICE,DESCRIZIONE FROM AGENTI\nWHERE CLASSIFICAZIONE1 IS DISTINCT FROM "
-                                   "'AGGIUNTIVO'\nORDER BY DESCRIZIONE")
-                  : QStringLiteral("SELECT CODICE,DESCRIZIONE FROM AGENTI\nORDER BY DESCRIZIONE");
+    return [t = QString::fromLatin1(tabella)](db::Database &a, db::Transaction &tr) {
+        return LettureSoggetti::Tabella(a, tr, t);
+    };
 }
 
-QString sqlAgentiB2B(bool filtro)
+PaginaCampi::LetturaLista classi(const char *tabella)
 {
-    return filtro ? QStringLiteral("SELECT CODICE,DESCRIZIONE FROM AGENTI\nWHERE CLASSIFICAZIONE1='AGGIUNTIVO'\nORDER BY "
-                                   "DESCRIZIONE")
-                  : QStringLiteral("SELECT CODICE,DESCRIZIONE FROM AGENTI\nWHERE CLASSIFICAZIONE1='B2B'\nORDER BY DESCRIZIONE");
+    return [t = QString::fromLatin1(tabella)](db::Database &a, db::Transaction &tr) {
+        return LettureSoggetti::Classi(a, tr, t);
+    };
 }
 
-QString sqlLista(const char *tabella)
+PaginaCampi::LetturaLista agenti(bool filtro)
 {
-    return QStringLiteral("SELECT CODICE,DESCRIZIONE FROM ") + QLatin1String(tabella) +
-           QStringLiteral(" ORDER BY DESCRIZIONE");
+    return [filtro](db::Database &a, db::Transaction &tr) { return LettureSoggetti::Agenti(a, tr, filtro); };
 }
 
-QString sqlClasse(const char *tabella)
+PaginaCampi::LetturaLista agentiB2B(bool filtro)
 {
-    return QStringLiteral("SELECT DESCRIZIONE,DESCRIZIONE1 FROM ") + QLatin1String(tabella) +
-           QStringLiteral("\nORDER BY DESCRIZIONE");
+    return [filtro](db::Database &a, db::Transaction &tr) { return LettureSoggetti::AgentiB2B(a, tr, filtro); };
 }
 
 QPushButton *aiuto(QWidget *parent, const char *nome)
@@ -287,19 +286,19 @@ void TFramePagina2Edit1::Inizializza()
 {
     if (m_clienti) {
         const bool filtro = filtroAgenti(Sessione);
-        CaricaLista("VETTORI", sqlLista("VETTORI"));
-        CaricaLista("TIPIIVA", sqlLista("TIPIIVA"));
-        CaricaLista("AGENTI", sqlAgenti(filtro));
-        CaricaLista("AGENTIB2B", sqlAgentiB2B(filtro));
-        CaricaLista("TIPIPR", sqlLista("TIPIPR"));
-        CaricaLista("PORTO", sqlLista("PORTO"));
-        CaricaLista("CLASS1", sqlClasse("CLASS1"));
-        CaricaLista("CLASS2", sqlClasse("CLASS2"));
+        CaricaLista("VETTORI", lista("VETTORI"));
+        CaricaLista("TIPIIVA", lista("TIPIIVA"));
+        CaricaLista("AGENTI", agenti(filtro));
+        CaricaLista("AGENTIB2B", agentiB2B(filtro));
+        CaricaLista("TIPIPR", lista("TIPIPR"));
+        CaricaLista("PORTO", lista("PORTO"));
+        CaricaLista("CLASS1", classi("CLASS1"));
+        CaricaLista("CLASS2", classi("CLASS2"));
         if (filtro)
             didascalia("AGENTEB2B")->setText(QStringLiteral("Agente Aggiuntivo (B2B)"));
     } else {
-        CaricaLista("DIVISE", sqlLista("DIVISE"));
-        CaricaLista("TIPIPR", sqlLista("TIPIPR"));
+        CaricaLista("DIVISE", lista("DIVISE"));
+        CaricaLista("TIPIPR", lista("TIPIPR"));
     }
 }
 
@@ -359,21 +358,21 @@ void TFramePagina2Edit2::Inizializza()
 {
     if (m_clienti) {
         const bool filtro = filtroAgenti(Sessione);
-        CaricaLista("VETTORI", sqlLista("VETTORI"));
-        CaricaLista("TIPIIVA", sqlLista("TIPIIVA"));
-        CaricaLista("AGENTI", sqlAgenti(filtro));
-        CaricaLista("TIPIPR", sqlLista("TIPIPR"));
-        CaricaLista("PORTO", sqlLista("PORTO"));
-        CaricaLista("CLASS1", sqlClasse("CLASS1"));
-        CaricaLista("CLASS2", sqlClasse("CLASS2"));
-        CaricaLista("AGENTIB2B", sqlAgentiB2B(filtro));
+        CaricaLista("VETTORI", lista("VETTORI"));
+        CaricaLista("TIPIIVA", lista("TIPIIVA"));
+        CaricaLista("AGENTI", agenti(filtro));
+        CaricaLista("TIPIPR", lista("TIPIPR"));
+        CaricaLista("PORTO", lista("PORTO"));
+        CaricaLista("CLASS1", classi("CLASS1"));
+        CaricaLista("CLASS2", classi("CLASS2"));
+        CaricaLista("AGENTIB2B", agentiB2B(filtro));
         if (filtro)
             didascalia("AGENTEB2B")->setText(QStringLiteral("Agente Aggiuntivo (B2B)"));
     } else {
-        CaricaLista("DIVISE", sqlLista("DIVISE"));
-        CaricaLista("CLASSF1", sqlClasse("CLASSF1"));
-        CaricaLista("CLASSF2", sqlClasse("CLASSF2"));
-        CaricaLista("TIPIPR", sqlLista("TIPIPR"));
+        CaricaLista("DIVISE", lista("DIVISE"));
+        CaricaLista("CLASSF1", classi("CLASSF1"));
+        CaricaLista("CLASSF2", classi("CLASSF2"));
+        CaricaLista("TIPIPR", lista("TIPIPR"));
         ValutaAbilitata = Sessione->ValoreTabX(QStringLiteral("ForDisabilitaAssValutaDoc"), false) != QLatin1String("1");
         controllo("INFO7")->setEnabled(ValutaAbilitata);
     }
@@ -494,26 +493,14 @@ bool TFramePagina2Edit2::Memorizza(Frammento &frammento)
     }
     const QString codIva = testo("CODIVAABITUALE").trimmed();
     if (!codIva.isEmpty()) {
-        bool trovato = false, esente = true;
-        {
-            db::Transaction t(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-            t.start();
-            db::Query q(Sessione->IBDatabase1, &t,
-                        QStringLiteral("SELECT ALIQUOTA FROM CODIVA WHERE CAST(CODICE AS VARCHAR(20))=?"));
-            q.bind(0, codIva);
-            q.open();
-            trovato = !q.eof();
-            // The rate as a whole number: above 0 it does not exempt.
-            if (trovato && !q.isNull(QStringLiteral("ALIQUOTA")))
-                esente = q.asImporto(0).units() <= 0;
-        }
-        if (!trovato) {
+        const std::optional<bool> esente = LettureSoggetti::CodiceIvaEsente(Sessione->IBDatabase1, codIva);
+        if (!esente) {
             ui::warning(QStringLiteral("Impostato per Codice iva abituale un valore inesistente"));
             edit("CODIVAABITUALE")->setFocus();
             return false;
         }
         // A letter of intent with a usual code that does not exempt.
-        if (!numLett.trimmed().isEmpty() && !esente) {
+        if (!numLett.trimmed().isEmpty() && !*esente) {
             const QString esenzione = Sessione->ValoreTabX(QStringLiteral("CodiceIVAEsenzione"), false);
             const QString avviso = QStringLiteral(
                 "Attenzione: è stato settato un Codice IVA abituale con un'aliquota che non implica l'esenzione");

@@ -311,7 +311,7 @@ Frammento PaginaCampi::Assegnazioni(const std::function<bool(const CampoPagina &
     return f;
 }
 
-void PaginaCampi::CaricaLista(const QString &nome, const QString &sql)
+void PaginaCampi::CaricaLista(const QString &nome, const LetturaLista &leggi)
 {
     Lista l;
     bool classe = false;
@@ -319,19 +319,15 @@ void PaginaCampi::CaricaLista(const QString &nome, const QString &sql)
         if (c.lista == nome && c.tipo == TipoCampo::Classe)
             classe = true;
     try {
-        db::Query &q = Sessione->IBDatabase1.keptStatement(sql, lettura());
-        for (q.open(); !q.eof(); q.next()) {
-            const QString codice = q.value(0).toString();
-            const QString descrizione = q.value(1).toString();
-            l.codici << codice;
+        for (const VoceLista &v : leggi(Sessione->IBDatabase1, lettura())) {
+            l.codici << v.codice;
             if (classe) {
-                l.voci << codice.leftJustified(10, QLatin1Char(' '), true) + QStringLiteral(" - ") + descrizione;
-                l.descrizioni1 << descrizione;
+                l.voci << v.codice.leftJustified(10, QLatin1Char(' '), true) + QStringLiteral(" - ") + v.descrizione;
+                l.descrizioni1 << v.descrizione;
             } else {
-                l.voci << descrizione;
+                l.voci << v.descrizione;
             }
         }
-        q.close();
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante la lettura di una lista:\n") + e.message());
     }

@@ -11,6 +11,7 @@
 // as NULL unless the user picks a value.
 
 #include "framework/dbutil/Descrizioni.h"
+#include "parties/LettureSoggetti.h"
 #include "parties/RegoleScrittura.h"
 #include "platform/db/Database.h"
 
@@ -107,9 +108,11 @@ public:
     // The fragment of the fields `includi` accepts, in their order.
     Frammento Assegnazioni(const std::function<bool(const CampoPagina &)> &includi = {}) const;
 
-    // Loads a list from a query of two columns (code and description; for
-    // a classification DESCRIZIONE and DESCRIZIONE1).
-    void CaricaLista(const QString &nome, const QString &sql);
+    // Loads a list from what `leggi` reads through the page's transaction
+    // (code and description; for a classification DESCRIZIONE and
+    // DESCRIZIONE1). A failing read is told and leaves the list empty.
+    using LetturaLista = std::function<QList<VoceLista>(db::Database &, db::Transaction &)>;
+    void CaricaLista(const QString &nome, const LetturaLista &leggi);
     QStringList CodiciLista(const QString &nome) const { return m_liste.value(nome).codici; }
     // The second description of a class (empty when it is not in the list).
     QString DescrizioneClasse(const QString &lista, const QString &classe) const;

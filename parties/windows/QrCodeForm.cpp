@@ -3,10 +3,10 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
+#include "parties/LettureSoggetti.h"
 #include "parties/ScritturaSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/windows/NuovoCliForForm.h"
-#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QHBoxLayout>
@@ -176,33 +176,9 @@ void TQrCodeForm::nuovo(bool clienti)
         }
     }
     TTabXForm *s = m_dm->Sessione();
-    const QString tabella = clienti ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO");
     // The subject by the VAT number or the fiscal code the code carries.
-    QHash<QString, QString> trovato;
-    if (!d.piva.isEmpty() || !d.cf.isEmpty()) {
-        QStringList condizioni;
-        QVariantList parametri;
-        if (!d.piva.isEmpty()) {
-            condizioni << QStringLiteral("PI = ?");
-            parametri << d.piva;
-        }
-        if (!d.cf.isEmpty()) {
-            condizioni << QStringLiteral("CF = ?");
-            parametri << d.cf;
-        }
-        db::Transaction t(s->IBDatabase1, db::TransactionParams::readCommitted());
-        t.start();
-        db::Query q(s->IBDatabase1, &t,
-                    QStringLiteral("SELECT FIRST 1 ") + ColonneQrCode().join(QLatin1Char(',')) + QStringLiteral("\nFROM ") +
-                        tabella + QStringLiteral(" WHERE ") + condizioni.join(QStringLiteral(" OR ")));
-        for (int i = 0; i < parametri.size(); ++i)
-            q.bind(i, parametri[i]);
-        q.open();
-        if (!q.eof())
-            for (const QString &c : ColonneQrCode())
-                trovato.insert(c, q.asString(c));
-        t.commit();
-    }
+    const QHash<QString, QString> trovato =
+        LettureSoggetti::PerPartitaIvaOCodiceFiscale(s->IBDatabase1, clienti, ColonneQrCode(), d.piva, d.cf);
     const bool presente = !trovato.isEmpty() && ((!d.cf.isEmpty() && trovato.value("CF") == d.cf) ||
                                                  (!d.piva.isEmpty() && trovato.value("PI") == d.piva));
     if (presente) {

@@ -814,6 +814,14 @@ TEST_F(Finestre, WithholdingDataWrittenOrReported)
     EXPECT_EQ(scalar("SELECT DATADINASCITA FROM FORNRA WHERE CODICE='F001'").toDate(), QDate(1970, 3, 5));
     EXPECT_EQ(scalar("SELECT CITTADOMFISC FROM FORNRA WHERE CODICE='F001'").toString(), "Treviso");
     EXPECT_DOUBLE_EQ(scalar("SELECT PERCIMPONIBILE FROM FORNRA WHERE CODICE='F001'").toDouble(), 50.5);
+    // Opened again, the dialog shows the stored row.
+    {
+        TDaRitAccForm again(nullptr, f, sessione.get());
+        EXPECT_EQ(again.EditCittaNascita->text(), QString::fromUtf8("Sant´Elpidio"));
+        EXPECT_EQ(again.EditDataNascita->text(), "05/03/1970");
+        EXPECT_EQ(again.EditPercImponibile->text(), "50,5");
+        EXPECT_EQ(again.EditCittaDomFisc->text(), "Treviso");
+    }
     // A row held by another user: the failure is told, the dialog is not OK.
     altro();
     auto t = std::make_unique<db::Transaction>(sessione2->IBDatabase1, db::TransactionParams::concurrencyNoWait());
