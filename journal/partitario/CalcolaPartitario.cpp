@@ -43,6 +43,7 @@ QString rigaContropartitaSql()
     return QStringLiteral("IIF(A.DAREAVERE='D', COALESCE(%1, %2), COALESCE(%2, %1))").arg(avanti, indietro);
 }
 
+// VAT codes of the opening rows looked up in groups of this many.
 constexpr int kCodiciPerLettura = 50;
 // Rows handed on in groups of this many.
 constexpr size_t kGruppo = 256;
