@@ -5,20 +5,22 @@
 // the accounting reason; optionally an opening row with the totals before
 // the range.
 //
-// The card's rows are read in card order with their entries' headers; the
-// counter-account of each is worked out from the rows of its entry, read in
-// groups with the card's rows (journal/partitario/RegolaContropartita.h):
-// the nearest row of the same entry on the other side and on another account
-// (forwards first for a Dare row, backwards first otherwise), "DIVERSI" when
-// the next one beyond it, on yet another account and not a VAT row, follows
-// it directly. Nothing of it is stored in the archive. Rows are composed as
-// they are read and can be handed on in groups (RigheComposte).
+// The card's rows are read in card order, in one statement, with their
+// entries' headers, their reasons and their counter-accounts: the engine
+// finds each row's counter-account among the rows of its entry (the nearest
+// row on the other side and on another account, forwards first for a Dare
+// row, backwards first otherwise; "DIVERSI" when the next one beyond it, on
+// yet another account and not a VAT row, follows it directly), so that only
+// the card's own rows leave the engine. Nothing of it is stored in the
+// archive. Rows are composed as they are read and can be handed on in groups
+// (RigheComposte).
 //
 // One calculator serves any number of cards; its statements are prepared
 // once and its transaction restarts at each card, so a card sees what was
 // committed before it started.
 
 #include "ledger/TPartitario.h"
+#include "platform/core/Importo.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -26,12 +28,14 @@
 #include <QSet>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QProgressBar;
 class TDataModuleQuadrel;
@@ -81,6 +85,67 @@ public:
     // Line breaks (CR LF, CR, LF) each become one blank.
     static QString UnaRiga(const QString &testo);
 
+protected:
+    // --- the steps of a card, each on its own ---------------------------------
+    // Which date bounds the card's statement carries.
+    enum Limite { ConInizio = 1, ConFine = 2, ConApertura = 4 };
+    // With a start date and the opening totals, the rows before the start
+    // come in the same read, only to be summed.
+    static int LimitiDi(const QDate &inizio, const QDate &fine, bool riportaTotaliIniziali);
+
+    // One row of the card's statement.
+    struct RigaLetta {
+        qint64 registrazione = 0;
+        qint64 nRiga = 0;
+        QDate data;
+        qint64 nRegistrazione = 0;
+        QVariant lato;
+        platform::Importo importoTotale, imposta;
+        QVariant codiceIva;
+        QString descrizioneMovimento, descrizionePNota;
+        qint64 nProtocollo = 0;
+        QString numeroDocumento;
+        QDate dataDocumento;
+        // The entry's reason as found (not `presente` when the entry has
+        // none or names one that does not exist) and its description.
+        DatiCausale causale;
+        QString descrizioneCausale;
+        // The counter-account the engine found: none (no row), the row's
+        // account (null when the row has none) and its description (null
+        // when no account has that code), or several.
+        bool contropartitaTrovata = false;
+        QVariant contoContropartita, descrizioneContropartita;
+        bool diversi = false;
+    };
+
+    // A row before the start of a card with the opening totals: whether it
+    // counts for them (dated from 1900-01-01 on and on a side), and which
+    // side and amounts.
+    struct Precedente {
+        bool dare = false;
+        QVariant codiceIva;
+        platform::Importo importoTotale, imposta;
+    };
+    static bool PrimaDelPeriodo(const QDate &data, const QDate &inizio);
+    static std::optional<Precedente> PrecedenteDi(const RigaLetta &riga);
+    // The opening totals as the account-totals calculator sums: a row whose
+    // VAT code exists (`codiciEsistenti`) counts its tax, any other its total
+    // amount, each rounded to the cent (halves away from zero).
+    static void TotaliIniziali(const std::vector<Precedente> &precedenti, const QSet<qint64> &codiciEsistenti,
+                               platform::Importo &dare, platform::Importo &avere);
+    static TPartitario_Riga RigaApertura(const platform::Importo &dare, const platform::Importo &avere);
+
+    // What the card shows as the counter-account.
+    static QString TestoContropartita(const RigaLetta &riga);
+    // The card's row from the row read, the card's totals moved on by its
+    // amount (a VAT row counts its tax) and the running balance to the cent
+    // (halves to even).
+    static TPartitario_Riga ComponiRiga(RigaLetta &riga, int ordineDescSupp, platform::Importo &totaleDare,
+                                        platform::Importo &totaleAvere);
+    // The card's subject kind from the customers and suppliers on its
+    // account, or `attuale` when neither.
+    static uint8_t TipoSoggettoDi(qint64 clienti, qint64 fornitori, uint8_t attuale);
+
 private:
     TDataModuleQuadrel *m_dm;
     std::unique_ptr<db::Transaction> m_tr;
@@ -88,15 +153,14 @@ private:
     // totals).
     std::map<int, std::unique_ptr<db::Query>> m_principali;
     std::unique_ptr<db::Query> m_soggetto;
-    // The rows of a group of entries (their keys in an IN list).
-    std::unique_ptr<db::Query> m_righeRegistrazioni;
-    std::unique_ptr<db::Query> m_descrizioni, m_causali, m_codiciIva;
+    std::unique_ptr<db::Query> m_codiciIva;
     // "OrdineDescSupp", read once per calculator (one display or one print
     // run), not once per card.
     std::optional<int> m_ordineDescSupp;
 
     db::Query &principale(int limiti);
     void bindLimiti(db::Query &q, int limiti, const QString &conto);
-    void perCodici(std::unique_ptr<db::Query> &q, const QString &select, const QVariantList &codici,
-                   const std::function<void(const db::Query &)> &riga);
+    int ordineDescSupp();
+    QSet<qint64> codiciIvaEsistenti(const std::vector<Precedente> &precedenti);
+    uint8_t tipoSoggetto(const TPartitario &partitario);
 };

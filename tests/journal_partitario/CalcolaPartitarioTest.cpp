@@ -379,3 +379,226 @@ TEST_F(Calcolo, SubjectKindAndProgress)
 }
 
 } // namespace
+
+// --- the card's steps, each on a table of cases --------------------------------
+namespace {
+
+struct Passi : TCalcolaPartitario {
+    using TCalcolaPartitario::ComponiRiga;
+    using TCalcolaPartitario::ConApertura;
+    using TCalcolaPartitario::ConFine;
+    using TCalcolaPartitario::ConInizio;
+    using TCalcolaPartitario::LimitiDi;
+    using TCalcolaPartitario::Precedente;
+    using TCalcolaPartitario::PrecedenteDi;
+    using TCalcolaPartitario::PrimaDelPeriodo;
+    using TCalcolaPartitario::RigaApertura;
+    using TCalcolaPartitario::RigaLetta;
+    using TCalcolaPartitario::TestoContropartita;
+    using TCalcolaPartitario::TipoSoggettoDi;
+    using TCalcolaPartitario::TotaliIniziali;
+};
+
+TEST(PassiPartitario, DateBoundsOfTheStatement)
+{
+    const QDate d(2024, 1, 1);
+    struct Caso {
+        QDate inizio, fine;
+        bool apertura;
+        int atteso;
+    };
+    const Caso casi[] = {
+        {{}, {}, false, 0},
+        {{}, {}, true, 0}, // no start: nothing to open with
+        {d, {}, false, Passi::ConInizio},
+        {d, {}, true, Passi::ConInizio | Passi::ConApertura},
+        {{}, d, true, Passi::ConFine},
+        {d, d.addDays(30), true, Passi::ConInizio | Passi::ConFine | Passi::ConApertura},
+    };
+    for (const Caso &c : casi)
+        EXPECT_EQ(Passi::LimitiDi(c.inizio, c.fine, c.apertura), c.atteso)
+            << c.inizio.toString().toStdString() << " " << c.fine.toString().toStdString() << " " << c.apertura;
+}
+
+TEST(PassiPartitario, RowsBeforeTheStartAndWhatTheyCount)
+{
+    const QDate inizio(2024, 1, 1);
+    struct Caso {
+        QDate data;
+        QVariant lato;
+        bool prima;
+        int conta; // -1 not at all, 1 Dare, 0 Avere
+    };
+    const Caso casi[] = {
+        {QDate(2023, 12, 31), "D", true, 1},
+        {QDate(2023, 6, 1), "A", true, 0},
+        {QDate(2024, 1, 1), "D", false, 1},
+        {QDate(), "D", true, -1},               // undated header: before, counts nowhere
+        {QDate(1899, 12, 31), "D", true, -1},   // before the totals' first day
+        {QDate(1900, 1, 1), "A", true, 0},
+        {QDate(2023, 12, 31), "X", true, -1},
+        {QDate(2023, 12, 31), QVariant(), true, -1},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.data.toString().toStdString() + " " + c.lato.toString().toStdString());
+        EXPECT_EQ(Passi::PrimaDelPeriodo(c.data, inizio), c.prima);
+        Passi::RigaLetta r;
+        r.data = c.data;
+        r.lato = c.lato;
+        r.codiceIva = 22;
+        r.importoTotale = imp("10");
+        r.imposta = imp("2");
+        const auto p = Passi::PrecedenteDi(r);
+        ASSERT_EQ(p.has_value(), c.conta >= 0);
+        if (p) {
+            EXPECT_EQ(p->dare, c.conta == 1);
+            EXPECT_EQ(p->codiceIva, QVariant(22));
+            EXPECT_EQ(p->importoTotale, imp("10"));
+            EXPECT_EQ(p->imposta, imp("2"));
+        }
+    }
+}
+
+TEST(PassiPartitario, OpeningTotals)
+{
+    const auto precedente = [](bool dare, QVariant iva, const char *totale, const char *imposta) {
+        Passi::Precedente p;
+        p.dare = dare;
+        p.codiceIva = iva;
+        p.importoTotale = imp(totale);
+        p.imposta = imp(imposta);
+        return p;
+    };
+    struct Caso {
+        const char *nome;
+        std::vector<Passi::Precedente> precedenti;
+        const char *dare, *avere;
+    };
+    const Caso casi[] = {
+        {"none", {}, "0", "0"},
+        {"each amount to the cent, halves away from zero",
+         {precedente(true, {}, "100.005", "0"), precedente(true, {}, "-0.005", "0"),
+          precedente(false, {}, "0.015", "0")},
+         "100", "0.02"},
+        {"an existing VAT code counts the tax", {precedente(true, 22, "999", "21.994")}, "21.99", "0"},
+        {"a VAT code that does not exist counts the total", {precedente(false, 99, "50.5", "7")}, "0", "50.5"},
+    };
+    const QSet<qint64> esistenti = {22};
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Importo dare(imp("5")), avere(imp("5"));
+        Passi::TotaliIniziali(c.precedenti, esistenti, dare, avere);
+        EXPECT_EQ(dare, imp(c.dare));
+        EXPECT_EQ(avere, imp(c.avere));
+    }
+    const TPartitario_Riga apertura = Passi::RigaApertura(imp("0.125"), imp("0.1"));
+    EXPECT_EQ(apertura.DescrizioneOperazione, "Totali iniziali");
+    EXPECT_EQ(apertura.SaldoProg, imp("0.02")); // 0.025 to the even cent
+    EXPECT_EQ(apertura.CodiceInternoReg, 0);
+}
+
+TEST(PassiPartitario, CounterAccountText)
+{
+    struct Caso {
+        bool trovata;
+        QVariant conto, descrizione;
+        bool diversi;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {false, {}, {}, false, ""},
+        {true, Ricavi, "Merci c/vendite", false, "Merci c/vendite"},
+        {true, Ricavi, "Merci c/vendite", true, "DIVERSI"},
+        {true, QVariant(), {}, false, "Conto sconosciuto"},           // the row has no account
+        {true, QString(""), {}, false, "Conto sconosciuto"},          // an empty one
+        {true, "99999999999", {}, false, "Conto sconosciuto"},        // no such account
+        {true, Ricavi, QString(""), false, "Conto sconosciuto"},      // an account without description
+        {true, QVariant(), {}, true, "DIVERSI"},
+    };
+    for (const Caso &c : casi) {
+        Passi::RigaLetta r;
+        r.contropartitaTrovata = c.trovata;
+        r.contoContropartita = c.conto;
+        r.descrizioneContropartita = c.descrizione;
+        r.diversi = c.diversi;
+        EXPECT_EQ(Passi::TestoContropartita(r), c.atteso) << c.conto.toString().toStdString();
+    }
+}
+
+TEST(PassiPartitario, ComposedRowAndRunningTotals)
+{
+    struct Caso {
+        const char *nome;
+        QVariant lato, codiceIva;
+        const char *dare, *avere, *saldo;
+    };
+    // Each case starts from Dare 0.01, Avere 0.005 so far; the row's total
+    // amount is 10.005, its tax 2.005.
+    const Caso casi[] = {
+        {"Dare", "D", {}, "10.005", "0", "10.01"},
+        {"Avere", "A", {}, "0", "10.005", "-10"},
+        {"VAT row: its tax", "D", 22, "2.005", "0", "2.01"},
+        {"VAT code 0: its total", "A", 0, "0", "10.005", "-10"},
+        {"no side", QVariant(), {}, "0", "0", "0"}, // 0.005 to the even cent
+        {"another side", "X", {}, "0", "0", "0"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Passi::RigaLetta r;
+        r.registrazione = 7;
+        r.data = QDate(2024, 5, 2);
+        r.nRegistrazione = 3;
+        r.lato = c.lato;
+        r.codiceIva = c.codiceIva;
+        r.importoTotale = imp("10.005");
+        r.imposta = imp("2.005");
+        r.numeroDocumento = "45";
+        r.nProtocollo = 9;
+        Importo dare = imp("0.01"), avere = imp("0.005");
+        const TPartitario_Riga riga = Passi::ComponiRiga(r, 0, dare, avere);
+        EXPECT_EQ(riga.Dare, imp(c.dare));
+        EXPECT_EQ(riga.Avere, imp(c.avere));
+        EXPECT_EQ(riga.SaldoProg, imp(c.saldo));
+        EXPECT_EQ(dare, imp("0.01") + riga.Dare);
+        EXPECT_EQ(avere, imp("0.005") + riga.Avere);
+        EXPECT_EQ(riga.CodiceInternoReg, 7);
+        EXPECT_EQ(riga.NRegistrazione, 3);
+        EXPECT_EQ(riga.NProtocollo, 9);
+        EXPECT_EQ(riga.NumeroDocumento, "45");
+        EXPECT_EQ(riga.Causale, "Causale sconosciuta");
+        EXPECT_EQ(riga.ControPartita, "");
+    }
+    // With a reason: its description, and the operation composed from it.
+    Passi::RigaLetta r;
+    r.lato = "D";
+    r.causale.presente = true;
+    r.causale.autoNumeroDocumento = 1;
+    r.descrizioneCausale = "Fattura";
+    r.numeroDocumento = "12";
+    r.descrizionePNota = "vendita";
+    Importo dare, avere;
+    const TPartitario_Riga riga = Passi::ComponiRiga(r, 0, dare, avere);
+    EXPECT_EQ(riga.Causale, "Fattura");
+    EXPECT_EQ(riga.DescrizioneSupplementare, "vendita");
+    EXPECT_EQ(riga.DescrizioneOperazione, "n.12 vendita");
+}
+
+TEST(PassiPartitario, SubjectKind)
+{
+    struct Caso {
+        qint64 clienti, fornitori;
+        uint8_t attuale, atteso;
+    };
+    const Caso casi[] = {
+        {1, 0, PartitarioNessunSoggetto, PartitarioCliente},
+        {2, 1, PartitarioFornitore, PartitarioCliente}, // a customer first
+        {0, 1, PartitarioNessunSoggetto, PartitarioFornitore},
+        {0, 0, PartitarioNessunSoggetto, PartitarioNessunSoggetto},
+        {0, 0, PartitarioCliente, PartitarioCliente}, // as the card was passed
+    };
+    for (const Caso &c : casi)
+        EXPECT_EQ(Passi::TipoSoggettoDi(c.clienti, c.fornitori, c.attuale), c.atteso)
+            << c.clienti << " " << c.fornitori << " " << int(c.attuale);
+}
+
+} // namespace

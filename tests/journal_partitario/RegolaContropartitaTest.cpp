@@ -1,15 +1,18 @@
-// The ledger card's counter-account rule on an entry's rows in memory,
-// against the reference worded apart from it (tests/support/ControPartite),
-// for every row of every case: the branches of the rule, rows out of order,
-// row numbers at the limits of their type, texts with trailing blanks and a
-// long entry of runs.
-#include "journal/partitario/RegolaContropartita.h"
+// The ledger card's counter-account rule as the card finds it in the
+// archive, against the reference worded apart from it
+// (tests/support/ControPartite), for every row of every case, each case an
+// entry of its own: the branches of the rule, rows out of order, row numbers
+// at the limits of their type, texts with trailing blanks and a long entry
+// of runs.
+#include "journal/partitario/CalcolaPartitario.h"
+#include "tests/journal_partitario/Fixture.h"
 #include "tests/support/ControPartite.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -18,6 +21,8 @@ const QString Ricavi = "30001000001";
 const QString Servizi = "30001000002";
 const QString IvaVendite = "12002000001";
 const QString Banca = "06001000001";
+const QString Conto = "05001";
+const QString Mastro = "30";
 
 struct Riga {
     QVariant conto;
@@ -52,7 +57,7 @@ constexpr qint64 Minimo = std::numeric_limits<qint32>::min();
 struct Caso {
     const char *nome;
     std::vector<Riga> righe;
-    QStringList clienteAtteso = {}; // "" none, an account, "DIVERSI"; empty list: not checked by name
+    QStringList clienteAtteso = {}; // in row-number order: "" none, an account, "DIVERSI"; empty list: not checked by name
 };
 
 const std::vector<Caso> &casi()
@@ -75,8 +80,9 @@ const std::vector<Caso> &casi()
         {"row numbers at the limits",
          {{Cliente, "D", {}, Massimo - 1}, {Ricavi, "A", {}, Massimo}, {Servizi, "D", {}, Minimo},
           {Banca, "D", {}, Minimo + 1}, {Cliente, "A", {}, Minimo + 2}},
-         {Ricavi, "DIVERSI"}},
-        {"trailing blanks", {{Cliente + "  ", "D"}, {Ricavi, "A"}, {Ricavi + " ", "A"}, {Cliente, "A"}}, {}},
+         {"DIVERSI", Ricavi}},
+        // Codes shorter than the column, so that the blanks are kept.
+        {"trailing blanks", {{Conto + "  ", "D"}, {Mastro, "A"}, {Mastro + " ", "A"}, {Conto, "A"}}, {}},
         {"a long entry of runs", misto()},
     };
     return c;
@@ -93,54 +99,64 @@ std::vector<Riga> numerate(std::vector<Riga> righe)
     return righe;
 }
 
-QString mostra(const qt::ControPartita &c)
+// What the card shows for a counter-account the reference names by code.
+QString comeSulPartitario(const QString &atteso)
 {
-    if (c.tipo == 1)
-        return c.conto.isNull() ? QString("(null)") : c.conto.toString();
-    return c.tipo == 2 ? QString("DIVERSI") : QString();
+    static const std::map<QString, QString> descrizioni = {
+        {Ricavi, "Merci c/vendite"}, {Servizi, "Prestazioni di servizi"}, {"(null)", "Conto sconosciuto"}};
+    const auto it = descrizioni.find(atteso);
+    return it == descrizioni.end() ? atteso : it->second;
 }
 
-TEST(RegolaContropartita, EveryRowOfEveryCaseAsTheReferenceFindsIt)
+using Regola = jp::Archivio;
+
+TEST_F(Regola, EveryRowOfEveryCaseAsTheReferenceFindsIt)
 {
-    for (const Caso &caso : casi()) {
-        SCOPED_TRACE(caso.nome);
-        const std::vector<Riga> righe = numerate(caso.righe);
-        std::vector<qt::RigaDiRiferimento> riferimento;
-        std::vector<partitario::RigaRegistrazione> memoria;
-        for (const Riga &r : righe) {
-            riferimento.push_back({r.nriga, r.conto, r.lato, r.iva});
-            partitario::RigaRegistrazione m;
-            m.nRiga = r.nriga;
-            m.contoNullo = r.conto.isNull();
-            m.conto = r.conto.toString().toStdString();
-            m.latoNullo = r.lato.isNull();
-            m.lato = r.lato.toString().toStdString();
-            m.codiceIva = r.iva.toLongLong();
-            memoria.push_back(m);
+    const std::vector<Caso> &tutti = casi();
+    for (size_t k = 0; k < tutti.size(); ++k) {
+        const int codice = int(k) + 1;
+        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (?, ?, ?)",
+            {codice, QDate(2024, 1, 1).addDays(codice), codice});
+        for (const Riga &r : numerate(tutti[k].righe))
+            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, CODICEIVA, IMPORTOTOTALE) "
+                "VALUES (?, ?, ?, ?, ?, 1)",
+                {codice, r.nriga, r.conto, r.lato, r.iva});
+    }
+    // Every card against the reference, row by row, in card order.
+    for (const QString &conto : {Cliente, Ricavi, Servizi, IvaVendite, Banca, Conto, Mastro}) {
+        SCOPED_TRACE(conto.toStdString());
+        const TPartitario p = partitario(conto);
+        db::Transaction tr(dm->Archivio());
+        tr.start();
+        qt::ControPartiteDiRiferimento riferimento(dm->Archivio(), tr);
+        db::Query righe(dm->Archivio(), &tr,
+                        "SELECT A.CODICEREGISTRAZIONE, A.NRIGA, A.DAREAVERE FROM PNOTAMOV A INNER JOIN PNOTA B ON "
+                        "A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:C ORDER BY B.DATAREGISTRAZIONE, A.NRIGA");
+        righe.bind("C", conto);
+        size_t i = 0;
+        for (righe.open(); !righe.eof(); righe.next(), ++i) {
+            ASSERT_LT(i, p.Righe.size());
+            const int caso = righe.value(0).toInt();
+            EXPECT_EQ(p.Righe[i].CodiceInternoReg, caso);
+            EXPECT_EQ(p.Righe[i].ControPartita,
+                      riferimento.cerca(righe.value(0), righe.value(1), righe.value(2), conto).testo())
+                << tutti[size_t(caso - 1)].nome << ", riga " << righe.value(1).toLongLong();
         }
-        std::sort(memoria.begin(), memoria.end(), [](const auto &a, const auto &b) { return a.nRiga < b.nRiga; });
-        QStringList cliente;
-        for (const Riga &r : righe) {
-            // The card of the row's own account (as the card reads it: the
-            // rows on that account, blanks at the end or not).
-            const QString conto = r.conto.toString().trimmed();
-            const qt::ControPartita atteso = qt::contropartitaDiRiferimento(riferimento, r.nriga, r.lato, conto);
-            const size_t indice = size_t(std::find_if(memoria.begin(), memoria.end(),
-                                                      [&](const auto &m) { return m.nRiga == r.nriga; })
-                                         - memoria.begin());
-            const partitario::Contropartita c = partitario::ContropartitaDi(memoria, indice, conto.toStdString());
-            qt::ControPartita trovato;
-            trovato.tipo = int(c.tipo);
-            if (c.tipo == partitario::Contropartita::UnConto)
-                trovato.conto = memoria[c.riga].contoNullo ? QVariant() : QVariant(QString::fromStdString(memoria[c.riga].conto));
-            const QString a = mostra(atteso).trimmed(), t = mostra(trovato).trimmed();
-            EXPECT_EQ(t, a) << "riga " << r.nriga;
-            if (conto == Cliente)
-                cliente << a;
-        }
-        if (!caso.clienteAtteso.isEmpty()) {
-            EXPECT_EQ(cliente, caso.clienteAtteso);
-        }
+        EXPECT_EQ(i, p.Righe.size());
+    }
+    // The customer's rows of the cases that say what the rule means, by name.
+    const TPartitario cliente = partitario(Cliente);
+    for (size_t k = 0; k < tutti.size(); ++k) {
+        if (tutti[k].clienteAtteso.isEmpty())
+            continue;
+        SCOPED_TRACE(tutti[k].nome);
+        QStringList trovate, attese;
+        for (const TPartitario_Riga &r : cliente.Righe)
+            if (r.CodiceInternoReg == int(k) + 1)
+                trovate << r.ControPartita;
+        for (const QString &a : tutti[k].clienteAtteso)
+            attese << comeSulPartitario(a);
+        EXPECT_EQ(trovate, attese);
     }
 }
 
