@@ -50,6 +50,11 @@ bool RegistriIva::Esiste(const QString &tipo, int numero) const
     return q.scalar().toLongLong() > 0;
 }
 
+bool RegistriIva::TipoUsato(const QString &tipo) const
+{
+    return TTabellaSql::conta(m_archivio, QStringLiteral("SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=?"), {tipo}) > 0;
+}
+
 QString RegistriIva::UsatoDa(const QString &tipo, int numero) const
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());

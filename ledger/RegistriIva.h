@@ -32,6 +32,9 @@ public:
     QString ProssimoNumero(const QString &tipo) const;
     bool Esiste(const QString &tipo, int numero) const;
 
+    // Whether a register of the type exists (a type in use is not deleted).
+    bool TipoUsato(const QString &tipo) const;
+
     // The table whose rows use the register, "PNOTA" before "CAUSALI";
     // empty when none does.
     QString UsatoDa(const QString &tipo, int numero) const;

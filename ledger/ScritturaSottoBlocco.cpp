@@ -1,6 +1,7 @@
 #include "ledger/ScritturaSottoBlocco.h"
 
 #include "ledger/TDataModuleQuadrel.h"
+#include "platform/db/WriteScope.h"
 
 namespace ledger {
 
@@ -26,6 +27,60 @@ bool scriviSottoBloccoPNota(TDataModuleQuadrel &dm, const QString &chiave, const
         }
         throw;
     }
+}
+
+namespace {
+
+db::Transaction *transazioneBlocco(TDataModuleQuadrel &dm, TabellaBloccata t)
+{
+    switch (t) {
+    case TabellaBloccata::PNota: return dm.TransactionLockPNota.get();
+    case TabellaBloccata::TipoReg: return dm.TransactionLockTipoReg.get();
+    case TabellaBloccata::RegIva: return dm.TransactionLockRegIva.get();
+    case TabellaBloccata::Causali: return dm.TransactionLockCausali.get();
+    case TabellaBloccata::PConti: return dm.TransactionLockPConti.get();
+    case TabellaBloccata::IniFtInt: return dm.TransactionLockIniFtInt.get();
+    case TabellaBloccata::CauPagC: return dm.TransactionLockCauPagC.get();
+    case TabellaBloccata::CauPagF: return dm.TransactionLockCauPagF.get();
+    case TabellaBloccata::CauRita: return dm.TransactionLockCauRita.get();
+    case TabellaBloccata::FattRa: return dm.TransactionLockFattRa.get();
+    }
+    return nullptr;
+}
+
+bool bloccaRiga(TDataModuleQuadrel &dm, TabellaBloccata t, const QStringList &k)
+{
+    const QString chiave = k.value(0);
+    switch (t) {
+    case TabellaBloccata::PNota: return dm.CheckLockPNota(chiave, true);
+    case TabellaBloccata::TipoReg: return dm.CheckLockTipoReg(chiave, true);
+    case TabellaBloccata::RegIva: return dm.CheckLockRegIva(chiave, k.value(1), true);
+    case TabellaBloccata::Causali: return dm.CheckLockCausali(chiave, true);
+    case TabellaBloccata::PConti: return dm.CheckLockPConti(chiave, true);
+    case TabellaBloccata::IniFtInt: return dm.CheckLockIniFtInt(chiave, true);
+    case TabellaBloccata::CauPagC: return dm.CheckLockCauPagC(chiave, true);
+    case TabellaBloccata::CauPagF: return dm.CheckLockCauPagF(chiave, true);
+    case TabellaBloccata::CauRita: return dm.CheckLockCauRita(chiave, true);
+    case TabellaBloccata::FattRa: return dm.CheckLockFattRa(chiave, true);
+    }
+    return false;
+}
+
+} // namespace
+
+void scriviSottoBlocco(TDataModuleQuadrel &dm, TabellaBloccata tabella, const QStringList &chiave,
+                       const QString &messaggioInUso, const std::function<void(db::Transaction &)> &scrittura)
+{
+    db::Transaction *tr = transazioneBlocco(dm, tabella);
+    if (!tr)
+        throw db::Error(QStringLiteral("Archivio non connesso"));
+    const bool bloccoPerso = !tr->active();
+    db::WriteScope scrivi(*tr);
+    // A failed write before ended the lock: take it again.
+    if (bloccoPerso && !bloccaRiga(dm, tabella, chiave))
+        throw db::Error(messaggioInUso);
+    scrittura(*tr);
+    scrivi.commit(); // the write is done: the lock ends with it
 }
 
 } // namespace ledger

@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,5 +20,19 @@ namespace ledger {
 
 bool scriviSottoBloccoPNota(TDataModuleQuadrel &dm, const QString &chiave, const QString &messaggioInUso,
                             const std::function<bool(db::Transaction &)> &scrittura);
+
+// The tables whose rows the accounting data module locks (CheckLockXxx).
+enum class TabellaBloccata { PNota, TipoReg, RegIva, Causali, PConti, IniFtInt, CauPagC, CauPagF, CauRita, FattRa };
+
+// A write under the row lock the data module took on the table, as the
+// table windows ask it: `scrittura` runs in the lock's own transaction,
+// which then commits, so that the lock lasts until the write is done and
+// ends with it. An exception undoes the write, ends the lock and passes on.
+// When an earlier failed write ended the lock, the row of `chiave` (its key
+// values: REGIVA's code and number, one value elsewhere) is locked again
+// first; held by another user, db::Error with `messaggioInUso` and nothing
+// written.
+void scriviSottoBlocco(TDataModuleQuadrel &dm, TabellaBloccata tabella, const QStringList &chiave,
+                       const QString &messaggioInUso, const std::function<void(db::Transaction &)> &scrittura);
 
 } // namespace ledger

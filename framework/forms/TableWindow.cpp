@@ -665,6 +665,20 @@ void TTabellaForm::Edit()
     SettaggioInterfaccia(Modifica);
 }
 
+void TTabellaForm::ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi)
+{
+    db::Transaction *tr = TransazioneBlocco();
+    if (!tr)
+        throw db::Error(QStringLiteral("Archivio non connesso"));
+    const bool bloccoPerso = !tr->active();
+    db::WriteScope scrittura(*tr);
+    // The lock was lost (a failed write before): take it again.
+    if (bloccoPerso && !Blocca(chiave, true))
+        throw db::Error(TestoInUso());
+    scrivi(*tr);
+    scrittura.commit(); // the write is done: the lock ends with it
+}
+
 bool TTabellaForm::ModificaConBlocco(const ModificaBloccata &m)
 {
     if (!m.bloccoPreso && !Blocca(m.chiave, true)) {
@@ -683,17 +697,8 @@ bool TTabellaForm::ModificaConBlocco(const ModificaBloccata &m)
 
     if (m.chiedi && !m.chiedi())
         return false;
-    db::Transaction *tr = TransazioneBlocco();
     try {
-        if (!tr)
-            throw db::Error(QStringLiteral("Archivio non connesso"));
-        const bool bloccoPerso = !tr->active();
-        db::WriteScope scrittura(*tr);
-        // The lock was lost (a failed write before): take it again.
-        if (bloccoPerso && !Blocca(m.chiave, true))
-            throw db::Error(TestoInUso());
-        m.scrivi(*tr);
-        scrittura.commit(); // the write is done: the lock ends with it
+        ScriviSottoBlocco(m.chiave, m.scrivi);
     } catch (const db::Error &e) {
         QString messaggio = m.erroreScrittura + (m.conflittoInUso && e.isLockConflict() ? MsgInUso : e.message());
         if (m.dopoErrore)

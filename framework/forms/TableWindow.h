@@ -35,7 +35,7 @@
 //      codes, which buttons), create the two frames and call
 //      Inizializzazione(frame1, frame2) at the end of the constructor.
 //      Override Blocca() with the data module's CheckLockXxx and
-//      TransazioneBlocco() with its TransactionLockXxx; override
+//      ScriviSottoBlocco() with its write under that lock; override
 //      ChiediNuovaChiave() when the key is not a typed integer,
 //      ValoriSegnaposto() when the placeholder needs more than the key,
 //      VerificaUtilizzo() / DomandaEliminazione() for the delete rules, and
@@ -264,8 +264,19 @@ protected:
     // The data module's row lock of the table (CheckLockXxx): take (true) or
     // release (false).
     virtual bool Blocca(const QString &chiave, bool blocca) = 0;
-    // The lock transaction of the table (TransactionLockXxx).
-    virtual db::Transaction *TransazioneBlocco() = 0;
+    // The write under the row lock Blocca took: `scrivi` runs in the
+    // transaction that holds the lock, which then commits, so that the lock
+    // lasts until the write is done and ends with it; an exception undoes
+    // the write, ends the lock and passes on. When an earlier failed write
+    // ended the lock, the row of `chiave` is locked again first (db::Error
+    // with the in-use text when another user holds it; nothing written).
+    // The owner of the locks does it: a window over a data module asks the
+    // data module, and never holds its lock transactions. By default the
+    // piece does it in TransazioneBlocco.
+    virtual void ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi);
+    // The lock transaction of a window that keeps its locks itself, for the
+    // default ScriviSottoBlocco; none otherwise.
+    virtual db::Transaction *TransazioneBlocco() { return nullptr; }
     // Asks the new key; false when the user gives up. Default: the numeric
     // key dialog "Nuovo".
     virtual bool ChiediNuovaChiave(QString &chiave);

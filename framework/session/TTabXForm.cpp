@@ -177,8 +177,10 @@ QString TTabXForm::readTabX(const QString &column, const QString &nome, bool per
     QString sql = QStringLiteral("SELECT %1 FROM TABX WHERE (NOME = :NOME)").arg(column);
     if (perUtente)
         sql += QStringLiteral(" AND (UTENTE = :UTENTE)");
-    // Settings are read again and again: kept prepared on the connection.
-    db::Query &q = IBDatabase1.keptStatement(sql, IBTransaction1);
+    // Settings are read again and again: kept prepared on the connection,
+    // read committed, so that a setting stored a moment ago (in a
+    // transaction of its own) is read as stored.
+    db::Query &q = IBDatabase1.keptStatement(sql, IBDatabase1.keptReadTransaction());
     q.bind("NOME", nome);
     if (perUtente)
         q.bind("UTENTE", NumeroUtente);
@@ -190,9 +192,13 @@ QString TTabXForm::readTabX(const QString &column, const QString &nome, bool per
 
 bool TTabXForm::writeTabX(const QString &column, const QString &nome, const QString &valore, bool perUtente)
 {
+    // A transaction of its own: storing a setting commits nothing of the
+    // work a window has pending in the session's main transaction.
     try {
-        session::ImpostazioniTabX(IBDatabase1, IBTransaction1, column).scrivi(nome, valore, perUtente, NumeroUtente);
-        IBTransaction1.commitRetaining();
+        db::WriteScope scrittura(IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        session::ImpostazioniTabX(IBDatabase1, scrittura.transaction(), column)
+            .scrivi(nome, valore, perUtente, NumeroUtente);
+        scrittura.commit();
         return true;
     } catch (const db::Error &) {
         return false;
@@ -211,7 +217,7 @@ QHash<QString, QString> TTabXForm::ValoriTabX(const QStringList &nomi)
         segnaposto << QStringLiteral("?");
     db::Query &q = IBDatabase1.keptStatement(
         QStringLiteral("SELECT NOME, TESTO FROM TABX WHERE NOME IN (%1)").arg(segnaposto.join(QLatin1Char(','))),
-        IBTransaction1);
+        IBDatabase1.keptReadTransaction());
     for (qsizetype i = 0; i < nomi.size(); ++i)
         q.bind(int(i), nomi[i]);
     // The first row of a name, as ValoreTabX reads it; names matched as the

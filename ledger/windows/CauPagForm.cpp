@@ -6,6 +6,7 @@
 #include "framework/widgets/Campi.h"
 #include "ledger/CausaliPagamento.h"
 #include "ledger/RicercaNelCampo.h"
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
@@ -401,9 +402,10 @@ bool TCauPagForm::Blocca(const QString &chiave, bool blocca)
     return Tipo == 1 ? DataModule()->CheckLockCauPagF(chiave, blocca) : DataModule()->CheckLockCauPagC(chiave, blocca);
 }
 
-db::Transaction *TCauPagForm::TransazioneBlocco()
+void TCauPagForm::ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi)
 {
-    return Tipo == 1 ? DataModule()->TransactionLockCauPagF.get() : DataModule()->TransactionLockCauPagC.get();
+    const auto tabella = Tipo == 1 ? ledger::TabellaBloccata::CauPagF : ledger::TabellaBloccata::CauPagC;
+    ledger::scriviSottoBlocco(*DataModule(), tabella, {chiave}, TestoInUso(), scrivi);
 }
 
 bool TCauPagForm::ChiediNuovaChiave(QString &chiave)

@@ -3,6 +3,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/widgets/Campi.h"
 #include "ledger/RicercaNelCampo.h"
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
 
@@ -250,7 +251,10 @@ TIniFtIntForm::TIniFtIntForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabella
 
 bool TIniFtIntForm::Blocca(const QString &chiave, bool blocca) { return DataModule()->CheckLockIniFtInt(chiave, blocca); }
 
-db::Transaction *TIniFtIntForm::TransazioneBlocco() { return DataModule()->TransactionLockIniFtInt.get(); }
+void TIniFtIntForm::ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi)
+{
+    ledger::scriviSottoBlocco(*DataModule(), ledger::TabellaBloccata::IniFtInt, {chiave}, TestoInUso(), scrivi);
+}
 
 bool TIniFtIntForm::ChiediNuovaChiave(QString &chiave)
 {

@@ -4,6 +4,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "ledger/RegistriIva.h"
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/NRegIvaForm.h"
 #include "platform/ui/Interaction.h"
@@ -186,7 +187,11 @@ bool TRegIvaForm::Blocca(const QString &chiave, bool blocca)
     return DataModule()->CheckLockRegIva(tipo, numero, blocca);
 }
 
-db::Transaction *TRegIvaForm::TransazioneBlocco() { return DataModule()->TransactionLockRegIva.get(); }
+void TRegIvaForm::ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi)
+{
+    const auto [tipo, numero] = dividi(chiave);
+    ledger::scriviSottoBlocco(*DataModule(), ledger::TabellaBloccata::RegIva, {tipo, numero}, TestoInUso(), scrivi);
+}
 
 bool TRegIvaForm::ChiediNuovaChiave(QString &chiave)
 {

@@ -4,6 +4,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/CausaliContabili.h"
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TRSottoContoForm.h"
 #include "platform/ui/Interaction.h"
@@ -660,7 +661,10 @@ TCausaliForm::TCausaliForm(QWidget *owner, TDataModuleQuadrel *dm) : TTabellaCon
 
 bool TCausaliForm::Blocca(const QString &chiave, bool blocca) { return DataModule()->CheckLockCausali(chiave, blocca); }
 
-db::Transaction *TCausaliForm::TransazioneBlocco() { return DataModule()->TransactionLockCausali.get(); }
+void TCausaliForm::ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi)
+{
+    ledger::scriviSottoBlocco(*DataModule(), ledger::TabellaBloccata::Causali, {chiave}, TestoInUso(), scrivi);
+}
 
 QString TCausaliForm::VerificaUtilizzo(const QString &chiave)
 {

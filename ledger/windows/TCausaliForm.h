@@ -100,7 +100,7 @@ public:
 
 protected:
     bool Blocca(const QString &chiave, bool blocca) override;
-    db::Transaction *TransazioneBlocco() override;
+    void ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi) override;
     QString VerificaUtilizzo(const QString &chiave) override;
     QStringList ColonneDuplicazione() const override;
 };

@@ -6,10 +6,11 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
+#include "ledger/PianoDeiConti.h"
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
-#include "platform/db/ReadScope.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -33,13 +34,7 @@ bool descrizioneConto(db::Database &d, const QString &codice, int tipo, QString 
     return true;
 }
 
-bool esisteConto(db::Database &d, const QString &codice)
-{
-    db::ReadScope l(d);
-    db::Query q(d, &l.transaction(), "SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
-    q.bind(0, codice);
-    return q.scalar().toLongLong() > 0;
-}
+bool esisteConto(db::Database &d, const QString &codice) { return ledger::PianoDeiConti(d).Esiste(codice); }
 
 QLineEdit *soloLettura(QWidget *p, const QString &nome, int larghezza = 0)
 {
@@ -342,20 +337,13 @@ void TContiEdit2Frame::SettaPerInserimento(const QString &chiave)
     for (QLineEdit *e : {EditCodice, EditDescrizione, EditMastro, EditConto, EditSottoconto, EditUltimoAggiornamento})
         e->clear();
     ComboNatura->setCurrentIndex(-1);
-    db::Database &d = DataModule->Archivio();
-    db::ReadScope l(d);
-    db::Query q(d, &l.transaction(),
-                "SELECT\n  MASTRO,\n  NATURA,\n  DATAULTIMOAGGIORNAMENTO,\n  CONTO,\n  SOTTOCONTO\nFROM\n  PCONTI\nWHERE\n  "
-                "CODICE=?");
-    q.bind(0, chiave);
-    q.open();
-    if (!q.eof()) {
-        EditMastro->setText(q.asString("MASTRO"));
-        ComboNatura->setCurrentIndex(ComboNatura->findText(TDataModuleQuadrel::DecodificaNatConto(q.asString("NATURA"))));
-        if (!q.isNull("DATAULTIMOAGGIORNAMENTO"))
-            EditUltimoAggiornamento->setText(fmt::dateToStr(q.asDate("DATAULTIMOAGGIORNAMENTO")));
-        EditConto->setText(q.asString("CONTO"));
-        EditSottoconto->setText(q.asString("SOTTOCONTO"));
+    if (const auto c = ledger::PianoDeiConti(DataModule->Archivio()).Leggi(chiave)) {
+        EditMastro->setText(c->mastro);
+        ComboNatura->setCurrentIndex(ComboNatura->findText(TDataModuleQuadrel::DecodificaNatConto(c->natura)));
+        if (!c->dataUltimoAggiornamento.isNull())
+            EditUltimoAggiornamento->setText(fmt::dateToStr(c->dataUltimoAggiornamento));
+        EditConto->setText(c->conto);
+        EditSottoconto->setText(c->sottoconto);
     }
     EditCodice->setText(chiave);
     EditCodiceChange();
@@ -419,12 +407,15 @@ TContiForm::TContiForm(QWidget *owner, TDataModuleQuadrel *dm, int livello)
 
 QStringList TContiForm::TestoQuery() const
 {
-    return {"SELECT", "  *", "FROM", "  PCONTI", "WHERE", "  TIPO=" + QString::number(m_livello + 1)};
+    return ledger::PianoDeiConti::Selezione(m_livello + 1);
 }
 
 bool TContiForm::Blocca(const QString &chiave, bool blocca) { return DataModule()->CheckLockPConti(chiave, blocca); }
 
-db::Transaction *TContiForm::TransazioneBlocco() { return DataModule()->TransactionLockPConti.get(); }
+void TContiForm::ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi)
+{
+    ledger::scriviSottoBlocco(*DataModule(), ledger::TabellaBloccata::PConti, {chiave}, TestoInUso(), scrivi);
+}
 
 bool TContiForm::ChiediNuovaChiave(QString &chiave)
 {
@@ -477,15 +468,15 @@ QString TContiForm::VerificaUtilizzo(const QString &chiave)
 {
     const TRigaCorrente r = RigaCorrente();
     const QString mastro = r.testo("MASTRO"), conto = r.testo("CONTO");
+    const ledger::PianoDeiConti piano(DataModule()->Archivio());
     if (m_livello == 0) {
-        if (Conta("SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  MASTRO=?\n  AND\n  CODICE<>?", {mastro, chiave}) > 0)
+        if (piano.MastroConConti(mastro, chiave))
             return "Attenzione: questo mastro è usato in almeno 1 o più conti\nImpossibile procedere";
     } else if (m_livello == 1) {
-        if (Conta("SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  MASTRO=?\n  AND\n  CONTO=?\n  AND\n  CODICE<>?",
-                  {mastro, conto, chiave}) > 0)
+        if (piano.ContoConSottoconti(mastro, conto, chiave))
             return "Attenzione: questo conto è usato in almeno 1 o più sottoconti\nImpossibile procedere";
     } else {
-        if (Conta("SELECT\n  COUNT(*)\nFROM\n  PNOTAMOV\nWHERE\n  CONTO=?", {chiave}) > 0)
+        if (piano.Movimentato(chiave))
             return "Attenzione: questo sottoconto è usato in almeno 1 o più movimenti di prima nota\nImpossibile "
                    "procedere";
     }
@@ -523,13 +514,10 @@ TNContoForm::TNContoForm(QWidget *owner, TDataModuleQuadrel *dm) : QDialog(owner
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     connect(ComboMastro, &QComboBox::currentIndexChanged, this, [this] { ComboMastroSelect(); });
 
-    db::ReadScope l(dm->Archivio());
-    db::Query q(dm->Archivio(), &l.transaction(),
-                "SELECT\n  CODICE,\n  DESCRIZIONE,\n  NATURA\nFROM\n  PCONTI\nWHERE\n  TIPO=1\nORDER BY\n  CODICE");
-    for (q.open(); !q.eof(); q.next()) {
-        ComboMastro->addItem(q.asString("CODICE") + " - " + q.asString("DESCRIZIONE"));
-        m_codici << q.asString("CODICE");
-        m_nature << q.asString("NATURA");
+    for (const ledger::PianoDeiConti::Voce &v : ledger::PianoDeiConti(dm->Archivio()).Elenco(1)) {
+        ComboMastro->addItem(v.codice + " - " + v.descrizione);
+        m_codici << v.codice;
+        m_nature << v.natura;
     }
     ComboMastro->setCurrentIndex(-1);
     resize(400, 150);
@@ -561,16 +549,12 @@ TNSottocontoForm::TNSottocontoForm(QWidget *owner, TDataModuleQuadrel *dm) : QDi
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     connect(ComboMastro, &QComboBox::currentIndexChanged, this, [this] { ComboMastroSelect(); });
 
-    db::ReadScope l(dm->Archivio());
-    db::Query q(dm->Archivio(), &l.transaction(),
-                "SELECT\n  CODICE,\n  MASTRO,\n  CONTO,\n  DESCRIZIONE,\n  NATURA\nFROM\n  PCONTI\nWHERE\n  TIPO=2\n"
-                "ORDER BY\n  CODICE");
-    for (q.open(); !q.eof(); q.next()) {
-        ComboMastro->addItem(q.asString("CODICE") + " - " + q.asString("DESCRIZIONE"));
-        m_mastri << q.asString("MASTRO");
-        m_nature << q.asString("NATURA");
-        m_codici << q.asString("CODICE");
-        m_conti << q.asString("CONTO");
+    for (const ledger::PianoDeiConti::Voce &v : ledger::PianoDeiConti(dm->Archivio()).Elenco(2)) {
+        ComboMastro->addItem(v.codice + " - " + v.descrizione);
+        m_mastri << v.mastro;
+        m_nature << v.natura;
+        m_codici << v.codice;
+        m_conti << v.conto;
     }
     ComboMastro->setCurrentIndex(-1);
     resize(440, 150);

@@ -7,9 +7,9 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "framework/widgets/Campi.h"
+#include "ledger/PianoDeiConti.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
-#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "platform/db/ReadScope.h"
 
@@ -125,15 +125,10 @@ void TContoForm::apri(const QString &soggetto)
 {
     EditPersona->setText(soggetto);
     db::Database &d = m_dm->Archivio();
-    {
-        db::ReadScope l(d);
-        db::Query q(d, &l.transaction(),
-                    QStringLiteral("SELECT\n  RAGSOC\nFROM\n  %1\nWHERE\n  CODICE=?").arg(m_tipo == 0 ? "CLIENTI" : "FORNITO"));
-        q.bind(0, soggetto);
-        q.open();
-        if (!q.eof())
-            MemoRagSoc->setPlainText(platform::primiCaratteri(q.asString("RAGSOC"), 64));
-    }
+    const dbutil::Descrizione ragioneSociale =
+        dbutil::LeggiDescrizione(d, {.tabella = m_tipo == 0 ? "CLIENTI" : "FORNITO", .colonna = "RAGSOC"}, soggetto);
+    if (ragioneSociale.trovata)
+        MemoRagSoc->setPlainText(platform::primiCaratteri(ragioneSociale.testo(), 64));
     m_gruppi = QStringList{QString()};
     ComboMastroConto->addItem(QString());
     {
@@ -179,34 +174,28 @@ void TContoForm::OttieniConto(QString &codice) const
 
 bool TContoForm::VerificaEsistenzaConto(const QString &codice)
 {
-    db::ReadScope l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.transaction(), "SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
-    q.bind(0, codice);
-    return q.scalar().toLongLong() > 0;
+    return ledger::PianoDeiConti(m_dm->Archivio()).Esiste(codice);
 }
 
 bool TContoForm::CaricaDatiConto(const QString &codice)
 {
-    db::ReadScope l(m_dm->Archivio());
-    db::Query q(m_dm->Archivio(), &l.transaction(), "SELECT\n  *\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
-    q.bind(0, codice);
-    q.open();
-    if (q.eof())
+    const auto c = ledger::PianoDeiConti(m_dm->Archivio()).Leggi(codice);
+    if (!c)
         return false;
-    ComboMastroConto->setCurrentIndex(m_gruppi.indexOf(q.asString("MASTRO") + q.asString("CONTO")));
+    ComboMastroConto->setCurrentIndex(m_gruppi.indexOf(c->mastro + c->conto));
     if (ComboMastroConto->currentIndex() == 0)
         ComboMastroConto->setCurrentIndex(-1);
-    EditSottoConto->setText(q.asString("SOTTOCONTO"));
-    EditDescrizione->setText(q.asString("DESCRIZIONE"));
-    EditNatura->setText(q.asString("NATURA"));
-    EditTotaleAPDare->setText(numero(q.value("TOTALEAPDARE")));
-    EditTotaleAPAvere->setText(numero(q.value("TOTALEAPAVERE")));
-    EditProgrDare->setText(numero(q.value("PROGRDARE")));
-    EditProgrAvere->setText(numero(q.value("PROGRAVERE")));
-    EditSaldoAperturaDare->setText(numero(q.value("SALDOAPERTURADARE")));
-    EditSaldoAperturaAvere->setText(numero(q.value("SALDOAPERTURAAVERE")));
-    EditDataUltimoAgg->setText(q.isNull("DATAULTIMOAGGIORNAMENTO") ? QString()
-                                                                   : fmt::dateToStr(q.asDate("DATAULTIMOAGGIORNAMENTO")));
+    EditSottoConto->setText(c->sottoconto);
+    EditDescrizione->setText(c->descrizione);
+    EditNatura->setText(c->natura);
+    EditTotaleAPDare->setText(numero(c->totaleAPDare));
+    EditTotaleAPAvere->setText(numero(c->totaleAPAvere));
+    EditProgrDare->setText(numero(c->progrDare));
+    EditProgrAvere->setText(numero(c->progrAvere));
+    EditSaldoAperturaDare->setText(numero(c->saldoAperturaDare));
+    EditSaldoAperturaAvere->setText(numero(c->saldoAperturaAvere));
+    EditDataUltimoAgg->setText(c->dataUltimoAggiornamento.isNull() ? QString()
+                                                                    : fmt::dateToStr(c->dataUltimoAggiornamento));
     return true;
 }
 
@@ -214,21 +203,7 @@ void TContoForm::CreaConto()
 {
     QString codice;
     OttieniConto(codice);
-    db::Database &d = m_dm->Archivio();
-    db::WriteScope tr(d, db::TransactionParams::concurrencyNoWait());
-    db::Query q(d, &tr.transaction(),
-                "INSERT INTO PCONTI (\n  CODICE,\n  MASTRO,\n  CONTO,\n  SOTTOCONTO,\n  DESCRIZIONE,\n  NATURA,\n  TIPO,\n"
-                "  DATAULTIMOAGGIORNAMENTO,\n  PROGRDARE,\n  PROGRAVERE,\n  TOTALEAPDARE,\n  TOTALEAPAVERE,\n"
-                "  SALDOAPERTURADARE,\n  SALDOAPERTURAAVERE)\nVALUES (\n  ?, ?, ?, ?, ?, ?, 3, CURRENT_DATE, 0, 0, 0, 0, 0, 0)");
-    const QString descrizione = session::ApiceAcuto(EditDescrizione->text());
-    q.bind(0, codice);
-    q.bind(1, codice.mid(0, 2));
-    q.bind(2, codice.mid(2, 3));
-    q.bind(3, codice.mid(5, 6));
-    q.bind(4, descrizione.isEmpty() ? QVariant() : QVariant(descrizione));
-    q.bind(5, m_tipo == 0 ? "PA" : "PP");
-    q.exec();
-    tr.commit();
+    ledger::PianoDeiConti(m_dm->Archivio()).CreaSottoconto(codice, EditDescrizione->text(), m_tipo == 1);
 }
 
 bool TContoForm::caricaEsistente(const QString &codice)
@@ -269,17 +244,7 @@ void TContoForm::ButtonOkClick()
                 accept();
                 return;
             }
-            db::Database &d = m_dm->Archivio();
-            db::WriteScope tr(d, db::TransactionParams::concurrencyNoWait());
-            db::Query q(d, &tr.transaction(),
-                        "UPDATE PCONTI SET\n  DESCRIZIONE=?,\n  DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\nWHERE\n  CODICE=?");
-            const QString descrizione = session::ApiceAcuto(EditDescrizione->text());
-            q.bind(0, descrizione.isEmpty() ? QVariant() : QVariant(descrizione));
-            q.bind(1, codice);
-            q.exec();
-            if (q.rowsAffected() != 1)
-                throw db::Error("Il conto \"" + codice + "\" non esiste più");
-            tr.commit();
+            ledger::PianoDeiConti(m_dm->Archivio()).AggiornaDescrizione(codice, EditDescrizione->text());
             accept();
             return;
         }

@@ -3,6 +3,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
+#include "ledger/PianoDeiConti.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
@@ -172,34 +173,15 @@ TRSottoContoForm::~TRSottoContoForm()
 
 void FiltroDescrizioneConto(QStringList &sql, QVariantMap &params, const QString &descrizione)
 {
-    if (descrizione.isEmpty())
-        return;
-    // Stored descriptions hold the apostrophe either as typed or as "´".
-    sql << QStringLiteral("  AND") << QStringLiteral("  (") << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONE");
-    params.insert(QStringLiteral("DESCRIZIONE"), descrizione);
-    if (descrizione.contains(QLatin1Char('\''))) {
-        sql << QStringLiteral("    OR") << QStringLiteral("    DESCRIZIONE CONTAINING :DESCRIZIONEACUTO");
-        params.insert(QStringLiteral("DESCRIZIONEACUTO"), session::ApiceAcuto(descrizione));
-    }
-    sql << QStringLiteral("  )");
+    ledger::PianoDeiConti::FiltroDescrizione(sql, params, descrizione);
 }
 
 QStringList TRSottoContoForm::ComponiSelezione()
 {
-    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  PCONTI"),
-                    QStringLiteral("WHERE"),
-                    QStringLiteral("  TIPO=") + QString::number(TDataModuleQuadrel::TipoContoToInt(tipoconto::Sottoconto))};
     QVariantMap params;
-    const std::pair<QLineEdit *, const char *> codici[] = {
-        {EditCodice, "CODICE"}, {EditMastro, "MASTRO"}, {EditConto, "CONTO"}, {EditSottoconto, "SOTTOCONTO"}};
-    for (const auto &[e, colonna] : codici) {
-        if (e->text().isEmpty())
-            continue;
-        const QString c = QString::fromLatin1(colonna);
-        sql << QStringLiteral("  AND") << QStringLiteral("  ") + c + QStringLiteral(" CONTAINING :") + c;
-        params.insert(c, session::ApiceAcuto(e->text()));
-    }
-    FiltroDescrizioneConto(sql, params, EditDescrizione->text());
+    const QStringList sql = ledger::PianoDeiConti::SelezioneSottoconti(
+        {EditCodice->text(), EditMastro->text(), EditConto->text(), EditSottoconto->text(), EditDescrizione->text()},
+        params);
     QueryPConti->params = params;
     return sql;
 }

@@ -1,5 +1,7 @@
 #include "ledger/windows/TipoRegForm.h"
 
+#include "ledger/RegistriIva.h"
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
 
@@ -158,7 +160,10 @@ TTipoRegForm::TTipoRegForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaCo
 
 bool TTipoRegForm::Blocca(const QString &chiave, bool blocca) { return DataModule()->CheckLockTipoReg(chiave, blocca); }
 
-db::Transaction *TTipoRegForm::TransazioneBlocco() { return DataModule()->TransactionLockTipoReg.get(); }
+void TTipoRegForm::ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi)
+{
+    ledger::scriviSottoBlocco(*DataModule(), ledger::TabellaBloccata::TipoReg, {chiave}, TestoInUso(), scrivi);
+}
 
 bool TTipoRegForm::ChiediNuovaChiave(QString &chiave)
 {
@@ -172,7 +177,7 @@ bool TTipoRegForm::ChiediNuovaChiave(QString &chiave)
 
 QString TTipoRegForm::VerificaUtilizzo(const QString &chiave)
 {
-    if (Conta(QStringLiteral("SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=?"), {chiave}) > 0)
+    if (ledger::RegistriIva(DataModule()->Archivio()).TipoUsato(chiave))
         return QStringLiteral("Attenzione: questo tipo è usato in almeno un registro IVA.\nImpossibile procedere");
     return QString();
 }

@@ -7,6 +7,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
+#include "ledger/PianoDeiConti.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TContoForm.h"
 #include "parties/CartellaCliente.h"
@@ -1213,11 +1214,7 @@ void TCliForForm::Elimina()
     // The account goes once its record is gone; a refusal (another program
     // uses the account) is told and leaves the record deleted.
     try {
-        db::WriteScope w(Sessione()->IBDatabase1, db::TransactionParams::concurrencyNoWait());
-        db::Query q(Sessione()->IBDatabase1, &w.transaction(), "DELETE FROM PCONTI\nWHERE\n  CODICE=?");
-        q.bind(0, conto);
-        q.exec();
-        w.commit();
+        ledger::PianoDeiConti(Sessione()->IBDatabase1).Elimina(conto);
     } catch (const db::Error &e) {
         ui::error("Errore interno durante l'eliminazione del conto:\n" + e.message());
     }

@@ -144,19 +144,36 @@ TEST_F(SessionTest, SettingsPerUserAndCompanyWide)
     EXPECT_UI_CLEAN(script);
 }
 
-TEST_F(SessionTest, WritingASettingCommitsThePendingWorkOfTheMainTransaction)
+// A setting is stored in a transaction of its own: the work a window has
+// pending in the session's main transaction is neither committed with it
+// nor needed to read it back, and another user reads it at once.
+TEST_F(SessionTest, WritingASettingCommitsOnlyTheSetting)
 {
     TTabXForm s;
     s.SetUserPerNum(1);
     s.InserisciQRV("Archivio", inst.archivePath());
     ASSERT_TRUE(s.ConnettiDatabase1("Archivio"));
+    TTabXForm other;
+    other.SetUserPerNum(2);
+    other.InserisciQRV("Archivio", inst.archivePath());
+    ASSERT_TRUE(other.ConnettiDatabase1("Archivio"));
+    // Both sessions' main transactions have begun before the store.
+    EXPECT_EQ(other.ValoreTabX("ProvaUnaSessione", false), "");
+    db::Query(other.IBDatabase1, &other.IBTransaction1, "SELECT COUNT(*) FROM TABX").scalar();
     db::Query ins(s.IBDatabase1, &s.IBTransaction1,
                   "INSERT INTO STOPOS1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE) VALUES (1, 1, 1)");
     ins.exec();
-    EXPECT_TRUE(s.SettaValoreTabX("X", "1", true));
+
+    EXPECT_TRUE(s.SettaValoreTabX("ProvaUnaSessione", "1", false));
+    EXPECT_EQ(s.ValoreTabX("ProvaUnaSessione", false), "1");
+    EXPECT_EQ(other.ValoreTabX("ProvaUnaSessione", false), "1");
+    EXPECT_EQ(other.ValoriTabX({"ProvaUnaSessione"}).value("ProvaUnaSessione"), "1");
+    EXPECT_TRUE(s.IBTransaction1.active()) << "the main transaction goes on";
+
     s.IBTransaction1.rollback();
     db::Query q(s.IBDatabase1, nullptr, "SELECT COUNT(*) FROM STOPOS1");
-    EXPECT_EQ(q.scalar().toInt(), 1);
+    EXPECT_EQ(q.scalar().toInt(), 0) << "the window's pending row is its own to commit or undo";
+    EXPECT_EQ(s.ValoreTabX("ProvaUnaSessione", false), "1");
 }
 
 TEST_F(SessionTest, ParametersAndTheirIniCopy)

@@ -1,5 +1,7 @@
 #include "Fixture.h"
 
+#include "ledger/ScritturaSottoBlocco.h"
+
 namespace {
 
 using ledgertest::ContabilitaTest;
@@ -98,6 +100,116 @@ TEST_F(BlocchiTest, OtherDatabaseFailuresAreReportedNotTakenForARowInUse)
         EXPECT_TRUE(e.message().contains("sola lettura")) << e.message().toStdString();
     }
     EXPECT_TRUE(dm->CheckLockPConti("", false));
+}
+
+// The write under a lock, as the table windows ask it of the data module:
+// each table's write runs in the transaction that holds the row, so nobody
+// else can take the row before the write is done, and the commit ends the
+// lock.
+TEST_F(BlocchiTest, AWriteUnderEachTablesLockHoldsTheRowToTheCommitAndEndsTheLock)
+{
+    using T = ledger::TabellaBloccata;
+    struct CasoScrittura {
+        const char *nome;
+        T tabella;
+        QStringList chiave;
+        std::function<bool(TDataModuleQuadrel &)> blocca;
+        const char *aggiorna, *leggi;
+        QVariantList parametri;
+    };
+    const CasoScrittura casi[] = {
+        {"TIPOREG", T::TipoReg, {"V"}, [](TDataModuleQuadrel &d) { return d.CheckLockTipoReg("V", true); },
+         "UPDATE TIPOREG SET DESCRIZIONE='Scritta' WHERE CODICE=?", "SELECT DESCRIZIONE FROM TIPOREG WHERE CODICE=?",
+         {"V"}},
+        {"REGIVA", T::RegIva, {"A", "2"}, [](TDataModuleQuadrel &d) { return d.CheckLockRegIva("A", "2", true); },
+         "UPDATE REGIVA SET DESCRIZIONE='Scritta' WHERE CODICE=? AND NUMERO=?",
+         "SELECT DESCRIZIONE FROM REGIVA WHERE CODICE=? AND NUMERO=?", {"A", 2}},
+        {"CAUSALI", T::Causali, {"1"}, [](TDataModuleQuadrel &d) { return d.CheckLockCausali("1", true); },
+         "UPDATE CAUSALI SET DESCRIZIONE='Scritta' WHERE CODICE=?", "SELECT DESCRIZIONE FROM CAUSALI WHERE CODICE=?",
+         {1}},
+        {"PCONTI", T::PConti, {"05001000001"},
+         [](TDataModuleQuadrel &d) { return d.CheckLockPConti("05001000001", true); },
+         "UPDATE PCONTI SET DESCRIZIONE='Scritta' WHERE CODICE=?", "SELECT DESCRIZIONE FROM PCONTI WHERE CODICE=?",
+         {"05001000001"}},
+        {"INIFTINT", T::IniFtInt, {"INTRA BENI"},
+         [](TDataModuleQuadrel &d) { return d.CheckLockIniFtInt("INTRA BENI", true); },
+         "UPDATE INIFTINT SET FT_NC='N' WHERE TIPO=?", "SELECT FT_NC FROM INIFTINT WHERE TIPO=?", {"INTRA BENI"}},
+        {"CAUPAGC", T::CauPagC, {"2"}, [](TDataModuleQuadrel &d) { return d.CheckLockCauPagC("2", true); },
+         "UPDATE CAUPAGC SET DESCRIZIONE='Scritta' WHERE ID=?", "SELECT DESCRIZIONE FROM CAUPAGC WHERE ID=?", {2}},
+        {"CAUPAGF", T::CauPagF, {"1"}, [](TDataModuleQuadrel &d) { return d.CheckLockCauPagF("1", true); },
+         "UPDATE CAUPAGF SET DESCRIZIONE='Scritta' WHERE ID=?", "SELECT DESCRIZIONE FROM CAUPAGF WHERE ID=?", {1}},
+    };
+    TDataModuleQuadrel &b = altro();
+    for (const CasoScrittura &c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QVariant prima = scalar(c.leggi, c.parametri);
+        ASSERT_TRUE(c.blocca(*dm));
+        bool scritta = false;
+        ledger::scriviSottoBlocco(*dm, c.tabella, c.chiave, "in uso", [&](db::Transaction &tr) {
+            EXPECT_FALSE(c.blocca(b)) << "the row is held while the write runs";
+            db::Query q(tr.database(), &tr, c.aggiorna);
+            for (int i = 0; i < c.parametri.size(); ++i)
+                q.bind(i, c.parametri[i]);
+            q.exec();
+            EXPECT_EQ(q.rowsAffected(), 1);
+            scritta = true;
+        });
+        EXPECT_TRUE(scritta);
+        EXPECT_NE(scalar(c.leggi, c.parametri), prima) << "committed";
+        EXPECT_TRUE(c.blocca(b)) << "the commit ends the lock";
+        b.CheckLockTipoReg(QString(), false);
+        b.CheckLockRegIva(QString(), QString(), false);
+        b.CheckLockCausali(QString(), false);
+        b.CheckLockPConti(QString(), false);
+        b.CheckLockIniFtInt(QString(), false);
+        b.CheckLockCauPagC(QString(), false);
+        b.CheckLockCauPagF(QString(), false);
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+// A failed write is undone and ends the lock; the next write takes the row
+// again first, or is refused with the in-use text (and runs nothing) when
+// another user took it meanwhile.
+TEST_F(BlocchiTest, AFailedWriteUnderALockIsUndoneAndTheNextOneLocksTheRowAgain)
+{
+    using T = ledger::TabellaBloccata;
+    TDataModuleQuadrel &b = altro();
+    const QString descrizione = scalar("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE='A' AND NUMERO=2").toString();
+    const auto aggiorna = [](const char *testo) {
+        return [testo](db::Transaction &tr) {
+            db::Query q(tr.database(), &tr, "UPDATE REGIVA SET DESCRIZIONE=? WHERE CODICE='A' AND NUMERO=2");
+            q.bind(0, QString::fromLatin1(testo));
+            q.exec();
+        };
+    };
+    ASSERT_TRUE(dm->CheckLockRegIva("A", "2", true));
+    const auto fallisce = [&](db::Transaction &tr) {
+        aggiorna("Persa")(tr);
+        throw db::Error("rifiutata");
+    };
+    EXPECT_THROW(ledger::scriviSottoBlocco(*dm, T::RegIva, {"A", "2"}, "in uso", fallisce), db::Error);
+    EXPECT_EQ(scalar("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE='A' AND NUMERO=2").toString(), descrizione)
+        << "nothing of the failed write is kept";
+    ASSERT_TRUE(b.CheckLockRegIva("A", "2", true)) << "the failure ended the lock";
+
+    // Taken by another user meanwhile: refused before writing.
+    bool eseguita = false;
+    try {
+        ledger::scriviSottoBlocco(*dm, T::RegIva, {"A", "2"}, "in uso da un altro utente",
+                                  [&](db::Transaction &) { eseguita = true; });
+        ADD_FAILURE() << "a row another user holds must refuse the write";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.message(), "in uso da un altro utente");
+    }
+    EXPECT_FALSE(eseguita);
+
+    // Free again: the write takes the row (code and number) and commits.
+    ASSERT_TRUE(b.CheckLockRegIva(QString(), QString(), false));
+    ledger::scriviSottoBlocco(*dm, T::RegIva, {"A", "2"}, "in uso", aggiorna("Ripresa"));
+    EXPECT_EQ(scalar("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE='A' AND NUMERO=2").toString(), "Ripresa");
+    EXPECT_TRUE(b.CheckLockRegIva("A", "2", true));
+    EXPECT_UI_CLEAN(script);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "framework/forms/TableWindow.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
+#include "platform/db/WriteScope.h"
 #include "tests/support/DataModuleTest.h"
 
 #include <QApplication>
@@ -62,14 +63,55 @@ TTabellaForm::Impostazioni impostazioniProva()
     return imp;
 }
 
-// The window: its own no-wait lock transaction and the framework's row locker.
+// Locks kept by an owner of their own, as the accounting data module keeps
+// its tables' locks: a window asks it to lock a row and to write under the
+// lock, and never holds the lock's transaction.
+class ProprietarioBlocchi {
+public:
+    explicit ProprietarioBlocchi(db::Database &d) : m_blocco(d, db::TransactionParams::concurrencyNoWait())
+    {
+        m_locker.Tabella = QStringLiteral("PROVA_TABELLA");
+        m_locker.CampiChiave = {QStringLiteral("CODICE")};
+        m_locker.ImpostaTransazione(&m_blocco);
+    }
+    bool blocca(const QString &chiave, bool blocca)
+    {
+        m_blocco.restart();
+        if (!blocca)
+            return true;
+        m_locker.Parametro(QStringLiteral("CODICE")) = chiave.toLongLong();
+        return m_locker.Blocca() != TDBRecordLocker::BloccatoDaAltri;
+    }
+    void scrivi(const QString &chiave, const QString &inUso, const std::function<void(db::Transaction &)> &scrittura)
+    {
+        chiavi << chiave;
+        if (rifiuta)
+            throw db::Error(QStringLiteral("rifiutata dal proprietario"));
+        const bool perso = !m_blocco.active();
+        db::WriteScope w(m_blocco);
+        if (perso && !blocca(chiave, true))
+            throw db::Error(inUso);
+        scrittura(m_blocco);
+        w.commit();
+    }
+    QStringList chiavi; // the rows written, in order
+    bool rifiuta = false;
+
+private:
+    db::Transaction m_blocco;
+    TDBRecordLocker m_locker;
+};
+
+// The window: its own no-wait lock transaction and the framework's row
+// locker, or the locks of an owner.
 class FinestraProva : public TTabellaForm {
 public:
     // Over any data module: the piece only hands it to the frames.
     // `tardivo`: the edit frame is built on first use.
-    FinestraProva(QObject *dataModule, TTabXForm *sessione, bool tardivo = false)
+    FinestraProva(QObject *dataModule, TTabXForm *sessione, bool tardivo = false,
+                  ProprietarioBlocchi *proprietario = nullptr)
         : TTabellaForm(dataModule, sessione, 519, impostazioniProva()),
-          m_blocco(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait())
+          m_blocco(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait()), m_proprietario(proprietario)
     {
         m_locker.Tabella = QStringLiteral("PROVA_TABELLA");
         m_locker.CampiChiave = {QStringLiteral("CODICE")};
@@ -90,17 +132,27 @@ public:
 protected:
     bool Blocca(const QString &chiave, bool blocca) override
     {
+        if (m_proprietario)
+            return m_proprietario->blocca(chiave, blocca);
         m_blocco.restart();
         if (!blocca)
             return true;
         m_locker.Parametro(QStringLiteral("CODICE")) = chiave.toLongLong();
         return m_locker.Blocca() != TDBRecordLocker::BloccatoDaAltri;
     }
-    db::Transaction *TransazioneBlocco() override { return &m_blocco; }
+    db::Transaction *TransazioneBlocco() override { return m_proprietario ? nullptr : &m_blocco; }
+    void ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi) override
+    {
+        if (m_proprietario)
+            m_proprietario->scrivi(chiave, TestoInUso(), scrivi);
+        else
+            TTabellaForm::ScriviSottoBlocco(chiave, scrivi);
+    }
 
 private:
     db::Transaction m_blocco;
     TDBRecordLocker m_locker;
+    ProprietarioBlocchi *m_proprietario;
 };
 
 class TableWindowContractTest : public qt::DataModuleTest {
@@ -258,6 +310,54 @@ TEST_F(TableWindowContractTest, AStoreThatHitsNoRowFailsAndWritesNothing)
     EXPECT_EQ(righe(2), 0) << "nothing is written";
     w->Annulla();
     EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_UI_CLEAN(script);
+}
+
+// A window whose locks have an owner holds no lock transaction: the store,
+// the insert and the delete each ask the owner to write under the lock, and
+// a write the owner refuses is told and leaves the row as it was.
+TEST_F(TableWindowContractTest, AWindowWhoseLocksHaveAnOwnerWritesThroughIt)
+{
+    ProprietarioBlocchi proprietario(sessione->IBDatabase1);
+    w.reset();
+    w = std::make_unique<FinestraProva>(dm.get(), sessione.get(), false, &proprietario);
+
+    ASSERT_TRUE(w->Posiziona("2"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    EXPECT_FALSE(liberaPerAltri(2));
+    w->modifica->Descrizione->setText("Secondo");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(descrizione(2), "Secondo");
+    EXPECT_TRUE(liberaPerAltri(2)) << "the owner's commit ends the lock";
+
+    script.expectInput({"7"});
+    w->Nuovo();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    EXPECT_FALSE(liberaPerAltri(7));
+    w->modifica->Descrizione->setText("Sette");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(descrizione(7), "Sette");
+
+    ASSERT_TRUE(w->Posiziona("3"));
+    script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione del record?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(righe(3), 0);
+    EXPECT_EQ(proprietario.chiavi, QStringList({"2", "7", "3"}));
+
+    ASSERT_TRUE(w->Posiziona("1"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    proprietario.rifiuta = true;
+    w->modifica->Descrizione->setText("Primo");
+    script.expectMessage(ui::Kind::Error, "rifiutata dal proprietario");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+    EXPECT_EQ(descrizione(1), "Uno");
+    EXPECT_FALSE(liberaPerAltri(1)) << "the row stays protected while the user corrects";
+    proprietario.rifiuta = false;
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(descrizione(1), "Primo");
     EXPECT_UI_CLEAN(script);
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+// The chart of accounts (PCONTI) as its windows and the parties' windows
+// read it, and its one writer of accounts made or removed outside the
+// table window: a customer's or supplier's sottoconto created by the
+// account dialog, its description changed there, and the sottoconto of a
+// party removed with the party. The progressives are the recalculation's
+// (ProgressiviPConti).
+
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+namespace ledger {
+
+class PianoDeiConti {
+public:
+    explicit PianoDeiConti(db::Database &archivio);
+
+    // One account as the dialogs show it; the amounts are null when NULL.
+    struct Conto {
+        QString codice, mastro, conto, sottoconto, descrizione, natura;
+        QDate dataUltimoAggiornamento; // null when NULL
+        QVariant totaleAPDare, totaleAPAvere, progrDare, progrAvere, saldoAperturaDare, saldoAperturaAvere;
+    };
+    // One line of the list of mastri (TIPO 1) or conti (TIPO 2).
+    struct Voce {
+        QString codice, mastro, conto, descrizione, natura;
+    };
+
+    // Each read in a short read-committed transaction of its own: it sees
+    // what was committed a moment ago.
+    bool Esiste(const QString &codice) const;
+    std::optional<Conto> Leggi(const QString &codice) const;
+    // The accounts of one level (TIPO: 1 mastri, 2 conti, 3 sottoconti), by
+    // code.
+    std::vector<Voce> Elenco(int tipo) const;
+
+    // What forbids deleting an account of the table window: a mastro with
+    // conti, a conto with sottoconti (other than the account itself), a
+    // sottoconto with journal rows.
+    bool MastroConConti(const QString &mastro, const QString &escluso) const;
+    bool ContoConSottoconti(const QString &mastro, const QString &conto, const QString &escluso) const;
+    bool Movimentato(const QString &conto) const;
+
+    // A customer's (PA) or supplier's (PP) sottoconto: code of 11 digits
+    // (mastro 2, conto 3, sottoconto 6), the progressives 0, updated today.
+    // Free text is stored with its apostrophes as "´", NULL when empty. In
+    // a no-wait transaction of its own; a database error passes on.
+    void CreaSottoconto(const QString &codice, const QString &descrizione, bool fornitore);
+    // The account's description (as above) and date of update; db::Error
+    // when no account has the code.
+    void AggiornaDescrizione(const QString &codice, const QString &descrizione);
+    // Removes the account (the sottoconto of a party deleted with it), in a
+    // no-wait transaction of its own; a database error passes on.
+    void Elimina(const QString &codice);
+
+    // The table window's list of one level (TIPO), every column.
+    static QStringList Selezione(int tipo);
+
+    // The search over the sottoconti: each code part (as stored, see
+    // session::ApiceAcuto) and the description, when not empty, must be
+    // contained in the account's. The values go into `parametri`.
+    struct FiltroSottoconti {
+        QString codice, mastro, conto, sottoconto, descrizione;
+    };
+    static QStringList SelezioneSottoconti(const FiltroSottoconti &filtro, QVariantMap &parametri);
+    // Adds to the lines of a query on PCONTI the condition that the
+    // account's description contains `descrizione`, as typed or with its
+    // apostrophes stored as "´" (nothing when it is empty).
+    static void FiltroDescrizione(QStringList &sql, QVariantMap &parametri, const QString &descrizione);
+
+private:
+    db::Database &m_archivio;
+};
+
+} // namespace ledger
