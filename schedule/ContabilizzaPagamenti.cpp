@@ -5,6 +5,7 @@
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "schedule/RilascioBloccoSessione.h"
+#include "schedule/ScritturaSessione.h"
 
 namespace schedule {
 
@@ -148,10 +149,10 @@ namespace {
 // of the same instalment, still running or committed meanwhile, makes the
 // engine report a conflict: said as what happened, not in the engine's
 // words (its codes stay, for whoever tells conflicts apart).
-void eseguiMarca(db::Query &q, qint64 chiave)
+void eseguiMarca(const std::function<void()> &esegui, qint64 chiave)
 {
     try {
-        q.exec();
+        esegui();
     } catch (const db::Error &e) {
         if (!e.isLockConflict())
             throw;
@@ -177,7 +178,7 @@ void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistraz
                                          "  COALESCE(CONTABILIZZATO,0)=0\n  AND\n  COALESCE(PAGATO,0)<2"));
         q.bind(QStringLiteral("ID"), registrazione.PNota.CodiceInterno);
         q.bind(QStringLiteral("K"), chiave);
-        eseguiMarca(q, chiave);
+        eseguiMarca([&] { q.exec(); }, chiave);
         if (q.rowsAffected() != 1)
             throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o insoluta (da un altro "
                                            "utente): nessuna registrazione è stata memorizzata")
@@ -209,7 +210,7 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
 {
     d->vivo.bind(QStringLiteral("S"), d->sessione);
     d->vivo.bind(QStringLiteral("K"), chiave);
-    eseguiMarca(d->vivo, chiave);
+    eseguiMarca([this] { d->vivo.exec(); }, chiave);
     if (d->vivo.rowsAffected() != 1)
         throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o pagata (da un altro utente): "
                                        "nessuna registrazione è stata memorizzata")
@@ -432,13 +433,11 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
     db::Database &a = m_dm->Archivio();
     db::Transaction &tr = s.transazione();
     const QString tabella = m_modo.tabellaScadenze();
-    std::unique_ptr<db::Query> sessione, vivo;
+    std::unique_ptr<ScritturaSessione> sessione;
+    std::unique_ptr<db::Query> vivo;
     std::unique_ptr<RiportoInVivo> riporto;
     if (!m_storico)
-        sessione = std::make_unique<db::Query>(
-            a, &tr,
-            QStringLiteral("UPDATE EDITASCA SET\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n"
-                           "  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K\n  AND\n  COALESCE(CONTABILIZZATO,0)=0"));
+        sessione = std::make_unique<ScritturaSessione>(a, tr, m_sessione);
     // The session's row goes whole into the live table; a snapshot's gives
     // the live instalment its posted mark alone.
     const bool soloMarca = m_storico || Distinta;
@@ -457,11 +456,11 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
     };
     auto segna = [&](const RigaAnteprima &x, qint32 id) {
         if (sessione) {
-            sessione->bind(QStringLiteral("ID"), id);
-            sessione->bind(QStringLiteral("S"), m_sessione);
-            sessione->bind(QStringLiteral("K"), x.codiceInterno);
-            eseguiMarca(*sessione, x.codiceInterno);
-            if (sessione->rowsAffected() != 1)
+            qint64 n = 0;
+            eseguiMarca(
+                [&] { n = sessione->Marca(QStringLiteral("CONTABILIZZATO"), QStringLiteral("ID_CONTABILIZZATO"), x.codiceInterno, id); },
+                x.codiceInterno);
+            if (n != 1)
                 throw giaContabilizzata(x.codiceInterno);
         }
         if (riporto) {
@@ -470,7 +469,7 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
         }
         vivo->bind(QStringLiteral("ID"), id);
         vivo->bind(QStringLiteral("K"), x.codiceInterno);
-        eseguiMarca(*vivo, x.codiceInterno);
+        eseguiMarca([&] { vivo->exec(); }, x.codiceInterno);
         if (vivo->rowsAffected() != 1)
             throw giaContabilizzata(x.codiceInterno);
     };

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "schedule/ContabilizzaPagamenti.h"
 #include "schedule/RilascioBloccoSessione.h"
+#include "schedule/ScritturaSessione.h"
 
 namespace schedule {
 
@@ -184,13 +185,7 @@ void ScriviGiro(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessio
                     effetti.emplace_back(e.asInt(QStringLiteral("CODICEINTERNO")), e.asInt(QStringLiteral("CAPO")) < 0);
                 e.close();
             }
-            db::Query u(a, &tr,
-                        QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=1,\n  ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n"
-                                       "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)<=0"));
-            u.bind(QStringLiteral("ID"), id);
-            u.bind(QStringLiteral("S"), sessione);
-            u.exec();
-            if (u.rowsAffected() != qint64(effetti.size()))
+            if (ScritturaSessione(a, tr, sessione).SegnaGirati(id) != qint64(effetti.size()))
                 throw rifiuto();
             RiportoInVivo riporto(tr, modo, sessione, QStringLiteral("PAGATO"));
             for (const auto &[k, capo] : effetti)

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "schedule/ContabilizzaPagamenti.h"
 #include "schedule/RilascioBloccoSessione.h"
+#include "schedule/ScritturaSessione.h"
 
 namespace schedule {
 
@@ -239,17 +240,10 @@ void ScriviConMarche(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 s
     auto scrivi = [&] {
         ledger::ScritturaRegistrazioni s(dm);
         db::Transaction &tr = s.transazione();
-        db::Query marca(dm->Archivio(), &tr,
-                        QStringLiteral("UPDATE EDITASCA SET\n  %1=1,\n  %2=:ID\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
-                                       "  CODICEINTERNO=:K\n  AND\n  COALESCE(%1,0)=0")
-                            .arg(colonnaFlag, colonnaId));
+        ScritturaSessione marca(dm->Archivio(), tr, sessione);
         RiportoInVivo riporto(tr, modo, sessione, colonnaFlag);
         auto segna = [&](qint64 k, const QVariant &id) {
-            marca.bind(QStringLiteral("ID"), id);
-            marca.bind(QStringLiteral("S"), sessione);
-            marca.bind(QStringLiteral("K"), k);
-            marca.exec();
-            if (marca.rowsAffected() != 1)
+            if (marca.Marca(colonnaFlag, colonnaId, k, id) != 1)
                 throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata: nessuna "
                                                "registrazione è stata memorizzata")
                                     .arg(k));

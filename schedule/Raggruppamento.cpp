@@ -1,7 +1,7 @@
 // Grouping of the instalments of an editing session: which instalments can
 // join a group, and the forming of a group head in EDITASCA.
 #include "schedule/SessioniScadenze.h"
-#include "ledger/NoLinea.h"
+#include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include "platform/db/WriteScope.h"
@@ -9,22 +9,6 @@
 #include <QSet>
 
 #include <stdexcept>
-
-namespace {
-
-// "(CODICEINTERNO=:K0 OR CODICEINTERNO=:K1 ...)" over the keys, bound.
-QString elencoChiavi(const ArrayOfInteger &chiavi, QVariantMap &parametri)
-{
-    QStringList r;
-    for (size_t i = 0; i < chiavi.size(); ++i) {
-        const QString nome = QStringLiteral("K%1").arg(i);
-        r << QStringLiteral("    CODICEINTERNO=:") + nome;
-        parametri.insert(nome, chiavi[i]);
-    }
-    return QStringLiteral("  (\n") + r.join(QStringLiteral("\n    OR\n")) + QStringLiteral("\n  )");
-}
-
-} // namespace
 
 void TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione, int32_t chiave, ArrayOfInteger &risultato)
 {
@@ -86,7 +70,7 @@ int32_t TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t sessione, i
     chiavi.push_back(partenza);
     QVariantMap pc;
     pc.insert(QStringLiteral("S"), sessione);
-    const QString elenco = elencoChiavi(chiavi, pc);
+    const QString elenco = schedule::ScritturaSessione::ElencoChiavi(chiavi, pc);
     db::Database &a = Archivio();
     try {
         db::WriteScope w(a);
@@ -142,47 +126,121 @@ int32_t TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t sessione, i
             nuovo = int32_t(a.nextGeneratorValue(tipo == 0 ? QStringLiteral("CODICEINTERNOSCADCLICOUNTER")
                                                            : QStringLiteral("CODICEINTERNOSCADFORCOUNTER"),
                                                  1, &w.transaction()));
-        const QString persona = tipo == 1 ? QStringLiteral("      AND\n      B.CODICEPERSONA=A.CODICEPERSONA\n") : QString();
-        db::Query i(a, &w.transaction(),
-                    QStringLiteral(
-                        "INSERT INTO EDITASCA(\nCODICESESSIONE,\nCODICEINTERNO,\nDATADOCUMENTO,\nNUMERODOCUMENTO,\n"
-                        "LINEADOCUMENTO,\nNUMERORATA,\nCODICEPERSONA,\nTOTALERATE,\nDATASCADENZA,\nCODICEPAGAMENTO,\n"
-                        "TIPOPAGAMENTO,\nIMPORTORATA,\nIMPORTODOCUMENTO,\nCODICEBANCAAPPOGGIO,\nDESCRIZIONEBANCA,\n"
-                        "CODICEBANCAABI,\nCODICESPORTELLOCAB,\nNOTE,\nEMESSARICHIESTAPAGAMENTO,\nPAGATO,\n"
-                        "CODICENSBANCA,\nCONTABILIZZATO,\nRIEMISSIONE,\nTIPODOC,\nRAGGRUPPATO,\nCODICEINTRAGGRUPP\n)\n"
-                        "SELECT\n  A.CODICESESSIONE,\n  CAST(:NUOVO AS INTEGER),\n  A.DATADOCUMENTO,\n"
-                        "  CAST(:NUMERO AS VARCHAR(30)),\n  CAST(:NOLINEA AS VARCHAR(10)),\n  (\n    SELECT\n"
-                        "      COALESCE(COUNT(*),0)+1\n    FROM\n      EDITASCA B\n    WHERE\n"
-                        "      B.CODICESESSIONE=A.CODICESESSIONE\n      AND\n      B.DATADOCUMENTO=A.DATADOCUMENTO\n"
-                        "      AND\n      B.NUMERODOCUMENTO=CAST(:NUMERO AS VARCHAR(30))\n      AND\n"
-                        "      B.LINEADOCUMENTO=:NOLINEA\n      AND\n      B.NUMERORATA=A.NUMERORATA\n")
-                        + persona
-                        + QStringLiteral(
-                            "  ),\n  A.CODICEPERSONA,\n  A.TOTALERATE,\n  A.DATASCADENZA,\n  A.CODICEPAGAMENTO,\n"
-                            "  A.TIPOPAGAMENTO,\n  CAST(:IMPORTO AS NUMERIC(18,4)),\n  0,\n  A.CODICEBANCAAPPOGGIO,\n"
-                            "  A.DESCRIZIONEBANCA,\n  A.CODICEBANCAABI,\n  A.CODICESPORTELLOCAB,\n"
-                            "  CAST(:NOTE AS VARCHAR(2000)),\n  0,\n  0,\n  A.CODICENSBANCA,\n  0,\n  A.RIEMISSIONE,\n"
-                            "  CAST(:TIPODOC AS SMALLINT),\n  0,\n  -A.CODICEINTERNO\nFROM\n  EDITASCA A\nWHERE\n"
-                            "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:H"));
-        i.bind(QStringLiteral("NUOVO"), nuovo);
-        i.bind(QStringLiteral("NUMERO"), numero);
-        i.bind(QStringLiteral("NOLINEA"), ledger::NoLinea());
-        i.bind(QStringLiteral("IMPORTO"), somma < Importo() ? Importo() - somma : somma);
-        i.bind(QStringLiteral("NOTE"), note);
-        i.bind(QStringLiteral("TIPODOC"), somma < Importo() ? 1 : 0);
-        i.bind(QStringLiteral("S"), sessione);
-        i.bind(QStringLiteral("H"), partenza);
-        i.exec();
-        db::Query u(a, &w.transaction(),
-                    QStringLiteral("UPDATE EDITASCA SET\nRAGGRUPPATO=1,\nCODICEINTRAGGRUPP=:NUOVO\nWHERE\n"
-                                   "CODICESESSIONE=:S\n  AND\n")
-                        + elenco);
-        schedule::legaParametri(u, pc);
-        u.bind(QStringLiteral("NUOVO"), nuovo);
-        u.exec();
+        schedule::ScritturaSessione scrittura(a, w.transaction(), sessione);
+        scrittura.InserisciCapo(tipo == 1, nuovo, partenza, numero, somma < Importo() ? Importo() - somma : somma, note,
+                                somma < Importo() ? 1 : 0);
+        scrittura.Raggruppa(chiavi, nuovo);
         w.commit();
         return nuovo;
     } catch (const db::Error &e) {
         throw std::runtime_error((QStringLiteral("Errore interno: ") + e.message()).toStdString());
     }
+}
+
+namespace {
+
+// "    CODICEINTERNO=:K0\n    OR\n    ..." over the keys, bound by the caller.
+QString condizioneChiavi(const ArrayOfInteger &chiavi)
+{
+    QStringList cond;
+    for (size_t i = 0; i < chiavi.size(); ++i)
+        cond << QStringLiteral("    CODICEINTERNO=:K%1").arg(i);
+    return cond.join(QStringLiteral("\n    OR\n"));
+}
+
+void legaChiavi(db::Query &q, const ArrayOfInteger &chiavi)
+{
+    for (size_t i = 0; i < chiavi.size(); ++i)
+        q.bind(QStringLiteral("K%1").arg(i), chiavi[i]);
+}
+
+RigaRaggruppamento rigaRaggruppamento(const db::Query &q)
+{
+    RigaRaggruppamento r;
+    r.dataDocumento = q.value(QStringLiteral("DATADOCUMENTO"));
+    r.numeroDocumento = q.asString(QStringLiteral("NUMERODOCUMENTO"));
+    r.lineaDocumento = q.asString(QStringLiteral("LINEADOCUMENTO"));
+    r.dataScadenza = q.value(QStringLiteral("DATASCADENZA"));
+    r.importoRata = q.value(QStringLiteral("IMPORTORATA"));
+    r.importoDocumento = q.value(QStringLiteral("IMPORTODOCUMENTO"));
+    r.numeroRata = q.asString(QStringLiteral("NUMERORATA"));
+    r.totaleRate = q.asString(QStringLiteral("TOTALERATE"));
+    r.codiceInterno = q.asString(QStringLiteral("CODICEINTERNO"));
+    return r;
+}
+
+} // namespace
+
+std::vector<RigaRaggruppamento> TDataModuleScadPagF::AnteprimaRaggruppamento(int32_t sessione,
+                                                                             const ArrayOfInteger &chiavi)
+{
+    db::Database &a = Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  (\n"
+                               "    CASE COALESCE(TIPODOC,0)\n      WHEN 1 THEN 'N'\n      ELSE 'F'\n    END\n"
+                               "  ) AS TIPODOC,\n  DATASCADENZA,\n  (\n    CASE COALESCE(TIPODOC,0)\n"
+                               "      WHEN 1 THEN -IMPORTORATA\n      ELSE IMPORTORATA\n    END\n  ) AS IMPORTORATA,\n"
+                               "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\n"
+                               "WHERE\n  CODICESESSIONE=:S\n  AND\n  (\n")
+                    + condizioneChiavi(chiavi)
+                    + QStringLiteral("\n  )\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
+    q.bind(QStringLiteral("S"), sessione);
+    legaChiavi(q, chiavi);
+    std::vector<RigaRaggruppamento> r;
+    for (q.open(); !q.eof(); q.next()) {
+        r.push_back(rigaRaggruppamento(q));
+        r.back().tipoDoc = q.asString(QStringLiteral("TIPODOC"));
+    }
+    q.close();
+    tr.commit();
+    return r;
+}
+
+std::vector<RigaRaggruppamento> TDataModuleScadPagF::PartenzeRaggruppamento(int32_t sessione)
+{
+    db::Database &a = Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral(
+                    "SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  DATASCADENZA,\n  IMPORTORATA,\n"
+                    "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n"
+                    "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)=0\n  AND\n  COALESCE(TIPODOC,0)=0\n  AND\n"
+                    "  COALESCE(RAGGRUPPATO,0)<=0\n  AND\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0\n  AND\n"
+                    "  COALESCE(PAGATO,0)=0\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
+    q.bind(QStringLiteral("S"), sessione);
+    std::vector<RigaRaggruppamento> r;
+    for (q.open(); !q.eof(); q.next()) {
+        r.push_back(rigaRaggruppamento(q));
+        r.back().tipoDoc = QStringLiteral("F");
+    }
+    q.close();
+    tr.commit();
+    return r;
+}
+
+std::vector<Importo> TDataModuleScadPagF::ImportiRaggruppamenti(int32_t sessione,
+                                                                const std::vector<ArrayOfInteger> &gruppi)
+{
+    db::Database &a = Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    std::vector<Importo> r;
+    for (const ArrayOfInteger &chiavi : gruppi) {
+        db::Query s(a, &tr,
+                    QStringLiteral("SELECT\n  SUM(\n    CASE\n      WHEN COALESCE(TIPODOC,0)=1 THEN\n"
+                                   "        -IMPORTORATA\n    ELSE\n      IMPORTORATA\n    END\n"
+                                   "  ) AS IMPORTO_RISULTANTE\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n"
+                                   "  AND\n  (\n")
+                        + condizioneChiavi(chiavi) + QStringLiteral("\n  )"));
+        s.bind(QStringLiteral("S"), sessione);
+        legaChiavi(s, chiavi);
+        s.open();
+        r.push_back(s.eof() ? Importo() : s.asImporto(QStringLiteral("IMPORTO_RISULTANTE")));
+        s.close();
+    }
+    tr.commit();
+    return r;
 }

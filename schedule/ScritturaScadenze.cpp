@@ -26,6 +26,27 @@ db::Query &TScritturaScadenze::preparata(const QString &chiave, const std::funct
     return *it.value();
 }
 
+bool TScritturaScadenze::RateRaggruppate(db::Database &database, const QString &tabella,
+                                         const TDocumentoScadenze &documento)
+{
+    // The table is one of the schedule's own, never a caller's text.
+    static const QStringList tabelle{QStringLiteral("SCADCLI"), QStringLiteral("SCADFOR"), QStringLiteral("SCADCLIO"),
+                                     QStringLiteral("SCADFORO")};
+    if (!tabelle.contains(tabella))
+        throw db::Error(QStringLiteral("tabella delle scadenze non prevista: %1").arg(tabella));
+    QVariantList valori;
+    const QString sql = QStringLiteral("SELECT\n  COALESCE(COUNT(*),0) AS TOT\nFROM\n  %1\nWHERE\n").arg(tabella)
+                        + CondizioneDocumento(documento, valori)
+                        + QStringLiteral("  AND\n  (\n     COALESCE(RAGGRUPPATO,0)>0\n     OR\n"
+                                         "     COALESCE(CODICEINTRAGGRUPP,0)>0\n  )");
+    db::Transaction tr(database, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(database, &tr, sql);
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    return q.scalar().toLongLong() >= 1;
+}
+
 QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVariantList &valori)
 {
     QString s = QStringLiteral("  DATADOCUMENTO=?\n  AND\n  NUMERODOCUMENTO=?\n  AND\n");

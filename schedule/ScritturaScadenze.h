@@ -38,6 +38,11 @@ public:
     // posted become unpaid and unposted again first.
     void SganciaIncasso(qint64 registrazione, bool azzera);
 
+    // Whether the document has instalments in a group (merged into one, or
+    // heading one) in `tabella` (TabellaScadenze), read in a short
+    // transaction of its own.
+    static bool RateRaggruppate(db::Database &database, const QString &tabella, const TDocumentoScadenze &documento);
+
     // The condition that selects a document's rows, with its values.
     static QString CondizioneDocumento(const TDocumentoScadenze &documento, QVariantList &valori);
 

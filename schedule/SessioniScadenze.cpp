@@ -1,7 +1,9 @@
 #include "schedule/SessioniScadenze.h"
 
+#include "framework/grid/GridRowOrder.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
+#include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 namespace schedule {
@@ -162,13 +164,9 @@ QStringList colonneSessione(const ModoScadenze &modo)
     return c;
 }
 
-namespace {
-
-// INSERT INTO <tabella>(<chiave>, CODICEINTERNO, NRIGA, cols) SELECT the
-// key, the instalment, its number in the view's order and its columns.
 // The numbering sorts the keys alone (a sort that carried the rows' notes
 // would move kilobytes per row); the rows are then taken by their key.
-QString copiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString &tabella, const QString &chiave)
+QString SqlCopiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString &tabella, const QString &chiave)
 {
     const QStringList colonne = colonneSessione(modo);
     QStringList r;
@@ -193,8 +191,6 @@ QString copiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString
           << QStringLiteral("  ZZ.CODICEINTERNO=NN.CHIAVERIGA");
     return r.join(QLatin1Char('\n'));
 }
-
-} // namespace
 
 int SessioniScadenze::Conteggio(const VistaScadenze &vista, bool soloNonRaggruppate)
 {
@@ -223,28 +219,10 @@ void SessioniScadenze::Inizializza(qint64 sessione, const VistaScadenze &vista, 
     const SqlVista v = ComponiSQLInterrogazione(m_modo, vista);
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
-    db::Query q(a, &w.transaction(), copiaNumerata(m_modo, v, QStringLiteral("EDITASCA"),
-                                                    QStringLiteral("CODICESESSIONE")));
-    legaParametri(q, v.parametri);
-    q.bind(QStringLiteral("CHIAVE"), sessione);
-    q.exec();
-    if (utente > 0 && situazioneGriglia > 0) {
-        // The session grid sorts by row number.
-        db::Query l(a, &w.transaction(),
-                    QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=NULL\nWHERE\n  CODICEPROGETTO=:P\n  AND\n"
-                                   "  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U"));
-        l.bind(QStringLiteral("P"), m_dm.CodiceProgetto);
-        l.bind(QStringLiteral("S"), situazioneGriglia);
-        l.bind(QStringLiteral("U"), utente);
-        l.exec();
-        db::Query n(a, &w.transaction(),
-                    QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=10\nWHERE\n  CODICEPROGETTO=:P\n  AND\n"
-                                   "  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U\n  AND\n  NOMECAMPO='NRIGA'"));
-        n.bind(QStringLiteral("P"), m_dm.CodiceProgetto);
-        n.bind(QStringLiteral("S"), situazioneGriglia);
-        n.bind(QStringLiteral("U"), utente);
-        n.exec();
-    }
+    ScritturaSessione(a, w.transaction(), sessione).Copia(m_modo, v);
+    // The session grid sorts by row number.
+    if (utente > 0 && situazioneGriglia > 0)
+        grid::sortByRowNumber(a, w.transaction(), {m_dm.CodiceProgetto, situazioneGriglia, utente});
     w.commit();
 }
 
@@ -252,9 +230,7 @@ void SessioniScadenze::Azzera(qint64 sessione)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
-    db::Query q(a, &w.transaction(), QStringLiteral("DELETE FROM EDITASCA\nWHERE\n  CODICESESSIONE=:S"));
-    q.bind(QStringLiteral("S"), sessione);
-    q.exec();
+    ScritturaSessione(a, w.transaction(), sessione).Azzera();
     w.commit();
 }
 
@@ -382,7 +358,7 @@ qint64 SessioniScadenze::Storicizza(const VistaScadenze &vista, const QString &t
     if (t.rowsAffected() != 1)
         throw db::Error(QStringLiteral("l'interrogazione %1 non esiste più").arg(vista.id));
     db::Query r(a, &w.transaction(),
-                copiaNumerata(vivo, v, storico.tabellaRigheStorico(), QStringLiteral("CODICETESTATA")));
+                SqlCopiaNumerata(vivo, v, storico.tabellaRigheStorico(), QStringLiteral("CODICETESTATA")));
     legaParametri(r, v.parametri);
     r.bind(QStringLiteral("CHIAVE"), id);
     r.exec();

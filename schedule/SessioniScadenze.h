@@ -70,6 +70,11 @@ SqlVista ComponiSQLInterrogazione(const ModoScadenze &modo, const VistaScadenze 
 // Binds the parameters the statement names.
 void legaParametri(db::Query &q, const QVariantMap &parametri);
 
+// INSERT INTO <tabella>(<chiave>, CODICEINTERNO, NRIGA, cols) SELECT the
+// key (:CHIAVE), the instalment, its number in the view's order and its
+// columns; the view's parameters are bound by the caller.
+QString SqlCopiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString &tabella, const QString &chiave);
+
 // The columns a session copies from an instalment (after CODICESESSIONE,
 // CODICEINTERNO and NRIGA), in the order of the copy.
 QStringList colonneSessione(const ModoScadenze &modo);

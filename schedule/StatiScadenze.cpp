@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
+#include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 namespace schedule {
@@ -50,14 +51,7 @@ int StatiSessione::Segna(qint64 sessione, qint64 chiave, int pagato)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
-    db::Query q(a, &w.transaction(),
-                QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=:P\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
-                               "  (CODICEINTERNO=:K OR (CODICEINTRAGGRUPP=:K AND RAGGRUPPATO=1))"));
-    q.bind(QStringLiteral("P"), pagato);
-    q.bind(QStringLiteral("S"), sessione);
-    q.bind(QStringLiteral("K"), chiave);
-    q.exec();
-    const int n = int(q.rowsAffected());
+    const int n = int(ScritturaSessione(a, w.transaction(), sessione).SegnaPagato(chiave, pagato));
     if (n == 0)
         throw db::Error(QStringLiteral("la scadenza %1 non è più nella sessione").arg(chiave));
     w.commit();
@@ -68,11 +62,7 @@ int StatiSessione::TuttoRichiesta(qint64 sessione)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
-    db::Query q(a, &w.transaction(),
-                QStringLiteral("UPDATE EDITASCA SET\n  EMESSARICHIESTAPAGAMENTO=1\nWHERE\n  CODICESESSIONE=:S"));
-    q.bind(QStringLiteral("S"), sessione);
-    q.exec();
-    const int n = int(q.rowsAffected());
+    const int n = int(ScritturaSessione(a, w.transaction(), sessione).TuttoRichiesta());
     w.commit();
     return n;
 }
@@ -81,12 +71,7 @@ int StatiSessione::TuttoPagato(qint64 sessione)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
-    db::Query q(a, &w.transaction(),
-                QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=1\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
-                               "  COALESCE(RAGGRUPPATO,0)=0"));
-    q.bind(QStringLiteral("S"), sessione);
-    q.exec();
-    const int n = int(q.rowsAffected());
+    const int n = int(ScritturaSessione(a, w.transaction(), sessione).TuttoPagato());
     w.commit();
     return n;
 }
@@ -127,6 +112,95 @@ int StatiSessione::TuttoStorico(qint64 sessione, bool pagato)
     const int n = int(q.rowsAffected());
     w.commit();
     return n;
+}
+
+int StatiSessione::DifferenzeContabilizzazione(qint64 sessione)
+{
+    db::Database &a = m_dm.Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + m_modo.tabellaScadenze()
+                    + QStringLiteral(
+                        " B ON A.CODICEINTERNO=B.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n  ("
+                        "B.CODICEINTERNO IS NULL OR COALESCE(A.CONTABILIZZATO,0)<>COALESCE(B.CONTABILIZZATO,0) OR "
+                        "COALESCE(A.CODICEINTRAGGRUPP,0)<>COALESCE(B.CODICEINTRAGGRUPP,0) OR A.DATADOCUMENTO IS "
+                        "DISTINCT FROM B.DATADOCUMENTO OR A.NUMERODOCUMENTO IS DISTINCT FROM B.NUMERODOCUMENTO OR "
+                        "A.LINEADOCUMENTO IS DISTINCT FROM B.LINEADOCUMENTO OR A.IMPORTORATA IS DISTINCT FROM "
+                        "B.IMPORTORATA OR A.DATASCADENZA IS DISTINCT FROM B.DATASCADENZA OR A.CODICEPAGAMENTO IS "
+                        "DISTINCT FROM B.CODICEPAGAMENTO OR A.NUMERORATA IS DISTINCT FROM B.NUMERORATA OR "
+                        "A.CODICEPERSONA IS DISTINCT FROM B.CODICEPERSONA OR A.TIPODOC IS DISTINCT FROM B.TIPODOC)"));
+    q.bind(QStringLiteral("S"), sessione);
+    const int n = q.scalar().toInt();
+    tr.rollback();
+    return n;
+}
+
+namespace {
+
+// The slip's rows still without `stato`, one of two fixed columns.
+QString sqlApertiDistinta(const QString &stato)
+{
+    if (stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
+        throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
+    return QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=:S AND "
+                          "COALESCE(CODICEINTRAGGRUPP,0)<=0 AND COALESCE(%1,0)=0 AND "
+                          "COALESCE(CONTABILIZZATO,0)=0")
+        .arg(stato);
+}
+
+} // namespace
+
+int StatiSessione::ApertiDistinta(qint64 sessione, const QString &stato)
+{
+    const QString aperte = sqlApertiDistinta(stato);
+    db::Database &a = m_dm.Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr, QStringLiteral("SELECT COUNT(*) FROM (") + aperte + QStringLiteral(")"));
+    q.bind(QStringLiteral("S"), sessione);
+    const int n = q.scalar().toInt();
+    tr.rollback();
+    return n;
+}
+
+void StatiSessione::SegnaDistinta(qint64 sessione, qint64 vista, const QString &stato)
+{
+    const QString aperte = sqlApertiDistinta(stato);
+    db::Database &a = m_dm.Archivio();
+    db::WriteScope w(a);
+    // The live instalments and the snapshot's rows first: they pick the
+    // session's rows that are still without the mark.
+    for (const QString &tabella : {m_modo.tabellaScadenze(), m_modo.tabellaRigheStorico()}) {
+        QString sql = QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET ") + stato + QStringLiteral("=1 WHERE ");
+        if (tabella == m_modo.tabellaRigheStorico())
+            sql += QStringLiteral("CODICETESTATA=:T AND CODICEINTERNO IN(") + aperte + QStringLiteral(")");
+        else
+            sql += QStringLiteral("CODICEINTERNO IN(") + aperte + QStringLiteral(")");
+        db::Query q(a, &w.transaction(), sql);
+        q.bind(QStringLiteral("S"), sessione);
+        if (q.paramNames().contains(QStringLiteral("T")))
+            q.bind(QStringLiteral("T"), vista);
+        q.exec();
+    }
+    ScritturaSessione(a, w.transaction(), sessione).SegnaAperte(stato);
+    w.commit();
+}
+
+void StatiSessione::RiportaContabilizzatoStorico(qint64 sessione)
+{
+    db::Database &a = m_dm.Archivio();
+    db::WriteScope w(a);
+    db::Query q(a, &w.transaction(),
+                QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico()
+                    + QStringLiteral(" A SET A.CONTABILIZZATO=1, A.ID_CONTABILIZZATO=(SELECT C.ID_CONTABILIZZATO "
+                                     "FROM EDITASCA C WHERE C.CODICESESSIONE=:S AND "
+                                     "C.CODICEINTERNO=A.CODICEINTERNO) WHERE A.CODICEINTERNO IN(SELECT "
+                                     "B.CODICEINTERNO FROM EDITASCA B WHERE B.CODICESESSIONE=:S AND "
+                                     "B.CONTABILIZZATO=1)"));
+    q.bind(QStringLiteral("S"), sessione);
+    q.exec();
+    w.commit();
 }
 
 QVariant StatiSessione::ModalitaPagamento(qint64 codicePagamento)

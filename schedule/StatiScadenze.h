@@ -51,6 +51,20 @@ public:
     // History: the live instalments of the snapshot get the mark.
     int TuttoStorico(qint64 sessione, bool pagato);
 
+    // History: the snapshot rows whose posting would differ from the live
+    // instalment (gone, posted, grouped, or a document field changed).
+    int DifferenzeContabilizzazione(qint64 sessione);
+
+    // A slip of a snapshot (`vista`): its rows not in a group, not posted
+    // and without `stato` (PAGATO or EMESSARICHIESTAPAGAMENTO).
+    int ApertiDistinta(qint64 sessione, const QString &stato);
+    // Those rows get `stato` in the live instalments, the snapshot's rows
+    // and the session, in one transaction.
+    void SegnaDistinta(qint64 sessione, qint64 vista, const QString &stato);
+    // The snapshots' rows of the instalments the session posted get the
+    // posted mark and its entry.
+    void RiportaContabilizzatoStorico(qint64 sessione);
+
     // The payment terms' mode (MODALITAPAGAMENTO); null when the terms are
     // not coded.
     QVariant ModalitaPagamento(qint64 codicePagamento);

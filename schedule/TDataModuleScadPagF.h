@@ -12,7 +12,19 @@
 #include <QObject>
 
 #include <array>
+#include <vector>
 #include <memory>
+
+// One instalment of a grouping's preview, as the preview shows it.
+struct RigaRaggruppamento {
+    QVariant dataDocumento;
+    QString numeroDocumento, lineaDocumento;
+    QString tipoDoc; // "F" or "N" (the preview of one group)
+    QVariant dataScadenza;
+    QVariant importoRata; // negative for a credit note in one group's preview
+    QVariant importoDocumento;
+    QString numeroRata, totaleRate, codiceInterno;
+};
 
 class TDataModuleScadPagF : public QObject {
     Q_OBJECT
@@ -129,6 +141,14 @@ public:
     // "Errore interno: " + the database's text. Either way nothing is
     // written.
     int32_t RaggruppaScadenze(uint8_t tipo, int32_t sessione, int32_t partenza, const ArrayOfInteger &membri);
+    // The session's instalments `chiavi`, by document: the preview of one
+    // group.
+    std::vector<RigaRaggruppamento> AnteprimaRaggruppamento(int32_t sessione, const ArrayOfInteger &chiavi);
+    // The session's invoice instalments that may start a group (open, not
+    // issued, not posted, not grouped), by document.
+    std::vector<RigaRaggruppamento> PartenzeRaggruppamento(int32_t sessione);
+    // The signed sum of each group's instalments, in one transaction.
+    std::vector<Importo> ImportiRaggruppamenti(int32_t sessione, const std::vector<ArrayOfInteger> &gruppi);
 
     int CodiceProgetto = 0;
     std::array<int, 49> CodiciSituazione{}; // [1..48]

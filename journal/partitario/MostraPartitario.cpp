@@ -1,6 +1,7 @@
 #include "journal/partitario/MostraPartitario.h"
 
 #include "framework/dialogs/Dialogs.h"
+#include "framework/grid/GridRowOrder.h"
 #include "journal/partitario/CalcolaPartitario.h"
 #include "journal/partitario/ValoriPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -514,34 +515,7 @@ void TMostraPartitario::ImpostaOrdinamentoGriglia(int situazione, db::Transactio
     if (!tr.active())
         tr.start();
     try {
-        db::Query azzera(a, &tr,
-                         "UPDATE STOASP1 SET\n"
-                         "ORDINAMENTO=NULL\n"
-                         "WHERE\n"
-                         "  CODICEPROGETTO=:PROGETTO\n"
-                         "  AND\n"
-                         "  CODICESITUAZIONE=:SITUAZIONE\n"
-                         "  AND\n"
-                         "  CODICEUTENTE=:UTENTE");
-        azzera.bind("PROGETTO", m_dm->CodiceProgetto);
-        azzera.bind("SITUAZIONE", situazione);
-        azzera.bind("UTENTE", m_dm->Sessione()->GetNumUser());
-        azzera.exec();
-        db::Query riga(a, &tr,
-                       "UPDATE STOASP1 SET\n"
-                       "ORDINAMENTO=10\n"
-                       "WHERE\n"
-                       "  CODICEPROGETTO=:PROGETTO\n"
-                       "  AND\n"
-                       "  CODICESITUAZIONE=:SITUAZIONE\n"
-                       "  AND\n"
-                       "  CODICEUTENTE=:UTENTE\n"
-                       "  AND\n"
-                       "  NOMECAMPO='NRIGA'");
-        riga.bind("PROGETTO", m_dm->CodiceProgetto);
-        riga.bind("SITUAZIONE", situazione);
-        riga.bind("UTENTE", m_dm->Sessione()->GetNumUser());
-        riga.exec();
+        grid::sortByRowNumber(a, tr, {m_dm->CodiceProgetto, situazione, m_dm->Sessione()->GetNumUser()});
         tr.commitRetaining();
     } catch (const db::Error &) {
         tr.rollbackRetaining();

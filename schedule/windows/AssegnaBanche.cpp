@@ -8,6 +8,8 @@
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/windows/IntScadForm.h"
+#include "schedule/BancheSessione.h"
+#include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <QCheckBox>
@@ -122,18 +124,13 @@ TEdBancForm::TEdBancForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 session
                                        "in ordine di ID che risultano con i flag settati:\r- Ns banca\r- Emissione Riba"));
     });
 
-    db::Query q(dm->Archivio(), m_tr.get(),
-                QStringLiteral("SELECT FIRST 5\n  CODICE,\n  DESCRIZIONE\nFROM\n  BANCHE\nWHERE\n  NSBANCA=1\n  AND\n"
-                               "  EMISSIONERIBA=1\nORDER BY\n  CODICE"));
-    q.open();
+    const auto banche = schedule::BancheSessione(dm->Archivio(), m_sessione, m_tipo).BancheRiba(*m_tr);
     int i = 0;
-    while (!q.eof() && i < 5) {
-        m_banche[i] = q.asInt(QStringLiteral("CODICE"));
-        LabelBanche[i]->setText(q.asString(QStringLiteral("DESCRIZIONE")));
+    for (const auto &[codice, descrizione] : banche) {
+        m_banche[i] = codice;
+        LabelBanche[i]->setText(descrizione);
         ++i;
-        q.next();
     }
-    q.close();
     for (int k = 0; k < 5; ++k) {
         LabelTasti[k]->setVisible(k < i);
         LabelBanche[k]->setVisible(k < i);
@@ -161,77 +158,48 @@ qint64 TEdBancForm::BancaTasto(int qtKey) const
 void TEdBancForm::AggiornaAnteprima()
 {
     const qint64 corrente = chiaveCorrente();
-    const QString emesse = CheckNascondiEmesse->isChecked()
-                               ? QStringLiteral("\n  AND\n  COALESCE(A.EMESSARICHIESTAPAGAMENTO,0)<>1")
-                               : QString();
-    db::Database &a = m_dm->Archivio();
-    db::Query q(a, m_tr.get(),
-                QStringLiteral("SELECT\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.CODICEPERSONA,\n  B.RAGSOC,\n"
-                               "  A.NUMERORATA,\n  A.CODICEBANCAAPPOGGIO,\n  A.CODICENSBANCA,\n"
-                               "  C.DESCRIZIONE AS PAGAMENTO,\n  A.IMPORTORATA,\n  A.CODICEINTERNO,\n"
-                               "  D.DESCRIZIONE AS TIPO_PAGAMENTO,\n  A.DESCRIZIONEBANCA\nFROM\n  EDITASCA A\n"
-                               "  LEFT JOIN ")
-                    + (m_tipo == 1 ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI"))
-                    + QStringLiteral(" B ON\n  A.CODICEPERSONA=B.CODICE\n  LEFT JOIN PAGAMENT C ON\n"
-                                     "  A.CODICEPAGAMENTO=C.CODICE\n  LEFT JOIN TIPIPAG D ON\n"
-                                     "  A.TIPOPAGAMENTO=D.CODICE\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n"
-                                     "  COALESCE(A.CODICEINTRAGGRUPP,0)<=0")
-                    + emesse + QStringLiteral("\nORDER BY\n  A.NRIGA"));
-    q.bind(QStringLiteral("S"), m_sessione);
-    q.open();
+    const bool nascondiEmesse = CheckNascondiEmesse->isChecked();
+    schedule::BancheSessione banche(m_dm->Archivio(), m_sessione, m_tipo);
     GridScadenze->setRowCount(0);
     int riga = -1;
-    while (!q.eof()) {
+    for (const schedule::RigaBancaSessione &x : banche.Righe(*m_tr, nascondiEmesse)) {
         const int r = GridScadenze->rowCount();
         GridScadenze->insertRow(r);
-        const QVariant data = q.value(QStringLiteral("DATADOCUMENTO"));
-        const QStringList celle{data.isNull() ? QString() : fmt::formatDate(data.toDate(), QStringLiteral("dd/mm/yyyy")),
-                                q.asString(QStringLiteral("NUMERODOCUMENTO")),
-                                q.asString(QStringLiteral("CODICEPERSONA")),
-                                q.asString(QStringLiteral("RAGSOC")),
-                                q.asString(QStringLiteral("NUMERORATA")),
-                                q.asString(QStringLiteral("CODICEBANCAAPPOGGIO")),
-                                q.asString(QStringLiteral("CODICENSBANCA")),
-                                q.asString(QStringLiteral("PAGAMENTO")),
-                                cifra(q.value(QStringLiteral("IMPORTORATA"))),
-                                q.asString(QStringLiteral("DESCRIZIONEBANCA")),
-                                q.asString(QStringLiteral("TIPO_PAGAMENTO")),
-                                q.asString(QStringLiteral("CODICEINTERNO"))};
+        const QStringList celle{x.dataDocumento.isNull() ? QString()
+                                                         : fmt::formatDate(x.dataDocumento.toDate(), QStringLiteral("dd/mm/yyyy")),
+                                x.numeroDocumento,
+                                x.codicePersona,
+                                x.ragSoc,
+                                x.numeroRata,
+                                x.codiceBancaAppoggio,
+                                x.codiceNsBanca,
+                                x.pagamento,
+                                cifra(x.importoRata),
+                                x.descrizioneBanca,
+                                x.tipoPagamento,
+                                QString::number(x.codiceInterno)};
         for (int c = 0; c < celle.size(); ++c) {
             auto *it = new QTableWidgetItem(celle[c]);
             if (c == 8)
                 it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             GridScadenze->setItem(r, c, it);
         }
-        if (q.asInt(QStringLiteral("CODICEINTERNO")) == corrente)
+        if (x.codiceInterno == corrente)
             riga = r;
-        q.next();
     }
-    q.close();
     if (GridScadenze->rowCount() > 0)
         GridScadenze->setCurrentCell(riga >= 0 ? riga : 0, 0);
 
-    db::Query t(a, m_tr.get(),
-                QStringLiteral("SELECT\n  A.CODICENSBANCA,\n  B.DESCRIZIONE,\n  SUM(A.IMPORTORATA) TOT_IMPORTO\nFROM\n"
-                               "  EDITASCA A\n  INNER JOIN BANCHE B ON\n  A.CODICENSBANCA=B.CODICE\nWHERE\n"
-                               "  A.CODICESESSIONE=:S\n  AND\n  COALESCE(A.CODICEINTRAGGRUPP,0)<=0")
-                    + emesse
-                    + QStringLiteral("\nGROUP BY\n  A.CODICENSBANCA,\n  B.DESCRIZIONE\nORDER BY\n  A.CODICENSBANCA,\n"
-                                     "  B.DESCRIZIONE"));
-    t.bind(QStringLiteral("S"), m_sessione);
-    t.open();
     GridTotali->setRowCount(0);
-    while (!t.eof()) {
+    for (const schedule::TotaleBancaSessione &t : banche.Totali(*m_tr, nascondiEmesse)) {
         const int r = GridTotali->rowCount();
         GridTotali->insertRow(r);
-        GridTotali->setItem(r, 0, new QTableWidgetItem(t.asString(QStringLiteral("CODICENSBANCA"))));
-        GridTotali->setItem(r, 1, new QTableWidgetItem(t.asString(QStringLiteral("DESCRIZIONE"))));
-        auto *it = new QTableWidgetItem(cifra(t.value(QStringLiteral("TOT_IMPORTO"))));
+        GridTotali->setItem(r, 0, new QTableWidgetItem(t.codiceNsBanca));
+        GridTotali->setItem(r, 1, new QTableWidgetItem(t.descrizione));
+        auto *it = new QTableWidgetItem(cifra(t.totale));
         it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         GridTotali->setItem(r, 2, it);
-        t.next();
     }
-    t.close();
     mostraCorrente();
 }
 
@@ -255,14 +223,7 @@ void TEdBancForm::mostraCorrente()
 bool TEdBancForm::AssegnaBanca(qint64 codiceInterno, const QVariant &banca)
 {
     try {
-        db::Query u(m_dm->Archivio(), m_tr.get(),
-                    QStringLiteral("UPDATE EDITASCA SET\n  CODICENSBANCA=:B\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
-                                   "  CODICEINTERNO=:K"));
-        u.bind(QStringLiteral("B"), banca);
-        u.bind(QStringLiteral("S"), m_sessione);
-        u.bind(QStringLiteral("K"), codiceInterno);
-        u.exec();
-        if (u.rowsAffected() != 1)
+        if (schedule::ScritturaSessione(m_dm->Archivio(), *m_tr, m_sessione).AssegnaBanca(codiceInterno, banca) != 1)
             throw db::Error(QStringLiteral("la scadenza %1 non è più nella sessione").arg(codiceInterno));
         m_modificato = true;
     } catch (const db::Error &e) {
@@ -376,52 +337,19 @@ TProponiNsBancForm::TProponiNsBancForm(QWidget *owner, TDataModuleScadPagF *dm, 
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
 
-    const QString soggetti = tipo == 1 ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI");
     const QString nome = tipo == 1 ? QStringLiteral("Fornitori") : QStringLiteral("Clienti");
-    db::Database &a = dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    auto conta = [&](const QString &sql) {
-        db::Query q(a, &tr, sql);
-        q.bind(QStringLiteral("S"), sessione);
-        return q.scalar().toLongLong();
-    };
+    const schedule::RiepilogoBancheSessione r = schedule::BancheSessione(dm->Archivio(), sessione, tipo).Riepilogo();
     QStringList righe;
-    const qint64 totale = conta(QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S"));
-    righe << QStringLiteral("Scadenze sessione interrogazione: ") + numero(totale);
-    qint64 senza = 0, conBanca = 0;
-    if (totale > 0) {
-        senza = conta(QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND CODICENSBANCA IS NULL"));
-        righe << QStringLiteral("Scadenze senza Codice Ns. Banca: ") + numero(senza);
+    righe << QStringLiteral("Scadenze sessione interrogazione: ") + numero(r.totale);
+    if (r.totale > 0)
+        righe << QStringLiteral("Scadenze senza Codice Ns. Banca: ") + numero(r.senzaBanca);
+    if (r.senzaBanca > 0) {
+        righe << nome + QStringLiteral(" coinvolti: ") + numero(r.soggetti);
+        righe << nome + QStringLiteral(" con Codice Ns. Banca: ") + numero(r.soggettiConBanca);
+        righe << nome + QStringLiteral(" senza Codice Ns. Banca: ") + numero(r.soggettiSenzaBanca);
+        righe << r.elencoSenzaBanca;
     }
-    if (senza > 0) {
-        const QString base = QStringLiteral("FROM EDITASCA A LEFT JOIN ") + soggetti
-                             + QStringLiteral(" B ON A.CODICEPERSONA=B.CODICE WHERE A.CODICESESSIONE=:S AND "
-                                              "A.CODICENSBANCA IS NULL");
-        righe << nome + QStringLiteral(" coinvolti: ")
-                     + numero(conta(QStringLiteral("SELECT COUNT(DISTINCT A.CODICEPERSONA) ") + base));
-        conBanca = conta(QStringLiteral("SELECT COUNT(DISTINCT A.CODICEPERSONA) ") + base
-                         + QStringLiteral(" AND B.NSBANCA IS NOT NULL"));
-        righe << nome + QStringLiteral(" con Codice Ns. Banca: ") + numero(conBanca);
-        const qint64 senzaBanca =
-            conta(QStringLiteral("SELECT COUNT(DISTINCT A.CODICEPERSONA) ") + base + QStringLiteral(" AND B.NSBANCA IS NULL"));
-        righe << nome + QStringLiteral(" senza Codice Ns. Banca: ") + numero(senzaBanca);
-        if (senzaBanca > 0) {
-            db::Query q(a, &tr,
-                        QStringLiteral("SELECT A.CODICEPERSONA, B.RAGSOC, COUNT(*) AS N ") + base
-                            + QStringLiteral(" AND B.NSBANCA IS NULL GROUP BY A.CODICEPERSONA, B.RAGSOC"));
-            q.bind(QStringLiteral("S"), sessione);
-            q.open();
-            while (!q.eof()) {
-                righe << QStringLiteral("- ") + q.asString(QStringLiteral("CODICEPERSONA")) + QStringLiteral(" ")
-                             + q.asString(QStringLiteral("RAGSOC")) + QStringLiteral(" (")
-                             + QString::number(q.asInt(QStringLiteral("N"))) + QStringLiteral(" scad.)");
-                q.next();
-            }
-            q.close();
-        }
-    }
-    tr.commit();
+    const qint64 totale = r.totale, senza = r.senzaBanca, conBanca = r.soggettiConBanca;
     m_proposta = totale > 0 && senza > 0 && conBanca > 0;
     righe << QString();
     if (m_proposta) {
@@ -444,29 +372,10 @@ void TProponiNsBancForm::OkClick()
     db::Database &a = m_dm->Archivio();
     try {
         db::WriteScope w(a);
-        db::Query q(a, &w.transaction(),
-                    QStringLiteral("SELECT\n  A.CODICEPERSONA,\n  B.NSBANCA\nFROM\n  EDITASCA A\n  INNER JOIN ")
-                        + (m_tipo == 1 ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI"))
-                        + QStringLiteral(" B ON\n  A.CODICEPERSONA=B.CODICE\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n"
-                                         "  A.CODICENSBANCA IS NULL\n  AND\n  B.NSBANCA IS NOT NULL\nGROUP BY\n"
-                                         "  A.CODICEPERSONA,\n  B.NSBANCA"));
-        q.bind(QStringLiteral("S"), m_sessione);
-        q.open();
-        std::vector<std::pair<QString, qint64>> coppie;
-        while (!q.eof()) {
-            coppie.emplace_back(q.asString(QStringLiteral("CODICEPERSONA")), q.asInt(QStringLiteral("NSBANCA")));
-            q.next();
-        }
-        q.close();
-        db::Query u(a, &w.transaction(),
-                    QStringLiteral("UPDATE EDITASCA SET\nCODICENSBANCA=:CODICENSBANCA\nWHERE\n  CODICESESSIONE=:S\n"
-                                   "  AND\n  CODICEPERSONA=:CODICEPERSONA"));
-        for (const auto &[persona, banca] : coppie) {
-            u.bind(QStringLiteral("CODICENSBANCA"), banca);
-            u.bind(QStringLiteral("S"), m_sessione);
-            u.bind(QStringLiteral("CODICEPERSONA"), persona);
-            u.exec();
-        }
+        const auto coppie = schedule::BancheSessione(a, m_sessione, m_tipo).BancheDaProporre(w.transaction());
+        schedule::ScritturaSessione scrittura(a, w.transaction(), m_sessione);
+        for (const auto &[persona, banca] : coppie)
+            scrittura.AssegnaBancaPersona(persona, banca);
         w.commit();
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Assegnazione fallita:\r") + e.message());

@@ -1,4 +1,5 @@
 #include "schedule/windows/ContPagForm.h"
+#include "schedule/windows/CampoCausalePagamento.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
@@ -91,16 +92,8 @@ TContPagForm::TContPagForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 sessi
     b->addWidget(ButtonChiudi);
     v->addLayout(b);
 
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(200);
-    connect(m_timer, &QTimer::timeout, this, [this] { ui::guard([this] { decodificaCausale(); }); });
-    connect(EditCausalePag, &QLineEdit::textChanged, this, [this] {
-        m_timer->stop();
-        StaticCausalePagTitolo->clear();
-        StaticCausalePagDescrizione->clear();
-        m_timer->start();
-    });
+    DecodificaCausaleDigitata(this, m_dm->Archivio(), m_tipo, EditCausalePag, StaticCausalePagTitolo,
+                              StaticCausalePagDescrizione);
     connect(ButtonCausalePag, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonCausalePagClick(); }); });
     connect(ButtonContabilizza, &QPushButton::clicked, this,
             [this] { ui::guard([this] { ButtonContabilizzaClick(); }); });
@@ -214,30 +207,7 @@ bool TContPagForm::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-void TContPagForm::ButtonCausalePagClick()
-{
-    QString id;
-    if (m_tipo == 1)
-        m_dmq->RicercaCauPagF(EditCausalePag->text(), id);
-    else
-        m_dmq->RicercaCauPagC(EditCausalePag->text(), id);
-    if (!id.isEmpty()) {
-        EditCausalePag->setText(id);
-        EditCausalePag->setFocus();
-    }
-}
-
-void TContPagForm::decodificaCausale()
-{
-    bool ok = false;
-    const qlonglong id = EditCausalePag->text().trimmed().toLongLong(&ok);
-    QString titolo, descrizione;
-    if (!ok || !schedule::DecodificaCausalePagamento(m_dm->Archivio(), m_tipo, id, titolo,
-                                                          descrizione))
-        return;
-    StaticCausalePagTitolo->setText(titolo);
-    StaticCausalePagDescrizione->setText(descrizione);
-}
+void TContPagForm::ButtonCausalePagClick() { CercaCausalePagamento(*m_dmq, m_tipo, EditCausalePag); }
 
 void TContPagForm::ButtonContabilizzaClick()
 {

@@ -52,7 +52,6 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void decodificaCausale();
     bool leggiDate();
     schedule::ModoScadenze modo() const;
 
@@ -65,5 +64,4 @@ private:
     bool m_contabilizzato = false;
     int m_stdContabScad = 0;
     std::vector<schedule::RigaAnteprima> m_righe;
-    QTimer *m_timer;
 };

@@ -1,11 +1,15 @@
 #include "schedule/windows/ContPagInsForm.h"
+#include "schedule/windows/RiepilogoContabilizzazione.h"
+#include "schedule/windows/CampoCausalePagamento.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
+#include "schedule/ContabilizzaPagamenti.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <QGridLayout>
@@ -20,14 +24,6 @@
 namespace {
 const char *FormatoData = "dd/MM/yyyy";
 
-QLineEdit *sola(QWidget *p, int larghezza)
-{
-    auto *e = new QLineEdit(p);
-    e->setReadOnly(true);
-    if (larghezza > 0)
-        e->setMaximumWidth(larghezza);
-    return e;
-}
 } // namespace
 
 TContPagInsForm::TContPagInsForm(QWidget *owner, TDataModuleScadPagF *dm) : QDialog(owner), m_dm(dm)
@@ -42,8 +38,8 @@ TContPagInsForm::TContPagInsForm(QWidget *owner, TDataModuleScadPagF *dm) : QDia
 
     auto *v = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    StaticClienteCodice = sola(this, 80);
-    StaticClienteRagSoc = sola(this, 0);
+    StaticClienteCodice = CampoTesto(this, QStringLiteral("StaticClienteCodice"), true, 0, 9);
+    StaticClienteRagSoc = CampoTesto(this, QStringLiteral("StaticClienteRagSoc"), true);
     g->addWidget(new QLabel(QStringLiteral("Cliente"), this), 0, 0);
     g->addWidget(StaticClienteCodice, 0, 1);
     g->addWidget(StaticClienteRagSoc, 0, 2, 1, 2);
@@ -51,24 +47,14 @@ TContPagInsForm::TContPagInsForm(QWidget *owner, TDataModuleScadPagF *dm) : QDia
     EditCausalePag = new QLineEdit(this);
     EditCausalePag->setObjectName(QStringLiteral("EditCausalePag"));
     EditCausalePag->setMaximumWidth(80);
-    StaticCausalePagTitolo = sola(this, 160);
-    StaticCausalePagDescrizione = sola(this, 0);
+    StaticCausalePagTitolo = CampoTesto(this, QStringLiteral("StaticCausalePagTitolo"), true, 0, 20);
+    StaticCausalePagDescrizione = CampoTesto(this, QStringLiteral("StaticCausalePagDescrizione"), true);
     g->addWidget(ButtonCausalePag, 1, 0);
     g->addWidget(EditCausalePag, 1, 1);
     g->addWidget(StaticCausalePagTitolo, 1, 2);
     g->addWidget(StaticCausalePagDescrizione, 1, 3);
     v->addLayout(g);
-    v->addWidget(new QLabel(QStringLiteral("Riepilogo scadenze:"), this));
-    MemoRiepilogo = new QPlainTextEdit(this);
-    MemoRiepilogo->setObjectName(QStringLiteral("MemoRiepilogo"));
-    MemoRiepilogo->setReadOnly(true);
-    MemoRiepilogo->setFont(QFont(QStringLiteral("Courier New"), 9));
-    MemoRiepilogo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    v->addWidget(MemoRiepilogo, 1);
-    LabelNotaCredito = new QLabel(QStringLiteral("Rilevata nota di credito nel riepilogo"), this);
-    LabelNotaCredito->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    LabelNotaCredito->hide();
-    v->addWidget(LabelNotaCredito);
+    AggiungiRiepilogo(this, v, QStringLiteral("Riepilogo scadenze:"), MemoRiepilogo, LabelNotaCredito);
     auto *h = new QHBoxLayout;
     h->addWidget(new QLabel(QStringLiteral("Avviare la contabilizzazione?"), this));
     h->addWidget(new QLabel(QStringLiteral("Data registraz."), this));
@@ -84,16 +70,8 @@ TContPagInsForm::TContPagInsForm(QWidget *owner, TDataModuleScadPagF *dm) : QDia
     h->addWidget(ButtonNo);
     v->addLayout(h);
 
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(200);
-    connect(m_timer, &QTimer::timeout, this, [this] { ui::guard([this] { decodifica(); }); });
-    connect(EditCausalePag, &QLineEdit::textChanged, this, [this] {
-        m_timer->stop();
-        StaticCausalePagTitolo->clear();
-        StaticCausalePagDescrizione->clear();
-        m_timer->start();
-    });
+    DecodificaCausaleDigitata(this, m_dm->Archivio(), 0, EditCausalePag, StaticCausalePagTitolo,
+                              StaticCausalePagDescrizione);
     connect(ButtonCausalePag, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonCausalePagClick(); }); });
     connect(ButtonSi, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonSiClick(); }); });
     connect(ButtonNo, &QPushButton::clicked, this, &QDialog::reject);
@@ -104,35 +82,7 @@ TContPagInsForm::~TContPagInsForm() = default;
 
 void TContPagInsForm::MostraNotaCredito() { LabelNotaCredito->show(); }
 
-void TContPagInsForm::ButtonCausalePagClick()
-{
-    QString id;
-    m_dmq->RicercaCauPagC(EditCausalePag->text(), id);
-    if (!id.isEmpty()) {
-        EditCausalePag->setText(id);
-        EditCausalePag->setFocus();
-    }
-}
-
-void TContPagInsForm::decodifica()
-{
-    bool ok = false;
-    const qlonglong id = EditCausalePag->text().trimmed().toLongLong(&ok);
-    if (!ok)
-        return;
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr, QStringLiteral("SELECT\n  DESCRIZIONE,\n  TITOLO\nFROM\n  CAUPAGC\nWHERE\n  ID=:ID"));
-    q.bind(QStringLiteral("ID"), id);
-    q.open();
-    if (!q.eof()) {
-        StaticCausalePagTitolo->setText(q.asString(QStringLiteral("TITOLO")));
-        StaticCausalePagDescrizione->setText(q.asString(QStringLiteral("DESCRIZIONE")));
-    }
-    q.close();
-    tr.rollback();
-}
+void TContPagInsForm::ButtonCausalePagClick() { CercaCausalePagamento(*m_dmq, 0, EditCausalePag); }
 
 void TContPagInsForm::ButtonSiClick()
 {

@@ -39,8 +39,6 @@ public:
     QPushButton *ButtonCausalePag, *ButtonSi, *ButtonNo;
 
 private:
-    void decodifica();
     TDataModuleScadPagF *m_dm;
     std::unique_ptr<TDataModuleQuadrel> m_dmq;
-    QTimer *m_timer;
 };

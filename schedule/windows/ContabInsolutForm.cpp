@@ -1,6 +1,8 @@
 #include "schedule/windows/ContabInsolutForm.h"
+#include "schedule/windows/RiepilogoContabilizzazione.h"
 
 #include "framework/dialogs/Dialogs.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "platform/ui/Interaction.h"
 
@@ -15,14 +17,6 @@
 namespace {
 const char *FormatoData = "dd/MM/yyyy";
 
-QLineEdit *sola(QWidget *p, int larghezza)
-{
-    auto *e = new QLineEdit(p);
-    e->setReadOnly(true);
-    if (larghezza > 0)
-        e->setMaximumWidth(larghezza);
-    return e;
-}
 } // namespace
 
 TContabInsolutForm::TContabInsolutForm(QWidget *owner) : QDialog(owner)
@@ -32,10 +26,10 @@ TContabInsolutForm::TContabInsolutForm(QWidget *owner) : QDialog(owner)
     dialogs::CaricaIcona(this, QStringLiteral("Grafica\\SCADPAG.ICO"));
     auto *v = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    StaticCausaleCodice = sola(this, 60);
-    StaticCausaleDescrizione = sola(this, 0);
-    StaticClienteCodice = sola(this, 80);
-    StaticClienteRagSoc = sola(this, 0);
+    StaticCausaleCodice = CampoTesto(this, QStringLiteral("StaticCausaleCodice"), true, 0, 7);
+    StaticCausaleDescrizione = CampoTesto(this, QStringLiteral("StaticCausaleDescrizione"), true);
+    StaticClienteCodice = CampoTesto(this, QStringLiteral("StaticClienteCodice"), true, 0, 9);
+    StaticClienteRagSoc = CampoTesto(this, QStringLiteral("StaticClienteRagSoc"), true);
     g->addWidget(new QLabel(QStringLiteral("Causale"), this), 0, 0);
     g->addWidget(StaticCausaleCodice, 0, 1);
     g->addWidget(StaticCausaleDescrizione, 0, 2);
@@ -43,17 +37,7 @@ TContabInsolutForm::TContabInsolutForm(QWidget *owner) : QDialog(owner)
     g->addWidget(StaticClienteCodice, 1, 1);
     g->addWidget(StaticClienteRagSoc, 1, 2);
     v->addLayout(g);
-    v->addWidget(new QLabel(QStringLiteral("Riepilogo scadenze e dati di contabilizzazione:"), this));
-    MemoRiepilogo = new QPlainTextEdit(this);
-    MemoRiepilogo->setObjectName(QStringLiteral("MemoRiepilogo"));
-    MemoRiepilogo->setReadOnly(true);
-    MemoRiepilogo->setFont(QFont(QStringLiteral("Courier New"), 9));
-    MemoRiepilogo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    v->addWidget(MemoRiepilogo, 1);
-    LabelNotaCredito = new QLabel(QStringLiteral("Rilevata nota di credito nel riepilogo"), this);
-    LabelNotaCredito->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    LabelNotaCredito->hide();
-    v->addWidget(LabelNotaCredito);
+    AggiungiRiepilogo(this, v, QStringLiteral("Riepilogo scadenze e dati di contabilizzazione:"), MemoRiepilogo, LabelNotaCredito);
     auto *h = new QHBoxLayout;
     h->addWidget(new QLabel(QStringLiteral("Avviare la contabilizzazione?"), this));
     ButtonDataRegistraz = new QPushButton(QStringLiteral("Data registraz."), this);

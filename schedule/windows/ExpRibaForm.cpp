@@ -9,6 +9,7 @@
 #include "schedule/windows/IntScadForm.h"
 #include "schedule/windows/SegnalazioniScadForm.h"
 #include "schedule/SessioniScadenze.h"
+#include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <QApplication>
@@ -176,14 +177,9 @@ bool TExpRibaForm::segnaEmesse()
     db::Database &a = m_dm->Archivio();
     try {
         db::WriteScope w(a);
-        db::Query q(a, &w.transaction(),
-                    QStringLiteral("UPDATE EDITASCA SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICESESSIONE=:SESSIONE "
-                                   "AND CODICEINTERNO=:CODICEINTERNO"));
+        schedule::ScritturaSessione scrittura(a, w.transaction(), m_sessione);
         for (int32_t chiave : m_flusso.chiavi) {
-            q.bind(QStringLiteral("SESSIONE"), m_sessione);
-            q.bind(QStringLiteral("CODICEINTERNO"), chiave);
-            q.exec();
-            if (q.rowsAffected() != 1)
+            if (scrittura.SegnaEmessa(chiave) != 1)
                 throw db::Error(QStringLiteral("la scadenza cod. int. %1 non è nella sessione").arg(chiave));
         }
         w.commit();

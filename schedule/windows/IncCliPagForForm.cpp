@@ -8,6 +8,9 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/IncassoDiretto.h"
+#include "schedule/VisteScadenze.h"
+#include "schedule/windows/CampoCausalePagamento.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -24,9 +27,6 @@
 namespace {
 
 // The list's columns, as read.
-const char *const kColonne[] = {"DATADOCUMENTO", "NUMERODOCUMENTO", "LINEADOCUMENTO", "TIPODOC", "IMPORTORATA",
-                                "DATASCADENZA", "TIPOPAGAMENTO", "CODICEPAGAMENTO", "NUMERORATA", "PAGATO",
-                                "SOGGETTO", "RAGSOC", "IDDOCUMENTO", "NOTE", "CODICEINTERNO"};
 enum { CDataDoc, CNumero, CLinea, CTipoDoc, CImporto, CScadenza, CTipoPag, CCodPag, CRata, CPagato, CSoggetto,
        CRagSoc, CIdDoc, CNote, CCodInt, NColonne };
 
@@ -133,20 +133,13 @@ TIncCliPagForForm::TIncCliPagForForm(QWidget *owner, TDataModuleQuadrel *dm, uin
     m_timerSoggetto = new QTimer(this);
     m_timerSoggetto->setSingleShot(true);
     m_timerSoggetto->setInterval(200);
-    m_timerCausale = new QTimer(this);
-    m_timerCausale->setSingleShot(true);
-    m_timerCausale->setInterval(200);
     connect(m_timerSoggetto, &QTimer::timeout, this, [this] { ui::guard([this] { decodificaSoggetto(); }); });
-    connect(m_timerCausale, &QTimer::timeout, this, [this] { ui::guard([this] { decodificaCausale(); }); });
     connect(EditSoggetto, &QLineEdit::textChanged, this, [this] {
         StaticRagSoc->clear();
         m_timerSoggetto->start();
     });
-    connect(EditCausalePag, &QLineEdit::textChanged, this, [this] {
-        StaticCausalePagTitolo->clear();
-        StaticCausalePagDescrizione->clear();
-        m_timerCausale->start();
-    });
+    DecodificaCausaleDigitata(this, m_dm->Archivio(), m_tipo, EditCausalePag, StaticCausalePagTitolo,
+                              StaticCausalePagDescrizione);
     auto azione = [this](QPushButton *b, std::function<void()> fn) {
         connect(b, &QPushButton::clicked, this, [fn] { ui::guard(fn); });
     };
@@ -222,44 +215,13 @@ void TIncCliPagForForm::decodificaSoggetto()
     const QString codice = EditSoggetto->text().trimmed();
     if (codice.isEmpty())
         return;
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  RAGSOC\nFROM\n  ") + (m_tipo == 1 ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI"))
-                    + QStringLiteral("\nWHERE\n  CODICE=:C"));
-    q.bind(QStringLiteral("C"), codice);
-    q.open();
-    if (!q.eof())
-        StaticRagSoc->setPlainText(q.asString(QStringLiteral("RAGSOC")));
-    q.close();
-    tr.rollback();
+    schedule::ModoScadenze modo;
+    modo.tipo = m_tipo;
+    if (const auto r = schedule::VisteScadenze(m_dm->Archivio(), modo).RagioneSociale(codice))
+        StaticRagSoc->setPlainText(*r);
 }
 
-void TIncCliPagForForm::decodificaCausale()
-{
-    bool ok = false;
-    const qlonglong id = EditCausalePag->text().trimmed().toLongLong(&ok);
-    QString titolo, descrizione;
-    if (!ok || !schedule::DecodificaCausalePagamento(m_dm->Archivio(), m_tipo, id, titolo,
-                                                          descrizione))
-        return;
-    StaticCausalePagTitolo->setText(titolo);
-    StaticCausalePagDescrizione->setText(descrizione);
-}
-
-void TIncCliPagForForm::ButtonCausalePagClick()
-{
-    QString id;
-    if (m_tipo == 1)
-        m_dm->RicercaCauPagF(EditCausalePag->text(), id);
-    else
-        m_dm->RicercaCauPagC(EditCausalePag->text(), id);
-    if (!id.isEmpty()) {
-        EditCausalePag->setText(id);
-        EditCausalePag->setFocus();
-    }
-}
+void TIncCliPagForForm::ButtonCausalePagClick() { CercaCausalePagamento(*m_dm, m_tipo, EditCausalePag); }
 
 void TIncCliPagForForm::ButtonAnalizzaScadenzeClick()
 {
@@ -270,60 +232,43 @@ void TIncCliPagForForm::ButtonAnalizzaScadenzeClick()
                       : QStringLiteral("E' necessario impostare un cliente"));
         return;
     }
-    db::Database &a = m_dm->Archivio();
+    schedule::IncassoDiretto incasso(m_dm->Archivio(), m_tipo);
     m_antep->restart();
-    {
-        db::Query q(a, m_antep.get(),
-                    QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + (f ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI"))
-                        + QStringLiteral("\nWHERE\n  CODICE=:C"));
-        q.bind(QStringLiteral("C"), codice);
-        if (q.scalar().toInt() == 0) {
-            ui::warning((f ? QStringLiteral("Fornitore \"") : QStringLiteral("Cliente \"")) + codice
-                        + QStringLiteral("\" non codificato"));
-            return;
-        }
+    if (!incasso.Esiste(*m_antep, codice)) {
+        ui::warning((f ? QStringLiteral("Fornitore \"") : QStringLiteral("Cliente \"")) + codice
+                    + QStringLiteral("\" non codificato"));
+        return;
     }
-    const QString importo = CheckNoteCreditoDetr->isChecked()
-                                ? QStringLiteral("  (IIF(A.TIPODOC=1, A.IMPORTORATA*-1, A.IMPORTORATA)) AS IMPORTORATA,\n")
-                                : QStringLiteral("  A.IMPORTORATA,\n");
-    const QString sql =
-        QStringLiteral("SELECT\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.LINEADOCUMENTO,\n"
-                       "  (IIF(A.TIPODOC=1, 'NC', 'FT')) AS TIPODOC,\n")
-        + importo
-        + QStringLiteral("  A.DATASCADENZA,\n  C.DESCRIZIONE AS TIPOPAGAMENTO,\n  A.CODICEPAGAMENTO,\n  A.NUMERORATA,\n"
-                         "  (IIF(COALESCE(A.PAGATO,0)=0, 'NO', 'SI')) AS PAGATO,\n  A.CODICEPERSONA AS SOGGETTO,\n"
-                         "  B.RAGSOC,\n  A.IDDOCUMENTO,\n  A.NOTE,\n  A.CODICEINTERNO\nFROM\n  ")
-        + (f ? QStringLiteral("SCADFOR A\n  LEFT JOIN FORNITO B") : QStringLiteral("SCADCLI A\n  LEFT JOIN CLIENTI B"))
-        + QStringLiteral(" ON A.CODICEPERSONA=B.CODICE\n  LEFT JOIN TIPIPAG C ON A.TIPOPAGAMENTO=C.CODICE\nWHERE\n"
-                         "  A.CODICEPERSONA=:C\n  AND\n  COALESCE(A.CONTABILIZZATO,0)=0\n  AND\n  COALESCE(A.PAGATO,0)<2\n"
-                         "  AND\n  COALESCE(A.RAGGRUPPATO,0)=0\n");
-    db::Query q(a, m_antep.get(),
-                sql + QStringLiteral("ORDER BY\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.LINEADOCUMENTO,\n  A.NUMERORATA"));
-    q.bind(QStringLiteral("C"), codice);
     GridAntep->setRowCount(0);
     platform::Importo totale;
-    for (q.open(); !q.eof(); q.next()) {
+    for (const schedule::RigaIncasso &x : incasso.Scadenze(*m_antep, codice, CheckNoteCreditoDetr->isChecked())) {
         const int r = GridAntep->rowCount();
         GridAntep->insertRow(r);
+        const QString celle[NColonne] = {x.dataDocumento.toString(QString::fromLatin1(FormatoData)),
+                                         x.numeroDocumento,
+                                         x.lineaDocumento,
+                                         x.tipoDoc,
+                                         x.importoRata.format(QStringLiteral(",0.00")),
+                                         x.dataScadenza.toString(QString::fromLatin1(FormatoData)),
+                                         x.tipoPagamento,
+                                         x.codicePagamento,
+                                         x.numeroRata,
+                                         x.pagato,
+                                         x.soggetto,
+                                         x.ragSoc,
+                                         x.idDocumento,
+                                         x.note,
+                                         x.codiceInterno};
         for (int c = 0; c < NColonne; ++c) {
-            const QString nome = QString::fromLatin1(kColonne[c]);
-            QString t;
-            if (c == CDataDoc || c == CScadenza)
-                t = q.asDate(nome).toString(QString::fromLatin1(FormatoData));
-            else if (c == CImporto)
-                t = q.asImporto(nome).format(QStringLiteral(",0.00"));
-            else
-                t = q.asString(nome);
-            auto *it = new QTableWidgetItem(t);
+            auto *it = new QTableWidgetItem(celle[c]);
             if (c == CImporto) {
-                it->setData(Qt::UserRole, q.asImporto(nome).toCanonical());
+                it->setData(Qt::UserRole, x.importoRata.toCanonical());
                 it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
             GridAntep->setItem(r, c, it);
         }
-        totale += q.asImporto(QStringLiteral("IMPORTORATA"));
+        totale += x.importoRata;
     }
-    q.close();
     GridAntep->resizeColumnsToContents();
     LabelImportoTot->setText(totale.format(QStringLiteral("###,###,##0.00")));
     if (GridAntep->rowCount() > 0)
@@ -354,28 +299,17 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
     }
     auto cella = [&](int c) { return GridAntep->item(riga, c)->text(); };
     const QString soggetto = cella(CSoggetto);
-    db::Database &a = m_dm->Archivio();
     m_antep->restart();
     schedule::CausalePagamento causale;
     const QString rifiuto = schedule::LeggiCausalePagamento(
         *m_dm, *m_antep, m_tipo, EditCausalePag->text().trimmed(), causale, [&](schedule::CausalePagamento &c) {
             const QString chi = (f ? QStringLiteral("Attenzione: il fornitore \"") : QStringLiteral("Attenzione: il cliente \""))
                                 + soggetto + QLatin1Char('"');
-            db::Query q(a, m_antep.get(),
-                        QStringLiteral("SELECT\n  CONTO\nFROM\n  ") + (f ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI"))
-                            + QStringLiteral("\nWHERE\n  CODICE=:C"));
-            q.bind(QStringLiteral("C"), soggetto);
-            q.open();
-            if (q.eof())
-                return chi + QStringLiteral(" non è codificato");
-            if (q.isNull(QStringLiteral("CONTO")))
-                return chi + QStringLiteral(" non ha il conto");
-            const QString conto = q.asString(QStringLiteral("CONTO"));
-            q.close();
-            db::Query p(a, m_antep.get(), QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=:C"));
-            p.bind(QStringLiteral("C"), conto);
-            if (p.scalar().toInt() == 0)
-                return chi + QStringLiteral(" ha il conto \"") + conto + QStringLiteral("\" che non è codificato");
+            QString conto;
+            const QString rifiutoConto =
+                schedule::IncassoDiretto(m_dm->Archivio(), m_tipo).ContoSoggetto(*m_antep, soggetto, chi, conto);
+            if (!rifiutoConto.isEmpty())
+                return rifiutoConto;
             c.conto2 = conto;
             c.segno2 = c.segno1 == QLatin1String("A") ? QStringLiteral("D") : QStringLiteral("A");
             return QString();

@@ -53,12 +53,11 @@ protected:
 
 private:
     void decodificaSoggetto();
-    void decodificaCausale();
     void salvaImpostazioni();
 
     TDataModuleQuadrel *m_dm;
     uint8_t m_tipo;
     std::unique_ptr<db::Transaction> m_antep;
-    QTimer *m_timerSoggetto, *m_timerCausale;
+    QTimer *m_timerSoggetto;
     bool m_salvate = false;
 };

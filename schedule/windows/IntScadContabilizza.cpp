@@ -16,6 +16,7 @@
 #include "schedule/windows/ContabInsolutForm.h"
 #include "schedule/GiroEffetti.h"
 #include "schedule/Insoluti.h"
+#include "schedule/StatiScadenze.h"
 #include "platform/core/Formats.h"
 
 #include <QPlainTextEdit>
@@ -37,28 +38,9 @@ void TIntScadForm::ContabilizzaPagato()
     QVariant segnalibro;
     if (const CampoRiga r = RigaCorrente(EditaScad_Grid))
         segnalibro = r(QStringLiteral("CODICEINTERNO"));
-    if (m_modo.storico) {
-        db::Database &a = m_session->IBDatabase1;
-        db::Transaction tr(a, db::TransactionParams::readCommitted());
-        tr.start();
-        db::Query q(a, &tr,
-                    QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + m_modo.tabellaScadenze()
-                        + QStringLiteral(
-                            " B ON A.CODICEINTERNO=B.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n  ("
-                            "B.CODICEINTERNO IS NULL OR COALESCE(A.CONTABILIZZATO,0)<>COALESCE(B.CONTABILIZZATO,0) OR "
-                            "COALESCE(A.CODICEINTRAGGRUPP,0)<>COALESCE(B.CODICEINTRAGGRUPP,0) OR A.DATADOCUMENTO IS "
-                            "DISTINCT FROM B.DATADOCUMENTO OR A.NUMERODOCUMENTO IS DISTINCT FROM B.NUMERODOCUMENTO OR "
-                            "A.LINEADOCUMENTO IS DISTINCT FROM B.LINEADOCUMENTO OR A.IMPORTORATA IS DISTINCT FROM "
-                            "B.IMPORTORATA OR A.DATASCADENZA IS DISTINCT FROM B.DATASCADENZA OR A.CODICEPAGAMENTO IS "
-                            "DISTINCT FROM B.CODICEPAGAMENTO OR A.NUMERORATA IS DISTINCT FROM B.NUMERORATA OR "
-                            "A.CODICEPERSONA IS DISTINCT FROM B.CODICEPERSONA OR A.TIPODOC IS DISTINCT FROM B.TIPODOC)"));
-        q.bind(QStringLiteral("S"), m_sessione);
-        const int n = q.scalar().toInt();
-        tr.rollback();
-        if (n > 0) {
-            ui::warning(QString::fromUtf8(MsgDifferenzeStorico));
-            return;
-        }
+    if (m_modo.storico && schedule::StatiSessione(*m_dm, m_modo).DifferenzeContabilizzazione(m_sessione) > 0) {
+        ui::warning(QString::fromUtf8(MsgDifferenzeStorico));
+        return;
     }
     TContPagForm f(this, m_dm, m_sessione, m_modo.tipo);
     f.ModoStorico = m_modo.storico;
@@ -110,20 +92,8 @@ void TIntScadForm::ContabilizzaDistinta()
         fine();
         return;
     }
-    const QString aperte = QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=:S AND "
-                                          "COALESCE(CODICEINTRAGGRUPP,0)<=0 AND COALESCE(%1,0)=0 AND "
-                                          "COALESCE(CONTABILIZZATO,0)=0")
-                               .arg(stato);
-    db::Database &a = m_session->IBDatabase1;
-    int daSegnare = 0;
-    {
-        db::Transaction tr(a, db::TransactionParams::readCommitted());
-        tr.start();
-        db::Query q(a, &tr, QStringLiteral("SELECT COUNT(*) FROM (") + aperte + QStringLiteral(")"));
-        q.bind(QStringLiteral("S"), m_sessione);
-        daSegnare = q.scalar().toInt();
-        tr.rollback();
-    }
+    schedule::StatiSessione stati(*m_dm, m_modo);
+    const int daSegnare = stati.ApertiDistinta(m_sessione, stato);
     if (daSegnare > 0) {
         const QString domanda =
             emissione ? QStringLiteral("Nella distinta sono state trovate 1 o più scadenze non emesse.\rProcedo a "
@@ -140,25 +110,7 @@ void TIntScadForm::ContabilizzaDistinta()
         // change together; the session's lock is let go for the write.
         bloccoScadenze(false);
         try {
-            db::WriteScope w(a);
-            for (const QString &tabella : {m_modo.tabellaScadenze(), m_modo.tabellaRigheStorico(), QStringLiteral("EDITASCA")}) {
-                QString sql = QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET ") + stato
-                              + QStringLiteral("=1 WHERE ");
-                if (tabella == QLatin1String("EDITASCA"))
-                    sql += QStringLiteral("CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 AND COALESCE(%1,0)=0 "
-                                          "AND COALESCE(CONTABILIZZATO,0)=0")
-                               .arg(stato);
-                else if (tabella == m_modo.tabellaRigheStorico())
-                    sql += QStringLiteral("CODICETESTATA=:T AND CODICEINTERNO IN(") + aperte + QStringLiteral(")");
-                else
-                    sql += QStringLiteral("CODICEINTERNO IN(") + aperte + QStringLiteral(")");
-                db::Query q(a, &w.transaction(), sql);
-                q.bind(QStringLiteral("S"), m_sessione);
-                if (q.paramNames().contains(QStringLiteral("T")))
-                    q.bind(QStringLiteral("T"), m_idVista);
-                q.exec();
-            }
-            w.commit();
+            stati.SegnaDistinta(m_sessione, m_idVista, stato);
         } catch (const db::Error &e) {
             ui::error(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") + e.message());
             fine();
@@ -185,17 +137,7 @@ void TIntScadForm::ContabilizzaDistinta()
         // The live instalments have their marks with the entries; the
         // snapshots' rows of those instalments get them too.
         try {
-            db::WriteScope w(a);
-            db::Query q(a, &w.transaction(),
-                        QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico()
-                            + QStringLiteral(" A SET A.CONTABILIZZATO=1, A.ID_CONTABILIZZATO=(SELECT C.ID_CONTABILIZZATO "
-                                             "FROM EDITASCA C WHERE C.CODICESESSIONE=:S AND "
-                                             "C.CODICEINTERNO=A.CODICEINTERNO) WHERE A.CODICEINTERNO IN(SELECT "
-                                             "B.CODICEINTERNO FROM EDITASCA B WHERE B.CODICESESSIONE=:S AND "
-                                             "B.CONTABILIZZATO=1)"));
-            q.bind(QStringLiteral("S"), m_sessione);
-            q.exec();
-            w.commit();
+            stati.RiportaContabilizzatoStorico(m_sessione);
         } catch (const db::Error &e) {
             ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico:\r") + e.message());
         }

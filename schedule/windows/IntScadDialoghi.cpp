@@ -13,6 +13,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/TDataModuleScadPagF.h"
+#include "schedule/VisteScadenze.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -112,17 +113,10 @@ bool TInsolutForm::decodifica()
     const QString c = EditCliente->text().trimmed();
     if (c.isEmpty())
         return false;
-    db::Database &a = m_session->IBDatabase1;
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr, QStringLiteral("SELECT\n  RAGSOC\nFROM\n  CLIENTI\nWHERE\n  CODICE=:C"));
-    q.bind(QStringLiteral("C"), c);
-    q.open();
-    const bool trovato = !q.eof();
+    const std::optional<QString> ragSoc = schedule::VisteScadenze(m_session->IBDatabase1, {}).RagioneSociale(c);
+    const bool trovato = ragSoc.has_value();
     if (trovato)
-        EditRagSoc->setText(q.asString(QStringLiteral("RAGSOC")));
-    q.close();
-    tr.commit();
+        EditRagSoc->setText(*ragSoc);
     return trovato;
 }
 
@@ -239,7 +233,7 @@ void TAnteprimaRaggruppamento::colora()
     }
 }
 
-void TAnteprimaRaggruppamento::aggiungiRiga(const db::Query &q, const QString &tipoDoc, const QVariant &importo)
+void TAnteprimaRaggruppamento::aggiungiRiga(const RigaRaggruppamento &x)
 {
     const int r = GridAnteprima->rowCount();
     GridAnteprima->insertRow(r);
@@ -249,16 +243,11 @@ void TAnteprimaRaggruppamento::aggiungiRiga(const db::Query &q, const QString &t
     auto cifra = [](const QVariant &v) {
         return v.isNull() ? QString() : fmt::formatFloat(QStringLiteral(",0.00"), v.toDouble());
     };
-    const QStringList celle{data(q.value(QStringLiteral("DATADOCUMENTO"))),
-                            q.asString(QStringLiteral("NUMERODOCUMENTO")),
-                            q.asString(QStringLiteral("LINEADOCUMENTO")),
-                            tipoDoc,
-                            data(q.value(QStringLiteral("DATASCADENZA"))),
-                            cifra(importo),
-                            cifra(q.value(QStringLiteral("IMPORTODOCUMENTO"))),
-                            q.asString(QStringLiteral("NUMERORATA")),
-                            q.asString(QStringLiteral("TOTALERATE")),
-                            q.asString(QStringLiteral("CODICEINTERNO"))};
+    const QVariant &importo = x.importoRata;
+    const QStringList celle{data(x.dataDocumento), x.numeroDocumento,         x.lineaDocumento,
+                            x.tipoDoc,             data(x.dataScadenza),      cifra(importo),
+                            cifra(x.importoDocumento), x.numeroRata,           x.totaleRate,
+                            x.codiceInterno};
     for (int c = 0; c < celle.size(); ++c) {
         auto *i = new QTableWidgetItem(celle[c]);
         if (c == 5 || c == 6)
@@ -291,31 +280,8 @@ void TRaggruppForm::CaricaAnteprima(int32_t sessione, int32_t partenza, uint8_t 
     GridAnteprima->setRowCount(0);
     ArrayOfInteger chiavi = compatibili;
     chiavi.push_back(partenza);
-    QStringList cond;
-    for (size_t i = 0; i < chiavi.size(); ++i)
-        cond << QStringLiteral("    CODICEINTERNO=:K%1").arg(i);
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  (\n"
-                               "    CASE COALESCE(TIPODOC,0)\n      WHEN 1 THEN 'N'\n      ELSE 'F'\n    END\n"
-                               "  ) AS TIPODOC,\n  DATASCADENZA,\n  (\n    CASE COALESCE(TIPODOC,0)\n"
-                               "      WHEN 1 THEN -IMPORTORATA\n      ELSE IMPORTORATA\n    END\n  ) AS IMPORTORATA,\n"
-                               "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\n"
-                               "WHERE\n  CODICESESSIONE=:S\n  AND\n  (\n")
-                    + cond.join(QStringLiteral("\n    OR\n"))
-                    + QStringLiteral("\n  )\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
-    q.bind(QStringLiteral("S"), sessione);
-    for (size_t i = 0; i < chiavi.size(); ++i)
-        q.bind(QStringLiteral("K%1").arg(i), chiavi[i]);
-    q.open();
-    while (!q.eof()) {
-        aggiungiRiga(q, q.asString(QStringLiteral("TIPODOC")), q.value(QStringLiteral("IMPORTORATA")));
-        q.next();
-    }
-    q.close();
-    tr.commit();
+    for (const RigaRaggruppamento &x : m_dm->AnteprimaRaggruppamento(sessione, chiavi))
+        aggiungiRiga(x);
     colora();
 }
 
@@ -374,28 +340,15 @@ bool TRaggTuttoForm::CaricaAnteprima(int32_t sessione, uint8_t tipo)
     Selezionate.clear();
     Gruppi.clear();
     GridAnteprima->setRowCount(0);
-    const QString candidati = QStringLiteral(
-        "SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  DATASCADENZA,\n  IMPORTORATA,\n"
-        "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n"
-        "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)=0\n  AND\n  COALESCE(TIPODOC,0)=0\n  AND\n"
-        "  COALESCE(RAGGRUPPATO,0)<=0\n  AND\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0\n  AND\n"
-        "  COALESCE(PAGATO,0)=0\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO");
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query c(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n") + candidati + QStringLiteral("\n  )"));
-    c.bind(QStringLiteral("S"), sessione);
-    const int totale = c.scalar().toInt();
-    db::Query q(a, &tr, candidati);
-    q.bind(QStringLiteral("S"), sessione);
-    q.open();
+    const std::vector<RigaRaggruppamento> partenze = m_dm->PartenzeRaggruppamento(sessione);
+    const int totale = int(partenze.size());
     QSet<int32_t> membri;
     int k = 0;
-    while (!q.eof()) {
+    for (const RigaRaggruppamento &x : partenze) {
         ++k;
         if (totale > 0)
             avviso.SettaProgresso(int(std::lround(double(k) / totale * 100)));
-        const int32_t chiave = int32_t(q.asInt(QStringLiteral("CODICEINTERNO")));
+        const int32_t chiave = x.codiceInterno.toInt();
         if (!membri.contains(chiave)) {
             ArrayOfInteger compatibili;
             m_dm->TrovaScadenzeRaggruppabili(sessione, chiave, compatibili);
@@ -407,13 +360,10 @@ bool TRaggTuttoForm::CaricaAnteprima(int32_t sessione, uint8_t tipo)
                 Gruppi.push_back({chiave, restanti});
                 for (int32_t m : restanti)
                     membri.insert(m);
-                aggiungiRiga(q, QStringLiteral("F"), q.value(QStringLiteral("IMPORTORATA")));
+                aggiungiRiga(x);
             }
         }
-        q.next();
     }
-    q.close();
-    tr.commit();
     avviso.close();
     colora();
     return GridAnteprima->rowCount() > 0;
@@ -425,43 +375,31 @@ void TRaggTuttoForm::OkClick()
         ui::warning(QStringLiteral("Nessuna scadenza selezionata"));
         return;
     }
-    db::Database &a = m_dm->Archivio();
     {
         TComunicazioneForm avviso(this, QStringLiteral("Verifica importi in corso"), false);
         avviso.show();
         QApplication::processEvents();
-        db::Transaction tr(a, db::TransactionParams::readCommitted());
-        tr.start();
+        std::vector<const TRaggScadenze *> scelti;
+        std::vector<ArrayOfInteger> gruppi;
         for (const TRaggScadenze &g : Gruppi) {
             if (!Selezionate.contains(QString::number(g.CodiceInterno)))
                 continue;
             ArrayOfInteger chiavi = g.Membri;
             chiavi.push_back(g.CodiceInterno);
-            QStringList cond;
-            for (size_t i = 0; i < chiavi.size(); ++i)
-                cond << QStringLiteral("    CODICEINTERNO=:K%1").arg(i);
-            db::Query s(a, &tr,
-                        QStringLiteral("SELECT\n  SUM(\n    CASE\n      WHEN COALESCE(TIPODOC,0)=1 THEN\n"
-                                       "        -IMPORTORATA\n    ELSE\n      IMPORTORATA\n    END\n"
-                                       "  ) AS IMPORTO_RISULTANTE\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n"
-                                       "  AND\n  (\n")
-                            + cond.join(QStringLiteral("\n    OR\n")) + QStringLiteral("\n  )"));
-            s.bind(QStringLiteral("S"), m_sessione);
-            for (size_t i = 0; i < chiavi.size(); ++i)
-                s.bind(QStringLiteral("K%1").arg(i), chiavi[i]);
-            s.open();
-            const Importo somma = s.eof() ? Importo() : s.asImporto(QStringLiteral("IMPORTO_RISULTANTE"));
-            s.close();
-            if (somma < Importo::fromCents(1)) {
+            scelti.push_back(&g);
+            gruppi.push_back(std::move(chiavi));
+        }
+        const std::vector<Importo> somme = m_dm->ImportiRaggruppamenti(m_sessione, gruppi);
+        for (size_t i = 0; i < somme.size(); ++i) {
+            if (somme[i] < Importo::fromCents(1)) {
                 avviso.close();
                 ui::warning(QStringLiteral("Attenzione: il raggruppamento fatto a partire dalla scadenza con "
                                            "CodiceInterno ")
-                            + QString::number(g.CodiceInterno) + QStringLiteral(" non produce un ")
+                            + QString::number(scelti[i]->CodiceInterno) + QStringLiteral(" non produce un ")
                             + QStringLiteral("importo maggiore di 0"));
                 return;
             }
         }
-        tr.commit();
     }
     if (!ui::ask(QStringLiteral("Procedo a raggruppare le scadenze selezionate?")))
         return;

@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class TDataModuleScadPagF;
+struct RigaRaggruppamento;
 
 namespace db {
 class Query;
@@ -37,7 +38,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
     QString chiave(int riga) const;
     void colora();
-    void aggiungiRiga(const db::Query &q, const QString &tipoDoc, const QVariant &importo);
+    void aggiungiRiga(const RigaRaggruppamento &riga);
     TDataModuleScadPagF *m_dm;
     int32_t m_sessione = 0;
     uint8_t m_tipo = 0;

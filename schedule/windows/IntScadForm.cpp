@@ -17,6 +17,7 @@
 #include "schedule/StampeScadenze.h"
 #include "schedule/windows/StampaDaBrowser.h"
 #include "schedule/TDataModuleScadPagF.h"
+#include "schedule/VisteScadenze.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -93,35 +94,32 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     Notebook = new QStackedWidget(this);
     v->addWidget(Notebook);
 
-    auto *pag0 = new QWidget(Notebook);
-    auto *v0 = new QVBoxLayout(pag0);
-    v0->setContentsMargins(0, 0, 0, 0);
-    NotebookViste = new QStackedWidget(pag0);
-    FrameIntScadEdit1_1 = new TIntScadEdit1Frame(NotebookViste);
-    FrameIntScadEdit2_1 = new TIntScadEdit2Frame(NotebookViste);
-    NotebookViste->addWidget(FrameIntScadEdit1_1);
-    NotebookViste->addWidget(FrameIntScadEdit2_1);
-    NotebookViste->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    v0->addWidget(NotebookViste);
-    IntScad_Grid = new grid::TQXVGrid(pag0);
-    IntScad_Grid->setObjectName(QStringLiteral("IntScad_Grid"));
-    v0->addWidget(IntScad_Grid, 1);
-    Notebook->addWidget(pag0);
-
-    auto *pag1 = new QWidget(Notebook);
-    auto *v1 = new QVBoxLayout(pag1);
-    v1->setContentsMargins(0, 0, 0, 0);
-    NotebookSessione = new QStackedWidget(pag1);
-    FrameEditaScadEdit1_1 = new TEditaScadEdit1Frame(NotebookSessione);
-    FrameEditaScadEdit2_1 = new TEditaScadEdit2Frame(NotebookSessione);
-    NotebookSessione->addWidget(FrameEditaScadEdit1_1);
-    NotebookSessione->addWidget(FrameEditaScadEdit2_1);
-    NotebookSessione->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    v1->addWidget(NotebookSessione);
-    EditaScad_Grid = new grid::TQXVGrid(pag1);
-    EditaScad_Grid->setObjectName(QStringLiteral("EditaScad_Grid"));
-    v1->addWidget(EditaScad_Grid, 1);
-    Notebook->addWidget(pag1);
+    // The two pages: a view's or an instalment's frames stacked above the grid.
+    auto pagina = [this](QStackedWidget *&pila, auto creaFrame, grid::TQXVGrid *&griglia, const QString &nome) {
+        auto *p = new QWidget(Notebook);
+        auto *l = new QVBoxLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        pila = new QStackedWidget(p);
+        creaFrame(pila);
+        pila->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        l->addWidget(pila);
+        griglia = new grid::TQXVGrid(p);
+        griglia->setObjectName(nome);
+        l->addWidget(griglia, 1);
+        Notebook->addWidget(p);
+    };
+    pagina(NotebookViste, [this](QStackedWidget *pila) {
+        FrameIntScadEdit1_1 = new TIntScadEdit1Frame(pila);
+        FrameIntScadEdit2_1 = new TIntScadEdit2Frame(pila);
+        pila->addWidget(FrameIntScadEdit1_1);
+        pila->addWidget(FrameIntScadEdit2_1);
+    }, IntScad_Grid, QStringLiteral("IntScad_Grid"));
+    pagina(NotebookSessione, [this](QStackedWidget *pila) {
+        FrameEditaScadEdit1_1 = new TEditaScadEdit1Frame(pila);
+        FrameEditaScadEdit2_1 = new TEditaScadEdit2Frame(pila);
+        pila->addWidget(FrameEditaScadEdit1_1);
+        pila->addWidget(FrameEditaScadEdit2_1);
+    }, EditaScad_Grid, QStringLiteral("EditaScad_Grid"));
 
     IntScad_Query = new grid::QXVDataset(sessione->IBDatabase1, m_lettura.get(), this);
     EditaScad_Query = new grid::QXVDataset(sessione->IBDatabase1, m_letturaSessione.get(), this);
@@ -250,20 +248,17 @@ void TIntScadForm::Inizializzazione()
 
 QStringList TIntScadForm::sqlViste()
 {
-    QStringList r{"SELECT", "  *", "FROM", "  " + m_modo.tabellaViste(), "WHERE", "  ID IS NOT NULL"};
     IntScad_Query->params.clear();
-    if (m_insoluti) {
-        r << QStringLiteral("  AND") << QStringLiteral("  ID=:ID");
+    if (m_insoluti)
         IntScad_Query->params.insert(QStringLiteral("ID"), m_idInsoluti);
-    }
-    return r;
+    return schedule::VisteScadenze(m_session->IBDatabase1, m_modo).SqlViste(m_insoluti);
 }
 
 QStringList TIntScadForm::sqlSessione()
 {
     EditaScad_Query->params.clear();
     EditaScad_Query->params.insert(QStringLiteral("S"), m_sessione);
-    return {"SELECT", "  *", "FROM", "  EDITASCA", "WHERE", "  CODICESESSIONE=:S"};
+    return schedule::VisteScadenze::SqlSessione();
 }
 
 CampoRiga TIntScadForm::RigaCorrente(grid::TQXVGrid *griglia) const
@@ -459,20 +454,8 @@ void TIntScadForm::Nuovo()
     QString titolo;
     if (!chiediTitolo(QStringLiteral("Nuova interrogazione"), titolo, false))
         return;
-    db::Database &a = m_session->IBDatabase1;
     try {
-        db::WriteScope w(a);
-        const qint64 id = a.nextGeneratorValue(
-            m_modo.fornitori() ? QStringLiteral("IDINTSCAFCOUNTER") : QStringLiteral("IDINTSCACCOUNTER"), 1,
-            &w.transaction());
-        db::Query q(a, &w.transaction(),
-                    QStringLiteral("INSERT INTO ") + m_modo.tabellaViste()
-                        + QStringLiteral("(\nID,\nTITOLO\n)\nVALUES(\n:ID,\n:TITOLO\n)"));
-        q.bind(QStringLiteral("ID"), id);
-        q.bind(QStringLiteral("TITOLO"), titolo);
-        q.exec();
-        w.commit();
-        m_idVista = id;
+        m_idVista = schedule::VisteScadenze(m_session->IBDatabase1, m_modo).Nuova(titolo);
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'inserimento della nuova interrogazione:\r") + e.message());
         return;
@@ -531,14 +514,8 @@ void TIntScadForm::Annulla()
 {
     rilasciaVista();
     if (m_statoViste == 1) {
-        db::Database &a = m_session->IBDatabase1;
         try {
-            db::WriteScope w(a);
-            db::Query q(a, &w.transaction(),
-                        QStringLiteral("DELETE FROM ") + m_modo.tabellaViste() + QStringLiteral("\nWHERE\n  ID=:ID"));
-            q.bind(QStringLiteral("ID"), m_idVista);
-            q.exec();
-            w.commit();
+            schedule::VisteScadenze(m_session->IBDatabase1, m_modo).Elimina(m_idVista);
         } catch (const db::Error &e) {
             ui::error(QStringLiteral("Errore interno:\r") + e.message()
                       + QStringLiteral("\r\rcancellare manualmente il record con ID ") + QString::number(m_idVista));
@@ -568,14 +545,8 @@ void TIntScadForm::Elimina()
     IntScad_Aggiorna();
     if (!ui::ask(QStringLiteral("Confermare l'eliminazione dell'interrogazione?")))
         return;
-    db::Database &a = m_session->IBDatabase1;
     try {
-        db::WriteScope w(a);
-        db::Query q(a, &w.transaction(),
-                    QStringLiteral("DELETE FROM ") + m_modo.tabellaViste() + QStringLiteral("\nWHERE\n  ID=:ID"));
-        q.bind(QStringLiteral("ID"), id);
-        q.exec();
-        w.commit();
+        schedule::VisteScadenze(m_session->IBDatabase1, m_modo).Elimina(id);
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'eliminazione:\r") + e.message());
         return;

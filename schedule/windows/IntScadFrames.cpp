@@ -10,7 +10,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
+#include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
+#include "schedule/VisteScadenze.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,16 +34,18 @@
 
 namespace {
 
-QLineEdit *sola(QWidget *p, int larghezza = 0, const char *nome = nullptr)
+// The session frames' layout: the fields' grid (returned) and, beside it in
+// `h`, the states and buttons; `v` takes the rows below.
+QGridLayout *grigliaFrame(QWidget *frame, const QString &nome, QVBoxLayout *&v, QHBoxLayout *&h)
 {
-    auto *e = new QLineEdit(p);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus); // Tab walks what the user types
-    if (larghezza > 0)
-        e->setFixedWidth(larghezza);
-    if (nome)
-        e->setObjectName(QString::fromLatin1(nome));
-    return e;
+    frame->setObjectName(nome);
+    v = new QVBoxLayout(frame);
+    v->setContentsMargins(2, 2, 2, 2);
+    h = new QHBoxLayout;
+    v->addLayout(h);
+    auto *g = new QGridLayout;
+    h->addLayout(g, 1);
+    return g;
 }
 
 TEditData *campoData(QWidget *p, const char *nome)
@@ -69,33 +73,7 @@ QString testoImporto(const QVariant &v)
 // The codes and descriptions of the payment types, by description.
 void caricaTipiPagamento(TDataModuleScadPagF *dm, QStringList &codici, QStringList &descrizioni)
 {
-    codici.clear();
-    descrizioni.clear();
-    db::Database &a = dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr, QStringLiteral("SELECT\n  CODICE,\n  DESCRIZIONE\nFROM\n  TIPIPAG\nORDER BY\n  DESCRIZIONE"));
-    q.open();
-    while (!q.eof()) {
-        codici << q.asString(QStringLiteral("CODICE"));
-        descrizioni << q.asString(QStringLiteral("DESCRIZIONE"));
-        q.next();
-    }
-    tr.commit();
-}
-
-// COUNT(*) of the rows of `tabella` whose column equals the value, in a
-// short transaction of its own.
-int conta(TDataModuleScadPagF *dm, const QString &sql, const QVariant &valore)
-{
-    db::Database &a = dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr, sql);
-    q.bind(0, valore);
-    const int n = q.scalar().toInt();
-    tr.commit();
-    return n;
+    schedule::VisteScadenze(dm->Archivio(), {}).TipiPagamento(codici, descrizioni);
 }
 
 std::optional<qint64> intero(const QString &t)
@@ -230,28 +208,28 @@ TIntScadEdit1Frame::TIntScadEdit1Frame(QWidget *parent) : QWidget(parent)
     v->setContentsMargins(2, 2, 2, 2);
     auto *g = new QGridLayout;
     v->addLayout(g);
-    EditID = sola(this, 70, "EditID");
-    EditTitolo = sola(this, 0, "EditTitolo");
-    EditDataStampa = sola(this, 90, "EditDataStampa");
-    EditDataScadenzaIniziale = sola(this, 90, "EditDataScadenzaIniziale");
-    EditDataScadenzaFinale = sola(this, 90, "EditDataScadenzaFinale");
-    EditDataDocumentoIniziale = sola(this, 90, "EditDataDocumentoIniziale");
-    EditDataDocumentoFinale = sola(this, 90, "EditDataDocumentoFinale");
-    EditCodiceCliFor = sola(this, 90, "EditCodiceCliFor");
-    EditRagSoc = sola(this, 0, "EditRagSoc");
-    EditPI = sola(this, 110, "EditPI");
-    EditCF = sola(this, 140, "EditCF");
-    EditIndirizzo = sola(this, 0, "EditIndirizzo");
-    EditCitta = sola(this, 0, "EditCitta");
-    EditCodiceBanca = sola(this, 60, "EditCodiceBanca");
-    EditDescrizioneBanca = sola(this, 0, "EditDescrizioneBanca");
-    EditCodicePagamento = sola(this, 60, "EditCodicePagamento");
-    EditDescrizionePagamento = sola(this, 0, "EditDescrizionePagamento");
-    EditCodiceNsBanca = sola(this, 60, "EditCodiceNsBanca");
-    EditDescrizioneNsBanca = sola(this, 0, "EditDescrizioneNsBanca");
-    EditCodiceTipoPagamento = sola(this, 60, "EditCodiceTipoPagamento");
+    EditID = CampoTesto(this, QStringLiteral("EditID"), true, 0, 8);
+    EditTitolo = CampoTesto(this, QStringLiteral("EditTitolo"), true);
+    EditDataStampa = CampoTesto(this, QStringLiteral("EditDataStampa"), true, 0, 10);
+    EditDataScadenzaIniziale = CampoTesto(this, QStringLiteral("EditDataScadenzaIniziale"), true, 0, 10);
+    EditDataScadenzaFinale = CampoTesto(this, QStringLiteral("EditDataScadenzaFinale"), true, 0, 10);
+    EditDataDocumentoIniziale = CampoTesto(this, QStringLiteral("EditDataDocumentoIniziale"), true, 0, 10);
+    EditDataDocumentoFinale = CampoTesto(this, QStringLiteral("EditDataDocumentoFinale"), true, 0, 10);
+    EditCodiceCliFor = CampoTesto(this, QStringLiteral("EditCodiceCliFor"), true, 0, 10);
+    EditRagSoc = CampoTesto(this, QStringLiteral("EditRagSoc"), true);
+    EditPI = CampoTesto(this, QStringLiteral("EditPI"), true, 0, 13);
+    EditCF = CampoTesto(this, QStringLiteral("EditCF"), true, 0, 18);
+    EditIndirizzo = CampoTesto(this, QStringLiteral("EditIndirizzo"), true);
+    EditCitta = CampoTesto(this, QStringLiteral("EditCitta"), true);
+    EditCodiceBanca = CampoTesto(this, QStringLiteral("EditCodiceBanca"), true, 0, 7);
+    EditDescrizioneBanca = CampoTesto(this, QStringLiteral("EditDescrizioneBanca"), true);
+    EditCodicePagamento = CampoTesto(this, QStringLiteral("EditCodicePagamento"), true, 0, 7);
+    EditDescrizionePagamento = CampoTesto(this, QStringLiteral("EditDescrizionePagamento"), true);
+    EditCodiceNsBanca = CampoTesto(this, QStringLiteral("EditCodiceNsBanca"), true, 0, 7);
+    EditDescrizioneNsBanca = CampoTesto(this, QStringLiteral("EditDescrizioneNsBanca"), true);
+    EditCodiceTipoPagamento = CampoTesto(this, QStringLiteral("EditCodiceTipoPagamento"), true, 0, 7);
     EditCodiceTipoPagamento->hide();
-    EditDescrizioneTipoPagamento = sola(this, 0, "EditDescrizioneTipoPagamento");
+    EditDescrizioneTipoPagamento = CampoTesto(this, QStringLiteral("EditDescrizioneTipoPagamento"), true);
     LabelCodiceCliFor = etichetta(this, "Cod. Cliente");
 
     auto riga = [&](int r, int c, QWidget *a, QWidget *b, QWidget *d = nullptr) {
@@ -412,7 +390,7 @@ TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
     v->addLayout(g);
     EditTitolo = CampoTesto(this, "EditTitolo", false);
     EditTitolo->setMaxLength(40);
-    EditID = sola(this, 70, "EditID");
+    EditID = CampoTesto(this, QStringLiteral("EditID"), true, 0, 8);
     EditDataStampa = campoData(this, "EditDataStampa");
     EditDataScadenzaIniziale = campoData(this, "EditDataScadenzaIniziale");
     EditDataScadenzaFinale = campoData(this, "EditDataScadenzaFinale");
@@ -426,10 +404,10 @@ TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
     EditCodicePagamento->setFixedWidth(60);
     EditCodiceNsBanca = CampoTesto(this, "EditCodiceNsBanca", false);
     EditCodiceNsBanca->setFixedWidth(60);
-    EditRagSoc = sola(this, 0, "EditRagSoc");
-    EditDescrizioneBanca = sola(this, 0, "EditDescrizioneBanca");
-    EditDescrizionePagamento = sola(this, 0, "EditDescrizionePagamento");
-    EditDescrizioneNsBanca = sola(this, 0, "EditDescrizioneNsBanca");
+    EditRagSoc = CampoTesto(this, QStringLiteral("EditRagSoc"), true);
+    EditDescrizioneBanca = CampoTesto(this, QStringLiteral("EditDescrizioneBanca"), true);
+    EditDescrizionePagamento = CampoTesto(this, QStringLiteral("EditDescrizionePagamento"), true);
+    EditDescrizioneNsBanca = CampoTesto(this, QStringLiteral("EditDescrizioneNsBanca"), true);
     ComboTipoPagamento = new QComboBox(this);
     ComboTipoPagamento->setObjectName(QStringLiteral("ComboTipoPagamento"));
     ButtonCodiceCliFor = PulsanteComando(this, "ButtonCodiceCliFor", QStringLiteral("Cod. &Cliente"));
@@ -605,14 +583,7 @@ void TIntScadEdit2Frame::SettaPerInserimento(qint64 id)
     for (RadioValori *r : {RadioTipoReport, RadioOrdinamento, RadioSelezione, RadioSelezione1})
         r->setIndice(0);
     CheckNoteCreditoDetr->setChecked(false);
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr, QStringLiteral("SELECT\n  TITOLO\nFROM\n  ") + m_modo.tabellaViste()
-                            + QStringLiteral("\nWHERE\n  ID=:ID"));
-    q.bind(QStringLiteral("ID"), id);
-    EditTitolo->setText(q.scalar().toString());
-    tr.commit();
+    EditTitolo->setText(schedule::VisteScadenze(m_dm->Archivio(), m_modo).Titolo(id));
     EditID->setText(QString::number(id));
     EditDataStampa->setText(fmt::formatDate(QDate::currentDate(), QStringLiteral("dd/mm/yyyy")));
     RadioTipoReportApplicaModifica();
@@ -673,23 +644,22 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, int stato)
         valoriDate[i] = d;
     }
     const QString persona = EditCodiceCliFor->text().trimmed();
-    if (!persona.isEmpty()
-        && conta(m_dm, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + m_modo.tabellaSoggetti()
-                           + QStringLiteral("\nWHERE\n  CODICE=?"),
-                 persona) == 0)
+    schedule::VisteScadenze viste(m_dm->Archivio(), m_modo);
+    if (!persona.isEmpty() && !viste.EsisteSoggetto(persona))
         return avviso(EditCodiceCliFor, m_modo.fornitori() ? QStringLiteral("Attenzione: il fornitore impostato non esiste")
                                                             : QStringLiteral("Attenzione: il cliente impostato non esiste"));
     struct Codice {
         QLineEdit *edit;
-        const char *tabella, *nonValido, *inesistente;
+        bool banca;
+        const char *nonValido, *inesistente;
         QVariant valore;
     };
     Codice codici[] = {
-        {EditCodiceBanca, "BANCHE", "Attenzione: impostare un codice valido per Banca",
+        {EditCodiceBanca, true, "Attenzione: impostare un codice valido per Banca",
          "Attenzione: la banca impostata non esiste", {}},
-        {EditCodicePagamento, "PAGAMENT", "Attenzione: impostare un codice valido per Pagamento",
+        {EditCodicePagamento, false, "Attenzione: impostare un codice valido per Pagamento",
          "Attenzione: il pagamento impostato non esiste", {}},
-        {EditCodiceNsBanca, "BANCHE", "Attenzione: impostare un codice valido per Cod. Ns. Banca",
+        {EditCodiceNsBanca, true, "Attenzione: impostare un codice valido per Cod. Ns. Banca",
          "Attenzione: la ns. banca impostata non esiste", {}},
     };
     for (Codice &c : codici) {
@@ -699,28 +669,15 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, int stato)
         const auto n = intero(t);
         if (!n || *n < INT32_MIN || *n > INT32_MAX)
             return avviso(c.edit, QString::fromUtf8(c.nonValido));
-        if (conta(m_dm, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + QString::fromLatin1(c.tabella)
-                             + QStringLiteral("\nWHERE\n  CODICE=?"),
-                  *n) == 0)
+        if (!(c.banca ? viste.EsisteBanca(*n) : viste.EsistePagamento(*n)))
             return avviso(c.edit, QString::fromUtf8(c.inesistente));
         c.valore = *n;
     }
     const QString titolo = EditTitolo->text().trimmed();
     if (titolo.isEmpty())
         return avviso(EditTitolo, QStringLiteral("Attenzione: specificare un titolo"));
-    {
-        db::Database &a = m_dm->Archivio();
-        db::Transaction tr(a, db::TransactionParams::readCommitted());
-        tr.start();
-        db::Query q(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + m_modo.tabellaViste()
-                                + QStringLiteral("\nWHERE\n  ID<>:ID\n  AND\n  TITOLO=:TITOLO"));
-        q.bind(QStringLiteral("ID"), id);
-        q.bind(QStringLiteral("TITOLO"), titolo);
-        const int n = q.scalar().toInt();
-        tr.commit();
-        if (n >= 1)
-            return avviso(EditTitolo, QStringLiteral("Attenzione: il titolo inserito è già stato usato"));
-    }
+    if (viste.AltreConTitolo(id, titolo) >= 1)
+        return avviso(EditTitolo, QStringLiteral("Attenzione: il titolo inserito è già stato usato"));
     const int tipo = ComboTipoPagamento->currentIndex();
     db::Database &a = m_dm->Archivio();
     // An edited view is written in the transaction that holds its lock, so
@@ -730,32 +687,26 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, int stato)
         std::unique_ptr<db::WriteScope> scope = stato == 2 && blocco ? std::make_unique<db::WriteScope>(*blocco)
                                                                      : std::make_unique<db::WriteScope>(a);
         db::WriteScope &w = *scope;
-        db::Query u(a, &w.transaction(),
-                    QStringLiteral("UPDATE ") + m_modo.tabellaViste()
-                        + QStringLiteral(" SET\nTITOLO=:TITOLO,\nDATASTAMPA=:D0,\nDATASCADENZAINIZIALE=:D1,\n"
-                                         "DATASCADENZAFINALE=:D2,\nDATADOCUMENTOINIZIALE=:D3,\nDATADOCUMENTOFINALE=:D4,\n"
-                                         "CODICECLIFOR=:CODICECLIFOR,\nCODICEBANCA=:CODICEBANCA,\n"
-                                         "CODICEPAGAMENTO=:CODICEPAGAMENTO,\nCODICETIPOPAGAMENTO=:TIPO,\n"
-                                         "CODICENSBANCA=:CODICENSBANCA,\nTIPOREPORT=:TIPOREPORT,\n"
-                                         "ORDINAMENTO=:ORDINAMENTO,\nSELEZIONE=:SELEZIONE,\nSELEZIONE1=:SELEZIONE1\n"
-                                         ",NOTECREDITODETR=:NOTECREDITODETR\nWHERE\n  ID=:ID"));
-        u.bind(QStringLiteral("TITOLO"), titolo);
-        for (int i = 0; i < 5; ++i)
-            u.bind(QStringLiteral("D%1").arg(i), valoriDate[i]);
-        u.bind(QStringLiteral("CODICECLIFOR"), persona.isEmpty() ? QVariant() : QVariant(persona));
-        u.bind(QStringLiteral("CODICEBANCA"), codici[0].valore);
-        u.bind(QStringLiteral("CODICEPAGAMENTO"), codici[1].valore);
-        u.bind(QStringLiteral("CODICENSBANCA"), codici[2].valore);
-        u.bind(QStringLiteral("TIPO"), tipo >= 0 && tipo < m_codiciTipi.size() ? QVariant(m_codiciTipi[tipo].toLongLong())
-                                                                              : QVariant());
-        u.bind(QStringLiteral("TIPOREPORT"), RadioTipoReport->valore());
-        u.bind(QStringLiteral("ORDINAMENTO"), RadioOrdinamento->valore());
-        u.bind(QStringLiteral("SELEZIONE"), RadioSelezione->valore());
-        u.bind(QStringLiteral("SELEZIONE1"), RadioSelezione1->valore());
-        u.bind(QStringLiteral("NOTECREDITODETR"), CheckNoteCreditoDetr->isChecked() ? 1 : 0);
-        u.bind(QStringLiteral("ID"), id);
-        u.exec();
-        if (u.rowsAffected() != 1)
+        schedule::VistaScadenze vista;
+        vista.id = id;
+        vista.titolo = titolo;
+        vista.dataStampa = valoriDate[0];
+        vista.dataScadenzaIniziale = valoriDate[1];
+        vista.dataScadenzaFinale = valoriDate[2];
+        vista.dataDocumentoIniziale = valoriDate[3];
+        vista.dataDocumentoFinale = valoriDate[4];
+        vista.codiceCliFor = persona.isEmpty() ? QVariant() : QVariant(persona);
+        vista.codiceBanca = codici[0].valore;
+        vista.codicePagamento = codici[1].valore;
+        vista.codiceNsBanca = codici[2].valore;
+        vista.codiceTipoPagamento =
+            tipo >= 0 && tipo < m_codiciTipi.size() ? QVariant(m_codiciTipi[tipo].toLongLong()) : QVariant();
+        vista.tipoReport = RadioTipoReport->valore();
+        vista.ordinamento = RadioOrdinamento->valore();
+        vista.selezione = RadioSelezione->valore();
+        vista.selezione1 = RadioSelezione1->valore();
+        vista.noteCreditoDetr = CheckNoteCreditoDetr->isChecked() ? 1 : 0;
+        if (viste.Memorizza(w.transaction(), vista) != 1)
             throw db::Error(QStringLiteral("l'interrogazione %1 non esiste più").arg(id));
         w.commit();
         if (stato == 2 && blocco)
@@ -771,12 +722,7 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, int stato)
         }
         if (stato == 1) {
             try {
-                db::WriteScope d(a);
-                db::Query q(a, &d.transaction(),
-                            QStringLiteral("DELETE FROM ") + m_modo.tabellaViste() + QStringLiteral("\nWHERE\n  ID=:ID"));
-                q.bind(QStringLiteral("ID"), id);
-                q.exec();
-                d.commit();
+                viste.Elimina(id);
             } catch (const db::Error &e2) {
                 throw std::runtime_error((QStringLiteral("Errore interno durante l'annullamento:\r") + e2.message()
                                           + QStringLiteral("\r\rCancellare manualmente il record con ID ")
@@ -794,32 +740,28 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, int stato)
 
 TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("FrameEditaScadEdit1_1"));
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(2, 2, 2, 2);
-    auto *h = new QHBoxLayout;
-    v->addLayout(h);
-    auto *g = new QGridLayout;
-    h->addLayout(g, 1);
-    EditCodiceInterno = sola(this, 70, "EditCodiceInterno");
-    EditDataDocumento = sola(this, 90, "EditDataDocumento");
-    EditNumeroDocumento = sola(this, 110, "EditNumeroDocumento");
-    EditLineaDocumento = sola(this, 80, "EditLineaDocumento");
-    EditNumeroRata = sola(this, 40, "EditNumeroRata");
-    EditTotaleRate = sola(this, 40, "EditTotaleRate");
-    EditCodicePersona = sola(this, 80, "EditCodicePersona");
-    EditRagSoc = sola(this, 0, "EditRagSoc");
-    EditDataScadenza = sola(this, 90, "EditDataScadenza");
-    EditImportoRata = sola(this, 110, "EditImportoRata");
-    EditImportoDocumento = sola(this, 110, "EditImportoDocumento");
-    EditCodicePagamento = sola(this, 60, "EditCodicePagamento");
-    EditDescrizionePagamento = sola(this, 0, "EditDescrizionePagamento");
-    EditTipoPagamento = sola(this, 0, "EditTipoPagamento");
-    EditCodiceNsBanca = sola(this, 60, "EditCodiceNsBanca");
-    EditDescrizioneNsBanca = sola(this, 0, "EditDescrizioneNsBanca");
-    EditBanca = sola(this, 0, "EditBanca");
-    EditCodiceIntRaggrupp = sola(this, 70, "EditCodiceIntRaggrupp");
-    EditNote = sola(this, 0, "EditNote");
+    QVBoxLayout *v = nullptr;
+    QHBoxLayout *h = nullptr;
+    QGridLayout *g = grigliaFrame(this, QStringLiteral("FrameEditaScadEdit1_1"), v, h);
+    EditCodiceInterno = CampoTesto(this, QStringLiteral("EditCodiceInterno"), true, 0, 8);
+    EditDataDocumento = CampoTesto(this, QStringLiteral("EditDataDocumento"), true, 0, 10);
+    EditNumeroDocumento = CampoTesto(this, QStringLiteral("EditNumeroDocumento"), true, 0, 13);
+    EditLineaDocumento = CampoTesto(this, QStringLiteral("EditLineaDocumento"), true, 0, 9);
+    EditNumeroRata = CampoTesto(this, QStringLiteral("EditNumeroRata"), true, 0, 4);
+    EditTotaleRate = CampoTesto(this, QStringLiteral("EditTotaleRate"), true, 0, 4);
+    EditCodicePersona = CampoTesto(this, QStringLiteral("EditCodicePersona"), true, 0, 9);
+    EditRagSoc = CampoTesto(this, QStringLiteral("EditRagSoc"), true);
+    EditDataScadenza = CampoTesto(this, QStringLiteral("EditDataScadenza"), true, 0, 10);
+    EditImportoRata = CampoTesto(this, QStringLiteral("EditImportoRata"), true, 0, 13);
+    EditImportoDocumento = CampoTesto(this, QStringLiteral("EditImportoDocumento"), true, 0, 13);
+    EditCodicePagamento = CampoTesto(this, QStringLiteral("EditCodicePagamento"), true, 0, 7);
+    EditDescrizionePagamento = CampoTesto(this, QStringLiteral("EditDescrizionePagamento"), true);
+    EditTipoPagamento = CampoTesto(this, QStringLiteral("EditTipoPagamento"), true);
+    EditCodiceNsBanca = CampoTesto(this, QStringLiteral("EditCodiceNsBanca"), true, 0, 7);
+    EditDescrizioneNsBanca = CampoTesto(this, QStringLiteral("EditDescrizioneNsBanca"), true);
+    EditBanca = CampoTesto(this, QStringLiteral("EditBanca"), true);
+    EditCodiceIntRaggrupp = CampoTesto(this, QStringLiteral("EditCodiceIntRaggrupp"), true, 0, 8);
+    EditNote = CampoTesto(this, QStringLiteral("EditNote"), true);
     auto riga = [&](int r, const char *t, std::initializer_list<QWidget *> w) {
         g->addWidget(etichetta(this, t), r, 0);
         auto *l = new QHBoxLayout;
@@ -1012,51 +954,36 @@ void TEditaScadEdit1Frame::MostraStatiCorrenti(const QString &codiceInterno)
     const auto n = intero(codiceInterno);
     if (!m_dm || !n)
         return;
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr, QStringLiteral("SELECT\n  *\nFROM\n  ") + m_modo.tabellaScadenze()
-                            + QStringLiteral("\nWHERE\n  CODICEINTERNO=:K"));
-    q.bind(QStringLiteral("K"), *n);
-    q.open();
-    if (!q.eof()) {
+    if (const auto s = schedule::VisteScadenze(m_dm->Archivio(), m_modo).StatiCorrenti(*n)) {
         auto si = [](bool b) { return b ? QStringLiteral("SI") : QStringLiteral("NO"); };
-        LabelStatoEmessa->setText(si(q.asInt(QStringLiteral("EMESSARICHIESTAPAGAMENTO")) == 1));
-        const qint64 p = q.asInt(QStringLiteral("PAGATO"));
-        LabelStatoPagato->setText(si(p == 1 || p == 3));
-        LabelStatoContabilizzato->setText(si(q.asInt(QStringLiteral("CONTABILIZZATO")) == 1));
-        LabelStatoGiro->setText(si(q.fieldIndex(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA")) >= 0
-                                   && q.asInt(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA")) > 0));
+        LabelStatoEmessa->setText(si(s->emessa));
+        LabelStatoPagato->setText(si(s->pagata));
+        LabelStatoContabilizzato->setText(si(s->contabilizzata));
+        LabelStatoGiro->setText(si(s->girata));
     }
-    q.close();
-    tr.rollback();
 }
 
 // --- instalment editor -------------------------------------------------------------
 
 TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("FrameEditaScadEdit2_1"));
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(2, 2, 2, 2);
-    auto *h = new QHBoxLayout;
-    v->addLayout(h);
-    auto *g = new QGridLayout;
-    h->addLayout(g, 1);
-    EditCodiceInterno = sola(this, 70, "EditCodiceInterno");
-    EditCodicePersona = sola(this, 80, "EditCodicePersona");
-    EditRagSoc = sola(this, 0, "EditRagSoc");
-    EditDataDocumento = sola(this, 90, "EditDataDocumento");
-    EditNumeroDocumento = sola(this, 110, "EditNumeroDocumento");
-    EditLineaDocumento = sola(this, 80, "EditLineaDocumento");
-    EditIDDocumento = sola(this, 70, "EditIDDocumento");
-    EditNumeroRata = sola(this, 40, "EditNumeroRata");
-    EditCodiceIntRaggrupp = sola(this, 70, "EditCodiceIntRaggrupp");
-    EditIDContabilizzato = sola(this, 70, "EditIDContabilizzato");
-    EditIDContabIns = sola(this, 70, "EditIDContabIns");
-    EditIDContabPagIns = sola(this, 70, "EditIDContabPagIns");
-    EditIDGiro = sola(this, 70, "EditIDGiro");
-    EditCodicePersonaAlternativo = sola(this, 80, "EditCodicePersonaAlternativo");
+    QVBoxLayout *v = nullptr;
+    QHBoxLayout *h = nullptr;
+    QGridLayout *g = grigliaFrame(this, QStringLiteral("FrameEditaScadEdit2_1"), v, h);
+    EditCodiceInterno = CampoTesto(this, QStringLiteral("EditCodiceInterno"), true, 0, 8);
+    EditCodicePersona = CampoTesto(this, QStringLiteral("EditCodicePersona"), true, 0, 9);
+    EditRagSoc = CampoTesto(this, QStringLiteral("EditRagSoc"), true);
+    EditDataDocumento = CampoTesto(this, QStringLiteral("EditDataDocumento"), true, 0, 10);
+    EditNumeroDocumento = CampoTesto(this, QStringLiteral("EditNumeroDocumento"), true, 0, 13);
+    EditLineaDocumento = CampoTesto(this, QStringLiteral("EditLineaDocumento"), true, 0, 9);
+    EditIDDocumento = CampoTesto(this, QStringLiteral("EditIDDocumento"), true, 0, 8);
+    EditNumeroRata = CampoTesto(this, QStringLiteral("EditNumeroRata"), true, 0, 4);
+    EditCodiceIntRaggrupp = CampoTesto(this, QStringLiteral("EditCodiceIntRaggrupp"), true, 0, 8);
+    EditIDContabilizzato = CampoTesto(this, QStringLiteral("EditIDContabilizzato"), true, 0, 8);
+    EditIDContabIns = CampoTesto(this, QStringLiteral("EditIDContabIns"), true, 0, 8);
+    EditIDContabPagIns = CampoTesto(this, QStringLiteral("EditIDContabPagIns"), true, 0, 8);
+    EditIDGiro = CampoTesto(this, QStringLiteral("EditIDGiro"), true, 0, 8);
+    EditCodicePersonaAlternativo = CampoTesto(this, QStringLiteral("EditCodicePersonaAlternativo"), true, 0, 9);
     EditDataScadenza = campoData(this, "EditDataScadenza");
     EditTotaleRate = CampoTesto(this, "EditTotaleRate", false);
     EditTotaleRate->setFixedWidth(40);
@@ -1079,10 +1006,10 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     EditIBAN = CampoTesto(this, "EditIBAN", false);
     EditCodicePagamento = CampoTesto(this, "EditCodicePagamento", false);
     EditCodicePagamento->setFixedWidth(60);
-    EditDescrizionePagamento = sola(this, 0, "EditDescrizionePagamento");
+    EditDescrizionePagamento = CampoTesto(this, QStringLiteral("EditDescrizionePagamento"), true);
     EditCodiceNsBanca = CampoTesto(this, "EditCodiceNsBanca", false);
     EditCodiceNsBanca->setFixedWidth(60);
-    EditDescrizioneNsBanca = sola(this, 0, "EditDescrizioneNsBanca");
+    EditDescrizioneNsBanca = CampoTesto(this, QStringLiteral("EditDescrizioneNsBanca"), true);
     MemoNote = new QPlainTextEdit(this);
     MemoNote->setObjectName(QStringLiteral("MemoNote"));
     MemoNote->setFixedHeight(44);
@@ -1335,7 +1262,7 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         const auto n = intero(EditCodiceBanca->text());
         if (!n || *n > INT32_MAX || *n < INT32_MIN)
             return avviso(EditCodiceBanca, QStringLiteral("Attenzione: impostare un codice valido per Banca"));
-        if (conta(m_dm, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  BANCHE\nWHERE\n  CODICE=?"), *n) == 0)
+        if (!schedule::VisteScadenze(m_dm->Archivio(), m_modo).EsisteBanca(*n))
             return avviso(EditCodiceBanca, QStringLiteral("Attenzione: la banca impostata non esiste"));
         banca = *n;
     }
@@ -1349,7 +1276,7 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         const auto n = intero(EditCodicePagamento->text());
         if (!n || *n > INT32_MAX || *n < INT32_MIN)
             return avviso(EditCodicePagamento, QStringLiteral("Attenzione: impostare un codice valido per Pagamento"));
-        if (conta(m_dm, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PAGAMENT\nWHERE\n  CODICE=?"), *n) == 0)
+        if (!schedule::VisteScadenze(m_dm->Archivio(), m_modo).EsistePagamento(*n))
             return avviso(EditCodicePagamento, QStringLiteral("Attenzione: il pagamento impostato non esiste"));
         pagamento = *n;
     }
@@ -1357,7 +1284,7 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         const auto n = intero(EditCodiceNsBanca->text());
         if (!n || *n > INT32_MAX || *n < INT32_MIN)
             return avviso(EditCodiceNsBanca, QStringLiteral("Attenzione: impostare un codice valido per Cod. Ns. Banca"));
-        if (conta(m_dm, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  BANCHE\nWHERE\n  CODICE=?"), *n) == 0)
+        if (!schedule::VisteScadenze(m_dm->Archivio(), m_modo).EsisteBanca(*n))
             return avviso(EditCodiceNsBanca, QStringLiteral("Attenzione: la ns. banca impostata non esiste"));
         nsBanca = *n;
     }
@@ -1396,66 +1323,49 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         return n ? QVariant(*n) : QVariant();
     };
     const int tipo = ComboTipoPagamento->currentIndex();
-    QString sql = QStringLiteral(
-        "UPDATE EDITASCA SET\nDATADOCUMENTO=:DATADOCUMENTO,\nNUMERODOCUMENTO=:NUMERODOCUMENTO,\n"
-        "LINEADOCUMENTO=:LINEADOCUMENTO,\nNUMERORATA=:NUMERORATA,\nIDDOCUMENTO=:IDDOCUMENTO,\nTOTALERATE=:TOTALERATE,\n"
-        "DATASCADENZA=:DATASCADENZA,\nCODICEPAGAMENTO=:CODICEPAGAMENTO,\nTIPOPAGAMENTO=:TIPOPAGAMENTO,\n"
-        "IMPORTORATA=:IMPORTORATA,\nIMPORTODOCUMENTO=:IMPORTODOCUMENTO,\nCODICEBANCAAPPOGGIO=:CODICEBANCAAPPOGGIO,\n"
-        "DESCRIZIONEBANCA=:DESCRIZIONEBANCA,\nCODICEBANCAABI=:CODICEBANCAABI,\nCODICESPORTELLOCAB=:CODICESPORTELLOCAB,\n"
-        "NCONTOCORRENTE=:NCONTOCORRENTE,\nNOTE=:NOTE,\nEMESSARICHIESTAPAGAMENTO=:EMESSARICHIESTAPAGAMENTO,\n"
-        "PAGATO=:PAGATO,\nCODICENSBANCA=:CODICENSBANCA,\nCONTABILIZZATO=:CONTABILIZZATO,\n"
-        "ID_CONTABILIZZATO=:ID_CONTABILIZZATO,\nCONTABILIZZATO_INS=:CONTABILIZZATO_INS,\n"
-        "ID_CONTABILIZZATO_INS=:ID_CONTABILIZZATO_INS,\nCONTABILIZZATO_PAGINS=:CONTABILIZZATO_PAGINS,\n"
-        "ID_CONTABILIZZATO_PAGINS=:ID_CONTABILIZZATO_PAGINS,\nTIPODOC=:TIPODOC,\nRAGGRUPPATO=:RAGGRUPPATO,\n"
-        "CODICEINTRAGGRUPP=:CODICEINTRAGGRUPP,\nCIN=:CIN,\nCODICEIBAN=:CODICEIBAN");
-    if (!m_modo.fornitori())
-        sql += QStringLiteral(",ID_GIRO_EFFETTO_A_BANCA=:ID_GIRO_EFFETTO_A_BANCA");
-    sql += QStringLiteral("\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K");
     db::Database &a = m_dm->Archivio();
     try {
         db::WriteScope w(a);
-        db::Query u(a, &w.transaction(), sql);
+        QVariantMap v;
         const QDate dataDoc = fmt::strToDate(EditDataDocumento->text().trimmed());
-        u.bind(QStringLiteral("DATADOCUMENTO"), dataDoc.isValid() ? QVariant(dataDoc) : QVariant());
-        u.bind(QStringLiteral("NUMERODOCUMENTO"), testoO(EditNumeroDocumento->text(), 15));
-        u.bind(QStringLiteral("LINEADOCUMENTO"), testoO(EditLineaDocumento->text(), 8));
-        u.bind(QStringLiteral("NUMERORATA"), interoO(EditNumeroRata->text()));
-        u.bind(QStringLiteral("IDDOCUMENTO"), interoO(EditIDDocumento->text()));
-        u.bind(QStringLiteral("TOTALERATE"), totaleRate);
-        u.bind(QStringLiteral("DATASCADENZA"), scadenza);
-        u.bind(QStringLiteral("CODICEPAGAMENTO"), pagamento);
-        u.bind(QStringLiteral("TIPOPAGAMENTO"),
-               tipo >= 0 && tipo < m_codiciTipi.size() ? QVariant(m_codiciTipi[tipo].toLongLong()) : QVariant());
-        u.bind(QStringLiteral("IMPORTORATA"), importoRata);
-        u.bind(QStringLiteral("IMPORTODOCUMENTO"), importoDocumento);
-        u.bind(QStringLiteral("CODICEBANCAAPPOGGIO"), banca);
-        u.bind(QStringLiteral("DESCRIZIONEBANCA"), testoO(EditDescrizioneBanca->text(), 55));
-        u.bind(QStringLiteral("CODICEBANCAABI"), testoO(EditABI->text(), 5));
-        u.bind(QStringLiteral("CODICESPORTELLOCAB"), testoO(EditCAB->text(), 5));
-        u.bind(QStringLiteral("NCONTOCORRENTE"), testoO(EditNContoCorrente->text(), 12));
+        v.insert(QStringLiteral("DATADOCUMENTO"), dataDoc.isValid() ? QVariant(dataDoc) : QVariant());
+        v.insert(QStringLiteral("NUMERODOCUMENTO"), testoO(EditNumeroDocumento->text(), 15));
+        v.insert(QStringLiteral("LINEADOCUMENTO"), testoO(EditLineaDocumento->text(), 8));
+        v.insert(QStringLiteral("NUMERORATA"), interoO(EditNumeroRata->text()));
+        v.insert(QStringLiteral("IDDOCUMENTO"), interoO(EditIDDocumento->text()));
+        v.insert(QStringLiteral("TOTALERATE"), totaleRate);
+        v.insert(QStringLiteral("DATASCADENZA"), scadenza);
+        v.insert(QStringLiteral("CODICEPAGAMENTO"), pagamento);
+        v.insert(QStringLiteral("TIPOPAGAMENTO"),
+                 tipo >= 0 && tipo < m_codiciTipi.size() ? QVariant(m_codiciTipi[tipo].toLongLong()) : QVariant());
+        v.insert(QStringLiteral("IMPORTORATA"), importoRata);
+        v.insert(QStringLiteral("IMPORTODOCUMENTO"), importoDocumento);
+        v.insert(QStringLiteral("CODICEBANCAAPPOGGIO"), banca);
+        v.insert(QStringLiteral("DESCRIZIONEBANCA"), testoO(EditDescrizioneBanca->text(), 55));
+        v.insert(QStringLiteral("CODICEBANCAABI"), testoO(EditABI->text(), 5));
+        v.insert(QStringLiteral("CODICESPORTELLOCAB"), testoO(EditCAB->text(), 5));
+        v.insert(QStringLiteral("NCONTOCORRENTE"), testoO(EditNContoCorrente->text(), 12));
         const QString note = MemoNote->toPlainText();
-        u.bind(QStringLiteral("NOTE"), note.trimmed().isEmpty() ? QVariant()
-                                                              : QVariant(QString(note).replace(QLatin1Char('\''), QChar(0x00B4))));
-        u.bind(QStringLiteral("EMESSARICHIESTAPAGAMENTO"), CheckEmessa->isChecked() ? 1 : 0);
-        u.bind(QStringLiteral("PAGATO"), RadioPagato->valore());
-        u.bind(QStringLiteral("CODICENSBANCA"), nsBanca);
-        u.bind(QStringLiteral("CONTABILIZZATO"), CheckContabilizzato->isChecked() ? 1 : 0);
-        u.bind(QStringLiteral("ID_CONTABILIZZATO"), ids[0]);
-        u.bind(QStringLiteral("CONTABILIZZATO_INS"), CheckContabIns->isChecked() ? 1 : 0);
-        u.bind(QStringLiteral("ID_CONTABILIZZATO_INS"), ids[1]);
-        u.bind(QStringLiteral("CONTABILIZZATO_PAGINS"), CheckContabPagIns->isChecked() ? 1 : 0);
-        u.bind(QStringLiteral("ID_CONTABILIZZATO_PAGINS"), ids[2]);
-        u.bind(QStringLiteral("TIPODOC"), RadioTipoDoc->valore() == 1 ? 1 : 0);
-        u.bind(QStringLiteral("RAGGRUPPATO"), CheckRaggruppato->isChecked() ? 1 : 0);
-        u.bind(QStringLiteral("CODICEINTRAGGRUPP"), interoO(EditCodiceIntRaggrupp->text()));
-        u.bind(QStringLiteral("CIN"), testoO(EditCIN->text(), 1));
-        u.bind(QStringLiteral("CODICEIBAN"), testoO(EditIBAN->text(), 27));
+        v.insert(QStringLiteral("NOTE"), note.trimmed().isEmpty() ? QVariant()
+                                                                : QVariant(QString(note).replace(QLatin1Char('\''), QChar(0x00B4))));
+        v.insert(QStringLiteral("EMESSARICHIESTAPAGAMENTO"), CheckEmessa->isChecked() ? 1 : 0);
+        v.insert(QStringLiteral("PAGATO"), RadioPagato->valore());
+        v.insert(QStringLiteral("CODICENSBANCA"), nsBanca);
+        v.insert(QStringLiteral("CONTABILIZZATO"), CheckContabilizzato->isChecked() ? 1 : 0);
+        v.insert(QStringLiteral("ID_CONTABILIZZATO"), ids[0]);
+        v.insert(QStringLiteral("CONTABILIZZATO_INS"), CheckContabIns->isChecked() ? 1 : 0);
+        v.insert(QStringLiteral("ID_CONTABILIZZATO_INS"), ids[1]);
+        v.insert(QStringLiteral("CONTABILIZZATO_PAGINS"), CheckContabPagIns->isChecked() ? 1 : 0);
+        v.insert(QStringLiteral("ID_CONTABILIZZATO_PAGINS"), ids[2]);
+        v.insert(QStringLiteral("TIPODOC"), RadioTipoDoc->valore() == 1 ? 1 : 0);
+        v.insert(QStringLiteral("RAGGRUPPATO"), CheckRaggruppato->isChecked() ? 1 : 0);
+        v.insert(QStringLiteral("CODICEINTRAGGRUPP"), interoO(EditCodiceIntRaggrupp->text()));
+        v.insert(QStringLiteral("CIN"), testoO(EditCIN->text(), 1));
+        v.insert(QStringLiteral("CODICEIBAN"), testoO(EditIBAN->text(), 27));
         if (!m_modo.fornitori())
-            u.bind(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"), interoO(EditIDGiro->text()));
-        u.bind(QStringLiteral("S"), sessione);
-        u.bind(QStringLiteral("K"), codiceInterno);
-        u.exec();
-        if (u.rowsAffected() != 1)
+            v.insert(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"), interoO(EditIDGiro->text()));
+        if (schedule::ScritturaSessione(a, w.transaction(), sessione).ModificaRiga(codiceInterno, m_modo.fornitori(), v)
+            != 1)
             throw db::Error(QStringLiteral("la scadenza %1 non è più nella sessione").arg(codiceInterno));
         w.commit();
     } catch (const db::Error &e) {

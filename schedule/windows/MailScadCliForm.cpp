@@ -7,8 +7,8 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "platform/db/Database.h"
-#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
+#include "schedule/SegnalazioniScadenze.h"
 #include "schedule/windows/IntScadForm.h"
 #include "schedule/TDataModuleScadPagF.h"
 
@@ -22,55 +22,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace schedule {
-
-namespace {
-
-QString numeroInTesto(QString s)
-{
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    return s.replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-QString valoreInTesto(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return QString();
-    if (v.userType() == qMetaTypeId<db::Decimal>())
-        return numeroInTesto(v.value<db::Decimal>().toString());
-    if (v.userType() == qMetaTypeId<platform::Importo>())
-        return v.value<platform::Importo>().toString();
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return numeroInTesto(QString::number(v.toDouble(), 'f', 10));
-    default:
-        return v.toString();
-    }
-}
-
-} // namespace
-
-QString CompilaSegnalazione(const QString &testo, const QStringList &colonne, const std::vector<QVariant> &valori)
-{
-    QString r = testo;
-    for (int i = 0; i < colonne.size() && size_t(i) < valori.size(); ++i)
-        r.replace(QLatin1Char('<') + colonne.at(i) + QLatin1Char('>'), valoreInTesto(valori[size_t(i)]),
-                  Qt::CaseSensitive);
-    return r;
-}
-
-} // namespace schedule
 
 TMailScadCliForm::TMailScadCliForm(QWidget *owner, TDataModuleScadPagF *dm, const schedule::SqlVista &sql)
     : QDialog(owner), m_dm(dm), m_sql(sql)
@@ -157,8 +108,7 @@ TMailScadCliForm::TMailScadCliForm(QWidget *owner, TDataModuleScadPagF *dm, cons
     GridAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The grid may add a sort of its own: the view's statement (with its
     // order) is read as a derived table named as the grid's table.
-    QStringList anteprima{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  (")};
-    anteprima << m_sql.righe << QStringLiteral("  ) SCADCLI");
+    const QStringList anteprima = schedule::SegnalazioniScadenze::SqlAnteprima(m_sql);
     GridAnteprima->collegaFinestra([this, anteprima] {
         QueryAnteprima->params = m_sql.parametri;
         return anteprima;
@@ -182,18 +132,11 @@ void TMailScadCliForm::TimerProfiloSegnalazioneTimer()
     const int id = EditIDFraseSegnalazScad->text().trimmed().toInt(&ok);
     if (!ok)
         return;
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr, QStringLiteral("SELECT TITOLO, DESCRIZIONE, TESTO FROM FRASISEGNALAZSCAD WHERE ID=?"));
-    q.bind(0, id);
-    q.open();
-    if (!q.eof()) {
-        StaticTitoloFraseSegnalazScad->setText(q.asString(QStringLiteral("TITOLO")));
-        StaticDescrizioneFraseSegnalazScad->setText(q.asString(QStringLiteral("DESCRIZIONE")));
-        StaticTestoFraseSegnalazScad->setPlainText(q.asString(QStringLiteral("TESTO")));
+    if (const auto p = schedule::SegnalazioniScadenze(m_dm->Archivio(), m_sql).Profilo(id)) {
+        StaticTitoloFraseSegnalazScad->setText(p->titolo);
+        StaticDescrizioneFraseSegnalazScad->setText(p->descrizione);
+        StaticTestoFraseSegnalazScad->setPlainText(p->testo);
     }
-    tr.commit();
 }
 
 void TMailScadCliForm::ProfiloSegnalazioneClick()
@@ -226,29 +169,13 @@ int32_t TMailScadCliForm::GeneraSegnalazioniClick()
         return 0;
     }
     TTabXForm &s = *m_dm->Sessione();
-    db::Database &a = m_dm->Archivio();
-    QString descrizione, testo;
-    int conteggio = 0;
-    {
-        db::Transaction tr(a, db::TransactionParams::readCommitted());
-        tr.start();
-        db::Query q(a, &tr, QStringLiteral("SELECT DESCRIZIONE, TESTO FROM FRASISEGNALAZSCAD WHERE ID=?"));
-        q.bind(0, idProfilo);
-        q.open();
-        if (q.eof()) {
-            ui::warning(QStringLiteral("Attenzione: il profilo segnalazione indicato non è codificato"));
-            return 0;
-        }
-        descrizione = q.asString(QStringLiteral("DESCRIZIONE"));
-        testo = q.asString(QStringLiteral("TESTO"));
-        q.close();
-        db::Query c(a, &tr,
-                    QStringLiteral("SELECT COUNT(*) AS TOT FROM (\n") + m_sql.righe.join(QLatin1Char('\n')) +
-                        QStringLiteral("\n)"));
-        schedule::legaParametri(c, m_sql.parametri);
-        conteggio = c.scalar().toInt();
-        tr.commit();
+    schedule::SegnalazioniScadenze segnalazioni(m_dm->Archivio(), m_sql);
+    const auto profiloScelto = segnalazioni.Profilo(idProfilo);
+    if (!profiloScelto) {
+        ui::warning(QStringLiteral("Attenzione: il profilo segnalazione indicato non è codificato"));
+        return 0;
     }
+    const int conteggio = segnalazioni.Conteggio();
     if (!ui::ask(QStringLiteral("Generare i contatti di segnalazione per le ") +
                  fmt::formatFloat(QStringLiteral("###,###,##0"), conteggio) +
                  QStringLiteral(" scadenze visualizzate in anteprima?")))
@@ -260,92 +187,13 @@ int32_t TMailScadCliForm::GeneraSegnalazioniClick()
         TComunicazioneForm avviso(this, QStringLiteral("Generazione segnalazioni"), true);
         avviso.show();
         QApplication::processEvents();
-        db::WriteScope w(a);
-        db::Transaction &t = w.transaction();
         try {
-            idLista = int32_t(a.nextGeneratorValue(QStringLiteral("IDCONTATT_LISTECOUNTER"), 1, &t));
-            db::Query l(a, &t,
-                        QStringLiteral("INSERT INTO CONTATT_LISTE(ID, DATAORA, OPERATORE, TITOLO) VALUES "
-                                       "(?, CURRENT_TIMESTAMP, ?, ?)"));
-            l.bind(0, idLista);
-            l.bind(1, utente);
-            l.bind(2, QString(EditTitoloOperazione->text()).replace(QLatin1Char('\''), QChar(0x00B4)));
-            l.exec();
-        } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno durante la creazione della lista contatti segnalazioni:\r") +
-                      e.message());
+            idLista = segnalazioni.Genera(utente, EditTitoloOperazione->text(), *profiloScelto, conteggio,
+                                          [&avviso](int percento) { avviso.SettaProgresso(percento); });
+        } catch (const schedule::ErroreSegnalazioni &e) {
+            ui::error(e.messaggio());
             return 0;
         }
-        db::Query contatto(
-            a, &t,
-            QStringLiteral(
-                "INSERT INTO CONTATT(CODICE, LINEA, DATACONTATTO, ORACONTATTO, OPERATORE, DESTINATARIO, CLIFOR, "
-                "CODICECLIFOR, RAGSOC, TITOLO, NOTE, PRATICA, OP1, OP2, CODICEDESTPERRAGG, COLORE, INIZIOCONTATTO, "
-                "FINECONTATTO) VALUES (:CODICE, (SELECT FIRST 1 CODICE FROM LINCON WHERE DESCRIZIONE='SEGNALAZIONI'), "
-                "CURRENT_DATE, LPAD(EXTRACT(HOUR FROM CURRENT_TIME),2,'0')||':'||"
-                "LPAD(EXTRACT(MINUTE FROM CURRENT_TIME),2,'0'), (SELECT DESCRIZIONE FROM OPERATOR WHERE CODICE=:OPA), "
-                "(SELECT DESCRIZIONE FROM OPERATOR WHERE CODICE=:OPB), 'C', :CODICECLIFOR, "
-                "(SELECT RAGSOC FROM CLIENTI WHERE CODICE=:CLIENTE), :TITOLO, :NOTE, :PRATICA, :OP1, :OP2, :DEST, "
-                "(SELECT FIRST 1 COLORE FROM LINCON WHERE DESCRIZIONE='SEGNALAZIONI'), CURRENT_TIMESTAMP(0), "
-                "DATEADD(1 MINUTE TO CURRENT_TIMESTAMP(0)))"));
-        db::Query membro(a, &t,
-                         QStringLiteral("INSERT INTO CONTATT_LISTE_DETT(ID, IDLISTA, CODICECONTATTO) VALUES "
-                                        "(GEN_ID(IDCONTATT_LISTE_DETTCOUNTER,1), ?, ?)"));
-        db::Query righe(a, &t, m_sql.righe.join(QLatin1Char('\n')));
-        schedule::legaParametri(righe, m_sql.parametri);
-        righe.open();
-        QStringList colonne;
-        for (const db::FieldInfo &f : righe.fields())
-            colonne << f.name;
-        const int iPersona = righe.fieldIndex(QStringLiteral("CODICEPERSONA"));
-        const int iChiave = righe.fieldIndex(QStringLiteral("CODICEINTERNO"));
-        int fatte = 0;
-        for (; !righe.eof(); righe.next()) {
-            avviso.SettaProgresso(conteggio > 0 ? int(qRound(100.0 * fatte / conteggio)) : 0);
-            const std::vector<QVariant> riga = righe.row();
-            const QString chiave = iChiave >= 0 ? riga[size_t(iChiave)].toString() : QString();
-            const QVariant persona = iPersona >= 0 ? riga[size_t(iPersona)] : QVariant();
-            QString codice;
-            try {
-                codice = QString::number(a.nextGeneratorValue(QStringLiteral("CODICECONTATTCOUNTER"), 1, &t));
-                const QString pratica =
-                    QStringLiteral("PRAUTO") +
-                    QString::number(a.nextGeneratorValue(QStringLiteral("PRAUTOCOUNTER"), 1, &t))
-                        .rightJustified(8, QLatin1Char('0'));
-                contatto.bind(QStringLiteral("CODICE"), codice);
-                contatto.bind(QStringLiteral("OPA"), QString::number(utente));
-                contatto.bind(QStringLiteral("OPB"), QString::number(utente));
-                contatto.bind(QStringLiteral("CODICECLIFOR"), persona);
-                contatto.bind(QStringLiteral("CLIENTE"), persona);
-                contatto.bind(QStringLiteral("TITOLO"), descrizione.isEmpty() ? QVariant() : QVariant(descrizione));
-                contatto.bind(QStringLiteral("NOTE"), testo.isEmpty()
-                                                          ? QVariant()
-                                                          : QVariant(schedule::CompilaSegnalazione(testo, colonne, riga)));
-                contatto.bind(QStringLiteral("PRATICA"), pratica);
-                contatto.bind(QStringLiteral("OP1"), utente);
-                contatto.bind(QStringLiteral("OP2"), utente);
-                contatto.bind(QStringLiteral("DEST"), QString::number(utente));
-                contatto.exec();
-            } catch (const db::Error &e) {
-                ui::error(QStringLiteral("Errore interno durante la creazione della segnalazione per la scadenza cod. "
-                                         "int. ") +
-                          chiave + QStringLiteral(":\r") + e.message());
-                return 0;
-            }
-            try {
-                membro.bind(0, idLista);
-                membro.bind(1, codice);
-                membro.exec();
-            } catch (const db::Error &e) {
-                ui::error(QStringLiteral("Errore interno durante la compilazione della lista contatti per la scadenza "
-                                         "cod. int. ") +
-                          chiave + QStringLiteral(":\r") + e.message());
-                return 0;
-            }
-            ++fatte;
-        }
-        righe.close();
-        w.commit();
         avviso.close();
     }
     if (QueryAnteprima->isOpen() && QueryAnteprima->fetchedCount() > 0)

@@ -6,6 +6,7 @@
 // them, all in one transaction, then hands the list to the suite's contacts
 // library (Vimbrost.dll, AnteprimaListaSel).
 
+#include "schedule/SegnalazioniScadenze.h"
 #include "schedule/SessioniScadenze.h"
 
 #include <QDialog>
@@ -27,16 +28,6 @@ namespace grid {
 class QXVDataset;
 class TQXVGrid;
 }
-
-namespace schedule {
-
-// The profile's text with every "<NAME>" of a column replaced by that
-// column's value in the row (dates dd/MM/yyyy, numbers without grouping and
-// with the decimal comma, null empty); names match exactly, in column
-// order; a placeholder that names no column stays.
-QString CompilaSegnalazione(const QString &testo, const QStringList &colonne, const std::vector<QVariant> &valori);
-
-} // namespace schedule
 
 class TMailScadCliForm : public QDialog {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "schedule/CalcoloScadenze.h"
 #include "schedule/ScritturaScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
+#include "schedule/VisteScadenze.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -403,33 +404,18 @@ void TScadPagForm::mostraTestata()
         AbilitaInserimento(false);
         return;
     }
-    auto leggi = [this](const QString &sql, const QVariant &valore) {
-        db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
-        tr.start();
-        auto q = std::make_unique<db::Query>(m_dm->Archivio(), &tr, sql);
-        q->bind(0, valore);
-        q->open();
-        std::vector<QVariant> r;
-        if (!q->eof())
-            r = q->row();
-        return r;
-    };
     if (!m_info.CodicePersona.isEmpty()) {
         const bool alternativo = m_codPersAlternativo && !fornitore;
-        QString sql = QStringLiteral("SELECT\n  RAGSOC,\n  CIN,\n  CODICEIBAN\n");
-        if (alternativo)
-            sql += QStringLiteral("  ,INFO10\n");
-        sql += fornitore ? QStringLiteral("FROM\n  FORNITO\n") : QStringLiteral("FROM\n  CLIENTI\n");
-        sql += QStringLiteral("WHERE\n  CODICE=?");
-        const auto r = leggi(sql, m_info.CodicePersona);
-        if (!r.empty()) {
-            MemoRagSocPersona->setPlainText(r[0].toString());
-            EditCIN->setText(r[1].toString());
-            EditCodiceIBAN->setText(r[2].toString());
-            if (alternativo && !r[3].toString().isEmpty()) {
+        schedule::ModoScadenze modo;
+        modo.tipo = fornitore ? 1 : 0;
+        if (const auto r = schedule::VisteScadenze(m_dm->Archivio(), modo).Soggetto(m_info.CodicePersona, alternativo)) {
+            MemoRagSocPersona->setPlainText(r->ragSoc);
+            EditCIN->setText(r->cin);
+            EditCodiceIBAN->setText(r->iban);
+            if (alternativo && !r->alternativo.isEmpty()) {
                 LabelCodicePersonaAlternativo->show();
                 EditCodicePersonaAlternativo->show();
-                EditCodicePersonaAlternativo->setText(r[3].toString());
+                EditCodicePersonaAlternativo->setText(r->alternativo);
             }
         }
     }
@@ -816,22 +802,10 @@ bool TScadPagForm::memorizza()
     }
 
     const QString tabella = TabellaScadenze(m_info.Tipo);
-    {
-        QVariantList valori;
-        const QString sql = QStringLiteral("SELECT\n  COALESCE(COUNT(*),0) AS TOT\nFROM\n  %1\nWHERE\n").arg(tabella)
-                            + TScritturaScadenze::CondizioneDocumento(documento(), valori)
-                            + QStringLiteral("  AND\n  (\n     COALESCE(RAGGRUPPATO,0)>0\n     OR\n"
-                                             "     COALESCE(CODICEINTRAGGRUPP,0)>0\n  )");
-        db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
-        tr.start();
-        db::Query q(m_dm->Archivio(), &tr, sql);
-        for (int i = 0; i < valori.size(); ++i)
-            q.bind(i, valori[i]);
-        if (q.scalar().toLongLong() >= 1) {
-            ui::warning(QStringLiteral("Attenzione: esistono delle rate raggruppate. Non è pertanto permesso di "
-                                       "procedere con il salvataggio delle modifiche"));
-            return false;
-        }
+    if (TScritturaScadenze::RateRaggruppate(m_dm->Archivio(), tabella, documento())) {
+        ui::warning(QStringLiteral("Attenzione: esistono delle rate raggruppate. Non è pertanto permesso di "
+                                   "procedere con il salvataggio delle modifiche"));
+        return false;
     }
 
     // Posting marks of the stored instalments that the grid no longer

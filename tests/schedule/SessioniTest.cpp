@@ -4,6 +4,9 @@
 
 #include "tests/schedule/Fixture.h"
 
+#include "platform/db/WriteScope.h"
+#include "schedule/ScritturaScadenze.h"
+#include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
 
 using namespace schedule;
@@ -179,6 +182,50 @@ TEST_F(SessioniTest, SessionNumbersTheRowsInTheViewsOrderAndLocksThem)
     s.BloccaScadenze(aperta.sessione, false);
     const auto seconda = s2.Apri(v);
     EXPECT_EQ(seconda.esito, SessioniScadenze::Apertura::Aperta);
+}
+
+// The session rows' writer names columns only from its own lists and never
+// writes a column the caller left out: a refusal writes nothing.
+TEST_F(SessioniTest, TheSessionWriterRefusesColumnsAndValuesItWasNotGiven)
+{
+    const int k = scadenza("C001", D(2026, 3, 1), 10);
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+    db::Database &a = sessione->IBDatabase1;
+    sql("UPDATE EDITASCA SET NOTE='tenere' WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {aperta.sessione, k});
+    {
+        db::WriteScope w(a);
+        ScritturaSessione scrittura(a, w.transaction(), aperta.sessione);
+        EXPECT_THROW(scrittura.Marca(QStringLiteral("PAGATO"), QStringLiteral("ID_PAGATO"), k, 1), db::Error);
+        EXPECT_THROW(scrittura.Marca(QStringLiteral("CONTABILIZZATO"), QStringLiteral("NOTE"), k, 1), db::Error);
+        EXPECT_THROW(scrittura.SegnaAperte(QStringLiteral("NOTE")), db::Error);
+        // Every column but the notes: refused, the row keeps its notes.
+        QVariantMap valori;
+        for (const char *c : {"DATADOCUMENTO", "NUMERODOCUMENTO", "LINEADOCUMENTO", "NUMERORATA", "IDDOCUMENTO",
+                              "TOTALERATE", "DATASCADENZA", "CODICEPAGAMENTO", "TIPOPAGAMENTO", "IMPORTORATA",
+                              "IMPORTODOCUMENTO", "CODICEBANCAAPPOGGIO", "DESCRIZIONEBANCA", "CODICEBANCAABI",
+                              "CODICESPORTELLOCAB", "NCONTOCORRENTE", "EMESSARICHIESTAPAGAMENTO", "PAGATO",
+                              "CODICENSBANCA", "CONTABILIZZATO", "ID_CONTABILIZZATO", "CONTABILIZZATO_INS",
+                              "ID_CONTABILIZZATO_INS", "CONTABILIZZATO_PAGINS", "ID_CONTABILIZZATO_PAGINS", "TIPODOC",
+                              "RAGGRUPPATO", "CODICEINTRAGGRUPP", "CIN", "CODICEIBAN", "ID_GIRO_EFFETTO_A_BANCA"})
+            valori.insert(QString::fromLatin1(c), QVariant());
+        valori.insert(QStringLiteral("NUMERODOCUMENTO"), QStringLiteral("1"));
+        valori.insert(QStringLiteral("IMPORTORATA"), 10);
+        EXPECT_THROW(scrittura.ModificaRiga(k, false, valori), db::Error);
+        EXPECT_EQ(scalar("SELECT NOTE FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {aperta.sessione, k})
+                      .toString(),
+                  "tenere");
+        valori.insert(QStringLiteral("NOTE"), QStringLiteral("nuove"));
+        EXPECT_EQ(scrittura.ModificaRiga(k, false, valori), 1);
+        w.commit();
+    }
+    EXPECT_EQ(scalar("SELECT NOTE FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {aperta.sessione, k})
+                  .toString(),
+              "nuove");
+    // The grouped-instalments check reads only the schedule's own tables.
+    TDocumentoScadenze documento;
+    EXPECT_THROW(TScritturaScadenze::RateRaggruppate(a, QStringLiteral("CLIENTI"), documento), db::Error);
 }
 
 TEST_F(SessioniTest, ACodeWithAnApostropheSelectsItsOwnInstalments)

@@ -1,0 +1,207 @@
+#include "schedule/VisteScadenze.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+
+namespace schedule {
+
+QStringList VisteScadenze::SqlViste(bool unaSola) const
+{
+    QStringList r{"SELECT", "  *", "FROM", "  " + m_modo.tabellaViste(), "WHERE", "  ID IS NOT NULL"};
+    if (unaSola)
+        r << QStringLiteral("  AND") << QStringLiteral("  ID=:ID");
+    return r;
+}
+
+QStringList VisteScadenze::SqlSessione()
+{
+    return {"SELECT", "  *", "FROM", "  EDITASCA", "WHERE", "  CODICESESSIONE=:S"};
+}
+
+qint64 VisteScadenze::Nuova(const QString &titolo)
+{
+    db::WriteScope w(m_db);
+    const qint64 id = m_db.nextGeneratorValue(
+        m_modo.fornitori() ? QStringLiteral("IDINTSCAFCOUNTER") : QStringLiteral("IDINTSCACCOUNTER"), 1, &w.transaction());
+    db::Query q(m_db, &w.transaction(),
+                QStringLiteral("INSERT INTO ") + m_modo.tabellaViste()
+                    + QStringLiteral("(\nID,\nTITOLO\n)\nVALUES(\n:ID,\n:TITOLO\n)"));
+    q.bind(QStringLiteral("ID"), id);
+    q.bind(QStringLiteral("TITOLO"), titolo);
+    q.exec();
+    w.commit();
+    return id;
+}
+
+void VisteScadenze::Elimina(qint64 id)
+{
+    db::WriteScope w(m_db);
+    db::Query q(m_db, &w.transaction(),
+                QStringLiteral("DELETE FROM ") + m_modo.tabellaViste() + QStringLiteral("\nWHERE\n  ID=:ID"));
+    q.bind(QStringLiteral("ID"), id);
+    q.exec();
+    w.commit();
+}
+
+QString VisteScadenze::Titolo(qint64 id)
+{
+    db::Transaction tr(m_db, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  TITOLO\nFROM\n  ") + m_modo.tabellaViste()
+                               + QStringLiteral("\nWHERE\n  ID=:ID"));
+    q.bind(QStringLiteral("ID"), id);
+    const QString t = q.scalar().toString();
+    tr.commit();
+    return t;
+}
+
+int VisteScadenze::AltreConTitolo(qint64 id, const QString &titolo)
+{
+    db::Transaction tr(m_db, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + m_modo.tabellaViste()
+                               + QStringLiteral("\nWHERE\n  ID<>:ID\n  AND\n  TITOLO=:TITOLO"));
+    q.bind(QStringLiteral("ID"), id);
+    q.bind(QStringLiteral("TITOLO"), titolo);
+    const int n = q.scalar().toInt();
+    tr.commit();
+    return n;
+}
+
+qint64 VisteScadenze::Memorizza(db::Transaction &tr, const VistaScadenze &v)
+{
+    db::Query u(m_db, &tr,
+                QStringLiteral("UPDATE ") + m_modo.tabellaViste()
+                    + QStringLiteral(" SET\nTITOLO=:TITOLO,\nDATASTAMPA=:D0,\nDATASCADENZAINIZIALE=:D1,\n"
+                                     "DATASCADENZAFINALE=:D2,\nDATADOCUMENTOINIZIALE=:D3,\nDATADOCUMENTOFINALE=:D4,\n"
+                                     "CODICECLIFOR=:CODICECLIFOR,\nCODICEBANCA=:CODICEBANCA,\n"
+                                     "CODICEPAGAMENTO=:CODICEPAGAMENTO,\nCODICETIPOPAGAMENTO=:TIPO,\n"
+                                     "CODICENSBANCA=:CODICENSBANCA,\nTIPOREPORT=:TIPOREPORT,\n"
+                                     "ORDINAMENTO=:ORDINAMENTO,\nSELEZIONE=:SELEZIONE,\nSELEZIONE1=:SELEZIONE1\n"
+                                     ",NOTECREDITODETR=:NOTECREDITODETR\nWHERE\n  ID=:ID"));
+    u.bind(QStringLiteral("TITOLO"), v.titolo);
+    u.bind(QStringLiteral("D0"), v.dataStampa);
+    u.bind(QStringLiteral("D1"), v.dataScadenzaIniziale);
+    u.bind(QStringLiteral("D2"), v.dataScadenzaFinale);
+    u.bind(QStringLiteral("D3"), v.dataDocumentoIniziale);
+    u.bind(QStringLiteral("D4"), v.dataDocumentoFinale);
+    u.bind(QStringLiteral("CODICECLIFOR"), v.codiceCliFor);
+    u.bind(QStringLiteral("CODICEBANCA"), v.codiceBanca);
+    u.bind(QStringLiteral("CODICEPAGAMENTO"), v.codicePagamento);
+    u.bind(QStringLiteral("CODICENSBANCA"), v.codiceNsBanca);
+    u.bind(QStringLiteral("TIPO"), v.codiceTipoPagamento);
+    u.bind(QStringLiteral("TIPOREPORT"), v.tipoReport);
+    u.bind(QStringLiteral("ORDINAMENTO"), v.ordinamento);
+    u.bind(QStringLiteral("SELEZIONE"), v.selezione);
+    u.bind(QStringLiteral("SELEZIONE1"), v.selezione1);
+    u.bind(QStringLiteral("NOTECREDITODETR"), v.noteCreditoDetr);
+    u.bind(QStringLiteral("ID"), v.id);
+    u.exec();
+    return u.rowsAffected();
+}
+
+int VisteScadenze::conta(const QString &sql, const QVariant &valore)
+{
+    db::Transaction tr(m_db, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_db, &tr, sql);
+    q.bind(0, valore);
+    const int n = q.scalar().toInt();
+    tr.commit();
+    return n;
+}
+
+bool VisteScadenze::EsisteSoggetto(const QVariant &codice)
+{
+    return conta(QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + m_modo.tabellaSoggetti()
+                     + QStringLiteral("\nWHERE\n  CODICE=?"),
+                 codice)
+           > 0;
+}
+
+std::optional<QString> VisteScadenze::RagioneSociale(const QVariant &codice)
+{
+    db::Transaction tr(m_db, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  RAGSOC\nFROM\n  ") + m_modo.tabellaSoggetti()
+                               + QStringLiteral("\nWHERE\n  CODICE=:C"));
+    q.bind(QStringLiteral("C"), codice);
+    q.open();
+    std::optional<QString> r;
+    if (!q.eof())
+        r = q.asString(QStringLiteral("RAGSOC"));
+    q.close();
+    tr.commit();
+    return r;
+}
+
+std::optional<DatiSoggetto> VisteScadenze::Soggetto(const QVariant &codice, bool alternativo)
+{
+    QString sql = QStringLiteral("SELECT\n  RAGSOC,\n  CIN,\n  CODICEIBAN\n");
+    if (alternativo)
+        sql += QStringLiteral("  ,INFO10\n");
+    sql += QStringLiteral("FROM\n  ") + m_modo.tabellaSoggetti() + QStringLiteral("\nWHERE\n  CODICE=?");
+    db::Transaction tr(m_db, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_db, &tr, sql);
+    q.bind(0, codice);
+    q.open();
+    std::optional<DatiSoggetto> r;
+    if (!q.eof()) {
+        const std::vector<QVariant> v = q.row();
+        r = DatiSoggetto{v[0].toString(), v[1].toString(), v[2].toString(), alternativo ? v[3].toString() : QString()};
+    }
+    q.close();
+    tr.rollback();
+    return r;
+}
+
+bool VisteScadenze::EsisteBanca(const QVariant &codice)
+{
+    return conta(QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  BANCHE\nWHERE\n  CODICE=?"), codice) > 0;
+}
+
+bool VisteScadenze::EsistePagamento(const QVariant &codice)
+{
+    return conta(QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PAGAMENT\nWHERE\n  CODICE=?"), codice) > 0;
+}
+
+void VisteScadenze::TipiPagamento(QStringList &codici, QStringList &descrizioni)
+{
+    codici.clear();
+    descrizioni.clear();
+    db::Transaction tr(m_db, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  CODICE,\n  DESCRIZIONE\nFROM\n  TIPIPAG\nORDER BY\n  DESCRIZIONE"));
+    for (q.open(); !q.eof(); q.next()) {
+        codici << q.asString(QStringLiteral("CODICE"));
+        descrizioni << q.asString(QStringLiteral("DESCRIZIONE"));
+    }
+    tr.commit();
+}
+
+std::optional<StatiCorrentiScadenza> VisteScadenze::StatiCorrenti(qint64 codiceInterno)
+{
+    db::Transaction tr(m_db, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  *\nFROM\n  ") + m_modo.tabellaScadenze()
+                               + QStringLiteral("\nWHERE\n  CODICEINTERNO=:K"));
+    q.bind(QStringLiteral("K"), codiceInterno);
+    q.open();
+    std::optional<StatiCorrentiScadenza> r;
+    if (!q.eof()) {
+        StatiCorrentiScadenza s;
+        s.emessa = q.asInt(QStringLiteral("EMESSARICHIESTAPAGAMENTO")) == 1;
+        const qint64 p = q.asInt(QStringLiteral("PAGATO"));
+        s.pagata = p == 1 || p == 3;
+        s.contabilizzata = q.asInt(QStringLiteral("CONTABILIZZATO")) == 1;
+        s.girata = q.fieldIndex(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA")) >= 0
+                   && q.asInt(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA")) > 0;
+        r = s;
+    }
+    q.close();
+    tr.rollback();
+    return r;
+}
+
+} // namespace schedule

@@ -1,0 +1,72 @@
+#pragma once
+// The instalments browser's saved views (INTSCAC, INTSCAF and the history's
+// STOSCACLIT, STOSCAFORT by mode): the lists the grids show, a new view, its
+// store and its removal, and the reads the view and instalment editors
+// check their codes with. Each write runs in a transaction of its own or,
+// where an edited view's lock must hold until the row is stored, in the
+// caller's.
+
+#include "schedule/SessioniScadenze.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace db {
+class Database;
+class Transaction;
+}
+
+namespace schedule {
+
+// A party's name and bank details; `alternativo` its alternative code
+// (INFO10, customers only) when asked for.
+struct DatiSoggetto {
+    QString ragSoc, cin, iban, alternativo;
+};
+
+// What the history's session shows of the live instalment.
+struct StatiCorrentiScadenza {
+    bool emessa = false, pagata = false, contabilizzata = false, girata = false;
+};
+
+class VisteScadenze {
+public:
+    VisteScadenze(db::Database &archivio, const ModoScadenze &modo) : m_db(archivio), m_modo(modo) {}
+
+    // The grids' statements: the views (with `unaSola`, the view :ID
+    // alone), a session's rows (:S).
+    QStringList SqlViste(bool unaSola) const;
+    static QStringList SqlSessione();
+
+    // A new view titled `titolo`; its ID.
+    qint64 Nuova(const QString &titolo);
+    void Elimina(qint64 id);
+    QString Titolo(qint64 id);
+    // The other views titled `titolo`.
+    int AltreConTitolo(qint64 id, const QString &titolo);
+    // Writes the view `vista.id` in `tr`; the rows written.
+    qint64 Memorizza(db::Transaction &tr, const VistaScadenze &vista);
+
+    // Whether `codice` is a row of the customers or suppliers (by mode), of
+    // BANCHE or of PAGAMENT.
+    bool EsisteSoggetto(const QVariant &codice);
+    bool EsisteBanca(const QVariant &codice);
+    // The customer's or supplier's name (by mode); none when it is not coded.
+    std::optional<QString> RagioneSociale(const QVariant &codice);
+    std::optional<DatiSoggetto> Soggetto(const QVariant &codice, bool alternativo);
+    bool EsistePagamento(const QVariant &codice);
+    // The payment types' codes and descriptions, by description.
+    void TipiPagamento(QStringList &codici, QStringList &descrizioni);
+    // The live instalment's states; none when it is gone.
+    std::optional<StatiCorrentiScadenza> StatiCorrenti(qint64 codiceInterno);
+
+private:
+    int conta(const QString &sql, const QVariant &valore);
+    db::Database &m_db;
+    ModoScadenze m_modo;
+};
+
+} // namespace schedule
