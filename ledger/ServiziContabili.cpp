@@ -110,22 +110,6 @@ bool TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descrizione)
     return false;
 }
 
-bool TDataModuleQuadrel::ContoEsiste(const QString &codice)
-{
-    db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), "SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=?");
-    q.bind(0, codice);
-    return q.scalar().toLongLong() > 0;
-}
-
-bool TDataModuleQuadrel::ContoConMovimenti(const QString &codice)
-{
-    db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), "SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTAMOV\nWHERE\n  CONTO=?");
-    q.bind(0, codice);
-    return q.scalar().toLongLong() > 0;
-}
-
 bool TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &c)
 {
     ResetCausale(c);

@@ -58,10 +58,6 @@ public:
     // Normalises the typed code; a mastro comes back as "MM***", a conto as
     // "MMCCC******", a sottoconto as its 11 digits with its description.
     bool DecodificaConto(QString &codice, QString &descrizione);
-    // Whether the chart has the account, and whether journal rows name it
-    // (each a short read of what is committed).
-    bool ContoEsiste(const QString &codice);
-    bool ContoConMovimenti(const QString &codice);
     // Reads an accounting reason; false (record cleared) when the code is
     // empty, not a number or not in CAUSALI.
     bool DecodificaCausale(const QString &codice, TCausale &causale);

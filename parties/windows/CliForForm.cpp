@@ -1143,8 +1143,8 @@ void TCliForForm::Elimina()
                 const bool puo = m_clienti ? m_orvane->VerificaDelPContiCliEst(codice) : m_orvane->VerificaDelPContiForEst(codice);
                 if (!puo)
                     return false;
-            } else if (DataModule()->ContoEsiste(conto)) {
-                if (DataModule()->ContoConMovimenti(conto)) {
+            } else if (const ledger::PianoDeiConti piano(DataModule()->Archivio()); piano.Esiste(conto)) {
+                if (piano.Movimentato(conto)) {
                     ui::warning(msg("Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti",
                                     "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti"));
                     return false;

@@ -11,6 +11,7 @@
 #include "platform/core/Importo.h"
 #include "platform/core/Library.h"
 #include "platform/ui/Interaction.h"
+#include "ledger/PianoDeiConti.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -348,7 +349,7 @@ void TFrameInfoEdit1::PartitarioClick()
                                                  [&](ShowPartitarioCliFormEFn fn) { fn(utente, c.constData()); });
         return;
     }
-    if (!TDataModuleQuadrel(nullptr, Sessione).ContoEsiste(conto)) {
+    if (!ledger::PianoDeiConti(Sessione->IBDatabase1).Esiste(conto)) {
         ui::warning(contoNonTrovato(conto));
         return;
     }
