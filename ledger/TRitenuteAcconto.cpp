@@ -1,12 +1,16 @@
 #include "ledger/TRitenuteAcconto.h"
 
 #include "ledger/Arrotondamento.h"
+#include "framework/forms/TableSql.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
 
 namespace {
 
 QVariant dataONull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+// Only a row still untransferred takes the mark.
+const char *const kSegnaGiro = "UPDATE FATTRA SET GIRORITENUTA=:GIRORITENUTA WHERE ID=:ID AND GIRORITENUTA IS NULL";
 
 } // namespace
 
@@ -251,4 +255,30 @@ void TRitenuteAcconto::SettaPagamentoFattRa(const QString &id, db::Transaction &
         throw db::Error(QStringLiteral("Aggiornamento record con ID ") + id + "fallito" + "\r" + e.message(),
                         e.codes(), e.sqlCode());
     }
+}
+
+void TRitenuteAcconto::SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Transaction &transazione)
+{
+    if (!m_segnaGiro) {
+        m_segnaGiro = std::make_unique<db::Query>(m_dm->Archivio(), &transazione, QString::fromLatin1(kSegnaGiro));
+        m_segnaGiro->prepare();
+    } else {
+        m_segnaGiro->setTransaction(&transazione);
+    }
+    db::Query &u = *m_segnaGiro;
+    u.bind(QStringLiteral("GIRORITENUTA"), codiceInterno);
+    u.bind(QStringLiteral("ID"), id);
+    u.exec();
+    if (u.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("la ritenuta ID %1 è già stata girata o è stata eliminata (da un altro "
+                                       "utente): nessuna registrazione è stata memorizzata")
+                            .arg(id));
+}
+
+void TRitenuteAcconto::ImpostaGiroRitenuta(qint64 id, const QVariant &codiceInterno, db::Transaction &transazione,
+                                           const QString &seMancante)
+{
+    TTabellaSql::eseguiSuUnaRiga(transazione,
+                                 {QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?"), {codiceInterno, id}},
+                                 seMancante);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Withholding-tax records of supplier invoices (FATTRA): amounts and due
 // dates of the withholding and of the ENASARCO contribution, storing, the
-// duplicate check and the payment.
+// duplicate check, the payment and the link to the transfer's registration.
+// The one writer of FATTRA's rows but for the table window's own edits:
+// every other road calls it.
 
 #include "platform/db/Database.h"
 
@@ -10,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class TDataModuleQuadrel;
 
@@ -61,7 +64,19 @@ public:
     // its own writes.
     void SettaPagamentoFattRa(const QString &id, db::Transaction &transazione, const QDate &dataPagamento,
                               bool conferma = true);
+    // Links a row still untransferred to the transfer's registration, in the
+    // caller's transaction (the registration's), committing nothing. A row
+    // transferred or deleted meanwhile takes nothing: db::Error, so that the
+    // caller keeps nothing of the transfer. The statement is prepared once
+    // and reused for every row of a run.
+    void SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Transaction &transazione);
+    // Sets (or, with a null value, clears) the row's link to its transfer's
+    // registration, in the caller's transaction; db::Error with `seMancante`
+    // when the row is gone.
+    void ImpostaGiroRitenuta(qint64 id, const QVariant &codiceInterno, db::Transaction &transazione,
+                             const QString &seMancante);
 
 private:
     TDataModuleQuadrel *&m_dm;
+    std::unique_ptr<db::Query> m_segnaGiro;
 };

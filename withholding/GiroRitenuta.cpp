@@ -3,6 +3,7 @@
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TCausale.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRitenuteAcconto.h"
 #include "platform/db/Database.h"
 
 namespace {
@@ -14,10 +15,6 @@ const char *const kDatiGiro =
     "A.FORNITORE=B.CODICE LEFT JOIN FORNRA C ON B.CODICE=C.CODICE LEFT JOIN CAURITA D ON "
     "C.CAUSALERITENUTA=D.CODICE LEFT JOIN PCONTI E ON B.CONTO=E.CODICE LEFT JOIN PCONTI F ON "
     "B.CONTROPARTITAABITUALE=F.CODICE WHERE A.ID=:ID";
-
-// Only a row still untransferred takes the mark.
-const char *const kAggiornaGiro =
-    "UPDATE FATTRA SET GIRORITENUTA=:GIRORITENUTA WHERE ID=:ID AND GIRORITENUTA IS NULL";
 
 QString q(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
@@ -32,7 +29,7 @@ TGiroRitenutaComponent::~TGiroRitenutaComponent()
 {
     // The statements before their transactions.
     m_datiGiro.reset();
-    m_aggiornaGiro.reset();
+    m_ritenute.reset();
     m_scrittura.reset();
     if (m_tr) {
         try {
@@ -184,21 +181,9 @@ void TGiroRitenutaComponent::EseguiGiro()
                              e.message());
         }
         try {
-            if (!m_aggiornaGiro) {
-                m_aggiornaGiro = std::make_unique<db::Query>(m_dm->Archivio(), &scrittura.transazione(),
-                                                             QString::fromLatin1(kAggiornaGiro));
-                m_aggiornaGiro->prepare();
-            } else {
-                m_aggiornaGiro->setTransaction(&scrittura.transazione());
-            }
-            db::Query &u = *m_aggiornaGiro;
-            u.bind(QStringLiteral("GIRORITENUTA"), qint64(m_reg.PNota.CodiceInterno));
-            u.bind(QStringLiteral("ID"), ID);
-            u.exec();
-            if (u.rowsAffected() != 1)
-                throw db::Error(QStringLiteral("la ritenuta ID %1 è già stata girata o è stata eliminata (da un altro "
-                                               "utente): nessuna registrazione è stata memorizzata")
-                                    .arg(ID));
+            if (!m_ritenute)
+                m_ritenute = std::make_unique<TRitenuteAcconto>(nullptr, m_dm);
+            m_ritenute->SegnaGiroRitenuta(ID, qint64(m_reg.PNota.CodiceInterno), scrittura.transazione());
             scrittura.Conferma();
         } catch (const db::Error &e) {
             throw ErroreGiro(

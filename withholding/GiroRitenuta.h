@@ -3,7 +3,7 @@
 // registration built from the supplier's withholding reason, whose transfer
 // reason (CAURITA.CAUSALEGIRORITENUTA) is the posting template, written by
 // the registration writer; the row then keeps the registration's key in
-// GIRORITENUTA.
+// GIRORITENUTA, through the rows' writer (TRitenuteAcconto).
 //
 // The registration and the row's mark are one unit of the registration
 // writer of the automatic roads (ledger::ScritturaRegistrazioni): the mark
@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 class TDataModuleQuadrel;
+class TRitenuteAcconto;
 namespace ledger {
 class ScritturaRegistrazioni;
 }
@@ -83,9 +84,10 @@ private:
     // The transfer reasons read so far: a component lives for one run.
     std::map<QString, TCausale> m_causali;
     // Built on first use, reused for every row: the reading transaction and
-    // its select; the row's mark, moved into each unit's transaction.
+    // its select; the rows' writer, whose mark moves into each unit's
+    // transaction.
     std::unique_ptr<db::Transaction> m_tr;
     std::unique_ptr<db::Query> m_datiGiro;
-    std::unique_ptr<db::Query> m_aggiornaGiro;
+    std::unique_ptr<TRitenuteAcconto> m_ritenute;
     std::unique_ptr<ledger::ScritturaRegistrazioni> m_scrittura;
 };

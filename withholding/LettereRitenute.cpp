@@ -451,6 +451,13 @@ RigaRappresentante RappresentanteManuale(const TestiRappresentante &t,
     return r;
 }
 
+QString RagioneSocialeFornitore(db::Database &db, const QString &codice)
+{
+    db::Query q(db, &db.keptReadTransaction(), QStringLiteral("SELECT RAGSOC FROM FORNITO WHERE CODICE=:CODICE"));
+    q.bind("CODICE", codice);
+    return q.scalar().toString();
+}
+
 namespace {
 
 constexpr Campo kTestataRappresentante[] = {

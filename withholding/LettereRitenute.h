@@ -166,6 +166,8 @@ QString ControllaRappresentante(const TestiRappresentante &t);
 // The line; the name is read through `ragSoc` (empty when unknown).
 RigaRappresentante RappresentanteManuale(const TestiRappresentante &t,
                                          const std::function<QString(const QString &)> &ragSoc);
+// A supplier's company name, as committed; empty when the code is unknown.
+QString RagioneSocialeFornitore(db::Database &db, const QString &codice);
 
 void DefinisciCampiRappresentanti(stampa::TStQXVStampa2 &job);
 // One label record per line, in the preview's order.

@@ -7,6 +7,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
+#include "posting/LettureAcqFtElCli.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -229,13 +230,8 @@ void TAcqFtElCliForm::TimerClienteTimer()
     const QString codice = EditCliente->text();
     if (codice.isEmpty())
         return;
-    db::Transaction &tr = m_dm->TransazionePrincipale();
-    tr.start();
-    db::Query r(m_dm->Archivio(), &tr, QStringLiteral("SELECT RAGSOC FROM CLIENTI WHERE CODICE=?"));
-    r.bind(0, codice);
-    r.open();
-    if (!r.eof())
-        MemoRagSoc->setPlainText(r.asString("RAGSOC"));
+    if (const auto ragSoc = posting::RagioneSocialeCliente(m_dm->Archivio(), m_dm->TransazionePrincipale(), codice))
+        MemoRagSoc->setPlainText(*ragSoc);
 }
 
 void TAcqFtElCliForm::TimerCodIVA_N4Timer()
@@ -267,8 +263,7 @@ QString TAcqFtElCliForm::RicercaCodiceIva(const QString &inizio, const QString &
     d.CodiceProgetto = kProgetto;
     d.ConFiltro = true;
     // The nature is one of the window's two constants, never typed text.
-    d.FiltroValore = QStringLiteral("SELECT CODICE FROM CODIVA WHERE COALESCE(ALIQUOTA,0)=0 ")
-                     + QStringLiteral("AND CLASSSP2017='") + natura + QStringLiteral("'");
+    d.FiltroValore = posting::FiltroCodiciIvaSenzaAliquota(natura);
     d.FiltroCampo = QStringLiteral("CODICE");
     QString risposta;
     m_dm->RicercaQXVForm(d.testo(), risposta);
@@ -336,15 +331,9 @@ void TAcqFtElCliForm::ButtonAnteprimaClick()
         ui::warning(QStringLiteral("E' necessario impostare una causale valida"));
         return;
     }
-    {
-        db::Transaction &tr = m_dm->TransazionePrincipale();
-        tr.start();
-        db::Query c(m_dm->Archivio(), &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM CAUSALI WHERE CODICE=?"));
-        c.bind(0, qint64(codice));
-        if (c.scalar().toLongLong() == 0) {
-            ui::warning(QStringLiteral("Causale ") + q(causale) + QStringLiteral(" non trovata"));
-            return;
-        }
+    if (!posting::EsisteCausale(m_dm->Archivio(), m_dm->TransazionePrincipale(), codice)) {
+        ui::warning(QStringLiteral("Causale ") + q(causale) + QStringLiteral(" non trovata"));
+        return;
     }
     const QStringList files = posting::FileFattureElettroniche(percorso);
     const QStringList firmati = posting::FileFirmatiFtEl(percorso);

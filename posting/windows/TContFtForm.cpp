@@ -7,6 +7,7 @@
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 #include "posting/ControlloScadenze.h"
+#include "posting/FattureDelFiltro.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -224,16 +225,8 @@ void TContFtForm::Inizializzazione()
     // the window opens all the same, as the road does not stop there).
     ComboLinea->addItem(QString());
     const bool connesso = m_dm->Connesso();
-    if (connesso) {
-        db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
-        tr.start();
-        db::Query q(m_dm->Archivio(), &tr, "SELECT NOME FROM LINEE WHERE TIPO=? ORDER BY NOME");
-        q.bind(0, acquisti ? QStringLiteral("FCAR") : QStringLiteral("FT"));
-        for (q.open(); !q.eof(); q.next())
-            ComboLinea->addItem(q.asString("NOME").trimmed());
-        q.close();
-        tr.commit();
-    }
+    if (connesso)
+        ComboLinea->addItems(posting::LineeFatture(m_dm->Archivio(), acquisti));
     // 4. The preview.
     const QStringList titoli = {"Linea", "Data doc.", "Data ricezione", "Data reg.", "N. prot.", "N° doc.",
                                 "Tipo doc.", acquisti ? "Cod. For." : "Cod. Cli.", "Ragione Sociale", "Cau. Contab.",
@@ -411,40 +404,26 @@ void TContFtForm::CaricaAnteprima()
     motore.SettaModalita(modalita);
     motore.ControlloTotaleRate = !CheckEscludiControlloTotaleRate->isChecked();
 
-    QVariantList parametri;
-    const QString sql = Filtro().Sql(parametri);
-    db::TransactionParams tp;
-    tp.readOnly = true;
-    db::Transaction tr(m_dm->Archivio(), tp);
-    tr.start();
-    int totale = 0;
-    {
-        db::Query c(m_dm->Archivio(), &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM (%1)").arg(sql));
-        for (int i = 0; i < parametri.size(); ++i)
-            c.bind(i, parametri[i]);
-        totale = int(c.scalar().toLongLong());
-    }
-    db::Query q(m_dm->Archivio(), &tr, sql);
-    for (int i = 0; i < parametri.size(); ++i)
-        q.bind(i, parametri[i]);
+    posting::FattureDelFiltro fatture(m_dm->Archivio(), Filtro());
+    const int totale = fatture.Totale();
     int pronti = 0, conEffetti = 0, conAvvisi = 0, conAnomalie = 0, k = 0;
-    for (q.open(); !q.eof(); q.next()) {
+    posting::FatturaDelFiltro f;
+    while (fatture.Prossima(f)) {
         ++k;
         avviso.progresso(totale > 0 ? int(std::lround(double(k) / totale * 100)) : 0);
-        if (q.asInt("REGISTRATO") == 1 && modalita != TContabilizzazioneDoc::SoloEffetti)
+        if (f.Registrato && modalita != TContabilizzazioneDoc::SoloEffetti)
             continue;
-        const int id = int(q.asInt("ID"));
+        const int id = f.ID;
         QStringList errori, avvisi;
         TInfoAnteprima info;
         motore.AnalizzaDocumento(QString::number(id), errori, avvisi, info);
         const bool effetti = motore.RegistrazioneEffetti.PNota.DataRegistrazione.isValid();
         if (modalita == TContabilizzazioneDoc::SoloEffetti && !effetti)
             continue;
-        QString intestazione = QStringLiteral("Doc. n° ") + q.asString("NDOCUMENTO").trimmed() + QStringLiteral(" del ") +
-                               fmt::dateToStr(q.isNull("DATADOCUMENTO") ? QDate() : q.asDate("DATADOCUMENTO")) +
-                               QStringLiteral(", linea ") + q.asString("LINEA").trimmed();
+        QString intestazione = QStringLiteral("Doc. n° ") + f.NDocumento.trimmed() + QStringLiteral(" del ") +
+                               fmt::dateToStr(f.DataDocumento) + QStringLiteral(", linea ") + f.Linea.trimmed();
         if (acquisti)
-            intestazione += QStringLiteral(" (forn. ") + q.asString("CODICEFORNITORE").trimmed() + ")";
+            intestazione += QStringLiteral(" (forn. ") + f.CodiceFornitore.trimmed() + ")";
         int status = 0;
         bool conRegEffetti = false;
         int causale2 = 0, tipoEffetti = 0;
@@ -453,7 +432,7 @@ void TContFtForm::CaricaAnteprima()
             r.ID = QString::number(id);
             r.Documento = motore.RegistrazioneDocumento;
             if (acquisti)
-                r.Fornitore = q.asString("CODICEFORNITORE").trimmed();
+                r.Fornitore = f.CodiceFornitore.trimmed();
             if (modalita != TContabilizzazioneDoc::SoloDocumenti) {
                 r.Scadenze = motore.Scadenze;
                 if (effetti) {
@@ -489,8 +468,7 @@ void TContFtForm::CaricaAnteprima()
         AggiungiRigaAnteprima(info, id, status, status == 1 ? TestoVirgole(avvisi) : QString(),
                               status == 2 ? TestoVirgole(errori) : QString(), conRegEffetti, tipoEffetti, causale2);
     }
-    q.close();
-    tr.commit();
+    fatture.Chiudi();
 
     if (modalita == 0)
         LabelTotaleDocumenti->setText(QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") +
@@ -579,18 +557,7 @@ void TContFtForm::ButtonAnalisiScadenzeClick()
     if (!DateValide())
         return;
     const posting::FiltroFatture filtro = Filtro();
-    QVariantList parametri;
-    const QString sql = filtro.Sql(parametri);
-    int totale = 0;
-    {
-        db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
-        tr.start();
-        db::Query c(m_dm->Archivio(), &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM (%1)").arg(sql));
-        for (int i = 0; i < parametri.size(); ++i)
-            c.bind(i, parametri[i]);
-        totale = int(c.scalar().toLongLong());
-        tr.commit();
-    }
+    const int totale = posting::ContaFatture(m_dm->Archivio(), filtro);
     if (totale == 0) {
         ui::warning(QStringLiteral("Nessun documento individuato con i criteri di filtro impostati"));
         return;

@@ -196,4 +196,61 @@ TEST_F(Ritenute, StoreFindAndPay)
     }
 }
 
+// The transfer's mark goes only on a row still untransferred, and neither it
+// nor the mended link commits: the caller's transaction (the registration's)
+// decides. A second run reuses the prepared mark in a new transaction.
+TEST_F(Ritenute, TheTransferMarkTakesOnlyAnUntransferredRowAndCommitsNothing)
+{
+    sql("INSERT INTO FATTRA (ID, FORNITORE, DATAFATTURA) VALUES (1, 'PR1', '2024-03-10')");
+    sql("INSERT INTO FATTRA (ID, FORNITORE, DATAFATTURA, GIRORITENUTA) VALUES (2, 'PR1', '2024-03-10', 70)");
+    auto giro = [&](int id) { return scalar("SELECT GIRORITENUTA FROM FATTRA WHERE ID=?", {id}); };
+    {
+        db::Transaction tr(dm->Archivio());
+        tr.start();
+        ra->SegnaGiroRitenuta(1, 81, tr);
+        tr.rollback();
+    }
+    EXPECT_TRUE(giro(1).isNull());
+    const struct {
+        int id;
+        bool riesce;
+    } casi[] = {{1, true}, {1, false}, {2, false}, {999, false}};
+    for (const auto &c : casi) {
+        db::Transaction tr(dm->Archivio());
+        tr.start();
+        try {
+            ra->SegnaGiroRitenuta(c.id, 82, tr);
+            EXPECT_TRUE(c.riesce) << c.id;
+            tr.commit();
+        } catch (const db::Error &e) {
+            EXPECT_FALSE(c.riesce) << c.id;
+            EXPECT_EQ(e.message(), QString("la ritenuta ID %1 è già stata girata o è stata eliminata (da un altro "
+                                           "utente): nessuna registrazione è stata memorizzata")
+                                       .arg(c.id));
+        }
+    }
+    EXPECT_EQ(giro(1).toInt(), 82);
+    EXPECT_EQ(giro(2).toInt(), 70);
+
+    // The mended link: set, cleared, refused on a row that is gone.
+    db::Transaction tr(dm->Archivio());
+    tr.start();
+    ra->ImpostaGiroRitenuta(2, qint64(90), tr, "manca");
+    tr.commit();
+    EXPECT_EQ(giro(2).toInt(), 90);
+    tr.start();
+    ra->ImpostaGiroRitenuta(2, QVariant(), tr, "manca");
+    EXPECT_EQ(giro(2).toInt(), 90); // not committed yet
+    tr.commit();
+    EXPECT_TRUE(giro(2).isNull());
+    tr.start();
+    try {
+        ra->ImpostaGiroRitenuta(999, qint64(90), tr, "manca");
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.message(), "manca");
+    }
+    tr.rollback();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "ledger/RicercaNelCampo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
+#include "withholding/CausaliRitenute.h"
 #include "withholding/Valori.h"
 
 #include <QButtonGroup>
@@ -231,8 +232,7 @@ bool TCauRitaEdit2Frame::Valida()
             EditCausaleGiro->setFocus();
             return false;
         }
-        if (TTabellaSql::conta(Sessione->IBDatabase1, QStringLiteral("SELECT COUNT(*) AS TOT FROM CAUSALI WHERE CODICE=?"),
-                               {qlonglong(n)}) == 0) {
+        if (!ritenute::CausaliRitenute(Sessione->IBDatabase1).EsisteCausaleContabile(n)) {
             ui::warning(QStringLiteral("La causale giro ritenuta inserita non è codificata"));
             EditCausaleGiro->setFocus();
             return false;
@@ -289,7 +289,7 @@ TCauRitaForm::TCauRitaForm(TDataModuleQuadrel *dm, QWidget *parent)
 
 QStringList TCauRitaForm::TestoQuery() const
 {
-    return {QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  CAURITA")};
+    return ritenute::CausaliRitenute::TestoQuery();
 }
 
 bool TCauRitaForm::Blocca(const QString &chiave, bool blocca) { return DataModule()->CheckLockCauRita(chiave, blocca); }
@@ -298,10 +298,7 @@ db::Transaction *TCauRitaForm::TransazioneBlocco() { return DataModule()->Transa
 
 QString TCauRitaForm::CodiceProposto()
 {
-    db::Transaction tr(Sessione()->IBDatabase1, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(Sessione()->IBDatabase1, &tr, QStringLiteral("SELECT COALESCE(MAX(CODICE),0)+1 AS VALORE FROM CAURITA"));
-    return QString::number(q.scalar().toLongLong());
+    return QString::number(ritenute::CausaliRitenute(Sessione()->IBDatabase1).CodiceProposto());
 }
 
 bool TCauRitaForm::ChiediNuovaChiave(QString &chiave)
@@ -332,7 +329,7 @@ bool TCauRitaForm::ChiediNuovaChiave(QString &chiave)
 
 QString TCauRitaForm::VerificaUtilizzo(const QString &chiave)
 {
-    if (Conta(QStringLiteral("SELECT COUNT(*) AS TOT FROM FORNRA WHERE CAUSALERITENUTA=?"), {chiave.toLongLong()}) > 0)
+    if (ritenute::CausaliRitenute(Sessione()->IBDatabase1).UsataDaFornitori(chiave.toLongLong()))
         return QStringLiteral("Attenzione: questa causale è usata nei dati per le ritenute d'acconto di almeno un "
                               "fornitore.\nImpossibile procedere");
     return QString();

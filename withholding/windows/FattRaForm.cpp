@@ -10,6 +10,7 @@
 #include "ledger/TRitenuteAcconto.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
+#include "withholding/FattureRitenute.h"
 #include "withholding/Valori.h"
 
 #include <QEvent>
@@ -62,12 +63,7 @@ const Campo campiFattRa[] = {
 
 QString ragioneSociale(TTabXForm *s, const QString &codice)
 {
-    db::Transaction tr(s->IBDatabase1, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(s->IBDatabase1, &tr, QStringLiteral("SELECT RAGSOC FROM FORNITO WHERE CODICE=?"));
-    q.bind(0, session::ApiceAcuto(codice));
-    q.open();
-    return q.eof() ? QString() : q.asString("RAGSOC");
+    return ritenute::FattureRitenute(s->IBDatabase1).RagioneSocialeFornitore(codice);
 }
 
 QString formatoImporto(const Importo &v) { return fmt::formatDecimal(QStringLiteral("###,###,##0.00"), v.scaled(), 4); }
@@ -203,41 +199,26 @@ void TFattRaInsForm::Ok()
     }
     const QString numero = session::ApiceAcuto(EditNumeroFattura->text().trimmed());
     const QString fornitore = session::ApiceAcuto(EditFornitore->text().trimmed());
-    db::Database &a = m_dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    const ritenute::FattureRitenute fatture(m_dm->Archivio());
+    db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
     tr.start();
-    {
-        db::Query q(a, &tr,
-                    QStringLiteral("SELECT A.ESISTERITENUTAACC, C.PERCIMPDAASSARIT, C.PERCENTUALERITACC, C.ENASARCO, "
-                                   "C.PERCENASARCO FROM FORNITO A LEFT JOIN FORNRA B ON A.CODICE=B.CODICE LEFT JOIN "
-                                   "CAURITA C ON B.CAUSALERITENUTA=C.CODICE WHERE A.CODICE=?"));
-        q.bind(0, fornitore);
-        q.open();
-        if (q.eof()) {
-            ui::warning(QStringLiteral("Attenzione: il fornitore inserito non è codificato"));
-            return;
-        }
-        if (q.asInt("ESISTERITENUTAACC") == 0 &&
-            !ui::ask(QStringLiteral("Attenzione: il fornitore selezionato non ha ritenuta d'acconto. Continuare "
-                                    "comunque?"),
-                     QString(), ui::No))
-            return;
-        PercDaAssARitenuta = q.asImporto("PERCIMPDAASSARIT");
-        PercRitenuta = q.asImporto("PERCENTUALERITACC");
-        PercEnasarco = q.asInt("ENASARCO") != 0 ? q.asImporto("PERCENASARCO") : Importo();
+    const auto dati = fatture.LeggiRitenutaFornitore(tr, fornitore);
+    if (!dati) {
+        ui::warning(QStringLiteral("Attenzione: il fornitore inserito non è codificato"));
+        return;
     }
-    {
-        // The same date, number and instalment of any supplier is a duplicate.
-        db::Query q(a, &tr,
-                    QStringLiteral("SELECT COUNT(*) AS TOT FROM FATTRA WHERE DATAFATTURA=? AND NUMEROFATTURA=? AND "
-                                   "RATA=?"));
-        q.bind(0, d);
-        q.bind(1, numero);
-        q.bind(2, qlonglong(rata));
-        if (q.scalar().toLongLong() > 0) {
-            ui::warning(QStringLiteral("Attenzione: esiste già una ritenuta d'acconto con questi riferimenti"));
-            return;
-        }
+    if (!dati->EsisteRitenutaAcc &&
+        !ui::ask(QStringLiteral("Attenzione: il fornitore selezionato non ha ritenuta d'acconto. Continuare "
+                                "comunque?"),
+                 QString(), ui::No))
+        return;
+    PercDaAssARitenuta = dati->PercDaAssARitenuta;
+    PercRitenuta = dati->PercRitenuta;
+    PercEnasarco = dati->PercEnasarco;
+    // The same date, number and instalment of any supplier is a duplicate.
+    if (fatture.EsisteRiferimento(tr, d, numero, rata)) {
+        ui::warning(QStringLiteral("Attenzione: esiste già una ritenuta d'acconto con questi riferimenti"));
+        return;
     }
     DataFattura = d;
     NumeroFattura = numero;
@@ -403,19 +384,13 @@ void TFattRaEdit2Frame::SettaPerInserimento(const QString &chiave)
 {
     for (QLineEdit *e : std::as_const(Campi))
         e->clear();
-    db::Transaction tr(Sessione->IBDatabase1, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(Sessione->IBDatabase1, &tr,
-                QStringLiteral("SELECT DATAFATTURA, NUMEROFATTURA, RATA, FORNITORE, PERCDAASSARITENUTA, PERCRITENUTA, "
-                               "PERCENSARCO FROM FATTRA WHERE ID=?"));
-    q.bind(0, chiave.toLongLong());
-    q.open();
-    if (!q.eof()) {
+    const QVariantMap riga = ritenute::FattureRitenute(Sessione->IBDatabase1).RiferimentiRiga(chiave.toLongLong());
+    if (!riga.isEmpty()) {
         TRigaCorrente r;
         for (const char *c : {"DATAFATTURA", "NUMEROFATTURA", "RATA", "FORNITORE"})
-            r.imposta(QString::fromLatin1(c), q.value(QString::fromLatin1(c)));
+            r.imposta(QString::fromLatin1(c), riga.value(QString::fromLatin1(c)));
         for (const char *c : {"PERCDAASSARITENUTA", "PERCRITENUTA", "PERCENSARCO"})
-            r.imposta(QString::fromLatin1(c), q.value(QString::fromLatin1(c)), 4);
+            r.imposta(QString::fromLatin1(c), riga.value(QString::fromLatin1(c)), 4);
         for (const char *c : {"DATAFATTURA", "NUMEROFATTURA", "RATA", "FORNITORE", "PERCDAASSARITENUTA",
                               "PERCRITENUTA", "PERCENSARCO"})
             Campi.value(QString::fromLatin1(c))->setText(r.testo(QString::fromLatin1(c)));
@@ -552,36 +527,10 @@ void TFattRaRicercheFrame::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
-void TFattRaRicercheFrame::Criteri(QStringList &righe, QVariantMap &parametri, QString &riepilogo) const
+ritenute::CriteriFattRa TFattRaRicercheFrame::Criteri() const
 {
-    qint32 id = 0;
-    if (ritenute::intero(EditId->text(), &id)) {
-        righe << QStringLiteral("  AND") << QStringLiteral("  ID=:CRIT_ID");
-        parametri.insert(QStringLiteral("CRIT_ID"), qlonglong(id));
-        riepilogo += QStringLiteral("ID=") + QString::number(id) + QLatin1Char(';');
-    }
-    const QDate data = fmt::strToDate(EditDataFattura->text().trimmed());
-    if (data.isValid()) {
-        righe << QStringLiteral("  AND") << QStringLiteral("  DATAFATTURA=:CRIT_DATAFATTURA");
-        parametri.insert(QStringLiteral("CRIT_DATAFATTURA"), data);
-        riepilogo += QStringLiteral("DATAFATTURA=") + EditDataFattura->text() + QLatin1Char(';');
-    }
-    if (!EditNumeroFattura->text().isEmpty()) {
-        righe << QStringLiteral("  AND") << QStringLiteral("  NUMEROFATTURA CONTAINING :CRIT_NUMEROFATTURA");
-        parametri.insert(QStringLiteral("CRIT_NUMEROFATTURA"), session::ApiceAcuto(EditNumeroFattura->text()));
-        riepilogo += QStringLiteral("NUMEROFATTURA CONTAINING ") + EditNumeroFattura->text() + QLatin1Char(';');
-    }
-    if (!EditFornitore->text().isEmpty()) {
-        righe << QStringLiteral("  AND") << QStringLiteral("  FORNITORE=:CRIT_FORNITORE");
-        parametri.insert(QStringLiteral("CRIT_FORNITORE"), session::ApiceAcuto(EditFornitore->text()));
-        riepilogo += QStringLiteral("FORNITORE=") + EditFornitore->text() + QLatin1Char(';');
-    }
-    const QDate scad = fmt::strToDate(EditScadVers->text().trimmed());
-    if (scad.isValid()) {
-        righe << QStringLiteral("  AND") << QStringLiteral("  DATASCADENZAVERS=:CRIT_DATASCADENZAVERS");
-        parametri.insert(QStringLiteral("CRIT_DATASCADENZAVERS"), scad);
-        riepilogo += QStringLiteral("DATASCADENZAVERS=") + EditScadVers->text() + QLatin1Char(';');
-    }
+    return {EditId->text(), EditDataFattura->text(), EditNumeroFattura->text(), EditFornitore->text(),
+            EditScadVers->text()};
 }
 
 void TFattRaRicercheFrame::Svuota()
@@ -688,19 +637,15 @@ TFattRaForm::~TFattRaForm() = default;
 
 QStringList TFattRaForm::TestoQuery() const
 {
-    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  FATTRA"),
-                    QStringLiteral("WHERE"), QStringLiteral("  ID IS NOT NULL")};
     QVariantMap parametri;
-    if (SelezioneAttiva()) {
-        QString riepilogo;
-        FattRaRicercheFrame->Criteri(sql, parametri, riepilogo);
+    QString riepilogo;
+    const bool selezione = SelezioneAttiva();
+    const ritenute::CriteriFattRa criteri = FattRaRicercheFrame->Criteri();
+    const QStringList sql = ritenute::FattureRitenute::TestoQuery(
+        selezione ? &criteri : nullptr, fmt::strToDate(FattRaEditFrame1->FiltroDataScadVers->text().trimmed()),
+        parametri, riepilogo);
+    if (selezione)
         EditSelezione->setText(riepilogo);
-    }
-    const QDate filtro = fmt::strToDate(FattRaEditFrame1->FiltroDataScadVers->text().trimmed());
-    if (filtro.isValid()) {
-        sql << QStringLiteral("  AND") << QStringLiteral("  DATASCADENZAVERS=:FILTRODATASCADVERS");
-        parametri.insert(QStringLiteral("FILTRODATASCADVERS"), filtro);
-    }
     Query->params = parametri;
     return sql;
 }

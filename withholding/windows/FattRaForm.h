@@ -6,6 +6,7 @@
 
 #include "ledger/windows/TabellaContabile.h"
 #include "platform/core/Importo.h"
+#include "withholding/FattureRitenute.h"
 
 #include <QDialog>
 
@@ -94,9 +95,9 @@ public:
     // The current row's references, beside the criteria.
     QLineEdit *EditIdCorrente, *EditNumeroCorrente, *EditFornitoreCorrente, *EditScadVersCorrente;
 
-    // The conditions ("  AND" + condition lines), their bound values and the
-    // summary text; invalid values are skipped.
-    void Criteri(QStringList &righe, QVariantMap &parametri, QString &riepilogo) const;
+    // The criteria as typed (the archive's reads turn them into bound
+    // conditions, skipping invalid values).
+    ritenute::CriteriFattRa Criteri() const;
     void Svuota();
 
 protected:

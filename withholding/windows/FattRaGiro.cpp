@@ -10,10 +10,12 @@
 #include "framework/widgets/EditData.h"
 #include "journal/windows/PartitaForm.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRitenuteAcconto.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 #include "withholding/windows/ConfGiroRitAccForm.h"
+#include "withholding/FattureRitenute.h"
 #include "withholding/GiroRitenuta.h"
 
 #include <QEventLoop>
@@ -62,7 +64,7 @@ void TFattRaForm::GiroRitenuta()
 
     const QString giro = riga.testo(QStringLiteral("GIRORITENUTA")).trimmed();
     if (!giro.isEmpty()) {
-        if (Conta(QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE CODICEINTERNO=?"), {giro.toLongLong()}) > 0)
+        if (ritenute::FattureRitenute(Sessione()->IBDatabase1).EsisteRegistrazione(giro.toLongLong()))
             MostraRegistrazione(giro);
         else
             RiparaRiferimento(id);
@@ -140,9 +142,7 @@ void TFattRaForm::RiparaRiferimento(const QString &id)
         return true;
     };
     m.scrivi = [&](db::Transaction &tr) {
-        TTabellaSql::eseguiSuUnaRiga(tr, {QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?"),
-                                          {valore, id.toLongLong()}},
-                                     TTabellaSql::rigaMancante(DescrizioneChiave(id)));
+        Ritenute()->ImpostaGiroRitenuta(id.toLongLong(), valore, tr, TTabellaSql::rigaMancante(DescrizioneChiave(id)));
     };
     m.erroreScrittura = QStringLiteral("Errore interno durante l'aggiornamento del riferimento giro ritenuta:\r");
     ModificaConBlocco(m);

@@ -588,12 +588,8 @@ void TStRappresForm::ButtonNuovoClick()
     if (ui::execModal(&f) != QDialog::Accepted)
         return;
     TTabXForm *s = m_dm->Sessione();
-    m_righe.push_back(RappresentanteManuale(f.Testi(), [s](const QString &codice) {
-        db::Query q(s->IBDatabase1, &s->IBDatabase1.keptReadTransaction(),
-                    QStringLiteral("SELECT RAGSOC FROM FORNITO WHERE CODICE=:CODICE"));
-        q.bind("CODICE", codice);
-        return q.scalar().toString();
-    }));
+    m_righe.push_back(RappresentanteManuale(
+        f.Testi(), [s](const QString &codice) { return RagioneSocialeFornitore(s->IBDatabase1, codice); }));
     m_aperta = true;
     mostraAnteprima();
 }

@@ -5,6 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/dialogs/Dialogs.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "withholding/FattureRitenute.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,18 +16,7 @@ namespace {
 constexpr int kSituazioneGriglia = 62;
 } // namespace
 
-QString TLisFtRAForm::TestoQuery()
-{
-    return QStringLiteral(
-        "SELECT A.ID, A.DATAFATTURA, A.NUMEROFATTURA, A.FORNITORE, A.RATA, A.COMPENSI, A.IVA, A.RIMBORSI, "
-        "A.TOTALEFATTURA, A.ALTRESOMMENONSOGG, A.PERCDAASSARITENUTA, A.IMPONIBILEIRPEF, A.PERCRITENUTA, "
-        "A.IMPORTORITENUTA, A.COMPENSONETTO, ( COALESCE(A.TOTALEFATTURA,0) - COALESCE(A.IMPORTORITENUTA,0) - "
-        "COALESCE(A.IMPORTOENASARCO,0) ) AS IMPORTODAPAGARE, A.DATAPAGAMENTO, A.DATASCADENZAVERS, A.PERCENSARCO, "
-        "A.IMPORTOENASARCO, A.SCADENZAENASARCO, A.GIRORITENUTA FROM FATTRA A WHERE A.FORNITORE=:FORNITORE AND NOT "
-        "EXISTS( SELECT * FROM PNOTA A1 INNER JOIN CAUSALI B1 ON A1.CAUSALE=B1.CODICE WHERE "
-        "A1.CODICEFORNITORE=A.FORNITORE AND A1.DATADOCUMENTO=A.DATAFATTURA AND A1.NDOCUMENTO=A.NUMEROFATTURA AND "
-        "B1.TIPOMOVIMENTO=1 ) ORDER BY A.DATAFATTURA, A.NUMEROFATTURA");
-}
+QString TLisFtRAForm::TestoQuery() { return ritenute::FattureRitenute::TestoNonPagate(); }
 
 TLisFtRAForm::TLisFtRAForm(QWidget *owner, TDataModuleQuadrel *dm, const QString &fornitore) : QDialog(owner)
 {
