@@ -2,6 +2,7 @@
 // destination, exemption, payment and bank, expenses, notes, transport data
 // and agent.
 
+#include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
@@ -115,12 +116,7 @@ void TDataModuleBruvoElab::codIvaEsenzione(const QString &idOrdine, db::Transact
     if (codice.isEmpty())
         throw std::runtime_error(
             "Codice IVA esenzione non configurato (nella pagina 1 delle inizializzazioni documenti)");
-    db::Query u(archivio(), &tr,
-                QStringLiteral("UPDATE RIGHEORDC SET CODIVA=? WHERE CODICEDOCUMENTO=? AND QUANTITAINCIFRE>0 AND "
-                               "CODIVA IS NULL"));
-    u.bind(0, codice);
-    u.bind(1, idOrdine.trimmed().toLongLong());
-    u.exec();
+    documents::ScritturaRigheOrdine(archivio(), tr).codiceIvaEsenzione(idOrdine.trimmed().toLongLong(), codice);
 }
 
 void TDataModuleBruvoElab::EsDocPiuRecente_CheckCodIVA(const QString &idOrdine)
