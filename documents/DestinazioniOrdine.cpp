@@ -484,8 +484,10 @@ bool TDataModuleBruvoElab::VerificaDestinazioneFt(const QString &idFattura, cons
 bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QString &idDocumento,
                                            const QString &ordini, const QString &idOrdine)
 {
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    // A transaction of its own: the session's main one holds the windows'
+    // pending work and is not this call's to commit.
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     const char *campi[10] = {"DATAINIZIOTRASP", "ORAINIZIOTRASP", "TRASPORTOACURA", "VETTORE",        "PORTO",
                              "PESO",            "COLLI",          "ASPETTOBENI",    "SPESETRASPORTO", "SPESEIMBALLO"};
     const QString elenco = QStringLiteral("DATAINIZIOTRASP, ORAINIZIOTRASP, TRASPORTOACURA, VETTORE, PORTO, PESO, COLLI, "
@@ -521,6 +523,7 @@ bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QStri
         for (int i = 0; i < valori.size(); ++i)
             u.bind(i, valori[i]);
         u.exec();
+        scope.commit();
         return true;
     } catch (const db::Error &e) {
         salva(QStringLiteral("erroreinternosql.txt"), sql + QStringLiteral("\n-- ") + e.message() + "\n");
