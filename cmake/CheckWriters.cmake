@@ -14,7 +14,9 @@
 # demo firm's set-up and the archive upgrade (EXCLUDE below).
 # Usage: cmake -DSOURCE_ROOT=<checkout> -DOWNERS=<owners list> -P CheckWriters.cmake
 cmake_policy(SET CMP0009 NEW) # the build folder's links lead back into the sources
-set(EXCLUDE "^(schema|tests|bench|siblings|build[^/]*)/|^host/DemoSetup\\.cpp$|^framework/session/ArchiveUpgrade[^/]*$")
+# The areas' archive additions (<area>/Archivio*.cpp) are steps of the
+# archive upgrade: a conversion there rewrites a table's rows once.
+set(EXCLUDE "^(schema|tests|bench|siblings|build[^/]*)/|^host/DemoSetup\\.cpp$|^framework/session/ArchiveUpgrade[^/]*$|^[a-z]+/Archivio[A-Za-z]*\\.cpp$")
 
 # The list: "TABLE file [file...]", "#" starts a comment.
 file(STRINGS ${OWNERS} _lines)

@@ -2,6 +2,7 @@
 // destination, exemption, payment and bank, expenses, notes, transport data
 // and agent.
 
+#include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
@@ -115,12 +116,7 @@ void TDataModuleBruvoElab::codIvaEsenzione(const QString &idOrdine, db::Transact
     if (codice.isEmpty())
         throw std::runtime_error(
             "Codice IVA esenzione non configurato (nella pagina 1 delle inizializzazioni documenti)");
-    db::Query u(archivio(), &tr,
-                QStringLiteral("UPDATE RIGHEORDC SET CODIVA=? WHERE CODICEDOCUMENTO=? AND QUANTITAINCIFRE>0 AND "
-                               "CODIVA IS NULL"));
-    u.bind(0, codice);
-    u.bind(1, idOrdine.trimmed().toLongLong());
-    u.exec();
+    documents::ScritturaRigheOrdine(archivio(), tr).codiceIvaEsenzione(idOrdine.trimmed().toLongLong(), codice);
 }
 
 void TDataModuleBruvoElab::EsDocPiuRecente_CheckCodIVA(const QString &idOrdine)
@@ -488,8 +484,10 @@ bool TDataModuleBruvoElab::VerificaDestinazioneFt(const QString &idFattura, cons
 bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QString &idDocumento,
                                            const QString &ordini, const QString &idOrdine)
 {
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    // A transaction of its own: the session's main one holds the windows'
+    // pending work and is not this call's to commit.
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     const char *campi[10] = {"DATAINIZIOTRASP", "ORAINIZIOTRASP", "TRASPORTOACURA", "VETTORE",        "PORTO",
                              "PESO",            "COLLI",          "ASPETTOBENI",    "SPESETRASPORTO", "SPESEIMBALLO"};
     const QString elenco = QStringLiteral("DATAINIZIOTRASP, ORAINIZIOTRASP, TRASPORTOACURA, VETTORE, PORTO, PESO, COLLI, "
@@ -525,6 +523,7 @@ bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QStri
         for (int i = 0; i < valori.size(); ++i)
             u.bind(i, valori[i]);
         u.exec();
+        scope.commit();
         return true;
     } catch (const db::Error &e) {
         salva(QStringLiteral("erroreinternosql.txt"), sql + QStringLiteral("\n-- ") + e.message() + "\n");

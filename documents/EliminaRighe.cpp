@@ -6,6 +6,7 @@
 // retry never gives a quantity back twice.
 
 #include "documents/CorniceRegistrazione.h"
+#include "documents/ScritturaLavorazioni.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -135,14 +136,9 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     // a-b. The fulfilment update, and the production work rows' one.
     const bool tempi = lavorazioni && ValoreTabX(QStringLiteral("AbilitaRilevazioneTempi"), false) == QLatin1String("1");
     documents::ScritturaMovimenti movimenti(db, tr);
-    std::unique_ptr<db::Query> consegnato;
+    std::unique_ptr<documents::ScritturaLavorazioni> consegnato;
     if (tempi)
-        consegnato = std::make_unique<db::Query>(
-            db, &tr,
-            QStringLiteral("UPDATE BARCODEUNICILAV C SET C.CONSEGNATO=COALESCE(C.CONSEGNATO,0)-? WHERE C.IDLAVORAZIONE "
-                           "IN (SELECT B.IDLAVORAZIONE FROM MOVORD A INNER JOIN BARCODEUNICILAV B ON A.RIFIDDOC=B.ORDINE "
-                           "AND A.CODICEARTICOLO=B.CODICEARTICOLO AND COALESCE(A.ESTENSIONECODICEART,'')="
-                           "COALESCE(B.ESTENSIONECODICEARTICOLO,'') WHERE A.ID=? AND B.IDLAVORAZIONE IS NOT NULL)"));
+        consegnato = std::make_unique<documents::ScritturaLavorazioni>(db, tr);
 
     // c. The linked rows, in row order.
     struct Collegata {
@@ -181,9 +177,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         }
         if (consegnato) {
             try {
-                consegnato->bind(0, q);
-                consegnato->bind(1, c.movimento);
-                consegnato->exec();
+                consegnato->togliConsegnato(q, c.movimento);
             } catch (const db::Error &e) {
                 ui::error(QStringLiteral("Errore interno durante l'aggiornamento della quantità consegnata (nella "
                                          "lavorazione) relativa al movimento ID ") +

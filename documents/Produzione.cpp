@@ -7,7 +7,9 @@
 // leaves nothing of the operation behind.
 
 #include "documents/CorniceRegistrazione.h"
+#include "documents/ScritturaLavorazioni.h"
 #include "documents/ScritturaMovimenti.h"
+#include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
@@ -44,9 +46,9 @@ void salvaErrore(const QString &sql, const QVariantList &valori)
     f.write(t.toUtf8());
 }
 
-// A movement written through the movements' writer; a failure saves the
+// A write through one of the documents' writers; a failure saves the
 // writer's statement and throws.
-template <typename F> void scrivi(documents::ScritturaMovimenti &m, F &&f)
+template <typename W, typename F> void scrivi(W &m, F &&f)
 {
     try {
         f();
@@ -344,10 +346,8 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
                 return false;
         // 8. The launch's terminal work rows.
         try {
-            esegui(db, tr,
-                   QStringLiteral("UPDATE BARCODEUNICILAV SET AGGMAGPROD=COALESCE(AGGMAGPROD,0)+? WHERE ORDINE=? AND "
-                                  "CODICEARTICOLO=? AND COALESCE(ESTENSIONECODICEARTICOLO,'')=? AND TERMINALE=1"),
-                   {quantita(q, 0), ordine, codiceKit, estensioneKit});
+            documents::ScritturaLavorazioni lavorazioni(db, tr);
+            scrivi(lavorazioni, [&] { lavorazioni.aggiungiProdotta(quantita(q, 0), ordine, codiceKit, estensioneKit); });
         } catch (const db::Error &e) {
             throw Fallimento{QStringLiteral("Errore interno l'aggiornamento delle lavorazioni\r") + e.message()};
         }
@@ -406,8 +406,8 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
                 return false;
         // 5. The terminal work rows.
         try {
-            esegui(db, tr, QStringLiteral("UPDATE BARCODEUNICILAV SET AGGMAGPROD=0 WHERE ORDINE=? AND TERMINALE=1"),
-                   {ordine});
+            documents::ScritturaLavorazioni lavorazioni(db, tr);
+            scrivi(lavorazioni, [&] { lavorazioni.azzeraProdotta(ordine); });
         } catch (const db::Error &e) {
             throw Fallimento{QStringLiteral("Errore interno l'aggiornamento delle lavorazioni\r") + e.message()};
         }
@@ -449,8 +449,8 @@ bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaT
             const QString descrizione = QStringLiteral("***") + AllineaSinistra(codiceKit, 15) + QStringLiteral("*") +
                                         AllineaSinistra(estensioneKit.isEmpty() ? QStringLiteral("0") : estensioneKit, 3) +
                                         QStringLiteral("***") + numeroModulo(n);
-            esegui(db, tr, QStringLiteral("UPDATE RIGHEORDC SET DESCRIZIONE=? WHERE CODICEDOCUMENTO=? AND NRIGA=?"),
-                   {descrizione, ordine, rigaTestata});
+            documents::ScritturaRigheOrdine righe(db, tr);
+            scrivi(righe, [&] { righe.descrizione(ordine, rigaTestata, descrizione); });
         } catch (const db::Error &e) {
             throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento del testo ordine\r") + e.message()};
         }
@@ -473,9 +473,8 @@ bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaT
                 throw Fallimento{kDiscrepanzaDistinta};
             const double valore = n * d->quantita;
             try {
-                esegui(db, tr,
-                       QStringLiteral("UPDATE RIGHEORDC SET QUANTITAINCIFRE=? WHERE CODICEDOCUMENTO=? AND NRIGA=?"),
-                       {quantita(valore, 4), ordine, r.nriga});
+                documents::ScritturaRigheOrdine righe(db, tr);
+                scrivi(righe, [&] { righe.quantita(ordine, r.nriga, quantita(valore, 4)); });
             } catch (const db::Error &e) {
                 throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento del testo ordine\r") +
                                  e.message()};
@@ -498,11 +497,8 @@ bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaT
             throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento del lancio\r") + e.message()};
         }
         try {
-            esegui(db, tr,
-                   QStringLiteral("UPDATE BARCODEUNICILAV SET QUANTITA=? WHERE IDLAVORAZIONE IN (SELECT ID FROM LANCI "
-                                  "WHERE ") +
-                       lanci + QStringLiteral(")"),
-                   {quantita(n, 4), ordine, codiceKit, estensioneKit});
+            documents::ScritturaLavorazioni lavorazioni(db, tr);
+            scrivi(lavorazioni, [&] { lavorazioni.quantitaLancio(quantita(n, 4), ordine, codiceKit, estensioneKit); });
         } catch (const db::Error &e) {
             throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento della lavorazione\r") + e.message()};
         }
@@ -529,10 +525,8 @@ bool TDataModuleBruvoElab::AnnullaLancio(const QString &idOrdine, const QString 
                QStringLiteral("DELETE FROM LANCI WHERE ORDINE=? AND CODICEARTICOLO=? AND "
                               "COALESCE(ESTENSIONECODICE,'')=?"),
                {ordine, codiceKit, estensioneKit});
-        esegui(archivio(), scope.transaction(),
-               QStringLiteral("DELETE FROM BARCODEUNICILAV WHERE ORDINE=? AND CODICEARTICOLO=? AND "
-                              "COALESCE(ESTENSIONECODICEARTICOLO,'')=?"),
-               {ordine, codiceKit, estensioneKit});
+        documents::ScritturaLavorazioni lavorazioni(archivio(), scope.transaction());
+        scrivi(lavorazioni, [&] { lavorazioni.eliminaLancio(ordine, codiceKit, estensioneKit); });
         scope.commit();
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'annullamento del lancio\r") + e.message());

@@ -4,6 +4,7 @@
 // documents side asks before it, and the swap of a serial on a customer
 // order for a free one.
 
+#include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
@@ -605,10 +606,7 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     arch.execute(QStringLiteral("SAVEPOINT ") + savepoint, &tr);
     QString fallito = QStringLiteral("RiparaAgo: Impossibile aggiornare riga ordine corrente");
     try {
-        db::Query u(arch, &tr, QStringLiteral("UPDATE RIGHEORDC SET SERIALE=? WHERE CODICEDOCUMENTO=? AND NRIGA=?"));
-        lega(u, {sostituto, ordine, riga});
-        u.exec();
-        if (u.rowsAffected() == 0)
+        if (documents::ScritturaRigheOrdine(arch, tr).seriale(ordine, riga, sostituto) == 0)
             throw db::Error(QStringLiteral("Il seriale \"%1\" non è su una riga dell'ordine").arg(seriale));
         if (carrello != 0) {
             fallito = QStringLiteral("RiparaAgo: Impossibile aggiornare riga carrello ordine corrente");

@@ -1,6 +1,7 @@
 #include "documents/RiportoRighe.h"
 
 #include "documents/RegoleRipDist.h"
+#include "documents/ScritturaLavorazioni.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
@@ -121,8 +122,9 @@ QVariant importo(const std::optional<Importo> &v) { return v ? QVariant::fromVal
 } // namespace
 
 struct RiportoDocumento::Impl {
-    std::unique_ptr<db::Query> inserimento, lavorazioni, contaDistinta;
+    std::unique_ptr<db::Query> inserimento, contaDistinta;
     std::unique_ptr<ScritturaMovimenti> movimenti;
+    std::unique_ptr<ScritturaLavorazioni> lavorazioni;
     bool magazzinoLetto = false;
     QString magazzino, apertura;
     // The settings, read once per document.
@@ -140,6 +142,12 @@ struct RiportoDocumento::Impl {
         if (!movimenti)
             movimenti = std::make_unique<ScritturaMovimenti>(s->IBDatabase1, s->IBTransaction1);
         return *movimenti;
+    }
+    ScritturaLavorazioni &scritturaLavorazioni(TTabXForm *s)
+    {
+        if (!lavorazioni)
+            lavorazioni = std::make_unique<ScritturaLavorazioni>(s->IBDatabase1, s->IBTransaction1);
+        return *lavorazioni;
     }
     void impostazioni(TTabXForm *s)
     {
@@ -241,7 +249,7 @@ std::vector<RigaLavoro> RiportoDocumento::righe(const RigaDati &r, const QString
 
     if (cliente()) {
         bool esplosa = false;
-        if (!esplodi(r, modo, c, e, out, rifiuto, esplosa))
+        if (!esplodi(r, modo, out, rifiuto, esplosa))
             return {};
         if (esplosa) {
             out.push_back(RigaLavoro());
@@ -299,339 +307,399 @@ std::function<int(const RichiestaEsplosione &)> &SceltaEsplosione()
     return f;
 }
 
-bool RiportoDocumento::esplodi(const RigaDati &r, const QString &modoTesto, const QString &c, const QString &e,
-                               std::vector<RigaLavoro> &out, QString &rifiuto, bool &esplosa)
+RiportoDocumento::Esplosione::Esplosione(const RigaDati &riga, const QString &modoRiporto, bool perDdt)
+    : r(riga), T(modoRiporto == QLatin1String("T")), S(modoRiporto == QLatin1String("S")), ddt(perDdt)
+{
+    c = T ? r[QStringLiteral("CODICEARTICOLO")] : r[QStringLiteral("CODICE")];
+    e = T ? r[QStringLiteral("ESTENSIONECODICEART")] : r[QStringLiteral("EST")];
+    e0 = e.isEmpty() ? QStringLiteral("0") : e;
+}
+
+bool RiportoDocumento::esplodi(const RigaDati &r, const QString &modoTesto, std::vector<RigaLavoro> &out,
+                               QString &rifiuto, bool &esplosa)
 {
     esplosa = false;
-    const bool T = modoTesto == QLatin1String("T");
-    const bool S = modoTesto == QLatin1String("S");
-    TTabXForm *s = m_dm.Sessione();
-    d->impostazioni(s);
-    if (!d->distinte)
+    Esplosione x(r, modoTesto, m_tipo == TipoRiporto::DDTC);
+    if (!daEsplodere(x))
         return true;
-    db::Database &arch = s->IBDatabase1;
-    db::Transaction &tr = s->IBTransaction1;
-    tr.start();
-    const QString e0 = e.isEmpty() ? QStringLiteral("0") : e;
-    auto contaDistinta = [&](const QString &codice, const QString &est) {
-        db::Query &q = d->query(d->contaDistinta, s,
-                                QStringLiteral("SELECT COUNT(*) FROM DISTINT WHERE CODICEARTICOLO=? AND ESTENSIONECODICE=?"));
-        q.bind(0, codice);
-        q.bind(1, est.isEmpty() ? QStringLiteral("0") : est);
-        return int(q.scalar().toLongLong());
-    };
-    const int righeDistinta = contaDistinta(c, e);
-    if (righeDistinta == 0)
-        return true;
-    QString codiceCliente, iva, note;
-    cliente(codiceCliente, iva, note);
-    int modo = RegoleRipDist::TipoEsplosione(note);
-    if (d->soloKit) {
-        db::Query q(arch, &tr,
-                    QStringLiteral("SELECT TIPOARTICOLO FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'0')=?"));
-        q.bind(0, c);
-        q.bind(1, e0);
-        if (q.scalar().toString().trimmed() != QLatin1String("K"))
-            return true;
-    }
-    const bool ddt = m_tipo == TipoRiporto::DDTC;
-    // Mode "T" reads the order's own fields; any other mode the selection's.
-    const bool letturaT = T;
-    const QString qtaRiga = letturaT ? QStringLiteral("QUANTITAINCIFRE") : QStringLiteral("Q.EVADERE");
-
-    if (modo == 0) {
-        auto &scelta = SceltaEsplosione();
-        if (!scelta) {
-            rifiuto = QStringLiteral("Impossibile esplodere il kit %1: la scelta del tipo di esplosione non è "
-                                     "disponibile in questa installazione")
-                          .arg(c);
-            return false;
-        }
-        RichiestaEsplosione richiesta;
-        richiesta.sessione = s;
-        richiesta.codiceArticolo = c;
-        richiesta.estensione = e;
-        richiesta.estensioneDistinta = e0;
-        richiesta.cliente = codiceCliente;
-        richiesta.quantita = S ? r[QStringLiteral("Q.EVADERE")] : r[QStringLiteral("QUANTITAINCIFRE")];
-        richiesta.sconto1 = r[QStringLiteral("SCONTO")];
-        richiesta.sconto2 = r[QStringLiteral("SCONTO2")];
-        richiesta.sconto3 = r[QStringLiteral("SCONTO3")];
-        modo = scelta(richiesta);
-    }
-
-    // A kit header row holds the code in 15 characters: a longer code would
-    // name another article to the readers of the header.
-    if ((modo == 1 || modo == 2 || modo == 5 || modo == 7 || modo == 8) && c.size() > 15) {
-        rifiuto = QStringLiteral("Impossibile esplodere il kit %1: il codice supera i 15 caratteri della riga di "
-                                 "testata della distinta")
-                      .arg(c);
+    if (!modoEsplosione(x) || !codiceInTestata(x)) {
+        rifiuto = x.rifiuto;
         return false;
     }
     esplosa = true;
-
-    TDataModuleVusk *vusk = m_dm.DataModuleVusk();
-    auto importoDi = [&](const Importo &p, const Importo &q) {
-        if (!vusk)
-            throw std::runtime_error("Modulo documenti non assegnato: impossibile calcolare l'importo della riga");
-        const Importo s1 = zero(campoNumero(r, QStringLiteral("SCONTO"))),
-                      s2 = zero(campoNumero(r, QStringLiteral("SCONTO2"))),
-                      s3 = zero(campoNumero(r, QStringLiteral("SCONTO3")));
-        return ddt ? vusk->CalcolaImportoRigaDDT(p, q, s1, s2, s3) : vusk->CalcolaImportoRigaFattura(p, q, s1, s2, s3);
-    };
-    const Importo quantitaOrdine = zero(campoNumero(r, qtaRiga));
-    const std::optional<Importo> importoOrdine =
-        letturaT ? campoNumero(r, QStringLiteral("IMPORTO"))
-                 : std::optional<Importo>(importoDi(zero(campoNumero(r, QStringLiteral("PREZZOUNITARIO"))),
-                                                    zero(campoNumero(r, QStringLiteral("Q.EVADERE")))));
-    const QString ivaRiga = r[QStringLiteral("CODIVA")].trimmed();
-    const QString ivaKit = vuotoOZero(ivaRiga) ? iva : ivaRiga;
-    auto comuni = [&](RigaLavoro &w) {
-        w.note = r[QStringLiteral("NOTE")];
-        w.seriale = taglia(r[QStringLiteral("NUMEROSERIALE")], 40);
-        w.ubicazione = taglia(r[QStringLiteral("UBICAZIONEMERCE")], 20);
-        w.dataScadenza = data(r[QStringLiteral("DATASCADENZAMERCE")]);
-        w.rifMovOrd = r[QStringLiteral("ID")].trimmed();
-    };
-    auto sconti = [&](RigaLavoro &w) {
-        w.sconto = decimali(campoNumero(r, QStringLiteral("SCONTO")), 2);
-        w.sconto2 = decimali(campoNumero(r, QStringLiteral("SCONTO2")), 2);
-        w.sconto3 = decimali(campoNumero(r, QStringLiteral("SCONTO3")), 2);
-    };
-    const int prezzoDecimali = ddt ? 4 : 3;
-    auto testata = [&](ModoEsplosione m, const QString &h) { return TestataKit(m, c, e, h); };
-
-    struct Riga {
-        QString codice, estensione, descrizione, udm, codIva;
-        Importo prezzo, quantita;
-        int noStampa = 0;
-    };
-    auto distinta = [&](const QString &codice, const QString &est) {
-        std::vector<Riga> v;
-        db::Query q(arch, &tr,
-                    QStringLiteral("SELECT A.NRIGA,A.CODICECOMPONENTE,A.ESTENSIONECODICECOMP,A.DESCRIZIONECOMPONENTE,"
-                                   "A.PREZZO,A.QUANTITACOMPONENTE,B.UDM,B.CODIVA,A.NOSTAMPAFT "
-                                   "FROM DISTINT A LEFT JOIN ANAMAG B ON (A.CODICECOMPONENTE=B.CODICE) "
-                                   "AND(COALESCE(A.ESTENSIONECODICECOMP,'')=COALESCE(B.ESTENSIONE,'')) "
-                                   "WHERE (A.CODICEARTICOLO=?) AND(A.ESTENSIONECODICE=?) ORDER BY A.NRIGA"));
-        q.bind(0, codice);
-        q.bind(1, est.isEmpty() ? QStringLiteral("0") : est);
-        for (q.open(); !q.eof(); q.next())
-            v.push_back({q.asString(QStringLiteral("CODICECOMPONENTE")), q.asString(QStringLiteral("ESTENSIONECODICECOMP")),
-                         q.asString(QStringLiteral("DESCRIZIONECOMPONENTE")), q.asString(QStringLiteral("UDM")),
-                         q.asString(QStringLiteral("CODIVA")), q.asImporto(QStringLiteral("PREZZO")),
-                         q.asImporto(QStringLiteral("QUANTITACOMPONENTE")), int(q.asInt(QStringLiteral("NOSTAMPAFT")))});
-        return v;
-    };
-
-    switch (modo) {
+    valoriOrdine(x);
+    switch (x.modo) {
     case 1:
     case 2:
     case 3:
-    case 4: {
-        const QString h = S ? r[QStringLiteral("Q.EVADERE")] : r[QStringLiteral("QUANTITAINCIFRE")];
-        if (modo == 1 || modo == 2) {
-            RigaLavoro w;
-            w.descrizione = taglia(testata(modo == 1 ? ModoEsplosione::Impianto : ModoEsplosione::Completo, h), 50);
-            out.push_back(w);
-        } else if (modo == 3) {
-            RigaLavoro w;
-            const QString prefisso = vusk ? vusk->PrefissoRigaDistinta : QString();
-            w.descrizione = prefisso.isEmpty() ? c : prefisso + QStringLiteral(" ") + c;
-            if (!e.isEmpty())
-                w.descrizione += QStringLiteral("-") + e;
-            w.descrizione = taglia(w.descrizione, 50);
-            out.push_back(w);
-        }
-        // The kit's own price for the customer, on the order's date.
-        QString dataOrdine;
-        if (!S && r.ha(QStringLiteral("RIFDATADOC")))
-            dataOrdine = r[QStringLiteral("RIFDATADOC")];
-        else if (!S)
-            dataOrdine = r[QStringLiteral("DATADOCUMENTO")];
-        else if (!r[QStringLiteral("ID")].trimmed().isEmpty()) {
-            db::Query q(arch, &tr, QStringLiteral("SELECT RIFDATADOC FROM MOVORD WHERE ID=?"));
-            q.bind(0, r[QStringLiteral("ID")].trimmed().toLongLong());
-            q.open();
-            if (!q.eof())
-                dataOrdine = q.isNull(QStringLiteral("RIFDATADOC"))
-                                 ? QString()
-                                 : q.asDate(QStringLiteral("RIFDATADOC")).toString(QStringLiteral("dd/MM/yyyy"));
-        }
-        for (const Riga &b : distinta(c, e)) {
-            RigaLavoro w;
-            w.codiceArticolo = taglia(b.codice, 30);
-            w.estensione = taglia(b.estensione, 3);
-            w.descrizione = taglia(b.descrizione, 50);
-            w.udm = taglia(b.udm, 4);
-            const Importo q = b.quantita.times(quantitaOrdine, 4);
-            w.quantita = q.rounded(2);
-            Importo prezzo;
-            if (vusk) {
-                TArticolo a;
-                a.Codice = c;
-                a.Estensione = e;
-                QString errore;
-                const QString agente = ddt ? r[QStringLiteral("AGENTE")] : QString();
-                if (vusk->DecodificaArticolo(a, errore)) {
-                    // The customer's price: the stock data module's price
-                    // procedure unless a caller has put another in its place.
-                    if (m_dm.PrezzoArticoloCliente) {
-                        m_dm.PrezzoArticoloCliente(codiceCliente, dataOrdine, q.toString(), agente, a);
-                        prezzo = a.PrezzoVendita;
-                    } else if (TDataModuleMagF *mag = m_dm.DataModuleMagF()) {
-                        mag->PrezzoArticolo(codiceCliente, dataOrdine, q.toString(), agente, a);
-                        prezzo = a.PrezzoVendita;
-                    }
-                }
-            }
-            w.prezzo = prezzo.rounded(prezzoDecimali);
-            if (b.noStampa == 1)
-                w.note = TagNoStampaFattura;
-            sconti(w);
-            w.importo = decimali(importoOrdine, 2);
-            out.push_back(w);
-        }
-        if (modo == 1 || modo == 2) {
-            RigaLavoro w;
-            w.descrizione = ChiusuraBlocco;
-            out.push_back(w);
-        }
-        break;
-    }
-    case 5: {
-        const QString h = S ? r[QStringLiteral("Q.EVADERE")] : r[QStringLiteral("QUANTITAINCIFRE")];
-        RigaLavoro w;
-        w.descrizione = taglia(testata(ModoEsplosione::Prezzo, h), 50);
-        w.quantita = decimali(campoNumero(r, S ? QStringLiteral("Q.EVADERE") : QStringLiteral("QUANTITAINCIFRE")), 2);
-        w.prezzo = decimali(campoNumero(r, QStringLiteral("PREZZOUNITARIO")), prezzoDecimali);
-        sconti(w);
-        w.importo = decimali(importoOrdine, 2);
-        if (ddt) {
-            w.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
-            w.agente = r[QStringLiteral("AGENTE")].trimmed();
-        }
-        w.codIva = ivaKit;
-        comuni(w);
-        out.push_back(w);
-        RigaLavoro chiusura;
-        chiusura.descrizione = ChiusuraBlocco;
-        out.push_back(chiusura);
-        break;
-    }
-    case 6: {
-        RigaLavoro w;
-        w.descrizione = taglia(r[QStringLiteral("DESCRIZIONE")], 50);
-        if (ddt)
-            w.numerata = decimali(campoNumero(r, QStringLiteral("NUMERATA")), 2);
-        w.udm = taglia(r[QStringLiteral("UDM")], 4);
-        w.quantita = decimali(campoNumero(r, qtaRiga), 2);
-        w.prezzo = decimali(campoNumero(r, QStringLiteral("PREZZOUNITARIO")), prezzoDecimali);
-        sconti(w);
-        w.importo = decimali(importoOrdine, 2);
-        if (ddt) {
-            w.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
-            w.agente = r[QStringLiteral("AGENTE")].trimmed();
-        }
-        w.codIva = ivaKit;
-        comuni(w);
-        out.push_back(w);
-        break;
-    }
+    case 4: righeComponenti(x); break;
+    case 5: rigaPrezzo(x); break;
+    case 6: rigaUnica(x); break;
     case 7:
-    case 8: {
-        const QString h = letturaT ? r[QStringLiteral("QUANTITAINCIFRE")] : r[QStringLiteral("Q.EVADERE")];
-        RigaLavoro w;
-        w.descrizione = taglia(testata(ModoEsplosione::Kit7, h), 50);
-        w.udm = taglia(r[QStringLiteral("UDM")], 4);
-        if (ddt)
-            w.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
-        w.codIva = ivaKit;
-        comuni(w);
-        if (modo == 7) {
-            w.codiceArticolo = taglia(c, 30);
-            w.estensione = taglia(e, 3);
-        }
-        out.push_back(w);
-
-        std::vector<Riga> componenti = distinta(c, e);
-        int N = righeDistinta;
-        bool interno = false;
-        Importo moltiplicatore = 1;
-        QString fascia = QStringLiteral("0");
-        if (N == 1 && !componenti.empty()) {
-            const Riga unico = componenti.front();
-            const int n = contaDistinta(unico.codice, unico.estensione);
-            if (n > 0) {
-                interno = true;
-                N = n;
-                moltiplicatore = unico.quantita;
-                componenti = distinta(unico.codice, unico.estensione);
-                db::Query q(arch, &tr,
-                            e.isEmpty() ? QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE IS NULL)")
-                                        : QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE=?)"));
-                q.bind(0, c);
-                if (!e.isEmpty())
-                    q.bind(1, e);
-                const QString noteKit = q.scalar().toString();
-                const QString tag = QStringLiteral("<FasciaRiferimento=");
-                const qsizetype i = noteKit.indexOf(tag);
-                if (i >= 0) {
-                    const qsizetype f = noteKit.indexOf(QLatin1Char('>'), i + tag.size());
-                    if (f >= 0) {
-                        const QString valore = noteKit.mid(i + tag.size(), f - i - tag.size());
-                        bool ok = false;
-                        valore.trimmed().toInt(&ok);
-                        if (ok)
-                            fascia = valore;
-                    }
-                }
-            }
-        }
-        Q_UNUSED(N);
-        std::vector<ComponenteKit> daDistribuire;
-        for (const Riga &b : componenti) {
-            ComponenteKit k;
-            k.quantita = interno ? b.quantita.times(moltiplicatore, 4) : b.quantita;
-            k.prezzo = b.prezzo;
-            k.interno = interno;
-            if (interno)
-                k.fascia = m_dm.PrezzoArticoloFascie(fascia, b.codice, b.estensione, k.quantita.toString(),
-                                                     ddt ? r[QStringLiteral("AGENTE")] : QString());
-            daDistribuire.push_back(k);
-        }
-        const std::vector<Importo> prezzi =
-            DistribuisciPrezzoKit(zero(campoNumero(r, QStringLiteral("PREZZOUNITARIO"))), daDistribuire);
-        for (size_t k = 0; k < componenti.size(); ++k) {
-            const Riga &b = componenti[k];
-            RigaLavoro x;
-            x.descrizione = taglia(b.descrizione, 50);
-            const Importo q = daDistribuire[k].quantita.times(quantitaOrdine, 4);
-            x.quantita = q.rounded(2);
-            x.udm = taglia(b.udm, 4);
-            x.codIva = b.codIva;
-            x.prezzo = prezzi[k].rounded(prezzoDecimali);
-            if (b.noStampa == 1)
-                x.note = TagNoStampaFattura;
-            sconti(x);
-            if (ddt)
-                x.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
-            x.importo = importoDi(prezzi[k], q).rounded(2);
-            if (modo == 8) {
-                x.codiceArticolo = taglia(b.codice, 30);
-                x.estensione = taglia(b.estensione, 3);
-            }
-            out.push_back(x);
-        }
-        RigaLavoro chiusura;
-        chiusura.descrizione = ChiusuraBloccoKit;
-        out.push_back(chiusura);
+    case 8:
+        componentiKit(x);
+        righeKit(x);
         break;
-    }
     default:
         break; // a mode outside 1 to 8: only the empty row
     }
+    out.insert(out.end(), x.righe.begin(), x.righe.end());
     return true;
+}
+
+int RiportoDocumento::contaDistinta(const QString &codice, const QString &est)
+{
+    db::Query &q = d->query(d->contaDistinta, m_dm.Sessione(),
+                            QStringLiteral("SELECT COUNT(*) FROM DISTINT WHERE CODICEARTICOLO=? AND ESTENSIONECODICE=?"));
+    q.bind(0, codice);
+    q.bind(1, est.isEmpty() ? QStringLiteral("0") : est);
+    return int(q.scalar().toLongLong());
+}
+
+std::vector<RiportoDocumento::ComponenteDistinta> RiportoDocumento::distinta(const QString &codice, const QString &est)
+{
+    TTabXForm *s = m_dm.Sessione();
+    std::vector<ComponenteDistinta> v;
+    db::Query q(s->IBDatabase1, &s->IBTransaction1,
+                QStringLiteral("SELECT A.NRIGA,A.CODICECOMPONENTE,A.ESTENSIONECODICECOMP,A.DESCRIZIONECOMPONENTE,"
+                               "A.PREZZO,A.QUANTITACOMPONENTE,B.UDM,B.CODIVA,A.NOSTAMPAFT "
+                               "FROM DISTINT A LEFT JOIN ANAMAG B ON (A.CODICECOMPONENTE=B.CODICE) "
+                               "AND(COALESCE(A.ESTENSIONECODICECOMP,'')=COALESCE(B.ESTENSIONE,'')) "
+                               "WHERE (A.CODICEARTICOLO=?) AND(A.ESTENSIONECODICE=?) ORDER BY A.NRIGA"));
+    q.bind(0, codice);
+    q.bind(1, est.isEmpty() ? QStringLiteral("0") : est);
+    for (q.open(); !q.eof(); q.next())
+        v.push_back({q.asString(QStringLiteral("CODICECOMPONENTE")), q.asString(QStringLiteral("ESTENSIONECODICECOMP")),
+                     q.asString(QStringLiteral("DESCRIZIONECOMPONENTE")), q.asString(QStringLiteral("UDM")),
+                     q.asString(QStringLiteral("CODIVA")), q.asImporto(QStringLiteral("PREZZO")),
+                     q.asImporto(QStringLiteral("QUANTITACOMPONENTE")), int(q.asInt(QStringLiteral("NOSTAMPAFT")))});
+    return v;
+}
+
+bool RiportoDocumento::daEsplodere(Esplosione &x)
+{
+    TTabXForm *s = m_dm.Sessione();
+    d->impostazioni(s);
+    if (!d->distinte)
+        return false;
+    s->IBTransaction1.start();
+    x.righeDistinta = contaDistinta(x.c, x.e);
+    if (x.righeDistinta == 0)
+        return false;
+    cliente(x.cliente, x.iva, x.note);
+    x.modo = RegoleRipDist::TipoEsplosione(x.note);
+    if (d->soloKit) {
+        db::Query q(s->IBDatabase1, &s->IBTransaction1,
+                    QStringLiteral("SELECT TIPOARTICOLO FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'0')=?"));
+        q.bind(0, x.c);
+        q.bind(1, x.e0);
+        if (q.scalar().toString().trimmed() != QLatin1String("K"))
+            return false;
+    }
+    return true;
+}
+
+bool RiportoDocumento::modoEsplosione(Esplosione &x)
+{
+    if (x.modo != 0)
+        return true;
+    auto &scelta = SceltaEsplosione();
+    if (!scelta) {
+        x.rifiuto = QStringLiteral("Impossibile esplodere il kit %1: la scelta del tipo di esplosione non è "
+                                   "disponibile in questa installazione")
+                        .arg(x.c);
+        return false;
+    }
+    RichiestaEsplosione richiesta;
+    richiesta.sessione = m_dm.Sessione();
+    richiesta.codiceArticolo = x.c;
+    richiesta.estensione = x.e;
+    richiesta.estensioneDistinta = x.e0;
+    richiesta.cliente = x.cliente;
+    richiesta.quantita = x.S ? x.r[QStringLiteral("Q.EVADERE")] : x.r[QStringLiteral("QUANTITAINCIFRE")];
+    richiesta.sconto1 = x.r[QStringLiteral("SCONTO")];
+    richiesta.sconto2 = x.r[QStringLiteral("SCONTO2")];
+    richiesta.sconto3 = x.r[QStringLiteral("SCONTO3")];
+    x.modo = scelta(richiesta);
+    return true;
+}
+
+bool RiportoDocumento::codiceInTestata(Esplosione &x)
+{
+    // A kit header row holds the code in 15 characters: a longer code would
+    // name another article to the readers of the header.
+    const bool conTestata = x.modo == 1 || x.modo == 2 || x.modo == 5 || x.modo == 7 || x.modo == 8;
+    if (conTestata && x.c.size() > 15) {
+        x.rifiuto = QStringLiteral("Impossibile esplodere il kit %1: il codice supera i 15 caratteri della riga di "
+                                   "testata della distinta")
+                        .arg(x.c);
+        return false;
+    }
+    return true;
+}
+
+Importo RiportoDocumento::importoScontato(const Esplosione &x, const Importo &p, const Importo &q)
+{
+    TDataModuleVusk *vusk = m_dm.DataModuleVusk();
+    if (!vusk)
+        throw std::runtime_error("Modulo documenti non assegnato: impossibile calcolare l'importo della riga");
+    const Importo s1 = zero(campoNumero(x.r, QStringLiteral("SCONTO"))),
+                  s2 = zero(campoNumero(x.r, QStringLiteral("SCONTO2"))),
+                  s3 = zero(campoNumero(x.r, QStringLiteral("SCONTO3")));
+    return x.ddt ? vusk->CalcolaImportoRigaDDT(p, q, s1, s2, s3) : vusk->CalcolaImportoRigaFattura(p, q, s1, s2, s3);
+}
+
+void RiportoDocumento::valoriOrdine(Esplosione &x)
+{
+    x.campoQuantita = x.T ? QStringLiteral("QUANTITAINCIFRE") : QStringLiteral("Q.EVADERE");
+    x.quantitaOrdine = zero(campoNumero(x.r, x.campoQuantita));
+    x.importoOrdine = x.T ? campoNumero(x.r, QStringLiteral("IMPORTO"))
+                          : std::optional<Importo>(
+                                importoScontato(x, zero(campoNumero(x.r, QStringLiteral("PREZZOUNITARIO"))),
+                                                zero(campoNumero(x.r, QStringLiteral("Q.EVADERE")))));
+    const QString ivaRiga = x.r[QStringLiteral("CODIVA")].trimmed();
+    x.ivaKit = vuotoOZero(ivaRiga) ? x.iva : ivaRiga;
+    x.prezzoDecimali = x.ddt ? 4 : 3;
+}
+
+namespace {
+
+// The fields the kit's own row takes from the order row.
+void campiComuni(const RigaDati &r, RigaLavoro &w)
+{
+    w.note = r[QStringLiteral("NOTE")];
+    w.seriale = taglia(r[QStringLiteral("NUMEROSERIALE")], 40);
+    w.ubicazione = taglia(r[QStringLiteral("UBICAZIONEMERCE")], 20);
+    w.dataScadenza = data(r[QStringLiteral("DATASCADENZAMERCE")]);
+    w.rifMovOrd = r[QStringLiteral("ID")].trimmed();
+}
+void sconti(const RigaDati &r, RigaLavoro &w)
+{
+    w.sconto = decimali(campoNumero(r, QStringLiteral("SCONTO")), 2);
+    w.sconto2 = decimali(campoNumero(r, QStringLiteral("SCONTO2")), 2);
+    w.sconto3 = decimali(campoNumero(r, QStringLiteral("SCONTO3")), 2);
+}
+RigaLavoro rigaDescrizione(const QString &descrizione)
+{
+    RigaLavoro w;
+    w.descrizione = descrizione;
+    return w;
+}
+
+} // namespace
+
+QString RiportoDocumento::dataOrdine(const Esplosione &x)
+{
+    if (!x.S && x.r.ha(QStringLiteral("RIFDATADOC")))
+        return x.r[QStringLiteral("RIFDATADOC")];
+    if (!x.S)
+        return x.r[QStringLiteral("DATADOCUMENTO")];
+    const QString id = x.r[QStringLiteral("ID")].trimmed();
+    if (id.isEmpty())
+        return QString();
+    TTabXForm *s = m_dm.Sessione();
+    db::Query q(s->IBDatabase1, &s->IBTransaction1, QStringLiteral("SELECT RIFDATADOC FROM MOVORD WHERE ID=?"));
+    q.bind(0, id.toLongLong());
+    q.open();
+    if (q.eof() || q.isNull(QStringLiteral("RIFDATADOC")))
+        return QString();
+    return q.asDate(QStringLiteral("RIFDATADOC")).toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+Importo RiportoDocumento::prezzoCliente(const Esplosione &x, const QString &dataOrdine, const Importo &q)
+{
+    TDataModuleVusk *vusk = m_dm.DataModuleVusk();
+    if (!vusk)
+        return Importo();
+    TArticolo a;
+    a.Codice = x.c;
+    a.Estensione = x.e;
+    QString errore;
+    const QString agente = x.ddt ? x.r[QStringLiteral("AGENTE")] : QString();
+    if (!vusk->DecodificaArticolo(a, errore))
+        return Importo();
+    // The customer's price: the stock data module's price procedure unless
+    // a caller has put another in its place.
+    if (m_dm.PrezzoArticoloCliente) {
+        m_dm.PrezzoArticoloCliente(x.cliente, dataOrdine, q.toString(), agente, a);
+        return a.PrezzoVendita;
+    }
+    if (TDataModuleMagF *mag = m_dm.DataModuleMagF()) {
+        mag->PrezzoArticolo(x.cliente, dataOrdine, q.toString(), agente, a);
+        return a.PrezzoVendita;
+    }
+    return Importo();
+}
+
+void RiportoDocumento::righeComponenti(Esplosione &x)
+{
+    const RigaDati &r = x.r;
+    const QString h = x.S ? r[QStringLiteral("Q.EVADERE")] : r[QStringLiteral("QUANTITAINCIFRE")];
+    if (x.modo == 1 || x.modo == 2) {
+        x.righe.push_back(rigaDescrizione(
+            taglia(TestataKit(x.modo == 1 ? ModoEsplosione::Impianto : ModoEsplosione::Completo, x.c, x.e, h), 50)));
+    } else if (x.modo == 3) {
+        TDataModuleVusk *vusk = m_dm.DataModuleVusk();
+        const QString prefisso = vusk ? vusk->PrefissoRigaDistinta : QString();
+        QString descrizione = prefisso.isEmpty() ? x.c : prefisso + QStringLiteral(" ") + x.c;
+        if (!x.e.isEmpty())
+            descrizione += QStringLiteral("-") + x.e;
+        x.righe.push_back(rigaDescrizione(taglia(descrizione, 50)));
+    }
+    // The kit's own price for the customer, on the order's date.
+    const QString quando = dataOrdine(x);
+    for (const ComponenteDistinta &b : distinta(x.c, x.e)) {
+        RigaLavoro w;
+        w.codiceArticolo = taglia(b.codice, 30);
+        w.estensione = taglia(b.estensione, 3);
+        w.descrizione = taglia(b.descrizione, 50);
+        w.udm = taglia(b.udm, 4);
+        const Importo q = b.quantita.times(x.quantitaOrdine, 4);
+        w.quantita = q.rounded(2);
+        w.prezzo = prezzoCliente(x, quando, q).rounded(x.prezzoDecimali);
+        if (b.noStampa == 1)
+            w.note = TagNoStampaFattura;
+        sconti(r, w);
+        w.importo = decimali(x.importoOrdine, 2);
+        x.righe.push_back(w);
+    }
+    if (x.modo == 1 || x.modo == 2)
+        x.righe.push_back(rigaDescrizione(ChiusuraBlocco));
+}
+
+void RiportoDocumento::rigaPrezzo(Esplosione &x)
+{
+    const RigaDati &r = x.r;
+    const QString h = x.S ? r[QStringLiteral("Q.EVADERE")] : r[QStringLiteral("QUANTITAINCIFRE")];
+    RigaLavoro w;
+    w.descrizione = taglia(TestataKit(ModoEsplosione::Prezzo, x.c, x.e, h), 50);
+    w.quantita = decimali(campoNumero(r, x.S ? QStringLiteral("Q.EVADERE") : QStringLiteral("QUANTITAINCIFRE")), 2);
+    w.prezzo = decimali(campoNumero(r, QStringLiteral("PREZZOUNITARIO")), x.prezzoDecimali);
+    sconti(r, w);
+    w.importo = decimali(x.importoOrdine, 2);
+    if (x.ddt) {
+        w.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
+        w.agente = r[QStringLiteral("AGENTE")].trimmed();
+    }
+    w.codIva = x.ivaKit;
+    campiComuni(r, w);
+    x.righe.push_back(w);
+    x.righe.push_back(rigaDescrizione(ChiusuraBlocco));
+}
+
+void RiportoDocumento::rigaUnica(Esplosione &x)
+{
+    const RigaDati &r = x.r;
+    RigaLavoro w;
+    w.descrizione = taglia(r[QStringLiteral("DESCRIZIONE")], 50);
+    if (x.ddt)
+        w.numerata = decimali(campoNumero(r, QStringLiteral("NUMERATA")), 2);
+    w.udm = taglia(r[QStringLiteral("UDM")], 4);
+    w.quantita = decimali(campoNumero(r, x.campoQuantita), 2);
+    w.prezzo = decimali(campoNumero(r, QStringLiteral("PREZZOUNITARIO")), x.prezzoDecimali);
+    sconti(r, w);
+    w.importo = decimali(x.importoOrdine, 2);
+    if (x.ddt) {
+        w.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
+        w.agente = r[QStringLiteral("AGENTE")].trimmed();
+    }
+    w.codIva = x.ivaKit;
+    campiComuni(r, w);
+    x.righe.push_back(w);
+}
+
+QString RiportoDocumento::FasciaRiferimento(const QString &noteKit)
+{
+    const QString tag = QStringLiteral("<FasciaRiferimento=");
+    const qsizetype i = noteKit.indexOf(tag);
+    if (i < 0)
+        return QStringLiteral("0");
+    const qsizetype f = noteKit.indexOf(QLatin1Char('>'), i + tag.size());
+    if (f < 0)
+        return QStringLiteral("0");
+    const QString valore = noteKit.mid(i + tag.size(), f - i - tag.size());
+    bool ok = false;
+    valore.trimmed().toInt(&ok);
+    return ok ? valore : QStringLiteral("0");
+}
+
+void RiportoDocumento::componentiKit(Esplosione &x)
+{
+    x.componenti = distinta(x.c, x.e);
+    x.interno = false;
+    x.moltiplicatore = Importo(1);
+    x.fascia = QStringLiteral("0");
+    if (x.righeDistinta != 1 || x.componenti.empty())
+        return;
+    const ComponenteDistinta unico = x.componenti.front();
+    if (contaDistinta(unico.codice, unico.estensione) == 0)
+        return;
+    // A kit of one inner kit spreads the inner kit's bill.
+    x.interno = true;
+    x.moltiplicatore = unico.quantita;
+    x.componenti = distinta(unico.codice, unico.estensione);
+    TTabXForm *s = m_dm.Sessione();
+    db::Query q(s->IBDatabase1, &s->IBTransaction1,
+                x.e.isEmpty() ? QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE IS NULL)")
+                              : QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE=?)"));
+    q.bind(0, x.c);
+    if (!x.e.isEmpty())
+        q.bind(1, x.e);
+    x.fascia = FasciaRiferimento(q.scalar().toString());
+}
+
+void RiportoDocumento::righeKit(Esplosione &x)
+{
+    const RigaDati &r = x.r;
+    const QString h = x.T ? r[QStringLiteral("QUANTITAINCIFRE")] : r[QStringLiteral("Q.EVADERE")];
+    RigaLavoro w;
+    w.descrizione = taglia(TestataKit(ModoEsplosione::Kit7, x.c, x.e, h), 50);
+    w.udm = taglia(r[QStringLiteral("UDM")], 4);
+    if (x.ddt)
+        w.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
+    w.codIva = x.ivaKit;
+    campiComuni(r, w);
+    if (x.modo == 7) {
+        w.codiceArticolo = taglia(x.c, 30);
+        w.estensione = taglia(x.e, 3);
+    }
+    x.righe.push_back(w);
+
+    std::vector<ComponenteKit> daDistribuire;
+    for (const ComponenteDistinta &b : x.componenti) {
+        ComponenteKit k;
+        k.quantita = x.interno ? b.quantita.times(x.moltiplicatore, 4) : b.quantita;
+        k.prezzo = b.prezzo;
+        k.interno = x.interno;
+        if (x.interno)
+            k.fascia = m_dm.PrezzoArticoloFascie(x.fascia, b.codice, b.estensione, k.quantita.toString(),
+                                                 x.ddt ? r[QStringLiteral("AGENTE")] : QString());
+        daDistribuire.push_back(k);
+    }
+    const std::vector<Importo> prezzi =
+        DistribuisciPrezzoKit(zero(campoNumero(r, QStringLiteral("PREZZOUNITARIO"))), daDistribuire);
+    for (size_t k = 0; k < x.componenti.size(); ++k) {
+        const ComponenteDistinta &b = x.componenti[k];
+        RigaLavoro c;
+        c.descrizione = taglia(b.descrizione, 50);
+        const Importo q = daDistribuire[k].quantita.times(x.quantitaOrdine, 4);
+        c.quantita = q.rounded(2);
+        c.udm = taglia(b.udm, 4);
+        c.codIva = b.codIva;
+        c.prezzo = prezzi[k].rounded(x.prezzoDecimali);
+        if (b.noStampa == 1)
+            c.note = TagNoStampaFattura;
+        sconti(r, c);
+        if (x.ddt)
+            c.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
+        c.importo = importoScontato(x, prezzi[k], q).rounded(2);
+        if (x.modo == 8) {
+            c.codiceArticolo = taglia(b.codice, 30);
+            c.estensione = taglia(b.estensione, 3);
+        }
+        x.righe.push_back(c);
+    }
+    x.righe.push_back(rigaDescrizione(ChiusuraBloccoKit));
 }
 
 bool RiportoDocumento::inserisci(const RigaLavoro &w, const QString &codiceOrdine)
@@ -769,20 +837,13 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
         }
         d->impostazioni(s);
         if (m_tipo == TipoRiporto::DDTC && d->lavorazioniAttive) {
-            const QString lav = QStringLiteral(
-                "UPDATE BARCODEUNICILAV C SET C.CONSEGNATO=COALESCE(C.CONSEGNATO,0)+? WHERE C.IDLAVORAZIONE IN ("
-                "SELECT B.IDLAVORAZIONE FROM MOVORD A LEFT JOIN BARCODEUNICILAV B ON (A.RIFIDDOC=B.ORDINE) "
-                "AND(A.CODICEARTICOLO=B.CODICEARTICOLO) "
-                "AND(COALESCE(A.ESTENSIONECODICEART,'')=COALESCE(B.ESTENSIONECODICEARTICOLO,'')) "
-                "WHERE (A.ID=?) AND(B.IDLAVORAZIONE IS NOT NULL))");
+            ScritturaLavorazioni &lavorazioni = d->scritturaLavorazioni(s);
             try {
-                db::Query &u = d->query(d->lavorazioni, s, lav);
-                u.bind(0, QVariant::fromValue(zero(numero(q))));
-                u.bind(1, id.toLongLong());
-                u.exec();
+                lavorazioni.aggiungiConsegnato(QVariant::fromValue(zero(numero(q))), id.toLongLong());
             } catch (const db::Error &err) {
                 const QString file = m_dm.FileErroreSql();
-                salvaErrore(file, lav + QStringLiteral("\n-- ") + err.message() + QStringLiteral("\n"));
+                salvaErrore(file, lavorazioni.ultimoTesto() + QStringLiteral("\n-- ") + err.message() +
+                                      QStringLiteral("\n"));
                 ui::error(QStringLiteral("Errore interno durante l'aggiornamento lavorazioni. Controllare il file ") +
                           file + QStringLiteral("\r") + err.message());
                 return false;

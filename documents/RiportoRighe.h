@@ -120,12 +120,73 @@ public:
 
     const QString &ultimoCodice() const { return m_ultimoCodice; }
 
+protected:
+    // A row of a kit's bill of materials, the component's unit and VAT code
+    // from the article master.
+    struct ComponenteDistinta {
+        QString codice, estensione, descrizione, udm, codIva;
+        Importo prezzo, quantita;
+        int noStampa = 0;
+    };
+    // The working state of one order row's kit explosion: what each step
+    // reads of the archive and decides, handed on to the steps after it.
+    struct Esplosione {
+        // `modoRiporto` "T" reads the order's own fields, "S" the selection's;
+        // `ddt` into a delivery note, else an invoice.
+        Esplosione(const RigaDati &riga, const QString &modoRiporto, bool ddt);
+        const RigaDati &r;
+        bool T = false, S = false;
+        bool ddt = false;
+        QString c, e, e0; // the kit; its extension as the bill keys it ("0" for none)
+        int righeDistinta = 0;
+        QString cliente, iva, note; // the customer, its usual VAT code, its notes
+        int modo = 0;               // the explosion mode; 0 until the notes or the user name one
+        // The order row's values that the kit's rows take.
+        QString campoQuantita;
+        Importo quantitaOrdine;
+        std::optional<Importo> importoOrdine;
+        QString ivaKit;
+        int prezzoDecimali = 4;
+        // The bill whose prices are spread (modes 7 and 8): the kit's own, or
+        // that of the one kit it holds, each quantity times the inner kit's,
+        // priced from the band the kit's notes name ("0": none).
+        std::vector<ComponenteDistinta> componenti;
+        bool interno = false;
+        Importo moltiplicatore = Importo(1);
+        QString fascia = QStringLiteral("0");
+        // What comes of it.
+        std::vector<RigaLavoro> righe;
+        QString rifiuto;
+    };
+
+    // The steps of the explosion, in their order. Reachable by a derived
+    // class so that each step can be checked on its own.
+    bool daEsplodere(Esplosione &x);    // false: kits off, no bill, or no kit: the plain row
+    bool modoEsplosione(Esplosione &x); // false: no mode and no one to ask (x.rifiuto)
+    static bool codiceInTestata(Esplosione &x); // false: the code does not fit the header row (x.rifiuto)
+    void valoriOrdine(Esplosione &x);
+    // The rows of each mode.
+    void righeComponenti(Esplosione &x); // modes 1 to 4: the components at the kit's customer price
+    static void rigaPrezzo(Esplosione &x); // mode 5: the kit priced in one row inside its block
+    static void rigaUnica(Esplosione &x);  // mode 6: the kit as one plain row
+    void componentiKit(Esplosione &x);     // modes 7 and 8: the bill whose prices are spread
+    void righeKit(Esplosione &x);          // modes 7 and 8: the rows of that bill
+
+    // What the steps read and ask.
+    int contaDistinta(const QString &codice, const QString &estensione);
+    std::vector<ComponenteDistinta> distinta(const QString &codice, const QString &estensione);
+    QString dataOrdine(const Esplosione &x);
+    Importo prezzoCliente(const Esplosione &x, const QString &dataOrdine, const Importo &quantita);
+    Importo importoScontato(const Esplosione &x, const Importo &prezzo, const Importo &quantita);
+    // The band a kit's notes name in "<FasciaRiferimento=n>": "0" for none
+    // or a value that is no integer.
+    static QString FasciaRiferimento(const QString &noteKit);
+
 private:
     struct Impl;
     void cliente(QString &codice, QString &ivaAbituale, QString &note);
     bool inserisci(const RigaLavoro &w, const QString &codiceOrdine);
-    bool esplodi(const RigaDati &r, const QString &modo, const QString &c, const QString &e, std::vector<RigaLavoro> &out,
-                 QString &rifiuto, bool &esplosa);
+    bool esplodi(const RigaDati &r, const QString &modo, std::vector<RigaLavoro> &out, QString &rifiuto, bool &esplosa);
     void salvaErrore(const QString &file, const QString &testo);
 
     TDataModuleBruvoElab &m_dm;

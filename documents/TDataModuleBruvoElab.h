@@ -196,7 +196,8 @@ public:
     bool VerificaDestinazione(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine);
     bool VerificaDestinazioneFt(const QString &idFattura, const QString &idOrdine);
     // The order's transport data onto a document whose ten transport values
-    // are all empty; left uncommitted in the session's main transaction.
+    // are all empty, committed in a transaction of its own; the session's
+    // main transaction is not committed.
     bool PopolaTraspDDT(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine);
     bool PopolaTraspFT(const QString &idFattura, const QString &idOrdine, const QString &tabellaOrdine);
     // The customer order's agent (else its customer's) onto a delivery note.

@@ -7,6 +7,7 @@
 
 #include "framework/session/TTabXForm.h"
 #include "stock/ErroreSql.h"
+#include "stock/ScritturaArticoli.h"
 #include "stock/TDataModuleMagF.h"
 
 namespace {
@@ -128,11 +129,7 @@ bool inserisciArticolo(TTabXForm &s, db::Transaction &tr, const QString &id, con
         colonne << QStringLiteral("STATUS");
         valori << (tipo == QLatin1String("L") ? QStringLiteral("2") : QStringLiteral("0"));
     }
-    QStringList segni;
-    for (int i = 0; i < colonne.size(); ++i)
-        segni << QStringLiteral("?");
-    const QString testo = QStringLiteral("INSERT INTO ANAMAG (%1) VALUES (%2)")
-                              .arg(colonne.join(QStringLiteral(", ")), segni.join(QStringLiteral(", ")));
+    stock::ScritturaArticoli articoli(s.IBDatabase1, tr);
     try {
         db::Query presente(s.IBDatabase1, &tr,
                            QStringLiteral("SELECT FIRST 1 1 FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=?"));
@@ -141,11 +138,11 @@ bool inserisciArticolo(TTabXForm &s, db::Transaction &tr, const QString &id, con
         if (!presente.scalar().isNull())
             throw db::Error(QStringLiteral("L'articolo %1%2 è già presente in anagrafica")
                                 .arg(codice, estensione.isEmpty() ? QString() : QStringLiteral(" ") + estensione));
-        db::Query q(s.IBDatabase1, &tr, testo);
-        for (int i = 0; i < valori.size(); ++i)
-            q.bind(i, valori[i]);
-        q.exec();
+        articoli.inserisci(colonne, valori);
     } catch (const db::Error &e) {
+        // The statement as its writer spells it, also when the article was
+        // refused before it ran.
+        const QString testo = stock::ScritturaArticoli::testoInserimento(colonne);
         stock::salvaErrore(testo, valori, e.message());
         return false;
     }

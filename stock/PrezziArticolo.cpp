@@ -6,6 +6,7 @@
 #include "framework/util/Utils.h"
 #include "platform/core/Formats.h"
 #include "stock/ErroreSql.h"
+#include "stock/ScritturaArticoli.h"
 #include "stock/TArticolo.h"
 #include "stock/TDataModuleMagF.h"
 
@@ -313,6 +314,20 @@ QVariantList chiaveArticolo(const QString &codice, const QString &estensione)
     return estensione.isEmpty() ? QVariantList{codice} : QVariantList{codice, estensione};
 }
 Importo importo4(double v) { return Importo::fromDouble(v, 4); }
+// An article's prices through the master's writer; a failure goes to the
+// error file with the statement and its values, and gives false.
+bool aggiornaArticolo(db::Database &archivio, db::Transaction &tr, const QString &assegnazioni,
+                      const QVariantList &valori, const QString &codice, const QString &estensione)
+{
+    stock::ScritturaArticoli w(archivio, tr);
+    try {
+        w.aggiorna(assegnazioni, valori, codice, estensione);
+    } catch (const db::Error &e) {
+        salvaErrore(w.ultimoTesto(), w.ultimiValori(), e.message());
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool TDataModuleMagF::RiassegnaPrezzoVendita(const QString &codice, const QString &estensione, const QString &prezzo)
@@ -328,12 +343,10 @@ bool TDataModuleMagF::RiassegnaPrezzoVendita(const QString &codice, const QStrin
     }
     const double p = reale(prezzo);
     const double ricarico = costo <= 0.0000001 ? 0 : (p - costo) * 100 / costo;
-    const QString testo = QStringLiteral("UPDATE ANAMAG SET NETTOPIUONERI=?, PERCRICARICOVENDITA=?, PREZZOVENDITA=? WHERE %1")
-                              .arg(condizioneArticolo(estensione));
-    QVariantList valori = {QVariant::fromValue(importo4(costo)), QVariant::fromValue(importo4(ricarico)),
-                           QVariant::fromValue(importo4(p))};
-    valori += chiaveArticolo(codice, estensione);
-    return esegui(archivio(), tr, testo, valori, false);
+    return aggiornaArticolo(archivio(), tr, QStringLiteral("NETTOPIUONERI=?, PERCRICARICOVENDITA=?, PREZZOVENDITA=?"),
+                            {QVariant::fromValue(importo4(costo)), QVariant::fromValue(importo4(ricarico)),
+                             QVariant::fromValue(importo4(p))},
+                            codice, estensione);
 }
 
 bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString &codice, const QString &estensione,
@@ -375,10 +388,8 @@ bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString &codice, const QS
     if (netto > 0)
         costo = oneri > 0 ? piu(netto, oneri) : netto;
     bool ok = true;
-    auto aggiorna = [&](const QString &assegnazioni, QVariantList valori) {
-        const QString testo = QStringLiteral("UPDATE ANAMAG SET %1 WHERE %2").arg(assegnazioni, condizioneArticolo(estensione));
-        valori += chiave;
-        if (!esegui(archivio(), tr, testo, valori, false))
+    auto aggiorna = [&](const QString &assegnazioni, const QVariantList &valori) {
+        if (!aggiornaArticolo(archivio(), tr, assegnazioni, valori, codice, estensione))
             ok = false;
     };
     aggiorna(QStringLiteral("PREZZOLISTINOFORNITORE=?, NETTOPIUONERI=?, PREZZOACQUISTONETTO=?"),

@@ -118,3 +118,28 @@ void TRicalcoloSer::Ricalcola(const QString &seriale, bool commit)
     if (commit)
         m_tr.commitRetaining();
 }
+
+void TRicalcoloSer::AggiornaConservandoChiusure(db::Database &db, db::Transaction &tr, const QString &seriale,
+                                                const stock::StatoSeriale &stato, const stock::EsitoSeriale &e)
+{
+    QString sql = QStringLiteral("UPDATE SERIALI SET QCAR_TMP=?, QSCAR_TMP=?");
+    QVariantList valori{QVariant::fromValue(e.qcarTmp), QVariant::fromValue(e.qscarTmp)};
+    if (stato.carChiuso != 1) {
+        sql += QStringLiteral(", QCAR=?");
+        valori << QVariant::fromValue(e.qcar);
+        if (e.carChiuso)
+            sql += QStringLiteral(", CAR_CHIUSO=1");
+    }
+    if (stato.scarChiuso != 1) {
+        sql += QStringLiteral(", QSCAR=?");
+        valori << QVariant::fromValue(e.qscar);
+        if (e.scarChiuso)
+            sql += QStringLiteral(", SCAR_CHIUSO=1");
+    }
+    sql += QStringLiteral(", ULTIMA_ANOMALIA=? WHERE SERIALE=?");
+    valori << (e.anomalia.isEmpty() ? QVariant() : QVariant(e.anomalia)) << seriale;
+    db::Query q(db, &tr, sql);
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    q.exec();
+}

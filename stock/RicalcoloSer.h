@@ -51,6 +51,11 @@ public:
     // followed by the database's message.
     void Ricalcola(const QString &seriale, bool commit);
     const stock::EsitoSeriale &Esito() const { return m_esito; }
+    // The row of one serial from the rules' outcome, a closing mark already
+    // set keeping its quantity and staying set (the stock data module's
+    // recalculation of one serial). In `tr`; a failure throws db::Error.
+    static void AggiornaConservandoChiusure(db::Database &db, db::Transaction &tr, const QString &seriale,
+                                            const stock::StatoSeriale &stato, const stock::EsitoSeriale &e);
 
 private:
     TTabXForm *m_sessione;

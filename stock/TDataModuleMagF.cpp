@@ -281,28 +281,8 @@ bool TDataModuleMagF::RicalcolaSerialeV2(const QString &seriale, db::Transaction
     if (!stock::leggiStatoSeriale(leggi, stato))
         return true;
     const stock::EsitoSeriale e = stock::calcolaSeriale(stato);
-    // A mark already set keeps its quantity and stays set.
-    QString sql = QStringLiteral("UPDATE SERIALI SET QCAR_TMP=?, QSCAR_TMP=?");
-    QVariantList valori{QVariant::fromValue(e.qcarTmp), QVariant::fromValue(e.qscarTmp)};
-    if (stato.carChiuso != 1) {
-        sql += QStringLiteral(", QCAR=?");
-        valori << QVariant::fromValue(e.qcar);
-        if (e.carChiuso)
-            sql += QStringLiteral(", CAR_CHIUSO=1");
-    }
-    if (stato.scarChiuso != 1) {
-        sql += QStringLiteral(", QSCAR=?");
-        valori << QVariant::fromValue(e.qscar);
-        if (e.scarChiuso)
-            sql += QStringLiteral(", SCAR_CHIUSO=1");
-    }
-    sql += QStringLiteral(", ULTIMA_ANOMALIA=? WHERE SERIALE=?");
-    valori << (e.anomalia.isEmpty() ? QVariant() : QVariant(e.anomalia)) << seriale;
     try {
-        db::Query q(archivio(), &tr, sql);
-        for (int i = 0; i < valori.size(); ++i)
-            q.bind(i, valori[i]);
-        q.exec();
+        TRicalcoloSer::AggiornaConservandoChiusure(archivio(), tr, seriale, stato, e);
     } catch (const db::Error &err) {
         throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento della tabella SERIALI:\r") + err.message(),
                         err.codes(), err.sqlCode());

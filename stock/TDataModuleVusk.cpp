@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "stock/ImportoRiga.h"
 #include "stock/NumerazioneDocumenti.h"
@@ -267,9 +268,13 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
 {
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     const QString messaggio = QStringLiteral("Errore interno: impossibile inserire un nuovo record");
+    // The header is written in the series' turn and committed with it, in a
+    // transaction of its own: the session's main transaction holds the
+    // windows' pending work and is not this call's to commit.
     db::TransactionParams tp = db::TransactionParams::readCommitted(true);
     tp.lockTimeout = AttesaTurnoSecondi;
-    db::Transaction turno(archivio(), tp);
+    db::WriteScope scope(archivio(), tp);
+    db::Transaction &turno = scope.transaction();
     try {
         chiave = m_sessione->ValoreGeneratore(acquisti ? QStringLiteral("IDFATTURECARCOUNTER")
                                                        : QStringLiteral("IDFATTURECOUNTER"));
@@ -280,16 +285,11 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
             prendiTurno(archivio(), turno, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
             numero = prossimoNumero(acquisti, serie, data, turno);
         }
-        db::Transaction &tr = m_sessione->IBTransaction1;
-        tr.start();
-        scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo);
-        tr.commitRetaining();
-        if (turno.active())
-            turno.commit();
+        scriviTestata(turno, acquisti, chiave, serie, data, numero, tipo);
+        scope.commit();
         return true;
     } catch (const db::Error &e) {
-        if (turno.active())
-            turno.rollback();
+        scope.rollback();
         ui::error(acquisti ? messaggio : messaggio + QLatin1Char('\n') + e.message());
         return false;
     }

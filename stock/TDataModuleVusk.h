@@ -89,8 +89,9 @@ public:
     void ProssimoNumeroFattura(const QString &serie, QString &numero, const QDate &data);
     void ProssimoNumeroFatturaCar(const QString &serie, QString &numero, const QDate &data);
     // A bare invoice header with the next key and number, committed at once
-    // (the session's main transaction, commit-retaining). The key is set as
-    // soon as it is drawn. The series' turn is held from the reading of the
+    // in a transaction of its own (the session's main transaction, which
+    // holds the windows' pending work, is not committed; its reads see the
+    // header once it starts again). The key is set as soon as it is drawn. The series' turn is held from the reading of the
     // highest number until the header is committed: two users never get one
     // number. Failures are shown; false.
     bool InserisciTestataFattura(QString &chiave, const QString &serie, const QDate &data, const QString &tipo);
@@ -111,8 +112,9 @@ public:
 
     // --- VAT summary, totals and discounts ----------------------------------------
     // The five VAT slots and the totals of a sales (purchase) invoice from its
-    // rows, written in `tr` (null: the session's main transaction), committed
-    // there retaining with `commit`. More than five VAT codes: the error,
+    // rows, written in `tr` (null: the session's main transaction, whose
+    // uncommitted rows the totals must count: they are the caller's unit),
+    // committed there retaining with `commit`. More than five VAT codes: the error,
     // nothing written, false. A failed update: errore.sql, the error, false
     // (rolled back retaining with `commit`).
     bool CalcolaTotaliFattura(const QString &chiave, bool commit);

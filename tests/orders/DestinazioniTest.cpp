@@ -231,6 +231,24 @@ TEST_F(Destinazioni, TransportDataOnlyOntoADocumentWithoutAny)
     EXPECT_EQ(campo("FATTURE", "VETTORE"), "Trasporti dell'Adda");
 }
 
+// The transport data commit themselves and nothing else: the windows' work
+// pending in the session's main transaction stays pending.
+TEST_F(Destinazioni, TransportDataLeaveTheSessionsPendingWorkUncommitted)
+{
+    sql("UPDATE ORDC SET VETTORE='Trasporti dell''Adda' WHERE ID=900");
+    for (const bool fattura : {false, true}) {
+        SCOPED_TRACE(fattura ? "fattura" : "DDT");
+        sessione->IBTransaction1.start();
+        db::Query(dm->Archivio(), &sessione->IBTransaction1, "UPDATE CLIENTI SET CODIVAABITUALE='22' WHERE CODICE='C001'")
+            .exec();
+        ASSERT_TRUE(fattura ? bruvo->PopolaTraspFT("500", "900", "ORDC") : bruvo->PopolaTraspDDT("500", "900", "ORDC"));
+        sessione->IBTransaction1.rollback();
+        EXPECT_EQ(scalar("SELECT CODIVAABITUALE FROM CLIENTI WHERE CODICE='C001'").toString(), "10");
+        EXPECT_EQ(campo(fattura ? "FATTURE" : "DDT", "VETTORE"), "Trasporti dell'Adda");
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(Destinazioni, AgentOfTheOrderOrElseOfTheCustomer)
 {
     sql("INSERT INTO AGENTI (CODICE, DESCRIZIONE) VALUES ('7', 'Sette')");

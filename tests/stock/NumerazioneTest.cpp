@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -151,6 +152,32 @@ TEST_F(Testate, HeaderInsertsDrawKeyAndNumberAndCommitAtOnce)
     EXPECT_EQ(numeroDi("FATTURECAR", car), "0001/A");
     ASSERT_TRUE(vusk->InserisciTestataFatturaCarNum(car, "F-77:'x'", QDate(2026, 4, 2), "A", "FF"));
     EXPECT_EQ(numeroDi("FATTURECAR", car), "F-77:'x'");
+    EXPECT_UI_CLEAN(script);
+}
+
+// A header commits itself and its number and nothing else: the windows'
+// work pending in the session's main transaction stays pending, so it can
+// still be undone after the insert.
+TEST_F(Testate, AHeaderLeavesTheSessionsPendingWorkUncommitted)
+{
+    const std::pair<const char *, std::function<bool(QString &)>> inserimenti[] = {
+        {"vendita", [&](QString &k) { return vusk->InserisciTestataFattura(k, "Z", QDate(2026, 4, 2), "FT"); }},
+        {"acquisto", [&](QString &k) { return vusk->InserisciTestataFatturaCar(k, "A", QDate(2026, 4, 2), "FF"); }},
+        {"acquisto numerato",
+         [&](QString &k) { return vusk->InserisciTestataFatturaCarNum(k, "F-9", QDate(2026, 4, 2), "A", "FF"); }},
+    };
+    for (const auto &[nome, inserisci] : inserimenti) {
+        SCOPED_TRACE(nome);
+        sessione->IBTransaction1.start();
+        db::Query(dm->Archivio(), &sessione->IBTransaction1,
+                  "UPDATE LINEE SET ESTENSIONENUMERAZIONE='in corso' WHERE NOME='D'")
+            .exec();
+        QString chiave;
+        ASSERT_TRUE(inserisci(chiave));
+        sessione->IBTransaction1.rollback();
+        EXPECT_TRUE(scalar("SELECT ESTENSIONENUMERAZIONE FROM LINEE WHERE NOME='D'").toString() == "/D");
+        EXPECT_FALSE(numeroDi(QString(nome).startsWith("vendita") ? "FATTURE" : "FATTURECAR", chiave).isEmpty());
+    }
     EXPECT_UI_CLEAN(script);
 }
 
