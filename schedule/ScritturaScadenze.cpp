@@ -9,7 +9,7 @@ QVariant oNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s)
 } // namespace
 
 TScritturaScadenze::TScritturaScadenze(db::Database &database, db::Transaction &transazione)
-    : m_db(database), m_tr(transazione)
+    : m_db(database), m_tr(transazione), m_preparate(database, transazione)
 {
 }
 
@@ -17,13 +17,7 @@ TScritturaScadenze::~TScritturaScadenze() = default;
 
 db::Query &TScritturaScadenze::preparata(const QString &chiave, const std::function<QString()> &sql)
 {
-    auto it = m_query.find(chiave);
-    if (it == m_query.end()) {
-        auto q = std::make_shared<db::Query>(m_db, &m_tr, sql());
-        q->prepare();
-        it = m_query.insert(chiave, q);
-    }
-    return *it.value();
+    return m_preparate(chiave, sql);
 }
 
 bool TScritturaScadenze::RateRaggruppate(db::Database &database, const QString &tabella,

@@ -6,6 +6,7 @@
 // document it writes.
 
 #include "platform/db/Database.h"
+#include "platform/db/QueryPreparate.h"
 #include "schedule/RecordScadenze.h"
 
 #include <QHash>
@@ -50,5 +51,5 @@ private:
     db::Query &preparata(const QString &chiave, const std::function<QString()> &sql);
     db::Database &m_db;
     db::Transaction &m_tr;
-    QHash<QString, std::shared_ptr<db::Query>> m_query;
+    db::QueryPreparate m_preparate;
 };

@@ -7,7 +7,7 @@
 namespace schedule {
 
 ScritturaSessione::ScritturaSessione(db::Database &database, db::Transaction &transazione, qint64 sessione)
-    : m_db(database), m_tr(transazione), m_sessione(sessione)
+    : m_db(database), m_tr(transazione), m_sessione(sessione), m_preparate(database, transazione)
 {
 }
 
@@ -15,13 +15,7 @@ ScritturaSessione::~ScritturaSessione() = default;
 
 db::Query &ScritturaSessione::preparata(const QString &chiave, const std::function<QString()> &sql)
 {
-    auto it = m_query.find(chiave);
-    if (it == m_query.end()) {
-        auto q = std::make_shared<db::Query>(m_db, &m_tr, sql());
-        q->prepare();
-        it = m_query.insert(chiave, q);
-    }
-    return *it.value();
+    return m_preparate(chiave, sql);
 }
 
 QString ScritturaSessione::ElencoChiavi(const std::vector<int32_t> &chiavi, QVariantMap &parametri)

@@ -11,6 +11,7 @@
 // and hits none reports it.
 
 #include "platform/db/Database.h"
+#include "platform/db/QueryPreparate.h"
 #include "platform/core/Importo.h"
 #include "schedule/SessioniScadenze.h"
 
@@ -83,7 +84,7 @@ private:
     db::Database &m_db;
     db::Transaction &m_tr;
     qint64 m_sessione;
-    QHash<QString, std::shared_ptr<db::Query>> m_query;
+    db::QueryPreparate m_preparate;
 };
 
 } // namespace schedule
