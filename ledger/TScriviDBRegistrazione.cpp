@@ -1,6 +1,7 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Testo.h"
 
+#include "ledger/Numerazione.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <algorithm>
@@ -257,10 +258,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                                 && m_turni->Doppio(p.DataRegistrazione, p.NRegistrazione, p.CodiceInterno);
                  ++volte) {
                 const qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno);
-                db::Query u(m_db, &m_tr, "UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE");
-                u.bind("NUMERO", n);
-                u.bind("CODICE", qint64(p.CodiceInterno));
-                u.exec();
+                ledger::Numerazione::ScriviNRegistrazione(m_db, m_tr, p.CodiceInterno, n);
                 m_tr.commitRetaining();
                 p.NRegistrazione = int32_t(n);
             }
