@@ -116,7 +116,9 @@ TScriviDBRegistrazione::TScriviDBRegistrazione(QObject *owner, db::Database &arc
     : QObject(owner), m_db(archivio), m_tr(transazione), m_conferma(conferma), m_turni(turni)
 {
     if (!m_turni) {
-        m_turniPropri = std::make_unique<ledger::TurniRegistrazione>(m_db);
+        // The writer's own transaction lives as long as the writer: so may
+        // the turns' (let go after each registration all the same).
+        m_turniPropri = std::make_unique<ledger::TurniRegistrazione>(m_db, 30, true);
         m_turni = m_turniPropri.get();
     }
     m_tr.start();
@@ -136,7 +138,7 @@ TScriviDBRegistrazione::~TScriviDBRegistrazione()
     m_eliminaVuota.reset();
     m_esportata.reset();
     if (m_turniPropri)
-        m_turniPropri->Rilascia();
+        m_turniPropri->Termina();
 }
 
 db::Query &TScriviDBRegistrazione::query(std::unique_ptr<db::Query> &q, const QString &sql)
