@@ -26,7 +26,9 @@
 #include "platform/db/Database.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <map>
@@ -103,6 +105,57 @@ public:
     std::function<void(Punto, int passaggio)> Osservatore;
 
     int Assegna(const QString &codiceInterno, bool aggiornaRegistro);
+
+    // What the first step of a pass does to the register's last number:
+    // 0 nothing, 1 writes it (an assignment that commits its own number),
+    // 2 only finds out that the register's row is free (the first time a
+    // caller's transaction reaches the register).
+    static int RegistroNelPasso(bool aggiornaRegistro, bool delChiamante, bool registroGiaScritto);
+    // The number a pass keeps while no other entry holds it (null: none).
+    static QVariant NumeroDaTenere(int passaggio, bool delChiamante, qint64 numero);
+    // Whether only the module's own assignments drew a ticket between the
+    // two readings (else another program may have taken the same number).
+    static bool SoloDelModulo(qint64 bigliettoPreso, qint64 bigliettoRiletto);
+
+protected:
+    // One assignment's working state, from one step to the next.
+    struct Lavoro {
+        qint64 chiave = 0;
+        QString tipo, numero;
+        int anno = 0;
+        bool aggiornaRegistro = false;
+        bool delChiamante = false;
+        std::unique_ptr<db::Transaction> turnoProprio;
+        db::Transaction *turno = nullptr;
+        int registroNelPasso = 0;
+        bool registroScritto = false;
+        QVariant registroPrima;
+        bool ritentatoRegistro = false;
+        qint64 n = 0;
+        db::Query *passo = nullptr, *scrivi = nullptr, *chiusura = nullptr;
+    };
+    // What one pass's first step read in the turn.
+    struct Passo {
+        qint64 biglietto = 0;
+        qint64 nuovo = 0;
+        int esitoRegistro = 0;
+        QVariant registroPrima;
+    };
+
+    // The entry's register and year as the caller's transaction sees it.
+    // Errors: "Registrazione non trovata".
+    Lavoro leggiRegistrazione(const QString &codiceInterno, bool aggiornaRegistro);
+    // The register's turn: the caller's held one, or one of its own.
+    void scegliTurno(Lavoro &w);
+    void prepara(Lavoro &w);
+    // The turn taken, the ticket drawn, the next number read (and the
+    // register's last number reached, see RegistroNelPasso).
+    Passo prendiTurno(Lavoro &w, const QVariant &numeroDaTenere, const QElapsedTimer &attesa);
+    // The entry's number written; the rows it hit.
+    int scriviNumero(Lavoro &w, qint64 nuovo);
+    qint64 rileggiBiglietto(Lavoro &w, const QVariant &biglietto);
+    void finisciTurno(Lavoro &w);
+    void fallita(Lavoro &w);
 
 private:
     db::Database &m_db;

@@ -1,7 +1,9 @@
 // Registration numbers per date, VAT protocol numbers per register and year.
 
 #include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/Numerazione.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "framework/forms/TableSql.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 
@@ -24,6 +26,16 @@ bool conflittoDiBlocco(const db::Error &e)
 db::Error erroreInterno(const QString &testo, const db::Error &e)
 {
     return db::Error(testo + "\r" + e.message(), e.codes(), e.sqlCode());
+}
+
+QString erroreAssegnazione()
+{
+    return QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:");
+}
+
+QString erroreRegistro()
+{
+    return QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:");
 }
 
 } // namespace
@@ -89,6 +101,85 @@ void RestituisciProtocollo(db::Database &archivio, db::Transaction &tr, const QS
     r.bind("NUMERO", numeroRegistro);
     r.bind("PROT", protocollo);
     r.exec();
+}
+
+void Numerazione::ScriviUltimoProtocollo(db::Transaction &tr, const QString &tipo, int numero, qint64 protocollo,
+                                         const QString &messaggioAssente)
+{
+    TTabellaSql::eseguiSuUnaRiga(
+        tr,
+        {QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"),
+         {protocollo, tipo, numero}},
+        messaggioAssente);
+}
+
+void Numerazione::AlzaUltimoProtocollo(db::Database &archivio, const QString &tipo, int numero, qint64 protocollo)
+{
+    for (int tentativo = 0;; ++tentativo) {
+        db::Transaction tr(archivio, db::TransactionParams::readCommitted());
+        tr.start();
+        try {
+            db::Query u(archivio, &tr,
+                        QStringLiteral("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=? WHERE CODICE=? AND "
+                                       "NUMERO=? AND COALESCE(NUMEROULTIMOPROTOCOLLO,0)<?"));
+            u.bind(0, protocollo);
+            u.bind(1, tipo);
+            u.bind(2, qint64(numero));
+            u.bind(3, protocollo);
+            u.exec();
+            tr.commit();
+            return;
+        } catch (const db::Error &err) {
+            if (!err.isLockConflict() || tentativo >= 5)
+                throw;
+        }
+    }
+}
+
+bool Numerazione::PrendiTurnoRegistro(db::Database &archivio, db::Transaction &turno, const QString &tipo,
+                                      const QVariant &numero)
+{
+    db::Query &u = archivio.keptStatement(QStringLiteral("UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
+                                                         "  NREGISTROIVA=NREGISTROIVA\nWHERE\n"
+                                                         "  TIPOREGISTROIVA=?\n  AND NREGISTROIVA=?"),
+                                          turno);
+    u.bind(0, tipo);
+    u.bind(1, numero);
+    u.exec();
+    return u.rowsAffected() > 0;
+}
+
+void Numerazione::CreaTurnoRegistro(db::Database &archivio, const QString &tipo, const QVariant &numero,
+                                    int attesaSecondi)
+{
+    // The register's first turn on this archive (a register the schema did
+    // not know yet). Another writer adding it at the same moment makes this
+    // insert fail on the key once that one has committed: the row is there.
+    db::TransactionParams cp = db::TransactionParams::readCommitted(true);
+    cp.lockTimeout = attesaSecondi;
+    try {
+        db::WriteScope crea(archivio, cp);
+        db::Query i(archivio, &crea.transaction(),
+                    "INSERT INTO PROTOCOLLOASSEGNAZIONE(TIPOREGISTROIVA,NREGISTROIVA) VALUES(?,?)");
+        i.bind(0, tipo);
+        i.bind(1, numero);
+        i.exec();
+        crea.commit();
+    } catch (const db::Error &e) {
+        if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
+            throw;
+    }
+}
+
+void Numerazione::ScriviNRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
+                                       qint64 numero)
+{
+    db::Query u(archivio, &tr, "UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE");
+    u.bind("NUMERO", numero);
+    u.bind("CODICE", codiceInterno);
+    u.exec();
+    if (u.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("Registrazione non trovata"));
 }
 
 AssegnazioneProtocollo::AssegnazioneProtocollo(db::Database &archivio, db::Transaction &principale,
@@ -327,35 +418,79 @@ const char *const kScrivi =
 
 } // namespace
 
-int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaRegistro)
-{
-    bool ok = false;
-    const qint64 chiave = codiceInterno.trimmed().toLongLong(&ok);
+// --- the assignment's steps ---------------------------------------------------
 
-    // 1-2. The entry as the caller's transaction sees it.
+int AssegnazioneProtocollo::RegistroNelPasso(bool aggiornaRegistro, bool delChiamante, bool registroGiaScritto)
+{
+    // When the assignment commits its own number, the first step of each
+    // pass writes the register's last number (MASSIMO+1), by a transaction
+    // of its own committed inside the server, before the number is written:
+    // a register row held by another user is found out while nothing is
+    // committed yet, within a short wait, and the assignment stops there.
+    // (Not in the caller's transaction: that one may predate the commit of
+    // the previous assignment on the register and would then meet an update
+    // conflict on the register's row; not in the turn's: the turn ends with
+    // a rollback, which lets the next assignment waiting for it go on, where
+    // a commit would give it an update conflict.) Inside a caller's
+    // transaction the number is written in that transaction, to end with it;
+    // the first step then only finds out that the row is free, the first
+    // time the transaction reaches the register.
+    if (!aggiornaRegistro)
+        return 0;
+    if (!delChiamante)
+        return 1;
+    return registroGiaScritto ? 0 : 2;
+}
+
+QVariant AssegnazioneProtocollo::NumeroDaTenere(int passaggio, bool delChiamante, qint64 numero)
+{
+    // A repeated pass of an assignment that commits its own number keeps the
+    // number it committed while no other entry holds it (the assignments
+    // that took the turn after it may have given higher ones: a new number
+    // would leave a gap).
+    return passaggio > 0 && !delChiamante ? QVariant(numero) : QVariant();
+}
+
+bool AssegnazioneProtocollo::SoloDelModulo(qint64 bigliettoPreso, qint64 bigliettoRiletto)
+{
+    // The module's own assignments advance the ticket by whole steps (they
+    // took the turn after this one: their numbers follow); anything else is
+    // another program's assignment, which may have taken the same number.
+    return (bigliettoRiletto - bigliettoPreso) % kPassoBiglietto == 0;
+}
+
+AssegnazioneProtocollo::Lavoro AssegnazioneProtocollo::leggiRegistrazione(const QString &codiceInterno,
+                                                                          bool aggiornaRegistro)
+{
+    Lavoro w;
+    bool ok = false;
+    w.chiave = codiceInterno.trimmed().toLongLong(&ok);
+    w.aggiornaRegistro = aggiornaRegistro;
+    w.delChiamante = m_turni != nullptr;
     m_tr.start();
-    QString tipo, numero;
     QDate data;
     if (ok) {
         db::Query &q = m_db.keptStatement(
             QStringLiteral("SELECT\n  DATAREGISTRAZIONE,\n  TIPOREGISTROIVA,\n  NREGISTROIVA\nFROM\n  PNOTA\nWHERE\n"
                            "  CODICEINTERNO=:CODICE"),
             m_tr);
-        q.bind("CODICE", chiave);
+        q.bind("CODICE", w.chiave);
         q.open();
         if (!q.eof()) {
             data = q.asDate("DATAREGISTRAZIONE");
-            tipo = q.asString("TIPOREGISTROIVA").trimmed();
-            numero = q.isNull("NREGISTROIVA") ? QString() : q.asString("NREGISTROIVA");
+            w.tipo = q.asString("TIPOREGISTROIVA").trimmed();
+            w.numero = q.isNull("NREGISTROIVA") ? QString() : q.asString("NREGISTROIVA");
         }
         q.close();
     }
-    if (!ok || tipo.isEmpty() || numero.isEmpty())
+    if (!ok || w.tipo.isEmpty() || w.numero.isEmpty())
         throw db::Error(QStringLiteral("Registrazione non trovata"));
-    const int anno = (data.isValid() ? data : QDate::currentDate()).year();
-    const QString erroreAssegnazione = QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:");
-    const QString erroreRegistro = QStringLiteral("Errore interno durante l'aggiornamento del numero protocollo:");
+    w.anno = (data.isValid() ? data : QDate::currentDate()).year();
+    return w;
+}
 
+void AssegnazioneProtocollo::scegliTurno(Lavoro &w)
+{
     // Only one assignment per register at a time: the register's row of
     // PROTOCOLLOASSEGNAZIONE is updated (to itself) in a waiting transaction
     // that stays open until the number is committed and is then rolled back,
@@ -371,269 +506,256 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
     tp.lockTimeout = AttesaSecondi > 0 ? std::min(AttesaSecondi, attesaRegistro) : attesaRegistro;
     // Inside a caller's transaction the turn is kept until the caller's
     // transaction has ended (one turn per register, taken once).
-    const bool delChiamante = m_turni != nullptr;
-    const std::pair<QString, QString> registro{tipo, numero};
-    std::unique_ptr<db::Transaction> turnoProprio;
-    db::Transaction *turnoP = nullptr;
-    if (delChiamante) {
+    const std::pair<QString, QString> registro{w.tipo, w.numero};
+    w.turno = nullptr;
+    if (w.delChiamante) {
         const auto t = m_turni->m_turni.find(registro);
         if (t != m_turni->m_turni.end())
-            turnoP = t->second.get();
+            w.turno = t->second.get();
     }
-    if (!turnoP) {
-        turnoProprio = std::make_unique<db::Transaction>(m_db, tp);
-        turnoP = turnoProprio.get();
+    if (!w.turno) {
+        w.turnoProprio = std::make_unique<db::Transaction>(m_db, tp);
+        w.turno = w.turnoProprio.get();
     }
-    db::Transaction &turno = *turnoP;
+    w.registroNelPasso =
+        RegistroNelPasso(w.aggiornaRegistro, w.delChiamante, w.delChiamante && m_turni->m_registri.count(registro));
+}
 
-    // The register's last number. When the assignment commits its own
-    // number, the first step of each pass writes it (MASSIMO+1), by a
-    // transaction of its own committed inside the server, before the number
-    // is written: a register row held by another user is found out while
-    // nothing is committed yet, within a short wait, and the assignment stops
-    // there. (Not in the caller's transaction: that one may predate the
-    // commit of the previous assignment on the register and would then meet
-    // an update conflict on the register's row; not in the turn's: the turn
-    // ends with a rollback, which lets the next assignment waiting for it go
-    // on, where a commit would give it an update conflict.) A failure after
-    // that puts the earlier last number back. Inside a caller's transaction
-    // the number is written in that transaction, to end with it; the first
-    // step then only finds out that the row is free, the first time the
-    // transaction reaches the register.
-    int registroNelPasso = 0;
-    if (aggiornaRegistro)
-        registroNelPasso = !delChiamante ? 1 : (m_turni->m_registri.count(registro) ? 0 : 2);
-    bool registroScritto = false;
-    QVariant registroPrima;
-    qint64 n = 0;
+void AssegnazioneProtocollo::finisciTurno(Lavoro &w)
+{
+    // The turn ends here when it is the assignment's own, or when it was not
+    // handed to the caller's turns yet.
+    if ((!w.delChiamante || w.turnoProprio) && w.turno->active())
+        w.turno->rollback();
+}
 
-    // The turn ends here when it is the assignment's own, or when it was
-    // not handed to the caller's turns yet.
-    auto finisciTurno = [&] {
-        if ((!delChiamante || turnoProprio) && turno.active())
-            turno.rollback();
-    };
-    auto fallita = [&] {
-        if (registroScritto) {
-            try {
-                db::Query r(m_db, &turno, QString::fromLatin1(kRipristino));
-                r.bind(0, registroPrima);
-                r.bind(1, n);
-                r.bind(2, tipo);
-                r.bind(3, numero);
-                r.exec();
-            } catch (const db::Error &) {
-                // The failure reported is the assignment's.
-            }
-            registroScritto = false;
+void AssegnazioneProtocollo::fallita(Lavoro &w)
+{
+    // A failure after the first step wrote the register's last number puts
+    // the earlier one back.
+    if (w.registroScritto) {
+        try {
+            db::Query r(m_db, w.turno, QString::fromLatin1(kRipristino));
+            r.bind(0, w.registroPrima);
+            r.bind(1, w.n);
+            r.bind(2, w.tipo);
+            r.bind(3, w.numero);
+            r.exec();
+        } catch (const db::Error &) {
+            // The failure reported is the assignment's.
         }
-        finisciTurno();
-    };
+        w.registroScritto = false;
+    }
+    finisciTurno(w);
+}
 
+void AssegnazioneProtocollo::prepara(Lavoro &w)
+{
     // Every statement is prepared before the turn is taken, so that the
     // others wait only for their executions; they stay prepared on the
     // connection for the next assignments.
-    db::Query &passo = m_db.keptStatement(QString::fromLatin1(kPasso), turno);
-    db::Query &scrivi = m_db.keptStatement(QString::fromLatin1(kScrivi), m_tr);
-    db::Query &chiusura = m_db.keptStatement(
-        QString::fromLatin1(delChiamante ? kChiusuraDelChiamante : kBiglietto), m_tr);
+    w.passo = &m_db.keptStatement(QString::fromLatin1(kPasso), *w.turno);
+    w.scrivi = &m_db.keptStatement(QString::fromLatin1(kScrivi), m_tr);
+    w.chiusura = &m_db.keptStatement(QString::fromLatin1(w.delChiamante ? kChiusuraDelChiamante : kBiglietto), m_tr);
     try {
-        turno.start();
-        passo.prepare();
-        scrivi.prepare();
-        chiusura.prepare();
+        w.turno->start();
+        w.passo->prepare();
+        w.scrivi->prepare();
+        w.chiusura->prepare();
     } catch (const db::Error &e) {
-        finisciTurno();
-        throw erroreInterno(erroreAssegnazione, e);
+        finisciTurno(w);
+        throw erroreInterno(erroreAssegnazione(), e);
     }
-    // Steps 6-8 of a pass: the ticket read again. Inside a caller's
-    // transaction, when no other assignment started meanwhile (or
-    // `biglietto` is null), also the register's last number.
-    auto chiudi = [&](const QVariant &biglietto) {
+}
+
+AssegnazioneProtocollo::Passo AssegnazioneProtocollo::prendiTurno(Lavoro &w, const QVariant &numeroDaTenere,
+                                                                  const QElapsedTimer &attesa)
+{
+    // The turn and a ticket, drawn within the register's turn: it still
+    // tells this assignment that another one (of a program that does not
+    // take the turn) started meanwhile, and tells such a program about this
+    // one. With them the number, from the highest one read in the turn's
+    // transaction (read committed): it sees every number committed so far.
+    Passo p;
+    db::Query &passo = *w.passo;
+    for (int tentativo = 0;; ++tentativo) {
+        passo.bind(0, w.tipo);
+        passo.bind(1, w.numero);
+        passo.bind(2, QDate(w.anno, 1, 1));
+        passo.bind(3, QDate(w.anno, 12, 31));
+        passo.bind(4, w.chiave);
+        passo.bind(5, w.registroNelPasso);
+        passo.bind(6, kPassoBiglietto);
+        passo.bind(7, numeroDaTenere);
         try {
-            if (delChiamante) {
-                chiusura.bind(0, biglietto);
-                chiusura.bind(1, aggiornaRegistro ? 1 : 0);
-                chiusura.bind(2, n);
-                chiusura.bind(3, tipo);
-                chiusura.bind(4, numero);
-            }
-            chiusura.exec();
-            const qint64 t2 = chiusura.value(0).toLongLong();
-            chiusura.close();
-            return t2;
+            passo.exec();
         } catch (const db::Error &e) {
-            fallita();
-            throw erroreInterno(delChiamante && aggiornaRegistro ? erroreRegistro : erroreAssegnazione, e);
+            passo.close();
+            // The turn row was committed by the transaction this one waited
+            // for (the row's first assignment adding it: that turn is over),
+            // or the short wait of the turn's transaction ran out while
+            // another assignment holds the turn (the engine reports both as
+            // an update conflict): take the turn again, up to AttesaSecondi
+            // in all.
+            if (!conflittoDiBlocco(e) || (AttesaSecondi > 0 && attesa.elapsed() >= qint64(AttesaSecondi) * 1000))
+                throw;
+            --tentativo;
+            continue;
         }
-    };
+        const bool preso = passo.value(0).toInt() > 0;
+        p.biglietto = passo.value(1).toLongLong();
+        p.nuovo = passo.value(2).toLongLong();
+        p.esitoRegistro = passo.value(3).toInt();
+        p.registroPrima = passo.value(4);
+        passo.close();
+        // The register's row was held: once more (the holder may have
+        // committed while this one waited, which the engine reports as it
+        // reports a wait run out), then give up.
+        if (preso && p.esitoRegistro < 0 && !w.ritentatoRegistro) {
+            w.ritentatoRegistro = true;
+            --tentativo;
+            continue;
+        }
+        if (preso)
+            return p;
+        if (tentativo > 0)
+            throw db::Error(QStringLiteral("il turno del registro %1 %2 non si trova").arg(w.tipo, w.numero));
+        creaTurno(w.tipo, w.numero);
+    }
+}
+
+int AssegnazioneProtocollo::scriviNumero(Lavoro &w, qint64 nuovo)
+{
+    // The number, without the entry's own earlier one; inside a caller's
+    // transaction at least the highest that transaction sees plus one.
+    db::Query &scrivi = *w.scrivi;
+    w.n = nuovo;
+    scrivi.bind(0, w.n);
+    scrivi.bind(1, w.chiave);
+    scrivi.bind(2, w.delChiamante ? 1 : 0);
+    scrivi.bind(3, w.tipo);
+    scrivi.bind(4, w.numero);
+    scrivi.bind(5, QDate(w.anno, 1, 1));
+    scrivi.bind(6, QDate(w.anno, 12, 31));
+    scrivi.exec();
+    const int righe = scrivi.eof() ? 0 : scrivi.value(0).toInt();
+    w.n = scrivi.eof() ? w.n : scrivi.value(1).toLongLong();
+    scrivi.close();
+    return righe;
+}
+
+qint64 AssegnazioneProtocollo::rileggiBiglietto(Lavoro &w, const QVariant &biglietto)
+{
+    // The ticket read again. Inside a caller's transaction, when no other
+    // assignment started meanwhile (or `biglietto` is null), also the
+    // register's last number, written in that transaction to end with it.
+    db::Query &chiusura = *w.chiusura;
+    try {
+        if (w.delChiamante) {
+            chiusura.bind(0, biglietto);
+            chiusura.bind(1, w.aggiornaRegistro ? 1 : 0);
+            chiusura.bind(2, w.n);
+            chiusura.bind(3, w.tipo);
+            chiusura.bind(4, w.numero);
+        }
+        chiusura.exec();
+        const qint64 t2 = chiusura.value(0).toLongLong();
+        chiusura.close();
+        return t2;
+    } catch (const db::Error &e) {
+        fallita(w);
+        throw erroreInterno(w.delChiamante && w.aggiornaRegistro ? erroreRegistro() : erroreAssegnazione(), e);
+    }
+}
+
+int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaRegistro)
+{
+    Lavoro w = leggiRegistrazione(codiceInterno, aggiornaRegistro);
+    scegliTurno(w);
+    prepara(w);
+    const std::pair<QString, QString> registro{w.tipo, w.numero};
 
     QElapsedTimer attesa;
     attesa.start();
-    bool ritentatoRegistro = false;
     for (int passaggio = 0;; ++passaggio) {
         if (passaggio > MassimoRipetizioni) {
-            fallita();
-            throw db::Error(erroreAssegnazione + "\r"
+            fallita(w);
+            throw db::Error(erroreAssegnazione() + "\r"
                             + QStringLiteral("altre assegnazioni contemporanee hanno impedito di completarla dopo "
                                              "%1 tentativi.")
                                   .arg(MassimoRipetizioni + 1));
         }
-        // 3. The turn and a ticket, drawn within the register's turn: it
-        // still tells this assignment that another one (of a program that
-        // does not take the turn) started meanwhile, and tells such a
-        // program about this one. With them the number, from the highest
-        // one read in the turn's transaction (read committed): it sees every
-        // number committed so far.
-        qint64 t1 = 0, nuovo = 0;
-        int esitoRegistro = 0;
-        QVariant primaDelPasso;
-        // A repeated pass of an assignment that commits its own number keeps
-        // the number it committed while no other entry holds it (the
-        // assignments that took the turn after it may have given higher
-        // ones: a new number would leave a gap).
-        const QVariant numeroDaTenere = passaggio > 0 && !delChiamante ? QVariant(n) : QVariant();
+        const QVariant numeroDaTenere = NumeroDaTenere(passaggio, w.delChiamante, w.n);
+        Passo p;
         try {
-            for (int tentativo = 0;; ++tentativo) {
-                passo.bind(0, tipo);
-                passo.bind(1, numero);
-                passo.bind(2, QDate(anno, 1, 1));
-                passo.bind(3, QDate(anno, 12, 31));
-                passo.bind(4, chiave);
-                passo.bind(5, registroNelPasso);
-                passo.bind(6, kPassoBiglietto);
-                passo.bind(7, numeroDaTenere);
-                try {
-                    passo.exec();
-                } catch (const db::Error &e) {
-                    passo.close();
-                    // The turn row was committed by the transaction this
-                    // one waited for (the row's first assignment adding it:
-                    // that turn is over), or the short wait of the turn's
-                    // transaction ran out while another assignment holds
-                    // the turn (the engine reports both as an update
-                    // conflict): take the turn again, up to AttesaSecondi
-                    // in all.
-                    if (!conflittoDiBlocco(e)
-                        || (AttesaSecondi > 0 && attesa.elapsed() >= qint64(AttesaSecondi) * 1000))
-                        throw;
-                    --tentativo;
-                    continue;
-                }
-                const bool preso = passo.value(0).toInt() > 0;
-                t1 = passo.value(1).toLongLong();
-                nuovo = passo.value(2).toLongLong();
-                esitoRegistro = passo.value(3).toInt();
-                primaDelPasso = passo.value(4);
-                passo.close();
-                // The register's row was held: once more (the holder may
-                // have committed while this one waited, which the engine
-                // reports as it reports a wait run out), then give up.
-                if (preso && esitoRegistro < 0 && !ritentatoRegistro) {
-                    ritentatoRegistro = true;
-                    --tentativo;
-                    continue;
-                }
-                if (preso)
-                    break;
-                if (tentativo > 0)
-                    throw db::Error(QStringLiteral("il turno del registro %1 %2 non si trova").arg(tipo, numero));
-                creaTurno(tipo, numero);
-            }
+            p = prendiTurno(w, numeroDaTenere, attesa);
         } catch (const db::Error &e) {
-            fallita();
-            throw erroreInterno(erroreAssegnazione, e);
+            fallita(w);
+            throw erroreInterno(erroreAssegnazione(), e);
         }
-        if (esitoRegistro < 0) {
-            fallita();
+        if (p.esitoRegistro < 0) {
+            fallita(w);
             throw db::Error(QStringLiteral("Attenzione: il registro IVA %1 %2 è in uso da parte di un altro utente: "
                                            "il numero protocollo non è stato assegnato")
-                                .arg(tipo, numero));
+                                .arg(w.tipo, w.numero));
         }
-        if (registroNelPasso == 1 && esitoRegistro > 0) {
-            if (!registroScritto)
-                registroPrima = primaDelPasso;
-            registroScritto = true;
+        if (w.registroNelPasso == 1 && p.esitoRegistro > 0) {
+            if (!w.registroScritto)
+                w.registroPrima = p.registroPrima;
+            w.registroScritto = true;
         }
-        if (delChiamante && turnoProprio)
-            m_turni->m_turni[registro] = std::move(turnoProprio);
+        if (w.delChiamante && w.turnoProprio)
+            m_turni->m_turni[registro] = std::move(w.turnoProprio);
         if (Osservatore)
             Osservatore(Punto::BigliettoPreso, passaggio);
         // A repeated pass that keeps the number has nothing to change: what
         // happened meanwhile did not take this entry's number.
-        if (!numeroDaTenere.isNull() && nuovo == n)
+        if (!numeroDaTenere.isNull() && p.nuovo == w.n)
             break;
+        const qint64 prima = w.n;
         try {
-            // 4-5. The number, without the entry's own earlier one.
-            const qint64 prima = n;
-            n = nuovo;
-            scrivi.bind(0, n);
-            scrivi.bind(1, chiave);
-            scrivi.bind(2, delChiamante ? 1 : 0);
-            scrivi.bind(3, tipo);
-            scrivi.bind(4, numero);
-            scrivi.bind(5, QDate(anno, 1, 1));
-            scrivi.bind(6, QDate(anno, 12, 31));
-            scrivi.exec();
-            const int righe = scrivi.eof() ? 0 : scrivi.value(0).toInt();
-            n = scrivi.eof() ? n : scrivi.value(1).toLongLong();
-            scrivi.close();
-            if (righe != 1)
+            if (scriviNumero(w, p.nuovo) != 1)
                 throw db::Error(QStringLiteral("Registrazione non trovata"));
-            if (delChiamante && passaggio > 0 && n == prima) {
-                chiudi(QVariant());
-                break;
-            }
-            if (!delChiamante)
-                m_tr.commitRetaining();
         } catch (const db::Error &e) {
-            fallita();
-            throw erroreInterno(erroreAssegnazione, e);
+            fallita(w);
+            throw erroreInterno(erroreAssegnazione(), e);
+        }
+        if (w.delChiamante && passaggio > 0 && w.n == prima) {
+            rileggiBiglietto(w, QVariant());
+            break;
+        }
+        if (!w.delChiamante) {
+            try {
+                m_tr.commitRetaining();
+            } catch (const db::Error &e) {
+                fallita(w);
+                throw erroreInterno(erroreAssegnazione(), e);
+            }
         }
         if (Osservatore)
             Osservatore(Punto::NumeroScritto, passaggio);
-        if (delChiamante) {
+        if (w.delChiamante) {
             // The turn is kept to the end of the caller's transaction: any
             // other ticket drawn meanwhile makes the pass run again.
-            if (chiudi(t1) == t1)
+            if (rileggiBiglietto(w, p.biglietto) == p.biglietto)
                 break;
             continue;
         }
-        // The number is committed: the turn goes to the next assignment
-        // now, and the ticket is read once it has gone. The module's own
-        // assignments advance it by whole steps (they took the turn after
-        // this one: their numbers follow); anything else is another
-        // program's assignment, which may have taken the same number.
-        finisciTurno();
-        if ((chiudi(QVariant()) - t1) % kPassoBiglietto == 0)
+        // The number is committed: the turn goes to the next assignment now,
+        // and the ticket is read once it has gone.
+        finisciTurno(w);
+        if (SoloDelModulo(p.biglietto, rileggiBiglietto(w, QVariant())))
             break;
     }
-    if (delChiamante && aggiornaRegistro)
+    if (w.delChiamante && w.aggiornaRegistro)
         m_turni->m_registri.insert(registro);
-    finisciTurno();
-    return int(n);
+    finisciTurno(w);
+    return int(w.n);
 }
 
 void AssegnazioneProtocollo::creaTurno(const QString &tipo, const QString &numero)
 {
-    // The register's first assignment on this archive: its row is added and
-    // committed at once (a register the schema did not know yet). Another
-    // assignment adding it at the same moment makes this insert fail on the
-    // key once that one has committed: the row is there.
-    db::TransactionParams cp = db::TransactionParams::readCommitted(true);
-    cp.lockTimeout = AttesaSecondi;
-    try {
-        db::WriteScope crea(m_db, cp);
-        db::Query i(m_db, &crea.transaction(),
-                    "INSERT INTO PROTOCOLLOASSEGNAZIONE(TIPOREGISTROIVA,NREGISTROIVA) VALUES(:TIPO,:NUMERO)");
-        i.bind("TIPO", tipo);
-        i.bind("NUMERO", numero);
-        i.exec();
-        crea.commit();
-    } catch (const db::Error &e) {
-        if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
-            throw;
-    }
+    Numerazione::CreaTurnoRegistro(m_db, tipo, numero, AttesaSecondi);
 }
 
 } // namespace ledger

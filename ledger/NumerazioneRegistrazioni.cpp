@@ -16,14 +16,33 @@ db::Error errore(const QString &testo, const db::Error *e = nullptr)
 
 } // namespace
 
-TurniRegistrazione::TurniRegistrazione(db::Database &archivio, int attesaSecondi)
-    : m_db(archivio), m_attesa(attesaSecondi)
+TurniRegistrazione::TurniRegistrazione(db::Database &archivio, int attesaSecondi, bool trattieni)
+    : m_db(archivio), m_attesa(attesaSecondi), m_trattieni(trattieni)
 {
 }
 
-TurniRegistrazione::~TurniRegistrazione() { Rilascia(); }
+TurniRegistrazione::~TurniRegistrazione() { Termina(); }
 
 void TurniRegistrazione::Rilascia() noexcept
+{
+    // A rollback, never a commit: a writer waiting for the date's row is let
+    // go without an update conflict. Retaining or not, the turn's
+    // transaction ends, and its row with it.
+    if (m_trattieni && !m_date.empty()) {
+        try {
+            if (m_turno && m_turno->active())
+                m_turno->rollbackRetaining();
+            m_date.clear();
+            return;
+        } catch (...) {
+        }
+    }
+    if (m_trattieni && m_date.empty())
+        return;
+    Termina();
+}
+
+void TurniRegistrazione::Termina() noexcept
 {
     try {
         if (m_turno && m_turno->active())

@@ -27,7 +27,13 @@ namespace ledger {
 class TurniRegistrazione {
 public:
     // `attesaSecondi`: the longest wait for another writer of the date.
-    explicit TurniRegistrazione(db::Database &archivio, int attesaSecondi = 30);
+    // `trattieni`: the turns' transaction is let go with a rollback that
+    // keeps its context (a new transaction at once) and ends for good only
+    // with this object, so that a writer that numbers one registration after
+    // another does not start a transaction for each; only for an owner
+    // whose own transaction lives as long (a long-lived idle read-write
+    // transaction holds the engine's garbage collection back).
+    explicit TurniRegistrazione(db::Database &archivio, int attesaSecondi = 30, bool trattieni = false);
     ~TurniRegistrazione();
     TurniRegistrazione(const TurniRegistrazione &) = delete;
     TurniRegistrazione &operator=(const TurniRegistrazione &) = delete;
@@ -51,11 +57,14 @@ public:
     // Lets every turn go. Call it only after the transaction that wrote the
     // numbers has committed or rolled back.
     void Rilascia() noexcept;
+    // Lets every turn go and ends the turns' transaction, kept or not.
+    void Termina() noexcept;
     bool Vuoto() const { return m_date.empty(); }
 
 private:
     db::Database &m_db;
     int m_attesa;
+    bool m_trattieni;
     std::unique_ptr<db::Transaction> m_turno;
     std::set<QDate> m_date;
 };

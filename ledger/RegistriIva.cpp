@@ -1,6 +1,6 @@
 #include "ledger/RegistriIva.h"
 
-#include "framework/forms/TableSql.h"
+#include "ledger/Numerazione.h"
 
 namespace ledger {
 
@@ -88,11 +88,7 @@ QString RegistriIva::ProtocolloPartitaDoppia(const QString &tipo, int numero, in
 void RegistriIva::ScriviUltimoProtocollo(db::Transaction &tr, const QString &tipo, int numero, qint64 protocollo,
                                          const QString &messaggioAssente)
 {
-    TTabellaSql::eseguiSuUnaRiga(
-        tr,
-        {QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"),
-         {protocollo, tipo, numero}},
-        messaggioAssente);
+    Numerazione::ScriviUltimoProtocollo(tr, tipo, numero, protocollo, messaggioAssente);
 }
 
 } // namespace ledger

@@ -43,8 +43,8 @@ public:
     // for none.
     QString ProtocolloPartitaDoppia(const QString &tipo, int numero, int anno) const;
 
-    // Sets the register's last protocol in `tr`; `messaggioAssente` is the
-    // error when the register is no longer there.
+    // Sets the register's last protocol in `tr` through the numbering;
+    // `messaggioAssente` is the error when the register is no longer there.
     static void ScriviUltimoProtocollo(db::Transaction &tr, const QString &tipo, int numero, qint64 protocollo,
                                        const QString &messaggioAssente);
 

@@ -1,6 +1,7 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Testo.h"
 
+#include "ledger/Numerazione.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <algorithm>
@@ -115,7 +116,9 @@ TScriviDBRegistrazione::TScriviDBRegistrazione(QObject *owner, db::Database &arc
     : QObject(owner), m_db(archivio), m_tr(transazione), m_conferma(conferma), m_turni(turni)
 {
     if (!m_turni) {
-        m_turniPropri = std::make_unique<ledger::TurniRegistrazione>(m_db);
+        // The writer's own transaction lives as long as the writer: so may
+        // the turns' (let go after each registration all the same).
+        m_turniPropri = std::make_unique<ledger::TurniRegistrazione>(m_db, 30, true);
         m_turni = m_turniPropri.get();
     }
     m_tr.start();
@@ -135,7 +138,7 @@ TScriviDBRegistrazione::~TScriviDBRegistrazione()
     m_eliminaVuota.reset();
     m_esportata.reset();
     if (m_turniPropri)
-        m_turniPropri->Rilascia();
+        m_turniPropri->Termina();
 }
 
 db::Query &TScriviDBRegistrazione::query(std::unique_ptr<db::Query> &q, const QString &sql)
@@ -257,10 +260,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                                 && m_turni->Doppio(p.DataRegistrazione, p.NRegistrazione, p.CodiceInterno);
                  ++volte) {
                 const qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno);
-                db::Query u(m_db, &m_tr, "UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE");
-                u.bind("NUMERO", n);
-                u.bind("CODICE", qint64(p.CodiceInterno));
-                u.exec();
+                ledger::Numerazione::ScriviNRegistrazione(m_db, m_tr, p.CodiceInterno, n);
                 m_tr.commitRetaining();
                 p.NRegistrazione = int32_t(n);
             }

@@ -2,6 +2,7 @@
 
 #include "framework/fatturapa/FTElettroniche.h"
 #include "ledger/NoLinea.h"
+#include "ledger/Numerazione.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
@@ -527,25 +528,7 @@ EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcqu
     // reading of another user's number is ever stored.
     if (scritto > 0) {
         try {
-            for (int tentativo = 0;; ++tentativo) {
-                db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
-                tr.start();
-                try {
-                    db::Query u(dm->Archivio(), &tr,
-                                QStringLiteral("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=? WHERE CODICE=? AND "
-                                               "NUMERO=? AND COALESCE(NUMEROULTIMOPROTOCOLLO,0)<?"));
-                    u.bind(0, qint64(scritto));
-                    u.bind(1, R.TipoRegistroIva);
-                    u.bind(2, qint64(R.NRegistroIva));
-                    u.bind(3, qint64(scritto));
-                    u.exec();
-                    tr.commit();
-                    break;
-                } catch (const db::Error &err) {
-                    if (!err.isLockConflict() || tentativo >= 5)
-                        throw;
-                }
-            }
+            ledger::Numerazione::AlzaUltimoProtocollo(dm->Archivio(), R.TipoRegistroIva, R.NRegistroIva, scritto);
         } catch (const db::Error &err) {
             e.Memo << QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:") << err.message();
         }

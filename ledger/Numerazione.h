@@ -1,0 +1,48 @@
+#pragma once
+// The numbering: the one writer of the register counters (a VAT register's
+// last protocol in REGIVA, the registers' turn rows in
+// PROTOCOLLOASSEGNAZIONE) and of the numbers a registration carries
+// (PNOTA.NREGISTRAZIONE, PNOTA.NPROTOCOLLO). Whoever else sets a counter
+// calls it here, in the caller's transaction where one is given, so that a
+// counter is written one way whatever road reaches it.
+//
+// The assignments themselves (which number, under which turn) are
+// AssegnazioneProtocollo and TurniRegistrazione.
+
+#include "platform/db/Database.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace ledger {
+
+class Numerazione {
+public:
+    // Sets the register's last protocol in `tr`; `messaggioAssente` is the
+    // error when the register is no longer there (nothing written).
+    static void ScriviUltimoProtocollo(db::Transaction &tr, const QString &tipo, int numero, qint64 protocollo,
+                                       const QString &messaggioAssente);
+    // Raises the register's last protocol to `protocollo` only where it is
+    // lower, so that neither a lower number nor an older reading of another
+    // user's number is ever stored; in a read-committed transaction of its
+    // own, tried again while another user holds the register's row (up to
+    // six times), committed. Errors: db::Error, nothing written.
+    static void AlzaUltimoProtocollo(db::Database &archivio, const QString &tipo, int numero, qint64 protocollo);
+
+    // The register's turn: its row of PROTOCOLLOASSEGNAZIONE updated to
+    // itself in `turno` (the statement waits while another transaction
+    // holds it). False: the register has no row yet (CreaTurnoRegistro).
+    static bool PrendiTurnoRegistro(db::Database &archivio, db::Transaction &turno, const QString &tipo,
+                                    const QVariant &numero);
+    // Adds the register's turn row, committed at once; one another writer
+    // added meanwhile is fine.
+    static void CreaTurnoRegistro(db::Database &archivio, const QString &tipo, const QVariant &numero,
+                                  int attesaSecondi);
+
+    // A registration's number of the day, in `tr`. Errors: db::Error when
+    // the registration is not there.
+    static void ScriviNRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
+                                     qint64 numero);
+};
+
+} // namespace ledger
