@@ -1,5 +1,6 @@
 #include "ledger/RegistriIva.h"
 
+#include "framework/forms/TableSql.h"
 #include "ledger/Numerazione.h"
 
 namespace ledger {

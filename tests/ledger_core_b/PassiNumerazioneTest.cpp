@@ -137,8 +137,9 @@ TEST_F(PassiNumerazione, TheTurnGivesTheNextNumberOrKeepsAFreeOne)
         const QVariant ultimo = scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE=? AND NUMERO=1",
                                        {w.tipo});
         EXPECT_EQ(ultimo.isNull() ? -1 : ultimo.toInt(), c.ultimoRegistro);
-        if (c.esitoRegistro > 0)
+        if (c.esitoRegistro > 0) {
             EXPECT_EQ(p.registroPrima.toInt(), 0);
+        }
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROTOCOLLOASSEGNAZIONE WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=1",
                          {w.tipo})
                       .toInt(),
