@@ -22,7 +22,11 @@
 
 #include <QFile>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using platform::Importo;
@@ -137,16 +141,37 @@ void salvaTesto(const QString &file, const QString &testo)
 
 // The width of the reference rows: the narrower of the defined widths of
 // the note rows' and the invoice rows' DESCRIZIONE, from the catalogue; 0
-// when neither has one.
+// when neither has one. Read once per connection and pair of tables: a
+// change of the schema on the connection, or a new connection, lets the
+// kept statement go, so its being prepared says the remembered width is
+// still the catalogue's (and a connection's widths never serve another
+// that happens to take its address).
 int larghezzaDescrizione(db::Database &d, db::Transaction &tr, const QString &righeNote, const QString &righe)
 {
-    db::Query &q = d.keptStatement(QStringLiteral("SELECT MIN(NULLIF(F.RDB$CHARACTER_LENGTH, 0)) FROM RDB$RELATION_FIELDS R "
-                                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE "
-                                                  "WHERE R.RDB$RELATION_NAME IN (?, ?) AND R.RDB$FIELD_NAME='DESCRIZIONE'"),
-                                   tr);
+    static std::mutex guardia;
+    static std::map<std::tuple<const db::Database *, QString, QString>, int> ricordate;
+    const QString sql = QStringLiteral("SELECT MIN(NULLIF(F.RDB$CHARACTER_LENGTH, 0)) FROM RDB$RELATION_FIELDS R "
+                                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE "
+                                       "WHERE R.RDB$RELATION_NAME IN (?, ?) AND R.RDB$FIELD_NAME='DESCRIZIONE'");
+    const auto chiave = std::make_tuple(&std::as_const(d), righeNote, righe);
+    {
+        const std::lock_guard<std::mutex> l(guardia);
+        if (d.keptStatementPrepared(sql)) {
+            if (const auto i = ricordate.find(chiave); i != ricordate.end())
+                return i->second;
+        } else {
+            for (auto i = ricordate.lower_bound(std::make_tuple(&std::as_const(d), QString(), QString()));
+                 i != ricordate.end() && std::get<0>(i->first) == &d;)
+                i = ricordate.erase(i);
+        }
+    }
+    db::Query &q = d.keptStatement(sql, tr);
     q.bind(0, righeNote);
     q.bind(1, righe);
-    return q.scalar().toInt();
+    const int larghezza = q.scalar().toInt();
+    const std::lock_guard<std::mutex> l(guardia);
+    ricordate[chiave] = larghezza;
+    return larghezza;
 }
 
 // The kinds of invoicing: the note's tables, the invoice's, and what the

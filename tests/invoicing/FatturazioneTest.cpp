@@ -467,6 +467,13 @@ TEST_F(Fatturazione, ReferenceAndExemptionTexts)
     sql("UPDATE DDT SET FATTURATO=0 WHERE ID=9660"); // free again (a note is invoiced once)
     ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 1), f);
     EXPECT_EQ(righeDi("RIGHE", f)[6], "7||Rossi COD.NEG. 9||||||");
+    // The width is remembered, yet a wider description on both tables,
+    // changed on this connection, is the width of the next reference.
+    sql("ALTER TABLE RIGHEDDT ALTER DESCRIZIONE TYPE VARCHAR(300)");
+    sql("ALTER TABLE RIGHE ALTER DESCRIZIONE TYPE VARCHAR(300)");
+    sql("UPDATE DDT SET FATTURATO=0 WHERE ID=9660");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 1), f);
+    EXPECT_EQ(righeDi("RIGHE", f).mid(8, 2), (QStringList{"9||" + intero + "||||||", "10||Rossi COD.NEG. 9||||||"}));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
