@@ -358,7 +358,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     QStringList colonne;
     QVariantList valori;
     auto imposta = [&](const QString &c, const QVariant &v) {
-        colonne << c + QStringLiteral("=?");
+        colonne << c;
         valori << v;
     };
     imposta(acquisti ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"), testoONull(parte));
@@ -384,28 +384,22 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     }
     q.close();
 
-    // The numbered header, then its completion; one commit.
+    // The numbered header written complete by one INSERT; one commit.
     QString nuova;
     try {
-        nuova = vusk.ScriviTestataFattura(tr, acquisti, serie, data, tipo, numero);
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno: impossibile inserire un nuovo record") +
-                  (acquisti ? QString() : QLatin1Char('\n') + e.message()));
-        return 0;
-    }
-    const QString aggiorna =
-        QStringLiteral("UPDATE %1 SET\n%2\nWHERE ID=?").arg(fatture, colonne.join(QStringLiteral(",\n")));
-    try {
-        db::Query &u = archivio.keptStatement(aggiorna, tr);
-        for (int i = 0; i < valori.size(); ++i)
-            u.bind(i, valori[i]);
-        u.bind(int(valori.size()), nuova.toLongLong());
-        u.exec();
-        if (u.rowsAffected() != 1)
-            throw db::Error(QStringLiteral("Testata %1 non trovata").arg(nuova));
+        vusk.ScriviTestataFattura(tr, acquisti, serie, data, tipo, numero, colonne, valori, &nuova);
         scope.commit();
     } catch (const db::Error &e) {
-        salvaTesto(QStringLiteral("Errore.sql"), aggiorna);
+        scope.rollback();
+        // Before its key was drawn the header could not be begun (the turn,
+        // the number); after, the complete header was refused.
+        if (nuova.isEmpty()) {
+            ui::error(QStringLiteral("Errore interno: impossibile inserire un nuovo record") +
+                      (acquisti ? QString() : QLatin1Char('\n') + e.message()));
+            return 0;
+        }
+        salvaTesto(QStringLiteral("Errore.sql"),
+                   QStringLiteral("INSERT INTO %1 (%2)").arg(fatture, colonne.join(QStringLiteral(",\n"))));
         const QString messaggio =
             nota ? QStringLiteral("Errore interno durante la creazione della nota credito %1 dal DDT di carico %2")
             : acquisti
