@@ -122,6 +122,15 @@ QDate dataDa(const QString &testo)
 
 QString apici(QString t) { return t.replace(QLatin1Char('\''), QChar(0x00B4)); }
 
+// A series' reference template filled with the note's date and number;
+// empty when the series has none or asks for none.
+QString riferimentoDa(const QString &modello, const QString &data, const QString &numero)
+{
+    if (modello.isEmpty() || modello.contains(QLatin1String("NESSUNRIFERIMENTO")))
+        return QString();
+    return QString(modello).replace(QLatin1String("DATADOC"), data).replace(QLatin1String("NUMERODOC"), numero);
+}
+
 // A text bound as it is, NULL when empty.
 QVariant testoONull(const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); }
 // A value read, bound back: NULL and the empty text as NULL.
@@ -237,10 +246,7 @@ void TDataModuleBruvoElab::ComponiDicituraRifInFatt(const QString &serie, const 
     db::Query &q = archivio().keptStatement(QStringLiteral("SELECT RIFINFATT FROM LINEE\nWHERE (NOME=?)"),
                                             archivio().keptReadTransaction());
     q.bind(0, serie);
-    const QString modello = q.scalar().toString();
-    if (modello.isEmpty() || modello.contains(QLatin1String("NESSUNRIFERIMENTO")))
-        return;
-    testo = QString(modello).replace(QLatin1String("DATADOC"), data).replace(QLatin1String("NUMERODOC"), numero);
+    testo = riferimentoDa(q.scalar().toString(), data, numero);
 }
 
 void TDataModuleBruvoElab::ComponiDicituraLettEs(const QString &cliente, const QString &protocollo,
@@ -504,18 +510,20 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
         }
 
         // 2. The note and its reference.
-        QString linea, dataNota, numeroNota, intestatario, ragioneSociale, marca, modello, targa, km;
+        QString dataNota, numeroNota, modelloRiferimento, intestatario, ragioneSociale, marca, modello, targa, km;
         Importo trasporto, imballo;
         {
             const QString sql =
                 g.ddt ? QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,A.SPESEIMBALLO,\n"
-                                       "A.CODICEINTESTATARIOFATT,B.RAGSOC%1\nFROM DDT A\n"
-                                       "LEFT JOIN CLIENTI B ON A.CODICECLIENTE=B.CODICE%2\nWHERE A.ID=?")
+                                       "A.CODICEINTESTATARIOFATT,B.RAGSOC,L.RIFINFATT%1\nFROM DDT A\n"
+                                       "LEFT JOIN CLIENTI B ON A.CODICECLIENTE=B.CODICE\n"
+                                       "LEFT JOIN LINEE L ON L.NOME=A.LINEA%2\nWHERE A.ID=?")
                             .arg(veicoli ? QStringLiteral(",C.MARCA,C.MODELLO,C.TARGA,A.KM") : QString(),
                                  veicoli ? QStringLiteral("\nLEFT JOIN VEICOLI C ON A.CODICEVEICOLO=C.CODICEVEICOLO")
                                          : QString())
-                      : QStringLiteral("SELECT LINEA,DATADOCUMENTO,NDOCUMENTO,SPESETRASPORTO,\nSPESEIMBALLO FROM DDTCAR\n"
-                                       "WHERE ID=?");
+                      : QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,\n"
+                                       "A.SPESEIMBALLO,L.RIFINFATT FROM DDTCAR A\nLEFT JOIN LINEE L ON L.NOME=A.LINEA\n"
+                                       "WHERE A.ID=?");
             db::Query &q = statement(sql);
             q.bind(0, chiave);
             q.open();
@@ -523,11 +531,11 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
                 q.close();
                 throw Fallimento(db::Error(QStringLiteral("Documento %1 non trovato").arg(chiaveTesto)), sql);
             }
-            linea = q.asString(QStringLiteral("LINEA"));
             dataNota = q.isNull(QStringLiteral("DATADOCUMENTO"))
                            ? QString()
                            : q.asDate(QStringLiteral("DATADOCUMENTO")).toString(QStringLiteral("dd/MM/yyyy"));
             numeroNota = q.asString(QStringLiteral("NDOCUMENTO"));
+            modelloRiferimento = q.asString(QStringLiteral("RIFINFATT"));
             trasporto = q.asImporto(QStringLiteral("SPESETRASPORTO"));
             imballo = q.asImporto(QStringLiteral("SPESEIMBALLO"));
             if (g.ddt) {
@@ -557,8 +565,8 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
                 return 0;
             }
         }
-        QString riferimento;
-        dm.ComponiDicituraRifInFatt(linea, dataNota, numeroNota, riferimento);
+        // The series' reference template came with the note.
+        QString riferimento = riferimentoDa(modelloRiferimento, dataNota, numeroNota);
         if (veicoli && !riferimento.isEmpty())
             riferimento.replace(QLatin1String("MARCAVEICOLO"), marca)
                 .replace(QLatin1String("MODELLOVEICOLO"), modello)
