@@ -3,11 +3,11 @@
 // notes (their headers, the transfers of the notes into them) and the
 // reference and exemption texts.
 //
-// A header is written with its number and completed from the note in one
-// transaction, the one that holds the series' turn, committed once: a
+// A header is written with its number, complete from the note, by one
+// INSERT in the transaction that holds the series' turn, committed once: a
 // failure leaves no header behind holding a number. A transfer writes in a
 // transaction of its own, started afresh (it sees the committed header and
-// rows), and commits once after the note's mark: its reads of the invoice
+// rows), marks the note first and commits once: its reads of the invoice
 // (the next row number, the exempt total for the stamp duty, the totals)
 // see its own rows. Every value is bound.
 
@@ -550,14 +550,19 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
             }
             q.close();
         }
-        // The note's invoiced mark, claimed before anything is written: a
-        // note already invoiced is refused, and a transfer of the same note
-        // running at this moment meets the row's lock (no wait) and fails
-        // whole. Step 9 completes the mark with the invoice's data.
+        // The note's invoiced mark, with the invoice's data, claimed before
+        // anything is written: a note already invoiced is refused, and a
+        // transfer of the same note running at this moment meets the row's
+        // lock (no wait) and fails whole; a failure later undoes the mark
+        // with the rest.
         {
-            db::Query &q = statement(
-                QStringLiteral("UPDATE %1 SET FATTURATO=1 WHERE ID=? AND COALESCE(FATTURATO,0)=0").arg(g.note));
-            q.bind(0, chiave);
+            db::Query &q = statement(QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\n"
+                                                    "IDFATTURA=?\nWHERE ID=? AND COALESCE(FATTURATO,0)=0")
+                                         .arg(g.note));
+            q.bind(0, dataFattura.isValid() ? QVariant(dataFattura) : QVariant());
+            q.bind(1, testoONull(numeroFattura));
+            q.bind(2, dest);
+            q.bind(3, chiave);
             esegui(q);
             if (q.rowsAffected() == 0) {
                 scope.rollback();
@@ -675,17 +680,6 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
             }
         }
 
-        // 9. The note invoiced.
-        {
-            db::Query &q = statement(QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\n"
-                                                    "IDFATTURA=?\nWHERE ID=?")
-                                         .arg(g.note));
-            q.bind(0, dataFattura.isValid() ? QVariant(dataFattura) : QVariant());
-            q.bind(1, testoONull(numeroFattura));
-            q.bind(2, dest);
-            q.bind(3, chiave);
-            esegui(q, true);
-        }
         try {
             scope.commit();
         } catch (const db::Error &e) {
