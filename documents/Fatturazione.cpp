@@ -312,11 +312,18 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     QString serie;
     bool notaCredito = false;
     db::Query &q = archivio.keptStatement(
-        QStringLiteral("SELECT B.LINEADESTINAZIONE, A.*\nFROM %1 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)\nWHERE A.ID=?")
-            .arg(note),
+        QStringLiteral("SELECT B.LINEADESTINAZIONE,%1 A.*\nFROM %2 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)\nWHERE A.ID=?")
+            .arg(ddt ? QStringLiteral("\n(SELECT FIRST 1 FATTURANOTACREDITO FROM TIPIDOC WHERE TIPODOCUMENTO=?) "
+                                      "AS TIPONOTACREDITO,")
+                     : QString(),
+                 note),
         tr);
     const Chiusura chiusura(q);
-    q.bind(0, chiave);
+    // The kind of document (sales: a credit note?) comes with the note.
+    int p = 0;
+    if (ddt)
+        q.bind(p++, tipo);
+    q.bind(p, chiave);
     q.open();
     if (q.eof()) {
         ui::error(QStringLiteral("Documento %1 ID %2 non trovato").arg(note, chiaveTesto));
@@ -334,12 +341,8 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
                       .arg(q.asString(QStringLiteral("LINEA")), note, chiaveTesto));
         return 0;
     }
-    if (ddt) {
-        db::Query &t = archivio.keptStatement(
-            QStringLiteral("SELECT\n  FATTURANOTACREDITO\nFROM\n  TIPIDOC\nWHERE\n  TIPODOCUMENTO=?"), tr);
-        t.bind(0, tipo);
-        notaCredito = t.scalar().toString() == QLatin1String("N");
-    }
+    if (ddt)
+        notaCredito = q.asString(QStringLiteral("TIPONOTACREDITO")) == QLatin1String("N");
     auto testo = [&q](const char *c) { return q.asString(QLatin1String(c)); };
     auto valore = [&q](const char *c) { return valoreONull(q.value(QLatin1String(c))); };
     const QString parte = !testo("CODICEINTESTATARIOFATT").isEmpty() ? testo("CODICEINTESTATARIOFATT")
