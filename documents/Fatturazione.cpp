@@ -3,11 +3,11 @@
 // notes (their headers, the transfers of the notes into them) and the
 // reference and exemption texts.
 //
-// A header is written with its number and completed from the note in one
-// transaction, the one that holds the series' turn, committed once: a
+// A header is written with its number, complete from the note, by one
+// INSERT in the transaction that holds the series' turn, committed once: a
 // failure leaves no header behind holding a number. A transfer writes in a
 // transaction of its own, started afresh (it sees the committed header and
-// rows), and commits once after the note's mark: its reads of the invoice
+// rows), marks the note first and commits once: its reads of the invoice
 // (the next row number, the exempt total for the stamp duty, the totals)
 // see its own rows. Every value is bound.
 
@@ -22,7 +22,11 @@
 
 #include <QFile>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using platform::Importo;
@@ -118,6 +122,15 @@ QDate dataDa(const QString &testo)
 
 QString apici(QString t) { return t.replace(QLatin1Char('\''), QChar(0x00B4)); }
 
+// A series' reference template filled with the note's date and number;
+// empty when the series has none or asks for none.
+QString riferimentoDa(const QString &modello, const QString &data, const QString &numero)
+{
+    if (modello.isEmpty() || modello.contains(QLatin1String("NESSUNRIFERIMENTO")))
+        return QString();
+    return QString(modello).replace(QLatin1String("DATADOC"), data).replace(QLatin1String("NUMERODOC"), numero);
+}
+
 // A text bound as it is, NULL when empty.
 QVariant testoONull(const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); }
 // A value read, bound back: NULL and the empty text as NULL.
@@ -137,16 +150,37 @@ void salvaTesto(const QString &file, const QString &testo)
 
 // The width of the reference rows: the narrower of the defined widths of
 // the note rows' and the invoice rows' DESCRIZIONE, from the catalogue; 0
-// when neither has one.
+// when neither has one. Read once per connection and pair of tables: a
+// change of the schema on the connection, or a new connection, lets the
+// kept statement go, so its being prepared says the remembered width is
+// still the catalogue's (and a connection's widths never serve another
+// that happens to take its address).
 int larghezzaDescrizione(db::Database &d, db::Transaction &tr, const QString &righeNote, const QString &righe)
 {
-    db::Query &q = d.keptStatement(QStringLiteral("SELECT MIN(NULLIF(F.RDB$CHARACTER_LENGTH, 0)) FROM RDB$RELATION_FIELDS R "
-                                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE "
-                                                  "WHERE R.RDB$RELATION_NAME IN (?, ?) AND R.RDB$FIELD_NAME='DESCRIZIONE'"),
-                                   tr);
+    static std::mutex guardia;
+    static std::map<std::tuple<const db::Database *, QString, QString>, int> ricordate;
+    const QString sql = QStringLiteral("SELECT MIN(NULLIF(F.RDB$CHARACTER_LENGTH, 0)) FROM RDB$RELATION_FIELDS R "
+                                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE "
+                                       "WHERE R.RDB$RELATION_NAME IN (?, ?) AND R.RDB$FIELD_NAME='DESCRIZIONE'");
+    const auto chiave = std::make_tuple(&std::as_const(d), righeNote, righe);
+    {
+        const std::lock_guard<std::mutex> l(guardia);
+        if (d.keptStatementPrepared(sql)) {
+            if (const auto i = ricordate.find(chiave); i != ricordate.end())
+                return i->second;
+        } else {
+            for (auto i = ricordate.lower_bound(std::make_tuple(&std::as_const(d), QString(), QString()));
+                 i != ricordate.end() && std::get<0>(i->first) == &d;)
+                i = ricordate.erase(i);
+        }
+    }
+    db::Query &q = d.keptStatement(sql, tr);
     q.bind(0, righeNote);
     q.bind(1, righe);
-    return q.scalar().toInt();
+    const int larghezza = q.scalar().toInt();
+    const std::lock_guard<std::mutex> l(guardia);
+    ricordate[chiave] = larghezza;
+    return larghezza;
 }
 
 // The kinds of invoicing: the note's tables, the invoice's, and what the
@@ -212,10 +246,7 @@ void TDataModuleBruvoElab::ComponiDicituraRifInFatt(const QString &serie, const 
     db::Query &q = archivio().keptStatement(QStringLiteral("SELECT RIFINFATT FROM LINEE\nWHERE (NOME=?)"),
                                             archivio().keptReadTransaction());
     q.bind(0, serie);
-    const QString modello = q.scalar().toString();
-    if (modello.isEmpty() || modello.contains(QLatin1String("NESSUNRIFERIMENTO")))
-        return;
-    testo = QString(modello).replace(QLatin1String("DATADOC"), data).replace(QLatin1String("NUMERODOC"), numero);
+    testo = riferimentoDa(q.scalar().toString(), data, numero);
 }
 
 void TDataModuleBruvoElab::ComponiDicituraLettEs(const QString &cliente, const QString &protocollo,
@@ -281,11 +312,18 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     QString serie;
     bool notaCredito = false;
     db::Query &q = archivio.keptStatement(
-        QStringLiteral("SELECT B.LINEADESTINAZIONE, A.*\nFROM %1 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)\nWHERE A.ID=?")
-            .arg(note),
+        QStringLiteral("SELECT B.LINEADESTINAZIONE,%1 A.*\nFROM %2 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)\nWHERE A.ID=?")
+            .arg(ddt ? QStringLiteral("\n(SELECT FIRST 1 FATTURANOTACREDITO FROM TIPIDOC WHERE TIPODOCUMENTO=?) "
+                                      "AS TIPONOTACREDITO,")
+                     : QString(),
+                 note),
         tr);
     const Chiusura chiusura(q);
-    q.bind(0, chiave);
+    // The kind of document (sales: a credit note?) comes with the note.
+    int p = 0;
+    if (ddt)
+        q.bind(p++, tipo);
+    q.bind(p, chiave);
     q.open();
     if (q.eof()) {
         ui::error(QStringLiteral("Documento %1 ID %2 non trovato").arg(note, chiaveTesto));
@@ -303,12 +341,8 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
                       .arg(q.asString(QStringLiteral("LINEA")), note, chiaveTesto));
         return 0;
     }
-    if (ddt) {
-        db::Query &t = archivio.keptStatement(
-            QStringLiteral("SELECT\n  FATTURANOTACREDITO\nFROM\n  TIPIDOC\nWHERE\n  TIPODOCUMENTO=?"), tr);
-        t.bind(0, tipo);
-        notaCredito = t.scalar().toString() == QLatin1String("N");
-    }
+    if (ddt)
+        notaCredito = q.asString(QStringLiteral("TIPONOTACREDITO")) == QLatin1String("N");
     auto testo = [&q](const char *c) { return q.asString(QLatin1String(c)); };
     auto valore = [&q](const char *c) { return valoreONull(q.value(QLatin1String(c))); };
     const QString parte = !testo("CODICEINTESTATARIOFATT").isEmpty() ? testo("CODICEINTESTATARIOFATT")
@@ -333,7 +367,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     QStringList colonne;
     QVariantList valori;
     auto imposta = [&](const QString &c, const QVariant &v) {
-        colonne << c + QStringLiteral("=?");
+        colonne << c;
         valori << v;
     };
     imposta(acquisti ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"), testoONull(parte));
@@ -359,28 +393,22 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     }
     q.close();
 
-    // The numbered header, then its completion; one commit.
+    // The numbered header written complete by one INSERT; one commit.
     QString nuova;
     try {
-        nuova = vusk.ScriviTestataFattura(tr, acquisti, serie, data, tipo, numero);
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno: impossibile inserire un nuovo record") +
-                  (acquisti ? QString() : QLatin1Char('\n') + e.message()));
-        return 0;
-    }
-    const QString aggiorna =
-        QStringLiteral("UPDATE %1 SET\n%2\nWHERE ID=?").arg(fatture, colonne.join(QStringLiteral(",\n")));
-    try {
-        db::Query &u = archivio.keptStatement(aggiorna, tr);
-        for (int i = 0; i < valori.size(); ++i)
-            u.bind(i, valori[i]);
-        u.bind(int(valori.size()), nuova.toLongLong());
-        u.exec();
-        if (u.rowsAffected() != 1)
-            throw db::Error(QStringLiteral("Testata %1 non trovata").arg(nuova));
+        vusk.ScriviTestataFattura(tr, acquisti, serie, data, tipo, numero, colonne, valori, &nuova);
         scope.commit();
     } catch (const db::Error &e) {
-        salvaTesto(QStringLiteral("Errore.sql"), aggiorna);
+        scope.rollback();
+        // Before its key was drawn the header could not be begun (the turn,
+        // the number); after, the complete header was refused.
+        if (nuova.isEmpty()) {
+            ui::error(QStringLiteral("Errore interno: impossibile inserire un nuovo record") +
+                      (acquisti ? QString() : QLatin1Char('\n') + e.message()));
+            return 0;
+        }
+        salvaTesto(QStringLiteral("Errore.sql"),
+                   QStringLiteral("INSERT INTO %1 (%2)").arg(fatture, colonne.join(QStringLiteral(",\n"))));
         const QString messaggio =
             nota ? QStringLiteral("Errore interno durante la creazione della nota credito %1 dal DDT di carico %2")
             : acquisti
@@ -485,18 +513,20 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
         }
 
         // 2. The note and its reference.
-        QString linea, dataNota, numeroNota, intestatario, ragioneSociale, marca, modello, targa, km;
+        QString dataNota, numeroNota, modelloRiferimento, intestatario, ragioneSociale, marca, modello, targa, km;
         Importo trasporto, imballo;
         {
             const QString sql =
                 g.ddt ? QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,A.SPESEIMBALLO,\n"
-                                       "A.CODICEINTESTATARIOFATT,B.RAGSOC%1\nFROM DDT A\n"
-                                       "LEFT JOIN CLIENTI B ON A.CODICECLIENTE=B.CODICE%2\nWHERE A.ID=?")
+                                       "A.CODICEINTESTATARIOFATT,B.RAGSOC,L.RIFINFATT%1\nFROM DDT A\n"
+                                       "LEFT JOIN CLIENTI B ON A.CODICECLIENTE=B.CODICE\n"
+                                       "LEFT JOIN LINEE L ON L.NOME=A.LINEA%2\nWHERE A.ID=?")
                             .arg(veicoli ? QStringLiteral(",C.MARCA,C.MODELLO,C.TARGA,A.KM") : QString(),
                                  veicoli ? QStringLiteral("\nLEFT JOIN VEICOLI C ON A.CODICEVEICOLO=C.CODICEVEICOLO")
                                          : QString())
-                      : QStringLiteral("SELECT LINEA,DATADOCUMENTO,NDOCUMENTO,SPESETRASPORTO,\nSPESEIMBALLO FROM DDTCAR\n"
-                                       "WHERE ID=?");
+                      : QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,\n"
+                                       "A.SPESEIMBALLO,L.RIFINFATT FROM DDTCAR A\nLEFT JOIN LINEE L ON L.NOME=A.LINEA\n"
+                                       "WHERE A.ID=?");
             db::Query &q = statement(sql);
             q.bind(0, chiave);
             q.open();
@@ -504,11 +534,11 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
                 q.close();
                 throw Fallimento(db::Error(QStringLiteral("Documento %1 non trovato").arg(chiaveTesto)), sql);
             }
-            linea = q.asString(QStringLiteral("LINEA"));
             dataNota = q.isNull(QStringLiteral("DATADOCUMENTO"))
                            ? QString()
                            : q.asDate(QStringLiteral("DATADOCUMENTO")).toString(QStringLiteral("dd/MM/yyyy"));
             numeroNota = q.asString(QStringLiteral("NDOCUMENTO"));
+            modelloRiferimento = q.asString(QStringLiteral("RIFINFATT"));
             trasporto = q.asImporto(QStringLiteral("SPESETRASPORTO"));
             imballo = q.asImporto(QStringLiteral("SPESEIMBALLO"));
             if (g.ddt) {
@@ -523,14 +553,19 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
             }
             q.close();
         }
-        // The note's invoiced mark, claimed before anything is written: a
-        // note already invoiced is refused, and a transfer of the same note
-        // running at this moment meets the row's lock (no wait) and fails
-        // whole. Step 9 completes the mark with the invoice's data.
+        // The note's invoiced mark, with the invoice's data, claimed before
+        // anything is written: a note already invoiced is refused, and a
+        // transfer of the same note running at this moment meets the row's
+        // lock (no wait) and fails whole; a failure later undoes the mark
+        // with the rest.
         {
-            db::Query &q = statement(
-                QStringLiteral("UPDATE %1 SET FATTURATO=1 WHERE ID=? AND COALESCE(FATTURATO,0)=0").arg(g.note));
-            q.bind(0, chiave);
+            db::Query &q = statement(QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\n"
+                                                    "IDFATTURA=?\nWHERE ID=? AND COALESCE(FATTURATO,0)=0")
+                                         .arg(g.note));
+            q.bind(0, dataFattura.isValid() ? QVariant(dataFattura) : QVariant());
+            q.bind(1, testoONull(numeroFattura));
+            q.bind(2, dest);
+            q.bind(3, chiave);
             esegui(q);
             if (q.rowsAffected() == 0) {
                 scope.rollback();
@@ -538,8 +573,8 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
                 return 0;
             }
         }
-        QString riferimento;
-        dm.ComponiDicituraRifInFatt(linea, dataNota, numeroNota, riferimento);
+        // The series' reference template came with the note.
+        QString riferimento = riferimentoDa(modelloRiferimento, dataNota, numeroNota);
         if (veicoli && !riferimento.isEmpty())
             riferimento.replace(QLatin1String("MARCAVEICOLO"), marca)
                 .replace(QLatin1String("MODELLOVEICOLO"), modello)
@@ -648,17 +683,6 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
             }
         }
 
-        // 9. The note invoiced.
-        {
-            db::Query &q = statement(QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\n"
-                                                    "IDFATTURA=?\nWHERE ID=?")
-                                         .arg(g.note));
-            q.bind(0, dataFattura.isValid() ? QVariant(dataFattura) : QVariant());
-            q.bind(1, testoONull(numeroFattura));
-            q.bind(2, dest);
-            q.bind(3, chiave);
-            esegui(q, true);
-        }
         try {
             scope.commit();
         } catch (const db::Error &e) {

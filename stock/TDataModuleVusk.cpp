@@ -296,25 +296,57 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
 }
 
 void TDataModuleVusk::scriviTestata(db::Transaction &tr, bool acquisti, const QString &chiave, const QString &serie,
-                                   const QDate &data, const QString &numero, const QString &tipo)
+                                   const QDate &data, const QString &numero, const QString &tipo,
+                                   const QStringList &colonne, const QVariantList &valori)
 {
+    if (colonne.size() != valori.size())
+        throw db::Error(QStringLiteral("Colonne e valori della testata non corrispondono"));
+    QStringList nomi{QStringLiteral("ID"),        QStringLiteral("LINEA"),     QStringLiteral("DATADOCUMENTO"),
+                     QStringLiteral("NDOCUMENTO"), QStringLiteral("PAGATO"),    QStringLiteral("STAMPATO"),
+                     QStringLiteral("REGISTRATO"), QStringLiteral("SCARICATO"), QStringLiteral("ACC"),
+                     QStringLiteral("TIPODOCUMENTO"), QStringLiteral("OPERATORE"),
+                     acquisti ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE")};
+    const int zero = 0;
+    QVariantList dati{chiave,
+                      serie,
+                      data,
+                      numero.isEmpty() ? QVariant() : QVariant(numero),
+                      zero,
+                      zero,
+                      zero,
+                      zero,
+                      zero,
+                      tipo.isEmpty() ? QVariant() : QVariant(tipo),
+                      m_sessione->NumeroUtente,
+                      QVariant()};
+    // The completion's columns are the caller's own constants (never data);
+    // one that the bare header names takes the completion's value.
+    for (int i = 0; i < colonne.size(); ++i) {
+        const qsizetype j = nomi.indexOf(colonne[i]);
+        if (j >= 0) {
+            dati[j] = valori[i];
+        } else {
+            nomi << colonne[i];
+            dati << valori[i];
+        }
+    }
+    QStringList segnaposto;
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        segnaposto << QStringLiteral("?");
     db::Query &q = archivio().keptStatement(
-                QStringLiteral("INSERT INTO %1 (ID,LINEA,DATADOCUMENTO,NDOCUMENTO,\n"
-                               "PAGATO,STAMPATO,REGISTRATO,SCARICATO,ACC,TIPODOCUMENTO,\n"
-                               "OPERATORE,%2) VALUES(?,?,?,?,'0','0','0','0','0',?,?,NULL)")
-                    .arg(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"),
-                         acquisti ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE")), tr);
-    q.bind(0, chiave);
-    q.bind(1, serie);
-    q.bind(2, data);
-    q.bind(3, numero.isEmpty() ? QVariant() : QVariant(numero));
-    q.bind(4, tipo.isEmpty() ? QVariant() : QVariant(tipo));
-    q.bind(5, m_sessione->NumeroUtente);
+        QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
+            .arg(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"), nomi.join(QLatin1Char(',')),
+                 segnaposto.join(QLatin1Char(','))),
+        tr);
+    for (int i = 0; i < dati.size(); ++i)
+        q.bind(i, dati[i]);
     q.exec();
 }
 
 QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie,
-                                              const QDate &data, const QString &tipo, const QString *numeroDato)
+                                              const QDate &data, const QString &tipo, const QString *numeroDato,
+                                              const QStringList &colonne, const QVariantList &valori,
+                                              QString *chiaveData)
 {
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     QString numero;
@@ -327,7 +359,9 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
     }
     const QString chiave = QString::number(archivio().nextGeneratorValue(
         acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER"), 1, &tr));
-    scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo);
+    if (chiaveData)
+        *chiaveData = chiave;
+    scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo, colonne, valori);
     return chiave;
 }
 

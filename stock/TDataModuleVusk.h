@@ -105,10 +105,15 @@ public:
     // restarted while the turn is waited for): the series' turn is taken in
     // it, so that the number stays this header's until the caller ends `tr`
     // and whatever completes the header commits with it. A given `numero`
-    // takes no turn (empty: no number). The new key; failures throw
+    // takes no turn (empty: no number). `colonne` and `valori` complete the
+    // header in the same INSERT (a column of the bare header named there
+    // takes the value given); `chiave`, when given, receives the new key as
+    // soon as it is drawn, before the INSERT. The new key; failures throw
     // db::Error, nothing shown.
     QString ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie, const QDate &data,
-                                 const QString &tipo, const QString *numero = nullptr);
+                                 const QString &tipo, const QString *numero = nullptr,
+                                 const QStringList &colonne = {}, const QVariantList &valori = {},
+                                 QString *chiave = nullptr);
 
     // --- VAT summary, totals and discounts ----------------------------------------
     // The five VAT slots and the totals of a sales (purchase) invoice from its
@@ -153,7 +158,8 @@ private:
     bool inserisciTestata(bool acquisti, QString &chiave, const QString &serie, const QDate &data,
                           const QString &tipo, const QString *numeroDato);
     void scriviTestata(db::Transaction &tr, bool acquisti, const QString &chiave, const QString &serie,
-                       const QDate &data, const QString &numero, const QString &tipo);
+                       const QDate &data, const QString &numero, const QString &tipo,
+                       const QStringList &colonne = {}, const QVariantList &valori = {});
     platform::Importo importo(const platform::Importo &prezzo, const platform::Importo &quantita,
                               const platform::Importo &s1, const platform::Importo &s2,
                               const platform::Importo &s3) const;

@@ -416,6 +416,25 @@ TEST_F(Fatturazione, AFailedHeaderLeavesNoInvoiceAndNoNumberTaken)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// A sales header of a credit-note kind takes no customer discount (unless
+// the setting says otherwise); an invoice's kind takes it.
+TEST_F(Fatturazione, ACreditNoteKindTakesNoCustomerDiscount)
+{
+    sql("UPDATE CLIENTI SET PERCSCONTO=10 WHERE CODICE='C001'");
+    sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, FATTURANOTACREDITO) VALUES ('V', 'NCX', 'N')");
+    sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, FATTURANOTACREDITO) VALUES ('V', 'FTX', 'F')");
+    nota(false, 9680, "95", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    nota(false, 9681, "96", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    const int f = bruvo->GeneraTestataFTDaDDTI("9680", "31/01/2027", "FTX");
+    const int n = bruvo->GeneraTestataFTDaDDTI("9681", "31/01/2027", "NCX");
+    ASSERT_GT(f, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(campo("SELECT PERCSCONTO FROM FATTURE WHERE ID=?", {f}).toDouble(), 10.0);
+    EXPECT_EQ(campo("SELECT PERCSCONTO FROM FATTURE WHERE ID=?", {n}), "-");
+    EXPECT_EQ(campo("SELECT TIPODOCUMENTO FROM FATTURE WHERE ID=?", {n}), "NCX");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(Fatturazione, ReferenceAndExemptionTexts)
 {
     sql("UPDATE LINEE SET RIFINFATT='NUMERODOC/DATADOC (NUMERODOC)' WHERE NOME='DX'");
@@ -467,6 +486,13 @@ TEST_F(Fatturazione, ReferenceAndExemptionTexts)
     sql("UPDATE DDT SET FATTURATO=0 WHERE ID=9660"); // free again (a note is invoiced once)
     ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 1), f);
     EXPECT_EQ(righeDi("RIGHE", f)[6], "7||Rossi COD.NEG. 9||||||");
+    // The width is remembered, yet a wider description on both tables,
+    // changed on this connection, is the width of the next reference.
+    sql("ALTER TABLE RIGHEDDT ALTER DESCRIZIONE TYPE VARCHAR(300)");
+    sql("ALTER TABLE RIGHE ALTER DESCRIZIONE TYPE VARCHAR(300)");
+    sql("UPDATE DDT SET FATTURATO=0 WHERE ID=9660");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 1), f);
+    EXPECT_EQ(righeDi("RIGHE", f).mid(8, 2), (QStringList{"9||" + intero + "||||||", "10||Rossi COD.NEG. 9||||||"}));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
