@@ -168,7 +168,7 @@ int main(int argc, char **argv)
         TDataModuleQuadrel *dm = &utente.dm;
         {
             auto *f = new TSRegIvaFBForm(nullptr, dm);
-            const int v1 = fiscale::CodiceNumeroToRegIva('V', 1);
+            const int v1 = fiscal::CodiceNumeroToRegIva('V', 1);
             for (int r = 0; r < kRipetizioni; ++r) {
                 tLettura = std::min(tLettura, letturaSemplice(dm->Archivio(), righe));
                 QElapsedTimer timer;

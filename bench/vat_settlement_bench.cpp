@@ -85,7 +85,7 @@ void riempiArchivio(db::Database &d)
 // The twelve settlements and the annual data; the rows' count read.
 double settlements(db::Database &d, qint64 &righe)
 {
-    using namespace fiscale::liq;
+    using namespace fiscal::liq;
     QElapsedTimer timer;
     timer.start();
     StoricoLiquidazioni storico(d);
@@ -117,8 +117,8 @@ double settlements(db::Database &d, qint64 &righe)
         std::printf("  read %.4f compute %.4f store %.4f\n", tl / 1e9, tc / 1e9, ts / 1e9);
     if (qEnvironmentVariableIsSet("DETTAGLIO"))
         std::printf("  settlements %.4f\n", timer.nsecsElapsed() / 1e9);
-    fiscale::ivaann::TDatiStampa annuale;
-    fiscale::ivaann::CalcoloIvaAnnuale::Calcola(d, kAnno.toInt(), {}, 0, annuale);
+    fiscal::ivaann::TDatiStampa annuale;
+    fiscal::ivaann::CalcoloIvaAnnuale::Calcola(d, kAnno.toInt(), {}, 0, annuale);
     return timer.nsecsElapsed() / 1e9;
 }
 

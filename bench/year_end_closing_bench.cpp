@@ -164,8 +164,8 @@ Esito chiusura(const QString &cartella, const QString &percorso)
     TDataModuleQuadrel *dmPtr = &utente.dm;
     QElapsedTimer t;
     t.start();
-    fiscale::chiusura::ChiusuraConti c(dmPtr);
-    fiscale::chiusura::Richiesta rq;
+    fiscal::chiusura::ChiusuraConti c(dmPtr);
+    fiscal::chiusura::Richiesta rq;
     const QString avviso = c.Controlla(kChiusura.toString("dd/MM/yyyy"), kApertura.toString("dd/MM/yyyy"), rq);
     if (!avviso.isEmpty()) {
         std::fprintf(stderr, "closing refused: %s\n", qPrintable(avviso));

@@ -1,6 +1,6 @@
 #include "fiscal/ArchivioFiscale.h"
 
-namespace fiscale {
+namespace fiscal {
 
 namespace {
 
@@ -200,4 +200,4 @@ std::vector<session::ArchiveAddition> fiscalAdditions()
     };
 }
 
-} // namespace fiscale
+} // namespace fiscal

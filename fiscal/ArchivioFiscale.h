@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace fiscale {
+namespace fiscal {
 
 std::vector<session::ArchiveAddition> fiscalAdditions();
 // The settlement periods' year and month turned from numbers into text.
@@ -24,4 +24,4 @@ QString ChiaveCompetenzaIva(const QString &alias);
 // The key's value for a register and period.
 QString ValoreChiaveCompetenzaIva(QChar codiceRegistro, int numeroRegistro, int anno, int mese);
 
-} // namespace fiscale
+} // namespace fiscal

@@ -311,7 +311,7 @@ void sezione(stampa::TStQXVTabella &r, const TBil_DatiNatura &n, const QString &
 
 std::unique_ptr<stampa::TStQXVStampa2> TBilancio::PreparaStampa()
 {
-    auto job = fiscale::LavoroStampaFiscale(m_dm, Motore, QStringLiteral("StBilancio.LST"),
+    auto job = fiscal::LavoroStampaFiscale(m_dm, Motore, QStringLiteral("StBilancio.LST"),
                                             QStringLiteral("Stampa Bilancio"), tipostampa::Bilanci, false, false);
     stampa::TStQXVCostanti &c = job->Costanti;
     c.AggiungiStringa(QStringLiteral("DataInizio"), 10, DataInizio.toString(QStringLiteral("dd/MM/yyyy")));

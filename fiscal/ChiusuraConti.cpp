@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace fiscale::chiusura {
+namespace fiscal::chiusura {
 
 namespace {
 
@@ -668,4 +668,4 @@ QString StoricoChiusure::ControllaManuale(const QString &chiusura, const QString
     return QString();
 }
 
-} // namespace fiscale::chiusura
+} // namespace fiscal::chiusura

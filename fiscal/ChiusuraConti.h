@@ -20,7 +20,7 @@
 class QProgressBar;
 class TDataModuleQuadrel;
 
-namespace fiscale::chiusura {
+namespace fiscal::chiusura {
 
 using platform::Importo;
 
@@ -95,9 +95,9 @@ private:
     TDataModuleQuadrel *&m_dm;
 };
 
-} // namespace fiscale::chiusura
+} // namespace fiscal::chiusura
 
-namespace fiscale::chiusura {
+namespace fiscal::chiusura {
 
 // The history of the closings: undoing the latest one with its
 // registrations, recalculating the open period's running totals, and a log
@@ -138,4 +138,4 @@ private:
     TDataModuleQuadrel *&m_dm;
 };
 
-} // namespace fiscale::chiusura
+} // namespace fiscal::chiusura

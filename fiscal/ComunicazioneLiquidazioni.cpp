@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-namespace fiscale::comliq {
+namespace fiscal::comliq {
 
 namespace {
 
@@ -385,4 +385,4 @@ std::vector<std::pair<int, int>> MesiDebitoPrecedente(int anno, int trimestre, i
     return mesi;
 }
 
-} // namespace fiscale::comliq
+} // namespace fiscal::comliq

@@ -24,7 +24,7 @@ namespace db {
 class Database;
 }
 
-namespace fiscale::comliq {
+namespace fiscal::comliq {
 
 using platform::Importo;
 
@@ -155,4 +155,4 @@ int TrimestreDaEsportare(LetturaComunicazione &l, int anno, int mese, int period
 // year and month.
 std::vector<std::pair<int, int>> MesiDebitoPrecedente(int anno, int trimestre, int periodicita);
 
-} // namespace fiscale::comliq
+} // namespace fiscal::comliq

@@ -7,7 +7,7 @@
 
 #include <exception>
 
-namespace fiscale::exportpnota {
+namespace fiscal::exportpnota {
 
 using platform::net::ClienteRete;
 using platform::net::SessioneFtp;
@@ -187,4 +187,4 @@ QStringList ConsegnaMail(Rete &rete, const ImpostazioniConsegna &i, const Accoun
                 e.errore};
 }
 
-} // namespace fiscale::exportpnota
+} // namespace fiscal::exportpnota

@@ -18,7 +18,7 @@
 
 class TTabXForm;
 
-namespace fiscale::exportpnota {
+namespace fiscal::exportpnota {
 
 using platform::net::Messaggio;
 using platform::net::Server;
@@ -77,4 +77,4 @@ QStringList ConsegnaFtp(Rete &rete, const ImpostazioniConsegna &i, const QString
 QStringList ConsegnaMail(Rete &rete, const ImpostazioniConsegna &i, const AccountPosta &account,
                          const QString &fileMovimenti, const QString &fileCliFor);
 
-} // namespace fiscale::exportpnota
+} // namespace fiscal::exportpnota

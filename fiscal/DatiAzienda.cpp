@@ -9,7 +9,7 @@
 
 #include <QApplication>
 
-namespace fiscale {
+namespace fiscal {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(TDataModuleQuadrel *d
     return job;
 }
 
-} // namespace fiscale
+} // namespace fiscal

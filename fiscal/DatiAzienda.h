@@ -22,7 +22,7 @@ class TStQXVCostanti;
 class TStQXVStampa2;
 }
 
-namespace fiscale {
+namespace fiscal {
 
 // One constant of the block: its name, its width and its text, already cut
 // to the width.
@@ -57,4 +57,4 @@ std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(TDataModuleQuadrel *d
                                                            const QString &modello, const QString &titolo,
                                                            int tipoStampa, bool numeraPagine, bool aggiungiAnno);
 
-} // namespace fiscale
+} // namespace fiscal

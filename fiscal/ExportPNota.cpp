@@ -15,7 +15,7 @@
 
 #include <stdexcept>
 
-namespace fiscale::exportpnota {
+namespace fiscal::exportpnota {
 
 namespace {
 
@@ -321,4 +321,4 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
     return esito;
 }
 
-} // namespace fiscale::exportpnota
+} // namespace fiscal::exportpnota

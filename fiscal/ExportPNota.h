@@ -16,7 +16,7 @@
 
 class TDataModuleQuadrel;
 
-namespace fiscale::exportpnota {
+namespace fiscal::exportpnota {
 
 using platform::Importo;
 
@@ -58,4 +58,4 @@ private:
     TDataModuleQuadrel *&m_dm;
 };
 
-} // namespace fiscale::exportpnota
+} // namespace fiscal::exportpnota

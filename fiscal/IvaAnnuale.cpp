@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace fiscale::ivaann {
+namespace fiscal::ivaann {
 
 namespace {
 
@@ -209,4 +209,4 @@ void ComponiRichiesta(const TDatiStampa &dati, int anno, const Intervallo &inter
     }
 }
 
-} // namespace fiscale::ivaann
+} // namespace fiscal::ivaann

@@ -22,7 +22,7 @@ namespace stampa {
 class TStQXVStampa;
 }
 
-namespace fiscale::ivaann {
+namespace fiscal::ivaann {
 
 using platform::Importo;
 
@@ -88,4 +88,4 @@ public:
 // header variable NPagina, one header carrying every register's rows.
 void ComponiRichiesta(const TDatiStampa &dati, int anno, const Intervallo &intervallo, stampa::TStQXVStampa &r);
 
-} // namespace fiscale::ivaann
+} // namespace fiscal::ivaann

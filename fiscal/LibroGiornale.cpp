@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace fiscale {
+namespace fiscal {
 
 using platform::Importo;
 
@@ -393,4 +393,4 @@ PropostaGiornale ProponiGiornale(const std::optional<StampaDefinitivaGiornale> &
     return p;
 }
 
-} // namespace fiscale
+} // namespace fiscal

@@ -27,7 +27,7 @@ namespace stampa {
 class TStQXVStampa2;
 }
 
-namespace fiscale {
+namespace fiscal {
 
 struct TDatiMovimentoGiornale {
     QString Conto;
@@ -143,4 +143,4 @@ struct PropostaGiornale {
 PropostaGiornale ProponiGiornale(const std::optional<StampaDefinitivaGiornale> &ultima, const QDate &ultimaData,
                                  int anno, bool definitiva);
 
-} // namespace fiscale
+} // namespace fiscal

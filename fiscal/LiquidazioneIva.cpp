@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace fiscale::liq {
+namespace fiscal::liq {
 
 using platform::Rounding;
 
@@ -255,4 +255,4 @@ QStringList NomiPeriodi(int periodicita)
             QStringLiteral("Ottobre"), QStringLiteral("Novembre"), QStringLiteral("Dicembre")};
 }
 
-} // namespace fiscale::liq
+} // namespace fiscal::liq

@@ -8,7 +8,7 @@
 // even cent for the interest of a quarterly payer.
 //
 // The records here are the settlement's own; the VAT register print has
-// records of the same names in fiscale:: with other fields.
+// records of the same names in fiscal:: with other fields.
 
 #include "platform/core/Importo.h"
 
@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-namespace fiscale::liq {
+namespace fiscal::liq {
 
 using platform::Importo;
 
@@ -193,4 +193,4 @@ Riporto DecidiRiporto(const std::optional<PeriodoPrecedente> &precedente, bool d
 QString NomePeriodo(int mese, int periodicita);
 QStringList NomiPeriodi(int periodicita);
 
-} // namespace fiscale::liq
+} // namespace fiscal::liq

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace fiscale {
+namespace fiscal {
 
 // --- register key -------------------------------------------------------------
 
@@ -572,4 +572,4 @@ CheckRiassIva::Esito CheckRiassIva::Esegui(int chiaveRegistro, int anno, int pri
     return Esito::Scritto;
 }
 
-} // namespace fiscale
+} // namespace fiscal

@@ -25,7 +25,7 @@ namespace db {
 class Database;
 }
 
-namespace fiscale {
+namespace fiscal {
 
 using platform::Importo;
 
@@ -224,4 +224,4 @@ private:
     db::Database &m_db;
 };
 
-} // namespace fiscale
+} // namespace fiscal

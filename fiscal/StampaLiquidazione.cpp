@@ -4,7 +4,7 @@
 #include "framework/print/StampaQXVStampa2.h"
 #include "ledger/ServiziContabili.h"
 
-namespace fiscale::liq {
+namespace fiscal::liq {
 
 namespace {
 
@@ -283,4 +283,4 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaLiquidazione(TDataModuleQuad
     return job;
 }
 
-} // namespace fiscale::liq
+} // namespace fiscal::liq

@@ -19,7 +19,7 @@ namespace stampa {
 class TStQXVStampa2;
 }
 
-namespace fiscale::liq {
+namespace fiscal::liq {
 
 // What the print shows besides the computed record: the window's values.
 struct OpzioniStampaLiquidazione {
@@ -56,4 +56,4 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaLiquidazione(TDataModuleQuad
 // "Mese di Gennaio" ... monthly, the quarter's name quarterly.
 QString PeriodoStampa(int mese, int periodicita);
 
-} // namespace fiscale::liq
+} // namespace fiscal::liq

@@ -4,7 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 
-namespace fiscale {
+namespace fiscal {
 
 QString TestoPeriodo(int periodicita, int primoMese)
 {
@@ -335,7 +335,7 @@ void StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
     w.commit();
 }
 
-} // namespace fiscale
+} // namespace fiscal
 
 #include "fiscal/DatiAzienda.h"
 #include "journal/partitario/StampaPartitario.h"
@@ -343,7 +343,7 @@ void StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
 
 #include <QApplication>
 
-namespace fiscale {
+namespace fiscal {
 
 std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(TDataModuleQuadrel *dm, report::Engine *motore,
                                                                 const TDatiStampa &dati,
@@ -363,4 +363,4 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(TDataModuleQuadr
     return job;
 }
 
-} // namespace fiscale
+} // namespace fiscal

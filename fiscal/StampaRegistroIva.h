@@ -19,7 +19,7 @@ namespace stampa {
 class TStQXVStampa2;
 }
 
-namespace fiscale {
+namespace fiscal {
 
 // "Mese di Gennaio" ... "Mese di Dicembre", or "1° Trimestre (Gen.-Mar.)" ...
 QString TestoPeriodo(int periodicita, int primoMese);
@@ -79,14 +79,14 @@ private:
     db::Database &m_db;
 };
 
-} // namespace fiscale
+} // namespace fiscal
 
 class TDataModuleQuadrel;
 namespace report {
 class Engine;
 }
 
-namespace fiscale {
+namespace fiscal {
 
 // What a VAT register print shows besides the composed data.
 struct OpzioniStampaRegistro {
@@ -111,4 +111,4 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(TDataModuleQuadr
                                                                 const TDatiStampa &dati,
                                                                 const OpzioniStampaRegistro &opzioni, int &ultimaPagina);
 
-} // namespace fiscale
+} // namespace fiscal

@@ -5,7 +5,7 @@
 
 #include <tuple>
 
-namespace fiscale::liq {
+namespace fiscal::liq {
 
 QString TestoPeriodoInUso()
 {
@@ -445,4 +445,4 @@ void StoricoLiquidazioni::Elimina(BloccoPeriodo &b)
     esegui(b, QStringLiteral("DELETE FROM IVAMESI WHERE ID = ?"), {});
 }
 
-} // namespace fiscale::liq
+} // namespace fiscal::liq

@@ -26,7 +26,7 @@ class Transaction;
 class WriteScope;
 } // namespace db
 
-namespace fiscale::liq {
+namespace fiscal::liq {
 
 // The period is held by another user (or was deleted meanwhile).
 class PeriodoInUso : public std::runtime_error {
@@ -138,4 +138,4 @@ private:
 // Free text as stored: apostrophes turned into "´".
 QString TestoMemorizzato(const QString &testo);
 
-} // namespace fiscale::liq
+} // namespace fiscal::liq

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace fiscale {
+namespace fiscal {
 
 namespace {
 
@@ -131,4 +131,4 @@ EsitoVerificaProtocolli VerificaProtocolli::Esegui(int anno, const std::function
     return esito;
 }
 
-} // namespace fiscale
+} // namespace fiscal

@@ -14,7 +14,7 @@ namespace db {
 class Database;
 }
 
-namespace fiscale {
+namespace fiscal {
 
 struct EsitoVerificaProtocolli {
     enum class Passo { Buchi, Cronologia };
@@ -35,4 +35,4 @@ private:
     db::Database &m_db;
 };
 
-} // namespace fiscale
+} // namespace fiscal

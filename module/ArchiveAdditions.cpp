@@ -15,8 +15,8 @@ std::vector<session::ArchiveAddition> moduleArchiveAdditions()
 {
     std::vector<session::ArchiveAddition> all = session::frameworkAdditions();
     for (auto &&list : {ledger::ledgerAdditions(), parties::partiesAdditions(), schedule::scheduleAdditions(),
-                        posting::postingAdditions(), fiscale::fiscalAdditions(), stock::stockAdditions(),
-                        documents::documentsAdditions(), ritenute::withholdingAdditions()})
+                        posting::postingAdditions(), fiscal::fiscalAdditions(), stock::stockAdditions(),
+                        documents::documentsAdditions(), withholding::withholdingAdditions()})
         all.insert(all.end(), list.begin(), list.end());
     for (auto &a : documents::registroSeriali())
         all.push_back(std::move(a));

@@ -21,7 +21,7 @@
 // Decimale and Data refuse text they cannot read (false, with the column in
 // the message): the caller warns and writes nothing.
 
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 
 #include <QDate>
 #include <QString>

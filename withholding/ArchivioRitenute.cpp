@@ -1,6 +1,6 @@
 #include "withholding/ArchivioRitenute.h"
 
-namespace ritenute {
+namespace withholding {
 
 std::vector<session::ArchiveAddition> withholdingAdditions()
 {
@@ -15,4 +15,4 @@ std::vector<session::ArchiveAddition> withholdingAdditions()
     };
 }
 
-} // namespace ritenute
+} // namespace withholding

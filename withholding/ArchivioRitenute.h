@@ -8,8 +8,8 @@
 
 #include <vector>
 
-namespace ritenute {
+namespace withholding {
 
 std::vector<session::ArchiveAddition> withholdingAdditions();
 
-} // namespace ritenute
+} // namespace withholding

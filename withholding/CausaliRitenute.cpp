@@ -3,7 +3,7 @@
 #include "framework/forms/TableSql.h"
 #include "platform/db/Database.h"
 
-namespace ritenute {
+namespace withholding {
 
 CausaliRitenute::CausaliRitenute(db::Database &archivio) : m_archivio(archivio) {}
 
@@ -32,4 +32,4 @@ bool CausaliRitenute::UsataDaFornitori(qint64 codice) const
                               {qlonglong(codice)}) > 0;
 }
 
-} // namespace ritenute
+} // namespace withholding

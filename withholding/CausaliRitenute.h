@@ -10,7 +10,7 @@ namespace db {
 class Database;
 }
 
-namespace ritenute {
+namespace withholding {
 
 class CausaliRitenute {
 public:
@@ -33,4 +33,4 @@ private:
     db::Database &m_archivio;
 };
 
-} // namespace ritenute
+} // namespace withholding

@@ -6,7 +6,7 @@
 #include "platform/db/Database.h"
 #include "withholding/Valori.h"
 
-namespace ritenute {
+namespace withholding {
 
 using platform::Importo;
 
@@ -136,4 +136,4 @@ QString FattureRitenute::TestoNonPagate()
         "B1.TIPOMOVIMENTO=1 ) ORDER BY A.DATAFATTURA, A.NUMEROFATTURA");
 }
 
-} // namespace ritenute
+} // namespace withholding

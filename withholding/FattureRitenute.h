@@ -23,7 +23,7 @@ class Database;
 class Transaction;
 } // namespace db
 
-namespace ritenute {
+namespace withholding {
 
 // The archive's search criteria, as typed.
 struct CriteriFattRa {
@@ -77,4 +77,4 @@ private:
     db::Database &m_archivio;
 };
 
-} // namespace ritenute
+} // namespace withholding

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <tuple>
 
-namespace ritenute::lettere {
+namespace withholding::lettere {
 
 namespace {
 
@@ -385,7 +385,7 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaLettere(TTabXForm &sessione,
     j.Costanti.AggiungiStringa(QStringLiteral("Anno"), 4,
                                inizio.isValid() ? inizio.toString(QStringLiteral("yyyy")) : QString());
     j.Costanti.AggiungiStringa(QStringLiteral("TipoReport"), 1, tipoReport == 2 ? QStringLiteral("2") : QStringLiteral("1"));
-    fiscale::AggiungiBloccoAzienda(j.Costanti, fiscale::BloccoAzienda(sessione));
+    fiscal::AggiungiBloccoAzienda(j.Costanti, fiscal::BloccoAzienda(sessione));
     DefinisciCampiLettere(j);
     CaricaLettere(j, righe, LettoreFornitoriArchivio(sessione.IBDatabase1));
     return job;
@@ -516,7 +516,7 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRappresentanti(TTabXForm &se
     std::unique_ptr<stampa::TStQXVStampa2> job;
     stampa::TStQXVStampa2 &j = nuovoLavoro(job, sessione, motore, QStringLiteral("StRappres.LBL"), true);
     j.Costanti.AggiungiStringa(QStringLiteral("Anno"), 4, anno.left(4));
-    fiscale::AggiungiBloccoAzienda(j.Costanti, fiscale::BloccoAzienda(sessione));
+    fiscal::AggiungiBloccoAzienda(j.Costanti, fiscal::BloccoAzienda(sessione));
     DefinisciCampiRappresentanti(j);
     CaricaRappresentanti(j, righe, LettoreFornitoriArchivio(sessione.IBDatabase1));
     return job;
@@ -560,7 +560,7 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaEnasarco(TTabXForm &sessione
     std::unique_ptr<stampa::TStQXVStampa2> job;
     stampa::TStQXVStampa2 &j = nuovoLavoro(job, sessione, motore, QStringLiteral("StEnasarco.LBL"), true);
     j.Costanti.AggiungiStringa(QStringLiteral("Anno"), 4, annoTesto.left(4));
-    fiscale::AggiungiBloccoAzienda(j.Costanti, fiscale::BloccoAzienda(sessione));
+    fiscal::AggiungiBloccoAzienda(j.Costanti, fiscal::BloccoAzienda(sessione));
     j.InizializzaStruttura();
     j.DefinisciTestateDaQuery(q);
     j.CreaDataSet();
@@ -568,4 +568,4 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaEnasarco(TTabXForm &sessione
     return job;
 }
 
-} // namespace ritenute::lettere
+} // namespace withholding::lettere

@@ -40,7 +40,7 @@ namespace stampa {
 class TStQXVStampa2;
 }
 
-namespace ritenute::lettere {
+namespace withholding::lettere {
 
 using platform::Importo;
 
@@ -195,4 +195,4 @@ std::vector<RigaEnasarco> GeneraEnasarco(db::Database &db, int anno);
 std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaEnasarco(TTabXForm &sessione, report::Engine *motore,
                                                              int anno, const QString &annoTesto);
 
-} // namespace ritenute::lettere
+} // namespace withholding::lettere

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace ritenute {
+namespace withholding {
 
 bool intero(const QString &testo, qint32 *valore)
 {
@@ -63,4 +63,4 @@ platform::Importo importoOZero(const QString &testo)
     return leggiImporto(testo).value_or(platform::Importo());
 }
 
-} // namespace ritenute
+} // namespace withholding

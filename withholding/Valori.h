@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace ritenute {
+namespace withholding {
 
 // A 32-bit integer typed as text (blanks around allowed).
 bool intero(const QString &testo, qint32 *valore = nullptr);
@@ -24,4 +24,4 @@ std::optional<platform::Importo> leggiImporto(const QString &testo);
 // The same, 0 when empty or unreadable (what the computation uses).
 platform::Importo importoOZero(const QString &testo);
 
-} // namespace ritenute
+} // namespace withholding

@@ -20,7 +20,7 @@
 
 #include <memory>
 
-using namespace fiscale::chiusura;
+using namespace fiscal::chiusura;
 
 namespace {
 

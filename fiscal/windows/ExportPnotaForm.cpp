@@ -27,7 +27,7 @@
 
 #include <memory>
 
-using namespace fiscale::exportpnota;
+using namespace fiscal::exportpnota;
 
 namespace {
 

@@ -24,7 +24,7 @@ class TDataModuleQuadrel;
 class TEditData;
 class TTabXForm;
 
-namespace fiscale::exportpnota {
+namespace fiscal::exportpnota {
 class Rete;
 }
 
@@ -41,7 +41,7 @@ public:
     void ButtonTestConnessioneSMTPClick();
     void ButtonHelpMailClick();
 
-    fiscale::exportpnota::Rete *ReteConsegna; // tests: a fake
+    fiscal::exportpnota::Rete *ReteConsegna; // tests: a fake
 
     QGroupBox *GroupFTP;
     QCheckBox *CheckAbilitaFTP;
@@ -86,7 +86,7 @@ public:
     // `prefisso` + the stamp + ".txt".
     static QString NomeProposto(const QString &cartellaTemp, const QString &prefisso, const QDateTime &quando);
 
-    fiscale::exportpnota::Rete *ReteConsegna; // tests: a fake
+    fiscal::exportpnota::Rete *ReteConsegna; // tests: a fake
 
     QWidget *PanelClient;
     QGroupBox *RadioTipoExport;

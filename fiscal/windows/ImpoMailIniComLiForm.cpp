@@ -12,7 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-namespace fiscale::comliq {
+namespace fiscal::comliq {
 
 namespace {
 
@@ -61,9 +61,9 @@ void ScriviAccountPosta(TDataModuleQuadrel *dm, const AccountPosta &a)
         s->SettaValoreTabX(QString::fromLatin1(nome), valore, false);
 }
 
-} // namespace fiscale::comliq
+} // namespace fiscal::comliq
 
-using namespace fiscale::comliq;
+using namespace fiscal::comliq;
 
 TImpoMailIniComLiForm::TImpoMailIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     : QDialog(owner), m_dm(dataModule)

@@ -11,7 +11,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TDataModuleQuadrel;
 
-namespace fiscale::comliq {
+namespace fiscal::comliq {
 
 // The account as the sending reads it (the password opened).
 struct AccountPosta {
@@ -23,7 +23,7 @@ AccountPosta LeggiAccountPosta(TDataModuleQuadrel *dm);
 // Stores the eight settings, the password sealed.
 void ScriviAccountPosta(TDataModuleQuadrel *dm, const AccountPosta &a);
 
-} // namespace fiscale::comliq
+} // namespace fiscal::comliq
 
 class TImpoMailIniComLiForm : public QDialog {
     Q_OBJECT

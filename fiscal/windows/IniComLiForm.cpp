@@ -24,7 +24,7 @@
 
 #include <stdexcept>
 
-using namespace fiscale::comliq;
+using namespace fiscal::comliq;
 
 namespace {
 
@@ -338,14 +338,14 @@ bool TIniComLiForm::ButtonEsportaClick()
         if (t.isEmpty())
             continue;
         const QString n = QString::number(i + 1);
-        if (!fiscale::liq::ImportoValido(t)) {
+        if (!fiscal::liq::ImportoValido(t)) {
             ui::warning(trimestrale ? QStringLiteral("Attenzione: il debito precedente non è un valore numerico valido")
                                     : QStringLiteral("Attenzione: il debito precedente Mese ") + n +
                                           QStringLiteral(" non è un valore numerico valido"));
             caselle[i]->setFocus();
             return false;
         }
-        if (fiscale::liq::ConvertiImporto(t) > soglia) {
+        if (fiscal::liq::ConvertiImporto(t) > soglia) {
             ui::warning(trimestrale
                             ? QStringLiteral("Attenzione: il debito precedente da riportare non deve superare il valore 25,82")
                             : QStringLiteral("Attenzione: il debito precedente mese ") + n +
@@ -362,10 +362,10 @@ bool TIniComLiForm::ButtonEsportaClick()
     QStringList per;
     const int primo = (m_trimestre - 1) * 3 + 1;
     if (trimestrale) {
-        per << ComposizioneFileCIPER(primo, m_anno, fiscale::liq::ConvertiImporto(EditDebitoTrimestre->text()));
+        per << ComposizioneFileCIPER(primo, m_anno, fiscal::liq::ConvertiImporto(EditDebitoTrimestre->text()));
     } else {
         for (int k = 0; k < 3; ++k)
-            per << ComposizioneFileCIPER(primo + k, m_anno, fiscale::liq::ConvertiImporto(caselle[size_t(k)]->text()));
+            per << ComposizioneFileCIPER(primo + k, m_anno, fiscal::liq::ConvertiImporto(caselle[size_t(k)]->text()));
     }
     try {
         ComposizioneFileCICON(dir.filePath(EditNomeFileCICON->text().trimmed()));

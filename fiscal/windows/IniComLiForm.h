@@ -35,7 +35,7 @@ public:
     // The CI-CON file at `percorso` (created or replaced).
     void ComposizioneFileCICON(const QString &percorso);
     // One CI-PER record of month `mese` of `anno` with its previous debt.
-    QString ComposizioneFileCIPER(int mese, int anno, const fiscale::comliq::Importo &debitoPrecedente);
+    QString ComposizioneFileCIPER(int mese, int anno, const fiscal::comliq::Importo &debitoPrecedente);
     void PopolaCodIvaEsclNativamente();
 
     int Trimestre() const { return m_trimestre; }

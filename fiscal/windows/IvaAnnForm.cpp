@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace fiscale::ivaann;
+using namespace fiscal::ivaann;
 
 namespace {
 
@@ -217,7 +217,7 @@ bool TIvaAnnForm::AvviaStampa(const TDatiStampa &dati)
     m_dm->LeggiIntestazioneStampa(tipostampa::IvaAnnuale, intestazione);
     r.Costanti.AggiungiStringa(QStringLiteral("Intestazione1"), 120, intestazione.Intestazione1.left(120));
     r.Costanti.AggiungiStringa(QStringLiteral("Intestazione2"), 120, intestazione.Intestazione2.left(120));
-    fiscale::AggiungiBloccoAzienda(r.Costanti, fiscale::BloccoAzienda(*s));
+    fiscal::AggiungiBloccoAzienda(r.Costanti, fiscal::BloccoAzienda(*s));
     ComponiRichiesta(dati, m_anno, intervallo(), r);
     try {
         if (auto &esegui = Esecutore())

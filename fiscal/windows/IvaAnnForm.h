@@ -29,9 +29,9 @@ public:
     void ButtonVisualizzaClick();
     void ButtonIntestazioneClick();
     void CheckIntervalloMesiClick();
-    void CalcolaIvaAnn(fiscale::ivaann::TDatiStampa &dati);
+    void CalcolaIvaAnn(fiscal::ivaann::TDatiStampa &dati);
     // Builds and sends the request; false when the print service failed.
-    bool AvviaStampa(const fiscale::ivaann::TDatiStampa &dati);
+    bool AvviaStampa(const fiscal::ivaann::TDatiStampa &dati);
 
     // Where the request goes (tests record it); empty: the print service.
     static std::function<void(stampa::TStQXVStampa &)> &Esecutore();
@@ -44,7 +44,7 @@ public:
     QPushButton *ButtonVisualizza, *ButtonIntestazione, *ButtonChiudi;
 
 private:
-    fiscale::ivaann::Intervallo intervallo() const;
+    fiscal::ivaann::Intervallo intervallo() const;
     TDataModuleQuadrel *m_dm;
     int m_metodo = 0;
     int m_anno = 0;

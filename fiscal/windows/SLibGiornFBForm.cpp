@@ -26,7 +26,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-using namespace fiscale;
+using namespace fiscal;
 
 namespace {
 

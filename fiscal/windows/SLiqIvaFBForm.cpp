@@ -31,8 +31,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-using namespace fiscale::liq;
-namespace comliq = fiscale::comliq;
+using namespace fiscal::liq;
+namespace comliq = fiscal::comliq;
 
 namespace {
 

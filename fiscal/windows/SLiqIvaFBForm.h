@@ -5,7 +5,7 @@
 // from the consolidated VAT summary, printed and communicated.
 //
 // Locks and writes: "Edit X" and a new period hold the period's row lock
-// (fiscale::liq::BloccoPeriodo) until the store or the cancel; the
+// (fiscal::liq::BloccoPeriodo) until the store or the cancel; the
 // computation, the carry-over, the manual values and the delete take it for
 // their write. A period another user holds is refused with a message,
 // never overwritten. Every write goes through the lock's own transaction.
@@ -95,16 +95,16 @@ public:
     bool RiportaMesePrecedente();
     // The computation of the current period; throws std::runtime_error
     // with the message to show on a failed store. `dati` gets the detail.
-    void CalcolaLiqIva(fiscale::liq::TDatiStampa &dati,
+    void CalcolaLiqIva(fiscal::liq::TDatiStampa &dati,
                        const QString &avviso = QStringLiteral("Calcolo in corso"));
     // The print dialog over the laid-out pages; `pagine` gets how many.
-    bool AvviaStampa(const fiscale::liq::TDatiStampa &dati, int &pagine);
+    bool AvviaStampa(const fiscal::liq::TDatiStampa &dati, int &pagine);
     void AggVisInteressi();
 
     Stato stato() const { return m_stato; }
     std::optional<qint64> IdCorrente() const { return m_id; }
     int Periodicita() const { return m_imp.periodicita; }
-    const fiscale::liq::ImpostazioniLiq &Impostazioni() const { return m_imp; }
+    const fiscal::liq::ImpostazioniLiq &Impostazioni() const { return m_imp; }
     // The report engine of the print (null: our own); tests pass a recorder.
     report::Engine *Motore = nullptr;
 
@@ -148,14 +148,14 @@ private:
     void rilascia();
     // Reads the typed values into what the store writes; false (with the
     // warning and the focus) when one is not valid.
-    bool leggiDati(fiscale::liq::DatiMemorizzati &d);
-    fiscale::liq::ValoriPeriodo valoriFinestra() const;
+    bool leggiDati(fiscal::liq::DatiMemorizzati &d);
+    fiscal::liq::ValoriPeriodo valoriFinestra() const;
     void mostraImporto(QLineEdit *e, const QVariant &v);
     void aggiornaDicituraProRata();
 
     TDataModuleQuadrel *m_dm;
-    fiscale::liq::StoricoLiquidazioni m_storico;
-    fiscale::liq::ImpostazioniLiq m_imp;
+    fiscal::liq::StoricoLiquidazioni m_storico;
+    fiscal::liq::ImpostazioniLiq m_imp;
     bool m_mostraProRata = false;
     QString m_dicituraIvaInComp;
     Stato m_stato = Consultazione;
@@ -163,7 +163,7 @@ private:
     QString m_anno, m_mese;
     QVariantHash m_riga;
     // The row lock held in insert and edit state.
-    std::unique_ptr<fiscale::liq::BloccoPeriodo> m_blocco;
+    std::unique_ptr<fiscal::liq::BloccoPeriodo> m_blocco;
 };
 
 // The entry point's factory.

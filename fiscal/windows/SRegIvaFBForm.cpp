@@ -31,7 +31,7 @@
 
 #include <memory>
 
-using namespace fiscale;
+using namespace fiscal;
 
 namespace {
 

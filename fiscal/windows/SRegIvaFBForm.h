@@ -86,12 +86,12 @@ private:
     bool definitiva() const;
     // The print dialog over the laid-out pages; false when the print could
     // not be prepared. `ultimaPagina` gets the last page.
-    bool AvviaStampa(const fiscale::TDatiStampa &dati, int primaPagina, int periodicita, int primoMese,
+    bool AvviaStampa(const fiscal::TDatiStampa &dati, int primaPagina, int periodicita, int primoMese,
                      int &ultimaPagina, bool &stampata, bool &soloAnteprima);
 
     TDataModuleQuadrel *m_dm;
     int m_anno = 0;
-    int m_periodicita = fiscale::PeriodicitaMensile;
+    int m_periodicita = fiscal::PeriodicitaMensile;
     int m_metodo = 0;
     QString m_contoErario;
 };

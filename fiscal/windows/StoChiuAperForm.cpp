@@ -21,7 +21,7 @@
 
 #include <memory>
 
-using namespace fiscale::chiusura;
+using namespace fiscal::chiusura;
 
 namespace {
 

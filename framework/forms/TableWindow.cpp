@@ -1,4 +1,4 @@
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"

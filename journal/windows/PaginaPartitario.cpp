@@ -10,7 +10,7 @@
 #include "journal/partitario/MostraPartitario.h"
 #include "journal/windows/PartitarioGenForm.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 

@@ -5,7 +5,7 @@
 // descriptions, and the window's main buttons.
 
 #include "ledger/TCausale.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -14,7 +14,7 @@
 #include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 

@@ -20,7 +20,7 @@
 // question and deletes through it.
 
 #include "framework/forms/ModuleWindow.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 
 #include <QDate>
 #include <QPointer>

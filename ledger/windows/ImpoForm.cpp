@@ -1,6 +1,6 @@
 #include "ledger/windows/ImpoForm.h"
 #include "framework/dbutil/Descrizioni.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/DatabaseOpen.h"

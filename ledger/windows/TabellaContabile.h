@@ -1,11 +1,11 @@
 #pragma once
 // The table window over the accounting data module: the framework's piece
-// (framework/forms/TableWindow.h) with the data module typed, for the windows
+// (framework/forms/TTabellaForm.h) with the data module typed, for the windows
 // of the ledger and of the areas above it. A window derives TTabellaContabile
 // and its frames derive the two frames below; DataModule is then the
 // accounting data module itself.
 
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 class TTabellaContabileEdit1Frame : public TTabellaEdit1Frame {

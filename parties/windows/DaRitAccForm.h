@@ -5,7 +5,7 @@
 // write is reported and the dialog stays open, so the caller marks the
 // supplier only when the data are stored.
 
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 
 #include <QDialog>
 

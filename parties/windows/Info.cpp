@@ -1,7 +1,7 @@
 #include "parties/windows/Info.h"
 
 #include "framework/forms/ModuleWindow.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/windows/PartitaForm.h"
 #include "ledger/TDataModuleQuadrel.h"

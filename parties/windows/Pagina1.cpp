@@ -13,7 +13,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 #include "parties/LettureSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/TDataModuleOrvane.h"

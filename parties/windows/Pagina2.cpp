@@ -1,7 +1,7 @@
 #include "parties/windows/Pagina2.h"
 
 #include "contracts/QXVDescrittore.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 #include "framework/session/TTabXForm.h"
 #include "parties/TDataModuleCliForF.h"
 #include "platform/core/Formats.h"

@@ -1,7 +1,7 @@
 #include "parties/windows/PaginaCampi.h"
 
 #include "contracts/QXVDescrittore.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 
 #include <stdexcept>
 #include "framework/session/TTabXForm.h"

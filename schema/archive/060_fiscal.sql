@@ -51,7 +51,7 @@ CREATE INDEX STREGIVA_REGISTRO ON STREGIVA (CODICEREGISTRO, NUMEROREGISTRO, ANNO
 -- The register's print selects a month or quarter by the VAT period stored on
 -- a registration, else its registration date: an expression, indexed with
 -- the register as one key ("V1/202603"); the print's query repeats it word
--- for word (fiscale::ChiaveCompetenzaIva).
+-- for word (fiscal::ChiaveCompetenzaIva).
 CREATE INDEX PNOTA_COMPETENZAIVA ON PNOTA COMPUTED BY (TIPOREGISTROIVA || NREGISTROIVA || '/' || LPAD(COALESCE(NULLIF(TRIM(ANNOCOMPLIQIVA), ''), EXTRACT(YEAR FROM DATAREGISTRAZIONE)), 4, '0') || LPAD(COALESCE(NULLIF(TRIM(MESECOMPLIQIVA), ''), EXTRACT(MONTH FROM DATAREGISTRAZIONE)), 2, '0'));
 
 -- One row per definitive print of the journal book.

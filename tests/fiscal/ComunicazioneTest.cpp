@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale::comliq;
+using namespace fiscal::comliq;
 using platform::Importo;
 
 namespace {

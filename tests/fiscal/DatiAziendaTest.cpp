@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale;
+using namespace fiscal;
 
 TEST(CompanyBlock, ConstantsInOrderCutToTheirWidthsAndTheRegimeDescribed)
 {

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale;
+using namespace fiscal;
 using platform::Importo;
 
 namespace {
@@ -291,7 +291,7 @@ TEST(FiscalTemplates, OneHeaderIsOnePageAtNinetyNineRows)
 
 namespace {
 
-namespace lq = fiscale::liq;
+namespace lq = fiscal::liq;
 
 lq::RegistroRiassunto registroLiq(QChar tipo, int numero, bool vendite, int codici, bool intra = false)
 {

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale::ivaann;
+using namespace fiscal::ivaann;
 using platform::Importo;
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale::liq;
+using namespace fiscal::liq;
 using platform::Importo;
 
 namespace {

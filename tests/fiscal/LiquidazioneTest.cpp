@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale::liq;
+using namespace fiscal::liq;
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale;
+using namespace fiscal;
 
 namespace {
 

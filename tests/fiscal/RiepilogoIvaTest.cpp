@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-using fiscale::Importo;
-using namespace fiscale;
+using fiscal::Importo;
+using namespace fiscal;
 
 namespace {
 

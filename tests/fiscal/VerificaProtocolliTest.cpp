@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale;
+using namespace fiscal;
 
 namespace {
 

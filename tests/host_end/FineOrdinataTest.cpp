@@ -3,7 +3,7 @@
 // begun, stays begun for the rest of the process.
 
 #include "framework/forms/ModuleWindow.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 #include "module/EntryRoad.h"
 #include "platform/ui/FineOrdinata.h"
 #include "tests/support/TestSupport.h"

@@ -4,7 +4,7 @@
 // after a store, and the instalments mark of the view page.
 
 #include "framework/grid/QXVDataset.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 #include "framework/grid/TQXVGrid.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/windows/PartitaEdit1Frame.h"

@@ -6,7 +6,7 @@
 #include "parties/windows/CliForForm.h"
 #include "parties/windows/Pagina1.h"
 #include "framework/forms/ModuleWindow.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 #include "framework/grid/TQXVGrid.h"
 #include "platform/core/Formats.h"
 #include "tests/parties/Fixture.h"

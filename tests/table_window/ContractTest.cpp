@@ -3,7 +3,7 @@
 // attachment, and a store that hits no row.
 
 #include "framework/dbutil/RecordLocker.h"
-#include "framework/forms/TableWindow.h"
+#include "framework/forms/TTabellaForm.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"

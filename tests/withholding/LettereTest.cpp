@@ -26,7 +26,7 @@
 #include <QTemporaryDir>
 
 using namespace rit;
-using namespace ritenute::lettere;
+using namespace withholding::lettere;
 using platform::Importo;
 
 namespace {

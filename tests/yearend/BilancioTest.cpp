@@ -192,8 +192,8 @@ TEST_F(Bilancio, FileForTwoOptionSets)
 TEST_F(Bilancio, OpeningBalancesAfterAClosing)
 {
     anno();
-    fiscale::chiusura::ChiusuraConti c(p);
-    fiscale::chiusura::Richiesta rq;
+    fiscal::chiusura::ChiusuraConti c(p);
+    fiscal::chiusura::Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
     QTemporaryDir dir;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale::chiusura;
+using namespace fiscal::chiusura;
 
 namespace {
 

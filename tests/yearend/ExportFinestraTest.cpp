@@ -30,7 +30,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale::exportpnota;
+using namespace fiscal::exportpnota;
 using EsitoRete = platform::net::Esito;
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fiscale::exportpnota;
+using namespace fiscal::exportpnota;
 
 TEST(ExportPNotaCampi, Conversions)
 {

@@ -23,7 +23,7 @@ namespace {
 QString descrizioneCausale(TTabXForm *s, const QString &codice)
 {
     qint32 n = 0;
-    if (!ritenute::intero(codice, &n))
+    if (!withholding::intero(codice, &n))
         return {};
     return dbutil::LeggiDescrizione(s->IBDatabase1, {"CAUSALI"}, qlonglong(n)).testo();
 }
@@ -219,7 +219,7 @@ bool TCauRitaEdit2Frame::Valida()
                     {EditMaxImpEnasarco, "Max.Imp.ENASARCO"}};
     for (const auto &d : decimali) {
         const QString t = d.campo->text().trimmed();
-        if (!t.isEmpty() && !ritenute::decimaleVirgola(t)) {
+        if (!t.isEmpty() && !withholding::decimaleVirgola(t)) {
             ui::warning(QStringLiteral("Specificare un valore valido per ") + QString::fromUtf8(d.nome));
             d.campo->setFocus();
             return false;
@@ -228,12 +228,12 @@ bool TCauRitaEdit2Frame::Valida()
     const QString causale = EditCausaleGiro->text().trimmed();
     if (!causale.isEmpty()) {
         qint32 n = 0;
-        if (!ritenute::intero(causale, &n)) {
+        if (!withholding::intero(causale, &n)) {
             ui::warning(QStringLiteral("Specificare un codice valido per la causale giro ritenuta"));
             EditCausaleGiro->setFocus();
             return false;
         }
-        if (!ritenute::CausaliRitenute(Sessione->IBDatabase1).EsisteCausaleContabile(n)) {
+        if (!withholding::CausaliRitenute(Sessione->IBDatabase1).EsisteCausaleContabile(n)) {
             ui::warning(QStringLiteral("La causale giro ritenuta inserita non è codificata"));
             EditCausaleGiro->setFocus();
             return false;
@@ -248,7 +248,7 @@ std::vector<TAssegnazione> TCauRitaEdit2Frame::Valori()
                          : RadioRappresentante->isChecked() ? QStringLiteral("R")
                                                             : QStringLiteral("A");
     auto decimale = [](const QString &col, QLineEdit *e) {
-        return Assegna(col, ritenute::valoreDecimale(e->text()));
+        return Assegna(col, withholding::valoreDecimale(e->text()));
     };
     return {AssegnaTestoLibero(QStringLiteral("DESCRIZIONE"), EditDescrizione->text()),
             AssegnaTestoLibero(QStringLiteral("CODICETRIBUTO"), EditCodiceTributo->text()),
@@ -290,7 +290,7 @@ TCauRitaForm::TCauRitaForm(TDataModuleQuadrel *dm, QWidget *parent)
 
 QStringList TCauRitaForm::TestoQuery() const
 {
-    return ritenute::CausaliRitenute::TestoQuery();
+    return withholding::CausaliRitenute::TestoQuery();
 }
 
 bool TCauRitaForm::Blocca(const QString &chiave, bool blocca) { return DataModule()->CheckLockCauRita(chiave, blocca); }
@@ -302,7 +302,7 @@ void TCauRitaForm::ScriviSottoBlocco(const QString &chiave, const std::function<
 
 QString TCauRitaForm::CodiceProposto()
 {
-    return QString::number(ritenute::CausaliRitenute(Sessione()->IBDatabase1).CodiceProposto());
+    return QString::number(withholding::CausaliRitenute(Sessione()->IBDatabase1).CodiceProposto());
 }
 
 bool TCauRitaForm::ChiediNuovaChiave(QString &chiave)
@@ -318,7 +318,7 @@ bool TCauRitaForm::ChiediNuovaChiave(QString &chiave)
         }
         qint32 n = 0;
         // -1 is what an unreadable code turns into: it is refused alike.
-        if (!ritenute::intero(t, &n) || n == -1) {
+        if (!withholding::intero(t, &n) || n == -1) {
             ui::warning(QStringLiteral("Il codice deve essere numerico"));
             continue;
         }
@@ -333,7 +333,7 @@ bool TCauRitaForm::ChiediNuovaChiave(QString &chiave)
 
 QString TCauRitaForm::VerificaUtilizzo(const QString &chiave)
 {
-    if (ritenute::CausaliRitenute(Sessione()->IBDatabase1).UsataDaFornitori(chiave.toLongLong()))
+    if (withholding::CausaliRitenute(Sessione()->IBDatabase1).UsataDaFornitori(chiave.toLongLong()))
         return QStringLiteral("Attenzione: questa causale è usata nei dati per le ritenute d'acconto di almeno un "
                               "fornitore.\nImpossibile procedere");
     return QString();

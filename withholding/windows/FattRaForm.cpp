@@ -64,7 +64,7 @@ const Campo campiFattRa[] = {
 
 QString ragioneSociale(TTabXForm *s, const QString &codice)
 {
-    return ritenute::FattureRitenute(s->IBDatabase1).RagioneSocialeFornitore(codice);
+    return withholding::FattureRitenute(s->IBDatabase1).RagioneSocialeFornitore(codice);
 }
 
 QString formatoImporto(const Importo &v) { return fmt::formatDecimal(QStringLiteral("###,###,##0.00"), v.scaled(), 4); }
@@ -80,7 +80,7 @@ QVariant importoONull(const QString &t)
 {
     if (t.trimmed().isEmpty())
         return {};
-    const auto v = ritenute::leggiImporto(t);
+    const auto v = withholding::leggiImporto(t);
     return v ? QVariant::fromValue(*v) : QVariant();
 }
 
@@ -194,13 +194,13 @@ void TFattRaInsForm::Ok()
         return;
     }
     qint32 rata = 0;
-    if (!ritenute::intero(EditRata->text(), &rata)) {
+    if (!withholding::intero(EditRata->text(), &rata)) {
         ui::warning(QStringLiteral("E' necessario impostare una rata valida"));
         return;
     }
     const QString numero = session::ApiceAcuto(EditNumeroFattura->text().trimmed());
     const QString fornitore = session::ApiceAcuto(EditFornitore->text().trimmed());
-    const ritenute::FattureRitenute fatture(m_dm->Archivio());
+    const withholding::FattureRitenute fatture(m_dm->Archivio());
     db::Transaction tr(m_dm->Archivio(), db::TransactionParams::readCommitted());
     tr.start();
     const auto dati = fatture.LeggiRitenutaFornitore(tr, fornitore);
@@ -330,7 +330,7 @@ bool TFattRaEdit2Frame::eventFilter(QObject *o, QEvent *e)
     else if (edit && e->type() == QEvent::FocusOut && isEnabled()) {
         const bool data = qobject_cast<TEditData *>(edit) != nullptr;
         const bool cambiato = data ? fmt::strToDate(m_testoEntrata.trimmed()) != fmt::strToDate(edit->text().trimmed())
-                                   : ritenute::importoOZero(m_testoEntrata) != ritenute::importoOZero(edit->text());
+                                   : withholding::importoOZero(m_testoEntrata) != withholding::importoOZero(edit->text());
         m_testoEntrata = edit->text();
         if (cambiato)
             ui::guard([this] { EffettuaCalcoli(); });
@@ -341,15 +341,15 @@ bool TFattRaEdit2Frame::eventFilter(QObject *o, QEvent *e)
 void TFattRaEdit2Frame::EffettuaCalcoli()
 {
     auto testo = [this](const char *c) { return Campi.value(QString::fromLatin1(c))->text(); };
-    auto importo = [&](const char *c) { return ritenute::importoOZero(testo(c)); };
+    auto importo = [&](const char *c) { return withholding::importoOZero(testo(c)); };
     auto data = [&](const char *c) { return fmt::strToDate(testo(c).trimmed()); };
     TFattRa f;
     qint32 n = 0;
-    f.Id = ritenute::intero(testo("ID"), &n) ? n : 0;
+    f.Id = withholding::intero(testo("ID"), &n) ? n : 0;
     f.DataFattura = data("DATAFATTURA");
     f.NumeroFattura = testo("NUMEROFATTURA");
     f.Fornitore = testo("FORNITORE");
-    f.Rata = ritenute::intero(testo("RATA"), &n) ? n : 0;
+    f.Rata = withholding::intero(testo("RATA"), &n) ? n : 0;
     f.Compensi = importo("COMPENSI");
     f.Iva = importo("IVA");
     f.Rimborsi = importo("RIMBORSI");
@@ -366,7 +366,7 @@ void TFattRaEdit2Frame::EffettuaCalcoli()
     f.PercEnasarco = importo("PERCENSARCO");
     f.ImportoEnasarco = importo("IMPORTOENASARCO");
     f.ScadenzaEnasarco = data("SCADENZAENASARCO");
-    f.GiroRitenuta = ritenute::intero(testo("GIRORITENUTA"), &n) ? n : 0;
+    f.GiroRitenuta = withholding::intero(testo("GIRORITENUTA"), &n) ? n : 0;
     ++Calcoli;
     m_finestra->Ritenute()->CalcolaFattRa(f, m_finestra->Stato() == TTabellaForm::Modifica);
     auto mostra = [this](const char *c, const QString &t) { Campi.value(QString::fromLatin1(c))->setText(t); };
@@ -385,7 +385,7 @@ void TFattRaEdit2Frame::SettaPerInserimento(const QString &chiave)
 {
     for (QLineEdit *e : std::as_const(Campi))
         e->clear();
-    const QVariantMap riga = ritenute::FattureRitenute(Sessione->IBDatabase1).RiferimentiRiga(chiave.toLongLong());
+    const QVariantMap riga = withholding::FattureRitenute(Sessione->IBDatabase1).RiferimentiRiga(chiave.toLongLong());
     if (!riga.isEmpty()) {
         TRigaCorrente r;
         for (const char *c : {"DATAFATTURA", "NUMEROFATTURA", "RATA", "FORNITORE"})
@@ -427,7 +427,7 @@ bool TFattRaEdit2Frame::Valida()
         const QString t = e->text().trimmed();
         if (t.isEmpty())
             continue;
-        const bool ok = c.data ? fmt::strToDate(t).isValid() : ritenute::leggiImporto(t).has_value();
+        const bool ok = c.data ? fmt::strToDate(t).isValid() : withholding::leggiImporto(t).has_value();
         if (!ok) {
             ui::warning(QString::fromUtf8(c.messaggio));
             e->setFocus();
@@ -528,7 +528,7 @@ void TFattRaRicercheFrame::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
-ritenute::CriteriFattRa TFattRaRicercheFrame::Criteri() const
+withholding::CriteriFattRa TFattRaRicercheFrame::Criteri() const
 {
     return {EditId->text(), EditDataFattura->text(), EditNumeroFattura->text(), EditFornitore->text(),
             EditScadVers->text()};
@@ -641,8 +641,8 @@ QStringList TFattRaForm::TestoQuery() const
     QVariantMap parametri;
     QString riepilogo;
     const bool selezione = SelezioneAttiva();
-    const ritenute::CriteriFattRa criteri = FattRaRicercheFrame->Criteri();
-    const QStringList sql = ritenute::FattureRitenute::TestoQuery(
+    const withholding::CriteriFattRa criteri = FattRaRicercheFrame->Criteri();
+    const QStringList sql = withholding::FattureRitenute::TestoQuery(
         selezione ? &criteri : nullptr, fmt::strToDate(FattRaEditFrame1->FiltroDataScadVers->text().trimmed()),
         parametri, riepilogo);
     if (selezione)

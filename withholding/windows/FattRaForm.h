@@ -97,7 +97,7 @@ public:
 
     // The criteria as typed (the archive's reads turn them into bound
     // conditions, skipping invalid values).
-    ritenute::CriteriFattRa Criteri() const;
+    withholding::CriteriFattRa Criteri() const;
     void Svuota();
 
 protected:

@@ -64,7 +64,7 @@ void TFattRaForm::GiroRitenuta()
 
     const QString giro = riga.testo(QStringLiteral("GIRORITENUTA")).trimmed();
     if (!giro.isEmpty()) {
-        if (ritenute::FattureRitenute(Sessione()->IBDatabase1).EsisteRegistrazione(giro.toLongLong()))
+        if (withholding::FattureRitenute(Sessione()->IBDatabase1).EsisteRegistrazione(giro.toLongLong()))
             MostraRegistrazione(giro);
         else
             RiparaRiferimento(id);

@@ -27,7 +27,7 @@
 #include <algorithm>
 #include <memory>
 
-using namespace ritenute::lettere;
+using namespace withholding::lettere;
 
 namespace {
 

@@ -32,7 +32,7 @@ class TStRitAccInsForm : public QDialog {
     Q_OBJECT
 public:
     explicit TStRitAccInsForm(QWidget *owner);
-    ritenute::lettere::TestiRigaManuale Testi() const;
+    withholding::lettere::TestiRigaManuale Testi() const;
     void ButtonOkClick();
 
     QLineEdit *EditFornitore;
@@ -68,7 +68,7 @@ public:
     void ButtonStampaClick();
 
     const std::set<QString> &Selezionati() const { return m_selezionati; }
-    const ritenute::lettere::AnteprimaRitenute &Anteprima() const { return m_anteprima; }
+    const withholding::lettere::AnteprimaRitenute &Anteprima() const { return m_anteprima; }
 
     TEditData *EditDataIniziale, *EditDataFinale;
     QCheckBox *CheckSenzaPagamento;
@@ -87,16 +87,16 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    ritenute::lettere::FiltroLettere filtro() const;
-    void caricaFornitori(const ritenute::lettere::FiltroLettere &f);
+    withholding::lettere::FiltroLettere filtro() const;
+    void caricaFornitori(const withholding::lettere::FiltroLettere &f);
     void mostraSelezione();
     void mostraAnteprima();
 
     TDataModuleQuadrel *m_dm;
-    ritenute::lettere::FiltroLettere m_ultimoFiltro;
-    std::vector<ritenute::lettere::FornitoreLettera> m_fornitori;
+    withholding::lettere::FiltroLettere m_ultimoFiltro;
+    std::vector<withholding::lettere::FornitoreLettera> m_fornitori;
     std::set<QString> m_selezionati;
-    ritenute::lettere::AnteprimaRitenute m_anteprima;
+    withholding::lettere::AnteprimaRitenute m_anteprima;
 };
 
 // "Nuovo": an agents' letter typed by hand.
@@ -104,7 +104,7 @@ class TStRappresInsForm : public QDialog {
     Q_OBJECT
 public:
     explicit TStRappresInsForm(QWidget *owner);
-    ritenute::lettere::TestiRappresentante Testi() const;
+    withholding::lettere::TestiRappresentante Testi() const;
     void ButtonOkClick();
 
     QLineEdit *EditFornitore;
@@ -122,7 +122,7 @@ public:
     void ButtonNuovoClick();
     void ButtonStampaClick();
 
-    const std::vector<ritenute::lettere::RigaRappresentante> &Anteprima() const { return m_righe; }
+    const std::vector<withholding::lettere::RigaRappresentante> &Anteprima() const { return m_righe; }
 
     QLineEdit *EditAnno;
     QCheckBox *CheckEditaReport;
@@ -133,7 +133,7 @@ public:
 private:
     void mostraAnteprima();
     TDataModuleQuadrel *m_dm;
-    std::vector<ritenute::lettere::RigaRappresentante> m_righe;
+    std::vector<withholding::lettere::RigaRappresentante> m_righe;
     bool m_aperta = false;
 };
 
@@ -145,7 +145,7 @@ public:
     void ButtonGeneraClick();
     void ButtonStampaClick();
 
-    const std::vector<ritenute::lettere::RigaEnasarco> &Anteprima() const { return m_righe; }
+    const std::vector<withholding::lettere::RigaEnasarco> &Anteprima() const { return m_righe; }
 
     QLineEdit *EditAnno;
     QCheckBox *CheckEditaReport;
@@ -156,7 +156,7 @@ public:
 private:
     void mostraAnteprima();
     TDataModuleQuadrel *m_dm;
-    std::vector<ritenute::lettere::RigaEnasarco> m_righe;
+    std::vector<withholding::lettere::RigaEnasarco> m_righe;
     bool m_aperta = false;
     int m_anno = 0; // the year of the list shown
 };

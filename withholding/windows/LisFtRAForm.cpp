@@ -16,7 +16,7 @@ namespace {
 constexpr int kSituazioneGriglia = 62;
 } // namespace
 
-QString TLisFtRAForm::TestoQuery() { return ritenute::FattureRitenute::TestoNonPagate(); }
+QString TLisFtRAForm::TestoQuery() { return withholding::FattureRitenute::TestoNonPagate(); }
 
 TLisFtRAForm::TLisFtRAForm(QWidget *owner, TDataModuleQuadrel *dm, const QString &fornitore) : QDialog(owner)
 {
