@@ -120,3 +120,21 @@ bool TDataModuleQuadrel::CheckLockCauRita(const QString &chiave, bool b)
 {
     return blocca(TransactionLockCauRita.get(), "CAURITA", {{"CODICE", Chiave::Intero}}, {chiave}, b);
 }
+
+db::Transaction *TDataModuleQuadrel::TransazioneBlocco(ledger::TabellaBloccata tabella) const
+{
+    using T = ledger::TabellaBloccata;
+    switch (tabella) {
+    case T::PNota: return TransactionLockPNota.get();
+    case T::TipoReg: return TransactionLockTipoReg.get();
+    case T::RegIva: return TransactionLockRegIva.get();
+    case T::Causali: return TransactionLockCausali.get();
+    case T::PConti: return TransactionLockPConti.get();
+    case T::IniFtInt: return TransactionLockIniFtInt.get();
+    case T::CauPagC: return TransactionLockCauPagC.get();
+    case T::CauPagF: return TransactionLockCauPagF.get();
+    case T::CauRita: return TransactionLockCauRita.get();
+    case T::FattRa: return TransactionLockFattRa.get();
+    }
+    return nullptr;
+}

@@ -8,7 +8,7 @@ namespace ledger {
 bool scriviSottoBloccoPNota(TDataModuleQuadrel &dm, const QString &chiave, const QString &messaggioInUso,
                             const std::function<bool(db::Transaction &)> &scrittura)
 {
-    db::Transaction *tr = dm.TransactionLockPNota.get();
+    db::Transaction *tr = dm.TransazioneBlocco(TabellaBloccata::PNota);
     if (!tr)
         throw db::Error(QStringLiteral("Archivio non connesso"));
     if (!tr->active() && !dm.CheckLockPNota(chiave, true))
@@ -30,23 +30,6 @@ bool scriviSottoBloccoPNota(TDataModuleQuadrel &dm, const QString &chiave, const
 }
 
 namespace {
-
-db::Transaction *transazioneBlocco(TDataModuleQuadrel &dm, TabellaBloccata t)
-{
-    switch (t) {
-    case TabellaBloccata::PNota: return dm.TransactionLockPNota.get();
-    case TabellaBloccata::TipoReg: return dm.TransactionLockTipoReg.get();
-    case TabellaBloccata::RegIva: return dm.TransactionLockRegIva.get();
-    case TabellaBloccata::Causali: return dm.TransactionLockCausali.get();
-    case TabellaBloccata::PConti: return dm.TransactionLockPConti.get();
-    case TabellaBloccata::IniFtInt: return dm.TransactionLockIniFtInt.get();
-    case TabellaBloccata::CauPagC: return dm.TransactionLockCauPagC.get();
-    case TabellaBloccata::CauPagF: return dm.TransactionLockCauPagF.get();
-    case TabellaBloccata::CauRita: return dm.TransactionLockCauRita.get();
-    case TabellaBloccata::FattRa: return dm.TransactionLockFattRa.get();
-    }
-    return nullptr;
-}
 
 bool bloccaRiga(TDataModuleQuadrel &dm, TabellaBloccata t, const QStringList &k)
 {
@@ -71,7 +54,7 @@ bool bloccaRiga(TDataModuleQuadrel &dm, TabellaBloccata t, const QStringList &k)
 void scriviSottoBlocco(TDataModuleQuadrel &dm, TabellaBloccata tabella, const QStringList &chiave,
                        const QString &messaggioInUso, const std::function<void(db::Transaction &)> &scrittura)
 {
-    db::Transaction *tr = transazioneBlocco(dm, tabella);
+    db::Transaction *tr = dm.TransazioneBlocco(tabella);
     if (!tr)
         throw db::Error(QStringLiteral("Archivio non connesso"));
     const bool bloccoPerso = !tr->active();

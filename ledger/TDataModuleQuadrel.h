@@ -13,6 +13,7 @@
 #include "ledger/TRegistrazione.h"
 
 #include <QObject>
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/ServiziContabili.h"
 
 #include <array>
@@ -121,18 +122,6 @@ public:
     std::array<int, 64> CodiciSituazione{}; // [1..63]
     int Situazione(int n) const { return (n >= 1 && n <= 63) ? CodiciSituazione[size_t(n)] : 0; }
 
-    // One lock transaction per locked table (concurrency, no wait).
-    std::unique_ptr<db::Transaction> TransactionLockPNota;
-    std::unique_ptr<db::Transaction> TransactionLockTipoReg;
-    std::unique_ptr<db::Transaction> TransactionLockRegIva;
-    std::unique_ptr<db::Transaction> TransactionLockCausali;
-    std::unique_ptr<db::Transaction> TransactionLockPConti;
-    std::unique_ptr<db::Transaction> TransactionLockIniFtInt;
-    std::unique_ptr<db::Transaction> TransactionLockCauPagC;
-    std::unique_ptr<db::Transaction> TransactionLockCauPagF;
-    std::unique_ptr<db::Transaction> TransactionLockCauRita;
-    std::unique_ptr<db::Transaction> TransactionLockFattRa;
-
     // --- registrations in memory ---------------------------------------------
     void ResetCausale(TCausale &causale) const;
     // Clears the header only; the rows stay.
@@ -174,6 +163,27 @@ public:
     void ResetPartitario(TPartitario &partitario) const;
 
 private:
+    // The writes under a lock run in the lock's own transaction; nobody
+    // else holds these transactions: a window asks for a lock (CheckLockXxx)
+    // or for a write under it (ledger::scriviSottoBlocco).
+    friend bool ledger::scriviSottoBloccoPNota(TDataModuleQuadrel &, const QString &, const QString &,
+                                               const std::function<bool(db::Transaction &)> &);
+    friend void ledger::scriviSottoBlocco(TDataModuleQuadrel &, ledger::TabellaBloccata, const QStringList &,
+                                          const QString &, const std::function<void(db::Transaction &)> &);
+    db::Transaction *TransazioneBlocco(ledger::TabellaBloccata tabella) const;
+
+    // One lock transaction per locked table (concurrency, no wait).
+    std::unique_ptr<db::Transaction> TransactionLockPNota;
+    std::unique_ptr<db::Transaction> TransactionLockTipoReg;
+    std::unique_ptr<db::Transaction> TransactionLockRegIva;
+    std::unique_ptr<db::Transaction> TransactionLockCausali;
+    std::unique_ptr<db::Transaction> TransactionLockPConti;
+    std::unique_ptr<db::Transaction> TransactionLockIniFtInt;
+    std::unique_ptr<db::Transaction> TransactionLockCauPagC;
+    std::unique_ptr<db::Transaction> TransactionLockCauPagF;
+    std::unique_ptr<db::Transaction> TransactionLockCauRita;
+    std::unique_ptr<db::Transaction> TransactionLockFattRa;
+
     TTabXForm *m_session;
     // The balance's totals query, prepared once.
     TDataModuleQuadrel *m_self = this;

@@ -257,13 +257,15 @@ TEST_F(SessionTest, DataModuleConnectsTheArchiveAndSetsItsCodes)
         ASSERT_EQ(dm.Situazione(n), n);
     EXPECT_EQ(s.GetV("BinDir"), inst.folder() + "bin");
     EXPECT_EQ(s.GetV("TabTempDir"), inst.folder() + "tmp");
-    ASSERT_TRUE(dm.TransactionLockPNota);
-    EXPECT_TRUE(dm.TransactionLockPNota->active());
-    EXPECT_FALSE(dm.TransactionLockPNota->params().wait);
-    // A second data module over the same session reuses the connection.
+    // A second data module over the same session reuses the connection but
+    // has lock transactions of its own, which do not wait: a row the first
+    // holds is refused to it at once.
     TDataModuleQuadrel dm2(nullptr, &s);
     EXPECT_TRUE(dm2.Connesso());
-    EXPECT_NE(dm2.TransactionLockPNota.get(), dm.TransactionLockPNota.get());
+    ASSERT_TRUE(dm.CheckLockPConti("01", true));
+    EXPECT_FALSE(dm2.CheckLockPConti("01", true));
+    EXPECT_TRUE(dm.CheckLockPConti("", false));
+    EXPECT_TRUE(dm2.CheckLockPConti("01", true));
     EXPECT_UI_CLEAN(script);
 }
 

@@ -3,6 +3,7 @@
 
 #include "framework/session/TTabXForm.h"
 #include "ledger/RicercaNelCampo.h"
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
 #include "withholding/CausaliRitenute.h"
@@ -294,7 +295,10 @@ QStringList TCauRitaForm::TestoQuery() const
 
 bool TCauRitaForm::Blocca(const QString &chiave, bool blocca) { return DataModule()->CheckLockCauRita(chiave, blocca); }
 
-db::Transaction *TCauRitaForm::TransazioneBlocco() { return DataModule()->TransactionLockCauRita.get(); }
+void TCauRitaForm::ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi)
+{
+    ledger::scriviSottoBlocco(*DataModule(), ledger::TabellaBloccata::CauRita, {chiave}, TestoInUso(), scrivi);
+}
 
 QString TCauRitaForm::CodiceProposto()
 {

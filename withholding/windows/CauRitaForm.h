@@ -60,7 +60,7 @@ public:
 protected:
     QStringList TestoQuery() const override;
     bool Blocca(const QString &chiave, bool blocca) override;
-    db::Transaction *TransazioneBlocco() override;
+    void ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi) override;
     bool ChiediNuovaChiave(QString &chiave) override;
     QString VerificaUtilizzo(const QString &chiave) override;
 };

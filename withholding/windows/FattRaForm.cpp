@@ -6,6 +6,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/RicercaNelCampo.h"
+#include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
 #include "platform/core/Formats.h"
@@ -654,7 +655,10 @@ bool TFattRaForm::SelezioneAttiva() const { return !PanelSelezione->isHidden(); 
 
 bool TFattRaForm::Blocca(const QString &chiave, bool blocca) { return DataModule()->CheckLockFattRa(chiave, blocca); }
 
-db::Transaction *TFattRaForm::TransazioneBlocco() { return DataModule()->TransactionLockFattRa.get(); }
+void TFattRaForm::ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi)
+{
+    ledger::scriviSottoBlocco(*DataModule(), ledger::TabellaBloccata::FattRa, {chiave}, TestoInUso(), scrivi);
+}
 
 bool TFattRaForm::ChiediNuovaChiave(QString &chiave)
 {

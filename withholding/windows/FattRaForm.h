@@ -146,7 +146,7 @@ public:
 protected:
     QStringList TestoQuery() const override;
     bool Blocca(const QString &chiave, bool blocca) override;
-    db::Transaction *TransazioneBlocco() override;
+    void ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi) override;
     bool ChiediNuovaChiave(QString &chiave) override;
     std::vector<TAssegnazione> ValoriSegnaposto(const QString &chiave) override;
     QString DescrizioneChiave(const QString &chiave) const override;
