@@ -129,6 +129,12 @@ QString EstraiExtract(const QString &condizione)
     return up.contains(QLatin1String("EXTRACT")) ? up : QString();
 }
 
+QString CampoAnnoOMese(bool anno, const QString &campo, const QString &nome)
+{
+    return QStringLiteral("(EXTRACT (") + (anno ? QStringLiteral("YEAR") : QStringLiteral("MONTH")) +
+           QStringLiteral(" from ") + campo + QStringLiteral(")) AS ") + nome;
+}
+
 bool TestGroupBy(const QString &testo)
 {
     const QString up = testo.toUpper();

@@ -123,6 +123,9 @@ inline QString MessaggioVerificaSintassi()
 // Helpers of the generator.
 QString EstraiCalc(const QString &condizione);
 QString EstraiExtract(const QString &condizione);
+// The year or month of a date column as an answer field named `nome`:
+// "(EXTRACT (YEAR from CAMPO)) AS NOME".
+QString CampoAnnoOMese(bool anno, const QString &campo, const QString &nome);
 bool TestGroupBy(const QString &testo);
 // Puts "XX." before every whole occurrence of `nome` (exact case) outside
 // quoted text and not after a point; a longer name that contains it is left

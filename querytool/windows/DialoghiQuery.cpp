@@ -1,6 +1,7 @@
 #include "querytool/windows/DialoghiQuery.h"
 
 #include "querytool/windows/Attesa.h"
+#include "querytool/Composizione.h"
 #include "querytool/Risultato.h"
 
 #include "framework/util/Utils.h"
@@ -237,9 +238,7 @@ void TRaggMesiForm::ok()
         ui::warning(QStringLiteral("Impostare il nome del campo di risposta!"));
         return;
     }
-    Condizione = QStringLiteral("(EXTRACT (") + (RadioAnno->isChecked() ? QStringLiteral("YEAR") : QStringLiteral("MONTH")) +
-                 QStringLiteral(" from ") + ComboCampi->currentText() + QStringLiteral(")) AS ") +
-                 EditNomeRisposta->text().trimmed();
+    Condizione = CampoAnnoOMese(RadioAnno->isChecked(), ComboCampi->currentText(), EditNomeRisposta->text().trimmed());
     conferma();
 }
 
