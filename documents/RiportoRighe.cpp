@@ -567,13 +567,11 @@ void RiportoDocumento::righeComponenti(Esplosione &x)
         x.righe.push_back(rigaDescrizione(ChiusuraBlocco));
 }
 
-void RiportoDocumento::rigaPrezzo(Esplosione &x)
+// What the kit's one row takes of the order row in modes 5 and 6: price,
+// discounts, the kit's amount, commission and VAT code, and the common fields.
+void RiportoDocumento::valoriRigaKit(const Esplosione &x, RigaLavoro &w)
 {
     const RigaDati &r = x.r;
-    const QString h = x.S ? r[QStringLiteral("Q.EVADERE")] : r[QStringLiteral("QUANTITAINCIFRE")];
-    RigaLavoro w;
-    w.descrizione = taglia(TestataKit(ModoEsplosione::Prezzo, x.c, x.e, h), 50);
-    w.quantita = decimali(campoNumero(r, x.S ? QStringLiteral("Q.EVADERE") : QStringLiteral("QUANTITAINCIFRE")), 2);
     w.prezzo = decimali(campoNumero(r, QStringLiteral("PREZZOUNITARIO")), x.prezzoDecimali);
     sconti(r, w);
     w.importo = decimali(x.importoOrdine, 2);
@@ -583,6 +581,16 @@ void RiportoDocumento::rigaPrezzo(Esplosione &x)
     }
     w.codIva = x.ivaKit;
     campiComuni(r, w);
+}
+
+void RiportoDocumento::rigaPrezzo(Esplosione &x)
+{
+    const RigaDati &r = x.r;
+    const QString h = x.S ? r[QStringLiteral("Q.EVADERE")] : r[QStringLiteral("QUANTITAINCIFRE")];
+    RigaLavoro w;
+    w.descrizione = taglia(TestataKit(ModoEsplosione::Prezzo, x.c, x.e, h), 50);
+    w.quantita = decimali(campoNumero(r, x.S ? QStringLiteral("Q.EVADERE") : QStringLiteral("QUANTITAINCIFRE")), 2);
+    valoriRigaKit(x, w);
     x.righe.push_back(w);
     x.righe.push_back(rigaDescrizione(ChiusuraBlocco));
 }
@@ -596,15 +604,7 @@ void RiportoDocumento::rigaUnica(Esplosione &x)
         w.numerata = decimali(campoNumero(r, QStringLiteral("NUMERATA")), 2);
     w.udm = taglia(r[QStringLiteral("UDM")], 4);
     w.quantita = decimali(campoNumero(r, x.campoQuantita), 2);
-    w.prezzo = decimali(campoNumero(r, QStringLiteral("PREZZOUNITARIO")), x.prezzoDecimali);
-    sconti(r, w);
-    w.importo = decimali(x.importoOrdine, 2);
-    if (x.ddt) {
-        w.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
-        w.agente = r[QStringLiteral("AGENTE")].trimmed();
-    }
-    w.codIva = x.ivaKit;
-    campiComuni(r, w);
+    valoriRigaKit(x, w);
     x.righe.push_back(w);
 }
 

@@ -169,6 +169,7 @@ protected:
     void righeComponenti(Esplosione &x); // modes 1 to 4: the components at the kit's customer price
     static void rigaPrezzo(Esplosione &x); // mode 5: the kit priced in one row inside its block
     static void rigaUnica(Esplosione &x);  // mode 6: the kit as one plain row
+    static void valoriRigaKit(const Esplosione &x, RigaLavoro &w);
     void componentiKit(Esplosione &x);     // modes 7 and 8: the bill whose prices are spread
     void righeKit(Esplosione &x);          // modes 7 and 8: the rows of that bill
 
