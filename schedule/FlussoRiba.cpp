@@ -20,70 +20,91 @@ QString virgolette(const QString &s) { return QLatin1Char('"') + s + QLatin1Char
 // Left-aligned in n: blanks after, a longer text cut.
 QString sx(const QString &t, int n) { return TestoRiba(t).left(n).leftJustified(n, QLatin1Char(' ')); }
 
-// The text as the file carries it, one character for one (see TestoRiba),
-// appended to `out`.
-void aggiungiTesto(QString &out, QStringView testo)
+// One character as the file carries it (see TestoRiba).
+char carattere(QChar c)
 {
-    for (const QChar c : testo) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && u < 0x7F)
-            out += c;
-        else
-            out += TestoRiba(QString(c));
-    }
+    const char16_t u = c.unicode();
+    if (u >= 0x20 && u < 0x7F)
+        return char(u);
+    return char(TestoRiba(QString(c)).at(0).unicode());
 }
 
-// A record written field by field into one buffer: what `chiudi` of the
-// fields' concatenation gives, without a string per field.
-class Record {
+// The records are composed as the file's bytes, straight into its buffer:
+// a string per record or per field, and a conversion per line, cost more
+// than the checks and the read of the session together.
+
+// At most `n` characters of `t` as the file carries them, appended to
+// `out` (with `aCapo` a CR LF is one blank, as senzaACapo makes it); the
+// number appended.
+qsizetype aggiungiTesto(QByteArray &out, QStringView t, qsizetype n, bool aCapo = false)
+{
+    qsizetype scritti = 0;
+    for (qsizetype i = 0; i < t.size() && scritti < n; ++i, ++scritti) {
+        const QChar c = t[i];
+        if (aCapo && c == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n')) {
+            out += ' ';
+            ++i;
+            continue;
+        }
+        out += carattere(c);
+    }
+    return scritti;
+}
+
+// A field of `n` characters: sx of its texts' concatenation.
+class Campo {
 public:
-    Record() { m_s.reserve(128); }
-    Record &operator<<(QStringView t)
+    Campo(QByteArray &out, qsizetype n) : m_out(out), m_resto(n) {}
+    ~Campo() { m_out.append(m_resto, ' '); }
+    Campo(const Campo &) = delete;
+    Campo &operator=(const Campo &) = delete;
+    Campo &operator()(QStringView t, bool aCapo = false)
     {
-        m_s += t;
+        m_resto -= aggiungiTesto(m_out, t, m_resto, aCapo);
         return *this;
     }
-    Record &operator<<(QChar c)
+    // Characters that need no conversion.
+    Campo &ascii(const char *t, qsizetype k)
     {
-        m_s += c;
+        k = std::min(k, m_resto);
+        m_out.append(t, k);
+        m_resto -= k;
         return *this;
-    }
-    // sx(t, n)
-    Record &sx(QStringView t, int n)
-    {
-        const qsizetype inizio = m_s.size();
-        aggiungiTesto(m_s, t.left(n));
-        m_s.resize(inizio + n, QLatin1Char(' '));
-        return *this;
-    }
-    // contatore(v, cifre)
-    Record &contatore(qint64 v, int cifre)
-    {
-        char b[24];
-        int k = 0;
-        qint64 x = v < 0 ? -v : v;
-        do {
-            b[k++] = char('0' + x % 10);
-            x /= 10;
-        } while (x > 0);
-        if (v < 0)
-            b[k++] = '-';
-        for (int i = k; i < cifre; ++i)
-            m_s += QLatin1Char('0');
-        while (k > 0)
-            m_s += QLatin1Char(b[--k]);
-        return *this;
-    }
-    QString chiudi(int lunghezza, QStringView coda = {})
-    {
-        m_s.resize(lunghezza, QLatin1Char(' '));
-        m_s += coda;
-        return std::move(m_s);
     }
 
 private:
-    QString m_s;
+    QByteArray &m_out;
+    qsizetype m_resto;
 };
+
+void campo(QByteArray &out, QStringView t, qsizetype n, bool aCapo = false) { Campo(out, n)(t, aCapo); }
+
+// contatore(v, cifre)
+void contatore(QByteArray &out, qint64 v, int cifre)
+{
+    char b[24];
+    int k = 0;
+    qint64 x = v < 0 ? -v : v;
+    do {
+        b[k++] = char('0' + x % 10);
+        x /= 10;
+    } while (x > 0);
+    if (v < 0)
+        b[k++] = '-';
+    if (k < cifre)
+        out.append(cifre - k, '0');
+    while (k > 0)
+        out += b[--k];
+}
+
+// The record begun at `inizio` filled with blanks (or cut) to `lunghezza`,
+// then `coda` and the line's end.
+void chiudi(QByteArray &out, qsizetype inizio, qsizetype lunghezza, const char *coda = "")
+{
+    out.resize(inizio + lunghezza, ' ');
+    out += coda;
+    out += "\r\n";
+}
 
 // Two digits of `v` (0-99).
 void dueCifre(QChar *p, int v)
@@ -128,6 +149,51 @@ QString data10(const QDate &d)
     dueCifre(s.data() + 6, d.year() / 100);
     dueCifre(s.data() + 8, d.year() % 100);
     return s;
+}
+
+// data6, appended.
+void data6(QByteArray &out, const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999) {
+        out += data6(d).toLatin1();
+        return;
+    }
+    char b[6];
+    const int g = d.day(), m = d.month(), a = d.year() % 100;
+    b[0] = char('0' + g / 10), b[1] = char('0' + g % 10);
+    b[2] = char('0' + m / 10), b[3] = char('0' + m % 10);
+    b[4] = char('0' + a / 10), b[5] = char('0' + a % 10);
+    out.append(b, 6);
+}
+
+// zf5, appended.
+void zf5(QByteArray &out, QStringView t)
+{
+    const qsizetype n = std::min<qsizetype>(t.size(), 5);
+    out.append(5 - n, '0');
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = carattere(t[i]);
+        out += c == ' ' ? '0' : c;
+    }
+}
+
+// FormattaImportoRiba, appended: the usual formats (the comma, or a point
+// that the comma format does not hold) written digit by digit, the others
+// through the formatter.
+void importoRiba(QByteArray &out, int larghezza, const Importo &importo, int separatoreDecimali,
+                 const QString &specificato)
+{
+    if (separatoreDecimali != 0 && separatoreDecimali != 1) {
+        out += FormattaImportoRiba(larghezza, importo, separatoreDecimali, specificato).toLatin1();
+        return;
+    }
+    const qint64 centesimi = importo.rounded(2).scaled() / 100;
+    const qint64 a = centesimi < 0 ? -centesimi : centesimi;
+    if (centesimi < 0)
+        out += '-';
+    contatore(out, a / 100, larghezza - 3);
+    out += ',';
+    contatore(out, a % 100, 2);
 }
 
 // A record's fields filled with blanks (or cut) to `lunghezza`, then what
@@ -313,96 +379,115 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
         return f;
     }
 
-    f.righe.reserve(7 * qsizetype(f.chiavi.size()) + 2);
-    f.righe << chiudi(QLatin1Char(' ') + imp.codTesta + sia + nsAbi + data + sx(imp.nomeSupporto, 20) + data, 113,
-                      QStringLiteral("E      "));
+    QByteArray out;
+    out.reserve((7 * qsizetype(f.chiavi.size()) + 2) * RigheRiba::kPasso);
+    out += chiudi(QLatin1Char(' ') + imp.codTesta + sia + nsAbi + data + sx(imp.nomeSupporto, 20) + data, 113,
+                  QStringLiteral("E      "))
+               .toLatin1();
+    out += "\r\n";
     // What every instalment's records repeat, composed once.
-    const QString nsConto12 = sx(nsBanca.NsNumContoCorrente, 12);
-    const QString dopoConto = sia + QLatin1Char('4') + sx(nsBanca.NsNumContoCorrente, 16);
-    const QString cedente20 = sx(ragSoc.mid(0, 24), 24) + sx(ragSoc.mid(24, 24), 24) + sx(imp.indirizzo, 24) +
-                              sx(imp.cap + QLatin1Char(' ') + imp.citta + QLatin1Char(' ') + imp.provincia, 24);
-    const QString cedente50 = QString(10, QLatin1Char(' ')) + sx(idCedente, 16);
+    const QByteArray data8 = data.toLatin1();
+    const QByteArray nostri = (nsAbi + nsCab + sx(nsBanca.NsNumContoCorrente, 12)).toLatin1();
+    const QByteArray dopoConto = (sia + QLatin1Char('4') + sx(nsBanca.NsNumContoCorrente, 16)).toLatin1();
+    const QByteArray cedente20 = (sx(ragSoc.mid(0, 24), 24) + sx(ragSoc.mid(24, 24), 24) + sx(imp.indirizzo, 24) +
+                                  sx(imp.cap + QLatin1Char(' ') + imp.citta + QLatin1Char(' ') + imp.provincia, 24))
+                                     .toLatin1();
+    const QByteArray cedente50 = (QString(10, QLatin1Char(' ')) + sx(idCedente, 16)).toLatin1();
     QString autorizz = sx(imp.numAutorizzIntendenza, 10);
     autorizz.replace(QLatin1Char(' '), QLatin1Char('0'));
-    const QString intendenza51 = sx(ragSoc, 20) + sx(imp.provinciaIntendenza, 15) + autorizz +
-                                 (imp.dataConcessIntendenza.isValid() ? data6(imp.dataConcessIntendenza)
-                                                                      : QStringLiteral("000000"));
+    const QByteArray intendenza51 = (sx(ragSoc, 20) + sx(imp.provinciaIntendenza, 15) + autorizz +
+                                     (imp.dataConcessIntendenza.isValid() ? data6(imp.dataConcessIntendenza)
+                                                                          : QStringLiteral("000000")))
+                                        .toLatin1();
+    const QByteArray cin8 = conCin ? cin.toLatin1() : QByteArray();
     const int lungConto = (conCin && imp.posCinRecord14 == 2) ? 11 : 12;
-    const QString spazi6(6, QLatin1Char(' '));
     qint64 n = 0;
+    auto inizia = [&](const char *tipo) {
+        const qsizetype inizio = out.size();
+        out += tipo;
+        contatore(out, n, 7);
+        return inizio;
+    };
     for (const RataRiba &r : rate) {
         if (!NelFlussoRiba(r))
             continue;
         ++n;
-        {
-            Record r14;
-            (r14 << u" 14").contatore(n, 7) << data << spazi6 << data6(r.dataScadenza) << u"30000"
-                                            << importo(13, r.importo) << QLatin1Char('-');
-            if (conCin)
-                r14 << cin;
-            r14 << nsAbi << nsCab << nsConto12 << zf5(r.abi) << zf5(r.cab);
-            r14.sx(r.contoCorrente, lungConto) << dopoConto;
-            f.righe << r14.chiudi(119, u"E");
+        qsizetype i = inizia(" 14");
+        out += data8;
+        out.append(6, ' ');
+        data6(out, r.dataScadenza);
+        out += "30000";
+        importoRiba(out, 13, r.importo, imp.separatoreDecimali, imp.separatoreSpecificato);
+        out += '-';
+        out += cin8;
+        out += nostri;
+        zf5(out, r.abi);
+        zf5(out, r.cab);
+        campo(out, r.contoCorrente, lungConto);
+        out += dopoConto;
+        chiudi(out, i, 119, "E");
+
+        i = inizia(" 20");
+        out += cedente20;
+        chiudi(out, i, 120);
+
+        i = inizia(" 30");
+        campo(out, r.ragSoc, 60, true);
+        campo(out, r.idFiscale, 16);
+        chiudi(out, i, 120);
+
+        i = inizia(" 40");
+        campo(out, r.indirizzo, 30, true);
+        campo(out, r.capCliente, 5);
+        if (imp.provinciaSeparata) {
+            campo(out, r.cittaCliente, 23);
+            campo(out, r.provinciaCliente, 2);
+        } else {
+            Campo(out, 25)(r.cittaCliente)(u" ")(r.provinciaCliente);
         }
+        campo(out, r.descrizioneBanca, 50);
+        chiudi(out, i, 120);
+
+        i = inizia(" 50");
         {
-            Record r20;
-            (r20 << u" 20").contatore(n, 7) << cedente20;
-            f.righe << r20.chiudi(120);
-        }
-        {
-            Record r30;
-            (r30 << u" 30").contatore(n, 7).sx(senzaACapo(r.ragSoc), 60).sx(r.idFiscale, 16);
-            f.righe << r30.chiudi(120);
-        }
-        {
-            Record r40;
-            (r40 << u" 40").contatore(n, 7).sx(senzaACapo(r.indirizzo), 30).sx(r.capCliente, 5);
-            if (imp.provinciaSeparata)
-                r40.sx(r.cittaCliente, 23).sx(r.provinciaCliente, 2);
-            else
-                r40.sx(r.cittaCliente + QLatin1Char(' ') + r.provinciaCliente, 25);
-            r40.sx(r.descrizioneBanca, 50);
-            f.righe << r40.chiudi(120);
-        }
-        {
-            QString fattura = QStringLiteral("FATTURA ") + r.numeroDocumento + QStringLiteral(" DEL ") +
-                              (r.dataDocumento.isValid() ? data10(r.dataDocumento) : QString());
+            Campo fattura(out, 80);
+            fattura(u"FATTURA ")(r.numeroDocumento)(u" DEL ");
+            if (r.dataDocumento.isValid())
+                fattura(data10(r.dataDocumento));
             if (!r.note.isEmpty())
-                fattura += QLatin1Char(' ') + senzaACapo(r.note);
-            Record r50;
-            (r50 << u" 50").contatore(n, 7).sx(fattura, 80) << cedente50;
-            f.righe << r50.chiudi(120);
+                fattura(u" ")(r.note, true);
         }
-        {
-            Record r51;
-            (r51 << u" 51").contatore(n, 7).contatore(n, 10) << intendenza51;
-            f.righe << r51.chiudi(120);
-        }
-        {
-            Record r70;
-            (r70 << u" 70").contatore(n, 7);
-            f.righe << r70.chiudi(120);
-        }
+        out += cedente50;
+        chiudi(out, i, 120);
+
+        i = inizia(" 51");
+        contatore(out, n, 10);
+        out += intendenza51;
+        chiudi(out, i, 120);
+
+        i = inizia(" 70");
+        chiudi(out, i, 120);
     }
-    f.righe << chiudi(QLatin1Char(' ') + imp.codCoda + sia + nsAbi + data + sx(imp.nomeSupporto, 20) + data +
-                          contatore(n, 7) + importo(15, f.totale) + QStringLiteral("000000000000000") +
-                          contatore(f.righe.size() + 1, 7) + QStringLiteral("00000000"),
-                      113, QStringLiteral("E      "));
+    out += chiudi(QLatin1Char(' ') + imp.codCoda + sia + nsAbi + data + sx(imp.nomeSupporto, 20) + data +
+                      contatore(n, 7) + importo(15, f.totale) + QStringLiteral("000000000000000") +
+                      contatore(out.size() / RigheRiba::kPasso + 1, 7) + QStringLiteral("00000000"),
+                  113, QStringLiteral("E      "))
+               .toLatin1();
+    out += "\r\n";
+    f.righe = RigheRiba(std::move(out));
     return f;
 }
 
-QByteArray TestoFileRiba(const QStringList &righe)
+QString RigheRiba::join(QChar separatore) const
 {
-    QByteArray b;
-    qsizetype n = 0;
-    for (const QString &r : righe)
-        n += r.size() + 2;
-    b.reserve(n);
-    for (const QString &r : righe) {
-        b += r.toLatin1();
-        b += "\r\n";
+    QString s;
+    s.reserve(m_dati.size());
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (i > 0)
+            s += separatore;
+        s += QLatin1StringView(m_dati.constData() + i * kPasso, kLunghezza);
     }
-    return b;
+    return s;
 }
 
 ArrayOfInteger ChiaviRiba(TDataModuleScadPagF &dm, int32_t sessione)

@@ -2,7 +2,7 @@
 // The RiBa presentation file of the CBI standard: fixed-width records of 120
 // characters (header "IB"; per instalment "14", "20", "30", "40", "50",
 // "51", "70"; trailer "EF"), written in plain ASCII, each line followed by
-// CR LF by whoever saves it.
+// CR LF.
 //
 // A text longer than its field gives its first characters. An amount that
 // does not fit its positions (negative, or too large) would shift the
@@ -15,10 +15,12 @@
 #include "schedule/ControlliRiba.h"
 #include "schedule/RecordScadenze.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class TTabXForm;
@@ -67,11 +69,53 @@ struct RataRiba {
     QString ragSoc, indirizzo, capCliente, cittaCliente, provinciaCliente, idFiscale;
 };
 
+// The file's lines as its bytes: each of 120 characters followed by CR LF,
+// composed straight into the buffer that is written (a file of thousands of
+// instalments is tens of thousands of lines).
+class RigheRiba {
+public:
+    static constexpr qsizetype kLunghezza = 120;
+    static constexpr qsizetype kPasso = kLunghezza + 2;
+
+    RigheRiba() = default;
+    // `dati`: whole lines, each with its CR LF.
+    explicit RigheRiba(QByteArray dati) : m_dati(std::move(dati)) {}
+
+    qsizetype size() const { return m_dati.size() / kPasso; }
+    bool isEmpty() const { return m_dati.isEmpty(); }
+    // Line `i` without its CR LF.
+    QString at(qsizetype i) const { return QString::fromLatin1(m_dati.constData() + i * kPasso, kLunghezza); }
+    QString join(QChar separatore) const;
+    const QByteArray &dati() const { return m_dati; }
+    bool operator==(const RigheRiba &o) const { return m_dati == o.m_dati; }
+
+    class const_iterator {
+    public:
+        const_iterator(const RigheRiba *r, qsizetype i) : m_r(r), m_i(i) {}
+        QString operator*() const { return m_r->at(m_i); }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
+
+    private:
+        const RigheRiba *m_r;
+        qsizetype m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    QByteArray m_dati;
+};
+
 // The file composed: its lines (120 characters each) and what it holds;
 // `chiavi` are the instalments written, in file order. With a blocking
 // notice among `segnalazioni` there are no lines.
 struct FlussoRiba {
-    QStringList righe;
+    RigheRiba righe;
     ArrayOfInteger chiavi;
     Importo totale;
     ArrayOfSegnalazioniScad segnalazioni;
@@ -85,7 +129,7 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
                              const std::vector<RataRiba> &rate);
 
 // The file's bytes: each line in ASCII followed by CR LF.
-QByteArray TestoFileRiba(const QStringList &righe);
+inline const QByteArray &TestoFileRiba(const RigheRiba &righe) { return righe.dati(); }
 
 // The instalments of the session that the file takes (stand-alone
 // instalments and group heads), in the session's row order.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFile>
 
 using namespace schedule;
@@ -128,6 +130,65 @@ TEST(FlussoRiba, OneAndTwoInstalmentFilesMatchTheirGoldenFilesByteForByte)
     EXPECT_EQ(due.totale, Importo::fromCents(123500));
     for (const QString &r : due.righe)
         EXPECT_EQ(r.toLatin1().size(), 120) << r.toStdString();
+}
+
+TEST(FlussoRiba, OddCharactersInEveryTextFieldMatchTheirGoldenFilesByteForByte)
+{
+    // One instalment per row, each with accented, typographic, control or
+    // non-Latin characters in one text field: every one of them must come
+    // out as the one ASCII character the file carries, its fields in place.
+    struct Caso {
+        const char *nome;
+        std::function<void(RataRiba &)> cambia;
+    } casi[] = {
+        {"name", [](RataRiba &r) { r.ragSoc = QString::fromUtf8("Società «Àgape» d´Ovidio & C. – ‘Ω’ s.r.l.\r\nfiliale"); }},
+        {"address", [](RataRiba &r) { r.indirizzo = QString::fromUtf8("Via dell’Università 1\tint. 2\nscala B"); }},
+        {"town", [](RataRiba &r) { r.cittaCliente = QString::fromUtf8("Forlì-Cesena ß"); r.provinciaCliente = QString::fromUtf8("FÒ"); }},
+        {"bank", [](RataRiba &r) { r.descrizioneBanca = QString::fromUtf8("Crédit Agricole – Agenzia n° 3 ł €"); }},
+        {"notes", [](RataRiba &r) { r.note = QString::fromUtf8("consegna\r\r\n😀 parziale\n\rfine"); }},
+        {"number", [](RataRiba &r) { r.numeroDocumento = QString::fromUtf8("A/ñ 12"); }},
+        {"account", [](RataRiba &r) { r.contoCorrente = QString::fromUtf8("IT60 X054 2811 101ø"); }},
+        {"codes", [](RataRiba &r) { r.abi = QString::fromUtf8("3é69"); r.cab = QStringLiteral("1 0"); }},
+        {"tax id and CAP", [](RataRiba &r) { r.idFiscale = QString::fromUtf8("ÅB12"); r.capCliente = QString::fromUtf8("2012ü"); }},
+        {"empty and no dates", [](RataRiba &r) {
+             r = RataRiba();
+             r.codiceInterno = 299;
+             r.importo = Importo::fromCents(1);
+         }},
+    };
+    std::vector<RataRiba> rate;
+    for (const Caso &c : casi) {
+        RataRiba r = rata2();
+        r.codiceInterno = 200 + int32_t(rate.size());
+        c.cambia(r);
+        rate.push_back(r);
+    }
+    // The firm's data and the settings' free texts, odd too.
+    ImpostazioniRiba i = impostazioni();
+    i.ragSoc = QString::fromUtf8("Bottega dell´Arte – Città di Castello\r\nSocietà benefit ‘Ù’");
+    i.indirizzo = QString::fromUtf8("Località Prà 7");
+    i.nomeSupporto = QString::fromUtf8("RIBA°1");
+    i.provinciaIntendenza = QString::fromUtf8("FORLÌ");
+    const struct {
+        const char *golden;
+        bool provinciaSeparata;
+        int separatore;
+        const char *specificato;
+    } files[] = {
+        {"riba_caratteri.txt", false, 0, ""},
+        {"riba_caratteri_separati.txt", true, 3, "\xC2\xB7"},
+    };
+    for (const auto &g : files) {
+        i.provinciaSeparata = g.provinciaSeparata;
+        i.separatoreDecimali = g.separatore;
+        i.separatoreSpecificato = QString::fromUtf8(g.specificato);
+        const FlussoRiba f = ComponiFlussoRiba(i, banca(QString::fromUtf8("é")), oggi, rate);
+        ASSERT_TRUE(f.segnalazioni.empty()) << g.golden;
+        ASSERT_EQ(f.righe.size(), qsizetype(7 * std::size(casi) + 2)) << g.golden;
+        EXPECT_EQ(file(f), golden(g.golden, file(f))) << g.golden;
+        for (const QString &r : f.righe)
+            EXPECT_EQ(r.size(), 120) << g.golden << ": " << r.toStdString();
+    }
 }
 
 TEST(FlussoRiba, AmountFormatsOfTheSettings)
