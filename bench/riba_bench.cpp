@@ -1,11 +1,13 @@
 // The RiBa file of 3,000 instalments of an editing session with its checks:
 // the instalments and their customers read once, the key list, CheckRiBa,
-// CheckDiscrepanzeDatiBancari, the records composed and the file written; against
-// a plain SELECT of the same rows (instalment and customer columns, one
-// query) in the same run. Runs on temporary embedded databases made from the
+// CheckDiscrepanzeDatiBancari, the records composed as the file's bytes and
+// the file written whole (as the export writes it); against a plain SELECT
+// of the same rows (instalment and customer columns, one query) in the same
+// run. Runs on temporary embedded databases made from the
 // templates (bench/Installazione.h).
 
 #include "Installazione.h"
+#include "platform/core/FileCompleto.h"
 #include "platform/db/Database.h"
 #include "schedule/ControlliRiba.h"
 #include "schedule/FlussoRiba.h"
@@ -13,7 +15,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,11 +89,8 @@ double nostra(const QString &cartella, const QString &archivio, const QString &f
     parte("instalments taken");
     const schedule::FlussoRiba f = schedule::ComponiFlussoRiba(imp, banca, QDate::currentDate(), rate);
     parte("records");
-    const QByteArray b = schedule::TestoFileRiba(f.righe);
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write(b);
-    out.close();
+    // Written once and whole, as the export writes it.
+    platform::scriviFileCompleto(file, schedule::TestoFileRiba(f.righe));
     parte("file");
     const double secondi = t.elapsed() / 1000.0;
     if (int(chiavi.size()) != kRate || f.righe.size() != 7 * kRate + 2 || !segnalazioni.empty()) {

@@ -603,14 +603,30 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
     for (size_t i = 0; i < indici.size(); ++i)
         indici[i] = i;
     std::stable_sort(indici.begin(), indici.end(), [&](size_t a, size_t b) { return ordine[a] < ordine[b]; });
-    std::vector<RigaSessioneRiba> ordinate;
-    ordinate.reserve(indici.size());
-    for (size_t i : indici) {
-        // A key read twice: the later row, as a map would keep it.
-        letta.perChiave.insert(letta.righe[i].rata.codiceInterno, ordinate.size());
-        ordinate.push_back(std::move(letta.righe[i]));
+    // The rows put in that order where they are, one cycle of the
+    // permutation at a time: a second vector of the session's rows would
+    // be as large again.
+    std::vector<RigaSessioneRiba> &righe = letta.righe;
+    std::vector<bool> fatto(righe.size(), false);
+    for (size_t p = 0; p < righe.size(); ++p) {
+        if (fatto[p])
+            continue;
+        fatto[p] = true;
+        if (indici[p] == p)
+            continue;
+        RigaSessioneRiba primo = std::move(righe[p]);
+        size_t posto = p;
+        for (size_t da = indici[posto]; da != p; da = indici[posto]) {
+            righe[posto] = std::move(righe[da]);
+            fatto[da] = true;
+            posto = da;
+        }
+        righe[posto] = std::move(primo);
     }
-    letta.righe = std::move(ordinate);
+    letta.perChiave.reserve(qsizetype(righe.size()));
+    for (size_t i = 0; i < righe.size(); ++i)
+        // A key read twice: the later row, as a map would keep it.
+        letta.perChiave.insert(righe[i].rata.codiceInterno, i);
     return letta;
 }
 

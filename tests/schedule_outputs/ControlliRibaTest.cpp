@@ -176,3 +176,22 @@ TEST_F(ControlliRibaTest, OneReadOfTheSessionFeedsTheKeysBothChecksAndTheFile)
     EXPECT_EQ(rate[1].codicePersona, "R01");
     EXPECT_EQ(rate[1].idFiscale, "01234567897");
 }
+
+// However the engine returns them, the rows come in the session's row order
+// (a row in place, a cycle of three, a pair swapped), each under its own key.
+TEST_F(ControlliRibaTest, TheSessionsRowsComeInItsRowOrderEachUnderItsOwnKey)
+{
+    const int nriga[] = {1, 4, 2, 3, 6, 5}; // of keys 1..6
+    for (int chiave = 1; chiave <= 6; ++chiave)
+        editasca(9001, chiave, QStringLiteral("R%1").arg(chiave), QStringLiteral("0000%1").arg(chiave), "01603",
+                 QVariant(), QString(), nriga[chiave - 1]);
+    const schedule::SessioneRiba righe = schedule::LeggiSessioneRiba(*scad, 9001, false);
+    EXPECT_EQ(schedule::ChiaviRiba(righe), (ArrayOfInteger{1, 3, 4, 2, 6, 5}));
+    for (int chiave = 1; chiave <= 6; ++chiave) {
+        const schedule::RigaSessioneRiba *r = righe.riga(chiave);
+        ASSERT_NE(r, nullptr) << chiave;
+        EXPECT_EQ(r->rata.codiceInterno, chiave);
+        EXPECT_EQ(r->rata.codicePersona, QStringLiteral("R%1").arg(chiave));
+        EXPECT_EQ(r->rata.abi, QStringLiteral("0000%1").arg(chiave));
+    }
+}
