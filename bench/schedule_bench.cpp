@@ -1,10 +1,12 @@
 // Instalments of 10,000 invoices of three instalments each: computed from
-// their payment terms through the schedule data module and written by the
-// instalment writer (delete of the document's rows, then the inserts), one
-// commit per document; against plain prepared inserts of the same rows with
-// the same commits. Runs on temporary embedded databases made from the
-// templates, in memory where the machine allows (bench/Installazione.h), so
-// that both roads pay what the engine does rather than the disk's flush.
+// their payment terms through the schedule data module (start date and
+// instalments by one read of the terms, as a document's instalments are
+// computed) and written by the instalment writer (delete of the document's
+// rows, then the inserts), one commit per document; against plain prepared
+// inserts of the same rows with the same commits. Runs on temporary embedded
+// databases made from the templates, in memory where the machine allows
+// (bench/Installazione.h), so that both roads pay what the engine does rather
+// than the disk's flush.
 
 #include "Installazione.h"
 #include "platform/db/Database.h"
@@ -65,8 +67,7 @@ double nostra(const QString &cartella, const QString &archivio)
         ArrayOfScadenze scadenze;
         for (int i = 0; i < kFatture; ++i) {
             const TDocumentoScadenze d = documento(i);
-            dm.CalcolaScadenze(kPagamento, 1, d.TotaleDocumento, iva(d),
-                               dm.CalcolaDecorrenzaPagamento(kPagamento, d.DataDocumento), scadenze);
+            dm.CalcolaScadenzeDocumento(kPagamento, 1, d.TotaleDocumento, iva(d), d.DataDocumento, scadenze);
             scrittura.Scrivi(d, scadenze);
             tr.commitRetaining();
         }

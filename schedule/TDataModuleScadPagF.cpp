@@ -550,11 +550,24 @@ void TDataModuleScadPagF::CalcolaScadenze(int32_t codicePagamento, int32_t nsBan
     schedule::CalcolaScadenze(p, nsBanca, totale, iva, decorrenza, scadenze);
 }
 
+QDate TDataModuleScadPagF::CalcolaScadenzeDocumento(int32_t codicePagamento, int32_t nsBanca, const Importo &totale,
+                                                    const Importo &iva, const QDate &dataDocumento,
+                                                    ArrayOfScadenze &scadenze)
+{
+    // The start date and the instalments from the same reading of the
+    // terms: a change committed between two readings could not mix them.
+    scadenze.clear();
+    TPagamento p;
+    if (!DecodificaPagamento(codicePagamento, p))
+        return {};
+    const QDate decorrenza = schedule::CalcolaDecorrenza(p, dataDocumento);
+    if (decorrenza.isValid())
+        schedule::CalcolaScadenze(p, nsBanca, totale, iva, decorrenza, scadenze);
+    return decorrenza;
+}
+
 void TDataModuleScadPagF::CalcolaScadenzeLight(int32_t codicePagamento, ArrayOfScadenze &scadenze,
                                                const QDate &dataDocumento, const Importo &totale, const Importo &iva)
 {
-    scadenze.clear();
-    const QDate decorrenza = CalcolaDecorrenzaPagamento(codicePagamento, dataDocumento);
-    if (decorrenza.isValid())
-        CalcolaScadenze(codicePagamento, 0, totale, iva, decorrenza, scadenze);
+    CalcolaScadenzeDocumento(codicePagamento, 0, totale, iva, dataDocumento, scadenze);
 }

@@ -123,6 +123,12 @@ public:
     QDate CalcolaDecorrenzaPagamento(int32_t codicePagamento, const QDate &dataDocumento);
     void CalcolaScadenze(int32_t codicePagamento, int32_t nsBanca, const Importo &totale, const Importo &iva,
                          const QDate &decorrenza, ArrayOfScadenze &scadenze);
+    // The start date and the instalments of a document by one read of its
+    // terms (each of the two above reads them); unknown terms or no start
+    // date: a null date, no instalments and no error.
+    QDate CalcolaScadenzeDocumento(int32_t codicePagamento, int32_t nsBanca, const Importo &totale,
+                                   const Importo &iva, const QDate &dataDocumento, ArrayOfScadenze &scadenze);
+    // CalcolaScadenzeDocumento without our bank.
     void CalcolaScadenzeLight(int32_t codicePagamento, ArrayOfScadenze &scadenze, const QDate &dataDocumento,
                               const Importo &totale, const Importo &iva);
 

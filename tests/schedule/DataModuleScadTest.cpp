@@ -164,6 +164,23 @@ TEST_F(ScheduleTest, CalculationThroughTheTermsOfTheArchive)
     }
     EXPECT_TRUE(r.empty());
     EXPECT_FALSE(scad->CalcolaDecorrenzaPagamento(77, D(2025, 1, 20)).isValid());
+    // Start date and instalments by one reading: what the two steps give,
+    // and for unknown terms a null date and nothing, without an error.
+    {
+        ArrayOfScadenze dueTempi, uno{TScadenza{}};
+        scad->CalcolaScadenze(2, 3, Importo::fromInt(1230), Importo::fromInt(230),
+                              scad->CalcolaDecorrenzaPagamento(2, D(2025, 1, 20)), dueTempi);
+        EXPECT_EQ(scad->CalcolaScadenzeDocumento(2, 3, Importo::fromInt(1230), Importo::fromInt(230), D(2025, 1, 20), uno),
+                  D(2025, 1, 31));
+        ASSERT_EQ(uno.size(), dueTempi.size());
+        for (size_t i = 0; i < uno.size(); ++i) {
+            EXPECT_EQ(uno[i].DataScadenza, dueTempi[i].DataScadenza) << i;
+            EXPECT_EQ(uno[i].Importo, dueTempi[i].Importo) << i;
+            EXPECT_EQ(uno[i].CodiceNsBanca, dueTempi[i].CodiceNsBanca) << i;
+        }
+        EXPECT_FALSE(scad->CalcolaScadenzeDocumento(77, 3, Importo::fromInt(1), Importo(), D(2025, 1, 20), uno).isValid());
+        EXPECT_TRUE(uno.empty());
+    }
     // Light: no start date, no instalments and no error.
     sql("UPDATE PAGAMENT SET DECORRENZA=3 WHERE CODICE=1");
     scad->CalcolaScadenzeLight(1, r, D(2025, 1, 20), Importo::fromInt(100), Importo());
