@@ -85,9 +85,7 @@ double nostra(const QString &cartella, const QString &archivio, const QString &f
     parte("CheckRiBa");
     CheckDiscrepanzeDatiBancari(righe, chiavi, segnalazioni);
     parte("CheckDiscrepanzeDatiBancari");
-    const auto rate = schedule::RateRiba(righe, chiavi);
-    parte("instalments taken");
-    const schedule::FlussoRiba f = schedule::ComponiFlussoRiba(imp, banca, QDate::currentDate(), rate);
+    const schedule::FlussoRiba f = schedule::ComponiFlussoRiba(imp, banca, QDate::currentDate(), righe, chiavi);
     parte("records");
     // Written once and whole, as the export writes it.
     platform::scriviFileCompleto(file, schedule::TestoFileRiba(f.righe));

@@ -322,8 +322,12 @@ QString FormattaImportoRiba(int larghezza, const Importo &importo, int separator
 
 bool NelFlussoRiba(const RataRiba &r) { return !r.notaCredito && !r.pagata && !r.contabilizzata; }
 
-FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
-                             const std::vector<RataRiba> &rate)
+namespace {
+
+// The instalments are taken where they are (a session's rows or the
+// caller's list): a copy of each would cost as much as its records.
+FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
+                   const std::vector<const RataRiba *> &rate)
 {
     FlussoRiba f;
     const QString data = data6(oggi);
@@ -340,7 +344,8 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
     // What the file must not carry, or could not carry without shifting a
     // record's fields: left out with a warning, or refused naming the
     // instalment.
-    for (const RataRiba &r : rate) {
+    for (const RataRiba *pr : rate) {
+        const RataRiba &r = *pr;
         auto rifiuta = [&](const QString &m, bool bloccante = true) {
             TSegnalazioniScad s;
             s.DataDocumento = r.dataDocumento;
@@ -408,7 +413,8 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
         contatore(out, n, 7);
         return inizio;
     };
-    for (const RataRiba &r : rate) {
+    for (const RataRiba *pr : rate) {
+        const RataRiba &r = *pr;
         if (!NelFlussoRiba(r))
             continue;
         ++n;
@@ -476,6 +482,29 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
     out += "\r\n";
     f.righe = RigheRiba(std::move(out));
     return f;
+}
+
+} // namespace
+
+FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
+                             const std::vector<RataRiba> &rate)
+{
+    std::vector<const RataRiba *> p;
+    p.reserve(rate.size());
+    for (const RataRiba &r : rate)
+        p.push_back(&r);
+    return componi(imp, nsBanca, oggi, p);
+}
+
+FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
+                             const SessioneRiba &sessione, const ArrayOfInteger &chiavi)
+{
+    std::vector<const RataRiba *> p;
+    p.reserve(chiavi.size());
+    for (int32_t chiave : chiavi)
+        if (const RigaSessioneRiba *r = sessione.riga(chiave))
+            p.push_back(&r->rata);
+    return componi(imp, nsBanca, oggi, p);
 }
 
 QString RigheRiba::join(QChar separatore) const
@@ -653,12 +682,6 @@ std::vector<RataRiba> RateRiba(const SessioneRiba &sessione, const ArrayOfIntege
         if (const RigaSessioneRiba *r = sessione.riga(chiave))
             rate.push_back(r->rata);
     return rate;
-}
-
-std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, const ArrayOfInteger &chiavi,
-                                    bool codPersAlternativo)
-{
-    return RateRiba(LeggiSessioneRiba(dm, sessione, codPersAlternativo), chiavi);
 }
 
 } // namespace schedule

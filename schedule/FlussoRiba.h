@@ -158,18 +158,17 @@ struct SessioneRiba {
 // The payer is the alternative one when `codPersAlternativo`.
 SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool codPersAlternativo);
 
+// ComponiFlussoRiba of RateRiba(sessione, chiavi), the instalments taken
+// where they are.
+FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
+                             const SessioneRiba &sessione, const ArrayOfInteger &chiavi);
+
 // ChiaviRiba over rows already read.
 ArrayOfInteger ChiaviRiba(const SessioneRiba &sessione);
 
 // The instalments named by `chiavi`, in that order; a key not in the
 // session is left out.
 std::vector<RataRiba> RateRiba(const SessioneRiba &sessione, const ArrayOfInteger &chiavi);
-
-// The instalments named by `chiavi`, in that order, with their customer
-// (the alternative payer when the setting says so); a key not in the
-// session is left out.
-std::vector<RataRiba> LeggiRateRiba(TDataModuleScadPagF &dm, int32_t sessione, const ArrayOfInteger &chiavi,
-                                    bool codPersAlternativo);
 
 // The text as the file may carry it: plain ASCII, one character for one
 // (accents dropped, the stored "´" back to an apostrophe, anything else a

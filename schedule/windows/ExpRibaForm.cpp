@@ -122,10 +122,11 @@ bool TExpRibaForm::CaricaScadenze(int32_t sessione, const TBanca &nsBanca, const
     EditCAB->setText(nsBanca.CodiceSportelloCAB);
     EditConto->setText(nsBanca.NsNumContoCorrente);
     MemoExpRiba->clear();
-    const auto rate = righe && righe->codPersAlternativo == m_imp.codPersAlternativo
-                          ? schedule::RateRiba(*righe, chiavi)
-                          : schedule::LeggiRateRiba(*m_dm, sessione, chiavi, m_imp.codPersAlternativo);
-    m_flusso = schedule::ComponiFlussoRiba(m_imp, nsBanca, m_oggi, rate);
+    if (righe && righe->codPersAlternativo == m_imp.codPersAlternativo)
+        m_flusso = schedule::ComponiFlussoRiba(m_imp, nsBanca, m_oggi, *righe, chiavi);
+    else
+        m_flusso = schedule::ComponiFlussoRiba(
+            m_imp, nsBanca, m_oggi, schedule::LeggiSessioneRiba(*m_dm, sessione, m_imp.codPersAlternativo), chiavi);
     segnalazioni = m_flusso.segnalazioni;
     if (m_flusso.righe.isEmpty())
         return false;
