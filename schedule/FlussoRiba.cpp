@@ -562,6 +562,10 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
     q.bind(QStringLiteral("SESSIONE"), sessione);
     SessioneRiba letta;
     letta.codPersAlternativo = codPersAlternativo;
+    // A customer's columns repeat on each of its instalments: they are
+    // decoded on its first row and shared by the others (a session's rows
+    // kept whole are most of what the export holds in memory).
+    q.setDecodeOnDemand(true);
     q.open();
     // The columns' positions, found once.
     auto colonna = [&q](const char *nome) { return q.fieldIndex(QLatin1String(nome)); };
@@ -586,6 +590,7 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
     // The session's row order, kept beside the rows: sorted here, the rows
     // need not be carried through the engine's sort with their customers.
     std::vector<std::pair<qint64, qint64>> ordine;
+    QHash<QString, size_t> pagatori, clienti; // code: its first row
     for (; !q.eof(); q.next()) {
         RigaSessioneRiba x;
         RataRiba &r = x.rata;
@@ -606,24 +611,55 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
         r.contoCorrente = testo(cConto);
         r.descrizioneBanca = testo(cBanca);
         r.note = testo(cNote);
-        r.ragSoc = testo(cRagSoc);
-        r.indirizzo = testo(cIndirizzo);
-        r.capCliente = testo(cCap);
-        r.cittaCliente = testo(cCitta);
-        r.provinciaCliente = testo(cProvincia);
-        // The first identifier the record holds, even an empty one.
-        const QVariant pi = q.value(cPi), piEstera = q.value(cPiEstera), cf = q.value(cCf);
-        const QVariant &fiscale = !pi.isNull() ? pi : !piEstera.isNull() ? piEstera : cf;
-        r.idFiscale = fiscale.isNull() ? QString() : fiscale.toString();
-        x.pi = pi.isNull() ? QString() : pi.toString();
-        x.piEstera = piEstera.isNull() ? QString() : piEstera.toString();
-        x.cf = cf.isNull() ? QString() : cf.toString();
         x.nelFlusso = numeroIntero(cRaggr) <= 0;
         x.codicePersona = testo(cPersona);
-        x.clienteCodificato = !testo(cCliCodice).isEmpty();
-        x.clienteDescrBanca = testo(cCliBanca);
-        x.clienteAbi = testo(cCliAbi);
-        x.clienteCab = testo(cCliCab);
+        // The payer's record: the first row of the same payer, or read.
+        // (A row without a code reads its own: no customer, or one coded
+        // with a blank.)
+        const auto pagatoreLetto = r.codicePersona.isEmpty() ? pagatori.constEnd() : pagatori.constFind(r.codicePersona);
+        if (pagatoreLetto != pagatori.constEnd()) {
+            const RigaSessioneRiba &p = letta.righe[pagatoreLetto.value()];
+            r.ragSoc = p.rata.ragSoc;
+            r.indirizzo = p.rata.indirizzo;
+            r.capCliente = p.rata.capCliente;
+            r.cittaCliente = p.rata.cittaCliente;
+            r.provinciaCliente = p.rata.provinciaCliente;
+            r.idFiscale = p.rata.idFiscale;
+            x.pi = p.pi;
+            x.piEstera = p.piEstera;
+            x.cf = p.cf;
+        } else {
+            r.ragSoc = testo(cRagSoc);
+            r.indirizzo = testo(cIndirizzo);
+            r.capCliente = testo(cCap);
+            r.cittaCliente = testo(cCitta);
+            r.provinciaCliente = testo(cProvincia);
+            // The first identifier the record holds, even an empty one.
+            const QVariant pi = q.value(cPi), piEstera = q.value(cPiEstera), cf = q.value(cCf);
+            const QVariant &fiscale = !pi.isNull() ? pi : !piEstera.isNull() ? piEstera : cf;
+            r.idFiscale = fiscale.isNull() ? QString() : fiscale.toString();
+            x.pi = pi.isNull() ? QString() : pi.toString();
+            x.piEstera = piEstera.isNull() ? QString() : piEstera.toString();
+            x.cf = cf.isNull() ? QString() : cf.toString();
+            if (!r.codicePersona.isEmpty())
+                pagatori.insert(r.codicePersona, letta.righe.size());
+        }
+        // The instalment's own customer's record, likewise.
+        const auto clienteLetto = x.codicePersona.isEmpty() ? clienti.constEnd() : clienti.constFind(x.codicePersona);
+        if (clienteLetto != clienti.constEnd()) {
+            const RigaSessioneRiba &c = letta.righe[clienteLetto.value()];
+            x.clienteCodificato = c.clienteCodificato;
+            x.clienteDescrBanca = c.clienteDescrBanca;
+            x.clienteAbi = c.clienteAbi;
+            x.clienteCab = c.clienteCab;
+        } else {
+            x.clienteCodificato = !testo(cCliCodice).isEmpty();
+            x.clienteDescrBanca = testo(cCliBanca);
+            x.clienteAbi = testo(cCliAbi);
+            x.clienteCab = testo(cCliCab);
+            if (!x.codicePersona.isEmpty())
+                clienti.insert(x.codicePersona, letta.righe.size());
+        }
         letta.righe.push_back(std::move(x));
     }
     q.close();

@@ -201,3 +201,34 @@ TEST_F(ControlliRibaTest, TheSessionsRowsComeInItsRowOrderEachUnderItsOwnKey)
         EXPECT_EQ(r->rata.abi, QStringLiteral("0000%1").arg(chiave));
     }
 }
+
+// Instalments that share a customer or a payer each get the record of
+// their own: the payer's for the file and the fiscal check, the customer's
+// for the bank comparison.
+TEST_F(ControlliRibaTest, RowsSharingACustomerOrAPayerEachGetTheirOwnRecords)
+{
+    cliente("R01", "Rossi Mario", "01234567897", "", "", "Banca Lombarda", "03069", "01603");
+    cliente("R03", "Verdi Anna", "", "", "VRDNNA80A41F205X", "Altra banca", "08904", "12000");
+    struct Riga {
+        int chiave;
+        const char *persona, *alternativo, *pagatore, *idFiscale, *bancaCliente;
+    } righe[] = {
+        {1, "R01", "R03", "Verdi Anna", "VRDNNA80A41F205X", "Banca Lombarda"},
+        {2, "R03", nullptr, "Verdi Anna", "VRDNNA80A41F205X", "Altra banca"},
+        {3, "R01", nullptr, "Rossi Mario", "01234567897", "Banca Lombarda"},
+        {4, "R03", "R01", "Rossi Mario", "01234567897", "Altra banca"},
+        {5, "R99", "R01", "Rossi Mario", "01234567897", ""},
+    };
+    for (const Riga &r : righe)
+        editasca(9001, r.chiave, r.persona, "03069", "01603", r.alternativo ? QVariant(r.alternativo) : QVariant());
+    const schedule::SessioneRiba letta = schedule::LeggiSessioneRiba(*scad, 9001, true);
+    for (const Riga &r : righe) {
+        const schedule::RigaSessioneRiba *x = letta.riga(r.chiave);
+        ASSERT_NE(x, nullptr) << r.chiave;
+        EXPECT_EQ(x->rata.ragSoc, QString::fromLatin1(r.pagatore)) << r.chiave;
+        EXPECT_EQ(x->rata.idFiscale, QString::fromLatin1(r.idFiscale)) << r.chiave;
+        EXPECT_EQ(x->codicePersona, QString::fromLatin1(r.persona)) << r.chiave;
+        EXPECT_EQ(x->clienteDescrBanca, QString::fromLatin1(r.bancaCliente)) << r.chiave;
+        EXPECT_EQ(x->clienteCodificato, r.chiave != 5) << r.chiave;
+    }
+}
