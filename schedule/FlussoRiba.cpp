@@ -480,6 +480,7 @@ FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDa
                   113, QStringLiteral("E      "))
                .toLatin1();
     out += "\r\n";
+    Q_ASSERT(out.size() % RigheRiba::kPasso == 0);
     f.righe = RigheRiba(std::move(out));
     return f;
 }
