@@ -30,7 +30,8 @@ QString limitiSql(bool inizio, bool fine)
     return s;
 }
 
-// VAT codes of the opening rows looked up in groups of this many.
+// Codes (VAT codes of the opening rows, accounts of the counter-accounts)
+// looked up in groups of this many.
 constexpr int kCodiciPerLettura = 50;
 // Rows handed on in groups of this many.
 constexpr size_t kGruppo = 256;
@@ -83,7 +84,7 @@ TCalcolaPartitario::~TCalcolaPartitario()
     m_principali.clear();
     m_soggetto.reset();
     m_codiciIva.reset();
-    m_descrizioneConto.reset();
+    m_descrizioniConti.reset();
     if (m_tr && m_tr->active())
         m_tr->rollback();
 }
@@ -212,26 +213,33 @@ uint8_t TCalcolaPartitario::tipoSoggetto(const TPartitario &partitario)
     return TipoSoggettoDi(clienti, fornitori, partitario.TipoSoggetto);
 }
 
-QVariant TCalcolaPartitario::descrizioneConto(const QVariant &conto, QHash<QString, QVariant> &lette)
+// The descriptions of the accounts named, read in groups; keyed by code
+// without its trailing blanks (codes that differ only by them name the same
+// account). A code no account has is left out.
+QHash<QString, QVariant> TCalcolaPartitario::descrizioniConti(const QSet<QString> &codici)
 {
-    if (conto.isNull())
-        return QVariant();
-    // Codes that differ by trailing blanks name the same account.
-    const QString chiave = senzaBianchiFinali(conto.toString());
-    auto it = lette.constFind(chiave);
-    if (it != lette.cend())
-        return *it;
-    if (!m_descrizioneConto) {
-        m_descrizioneConto =
-            std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), "SELECT DESCRIZIONE FROM PCONTI WHERE CODICE=?");
-        m_descrizioneConto->prepare();
+    QHash<QString, QVariant> descrizioni;
+    if (codici.isEmpty())
+        return descrizioni;
+    if (!m_descrizioniConti) {
+        QString sql = QStringLiteral("SELECT CODICE, DESCRIZIONE FROM PCONTI WHERE CODICE IN (");
+        for (int i = 0; i < kCodiciPerLettura; ++i)
+            sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+        m_descrizioniConti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), sql + ")");
+        m_descrizioniConti->prepare();
     }
-    m_descrizioneConto->bind(0, conto);
-    m_descrizioneConto->open();
-    const QVariant descrizione = m_descrizioneConto->eof() ? QVariant() : m_descrizioneConto->value(0);
-    m_descrizioneConto->close();
-    lette.insert(chiave, descrizione);
-    return descrizione;
+    const QList<QString> elenco(codici.cbegin(), codici.cend());
+    for (qsizetype inizio = 0; inizio < elenco.size(); inizio += kCodiciPerLettura) {
+        for (int i = 0; i < kCodiciPerLettura; ++i) {
+            const qsizetype k = inizio + i;
+            m_descrizioniConti->bind(i, k < elenco.size() ? elenco[k] : elenco[inizio]);
+        }
+        for (m_descrizioniConti->open(); !m_descrizioniConti->eof(); m_descrizioniConti->next())
+            descrizioni.insert(senzaBianchiFinali(m_descrizioniConti->value(0).toString()),
+                               m_descrizioniConti->value(1));
+        m_descrizioniConti->close();
+    }
+    return descrizioni;
 }
 
 // ---------------------------------------------------------------------------
@@ -467,8 +475,8 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         q->close();
     if (m_codiciIva)
         m_codiciIva->close();
-    if (m_descrizioneConto)
-        m_descrizioneConto->close();
+    if (m_descrizioniConti)
+        m_descrizioniConti->close();
     m_tr->restart();
 
     const int limiti = LimitiDi(DataInizio, DataFine, RiportaTotaliIniziali);
@@ -609,12 +617,17 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
             consegnate = card.Righe.size();
         }
     };
-    QHash<QString, QVariant> descrizioni;
+    QSet<QString> contropartite;
+    for (RigaLetta &l : lette) {
+        ScegliContropartita(l);
+        if (l.contropartitaTrovata && !l.diversi && !l.contoContropartita.isNull())
+            contropartite.insert(l.contoContropartita.toString());
+    }
+    const QHash<QString, QVariant> descrizioni = descrizioniConti(contropartite);
     for (const uint32_t i : sequenza) {
         RigaLetta &l = lette[i];
-        ScegliContropartita(l);
-        if (l.contropartitaTrovata)
-            l.descrizioneContropartita = descrizioneConto(l.contoContropartita, descrizioni);
+        if (l.contropartitaTrovata && !l.contoContropartita.isNull())
+            l.descrizioneContropartita = descrizioni.value(senzaBianchiFinali(l.contoContropartita.toString()));
         card.Righe.push_back(ComponiRiga(l, ordine, card.TotaleDare, card.TotaleAvere));
         if (card.Righe.size() - consegnate >= kGruppo)
             consegna();

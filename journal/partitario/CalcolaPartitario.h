@@ -177,7 +177,7 @@ private:
     std::map<int, std::unique_ptr<db::Query>> m_principali;
     std::unique_ptr<db::Query> m_soggetto;
     std::unique_ptr<db::Query> m_codiciIva;
-    std::unique_ptr<db::Query> m_descrizioneConto;
+    std::unique_ptr<db::Query> m_descrizioniConti;
     // "OrdineDescSupp", read once per calculator (one display or one print
     // run), not once per card.
     std::optional<int> m_ordineDescSupp;
@@ -187,7 +187,5 @@ private:
     int ordineDescSupp();
     QSet<qint64> codiciIvaEsistenti(const std::vector<Precedente> &precedenti);
     uint8_t tipoSoggetto(const TPartitario &partitario);
-    // The description of account `conto` (null when there is none), each
-    // code read once per card.
-    QVariant descrizioneConto(const QVariant &conto, QHash<QString, QVariant> &lette);
+    QHash<QString, QVariant> descrizioniConti(const QSet<QString> &codici);
 };
