@@ -1,6 +1,6 @@
 // The ledger card of one account, computed and written as a display session,
-// against a plain SELECT of the same rows (the card's own query, read to the
-// end) in the same run. A journal of 1,000,000 rows, 80,000 of them on the
+// against a plain SELECT of the same rows (with their entries' headers and
+// reasons, in card order, read to the end) in the same run. A journal of 1,000,000 rows, 80,000 of them on the
 // card's account, on a temporary embedded database.
 
 #include "journal/partitario/CalcolaPartitario.h"
@@ -84,7 +84,8 @@ void riempiGiornale(const QString &archivio)
     d.execute("SET STATISTICS INDEX PK_PNOTAMOV");
 }
 
-// The card's own query, read to the end: the rows the card is made of.
+// The rows the card is made of, with their entries' headers and reasons, in
+// card order, read to the end.
 double selectSemplice(db::Database &d, const QDate &inizio, qint64 &righe)
 {
     QElapsedTimer timer;

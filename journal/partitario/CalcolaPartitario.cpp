@@ -5,7 +5,12 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 
+#include <QPair>
 #include <QProgressBar>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
 
 using platform::Importo;
 using platform::Rounding;
@@ -25,30 +30,22 @@ QString limitiSql(bool inizio, bool fine)
     return s;
 }
 
-// The candidates for a row's counter-account: the rows of its entry on
-// another side and on another account than the card's (a missing side or
-// account is one of its own; the engine compares texts without their
-// trailing blanks, as the rest of the module does).
-const char *const kCandidata = "M.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE AND "
-                               "M.DAREAVERE IS DISTINCT FROM A.DAREAVERE AND M.CONTO IS DISTINCT FROM A.CONTO";
-
-// The row number of the counter-account's row: the nearest candidate
-// forwards, else backwards, for a Dare row; the other way round otherwise.
-QString rigaContropartitaSql()
-{
-    const QString avanti =
-        QStringLiteral("(SELECT MIN(M.NRIGA) FROM PNOTAMOV M WHERE %1 AND M.NRIGA>A.NRIGA)").arg(kCandidata);
-    const QString indietro =
-        QStringLiteral("(SELECT MAX(M.NRIGA) FROM PNOTAMOV M WHERE %1 AND M.NRIGA<A.NRIGA)").arg(kCandidata);
-    return QStringLiteral("IIF(A.DAREAVERE='D', COALESCE(%1, %2), COALESCE(%2, %1))").arg(avanti, indietro);
-}
-
-// VAT codes of the opening rows looked up in groups of this many.
+// Codes (VAT codes of the opening rows, accounts of the counter-accounts)
+// looked up in groups of this many.
 constexpr int kCodiciPerLettura = 50;
 // Rows handed on in groups of this many.
 constexpr size_t kGruppo = 256;
 
 QString taglia(const QString &s, int n) { return platform::primiCaratteri(s, n); }
+
+// The engine pads the shorter text with blanks when it compares two.
+QString senzaBianchiFinali(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
 
 } // namespace
 
@@ -87,28 +84,29 @@ TCalcolaPartitario::~TCalcolaPartitario()
     m_principali.clear();
     m_soggetto.reset();
     m_codiciIva.reset();
+    m_descrizioniConti.reset();
     if (m_tr && m_tr->active())
         m_tr->rollback();
 }
 
-// The account's rows in card order with their entries' headers, reasons and
-// counter-accounts. When the card opens with the totals before the range,
-// the lower date bound is left out: the account's earlier rows come first,
-// in the same read, and are only summed (the engine looks for no
-// counter-account for them).
+// The account's rows with their entries' headers and reasons, each joined
+// with the rows of its entry that can be its counter-account (on another
+// side and on another account than the row: the engine compares, so a
+// missing value is one of its own and trailing blanks do not count), one
+// result row each, or once with none. The entry's rows are reached through
+// its key while its page is at hand, once per card row; no sub-query and no
+// lookup per candidate. The statement has no ORDER BY: the engine would
+// sort every joined row with all its columns; the card's rows are put in
+// order in memory (see Calcola).
 //
-// The row after the counter-account's row, in the direction it was found,
-// makes it DIVERSI when it is a candidate too, on another account than the
-// counter-account's and no VAT row.
+// When the card opens with the totals before the range, the lower date
+// bound is left out: the account's earlier rows come in the same read,
+// without candidates, and are only summed.
 db::Query &TCalcolaPartitario::principale(int limiti)
 {
     auto &q = m_principali[limiti];
     if (!q) {
         const bool apertura = limiti & ConApertura;
-        QString rigaContropartita = rigaContropartitaSql();
-        if (apertura)
-            rigaContropartita =
-                QStringLiteral("IIF(B.DATAREGISTRAZIONE>=:DATAINIZIO, %1, NULL)").arg(rigaContropartita);
         QString sql = QStringLiteral("SELECT\n"
                                      "  A.CODICEREGISTRAZIONE,\n"
                                      "  A.NRIGA,\n"
@@ -130,39 +128,26 @@ db::Query &TCalcolaPartitario::principale(int limiti)
                                      "  C.AUTOCOMPNUMDOC,\n"
                                      "  C.AUTOCOMPSEPNUMDATA,\n"
                                      "  C.AUTOCOMPDATADOC,\n"
-                                     "  P.NRIGA AS CP_NRIGA,\n"
-                                     "  P.CONTO AS CP_CONTO,\n"
-                                     "  D.DESCRIZIONE AS CP_DESCR,\n"
-                                     "  S.NRIGA AS CP_DIVERSI\n"
+                                     "  M.NRIGA AS CP_NRIGA,\n"
+                                     "  M.CONTO AS CP_CONTO,\n"
+                                     "  M.CODICEIVA AS CP_CODICEIVA\n"
                                      "FROM\n"
                                      "  PNOTAMOV A\n"
                                      "  INNER JOIN PNOTA B ON\n"
                                      "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
                                      "  LEFT JOIN CAUSALI C ON\n"
                                      "  C.CODICE=B.CAUSALE\n"
-                                     "  LEFT JOIN PNOTAMOV P ON\n"
-                                     "  P.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE AND P.NRIGA=");
-        sql += rigaContropartita;
-        // Joined, not asked in the select list: the rows of the entry are
-        // reached while its page is at hand, before the sort.
-        sql += QStringLiteral("\n"
-                              "  LEFT JOIN PNOTAMOV S ON\n"
-                              "  S.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE AND S.NRIGA=P.NRIGA+SIGN(P.NRIGA-A.NRIGA) AND\n"
-                              "  S.DAREAVERE IS DISTINCT FROM A.DAREAVERE AND S.CONTO IS DISTINCT FROM A.CONTO AND\n"
-                              "  S.CONTO IS DISTINCT FROM P.CONTO AND COALESCE(S.CODICEIVA, 0)=0\n"
-                              "  LEFT JOIN PCONTI D ON\n"
-                              "  D.CODICE=P.CONTO\n"
-                              "WHERE\n"
+                                     "  LEFT JOIN PNOTAMOV M ON\n"
+                                     "  M.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE AND\n"
+                                     "  M.DAREAVERE IS DISTINCT FROM A.DAREAVERE AND M.CONTO IS DISTINCT FROM A.CONTO\n");
+        if (apertura)
+            sql += QStringLiteral("  AND B.DATAREGISTRAZIONE>=:DATAINIZIO\n");
+        sql += QStringLiteral("WHERE\n"
                               "  A.CONTO=:CONTO\n");
         sql += limitiSql((limiti & ConInizio) && !apertura, limiti & ConFine);
-        // The entry's key keeps entries of the same date and number apart.
-        sql += QStringLiteral("ORDER BY\n"
-                              "  B.DATAREGISTRAZIONE,\n"
-                              "  B.NREGISTRAZIONE,\n"
-                              "  A.NRIGA,\n"
-                              "  B.CODICEINTERNO");
         q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), sql);
-        // The earlier rows of an opening are read only in part.
+        // A row's further candidates and the earlier rows of an opening are
+        // read only in part.
         q->setDecodeOnDemand(true);
         q->prepare();
     }
@@ -226,6 +211,35 @@ uint8_t TCalcolaPartitario::tipoSoggetto(const TPartitario &partitario)
     const qint64 fornitori = m_soggetto->eof() ? 0 : m_soggetto->asInt("FORN");
     m_soggetto->close();
     return TipoSoggettoDi(clienti, fornitori, partitario.TipoSoggetto);
+}
+
+// The descriptions of the accounts named, read in groups; keyed by code
+// without its trailing blanks (codes that differ only by them name the same
+// account). A code no account has is left out.
+QHash<QString, QVariant> TCalcolaPartitario::descrizioniConti(const QSet<QString> &codici)
+{
+    QHash<QString, QVariant> descrizioni;
+    if (codici.isEmpty())
+        return descrizioni;
+    if (!m_descrizioniConti) {
+        QString sql = QStringLiteral("SELECT CODICE, DESCRIZIONE FROM PCONTI WHERE CODICE IN (");
+        for (int i = 0; i < kCodiciPerLettura; ++i)
+            sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+        m_descrizioniConti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), sql + ")");
+        m_descrizioniConti->prepare();
+    }
+    const QList<QString> elenco(codici.cbegin(), codici.cend());
+    for (qsizetype inizio = 0; inizio < elenco.size(); inizio += kCodiciPerLettura) {
+        for (int i = 0; i < kCodiciPerLettura; ++i) {
+            const qsizetype k = inizio + i;
+            m_descrizioniConti->bind(i, k < elenco.size() ? elenco[k] : elenco[inizio]);
+        }
+        for (m_descrizioniConti->open(); !m_descrizioniConti->eof(); m_descrizioniConti->next())
+            descrizioni.insert(senzaBianchiFinali(m_descrizioniConti->value(0).toString()),
+                               m_descrizioniConti->value(1));
+        m_descrizioniConti->close();
+    }
+    return descrizioni;
 }
 
 // ---------------------------------------------------------------------------
@@ -384,6 +398,67 @@ TPartitario_Riga TCalcolaPartitario::ComponiRiga(RigaLetta &l, int ordineDescSup
     return riga;
 }
 
+void TCalcolaPartitario::AggiungiCandidata(RigaLetta &riga, Candidata c)
+{
+    if (c.nRiga == riga.nRiga)
+        return;
+    const bool avanti = c.nRiga > riga.nRiga;
+    std::optional<Candidata> *vicine = avanti ? riga.avanti : riga.indietro;
+    const auto piuVicina = [avanti](qint64 a, qint64 b) { return avanti ? a < b : a > b; };
+    if (!vicine[0] || piuVicina(c.nRiga, vicine[0]->nRiga)) {
+        vicine[1] = std::move(vicine[0]);
+        vicine[0] = std::move(c);
+    } else if (!vicine[1] || piuVicina(c.nRiga, vicine[1]->nRiga)) {
+        vicine[1] = std::move(c);
+    }
+}
+
+bool TCalcolaPartitario::StessoConto(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return senzaBianchiFinali(a.toString()) == senzaBianchiFinali(b.toString());
+}
+
+void TCalcolaPartitario::ScegliContropartita(RigaLetta &riga)
+{
+    const bool dare = !riga.lato.isNull() && riga.lato.toString() == QLatin1String("D");
+    const std::optional<Candidata> *prima = dare ? riga.avanti : riga.indietro;
+    const std::optional<Candidata> *poi = dare ? riga.indietro : riga.avanti;
+    const std::optional<Candidata> *vicine = prima[0] ? prima : poi;
+    riga.contropartitaTrovata = bool(vicine[0]);
+    riga.diversi = false;
+    if (!riga.contropartitaTrovata) {
+        riga.contoContropartita = QVariant();
+        return;
+    }
+    const Candidata &trovata = *vicine[0];
+    riga.contoContropartita = trovata.conto;
+    // The next candidate that way is the row right beyond it only when it
+    // is numbered next to it.
+    const qint64 passo = vicine == riga.avanti ? 1 : -1;
+    const std::optional<Candidata> &oltre = vicine[1];
+    riga.diversi = oltre && oltre->nRiga == trovata.nRiga + passo && !StessoConto(oltre->conto, trovata.conto)
+                   && !oltre->iva;
+}
+
+bool TCalcolaPartitario::PrimaNelPartitario(const RigaLetta &a, const RigaLetta &b)
+{
+    // The engine puts missing values first.
+    if (a.data != b.data) {
+        if (!a.data.isValid() || !b.data.isValid())
+            return !a.data.isValid();
+        return a.data < b.data;
+    }
+    if (a.senzaNRegistrazione != b.senzaNRegistrazione)
+        return a.senzaNRegistrazione;
+    if (a.nRegistrazione != b.nRegistrazione)
+        return a.nRegistrazione < b.nRegistrazione;
+    if (a.nRiga != b.nRiga)
+        return a.nRiga < b.nRiga;
+    return a.registrazione < b.registrazione;
+}
+
 uint8_t TCalcolaPartitario::TipoSoggettoDi(qint64 clienti, qint64 fornitori, uint8_t attuale)
 {
     if (clienti >= 1)
@@ -400,6 +475,8 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
         q->close();
     if (m_codiciIva)
         m_codiciIva->close();
+    if (m_descrizioniConti)
+        m_descrizioniConti->close();
     m_tr->restart();
 
     const int limiti = LimitiDi(DataInizio, DataFine, RiportaTotaliIniziali);
@@ -428,16 +505,8 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
     } progresso{BarraProgresso};
 
     std::vector<Precedente> precedenti;
-    bool iniziata = false;
-    size_t consegnate = 0;
-    const auto consegna = [&] {
-        card.NumeroRighe = int32_t(card.Righe.size());
-        if (RigheComposte && card.Righe.size() > consegnate) {
-            RigheComposte(card, consegnate);
-            consegnate = card.Righe.size();
-        }
-    };
-
+    // Rows stay where they are put: a read of many rows moves none.
+    std::deque<RigaLetta> lette;
     db::Query &q = principale(limiti);
     bindLimiti(q, limiti, card.Conto);
     q.open();
@@ -451,72 +520,118 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
                   fCausaleDescr = campo("CAUSALE_DESCR"), fAutoDescr = campo("AUTOCOMPDESCRSINT"),
                   fDescrSint = campo("DESCRIZIONESINTETICA"), fAutoNum = campo("AUTOCOMPNUMDOC"),
                   fSep = campo("AUTOCOMPSEPNUMDATA"), fAutoData = campo("AUTOCOMPDATADOC"),
-                  fCpRiga = campo("CP_NRIGA"), fCpConto = campo("CP_CONTO"), fCpDescr = campo("CP_DESCR"),
-                  fDiversi = campo("CP_DIVERSI");
+                  fCpRiga = campo("CP_NRIGA"), fCpConto = campo("CP_CONTO"), fCpIva = campo("CP_CODICEIVA");
         // Reasons by code: the few a card names, composed once.
         QHash<qint64, std::pair<DatiCausale, QString>> causali;
+        // A card row's result rows come one after the other; the key finds
+        // the row should they not.
+        QHash<QPair<qint64, qint64>, size_t> posizioni;
+        size_t ultima = SIZE_MAX;
         for (; !q.eof(); q.next()) {
-            RigaLetta l;
-            l.data = q.value(fData).toDate();
-            l.lato = q.value(fDareAvere);
-            l.codiceIva = q.value(fCodiceIva);
-            l.importoTotale = importoPartitario(q.value(fImporto));
-            l.imposta = importoPartitario(q.value(fImposta));
-            if (apertura && PrimaDelPeriodo(l.data, DataInizio)) {
-                if (auto p = PrecedenteDi(l))
-                    precedenti.push_back(std::move(*p));
-                continue;
+            const qint64 registrazione = q.value(fReg).toLongLong();
+            const qint64 nRiga = q.value(fNRiga).toLongLong();
+            size_t indice = SIZE_MAX;
+            if (ultima != SIZE_MAX && lette[ultima].registrazione == registrazione && lette[ultima].nRiga == nRiga) {
+                indice = ultima;
+            } else {
+                const auto trovata = posizioni.constFind(qMakePair(registrazione, nRiga));
+                if (trovata != posizioni.cend())
+                    indice = *trovata;
             }
-            progresso.avvia();
-            if (!iniziata) {
-                iniziata = true;
-                card.Righe.clear();
-                if (apertura) {
-                    Importo dare, avere;
-                    TotaliIniziali(precedenti, codiciIvaEsistenti(precedenti), dare, avere);
-                    card.TotaleDare = dare;
-                    card.TotaleAvere = avere;
-                    card.Righe.push_back(RigaApertura(dare, avere));
+            if (indice == SIZE_MAX) {
+                RigaLetta l;
+                l.data = q.value(fData).toDate();
+                l.lato = q.value(fDareAvere);
+                l.codiceIva = q.value(fCodiceIva);
+                l.importoTotale = importoPartitario(q.value(fImporto));
+                l.imposta = importoPartitario(q.value(fImposta));
+                // An earlier row of an opening comes once, without
+                // candidates.
+                if (apertura && PrimaDelPeriodo(l.data, DataInizio)) {
+                    if (auto p = PrecedenteDi(l))
+                        precedenti.push_back(std::move(*p));
+                    continue;
                 }
-            }
-            l.registrazione = q.value(fReg).toLongLong();
-            l.nRiga = q.value(fNRiga).toLongLong();
-            l.nRegistrazione = q.value(fNReg).toLongLong();
-            l.descrizioneMovimento = q.value(fDescrMov).toString();
-            l.descrizionePNota = q.value(fDescrPNota).toString();
-            l.nProtocollo = q.value(fProt).toLongLong();
-            l.numeroDocumento = q.value(fNDoc).toString();
-            l.dataDocumento = q.value(fDataDoc).toDate();
-            const QVariant causale = q.value(fCausale);
-            if (!causale.isNull()) {
-                auto c = causali.constFind(causale.toLongLong());
-                if (c == causali.cend()) {
-                    DatiCausale dati;
-                    dati.presente = true;
-                    dati.autoDescrizioneSintetica = int(q.value(fAutoDescr).toLongLong());
-                    dati.descrizioneSintetica = q.value(fDescrSint).toString();
-                    dati.autoNumeroDocumento = int(q.value(fAutoNum).toLongLong());
-                    dati.separatoreNumeroData = q.value(fSep).toString();
-                    dati.autoDataDocumento = int(q.value(fAutoData).toLongLong());
-                    c = causali.insert(causale.toLongLong(), {dati, q.value(fCausaleDescr).toString()});
+                progresso.avvia();
+                l.registrazione = registrazione;
+                l.nRiga = nRiga;
+                const QVariant nRegistrazione = q.value(fNReg);
+                l.senzaNRegistrazione = nRegistrazione.isNull();
+                l.nRegistrazione = nRegistrazione.toLongLong();
+                l.descrizioneMovimento = q.value(fDescrMov).toString();
+                l.descrizionePNota = q.value(fDescrPNota).toString();
+                l.nProtocollo = q.value(fProt).toLongLong();
+                l.numeroDocumento = q.value(fNDoc).toString();
+                l.dataDocumento = q.value(fDataDoc).toDate();
+                const QVariant causale = q.value(fCausale);
+                if (!causale.isNull()) {
+                    auto c = causali.constFind(causale.toLongLong());
+                    if (c == causali.cend()) {
+                        DatiCausale dati;
+                        dati.presente = true;
+                        dati.autoDescrizioneSintetica = int(q.value(fAutoDescr).toLongLong());
+                        dati.descrizioneSintetica = q.value(fDescrSint).toString();
+                        dati.autoNumeroDocumento = int(q.value(fAutoNum).toLongLong());
+                        dati.separatoreNumeroData = q.value(fSep).toString();
+                        dati.autoDataDocumento = int(q.value(fAutoData).toLongLong());
+                        c = causali.insert(causale.toLongLong(), {dati, q.value(fCausaleDescr).toString()});
+                    }
+                    l.causale = c->first;
+                    l.descrizioneCausale = c->second;
                 }
-                l.causale = c->first;
-                l.descrizioneCausale = c->second;
+                indice = lette.size();
+                lette.push_back(std::move(l));
+                posizioni.insert(qMakePair(registrazione, nRiga), indice);
             }
-            l.contropartitaTrovata = !q.value(fCpRiga).isNull();
-            if (l.contropartitaTrovata) {
-                l.diversi = !q.value(fDiversi).isNull();
-                l.contoContropartita = q.value(fCpConto);
-                l.descrizioneContropartita = q.value(fCpDescr);
-            }
-            card.Righe.push_back(ComponiRiga(l, ordine, card.TotaleDare, card.TotaleAvere));
-            if (card.Righe.size() - consegnate >= kGruppo)
-                consegna();
+            ultima = indice;
+            const QVariant rigaCandidata = q.value(fCpRiga);
+            if (!rigaCandidata.isNull())
+                AggiungiCandidata(lette[indice],
+                                  Candidata{rigaCandidata.toLongLong(), q.value(fCpConto), q.value(fCpIva).toLongLong() != 0});
         }
     }
     q.close();
-    if (!iniziata)
+    if (lette.empty())
         return;
+
+    std::vector<uint32_t> sequenza(lette.size());
+    for (uint32_t i = 0; i < sequenza.size(); ++i)
+        sequenza[i] = i;
+    std::sort(sequenza.begin(), sequenza.end(),
+              [&lette](uint32_t a, uint32_t b) { return PrimaNelPartitario(lette[a], lette[b]); });
+
+    card.Righe.clear();
+    card.Righe.reserve(lette.size() + (apertura ? 1 : 0));
+    if (apertura) {
+        Importo dare, avere;
+        TotaliIniziali(precedenti, codiciIvaEsistenti(precedenti), dare, avere);
+        card.TotaleDare = dare;
+        card.TotaleAvere = avere;
+        card.Righe.push_back(RigaApertura(dare, avere));
+    }
+    size_t consegnate = 0;
+    const auto consegna = [&] {
+        card.NumeroRighe = int32_t(card.Righe.size());
+        if (RigheComposte && card.Righe.size() > consegnate) {
+            RigheComposte(card, consegnate);
+            consegnate = card.Righe.size();
+        }
+    };
+    QSet<QString> contropartite;
+    for (RigaLetta &l : lette) {
+        ScegliContropartita(l);
+        if (l.contropartitaTrovata && !l.diversi && !l.contoContropartita.isNull())
+            contropartite.insert(l.contoContropartita.toString());
+    }
+    const QHash<QString, QVariant> descrizioni = descrizioniConti(contropartite);
+    for (const uint32_t i : sequenza) {
+        RigaLetta &l = lette[i];
+        if (l.contropartitaTrovata && !l.contoContropartita.isNull())
+            l.descrizioneContropartita = descrizioni.value(senzaBianchiFinali(l.contoContropartita.toString()));
+        card.Righe.push_back(ComponiRiga(l, ordine, card.TotaleDare, card.TotaleAvere));
+        if (card.Righe.size() - consegnate >= kGruppo)
+            consegna();
+    }
     consegna();
     card.TipoSoggetto = tipoSoggetto(card);
 }

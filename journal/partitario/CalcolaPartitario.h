@@ -5,15 +5,14 @@
 // the accounting reason; optionally an opening row with the totals before
 // the range.
 //
-// The card's rows are read in card order, in one statement, with their
-// entries' headers, their reasons and their counter-accounts: the engine
-// finds each row's counter-account among the rows of its entry (the nearest
-// row on the other side and on another account, forwards first for a Dare
-// row, backwards first otherwise; "DIVERSI" when the next one beyond it, on
-// yet another account and not a VAT row, follows it directly), so that only
-// the card's own rows leave the engine. Nothing of it is stored in the
-// archive. Rows are composed as they are read and can be handed on in groups
-// (RigheComposte).
+// The card's rows are read in one statement with their entries' headers,
+// their reasons and the rows of their entries that can be their
+// counter-account (on another side and on another account); the
+// counter-account is the nearest of them forwards, else backwards, for a
+// Dare row, the other way round otherwise; "DIVERSI" when the next row
+// beyond it, on yet another account and not a VAT row, follows it directly.
+// Nothing of it is stored in the archive. The rows are put in card order in
+// memory, composed, and can be handed on in groups (RigheComposte).
 //
 // One calculator serves any number of cards; its statements are prepared
 // once and its transaction restarts at each card, so a card sees what was
@@ -53,10 +52,10 @@ public:
     bool RiportaTotaliIniziali = false;
     // Optional: busy while the rows are read, 100 when the card is done.
     QProgressBar *BarraProgresso = nullptr;
-    // Optional: called while the card's rows are read, in order, each time
-    // a group of rows is final, with the card and the index of the first
+    // Optional: called while the card's rows are composed, in order, each
+    // time a group of rows is final, with the card and the index of the first
     // row not handed before (also the opening row); a writer can take them
-    // while the rest is read.
+    // while the rest is composed.
     std::function<void(const TPartitario &partitario, size_t da)> RigheComposte;
 
     // `partitario` is a cleared card with its account set; it is filled in
@@ -93,12 +92,20 @@ protected:
     // come in the same read, only to be summed.
     static int LimitiDi(const QDate &inizio, const QDate &fine, bool riportaTotaliIniziali);
 
-    // One row of the card's statement.
+    // A row of the entry that can be a card row's counter-account.
+    struct Candidata {
+        qint64 nRiga = 0;
+        QVariant conto;
+        bool iva = false; // a VAT code other than 0
+    };
+
+    // One row of the card, from its result rows (one per candidate).
     struct RigaLetta {
         qint64 registrazione = 0;
         qint64 nRiga = 0;
         QDate data;
         qint64 nRegistrazione = 0;
+        bool senzaNRegistrazione = false;
         QVariant lato;
         platform::Importo importoTotale, imposta;
         QVariant codiceIva;
@@ -110,13 +117,29 @@ protected:
         // none or names one that does not exist) and its description.
         DatiCausale causale;
         QString descrizioneCausale;
-        // The counter-account the engine found: none (no row), the row's
-        // account (null when the row has none) and its description (null
-        // when no account has that code), or several.
+        // The two nearest candidates after the row and before it, nearest
+        // first.
+        std::optional<Candidata> avanti[2], indietro[2];
+        // The counter-account: none (no candidate), the row's account (null
+        // when the row has none) and its description (null when no account
+        // has that code), or several.
         bool contropartitaTrovata = false;
         QVariant contoContropartita, descrizioneContropartita;
         bool diversi = false;
     };
+
+    // Keeps `c` when it is among the two nearest candidates on its side of
+    // the row.
+    static void AggiungiCandidata(RigaLetta &riga, Candidata c);
+    // The counter-account from the candidates kept (all but its
+    // description).
+    static void ScegliContropartita(RigaLetta &riga);
+    // Account codes as the engine compares them: a missing one equals only
+    // a missing one, trailing blanks do not count.
+    static bool StessoConto(const QVariant &a, const QVariant &b);
+    // Card order: date, entry number (missing ones first), row number,
+    // entry key.
+    static bool PrimaNelPartitario(const RigaLetta &a, const RigaLetta &b);
 
     // A row before the start of a card with the opening totals: whether it
     // counts for them (dated from 1900-01-01 on and on a side), and which
@@ -154,6 +177,7 @@ private:
     std::map<int, std::unique_ptr<db::Query>> m_principali;
     std::unique_ptr<db::Query> m_soggetto;
     std::unique_ptr<db::Query> m_codiciIva;
+    std::unique_ptr<db::Query> m_descrizioniConti;
     // "OrdineDescSupp", read once per calculator (one display or one print
     // run), not once per card.
     std::optional<int> m_ordineDescSupp;
@@ -163,4 +187,5 @@ private:
     int ordineDescSupp();
     QSet<qint64> codiciIvaEsistenti(const std::vector<Precedente> &precedenti);
     uint8_t tipoSoggetto(const TPartitario &partitario);
+    QHash<QString, QVariant> descrizioniConti(const QSet<QString> &codici);
 };

@@ -202,6 +202,48 @@ TEST_F(Calcolo, RowsInDateNumberAndRowOrderWhateverOrderTheyWereWrittenIn)
     EXPECT_EQ(p.Righe.back().SaldoProg, imp("5"));
 }
 
+// The rows are put in card order in memory: the same order the engine gives
+// them, entries without a date or a number first, entries of the same date
+// and number by their key.
+TEST_F(Calcolo, CardOrderIsTheEnginesWithMissingDatesAndNumbers)
+{
+    const struct {
+        int codice;
+        QVariant data, numero;
+    } testate[] = {
+        {1, QDate(2024, 3, 1), 5},    {2, QVariant(QMetaType(QMetaType::QDate)), 9},
+        {3, QDate(2024, 3, 1), QVariant(QMetaType(QMetaType::Int))}, {4, QDate(2024, 3, 1), -2},
+        {5, QDate(2024, 1, 1), 8},    {6, QDate(2024, 3, 1), 5},
+        {7, QVariant(QMetaType(QMetaType::QDate)), QVariant(QMetaType(QMetaType::Int))},
+    };
+    int importo = 0;
+    for (const auto &t : testate) {
+        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (?, ?, ?)",
+            {t.codice, t.data, t.numero});
+        // Two rows on the card each, numbered against the order of writing.
+        for (const int nriga : {3, 1})
+            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (?, ?, ?, "
+                "'D', ?)",
+                {t.codice, nriga, Cliente, ++importo});
+    }
+    QStringList atteso, trovato;
+    {
+        db::Transaction tr(dm->Archivio());
+        tr.start();
+        db::Query q(dm->Archivio(), &tr,
+                    "SELECT A.IMPORTOTOTALE FROM PNOTAMOV A INNER JOIN PNOTA B ON "
+                    "A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:C ORDER BY B.DATAREGISTRAZIONE, "
+                    "B.NREGISTRAZIONE, A.NRIGA, B.CODICEINTERNO");
+        q.bind("C", Cliente);
+        for (q.open(); !q.eof(); q.next())
+            atteso << QString::number(q.value(0).toDouble());
+    }
+    for (const auto &r : partitario(Cliente).Righe)
+        trovato << QString::number(r.Dare.toCanonical().toDouble());
+    EXPECT_EQ(trovato, atteso);
+    EXPECT_EQ(trovato.size(), 14);
+}
+
 TEST_F(Calcolo, OpeningRowSumsAsTheAccountTotalsCalculator)
 {
     // Before the start: a VAT row whose code exists counts its tax, one
