@@ -60,16 +60,40 @@ void hex4(QByteArray &out, quint32 v)
     out.append(b, 4);
 }
 
-QByteArray deflate(const QByteArray &data)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(int(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
-                  uLong(data.size()), Z_BEST_SPEED) != Z_OK)
-        return QByteArray();
-    out.truncate(int(size));
-    return out;
-}
+// Compresses stream after stream with one state: the state's buffers,
+// allocated for every page, cost more than compressing it. The fastest level:
+// the pages are repetitive text and compress well anyway. A null result
+// is a failure.
+class Compressore {
+public:
+    Compressore() { m_ok = deflateInit(&m_z, Z_BEST_SPEED) == Z_OK; }
+    ~Compressore()
+    {
+        if (m_ok)
+            deflateEnd(&m_z);
+    }
+    Compressore(const Compressore &) = delete;
+    Compressore &operator=(const Compressore &) = delete;
+
+    QByteArray operator()(const QByteArray &data)
+    {
+        if (!m_ok || deflateReset(&m_z) != Z_OK)
+            return QByteArray();
+        QByteArray out(qsizetype(deflateBound(&m_z, uLong(data.size()))), Qt::Uninitialized);
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        m_z.avail_in = uInt(data.size());
+        m_z.next_out = reinterpret_cast<Bytef *>(out.data());
+        m_z.avail_out = uInt(out.size());
+        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END)
+            return QByteArray();
+        out.truncate(qsizetype(m_z.total_out));
+        return out;
+    }
+
+private:
+    z_stream m_z{};
+    bool m_ok = false;
+};
 
 // A text string of the document's information, in UTF-16 with its mark.
 QByteArray textString(const QString &s)
@@ -320,8 +344,12 @@ public:
     void endPage()
     {
         endText();
-        m_pages.push_back(m_supported ? deflate(m_page) : QByteArray());
-        m_page.clear();
+        if (m_supported) {
+            m_pages.push_back(m_deflate(m_page));
+            if (m_pages.back().isNull())
+                unsupported();
+        }
+        m_page.truncate(0); // keeps its room for the next page
         forgetState();
     }
 
@@ -533,6 +561,7 @@ private:
     double m_lineWidth = -1;
     int m_cap = -1;
     std::vector<QByteArray> m_pages;
+    Compressore m_deflate;
     std::vector<quint16> m_glyphs;
     qint64 m_advance = 0;
     bool m_inText = false;
@@ -733,7 +762,7 @@ QByteArray PaginePdfEngine::fontObjects(Carattere &c, int &next, std::vector<std
     o.append(" /StemV 80 /FontFile2 " + QByteArray::number(fontFile) + " 0 R >>");
     objects.emplace_back(descriptor, o);
 
-    const QByteArray packed = deflate(file);
+    const QByteArray packed = m_deflate(file);
     o = "<< /Length " + QByteArray::number(packed.size()) + " /Length1 " + QByteArray::number(file.size()) +
         " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream";
     objects.emplace_back(fontFile, o);
@@ -760,7 +789,9 @@ QByteArray PaginePdfEngine::fontObjects(Carattere &c, int &next, std::vector<std
         cmap.append("endbfchar\n");
     }
     cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
-    const QByteArray packedMap = deflate(cmap);
+    const QByteArray packedMap = m_deflate(cmap);
+    if (packed.isNull() || packedMap.isNull())
+        return QByteArray();
     o = "<< /Length " + QByteArray::number(packedMap.size()) + " /Filter /FlateDecode >>\nstream\n" + packedMap +
         "\nendstream";
     objects.emplace_back(toUnicode, o);
