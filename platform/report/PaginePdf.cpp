@@ -27,14 +27,14 @@ quint16 u16(const QByteArray &t, int at)
 
 qint16 s16(const QByteArray &t, int at) { return qint16(u16(t, at)); }
 
-// A number as PDF writes it: fixed point, at most three decimals, no
-// trailing zeros.
-void number(QByteArray &out, double v)
+// A number as PDF writes it: fixed point, at most `decimals` decimals
+// (three: a thousandth of a point), no trailing zeros.
+void number(QByteArray &out, double v, int decimals = 3)
 {
     char buf[48];
-    if (std::fabs(v) < 0.0005)
+    if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals))
         v = 0;
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     char *end = r.ptr;
     while (end > buf && end[-1] == '0')
         --end;
@@ -44,6 +44,9 @@ void number(QByteArray &out, double v)
 }
 
 double round3(double v) { return std::round(v * 1000) / 1000; }
+// A text's size and stretch: what the rounding of a size would add up to
+// along a line of glyphs is kept below a thousandth of a point.
+double round6(double v) { return std::round(v * 1e6) / 1e6; }
 
 void numbers(QByteArray &out, std::initializer_list<double> vs)
 {
@@ -497,8 +500,8 @@ private:
     {
         // The page's scale may differ a little across and down (a page of
         // whole pixels): the glyphs are scaled as Qt scales them.
-        const double size = round3(c.raw.pixelSize() * t.m22() * m_scale);
-        const double stretch = round3(100 * t.m11() / t.m22());
+        const double size = round6(c.raw.pixelSize() * t.m22() * m_scale);
+        const double stretch = round6(100 * t.m11() / t.m22());
         if (!m_inText) {
             m_page.append("BT\n");
             m_inText = true;
@@ -509,13 +512,13 @@ private:
             m_page.append("/F");
             m_page.append(QByteArray::number(c.object));
             m_page.append(' ');
-            number(m_page, size);
+            number(m_page, size, 6);
             m_page.append(" Tf\n");
             m_font = c.object;
             m_size = size;
         }
         if (stretch != m_stretch) {
-            number(m_page, stretch);
+            number(m_page, stretch, 6);
             m_page.append(" Tz\n");
             m_stretch = stretch;
         }
@@ -678,7 +681,7 @@ QByteArray PaginePdfEngine::fontObjects(Carattere &c, int &next, std::vector<std
                     hb_set_add(unicodes, u.front());
             }
         // The glyphs keep their numbers, which the pages' strings use.
-        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
         if (hb_face_t *sub = hb_subset_or_fail(face, input)) {
             hb_blob_t *b = hb_face_reference_blob(sub);
             unsigned len = 0;

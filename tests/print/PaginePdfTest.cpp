@@ -41,7 +41,7 @@ QString riga(const QString &colonne)
 // table whose cells are left, centred and right, bold and plain, filled and
 // framed, cut (a text too long for a cell that does not wrap) and wrapped.
 const QString kModello = QStringLiteral(
-    "[List description]\n[Layout]\n P1.xPaperSize=210000\n P1.yPaperSize=296900\n"
+    "[List description]\n[Layout]\n P1.xPaperSize=%4\n P1.yPaperSize=%5\n"
     "[Object]\n ObjectName=Text\n Position/Left=10000\n Position/Top=8000\n Position/Width=120000\n"
     " Position/Height=30000\n [@Lines]\n {\n [Lines]\n {\n"
     " [Line]\n {\n Align=0\n Text=Ragione\n [Font]\n {\n FaceName=\"Arial\"\n Size=12\n Bold=True\n }\n }\n"
@@ -60,7 +60,7 @@ const QString kModello = QStringLiteral(
     " Position/Height=240000\n [@Tables]\n {\n [Tables]\n {\n [Table]\n {\n"
     "[Header]\n{\n%1}\n[Body]\n{\n%2}\n[Footer]\n{\n%3}\n }\n }\n }\n");
 
-QString modello()
+QString modello(bool orizzontale)
 {
     const QString arial = QStringLiteral("Arial");
     const QString testata = riga(colonna(22000, 0, true, "\"Data\"", arial, true, true, true) +
@@ -74,12 +74,12 @@ QString modello()
     const QString piede = riga(colonna(130000, 2, false, "\"Totale\"", arial, true, false, true) +
                                colonna(30000, 2, false, "FStr$(Totale, \"#,##0.00\")", arial, true,
                                        false, true));
-    return kModello.arg(testata, corpo, piede);
+    return kModello.arg(testata, corpo, piede, orizzontale ? "296900" : "210000", orizzontale ? "210000" : "296900");
 }
 
-std::unique_ptr<report::Document> documento(const QStringList &descrizioni)
+std::unique_ptr<report::Document> documento(const QStringList &descrizioni, bool orizzontale = false)
 {
-    report::ReportDef def = report::buildReport(report::parseProject(modello()), false);
+    report::ReportDef def = report::buildReport(report::parseProject(modello(orizzontale)), false);
     auto nomi = std::make_shared<QHash<QString, int>>(
         QHash<QString, int>{{"Data", 0}, {"Descrizione", 1}, {"Codice", 2}, {"Importo", 3}, {"Totale", 4}});
     report::SectionData s;
@@ -169,55 +169,61 @@ TEST(PaginePdf, TheSamePagesAsQtsWriter)
 {
     if (!strumenti())
         GTEST_SKIP() << "poppler's tools are needed to read the PDF back";
-    QTemporaryDir dir;
-    const auto d = documento({QStringLiteral("Incasso fattura n. 12 – Caffè Città S.p.A."),
-                                          QStringLiteral("Pagamento € 1.000 – perché sì"),
-                                          QStringLiteral("Una descrizione tanto lunga che nella sua colonna va a "
-                                                         "capo e continua sulla riga seguente della stessa cella"),
-                                          QString()});
-    ASSERT_GE(d->pageCount(), 2);
-    const QString nostro = dir.path() + "/nostro.pdf", qt = dir.path() + "/qt.pdf";
-    d->writePdf(nostro, 600);
-    platform::scriviPdfCompleto(qt, "nostro", 600, [&](QPagedPaintDevice &dev) { d->print(dev); });
-    if (qEnvironmentVariableIsSet("QUADREL_KEEP_PDF")) {
-        QFile::copy(nostro, qEnvironmentVariable("QUADREL_KEEP_PDF") + "-nostro.pdf");
-        QFile::copy(qt, qEnvironmentVariable("QUADREL_KEEP_PDF") + "-qt.pdf");
-    }
-    EXPECT_EQ(produttore(nostro), "Quadrel"); // written by our own writer
-    EXPECT_EQ(qt::paginePdf(nostro), d->pageCount());
-    EXPECT_EQ(qt::testoPdf(nostro), qt::testoPdf(qt));
+    for (const bool orizzontale : {false, true}) {
+        SCOPED_TRACE(orizzontale ? "landscape" : "portrait");
+        QTemporaryDir dir;
+        const auto d = documento({QStringLiteral("Incasso fattura n. 12 – Caffè Città S.p.A."),
+                                  QStringLiteral("Pagamento € 1.000 – perché sì"),
+                                  QStringLiteral("Una descrizione tanto lunga che nella sua colonna va a "
+                                                 "capo e continua sulla riga seguente della stessa cella"),
+                                  QString()},
+                                 orizzontale);
+        ASSERT_GE(d->pageCount(), 2);
+        const QString nostro = dir.path() + "/nostro.pdf", qt = dir.path() + "/qt.pdf";
+        d->writePdf(nostro, 600);
+        platform::scriviPdfCompleto(qt, "nostro", 600, [&](QPagedPaintDevice &dev) { d->print(dev); });
+        if (qEnvironmentVariableIsSet("QUADREL_KEEP_PDF")) {
+            QFile::copy(nostro, qEnvironmentVariable("QUADREL_KEEP_PDF") + (orizzontale ? "-o" : "") + "-nostro.pdf");
+            QFile::copy(qt, qEnvironmentVariable("QUADREL_KEEP_PDF") + (orizzontale ? "-o" : "") + "-qt.pdf");
+        }
+        EXPECT_EQ(produttore(nostro), "Quadrel"); // written by our own writer
+        EXPECT_EQ(qt::paginePdf(nostro), d->pageCount());
+        EXPECT_EQ(qt::testoPdf(nostro), qt::testoPdf(qt));
 
-    const auto a = parole(nostro), b = parole(qt);
-    ASSERT_EQ(a.size(), b.size());
-    double scarto = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(a[i].testo, b[i].testo);
-        for (int k = 0; k < 4; ++k)
-            scarto = std::max(scarto, std::fabs(a[i].box[k] - b[i].box[k]));
-    }
-    EXPECT_LT(scarto, 0.05) << "points between the same word's places";
+        const auto a = parole(nostro), b = parole(qt);
+        ASSERT_EQ(a.size(), b.size());
+        double scarto = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].testo, b[i].testo);
+            for (int k = 0; k < 4; ++k)
+                scarto = std::max(scarto, std::fabs(a[i].box[k] - b[i].box[k]));
+        }
+        EXPECT_LT(scarto, 0.01) << "points between the same word's places";
 
-    // The same fonts embedded (ours as subsets, named with their tag).
-    auto caratteri = [](const QString &pdf) {
-        QStringList out;
-        for (const QString &l : esegui("pdffonts", {pdf}).split('\n').mid(2))
-            if (!l.trimmed().isEmpty())
-                out << l.section(' ', 0, 0).section('+', -1) + (l.contains(" yes ") ? " incluso" : " mancante");
-        out.sort();
-        return out;
-    };
-    EXPECT_EQ(caratteri(nostro), caratteri(qt));
+        // The same fonts embedded (ours as subsets, named with their tag).
+        auto caratteri = [](const QString &pdf) {
+            QStringList out;
+            for (const QString &l : esegui("pdffonts", {pdf}).split('\n').mid(2))
+                if (!l.trimmed().isEmpty())
+                    out << l.section(' ', 0, 0).section('+', -1) + (l.contains(" yes ") ? " incluso" : " mancante");
+            out.sort();
+            return out;
+        };
+        EXPECT_EQ(caratteri(nostro), caratteri(qt));
 
-    // What a user sees: the pages' pixels, but for the antialiasing of a
-    // few edges.
-    for (int pagina = 1; pagina <= d->pageCount(); ++pagina) {
-        const QByteArray x = pixel(nostro, pagina, dir.path()), y = pixel(qt, pagina, dir.path());
-        ASSERT_EQ(x.size(), y.size());
-        ASSERT_GT(x.size(), 100000);
-        int diversi = 0;
-        for (qsizetype i = 0; i < x.size(); ++i)
-            diversi += std::abs(int(uchar(x[i])) - int(uchar(y[i]))) > 64;
-        EXPECT_LT(diversi, x.size() / 10000) << "page " << pagina;
+        // What a user sees: the pages' pixels, but where an edge falls a
+        // hundredth of a point away and its pixel takes the shade of its
+        // neighbour.
+        for (int pagina = 1; pagina <= d->pageCount(); ++pagina) {
+            const QByteArray x = pixel(nostro, pagina, dir.path()), y = pixel(qt, pagina, dir.path());
+            ASSERT_EQ(x.size(), y.size());
+            ASSERT_GT(x.size(), 100000);
+            auto vicini = [&](qsizetype i, qsizetype j) { return std::abs(int(uchar(x[i])) - int(uchar(y[j]))) <= 64; };
+            int diversi = 0;
+            for (qsizetype i = 1; i + 1 < x.size(); ++i)
+                diversi += !vicini(i, i) && !vicini(i, i - 1) && !vicini(i, i + 1);
+            EXPECT_EQ(diversi, 0) << "page " << pagina;
+        }
     }
 }
 
