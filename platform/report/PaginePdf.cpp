@@ -159,10 +159,9 @@ struct Carattere {
     }
 };
 
-// The tables a TrueType font needs to be drawn; its layout tables are of no
-// use inside a PDF.
-const char *const kTabelle[] = {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp",
-                                "name", "OS/2", "post", "cvt ", "fpgm", "prep", "gasp"};
+// The tables a TrueType font needs to be drawn. Its layout tables are of no
+// use inside a PDF, and its hinting is left out as Qt's writer leaves it.
+const char *const kTabelle[] = {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "OS/2", "post"};
 
 } // namespace
 
