@@ -209,15 +209,14 @@ int QtEngine::PrintEnd(int)
             QString path = m_exportPath + m_exportFile;
             if (m_exportFile.isEmpty())
                 return fail(QStringLiteral("Nessun file indicato per l'esportazione"));
-            platform::scriviPdfCompleto(path, QString(), 600, [&](QPagedPaintDevice &d) { doc->print(d); });
+            doc->writePdf(path, 600);
             if (m_showResult && QGuiApplication::platformName() != QStringLiteral("offscreen") &&
                 QGuiApplication::platformName() != QStringLiteral("minimal"))
                 QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         } else if (m_destination == ll::DestPreview) {
             m_preview = std::move(doc);
         } else if (!m_pdfInveceDellaStampante.isEmpty()) {
-            platform::scriviPdfCompleto(m_pdfInveceDellaStampante, QString(), 1200,
-                                        [&](QPagedPaintDevice &d) { doc->print(d); });
+            doc->writePdf(m_pdfInveceDellaStampante, 1200);
         } else if (m_printer) {
             doc->print(*m_printer);
         }
@@ -377,7 +376,7 @@ void PreviewDialog::printPages()
                 const QString file = pdfInveceDellaStampante(windowTitle().section(" - ", 1));
                 if (file.isEmpty())
                     return;
-                platform::scriviPdfCompleto(file, QString(), 1200, [&](QPagedPaintDevice &d) { m_doc.print(d); });
+                m_doc.writePdf(file, 1200);
                 ui::information(QStringLiteral("Stampa effettuata sul file ") + QDir::toNativeSeparators(file));
                 return;
             }
@@ -402,7 +401,7 @@ void PreviewDialog::exportPdf()
         name += QStringLiteral(".pdf");
     bool ok = ui::guard(
         [&] {
-            platform::scriviPdfCompleto(name, QString(), 600, [&](QPagedPaintDevice &d) { m_doc.print(d); });
+            m_doc.writePdf(name, 600);
         },
         QStringLiteral("Impossibile esportare il file PDF:"));
     if (ok)

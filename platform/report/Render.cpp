@@ -1,5 +1,12 @@
 #include "platform/report/Render.h"
 
+#include "platform/core/FileCompleto.h"
+#include "platform/report/PaginePdf.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPdfWriter>
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -136,6 +143,14 @@ void drawText(QPainter &p, const QTransform &page, const ScaledFont &font, const
               int flags, const QString &text)
 {
     const QTransform t = QTransform::fromScale(font.scale, font.scale) * page;
+    const double k = 1.0 / font.scale;
+    // The PDF writer places a plain line of text by itself, as the text
+    // engine would; the engine's layout of every cell cost more than the rest.
+    if (auto *pdf = dynamic_cast<PaginePdf *>(p.device()))
+        if (!p.hasClipping() &&
+            pdf->drawSimpleText(t, font.font, color, QRectF(r.left() * k, r.top() * k, r.width() * k, r.height() * k),
+                                flags, text))
+            return;
     if (p.worldTransform() != t)
         p.setWorldTransform(t);
     if (p.font() != font.font)
@@ -143,7 +158,6 @@ void drawText(QPainter &p, const QTransform &page, const ScaledFont &font, const
     const QPen pen(color);
     if (p.pen() != pen)
         p.setPen(pen);
-    const double k = 1.0 / font.scale;
     p.drawText(QRectF(r.left() * k, r.top() * k, r.width() * k, r.height() * k), flags, text);
 }
 
@@ -488,13 +502,18 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
     p.restore();
 }
 
-void Document::print(QPagedPaintDevice &device) const
+void Document::setUp(QPagedPaintDevice &device) const
 {
     QSizeF mm = pageSizeMm();
     bool landscape = mm.width() > mm.height();
     device.setPageSize(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter));
     device.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void Document::print(QPagedPaintDevice &device) const
+{
+    setUp(device);
     keepPageBuffers();
     QPainter p;
     if (!p.begin(&device))
@@ -509,6 +528,40 @@ void Document::print(QPagedPaintDevice &device) const
     }
     if (!p.end())
         throw std::runtime_error("impossibile completare la stampa");
+}
+
+void Document::writePdf(const QString &file, int dpi) const
+{
+    // The page as Qt's PDF writer would have it (its size rounded to whole
+    // points, in pixels at `dpi`), so that both writers place everything alike.
+    QBuffer none;
+    QPdfWriter probe(&none);
+    probe.setResolution(dpi);
+    setUp(probe);
+    const QSize pixels(probe.width(), probe.height());
+    const QSizeF points = probe.pageLayout().fullRect(QPageLayout::Point).size();
+    const QString title = QFileInfo(file).completeBaseName();
+    {
+        PaginePdf pdf(pixels, points, dpi);
+        QPainter p;
+        if (!p.begin(&pdf))
+            throw std::runtime_error("impossibile iniziare la stampa sul dispositivo");
+        for (int i = 0; i < pageCount() && pdf.supported(); ++i) {
+            if (i > 0)
+                pdf.newPage();
+            paintPage(p, i, QSizeF(pixels));
+        }
+        p.end();
+        if (pdf.supported()) {
+            const QByteArray data = pdf.finish(title, QStringLiteral("Quadrel"));
+            if (!data.isEmpty()) {
+                platform::scriviFileCompleto(file, data);
+                return;
+            }
+        }
+    }
+    // Something on the pages that only Qt's writer writes as drawn.
+    platform::scriviPdfCompleto(file, title, dpi, [&](QPagedPaintDevice &d) { print(d); });
 }
 
 QImage Document::pageImage(int index, double dpi) const

@@ -63,9 +63,14 @@ public:
     // Writes every page to the device (PDF writer or printer), which is
     // given the page size first. Throws on failure.
     void print(QPagedPaintDevice &device) const;
+    // Writes every page to a PDF file at `dpi`, whole or not at all (an old
+    // file of that name is replaced only by a complete one). Throws with the
+    // reason on failure.
+    void writePdf(const QString &file, int dpi) const;
     QImage pageImage(int index, double dpi) const;
 
 private:
+    void setUp(QPagedPaintDevice &device) const;
     struct Page {
         int section = 0;
         std::vector<int> rows;
