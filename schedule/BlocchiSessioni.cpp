@@ -67,17 +67,19 @@ void toccaPerScrittura(db::Transaction &scrittura, const QList<qint64> &sessioni
 
 } // namespace
 
-void BlocchiSessioni::RispettaChiave(db::Transaction &scrittura, const QString &tabella, qint64 chiave)
+void BlocchiSessioni::RispettaChiave(db::Transaction &scrittura, const QString &tabella, qint64 chiave,
+                                     qint64 propria)
 {
     const QString t = TabellaSessioni(tabella);
     if (t.isEmpty())
         return;
     // One probe of the session's rows by their key per session.
-    toccaPerScrittura(scrittura, sessioni(scrittura.database(), t,
-                                           QStringLiteral("EXISTS(\n    SELECT\n      1\n    FROM\n      EDITASCA E\n"
-                                                          "    WHERE\n      E.CODICESESSIONE=L.CODICESESSIONE\n"
-                                                          "      AND\n      E.CODICEINTERNO=?\n  )"),
-                                           {chiave}));
+    toccaPerScrittura(scrittura,
+                      sessioni(scrittura.database(), t,
+                               QStringLiteral("L.CODICESESSIONE<>?\n  AND\n  EXISTS(\n    SELECT\n      1\n    FROM\n"
+                                              "      EDITASCA E\n    WHERE\n      E.CODICESESSIONE=L.CODICESESSIONE\n"
+                                              "      AND\n      E.CODICEINTERNO=?\n  )"),
+                               {propria, chiave}));
 }
 
 void BlocchiSessioni::RispettaCondizione(db::Transaction &scrittura, const QString &tabella,

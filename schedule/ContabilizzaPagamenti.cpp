@@ -219,7 +219,7 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
     eseguiMarca(
         [this, chiave] {
             d->vivo.exec();
-            BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), chiave);
+            BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), chiave, d->sessione);
         },
         chiave);
     if (d->vivo.rowsAffected() != 1)
@@ -246,7 +246,7 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
         d->membro->bind(QStringLiteral("S"), d->sessione);
         d->membro->bind(QStringLiteral("K"), k);
         d->membro->exec();
-        BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), k);
+        BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), k, d->sessione);
     }
 }
 
@@ -484,7 +484,7 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
         eseguiMarca(
             [&] {
                 vivo->exec();
-                BlocchiSessioni::RispettaChiave(tr, tabella, x.codiceInterno);
+                BlocchiSessioni::RispettaChiave(tr, tabella, x.codiceInterno, m_sessione);
             },
             x.codiceInterno);
         if (vivo->rowsAffected() != 1)

@@ -222,12 +222,12 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
     una[0].NumeroRata = 1;
     una[0].DataScadenza = D(2026, 5, 1);
     una[0].Importo = Importo::fromInt(10);
-    auto perChiave = [&](const char *tabella, int chiave) {
-        return [&d, tabella, chiave](db::Transaction &tr) {
+    auto perChiave = [&](const char *tabella, int chiave, qint64 propria = 0) {
+        return [&d, tabella, chiave, propria](db::Transaction &tr) {
             db::Query q(d, &tr, QStringLiteral("UPDATE %1 SET NOTE='altro' WHERE CODICEINTERNO=?").arg(tabella));
             q.bind(0, chiave);
             q.exec();
-            BlocchiSessioni::RispettaChiave(tr, QString::fromLatin1(tabella), chiave);
+            BlocchiSessioni::RispettaChiave(tr, QString::fromLatin1(tabella), chiave, propria);
         };
     };
     struct Caso {
@@ -243,6 +243,8 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
         {"a collection unlinked", [&](db::Transaction &tr) { TScritturaScadenze(d, tr).SganciaIncasso(77, true); },
          false},
         {"a mark by key", perChiave("SCADCLI", b), false},
+        // (the session's own writes let its lock go first)
+        {"a mark by key written for the session itself", perChiave("SCADCLI", b, aperta.sessione), true},
         {"another customer's document", [&](db::Transaction &tr) {
              TDocumentoScadenze doc = documento("3");
              doc.CodicePersona = QStringLiteral("C002");
