@@ -183,18 +183,24 @@ bool TDataModuleScadPagF::CheckLockScadForO(const QString &k, bool b)
 }
 bool TDataModuleScadPagF::CheckLockIntScaC(const QString &k, bool b)
 {
-    return blocca(TransactionLockIntScaC.get(), sqlBloccoRiga("INTSCAC", "ID"), k, b);
+    const bool ok = blocca(TransactionLockIntScaC.get(), sqlBloccoRiga("INTSCAC", "ID"), k, b);
+    m_vistaBloccata[0] = ok && b ? k.trimmed().toLongLong() : 0;
+    return ok;
 }
 bool TDataModuleScadPagF::CheckLockIntScaF(const QString &k, bool b)
 {
-    return blocca(TransactionLockIntScaF.get(), sqlBloccoRiga("INTSCAF", "ID"), k, b);
+    const bool ok = blocca(TransactionLockIntScaF.get(), sqlBloccoRiga("INTSCAF", "ID"), k, b);
+    m_vistaBloccata[1] = ok && b ? k.trimmed().toLongLong() : 0;
+    return ok;
 }
 bool TDataModuleScadPagF::CheckLockStoScaC(const QString &k, bool b)
 {
+    m_vistaBloccata[0] = 0;
     return blocca(TransactionLockIntScaC.get(), sqlBloccoRiga("STOSCACLIT", "ID"), k, b);
 }
 bool TDataModuleScadPagF::CheckLockStoScaF(const QString &k, bool b)
 {
+    m_vistaBloccata[1] = 0;
     return blocca(TransactionLockIntScaF.get(), sqlBloccoRiga("STOSCAFORT", "ID"), k, b);
 }
 bool TDataModuleScadPagF::CheckLockEditaScaCli(const QString &k, bool b)
@@ -220,17 +226,23 @@ void TDataModuleScadPagF::ScriviVistaSottoBlocco(bool fornitori, qint64 id,
         w.commit();
         return;
     }
+    auto prendi = [&] { return fornitori ? CheckLockIntScaF(QString::number(id), true)
+                                         : CheckLockIntScaC(QString::number(id), true); };
+    // A lock lost to an earlier failed write is taken again first: never a
+    // write over another user's edit.
+    if (m_vistaBloccata[fornitori ? 1 : 0] != id && !prendi())
+        throw db::Error(QStringLiteral("Attenzione: l'interrogazione selezionata è in uso da parte di un altro utente o è "
+                                       "già stata eliminata"));
     try {
         db::WriteScope w(*blocco);
         scrittura(w.transaction());
         w.commit();
+        m_vistaBloccata[fornitori ? 1 : 0] = 0;
     } catch (...) {
         // The failed write took the lock with it: the view is locked again
         // while the user corrects it (when nobody took it meanwhile).
-        if (fornitori)
-            CheckLockIntScaF(QString::number(id), true);
-        else
-            CheckLockIntScaC(QString::number(id), true);
+        m_vistaBloccata[fornitori ? 1 : 0] = 0;
+        prendi();
         throw;
     }
     // Ready for the next lock, holding nothing.

@@ -62,8 +62,9 @@ public:
     // that the lock lasts until the row is stored and ends with it. An
     // exception undoes the write, takes the lock on `id` again (unless
     // another user took the view meanwhile) while the user corrects, and
-    // passes on. Without an archive the write runs in a transaction of its
-    // own.
+    // passes on. A view whose lock was lost so is locked first: held by
+    // another user, db::Error and nothing written. Without an archive the
+    // write runs in a transaction of its own.
     void ScriviVistaSottoBlocco(bool fornitori, qint64 id, const std::function<void(db::Transaction &)> &scrittura);
 
     // --- lookups --------------------------------------------------------------
@@ -169,6 +170,9 @@ private:
     std::unique_ptr<db::Transaction> TransactionLockEditaScaCli;
     std::unique_ptr<db::Transaction> TransactionLockEditaScaFor;
     std::unique_ptr<db::Transaction> TransactionLockFrasiSegnalazScad;
+    // The saved view each of IntScaC's and IntScaF's transactions holds now
+    // (0: none).
+    qint64 m_vistaBloccata[2] = {0, 0};
 
     // With `tabellaSessioni` the row is an instalment of that table, which
     // an editing session may hold.

@@ -142,6 +142,16 @@ TEST_F(ScheduleTest, LocksBetweenTwoUsers)
     });
     EXPECT_EQ(scalar("SELECT TITOLO FROM INTSCAC WHERE ID=1").toString(), "w");
     EXPECT_TRUE(scadAltro().CheckLockIntScaC("1", true));
+    // Its lock gone, a write that finds the view held by another writes
+    // nothing.
+    EXPECT_THROW(scad->ScriviVistaSottoBlocco(false, 1,
+                                              [&](db::Transaction &tr) {
+                                                  db::Query q(scad->Archivio(), &tr,
+                                                              "UPDATE INTSCAC SET TITOLO='x' WHERE ID=1");
+                                                  q.exec();
+                                              }),
+                 db::Error);
+    EXPECT_EQ(scalar("SELECT TITOLO FROM INTSCAC WHERE ID=1").toString(), "w");
     scadAltro().CheckLockIntScaC(QString(), false);
 
     // An editing session locks every live instalment copied into it.
