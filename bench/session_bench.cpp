@@ -1,12 +1,18 @@
 // Opening an editing session over a view of 50,000 customer instalments:
 // a new session code, the copy into EDITASCA numbered in the view's order,
-// and the lock of the live instalments (SessioniScadenze::Apri), against a
-// plain INSERT ... SELECT of the same rows into EDITASCA (no numbering, no
-// lock) in the same run. Runs on temporary embedded databases made from the
-// templates, in memory where the machine allows (bench/Installazione.h).
+// and the lock of the live instalments (SessioniScadenze::Apri: the
+// session's one lock row held, its instalments read once), against a plain
+// INSERT ... SELECT of the same rows into EDITASCA (no numbering, no lock)
+// in the same run. The writers' side of that lock is printed too: 5,000
+// marks by key of instalments outside the open session, each followed by
+// the writers' look at the sessions' rows (BlocchiSessioni::RispettaChiave),
+// against the same updates alone. Runs on temporary embedded databases made
+// from the templates, in memory where the machine allows
+// (bench/Installazione.h).
 
 #include "Installazione.h"
 #include "platform/db/Database.h"
+#include "schedule/BlocchiSessioni.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
@@ -19,6 +25,11 @@
 namespace {
 
 const int kScadenze = bench::scala(50000);
+const int kMarche = bench::scala(5000);
+
+// The writers' side, best of the rounds: marks with the look at the
+// sessions' rows, and the same updates alone.
+double gMarcheConSessioni = 1e9, gMarcheSole = 1e9;
 
 // 50,000 instalments of 500 customers' invoices, due over two years.
 void scadenze(const QString &archivio)
@@ -44,6 +55,49 @@ void scadenze(const QString &archivio)
                   "END")
                   .arg(kScadenze));
     d.execute(QStringLiteral("SET GENERATOR CODICEINTERNOSCADCLICOUNTER TO %1").arg(kScadenze));
+}
+
+// kMarche marks by key of instalments the open session does not have, in
+// one transaction, with or without the writers' look at the sessions.
+double marche(const QString &archivio, bool sessioni)
+{
+    db::Database d;
+    bench::connetti(d, archivio);
+    db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
+    tr.start();
+    db::Query q(d, &tr, QStringLiteral("UPDATE SCADCLI SET NOTE=? WHERE CODICEINTERNO=?"));
+    const QString nota = sessioni ? QStringLiteral("con") : QStringLiteral("senza");
+    QElapsedTimer t;
+    t.start();
+    for (int k = kScadenze + 1; k <= kScadenze + kMarche; ++k) {
+        q.bind(0, nota);
+        q.bind(1, k);
+        q.exec();
+        if (sessioni)
+            schedule::BlocchiSessioni::RispettaChiave(tr, QStringLiteral("SCADCLI"), k);
+    }
+    tr.commit();
+    return t.elapsed() / 1000.0;
+}
+
+// The instalments the marks write, added once the session is open.
+void fuoriSessione(const QString &archivio)
+{
+    db::Database d;
+    bench::connetti(d, archivio);
+    d.execute(QStringLiteral("EXECUTE BLOCK AS\n"
+                             "DECLARE I INTEGER = %1;\n"
+                             "BEGIN\n"
+                             "  WHILE (I < %2) DO\n"
+                             "  BEGIN\n"
+                             "    I = I + 1;\n"
+                             "    INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO,\n"
+                             "      NUMERORATA, TOTALERATE, CODICEPERSONA, DATASCADENZA, IMPORTORATA)\n"
+                             "    VALUES (:I, DATE '2026-01-01', :I, 'NO LINEA', 1, 1, 'C001', DATE '2026-02-01', 10);\n"
+                             "  END\n"
+                             "END")
+                  .arg(kScadenze)
+                  .arg(kScadenze + kMarche));
 }
 
 schedule::VistaScadenze vista()
@@ -80,6 +134,12 @@ double nostra(const QString &cartella, const QString &archivio)
     if (aperta.esito != schedule::SessioniScadenze::Apertura::Aperta) {
         std::fprintf(stderr, "session not opened: %s\n", qPrintable(aperta.errore));
         std::exit(1);
+    }
+    // The writers' side, with the session open.
+    fuoriSessione(archivio);
+    for (int i = 0; i < 2; ++i) {
+        gMarcheSole = std::min(gMarcheSole, marche(archivio, false));
+        gMarcheConSessioni = std::min(gMarcheConSessioni, marche(archivio, true));
     }
     return secondi;
 }
@@ -121,5 +181,8 @@ int main(int argc, char **argv)
     bench::lati("session_open", tNostra, tSemplice);
     std::printf("  session of %d instalments: copied, numbered and locked %.2f s, plain INSERT ... SELECT %.2f s\n",
                 kScadenze, tNostra, tSemplice);
+    std::printf("  writers' side: %d marks by key with the look at the sessions' rows %.3f s, the same updates "
+                "alone %.3f s (%.2f)\n",
+                kMarche, gMarcheConSessioni, gMarcheSole, gMarcheConSessioni / gMarcheSole);
     return 0;
 }

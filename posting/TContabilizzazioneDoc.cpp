@@ -8,6 +8,7 @@
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 #include "posting/TurnoRegistro.h"
+#include "schedule/BlocchiSessioni.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <limits>
@@ -1246,6 +1247,7 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(TRegistrazione &registraz
         if (sc.Contabilizzato)
             continue;
         qint64 righe = 1;
+        bool scritta = false;
         try {
             if (!EffettiNoCheckCont) {
                 db::Query &u = inUnita(m_q->segnaScadenza, a, s.transazione(),
@@ -1258,6 +1260,7 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(TRegistrazione &registraz
                 u.bind("ID_CONTABILIZZATO", qint64(registrazione.PNota.CodiceInterno));
                 u.exec();
                 righe = u.rowsAffected();
+                scritta = righe == 1;
             }
             if (righe == 1 && segnaPagate && sc.Pagato == 0) {
                 db::Query &u = inUnita(m_q->segnaPagata, a, s.transazione(),
@@ -1267,7 +1270,12 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(TRegistrazione &registraz
                 u.bind("CODICEINTERNO", qint64(sc.CodiceInterno));
                 u.exec();
                 righe = u.rowsAffected();
+                scritta = righe == 1;
             }
+            // An instalment an editing session holds is met as a locked row.
+            if (scritta)
+                schedule::BlocchiSessioni::RispettaChiave(s.transazione(), QString::fromLatin1(t.scadenze),
+                                                          sc.CodiceInterno);
         } catch (const db::Error &e) {
             throw errore(messaggio, e);
         }

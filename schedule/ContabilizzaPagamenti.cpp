@@ -4,6 +4,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
+#include "schedule/BlocchiSessioni.h"
 #include "schedule/RilascioBloccoSessione.h"
 #include "schedule/ScritturaSessione.h"
 
@@ -178,7 +179,12 @@ void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistraz
                                          "  COALESCE(CONTABILIZZATO,0)=0\n  AND\n  COALESCE(PAGATO,0)<2"));
         q.bind(QStringLiteral("ID"), registrazione.PNota.CodiceInterno);
         q.bind(QStringLiteral("K"), chiave);
-        eseguiMarca([&] { q.exec(); }, chiave);
+        eseguiMarca(
+            [&] {
+                q.exec();
+                BlocchiSessioni::RispettaChiave(s.transazione(), modo.tabellaScadenze(), chiave);
+            },
+            chiave);
         if (q.rowsAffected() != 1)
             throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o insoluta (da un altro "
                                            "utente): nessuna registrazione è stata memorizzata")
@@ -210,7 +216,12 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
 {
     d->vivo.bind(QStringLiteral("S"), d->sessione);
     d->vivo.bind(QStringLiteral("K"), chiave);
-    eseguiMarca([this] { d->vivo.exec(); }, chiave);
+    eseguiMarca(
+        [this, chiave] {
+            d->vivo.exec();
+            BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), chiave, d->sessione);
+        },
+        chiave);
     if (d->vivo.rowsAffected() != 1)
         throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o pagata (da un altro utente): "
                                        "nessuna registrazione è stata memorizzata")
@@ -235,6 +246,7 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
         d->membro->bind(QStringLiteral("S"), d->sessione);
         d->membro->bind(QStringLiteral("K"), k);
         d->membro->exec();
+        BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), k, d->sessione);
     }
 }
 
@@ -469,7 +481,12 @@ void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazio
         }
         vivo->bind(QStringLiteral("ID"), id);
         vivo->bind(QStringLiteral("K"), x.codiceInterno);
-        eseguiMarca([&] { vivo->exec(); }, x.codiceInterno);
+        eseguiMarca(
+            [&] {
+                vivo->exec();
+                BlocchiSessioni::RispettaChiave(tr, tabella, x.codiceInterno, m_sessione);
+            },
+            x.codiceInterno);
         if (vivo->rowsAffected() != 1)
             throw giaContabilizzata(x.codiceInterno);
     };

@@ -89,6 +89,8 @@ void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistraz
 // (SqlRiportaScadenza): each row refused when its live instalment already
 // has the guard column set ("già contabilizzata"), the members of a group
 // head written with it, unguarded, so that the live table learns the group.
+// The session's own lock is let go by the caller for the write: another
+// open session that has one of the instalments refuses it.
 class RiportoInVivo {
 public:
     RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia);

@@ -3,6 +3,7 @@
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
+#include "schedule/BlocchiSessioni.h"
 #include "schedule/ContabilizzaPagamenti.h"
 #include "schedule/RilascioBloccoSessione.h"
 #include "schedule/ScritturaSessione.h"
@@ -173,6 +174,7 @@ void ScriviGiro(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessio
             u.exec();
             if (u.rowsAffected() != n)
                 throw rifiuto();
+            BlocchiSessioni::RispettaSessione(tr, modo.tabellaScadenze(), sessione);
         } else {
             std::vector<std::pair<qint64, bool>> effetti;
             {

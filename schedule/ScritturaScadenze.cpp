@@ -1,6 +1,7 @@
 #include "schedule/ScritturaScadenze.h"
 
 #include "ledger/NoLinea.h"
+#include "schedule/BlocchiSessioni.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 namespace {
@@ -130,11 +131,14 @@ QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
     for (int i = 0; i < valori.size(); ++i)
         del.bind(i, valori[i]);
     del.exec();
+    if (del.rowsAffected() > 0)
+        schedule::BlocchiSessioni::RispettaCondizione(m_tr, TabellaScadenze(d.Tipo), condizione, valori);
     return ScadenzeAvviate(d);
 }
 
 void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
 {
+    qint64 scritte = 0;
     if (azzera) {
         db::Query q(m_db, &m_tr,
                     QStringLiteral("UPDATE SCADCLI SET\nPAGATO=0,\nCONTABILIZZATO=0,\nID_CONTABILIZZATO=NULL\n"
@@ -142,11 +146,17 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
                                    "  CONTABILIZZATO=1"));
         q.bind("CODICE", registrazione);
         q.exec();
+        scritte += q.rowsAffected();
     }
     db::Query q(m_db, &m_tr,
                 QStringLiteral("UPDATE SCADCLI SET\nID_CONTABILIZZATO=NULL\nWHERE\n  ID_CONTABILIZZATO=:CODICE"));
     q.bind("CODICE", registrazione);
     q.exec();
+    scritte += q.rowsAffected();
+    // Their committed rows still name the entry.
+    if (scritte > 0)
+        schedule::BlocchiSessioni::RispettaCondizione(m_tr, QStringLiteral("SCADCLI"),
+                                                      QStringLiteral("ID_CONTABILIZZATO=?"), {registrazione});
 }
 
 void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScadenze &scadenze)
@@ -160,6 +170,8 @@ void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScaden
         for (int i = 0; i < valori.size(); ++i)
             del.bind(i, valori[i]);
         del.exec();
+        if (del.rowsAffected() > 0)
+            schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, condizione, valori);
     }
     if (scadenze.empty())
         return;

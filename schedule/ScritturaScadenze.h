@@ -3,7 +3,9 @@
 // the given instalments inserted again with new keys, copying their flags
 // and posting ids. The writer works inside its caller's transaction and
 // commits nothing; its statements are prepared once and reused for every
-// document it writes.
+// document it writes. An instalment an open editing session holds is met
+// as a locked row (schedule/BlocchiSessioni.h): the write fails with the
+// engine's lock conflict, or waits, as the caller's transaction says.
 
 #include "platform/db/Database.h"
 #include "platform/db/QueryPreparate.h"

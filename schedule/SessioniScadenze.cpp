@@ -3,6 +3,7 @@
 #include "framework/grid/GridRowOrder.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
+#include "schedule/BlocchiSessioni.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 
@@ -229,8 +230,11 @@ void SessioniScadenze::Inizializza(qint64 sessione, const VistaScadenze &vista, 
 void SessioniScadenze::Azzera(qint64 sessione)
 {
     db::Database &a = m_dm.Archivio();
-    db::WriteScope w(a);
+    // Without waiting: the session's row, while a lock transaction still
+    // holds it, stays for a later reset rather than being waited for.
+    db::WriteScope w(a, db::TransactionParams::readCommitted(false));
     ScritturaSessione(a, w.transaction(), sessione).Azzera();
+    BlocchiSessioni::Elimina(w.transaction(), sessione);
     w.commit();
 }
 
@@ -295,6 +299,7 @@ void SessioniScadenze::Salva(qint64 sessione)
     db::Query q(a, &w.transaction(), sqlRiporta(m_modo, QStringLiteral("CODICESESSIONE=:S"), QString()));
     q.bind(QStringLiteral("S"), sessione);
     q.exec();
+    BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione);
     w.commit();
 }
 

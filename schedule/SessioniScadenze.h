@@ -98,11 +98,14 @@ public:
     // `situazioneGriglia`). Throws db::Error; nothing stays on failure.
     void Inizializza(qint64 sessione, const VistaScadenze &vista, int utente = 0, int situazioneGriglia = 0);
 
-    // Deletes the session's rows, in a transaction of its own.
+    // Deletes the session's rows and its lock row (unless its lock is still
+    // held), in a transaction of its own.
     void Azzera(qint64 sessione);
 
     // Locks (or with `blocca` false releases) the live instalments of the
-    // session in the data module's no-wait lock transaction.
+    // session in the data module's no-wait lock transaction: the session's
+    // one row, which every writer of instalments meets
+    // (schedule/BlocchiSessioni.h).
     bool BloccaScadenze(qint64 sessione, bool blocca = true);
 
     // Writes the session back into SCADCLI / SCADFOR with one MERGE, in a

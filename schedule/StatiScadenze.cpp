@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
+#include "schedule/BlocchiSessioni.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 
@@ -110,6 +111,8 @@ int StatiSessione::TuttoStorico(qint64 sessione, bool pagato)
     q.bind(QStringLiteral("S"), sessione);
     q.exec();
     const int n = int(q.rowsAffected());
+    if (n > 0)
+        BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione);
     w.commit();
     return n;
 }
@@ -182,6 +185,8 @@ void StatiSessione::SegnaDistinta(qint64 sessione, qint64 vista, const QString &
         if (q.paramNames().contains(QStringLiteral("T")))
             q.bind(QStringLiteral("T"), vista);
         q.exec();
+        if (tabella == m_modo.tabellaScadenze() && q.rowsAffected() > 0)
+            BlocchiSessioni::RispettaSessione(w.transaction(), tabella, sessione);
     }
     ScritturaSessione(a, w.transaction(), sessione).SegnaAperte(stato);
     w.commit();

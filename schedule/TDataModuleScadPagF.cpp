@@ -7,8 +7,10 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
+#include "schedule/BlocchiSessioni.h"
 #include "schedule/CalcoloScadenze.h"
 #include "platform/db/ReadScope.h"
+#include "platform/db/WriteScope.h"
 #include "schedule/ScritturaScadenze.h"
 
 #include <QFileInfo>
@@ -84,7 +86,11 @@ TDataModuleScadPagF::TDataModuleScadPagF(QObject *owner, TTabXForm *session) : Q
         &TransactionLockEditaScaCli, &TransactionLockEditaScaFor, &TransactionLockFrasiSegnalazScad,
     };
     for (auto *l : locks) {
-        *l = std::make_unique<db::Transaction>(arch, db::TransactionParams::concurrencyNoWait());
+        // A session's hold is its row, made (and committed) just before it
+        // is held: its transaction must see it.
+        const bool sessione = l == &TransactionLockEditaScaCli || l == &TransactionLockEditaScaFor;
+        *l = std::make_unique<db::Transaction>(arch, sessione ? db::TransactionParams::readCommitted(false)
+                                                              : db::TransactionParams::concurrencyNoWait());
         (*l)->start();
     }
     CodiceProgetto = 520;
@@ -96,7 +102,8 @@ TDataModuleScadPagF::~TDataModuleScadPagF() = default;
 
 // --- locks ------------------------------------------------------------------
 
-bool TDataModuleScadPagF::blocca(db::Transaction *tr, const QString &sql, const QString &chiave, bool bloccaRighe)
+bool TDataModuleScadPagF::blocca(db::Transaction *tr, const QString &sql, const QString &chiave, bool bloccaRighe,
+                                 const QString &tabellaSessioni)
 {
     if (!tr)
         return !bloccaRighe;
@@ -111,10 +118,41 @@ bool TDataModuleScadPagF::blocca(db::Transaction *tr, const QString &sql, const 
         db::Query q(tr->database(), tr, sql);
         q.bind(0, n);
         q.exec();
+        // An instalment an editing session holds is held as if locked.
+        if (!tabellaSessioni.isEmpty())
+            schedule::BlocchiSessioni::RispettaChiave(*tr, tabellaSessioni, n);
         return true;
     } catch (const db::Error &) {
+        rilascia(tr);
         return false;
     }
+}
+
+void TDataModuleScadPagF::rilascia(db::Transaction *tr)
+{
+    try {
+        tr->restart();
+    } catch (const db::Error &) {
+    }
+}
+
+bool TDataModuleScadPagF::bloccaSessione(db::Transaction *tr, const char *tabella, const QString &chiave,
+                                         bool bloccaRighe)
+{
+    if (!tr)
+        return !bloccaRighe;
+    try {
+        tr->restart();
+        if (!bloccaRighe)
+            return true;
+        bool ok = false;
+        const qlonglong n = chiave.trimmed().toLongLong(&ok);
+        if (ok && schedule::BlocchiSessioni::Blocca(*tr, QString::fromLatin1(tabella), n))
+            return true;
+    } catch (const db::Error &) {
+    }
+    rilascia(tr);
+    return false;
 }
 
 namespace {
@@ -123,32 +161,17 @@ QString sqlBloccoRiga(const char *tabella, const char *chiave)
     const QString c = QString::fromLatin1(chiave);
     return QStringLiteral("UPDATE %1 SET\n%2=%2\nWHERE\n  %2=?").arg(QString::fromLatin1(tabella), c);
 }
-QString sqlBloccoSessione(const char *tabella)
-{
-    return QStringLiteral("UPDATE %1 A SET\n"
-                          "A.CODICEINTERNO=A.CODICEINTERNO\n"
-                          "WHERE\n"
-                          "  EXISTS(\n"
-                          "    SELECT\n"
-                          "       *\n"
-                          "    FROM\n"
-                          "      EDITASCA B\n"
-                          "    WHERE\n"
-                          "      B.CODICESESSIONE=?\n"
-                          "      AND\n"
-                          "      B.CODICEINTERNO=A.CODICEINTERNO\n"
-                          "  )")
-        .arg(QString::fromLatin1(tabella));
-}
 } // namespace
 
 bool TDataModuleScadPagF::CheckLockScadCli(const QString &k, bool b)
 {
-    return blocca(TransactionLockScadCli.get(), sqlBloccoRiga("SCADCLI", "CODICEINTERNO"), k, b);
+    return blocca(TransactionLockScadCli.get(), sqlBloccoRiga("SCADCLI", "CODICEINTERNO"), k, b,
+                  QStringLiteral("SCADCLI"));
 }
 bool TDataModuleScadPagF::CheckLockScadFor(const QString &k, bool b)
 {
-    return blocca(TransactionLockScadFor.get(), sqlBloccoRiga("SCADFOR", "CODICEINTERNO"), k, b);
+    return blocca(TransactionLockScadFor.get(), sqlBloccoRiga("SCADFOR", "CODICEINTERNO"), k, b,
+                  QStringLiteral("SCADFOR"));
 }
 bool TDataModuleScadPagF::CheckLockScadCliO(const QString &k, bool b)
 {
@@ -160,31 +183,70 @@ bool TDataModuleScadPagF::CheckLockScadForO(const QString &k, bool b)
 }
 bool TDataModuleScadPagF::CheckLockIntScaC(const QString &k, bool b)
 {
-    return blocca(TransactionLockIntScaC.get(), sqlBloccoRiga("INTSCAC", "ID"), k, b);
+    const bool ok = blocca(TransactionLockIntScaC.get(), sqlBloccoRiga("INTSCAC", "ID"), k, b);
+    m_vistaBloccata[0] = ok && b ? k.trimmed().toLongLong() : 0;
+    return ok;
 }
 bool TDataModuleScadPagF::CheckLockIntScaF(const QString &k, bool b)
 {
-    return blocca(TransactionLockIntScaF.get(), sqlBloccoRiga("INTSCAF", "ID"), k, b);
+    const bool ok = blocca(TransactionLockIntScaF.get(), sqlBloccoRiga("INTSCAF", "ID"), k, b);
+    m_vistaBloccata[1] = ok && b ? k.trimmed().toLongLong() : 0;
+    return ok;
 }
 bool TDataModuleScadPagF::CheckLockStoScaC(const QString &k, bool b)
 {
+    m_vistaBloccata[0] = 0;
     return blocca(TransactionLockIntScaC.get(), sqlBloccoRiga("STOSCACLIT", "ID"), k, b);
 }
 bool TDataModuleScadPagF::CheckLockStoScaF(const QString &k, bool b)
 {
+    m_vistaBloccata[1] = 0;
     return blocca(TransactionLockIntScaF.get(), sqlBloccoRiga("STOSCAFORT", "ID"), k, b);
 }
 bool TDataModuleScadPagF::CheckLockEditaScaCli(const QString &k, bool b)
 {
-    return blocca(TransactionLockEditaScaCli.get(), sqlBloccoSessione("SCADCLI"), k, b);
+    return bloccaSessione(TransactionLockEditaScaCli.get(), "SCADCLI", k, b);
 }
 bool TDataModuleScadPagF::CheckLockEditaScaFor(const QString &k, bool b)
 {
-    return blocca(TransactionLockEditaScaFor.get(), sqlBloccoSessione("SCADFOR"), k, b);
+    return bloccaSessione(TransactionLockEditaScaFor.get(), "SCADFOR", k, b);
 }
 bool TDataModuleScadPagF::CheckLockFrasiSegnalazScad(const QString &k, bool b)
 {
     return blocca(TransactionLockFrasiSegnalazScad.get(), sqlBloccoRiga("FRASISEGNALAZSCAD", "ID"), k, b);
+}
+
+void TDataModuleScadPagF::ScriviVistaSottoBlocco(bool fornitori, qint64 id,
+                                                 const std::function<void(db::Transaction &)> &scrittura)
+{
+    db::Transaction *blocco = fornitori ? TransactionLockIntScaF.get() : TransactionLockIntScaC.get();
+    if (!blocco) {
+        db::WriteScope w(Archivio());
+        scrittura(w.transaction());
+        w.commit();
+        return;
+    }
+    auto prendi = [&] { return fornitori ? CheckLockIntScaF(QString::number(id), true)
+                                         : CheckLockIntScaC(QString::number(id), true); };
+    // A lock lost to an earlier failed write is taken again first: never a
+    // write over another user's edit.
+    if (m_vistaBloccata[fornitori ? 1 : 0] != id && !prendi())
+        throw db::Error(QStringLiteral("Attenzione: l'interrogazione selezionata è in uso da parte di un altro utente o è "
+                                       "già stata eliminata"));
+    try {
+        db::WriteScope w(*blocco);
+        scrittura(w.transaction());
+        w.commit();
+        m_vistaBloccata[fornitori ? 1 : 0] = 0;
+    } catch (...) {
+        // The failed write took the lock with it: the view is locked again
+        // while the user corrects it (when nobody took it meanwhile).
+        m_vistaBloccata[fornitori ? 1 : 0] = 0;
+        prendi();
+        throw;
+    }
+    // Ready for the next lock, holding nothing.
+    blocco->start();
 }
 
 // --- lookups -------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <array>
+#include <functional>
 #include <vector>
 #include <memory>
 
@@ -49,20 +50,22 @@ public:
     bool CheckLockIntScaF(const QString &chiave, bool blocca);
     bool CheckLockStoScaC(const QString &chiave, bool blocca); // shares IntScaC's transaction
     bool CheckLockStoScaF(const QString &chiave, bool blocca); // shares IntScaF's transaction
-    // The key is an editing session: every live instalment copied into it.
+    // The key is an editing session: every live instalment copied into it,
+    // held through the session's one row (schedule/BlocchiSessioni.h).
     bool CheckLockEditaScaCli(const QString &chiave, bool blocca);
     bool CheckLockEditaScaFor(const QString &chiave, bool blocca);
     bool CheckLockFrasiSegnalazScad(const QString &chiave, bool blocca);
 
-    std::unique_ptr<db::Transaction> TransactionLockScadCli;
-    std::unique_ptr<db::Transaction> TransactionLockScadFor;
-    std::unique_ptr<db::Transaction> TransactionLockScadCliO;
-    std::unique_ptr<db::Transaction> TransactionLockScadForO;
-    std::unique_ptr<db::Transaction> TransactionLockIntScaC;
-    std::unique_ptr<db::Transaction> TransactionLockIntScaF;
-    std::unique_ptr<db::Transaction> TransactionLockEditaScaCli;
-    std::unique_ptr<db::Transaction> TransactionLockEditaScaFor;
-    std::unique_ptr<db::Transaction> TransactionLockFrasiSegnalazScad;
+    // A saved view of the browser (INTSCAF for suppliers, INTSCAC for
+    // customers) written under the lock CheckLockIntScaF/C took on it:
+    // `scrittura` runs in the lock's own transaction, which then commits, so
+    // that the lock lasts until the row is stored and ends with it. An
+    // exception undoes the write, takes the lock on `id` again (unless
+    // another user took the view meanwhile) while the user corrects, and
+    // passes on. A view whose lock was lost so is locked first: held by
+    // another user, db::Error and nothing written. Without an archive the
+    // write runs in a transaction of its own.
+    void ScriviVistaSottoBlocco(bool fornitori, qint64 id, const std::function<void(db::Transaction &)> &scrittura);
 
     // --- lookups --------------------------------------------------------------
     static void ResetCliente(TCliente &c);
@@ -161,7 +164,28 @@ public:
     int Situazione(int n) const { return (n >= 1 && n <= 48) ? CodiciSituazione[size_t(n)] : 0; }
 
 private:
-    bool blocca(db::Transaction *tr, const QString &sql, const QString &chiave, bool bloccaRighe);
+    // One lock transaction per locked table (concurrency, no wait); nobody
+    // else holds them: a window asks for a lock (CheckLockXxx) or for a
+    // write under it (ScriviVistaSottoBlocco).
+    std::unique_ptr<db::Transaction> TransactionLockScadCli;
+    std::unique_ptr<db::Transaction> TransactionLockScadFor;
+    std::unique_ptr<db::Transaction> TransactionLockScadCliO;
+    std::unique_ptr<db::Transaction> TransactionLockScadForO;
+    std::unique_ptr<db::Transaction> TransactionLockIntScaC;
+    std::unique_ptr<db::Transaction> TransactionLockIntScaF;
+    std::unique_ptr<db::Transaction> TransactionLockEditaScaCli;
+    std::unique_ptr<db::Transaction> TransactionLockEditaScaFor;
+    std::unique_ptr<db::Transaction> TransactionLockFrasiSegnalazScad;
+    // The saved view each of IntScaC's and IntScaF's transactions holds now
+    // (0: none).
+    qint64 m_vistaBloccata[2] = {0, 0};
+
+    // With `tabellaSessioni` the row is an instalment of that table, which
+    // an editing session may hold.
+    bool blocca(db::Transaction *tr, const QString &sql, const QString &chiave, bool bloccaRighe,
+                const QString &tabellaSessioni = QString());
+    bool bloccaSessione(db::Transaction *tr, const char *tabella, const QString &chiave, bool bloccaRighe);
+    static void rilascia(db::Transaction *tr);
     int32_t idPerTitolo(const char *tabella, const QString &titolo);
     bool leggiPagamento(int32_t codice, TPagamento &pagamento);
     TTabXForm *m_session;

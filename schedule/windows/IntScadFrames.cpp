@@ -679,47 +679,40 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, int stato)
     if (viste.AltreConTitolo(id, titolo) >= 1)
         return avviso(EditTitolo, QStringLiteral("Attenzione: il titolo inserito è già stato usato"));
     const int tipo = ComboTipoPagamento->currentIndex();
-    db::Database &a = m_dm->Archivio();
-    // An edited view is written in the transaction that holds its lock, so
-    // the lock lasts until the row is stored and goes with the commit.
-    db::Transaction *blocco = m_modo.fornitori() ? m_dm->TransactionLockIntScaF.get() : m_dm->TransactionLockIntScaC.get();
-    try {
-        std::unique_ptr<db::WriteScope> scope = stato == 2 && blocco ? std::make_unique<db::WriteScope>(*blocco)
-                                                                     : std::make_unique<db::WriteScope>(a);
-        db::WriteScope &w = *scope;
-        schedule::VistaScadenze vista;
-        vista.id = id;
-        vista.titolo = titolo;
-        vista.dataStampa = valoriDate[0];
-        vista.dataScadenzaIniziale = valoriDate[1];
-        vista.dataScadenzaFinale = valoriDate[2];
-        vista.dataDocumentoIniziale = valoriDate[3];
-        vista.dataDocumentoFinale = valoriDate[4];
-        vista.codiceCliFor = persona.isEmpty() ? QVariant() : QVariant(persona);
-        vista.codiceBanca = codici[0].valore;
-        vista.codicePagamento = codici[1].valore;
-        vista.codiceNsBanca = codici[2].valore;
-        vista.codiceTipoPagamento =
-            tipo >= 0 && tipo < m_codiciTipi.size() ? QVariant(m_codiciTipi[tipo].toLongLong()) : QVariant();
-        vista.tipoReport = RadioTipoReport->valore();
-        vista.ordinamento = RadioOrdinamento->valore();
-        vista.selezione = RadioSelezione->valore();
-        vista.selezione1 = RadioSelezione1->valore();
-        vista.noteCreditoDetr = CheckNoteCreditoDetr->isChecked() ? 1 : 0;
-        if (viste.Memorizza(w.transaction(), vista) != 1)
+    schedule::VistaScadenze vista;
+    vista.id = id;
+    vista.titolo = titolo;
+    vista.dataStampa = valoriDate[0];
+    vista.dataScadenzaIniziale = valoriDate[1];
+    vista.dataScadenzaFinale = valoriDate[2];
+    vista.dataDocumentoIniziale = valoriDate[3];
+    vista.dataDocumentoFinale = valoriDate[4];
+    vista.codiceCliFor = persona.isEmpty() ? QVariant() : QVariant(persona);
+    vista.codiceBanca = codici[0].valore;
+    vista.codicePagamento = codici[1].valore;
+    vista.codiceNsBanca = codici[2].valore;
+    vista.codiceTipoPagamento =
+        tipo >= 0 && tipo < m_codiciTipi.size() ? QVariant(m_codiciTipi[tipo].toLongLong()) : QVariant();
+    vista.tipoReport = RadioTipoReport->valore();
+    vista.ordinamento = RadioOrdinamento->valore();
+    vista.selezione = RadioSelezione->valore();
+    vista.selezione1 = RadioSelezione1->valore();
+    vista.noteCreditoDetr = CheckNoteCreditoDetr->isChecked() ? 1 : 0;
+    auto memorizza = [&](db::Transaction &tr) {
+        if (viste.Memorizza(tr, vista) != 1)
             throw db::Error(QStringLiteral("l'interrogazione %1 non esiste più").arg(id));
-        w.commit();
-        if (stato == 2 && blocco)
-            blocco->start();
-    } catch (const db::Error &e) {
-        if (stato == 2 && blocco) {
-            // The failed write took the lock with it: the view is locked
-            // again while the user corrects it (when nobody took it meanwhile).
-            if (m_modo.fornitori())
-                m_dm->CheckLockIntScaF(QString::number(id), true);
-            else
-                m_dm->CheckLockIntScaC(QString::number(id), true);
+    };
+    try {
+        // An edited view is written under its lock, so the lock lasts until
+        // the row is stored and goes with the commit.
+        if (stato == 2) {
+            m_dm->ScriviVistaSottoBlocco(m_modo.fornitori(), id, memorizza);
+        } else {
+            db::WriteScope w(m_dm->Archivio());
+            memorizza(w.transaction());
+            w.commit();
         }
+    } catch (const db::Error &e) {
         if (stato == 1) {
             try {
                 viste.Elimina(id);

@@ -128,6 +128,31 @@ TEST_F(ScheduleTest, LocksBetweenTwoUsers)
     ASSERT_TRUE(scad->CheckLockStoScaC("1", true));
     EXPECT_TRUE(scadAltro().CheckLockIntScaC("1", true));
     EXPECT_FALSE(scadAltro().CheckLockStoScaC("1", true)); // and this released the view
+    scadAltro().CheckLockIntScaC(QString(), false);
+
+    // A view written under its lock: a failed write leaves the view locked
+    // again; a stored one ends the lock with its commit.
+    ASSERT_TRUE(scad->CheckLockIntScaC("1", true));
+    EXPECT_THROW(scad->ScriviVistaSottoBlocco(false, 1, [](db::Transaction &) { throw db::Error("rifiutata"); }),
+                 db::Error);
+    EXPECT_FALSE(scadAltro().CheckLockIntScaC("1", true));
+    scad->ScriviVistaSottoBlocco(false, 1, [&](db::Transaction &tr) {
+        db::Query q(scad->Archivio(), &tr, "UPDATE INTSCAC SET TITOLO='w' WHERE ID=1");
+        q.exec();
+    });
+    EXPECT_EQ(scalar("SELECT TITOLO FROM INTSCAC WHERE ID=1").toString(), "w");
+    EXPECT_TRUE(scadAltro().CheckLockIntScaC("1", true));
+    // Its lock gone, a write that finds the view held by another writes
+    // nothing.
+    EXPECT_THROW(scad->ScriviVistaSottoBlocco(false, 1,
+                                              [&](db::Transaction &tr) {
+                                                  db::Query q(scad->Archivio(), &tr,
+                                                              "UPDATE INTSCAC SET TITOLO='x' WHERE ID=1");
+                                                  q.exec();
+                                              }),
+                 db::Error);
+    EXPECT_EQ(scalar("SELECT TITOLO FROM INTSCAC WHERE ID=1").toString(), "w");
+    scadAltro().CheckLockIntScaC(QString(), false);
 
     // An editing session locks every live instalment copied into it.
     sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO) VALUES (7, ?)", {b});

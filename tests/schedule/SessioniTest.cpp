@@ -5,6 +5,7 @@
 #include "tests/schedule/Fixture.h"
 
 #include "platform/db/WriteScope.h"
+#include "schedule/BlocchiSessioni.h"
 #include "schedule/ScritturaScadenze.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
@@ -182,6 +183,145 @@ TEST_F(SessioniTest, SessionNumbersTheRowsInTheViewsOrderAndLocksThem)
     s.BloccaScadenze(aperta.sessione, false);
     const auto seconda = s2.Apri(v);
     EXPECT_EQ(seconda.esito, SessioniScadenze::Apertura::Aperta);
+}
+
+// An open session holds its instalments through its one row: the module's
+// writers of instalments meet it as they met a lock on the instalment, and
+// nothing else does.
+TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
+{
+    const int a = scadenza("C001", D(2026, 3, 1), 10, 0, 0, "1");
+    const int b = scadenza("C001", D(2026, 4, 1), 20, 0, 0, "2");
+    const int fuori = scadenza("C002", D(2026, 4, 1), 30, 0, 0, "3");
+    sql("UPDATE SCADCLI SET ID_CONTABILIZZATO=77, PAGATO=1, CONTABILIZZATO=1 WHERE CODICEINTERNO=?", {b});
+    // A supplier's instalment under the same key is another instalment.
+    sql("DELETE FROM SCADFOR WHERE CODICEINTERNO=?", {a});
+    sql("INSERT INTO SCADFOR (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "CODICEPERSONA, DATASCADENZA, IMPORTORATA) VALUES (?, ?, '9', 'NO LINEA', 1, 'F001', ?, 5)",
+        {a, D(2026, 1, 10), D(2026, 3, 1)});
+    VistaScadenze v = vista(1);
+    v.codiceCliFor = QStringLiteral("C001");
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(v);
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCABLOCCO WHERE CODICESESSIONE=? AND TABELLA='SCADCLI'",
+                     {aperta.sessione})
+                  .toInt(),
+              1);
+
+    db::Database &d = altro().Archivio();
+    auto documento = [](const char *numero) {
+        TDocumentoScadenze doc;
+        doc.Tipo = ScadenzeClienti;
+        doc.DataDocumento = D(2026, 1, 10);
+        doc.NumeroDocumento = QString::fromLatin1(numero);
+        doc.CodicePersona = QStringLiteral("C001");
+        return doc;
+    };
+    ArrayOfScadenze una(1);
+    una[0].NumeroRata = 1;
+    una[0].DataScadenza = D(2026, 5, 1);
+    una[0].Importo = Importo::fromInt(10);
+    auto perChiave = [&](const char *tabella, int chiave, qint64 propria = 0) {
+        return [&d, tabella, chiave, propria](db::Transaction &tr) {
+            db::Query q(d, &tr, QStringLiteral("UPDATE %1 SET NOTE='altro' WHERE CODICEINTERNO=?").arg(tabella));
+            q.bind(0, chiave);
+            q.exec();
+            BlocchiSessioni::RispettaChiave(tr, QString::fromLatin1(tabella), chiave, propria);
+        };
+    };
+    struct Caso {
+        const char *nome;
+        std::function<void(db::Transaction &)> scrivi;
+        bool riesce;
+    };
+    const std::vector<Caso> casi = {
+        {"a document's instalments written again",
+         [&](db::Transaction &tr) { TScritturaScadenze(d, tr).Scrivi(documento("1"), una); }, false},
+        {"a document deleted", [&](db::Transaction &tr) { TScritturaScadenze(d, tr).EliminaDocumento(documento("1")); },
+         false},
+        {"a collection unlinked", [&](db::Transaction &tr) { TScritturaScadenze(d, tr).SganciaIncasso(77, true); },
+         false},
+        {"a mark by key", perChiave("SCADCLI", b), false},
+        // (the session's own writes let its lock go first)
+        {"a mark by key written for the session itself", perChiave("SCADCLI", b, aperta.sessione), true},
+        {"another customer's document", [&](db::Transaction &tr) {
+             TDocumentoScadenze doc = documento("3");
+             doc.CodicePersona = QStringLiteral("C002");
+             TScritturaScadenze(d, tr).Scrivi(doc, una);
+         },
+         true},
+        {"a mark on an instalment outside the session", perChiave("SCADCLI", fuori), true},
+        {"a supplier's instalment under the same key", perChiave("SCADFOR", a), true},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
+        tr.start();
+        try {
+            c.scrivi(tr);
+            EXPECT_TRUE(c.riesce);
+        } catch (const db::Error &e) {
+            EXPECT_FALSE(c.riesce) << e.message().toStdString();
+            EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+        }
+        tr.rollback();
+    }
+    // A row lock on one of them is refused, and holds nothing.
+    EXPECT_FALSE(scadAltro().CheckLockScadCli(QString::number(a), true));
+    EXPECT_TRUE(scadAltro().CheckLockScadCli(QString::number(fuori), true));
+    scadAltro().CheckLockScadCli(QString(), false);
+
+    // A writer that waits for locks waits for the session's, then gives up.
+    {
+        db::TransactionParams attesa;
+        attesa.wait = true;
+        attesa.lockTimeout = 1;
+        db::Transaction tr(d, attesa);
+        tr.start();
+        try {
+            TScritturaScadenze(d, tr).Scrivi(documento("1"), una);
+            ADD_FAILURE() << "written past the session's lock";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+        }
+    }
+
+    // A session over other instalments opens beside it; one over any of
+    // these does not.
+    SessioniScadenze s2(scadAltro(), {0, false});
+    VistaScadenze altra = vista(1);
+    altra.codiceCliFor = QStringLiteral("C002");
+    const auto accanto = s2.Apri(altra);
+    EXPECT_EQ(accanto.esito, SessioniScadenze::Apertura::Aperta);
+    s2.BloccaScadenze(accanto.sessione, false);
+    s2.Azzera(accanto.sessione);
+    EXPECT_EQ(s2.Apri(vista(1)).esito, SessioniScadenze::Apertura::ScadenzeBloccate);
+
+    // Let go, the instalments are free; a change another user has not yet
+    // committed keeps the session from taking them back.
+    s.BloccaScadenze(aperta.sessione, false);
+    {
+        db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
+        tr.start();
+        TScritturaScadenze(d, tr).Scrivi(documento("1"), una);
+        EXPECT_FALSE(s.BloccaScadenze(aperta.sessione));
+        tr.rollback();
+    }
+    EXPECT_TRUE(s.BloccaScadenze(aperta.sessione));
+    EXPECT_FALSE(scadAltro().CheckLockScadCli(QString::number(a), true));
+
+    // Reset, the session leaves no row; one a program left behind when it
+    // ended (its rows still there, its row held by nobody) stops no one.
+    s.BloccaScadenze(aperta.sessione, false);
+    s.Azzera(aperta.sessione);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCABLOCCO WHERE CODICESESSIONE=?", {aperta.sessione}).toInt(), 0);
+    sql("INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA) VALUES (99, 'SCADCLI')");
+    sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO) VALUES (99, ?)", {a});
+    EXPECT_TRUE(scadAltro().CheckLockScadCli(QString::number(a), true));
+    scadAltro().CheckLockScadCli(QString(), false);
+    // The collection stood for the unlinking only.
+    sql("UPDATE SCADCLI SET ID_CONTABILIZZATO=NULL, PAGATO=0, CONTABILIZZATO=0 WHERE CODICEINTERNO=?", {b});
 }
 
 // The session rows' writer names columns only from its own lists and never

@@ -1,0 +1,200 @@
+#include "schedule/BlocchiSessioni.h"
+
+#include "platform/db/WriteScope.h"
+
+#include <QList>
+
+namespace schedule {
+
+QString BlocchiSessioni::TabellaSessioni(const QString &tabella)
+{
+    // The table goes into the statements as text: only these two.
+    if (tabella == QLatin1String("SCADCLI"))
+        return QStringLiteral("SCADCLI");
+    if (tabella == QLatin1String("SCADFOR"))
+        return QStringLiteral("SCADFOR");
+    return QString();
+}
+
+namespace {
+
+// The sessions of `tabella` that have an instalment `esiste` names (an
+// EXISTS over the session's rows E, correlated to L), read with what is
+// committed now: without a session, one short read.
+QList<qint64> sessioni(db::Database &d, const QString &tabella, const QString &esiste, const QVariantList &valori)
+{
+    const QString sql = QStringLiteral("SELECT\n  L.CODICESESSIONE\nFROM\n  EDITASCABLOCCO L\nWHERE\n"
+                                       "  L.TABELLA='%1'\n  AND\n  ")
+                            .arg(tabella)
+                        + esiste;
+    db::Transaction &t = d.keptReadTransaction();
+    db::Query &q = d.keptStatement(sql, t);
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    QList<qint64> r;
+    for (q.open(); !q.eof(); q.next())
+        r << q.value(0).toLongLong();
+    q.close();
+    return r;
+}
+
+const QString kTocca = QStringLiteral("UPDATE EDITASCABLOCCO SET\n  TABELLA=TABELLA\nWHERE\n  CODICESESSIONE=?");
+
+// Touches the sessions' rows in `t`: an open session's row is a lock
+// conflict (or a wait, as `t` says).
+void tocca(db::Transaction &t, const QList<qint64> &sessioni)
+{
+    db::Query q(t.database(), &t, kTocca);
+    for (qint64 s : sessioni) {
+        q.bind(0, s);
+        q.exec();
+    }
+}
+
+// The touch of a writer: in a read-committed transaction of its own that
+// waits as the writer's does, undone at once.
+void toccaPerScrittura(db::Transaction &scrittura, const QList<qint64> &sessioni)
+{
+    if (sessioni.isEmpty())
+        return;
+    db::TransactionParams p = db::TransactionParams::readCommitted(scrittura.params().wait);
+    p.lockTimeout = scrittura.params().lockTimeout;
+    db::Transaction t(scrittura.database(), p);
+    t.start();
+    tocca(t, sessioni);
+    t.rollback();
+}
+
+} // namespace
+
+void BlocchiSessioni::RispettaChiave(db::Transaction &scrittura, const QString &tabella, qint64 chiave,
+                                     qint64 propria)
+{
+    const QString t = TabellaSessioni(tabella);
+    if (t.isEmpty())
+        return;
+    // One probe of the session's rows by their key per session.
+    toccaPerScrittura(scrittura,
+                      sessioni(scrittura.database(), t,
+                               QStringLiteral("L.CODICESESSIONE<>?\n  AND\n  EXISTS(\n    SELECT\n      1\n    FROM\n"
+                                              "      EDITASCA E\n    WHERE\n      E.CODICESESSIONE=L.CODICESESSIONE\n"
+                                              "      AND\n      E.CODICEINTERNO=?\n  )"),
+                               {propria, chiave}));
+}
+
+void BlocchiSessioni::RispettaCondizione(db::Transaction &scrittura, const QString &tabella,
+                                         const QString &condizione, const QVariantList &valori)
+{
+    const QString t = TabellaSessioni(tabella);
+    if (t.isEmpty())
+        return;
+    // The instalments are found by the condition (its index) and each looked
+    // up among the session's rows by their key.
+    toccaPerScrittura(scrittura,
+                      sessioni(scrittura.database(), t,
+                               QStringLiteral("EXISTS(\n    SELECT\n      1\n    FROM\n      (\n        SELECT\n"
+                                              "          CODICEINTERNO\n        FROM\n          %1\n        WHERE\n")
+                                       .arg(t)
+                                   + condizione
+                                   + QStringLiteral("\n      ) Z\n      JOIN EDITASCA E ON\n"
+                                                    "      E.CODICESESSIONE=L.CODICESESSIONE\n      AND\n"
+                                                    "      E.CODICEINTERNO=Z.CODICEINTERNO\n  )"),
+                               valori));
+}
+
+namespace {
+
+// The other sessions of `tabella` that have one of the instalments of
+// `sessione` (with `propria` the session itself too).
+QList<qint64> sessioniSovrapposte(db::Database &d, const QString &tabella, qint64 sessione, bool propria)
+{
+    return sessioni(d, tabella,
+                    (propria ? QStringLiteral("(\n    L.CODICESESSIONE=?\n    OR\n")
+                             : QStringLiteral("L.CODICESESSIONE<>?\n  AND\n  (\n"))
+                        + QStringLiteral("    EXISTS(\n      SELECT\n        1\n      FROM\n        EDITASCA A\n"
+                                         "        JOIN EDITASCA E ON\n        E.CODICESESSIONE=L.CODICESESSIONE\n"
+                                         "        AND\n        E.CODICEINTERNO=A.CODICEINTERNO\n      WHERE\n"
+                                         "        A.CODICESESSIONE=?\n    )\n  )"),
+                    {sessione, sessione});
+}
+
+} // namespace
+
+void BlocchiSessioni::RispettaSessione(db::Transaction &scrittura, const QString &tabella, qint64 sessione)
+{
+    const QString t = TabellaSessioni(tabella);
+    if (t.isEmpty())
+        return;
+    toccaPerScrittura(scrittura, sessioniSovrapposte(scrittura.database(), t, sessione, true));
+}
+
+bool BlocchiSessioni::Blocca(db::Transaction &blocco, const QString &tabella, qint64 sessione)
+{
+    const QString t = TabellaSessioni(tabella);
+    if (t.isEmpty())
+        throw db::Error(QStringLiteral("tabella delle scadenze senza sessioni: %1").arg(tabella));
+    db::Database &d = blocco.database();
+    // The session's row, made once and committed on its own: the writers
+    // must see it to meet it.
+    {
+        db::Transaction &k = d.keptReadTransaction();
+        db::Query &q = d.keptStatement(
+            QStringLiteral("SELECT\n  TABELLA\nFROM\n  EDITASCABLOCCO\nWHERE\n  CODICESESSIONE=?"), k);
+        q.bind(0, sessione);
+        const QVariant presente = q.scalar();
+        if (presente.isNull() || presente.toString() != t) {
+            db::WriteScope w(d, db::TransactionParams::readCommitted(false));
+            db::Query u(d, &w.transaction(),
+                        QStringLiteral("UPDATE OR INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA)\n"
+                                       "VALUES (?, CAST(? AS VARCHAR(10)))\nMATCHING (CODICESESSIONE)"));
+            u.bind(0, sessione);
+            u.bind(1, t);
+            try {
+                u.exec();
+                w.commit();
+            } catch (const db::Error &e) {
+                if (e.isLockConflict())
+                    return false; // another holds it
+                throw;
+            }
+        }
+    }
+    try {
+        db::Query q(d, &blocco, kTocca);
+        q.bind(0, sessione);
+        q.exec();
+        // What the session must not meet, read apart from its hold: a
+        // change not yet committed is a conflict here.
+        db::TransactionParams p = db::TransactionParams::readCommitted(false);
+        p.recVersion = false;
+        db::Transaction v(d, p);
+        v.start();
+        tocca(v, sessioniSovrapposte(d, t, sessione, false));
+        db::Query letti(d, &v,
+                        QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  JOIN %1 Z ON\n"
+                                       "  Z.CODICEINTERNO=A.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=?")
+                            .arg(t));
+        letti.bind(0, sessione);
+        letti.scalar();
+        v.rollback();
+    } catch (const db::Error &e) {
+        if (e.isLockConflict())
+            return false;
+        throw;
+    }
+    return true;
+}
+
+void BlocchiSessioni::Elimina(db::Transaction &scrittura, qint64 sessione)
+{
+    // A conflict (the row held) is let pass inside the block, which keeps
+    // the rest of the caller's transaction.
+    db::Query q(scrittura.database(), &scrittura,
+                QStringLiteral("EXECUTE BLOCK (S INTEGER = ?)\nAS\nBEGIN\n"
+                               "  DELETE FROM EDITASCABLOCCO\n  WHERE\n    CODICESESSIONE=:S;\n"
+                               "  WHEN ANY DO\n  BEGIN\n  END\nEND"));
+    q.bind(0, sessione);
+    q.exec();
+}
+
+} // namespace schedule

@@ -1,0 +1,71 @@
+#pragma once
+// How an editing session holds its instalments. An open session holds one
+// row of EDITASCABLOCCO in its data module's lock transaction (an update
+// never committed) in place of every instalment copied into it, so that
+// opening a session over 50,000 instalments writes one row, not 50,000.
+//
+// The row stands for the instalments because every writer of instalments of
+// this module meets it: after its own statement, and before its caller
+// commits, the writer touches in a short transaction of its own (rolled
+// back) the row of each session that has one of the instalments it wrote;
+// an open session's row refuses it, or makes it wait, as the instalment
+// itself would have (the touch waits as the writer's transaction does). The
+// writer's own transaction never writes a session's row, so two writers of
+// different instalments never meet each other there.
+//
+// A session, once it holds its row, touches the rows of the other sessions
+// that have any of its instalments and reads its instalments in a way that
+// meets a change not yet committed as a conflict. A writer looks after its
+// write, a session after its hold: whichever comes first, the two never both
+// go through, and neither do two sessions over the same instalments.
+
+#include "platform/db/Database.h"
+
+#include <QString>
+#include <QVariantList>
+
+namespace schedule {
+
+class BlocchiSessioni {
+public:
+    // After a write in `scrittura` of the instalment `chiave` of `tabella`
+    // (SCADCLI or SCADFOR; other tables have no sessions): the open sessions
+    // that have it refuse the write with the engine's lock conflict
+    // (db::Error) as a lock on the instalment did, or hold it until they
+    // end, as `scrittura` waits. `propria`, when given, is the session the
+    // write is made for, its lock let go by the caller for the write and
+    // taken again after it: its own row is not looked at (a touch for each
+    // of its instalments would cost a transaction each).
+    static void RispettaChiave(db::Transaction &scrittura, const QString &tabella, qint64 chiave,
+                               qint64 propria = 0);
+    // The same for the instalments `condizione` selects (a condition over
+    // the table's own columns, its parameters `valori` bound in order),
+    // read as they were before the write: it suits a write that deleted them
+    // or changed the columns the condition reads.
+    static void RispettaCondizione(db::Transaction &scrittura, const QString &tabella, const QString &condizione,
+                                   const QVariantList &valori);
+    // The same for every instalment of the editing session `sessione`,
+    // whose own row counts too (a write of the session's instalments is
+    // made with its lock let go).
+    static void RispettaSessione(db::Transaction &scrittura, const QString &tabella, qint64 sessione);
+
+    // Takes the hold of the session `sessione` over its instalments of
+    // `tabella` in `blocco`, a read-committed no-wait transaction just
+    // started that the caller ends to let it go. The session's row is made
+    // (committed on its own) on its first hold. False when another holds
+    // the row, when another open session has one of its instalments, or
+    // when one of them carries a change not yet committed (a writer's, a
+    // row lock's); the caller then ends `blocco`. Other failures throw
+    // db::Error.
+    static bool Blocca(db::Transaction &blocco, const QString &tabella, qint64 sessione);
+
+    // Deletes the session's row in `scrittura`, left as it is while a lock
+    // transaction holds it (its session reset before its lock was let go).
+    static void Elimina(db::Transaction &scrittura, qint64 sessione);
+
+    // The table the sessions' rows name, SCADCLI or SCADFOR; empty for
+    // any other.
+    static QString TabellaSessioni(const QString &tabella);
+};
+
+} // namespace schedule
