@@ -493,6 +493,12 @@ TEST_F(Fatturazione, ReferenceAndExemptionTexts)
     sql("UPDATE DDT SET FATTURATO=0 WHERE ID=9660");
     ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 1), f);
     EXPECT_EQ(righeDi("RIGHE", f).mid(8, 2), (QStringList{"9||" + intero + "||||||", "10||Rossi COD.NEG. 9||||||"}));
+    // The one call reads the same reference, vehicle and name with the note.
+    nota(false, 9661, "90", {{"TAV-NOCE", "Tavolo", "1", "690", "308", "22"}});
+    sql("UPDATE DDT SET CODICEVEICOLO='V1', KM=1200 WHERE ID=9661");
+    const int h = bruvo->FatturaDaDDTI("9661", "31/01/2027", "FT", 1);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(righeDi("RIGHE", h).mid(0, 2), (QStringList{"1||" + intero + "||||||", "2||Rossi COD.NEG. 9||||||"}));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
