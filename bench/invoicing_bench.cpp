@@ -18,8 +18,19 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+// The process's processor time: on a loaded machine the wall clock counts
+// the waits for a processor too, this does not.
+double cpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+double cpuSemplice = 0; // the plain side's last run
 
 const int kNote = bench::scala(200);
 constexpr int kRighe = 10;
@@ -93,6 +104,7 @@ double semplice(const QString &archivio, int primaFattura)
     }
     QElapsedTimer t;
     t.start();
+    const double c0 = cpu();
     db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
     db::Query testata(d, &tr,
                       "INSERT INTO FATTURE (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, "
@@ -126,11 +138,13 @@ double semplice(const QString &archivio, int primaFattura)
         }
         tr.commit();
     }
+    cpuSemplice = cpu() - c0;
     return t.elapsed() / 1000.0;
 }
 
 double testate = 0; // the headers' share of the two calls' time
-double prima = 0;   // the first invoice: the session's statements prepared, the tables' descriptions loaded
+double prima = 0;
+double cpuNostra = 0;   // the first invoice: the session's statements prepared, the tables' descriptions loaded
 
 double nostra(const QString &cartella, const QString &archivio, int &fatture, int &righe, int &bolli,
               double &dueChiamate)
@@ -142,6 +156,7 @@ double nostra(const QString &cartella, const QString &archivio, int &fatture, in
     TDataModuleBruvoElab &elab = moduli.elab;
     QElapsedTimer t, h;
     t.start();
+    const double c0 = cpu();
     qint64 ns = 0;
     for (int n = 0; n < kNote; ++n) {
         const QString nota = QString::number(kPrimaNota + n);
@@ -153,6 +168,7 @@ double nostra(const QString &cartella, const QString &archivio, int &fatture, in
             prima = t.nsecsElapsed() / 1e9;
     }
     const double secondi = t.elapsed() / 1000.0;
+    cpuNostra = cpu() - c0;
     t.start();
     for (int n = kNote; n < 2 * kNote; ++n) {
         const QString nota = QString::number(kPrimaNota + n);
@@ -195,7 +211,12 @@ int main(int argc, char **argv)
     double tDueChiamate = 0;
     const double tNostra = nostra(dir->path() + QStringLiteral("/host"), archivio, fatture, righe, bolli, tDueChiamate);
     // The plain work three times (its own headers each time), the median.
-    const double tSemplice = bench::mediana({semplice(archivio, 900000), semplice(archivio, 910000), semplice(archivio, 920000)});
+    std::vector<double> tempi, cpuSemplici;
+    for (int primaFattura : {900000, 910000, 920000}) {
+        tempi.push_back(semplice(archivio, primaFattura));
+        cpuSemplici.push_back(cpuSemplice);
+    }
+    const double tSemplice = bench::mediana(tempi);
     std::printf("ratio invoicing %.2f\n", tNostra / tSemplice);
     // Without the first invoice's preparing, as the plain side's median is.
     std::printf("ratio invoicing_warm %.2f\n", (tNostra - prima) * kNote / (kNote - 1) / tSemplice);
@@ -206,5 +227,7 @@ int main(int argc, char **argv)
                 "%.3f s (median of 3); %d notes more by header and transfer, %.3f s (the headers %.3f s)\n",
                 kNote, kRighe, fatture, righe, bolli, tNostra, prima, kNote, kNote * kRighe, tSemplice, kNote, tDueChiamate,
                 testate);
+    std::printf("  processor time: the module %.3f s, the plain work %.3f s (median of 3), %.2f to 1\n", cpuNostra,
+                bench::mediana(cpuSemplici), cpuNostra / bench::mediana(cpuSemplici));
     return fatture == kNote && bolli == kNote ? 0 : 1;
 }
