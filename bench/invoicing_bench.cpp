@@ -1,10 +1,12 @@
 // A month's invoicing: 200 delivery notes of 10 rows each turned into 200
-// invoices (GeneraTestataFTDaDDTI then GiraDDTSuFTI: numbered header and
-// its completion, reference row, rows, expenses, stamp duty over the exempt
-// rows, VAT summary and totals, the note marked invoiced), against the
-// plain work of writing the same invoices: 200 prepared header INSERTs and
-// 2,000 prepared row INSERTs of the same values, committed per invoice, in
-// the same run on the same archive.
+// invoices (FatturaDaDDTI: numbered header and its completion, reference
+// row, rows, expenses, stamp duty over the exempt rows, VAT summary and
+// totals, the note marked invoiced, one transaction), against the plain
+// work of writing the same invoices: 200 prepared header INSERTs and 2,000
+// prepared row INSERTs of the same values, committed per invoice, in the
+// same run on the same archive. The same invoicing by the two calls a
+// caller that groups notes makes (GeneraTestataFTDaDDTI, then
+// GiraDDTSuFTI, each committed) is printed beside it, over 200 notes more.
 
 #include "Installazione.h"
 #include "ModuliDocumenti.h"
@@ -16,8 +18,19 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+// The process's processor time: on a loaded machine the wall clock counts
+// the waits for a processor too, this does not.
+double cpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+double cpuSemplice = 0; // the plain side's last run
 
 const int kNote = bench::scala(200);
 constexpr int kRighe = 10;
@@ -59,7 +72,7 @@ void prepara(const QString &archivio)
                   "k = k + 1; END "
                   "i = i + 1; END "
                   "END")
-                  .arg(kNote)
+                  .arg(2 * kNote)
                   .arg(kPrimaNota)
                   .arg(kRighe),
               &t);
@@ -91,6 +104,7 @@ double semplice(const QString &archivio, int primaFattura)
     }
     QElapsedTimer t;
     t.start();
+    const double c0 = cpu();
     db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
     db::Query testata(d, &tr,
                       "INSERT INTO FATTURE (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, "
@@ -124,12 +138,16 @@ double semplice(const QString &archivio, int primaFattura)
         }
         tr.commit();
     }
+    cpuSemplice = cpu() - c0;
     return t.elapsed() / 1000.0;
 }
 
-double testate = 0; // the headers' share of our time
+double testate = 0; // the headers' share of the two calls' time
+double prima = 0;
+double cpuNostra = 0;   // the first invoice: the session's statements prepared, the tables' descriptions loaded
 
-double nostra(const QString &cartella, const QString &archivio, int &fatture, int &righe, int &bolli)
+double nostra(const QString &cartella, const QString &archivio, int &fatture, int &righe, int &bolli,
+              double &dueChiamate)
 {
     bench::installazione(cartella, archivio);
     fmt::setEntryFormats(false);
@@ -138,8 +156,21 @@ double nostra(const QString &cartella, const QString &archivio, int &fatture, in
     TDataModuleBruvoElab &elab = moduli.elab;
     QElapsedTimer t, h;
     t.start();
+    const double c0 = cpu();
     qint64 ns = 0;
     for (int n = 0; n < kNote; ++n) {
+        const QString nota = QString::number(kPrimaNota + n);
+        if (elab.FatturaDaDDTI(nota, QStringLiteral("28/02/2027"), QStringLiteral("FT"), 0) <= 0) {
+            std::fprintf(stderr, "note %s not invoiced\n", qPrintable(nota));
+            std::exit(1);
+        }
+        if (n == 0)
+            prima = t.nsecsElapsed() / 1e9;
+    }
+    const double secondi = t.elapsed() / 1000.0;
+    cpuNostra = cpu() - c0;
+    t.start();
+    for (int n = kNote; n < 2 * kNote; ++n) {
         const QString nota = QString::number(kPrimaNota + n);
         h.start();
         const int f = elab.GeneraTestataFTDaDDTI(nota, QStringLiteral("28/02/2027"), QStringLiteral("FT"));
@@ -149,13 +180,16 @@ double nostra(const QString &cartella, const QString &archivio, int &fatture, in
             std::exit(1);
         }
     }
-    const double secondi = t.elapsed() / 1000.0;
+    dueChiamate = t.elapsed() / 1000.0;
     testate = ns / 1e9;
     db::Transaction r(utente.dm.Archivio());
     r.start();
     db::Query q(utente.dm.Archivio(), &r,
                 "SELECT COUNT(*), SUM((SELECT COUNT(*) FROM RIGHE R WHERE R.CODICEFATTURA=F.ID)), "
-                "SUM(IIF(F.BOLLO='Bollo', 1, 0)) FROM FATTURE F WHERE F.LINEA='FB'");
+                "SUM(IIF(F.BOLLO='Bollo', 1, 0)) FROM FATTURE F WHERE F.LINEA='FB' AND F.ID IN "
+                "(SELECT IDFATTURA FROM DDT WHERE ID BETWEEN ? AND ?)");
+    q.bind(0, kPrimaNota);
+    q.bind(1, kPrimaNota + kNote - 1);
     q.open();
     fatture = q.value(0).toInt();
     righe = q.value(1).toInt();
@@ -174,13 +208,26 @@ int main(int argc, char **argv)
     const QString archivio = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("fatture.fdb"));
     prepara(archivio);
     int fatture = 0, righe = 0, bolli = 0;
-    const double tNostra = nostra(dir->path() + QStringLiteral("/host"), archivio, fatture, righe, bolli);
+    double tDueChiamate = 0;
+    const double tNostra = nostra(dir->path() + QStringLiteral("/host"), archivio, fatture, righe, bolli, tDueChiamate);
     // The plain work three times (its own headers each time), the median.
-    const double tSemplice = bench::mediana({semplice(archivio, 900000), semplice(archivio, 910000), semplice(archivio, 920000)});
+    std::vector<double> tempi, cpuSemplici;
+    for (int primaFattura : {900000, 910000, 920000}) {
+        tempi.push_back(semplice(archivio, primaFattura));
+        cpuSemplici.push_back(cpuSemplice);
+    }
+    const double tSemplice = bench::mediana(tempi);
     std::printf("ratio invoicing %.2f\n", tNostra / tSemplice);
+    // Without the first invoice's preparing, as the plain side's median is.
+    std::printf("ratio invoicing_warm %.2f\n", (tNostra - prima) * kNote / (kNote - 1) / tSemplice);
+    std::printf("ratio invoicing_two_calls %.2f\n", tDueChiamate / tSemplice);
     bench::lati("invoicing", tNostra, tSemplice);
     std::printf("  %d delivery notes of %d rows invoiced into %d invoices (%d rows with the reference rows, %d with "
-                "stamp duty) in %.3f s (the headers %.3f s); %d prepared header INSERTs and %d row INSERTs, committed per invoice, %.3f s (median of 3)\n",
-                kNote, kRighe, fatture, righe, bolli, tNostra, testate, kNote, kNote * kRighe, tSemplice);
+                "stamp duty) in %.3f s by one call each (the first %.3f s); %d prepared header INSERTs and %d row INSERTs, committed per invoice, "
+                "%.3f s (median of 3); %d notes more by header and transfer, %.3f s (the headers %.3f s)\n",
+                kNote, kRighe, fatture, righe, bolli, tNostra, prima, kNote, kNote * kRighe, tSemplice, kNote, tDueChiamate,
+                testate);
+    std::printf("  processor time: the module %.3f s, the plain work %.3f s (median of 3), %.2f to 1\n", cpuNostra,
+                bench::mediana(cpuSemplici), cpuNostra / bench::mediana(cpuSemplici));
     return fatture == kNote && bolli == kNote ? 0 : 1;
 }

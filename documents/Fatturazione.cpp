@@ -24,6 +24,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -277,6 +278,384 @@ void TDataModuleBruvoElab::ComponiDicituraLettEs(const QString &cliente, const Q
         .replace(QLatin1String("DATAPROTAGEN"), dataProtocollo);
 }
 
+static QString giaFatturato(bool ddt, const QString &chiaveTesto)
+{
+    return QStringLiteral("Attenzione: il %1 ID %2 è già stato fatturato")
+        .arg(ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto);
+}
+
+// --- transfers -----------------------------------------------------------------------
+
+namespace {
+
+// The settings of invoicing a note, by one read (those of the header's
+// discount and of the totals' expenses with them).
+struct Impostazioni {
+    Importo minimo, bollo;
+    QString ivaEsente;
+    bool veicoli = false;
+    QStringList tag;
+    bool dett = false, spaziatore = false;
+    bool ragSoc = false, codNeg = false;
+    QString filtroIntestatario;
+    QString criterioSpese, scontiDaCliente;
+};
+
+Impostazioni impostazioni(TDataModuleBruvoElab &dm, const Genere &g)
+{
+    const QHash<QString, QString> v = dm.Sessione()->ValoriTabX(
+        {"MinimoPerBollo", "ValBolli", "CodiceIVAEsenzione", "AbilitaGestioneVeicoli", "Tag1NoStampaFT",
+         "Tag2NoStampaFT", "Tag3NoStampaFT", "SpazDDTInFatt", "RagSocRifDDT", "FiltroCodIntestFT",
+         "ModificaRagSocRifDDT", "CriterioCodIVASpese", "ScontiDaClienteFattura"});
+    Impostazioni i;
+    i.minimo = documents::ImpostazioneImporto(v.value(QStringLiteral("MinimoPerBollo")));
+    i.bollo = documents::ImpostazioneImporto(v.value(QStringLiteral("ValBolli")));
+    i.ivaEsente = v.value(QStringLiteral("CodiceIVAEsenzione"));
+    i.veicoli = g.ddt && v.value(QStringLiteral("AbilitaGestioneVeicoli")) == QLatin1String("1");
+    if (g.noStampa)
+        for (const char *t : {"Tag1NoStampaFT", "Tag2NoStampaFT", "Tag3NoStampaFT"}) {
+            const QString x = v.value(QLatin1String(t));
+            if (!x.isEmpty())
+                i.tag << x;
+        }
+    const QString spaziatura = v.value(QStringLiteral("SpazDDTInFatt"));
+    i.dett = spaziatura == QLatin1String("DETT");
+    i.spaziatore = i.dett || spaziatura == QLatin1String("DETT2");
+    i.ragSoc = g.ddt && v.value(QStringLiteral("RagSocRifDDT")) == QLatin1String("1");
+    i.filtroIntestatario = i.ragSoc ? v.value(QStringLiteral("FiltroCodIntestFT")) : QString();
+    i.codNeg = i.ragSoc && v.value(QStringLiteral("ModificaRagSocRifDDT")) == QLatin1String("1");
+    i.criterioSpese = v.value(QStringLiteral("CriterioCodIVASpese"));
+    i.scontiDaCliente = v.value(QStringLiteral("ScontiDaClienteFattura"));
+    return i;
+}
+
+// What a transfer needs of the invoice: read by the transfer, or known
+// when the header was written in the same transaction.
+struct FatturaLetta {
+    QDate data;
+    QString numero;
+    bool bolloAmmesso = false;
+    int riga = 1;
+    std::vector<QVariant> testata; // TDataModuleVusk::ColonneTestataTotali
+};
+
+// What a transfer needs of the note, from a query that named its columns
+// so (the transfer's own, or the header's).
+struct NotaLetta {
+    QString data, numero, modelloRiferimento, intestatario, ragioneSociale, marca, modello, targa, km;
+    Importo trasporto, imballo;
+};
+
+NotaLetta notaDa(const db::Query &q, const Genere &g, bool veicoli)
+{
+    NotaLetta n;
+    n.data = q.isNull(QStringLiteral("DATADOCUMENTO"))
+                 ? QString()
+                 : q.asDate(QStringLiteral("DATADOCUMENTO")).toString(QStringLiteral("dd/MM/yyyy"));
+    n.numero = q.asString(QStringLiteral("NDOCUMENTO"));
+    n.modelloRiferimento = q.asString(QStringLiteral("RIFINFATT"));
+    n.trasporto = q.asImporto(QStringLiteral("SPESETRASPORTO"));
+    n.imballo = q.asImporto(QStringLiteral("SPESEIMBALLO"));
+    if (g.ddt) {
+        n.intestatario = q.asString(QStringLiteral("CODICEINTESTATARIOFATT"));
+        n.ragioneSociale = q.asString(QStringLiteral("RAGSOCRIF"));
+    }
+    if (veicoli) {
+        n.marca = q.asString(QStringLiteral("MARCAVEICOLO"));
+        n.modello = q.asString(QStringLiteral("MODELLOVEICOLO"));
+        n.targa = q.asString(QStringLiteral("TARGAVEICOLO"));
+        n.km = q.isNull(QStringLiteral("KM")) ? QString() : q.asImporto(QStringLiteral("KM")).toString();
+    }
+    return n;
+}
+
+// The joins that bring a delivery note's reference data (the customer's
+// name, the vehicle) to a query of the note `A`, and their columns.
+QString colonneRiferimento(bool veicoli)
+{
+    return QStringLiteral("RC.RAGSOC AS RAGSOCRIF,") +
+           (veicoli ? QStringLiteral("RV.MARCA AS MARCAVEICOLO,RV.MODELLO AS MODELLOVEICOLO,RV.TARGA AS TARGAVEICOLO,")
+                    : QString());
+}
+QString giunteRiferimento(bool veicoli)
+{
+    return QStringLiteral("\nLEFT JOIN CLIENTI RC ON A.CODICECLIENTE=RC.CODICE") +
+           (veicoli ? QStringLiteral("\nLEFT JOIN VEICOLI RV ON A.CODICEVEICOLO=RV.CODICEVEICOLO") : QString());
+}
+
+enum class Esito { Riversata, GiaFatturata, TotaliNonComposti };
+
+// One note into the invoice in `tr`, nothing committed: the note's
+// invoiced mark claimed first, the spacer and reference rows, the rows,
+// then the expenses, stamp duty and totals by one UPDATE. `fatturaNota` and
+// `notaLetta` are what the caller read already (null: read here). A
+// statement that fails throws Fallimento, a read db::Error; the caller
+// rolls back whatever the outcome but Riversata.
+Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const Impostazioni &imp,
+              db::Transaction &tr, qint64 chiave, const QString &chiaveTesto, qint64 dest, const QString &destTesto,
+              int selezione, const FatturaLetta *fatturaNota, const NotaLetta *notaLetta)
+{
+    TDataModuleVusk &vusk = *dm.DataModuleVusk();
+    auto statement = [&](const QString &sql) -> db::Query & { return d.keptStatement(sql, tr); };
+    const QStringList colonneTotali = TDataModuleVusk::ColonneTestataTotali(g.acquisti);
+
+    // 1. The invoice: its date and number, whether it takes stamp duty, the
+    // next row number, the header's values the totals start from.
+    FatturaLetta fattura;
+    if (fatturaNota) {
+        fattura = *fatturaNota;
+    } else {
+        db::Query &q = statement(QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO,BOLLO,\n"
+                                                "(SELECT MAX(NRIGA) FROM %1 WHERE CODICEFATTURA=?) AS ULTIMA,\n%3\n"
+                                                "FROM %2 WHERE ID=?")
+                                     .arg(g.righe, g.fatture, colonneTotali.join(QLatin1Char(','))));
+        q.bind(0, dest);
+        q.bind(1, dest);
+        q.open();
+        if (q.eof()) {
+            q.close();
+            throw Fallimento(db::Error(QStringLiteral("Documento %1 non trovato").arg(destTesto)), q.sql());
+        }
+        fattura.data = q.isNull(QStringLiteral("DATADOCUMENTO")) ? QDate() : q.asDate(QStringLiteral("DATADOCUMENTO"));
+        fattura.numero = q.asString(QStringLiteral("NDOCUMENTO"));
+        fattura.bolloAmmesso = q.asString(QStringLiteral("BOLLO")) != QLatin1String("No Bollo");
+        fattura.riga = q.isNull(QStringLiteral("ULTIMA")) ? 1 : int(q.asInt(QStringLiteral("ULTIMA"))) + 1;
+        for (const QString &c : colonneTotali)
+            fattura.testata.push_back(q.value(c));
+        q.close();
+    }
+    int riga = fattura.riga;
+
+    // 2. The note and its reference.
+    NotaLetta nota;
+    if (notaLetta) {
+        nota = *notaLetta;
+    } else {
+        const QString sql =
+            g.ddt ? QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,A.SPESEIMBALLO,\n"
+                                   "A.CODICEINTESTATARIOFATT,%1L.RIFINFATT%2\nFROM DDT A%3\n"
+                                   "LEFT JOIN LINEE L ON L.NOME=A.LINEA\nWHERE A.ID=?")
+                        .arg(colonneRiferimento(imp.veicoli), imp.veicoli ? QStringLiteral(",A.KM") : QString(),
+                             giunteRiferimento(imp.veicoli))
+                  : QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,\n"
+                                   "A.SPESEIMBALLO,L.RIFINFATT FROM DDTCAR A\nLEFT JOIN LINEE L ON L.NOME=A.LINEA\n"
+                                   "WHERE A.ID=?");
+        db::Query &q = statement(sql);
+        q.bind(0, chiave);
+        q.open();
+        if (q.eof()) {
+            q.close();
+            throw Fallimento(db::Error(QStringLiteral("Documento %1 non trovato").arg(chiaveTesto)), sql);
+        }
+        nota = notaDa(q, g, imp.veicoli);
+        q.close();
+    }
+    // The note's invoiced mark, with the invoice's data, claimed before
+    // anything is written: a note already invoiced is refused, and a
+    // transfer of the same note running at this moment meets the row's
+    // lock and fails whole; a failure later undoes the mark with the rest.
+    {
+        db::Query &q = statement(QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\n"
+                                                "IDFATTURA=?\nWHERE ID=? AND COALESCE(FATTURATO,0)=0")
+                                     .arg(g.note));
+        q.bind(0, fattura.data.isValid() ? QVariant(fattura.data) : QVariant());
+        q.bind(1, testoONull(fattura.numero));
+        q.bind(2, dest);
+        q.bind(3, chiave);
+        esegui(q);
+        if (q.rowsAffected() == 0)
+            return Esito::GiaFatturata;
+    }
+    // The series' reference template came with the note.
+    QString riferimento = riferimentoDa(nota.modelloRiferimento, nota.data, nota.numero);
+    if (imp.veicoli && !riferimento.isEmpty())
+        riferimento.replace(QLatin1String("MARCAVEICOLO"), nota.marca)
+            .replace(QLatin1String("MODELLOVEICOLO"), nota.modello)
+            .replace(QLatin1String("TARGAVEICOLO"), nota.targa)
+            .replace(QLatin1String("KMVEICOLO"), nota.km);
+
+    // 3. The rows to carry, in their row order.
+    const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
+                              "QUANTITAINCIFRE", "PREZZOUNITARIO",  "SCONTO",               "SCONTO2",     "SCONTO3",
+                              "IMPORTO",         "CODIVA",          "NOTE",                 "PERCPROVVIGIONE",
+                              "AGENTE",          "RIFMOVMAG",       "NUMERATA"};
+    std::vector<std::vector<QVariant>> sorgente;
+    {
+        const QString sql = QStringLiteral("SELECT %1\nFROM %2\nWHERE (CODICEDOCUMENTO=?)\n%3\nORDER BY NRIGA")
+                                .arg(copiate.join(QLatin1Char(',')), g.righeNote,
+                                     CondizioneSelezione(selezione, g.esclusione));
+        db::Query &q = statement(sql);
+        q.bind(0, chiave);
+        for (q.open(); !q.eof(); q.next())
+            sorgente.push_back(q.row());
+        q.close();
+    }
+
+    // 4. The spacer and the reference rows.
+    if (imp.spaziatore) {
+        db::Query &q = statement(QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES(?,?)").arg(g.righe));
+        q.bind(0, dest);
+        q.bind(1, riga++);
+        esegui(q);
+    }
+    if (!riferimento.isEmpty()) {
+        if (imp.ragSoc && nota.intestatario == imp.filtroIntestatario)
+            riferimento += QStringLiteral("\r") +
+                           (imp.codNeg ? documents::CodiceNegozio(nota.ragioneSociale) : nota.ragioneSociale);
+        const int larghezza = larghezzaDescrizione(d, tr, g.righeNote, g.righe);
+        db::Query &q =
+            statement(QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA,DESCRIZIONE)\nVALUES(?,?,?)").arg(g.righe));
+        for (const QString &r : documents::RigheRiferimento(riferimento, larghezza, imp.dett)) {
+            q.bind(0, dest);
+            q.bind(1, riga++);
+            q.bind(2, r);
+            esegui(q);
+        }
+    }
+
+    // 5. The rows.
+    {
+        QStringList destinazione{"CODICEFATTURA", "NRIGA"};
+        for (const QString &c : copiate)
+            if (c != QLatin1String("NUMERATA") || g.numerata)
+                destinazione << (c == QLatin1String("QUANTITAINCIFRE") ? QStringLiteral("QUANTITA") : c);
+        destinazione << QStringLiteral("DADDT") << g.colonnaRif;
+        QStringList segnaposto;
+        for (int i = 0; i < destinazione.size(); ++i)
+            segnaposto << QStringLiteral("?");
+        db::Query &q = statement(QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
+                                     .arg(g.righe, destinazione.join(QLatin1Char(',')), segnaposto.join(QLatin1Char(','))));
+        const int iNote = int(copiate.indexOf(QStringLiteral("NOTE")));
+        const int iDescrizione = int(copiate.indexOf(QStringLiteral("DESCRIZIONE")));
+        for (const std::vector<QVariant> &r : sorgente) {
+            int p = 0;
+            q.bind(p++, dest);
+            q.bind(p++, riga++);
+            for (int i = 0; i < copiate.size(); ++i) {
+                if (i == iNote) {
+                    QString n = apici(r[i].toString());
+                    if (g.noStampa)
+                        n = documents::NotaNoStampa(n, r[iDescrizione].toString(), imp.tag);
+                    q.bind(p++, testoONull(n));
+                } else if (copiate[i] != QLatin1String("NUMERATA") || g.numerata) {
+                    q.bind(p++, valoreONull(r[i]));
+                }
+            }
+            q.bind(p++, 1);
+            q.bind(p++, chiave);
+            esegui(q);
+        }
+    }
+
+    // 6-8. The note's expenses added to those of the notes before it, the
+    // stamp duty over every exempt row of the invoice (this transfer's
+    // included), the totals and the VAT summary: one UPDATE (a failure to
+    // compose the totals is shown there).
+    {
+        TDataModuleVusk::AggiunteTestata aggiunte;
+        aggiunte.trasporto = nota.trasporto;
+        aggiunte.imballo = nota.imballo;
+        aggiunte.ivaEsente = imp.ivaEsente;
+        aggiunte.minimo = imp.minimo;
+        aggiunte.bollo = imp.bollo;
+        aggiunte.bolloAmmesso = fattura.bolloAmmesso;
+        aggiunte.testata = fattura.testata;
+        aggiunte.criterioSpese = imp.criterioSpese;
+        QStringList assegnazioni;
+        QVariantList valori;
+        bool conBollo = false;
+        if (!vusk.ComponiTotali(g.acquisti, destTesto, tr, &aggiunte, assegnazioni, valori, &conBollo))
+            return Esito::TotaliNonComposti;
+        db::Query &q = statement(
+            QStringLiteral("UPDATE %1 SET\n%2\nWHERE ID=?").arg(g.fatture, assegnazioni.join(QStringLiteral(",\n"))));
+        for (int i = 0; i < valori.size(); ++i)
+            q.bind(i, valori[i]);
+        q.bind(int(valori.size()), dest);
+        try {
+            esegui(q, true);
+        } catch (const Fallimento &f) {
+            throw Fallimento(f, f.testo, conBollo);
+        }
+    }
+    return Esito::Riversata;
+}
+
+// A transfer's failure shown: a statement (with its text saved for a
+// purchase invoice), or a read.
+void erroreRiversamento(const Genere &g, const QString &chiaveTesto, const QString &destTesto, const Fallimento &f)
+{
+    if (g.acquisti) {
+        salvaTesto(QStringLiteral("Errore.sql"), f.testo);
+        ui::error(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
+                  (f.bollo ? QStringLiteral(" nella fattura di carico") : QStringLiteral(" nella fattura di carico ")) +
+                  destTesto + QStringLiteral(". Controllare il file Errore.sql"));
+    } else if (!g.ddt) {
+        ui::error(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
+                  QStringLiteral(" nella nota credito ") + destTesto + QStringLiteral(":\n") + f.message());
+    } else {
+        ui::error(QStringLiteral("Errore interno di riversamento del DDT ") + chiaveTesto + QStringLiteral(" nella ") +
+                  QStringLiteral("fattura ") + destTesto + QStringLiteral(":\n") + f.message());
+    }
+}
+
+void erroreLettura(const Genere &g, const QString &chiaveTesto, const QString &destTesto, const db::Error &e)
+{
+    ui::error(QStringLiteral("Errore interno di riversamento del %1 %2 nella %3 %4:\n")
+                  .arg(g.ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto,
+                       g.acquisti ? QStringLiteral("fattura di carico")
+                       : g.ddt    ? QStringLiteral("fattura")
+                                  : QStringLiteral("nota credito"),
+                       destTesto) +
+              e.message());
+}
+
+// The transfer's outcome in `scope`: committed when done (a failed commit
+// is the transfer's failure), else undone and shown. The invoice key, or 0.
+int concludi(db::WriteScope &scope, Esito esito, const Genere &g, const QString &chiaveTesto, qint64 dest)
+{
+    switch (esito) {
+    case Esito::Riversata:
+        try {
+            scope.commit();
+        } catch (const db::Error &e) {
+            throw Fallimento(e, QStringLiteral("COMMIT"));
+        }
+        return int(dest);
+    case Esito::GiaFatturata:
+        scope.rollback();
+        ui::error(giaFatturato(g.note == QLatin1String("DDT"), chiaveTesto));
+        return 0;
+    case Esito::TotaliNonComposti:
+        scope.rollback();
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const QString &chiaveTesto,
+                const QString &destTesto, int selezione)
+{
+    const qint64 chiave = chiaveDa(chiaveTesto);
+    const qint64 dest = chiaveDa(destTesto);
+    const Impostazioni imp = impostazioni(dm, g);
+    db::WriteScope scope(d, db::TransactionParams::concurrencyNoWait());
+    try {
+        const Esito esito = riversa(dm, d, g, imp, scope.transaction(), chiave, chiaveTesto, dest, destTesto,
+                                    selezione, nullptr, nullptr);
+        return concludi(scope, esito, g, chiaveTesto, dest);
+    } catch (const Fallimento &f) {
+        scope.rollback();
+        erroreRiversamento(g, chiaveTesto, destTesto, f);
+        return 0;
+    } catch (const db::Error &e) {
+        scope.rollback();
+        erroreLettura(g, chiaveTesto, destTesto, e);
+        return 0;
+    }
+}
+
 // --- headers -------------------------------------------------------------------------
 
 namespace {
@@ -285,14 +664,12 @@ enum class Testata { FatturaDaDdt, FatturaCar, FatturaCarNum, NotaCredito };
 
 } // namespace
 
-static QString giaFatturato(bool ddt, const QString &chiaveTesto)
-{
-    return QStringLiteral("Attenzione: il %1 ID %2 è già stato fatturato")
-        .arg(ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto);
-}
-
+// The numbered header from a note, committed alone; or, with
+// `selezioneGiro`, with the note transferred into it in the same
+// transaction, committed once (the series' turn held to the end).
 static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testata genere, const QString &chiaveTesto,
-                         const QString &dataTesto, const QString &tipo, const QString *numero)
+                         const QString &dataTesto, const QString &tipo, const QString *numero,
+                         std::optional<int> selezioneGiro = std::nullopt)
 {
     const bool ddt = genere == Testata::FatturaDaDdt;
     const bool acquisti = genere == Testata::FatturaCar || genere == Testata::FatturaCarNum;
@@ -302,6 +679,12 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     const QString note = ddt ? QStringLiteral("DDT") : QStringLiteral("DDTCAR");
     const QString fatture = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     TDataModuleVusk &vusk = *dm.DataModuleVusk();
+    const Genere &genereGiro = ddt ? kDdtInFattura : acquisti ? kCaricoInFattura : kCaricoInNota;
+    // A delivery note's discount setting comes with the transfer's.
+    const bool giro = selezioneGiro.has_value();
+    Impostazioni imp;
+    if (ddt || giro)
+        imp = impostazioni(dm, genereGiro);
 
     db::TransactionParams tp = db::TransactionParams::readCommitted(true);
     tp.lockTimeout = vusk.AttesaTurnoSecondi;
@@ -311,12 +694,27 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     // The target series, the kind of document, the note.
     QString serie;
     bool notaCredito = false;
+    // A delivery note's payment and billing customer bring their discounts;
+    // with the transfer, the note brings what the transfer reads of it.
+    QString colonneNota, giunteNota;
+    if (ddt) {
+        colonneNota = QStringLiteral("\n(SELECT FIRST 1 FATTURANOTACREDITO FROM TIPIDOC WHERE TIPODOCUMENTO=?) "
+                                     "AS TIPONOTACREDITO,\nSP.PERCSCONTOSULPAGAMENTO AS SCONTOPAGAMENTO,"
+                                     "SC.PERCSCONTO AS SCONTOCLIENTE,");
+        giunteNota = QStringLiteral("\nLEFT JOIN PAGAMENT SP ON SP.CODICE=A.CODICEPAGAMENTO\n"
+                                    "LEFT JOIN CLIENTI SC ON SC.CODICE=IIF(COALESCE(CHAR_LENGTH("
+                                    "A.CODICEINTESTATARIOFATT),0)>0,A.CODICEINTESTATARIOFATT,A.CODICECLIENTE)");
+    }
+    if (giro) {
+        colonneNota += QStringLiteral("B.RIFINFATT AS RIFINFATT,");
+        if (genereGiro.ddt) {
+            colonneNota += colonneRiferimento(imp.veicoli);
+            giunteNota += giunteRiferimento(imp.veicoli);
+        }
+    }
     db::Query &q = archivio.keptStatement(
-        QStringLiteral("SELECT B.LINEADESTINAZIONE,%1 A.*\nFROM %2 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)\nWHERE A.ID=?")
-            .arg(ddt ? QStringLiteral("\n(SELECT FIRST 1 FATTURANOTACREDITO FROM TIPIDOC WHERE TIPODOCUMENTO=?) "
-                                      "AS TIPONOTACREDITO,")
-                     : QString(),
-                 note),
+        QStringLiteral("SELECT B.LINEADESTINAZIONE,%1 A.*\nFROM %2 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)%3\nWHERE A.ID=?")
+            .arg(colonneNota, note, giunteNota),
         tr);
     const Chiusura chiusura(q);
     // The kind of document (sales: a credit note?) comes with the note.
@@ -376,7 +774,9 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         imposta(QLatin1String(c), valore(c));
     imposta(QStringLiteral("BANCA"), testoONull(apici(testo("BANCA"))));
     if (ddt) {
-        const Importo sconto = vusk.CalcolaPercScontoDocumento(testo("CODICEPAGAMENTO"), parte, notaCredito);
+        const Importo sconto = TDataModuleVusk::ScontoDocumento(q.value(QStringLiteral("SCONTOPAGAMENTO")),
+                                                                q.value(QStringLiteral("SCONTOCLIENTE")),
+                                                                imp.scontiDaCliente, notaCredito);
         imposta(QStringLiteral("PERCSCONTO"),
                 sconto <= Importo::fromScaled(100) ? QVariant() : QVariant::fromValue(sconto));
     }
@@ -391,13 +791,25 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         imposta(QStringLiteral("PROTOCOLLOESAGENZIAENTRATE"), testoONull(apici(testo("PROTOCOLLOESAGENZIAENTRATE"))));
         imposta(QStringLiteral("DATAPROTESAGENZIAENTRATE"), valore("DATAPROTESAGENZIAENTRATE"));
     }
+    std::optional<NotaLetta> notaLetta;
+    if (giro)
+        notaLetta = notaDa(q, genereGiro, imp.veicoli);
     q.close();
 
-    // The numbered header written complete by one INSERT; one commit.
+    // The numbered header written complete by one INSERT; with the
+    // transfer, the INSERT gives back what the transfer reads of the
+    // invoice. One commit.
     QString nuova;
+    QStringList ritorno;
+    if (giro)
+        ritorno << QStringLiteral("DATADOCUMENTO") << QStringLiteral("NDOCUMENTO") << QStringLiteral("BOLLO")
+                << TDataModuleVusk::ColonneTestataTotali(genereGiro.acquisti);
+    QVariantList ritornati;
     try {
-        vusk.ScriviTestataFattura(tr, acquisti, serie, data, tipo, numero, colonne, valori, &nuova);
-        scope.commit();
+        vusk.ScriviTestataFattura(tr, acquisti, serie, data, tipo, numero, colonne, valori, &nuova, ritorno,
+                                  &ritornati);
+        if (!giro)
+            scope.commit();
     } catch (const db::Error &e) {
         scope.rollback();
         // Before its key was drawn the header could not be begun (the turn,
@@ -417,7 +829,29 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         ui::error(messaggio.arg(nuova, chiaveTesto) + QLatin1Char('\n') + e.message());
         return 0;
     }
-    return nuova.toInt();
+    if (!giro)
+        return nuova.toInt();
+
+    // The note into its new invoice: a failure undoes the header with it.
+    FatturaLetta fattura;
+    fattura.data = ritornati.value(0).toDate();
+    fattura.numero = ritornati.value(1).toString();
+    fattura.bolloAmmesso = ritornati.value(2).toString() != QLatin1String("No Bollo");
+    fattura.testata.assign(ritornati.begin() + 3, ritornati.end());
+    const qint64 dest = nuova.toLongLong();
+    try {
+        const Esito esito = riversa(dm, archivio, genereGiro, imp, tr, chiave, chiaveTesto, dest, nuova,
+                                    *selezioneGiro, &fattura, &*notaLetta);
+        return concludi(scope, esito, genereGiro, chiaveTesto, dest);
+    } catch (const Fallimento &f) {
+        scope.rollback();
+        erroreRiversamento(genereGiro, chiaveTesto, nuova, f);
+        return 0;
+    } catch (const db::Error &e) {
+        scope.rollback();
+        erroreLettura(genereGiro, chiaveTesto, nuova, e);
+        return 0;
+    }
 }
 
 int TDataModuleBruvoElab::GeneraTestataFTDaDDTI(const QString &idDdt, const QString &data, const QString &tipo)
@@ -425,6 +859,13 @@ int TDataModuleBruvoElab::GeneraTestataFTDaDDTI(const QString &idDdt, const QStr
     if (!moduliAssegnati(true))
         return 0;
     return generaTestata(*this, archivio(), Testata::FatturaDaDdt, idDdt, data, tipo, nullptr);
+}
+
+int TDataModuleBruvoElab::FatturaDaDDTI(const QString &idDdt, const QString &data, const QString &tipo, int selezione)
+{
+    if (!moduliAssegnati(true))
+        return 0;
+    return generaTestata(*this, archivio(), Testata::FatturaDaDdt, idDdt, data, tipo, nullptr, selezione);
 }
 
 int TDataModuleBruvoElab::GeneraTestataFTCarDaDDTCarI(const QString &idDdtCar, const QString &data,
@@ -449,273 +890,6 @@ int TDataModuleBruvoElab::GeneraTestataNotaCredDaDDTCarI(const QString &idDdtCar
     if (!moduliAssegnati(true))
         return 0;
     return generaTestata(*this, archivio(), Testata::NotaCredito, idDdtCar, data, tipo, nullptr);
-}
-
-// --- transfers -----------------------------------------------------------------------
-
-static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const QString &chiaveTesto,
-                const QString &destTesto, int selezione)
-{
-    const qint64 chiave = chiaveDa(chiaveTesto);
-    const qint64 dest = chiaveDa(destTesto);
-    TDataModuleVusk &vusk = *dm.DataModuleVusk();
-
-    // The settings, by one read.
-    const QHash<QString, QString> imp = dm.Sessione()->ValoriTabX(
-        {"MinimoPerBollo", "ValBolli", "CodiceIVAEsenzione", "AbilitaGestioneVeicoli", "Tag1NoStampaFT",
-         "Tag2NoStampaFT", "Tag3NoStampaFT", "SpazDDTInFatt", "RagSocRifDDT", "FiltroCodIntestFT",
-         "ModificaRagSocRifDDT"});
-    const Importo minimo = documents::ImpostazioneImporto(imp.value(QStringLiteral("MinimoPerBollo")));
-    const Importo bollo = documents::ImpostazioneImporto(imp.value(QStringLiteral("ValBolli")));
-    const QString ivaEsente = imp.value(QStringLiteral("CodiceIVAEsenzione"));
-    const bool veicoli = g.ddt && imp.value(QStringLiteral("AbilitaGestioneVeicoli")) == QLatin1String("1");
-    QStringList tag;
-    if (g.noStampa)
-        for (const char *t : {"Tag1NoStampaFT", "Tag2NoStampaFT", "Tag3NoStampaFT"}) {
-            const QString v = imp.value(QLatin1String(t));
-            if (!v.isEmpty())
-                tag << v;
-        }
-    const QString spaziatura = imp.value(QStringLiteral("SpazDDTInFatt"));
-    const bool dett = spaziatura == QLatin1String("DETT");
-    const bool spaziatore = dett || spaziatura == QLatin1String("DETT2");
-    const bool ragSoc = g.ddt && imp.value(QStringLiteral("RagSocRifDDT")) == QLatin1String("1");
-    const QString filtroIntestatario = ragSoc ? imp.value(QStringLiteral("FiltroCodIntestFT")) : QString();
-    const bool codNeg = ragSoc && imp.value(QStringLiteral("ModificaRagSocRifDDT")) == QLatin1String("1");
-
-    db::WriteScope scope(d, db::TransactionParams::concurrencyNoWait());
-    db::Transaction &tr = scope.transaction();
-    auto statement = [&](const QString &sql) -> db::Query & { return d.keptStatement(sql, tr); };
-    try {
-        // 1. The invoice: its date and number, whether it takes stamp duty,
-        // the next row number.
-        QDate dataFattura;
-        QString numeroFattura;
-        bool bolloAmmesso = false;
-        int riga = 1;
-        {
-            db::Query &q = statement(QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO,BOLLO,\n"
-                                                    "(SELECT MAX(NRIGA) FROM %1 WHERE CODICEFATTURA=?) AS ULTIMA\n"
-                                                    "FROM %2 WHERE ID=?")
-                                         .arg(g.righe, g.fatture));
-            q.bind(0, dest);
-            q.bind(1, dest);
-            q.open();
-            if (q.eof()) {
-                q.close();
-                throw Fallimento(db::Error(QStringLiteral("Documento %1 non trovato").arg(destTesto)), q.sql());
-            }
-            dataFattura = q.isNull(QStringLiteral("DATADOCUMENTO")) ? QDate() : q.asDate(QStringLiteral("DATADOCUMENTO"));
-            numeroFattura = q.asString(QStringLiteral("NDOCUMENTO"));
-            bolloAmmesso = q.asString(QStringLiteral("BOLLO")) != QLatin1String("No Bollo");
-            riga = q.isNull(QStringLiteral("ULTIMA")) ? 1 : int(q.asInt(QStringLiteral("ULTIMA"))) + 1;
-            q.close();
-        }
-
-        // 2. The note and its reference.
-        QString dataNota, numeroNota, modelloRiferimento, intestatario, ragioneSociale, marca, modello, targa, km;
-        Importo trasporto, imballo;
-        {
-            const QString sql =
-                g.ddt ? QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,A.SPESEIMBALLO,\n"
-                                       "A.CODICEINTESTATARIOFATT,B.RAGSOC,L.RIFINFATT%1\nFROM DDT A\n"
-                                       "LEFT JOIN CLIENTI B ON A.CODICECLIENTE=B.CODICE\n"
-                                       "LEFT JOIN LINEE L ON L.NOME=A.LINEA%2\nWHERE A.ID=?")
-                            .arg(veicoli ? QStringLiteral(",C.MARCA,C.MODELLO,C.TARGA,A.KM") : QString(),
-                                 veicoli ? QStringLiteral("\nLEFT JOIN VEICOLI C ON A.CODICEVEICOLO=C.CODICEVEICOLO")
-                                         : QString())
-                      : QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,\n"
-                                       "A.SPESEIMBALLO,L.RIFINFATT FROM DDTCAR A\nLEFT JOIN LINEE L ON L.NOME=A.LINEA\n"
-                                       "WHERE A.ID=?");
-            db::Query &q = statement(sql);
-            q.bind(0, chiave);
-            q.open();
-            if (q.eof()) {
-                q.close();
-                throw Fallimento(db::Error(QStringLiteral("Documento %1 non trovato").arg(chiaveTesto)), sql);
-            }
-            dataNota = q.isNull(QStringLiteral("DATADOCUMENTO"))
-                           ? QString()
-                           : q.asDate(QStringLiteral("DATADOCUMENTO")).toString(QStringLiteral("dd/MM/yyyy"));
-            numeroNota = q.asString(QStringLiteral("NDOCUMENTO"));
-            modelloRiferimento = q.asString(QStringLiteral("RIFINFATT"));
-            trasporto = q.asImporto(QStringLiteral("SPESETRASPORTO"));
-            imballo = q.asImporto(QStringLiteral("SPESEIMBALLO"));
-            if (g.ddt) {
-                intestatario = q.asString(QStringLiteral("CODICEINTESTATARIOFATT"));
-                ragioneSociale = q.asString(QStringLiteral("RAGSOC"));
-            }
-            if (veicoli) {
-                marca = q.asString(QStringLiteral("MARCA"));
-                modello = q.asString(QStringLiteral("MODELLO"));
-                targa = q.asString(QStringLiteral("TARGA"));
-                km = q.isNull(QStringLiteral("KM")) ? QString() : q.asImporto(QStringLiteral("KM")).toString();
-            }
-            q.close();
-        }
-        // The note's invoiced mark, with the invoice's data, claimed before
-        // anything is written: a note already invoiced is refused, and a
-        // transfer of the same note running at this moment meets the row's
-        // lock (no wait) and fails whole; a failure later undoes the mark
-        // with the rest.
-        {
-            db::Query &q = statement(QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\n"
-                                                    "IDFATTURA=?\nWHERE ID=? AND COALESCE(FATTURATO,0)=0")
-                                         .arg(g.note));
-            q.bind(0, dataFattura.isValid() ? QVariant(dataFattura) : QVariant());
-            q.bind(1, testoONull(numeroFattura));
-            q.bind(2, dest);
-            q.bind(3, chiave);
-            esegui(q);
-            if (q.rowsAffected() == 0) {
-                scope.rollback();
-                ui::error(giaFatturato(g.note == QLatin1String("DDT"), chiaveTesto));
-                return 0;
-            }
-        }
-        // The series' reference template came with the note.
-        QString riferimento = riferimentoDa(modelloRiferimento, dataNota, numeroNota);
-        if (veicoli && !riferimento.isEmpty())
-            riferimento.replace(QLatin1String("MARCAVEICOLO"), marca)
-                .replace(QLatin1String("MODELLOVEICOLO"), modello)
-                .replace(QLatin1String("TARGAVEICOLO"), targa)
-                .replace(QLatin1String("KMVEICOLO"), km);
-
-        // 3. The rows to carry, in their row order.
-        const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
-                                  "QUANTITAINCIFRE", "PREZZOUNITARIO",  "SCONTO",               "SCONTO2",     "SCONTO3",
-                                  "IMPORTO",         "CODIVA",          "NOTE",                 "PERCPROVVIGIONE",
-                                  "AGENTE",          "RIFMOVMAG",       "NUMERATA"};
-        std::vector<std::vector<QVariant>> sorgente;
-        {
-            const QString sql = QStringLiteral("SELECT %1\nFROM %2\nWHERE (CODICEDOCUMENTO=?)\n%3\nORDER BY NRIGA")
-                                    .arg(copiate.join(QLatin1Char(',')), g.righeNote,
-                                         CondizioneSelezione(selezione, g.esclusione));
-            db::Query &q = statement(sql);
-            q.bind(0, chiave);
-            for (q.open(); !q.eof(); q.next())
-                sorgente.push_back(q.row());
-            q.close();
-        }
-
-        // 4. The spacer and the reference rows.
-        if (spaziatore) {
-            db::Query &q =
-                statement(QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES(?,?)").arg(g.righe));
-            q.bind(0, dest);
-            q.bind(1, riga++);
-            esegui(q);
-        }
-        if (!riferimento.isEmpty()) {
-            if (ragSoc && intestatario == filtroIntestatario)
-                riferimento += QStringLiteral("\r") + (codNeg ? documents::CodiceNegozio(ragioneSociale) : ragioneSociale);
-            const int larghezza = larghezzaDescrizione(d, tr, g.righeNote, g.righe);
-            db::Query &q = statement(
-                QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA,DESCRIZIONE)\nVALUES(?,?,?)").arg(g.righe));
-            for (const QString &r : documents::RigheRiferimento(riferimento, larghezza, dett)) {
-                q.bind(0, dest);
-                q.bind(1, riga++);
-                q.bind(2, r);
-                esegui(q);
-            }
-        }
-
-        // 5. The rows.
-        {
-            QStringList destinazione{"CODICEFATTURA", "NRIGA"};
-            for (const QString &c : copiate)
-                if (c != QLatin1String("NUMERATA") || g.numerata)
-                    destinazione << (c == QLatin1String("QUANTITAINCIFRE") ? QStringLiteral("QUANTITA") : c);
-            destinazione << QStringLiteral("DADDT") << g.colonnaRif;
-            QStringList segnaposto;
-            for (int i = 0; i < destinazione.size(); ++i)
-                segnaposto << QStringLiteral("?");
-            db::Query &q = statement(QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
-                                         .arg(g.righe, destinazione.join(QLatin1Char(',')), segnaposto.join(QLatin1Char(','))));
-            const int iNote = int(copiate.indexOf(QStringLiteral("NOTE")));
-            const int iDescrizione = int(copiate.indexOf(QStringLiteral("DESCRIZIONE")));
-            for (const std::vector<QVariant> &r : sorgente) {
-                int p = 0;
-                q.bind(p++, dest);
-                q.bind(p++, riga++);
-                for (int i = 0; i < copiate.size(); ++i) {
-                    if (i == iNote) {
-                        QString nota = apici(r[i].toString());
-                        if (g.noStampa)
-                            nota = documents::NotaNoStampa(nota, r[iDescrizione].toString(), tag);
-                        q.bind(p++, testoONull(nota));
-                    } else if (copiate[i] != QLatin1String("NUMERATA") || g.numerata) {
-                        q.bind(p++, valoreONull(r[i]));
-                    }
-                }
-                q.bind(p++, 1);
-                q.bind(p++, chiave);
-                esegui(q);
-            }
-        }
-
-        // 6-8. The note's expenses added to those of the notes before it,
-        // the stamp duty over every exempt row of the invoice (this
-        // transfer's included), the totals and the VAT summary: one UPDATE
-        // (a failure to compose the totals is shown there).
-        {
-            TDataModuleVusk::AggiunteTestata aggiunte;
-            aggiunte.trasporto = trasporto;
-            aggiunte.imballo = imballo;
-            aggiunte.ivaEsente = ivaEsente;
-            aggiunte.minimo = minimo;
-            aggiunte.bollo = bollo;
-            aggiunte.bolloAmmesso = bolloAmmesso;
-            QStringList assegnazioni;
-            QVariantList valori;
-            bool conBollo = false;
-            if (!vusk.ComponiTotali(g.acquisti, destTesto, tr, &aggiunte, assegnazioni, valori, &conBollo))
-                return 0;
-            db::Query &q = statement(QStringLiteral("UPDATE %1 SET\n%2\nWHERE ID=?")
-                                         .arg(g.fatture, assegnazioni.join(QStringLiteral(",\n"))));
-            for (int i = 0; i < valori.size(); ++i)
-                q.bind(i, valori[i]);
-            q.bind(int(valori.size()), dest);
-            try {
-                esegui(q, true);
-            } catch (const Fallimento &f) {
-                throw Fallimento(f, f.testo, conBollo);
-            }
-        }
-
-        try {
-            scope.commit();
-        } catch (const db::Error &e) {
-            throw Fallimento(e, QStringLiteral("COMMIT"));
-        }
-        return int(dest);
-    } catch (const Fallimento &f) {
-        scope.rollback();
-        if (g.acquisti) {
-            salvaTesto(QStringLiteral("Errore.sql"), f.testo);
-            ui::error(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
-                      (f.bollo ? QStringLiteral(" nella fattura di carico") : QStringLiteral(" nella fattura di carico ")) +
-                      destTesto + QStringLiteral(". Controllare il file Errore.sql"));
-        } else if (!g.ddt) {
-            ui::error(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
-                      QStringLiteral(" nella nota credito ") + destTesto + QStringLiteral(":\n") + f.message());
-        } else {
-            ui::error(QStringLiteral("Errore interno di riversamento del DDT ") + chiaveTesto + QStringLiteral(" nella ") +
-                      QStringLiteral("fattura ") + destTesto + QStringLiteral(":\n") + f.message());
-        }
-        return 0;
-    } catch (const db::Error &e) {
-        // A read that failed.
-        scope.rollback();
-        ui::error(QStringLiteral("Errore interno di riversamento del %1 %2 nella %3 %4:\n")
-                      .arg(g.ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto,
-                           g.acquisti ? QStringLiteral("fattura di carico")
-                           : g.ddt    ? QStringLiteral("fattura")
-                                      : QStringLiteral("nota credito"),
-                           destTesto) +
-                  e.message());
-        return 0;
-    }
 }
 
 int TDataModuleBruvoElab::GiraDDTSuFTI(const QString &idDdt, const QString &idFattura, int selezione)

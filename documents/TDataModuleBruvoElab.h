@@ -387,6 +387,13 @@ public:
     // an article, 2 those or "<DESC. AGG.>" rows, 3 rows with a quantity or
     // "<DESC. AGG.>" rows, any other value every row.
     int GiraDDTSuFTI(const QString &idDdt, const QString &idFattura, int selezione);
+    // The header from a delivery note and that note transferred into it,
+    // as the two calls above do, in one transaction that holds the series'
+    // turn and commits once: a failure of either leaves no invoice, no
+    // number taken and the note not invoiced. A note another user is
+    // writing at that moment is waited for (AttesaTurnoSecondi) before it
+    // is refused. The new key, 0 on failure (shown).
+    int FatturaDaDDTI(const QString &idDdt, const QString &data, const QString &tipo, int selezione);
     int GiraDDTCarSuFTCarI(const QString &idDdtCar, const QString &idFattura, int selezione);
     int GiraDDTCarSuNotaCredI(const QString &idDdtCar, const QString &idNota, int selezione);
     // The series' reference to a note ("RIFINFATT" with DATADOC and

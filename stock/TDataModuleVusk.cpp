@@ -229,7 +229,12 @@ void prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabella
     QElapsedTimer attesa;
     attesa.start();
     for (int tentativo = 0;; ++tentativo) {
-        turno.restart();
+        // Read committed: what the caller read in it holds nothing back;
+        // only a wait that failed starts it again.
+        if (tentativo == 0)
+            turno.start();
+        else
+            turno.restart();
         db::Query &u = d.keptStatement(
                     QStringLiteral("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA=? AND LINEA=?"), turno);
         u.bind(0, tabella);
@@ -297,7 +302,8 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
 
 void TDataModuleVusk::scriviTestata(db::Transaction &tr, bool acquisti, const QString &chiave, const QString &serie,
                                    const QDate &data, const QString &numero, const QString &tipo,
-                                   const QStringList &colonne, const QVariantList &valori)
+                                   const QStringList &colonne, const QVariantList &valori,
+                                   const QStringList &ritorno, QVariantList *ritornati)
 {
     if (colonne.size() != valori.size())
         throw db::Error(QStringLiteral("Colonne e valori della testata non corrispondono"));
@@ -334,19 +340,28 @@ void TDataModuleVusk::scriviTestata(db::Transaction &tr, bool acquisti, const QS
     for (qsizetype i = 0; i < nomi.size(); ++i)
         segnaposto << QStringLiteral("?");
     db::Query &q = archivio().keptStatement(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
+        QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)%4")
             .arg(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"), nomi.join(QLatin1Char(',')),
-                 segnaposto.join(QLatin1Char(','))),
+                 segnaposto.join(QLatin1Char(',')),
+                 ritorno.isEmpty() ? QString() : QStringLiteral(" RETURNING ") + ritorno.join(QLatin1Char(','))),
         tr);
     for (int i = 0; i < dati.size(); ++i)
         q.bind(i, dati[i]);
     q.exec();
+    if (ritornati) {
+        ritornati->clear();
+        for (int i = 0; i < ritorno.size(); ++i)
+            *ritornati << q.value(i);
+    }
+    if (!ritorno.isEmpty())
+        q.close();
 }
 
 QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie,
                                               const QDate &data, const QString &tipo, const QString *numeroDato,
                                               const QStringList &colonne, const QVariantList &valori,
-                                              QString *chiaveData)
+                                              QString *chiaveData, const QStringList &ritorno,
+                                              QVariantList *ritornati)
 {
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     QString numero;
@@ -361,7 +376,7 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
         acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER"), 1, &tr));
     if (chiaveData)
         *chiaveData = chiave;
-    scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo, colonne, valori);
+    scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo, colonne, valori, ritorno, ritornati);
     return chiave;
 }
 
@@ -403,6 +418,15 @@ Importo netto(const Importo &lordo, const Importo &p1, const Importo &p2)
 
 } // namespace
 
+QStringList TDataModuleVusk::ColonneTestataTotali(bool acquisti)
+{
+    QStringList c{"PERCSCONTO", "SCONTO2", "SPESEBANCARIE", "SPESETRASPORTO", "SPESEIMBALLO", "RITACC", "ENASARCO"};
+    if (!acquisti)
+        c << QStringLiteral("ARTICOLO15A") << QStringLiteral("ARTICOLO15B");
+    c << QStringLiteral("ARROTONDAMENTO");
+    return c;
+}
+
 bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Transaction &tr,
                                     const AggiunteTestata *aggiunte, QStringList &assegnazioni, QVariantList &valori,
                                     bool *conBollo)
@@ -418,27 +442,36 @@ bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Tr
     // 1. The header's discounts, expenses and amounts outside the base.
     Importo p1, p2, bancarie, trasporto, imballo, ritacc, enasarco, a15a, a15b, arrotondamento;
     {
-        db::Query &q = archivio().keptStatement(
-                    QStringLiteral("SELECT\n  PERCSCONTO,\n  SCONTO2,\n  SPESEBANCARIE,\n  SPESETRASPORTO,\n"
-                                   "  SPESEIMBALLO,\n  RITACC,\n  ENASARCO,\n%1  ARROTONDAMENTO\nFROM\n  %2\nWHERE\n  ID=?")
-                        .arg(acquisti ? QString() : QStringLiteral("  ARTICOLO15A,\n  ARTICOLO15B,\n"), testata), tr);
-        q.bind(0, chiave);
-        q.open();
-        if (!q.eof()) {
-            p1 = q.asImporto(QStringLiteral("PERCSCONTO"));
-            p2 = q.asImporto(QStringLiteral("SCONTO2"));
-            bancarie = q.asImporto(QStringLiteral("SPESEBANCARIE"));
-            trasporto = q.asImporto(QStringLiteral("SPESETRASPORTO"));
-            imballo = q.asImporto(QStringLiteral("SPESEIMBALLO"));
-            ritacc = q.asImporto(QStringLiteral("RITACC"));
-            enasarco = q.asImporto(QStringLiteral("ENASARCO"));
-            arrotondamento = q.asImporto(QStringLiteral("ARROTONDAMENTO"));
+        const QStringList colonne = ColonneTestataTotali(acquisti);
+        std::vector<QVariant> letti;
+        if (aggiunte && aggiunte->testata) {
+            letti = *aggiunte->testata;
+        } else {
+            db::Query &q = archivio().keptStatement(
+                QStringLiteral("SELECT\n  %1\nFROM\n  %2\nWHERE\n  ID=?")
+                    .arg(colonne.join(QStringLiteral(",\n  ")), testata),
+                tr);
+            q.bind(0, chiave);
+            q.open();
+            if (!q.eof())
+                letti = q.row();
+            q.close();
+        }
+        if (letti.size() == size_t(colonne.size())) {
+            auto importo = [&](const char *c) { return db::toImporto(letti[size_t(colonne.indexOf(QLatin1String(c)))]); };
+            p1 = importo("PERCSCONTO");
+            p2 = importo("SCONTO2");
+            bancarie = importo("SPESEBANCARIE");
+            trasporto = importo("SPESETRASPORTO");
+            imballo = importo("SPESEIMBALLO");
+            ritacc = importo("RITACC");
+            enasarco = importo("ENASARCO");
+            arrotondamento = importo("ARROTONDAMENTO");
             if (!acquisti) {
-                a15a = q.asImporto(QStringLiteral("ARTICOLO15A"));
-                a15b = q.asImporto(QStringLiteral("ARTICOLO15B"));
+                a15a = importo("ARTICOLO15A");
+                a15b = importo("ARTICOLO15B");
             }
         }
-        q.close();
     }
     if (aggiunte) {
         trasporto += aggiunte->trasporto;
@@ -480,7 +513,10 @@ bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Tr
         slotSpese = int(gruppi.size()) - 1;
     } else {
         QString criterio;
-        ValoreTabX(QStringLiteral("CriterioCodIVASpese"), false, criterio);
+        if (aggiunte && aggiunte->criterioSpese)
+            criterio = *aggiunte->criterioSpese;
+        else
+            ValoreTabX(QStringLiteral("CriterioCodIVASpese"), false, criterio);
         if (criterio == QLatin1String("1")) {
             Importo massimo = -1;
             for (int i = 0; i < int(gruppi.size()); ++i)
@@ -635,17 +671,36 @@ Importo TDataModuleVusk::ValoreScontoPagamento(const QString &codice)
     return r;
 }
 
+namespace {
+
+// Whether a document takes the customer's discount, by the setting
+// "ScontiDaClienteFattura" (1: never; 0 or unset: not on a credit note).
+bool scontoClienteAmmesso(const QString &impostazione, bool notaCredito)
+{
+    bool ok = false;
+    int modo = impostazione.trimmed().toInt(&ok);
+    if (!ok)
+        modo = 0;
+    return !(modo == 1 || (modo == 0 && notaCredito));
+}
+
+Importo componiSconto(const Importo &p, const Importo &c)
+{
+    if (p <= Importo::fromScaled(100)) // 0.01
+        return c;
+    // p + c x (100 - p) / 100, exact: 100 - (100 - p)(100 - c) / 100.
+    return Importo(100) - stock::importoRiga(Importo(100), 1, p, c, Importo(), 4);
+}
+
+} // namespace
+
 Importo TDataModuleVusk::ValoreScontoCliente(const QString &codice, bool notaCredito)
 {
     if (codice.isEmpty())
         return Importo();
     QString testo;
     ValoreTabX(QStringLiteral("ScontiDaClienteFattura"), false, testo);
-    bool ok = false;
-    int modo = testo.trimmed().toInt(&ok);
-    if (!ok)
-        modo = 0;
-    if (modo == 1 || (modo == 0 && notaCredito))
+    if (!scontoClienteAmmesso(testo, notaCredito))
         return Importo();
     m_sessione->IBTransaction1.start();
     db::Query &q = archivio().keptStatement(QStringLiteral("SELECT PERCSCONTO FROM CLIENTI\nWHERE CODICE=?"),
@@ -659,10 +714,12 @@ Importo TDataModuleVusk::ValoreScontoCliente(const QString &codice, bool notaCre
 
 Importo TDataModuleVusk::CalcolaPercScontoDocumento(const QString &pagamento, const QString &cliente, bool notaCredito)
 {
-    const Importo p = ValoreScontoPagamento(pagamento);
-    const Importo c = ValoreScontoCliente(cliente, notaCredito);
-    if (p <= Importo::fromScaled(100)) // 0.01
-        return c;
-    // p + c x (100 - p) / 100, exact: 100 - (100 - p)(100 - c) / 100.
-    return Importo(100) - stock::importoRiga(Importo(100), 1, p, c, Importo(), 4);
+    return componiSconto(ValoreScontoPagamento(pagamento), ValoreScontoCliente(cliente, notaCredito));
+}
+
+Importo TDataModuleVusk::ScontoDocumento(const QVariant &scontoPagamento, const QVariant &scontoCliente,
+                                         const QString &scontiDaCliente, bool notaCredito)
+{
+    return componiSconto(db::toImporto(scontoPagamento),
+                         scontoClienteAmmesso(scontiDaCliente, notaCredito) ? db::toImporto(scontoCliente) : Importo());
 }

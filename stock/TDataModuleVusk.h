@@ -19,6 +19,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TTabXForm;
 class TDataModuleMagF;
@@ -110,10 +112,14 @@ public:
     // takes the value given); `chiave`, when given, receives the new key as
     // soon as it is drawn, before the INSERT. The new key; failures throw
     // db::Error, nothing shown.
+    // `ritorno` names columns of the header as written (the archive's
+    // defaults and triggers included), read back by the INSERT itself into
+    // `ritornati`.
     QString ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie, const QDate &data,
                                  const QString &tipo, const QString *numero = nullptr,
                                  const QStringList &colonne = {}, const QVariantList &valori = {},
-                                 QString *chiave = nullptr);
+                                 QString *chiave = nullptr, const QStringList &ritorno = {},
+                                 QVariantList *ritornati = nullptr);
 
     // --- VAT summary, totals and discounts ----------------------------------------
     // The five VAT slots and the totals of a sales (purchase) invoice from its
@@ -136,7 +142,15 @@ public:
         QString ivaEsente;
         platform::Importo minimo, bollo;
         bool bolloAmmesso = false;
+        // The header's values the totals start from, when the caller read
+        // them in `tr` already (ColonneTestataTotali); the setting
+        // "CriterioCodIVASpese", when the caller read it with its own.
+        std::optional<std::vector<QVariant>> testata;
+        std::optional<QString> criterioSpese;
     };
+    // The header columns the totals start from, in the order `testata`
+    // holds them.
+    static QStringList ColonneTestataTotali(bool acquisti);
     // The header's totals as CalcolaTotaliFattura(Car)Tr computes them, with
     // `aggiunte` when given: the UPDATE's assignments and their values
     // (without its WHERE), and whether the stamp duty is among them. False,
@@ -146,6 +160,11 @@ public:
     platform::Importo ValoreScontoPagamento(const QString &codice);
     platform::Importo ValoreScontoCliente(const QString &codice, bool notaCredito);
     platform::Importo CalcolaPercScontoDocumento(const QString &pagamento, const QString &cliente, bool notaCredito);
+    // The same from the payment's and the customer's discounts read by the
+    // caller (null: no such payment or customer) and the setting
+    // "ScontiDaClienteFattura".
+    static platform::Importo ScontoDocumento(const QVariant &scontoPagamento, const QVariant &scontoCliente,
+                                             const QString &scontiDaCliente, bool notaCredito);
 
     // The lookups' own transaction, restarted: it sees what is committed now.
     db::Transaction &QueryAux3Fresca();
@@ -159,7 +178,8 @@ private:
                           const QString &tipo, const QString *numeroDato);
     void scriviTestata(db::Transaction &tr, bool acquisti, const QString &chiave, const QString &serie,
                        const QDate &data, const QString &numero, const QString &tipo,
-                       const QStringList &colonne = {}, const QVariantList &valori = {});
+                       const QStringList &colonne = {}, const QVariantList &valori = {},
+                       const QStringList &ritorno = {}, QVariantList *ritornati = nullptr);
     platform::Importo importo(const platform::Importo &prezzo, const platform::Importo &quantita,
                               const platform::Importo &s1, const platform::Importo &s2,
                               const platform::Importo &s3) const;

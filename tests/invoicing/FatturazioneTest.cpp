@@ -493,6 +493,112 @@ TEST_F(Fatturazione, ReferenceAndExemptionTexts)
     sql("UPDATE DDT SET FATTURATO=0 WHERE ID=9660");
     ASSERT_EQ(bruvo->GiraDDTSuFTI("9660", QString::number(f), 1), f);
     EXPECT_EQ(righeDi("RIGHE", f).mid(8, 2), (QStringList{"9||" + intero + "||||||", "10||Rossi COD.NEG. 9||||||"}));
+    // The one call reads the same reference, vehicle and name with the note.
+    nota(false, 9661, "90", {{"TAV-NOCE", "Tavolo", "1", "690", "308", "22"}});
+    sql("UPDATE DDT SET CODICEVEICOLO='V1', KM=1200 WHERE ID=9661");
+    const int h = bruvo->FatturaDaDDTI("9661", "31/01/2027", "FT", 1);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(righeDi("RIGHE", h).mid(0, 2), (QStringList{"1||" + intero + "||||||", "2||Rossi COD.NEG. 9||||||"}));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// One call writes the invoice the two calls write: the header numbered
+// on, its discount from the payment and the billing customer, the
+// reference and rows, expenses, stamp duty and totals, the note marked;
+// committed once.
+TEST_F(Fatturazione, OneCallInvoicesANoteAsHeaderAndTransferDo)
+{
+    impostazione("SpazDDTInFatt", "DETT");
+    impostazione("Tag1NoStampaFT", "omaggio");
+    impostazione("MinimoPerBollo", "100");
+    impostazione("ValBolli", "2");
+    impostazione("CodiceIVAEsenzione", "310");
+    impostazione("RagSocRifDDT", "1");
+    impostazione("FiltroCodIntestFT", "C002");
+    sql("UPDATE PAGAMENT SET PERCSCONTOSULPAGAMENTO=2 WHERE CODICE=1");
+    sql("UPDATE CLIENTI SET PERCSCONTO=10, RAGSOC='Rossi cod. 9' WHERE CODICE='C001'");
+    sql("UPDATE CLIENTI SET PERCSCONTO=5 WHERE CODICE='C002'");
+    for (int id : {9690, 9691}) {
+        nota(false, id, "97",
+             {{"TAV-NOCE", "Tavolo in noce", "1", "690", "690", "22", "consegna l'8"},
+              {"SED-NOCE", "Sedia OMAGGIO", "2", "0", "0", "22"},
+              {nullptr, "Servizio esente", "1", "150", "150", "310"}},
+             "15", "5");
+        sql("UPDATE DDT SET CODICEINTESTATARIOFATT='C002', AGENTE='AG01', CODICEPAGAMENTO=1 WHERE ID=?", {id});
+    }
+    const int f = bruvo->GeneraTestataFTDaDDTI("9690", "31/01/2027", "FT");
+    ASSERT_GT(f, 0);
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9690", QString::number(f), 0), f);
+    const int g = bruvo->FatturaDaDDTI("9691", "31/01/2027", "FT", 0);
+    ASSERT_GT(g, f);
+
+    const QString testata = "SELECT LINEA || '|' || DATADOCUMENTO || '|' || CODICECLIENTE || '|' || CODICEAGENTE || '|' "
+                            "|| PERCSCONTO || '|' || SPESETRASPORTO || '|' || SPESEIMBALLO || '|' || ARTICOLO15A || '|' "
+                            "|| BOLLO || '|' || IMPONIBILE1 || '|' || IMPONIBILE2 || '|' || TOTALEIVA || '|' || "
+                            "TOTALEDOCUMENTO FROM FATTURE WHERE ID=?";
+    // 2% then 5% of the billing customer C002: 6.9%.
+    EXPECT_EQ(campo(testata, {g}),
+              "FX|2027-01-31|C002|AG01|6.9000|15.0000|5.0000|2.0000|Bollo|662.3900|139.6500|145.7300|949.7700");
+    EXPECT_EQ(campo(testata, {g}), campo(testata, {f}));
+    EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {f}), "0001");
+    EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {g}), "0002");
+    QStringList righeF, righeG;
+    for (const QString &r : righeDi("RIGHE", f))
+        righeF << r.section('|', 0, 6);
+    for (const QString &r : righeDi("RIGHE", g))
+        righeG << r.section('|', 0, 6);
+    EXPECT_EQ(righeG, righeF);
+    EXPECT_EQ(righeG, (QStringList{"1||||||", "2||Rif. DDT n. 97 del 20/01/2027||||", "3||Rossi cod. 9||||", "4||||||",
+                                   "5|TAV-NOCE|Tavolo in noce|1|690|22|consegna l´8",
+                                   "6|SED-NOCE|Sedia OMAGGIO|2|0|22|<NOSTAMPAFT>", "7||Servizio esente|1|150|310|"}));
+    EXPECT_EQ(campo("SELECT FATTURATO || '|' || NUMEROFATTURA || '|' || DATAFATTURA || '|' || IDFATTURA FROM DDT "
+                    "WHERE ID=9691"),
+              QStringLiteral("1|0002|2027-01-31|%1").arg(g));
+    // A second note goes into it by the transfer.
+    nota(false, 9692, "98", {{"SED-NOCE", "Sedia in noce", "4", "129", "516", "22"}}, "10");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9692", QString::number(g), 0), g);
+    EXPECT_EQ(campo("SELECT SPESETRASPORTO || '|' || MAX(R.NRIGA) FROM FATTURE F JOIN RIGHE R ON R.CODICEFATTURA=F.ID "
+                    "WHERE F.ID=? GROUP BY SPESETRASPORTO",
+                    {g}),
+              "25.0000|11");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// A failure of the one call, in the header or in the transfer, leaves no
+// invoice, no number taken and the note free; a note already invoiced is
+// refused before anything is written.
+TEST_F(Fatturazione, AFailedOneCallLeavesNoInvoiceNoNumberAndTheNoteFree)
+{
+    sql("ALTER TABLE RIGHE ADD CONSTRAINT CK_RIGHE_PROVA CHECK (DESCRIZIONE IS DISTINCT FROM 'GUASTO')");
+    nota(false, 9695, "99",
+         {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}, {"SED-NOCE", "GUASTO", "1", "129", "129", "22"}});
+    const QString fatture = campo("SELECT COUNT(*) FROM FATTURE");
+    script.expectMessage(ui::Kind::Error, "Errore interno di riversamento del DDT 9695 nella fattura ");
+    EXPECT_EQ(bruvo->FatturaDaDDTI("9695", "31/01/2027", "FT", 0), 0);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE"), fatture);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM RIGHE R WHERE NOT EXISTS (SELECT 1 FROM FATTURE F WHERE F.ID=R.CODICEFATTURA)"),
+              "0");
+    EXPECT_EQ(campo("SELECT COALESCE(FATTURATO, 0) || '|' || COALESCE(IDFATTURA, 0) FROM DDT WHERE ID=9695"), "0|0");
+
+    // The header refused: the same.
+    sql("UPDATE RIGHEDDT SET DESCRIZIONE='Sedia' WHERE CODICEDOCUMENTO=9695 AND NRIGA=2");
+    sql("ALTER TABLE FATTURE ADD CONSTRAINT CK_FATTURE_PROVA CHECK (CODICEAGENTE IS DISTINCT FROM 'GUASTO')");
+    sql("UPDATE DDT SET AGENTE='GUASTO' WHERE ID=9695");
+    script.expectMessage(ui::Kind::Error, "Errore interno durante la creazione della fattura ");
+    EXPECT_EQ(bruvo->FatturaDaDDTI("9695", "31/01/2027", "FT", 0), 0);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE"), fatture);
+
+    // Free again: the number no failure took.
+    sql("UPDATE DDT SET AGENTE=NULL WHERE ID=9695");
+    const int f = bruvo->FatturaDaDDTI("9695", "31/01/2027", "FT", 0);
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {f}), "0001");
+    EXPECT_EQ(righeDi("RIGHE", f).size(), 3);
+
+    // Once only.
+    script.expectMessage(ui::Kind::Error, "Attenzione: il DDT ID 9695 è già stato fatturato");
+    EXPECT_EQ(bruvo->FatturaDaDDTI("9695", "31/01/2027", "FT", 0), 0);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE"), QString::number(fatture.toInt() + 1));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
