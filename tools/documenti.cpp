@@ -436,11 +436,13 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
             if (a.size() < 4)
                 return false;
             const int primo = 3, sel = a[2].toInt();
-            const int f = d.GeneraTestataFTDaDDTI(a[primo], a[0], a[1]);
+            // The first note's header and transfer are one operation: a failure
+            // leaves no invoice and no number taken.
+            const int f = d.FatturaDaDDTI(a[primo], a[0], a[1], sel);
             if (f <= 0)
                 return false;
             bool ok = true;
-            for (const QString &ddt : a.mid(primo))
+            for (const QString &ddt : a.mid(primo + 1))
                 ok = d.GiraDDTSuFTI(ddt, QString::number(f), sel) > 0 && ok;
             stampaTestata(s, "FATTURE", f);
             stampaRighe(s, "RIGHE", "CODICEFATTURA", QString::number(f));
