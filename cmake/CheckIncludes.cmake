@@ -3,20 +3,16 @@
 # cannot be walked around with a relative path. In the areas' folders it
 # also refuses a window header where it may not be seen: a domain source
 # (anything of <area>/ outside <area>/windows/) includes no window header at
-# all, and an area's windows include no other area's windows (they open
-# them through the window table). Each offender is named with its file and
-# line.
+# all (nor the base all windows share, tablewindows/), and an area's windows
+# include no other area's windows (they open them through the window table).
+# Each offender is named with its file and line.
 # Usage: cmake -DSOURCE_ROOT=<checkout> -DBINARY_ROOT=<build> -DAREAS=<a,b,...> -P CheckIncludes.cmake
 string(REPLACE "," ";" AREAS "${AREAS}")
 set(_include "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\.[/\\\\]")
-# Window headers other areas' windows still include, until each is opened
-# through a hook its area fills (or, for the base of the accounting table
-# windows, finds a place below the windows): the base of the table windows,
-# the sottoconto search, the account window, the print headings, the
-# journal-entry window. A window header not named here is its area's own.
-set(_shared_windows ledger/windows/TabellaContabile.h ledger/windows/TRSottoContoForm.h
-    ledger/windows/TContoForm.h ledger/windows/IntStmpForm.h journal/windows/PartitaForm.h)
 set(_window "^[ \t]*#[ \t]*include[ \t]*[\"<]([A-Za-z0-9_]+/)?windows/")
+# The base every area's windows share (tablewindows/) stands below them all:
+# any window may include it, no domain may.
+set(_window_base "^[ \t]*#[ \t]*include[ \t]*[\"<]tablewindows/")
 file(GLOB _top LIST_DIRECTORIES true RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/*)
 set(_files)
 foreach(d ${_top})
@@ -41,7 +37,7 @@ foreach(f ${_files})
   endif()
   set(_quick "${_include}")
   if(_area_file)
-    set(_quick "(${_include})|(${_window})")
+    set(_quick "(${_include})|(${_window})|(${_window_base})")
   endif()
   file(STRINGS ${f} _hits REGEX "${_quick}")
   if(NOT _hits)
@@ -57,6 +53,11 @@ foreach(f ${_files})
     if(_line MATCHES "${_include}")
       string(STRIP "${_line}" _line)
       list(APPEND _bad "${_rel}:${_n}: ${_line}")
+    elseif(_area_file AND _line MATCHES "${_window_base}")
+      if(NOT _rel MATCHES "^${_area}/windows/")
+        string(STRIP "${_line}" _line)
+        list(APPEND _bad_domain "${_rel}:${_n}: ${_line}")
+      endif()
     elseif(_area_file AND _line MATCHES "${_window}")
       # Which area's windows: the folder before "windows/", or the file's
       # own area for a path relative to it.
@@ -69,11 +70,7 @@ foreach(f ${_files})
       if(NOT _rel MATCHES "^${_area}/windows/")
         list(APPEND _bad_domain "${_rel}:${_n}: ${_line}")
       elseif(NOT _owner STREQUAL _area)
-        string(REGEX MATCH "[A-Za-z0-9_]+/windows/[^\">]*" _header "${_line}")
-        list(FIND _shared_windows "${_header}" _shared)
-        if(_shared EQUAL -1)
-          list(APPEND _bad_window "${_rel}:${_n}: ${_line}")
-        endif()
+        list(APPEND _bad_window "${_rel}:${_n}: ${_line}")
       endif()
     endif()
   endforeach()

@@ -1,5 +1,7 @@
 #include "journal/FinestreEsterne.h"
 
+#include "ledger/FinestreContabili.h"
+
 namespace journal {
 
 namespace {
@@ -26,9 +28,6 @@ CodiciClienti &codiciClienti()
     return c;
 }
 
-QString MsgNonDisponibile()
-{
-    return QStringLiteral("Funzione non disponibile in questa installazione");
-}
+QString MsgNonDisponibile() { return ledger::MsgNonDisponibile(); }
 
 } // namespace journal

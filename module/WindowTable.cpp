@@ -2,6 +2,7 @@
 // area adds its windows here as it builds them.
 #include "module/EntryRoad.h"
 #include "module/JournalHooks.h"
+#include "module/SharedWindows.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TCausaliForm.h"
 #include "ledger/windows/TContiForm.h"
@@ -76,6 +77,7 @@ void registerAllWindows()
     registerWindow(Function::StRappres, ShowStRappresForm);
     registerWindow(Function::StEnasarco, ShowStEnasarcoForm);
     registerJournalHooks();
+    registerSharedWindows();
     documents::RegistraSceltaEsplosione();
     grid::registerQueryTool(&querytool::strumentoQuery());
 }

@@ -8,7 +8,7 @@
 #include "journal/partitario/StampaPartitario.h"
 #include "ledger/ServiziContabili.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/IntStmpForm.h"
+#include "ledger/FinestreContabili.h"
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
@@ -233,9 +233,7 @@ bool TIvaAnnForm::AvviaStampa(const TDatiStampa &dati)
 
 void TIvaAnnForm::ButtonIntestazioneClick()
 {
-    auto *f = new TIntStmpForm(this, m_dm, tipostampa::IvaAnnuale);
-    ui::execModal(f);
-    delete f;
+    ledger::PersonalizzaIntestazioni(this, m_dm, tipostampa::IvaAnnuale);
 }
 
 ModuleWindow *ShowIvaAnnForm(QObject *dataModule, TTabXForm *)

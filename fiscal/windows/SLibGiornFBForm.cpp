@@ -7,7 +7,7 @@
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/IntStmpForm.h"
+#include "ledger/FinestreContabili.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
@@ -191,9 +191,7 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, TDataModuleQuadrel *dataModul
     connect(ButtonAnnoCorrente, &QPushButton::clicked, this, [this] { ButtonAnnoCorrenteClick(); });
     connect(ButtonProponi, &QPushButton::clicked, this, [this] { ui::guard([this] { ProponiValori(); }); });
     connect(ButtonPersonalizza, &QPushButton::clicked, this, [this] {
-        auto *f = new TIntStmpForm(this, m_dm, tipostampa::LibroGiornale);
-        ui::execModal(f);
-        delete f;
+        ledger::PersonalizzaIntestazioni(this, m_dm, tipostampa::LibroGiornale);
     });
     connect(ButtonStGiornale, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonStGiornaleClick(); }); });
     connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);

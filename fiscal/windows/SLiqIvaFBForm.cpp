@@ -8,10 +8,11 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
-#include "journal/windows/PartitaForm.h"
+#include "journal/FinestraPartita.h"
+#include "journal/FinestreEsterne.h"
 #include "ledger/ServiziContabili.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/IntStmpForm.h"
+#include "ledger/FinestreContabili.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 
@@ -900,16 +901,12 @@ void TSLiqIvaFBForm::ButtonSituazioneCompensazioneClick()
     }
     // The journal window over this window's data module, modal, freed once
     // closed.
-    auto partita = std::make_unique<TPartitaForm>(nullptr, m_dm);
-    if (!partita->CaricaPartitario(conto))
+    const auto &mostra = journal::finestraPartita().MostraPartitario;
+    if (!mostra) {
+        ui::warning(journal::MsgNonDisponibile());
         return;
-    if (!isVisible())
-        return; // no screen to show it on
-    partita->setWindowModality(Qt::ApplicationModal);
-    QEventLoop attesa;
-    connect(partita.get(), &ModuleWindow::closedForGood, &attesa, &QEventLoop::quit);
-    partita->show();
-    attesa.exec();
+    }
+    mostra(this, m_dm, m_dm->Sessione(), conto);
 }
 
 bool TSLiqIvaFBForm::RiportaMesePrecedente()
@@ -1120,9 +1117,7 @@ void TSLiqIvaFBForm::ButtonEsportaClick()
 
 void TSLiqIvaFBForm::ButtonPersonalizzaClick()
 {
-    auto *f = new TIntStmpForm(this, m_dm, tipostampa::LiquidazioneIva);
-    ui::execModal(f);
-    delete f;
+    ledger::PersonalizzaIntestazioni(this, m_dm, tipostampa::LiquidazioneIva);
 }
 
 void TSLiqIvaFBForm::beforeRelease()

@@ -9,7 +9,7 @@
 #include "framework/widgets/EditData.h"
 #include "ledger/RegistriIva.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/IntStmpForm.h"
+#include "ledger/FinestreContabili.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 
@@ -342,9 +342,7 @@ void TSRegIvaFBForm::CheckStampaPerMeseClick()
 
 void TSRegIvaFBForm::ButtonPersonalizzaClick()
 {
-    auto *f = new TIntStmpForm(this, m_dm, tipostampa::RegistriIva);
-    ui::execModal(f);
-    delete f;
+    ledger::PersonalizzaIntestazioni(this, m_dm, tipostampa::RegistriIva);
 }
 
 bool TSRegIvaFBForm::AvviaStampa(const TDatiStampa &dati, int primaPagina, int periodicita, int primoMese,

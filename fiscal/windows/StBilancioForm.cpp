@@ -7,7 +7,7 @@
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/IntStmpForm.h"
+#include "ledger/FinestreContabili.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
 
@@ -380,8 +380,7 @@ TStBilancioForm::TStBilancioForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     connect(ButtonStampa, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonStampaClick(); }); });
     connect(ButtonExport, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonExportClick(); }); });
     connect(ButtonPersIntSt, &QPushButton::clicked, this, [this] {
-        TIntStmpForm f(this, m_dm, tipostampa::Bilanci);
-        ui::execModal(&f);
+        ledger::PersonalizzaIntestazioni(this, m_dm, tipostampa::Bilanci);
     });
     connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);
     restorePosition();

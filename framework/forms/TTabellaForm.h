@@ -62,6 +62,9 @@
 
 #include "framework/forms/ModuleWindow.h"
 #include "framework/forms/NavigazioneRighe.h"
+#include "framework/forms/TDecodificatore.h"
+#include "framework/forms/TTabellaEdit1Frame.h"
+#include "framework/forms/TTabellaEdit2Frame.h"
 #include "framework/forms/TableSql.h"
 #include "framework/widgets/Campi.h"
 #include "platform/db/Database.h"
@@ -92,74 +95,6 @@ class QXVDataset;
 
 // LarghezzaInCaratteri, CampoTesto, BottoneDidascalia, TEditVirgola: see
 // framework/widgets/Campi.h.
-
-// A decoded field: every change of the code controls restarts a 200 ms wait;
-// then, when every code control holds text, `cerca` looks the codes up and
-// its answer (when found) is shown in `testo`. The text is cleared at once on
-// every change.
-class TDecodificatore : public QObject {
-    Q_OBJECT
-public:
-    using Cerca = std::function<bool(const QStringList &codici, QString &testo)>;
-    TDecodificatore(QObject *parent, const QList<QLineEdit *> &codici, QWidget *testo, Cerca cerca);
-    QTimer *timer() { return &m_timer; }
-    // Runs the pending lookup now (tests, and callers that need it at once).
-    void decodificaOra();
-
-private:
-    void cambiato();
-    void setTesto(const QString &t);
-    QList<QPointer<QLineEdit>> m_codici;
-    QPointer<QWidget> m_testo;
-    Cerca m_cerca;
-    QTimer m_timer;
-};
-
-// The view frame "Consultazione": read-only controls that follow the grid's
-// current row, and the buttons on its right.
-class TTabellaEdit1Frame : public QWidget {
-    Q_OBJECT
-public:
-    explicit TTabellaEdit1Frame(QWidget *parent = nullptr, bool duplica = false);
-    virtual void Inizializza() {}
-    virtual void AbilitaControlli(bool abilitati);
-    virtual void MostraRiga(const TRigaCorrente &riga) = 0;
-
-    // The window's session and data module (an area's frame keeps its own
-    // typed pointer: see ImpostaDataModule).
-    TTabXForm *Sessione = nullptr;
-    QObject *DataModuleObject = nullptr;
-    virtual void ImpostaDataModule(QObject *dataModule) { DataModuleObject = dataModule; }
-    QWidget *Contenuto;
-    QWidget *PanelPulsanti;
-    QPushButton *ButtonNuovo, *ButtonElimina, *ButtonEdit, *ButtonDuplica, *ButtonChiudi;
-};
-
-// The edit frame "Inserimento": unbound controls filled and read by code.
-class TTabellaEdit2Frame : public QWidget {
-    Q_OBJECT
-public:
-    explicit TTabellaEdit2Frame(QWidget *parent = nullptr);
-    virtual void Inizializza() {}
-    // Memorizza and Annulla, plus the frame's search buttons in subclasses.
-    virtual void AbilitaControlli(bool abilitati);
-    virtual void SettaPerInserimento(const QString &chiave) = 0;
-    virtual void SettaPerEditazione(const TRigaCorrente &riga) = 0;
-    // The checks in their order; the first failure shows its warning and
-    // returns false.
-    virtual bool Valida() { return true; }
-    // The UPDATE's assignments, in order.
-    virtual std::vector<TAssegnazione> Valori() = 0;
-    // The control that takes the focus when the frame is shown.
-    virtual QWidget *PrimoControllo() { return nullptr; }
-
-    TTabXForm *Sessione = nullptr;
-    QObject *DataModuleObject = nullptr;
-    virtual void ImpostaDataModule(QObject *dataModule) { DataModuleObject = dataModule; }
-    QWidget *Contenuto;
-    QWidget *PanelPulsanti;
-    QPushButton *ButtonMemorizza, *ButtonAnnulla;
-};
 
 class TTabellaForm : public ModuleWindow {
     Q_OBJECT
@@ -199,7 +134,7 @@ public:
     };
 
     // `dataModule` is the data module the window works over (an area's
-    // window keeps its typed pointer, see ledger/windows/TabellaContabile.h);
+    // window keeps its typed pointer, see tablewindows/TTabellaContabile.h);
     // `progetto` keys the stored grid layout and position.
     TTabellaForm(QObject *dataModule, TTabXForm *sessione, int progetto, const Impostazioni &imp,
                  QWidget *parent = nullptr);

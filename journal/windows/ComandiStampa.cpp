@@ -2,7 +2,7 @@
 
 #include "framework/widgets/Campi.h"
 #include "ledger/ServiziContabili.h"
-#include "ledger/windows/IntStmpForm.h"
+#include "ledger/FinestreContabili.h"
 #include "platform/ui/Interaction.h"
 
 #include <QBoxLayout>
@@ -67,9 +67,7 @@ void ComandiStampa::Collega(QWidget *finestra, std::function<void(AzioneStampa)>
 
 void MostraIntestazioniPartitari(QWidget *owner, TDataModuleQuadrel *dm)
 {
-    auto *f = new TIntStmpForm(owner, dm, tipostampa::Partitari);
-    ui::execModal(f);
-    delete f;
+    ledger::PersonalizzaIntestazioni(owner, dm, tipostampa::Partitari);
 }
 
 } // namespace journal

@@ -6,8 +6,8 @@
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "journal/LetturePartitari.h"
+#include "ledger/PianoDeiConti.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/TRSottoContoForm.h"
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
@@ -132,7 +132,7 @@ QStringList TPartitarioGenForm::ComponiSelezione()
 {
     QVariantMap params;
     QStringList sql = journal::partitari::SelezioneConti(EditCodice->text(), params);
-    FiltroDescrizioneConto(sql, params, EditDescrizione->text());
+    ledger::PianoDeiConti::FiltroDescrizione(sql, params, EditDescrizione->text());
     QueryPConti->params = params;
     return sql;
 }

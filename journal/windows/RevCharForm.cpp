@@ -6,7 +6,7 @@
 #include "journal/LettureReverseCharge.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/TContoForm.h"
+#include "ledger/FinestreContabili.h"
 #include "parties/ScritturaSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
 #include "platform/core/Formats.h"
@@ -142,11 +142,13 @@ void TRevCharForm::ButtonGenCliClick()
         return;
     }
     QString conto;
-    {
-        std::unique_ptr<TContoForm> f(TContoForm::CreateConSessione(this, s, codice, QString(), 0));
-        if (ui::execModal(f.get()) == QDialog::Accepted)
-            f->OttieniConto(conto);
+    const auto &scegliConto = ledger::finestreContabili().ScegliContoSoggetto;
+    if (!scegliConto) {
+        ui::warning(ledger::MsgNonDisponibile());
+        return;
     }
+    if (!scegliConto(this, m_dm, codice, QString(), 0, conto))
+        conto.clear();
     parties::ScritturaSoggetti soggetti(m_dm->Archivio());
     try {
         soggetti.ClienteDaFornitore(codice, conto, m_acquisto.fornitore);

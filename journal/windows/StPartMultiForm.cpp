@@ -6,7 +6,7 @@
 #include "journal/LetturePartitari.h"
 #include "journal/partitario/CalcolaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/TRSottoContoForm.h"
+#include "ledger/FinestreContabili.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
@@ -252,8 +252,12 @@ void TStPartMultiForm::normalizza(QLineEdit *edit)
 
 void TStPartMultiForm::cerca(QLineEdit *edit)
 {
-    QString codice;
-    RicercaSottoConto(this, *m_dm, edit->text(), codice);
+    const auto &cerca = ledger::finestreContabili().CercaSottoconto;
+    if (!cerca) {
+        ui::warning(ledger::MsgNonDisponibile());
+        return;
+    }
+    const QString codice = cerca(this, *m_dm, edit->text());
     if (!codice.isEmpty())
         edit->setText(codice);
 }

@@ -4,7 +4,7 @@
 // reason to use, an optional additional-expense row and where the
 // document's date and number go.
 
-#include "ledger/windows/TabellaContabile.h"
+#include "tablewindows/TTabellaContabile.h"
 
 class QCheckBox;
 class QComboBox;

@@ -3,7 +3,7 @@
 // accounting reasons of the supplier's purchase registration, of the
 // self-invoice on the sales side and of the transfer between the two.
 
-#include "ledger/windows/TabellaContabile.h"
+#include "tablewindows/TTabellaContabile.h"
 
 class QRadioButton;
 

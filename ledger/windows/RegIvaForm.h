@@ -3,7 +3,7 @@
 // the dialog that chooses a new pair, the delete rules, and the check of a
 // register's last protocol number against the journal of the current year.
 
-#include "ledger/windows/TabellaContabile.h"
+#include "tablewindows/TTabellaContabile.h"
 
 class QCheckBox;
 

@@ -2,7 +2,7 @@
 // The accounting reasons window (table CAUSALI): the table window with the
 // reason's two frames, its checks and the duplication of a reason.
 
-#include "ledger/windows/TabellaContabile.h"
+#include "tablewindows/TTabellaContabile.h"
 
 #include <array>
 

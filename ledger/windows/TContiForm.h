@@ -2,7 +2,7 @@
 // The chart of accounts window (table PCONTI) at one of its three levels:
 // 0 mastri, 1 conti, 2 sottoconti; and the dialogs that take a new code.
 
-#include "ledger/windows/TabellaContabile.h"
+#include "tablewindows/TTabellaContabile.h"
 
 #include <QDialog>
 

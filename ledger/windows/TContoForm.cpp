@@ -39,15 +39,6 @@ TContoForm::TContoForm(QWidget *owner, TDataModuleQuadrel *dm, const QString &so
     apri(soggetto);
 }
 
-TContoForm *TContoForm::CreateConSessione(QWidget *owner, TTabXForm *sessione, const QString &soggetto,
-                                          const QString &contoAttuale, int tipo)
-{
-    auto dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione);
-    auto *f = new TContoForm(owner, dm.get(), soggetto, contoAttuale, tipo);
-    f->m_dmProprio = std::move(dm);
-    return f;
-}
-
 TContoForm::~TContoForm() = default;
 
 void TContoForm::costruisci()

@@ -6,8 +6,6 @@
 #include <QDialog>
 #include <QStringList>
 
-#include <memory>
-
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,9 +18,6 @@ class TContoForm : public QDialog {
 public:
     // tipo: 0 customer, 1 supplier.
     TContoForm(QWidget *owner, TDataModuleQuadrel *dm, const QString &soggetto, const QString &contoAttuale, int tipo);
-    // Over a session: the dialog makes (and frees) a data module of its own.
-    static TContoForm *CreateConSessione(QWidget *owner, TTabXForm *sessione, const QString &soggetto,
-                                         const QString &contoAttuale, int tipo);
     ~TContoForm() override;
 
     // The chosen code: group padded to 5, sottoconto padded to 6. Valid
@@ -47,7 +42,6 @@ private:
     void apri(const QString &soggetto);
     bool caricaEsistente(const QString &codice);
     TDataModuleQuadrel *m_dm;
-    std::unique_ptr<TDataModuleQuadrel> m_dmProprio;
     QString m_soggetto, m_contoAttuale;
     int m_tipo;
     QStringList m_gruppi; // codes in the order of the list, the first empty

@@ -171,11 +171,6 @@ TRSottoContoForm::~TRSottoContoForm()
     delete QueryPConti;
 }
 
-void FiltroDescrizioneConto(QStringList &sql, QVariantMap &params, const QString &descrizione)
-{
-    ledger::PianoDeiConti::FiltroDescrizione(sql, params, descrizione);
-}
-
 QStringList TRSottoContoForm::ComponiSelezione()
 {
     QVariantMap params;

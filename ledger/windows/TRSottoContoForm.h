@@ -59,11 +59,6 @@ private:
     TTabXForm *m_session;
 };
 
-// Adds to the lines of a query on PCONTI the condition that the account's
-// description contains `descrizione`, as typed or with its apostrophes
-// stored as "´" (nothing when it is empty); the values go into `params`.
-void FiltroDescrizioneConto(QStringList &sql, QVariantMap &params, const QString &descrizione);
-
 // Opens the search on `inizio` (when not empty) and gives back the chosen
 // sottoconto's CODICE in `codice`, empty when the user closed the window.
 void RicercaSottoConto(QWidget *owner, TDataModuleQuadrel &dataModule, const QString &inizio, QString &codice);

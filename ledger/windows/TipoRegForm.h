@@ -2,7 +2,7 @@
 // The VAT register types window (TIPOREG): a one-character code, a
 // description and whether the VAT of its registers is a credit or a debit.
 
-#include "ledger/windows/TabellaContabile.h"
+#include "tablewindows/TTabellaContabile.h"
 
 class QButtonGroup;
 class QGroupBox;

@@ -9,7 +9,7 @@
 #include "framework/session/TTabXForm.h"
 #include "ledger/PianoDeiConti.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/windows/TContoForm.h"
+#include "ledger/FinestreContabili.h"
 #include "parties/CartellaCliente.h"
 #include "parties/CopiaIncolla.h"
 #include "parties/LettureSoggetti.h"
@@ -940,12 +940,14 @@ void TCliForForm::Conto()
                                  : m_orvane->ImpostaPContiForEst(conto->text(), codice));
         return;
     }
-    TContoForm f(this, DataModule(), codice, conto->text(), m_clienti ? 0 : 1);
-    if (ui::execModal(&f) == QDialog::Accepted) {
-        QString scelto;
-        f.OttieniConto(scelto);
-        conto->setText(scelto);
+    const auto &scegliConto = ledger::finestreContabili().ScegliContoSoggetto;
+    if (!scegliConto) {
+        ui::warning(ledger::MsgNonDisponibile());
+        return;
     }
+    QString scelto;
+    if (scegliConto(this, DataModule(), codice, conto->text(), m_clienti ? 0 : 1, scelto))
+        conto->setText(scelto);
 }
 
 void TCliForForm::DuplicaDestinatario()

@@ -15,7 +15,7 @@
 // QDialog::Accepted or Rejected; after Accepted, RigaRitornata() holds the
 // returned record (CODICE, CODICEPAGAMENTO, ...).
 
-#include "ledger/windows/TabellaContabile.h"
+#include "tablewindows/TTabellaContabile.h"
 #include "parties/RegoleScrittura.h"
 
 #include <functional>

@@ -3,7 +3,8 @@
 #include "framework/forms/ModuleWindow.h"
 #include "framework/forms/TTabellaForm.h"
 #include "framework/session/TTabXForm.h"
-#include "journal/windows/PartitaForm.h"
+#include "journal/FinestraPartita.h"
+#include "journal/FinestreEsterne.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "parties/ContabilitaStorica.h"
 #include "parties/SaldoContabile.h"
@@ -353,18 +354,12 @@ void TFrameInfoEdit1::PartitarioClick()
         ui::warning(contoNonTrovato(conto));
         return;
     }
-    std::unique_ptr<TPartitaForm> partita(TPartitaForm::CreateConSessione(nullptr, Sessione));
-    if (!partita->CaricaPartitario(conto))
-        return;
-    if (MostraPartitario) {
-        MostraPartitario(partita.get());
+    const auto &mostra = journal::finestraPartita().MostraPartitario;
+    if (!mostra) {
+        ui::warning(journal::MsgNonDisponibile());
         return;
     }
-    partita->setWindowModality(Qt::ApplicationModal);
-    QEventLoop attesa;
-    connect(partita.get(), &ModuleWindow::closedForGood, &attesa, &QEventLoop::quit);
-    partita->show();
-    attesa.exec();
+    mostra(this, nullptr, Sessione, conto);
 }
 
 // --- edit frame ---------------------------------------------------------------------

@@ -9,7 +9,6 @@
 
 class QLabel;
 class QPushButton;
-class TPartitaForm;
 class TRigaCorrente;
 
 namespace parties {
@@ -37,9 +36,6 @@ public:
 
     QPushButton *ButtonSaldoContabile = nullptr, *ButtonStoricoContatti = nullptr, *ButtonPartitario = nullptr;
     QLabel *LabelSaldo = nullptr;
-    // Shows the journal window filled with the ledger card (tests replace
-    // it; by default modal, freed when it closes).
-    std::function<void(TPartitaForm *)> MostraPartitario;
 
 private:
     // The two first checks of the balance and the ledger card; false after

@@ -6,7 +6,7 @@
 #include "contracts/QXVDescrittore.h"
 #include "framework/qr/QrCode.h"
 #include "framework/scripts/FormaXFScript.h"
-#include "ledger/windows/TRSottoContoForm.h"
+#include "ledger/FinestreContabili.h"
 #include "parties/windows/DaRitAccForm.h"
 #include "platform/core/Library.h"
 #include "platform/core/Paths.h"
@@ -819,9 +819,13 @@ void TFramePagina1Edit2::ButtonControPartitaAbitualeClick()
         e->setText(Orvane->RicercaPContiEst(e->text()));
         return;
     }
+    const auto &cerca = ledger::finestreContabili().CercaSottoconto;
+    if (!cerca) {
+        ui::warning(ledger::MsgNonDisponibile());
+        return;
+    }
     TDataModuleQuadrel dm(nullptr, Sessione);
-    QString codice;
-    RicercaSottoConto(this, dm, e->text(), codice);
+    const QString codice = cerca(this, dm, e->text());
     if (!codice.isEmpty())
         e->setText(codice);
 }

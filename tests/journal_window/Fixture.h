@@ -9,6 +9,7 @@
 #include "journal/windows/PartitaEdit1Frame.h"
 #include "journal/windows/PartitaForm.h"
 #include "module/JournalHooks.h"
+#include "module/SharedWindows.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "tests/support/DataModuleTest.h"
@@ -59,6 +60,7 @@ protected:
     {
         FinestraPartitaTest::SetUp();
         entry::registerJournalHooks();
+        entry::registerSharedWindows();
     }
 };
 

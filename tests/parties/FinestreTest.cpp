@@ -3,6 +3,7 @@
 // attachments, the delete refusals in order, the caller protocols.
 
 #include "contracts/QXVDescrittore.h"
+#include "ledger/FinestreContabili.h"
 #include "framework/grid/QXVDataset.h"
 #include "parties/CartellaCliente.h"
 #include "parties/TDataModuleOrvane.h"
@@ -14,6 +15,7 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "tests/parties/Fixture.h"
+#include "tests/support/SostituisciGancio.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -89,6 +91,56 @@ TEST_F(Finestre, StoreWritesTheFragmentWithItsRules)
 
 // The yearly totals page, built when first shown, shows the current row's
 // totals and follows the grid from then on.
+// The record's account ("Conto") and its usual counter-account are chosen in
+// the ledger's windows, reached through the window table: the caller hands
+// over the record and what the field holds, and the answer lands in the
+// field.
+TEST_F(Finestre, AccountsChosenInTheLedgersWindowsLandInTheirFields)
+{
+    struct Caso {
+        bool clienti;
+        const char *codice;
+        int tipo;
+    };
+    for (const Caso &c : {Caso{true, "C002", 0}, Caso{false, "F001", 1}}) {
+        SCOPED_TRACE(c.codice);
+        QString soggetto, attuale, inizio;
+        int tipo = -1;
+        SostituisciGancio conto(ledger::finestreContabili().ScegliContoSoggetto,
+                                {[&](QWidget *, TDataModuleQuadrel *dm, const QString &s, const QString &a, int t,
+                                     QString &scelto) {
+                                    soggetto = s;
+                                    attuale = a;
+                                    tipo = t;
+                                    scelto = QStringLiteral("05001000099");
+                                    return dm != nullptr;
+                                }});
+        SostituisciGancio cerca(ledger::finestreContabili().CercaSottoconto,
+                                {[&](QWidget *, TDataModuleQuadrel &, const QString &i) {
+                                    inizio = i;
+                                    return QStringLiteral("06001000001");
+                                }});
+        auto w = apri(c.clienti);
+        ASSERT_TRUE(w->Posiziona(c.codice));
+        w->Edit();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+        const QString prima = p1(*w).edit("CONTO")->text();
+        p1(*w).ButtonConto->click();
+        EXPECT_EQ(soggetto, c.codice);
+        EXPECT_EQ(attuale, prima);
+        EXPECT_EQ(tipo, c.tipo);
+        EXPECT_EQ(p1(*w).edit("CONTO")->text(), "05001000099");
+
+        scrivi(*w, "CONTROPARTITAABITUALE", "0600");
+        p1(*w).ButtonControPartitaAbitualeClick();
+        EXPECT_EQ(inizio, "0600");
+        EXPECT_EQ(p1(*w).edit("CONTROPARTITAABITUALE")->text(), "06001000001");
+        w->Annulla();
+        w->close();
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(Finestre, TheYearlyTotalsShowTheCurrentRow)
 {
     sql("UPDATE CLIENTI SET NUMEROFATTURE=3, IMPONIBILE=1250.5, IVAANNOPREC=22 WHERE CODICE='C002'");

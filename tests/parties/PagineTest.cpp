@@ -4,7 +4,7 @@
 // and the customer's balance and ledger card by both roads.
 
 #include "contracts/QXVDescrittore.h"
-#include "journal/windows/PartitaForm.h"
+#include "journal/FinestraPartita.h"
 #include "parties/SaldoContabile.h"
 #include "framework/util/Utils.h"
 #include "parties/windows/NuovoCliForForm.h"
@@ -17,6 +17,7 @@
 #include "platform/core/Library.h"
 #include "tests/parties/Fixture.h"
 #include "tests/parties/ScriviParadox.h"
+#include "tests/support/SostituisciGancio.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -423,18 +424,27 @@ TEST_F(Pagine, BalanceByTheArchiveAndByTheOldTables)
     EXPECT_UI_CLEAN(script);
 }
 
-// "Partitario" opens the module's own ledger card on the archive road; an
-// account missing from the chart is told before.
+// "Partitario" opens the journal-entry window on the customer's account
+// (through the window table, over the window's session); an account missing
+// from the chart is told before.
 TEST_F(Pagine, LedgerCardOfTheCustomersAccount)
 {
     imposta("ModoContabScad", "1");
     auto w = apri(true);
     auto &vista = *w->Frame1()->VistaInfo();
     QString mostrato;
-    vista.MostraPartitario = [&](TPartitaForm *f) { mostrato = f->windowTitle() + "."; };
+    TTabXForm *sessioneMostrata = nullptr;
+    SostituisciGancio gancio(journal::finestraPartita().MostraPartitario,
+                             {[&](QWidget *, TDataModuleQuadrel *, TTabXForm *s, const QString &conto) {
+                                 mostrato = conto;
+                                 sessioneMostrata = s;
+                                 return true;
+                             }});
     ASSERT_TRUE(w->Posiziona("C001"));
     vista.ButtonPartitario->click();
+    EXPECT_EQ(mostrato, testo("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").trimmed());
     EXPECT_FALSE(mostrato.isEmpty());
+    EXPECT_EQ(sessioneMostrata, sessione.get());
     sql("UPDATE CLIENTI SET CONTO='99999000001' WHERE CODICE='C002'");
     w->Refresh();
     ASSERT_TRUE(w->Posiziona("C002"));

@@ -10,6 +10,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/widgets/EditData.h"
 #include "journal/windows/PartitaForm.h"
+#include "module/SharedWindows.h"
 #include "withholding/windows/ConfGiroRitAccForm.h"
 #include "withholding/windows/FattRaForm.h"
 #include "withholding/GiroRitenuta.h"
@@ -258,6 +259,7 @@ class GiroFinestraTest : public GiroTest {
 protected:
     std::unique_ptr<TFattRaForm> apri()
     {
+        entry::registerSharedWindows(); // the journal-entry window, as the window table opens it
         auto w = std::make_unique<TFattRaForm>(dm.get());
         w->show();
         return w;

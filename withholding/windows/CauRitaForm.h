@@ -4,7 +4,7 @@
 // ENASARCO contribution and the accounting reason of the withholding
 // transfer. A table window over the accounting data module.
 
-#include "ledger/windows/TabellaContabile.h"
+#include "tablewindows/TTabellaContabile.h"
 
 class QCheckBox;
 class QLabel;

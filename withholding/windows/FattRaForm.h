@@ -4,7 +4,7 @@
 // new-row dialog, the edit frame whose amounts TRitenuteAcconto computes,
 // the search page and the due-date filter.
 
-#include "ledger/windows/TabellaContabile.h"
+#include "tablewindows/TTabellaContabile.h"
 #include "platform/core/Importo.h"
 #include "withholding/FattureRitenute.h"
 

@@ -8,7 +8,8 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "framework/widgets/EditData.h"
-#include "journal/windows/PartitaForm.h"
+#include "journal/FinestraPartita.h"
+#include "journal/FinestreEsterne.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
 #include "platform/core/Formats.h"
@@ -102,14 +103,12 @@ void TFattRaForm::MostraRegistrazione(const QString &codiceInterno)
 {
     // The journal-entry window over this window's data module, on that one
     // registration, modal; freed once closed.
-    auto partita = std::make_unique<TPartitaForm>(this, DataModule());
-    partita->setWindowFlag(Qt::Window);
-    partita->ImpostaRicercaRegistrazioneSingola(codiceInterno);
-    partita->setWindowModality(Qt::ApplicationModal);
-    QEventLoop attesa;
-    connect(partita.get(), &ModuleWindow::closedForGood, &attesa, &QEventLoop::quit);
-    partita->show();
-    attesa.exec();
+    const auto &mostra = journal::finestraPartita().MostraRegistrazione;
+    if (!mostra) {
+        ui::warning(journal::MsgNonDisponibile());
+        return;
+    }
+    mostra(this, DataModule(), codiceInterno);
 }
 
 void TFattRaForm::RiparaRiferimento(const QString &id)

@@ -1,0 +1,25 @@
+#include "ledger/FinestreContabili.h"
+
+#include "platform/ui/Interaction.h"
+
+namespace ledger {
+
+FinestreContabili &finestreContabili()
+{
+    static FinestreContabili f;
+    return f;
+}
+
+QString MsgNonDisponibile() { return QStringLiteral("Funzione non disponibile in questa installazione"); }
+
+bool PersonalizzaIntestazioni(QWidget *owner, TDataModuleQuadrel *dm, uint8_t tipoIntestazione)
+{
+    const auto &personalizza = finestreContabili().PersonalizzaIntestazioni;
+    if (!personalizza) {
+        ui::warning(MsgNonDisponibile());
+        return false;
+    }
+    return personalizza(owner, dm, tipoIntestazione);
+}
+
+} // namespace ledger

@@ -1,0 +1,9 @@
+#pragma once
+// Fills the hooks through which the windows of later areas open the ledger's
+// windows (ledger/FinestreContabili.h) and the journal-entry window
+// (journal/FinestraPartita.h). Called by the window table; calling it again
+// is harmless.
+
+namespace entry {
+void registerSharedWindows();
+}

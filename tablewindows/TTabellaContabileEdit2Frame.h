@@ -1,0 +1,17 @@
+#pragma once
+// The edit frame of a table window over the accounting data module:
+// DataModule is the accounting data module itself (see TTabellaContabile).
+
+#include "framework/forms/TTabellaEdit2Frame.h"
+#include "ledger/TDataModuleQuadrel.h"
+
+class TTabellaContabileEdit2Frame : public TTabellaEdit2Frame {
+public:
+    using TTabellaEdit2Frame::TTabellaEdit2Frame;
+    void ImpostaDataModule(QObject *dataModule) override
+    {
+        TTabellaEdit2Frame::ImpostaDataModule(dataModule);
+        DataModule = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    }
+    TDataModuleQuadrel *DataModule = nullptr;
+};

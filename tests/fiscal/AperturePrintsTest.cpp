@@ -1,0 +1,102 @@
+// The fiscal windows open the ledger's headings window and the
+// journal-entry window through the window table: each hands over its own
+// kind of print, its data module and the account to show.
+#include "fiscal/windows/IvaAnnForm.h"
+#include "fiscal/windows/SLibGiornFBForm.h"
+#include "fiscal/windows/SLiqIvaFBForm.h"
+#include "fiscal/windows/SRegIvaFBForm.h"
+#include "fiscal/windows/StBilancioForm.h"
+#include "framework/session/TTabXForm.h"
+#include "journal/FinestraPartita.h"
+#include "ledger/FinestreContabili.h"
+#include "ledger/ServiziContabili.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "tests/support/DataModuleTest.h"
+#include "tests/support/SostituisciGancio.h"
+
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AperturePrints : public qt::DataModuleTest {};
+
+TEST_F(AperturePrints, EachPrintAsksForTheHeadingsOfItsOwnKind)
+{
+    struct Caso {
+        const char *finestra;
+        const char *pulsante;
+        uint8_t tipo;
+        std::function<std::unique_ptr<QWidget>(TDataModuleQuadrel *)> apri;
+    };
+    const std::vector<Caso> casi{
+        {"registri IVA", "ButtonPersonalizza", tipostampa::RegistriIva,
+         [](TDataModuleQuadrel *d) { return std::make_unique<TSRegIvaFBForm>(nullptr, d); }},
+        {"bilanci", "ButtonPersIntSt", tipostampa::Bilanci,
+         [](TDataModuleQuadrel *d) { return std::make_unique<TStBilancioForm>(nullptr, d); }},
+        {"libro giornale", "ButtonPersonalizza", tipostampa::LibroGiornale,
+         [](TDataModuleQuadrel *d) { return std::make_unique<TSLibGiornFBForm>(nullptr, d); }},
+        {"liquidazione IVA", "ButtonPersonalizza", tipostampa::LiquidazioneIva,
+         [](TDataModuleQuadrel *d) { return std::make_unique<TSLiqIvaFBForm>(nullptr, d); }},
+        {"IVA annuale", "ButtonIntestazione", tipostampa::IvaAnnuale,
+         [](TDataModuleQuadrel *d) { return std::make_unique<TIvaAnnForm>(nullptr, d); }},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.finestra);
+        int chiamate = 0;
+        int tipo = -1;
+        TDataModuleQuadrel *passato = nullptr;
+        QWidget *proprietario = nullptr;
+        SostituisciGancio gancio(ledger::finestreContabili().PersonalizzaIntestazioni,
+                                 {[&](QWidget *owner, TDataModuleQuadrel *d, uint8_t t) {
+                                     ++chiamate;
+                                     proprietario = owner;
+                                     passato = d;
+                                     tipo = t;
+                                     return true;
+                                 }});
+        auto w = c.apri(dm.get());
+        auto *pulsante = w->findChild<QPushButton *>(c.pulsante);
+        ASSERT_TRUE(pulsante);
+        pulsante->click();
+        EXPECT_EQ(chiamate, 1);
+        EXPECT_EQ(tipo, c.tipo);
+        EXPECT_EQ(passato, dm.get());
+        EXPECT_EQ(proprietario, w.get());
+        w->close();
+    }
+    // Without the ledger's window the command says so.
+    SostituisciGancio vuoto(ledger::finestreContabili().PersonalizzaIntestazioni, {});
+    TSRegIvaFBForm f(nullptr, dm.get());
+    script.expectMessage(ui::Kind::Warning, "Funzione non disponibile in questa installazione");
+    f.findChild<QPushButton *>("ButtonPersonalizza")->click();
+    f.close();
+    EXPECT_UI_CLEAN(script);
+}
+
+// "Situazione Compensazione" shows the ledger card of the company's VAT
+// compensation account over the settlement window's data module.
+TEST_F(AperturePrints, TheCompensationAccountIsShownInTheJournalWindow)
+{
+    QString conto;
+    TDataModuleQuadrel *passato = nullptr;
+    SostituisciGancio gancio(journal::finestraPartita().MostraPartitario,
+                             {[&](QWidget *, TDataModuleQuadrel *d, TTabXForm *, const QString &c) {
+                                 passato = d;
+                                 conto = c;
+                                 return true;
+                             }});
+    TSLiqIvaFBForm f(nullptr, dm.get());
+    dm->Sessione()->SettaValoreTabX(QStringLiteral("ContoIvaInComp"), QStringLiteral("01001000002"), false);
+    f.ButtonSituazioneCompensazione->click();
+    EXPECT_EQ(conto, "01001000002");
+    EXPECT_EQ(passato, dm.get());
+    f.close();
+    EXPECT_UI_CLEAN(script);
+}
+
+} // namespace
