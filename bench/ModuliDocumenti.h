@@ -20,7 +20,7 @@ struct ModuliDocumenti {
     ModuliDocumenti(const ModuliDocumenti &) = delete;
     ModuliDocumenti &operator=(const ModuliDocumenti &) = delete;
 
-    TDataModuleMagF mag;
+    stock::TDataModuleMagF mag;
     TDataModuleVusk vusk;
     TDataModuleBruvoElab elab;
 };

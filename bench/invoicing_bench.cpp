@@ -151,7 +151,7 @@ double nostra(const QString &cartella, const QString &archivio, int &fatture, in
 {
     bench::installazione(cartella, archivio);
     fmt::setEntryFormats(false);
-    bench::Sessione<TDataModuleQuadrel> utente;
+    bench::Sessione<ledger::TDataModuleQuadrel> utente;
     bench::ModuliDocumenti moduli(utente.sessione);
     TDataModuleBruvoElab &elab = moduli.elab;
     QElapsedTimer t, h;

@@ -63,7 +63,7 @@ double plain(db::Database &d, const QString &sql, const QVariantMap &valori, int
 
 struct Ricerca {
     const char *nome;
-    QLineEdit *TFramePartitaRicerche::*campo;
+    QLineEdit *journal::TFramePartitaRicerche::*campo;
     QString valore;
     double tFinestra = 1e9, tPlain = 1e9;
     int righe = 0;
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     }
     bench::installazione(dir->path() + "/host", dir->path() + "/a/archivio.fdb");
     try {
-        bench::Sessione<TDataModuleQuadrel> utente;
+        bench::Sessione<ledger::TDataModuleQuadrel> utente;
         db::Database &d = utente.sessione.IBDatabase1;
 
         // Once, so that the grid's stored layout exists and the caches are
@@ -132,8 +132,8 @@ int main(int argc, char **argv)
         }
 
         Ricerca ricerche[] = {
-            {"journal_window_search_date", &TFramePartitaRicerche::EditDataRegistrazione, "15/03/2023"},
-            {"journal_window_search_text", &TFramePartitaRicerche::EditDescrizioneSupplementare, "introvabile"},
+            {"journal_window_search_date", &journal::TFramePartitaRicerche::EditDataRegistrazione, "15/03/2023"},
+            {"journal_window_search_text", &journal::TFramePartitaRicerche::EditDescrizioneSupplementare, "introvabile"},
         };
         TPartitaForm w(nullptr, &utente.dm);
         w.show();

@@ -24,9 +24,9 @@ constexpr int kRighe = 5;
 const int kRigheSaldo = bench::scala(100000);
 constexpr int kRipetizioniSaldo = 9;
 
-TRegistrazione registrazione(int i)
+ledger::TRegistrazione registrazione(int i)
 {
-    TRegistrazione r;
+    ledger::TRegistrazione r;
     r.PNota.DataRegistrazione = QDate(2024, 3, 1).addDays(i % 28);
     r.PNota.Esercizio = "C";
     r.PNota.Causale = "1";
@@ -38,7 +38,7 @@ TRegistrazione registrazione(int i)
     r.PNota.Importo = 122 + i % 100;
     r.PNota.Imponibile = 100;
     for (int k = 0; k < kRighe; ++k) {
-        TPNotaMov m;
+        ledger::TPNotaMov m;
         m.Conto = QStringLiteral("0500100000%1").arg(k + 1);
         m.DareAvere = k == 0 ? "D" : "A";
         if (k == 1) {
@@ -87,10 +87,10 @@ struct InserimentiSemplici {
         t->commit();
     }
 
-    void scrivi(const TRegistrazione &x)
+    void scrivi(const ledger::TRegistrazione &x)
     {
         auto nullo = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
-        const TPNota &pn = x.PNota;
+        const ledger::TPNota &pn = x.PNota;
         const QVariant v[] = {pn.DataRegistrazione, pn.NRegistrazione, pn.Esercizio, pn.Causale,
                               pn.DescrizioneSupplementare.left(30), pn.NDocumento, pn.DataDocumento, QVariant(),
                               QVariant(), QVariant(), QVariant(), QVariant(), pn.CodiceCliente, QVariant(), QVariant::fromValue(pn.Importo),
@@ -100,7 +100,7 @@ struct InserimentiSemplici {
             h->bind(i, v[i]);
         h->exec();
         int n = 0;
-        for (const TPNotaMov &m : x.Movimenti) {
+        for (const ledger::TPNotaMov &m : x.Movimenti) {
             r->bind(0, pn.CodiceInterno);
             r->bind(1, ++n);
             r->bind(2, m.Conto);
@@ -200,16 +200,16 @@ int main(int argc, char **argv)
     // Chunks of the writer's road and of the plain road alternate, so that
     // the load of the machine weighs on both alike.
     double tScrittore = 0, tSemplice = 0, tSenzaIndice = 0, tSenzaSegnaposto = 0;
-    std::vector<TRegistrazione> scritte;
+    std::vector<ledger::TRegistrazione> scritte;
     scritte.reserve(kRegistrazioni);
     {
-        bench::Sessione<TDataModuleQuadrel> utente;
-        TDataModuleQuadrel *dm = &utente.dm;
+        bench::Sessione<ledger::TDataModuleQuadrel> utente;
+        ledger::TDataModuleQuadrel *dm = &utente.dm;
         InserimentiSemplici semplici(archivioSemplice);
         InserimentiSemplici senzaIndice(archivioSenzaIndice);
         InserimentiSemplici senzaSegnaposto(archivioSenzaSegnaposto);
         db::Transaction tr(dm->Archivio());
-        TScriviDBRegistrazione scrittore(nullptr, dm, tr);
+        ledger::TScriviDBRegistrazione scrittore(nullptr, dm, tr);
         for (int i = 0; i < kRegistrazioni; ++i)
             scritte.push_back(registrazione(i));
         constexpr int blocco = 500;
@@ -258,8 +258,8 @@ int main(int argc, char **argv)
     {
         db::Database d;
         bench::connetti(d, archivioSaldo);
-        bench::Sessione<TDataModuleQuadrel> utente;
-        TDataModuleQuadrel *dm = &utente.dm;
+        bench::Sessione<ledger::TDataModuleQuadrel> utente;
+        ledger::TDataModuleQuadrel *dm = &utente.dm;
         for (int i = 0; i < kRipetizioniSaldo; ++i) {
             tSomma = std::min(tSomma, sommaSemplice(d, totale));
             QElapsedTimer timer;

@@ -154,12 +154,12 @@ int main(int argc, char **argv)
     qint64 righe = 0;
     size_t righeScheda = 0;
     {
-        bench::Sessione<TDataModuleQuadrel> utente;
-        TDataModuleQuadrel *dm = &utente.dm;
+        bench::Sessione<ledger::TDataModuleQuadrel> utente;
+        ledger::TDataModuleQuadrel *dm = &utente.dm;
         db::Database d;
         bench::connetti(d, archivio);
         {
-            TMostraPartitario mostra(nullptr, dm);
+            partitari::TMostraPartitario mostra(nullptr, dm);
             mostra.DataInizio = inizio;
             mostra.RiportaTotaliIniziali = true;
             // Interleaved runs, the best of each: the load of the machine
@@ -173,7 +173,7 @@ int main(int argc, char **argv)
             }
             righeScheda = mostra.OttieniPartitario().Righe.size();
             if (std::getenv("LEDGER_CARD_DETAIL")) {
-                TCalcolaPartitario calcolo(nullptr, dm);
+                partitari::TCalcolaPartitario calcolo(nullptr, dm);
                 calcolo.DataInizio = inizio;
                 calcolo.RiportaTotaliIniziali = true;
                 // Wall time and the process's processor time (steadier on a
@@ -187,7 +187,7 @@ int main(int argc, char **argv)
                     QElapsedTimer timer;
                     timer.start();
                     double c = cpu();
-                    TPartitario p;
+                    ledger::TPartitario p;
                     p.Conto = kConto;
                     calcolo.Calcola(p);
                     std::printf("  computation alone %.3f s (cpu %.3f s)\n", timer.nsecsElapsed() / 1e9, cpu() - c);

@@ -69,15 +69,15 @@ void riempiArchivio(const QString &archivio)
 
 QString codice(int i) { return QStringLiteral("15001") + QString::number(i + 1).rightJustified(6, QLatin1Char('0')); }
 
-TPartitari calcola(TDataModuleQuadrel *dm, const QDate &inizio)
+ledger::TPartitari calcola(ledger::TDataModuleQuadrel *dm, const QDate &inizio)
 {
-    TCalcolaPartitario calcolo(nullptr, dm);
+    partitari::TCalcolaPartitario calcolo(nullptr, dm);
     calcolo.DataInizio = inizio;
     calcolo.RiportaTotaliIniziali = true;
-    TPartitari out;
+    ledger::TPartitari out;
     out.reserve(kConti);
     for (int i = 0; i < kConti; ++i) {
-        TPartitario p;
+        ledger::TPartitario p;
         dm->ResetPartitario(p);
         p.Conto = codice(i);
         calcolo.Calcola(p);
@@ -108,23 +108,23 @@ int main(int argc, char **argv)
     size_t righe = 0;
     qint64 byte = 0;
     {
-        bench::Sessione<TDataModuleQuadrel> utente;
-        TDataModuleQuadrel *dm = &utente.dm;
+        bench::Sessione<ledger::TDataModuleQuadrel> utente;
+        ledger::TDataModuleQuadrel *dm = &utente.dm;
         const QString pdf = base + "/partitari.pdf";
         // Interleaved runs, the best of each: the load of the machine weighs
         // on both alike.
         for (int r = 0; r < kRipetizioni; ++r) {
             QElapsedTimer timer;
             timer.start();
-            TPartitari soli = calcola(dm, inizio);
+            ledger::TPartitari soli = calcola(dm, inizio);
             tCalcolo = std::min(tCalcolo, timer.nsecsElapsed() / 1e9);
             righe = 0;
-            for (const TPartitario &p : soli)
+            for (const ledger::TPartitario &p : soli)
                 righe += p.Righe.size();
 
             timer.restart();
-            TPartitari cards = calcola(dm, inizio);
-            TStampaPartitariMultipli stampa(dm);
+            ledger::TPartitari cards = calcola(dm, inizio);
+            partitari::TStampaPartitariMultipli stampa(dm);
             stampa.MostraAvviso = false;
             QElapsedTimer fase;
             fase.start();

@@ -138,9 +138,9 @@ double nostra(const QString &cartella, const QString &archivio, int &righe)
 {
     bench::installazione(cartella, archivio);
     fmt::setEntryFormats(false);
-    bench::Sessione<TDataModuleQuadrel> utente;
+    bench::Sessione<ledger::TDataModuleQuadrel> utente;
     TTabXForm &sessione = utente.sessione;
-    TDataModuleQuadrel &dm = utente.dm;
+    ledger::TDataModuleQuadrel &dm = utente.dm;
     bench::ModuliDocumenti moduli(sessione);
     moduli.mag.CheckUltimaApertura();
     TDataModuleBruvoElab &elab = moduli.elab;
@@ -158,8 +158,8 @@ double nostra(const QString &cartella, const QString &archivio, int &righe)
         c.start();
         db::Transaction tr(dm.Archivio(), db::TransactionParams::concurrencyNoWait());
         tr.start();
-        TRicalcolatoreProgressivi r(nullptr, &sessione, tr);
-        r.SettaMagazzinoApertura(1, 2, TDataModuleMagF::oggi());
+        stock::TRicalcolatoreProgressivi r(nullptr, &sessione, tr);
+        r.SettaMagazzinoApertura(1, 2, stock::TDataModuleMagF::oggi());
         for (int i = 0; i < kRighe; ++i)
             r.AggiungiArticolo(QStringLiteral("O%1").arg(i, 4, 10, QLatin1Char('0')), QString());
         r.Ricalcola(false);

@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         const double genMs = gen.nsecsElapsed() / 1e6;
         bench::installazione(dir->path() + "/host", archivio);
 
-        bench::Sessione<TDataModuleQuadrel> utente;
+        bench::Sessione<ledger::TDataModuleQuadrel> utente;
         TTabXForm &sessione = utente.sessione;
         db::Database &database = sessione.IBDatabase1;
 

@@ -132,10 +132,10 @@ int main(int argc, char **argv)
     t.start();
     libro(archivio);
     const double preparazione = t.elapsed() / 1000.0;
-    TDataModuleMagF::setOggi(QDate(2026, 12, 31));
+    stock::TDataModuleMagF::setOggi(QDate(2026, 12, 31));
 
     bench::installazione(dir->path() + QStringLiteral("/host"), archivio);
-    bench::Sessione<TDataModuleQuadrel> utente;
+    bench::Sessione<ledger::TDataModuleQuadrel> utente;
     bench::ModuliDocumenti moduli(utente.sessione);
     TDataModuleBruvoElab &elab = moduli.elab;
     const QString id = QString::number(kDocumento);

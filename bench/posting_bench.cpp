@@ -69,18 +69,18 @@ void fatture(const QString &archivio)
 double nostra(const QString &cartella, const QString &archivio, int &scritte, double &analisi)
 {
     bench::installazione(cartella, archivio);
-    bench::Sessione<TDataModuleQuadrel> utente;
-    TDataModuleQuadrel &dm = utente.dm;
+    bench::Sessione<ledger::TDataModuleQuadrel> utente;
+    ledger::TDataModuleQuadrel &dm = utente.dm;
     QElapsedTimer t;
     t.start();
     struct Preparato {
         QString id;
-        TRegistrazione documento, effetti;
-        ArrayOfScadenze scadenze;
+        ledger::TRegistrazione documento, effetti;
+        schedule::ArrayOfScadenze scadenze;
     };
     std::vector<Preparato> preparati;
     {
-        TContabilizzazioneDoc m(nullptr, &dm);
+        posting::TContabilizzazioneDoc m(nullptr, &dm);
         m.SettaTipoDocumenti(0);
         m.SettaModalita(0);
         posting::FiltroFatture filtro;
@@ -94,7 +94,7 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
         for (int i = 0; i < p.size(); ++i)
             q.bind(i, p[i]);
         QStringList errori, avvisi;
-        TInfoAnteprima info;
+        posting::TInfoAnteprima info;
         for (q.open(); !q.eof(); q.next()) {
             const QString id = q.asString("ID");
             m.AnalizzaDocumento(id, errori, avvisi, info);
@@ -109,7 +109,7 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
     }
     analisi = t.elapsed() / 1000.0;
     {
-        TContabilizzazioneDoc m(nullptr, &dm);
+        posting::TContabilizzazioneDoc m(nullptr, &dm);
         m.SettaTipoDocumenti(0);
         m.SettaModalita(0);
         for (Preparato &p : preparati) {

@@ -60,11 +60,11 @@ struct Giro {
 Giro giro(const QString &cartella, const QString &archivio, bool posta)
 {
     bench::installazione(cartella, archivio);
-    bench::Sessione<TDataModuleScadPagF> utente;
+    bench::Sessione<schedule::TDataModuleScadPagF> utente;
     TTabXForm &sessione = utente.sessione;
-    TDataModuleScadPagF &scad = utente.dm;
-    TDataModuleQuadrel dm(nullptr, &sessione);
-    TDataModuleQuadrel *dmPtr = &dm;
+    schedule::TDataModuleScadPagF &scad = utente.dm;
+    ledger::TDataModuleQuadrel dm(nullptr, &sessione);
+    ledger::TDataModuleQuadrel *dmPtr = &dm;
     const schedule::ModoScadenze modo{0, false};
     schedule::SessioniScadenze s(scad, modo);
     schedule::VistaScadenze v;

@@ -87,13 +87,13 @@ double semplice(const QString &archivio, int &righe)
 double nostra(const QString &cartella, const QString &archivio, int &scritte)
 {
     bench::installazione(cartella, archivio);
-    bench::Sessione<TDataModuleQuadrel> utente;
-    TDataModuleQuadrel &dm = utente.dm;
+    bench::Sessione<ledger::TDataModuleQuadrel> utente;
+    ledger::TDataModuleQuadrel &dm = utente.dm;
     QElapsedTimer t;
     t.start();
     db::Transaction tr(dm.Archivio(), db::TransactionParams::concurrencyNoWait());
     tr.start();
-    TRicalcolatoreProgressivi c(nullptr, &utente.sessione, tr);
+    stock::TRicalcolatoreProgressivi c(nullptr, &utente.sessione, tr);
     c.SettaMagazzinoApertura(1, 2, QDate());
     for (int i = 0; i < kArticoli; ++i)
         c.AggiungiArticolo(codice(i), QString());

@@ -60,8 +60,8 @@ void dati(const QString &archivio)
 double nostra(const QString &cartella, const QString &archivio, const QString &file)
 {
     bench::installazione(cartella, archivio);
-    bench::Sessione<TDataModuleScadPagF> utente;
-    TDataModuleScadPagF &dm = utente.dm;
+    bench::Sessione<schedule::TDataModuleScadPagF> utente;
+    schedule::TDataModuleScadPagF &dm = utente.dm;
     const bool parti = qEnvironmentVariableIsSet("RIBA_BENCH_PARTS");
     QElapsedTimer t, p;
     t.start();
@@ -72,13 +72,13 @@ double nostra(const QString &cartella, const QString &archivio, const QString &f
     };
     // As the export does: the settings, then the session's rows read once
     // for the keys, both checks and the file.
-    TBanca banca;
+    schedule::TBanca banca;
     dm.DecodificaBanca(1, banca);
     const schedule::ImpostazioniRiba imp = schedule::ImpostazioniRiba::Leggi(utente.sessione);
     parte("bank and settings");
     const schedule::SessioneRiba righe = schedule::LeggiSessioneRiba(dm, kSessione, imp.codPersAlternativo);
     parte("instalments read");
-    const ArrayOfInteger chiavi = schedule::ChiaviRiba(righe);
+    const schedule::ArrayOfInteger chiavi = schedule::ChiaviRiba(righe);
     parte("keys");
     ArrayOfSegnalazioniScad segnalazioni;
     CheckRiBa(dm, 1, righe, chiavi, segnalazioni);

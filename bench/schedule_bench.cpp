@@ -36,10 +36,10 @@ void termini(const QString &archivio)
                   .arg(kPagamento));
 }
 
-TDocumentoScadenze documento(int i)
+schedule::TDocumentoScadenze documento(int i)
 {
-    TDocumentoScadenze d;
-    d.Tipo = ScadenzeClienti;
+    schedule::TDocumentoScadenze d;
+    d.Tipo = schedule::ScadenzeClienti;
     d.DataDocumento = QDate(2026, 1, 1).addDays(i % 360);
     d.NumeroDocumento = QString::number(i);
     d.CodicePersona = QStringLiteral("C%1").arg(i % 50, 3, 10, QChar('0'));
@@ -51,22 +51,22 @@ TDocumentoScadenze documento(int i)
     return d;
 }
 
-Importo iva(const TDocumentoScadenze &d) { return d.TotaleDocumento - d.TotaleDocumento.dividedBy(Importo::fromDecimal(122, 2), 2); }
+Importo iva(const schedule::TDocumentoScadenze &d) { return d.TotaleDocumento - d.TotaleDocumento.dividedBy(Importo::fromDecimal(122, 2), 2); }
 
 double nostra(const QString &cartella, const QString &archivio)
 {
     bench::installazione(cartella, archivio);
-    bench::Sessione<TDataModuleScadPagF> utente;
-    TDataModuleScadPagF &dm = utente.dm;
+    bench::Sessione<schedule::TDataModuleScadPagF> utente;
+    schedule::TDataModuleScadPagF &dm = utente.dm;
     QElapsedTimer t;
     t.start();
     db::Transaction tr(dm.Archivio(), db::TransactionParams::concurrencyNoWait());
     tr.start();
     {
-        TScritturaScadenze scrittura(dm.Archivio(), tr);
-        ArrayOfScadenze scadenze;
+        schedule::TScritturaScadenze scrittura(dm.Archivio(), tr);
+        schedule::ArrayOfScadenze scadenze;
         for (int i = 0; i < kFatture; ++i) {
-            const TDocumentoScadenze d = documento(i);
+            const schedule::TDocumentoScadenze d = documento(i);
             dm.CalcolaScadenzeDocumento(kPagamento, 1, d.TotaleDocumento, iva(d), d.DataDocumento, scadenze);
             scrittura.Scrivi(d, scadenze);
             tr.commitRetaining();
@@ -80,13 +80,13 @@ double nostra(const QString &cartella, const QString &archivio)
 double semplice(const QString &archivio)
 {
     struct Riga {
-        TDocumentoScadenze d;
-        ArrayOfScadenze s;
+        schedule::TDocumentoScadenze d;
+        schedule::ArrayOfScadenze s;
     };
     std::vector<Riga> righe;
     righe.reserve(kFatture);
     {
-        TPagamento p;
+        schedule::TPagamento p;
         p.Codice = kPagamento;
         p.Decorrenza = 1;
         p.NumeroRate = 3;
@@ -116,7 +116,7 @@ double semplice(const QString &archivio)
         q.prepare();
         int chiave = 0;
         for (const Riga &r : righe) {
-            for (const TScadenza &s : r.s) {
+            for (const schedule::TScadenza &s : r.s) {
                 int i = 0;
                 q.bind(i++, ++chiave);
                 q.bind(i++, r.d.DataDocumento);
@@ -127,8 +127,8 @@ double semplice(const QString &archivio)
                 q.bind(i++, s.DataScadenza);
                 q.bind(i++, r.d.CodicePagamento);
                 q.bind(i++, r.d.CodiceTipoPagamento);
-                q.bind(i++, ValoreImporto(s.Importo));
-                q.bind(i++, ValoreImporto(r.d.TotaleDocumento));
+                q.bind(i++, schedule::ValoreImporto(s.Importo));
+                q.bind(i++, schedule::ValoreImporto(r.d.TotaleDocumento));
                 q.bind(i++, r.d.ABI);
                 q.bind(i++, r.d.CAB);
                 q.bind(i++, s.CodiceNsBanca);

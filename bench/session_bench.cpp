@@ -113,8 +113,8 @@ schedule::VistaScadenze vista()
 double nostra(const QString &cartella, const QString &archivio)
 {
     bench::installazione(cartella, archivio);
-    bench::Sessione<TDataModuleScadPagF> utente;
-    TDataModuleScadPagF &dm = utente.dm;
+    bench::Sessione<schedule::TDataModuleScadPagF> utente;
+    schedule::TDataModuleScadPagF &dm = utente.dm;
     schedule::SessioniScadenze s(dm, {0, false});
     QElapsedTimer t;
     t.start();

@@ -164,8 +164,8 @@ int main(int argc, char **argv)
     qint64 righe = 0;
     bool uguale = false;
     {
-        bench::Sessione<TDataModuleQuadrel> utente;
-        TDataModuleQuadrel *dm = &utente.dm;
+        bench::Sessione<ledger::TDataModuleQuadrel> utente;
+        ledger::TDataModuleQuadrel *dm = &utente.dm;
         {
             auto *f = new TSRegIvaFBForm(nullptr, dm);
             const int v1 = fiscal::CodiceNumeroToRegIva('V', 1);

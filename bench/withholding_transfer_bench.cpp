@@ -68,8 +68,8 @@ Esito conta(db::Database &d, double secondi)
 Esito giro(const QString &cartella, const QString &archivio)
 {
     bench::installazione(cartella, archivio);
-    bench::Sessione<TDataModuleQuadrel> utente;
-    TDataModuleQuadrel *dmPtr = &utente.dm;
+    bench::Sessione<ledger::TDataModuleQuadrel> utente;
+    ledger::TDataModuleQuadrel *dmPtr = &utente.dm;
     QElapsedTimer t;
     t.start();
     TGiroRitenutaComponent g(dmPtr);

@@ -160,8 +160,8 @@ Esito esito(db::Database &d, double secondi)
 Esito chiusura(const QString &cartella, const QString &percorso)
 {
     bench::installazione(cartella, percorso);
-    bench::Sessione<TDataModuleQuadrel> utente;
-    TDataModuleQuadrel *dmPtr = &utente.dm;
+    bench::Sessione<ledger::TDataModuleQuadrel> utente;
+    ledger::TDataModuleQuadrel *dmPtr = &utente.dm;
     QElapsedTimer t;
     t.start();
     fiscal::chiusura::ChiusuraConti c(dmPtr);

@@ -90,12 +90,12 @@ void CorniceRegistrazione::avanza(int k, int n)
     emit m_dm.Avanzamento(p);
 }
 
-TRicalcolatoreProgressivi &CorniceRegistrazione::collettore(int magazzino)
+stock::TRicalcolatoreProgressivi &CorniceRegistrazione::collettore(int magazzino)
 {
     auto &c = m_collettori[magazzino];
     if (!c) {
-        c = std::make_unique<TRicalcolatoreProgressivi>(nullptr, m_dm.Sessione(), *m_tr);
-        c->SettaMagazzinoData(magazzino, TDataModuleMagF::oggi());
+        c = std::make_unique<stock::TRicalcolatoreProgressivi>(nullptr, m_dm.Sessione(), *m_tr);
+        c->SettaMagazzinoData(magazzino, stock::TDataModuleMagF::oggi());
     }
     return *c;
 }
@@ -103,7 +103,7 @@ TRicalcolatoreProgressivi &CorniceRegistrazione::collettore(int magazzino)
 void CorniceRegistrazione::aggiungi(int magazzino, const QString &codice, const QString &estensione,
                                     const QString &seriale)
 {
-    TRicalcolatoreProgressivi &c = collettore(magazzino);
+    stock::TRicalcolatoreProgressivi &c = collettore(magazzino);
     c.AggiungiArticolo(codice, estensione);
     if (m_serialiMinimizzati && !seriale.isEmpty())
         c.AggiungiSeriale(seriale);

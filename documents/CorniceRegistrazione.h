@@ -23,7 +23,7 @@
 
 class TDataModuleBruvoElab;
 class TInfoElabForm;
-class TRicalcolatoreProgressivi;
+namespace stock { class TRicalcolatoreProgressivi; }
 
 namespace documents {
 
@@ -44,7 +44,7 @@ public:
     static int percento(int k, int n);
 
     // The collector of a warehouse (created at first use, set to today).
-    TRicalcolatoreProgressivi &collettore(int magazzino);
+    stock::TRicalcolatoreProgressivi &collettore(int magazzino);
     // Hands an article (and, when the collector keeps serials with the
     // minimised recalculation, its serial) to the warehouse's collector.
     void aggiungi(int magazzino, const QString &codice, const QString &estensione, const QString &seriale);
@@ -77,7 +77,7 @@ private:
     TDataModuleBruvoElab &m_dm;
     std::unique_ptr<db::Transaction> m_tr;
     TInfoElabForm *m_finestra = nullptr;
-    std::map<int, std::unique_ptr<TRicalcolatoreProgressivi>> m_collettori;
+    std::map<int, std::unique_ptr<stock::TRicalcolatoreProgressivi>> m_collettori;
     bool m_gestioneUbicazioni = false;
     bool m_serialiMinimizzati = false;
 };

@@ -161,8 +161,8 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     }
 
     // d-e. Quantities given back, the ordered articles collected.
-    TRicalcolatoreProgressivi collettore(nullptr, m_session, tr);
-    collettore.SettaMagazzinoApertura(magazzino.toInt(), apertura.toInt(), TDataModuleMagF::oggi());
+    stock::TRicalcolatoreProgressivi collettore(nullptr, m_session, tr);
+    collettore.SettaMagazzinoApertura(magazzino.toInt(), apertura.toInt(), stock::TDataModuleMagF::oggi());
     std::vector<qint64> elencoOrdini;
     for (const Collegata &c : collegate) {
         if (std::find(elencoOrdini.begin(), elencoOrdini.end(), c.ordine) == elencoOrdini.end())
@@ -275,7 +275,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
                               q.value(8).isNull() ? QString() : q.value(8).toString()});
     }
     // 2. The marks cleared, the movements deleted with their articles collected.
-    std::map<int, std::unique_ptr<TRicalcolatoreProgressivi>> collettori;
+    std::map<int, std::unique_ptr<stock::TRicalcolatoreProgressivi>> collettori;
     bool ok = true;
     {
         db::Query nota(db, &tr, QStringLiteral("UPDATE %1 D SET D.FATTURATO=0 WHERE D.ID=?").arg(note));
@@ -308,8 +308,8 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
             }
             auto &c = collettori[m.magazzino];
             if (!c) {
-                c = std::make_unique<TRicalcolatoreProgressivi>(nullptr, m_session, tr);
-                c->SettaMagazzinoData(m.magazzino, TDataModuleMagF::oggi());
+                c = std::make_unique<stock::TRicalcolatoreProgressivi>(nullptr, m_session, tr);
+                c->SettaMagazzinoData(m.magazzino, stock::TDataModuleMagF::oggi());
             }
             c->AggiungiArticolo(m.codice, m.estensione);
             if (!m.seriale.isEmpty())

@@ -159,10 +159,10 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
         // customer (0 when it finds none: never the previous kit's).
         Importo unitario = importoDi(x.prezzo);
         if (x.kit) {
-            TArticolo a;
+            stock::TArticolo a;
             a.Codice = x.codice;
             a.Estensione = x.estensione;
-            TDataModuleMagF *prezzi = m_vusk->DataModuleMagF() ? m_vusk->DataModuleMagF() : m_mag;
+            stock::TDataModuleMagF *prezzi = m_vusk->DataModuleMagF() ? m_vusk->DataModuleMagF() : m_mag;
             unitario = prezzi->PrezzoArticolo(testa[8].toString(), fmt::dateToStr(testa[2].toDate()),
                                               fmt::floatToStr(importoDi(x.quantita).toDouble()), QString(), a)
                            ? a.PrezzoVendita

@@ -502,7 +502,7 @@ Importo TDataModuleBruvoElab::PrezzoArticoloFascie(const QString &fascia, const 
             else if (n == QLatin1String("QUANTITA"))
                 v = QVariant::fromValue(q);
             else if (n == QLatin1String("DATA"))
-                v = TDataModuleMagF::oggi();
+                v = stock::TDataModuleMagF::oggi();
             else if (n == QLatin1String("AGENTE"))
                 v = agente.isEmpty() ? QStringLiteral("-1") : agente;
             x.bind(i, v);

@@ -67,7 +67,7 @@ QString queryRighePre(const GenereScarico &g)
              g.righe, g.chiave, g.fattura ? QStringLiteral(" AND COALESCE(B.DADDT,0)=0") : QString());
 }
 
-QString magazzinoDi(const db::Query &t, TDataModuleMagF *mag)
+QString magazzinoDi(const db::Query &t, stock::TDataModuleMagF *mag)
 {
     const QString m = t.isNull("MAGAZZINO") ? QString() : t.asString("MAGAZZINO").trimmed();
     return m.isEmpty() ? mag->MagazzinoCorrente : m;

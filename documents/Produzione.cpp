@@ -223,7 +223,7 @@ bool TDataModuleBruvoElab::ricalcolaInUnita(db::Transaction &tr, const QString &
 {
     QString errore;
     const bool ok = m_mag->RicalcoloProgMagUnita(m_mag->MagazzinoCorrente, m_mag->AperturaCorrente, QString(),
-                                                 fmt::dateToStr(TDataModuleMagF::oggi()), codice, estensione, errore, tr);
+                                                 fmt::dateToStr(stock::TDataModuleMagF::oggi()), codice, estensione, errore, tr);
     if (!ok)
         ui::error(errore);
     return ok;
@@ -288,7 +288,7 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
         m.estensioneCodiceArt = nulloSeVuoto(est);
         m.quantita = qta;
         m.prezzo = prezzo;
-        m.dataRegistrazione = TDataModuleMagF::oggi();
+        m.dataRegistrazione = stock::TDataModuleMagF::oggi();
         scrivi(movimenti, [&] { movimenti.inserisci(m); });
     };
     std::vector<std::pair<QString, QString>> toccati;

@@ -511,7 +511,7 @@ Importo RiportoDocumento::prezzoCliente(const Esplosione &x, const QString &data
     TDataModuleVusk *vusk = m_dm.DataModuleVusk();
     if (!vusk)
         return Importo();
-    TArticolo a;
+    stock::TArticolo a;
     a.Codice = x.c;
     a.Estensione = x.e;
     QString errore;
@@ -524,7 +524,7 @@ Importo RiportoDocumento::prezzoCliente(const Esplosione &x, const QString &data
         m_dm.PrezzoArticoloCliente(x.cliente, dataOrdine, q.toString(), agente, a);
         return a.PrezzoVendita;
     }
-    if (TDataModuleMagF *mag = m_dm.DataModuleMagF()) {
+    if (stock::TDataModuleMagF *mag = m_dm.DataModuleMagF()) {
         mag->PrezzoArticolo(x.cliente, dataOrdine, q.toString(), agente, a);
         return a.PrezzoVendita;
     }
@@ -889,12 +889,12 @@ bool RiportoDocumento::ricalcola()
         s->IBTransaction1.start();
         if (m_ordineArticoli.size() == 1) {
             TRicalcoloProgMag r(nullptr, s, s->IBTransaction1);
-            r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), TDataModuleMagF::oggi());
+            r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), stock::TDataModuleMagF::oggi());
             r.CaricaArticolo(m_ordineArticoli.front().first, m_ordineArticoli.front().second);
             r.Ricalcola(false);
         } else {
-            TRicalcolatoreProgressivi r(nullptr, s, s->IBTransaction1);
-            r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), TDataModuleMagF::oggi());
+            stock::TRicalcolatoreProgressivi r(nullptr, s, s->IBTransaction1);
+            r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), stock::TDataModuleMagF::oggi());
             for (const auto &[c, e] : m_ordineArticoli)
                 r.AggiungiArticolo(c, e);
             r.Ricalcola(false);

@@ -21,9 +21,9 @@
 #include <memory>
 
 class TTabXForm;
-class TDataModuleMagF;
+namespace stock { class TDataModuleMagF; }
 class TDataModuleVusk;
-struct TArticolo;
+namespace stock { struct TArticolo; }
 
 namespace documents {
 struct GenereScarico;
@@ -37,9 +37,9 @@ public:
     ~TDataModuleBruvoElab() override;
 
     TTabXForm *Sessione() const { return m_session; }
-    TDataModuleMagF *DataModuleMagF() const { return m_mag; }
+    stock::TDataModuleMagF *DataModuleMagF() const { return m_mag; }
     TDataModuleVusk *DataModuleVusk() const { return m_vusk; }
-    void SettaDataModuleMagF(TDataModuleMagF *mag) { m_mag = mag; }
+    void SettaDataModuleMagF(stock::TDataModuleMagF *mag) { m_mag = mag; }
     void SettaDataModuleVusk(TDataModuleVusk *vusk) { m_vusk = vusk; }
     db::Transaction &Transazione2() { return *m_transazione2; }
 
@@ -173,7 +173,7 @@ public:
     // The customer's price of an article (the stock data module's
     // PrezzoArticolo): fills the record's price; false when none.
     std::function<bool(const QString &cliente, const QString &data, const QString &quantita, const QString &agente,
-                       TArticolo &articolo)>
+                       stock::TArticolo &articolo)>
         PrezzoArticoloCliente;
 
     // --- the header of a document agreeing with the order it receives ---------
@@ -445,6 +445,6 @@ private:
     db::Database &archivio() const;
     TTabXForm *m_session;
     TDataModuleVusk *m_vusk = nullptr;
-    TDataModuleMagF *m_mag = nullptr;
+    stock::TDataModuleMagF *m_mag = nullptr;
     std::unique_ptr<db::Transaction> m_transazione2;
 };

@@ -77,7 +77,7 @@ TBil_DatiNatura &natura(TBil_DatiBilancio &d, const QString &n)
 
 } // namespace
 
-TBilancio::TBilancio(QObject *owner, TDataModuleQuadrel *&dataModule) : QObject(owner), m_dm(dataModule) {}
+TBilancio::TBilancio(QObject *owner, ledger::TDataModuleQuadrel *&dataModule) : QObject(owner), m_dm(dataModule) {}
 
 TBilancio::~TBilancio() { Reset(); }
 

@@ -17,7 +17,7 @@
 
 class QWidget;
 class TComunicazioneForm;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 namespace report {
 class Engine;
 }
@@ -64,7 +64,7 @@ struct TBil_DatiBilancio {
 class TBilancio : public QObject {
     Q_OBJECT
 public:
-    TBilancio(QObject *owner, TDataModuleQuadrel *&dataModule);
+    TBilancio(QObject *owner, ledger::TDataModuleQuadrel *&dataModule);
     ~TBilancio() override;
 
     // --- options ---
@@ -104,5 +104,5 @@ public:
     QString FileTesto() const;
 
 private:
-    TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel *&m_dm;
 };

@@ -23,18 +23,18 @@ QString data(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); 
 
 QDate leggiData(const QString &testo) { return QDate::fromString(testo.trimmed(), QStringLiteral("dd/MM/yyyy")); }
 
-TPNotaMov riga(const QString &conto, const char *lato, const Importo &importo)
+ledger::TPNotaMov riga(const QString &conto, const char *lato, const Importo &importo)
 {
-    TPNotaMov m;
+    ledger::TPNotaMov m;
     m.Conto = conto;
     m.DareAvere = QString::fromLatin1(lato);
     m.ImportoTotale = importo;
     return m;
 }
 
-TRegistrazione testata(const QString &causale, const QDate &d)
+ledger::TRegistrazione testata(const QString &causale, const QDate &d)
 {
-    TRegistrazione r;
+    ledger::TRegistrazione r;
     r.PNota.DataRegistrazione = d;
     r.PNota.Esercizio = QStringLiteral("C");
     r.PNota.Causale = causale;
@@ -43,11 +43,11 @@ TRegistrazione testata(const QString &causale, const QDate &d)
 
 // Registrations 6 and 7: the closing's rows with their sides reversed and
 // the closing balance replaced by the opening balance.
-TRegistrazione riapertura(const TRegistrazione &chiusa, const Impostazioni &imp, const QDate &apertura)
+ledger::TRegistrazione riapertura(const ledger::TRegistrazione &chiusa, const Impostazioni &imp, const QDate &apertura)
 {
-    TRegistrazione r = testata(imp.cauApConPat, apertura);
+    ledger::TRegistrazione r = testata(imp.cauApConPat, apertura);
     r.PNota.Importo = chiusa.PNota.Importo;
-    for (TPNotaMov m : chiusa.Movimenti) {
+    for (ledger::TPNotaMov m : chiusa.Movimenti) {
         m.DareAvere = m.DareAvere == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
         if (m.Conto == imp.bilancioChiusura)
             m.Conto = imp.bilancioApertura;
@@ -141,11 +141,11 @@ void inserisciLog(db::Database &a, db::Transaction &t, int operatore, const QDat
 // own bookkeeping, refreshed in a transaction of their own (inside a write
 // transaction they made two runs deadlock on the index rows), and a
 // failure only leaves the old ones.
-void aggiornaStatistiche(TDataModuleQuadrel *&dm)
+void aggiornaStatistiche(ledger::TDataModuleQuadrel *&dm)
 {
     try {
         db::WriteScope statistiche(dm->Archivio());
-        TRicalcolaPConti(nullptr, dm, statistiche.transaction()).OttimizzaIndici();
+        ledger::TRicalcolaPConti(nullptr, dm, statistiche.transaction()).OttimizzaIndici();
         statistiche.commit();
     } catch (const std::exception &) {
     }
@@ -201,7 +201,7 @@ QString chiusuraGiaFatta(db::Database &a, db::Transaction &t, const Richiesta &r
 
 } // namespace
 
-Impostazioni LeggiImpostazioni(TDataModuleQuadrel &dm)
+Impostazioni LeggiImpostazioni(ledger::TDataModuleQuadrel &dm)
 {
     Impostazioni imp;
     for (const Voce &v : voci)
@@ -209,14 +209,14 @@ Impostazioni LeggiImpostazioni(TDataModuleQuadrel &dm)
     return imp;
 }
 
-std::vector<TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp, const std::vector<SaldoConto> &economici,
+std::vector<ledger::TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp, const std::vector<SaldoConto> &economici,
                                                     const std::vector<SaldoConto> &patrimoniali,
                                                     const QDate &chiusura, const QDate &apertura)
 {
     const Importo zero;
     // 1 and 2: the economic accounts to profit and loss. An account with
     // both sides above 0 counts on its Dare side only.
-    TRegistrazione r1 = testata(imp.cauGiroContiEc, chiusura), r2 = testata(imp.cauGiroContiEc, chiusura);
+    ledger::TRegistrazione r1 = testata(imp.cauGiroContiEc, chiusura), r2 = testata(imp.cauGiroContiEc, chiusura);
     for (const SaldoConto &c : economici) {
         if (c.dare > zero) {
             r2.Movimenti.push_back(riga(c.codice, "A", c.dare));
@@ -234,7 +234,7 @@ std::vector<TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp, con
 
     // 3: profit and loss to the profit or the loss account.
     const bool utile = !(R < C);
-    TRegistrazione r3 = testata(imp.cauProfPerAUtPer, chiusura);
+    ledger::TRegistrazione r3 = testata(imp.cauProfPerAUtPer, chiusura);
     r3.PNota.Importo = utile ? R - C : C - R;
     if (utile) {
         r3.Movimenti.push_back(riga(imp.profittiPerdite, "D", r3.PNota.Importo));
@@ -246,7 +246,7 @@ std::vector<TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp, con
 
     // 4 and 5: the patrimonial accounts to the closing balance; the side
     // follows the balance, not the nature.
-    TRegistrazione r4 = testata(imp.cauChiuConPat, chiusura), r5 = testata(imp.cauChiuConPat, chiusura);
+    ledger::TRegistrazione r4 = testata(imp.cauChiuConPat, chiusura), r5 = testata(imp.cauChiuConPat, chiusura);
     for (const SaldoConto &c : patrimoniali) {
         if (c.dare > zero) {
             r5.Movimenti.push_back(riga(c.codice, "A", c.dare));
@@ -268,7 +268,7 @@ std::vector<TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp, con
     if (r5.PNota.Importo > zero)
         r5.Movimenti.push_back(riga(imp.bilancioChiusura, "D", r5.PNota.Importo));
 
-    std::vector<TRegistrazione> regs{r1, r2, r3, r4, r5};
+    std::vector<ledger::TRegistrazione> regs{r1, r2, r3, r4, r5};
     if (apertura.isValid()) {
         regs.push_back(riapertura(r4, imp, apertura));
         regs.push_back(riapertura(r5, imp, apertura));
@@ -276,7 +276,7 @@ std::vector<TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp, con
     return regs;
 }
 
-ChiusuraConti::ChiusuraConti(TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+ChiusuraConti::ChiusuraConti(ledger::TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
 
 QString ChiusuraConti::MessaggioRegistrazione(int n)
 {
@@ -393,10 +393,10 @@ void ChiusuraConti::Esegui(const Richiesta &rq, const std::function<void(int, co
     // One transaction for the totals, the registrations, the log row and
     // the new period's running totals: a run cut short anywhere (a failure,
     // a killed process) leaves all of them as they were.
-    std::vector<TRegistrazione> regs;
+    std::vector<ledger::TRegistrazione> regs;
     {
         ledger::ScritturaRegistrazioni scrittura(m_dm);
-        TRicalcolaPConti ricalcolo(nullptr, m_dm, scrittura.transazione());
+        ledger::TRicalcolaPConti ricalcolo(nullptr, m_dm, scrittura.transazione());
         ricalcolo.BarraProgresso = barra;
         ricalcolo.LeggiNellaTransazione = true;
         // 2. The balances of the period being closed.
@@ -476,7 +476,7 @@ QStringList StoricoChiusure::SqlElenco()
                        QStringLiteral("  LOGCHIUAPECONT")};
 }
 
-StoricoChiusure::StoricoChiusure(TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+StoricoChiusure::StoricoChiusure(ledger::TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
 
 QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
 {
@@ -560,7 +560,7 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
         // 1. The registrations (rows before their header) and the log rows
         // of the closing date, together.
         db::WriteScope scope(db);
-        TScriviDBRegistrazione scrittore(nullptr, db, scope.transaction(), TScriviDBRegistrazione::Conferma::DalChiamante);
+        ledger::TScriviDBRegistrazione scrittore(nullptr, db, scope.transaction(), ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
         for (size_t i = 0; i < a.codici.size(); ++i) {
             if (barra) {
                 barra->setValue(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
@@ -569,9 +569,9 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
             const QString codice = QString::number(a.codici[i]);
             try {
                 scrittore.Elimina(a.codici[i]);
-            } catch (const TScriviDBRegistrazione::Errore &e) {
+            } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
                 throw ErroreChiusura("Eliminazione fallita:" + CR +
-                                         (e.passo == TScriviDBRegistrazione::Passo::Righe
+                                         (e.passo == ledger::TScriviDBRegistrazione::Passo::Righe
                                               ? "Errore interno durante l'eliminazione delle righe registrazione cod. interno "
                                               : "Errore interno durante l'eliminazione della testata registrazione cod. interno ") +
                                          codice + CR + e.message(),
@@ -603,7 +603,7 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
     aggiornaStatistiche(m_dm);
     try {
         db::WriteScope scope(db);
-        TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
+        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
         r.BarraProgresso = barra;
         r.RicalcolaTotaliAnnoPrecedente(q, p);
         scope.commit();
@@ -615,7 +615,7 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
         passo(3, QStringLiteral("Calcolo progressivi conti"));
     try {
         db::WriteScope scope(db);
-        TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
+        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
         r.BarraProgresso = barra;
         r.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
         scope.commit();
@@ -630,7 +630,7 @@ void StoricoChiusure::RicalcolaProgressivi(QProgressBar *barra)
     aggiornaStatistiche(m_dm);
     try {
         db::WriteScope scope(m_dm->Archivio());
-        TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
+        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
         r.BarraProgresso = barra;
         r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
         scope.commit();

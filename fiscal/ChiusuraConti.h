@@ -18,7 +18,7 @@
 #include <vector>
 
 class QProgressBar;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace fiscal::chiusura {
 
@@ -36,7 +36,7 @@ struct Impostazioni {
     QString cauChiuConPat;     // CauChiuConPat
     QString cauApConPat;       // CauApConPat
 };
-Impostazioni LeggiImpostazioni(TDataModuleQuadrel &dm);
+Impostazioni LeggiImpostazioni(ledger::TDataModuleQuadrel &dm);
 
 // An account's balance of the period being closed, on its larger side.
 struct SaldoConto {
@@ -47,7 +47,7 @@ struct SaldoConto {
 
 // Registrations 1 to 5 (and 6, 7 with a valid opening date) of a closing, in
 // the order they are written. Amounts are added as read, without rounding.
-std::vector<TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp,
+std::vector<ledger::TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp,
                                                     const std::vector<SaldoConto> &economici,
                                                     const std::vector<SaldoConto> &patrimoniali,
                                                     const QDate &chiusura, const QDate &apertura);
@@ -72,7 +72,7 @@ struct ErroreChiusura : std::runtime_error {
 
 class ChiusuraConti {
 public:
-    explicit ChiusuraConti(TDataModuleQuadrel *&dataModule);
+    explicit ChiusuraConti(ledger::TDataModuleQuadrel *&dataModule);
 
     // Checks 1 to 7 over the two dates as typed (dd/mm/yyyy; the opening
     // may be empty). The first failure's warning text, or empty when the
@@ -92,7 +92,7 @@ public:
     static QString MessaggioAltraChiusura();
 
 private:
-    TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel *&m_dm;
 };
 
 } // namespace fiscal::chiusura
@@ -104,7 +104,7 @@ namespace fiscal::chiusura {
 // row written by hand.
 class StoricoChiusure {
 public:
-    explicit StoricoChiusure(TDataModuleQuadrel *&dataModule);
+    explicit StoricoChiusure(ledger::TDataModuleQuadrel *&dataModule);
 
     // The statement of the history's grid (every log row), as the grid
     // takes it, line by line.
@@ -135,7 +135,7 @@ public:
     static QString ControllaManuale(const QString &chiusura, const QString &apertura, QDate &dc, QDate &da);
 
 private:
-    TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel *&m_dm;
 };
 
 } // namespace fiscal::chiusura

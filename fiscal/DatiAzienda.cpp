@@ -68,7 +68,7 @@ void AggiungiBloccoAzienda(stampa::TStQXVCostanti &costanti, const std::vector<C
         costanti.AggiungiStringa(c.Nome, c.Larghezza, c.Testo);
 }
 
-std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(TDataModuleQuadrel *dm, report::Engine *motore,
+std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(ledger::TDataModuleQuadrel *dm, report::Engine *motore,
                                                            const QString &modello, const QString &titolo,
                                                            int tipoStampa, bool numeraPagine, bool aggiungiAnno)
 {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TTabXForm;
 namespace report {
 class Engine;
@@ -53,7 +53,7 @@ void AggiungiBloccoAzienda(stampa::TStQXVCostanti &costanti, const std::vector<C
 // folder "Report" under "Directory bin", the preview folder, the title, the
 // two heading lines of print kind `tipoStampa`, the page options and the
 // company block.
-std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(TDataModuleQuadrel *dm, report::Engine *motore,
+std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(ledger::TDataModuleQuadrel *dm, report::Engine *motore,
                                                            const QString &modello, const QString &titolo,
                                                            int tipoStampa, bool numeraPagine, bool aggiungiAnno);
 

@@ -74,7 +74,7 @@ QString ImportoFisso(const Importo &importo)
     return Cifre(intera, 12) + QLatin1Char(',') + decimali + (importo.isNegative() ? QLatin1Char('-') : QLatin1Char('+'));
 }
 
-EsportazionePNota::EsportazionePNota(TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+EsportazionePNota::EsportazionePNota(ledger::TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
 
 Esito EsportazionePNota::Esegui(const Parametri &p)
 {
@@ -175,7 +175,7 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
                     "  LEFT JOIN PCONTIEXPORT E ON\n  M.CONTO=E.CONTOVELISCA AND E.TIPOEXPORT=1\n"
                     "  LEFT JOIN PCONTI C ON\n  M.CONTO=C.CODICE\n"
                     "WHERE\n  M.CODICEREGISTRAZIONE=:CODICE\n  AND\n  M.CONTO IS NOT NULL\nORDER BY\n  M.NRIGA");
-    TScriviDBRegistrazione marca(nullptr, a, t, TScriviDBRegistrazione::Conferma::DalChiamante);
+    ledger::TScriviDBRegistrazione marca(nullptr, a, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
 
     for (reg.open(); !reg.eof(); reg.next()) {
         // 6.1

@@ -14,7 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace fiscal::exportpnota {
 
@@ -49,13 +49,13 @@ QString ImportoFisso(const Importo &importo);
 
 class EsportazionePNota {
 public:
-    explicit EsportazionePNota(TDataModuleQuadrel *&dataModule);
+    explicit EsportazionePNota(ledger::TDataModuleQuadrel *&dataModule);
     // Throws db::Error or std::runtime_error on a database or file error;
     // then no file is left and nothing is marked.
     Esito Esegui(const Parametri &p);
 
 private:
-    TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel *&m_dm;
 };
 
 } // namespace fiscal::exportpnota

@@ -261,7 +261,7 @@ int ImpaginaLibroGiornale(stampa::TStQXVStampa2 &job, const TDatiStampaGiornale 
     return P;
 }
 
-std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaGiornale(TDataModuleQuadrel *dm, report::Engine *motore,
+std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaGiornale(ledger::TDataModuleQuadrel *dm, report::Engine *motore,
                                                              const TDatiStampaGiornale &dati,
                                                              const OpzioniStampaGiornale &o, int &ultimaPagina)
 {

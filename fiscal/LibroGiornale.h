@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 namespace db {
 class Database;
 }
@@ -100,7 +100,7 @@ struct OpzioniStampaGiornale {
 
 // The print job (template Report/StLibGio.LST under the session's bin
 // folder) with its constants, fields and pages; `ultimaPagina` gets the last.
-std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaGiornale(TDataModuleQuadrel *dm, report::Engine *motore,
+std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaGiornale(ledger::TDataModuleQuadrel *dm, report::Engine *motore,
                                                              const TDatiStampaGiornale &dati,
                                                              const OpzioniStampaGiornale &opzioni, int &ultimaPagina);
 

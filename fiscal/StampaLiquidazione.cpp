@@ -266,7 +266,7 @@ int ImpaginaLiquidazione(stampa::TStQXVStampa2 &job, const TDatiStampa &d, const
     return pagina;
 }
 
-std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaLiquidazione(TDataModuleQuadrel *dm, report::Engine *motore,
+std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaLiquidazione(ledger::TDataModuleQuadrel *dm, report::Engine *motore,
                                                                  const TDatiStampa &dati,
                                                                  const OpzioniStampaLiquidazione &o, int &pagine)
 {

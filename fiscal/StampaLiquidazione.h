@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 namespace report {
 class Engine;
 }
@@ -50,7 +50,7 @@ int ImpaginaLiquidazione(stampa::TStQXVStampa2 &job, const TDatiStampa &dati, co
 // The whole job: constants (headings of kind "LIQUIDAZIONE IVA", company
 // block, year, period, print date, book page), fields and pages. `pagine`
 // gets the number of pages laid out.
-std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaLiquidazione(TDataModuleQuadrel *dm, report::Engine *motore,
+std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaLiquidazione(ledger::TDataModuleQuadrel *dm, report::Engine *motore,
                                                                  const TDatiStampa &dati,
                                                                  const OpzioniStampaLiquidazione &o, int &pagine);
 // "Mese di Gennaio" ... monthly, the quarter's name quarterly.

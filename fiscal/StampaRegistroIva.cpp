@@ -345,7 +345,7 @@ void StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
 
 namespace fiscal {
 
-std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(TDataModuleQuadrel *dm, report::Engine *motore,
+std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(ledger::TDataModuleQuadrel *dm, report::Engine *motore,
                                                                 const TDatiStampa &dati,
                                                                 const OpzioniStampaRegistro &o, int &ultimaPagina)
 {

@@ -81,7 +81,7 @@ private:
 
 } // namespace fiscal
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 namespace report {
 class Engine;
 }
@@ -107,7 +107,7 @@ struct OpzioniStampaRegistro {
 // company block, register, period, dates, options), fields and pages.
 // `ultimaPagina` gets the last page laid out. `motore`: null for our report
 // engine.
-std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(TDataModuleQuadrel *dm, report::Engine *motore,
+std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(ledger::TDataModuleQuadrel *dm, report::Engine *motore,
                                                                 const TDatiStampa &dati,
                                                                 const OpzioniStampaRegistro &opzioni, int &ultimaPagina);
 

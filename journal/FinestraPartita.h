@@ -13,7 +13,7 @@
 #include <functional>
 
 class QWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TTabXForm;
 
 namespace journal {
@@ -24,11 +24,11 @@ struct FinestraPartita {
     // data module of its own on `sessione`. False when the card could not
     // be loaded (the window said why), or when the caller `owner` is not on
     // the screen (nothing is shown then).
-    std::function<bool(QWidget *owner, TDataModuleQuadrel *dm, TTabXForm *sessione, const QString &conto)>
+    std::function<bool(QWidget *owner, ledger::TDataModuleQuadrel *dm, TTabXForm *sessione, const QString &conto)>
         MostraPartitario;
     // The window over `dm`, a window of its own above `owner`, searching the
     // one registration `codiceInterno`; modal until it closes, then freed.
-    std::function<void(QWidget *owner, TDataModuleQuadrel *dm, const QString &codiceInterno)> MostraRegistrazione;
+    std::function<void(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &codiceInterno)> MostraRegistrazione;
 };
 
 // The hooks (empty until the window table fills them).

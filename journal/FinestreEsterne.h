@@ -22,12 +22,12 @@
 #include <vector>
 
 class QWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TTabXForm;
-struct TPartitario;
+namespace ledger { struct TPartitario; }
 // The instalments of one document (schedule/RecordScadenze.h): the windows
 // that build one see the schedule's headers.
-struct TDocumentoScadenze;
+namespace schedule { struct TDocumentoScadenze; }
 
 namespace db {
 class Transaction;
@@ -39,11 +39,11 @@ namespace journal {
 struct FinestraSoggetto {
     // Read-only consultation of one code, shown modally. False when the code
     // does not exist (the caller then says so).
-    std::function<bool(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QString &codice)> Consulta;
+    std::function<bool(QWidget *owner, ledger::TDataModuleQuadrel *dm, bool fornitore, const QString &codice)> Consulta;
     // The master window as a picker, opened on `codice` when not empty.
     // True with the chosen code after OK; `esiste` tells whether the code it
     // was opened on exists.
-    std::function<bool(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QString &codice,
+    std::function<bool(QWidget *owner, ledger::TDataModuleQuadrel *dm, bool fornitore, const QString &codice,
                        bool &esiste, QString &scelto)>
         Scegli;
 };
@@ -62,7 +62,7 @@ struct ListaFattureRitenuta {
     // The supplier's invoices still to pay: `esistono` false when there are
     // none (nothing shown); otherwise the list is shown modally and the
     // result is true with the chosen invoice after OK.
-    std::function<bool(QWidget *owner, TDataModuleQuadrel *dm, const QString &fornitore, bool &esistono,
+    std::function<bool(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &fornitore, bool &esistono,
                        FatturaRitenuta &scelta)>
         Scegli;
 };
@@ -70,7 +70,7 @@ struct ListaFattureRitenuta {
 // The single ledger-card print window: the card as computed and its range
 // (null dates: open), shown modally.
 struct StampaPartitario {
-    std::function<void(QWidget *owner, TDataModuleQuadrel *dm, const TPartitario &partitario, const QDate &inizio,
+    std::function<void(QWidget *owner, ledger::TDataModuleQuadrel *dm, const ledger::TPartitario &partitario, const QDate &inizio,
                        const QDate &fine)>
         Stampa;
 };
@@ -81,7 +81,7 @@ struct FinestraScadenze {
     // terms must exist and have instalments (otherwise nothing is shown and
     // the answer is false) and the editor generates them before it shows;
     // without it the editor shows the stored ones. True when it was shown.
-    std::function<bool(QWidget *owner, TTabXForm *sessione, const TDocumentoScadenze &documento, bool genera)>
+    std::function<bool(QWidget *owner, TTabXForm *sessione, const schedule::TDocumentoScadenze &documento, bool genera)>
         Apri;
     // The instalments of a document whose entry is being deleted. With a
     // transaction (the delete's own) they go in it, unless some have a life
@@ -89,7 +89,7 @@ struct FinestraScadenze {
     // looked at, in a read of their own. The answer names those instalments,
     // one line each: when it is not empty the document's entry must not go
     // (and the caller undoes its transaction).
-    std::function<QStringList(TTabXForm *sessione, db::Transaction *tr, const TDocumentoScadenze &documento)>
+    std::function<QStringList(TTabXForm *sessione, db::Transaction *tr, const schedule::TDocumentoScadenze &documento)>
         EliminaConDocumento;
 };
 
@@ -104,14 +104,14 @@ struct RataCalcolata {
 struct ArchivioRitenute {
     // Shows the record FATTRA.ID modally; false when the archive has no such
     // record.
-    std::function<bool(QWidget *owner, TDataModuleQuadrel *dm, const QString &id)> Mostra;
+    std::function<bool(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &id)> Mostra;
 };
 
 // The unpaid-bills flow of the payment schedule.
 struct RegistrazioneInsoluti {
     // The prompt: opened on `cliente`; true after OK with the chosen customer
     // and first due date (null when left empty).
-    std::function<bool(QWidget *owner, TDataModuleQuadrel *dm, QString &cliente, QDate &dataInizio)> Chiedi;
+    std::function<bool(QWidget *owner, ledger::TDataModuleQuadrel *dm, QString &cliente, QDate &dataInizio)> Chiedi;
     // The schedule browser of customers (not historic) on the saved query
     // `id`, shown modally.
     std::function<void(QWidget *owner, TTabXForm *sessione, const QString &id)> Interroga;
@@ -122,7 +122,7 @@ struct IncassoPagamento {
     // `fornitori` true: supplier payments, false: customer collections;
     // `soggetto`, when not empty, is preset and its open instalments
     // analysed. True after OK with the key of the journal entry written.
-    std::function<bool(QWidget *owner, TDataModuleQuadrel *dm, bool fornitori, const QString &soggetto,
+    std::function<bool(QWidget *owner, ledger::TDataModuleQuadrel *dm, bool fornitori, const QString &soggetto,
                        QString &chiave)>
         Esegui;
 };

@@ -6,7 +6,7 @@
 
 namespace journal {
 
-QString CampoRifCliVerificato(TDataModuleQuadrel *dm, const QString &impostazione)
+QString CampoRifCliVerificato(ledger::TDataModuleQuadrel *dm, const QString &impostazione)
 {
     const QString nome = impostazione.trimmed().toUpper();
     static const QRegularExpression identificatore(QStringLiteral("^[A-Z][A-Z0-9_$]{0,62}$"));
@@ -15,7 +15,7 @@ QString CampoRifCliVerificato(TDataModuleQuadrel *dm, const QString &impostazion
     return dm->Archivio().columnExists(QStringLiteral("FORNITO"), nome) ? nome : QString();
 }
 
-bool ReverseChargePresente(TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
+bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
                            const QString &causaleVendita, const QString &cliente)
 {
     db::Database &a = dm->Archivio();

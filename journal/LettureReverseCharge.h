@@ -11,19 +11,19 @@
 
 #include <optional>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace journal {
 
 // The column of FORNITO named by the setting CampoRifCliRevChar, checked
 // against the archive's catalogue: the column's name as the catalogue has
 // it, empty when the text names no column of FORNITO.
-QString CampoRifCliVerificato(TDataModuleQuadrel *dm, const QString &impostazione);
+QString CampoRifCliVerificato(ledger::TDataModuleQuadrel *dm, const QString &impostazione);
 
 // True when the purchase of `fornitore` with the reference text has been
 // completed already: an entry with the supplier's code and that text, or
 // the compensating sales entry (sales reason, transitory customer, text).
-bool ReverseChargePresente(TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
+bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
                            const QString &causaleVendita, const QString &cliente);
 
 // The account of a supplier (or customer) and whether the chart has it.

@@ -187,16 +187,16 @@ QString AvvisoNessunaFatturaRitenuta()
 }
 
 namespace {
-bool rigaIva(const TPNotaMov &m)
+bool rigaIva(const ledger::TPNotaMov &m)
 {
     const QString c = m.CodiceIva.trimmed();
     return !c.isEmpty() && c != QLatin1String("0");
 }
 } // namespace
 
-QString TipoDocumentoScadenze(bool fornitore, const TMovimenti &movimenti)
+QString TipoDocumentoScadenze(bool fornitore, const ledger::TMovimenti &movimenti)
 {
-    for (const TPNotaMov &m : movimenti) {
+    for (const ledger::TPNotaMov &m : movimenti) {
         if (!rigaIva(m))
             continue;
         const QString nc = fornitore ? QStringLiteral("A") : QStringLiteral("D");
@@ -206,7 +206,7 @@ QString TipoDocumentoScadenze(bool fornitore, const TMovimenti &movimenti)
 }
 
 void TotaliScadenze(const platform::Importo &importo, const platform::Importo &imponibile,
-                    const TMovimenti &movimenti, const QString &codIvaReverse, platform::Importo &totaleDocumento,
+                    const ledger::TMovimenti &movimenti, const QString &codIvaReverse, platform::Importo &totaleDocumento,
                     platform::Importo &totaleImposta)
 {
     totaleDocumento = importo;
@@ -226,7 +226,7 @@ void TotaliScadenze(const platform::Importo &importo, const platform::Importo &i
         }
         return false;
     };
-    for (const TPNotaMov &m : movimenti) {
+    for (const ledger::TPNotaMov &m : movimenti) {
         if (!rigaIva(m) || !elencato(m.CodiceIva.trimmed()))
             continue;
         totaleDocumento = totaleDocumento - m.Imposta;
@@ -234,11 +234,11 @@ void TotaliScadenze(const platform::Importo &importo, const platform::Importo &i
     }
 }
 
-void ComponiGiroBolla(const TPNota &bolla, const TMovimenti &movimenti, const QString &causaleGiro,
-                      TRegistrazione &giro)
+void ComponiGiroBolla(const ledger::TPNota &bolla, const ledger::TMovimenti &movimenti, const QString &causaleGiro,
+                      ledger::TRegistrazione &giro)
 {
-    giro = TRegistrazione();
-    TPNota &p = giro.PNota;
+    giro = ledger::TRegistrazione();
+    ledger::TPNota &p = giro.PNota;
     p.DataRegistrazione = bolla.DataRegistrazione;
     p.Esercizio = bolla.Esercizio;
     p.Causale = causaleGiro;
@@ -249,10 +249,10 @@ void ComponiGiroBolla(const TPNota &bolla, const TMovimenti &movimenti, const QS
     p.Importo = bolla.Importo;
     p.NRigaBollato = bolla.NRigaBollato;
     p.NumeroPartita = bolla.NumeroPartita;
-    for (const TPNotaMov &m : movimenti) {
+    for (const ledger::TPNotaMov &m : movimenti) {
         if (rigaIva(m))
             continue;
-        TPNotaMov r;
+        ledger::TPNotaMov r;
         r.Conto = m.Conto;
         r.DareAvere = m.DareAvere.trimmed() == QLatin1String("A") ? QStringLiteral("D") : QStringLiteral("A");
         r.ImportoTotale = m.ImportoTotale;
@@ -262,10 +262,10 @@ void ComponiGiroBolla(const TPNota &bolla, const TMovimenti &movimenti, const QS
     }
 }
 
-bool GiroQuadrato(const TMovimenti &righe, platform::Importo &dare, platform::Importo &avere)
+bool GiroQuadrato(const ledger::TMovimenti &righe, platform::Importo &dare, platform::Importo &avere)
 {
     dare = avere = platform::Importo();
-    for (const TPNotaMov &m : righe)
+    for (const ledger::TPNotaMov &m : righe)
         (m.DareAvere == QLatin1String("D") ? dare : avere) += m.ImportoTotale;
     return !righe.empty() && dare == avere;
 }
@@ -287,11 +287,11 @@ QString ContoIvaVendita(const TCausale &vendita)
 
 void ComponiReverseCharge(const AcquistoReverseCharge &a, const TCausale &vendita, const QString &contoIvaVendita,
                           const TCausale &giro, const QString &contoRicavi, const QString &contoCliente,
-                          const QString &contoFornitore, TRegistrazione &v, TRegistrazione &g)
+                          const QString &contoFornitore, ledger::TRegistrazione &v, ledger::TRegistrazione &g)
 {
     const QString riferimento = RiferimentoReverseCharge(a.nDocumento, a.dataDocumento);
-    auto riga = [](TRegistrazione &r, const QString &conto, const char *lato, const platform::Importo &importo) {
-        TPNotaMov m;
+    auto riga = [](ledger::TRegistrazione &r, const QString &conto, const char *lato, const platform::Importo &importo) {
+        ledger::TPNotaMov m;
         m.Conto = conto;
         m.DareAvere = QString::fromLatin1(lato);
         m.ImportoTotale = importo;
@@ -299,8 +299,8 @@ void ComponiReverseCharge(const AcquistoReverseCharge &a, const TCausale &vendit
         return &r.Movimenti.back();
     };
 
-    v = TRegistrazione();
-    TPNota &pv = v.PNota;
+    v = ledger::TRegistrazione();
+    ledger::TPNota &pv = v.PNota;
     pv.DataRegistrazione = a.dataRegistrazione;
     pv.Esercizio = QStringLiteral("C");
     pv.Causale = vendita.Codice;
@@ -317,13 +317,13 @@ void ComponiReverseCharge(const AcquistoReverseCharge &a, const TCausale &vendit
     pv.Imponibile = a.imponibile;
     riga(v, contoCliente, "D", a.importo);
     riga(v, contoRicavi, "A", a.imponibile);
-    TPNotaMov *iva = riga(v, contoIvaVendita, "A", platform::Importo());
+    ledger::TPNotaMov *iva = riga(v, contoIvaVendita, "A", platform::Importo());
     iva->CodiceIva = vendita.IvaAutomazioni;
     iva->Imponibile = a.imponibile;
     iva->Imposta = a.importo - a.imponibile;
 
-    g = TRegistrazione();
-    TPNota &pg = g.PNota;
+    g = ledger::TRegistrazione();
+    ledger::TPNota &pg = g.PNota;
     pg.DataRegistrazione = a.dataRegistrazione;
     pg.Esercizio = QStringLiteral("C");
     pg.Causale = giro.Codice;
@@ -360,7 +360,7 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
         try {
             t.start();
             {
-                TScriviDBRegistrazione scrittore(nullptr, database, t, TScriviDBRegistrazione::Conferma::DalChiamante);
+                ledger::TScriviDBRegistrazione scrittore(nullptr, database, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
                 rimossi += scrittore.EliminaSeVuota(chiave) ? 1 : 0;
             }
             t.commit();

@@ -98,13 +98,13 @@ QString AvvisoNessunaFatturaRitenuta();
 // The document kind of an invoice entry: the side of its first VAT row
 // decides ("D" for a customer, "A" for a supplier means a credit note "NC";
 // anything else, also no VAT row, an invoice "FT").
-QString TipoDocumentoScadenze(bool fornitore, const TMovimenti &movimenti);
+QString TipoDocumentoScadenze(bool fornitore, const ledger::TMovimenti &movimenti);
 // The totals the instalments are computed on: document = IMPORTO, VAT =
 // IMPORTO - IMPONIBILE, both less the tax of every VAT row whose code is one
 // of the codes the setting CodIVAAcqReverse lists, separated by commas,
 // semicolons or blanks (reverse-charge VAT).
 void TotaliScadenze(const platform::Importo &importo, const platform::Importo &imponibile,
-                    const TMovimenti &movimenti, const QString &codIvaReverse, platform::Importo &totaleDocumento,
+                    const ledger::TMovimenti &movimenti, const QString &codIvaReverse, platform::Importo &totaleDocumento,
                     platform::Importo &totaleImposta);
 
 // --- customs-bill transfer ------------------------------------------------------------
@@ -112,11 +112,11 @@ void TotaliScadenze(const platform::Importo &importo, const platform::Importo &i
 // The transfer entry of a customs bill: dated and numbered like the bill,
 // on the transfer reason, with the bill's first two plain rows (VAT rows are
 // never taken) on the opposite side. Key and number left 0 for the writer.
-void ComponiGiroBolla(const TPNota &bolla, const TMovimenti &movimenti, const QString &causaleGiro,
-                      TRegistrazione &giro);
+void ComponiGiroBolla(const ledger::TPNota &bolla, const ledger::TMovimenti &movimenti, const QString &causaleGiro,
+                      ledger::TRegistrazione &giro);
 // True when the rows have a Dare and an Avere total that agree (and there
 // is at least one row); the totals are given back for the message.
-bool GiroQuadrato(const TMovimenti &righe, platform::Importo &dare, platform::Importo &avere);
+bool GiroQuadrato(const ledger::TMovimenti &righe, platform::Importo &dare, platform::Importo &avere);
 
 // --- reverse-charge completion -----------------------------------------------------
 
@@ -145,8 +145,8 @@ QString ContoIvaVendita(const TCausale &vendita);
 // supplier Dare the VAT). Keys and numbers left 0 for the writer.
 void ComponiReverseCharge(const AcquistoReverseCharge &acquisto, const TCausale &vendita,
                           const QString &contoIvaVendita, const TCausale &giro, const QString &contoRicavi,
-                          const QString &contoCliente, const QString &contoFornitore, TRegistrazione &venditaOut,
-                          TRegistrazione &giroOut);
+                          const QString &contoCliente, const QString &contoFornitore, ledger::TRegistrazione &venditaOut,
+                          ledger::TRegistrazione &giroOut);
 
 // Integer typed as text: true when the whole (trimmed) text is one.
 bool LeggiIntero(const QString &testo, qint64 &valore);

@@ -32,9 +32,9 @@ QString SegnoOpposto(const QString &segno)
 
 namespace {
 
-TPNotaMov riga(const QString &conto, const QString &segno, const platform::Importo &importo)
+ledger::TPNotaMov riga(const QString &conto, const QString &segno, const platform::Importo &importo)
 {
-    TPNotaMov m;
+    ledger::TPNotaMov m;
     m.Conto = conto;
     m.DareAvere = segno;
     m.ImportoTotale = importo;
@@ -43,12 +43,12 @@ TPNotaMov riga(const QString &conto, const QString &segno, const platform::Impor
 
 } // namespace
 
-void ComponiRegistrazione(const TDataModuleQuadrel &dm, const Documento &doc, const Lato &lato, bool cliente,
-                          TRegistrazione &r)
+void ComponiRegistrazione(const ledger::TDataModuleQuadrel &dm, const Documento &doc, const Lato &lato, bool cliente,
+                          ledger::TRegistrazione &r)
 {
-    r = TRegistrazione();
+    r = ledger::TRegistrazione();
     dm.ResetPNota(r.PNota);
-    TPNota &p = r.PNota;
+    ledger::TPNota &p = r.PNota;
     const TCausale &c = lato.causale;
     p.DataRegistrazione = doc.dataRegistrazione;
     p.Esercizio = QStringLiteral("C");
@@ -77,7 +77,7 @@ void ComponiRegistrazione(const TDataModuleQuadrel &dm, const Documento &doc, co
 
     QString segnoIva, contoIva;
     dm.OttieniSegnoContoCParCausale(c, segnoIva, contoIva);
-    TPNotaMov iva;
+    ledger::TPNotaMov iva;
     iva.CodiceIva = lato.codiceIva;
     iva.Imponibile = doc.imponibile;
     iva.Imposta = doc.Imposta();
@@ -88,10 +88,10 @@ void ComponiRegistrazione(const TDataModuleQuadrel &dm, const Documento &doc, co
 }
 
 void ComponiGiro(const Documento &doc, const QString &causaleGiro, const QString &contoFornitore,
-                 const QString &conto1CausaleCliente, const QString &contoCliente, TRegistrazione &r)
+                 const QString &conto1CausaleCliente, const QString &contoCliente, ledger::TRegistrazione &r)
 {
-    r = TRegistrazione();
-    TPNota &p = r.PNota;
+    r = ledger::TRegistrazione();
+    ledger::TPNota &p = r.PNota;
     p.DataRegistrazione = doc.dataRegistrazione;
     p.Esercizio = QStringLiteral("C");
     p.Causale = causaleGiro;
@@ -107,7 +107,7 @@ void ComponiGiro(const Documento &doc, const QString &causaleGiro, const QString
     r.Movimenti.push_back(riga(contoCliente, avere, doc.importo));
 }
 
-bool SezioneIvaIncompleta(const TDataModuleQuadrel &dm, const TCausale &causale, const platform::Importo &imposta)
+bool SezioneIvaIncompleta(const ledger::TDataModuleQuadrel &dm, const TCausale &causale, const platform::Importo &imposta)
 {
     if (causale.NRegistroIva != 0)
         return false;
@@ -132,7 +132,7 @@ std::optional<qint64> intero(const QString &testo)
 QString q(const QString &c) { return QLatin1Char('"') + c + QLatin1Char('"'); }
 } // namespace
 
-ArchivioIntraDb::ArchivioIntraDb(TDataModuleQuadrel &dm) : m_dm(dm) {}
+ArchivioIntraDb::ArchivioIntraDb(ledger::TDataModuleQuadrel &dm) : m_dm(dm) {}
 ArchivioIntraDb::~ArchivioIntraDb()
 {
     // The statements go before their transaction.

@@ -19,7 +19,7 @@
 #include <memory>
 #include <optional>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace journal::intra {
 
@@ -61,17 +61,17 @@ struct Lato {
 // The purchase registration (`cliente` false) or the customer registration
 // (`cliente` true) of the document; `dm` gives the reason's template rows
 // and its VAT counterpart.
-void ComponiRegistrazione(const TDataModuleQuadrel &dm, const Documento &doc, const Lato &lato, bool cliente,
-                          TRegistrazione &r);
+void ComponiRegistrazione(const ledger::TDataModuleQuadrel &dm, const Documento &doc, const Lato &lato, bool cliente,
+                          ledger::TRegistrazione &r);
 // The transfer: the VAT on the supplier's account, the taxable amount on the
 // customer reason's first account and the total on the customer's account,
 // "D", "D", "A" for an invoice and the other way round for a credit note.
 void ComponiGiro(const Documento &doc, const QString &causaleGiro, const QString &contoFornitore,
-                 const QString &conto1CausaleCliente, const QString &contoCliente, TRegistrazione &r);
+                 const QString &conto1CausaleCliente, const QString &contoCliente, ledger::TRegistrazione &r);
 
 // The VAT section of a reason is incomplete: no register number and either
 // no VAT side or a VAT to post without a VAT account.
-bool SezioneIvaIncompleta(const TDataModuleQuadrel &dm, const TCausale &causale, const platform::Importo &imposta);
+bool SezioneIvaIncompleta(const ledger::TDataModuleQuadrel &dm, const TCausale &causale, const platform::Importo &imposta);
 
 // --- the checks of OK ---------------------------------------------------------------
 
@@ -135,7 +135,7 @@ public:
 // read-committed transaction.
 class ArchivioIntraDb : public ArchivioIntra {
 public:
-    explicit ArchivioIntraDb(TDataModuleQuadrel &dm);
+    explicit ArchivioIntraDb(ledger::TDataModuleQuadrel &dm);
     ~ArchivioIntraDb() override;
     bool DecodificaCausale(const QString &codice, TCausale &causale) override;
     bool SezioneIvaIncompleta(const TCausale &causale, const platform::Importo &imposta) override;
@@ -149,7 +149,7 @@ public:
 
 private:
     db::Transaction &lettura();
-    TDataModuleQuadrel &m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
     std::unique_ptr<db::Transaction> m_lettura;
     std::unique_ptr<db::Query> m_conti, m_iva; // prepared once, reused
 };

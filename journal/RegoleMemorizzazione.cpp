@@ -25,11 +25,11 @@ ImportoDigitato ImportoDigitato::Da(const QString &testo)
     return d;
 }
 
-TMovimenti Movimenti(const VoceGiornale &voce)
+ledger::TMovimenti Movimenti(const VoceGiornale &voce)
 {
-    TMovimenti movimenti;
+    ledger::TMovimenti movimenti;
     for (const RigaDigitata &r : voce.righe) {
-        TPNotaMov m;
+        ledger::TPNotaMov m;
         m.Conto = r.conto.trimmed();
         m.DareAvere = r.dareAvere.trimmed();
         m.DescrizioneConto = r.descrizioneConto;
@@ -38,7 +38,7 @@ TMovimenti Movimenti(const VoceGiornale &voce)
         movimenti.push_back(m);
     }
     for (const RigaDigitata &r : voce.righeIva) {
-        TPNotaMov m;
+        ledger::TPNotaMov m;
         m.CodiceIva = r.codiceIva.trimmed();
         m.DescrizioneIva = r.descrizioneIva;
         m.AliquotaIva = r.aliquota;
@@ -52,11 +52,11 @@ TMovimenti Movimenti(const VoceGiornale &voce)
     return movimenti;
 }
 
-TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
+ledger::TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
 {
-    TRegistrazione registrazione;
+    ledger::TRegistrazione registrazione;
     registrazione.PNota = voce.memorizzata; // the columns the page does not show
-    TPNota &p = registrazione.PNota;
+    ledger::TPNota &p = registrazione.PNota;
     qint64 n = 0;
     p.CodiceInterno = int32_t(voce.codiceInterno);
     p.DataRegistrazione = fmt::strToDate(voce.dataRegistrazione.trimmed());
@@ -78,7 +78,7 @@ TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
     p.Pagamento = int16_t(voce.pagamento.isEmpty() || !LeggiIntero(voce.pagamento, n) ? 0 : n);
     p.AnnoCompLiqIva = int32_t(voce.annoCompLiqIva.isEmpty() || !LeggiIntero(voce.annoCompLiqIva, n) ? 0 : n);
     p.MeseCompLiqIva = int32_t(voce.meseCompLiqIva.isEmpty() || !LeggiIntero(voce.meseCompLiqIva, n) ? 0 : n);
-    TPNotaDigitata digitata;
+    ledger::TPNotaDigitata digitata;
     digitata.Note = voce.note;
     digitata.ImportoVuoto = voce.importo.Vuoto();
     digitata.ImponibileVuoto = voce.imponibile.Vuoto();
@@ -91,9 +91,9 @@ TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
     // withholding payment) is stored; a new entry's placeholder holds
     // nothing in them.
     const TCausale &c = voce.causaleAgganciata;
-    const TPNota &m = voce.memorizzata;
-    const TPNotaDigitata m0;
-    const TPNotaDigitata &md = m.Digitata ? *m.Digitata : m0;
+    const ledger::TPNota &m = voce.memorizzata;
+    const ledger::TPNotaDigitata m0;
+    const ledger::TPNotaDigitata &md = m.Digitata ? *m.Digitata : m0;
     if (!c.DescrizioneAggiuntiva && voce.descrizioneSupplementare.isEmpty() && voce.note.isEmpty()) {
         p.DescrizioneSupplementare = m.DescrizioneSupplementare;
         digitata.Note = md.Note;
@@ -130,7 +130,7 @@ TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
 
 // --- the archive's answers ----------------------------------------------------------
 
-ArchivioVoceDb::ArchivioVoceDb(TTabXForm *sessione, TDataModuleQuadrel *dm, QString contoErarioAcq,
+ArchivioVoceDb::ArchivioVoceDb(TTabXForm *sessione, ledger::TDataModuleQuadrel *dm, QString contoErarioAcq,
                                QString contoErarioVen)
     : m_sessione(sessione), m_dm(dm), m_erarioAcq(std::move(contoErarioAcq)), m_erarioVen(std::move(contoErarioVen))
 {
@@ -200,8 +200,8 @@ bool ArchivioVoceDb::ContoAccettato(const QString &conto)
 
 bool ArchivioVoceDb::EsisteFattRa(const QString &nDocumento, const QString &fornitore, const QDate &dataDocumento)
 {
-    TDataModuleQuadrel *dm = m_dm;
-    TRitenuteAcconto r(nullptr, dm);
+    ledger::TDataModuleQuadrel *dm = m_dm;
+    ledger::TRitenuteAcconto r(nullptr, dm);
     return r.EsisteFattRa(nDocumento, fornitore, dataDocumento);
 }
 
@@ -354,10 +354,10 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
         return e.rifiuta(QStringLiteral("Attenzione: rilevati segni impropri nella registrazione"));
 
     // Rows, second pass, as one list.
-    const TMovimenti movimenti = Movimenti(normalizzata);
+    const ledger::TMovimenti movimenti = Movimenti(normalizzata);
     const QString erarioAcq = archivio.ContoErarioIvaAcquisti(), erarioVen = archivio.ContoErarioIvaVendite();
     bool ivaSenzaConto = false, ivaNullaSuConto = false, erario = false;
-    for (const TPNotaMov &m : movimenti) {
+    for (const ledger::TPNotaMov &m : movimenti) {
         if (!m.CodiceIva.isEmpty()) {
             if (m.DareAvere.isEmpty())
                 return e.rifiuta(QStringLiteral("Attenzione: manca un segno nei movimenti (sezione IVA)"));

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TTabXForm;
 
 namespace journal {
@@ -77,7 +77,7 @@ public:
 // and the session's settings.
 class ArchivioVoceDb : public ArchivioVoce {
 public:
-    ArchivioVoceDb(TTabXForm *sessione, TDataModuleQuadrel *dm, QString contoErarioAcq, QString contoErarioVen);
+    ArchivioVoceDb(TTabXForm *sessione, ledger::TDataModuleQuadrel *dm, QString contoErarioAcq, QString contoErarioVen);
     QDate DataBlocco() override;
     QDate DataUltimaChiusura() override;
     std::optional<bool> Soggetto(bool fornitore, const QString &codice) override;
@@ -92,7 +92,7 @@ public:
 
 private:
     TTabXForm *m_sessione;
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     QString m_erarioAcq, m_erarioVen;
 };
 

@@ -65,15 +65,15 @@ struct VoceGiornale {
     QString fattRaId;
     QDate fattRaDataPagamento;
     // The entry's stored columns the page does not show.
-    TPNota memorizzata;
+    ledger::TPNota memorizzata;
 };
 
 // The rows as one list, as the registration writer and the balance take
 // them: the plain rows, then the VAT rows, texts trimmed.
-TMovimenti Movimenti(const VoceGiornale &voce);
+ledger::TMovimenti Movimenti(const VoceGiornale &voce);
 
 // The entry as the registration writer rewrites it (its typed form: see
 // TPNotaDigitata), from a value that passed the store's checks.
-TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce);
+ledger::TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce);
 
 } // namespace journal

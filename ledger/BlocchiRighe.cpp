@@ -70,58 +70,58 @@ bool blocca(db::Transaction *tr, const char *tabella, std::initializer_list<Colo
 
 } // namespace
 
-bool TDataModuleQuadrel::CheckLockPNota(const QString &chiave, bool b)
+bool ledger::TDataModuleQuadrel::CheckLockPNota(const QString &chiave, bool b)
 {
     return blocca(TransactionLockPNota.get(), "PNOTA", {{"CODICEINTERNO", Chiave::Intero}}, {chiave}, b);
 }
 
-bool TDataModuleQuadrel::CheckLockTipoReg(const QString &chiave, bool b)
+bool ledger::TDataModuleQuadrel::CheckLockTipoReg(const QString &chiave, bool b)
 {
     return blocca(TransactionLockTipoReg.get(), "TIPOREG", {{"CODICE", Chiave::Testo}}, {chiave}, b);
 }
 
-bool TDataModuleQuadrel::CheckLockRegIva(const QString &codice, const QString &numero, bool b)
+bool ledger::TDataModuleQuadrel::CheckLockRegIva(const QString &codice, const QString &numero, bool b)
 {
     return blocca(TransactionLockRegIva.get(), "REGIVA", {{"CODICE", Chiave::Testo}, {"NUMERO", Chiave::Intero}},
                   {codice, numero}, b);
 }
 
-bool TDataModuleQuadrel::CheckLockCausali(const QString &chiave, bool b)
+bool ledger::TDataModuleQuadrel::CheckLockCausali(const QString &chiave, bool b)
 {
     return blocca(TransactionLockCausali.get(), "CAUSALI", {{"CODICE", Chiave::Intero}}, {chiave}, b);
 }
 
-bool TDataModuleQuadrel::CheckLockPConti(const QString &chiave, bool b)
+bool ledger::TDataModuleQuadrel::CheckLockPConti(const QString &chiave, bool b)
 {
     return blocca(TransactionLockPConti.get(), "PCONTI", {{"CODICE", Chiave::Testo}}, {chiave}, b);
 }
 
-bool TDataModuleQuadrel::CheckLockIniFtInt(const QString &chiave, bool b)
+bool ledger::TDataModuleQuadrel::CheckLockIniFtInt(const QString &chiave, bool b)
 {
     return blocca(TransactionLockIniFtInt.get(), "INIFTINT", {{"TIPO", Chiave::Testo}}, {chiave}, b);
 }
 
-bool TDataModuleQuadrel::CheckLockCauPagC(const QString &chiave, bool b)
+bool ledger::TDataModuleQuadrel::CheckLockCauPagC(const QString &chiave, bool b)
 {
     return blocca(TransactionLockCauPagC.get(), "CAUPAGC", {{"ID", Chiave::Intero}}, {chiave}, b);
 }
 
-bool TDataModuleQuadrel::CheckLockCauPagF(const QString &chiave, bool b)
+bool ledger::TDataModuleQuadrel::CheckLockCauPagF(const QString &chiave, bool b)
 {
     return blocca(TransactionLockCauPagF.get(), "CAUPAGF", {{"ID", Chiave::Intero}}, {chiave}, b);
 }
 
-bool TDataModuleQuadrel::CheckLockFattRa(const QString &chiave, bool b)
+bool ledger::TDataModuleQuadrel::CheckLockFattRa(const QString &chiave, bool b)
 {
     return blocca(TransactionLockFattRa.get(), "FATTRA", {{"ID", Chiave::Intero}}, {chiave}, b);
 }
 
-bool TDataModuleQuadrel::CheckLockCauRita(const QString &chiave, bool b)
+bool ledger::TDataModuleQuadrel::CheckLockCauRita(const QString &chiave, bool b)
 {
     return blocca(TransactionLockCauRita.get(), "CAURITA", {{"CODICE", Chiave::Intero}}, {chiave}, b);
 }
 
-db::Transaction *TDataModuleQuadrel::TransazioneBlocco(ledger::TabellaBloccata tabella) const
+db::Transaction *ledger::TDataModuleQuadrel::TransazioneBlocco(ledger::TabellaBloccata tabella) const
 {
     using T = ledger::TabellaBloccata;
     switch (tabella) {

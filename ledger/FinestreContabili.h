@@ -18,7 +18,7 @@
 #include <functional>
 
 class QWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace ledger {
 

@@ -762,12 +762,12 @@ void AssegnazioneProtocollo::creaTurno(const QString &tipo, const QString &numer
 
 // --- the data module's numbering operations --------------------------------
 
-void TDataModuleQuadrel::CalcolaNRegistrazione(const QDate &dataRegistrazione, QString &numero)
+void ledger::TDataModuleQuadrel::CalcolaNRegistrazione(const QDate &dataRegistrazione, QString &numero)
 {
     numero = QString::number(ledger::NRegistrazioneSuccessiva(Archivio(), dataRegistrazione));
 }
 
-int TDataModuleQuadrel::CalcolaNProtocolloDaPNota(const QString &tipoRegistro, const QString &numeroRegistro,
+int ledger::TDataModuleQuadrel::CalcolaNProtocolloDaPNota(const QString &tipoRegistro, const QString &numeroRegistro,
                                                   const QString &dataRegistrazione)
 {
     int anno = QDate::currentDate().year();
@@ -780,7 +780,7 @@ int TDataModuleQuadrel::CalcolaNProtocolloDaPNota(const QString &tipoRegistro, c
     return int(ledger::NProtocolloSuccessivo(Archivio(), tipoRegistro, numeroRegistro, anno));
 }
 
-int TDataModuleQuadrel::CalcolaNumProtocolloDaRegistro(const QString &tipoRegistro, const QString &numeroRegistro)
+int ledger::TDataModuleQuadrel::CalcolaNumProtocolloDaRegistro(const QString &tipoRegistro, const QString &numeroRegistro)
 {
     db::Transaction tr(Archivio(), db::TransactionParams::readCommitted());
     tr.start();
@@ -794,7 +794,7 @@ int TDataModuleQuadrel::CalcolaNumProtocolloDaRegistro(const QString &tipoRegist
     return r;
 }
 
-int TDataModuleQuadrel::AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro,
+int ledger::TDataModuleQuadrel::AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro,
                                                 db::Transaction &transazione)
 {
     ledger::AssegnazioneProtocollo a(Archivio(), TransazionePrincipale(), transazione);

@@ -1,4 +1,4 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TPartitario.h"
 
-void TDataModuleQuadrel::ResetPartitario(TPartitario &partitario) const { partitario = TPartitario(); }
+void ledger::TDataModuleQuadrel::ResetPartitario(ledger::TPartitario &partitario) const { partitario = ledger::TPartitario(); }

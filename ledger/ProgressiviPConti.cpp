@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace ledger {
+
 namespace {
 
 db::Error erroreInterno(const QString &testo, const db::Error &e)
@@ -550,3 +552,5 @@ void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, platform::Importo &s
         colonna = maggiore ? QStringLiteral("A") : QStringLiteral("D");
     }
 }
+
+} // namespace ledger

@@ -13,7 +13,9 @@
 #include <vector>
 
 class QProgressBar;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace ledger {
 
 struct TProgrPConti {
     QString Conto;
@@ -100,3 +102,5 @@ private:
     void azzera(bool annoPrecedente, bool datati);
     void avanzamento(qint64 k, qint64 totale);
 };
+
+} // namespace ledger

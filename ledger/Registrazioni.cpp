@@ -23,13 +23,13 @@ QString latoOpposto(const QString &lato)
 
 } // namespace
 
-void TDataModuleQuadrel::ResetCausale(TCausale &causale) const { causale = TCausale(); }
+void ledger::TDataModuleQuadrel::ResetCausale(TCausale &causale) const { causale = TCausale(); }
 
-void TDataModuleQuadrel::ResetPNota(TPNota &pnota) const { pnota = TPNota(); }
+void ledger::TDataModuleQuadrel::ResetPNota(ledger::TPNota &pnota) const { pnota = ledger::TPNota(); }
 
-void TDataModuleQuadrel::AggiungiMovimento(TMovimenti &movimenti) const { movimenti.emplace_back(); }
+void ledger::TDataModuleQuadrel::AggiungiMovimento(ledger::TMovimenti &movimenti) const { movimenti.emplace_back(); }
 
-void TDataModuleQuadrel::OttieniMovimentiPNota(const QString &codiceRegistrazione, TMovimenti &movimenti)
+void ledger::TDataModuleQuadrel::OttieniMovimentiPNota(const QString &codiceRegistrazione, ledger::TMovimenti &movimenti)
 {
     movimenti.clear();
     if (codiceRegistrazione.trimmed().isEmpty())
@@ -65,7 +65,7 @@ void TDataModuleQuadrel::OttieniMovimentiPNota(const QString &codiceRegistrazion
                 "  A.NRIGA");
     q.bind("CODICE", chiave);
     for (q.open(); !q.eof(); q.next()) {
-        TPNotaMov m;
+        ledger::TPNotaMov m;
         m.Conto = q.asString("CONTO");
         m.DareAvere = q.asString("DAREAVERE");
         m.DescrizioneSupplementare = q.asString("DESCRIZIONESUPPLEMENTARE");
@@ -94,10 +94,10 @@ void TDataModuleQuadrel::OttieniMovimentiPNota(const QString &codiceRegistrazion
     q.close();
 }
 
-TQuadratura ledger::CalcolaQuadratura(const TMovimenti &movimenti)
+TQuadratura ledger::CalcolaQuadratura(const ledger::TMovimenti &movimenti)
 {
     TQuadratura quadratura;
-    for (const TPNotaMov &m : movimenti) {
+    for (const ledger::TPNotaMov &m : movimenti) {
         const int segno = m.DareAvere == "D" ? 1 : -1;
         if (!m.CodiceIva.isEmpty()) {
             quadratura.TotaleSezioneIva += (m.Imponibile + m.Imposta) * segno;
@@ -115,14 +115,14 @@ TQuadratura ledger::CalcolaQuadratura(const TMovimenti &movimenti)
     return quadratura;
 }
 
-void TDataModuleQuadrel::CalcolaQuadratura(const TMovimenti &movimenti, TQuadratura &quadratura) const
+void ledger::TDataModuleQuadrel::CalcolaQuadratura(const ledger::TMovimenti &movimenti, TQuadratura &quadratura) const
 {
     quadratura = ledger::CalcolaQuadratura(movimenti);
 }
 
-void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QString &codiceSoggetto,
+void ledger::TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QString &codiceSoggetto,
                                                const platform::Importo &importo,
-                                               const platform::Importo &imponibile, TMovimenti &movimenti)
+                                               const platform::Importo &imponibile, ledger::TMovimenti &movimenti)
 {
     movimenti.clear();
     if (causale.Codice.isEmpty())
@@ -151,7 +151,7 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
 
     QString descrizioneSoggetto;
     auto rigaSoggetto = [&]() {
-        TPNotaMov m;
+        ledger::TPNotaMov m;
         m.Conto = contoSoggetto;
         m.DescrizioneConto = descrizioneSoggetto;
         m.DareAvere = causale.DaCliFor;
@@ -165,7 +165,7 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
         if (causale.CliForMovPrincipale)
             rigaSoggetto();
         if (causale.MovimentaCPartita >= 1 && !contropartita.isEmpty()) {
-            TPNotaMov m;
+            ledger::TPNotaMov m;
             m.Conto = contropartita;
             DecodificaConto(m.Conto, m.DescrizioneConto);
             m.DareAvere = latoOpposto(causale.DaCliFor);
@@ -228,7 +228,7 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
             continue;
         if (tipo <= 0 || tipo > tipoimporto::MovTotMenoImp)
             continue;
-        TPNotaMov m;
+        ledger::TPNotaMov m;
         m.Conto = causale.Conto[size_t(n)];
         QString descrizione;
         if (!m.Conto.isEmpty())
@@ -286,7 +286,7 @@ void TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QS
     }
 }
 
-void TDataModuleQuadrel::AggiungiMovimentiCausale(TMovimenti &movimenti, const TCausale &causale,
+void ledger::TDataModuleQuadrel::AggiungiMovimentiCausale(ledger::TMovimenti &movimenti, const TCausale &causale,
                                                   const platform::Importo &totale, const platform::Importo &imponibile,
                                                   const platform::Importo &importoManuale) const
 {
@@ -297,7 +297,7 @@ void TDataModuleQuadrel::AggiungiMovimentiCausale(TMovimenti &movimenti, const T
             continue;
         if (tipo != tipoimporto::ManualeMov && tipo != tipoimporto::Imponibile && tipo != tipoimporto::Totale)
             continue;
-        TPNotaMov m;
+        ledger::TPNotaMov m;
         m.Conto = causale.Conto[size_t(n)];
         m.DareAvere = causale.Da[size_t(n)];
         if (tipo == tipoimporto::Totale)
@@ -312,7 +312,7 @@ void TDataModuleQuadrel::AggiungiMovimentiCausale(TMovimenti &movimenti, const T
     }
 }
 
-void TDataModuleQuadrel::OttieniSegnoContoCParCausale(const TCausale &causale, QString &segno, QString &conto) const
+void ledger::TDataModuleQuadrel::OttieniSegnoContoCParCausale(const TCausale &causale, QString &segno, QString &conto) const
 {
     segno.clear();
     conto.clear();

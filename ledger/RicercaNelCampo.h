@@ -3,7 +3,7 @@
 
 class QLineEdit;
 class QString;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace ledger {
 

@@ -70,7 +70,7 @@ const Ricerca &definizione(TipoRicerca t)
 
 } // namespace
 
-QString TDataModuleQuadrel::DescrittoreRicerca(TipoRicerca tipo, const QString &inizio, const QString &inizio2,
+QString ledger::TDataModuleQuadrel::DescrittoreRicerca(TipoRicerca tipo, const QString &inizio, const QString &inizio2,
                                                int tipoConto) const
 {
     const Ricerca &r = definizione(tipo);
@@ -99,17 +99,17 @@ QString TDataModuleQuadrel::DescrittoreRicerca(TipoRicerca tipo, const QString &
     return d.testo();
 }
 
-void TDataModuleQuadrel::RicercaQXVForm(const QString &descrittore, QString &risposta)
+void ledger::TDataModuleQuadrel::RicercaQXVForm(const QString &descrittore, QString &risposta)
 {
     MostraRicercaQXV(m_session->GetNumUser(), descrittore, risposta);
 }
 
-void TDataModuleQuadrel::RicercaQXVFormDiretta(const QString &descrittore, QString &risposta)
+void ledger::TDataModuleQuadrel::RicercaQXVFormDiretta(const QString &descrittore, QString &risposta)
 {
     risposta = RicercaQXVSilenziosa(m_session->GetNumUser(), descrittore);
 }
 
-QString TDataModuleQuadrel::RicercaQXVSilenziosa(int utente, const QString &descrittore)
+QString ledger::TDataModuleQuadrel::RicercaQXVSilenziosa(int utente, const QString &descrittore)
 {
     auto lib = platform::Library::load(QString::fromLatin1(OrvaneLibreria));
     if (!lib)
@@ -129,7 +129,7 @@ QString TDataModuleQuadrel::RicercaQXVSilenziosa(int utente, const QString &desc
     }
 }
 
-void TDataModuleQuadrel::MostraRicercaQXV(int utente, const QString &descrittore, QString &risposta)
+void ledger::TDataModuleQuadrel::MostraRicercaQXV(int utente, const QString &descrittore, QString &risposta)
 {
     risposta.clear();
     const QString libreria = QString::fromLatin1(OrvaneLibreria);
@@ -155,32 +155,32 @@ void TDataModuleQuadrel::MostraRicercaQXV(int utente, const QString &descrittore
         risposta = r;
 }
 
-void TDataModuleQuadrel::RicercaConto(const QString &inizio, int tipoConto, QString &codice)
+void ledger::TDataModuleQuadrel::RicercaConto(const QString &inizio, int tipoConto, QString &codice)
 {
     RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Conto, inizio, QString(), tipoConto), codice);
 }
 
-void TDataModuleQuadrel::RicercaCausale(const QString &inizio, QString &codice)
+void ledger::TDataModuleQuadrel::RicercaCausale(const QString &inizio, QString &codice)
 {
     RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Causale, inizio), codice);
 }
 
-void TDataModuleQuadrel::RicercaPagamento(const QString &inizio, QString &codice)
+void ledger::TDataModuleQuadrel::RicercaPagamento(const QString &inizio, QString &codice)
 {
     RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Pagamento, inizio), codice);
 }
 
-void TDataModuleQuadrel::RicercaCliente(const QString &inizio, QString &codice)
+void ledger::TDataModuleQuadrel::RicercaCliente(const QString &inizio, QString &codice)
 {
     RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Cliente, inizio), codice);
 }
 
-void TDataModuleQuadrel::RicercaFornitore(const QString &inizio, QString &codice)
+void ledger::TDataModuleQuadrel::RicercaFornitore(const QString &inizio, QString &codice)
 {
     RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Fornitore, inizio), codice);
 }
 
-bool TDataModuleQuadrel::RicercaRegIva(QString &tipo, QString &numero)
+bool ledger::TDataModuleQuadrel::RicercaRegIva(QString &tipo, QString &numero)
 {
     const QString descrittore = DescrittoreRicerca(TipoRicerca::RegIva, tipo, numero);
     tipo.clear();
@@ -199,22 +199,22 @@ bool TDataModuleQuadrel::RicercaRegIva(QString &tipo, QString &numero)
     return true;
 }
 
-void TDataModuleQuadrel::RicercaCodiceIva(const QString &inizio, QString &codice)
+void ledger::TDataModuleQuadrel::RicercaCodiceIva(const QString &inizio, QString &codice)
 {
     RicercaQXVForm(DescrittoreRicerca(TipoRicerca::CodiceIva, inizio), codice);
 }
 
-void TDataModuleQuadrel::RicercaCauPagC(const QString &inizio, QString &id)
+void ledger::TDataModuleQuadrel::RicercaCauPagC(const QString &inizio, QString &id)
 {
     RicercaQXVForm(DescrittoreRicerca(TipoRicerca::CauPagC, inizio), id);
 }
 
-void TDataModuleQuadrel::RicercaCauPagF(const QString &inizio, QString &id)
+void ledger::TDataModuleQuadrel::RicercaCauPagF(const QString &inizio, QString &id)
 {
     RicercaQXVForm(DescrittoreRicerca(TipoRicerca::CauPagF, inizio), id);
 }
 
-void TDataModuleQuadrel::RicercaIvaMesi(const QString &inizio, QString &id)
+void ledger::TDataModuleQuadrel::RicercaIvaMesi(const QString &inizio, QString &id)
 {
     RicercaQXVForm(DescrittoreRicerca(TipoRicerca::IvaMesi, inizio), id);
 }

@@ -38,8 +38,8 @@
 #include <memory>
 #include <optional>
 
-class TDataModuleQuadrel;
-class TScriviDBRegistrazione;
+namespace ledger { class TDataModuleQuadrel; }
+namespace ledger { class TScriviDBRegistrazione; }
 
 namespace ledger {
 

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace ledger {
 

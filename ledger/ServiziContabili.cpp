@@ -23,7 +23,7 @@ QVariant testoONull(const QString &s) { return s.isEmpty() ? QVariant() : QVaria
 
 } // namespace
 
-QDateTime TDataModuleQuadrel::ProponiDataRegistrazione(const QDateTime &ultimaSchermata)
+QDateTime ledger::TDataModuleQuadrel::ProponiDataRegistrazione(const QDateTime &ultimaSchermata)
 {
     const QString modo = m_session->ValoreTabX(QStringLiteral("DataRegistrazione"), false);
     if (modo == QLatin1String("GiornoCorrente"))
@@ -41,7 +41,7 @@ QDateTime TDataModuleQuadrel::ProponiDataRegistrazione(const QDateTime &ultimaSc
     return QDateTime(q.asDate("DATA"), QTime(0, 0));
 }
 
-bool TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descrizione)
+bool ledger::TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descrizione)
 {
     const QString digitato = codice;
     codice.clear();
@@ -110,7 +110,7 @@ bool TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descrizione)
     return false;
 }
 
-bool TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &c)
+bool ledger::TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &c)
 {
     ResetCausale(c);
     if (codice.isEmpty())
@@ -160,7 +160,7 @@ bool TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &c)
     return true;
 }
 
-QString TDataModuleQuadrel::DecodificaNatConto(const QString &natura)
+QString ledger::TDataModuleQuadrel::DecodificaNatConto(const QString &natura)
 {
     for (const auto &n : kNature)
         if (natura == QLatin1String(n.first))
@@ -168,7 +168,7 @@ QString TDataModuleQuadrel::DecodificaNatConto(const QString &natura)
     return QString();
 }
 
-QString TDataModuleQuadrel::CodificaNatConto(const QString &didascalia)
+QString ledger::TDataModuleQuadrel::CodificaNatConto(const QString &didascalia)
 {
     for (const auto &n : kNature)
         if (didascalia == QString::fromUtf8(n.second))
@@ -176,24 +176,24 @@ QString TDataModuleQuadrel::CodificaNatConto(const QString &didascalia)
     return QString();
 }
 
-int16_t TDataModuleQuadrel::TipoContoToInt(int tipoConto)
+int16_t ledger::TDataModuleQuadrel::TipoContoToInt(int tipoConto)
 {
     return (tipoConto >= 0 && tipoConto <= 2) ? int16_t(tipoConto + 1) : int16_t(-1);
 }
 
-int TDataModuleQuadrel::IntToTipoConto(int tipo) { return (tipo >= 1 && tipo <= 3) ? tipo - 1 : 3; }
+int ledger::TDataModuleQuadrel::IntToTipoConto(int tipo) { return (tipo >= 1 && tipo <= 3) ? tipo - 1 : 3; }
 
-QString TDataModuleQuadrel::TipoLiqIvaToStr(int periodo)
+QString ledger::TDataModuleQuadrel::TipoLiqIvaToStr(int periodo)
 {
     return periodo == 1 ? QStringLiteral("M") : periodo == 2 ? QStringLiteral("T") : QString();
 }
 
-int TDataModuleQuadrel::StrToTipoLiqIva(const QString &testo)
+int ledger::TDataModuleQuadrel::StrToTipoLiqIva(const QString &testo)
 {
     return testo == QLatin1String("M") ? 1 : testo == QLatin1String("T") ? 2 : 0;
 }
 
-int TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(const QString &nDocumento)
+int ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(const QString &nDocumento)
 {
     int n = 0;
     while (n < nDocumento.size() && nDocumento[n] >= '0' && nDocumento[n] <= '9')
@@ -203,12 +203,12 @@ int TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(const QString &nDocumento)
     return ok ? v : 0;
 }
 
-QString TDataModuleQuadrel::TipoIntestazioneStampaToStr(uint8_t tipo)
+QString ledger::TDataModuleQuadrel::TipoIntestazioneStampaToStr(uint8_t tipo)
 {
     return (tipo >= 1 && tipo <= 6) ? QString::fromLatin1(kTipiStampa[tipo - 1]) : QString();
 }
 
-uint8_t TDataModuleQuadrel::StrToTipoIntestazioneStampa(const QString &testo)
+uint8_t ledger::TDataModuleQuadrel::StrToTipoIntestazioneStampa(const QString &testo)
 {
     for (uint8_t t = 1; t <= 6; ++t)
         if (testo == QLatin1String(kTipiStampa[t - 1]))
@@ -216,7 +216,7 @@ uint8_t TDataModuleQuadrel::StrToTipoIntestazioneStampa(const QString &testo)
     return 0;
 }
 
-void TDataModuleQuadrel::LeggiIntestazioneStampa(uint8_t tipo, TIntestazioneStampa &intestazione)
+void ledger::TDataModuleQuadrel::LeggiIntestazioneStampa(uint8_t tipo, TIntestazioneStampa &intestazione)
 {
     intestazione = TIntestazioneStampa();
     const QString testo = TipoIntestazioneStampaToStr(tipo);
@@ -233,7 +233,7 @@ void TDataModuleQuadrel::LeggiIntestazioneStampa(uint8_t tipo, TIntestazioneStam
     }
 }
 
-void TDataModuleQuadrel::ScriviIntestazioneStampa(const TIntestazioneStampa &intestazione, uint8_t tipo)
+void ledger::TDataModuleQuadrel::ScriviIntestazioneStampa(const TIntestazioneStampa &intestazione, uint8_t tipo)
 {
     const QString testo = TipoIntestazioneStampaToStr(tipo);
     if (testo.isEmpty())
@@ -249,7 +249,7 @@ void TDataModuleQuadrel::ScriviIntestazioneStampa(const TIntestazioneStampa &int
     tr.commit();
 }
 
-void TDataModuleQuadrel::OttieniChiusuraAperturaPrecedente(TChiusuraApertura &chiusura, const QDate &data)
+void ledger::TDataModuleQuadrel::OttieniChiusuraAperturaPrecedente(TChiusuraApertura &chiusura, const QDate &data)
 {
     chiusura = TChiusuraApertura();
     db::ReadScope l(Archivio());
@@ -269,7 +269,7 @@ void TDataModuleQuadrel::OttieniChiusuraAperturaPrecedente(TChiusuraApertura &ch
     }
 }
 
-QDate TDataModuleQuadrel::PrimaDataRegistrazione()
+QDate ledger::TDataModuleQuadrel::PrimaDataRegistrazione()
 {
     db::Transaction t(Archivio(), db::TransactionParams::readCommitted());
     t.start();
@@ -278,19 +278,19 @@ QDate TDataModuleQuadrel::PrimaDataRegistrazione()
     return v.isNull() ? QDate() : v.toDate();
 }
 
-void TDataModuleQuadrel::OttieniUltimaChiusuraApertura(TChiusuraApertura &chiusura)
+void ledger::TDataModuleQuadrel::OttieniUltimaChiusuraApertura(TChiusuraApertura &chiusura)
 {
     OttieniChiusuraAperturaPrecedente(chiusura, QDate());
 }
 
-QDate TDataModuleQuadrel::DataChiusuraPrecedente(const QDate &data)
+QDate ledger::TDataModuleQuadrel::DataChiusuraPrecedente(const QDate &data)
 {
     TChiusuraApertura c;
     OttieniChiusuraAperturaPrecedente(c, data);
     return c.DataChiusura;
 }
 
-QDate TDataModuleQuadrel::DataUltimaChiusura() { return DataChiusuraPrecedente(QDate()); }
+QDate ledger::TDataModuleQuadrel::DataUltimaChiusura() { return DataChiusuraPrecedente(QDate()); }
 
 // --- export files ------------------------------------------------------------------
 
@@ -316,13 +316,13 @@ T conPercorsi(TTabXForm &sessione, bool perUtente, T fallito, F operazione)
 
 } // namespace
 
-QString TDataModuleQuadrel::CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto)
+QString ledger::TDataModuleQuadrel::CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto)
 {
     return conPercorsi(*m_session, perUtente, QString(),
                        [&](TPercorsiProgrammi &p) { return p.PercorsoContenuto(tipoProgramma, contenuto); });
 }
 
-bool TDataModuleQuadrel::ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto)
+bool ledger::TDataModuleQuadrel::ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto)
 {
     return conPercorsi(*m_session, perUtente, false, [&](TPercorsiProgrammi &p) {
         p.Apri(tipoProgramma, contenuto);
@@ -330,7 +330,7 @@ bool TDataModuleQuadrel::ApriFile(bool perUtente, int tipoProgramma, const QStri
     });
 }
 
-bool TDataModuleQuadrel::FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto)
+bool ledger::TDataModuleQuadrel::FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto)
 {
     return conPercorsi(*m_session, perUtente, false,
                        [&](TPercorsiProgrammi &p) { return p.EsistePercorsoProgramma(tipoProgramma, contenuto); });

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+namespace ledger {
+
 TDataModuleQuadrel::TDataModuleQuadrel(QObject *owner, TTabXForm *session) : QObject(owner), m_session(session)
 {
     const QStringList valori = m_session->CaricaParametri(
@@ -42,3 +44,5 @@ TDataModuleQuadrel::TDataModuleQuadrel(QObject *owner, TTabXForm *session) : QOb
 }
 
 TDataModuleQuadrel::~TDataModuleQuadrel() = default;
+
+} // namespace ledger

@@ -20,9 +20,11 @@
 #include <memory>
 #include <optional>
 
-struct TProgrPConti;
-class TCalcoloProgrPConti;
-struct TPartitario;
+namespace ledger { struct TProgrPConti; }
+namespace ledger { class TCalcoloProgrPConti; }
+namespace ledger { struct TPartitario; }
+
+namespace ledger {
 
 class TDataModuleQuadrel : public QObject {
     Q_OBJECT
@@ -190,3 +192,5 @@ private:
     std::unique_ptr<TCalcoloProgrPConti> m_calcoloSaldo;
     std::optional<bool> m_righeConTestata;
 };
+
+} // namespace ledger

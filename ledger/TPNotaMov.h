@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace ledger {
+
 struct TPNotaMov {
     QString Conto;             // CONTO, 11 digits
     QString DescrizioneConto;  // for display only
@@ -24,3 +26,5 @@ struct TPNotaMov {
 
 // Rows in order; the writer numbers them 1, 2, 3 ... in this order.
 using TMovimenti = std::vector<TPNotaMov>;
+
+} // namespace ledger

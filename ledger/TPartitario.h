@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ledger {
+
 struct TPartitario_Riga {
     int32_t CodiceInternoReg = 0;        // PNOTA.CODICEINTERNO; 0 on the opening row
     QDate DataRegistrazione;             // null on the opening row
@@ -42,3 +44,5 @@ struct TPartitario {
 
 // The cards of a multiple print.
 using TPartitari = std::vector<TPartitario>;
+
+} // namespace ledger

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace ledger {
+
 // What an entry typed by hand in the journal window stores as it was typed,
 // where the writer's rules for generated entries would store it otherwise:
 // the notes apart from the description, amounts and exchange rate NULL only
@@ -55,3 +57,5 @@ struct TRegistrazione {
     TPNota PNota;
     TMovimenti Movimenti;
 };
+
+} // namespace ledger

@@ -5,6 +5,8 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
 
+namespace ledger {
+
 namespace {
 
 QVariant dataONull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
@@ -282,3 +284,5 @@ void TRitenuteAcconto::ImpostaGiroRitenuta(qint64 id, const QVariant &codiceInte
                                  {QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?"), {codiceInterno, id}},
                                  seMancante);
 }
+
+} // namespace ledger

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <memory>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace ledger {
 
 struct TFattRa {
     int32_t Id = 0;                 // 0 = new
@@ -80,3 +82,5 @@ private:
     TDataModuleQuadrel *&m_dm;
     std::unique_ptr<db::Query> m_segnaGiro;
 };
+
+} // namespace ledger

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ledger {
+
 namespace {
 
 // The header's columns, in the order of the insert: the one list of them.
@@ -412,3 +414,5 @@ bool TScriviDBRegistrazione::SegnaEsportata(qint64 codiceInterno, const QString 
         throw;
     }
 }
+
+} // namespace ledger

@@ -21,7 +21,9 @@
 #include <map>
 #include <memory>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace ledger {
 
 class TScriviDBRegistrazione : public QObject {
     Q_OBJECT
@@ -110,3 +112,5 @@ private:
     std::unique_ptr<ledger::TurniRegistrazione> m_turniPropri;
     ledger::TurniRegistrazione *m_turni = nullptr;
 };
+
+} // namespace ledger

@@ -73,7 +73,7 @@ void entryRoad(Function f, int utente, int idFinestra)
     auto s = sessioneUtente(utente);
     if (!s)
         return;
-    auto dm = std::make_unique<TDataModuleQuadrel>(nullptr, s.get());
+    auto dm = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, s.get());
     OwnedSession opened(std::move(dm), std::move(s));
     if (!opened.session->IBDatabase1.connected())
         return;
@@ -97,7 +97,7 @@ void otherRoad(Function f, int utente, int idFinestra)
     if (f == Function::RiepFat)
         dm = std::make_unique<TDataModuleBruvoElab>(nullptr, s.get());
     else
-        dm = std::make_unique<TDataModuleQuadrel>(nullptr, s.get());
+        dm = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, s.get());
     openWindow(f, OwnedSession(std::move(dm), std::move(s)), idFinestra);
 }
 } // namespace

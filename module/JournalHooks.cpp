@@ -25,7 +25,7 @@
 
 namespace {
 
-std::unique_ptr<TCliForForm> finestraSoggetto(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore)
+std::unique_ptr<TCliForForm> finestraSoggetto(QWidget *owner, ledger::TDataModuleQuadrel *dm, bool fornitore)
 {
     if (fornitore)
         return std::make_unique<TFornitoForm>(owner, dm->Sessione());
@@ -33,7 +33,7 @@ std::unique_ptr<TCliForForm> finestraSoggetto(QWidget *owner, TDataModuleQuadrel
 }
 
 // The window runs as a caller's modal window; it is freed by its caller.
-bool consulta(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QString &codice)
+bool consulta(QWidget *owner, ledger::TDataModuleQuadrel *dm, bool fornitore, const QString &codice)
 {
     auto w = finestraSoggetto(owner, dm, fornitore);
     if (!w->SettaPerConsultazione(codice)) {
@@ -44,7 +44,7 @@ bool consulta(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QStr
     return true;
 }
 
-bool scegli(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QString &codice, bool &esiste,
+bool scegli(QWidget *owner, ledger::TDataModuleQuadrel *dm, bool fornitore, const QString &codice, bool &esiste,
             QString &scelto)
 {
     auto w = finestraSoggetto(owner, dm, fornitore);
@@ -57,12 +57,12 @@ bool scegli(QWidget *owner, TDataModuleQuadrel *dm, bool fornitore, const QStrin
     return ok && !scelto.isEmpty();
 }
 
-bool apriScadenze(QWidget *owner, TTabXForm *sessione, const TDocumentoScadenze &d, bool genera)
+bool apriScadenze(QWidget *owner, TTabXForm *sessione, const schedule::TDocumentoScadenze &d, bool genera)
 {
-    TDocumentoScadenze info;
+    schedule::TDocumentoScadenze info;
     if (!schedule::InfoScadenzeDocumento(sessione, d, genera, info))
         return false;
-    TScadPagForm form(owner, sessione, info);
+    schedule::TScadPagForm form(owner, sessione, info);
     if (genera)
         form.GeneraScadenze();
     ui::execModal(&form);
@@ -70,7 +70,7 @@ bool apriScadenze(QWidget *owner, TTabXForm *sessione, const TDocumentoScadenze 
 }
 
 // "Registrazione insoluti": the prompt for the customer and first due date.
-bool chiediInsoluti(QWidget *owner, TDataModuleQuadrel *dm, QString &cliente, QDate &dataInizio)
+bool chiediInsoluti(QWidget *owner, ledger::TDataModuleQuadrel *dm, QString &cliente, QDate &dataInizio)
 {
     TInsolutForm f(owner, dm->Sessione());
     f.EditCliente->setText(cliente);
@@ -91,7 +91,7 @@ void interrogaInsoluti(QWidget *owner, TTabXForm *sessione, const QString &id)
 
 // "Incasso cliente" / "Pagamento fornitore": the window over the caller's
 // data module, preset on the entry's customer or supplier.
-bool incassoPagamento(QWidget *owner, TDataModuleQuadrel *dm, bool fornitori, const QString &soggetto, QString &chiave)
+bool incassoPagamento(QWidget *owner, ledger::TDataModuleQuadrel *dm, bool fornitori, const QString &soggetto, QString &chiave)
 {
     TIncCliPagForForm f(owner, dm, fornitori ? 1 : 0);
     if (!soggetto.trimmed().isEmpty()) {
@@ -106,9 +106,9 @@ bool incassoPagamento(QWidget *owner, TDataModuleQuadrel *dm, bool fornitori, co
 
 // The withholding archive on one row, modal over the journal's data module
 // (its session borrowed).
-bool mostraRitenuta(QWidget *owner, TDataModuleQuadrel *dm, const QString &id)
+bool mostraRitenuta(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &id)
 {
-    auto w = std::make_unique<TFattRaForm>(dm, owner);
+    auto w = std::make_unique<withholding::TFattRaForm>(dm, owner);
     if (!w->SelezionaFattRa(id)) {
         w->close();
         return false;
@@ -119,7 +119,7 @@ bool mostraRitenuta(QWidget *owner, TDataModuleQuadrel *dm, const QString &id)
 
 // A supplier's withholding rows still to pay; the list shows only when
 // there are some.
-bool scegliRitenuta(QWidget *owner, TDataModuleQuadrel *dm, const QString &fornitore, bool &esistono,
+bool scegliRitenuta(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &fornitore, bool &esistono,
                     journal::FatturaRitenuta &scelta)
 {
     TLisFtRAForm f(owner, dm, fornitore);
@@ -149,7 +149,7 @@ void registerJournalHooks()
     auto &codici = journal::codiciClienti();
     codici.Proponi = [](QWidget *, TTabXForm *sessione, QString &codice) {
         TDataModuleCliForF servizio(nullptr, sessione);
-        return ProponiNuovoCodiceCliente(&servizio, codice);
+        return parties::ProponiNuovoCodiceCliente(&servizio, codice);
     };
     auto &insoluti = journal::registrazioneInsoluti();
     insoluti.Chiedi = chiediInsoluti;

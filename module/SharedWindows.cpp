@@ -21,26 +21,26 @@
 
 namespace {
 
-QString cercaSottoconto(QWidget *owner, TDataModuleQuadrel &dm, const QString &inizio)
+QString cercaSottoconto(QWidget *owner, ledger::TDataModuleQuadrel &dm, const QString &inizio)
 {
     QString codice;
-    RicercaSottoConto(owner, dm, inizio, codice);
+    ledger::RicercaSottoConto(owner, dm, inizio, codice);
     return codice;
 }
 
-bool scegliContoSoggetto(QWidget *owner, TDataModuleQuadrel *dm, const QString &soggetto, const QString &contoAttuale,
+bool scegliContoSoggetto(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &soggetto, const QString &contoAttuale,
                          int tipo, QString &conto)
 {
-    TContoForm f(owner, dm, soggetto, contoAttuale, tipo);
+    ledger::TContoForm f(owner, dm, soggetto, contoAttuale, tipo);
     if (ui::execModal(&f) != QDialog::Accepted)
         return false;
     f.OttieniConto(conto);
     return true;
 }
 
-bool personalizzaIntestazioni(QWidget *owner, TDataModuleQuadrel *dm, uint8_t tipo)
+bool personalizzaIntestazioni(QWidget *owner, ledger::TDataModuleQuadrel *dm, uint8_t tipo)
 {
-    TIntStmpForm f(owner, dm, tipo);
+    ledger::TIntStmpForm f(owner, dm, tipo);
     return ui::execModal(&f) == QDialog::Accepted;
 }
 
@@ -54,7 +54,7 @@ void attendiChiusura(ModuleWindow *w)
     attesa.exec();
 }
 
-bool mostraPartitario(QWidget *owner, TDataModuleQuadrel *dm, TTabXForm *sessione, const QString &conto)
+bool mostraPartitario(QWidget *owner, ledger::TDataModuleQuadrel *dm, TTabXForm *sessione, const QString &conto)
 {
     std::unique_ptr<TPartitaForm> partita(dm ? new TPartitaForm(nullptr, dm)
                                              : TPartitaForm::CreateConSessione(nullptr, sessione));
@@ -66,7 +66,7 @@ bool mostraPartitario(QWidget *owner, TDataModuleQuadrel *dm, TTabXForm *session
     return true;
 }
 
-void mostraRegistrazione(QWidget *owner, TDataModuleQuadrel *dm, const QString &codiceInterno)
+void mostraRegistrazione(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &codiceInterno)
 {
     auto partita = std::make_unique<TPartitaForm>(owner, dm);
     partita->setWindowFlag(Qt::Window);

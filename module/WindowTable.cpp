@@ -39,40 +39,40 @@ namespace entry {
 void registerAllWindows()
 {
     registerWindow(Function::Causali, [](QObject *dm, TTabXForm *) -> ModuleWindow * {
-        auto *d = qobject_cast<TDataModuleQuadrel *>(dm);
-        return d ? new TCausaliForm(nullptr, d) : nullptr;
+        auto *d = qobject_cast<ledger::TDataModuleQuadrel *>(dm);
+        return d ? new ledger::TCausaliForm(nullptr, d) : nullptr;
     });
     const std::pair<Function, int> livelli[] = {{Function::Mastri, 0}, {Function::Conti, 1}, {Function::Sottoconti, 2}};
     for (const auto &coppia : livelli) {
         const int livello = coppia.second;
         registerWindow(coppia.first, [livello](QObject *dm, TTabXForm *) -> ModuleWindow * {
-            auto *d = qobject_cast<TDataModuleQuadrel *>(dm);
-            return d ? new TContiForm(nullptr, d, livello) : nullptr;
+            auto *d = qobject_cast<ledger::TDataModuleQuadrel *>(dm);
+            return d ? new ledger::TContiForm(nullptr, d, livello) : nullptr;
         });
     }
-    registerWindow(Function::Impo, ShowImpoForm);
-    registerWindow(Function::TipoReg, ShowTipoRegForm);
-    registerWindow(Function::RegIva, ShowRegIvaForm);
-    registerWindow(Function::CauPagC, ShowCauPagCForm);
-    registerWindow(Function::CauPagF, ShowCauPagFForm);
-    registerWindow(Function::IniFtInt, ShowIniFtIntForm);
+    registerWindow(Function::Impo, ledger::ShowImpoForm);
+    registerWindow(Function::TipoReg, ledger::ShowTipoRegForm);
+    registerWindow(Function::RegIva, ledger::ShowRegIvaForm);
+    registerWindow(Function::CauPagC, ledger::ShowCauPagCForm);
+    registerWindow(Function::CauPagF, ledger::ShowCauPagFForm);
+    registerWindow(Function::IniFtInt, ledger::ShowIniFtIntForm);
     registerWindow(Function::Partita, ShowPartitaForm);
     journal::stampaPartitario().Stampa = journal::MostraStampaPartitario;
-    registerWindow(Function::StPartMulti, ShowStPartMultiForm);
-    registerWindow(Function::ContFt, ShowContFtForm);
-    registerWindow(Function::ContFtCar, ShowContFtCarForm);
-    registerWindow(Function::AcqFtElCli, ShowAcqFtElCliForm);
-    registerWindow(Function::RiepFat, ShowRiepFatForm);
+    registerWindow(Function::StPartMulti, journal::ShowStPartMultiForm);
+    registerWindow(Function::ContFt, posting::ShowContFtForm);
+    registerWindow(Function::ContFtCar, posting::ShowContFtCarForm);
+    registerWindow(Function::AcqFtElCli, posting::ShowAcqFtElCliForm);
+    registerWindow(Function::RiepFat, documents::ShowRiepFatForm);
     registerWindow(Function::SRegIvaFB, ShowSRegIvaFBForm);
     registerWindow(Function::SLiqIvaFB, ShowSLiqIvaFBForm);
     registerWindow(Function::IvaAnn, ShowIvaAnnForm);
     registerWindow(Function::SLibGiornFB, ShowSLibGiornFBForm);
-    registerWindow(Function::ChiuAperF, ShowChiuAperFForm);
+    registerWindow(Function::ChiuAperF, fiscal::chiusura::ShowChiuAperFForm);
     registerWindow(Function::StoChiuAper, ShowStoChiuAperForm);
     registerWindow(Function::StBilancio, ShowStBilancioForm);
     registerWindow(Function::ExportPnota, ShowExportPnotaForm);
-    registerWindow(Function::CauRita, ShowCauRitaForm);
-    registerWindow(Function::FattRa, ShowFattRaForm);
+    registerWindow(Function::CauRita, withholding::ShowCauRitaForm);
+    registerWindow(Function::FattRa, withholding::ShowFattRaForm);
     registerWindow(Function::StRitAcc, ShowStRitAccForm);
     registerWindow(Function::StRappres, ShowStRappresForm);
     registerWindow(Function::StEnasarco, ShowStEnasarcoForm);

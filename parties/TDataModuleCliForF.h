@@ -16,7 +16,7 @@
 #include <QString>
 
 class TTabXForm;
-class TDataModuleOrvane;
+namespace parties { class TDataModuleOrvane; }
 
 class TDataModuleCliForF : public QObject {
     Q_OBJECT
@@ -56,7 +56,7 @@ public:
 
     // The hook module of the window (set by the window, not owned; null in
     // an instance made outside the windows).
-    TDataModuleOrvane *Orvane = nullptr;
+    parties::TDataModuleOrvane *Orvane = nullptr;
 
     // Stored layouts and positions of the windows and their searches.
     static constexpr int CodiceProgetto = 201;

@@ -13,6 +13,8 @@
 #include <exception>
 #include <vector>
 
+namespace parties {
+
 namespace {
 QString g_cartella;
 
@@ -330,3 +332,5 @@ QString TDataModuleOrvane::RiceviImportoScadenzeTotEst(const QString &chiave1, c
     b.back() = '\0';
     return risposta(b, n, 13);
 }
+
+} // namespace parties

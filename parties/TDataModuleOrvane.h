@@ -29,6 +29,8 @@
 
 class TTabXForm;
 
+namespace parties {
+
 class TDataModuleOrvane : public QObject {
     Q_OBJECT
 public:
@@ -107,3 +109,5 @@ private:
     bool chiamaBruvo(const char *funzione, const std::function<int32_t(void *)> &chiamata, int32_t &risultato);
     TTabXForm *m_sessione;
 };
+
+} // namespace parties

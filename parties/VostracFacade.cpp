@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+namespace parties {
+
 namespace {
 [[noreturn]] void errore(const QString &m) { throw std::runtime_error(m.toStdString()); }
 } // namespace
@@ -66,3 +68,5 @@ void TVostracFacade::Esegui()
     if (e.scaduto)
         errore(QStringLiteral("Il programma vostrac non ha risposto entro %1 secondi").arg(TempoMassimoSecondi));
 }
+
+} // namespace parties

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+namespace parties {
+
 class TVostracFacade : public QObject {
     Q_OBJECT
 public:
@@ -31,3 +33,5 @@ public:
     // The argument list (without the key).
     QStringList Argomenti() const;
 };
+
+} // namespace parties

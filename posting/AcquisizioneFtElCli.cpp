@@ -299,7 +299,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         const bool nelGiornale = doppi.scalar().toLongLong() >= 1;
         const bool giaVisto = !visti.insert({r.DataDoc, r.NumeroDoc}).second;
         const TFTE_DatiGeneraliDocumento &dg = fattura.Body.DatiGenerali.DatiGeneraliDocumento;
-        const int protocollo = TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);
+        const int protocollo = ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);
         const bool conProtocollo = protocollo > 0 && !tipoRegistro.isEmpty() && r.DataDoc.isValid();
         const QString nonContabilizzabile = NonContabilizzabile(fattura);
         if (nelGiornale || giaVisto) {
@@ -341,7 +341,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
     return e;
 }
 
-QString ControllaAcquisizione(TDataModuleQuadrel *dm, const QString &causale, const QString &cliente,
+QString ControllaAcquisizione(ledger::TDataModuleQuadrel *dm, const QString &causale, const QString &cliente,
                               const QString &codIvaN4, const QString &codIvaN1, ImpostazioniAcquisizione &imp)
 {
     imp = ImpostazioniAcquisizione();
@@ -410,7 +410,7 @@ QString ControllaAcquisizione(TDataModuleQuadrel *dm, const QString &causale, co
     return {};
 }
 
-EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcquisizione &imp,
+EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dm, const ImpostazioniAcquisizione &imp,
                                  const std::vector<RigaAnteprimaFtEl> &righe,
                                  const std::function<void(int)> &progresso)
 {
@@ -425,10 +425,10 @@ EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcqu
         const RigaAnteprimaFtEl &r = righe[size_t(k - 1)];
         if (r.Errore())
             continue;
-        TRegistrazione reg;
+        ledger::TRegistrazione reg;
         dm->ResetPNota(reg.PNota);
         reg.Movimenti.clear();
-        TPNota &p = reg.PNota;
+        ledger::TPNota &p = reg.PNota;
         p.DataRegistrazione = r.DataDoc;
         p.NRegistrazione = 0;
         p.Esercizio = QStringLiteral("C");
@@ -439,7 +439,7 @@ EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcqu
         p.LineaDocumento = ledger::NoLinea();
         p.TipoRegistroIva = R.TipoRegistroIva;
         p.NRegistroIva = R.NRegistroIva;
-        p.NProtocollo = TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);
+        p.NProtocollo = ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);
         p.CodiceCliente = imp.Cliente;
         p.Importo = r.TotaleDocumento;
         p.Imponibile = r.TotaleDocumento - r.ImportoN1;
@@ -447,7 +447,7 @@ EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dm, const ImpostazioniAcqu
         auto riga = [&](const QString &conto, const QString &da, const QString &codiceIva,
                         const platform::Importo &imponibile, const platform::Importo &totale) {
             dm->AggiungiMovimento(reg.Movimenti);
-            TPNotaMov &m = reg.Movimenti.back();
+            ledger::TPNotaMov &m = reg.Movimenti.back();
             m.Conto = conto;
             m.DareAvere = da;
             m.CodiceIva = codiceIva;

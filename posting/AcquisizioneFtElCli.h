@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 namespace db {
 class Database;
 class Transaction;
@@ -94,7 +94,7 @@ struct ImpostazioniAcquisizione {
 // The checks of the import in their order (reason and its first three
 // template rows, customer, VAT codes and their natures, the register's last
 // protocol): the refusal to show, or an empty text when all passed.
-QString ControllaAcquisizione(TDataModuleQuadrel *dataModule, const QString &causale, const QString &cliente,
+QString ControllaAcquisizione(ledger::TDataModuleQuadrel *dataModule, const QString &causale, const QString &cliente,
                               const QString &codIvaN4, const QString &codIvaN1, ImpostazioniAcquisizione &imp);
 
 struct EsitoAcquisizione {
@@ -111,7 +111,7 @@ struct EsitoAcquisizione {
 // last protocol to the highest protocol written, only where it is lower. An
 // entry that would not balance, a document booked meanwhile or a protocol
 // taken meanwhile is named in the memo and not written.
-EsitoAcquisizione AcquisisciFtEl(TDataModuleQuadrel *&dataModule, const ImpostazioniAcquisizione &imp,
+EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dataModule, const ImpostazioniAcquisizione &imp,
                                  const std::vector<RigaAnteprimaFtEl> &righe,
                                  const std::function<void(int)> &progresso = {});
 

@@ -36,7 +36,7 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
                                          const std::function<void(int)> &progresso)
 {
     EsitoControlloScadenze esito;
-    TDataModuleScadPagF scad(nullptr, sessione);
+    schedule::TDataModuleScadPagF scad(nullptr, sessione);
     db::Database &a = sessione->IBDatabase1;
     const bool acquisti = filtro.Tipo == 1;
     QVariantList parametri;
@@ -99,7 +99,7 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
         // c) The instalments share what the customer or supplier is to pay,
         // as the posting reads it (net of the withholding tax, without the
         // split-payment VAT), not the document's total.
-        ArrayOfScadenze calcolate, memorizzate;
+        schedule::ArrayOfScadenze calcolate, memorizzate;
         const int32_t nsBanca = q.isNull("NSBANCA") ? 0 : int32_t(q.asInt("NSBANCA"));
         Importo ivaScissione;
         for (int i = 1; i <= 5; ++i) {
@@ -130,9 +130,9 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
                 scad.CaricaScadCliDocumento(fmt::dateToStr(dataDocumento), numero, linea, memorizzate);
         }
         // e)
-        for (const TScadenza &c : calcolate) {
-            const TScadenza *m = nullptr;
-            for (const TScadenza &s : memorizzate)
+        for (const schedule::TScadenza &c : calcolate) {
+            const schedule::TScadenza *m = nullptr;
+            for (const schedule::TScadenza &s : memorizzate)
                 if (s.NumeroRata == c.NumeroRata) {
                     m = &s;
                     break;

@@ -7,6 +7,8 @@
 
 // --- amounts ----------------------------------------------------------------------
 
+namespace posting {
+
 namespace {
 __extension__ typedef __int128 i128;
 constexpr int kMaxCifre = 38;
@@ -737,3 +739,5 @@ void TFTE_FatturaElettronica::CaricaDaNodo(const NodoXml &documento)
     if (body.hasChildNodes())
         Body.CaricaDaNodo(body);
 }
+
+} // namespace posting

@@ -26,6 +26,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace posting {
+
 // An amount of the file: the decimal exactly as written (digits and scale).
 // It reads exactly the texts StrXMLToFloat accepts (optional sign, digits
 // with at most one "." or "," and an optional exponent), anything else - or
@@ -417,3 +419,5 @@ public:
     TFTE_FatturaElettronicaHeader Header;
     TFTE_FatturaElettronicaBody Body;
 };
+
+} // namespace posting

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace posting {
+
 namespace {
 // Text between elements made only of blanks is formatting, not content.
 bool soloSpazi(const xmlNode *n)
@@ -75,3 +77,5 @@ QString NodoXml::nodeValue() const
         return text();
     return QString::fromUtf8(reinterpret_cast<const char *>(m_n->content));
 }
+
+} // namespace posting

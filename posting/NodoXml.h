@@ -13,6 +13,8 @@
 
 struct _xmlNode;
 
+namespace posting {
+
 class NodoXml {
 public:
     NodoXml() = default;
@@ -41,3 +43,5 @@ public:
 private:
     _xmlNode *m_n = nullptr;
 };
+
+} // namespace posting

@@ -15,6 +15,8 @@
 
 using platform::Importo;
 
+namespace posting {
+
 namespace {
 
 // The tables of one kind of document.
@@ -59,7 +61,7 @@ int32_t codiceIntero(const QString &s)
                                                                                                       : 0;
 }
 
-TPNotaMov &nuovaRiga(TDataModuleQuadrel *dm, TMovimenti &righe)
+ledger::TPNotaMov &nuovaRiga(ledger::TDataModuleQuadrel *dm, ledger::TMovimenti &righe)
 {
     dm->AggiungiMovimento(righe);
     return righe.back();
@@ -98,7 +100,7 @@ struct TContabilizzazioneDoc::Dichiarazioni {
     std::unique_ptr<db::Query> turno;
 };
 
-TContabilizzazioneDoc::TContabilizzazioneDoc(QObject *owner, TDataModuleQuadrel *dataModule)
+TContabilizzazioneDoc::TContabilizzazioneDoc(QObject *owner, ledger::TDataModuleQuadrel *dataModule)
     : QObject(owner), m_dm(dataModule)
 {
     TTabXForm *s = m_dm->Sessione();
@@ -107,7 +109,7 @@ TContabilizzazioneDoc::TContabilizzazioneDoc(QObject *owner, TDataModuleQuadrel 
     EffettiNoCheckCont = s->ValoreTabX(QStringLiteral("EffettiNoCheckCont"), false).trimmed() == "1";
     EffettiCliMultipli = s->ValoreTabX(QStringLiteral("EffettiCliMultipli"), false).trimmed() == "1";
     EffettiCliConScad = s->ValoreTabX(QStringLiteral("EffettiCliConScad"), false).trimmed() == "1";
-    m_scad = std::make_unique<TDataModuleScadPagF>(nullptr, s);
+    m_scad = std::make_unique<schedule::TDataModuleScadPagF>(nullptr, s);
     m_q = std::make_unique<Dichiarazioni>(m_dm->Archivio());
     preparaLetture();
 }
@@ -659,7 +661,7 @@ void TContabilizzazioneDoc::rateMemorizzate(Analisi &a)
         else
             m_scad->CaricaScadCliDocumento(d, a.nDocumento, a.linea, a.memorizzate);
     }
-    for (const TScadenza &s : a.memorizzate)
+    for (const schedule::TScadenza &s : a.memorizzate)
         a.info.TotaleRate += s.Importo;
     if (ControlloTotaleRate && a.info.TotaleDaPagare != a.info.TotaleRate)
         a.errori << QStringLiteral("Totale rate");
@@ -747,7 +749,7 @@ void TContabilizzazioneDoc::numeroProtocollo(Analisi &a)
     if (!a.causaleDecodificata)
         return;
     a.protocollo =
-        acquisti ? a.protocolloFattura : TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(a.nDocumento);
+        acquisti ? a.protocolloFattura : ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(a.nDocumento);
     if (m_modalita == SoloEffetti)
         return;
     const QDate dataProtocollo =
@@ -792,7 +794,7 @@ void TContabilizzazioneDoc::contiDelleRighe(Analisi &a)
 void TContabilizzazioneDoc::testataDocumento(Analisi &a)
 {
     const bool acquisti = m_tipo == Acquisti;
-    TPNota &p = RegistrazioneDocumento.PNota;
+    ledger::TPNota &p = RegistrazioneDocumento.PNota;
     p.DataRegistrazione =
         acquisti && a.dataRegistrazioneFattura.isValid() ? a.dataRegistrazioneFattura : a.dataDocumento;
     p.Esercizio = QStringLiteral("C");
@@ -820,7 +822,7 @@ void TContabilizzazioneDoc::testataDocumento(Analisi &a)
 // subject posts its template alone.
 void TContabilizzazioneDoc::righeSoggettoEContropartite(Analisi &a)
 {
-    TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
     const QString lato = a.causale.DaCliFor;
     const QString latoOpposto = SezioneOpposta(lato);
     if (a.causale.Soggetto == 2) {
@@ -829,14 +831,14 @@ void TContabilizzazioneDoc::righeSoggettoEContropartite(Analisi &a)
     }
     QString conto = a.contoSoggetto, descrizione;
     decodificaConto(conto, descrizione);
-    TPNotaMov &s = nuovaRiga(m_dm, righe);
+    ledger::TPNotaMov &s = nuovaRiga(m_dm, righe);
     s.Conto = conto;
     s.DescrizioneConto = descrizione;
     s.DareAvere = lato;
     s.ImportoTotale = a.importoDocumento;
     Importo somma;
     for (const TControPartita &cp : a.contropartite) {
-        TPNotaMov &r = nuovaRiga(m_dm, righe);
+        ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
         r.Conto = cp.Conto;
         r.DareAvere = latoOpposto;
         r.ImportoTotale = cp.Importo;
@@ -848,7 +850,7 @@ void TContabilizzazioneDoc::righeSoggettoEContropartite(Analisi &a)
         m_dm->AggiungiMovimentiCausale(righe, a.causale, a.importoDocumento - somma, a.totaleImponibile - somma,
                                        a.imponibileNetto - somma);
     } else {
-        TPNotaMov &r = nuovaRiga(m_dm, righe);
+        ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
         r.Conto = a.contropartita;
         r.DareAvere = latoOpposto;
         r.ImportoTotale = a.imponibileNetto - somma;
@@ -859,7 +861,7 @@ void TContabilizzazioneDoc::righeSoggettoEContropartite(Analisi &a)
 // warning (the balance check then tells).
 void TContabilizzazioneDoc::righeSpese(Analisi &a)
 {
-    TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
     auto spesa = [&](const Importo &imp, const ContoLato &cfg, const QString &avviso) {
         if (!(imp > 0))
             return;
@@ -867,7 +869,7 @@ void TContabilizzazioneDoc::righeSpese(Analisi &a)
             a.avvisi << avviso;
             return;
         }
-        TPNotaMov &r = nuovaRiga(m_dm, righe);
+        ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
         r.Conto = cfg.conto;
         r.DareAvere = cfg.da;
         r.ImportoTotale = imp;
@@ -903,7 +905,7 @@ void TContabilizzazioneDoc::righeArt15A(Analisi &a)
         a.errori << QStringLiteral("Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione");
     if (a.codiceBollo.isEmpty())
         return;
-    TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
     r.Conto = a.a15A.conto;
     r.DareAvere = a.a15A.da;
     r.ImportoTotale = a.art15A;
@@ -918,7 +920,7 @@ void TContabilizzazioneDoc::rigaArt15B(Analisi &a)
                                    "importo escluso dalla registrazione");
         return;
     }
-    TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
     r.Conto = a.a15B.conto;
     r.DareAvere = a.a15B.da;
     r.ImportoTotale = a.art15B;
@@ -934,14 +936,14 @@ void TContabilizzazioneDoc::righeRitenuta(Analisi &a)
                                    "documento: importo escluso dalla registrazione");
         return;
     }
-    TMovimenti &righe = RegistrazioneDocumento.Movimenti;
-    TPNotaMov &r = nuovaRiga(m_dm, righe);
+    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
     r.Conto = a.ritenuta.conto;
     r.DareAvere = a.ritenuta.da;
     r.ImportoTotale = a.ritAcc;
     QString conto = a.contoSoggetto, descrizione;
     decodificaConto(conto, descrizione);
-    TPNotaMov &s = nuovaRiga(m_dm, righe);
+    ledger::TPNotaMov &s = nuovaRiga(m_dm, righe);
     s.Conto = conto;
     s.DescrizioneConto = descrizione;
     s.DareAvere = a.ritenuta.da.toUpper() == "D" ? QStringLiteral("A") : QStringLiteral("D");
@@ -954,14 +956,14 @@ void TContabilizzazioneDoc::righeScissione(Analisi &a)
 {
     if (!(a.ivaScissione > 0) || a.causale.Soggetto == 2 || a.contoIva.isEmpty())
         return;
-    TMovimenti &righe = RegistrazioneDocumento.Movimenti;
-    TPNotaMov &r = nuovaRiga(m_dm, righe);
+    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
     r.Conto = a.contoIva;
     r.DareAvere = a.causale.DaCliFor;
     r.ImportoTotale = a.ivaScissione;
     QString conto = a.contoSoggetto, descrizione;
     decodificaConto(conto, descrizione);
-    TPNotaMov &s = nuovaRiga(m_dm, righe);
+    ledger::TPNotaMov &s = nuovaRiga(m_dm, righe);
     s.Conto = conto;
     s.DescrizioneConto = descrizione;
     s.DareAvere = SezioneOpposta(a.causale.DaCliFor);
@@ -975,7 +977,7 @@ void TContabilizzazioneDoc::righeIva(Analisi &a)
     for (const Castelletto &slot : a.slot) {
         if (!(slot.imponibile > 0))
             continue;
-        TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+        ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
         if (slot.imposta > 0)
             r.Conto = a.contoIva;
         r.DareAvere = a.segnoIva;
@@ -989,7 +991,7 @@ void TContabilizzazioneDoc::rigaBollo(Analisi &a)
 {
     if (!(a.art15A > 0) || a.codiceBollo.isEmpty())
         return;
-    TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
     r.DareAvere = a.segnoIva;
     r.Imponibile = a.art15A;
     r.CodiceIva = a.codiceBollo;
@@ -1013,7 +1015,7 @@ std::vector<TContabilizzazioneDoc::Effetto> TContabilizzazioneDoc::effettiDaCont
 {
     std::vector<Effetto> effetti;
     const bool incasso = a.info.TipoEffetti == 2;
-    for (const TScadenza &m : a.memorizzate) {
+    for (const schedule::TScadenza &m : a.memorizzate) {
         db::Query &s = *m_q->scadenza;
         s.bind("CODICEINTERNO", qint64(m.CodiceInterno));
         s.open();
@@ -1028,7 +1030,7 @@ std::vector<TContabilizzazioneDoc::Effetto> TContabilizzazioneDoc::effettiDaCont
         if (!incasso && !riba)
             continue;
         const bool giaContabilizzata = EffettiNoCheckCont ? a.registrato : m.Contabilizzato;
-        TScadenza copia = m;
+        schedule::TScadenza copia = m;
         copia.Contabilizzato = giaContabilizzata;
         Scadenze.push_back(copia);
         if (!raggruppata) {
@@ -1061,7 +1063,7 @@ std::vector<TContabilizzazioneDoc::Effetto> TContabilizzazioneDoc::effettiDaCont
 void TContabilizzazioneDoc::testataEffetti(Analisi &a, const std::vector<Effetto> &effetti)
 {
     const bool acquisti = m_tipo == Acquisti;
-    TPNota &p = RegistrazioneEffetti.PNota;
+    ledger::TPNota &p = RegistrazioneEffetti.PNota;
     p.DataRegistrazione = a.dataDocumento;
     p.Esercizio = QStringLiteral("C");
     p.Causale = a.causaleEffetti.Codice;
@@ -1093,10 +1095,10 @@ void TContabilizzazioneDoc::righeEffetti(Analisi &a, const std::vector<Effetto> 
     }
     QString descrizioneSoggetto;
     decodificaConto(contoSoggetto, descrizioneSoggetto);
-    TMovimenti &righe = RegistrazioneEffetti.Movimenti;
+    ledger::TMovimenti &righe = RegistrazioneEffetti.Movimenti;
     const TCausale &c = a.causaleEffetti;
     auto rigaSoggetto = [&](const Importo &imp, const QString &descrizione) {
-        TPNotaMov &r = nuovaRiga(m_dm, righe);
+        ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
         r.Conto = contoSoggetto;
         r.DescrizioneConto = descrizioneSoggetto;
         r.DareAvere = c.DaCliFor;
@@ -1134,11 +1136,11 @@ void TContabilizzazioneDoc::differenzaTotaleDaPagare(Analisi &a)
 void TContabilizzazioneDoc::righeCausaleEffetti(Analisi &a, const Importo &imp, const QString &descrizione)
 {
     const TCausale &c = a.causaleEffetti;
-    TMovimenti &righe = RegistrazioneEffetti.Movimenti;
+    ledger::TMovimenti &righe = RegistrazioneEffetti.Movimenti;
     for (int i = 0; i < 2; ++i) {
         if (i == 1 && c.Conto[1].isEmpty())
             break;
-        TPNotaMov &r = nuovaRiga(m_dm, righe);
+        ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
         r.Conto = c.Conto[i];
         r.DareAvere = c.Da[i];
         r.ImportoTotale = imp;
@@ -1165,7 +1167,7 @@ db::Query &inUnita(std::unique_ptr<db::Query> &q, db::Database &a, db::Transacti
 
 } // namespace
 
-bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(TRegistrazione &registrazione, const QString &id)
+bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id)
 {
     const Tabelle &t = kTabelle[m_tipo];
     const bool acquisti = m_tipo == Acquisti;
@@ -1174,7 +1176,7 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(TRegistrazione &registr
     ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
     // 1. The registration (the writer's failures pass on unchanged).
     s.Scrivi(registrazione);
-    const TPNota &p = registrazione.PNota;
+    const ledger::TPNota &p = registrazione.PNota;
     // Its protocol, checked again holding the register's turn: a unit of
     // another user with the same protocol has committed before this check
     // or waits for this unit to end.
@@ -1232,7 +1234,7 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(TRegistrazione &registr
     return true;
 }
 
-bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(TRegistrazione &registrazione, const ArrayOfScadenze &scadenze,
+bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
                                                        bool segnaPagate)
 {
     const Tabelle &t = kTabelle[m_tipo];
@@ -1243,7 +1245,7 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(TRegistrazione &registraz
     const QString messaggio = QStringLiteral("Errore durante l'aggiornamento della scadenza da contabilizzare");
     // 2-3. The marks of the instalments this registration covers, each only
     // while still unposted (and, for a collection, unpaid).
-    for (const TScadenza &sc : scadenze) {
+    for (const schedule::TScadenza &sc : scadenze) {
         if (sc.Contabilizzato)
             continue;
         qint64 righe = 1;
@@ -1288,3 +1290,5 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(TRegistrazione &registraz
     s.Conferma();
     return true;
 }
+
+} // namespace posting

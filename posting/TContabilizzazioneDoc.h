@@ -35,8 +35,10 @@
 #include <tuple>
 #include <vector>
 
-class TDataModuleQuadrel;
-class TDataModuleScadPagF;
+namespace ledger { class TDataModuleQuadrel; }
+namespace schedule { class TDataModuleScadPagF; }
+
+namespace posting {
 
 // What the analysis tells the window about one document.
 struct TInfoAnteprima {
@@ -70,7 +72,7 @@ public:
     enum TipoDocumenti : int { Vendite = 0, Acquisti = 1 };
     enum Modalita : int { DocumentiEdEffetti = 0, SoloDocumenti = 1, SoloEffetti = 2 };
 
-    TContabilizzazioneDoc(QObject *owner, TDataModuleQuadrel *dataModule);
+    TContabilizzazioneDoc(QObject *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TContabilizzazioneDoc() override;
 
     // Prepares the statements of the kind (0 sales, 1 purchases), then the
@@ -99,15 +101,15 @@ public:
     // The results of the last analysis, until the next one. In `Scadenze`,
     // each instalment's Contabilizzato says whether it counted as already
     // posted: only the others are marked by the instalments' write.
-    TRegistrazione RegistrazioneDocumento;
-    TRegistrazione RegistrazioneEffetti;
-    ArrayOfScadenze Scadenze;
+    ledger::TRegistrazione RegistrazioneDocumento;
+    ledger::TRegistrazione RegistrazioneEffetti;
+    schedule::ArrayOfScadenze Scadenze;
 
     // Write one prepared registration with its marks, as one unit. True, or
     // throws db::Error with the message for the memo; nothing of the unit
     // is kept then. The numbers the writer assigned stay in the record.
-    bool ScriviRegistrazioneDocumento(TRegistrazione &registrazione, const QString &id);
-    bool ScriviRegistrazioneEffetti(TRegistrazione &registrazione, const ArrayOfScadenze &scadenze,
+    bool ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id);
+    bool ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
                                     bool segnaPagate);
 
     // Seconds a write waits for a lock (a register's turn included).
@@ -179,7 +181,7 @@ protected:
         // The subject.
         QString contoSoggetto, contropartita;
         // The stored instalments.
-        ArrayOfScadenze memorizzate;
+        schedule::ArrayOfScadenze memorizzate;
         // The protocol, and the key this run keeps when the document passes.
         int32_t protocollo = 0;
         std::tuple<QString, int, int, int> chiaveProtocollo;
@@ -238,8 +240,8 @@ private:
     bool contoEsiste(const QString &conto);
     void decodificaConto(QString &conto, QString &descrizione);
 
-    TDataModuleQuadrel *m_dm;
-    std::unique_ptr<TDataModuleScadPagF> m_scad;
+    ledger::TDataModuleQuadrel *m_dm;
+    std::unique_ptr<schedule::TDataModuleScadPagF> m_scad;
     int m_tipo = Vendite;
     int m_tipoSoggetto = 0;
     int m_modalita = DocumentiEdEffetti;
@@ -253,3 +255,5 @@ private:
     // with one of them is refused like one already stored.
     std::set<std::tuple<QString, int, int, int>> m_protocolliPreparati;
 };
+
+} // namespace posting

@@ -25,7 +25,7 @@ QString opposto(const QString &segno) { return segno == QLatin1String("D") ? QSt
 
 } // namespace
 
-QString LeggiCausalePagamento(TDataModuleQuadrel &dm, db::Transaction &tr, uint8_t tipo, const QString &testo,
+QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &tr, uint8_t tipo, const QString &testo,
                               CausalePagamento &c, const std::function<QString(CausalePagamento &)> &secondoConto)
 {
     c = CausalePagamento();
@@ -166,7 +166,7 @@ void eseguiMarca(const std::function<void()> &esegui, qint64 chiave)
 }
 } // namespace
 
-void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistrazione &registrazione, qint64 chiave,
+void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, ledger::TRegistrazione &registrazione, qint64 chiave,
                    bool paga, int attesaSecondi)
 {
     ledger::ScritturaRegistrazioni s(dm, attesaSecondi);
@@ -250,7 +250,7 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
     }
 }
 
-ContabilizzazionePagamenti::ContabilizzazionePagamenti(TDataModuleQuadrel *&dm, const ModoScadenze &modo,
+ContabilizzazionePagamenti::ContabilizzazionePagamenti(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo,
                                                        qint64 sessione, bool storico, bool emissione)
     : m_dm(dm), m_modo(modo), m_sessione(sessione), m_storico(storico), m_emissione(emissione)
 {
@@ -364,13 +364,13 @@ QString ContabilizzazionePagamenti::Verifica(const std::vector<RigaAnteprima> &r
     return {};
 }
 
-std::vector<TRegistrazione> ContabilizzazionePagamenti::Componi(const std::vector<RigaAnteprima> &righe,
+std::vector<ledger::TRegistrazione> ContabilizzazionePagamenti::Componi(const std::vector<RigaAnteprima> &righe,
                                                                 const CausalePagamento &c, bool unica,
                                                                 int stdContabScad)
 {
-    std::vector<TRegistrazione> r;
-    auto riga = [](TRegistrazione &reg, const QString &conto, const QString &segno, const platform::Importo &importo) {
-        TPNotaMov m;
+    std::vector<ledger::TRegistrazione> r;
+    auto riga = [](ledger::TRegistrazione &reg, const QString &conto, const QString &segno, const platform::Importo &importo) {
+        ledger::TPNotaMov m;
         m.Conto = conto;
         m.DareAvere = segno;
         m.ImportoTotale = importo;
@@ -378,7 +378,7 @@ std::vector<TRegistrazione> ContabilizzazionePagamenti::Componi(const std::vecto
         return &reg.Movimenti.back();
     };
     if (unica) {
-        TRegistrazione reg;
+        ledger::TRegistrazione reg;
         m_dm->ResetPNota(reg.PNota);
         platform::Importo totale;
         for (const RigaAnteprima &x : righe)
@@ -395,9 +395,9 @@ std::vector<TRegistrazione> ContabilizzazionePagamenti::Componi(const std::vecto
         return r;
     }
     for (const RigaAnteprima &x : righe) {
-        TRegistrazione reg;
+        ledger::TRegistrazione reg;
         m_dm->ResetPNota(reg.PNota);
-        TPNota &p = reg.PNota;
+        ledger::TPNota &p = reg.PNota;
         p.DataRegistrazione = x.dataContabilizzazione;
         p.Esercizio = QStringLiteral("C");
         p.Causale = c.causale.Codice;
@@ -429,7 +429,7 @@ std::vector<TRegistrazione> ContabilizzazionePagamenti::Componi(const std::vecto
     return r;
 }
 
-void ContabilizzazionePagamenti::Scrivi(std::vector<TRegistrazione> &registrazioni,
+void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &registrazioni,
                                         const std::vector<RigaAnteprima> &righe, bool unica,
                                         const std::function<void(int, int)> &progresso)
 {
@@ -437,7 +437,7 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<TRegistrazione> &registrazio
         BloccoSessione, [&] { scrivi(registrazioni, righe, unica, progresso); }, &BloccoRipreso);
 }
 
-void ContabilizzazionePagamenti::scrivi(std::vector<TRegistrazione> &registrazioni,
+void ContabilizzazionePagamenti::scrivi(std::vector<ledger::TRegistrazione> &registrazioni,
                                         const std::vector<RigaAnteprima> &righe, bool unica,
                                         const std::function<void(int, int)> &progresso)
 {

@@ -25,8 +25,8 @@
 #include <memory>
 #include <vector>
 
-class TDataModuleQuadrel;
-class TDataModuleScadPagF;
+namespace ledger { class TDataModuleQuadrel; }
+namespace schedule { class TDataModuleScadPagF; }
 
 namespace db {
 class Database;
@@ -53,7 +53,7 @@ struct CausalePagamento {
 // second account when the accounting reason has only one (after the
 // accounts' checks, before the expenses'): it fills conto2/segno2 or
 // returns its refusal.
-QString LeggiCausalePagamento(TDataModuleQuadrel &dm, db::Transaction &tr, uint8_t tipo, const QString &testo,
+QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &tr, uint8_t tipo, const QString &testo,
                               CausalePagamento &c,
                               const std::function<QString(CausalePagamento &)> &secondoConto = {});
 
@@ -82,7 +82,7 @@ QString DescrizioneFattura(const QString &numero, const QDate &data, const QStri
 // the instalment is posted or unpaid meanwhile. Throws db::Error, nothing
 // kept; the entry's key comes back in it. `attesaSecondi` bounds the wait
 // for another user's write on the instalment.
-void ScriviIncasso(TDataModuleQuadrel *&dm, const ModoScadenze &modo, TRegistrazione &registrazione, qint64 chiave,
+void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, ledger::TRegistrazione &registrazione, qint64 chiave,
                    bool paga, int attesaSecondi = 30);
 
 // Session rows written into the live table within a caller's transaction
@@ -121,7 +121,7 @@ public:
     // `storico`: the state and the posted mark are read and written on the
     // live instalments (a historic snapshot); otherwise on the session copy
     // (and the live instalment with it). `emissione`: issued instead of paid.
-    ContabilizzazionePagamenti(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, bool storico,
+    ContabilizzazionePagamenti(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, bool storico,
                                bool emissione);
 
     // A historic snapshot posted from its session copy ("Contabilizza
@@ -151,13 +151,13 @@ public:
 
     // The entries of the run, in the preview's order: one for all, or one
     // per instalment. `stdContabScad` 1: the grouped description.
-    std::vector<TRegistrazione> Componi(const std::vector<RigaAnteprima> &righe, const CausalePagamento &causale,
+    std::vector<ledger::TRegistrazione> Componi(const std::vector<RigaAnteprima> &righe, const CausalePagamento &causale,
                                         bool unica, int stdContabScad);
 
     // Writes the entries with the marks of their instalments, all in one
     // transaction; `progresso` (done, total) after each entry. Throws
     // db::Error, nothing kept. The keys of the entries come back in them.
-    void Scrivi(std::vector<TRegistrazione> &registrazioni, const std::vector<RigaAnteprima> &righe, bool unica,
+    void Scrivi(std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<RigaAnteprima> &righe, bool unica,
                 const std::function<void(int, int)> &progresso = {});
 
     // "EF.FT. n.12+13-14 sc.31/01/2024": the documents of a group head's
@@ -165,9 +165,9 @@ public:
     QString ComponiDescrSupplStd2(qint64 chiave);
 
 private:
-    void scrivi(std::vector<TRegistrazione> &registrazioni, const std::vector<RigaAnteprima> &righe, bool unica,
+    void scrivi(std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<RigaAnteprima> &righe, bool unica,
                 const std::function<void(int, int)> &progresso);
-    TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel *&m_dm;
     ModoScadenze m_modo;
     qint64 m_sessione;
     bool m_storico, m_emissione;

@@ -39,14 +39,14 @@ TSegnalazioniScad notizia(const RigaSessioneRiba *x, const QString &persona, con
 
 } // namespace
 
-void CheckDiscrepanzeDatiBancari(TDataModuleScadPagF &dm, int32_t sessione, const ArrayOfInteger &chiavi,
+void CheckDiscrepanzeDatiBancari(schedule::TDataModuleScadPagF &dm, int32_t sessione, const schedule::ArrayOfInteger &chiavi,
                                  ArrayOfSegnalazioniScad &segnalazioni)
 {
     segnalazioni.clear();
     CheckDiscrepanzeDatiBancari(schedule::LeggiSessioneRiba(dm, sessione, false), chiavi, segnalazioni);
 }
 
-void CheckDiscrepanzeDatiBancari(const schedule::SessioneRiba &righe, const ArrayOfInteger &chiavi,
+void CheckDiscrepanzeDatiBancari(const schedule::SessioneRiba &righe, const schedule::ArrayOfInteger &chiavi,
                                  ArrayOfSegnalazioniScad &segnalazioni)
 {
     segnalazioni.clear();
@@ -77,7 +77,7 @@ void CheckDiscrepanzeDatiBancari(const schedule::SessioneRiba &righe, const Arra
     }
 }
 
-void CheckRiBa(TDataModuleScadPagF &dm, int32_t nsBanca, int32_t sessione, const ArrayOfInteger &chiavi,
+void CheckRiBa(schedule::TDataModuleScadPagF &dm, int32_t nsBanca, int32_t sessione, const schedule::ArrayOfInteger &chiavi,
                ArrayOfSegnalazioniScad &segnalazioni)
 {
     segnalazioni.clear();
@@ -86,12 +86,12 @@ void CheckRiBa(TDataModuleScadPagF &dm, int32_t nsBanca, int32_t sessione, const
     CheckRiBa(dm, nsBanca, schedule::LeggiSessioneRiba(dm, sessione, alternativo), chiavi, segnalazioni);
 }
 
-void CheckRiBa(TDataModuleScadPagF &dm, int32_t nsBanca, const schedule::SessioneRiba &righe,
-               const ArrayOfInteger &chiavi, ArrayOfSegnalazioniScad &segnalazioni)
+void CheckRiBa(schedule::TDataModuleScadPagF &dm, int32_t nsBanca, const schedule::SessioneRiba &righe,
+               const schedule::ArrayOfInteger &chiavi, ArrayOfSegnalazioniScad &segnalazioni)
 {
     segnalazioni.clear();
     TTabXForm &s = *dm.Sessione();
-    TBanca banca;
+    schedule::TBanca banca;
     if (!dm.DecodificaBanca(nsBanca, banca))
         throw schedule::ErroreControlloRiba(QStringLiteral("Attenzione: Codice ns. banca ") +
                                             virgolette(QString::number(nsBanca)) + QStringLiteral(" non trovato"));

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
 namespace schedule {
 struct SessioneRiba;
 }
@@ -51,19 +51,19 @@ private:
 // The instalments of session `sessione` named by `chiavi`, in that order,
 // against their customer's record: customer unknown, bank description, ABI
 // and CAB that differ. Warnings only. Empties the list first.
-void CheckDiscrepanzeDatiBancari(TDataModuleScadPagF &dm, int32_t sessione, const ArrayOfInteger &chiavi,
+void CheckDiscrepanzeDatiBancari(schedule::TDataModuleScadPagF &dm, int32_t sessione, const schedule::ArrayOfInteger &chiavi,
                                  ArrayOfSegnalazioniScad &segnalazioni);
 // The same over the session's rows already read.
-void CheckDiscrepanzeDatiBancari(const schedule::SessioneRiba &righe, const ArrayOfInteger &chiavi,
+void CheckDiscrepanzeDatiBancari(const schedule::SessioneRiba &righe, const schedule::ArrayOfInteger &chiavi,
                                  ArrayOfSegnalazioniScad &segnalazioni);
 
 // Our bank `nsBanca` and the firm's data (raising ErroreControlloRiba with
 // the first that is missing, the list left empty), then per instalment the
 // customer's tax identifiers and the ABI and CAB codes. Empties the list
 // first.
-void CheckRiBa(TDataModuleScadPagF &dm, int32_t nsBanca, int32_t sessione, const ArrayOfInteger &chiavi,
+void CheckRiBa(schedule::TDataModuleScadPagF &dm, int32_t nsBanca, int32_t sessione, const schedule::ArrayOfInteger &chiavi,
                ArrayOfSegnalazioniScad &segnalazioni);
 // The same over the session's rows already read, with the payer they were
 // read with.
-void CheckRiBa(TDataModuleScadPagF &dm, int32_t nsBanca, const schedule::SessioneRiba &righe,
-               const ArrayOfInteger &chiavi, ArrayOfSegnalazioniScad &segnalazioni);
+void CheckRiBa(schedule::TDataModuleScadPagF &dm, int32_t nsBanca, const schedule::SessioneRiba &righe,
+               const schedule::ArrayOfInteger &chiavi, ArrayOfSegnalazioniScad &segnalazioni);

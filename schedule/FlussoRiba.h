@@ -24,7 +24,7 @@
 #include <vector>
 
 class TTabXForm;
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
 
 namespace schedule {
 

@@ -129,10 +129,10 @@ int DifferenzeGiroStorico(db::Database &a, const ModoScadenze &modo, qint64 sess
     return n;
 }
 
-TRegistrazione ComponiGiro(TDataModuleQuadrel &dm, const QString &causale, const QDate &data,
+ledger::TRegistrazione ComponiGiro(ledger::TDataModuleQuadrel &dm, const QString &causale, const QDate &data,
                            const platform::Importo &totale)
 {
-    TRegistrazione r;
+    ledger::TRegistrazione r;
     dm.ResetPNota(r.PNota);
     r.PNota.DataRegistrazione = data;
     r.PNota.Esercizio = QStringLiteral("C");
@@ -144,7 +144,7 @@ TRegistrazione ComponiGiro(TDataModuleQuadrel &dm, const QString &causale, const
     return r;
 }
 
-void ScriviGiro(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, TRegistrazione &registrazione,
+void ScriviGiro(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, ledger::TRegistrazione &registrazione,
                 const std::function<bool(bool)> &bloccoSessione, bool *bloccoRipreso)
 {
     auto scrivi = [&] {

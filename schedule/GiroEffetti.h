@@ -13,7 +13,7 @@
 
 #include <functional>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace db {
 class Database;
@@ -44,7 +44,7 @@ int DifferenzeGiroStorico(db::Database &archivio, const ModoScadenze &modo, qint
 
 // The entry: the reason's rows of amount type 6 or 3 carry the total,
 // those of type 1 are added with 0.
-TRegistrazione ComponiGiro(TDataModuleQuadrel &dm, const QString &causale, const QDate &data,
+ledger::TRegistrazione ComponiGiro(ledger::TDataModuleQuadrel &dm, const QString &causale, const QDate &data,
                            const platform::Importo &totale);
 
 // Writes the entry and marks the bills paid with its key: the session rows
@@ -52,7 +52,7 @@ TRegistrazione ComponiGiro(TDataModuleQuadrel &dm, const QString &causale, const
 // snapshot (storico true); refused when a live bill is paid or transferred
 // meanwhile. `bloccoSessione` as in ContabilizzazionePagamenti. Throws
 // db::Error, nothing kept.
-void ScriviGiro(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, TRegistrazione &registrazione,
+void ScriviGiro(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, ledger::TRegistrazione &registrazione,
                 const std::function<bool(bool)> &bloccoSessione = {}, bool *bloccoRipreso = nullptr);
 
 } // namespace schedule

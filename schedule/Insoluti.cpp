@@ -146,17 +146,17 @@ QString ControllaConfigInsoluto(db::Database &a, qint64 sessione, qint64 chiave,
     return r;
 }
 
-std::vector<TRegistrazione> ComponiPagamentiInsoluti(TDataModuleQuadrel &dm, const CausalePagamento &c,
+std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModuleQuadrel &dm, const CausalePagamento &c,
                                                      const ConfigInsoluto &cliente,
                                                      const std::vector<ScadDaContab> &scadenze, const QDate &data,
                                                      int stdContabScad,
                                                      const std::function<QString(qint64)> &descrizione)
 {
-    std::vector<TRegistrazione> r;
+    std::vector<ledger::TRegistrazione> r;
     for (const ScadDaContab &s : scadenze) {
-        TRegistrazione reg;
+        ledger::TRegistrazione reg;
         dm.ResetPNota(reg.PNota);
-        TPNota &p = reg.PNota;
+        ledger::TPNota &p = reg.PNota;
         p.DataRegistrazione = data;
         p.Esercizio = QStringLiteral("C");
         p.Causale = c.causale.Codice;
@@ -182,7 +182,7 @@ std::vector<TRegistrazione> ComponiPagamentiInsoluti(TDataModuleQuadrel &dm, con
             return c.spese && segno != c.segnoSpese ? s.importoRata + c.importoSpese : s.importoRata;
         };
         auto riga = [&](const QString &conto, const QString &segno, const platform::Importo &i) {
-            TPNotaMov m;
+            ledger::TPNotaMov m;
             m.Conto = conto;
             m.DareAvere = segno;
             m.ImportoTotale = i;
@@ -197,18 +197,18 @@ std::vector<TRegistrazione> ComponiPagamentiInsoluti(TDataModuleQuadrel &dm, con
     return r;
 }
 
-std::vector<TRegistrazione> ComponiInsoluti(TDataModuleQuadrel &dm, const ConfigInsoluto &c,
+std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &dm, const ConfigInsoluto &c,
                                             const std::vector<ScadDaContab> &scadenze)
 {
-    std::vector<TRegistrazione> r;
+    std::vector<ledger::TRegistrazione> r;
     if (scadenze.empty())
         return r;
     const std::vector<platform::Importo> quote = QuoteSpese(c.spese, int(scadenze.size()));
     for (size_t i = 0; i < scadenze.size(); ++i) {
         const ScadDaContab &s = scadenze[i];
-        TRegistrazione reg;
+        ledger::TRegistrazione reg;
         dm.ResetPNota(reg.PNota);
-        TPNota &p = reg.PNota;
+        ledger::TPNota &p = reg.PNota;
         p.Esercizio = QStringLiteral("C");
         p.Causale = c.causale;
         p.DataDocumento = s.dataDocumento;
@@ -217,7 +217,7 @@ std::vector<TRegistrazione> ComponiInsoluti(TDataModuleQuadrel &dm, const Config
         p.DescrizioneSupplementare = QStringLiteral("*INS%1*").arg(s.numeroRata);
         p.Importo = s.importoRata + quote[i];
         auto riga = [&](const QString &conto, const QString &segno, const platform::Importo &importo) {
-            TPNotaMov m;
+            ledger::TPNotaMov m;
             m.Conto = conto;
             m.DareAvere = segno;
             m.ImportoTotale = importo;
@@ -232,8 +232,8 @@ std::vector<TRegistrazione> ComponiInsoluti(TDataModuleQuadrel &dm, const Config
     return r;
 }
 
-void ScriviConMarche(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione,
-                     std::vector<TRegistrazione> &registrazioni, const std::vector<ScadDaContab> &scadenze, qint64 capo,
+void ScriviConMarche(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione,
+                     std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<ScadDaContab> &scadenze, qint64 capo,
                      const QString &colonnaFlag, const QString &colonnaId,
                      const std::function<bool(bool)> &bloccoSessione, bool *bloccoRipreso)
 {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace db {
 class Database;
@@ -64,7 +64,7 @@ QString ControllaConfigInsoluto(db::Database &archivio, qint64 sessione, qint64 
 // on the other side, and its expenses); `descrizione` gives the grouped
 // description of an instalment when `stdContabScad` is 1.
 struct CausalePagamento;
-std::vector<TRegistrazione> ComponiPagamentiInsoluti(TDataModuleQuadrel &dm, const CausalePagamento &causale,
+std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModuleQuadrel &dm, const CausalePagamento &causale,
                                                      const ConfigInsoluto &cliente,
                                                      const std::vector<ScadDaContab> &scadenze, const QDate &data,
                                                      int stdContabScad,
@@ -72,15 +72,15 @@ std::vector<TRegistrazione> ComponiPagamentiInsoluti(TDataModuleQuadrel &dm, con
 
 // One entry per instalment: customer "D" bill + share, CONTO1 "A" (the bill
 // alone when the reason has CONTO2, which takes the share).
-std::vector<TRegistrazione> ComponiInsoluti(TDataModuleQuadrel &dm, const ConfigInsoluto &c,
+std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &dm, const ConfigInsoluto &c,
                                             const std::vector<ScadDaContab> &scadenze);
 
 // Writes the entries (dated `data`) and marks each instalment with its
 // entry (flag and key columns), the group head `capo` (0: none) with the
 // flag and no key; in the session and in the live table, refused when a
 // live instalment has the flag already. Throws db::Error, nothing kept.
-void ScriviConMarche(TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione,
-                     std::vector<TRegistrazione> &registrazioni, const std::vector<ScadDaContab> &scadenze, qint64 capo,
+void ScriviConMarche(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione,
+                     std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<ScadDaContab> &scadenze, qint64 capo,
                      const QString &colonnaFlag, const QString &colonnaId,
                      const std::function<bool(bool)> &bloccoSessione = {}, bool *bloccoRipreso = nullptr);
 

@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-void TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione, int32_t chiave, ArrayOfInteger &risultato)
+void schedule::TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione, int32_t chiave, schedule::ArrayOfInteger &risultato)
 {
     risultato.clear();
     db::Database &a = Archivio();
@@ -63,10 +63,10 @@ void TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione, int32_t c
     tr.commit();
 }
 
-int32_t TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t sessione, int32_t partenza,
-                                               const ArrayOfInteger &membri)
+int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t sessione, int32_t partenza,
+                                               const schedule::ArrayOfInteger &membri)
 {
-    ArrayOfInteger chiavi = membri;
+    schedule::ArrayOfInteger chiavi = membri;
     chiavi.push_back(partenza);
     QVariantMap pc;
     pc.insert(QStringLiteral("S"), sessione);
@@ -140,7 +140,7 @@ int32_t TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t sessione, i
 namespace {
 
 // "    CODICEINTERNO=:K0\n    OR\n    ..." over the keys, bound by the caller.
-QString condizioneChiavi(const ArrayOfInteger &chiavi)
+QString condizioneChiavi(const schedule::ArrayOfInteger &chiavi)
 {
     QStringList cond;
     for (size_t i = 0; i < chiavi.size(); ++i)
@@ -148,15 +148,15 @@ QString condizioneChiavi(const ArrayOfInteger &chiavi)
     return cond.join(QStringLiteral("\n    OR\n"));
 }
 
-void legaChiavi(db::Query &q, const ArrayOfInteger &chiavi)
+void legaChiavi(db::Query &q, const schedule::ArrayOfInteger &chiavi)
 {
     for (size_t i = 0; i < chiavi.size(); ++i)
         q.bind(QStringLiteral("K%1").arg(i), chiavi[i]);
 }
 
-RigaRaggruppamento rigaRaggruppamento(const db::Query &q)
+schedule::RigaRaggruppamento rigaRaggruppamento(const db::Query &q)
 {
-    RigaRaggruppamento r;
+    schedule::RigaRaggruppamento r;
     r.dataDocumento = q.value(QStringLiteral("DATADOCUMENTO"));
     r.numeroDocumento = q.asString(QStringLiteral("NUMERODOCUMENTO"));
     r.lineaDocumento = q.asString(QStringLiteral("LINEADOCUMENTO"));
@@ -171,8 +171,8 @@ RigaRaggruppamento rigaRaggruppamento(const db::Query &q)
 
 } // namespace
 
-std::vector<RigaRaggruppamento> TDataModuleScadPagF::AnteprimaRaggruppamento(int32_t sessione,
-                                                                             const ArrayOfInteger &chiavi)
+std::vector<schedule::RigaRaggruppamento> schedule::TDataModuleScadPagF::AnteprimaRaggruppamento(int32_t sessione,
+                                                                             const schedule::ArrayOfInteger &chiavi)
 {
     db::Database &a = Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
@@ -188,7 +188,7 @@ std::vector<RigaRaggruppamento> TDataModuleScadPagF::AnteprimaRaggruppamento(int
                     + QStringLiteral("\n  )\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
     q.bind(QStringLiteral("S"), sessione);
     legaChiavi(q, chiavi);
-    std::vector<RigaRaggruppamento> r;
+    std::vector<schedule::RigaRaggruppamento> r;
     for (q.open(); !q.eof(); q.next()) {
         r.push_back(rigaRaggruppamento(q));
         r.back().tipoDoc = q.asString(QStringLiteral("TIPODOC"));
@@ -198,7 +198,7 @@ std::vector<RigaRaggruppamento> TDataModuleScadPagF::AnteprimaRaggruppamento(int
     return r;
 }
 
-std::vector<RigaRaggruppamento> TDataModuleScadPagF::PartenzeRaggruppamento(int32_t sessione)
+std::vector<schedule::RigaRaggruppamento> schedule::TDataModuleScadPagF::PartenzeRaggruppamento(int32_t sessione)
 {
     db::Database &a = Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
@@ -211,7 +211,7 @@ std::vector<RigaRaggruppamento> TDataModuleScadPagF::PartenzeRaggruppamento(int3
                     "  COALESCE(RAGGRUPPATO,0)<=0\n  AND\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0\n  AND\n"
                     "  COALESCE(PAGATO,0)=0\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
     q.bind(QStringLiteral("S"), sessione);
-    std::vector<RigaRaggruppamento> r;
+    std::vector<schedule::RigaRaggruppamento> r;
     for (q.open(); !q.eof(); q.next()) {
         r.push_back(rigaRaggruppamento(q));
         r.back().tipoDoc = QStringLiteral("F");
@@ -221,14 +221,14 @@ std::vector<RigaRaggruppamento> TDataModuleScadPagF::PartenzeRaggruppamento(int3
     return r;
 }
 
-std::vector<Importo> TDataModuleScadPagF::ImportiRaggruppamenti(int32_t sessione,
-                                                                const std::vector<ArrayOfInteger> &gruppi)
+std::vector<Importo> schedule::TDataModuleScadPagF::ImportiRaggruppamenti(int32_t sessione,
+                                                                const std::vector<schedule::ArrayOfInteger> &gruppi)
 {
     db::Database &a = Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     std::vector<Importo> r;
-    for (const ArrayOfInteger &chiavi : gruppi) {
+    for (const schedule::ArrayOfInteger &chiavi : gruppi) {
         db::Query s(a, &tr,
                     QStringLiteral("SELECT\n  SUM(\n    CASE\n      WHEN COALESCE(TIPODOC,0)=1 THEN\n"
                                    "        -IMPORTORATA\n    ELSE\n      IMPORTORATA\n    END\n"

@@ -13,6 +13,8 @@
 
 using platform::Importo;
 
+namespace schedule {
+
 struct TCliente {
     QString Codice;
     QString RagSoc;
@@ -88,7 +90,7 @@ struct TPagamento {
 };
 
 // Collection states of an instalment (PAGATO).
-enum StatoPagamento : int16_t {
+enum class StatoPagamento : int16_t {
     DaPagare = 0,
     Pagato = 1,
     Insoluto = 2,
@@ -102,7 +104,7 @@ struct TScadenza {
     int32_t CodiceInterno = 0; // 0: not stored yet
     int32_t CodiceNsBanca = 0;
     bool EmessaRichiestaPagamento = false;
-    int16_t Pagato = DaPagare;
+    int16_t Pagato = int16_t(StatoPagamento::DaPagare);
     bool Contabilizzato = false;
     int32_t ID_Contabilizzato = 0;
     bool Contabilizzato_Ins = false;
@@ -163,3 +165,5 @@ inline QString GeneratoreScadenze(uint8_t tipo)
     return QStringLiteral("CODICEINTERNO%1COUNTER").arg(TabellaScadenze(tipo));
 }
 inline bool ScadenzeDiFornitore(uint8_t tipo) { return tipo == ScadenzeFornitori || tipo == ScadenzeOrdiniFornitori; }
+
+} // namespace schedule

@@ -41,8 +41,8 @@ TDocumentoScadenze RichiestaScadenze(const journal::VoceGiornale &voce, const QS
     // What the store writes: the document number with its apostrophes as
     // stored, the subject in the column of the page's kind, the payment
     // terms as a number, the rows as one list.
-    const TRegistrazione r = journal::RegistrazioneDaScrivere(voce);
-    const TPNota &p = r.PNota;
+    const ledger::TRegistrazione r = journal::RegistrazioneDaScrivere(voce);
+    const ledger::TPNota &p = r.PNota;
     const bool fornitore = voce.causaleAgganciata.Soggetto == 1;
     TDocumentoScadenze d = DocumentoScadenze(fornitore, p.DataDocumento, p.NDocumento.trimmed(),
                                              p.LineaDocumento.trimmed(),

@@ -4,6 +4,8 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/TDataModuleScadPagF.h"
 
+namespace schedule {
+
 namespace {
 QVariant oNull(int32_t v) { return v > 0 ? QVariant(v) : QVariant(); }
 QVariant oNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
@@ -246,3 +248,5 @@ void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScaden
         ins.exec();
     }
 }
+
+} // namespace schedule

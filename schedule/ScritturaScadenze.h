@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+namespace schedule {
+
 class TScritturaScadenze {
 public:
     TScritturaScadenze(db::Database &database, db::Transaction &transazione);
@@ -55,3 +57,5 @@ private:
     db::Transaction &m_tr;
     db::QueryPreparate m_preparate;
 };
+
+} // namespace schedule

@@ -15,7 +15,7 @@
 
 #include <functional>
 
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
 
 namespace db {
 class Query;

@@ -14,7 +14,7 @@
 #include <functional>
 
 class TTabXForm;
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
 
 namespace stampa {
 class TStQXVStampa;

@@ -12,7 +12,7 @@
 
 #include <QString>
 
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
 
 namespace schedule {
 

@@ -17,6 +17,8 @@
 
 #include <stdexcept>
 
+namespace schedule {
+
 QVariant ValoreImporto(const Importo &importo) { return QVariant::fromValue(importo); }
 
 Importo ImportoDa(const QVariant &valore)
@@ -517,7 +519,7 @@ void TDataModuleScadPagF::CaricaScadForODocumento(const QString &data, const QSt
 
 void TDataModuleScadPagF::RicercaQXVForm(const QString &descrittore, QString &risposta)
 {
-    TDataModuleQuadrel::MostraRicercaQXV(m_session->GetNumUser(), descrittore, risposta);
+    ledger::TDataModuleQuadrel::MostraRicercaQXV(m_session->GetNumUser(), descrittore, risposta);
 }
 
 QString TDataModuleScadPagF::DescrittoreRicerca(Ricerca ricerca, const QString &inizio) const
@@ -633,3 +635,5 @@ void TDataModuleScadPagF::CalcolaScadenzeLight(int32_t codicePagamento, ArrayOfS
 {
     CalcolaScadenzeDocumento(codicePagamento, 0, totale, iva, dataDocumento, scadenze);
 }
+
+} // namespace schedule

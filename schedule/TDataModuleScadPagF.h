@@ -16,6 +16,8 @@
 #include <vector>
 #include <memory>
 
+namespace schedule {
+
 // One instalment of a grouping's preview, as the preview shows it.
 struct RigaRaggruppamento {
     QVariant dataDocumento;
@@ -199,3 +201,5 @@ private:
 // Amounts to and from the database.
 QVariant ValoreImporto(const Importo &importo);
 Importo ImportoDa(const QVariant &valore);
+
+} // namespace schedule

@@ -14,7 +14,7 @@ namespace {
 const QString kAlfabeto = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
 
-void TDataModuleMagF::CalcolaDigitEAN(const QString &codice, QString &digit)
+void stock::TDataModuleMagF::CalcolaDigitEAN(const QString &codice, QString &digit)
 {
     if (codice.size() < 12)
         throw std::runtime_error(
@@ -31,14 +31,14 @@ void TDataModuleMagF::CalcolaDigitEAN(const QString &codice, QString &digit)
     digit = QString::number((10 - somma % 10) % 10);
 }
 
-void TDataModuleMagF::ApplicaDigitEAN(const QString &codice, QString &risultato)
+void stock::TDataModuleMagF::ApplicaDigitEAN(const QString &codice, QString &risultato)
 {
     QString digit;
     CalcolaDigitEAN(codice, digit);
     risultato = codice + digit;
 }
 
-void TDataModuleMagF::CreaCodiceRandom(int lunghezza, QString &codice)
+void stock::TDataModuleMagF::CreaCodiceRandom(int lunghezza, QString &codice)
 {
     if (lunghezza < 1)
         throw std::runtime_error(
@@ -51,7 +51,7 @@ void TDataModuleMagF::CreaCodiceRandom(int lunghezza, QString &codice)
         codice += kAlfabeto[int(QRandomGenerator::global()->bounded(quint32(kAlfabeto.size())))];
 }
 
-void TDataModuleMagF::GeneraCodiceRandom(int lunghezza, QString &codice)
+void stock::TDataModuleMagF::GeneraCodiceRandom(int lunghezza, QString &codice)
 {
     db::Database &db = Sessione->IBDatabase1;
     bool libero = false;
@@ -89,7 +89,7 @@ void TDataModuleMagF::GeneraCodiceRandom(int lunghezza, QString &codice)
     }
 }
 
-void TDataModuleMagF::GeneraCodice3RandomDaCodice1(const QString &codice, QString &codice3)
+void stock::TDataModuleMagF::GeneraCodice3RandomDaCodice1(const QString &codice, QString &codice3)
 {
     if (ModelloPersonalizzazioni != QLatin1String("KELM2012")) {
         ui::warning(QStringLiteral("Attenzione: personalizzazione GeneraCodice3Random non trovata"));
@@ -106,12 +106,12 @@ void TDataModuleMagF::GeneraCodice3RandomDaCodice1(const QString &codice, QStrin
     GeneraCodiceRandom(5, codice3);
 }
 
-void TDataModuleMagF::DecodificaQUtile(const QString &codice, const QString &estensione, QString &quantita)
+void stock::TDataModuleMagF::DecodificaQUtile(const QString &codice, const QString &estensione, QString &quantita)
 {
     DecodificaQUtileMag(codice, estensione, MagazzinoCorrente, AperturaCorrente, quantita);
 }
 
-void TDataModuleMagF::DecodificaQUtileMag(const QString &codice, const QString &estensione, const QString &magazzino,
+void stock::TDataModuleMagF::DecodificaQUtileMag(const QString &codice, const QString &estensione, const QString &magazzino,
                                           const QString &apertura, QString &quantita)
 {
     db::Database &db = Sessione->IBDatabase1;

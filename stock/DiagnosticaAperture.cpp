@@ -65,7 +65,7 @@ bool indiceSuProgmag(db::Database &db, db::Transaction &t, const QString &nome)
 
 } // namespace
 
-bool TDataModuleMagF::DiagnosticaApertureMag()
+bool stock::TDataModuleMagF::DiagnosticaApertureMag()
 {
     db::Database &db = Sessione->IBDatabase1;
     const QStringList colonne = db.columnsOf(QStringLiteral("PROGMAG"));

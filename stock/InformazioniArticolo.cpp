@@ -52,7 +52,7 @@ struct MovimentiApertura {
     double prezziPesati = 0;
 };
 
-MovimentiApertura leggiMovimenti(TDataModuleMagF &m, db::Transaction &t, const Apertura &a, const QString &codice,
+MovimentiApertura leggiMovimenti(stock::TDataModuleMagF &m, db::Transaction &t, const Apertura &a, const QString &codice,
                                  const QString &estensione)
 {
     QString causale;
@@ -80,7 +80,7 @@ MovimentiApertura leggiMovimenti(TDataModuleMagF &m, db::Transaction &t, const A
 
 } // namespace
 
-double TDataModuleMagF::DecodificaGiacenzaIniziale(const QString &codice, const QString &estensione,
+double stock::TDataModuleMagF::DecodificaGiacenzaIniziale(const QString &codice, const QString &estensione,
                                                    const QString &magazzino, const QString &apertura,
                                                    const QString &dataApertura)
 {
@@ -90,7 +90,7 @@ double TDataModuleMagF::DecodificaGiacenzaIniziale(const QString &codice, const 
     return leggiMovimenti(*this, Transazione2(), a, codice, estensione).quantita.toDouble();
 }
 
-double TDataModuleMagF::DecodificaPrezzoMedioIniziale(const QString &codice, const QString &estensione,
+double stock::TDataModuleMagF::DecodificaPrezzoMedioIniziale(const QString &codice, const QString &estensione,
                                                       const QString &magazzino, const QString &apertura,
                                                       const QString &dataApertura)
 {
@@ -103,7 +103,7 @@ double TDataModuleMagF::DecodificaPrezzoMedioIniziale(const QString &codice, con
     return platform::Importo::fromDouble(m.prezziPesati / m.pesi.toDouble(), 3).toDouble();
 }
 
-void TDataModuleMagF::CalcolaInformazioniAggiuntive(const QString &codice, const QString &estensione,
+void stock::TDataModuleMagF::CalcolaInformazioniAggiuntive(const QString &codice, const QString &estensione,
                                                     double &percOneri, double &costoConOneri, QString &valuta)
 {
     percOneri = 0;
@@ -132,7 +132,7 @@ void TDataModuleMagF::CalcolaInformazioniAggiuntive(const QString &codice, const
     t.commit();
 }
 
-void TDataModuleMagF::ComponiCatenaSarn(const QString &codice, TCatenaSarn &catena)
+void stock::TDataModuleMagF::ComponiCatenaSarn(const QString &codice, stock::TCatenaSarn &catena)
 {
     catena.clear();
     db::Database &db = Sessione->IBDatabase1;
@@ -144,7 +144,7 @@ void TDataModuleMagF::ComponiCatenaSarn(const QString &codice, TCatenaSarn &cate
     db::Query distinte(db, &t, QStringLiteral("SELECT ID FROM DISTLAV WHERE CODICEARTICOLO=? ORDER BY SEQUENZA, ID"));
     db::Query componenti(db, &t,
                          QStringLiteral("SELECT CODICECOMPONENTE FROM DISTART WHERE IDDISTLAV=? ORDER BY SEQUENZA"));
-    TCatenaSarn lista;
+    stock::TCatenaSarn lista;
     // The articles already in the chain: a chain that comes back to one of
     // them ends there.
     QSet<QString> visti;
@@ -156,16 +156,16 @@ void TDataModuleMagF::ComponiCatenaSarn(const QString &codice, TCatenaSarn &cate
         const QString predecessore = p.isNull() ? QString() : p.toString().trimmed();
         if (predecessore.isEmpty())
             break;
-        TArticoloCatenaSarn a;
+        stock::TArticoloCatenaSarn a;
         a.CodiceArticolo = corrente;
         distinte.bind(0, corrente);
         for (distinte.open(); !distinte.eof(); distinte.next()) {
-            TDistLavCatenaSarn d;
+            stock::TDistLavCatenaSarn d;
             d.IDDistLav = qint32(distinte.value(0).toLongLong());
             a.DistinteLavorazione.push_back(d);
         }
         distinte.close();
-        for (TDistLavCatenaSarn &d : a.DistinteLavorazione) {
+        for (stock::TDistLavCatenaSarn &d : a.DistinteLavorazione) {
             componenti.bind(0, d.IDDistLav);
             for (componenti.open(); !componenti.eof(); componenti.next())
                 d.Componenti << componenti.value(0).toString();

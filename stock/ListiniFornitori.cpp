@@ -124,7 +124,7 @@ bool inserisciArticolo(TTabXForm &s, db::Transaction &tr, const QString &id, con
         valori << r.valori[i];
     }
     colonne << QStringLiteral("DATACREAZIONE") << QStringLiteral("DATAULTIMAMODIFICA");
-    valori << TDataModuleMagF::oggi() << TDataModuleMagF::oggi();
+    valori << stock::TDataModuleMagF::oggi() << stock::TDataModuleMagF::oggi();
     if (conStato) {
         colonne << QStringLiteral("STATUS");
         valori << (tipo == QLatin1String("L") ? QStringLiteral("2") : QStringLiteral("0"));
@@ -151,7 +151,7 @@ bool inserisciArticolo(TTabXForm &s, db::Transaction &tr, const QString &id, con
 
 // The commit of the call's articles; false when it fails, what the call
 // wrote then undone.
-bool confermata(TDataModuleMagF::UnitaScrittura &w)
+bool confermata(stock::TDataModuleMagF::UnitaScrittura &w)
 {
     try {
         w.conferma();
@@ -171,7 +171,7 @@ bool listiniAperti(TTabXForm &s, QString &errore)
 
 } // namespace
 
-bool TDataModuleMagF::RiversaArtListinoInAnaMag(const QString &idListino, const QString &codice,
+bool stock::TDataModuleMagF::RiversaArtListinoInAnaMag(const QString &idListino, const QString &codice,
                                                 const QString &tipoArticolo, QString &estensione, QString &idAnaMag,
                                                 QString &errore)
 {
@@ -214,7 +214,7 @@ bool TDataModuleMagF::RiversaArtListinoInAnaMag(const QString &idListino, const 
     return risultato;
 }
 
-bool TDataModuleMagF::RiversaArtMulListinoInAnaMag(const QString &primoId, const QString &ultimoId,
+bool stock::TDataModuleMagF::RiversaArtMulListinoInAnaMag(const QString &primoId, const QString &ultimoId,
                                                    const QString &tipoArticolo, QString &idAnaMag, QString &errore)
 {
     errore.clear();

@@ -75,8 +75,8 @@ double piu(double x, double d) { return (d + 100) * (x / 100); }
 
 } // namespace
 
-bool TDataModuleMagF::PrezzoArticolo(const QString &cliente, const QString &data, const QString &quantita,
-                                     const QString &agente, TArticolo &articolo)
+bool stock::TDataModuleMagF::PrezzoArticolo(const QString &cliente, const QString &data, const QString &quantita,
+                                     const QString &agente, stock::TArticolo &articolo)
 {
     articolo.OmaSoglia = -1;
     articolo.OmaQuantita = -1;
@@ -202,7 +202,7 @@ const QString kValidaAl = QStringLiteral(
     "(DATAINIZIOVALIDITA<=? OR DATAINIZIOVALIDITA IS NULL) AND (DATAFINEVALIDITA>=? OR DATAFINEVALIDITA IS NULL)");
 } // namespace
 
-double TDataModuleMagF::PrezzoDaListSc(const QString &codice, const QString &estensione, const QString &lista,
+double stock::TDataModuleMagF::PrezzoDaListSc(const QString &codice, const QString &estensione, const QString &lista,
                                        const QDate &data)
 {
     db::Transaction &tr = lavoro();
@@ -218,7 +218,7 @@ double TDataModuleMagF::PrezzoDaListSc(const QString &codice, const QString &est
     return numero(q.scalar());
 }
 
-bool TDataModuleMagF::SettaPrezzoInListSc(const QString &codice, const QString &estensione, const QString &lista,
+bool stock::TDataModuleMagF::SettaPrezzoInListSc(const QString &codice, const QString &estensione, const QString &lista,
                                           const QString &prezzo, const QString &inizio, const QString &fine)
 {
     const QDate da = fmt::strToDate(inizio);
@@ -239,7 +239,7 @@ bool TDataModuleMagF::SettaPrezzoInListSc(const QString &codice, const QString &
                   p ? QString() : QStringLiteral("'%1' non è un prezzo valido").arg(prezzo));
 }
 
-void TDataModuleMagF::ProponiDataFineValiditaListSc(const QString &codice, const QString &estensione,
+void stock::TDataModuleMagF::ProponiDataFineValiditaListSc(const QString &codice, const QString &estensione,
                                                     const QString &lista, const QDate &data, QString &fine)
 {
     fine.clear();
@@ -256,7 +256,7 @@ void TDataModuleMagF::ProponiDataFineValiditaListSc(const QString &codice, const
         fine = fmt::dateToStr(v.toDate().addDays(-1));
 }
 
-void TDataModuleMagF::VerificaDataInizioValiditaListSc(const QString &codice, const QString &estensione,
+void stock::TDataModuleMagF::VerificaDataInizioValiditaListSc(const QString &codice, const QString &estensione,
                                                        const QString &lista, const QDate &data, QString &inizio)
 {
     inizio.clear();
@@ -274,7 +274,7 @@ void TDataModuleMagF::VerificaDataInizioValiditaListSc(const QString &codice, co
         inizio = fmt::dateToStr(v.toDate());
 }
 
-bool TDataModuleMagF::SettaDataFineValiditaListSc(const QString &codice, const QString &estensione,
+bool stock::TDataModuleMagF::SettaDataFineValiditaListSc(const QString &codice, const QString &estensione,
                                                   const QString &lista, const QDate &data, const QDate &nuovaFine)
 {
     const QString testo =
@@ -284,7 +284,7 @@ bool TDataModuleMagF::SettaDataFineValiditaListSc(const QString &codice, const Q
     return esegui(archivio(), lavoro(), testo, valori, true);
 }
 
-bool TDataModuleMagF::ModificaPrezzoInListSc(const QString &codice, const QString &estensione, const QString &lista,
+bool stock::TDataModuleMagF::ModificaPrezzoInListSc(const QString &codice, const QString &estensione, const QString &lista,
                                              const QString &prezzo, const QDate &inizio)
 {
     const bool elimina = prezzo.trimmed().isEmpty() || prezzo.trimmed() == QLatin1String("0");
@@ -330,7 +330,7 @@ bool aggiornaArticolo(db::Database &archivio, db::Transaction &tr, const QString
 }
 } // namespace
 
-bool TDataModuleMagF::RiassegnaPrezzoVendita(const QString &codice, const QString &estensione, const QString &prezzo)
+bool stock::TDataModuleMagF::RiassegnaPrezzoVendita(const QString &codice, const QString &estensione, const QString &prezzo)
 {
     db::Transaction &tr = lavoro();
     double costo = 0;
@@ -349,7 +349,7 @@ bool TDataModuleMagF::RiassegnaPrezzoVendita(const QString &codice, const QStrin
                             codice, estensione);
 }
 
-bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString &codice, const QString &estensione,
+bool stock::TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString &codice, const QString &estensione,
                                                  const QString &listino)
 {
     db::Transaction &tr = lavoro();

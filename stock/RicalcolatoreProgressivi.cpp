@@ -5,6 +5,8 @@
 #include "stock/RicalcoloSer.h"
 #include "stock/RicalcoloUnPasso.h"
 
+namespace stock {
+
 namespace {
 // From this many articles on, one pass over their movements costs less than
 // the per-article statements (eight reads each).
@@ -125,3 +127,5 @@ void TRicalcolatoreProgressivi::Ricalcola(bool commit)
         }
     }
 }
+
+} // namespace stock

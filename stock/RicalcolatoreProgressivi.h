@@ -18,6 +18,8 @@
 
 class TTabXForm;
 
+namespace stock {
+
 class TRicalcolatoreProgressivi : public QObject {
     Q_OBJECT
 public:
@@ -54,3 +56,5 @@ private:
     std::set<std::pair<QString, QString>> m_coppie;
     std::unique_ptr<db::Query> m_serialiArticolo;
 };
+
+} // namespace stock

@@ -89,7 +89,7 @@ struct Filtro {
 
 } // namespace
 
-QDate TDataModuleMagF::inizioComune(qint64 w, qint64 o, const QString &inizio, bool obbligatoria)
+QDate stock::TDataModuleMagF::inizioComune(qint64 w, qint64 o, const QString &inizio, bool obbligatoria)
 {
     QDate d = data(inizio);
     if (d.isValid() || o == 0)
@@ -105,7 +105,7 @@ QDate TDataModuleMagF::inizioComune(qint64 w, qint64 o, const QString &inizio, b
     return d;
 }
 
-Importo TDataModuleMagF::CalcolaQuantitaPresente(const QString &w, const QString &o, const QString &inizio,
+Importo stock::TDataModuleMagF::CalcolaQuantitaPresente(const QString &w, const QString &o, const QString &inizio,
                                                  const QString &fine, const QString &codice,
                                                  const QString &estensione)
 {
@@ -124,7 +124,7 @@ Importo TDataModuleMagF::CalcolaQuantitaPresente(const QString &w, const QString
     return db::toImporto(q.scalar());
 }
 
-void TDataModuleMagF::CalcoloQtaDaMovMag(const QString &w, const QString &o, const QString &inizio,
+void stock::TDataModuleMagF::CalcoloQtaDaMovMag(const QString &w, const QString &o, const QString &inizio,
                                          const QString &fine, const QString &codice, const QString &estensione,
                                          Importo &acquistata, Importo &venduta, Importo &altriCarichi,
                                          Importo &altriScarichi, Importo &precaricata, Importo &prescaricata,
@@ -167,7 +167,7 @@ void TDataModuleMagF::CalcoloQtaDaMovMag(const QString &w, const QString &o, con
     }
 }
 
-void TDataModuleMagF::CalcoloQtaDaMovOrd(const QString &w, const QString &o, const QString &, const QString &fine,
+void stock::TDataModuleMagF::CalcoloQtaDaMovOrd(const QString &w, const QString &o, const QString &, const QString &fine,
                                          const QString &codice, const QString &estensione, Importo &ordiniFor,
                                          Importo &ordiniCli, Importo &noEcommerceFor, Importo &noEcommerceCli)
 {
@@ -210,21 +210,21 @@ QString ultimaData(db::Database &db, db::Transaction &tr, const QString &colonna
 }
 } // namespace
 
-void TDataModuleMagF::TrovaUltimaDataVendita(const QString &w, const QString &codice, const QString &estensione,
+void stock::TDataModuleMagF::TrovaUltimaDataVendita(const QString &w, const QString &codice, const QString &estensione,
                                              QString &data)
 {
     data = ultimaData(archivio(), letturaFresca(), QStringLiteral("DATA"), QStringLiteral("AGGIORNADATAULTIMAVEND"),
                       intero(w, "codice di magazzino"), codice, estensione);
 }
 
-void TDataModuleMagF::TrovaUltimaDataAcquisto(const QString &w, const QString &codice, const QString &estensione,
+void stock::TDataModuleMagF::TrovaUltimaDataAcquisto(const QString &w, const QString &codice, const QString &estensione,
                                               QString &data)
 {
     data = ultimaData(archivio(), letturaFresca(), QStringLiteral("RIFDATADOC"),
                       QStringLiteral("AGGIORNADATAULTIMOACQ"), intero(w, "codice di magazzino"), codice, estensione);
 }
 
-double TDataModuleMagF::TrovaUltimoPrezzoAcquisto(const QString &w, const QString &codice, const QString &estensione,
+double stock::TDataModuleMagF::TrovaUltimoPrezzoAcquisto(const QString &w, const QString &codice, const QString &estensione,
                                                   const QString &dataTesto)
 {
     const QDate giorno = data(dataTesto);
@@ -245,7 +245,7 @@ double TDataModuleMagF::TrovaUltimoPrezzoAcquisto(const QString &w, const QStrin
 
 // The opening movement of the averages: its quantity and its
 // quantity-weighted price, cast by the database to decimal(15,3).
-void TDataModuleMagF::aperturaMedia(qint64 w, qint64 o, const QDate &inizio, const QString &codice,
+void stock::TDataModuleMagF::aperturaMedia(qint64 w, qint64 o, const QDate &inizio, const QString &codice,
                                     const QString &estensione, double &q0, double &p0)
 {
     q0 = p0 = 0;
@@ -267,7 +267,7 @@ void TDataModuleMagF::aperturaMedia(qint64 w, qint64 o, const QDate &inizio, con
     p0 = q.value(1).isNull() ? 0 : q.value(1).toDouble();
 }
 
-double TDataModuleMagF::CalcolaPrezzoMedioProdotto(const QString &w, const QString &o, const QString &inizio,
+double stock::TDataModuleMagF::CalcolaPrezzoMedioProdotto(const QString &w, const QString &o, const QString &inizio,
                                                    const QString &fine, const QString &codice,
                                                    const QString &estensione, bool &negativo)
 {
@@ -277,7 +277,7 @@ double TDataModuleMagF::CalcolaPrezzoMedioProdotto(const QString &w, const QStri
     return PrezzoMedioPerPeriodo(w, o, inizio, fine, codice, estensione, negativo);
 }
 
-double TDataModuleMagF::PrezzoMedioPerPeriodo(const QString &w, const QString &o, const QString &inizio,
+double stock::TDataModuleMagF::PrezzoMedioPerPeriodo(const QString &w, const QString &o, const QString &inizio,
                                               const QString &fine, const QString &codice, const QString &estensione,
                                               bool &negativo)
 {
@@ -311,7 +311,7 @@ double TDataModuleMagF::PrezzoMedioPerPeriodo(const QString &w, const QString &o
     return quantita <= 0.01 ? 0 : valore / quantita;
 }
 
-double TDataModuleMagF::PrezzoMedioPerMovimento(const QString &w, const QString &o, const QString &inizio,
+double stock::TDataModuleMagF::PrezzoMedioPerMovimento(const QString &w, const QString &o, const QString &inizio,
                                                 const QString &fine, const QString &codice,
                                                 const QString &estensione, bool &negativo, bool ponderato)
 {
@@ -345,7 +345,7 @@ double TDataModuleMagF::PrezzoMedioPerMovimento(const QString &w, const QString 
     return media.risultato().prezzo;
 }
 
-void TDataModuleMagF::RecuperaUbicazione(const QString &w, const QString &o, const QString &inizio,
+void stock::TDataModuleMagF::RecuperaUbicazione(const QString &w, const QString &o, const QString &inizio,
                                          const QString &codice, const QString &estensione, QString &ubicazione)
 {
     ubicazione.clear();
@@ -366,7 +366,7 @@ void TDataModuleMagF::RecuperaUbicazione(const QString &w, const QString &o, con
     ubicazione = q.scalar().toString();
 }
 
-void TDataModuleMagF::ComponiNomeOperazione(const QString &causale, const QString &numeroDoc, const QString &dataDoc,
+void stock::TDataModuleMagF::ComponiNomeOperazione(const QString &causale, const QString &numeroDoc, const QString &dataDoc,
                                             QString &nome)
 {
     Sessione->IBTransaction1.start();
@@ -378,7 +378,7 @@ void TDataModuleMagF::ComponiNomeOperazione(const QString &causale, const QStrin
     nome.replace(QStringLiteral("<RifDataDoc>"), dataDoc);
 }
 
-bool TDataModuleMagF::RicalcoloProgMag(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+bool stock::TDataModuleMagF::RicalcoloProgMag(const QString &w, const QString &o, const QString &inizio, const QString &fine,
                                        const QString &codice, const QString &estensione, QString &errore)
 {
     // A transaction of its own: the session's main one holds the windows'
@@ -388,7 +388,7 @@ bool TDataModuleMagF::RicalcoloProgMag(const QString &w, const QString &o, const
     return RicalcoloProgMagTr(w, o, inizio, fine, codice, estensione, errore, tr);
 }
 
-bool TDataModuleMagF::RicalcoloProgMagTr(const QString &w, const QString &o, const QString &inizio,
+bool stock::TDataModuleMagF::RicalcoloProgMagTr(const QString &w, const QString &o, const QString &inizio,
                                          const QString &fine, const QString &codice, const QString &estensione,
                                          QString &errore, db::Transaction &tr)
 {
@@ -405,14 +405,14 @@ bool TDataModuleMagF::RicalcoloProgMagTr(const QString &w, const QString &o, con
     return true;
 }
 
-bool TDataModuleMagF::RicalcoloProgMagV3(const QString &w, const QString &o, const QString &inizio,
+bool stock::TDataModuleMagF::RicalcoloProgMagV3(const QString &w, const QString &o, const QString &inizio,
                                          const QString &fine, const QString &codice, const QString &estensione,
                                          QString &errore, db::Transaction &tr)
 {
     return ricalcolaRiga(w, o, inizio, fine, codice, estensione, errore, tr, false);
 }
 
-bool TDataModuleMagF::RicalcoloProgMagUnita(const QString &w, const QString &o, const QString &inizio,
+bool stock::TDataModuleMagF::RicalcoloProgMagUnita(const QString &w, const QString &o, const QString &inizio,
                                             const QString &fine, const QString &codice, const QString &estensione,
                                             QString &errore, db::Transaction &tr)
 {
@@ -447,7 +447,7 @@ bool TDataModuleMagF::RicalcoloProgMagUnita(const QString &w, const QString &o, 
     return true;
 }
 
-bool TDataModuleMagF::ricalcolaRiga(const QString &w, const QString &o, const QString &inizio, const QString &fine,
+bool stock::TDataModuleMagF::ricalcolaRiga(const QString &w, const QString &o, const QString &inizio, const QString &fine,
                                     const QString &codice, const QString &estensione, QString &errore,
                                     db::Transaction &tr, bool unita)
 {

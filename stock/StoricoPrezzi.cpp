@@ -26,7 +26,7 @@ const QString E5 = QStringLiteral("Errore interno durante l'inserimento del prez
 // are the call's own (see TDataModuleMagF::UnitaScrittura).
 class ScritturaStorico {
 public:
-    explicit ScritturaStorico(TDataModuleMagF &m, bool propria = true) : m_unita(m, propria) {}
+    explicit ScritturaStorico(stock::TDataModuleMagF &m, bool propria = true) : m_unita(m, propria) {}
     bool chiudi(bool ok)
     {
         if (!ok) {
@@ -43,17 +43,17 @@ public:
     }
 
 private:
-    TDataModuleMagF::UnitaScrittura m_unita;
+    stock::TDataModuleMagF::UnitaScrittura m_unita;
 };
 
-QString oggiTesto() { return fmt::dateToStr(TDataModuleMagF::oggi()); }
+QString oggiTesto() { return fmt::dateToStr(stock::TDataModuleMagF::oggi()); }
 
 // Opens a history row from today: the row in force (when it has a start)
 // ends yesterday, the new one runs to the day before the next later start.
-bool apriRigaStorico(TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &lista,
+bool apriRigaStorico(stock::TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &lista,
                      const QString &prezzo, const QString &erroreFine, const QString &erroreInserimento)
 {
-    const QDate oggi = TDataModuleMagF::oggi();
+    const QDate oggi = stock::TDataModuleMagF::oggi();
     QString inizio;
     m.VerificaDataInizioValiditaListSc(codice, estensione, lista, oggi, inizio);
     if (!inizio.isEmpty() && !m.SettaDataFineValiditaListSc(codice, estensione, lista, oggi, oggi.addDays(-1))) {
@@ -70,16 +70,16 @@ bool apriRigaStorico(TDataModuleMagF &m, const QString &codice, const QString &e
 }
 
 // Whether the row in force today starts today.
-bool iniziaOggi(TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &lista)
+bool iniziaOggi(stock::TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &lista)
 {
     QString inizio;
-    m.VerificaDataInizioValiditaListSc(codice, estensione, lista, TDataModuleMagF::oggi(), inizio);
+    m.VerificaDataInizioValiditaListSc(codice, estensione, lista, stock::TDataModuleMagF::oggi(), inizio);
     return inizio == oggiTesto();
 }
 
 } // namespace
 
-bool TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString &codice, const QString &estensione,
+bool stock::TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString &codice, const QString &estensione,
                                                    const QString &lista, const QString &prezzo, bool chiedi)
 {
     ScritturaStorico w(*this);
@@ -105,7 +105,7 @@ bool TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString &codice, const 
     return w.chiudi(true);
 }
 
-bool TDataModuleMagF::AggiornaStoricoPrezziVenditaForza(const QString &codice, const QString &estensione,
+bool stock::TDataModuleMagF::AggiornaStoricoPrezziVenditaForza(const QString &codice, const QString &estensione,
                                                         const QString &lista, const QString &prezzo)
 {
     ScritturaStorico w(*this);
@@ -118,7 +118,7 @@ bool TDataModuleMagF::AggiornaStoricoPrezziVenditaForza(const QString &codice, c
     return w.chiudi(true);
 }
 
-bool TDataModuleMagF::AssegnaStoricoPrezziVendita(const QString &codice, const QString &estensione,
+bool stock::TDataModuleMagF::AssegnaStoricoPrezziVendita(const QString &codice, const QString &estensione,
                                                   const QString &lista, const QString &prezzo)
 {
     ScritturaStorico w(*this);
@@ -131,7 +131,7 @@ bool TDataModuleMagF::AssegnaStoricoPrezziVendita(const QString &codice, const Q
     return w.chiudi(true);
 }
 
-bool TDataModuleMagF::AggiornaStoricoPrezziPubblico(const QString &codice, const QString &estensione,
+bool stock::TDataModuleMagF::AggiornaStoricoPrezziPubblico(const QString &codice, const QString &estensione,
                                                     const QString &lista, const QString &prezzo, bool sovrascrivi)
 {
     ScritturaStorico w(*this);
@@ -148,11 +148,11 @@ namespace {
 
 enum class Riallinea { Vendita, ListinoFornitore, Nessuno };
 
-bool sincronizza(TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &prezzo,
+bool sincronizza(stock::TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &prezzo,
                  const QString &lista, bool conferma, Riallinea riallinea)
 {
     ScritturaStorico w(m, conferma);
-    const QDate oggi = TDataModuleMagF::oggi();
+    const QDate oggi = stock::TDataModuleMagF::oggi();
     const QString p = fmt::floatToStr(m.PrezzoDaListSc(codice, estensione, lista, oggi));
     bool ok = true;
     if (p == QLatin1String("0")) {
@@ -179,19 +179,19 @@ bool sincronizza(TDataModuleMagF &m, const QString &codice, const QString &esten
 
 } // namespace
 
-bool TDataModuleMagF::SincStoricoVendita(const QString &codice, const QString &estensione, const QString &prezzo,
+bool stock::TDataModuleMagF::SincStoricoVendita(const QString &codice, const QString &estensione, const QString &prezzo,
                                          const QString &lista, bool conferma)
 {
     return sincronizza(*this, codice, estensione, prezzo, lista, conferma, Riallinea::Vendita);
 }
 
-bool TDataModuleMagF::SincStoricoPubbl(const QString &codice, const QString &estensione, const QString &prezzo,
+bool stock::TDataModuleMagF::SincStoricoPubbl(const QString &codice, const QString &estensione, const QString &prezzo,
                                        const QString &lista, bool conferma)
 {
     return sincronizza(*this, codice, estensione, prezzo, lista, conferma, Riallinea::ListinoFornitore);
 }
 
-bool TDataModuleMagF::SincStoricoPubblico(const QString &codice, const QString &estensione, const QString &prezzo,
+bool stock::TDataModuleMagF::SincStoricoPubblico(const QString &codice, const QString &estensione, const QString &prezzo,
                                           const QString &lista, bool conferma)
 {
     return sincronizza(*this, codice, estensione, prezzo, lista, conferma, Riallinea::Nessuno);

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace stock {
+
 struct TArticolo {
     QString Codice;
     QString Estensione; // empty: none
@@ -32,3 +34,5 @@ struct TArticolo {
     int OmaQuantita = -1;
     int OmaMultipli = -1;
 };
+
+} // namespace stock

@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+namespace stock {
+
 namespace {
 QDate g_oggi;
 
@@ -458,3 +460,5 @@ bool TDataModuleMagF::CalcoloGiacenze(const QString &magazzino, const QString &c
     }
     return true;
 }
+
+} // namespace stock

@@ -22,7 +22,9 @@
 #include <vector>
 
 class TTabXForm;
-struct TArticolo;
+namespace stock { struct TArticolo; }
+
+namespace stock {
 
 // The predecessor chain of an article (ComponiCatenaSarn): each article of
 // the chain with its work-phase bills (DISTLAV) and their components
@@ -349,3 +351,5 @@ private:
     // go through it instead of a fresh Transazione2.
     db::Transaction *m_letturaIn = nullptr;
 };
+
+} // namespace stock

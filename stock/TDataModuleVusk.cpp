@@ -41,7 +41,7 @@ void TDataModuleVusk::ValoreTabX(const QString &nome, bool perUtente, QString &v
     valore = m_sessione->ValoreTabX(nome, perUtente);
 }
 
-bool TDataModuleVusk::DecodificaArticolo(TArticolo &a, QString &errore)
+bool TDataModuleVusk::DecodificaArticolo(stock::TArticolo &a, QString &errore)
 {
     errore.clear();
     a.Codice2.clear();

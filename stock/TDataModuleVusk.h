@@ -23,7 +23,7 @@
 #include <vector>
 
 class TTabXForm;
-class TDataModuleMagF;
+namespace stock { class TDataModuleMagF; }
 
 namespace stock {
 class RiproduttoreSuoni;
@@ -36,8 +36,8 @@ public:
     ~TDataModuleVusk() override;
 
     TTabXForm *Sessione() const { return m_sessione; }
-    TDataModuleMagF *DataModuleMagF() const { return m_magf; }
-    void SettaDataModuleMagF(TDataModuleMagF *magf) { m_magf = magf; }
+    stock::TDataModuleMagF *DataModuleMagF() const { return m_magf; }
+    void SettaDataModuleMagF(stock::TDataModuleMagF *magf) { m_magf = magf; }
 
     // Set by the creator; nothing in the module writes them.
     bool DistinteAbilitate = false;
@@ -57,7 +57,7 @@ public:
     // article does not exist: `errore` is "Articolo inesistente" (after the
     // error sound) only with "ControlloTestoDoc1" = "1". A sound file that
     // cannot be opened throws std::runtime_error, a failing read db::Error.
-    bool DecodificaArticolo(TArticolo &articolo, QString &errore);
+    bool DecodificaArticolo(stock::TArticolo &articolo, QString &errore);
 
     // Row amounts, one per document kind: price x quantity less the three
     // cascaded discounts, rounded once to the stock data module's Decimali
@@ -185,7 +185,7 @@ private:
                               const platform::Importo &s3) const;
 
     TTabXForm *m_sessione;
-    TDataModuleMagF *m_magf = nullptr;
+    stock::TDataModuleMagF *m_magf = nullptr;
     std::unique_ptr<stock::RiproduttoreSuoni> m_aplay;
     stock::RiproduttoreSuoni *m_player;
     std::unique_ptr<db::Transaction> m_aux3;

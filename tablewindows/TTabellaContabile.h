@@ -15,15 +15,19 @@
 #include "tablewindows/TTabellaContabileEdit1Frame.h"
 #include "tablewindows/TTabellaContabileEdit2Frame.h"
 
+namespace tablewindows {
+
 class TTabellaContabile : public TTabellaForm {
 public:
     // The project code of the data module (519 when it has none).
-    TTabellaContabile(TDataModuleQuadrel *dm, const Impostazioni &imp, QWidget *parent = nullptr)
+    TTabellaContabile(ledger::TDataModuleQuadrel *dm, const Impostazioni &imp, QWidget *parent = nullptr)
         : TTabellaForm(dm, dm->Sessione(), dm->CodiceProgetto ? dm->CodiceProgetto : 519, imp, parent), m_dm(dm)
     {
     }
-    TDataModuleQuadrel *DataModule() const { return m_dm; }
+    ledger::TDataModuleQuadrel *DataModule() const { return m_dm; }
 
 private:
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
 };
+
+} // namespace tablewindows

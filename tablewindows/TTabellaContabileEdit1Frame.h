@@ -5,13 +5,17 @@
 #include "framework/forms/TTabellaEdit1Frame.h"
 #include "ledger/TDataModuleQuadrel.h"
 
+namespace tablewindows {
+
 class TTabellaContabileEdit1Frame : public TTabellaEdit1Frame {
 public:
     using TTabellaEdit1Frame::TTabellaEdit1Frame;
     void ImpostaDataModule(QObject *dataModule) override
     {
         TTabellaEdit1Frame::ImpostaDataModule(dataModule);
-        DataModule = qobject_cast<TDataModuleQuadrel *>(dataModule);
+        DataModule = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     }
-    TDataModuleQuadrel *DataModule = nullptr;
+    ledger::TDataModuleQuadrel *DataModule = nullptr;
 };
+
+} // namespace tablewindows

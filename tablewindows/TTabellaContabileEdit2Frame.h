@@ -5,13 +5,17 @@
 #include "framework/forms/TTabellaEdit2Frame.h"
 #include "ledger/TDataModuleQuadrel.h"
 
+namespace tablewindows {
+
 class TTabellaContabileEdit2Frame : public TTabellaEdit2Frame {
 public:
     using TTabellaEdit2Frame::TTabellaEdit2Frame;
     void ImpostaDataModule(QObject *dataModule) override
     {
         TTabellaEdit2Frame::ImpostaDataModule(dataModule);
-        DataModule = qobject_cast<TDataModuleQuadrel *>(dataModule);
+        DataModule = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     }
-    TDataModuleQuadrel *DataModule = nullptr;
+    ledger::TDataModuleQuadrel *DataModule = nullptr;
 };
+
+} // namespace tablewindows

@@ -20,7 +20,7 @@ QString q(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
 } // namespace
 
-TGiroRitenutaComponent::TGiroRitenutaComponent(TDataModuleQuadrel *&dm, int attesaSecondi)
+TGiroRitenutaComponent::TGiroRitenutaComponent(ledger::TDataModuleQuadrel *&dm, int attesaSecondi)
     : m_dm(dm), m_attesa(attesaSecondi)
 {
 }
@@ -120,7 +120,7 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
 
     m_dm->ResetPNota(m_reg.PNota);
     m_reg.Movimenti.clear();
-    TPNota &p = m_reg.PNota;
+    ledger::TPNota &p = m_reg.PNota;
     p.DataRegistrazione = m_data;
     p.Causale = causale.Codice;
     p.DataDocumento = m_dataFattura;
@@ -131,13 +131,13 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
     if (soggettoFornitore) {
         p.CodiceFornitore = fornitore;
         m_dm->AggiungiMovimento(m_reg.Movimenti);
-        TPNotaMov &m = m_reg.Movimenti.back();
+        ledger::TPNotaMov &m = m_reg.Movimenti.back();
         m.Conto = conto;
         m.DareAvere = causale.DaCliFor;
         m.ImportoTotale = ritenuta;
         if (causale.MovimentaCPartita == 1) {
             m_dm->AggiungiMovimento(m_reg.Movimenti);
-            TPNotaMov &c = m_reg.Movimenti.back();
+            ledger::TPNotaMov &c = m_reg.Movimenti.back();
             c.Conto = contropartita;
             c.DareAvere = causale.DaCliFor == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
             c.ImportoTotale = ritenuta;
@@ -150,7 +150,7 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
     // posting anything.
     if (!ledger::Squadratura(m_reg).isEmpty()) {
         platform::Importo dare, avere;
-        for (const TPNotaMov &m : m_reg.Movimenti)
+        for (const ledger::TPNotaMov &m : m_reg.Movimenti)
             (m.DareAvere == QLatin1String("D") ? dare : avere) += m.ImportoTotale;
         const QString formato = QStringLiteral("###,###,##0.00");
         throw ErroreGiro(QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 con la causale contabile per il giro "
@@ -165,7 +165,7 @@ void TGiroRitenutaComponent::EseguiGiro()
     prepara();
     // A failure gives the registration back as it was prepared: its number
     // and key were never kept.
-    const TPNota prima = m_reg.PNota;
+    const ledger::TPNota prima = m_reg.PNota;
     try {
         // The registration and the row's mark in one unit of the writer of
         // every automatic road: an entry that does not balance is refused
@@ -182,7 +182,7 @@ void TGiroRitenutaComponent::EseguiGiro()
         }
         try {
             if (!m_ritenute)
-                m_ritenute = std::make_unique<TRitenuteAcconto>(nullptr, m_dm);
+                m_ritenute = std::make_unique<ledger::TRitenuteAcconto>(nullptr, m_dm);
             m_ritenute->SegnaGiroRitenuta(ID, qint64(m_reg.PNota.CodiceInterno), scrittura.transazione());
             scrittura.Conferma();
         } catch (const db::Error &e) {

@@ -24,8 +24,8 @@
 #include <memory>
 #include <stdexcept>
 
-class TDataModuleQuadrel;
-class TRitenuteAcconto;
+namespace ledger { class TDataModuleQuadrel; }
+namespace ledger { class TRitenuteAcconto; }
 namespace ledger {
 class ScritturaRegistrazioni;
 }
@@ -49,7 +49,7 @@ class TGiroRitenutaComponent {
 public:
     // `attesaSecondi` bounds each wait for another user's lock (the row,
     // the day's registration number).
-    explicit TGiroRitenutaComponent(TDataModuleQuadrel *&dm, int attesaSecondi = 30);
+    explicit TGiroRitenutaComponent(ledger::TDataModuleQuadrel *&dm, int attesaSecondi = 30);
     ~TGiroRitenutaComponent();
     TGiroRitenutaComponent(const TGiroRitenutaComponent &) = delete;
     TGiroRitenutaComponent &operator=(const TGiroRitenutaComponent &) = delete;
@@ -68,17 +68,17 @@ public:
     void EseguiGiro();
 
     // The registration prepared (after EseguiGiro: with its number and key).
-    const TRegistrazione &Registrazione() const { return m_reg; }
+    const ledger::TRegistrazione &Registrazione() const { return m_reg; }
     // The row's references read by the last PreparaRegistrazione.
     const QString &NumeroFattura() const { return m_numeroFattura; }
     const QDate &DataFattura() const { return m_dataFattura; }
 
 private:
     void prepara();
-    TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel *&m_dm;
     int m_attesa;
     QDate m_data;
-    TRegistrazione m_reg;
+    ledger::TRegistrazione m_reg;
     QString m_numeroFattura;
     QDate m_dataFattura;
     // The transfer reasons read so far: a component lives for one run.
@@ -88,6 +88,6 @@ private:
     // transaction.
     std::unique_ptr<db::Transaction> m_tr;
     std::unique_ptr<db::Query> m_datiGiro;
-    std::unique_ptr<TRitenuteAcconto> m_ritenute;
+    std::unique_ptr<ledger::TRitenuteAcconto> m_ritenute;
     std::unique_ptr<ledger::ScritturaRegistrazioni> m_scrittura;
 };

@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace documents {
+
 namespace {
 QLabel *etichetta(QWidget *p, const QString &testo, int x, int y, int w = 0, bool teal = false)
 {
@@ -109,7 +111,7 @@ void TRiepFatForm::Inizializzazione()
                    QStringLiteral(" - Ditta: ") + s->DittaCorrente);
     if (!s->IBDatabase1.connected())
         return; // the road has said so; every later query would fail
-    m_mag = std::make_unique<TDataModuleMagF>(nullptr, s);
+    m_mag = std::make_unique<stock::TDataModuleMagF>(nullptr, s);
     m_dm->SettaDataModuleMagF(m_mag.get());
     LabelEsclusioniCausali->setText(s->ValoreTabX(QStringLiteral("CAUSALI_ESCLUSE_DA_CONS_FT"), false));
     LabelEsclusioniRegistriIVA->setText(s->ValoreTabX(QStringLiteral("REGISTRI_ESCLUSI_DA_CONS_FT"), false));
@@ -186,3 +188,5 @@ ModuleWindow *ShowRiepFatForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<TDataModuleBruvoElab *>(dataModule);
     return dm ? new TRiepFatForm(nullptr, dm) : nullptr;
 }
+
+} // namespace documents

@@ -16,7 +16,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QFrame;
 class TDataModuleBruvoElab;
-class TDataModuleMagF;
+namespace stock { class TDataModuleMagF; }
+
+namespace documents {
 
 class TRiepFatForm : public ModuleWindow {
     Q_OBJECT
@@ -42,7 +44,7 @@ public:
     QLabel *Label6, *Label7, *Label8, *Label9, *Label10;
     QPlainTextEdit *Memo1;
 
-    TDataModuleMagF *DataModuleMagF() const { return m_mag.get(); }
+    stock::TDataModuleMagF *DataModuleMagF() const { return m_mag.get(); }
 
 protected:
     void beforeRelease() override;
@@ -50,7 +52,9 @@ protected:
 private:
     void mostraTabella(const QString &descrizione);
     TDataModuleBruvoElab *m_dm;
-    std::unique_ptr<TDataModuleMagF> m_mag;
+    std::unique_ptr<stock::TDataModuleMagF> m_mag;
 };
 
 ModuleWindow *ShowRiepFatForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace documents

@@ -24,6 +24,8 @@ using documents::ComponenteDistinta;
 using documents::LettureRipDist;
 using documents::RegoleRipDist;
 
+namespace documents {
+
 namespace {
 enum Colonna { ColCodice, ColEstensione, ColQuantita, ColDescrizione, ColPrezzo, ColFornitore, NColonne };
 
@@ -321,3 +323,5 @@ void TRipDistForm::ridisegna()
                 i->setForeground(Qt::black);
             }
 }
+
+} // namespace documents

@@ -26,6 +26,8 @@ class QLabel;
 class TTabXForm;
 
 
+namespace documents {
+
 class TRipDistForm : public QDialog {
     Q_OBJECT
 public:
@@ -82,3 +84,5 @@ private:
     };
     std::vector<Componente> m_componenti;
 };
+
+} // namespace documents

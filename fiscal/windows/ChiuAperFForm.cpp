@@ -22,6 +22,8 @@
 
 using namespace fiscal::chiusura;
 
+namespace fiscal::chiusura {
+
 namespace {
 
 QString dataTesto(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
@@ -36,7 +38,7 @@ TEditData *campoData(QWidget *parent, const char *nome)
 
 } // namespace
 
-TChiuAperFForm::TChiuAperFForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TChiuAperFForm::TChiuAperFForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
       m_dm(dataModule)
@@ -173,6 +175,8 @@ void TChiuAperFForm::ButtonStoricoClick()
 
 ModuleWindow *ShowChiuAperFForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TChiuAperFForm(nullptr, dm) : nullptr;
 }
+
+} // namespace fiscal::chiusura

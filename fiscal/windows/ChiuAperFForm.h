@@ -7,15 +7,17 @@
 
 class QLabel;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
+
+namespace fiscal::chiusura {
 
 class TChiuAperFForm : public ModuleWindow {
     Q_OBJECT
 public:
     static constexpr int SituazioneFinestra = 53;
 
-    TChiuAperFForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TChiuAperFForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TChiuAperFForm() override;
 
     void Inizializzazione();
@@ -34,7 +36,9 @@ public:
     QPushButton *ButtonChiudi;
 
 private:
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
 };
 
 ModuleWindow *ShowChiuAperFForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace fiscal::chiusura

@@ -271,7 +271,7 @@ void TExportPNotaParamForm::ButtonHelpMailClick()
 
 // --- export window --------------------------------------------------------------------------
 
-TExportPnotaForm::TExportPnotaForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TExportPnotaForm::TExportPnotaForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, 0),
       ReteConsegna(&ReteReale()), m_dm(dataModule)
@@ -541,6 +541,6 @@ void TExportPnotaForm::ButtonHelpClienteScontriniClick()
 
 ModuleWindow *ShowExportPnotaForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TExportPnotaForm(nullptr, dm) : nullptr;
 }

@@ -20,7 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 class TTabXForm;
 
@@ -67,7 +67,7 @@ private:
 class TExportPnotaForm : public ModuleWindow {
     Q_OBJECT
 public:
-    TExportPnotaForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TExportPnotaForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TExportPnotaForm() override;
 
     void ButtonExportaClick();
@@ -110,7 +110,7 @@ private:
     void log(const QStringList &righe);
     // Disables the window and shows the wait frame while `f` runs.
     void inAttesa(const QString &testo, const std::function<void()> &f);
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     bool m_occupata = false; // an export or a delivery is running
     bool m_centrata = false;
 };

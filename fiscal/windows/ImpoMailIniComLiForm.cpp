@@ -29,7 +29,7 @@ bool AccountPosta::completo() const
     return true;
 }
 
-AccountPosta LeggiAccountPosta(TDataModuleQuadrel *dm)
+AccountPosta LeggiAccountPosta(ledger::TDataModuleQuadrel *dm)
 {
     TTabXForm *s = dm->Sessione();
     AccountPosta a;
@@ -44,7 +44,7 @@ AccountPosta LeggiAccountPosta(TDataModuleQuadrel *dm)
     return a;
 }
 
-void ScriviAccountPosta(TDataModuleQuadrel *dm, const AccountPosta &a)
+void ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a)
 {
     TTabXForm *s = dm->Sessione();
     const std::pair<const char *, QString> valori[] = {
@@ -65,7 +65,7 @@ void ScriviAccountPosta(TDataModuleQuadrel *dm, const AccountPosta &a)
 
 using namespace fiscal::comliq;
 
-TImpoMailIniComLiForm::TImpoMailIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TImpoMailIniComLiForm::TImpoMailIniComLiForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : QDialog(owner), m_dm(dataModule)
 {
     setObjectName(QStringLiteral("ImpoMailIniComLiForm"));

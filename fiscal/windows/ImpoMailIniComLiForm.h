@@ -9,7 +9,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace fiscal::comliq {
 
@@ -19,16 +19,16 @@ struct AccountPosta {
     // True when every setting but the port has a value.
     bool completo() const;
 };
-AccountPosta LeggiAccountPosta(TDataModuleQuadrel *dm);
+AccountPosta LeggiAccountPosta(ledger::TDataModuleQuadrel *dm);
 // Stores the eight settings, the password sealed.
-void ScriviAccountPosta(TDataModuleQuadrel *dm, const AccountPosta &a);
+void ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a);
 
 } // namespace fiscal::comliq
 
 class TImpoMailIniComLiForm : public QDialog {
     Q_OBJECT
 public:
-    TImpoMailIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TImpoMailIniComLiForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
 
     // "Ok": stores the eight fields and closes.
     void ButtonOkClick();
@@ -39,5 +39,5 @@ public:
     QPushButton *ButtonOk, *ButtonCancel;
 
 private:
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
 };

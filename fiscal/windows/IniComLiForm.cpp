@@ -26,6 +26,8 @@
 
 using namespace fiscal::comliq;
 
+namespace fiscal::comliq {
+
 namespace {
 
 const QString kCaptionRiporto = QStringLiteral("riporto credito prec come credito anno prec");
@@ -38,14 +40,14 @@ QLabel *etichetta(QWidget *parent, const QString &testo, QWidget *campo)
     return l;
 }
 
-QString impostazione(TDataModuleQuadrel *dm, const char *nome)
+QString impostazione(ledger::TDataModuleQuadrel *dm, const char *nome)
 {
     return dm->Sessione()->ValoreTabX(QString::fromLatin1(nome), false);
 }
 
 } // namespace
 
-TIniComLiForm::TIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule, int periodicita, int trimestre,
+TIniComLiForm::TIniComLiForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule, int periodicita, int trimestre,
                              int anno)
     : QDialog(owner), m_dm(dataModule), m_periodicita(periodicita), m_trimestre(trimestre), m_anno(anno)
 {
@@ -470,3 +472,5 @@ void TIniComLiForm::ButtonImpoMailClick()
     TImpoMailIniComLiForm f(this, m_dm);
     ui::execModal(&f);
 }
+
+} // namespace fiscal::comliq

@@ -16,13 +16,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace fiscal::comliq {
 
 class TIniComLiForm : public QDialog {
     Q_OBJECT
 public:
     // periodicita: 1 monthly, 2 quarterly; trimestre 1-4.
-    TIniComLiForm(QWidget *owner, TDataModuleQuadrel *dataModule, int periodicita, int trimestre, int anno);
+    TIniComLiForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule, int periodicita, int trimestre, int anno);
 
     // "Esporta": the checks, the confirmation and the two files; true when
     // written.
@@ -64,7 +66,9 @@ private:
     bool controllaPercorsoENomi(bool esportazione);
     QString cartella() const;
 
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     int m_periodicita, m_trimestre, m_anno;
     bool m_salvato = false;
 };
+
+} // namespace fiscal::comliq

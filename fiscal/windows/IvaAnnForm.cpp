@@ -42,7 +42,7 @@ std::function<void(stampa::TStQXVStampa &)> &TIvaAnnForm::Esecutore()
     return f;
 }
 
-TIvaAnnForm::TIvaAnnForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TIvaAnnForm::TIvaAnnForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, 0),
       m_dm(dataModule)
@@ -238,6 +238,6 @@ void TIvaAnnForm::ButtonIntestazioneClick()
 
 ModuleWindow *ShowIvaAnnForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TIvaAnnForm(nullptr, dm) : nullptr;
 }

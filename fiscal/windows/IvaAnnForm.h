@@ -13,7 +13,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 namespace stampa {
 class TStQXVStampa;
 }
@@ -21,7 +21,7 @@ class TStQXVStampa;
 class TIvaAnnForm : public ModuleWindow {
     Q_OBJECT
 public:
-    TIvaAnnForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TIvaAnnForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TIvaAnnForm() override;
 
     void Inizializzazione();
@@ -45,7 +45,7 @@ public:
 
 private:
     fiscal::ivaann::Intervallo intervallo() const;
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     int m_metodo = 0;
     int m_anno = 0;
 };

@@ -51,7 +51,7 @@ bool vuota(const QString &t) { return t.trimmed().isEmpty() || t.trimmed() == QL
 
 } // namespace
 
-TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
       m_dm(dataModule)
@@ -420,6 +420,6 @@ void TSLibGiornFBForm::beforeRelease()
 
 ModuleWindow *ShowSLibGiornFBForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TSLibGiornFBForm(nullptr, dm) : nullptr;
 }

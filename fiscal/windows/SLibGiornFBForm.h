@@ -13,7 +13,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 namespace report {
 class Engine;
@@ -25,7 +25,7 @@ public:
     // Window position: project 519, situation 41.
     static constexpr int SituazioneFinestra = 41;
 
-    TSLibGiornFBForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TSLibGiornFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TSLibGiornFBForm() override;
 
     void Inizializzazione();
@@ -76,7 +76,7 @@ protected:
 
 private:
     bool definitiva() const;
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     int m_anno = 0;
 };
 

@@ -75,7 +75,7 @@ QString testoMostrato(const QVariant &v)
 
 // --- new period dialog -----------------------------------------------------------
 
-TNLiqIvaForm::TNLiqIvaForm(QWidget *owner, int periodicita, TDataModuleQuadrel *dataModule)
+TNLiqIvaForm::TNLiqIvaForm(QWidget *owner, int periodicita, ledger::TDataModuleQuadrel *dataModule)
     : QDialog(owner), m_periodicita(periodicita), m_dm(dataModule)
 {
     setObjectName(QStringLiteral("NLiqIvaForm"));
@@ -147,7 +147,7 @@ bool TNLiqIvaForm::Conferma()
 
 // --- the window ---------------------------------------------------------------------
 
-TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
       m_dm(dataModule), m_storico(dataModule->Archivio())
@@ -1110,7 +1110,7 @@ void TSLiqIvaFBForm::ButtonEsportaClick()
             ui::warning(avviso);
         return;
     }
-    auto *f = new TIniComLiForm(this, m_dm, m_imp.periodicita, trimestre, anno);
+    auto *f = new fiscal::comliq::TIniComLiForm(this, m_dm, m_imp.periodicita, trimestre, anno);
     ui::execModal(f);
     delete f;
 }
@@ -1129,6 +1129,6 @@ void TSLiqIvaFBForm::beforeRelease()
 
 ModuleWindow *ShowSLiqIvaFBForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TSLiqIvaFBForm(nullptr, dm) : nullptr;
 }

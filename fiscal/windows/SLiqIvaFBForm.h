@@ -28,7 +28,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 namespace report {
 class Engine;
 }
@@ -37,7 +37,7 @@ class Engine;
 class TNLiqIvaForm : public QDialog {
     Q_OBJECT
 public:
-    TNLiqIvaForm(QWidget *owner, int periodicita, TDataModuleQuadrel *dataModule);
+    TNLiqIvaForm(QWidget *owner, int periodicita, ledger::TDataModuleQuadrel *dataModule);
 
     // After OK: the year, the month as two digits, the proposed first page.
     QString Anno() const { return m_anno; }
@@ -54,7 +54,7 @@ public:
 
 private:
     int m_periodicita;
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     int m_ultimaPagina = 0;
     QString m_anno, m_mese;
 };
@@ -66,7 +66,7 @@ public:
     static constexpr int SituazioneFinestra = 49;
     enum Stato { Consultazione = 0, Inserimento = 1, Modifica = 2 };
 
-    TSLiqIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TSLiqIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TSLiqIvaFBForm() override;
 
     void Inizializzazione();
@@ -153,7 +153,7 @@ private:
     void mostraImporto(QLineEdit *e, const QVariant &v);
     void aggiornaDicituraProRata();
 
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     fiscal::liq::StoricoLiquidazioni m_storico;
     fiscal::liq::ImpostazioniLiq m_imp;
     bool m_mostraProRata = false;

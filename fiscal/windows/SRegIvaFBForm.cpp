@@ -54,7 +54,7 @@ int intero(const QString &testo, int predefinito)
 
 } // namespace
 
-TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
       m_dm(dataModule)
@@ -520,6 +520,6 @@ void TSRegIvaFBForm::beforeRelease()
 
 ModuleWindow *ShowSRegIvaFBForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TSRegIvaFBForm(nullptr, dm) : nullptr;
 }

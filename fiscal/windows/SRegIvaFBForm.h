@@ -17,7 +17,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 namespace report {
 class Engine;
@@ -29,7 +29,7 @@ public:
     // Window position: project 519, situation 40.
     static constexpr int SituazioneFinestra = 40;
 
-    TSRegIvaFBForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TSRegIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TSRegIvaFBForm() override;
 
     void Inizializzazione();
@@ -89,7 +89,7 @@ private:
     bool AvviaStampa(const fiscal::TDatiStampa &dati, int primaPagina, int periodicita, int primoMese,
                      int &ultimaPagina, bool &stampata, bool &soloAnteprima);
 
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     int m_anno = 0;
     int m_periodicita = fiscal::PeriodicitaMensile;
     int m_metodo = 0;

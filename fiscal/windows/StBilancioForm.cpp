@@ -77,7 +77,7 @@ private:
 
 // --- export dialog -------------------------------------------------------------
 
-TExportBilancioForm::TExportBilancioForm(QWidget *owner, TBilancio *bilancio, TDataModuleQuadrel *dataModule)
+TExportBilancioForm::TExportBilancioForm(QWidget *owner, TBilancio *bilancio, ledger::TDataModuleQuadrel *dataModule)
     : QDialog(owner), m_bilancio(bilancio), m_dm(dataModule)
 {
     setObjectName(QStringLiteral("ExportBilancioForm"));
@@ -274,7 +274,7 @@ void TExportBilancioForm::done(int r)
 
 // --- balance window ------------------------------------------------------------------
 
-TStBilancioForm::TStBilancioForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TStBilancioForm::TStBilancioForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
       m_dm(dataModule)
@@ -477,6 +477,6 @@ void TStBilancioForm::beforeRelease()
 
 ModuleWindow *ShowStBilancioForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TStBilancioForm(nullptr, dm) : nullptr;
 }

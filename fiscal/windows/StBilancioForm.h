@@ -16,7 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class TBilancio;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 namespace report {
 class Engine;
@@ -25,7 +25,7 @@ class Engine;
 class TExportBilancioForm : public QDialog {
     Q_OBJECT
 public:
-    TExportBilancioForm(QWidget *owner, TBilancio *bilancio, TDataModuleQuadrel *dataModule);
+    TExportBilancioForm(QWidget *owner, TBilancio *bilancio, ledger::TDataModuleQuadrel *dataModule);
     ~TExportBilancioForm() override;
 
     void ButtonFileClick();
@@ -52,7 +52,7 @@ protected:
 private:
     void salva();
     TBilancio *m_bilancio;
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
 };
 
 class TStBilancioForm : public ModuleWindow {
@@ -60,7 +60,7 @@ class TStBilancioForm : public ModuleWindow {
 public:
     static constexpr int SituazioneFinestra = 52;
 
-    TStBilancioForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TStBilancioForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TStBilancioForm() override;
 
     // The range check shared by print and export: a new engine with the
@@ -88,7 +88,7 @@ protected:
     void beforeRelease() override;
 
 private:
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
 };
 
 ModuleWindow *ShowStBilancioForm(QObject *dataModule, TTabXForm *session);

@@ -78,7 +78,7 @@ void TStoChiuAperInsManForm::ButtonOkClick()
 
 // --- history window ---------------------------------------------------------------
 
-TStoChiuAperForm::TStoChiuAperForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TStoChiuAperForm::TStoChiuAperForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
       m_dm(dataModule)
@@ -218,7 +218,7 @@ void TStoChiuAperForm::ButtonInserimentoManualeClick()
     Riapri();
 }
 
-void MostraStoChiuAperModale(QWidget *, TDataModuleQuadrel *dataModule)
+void MostraStoChiuAperModale(QWidget *, ledger::TDataModuleQuadrel *dataModule)
 {
     auto f = std::make_unique<TStoChiuAperForm>(nullptr, dataModule);
     f->setWindowModality(Qt::ApplicationModal);
@@ -230,6 +230,6 @@ void MostraStoChiuAperModale(QWidget *, TDataModuleQuadrel *dataModule)
 
 ModuleWindow *ShowStoChiuAperForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TStoChiuAperForm(nullptr, dm) : nullptr;
 }

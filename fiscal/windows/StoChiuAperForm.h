@@ -9,7 +9,7 @@
 #include <QDialog>
 
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 namespace grid {
 class QXVDataset;
@@ -36,7 +36,7 @@ public:
 
     // `propria`: opened by the entry point (owns data module and session
     // through ModuleWindow); otherwise modal over the caller's data module.
-    TStoChiuAperForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TStoChiuAperForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TStoChiuAperForm() override;
 
     void Inizializzazione();
@@ -53,9 +53,9 @@ public:
     QPushButton *ButtonChiudi;
 
 private:
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
 };
 
 // Modal over a caller's data module (the closing window's "Storico").
-void MostraStoChiuAperModale(QWidget *owner, TDataModuleQuadrel *dataModule);
+void MostraStoChiuAperModale(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
 ModuleWindow *ShowStoChiuAperForm(QObject *dataModule, TTabXForm *session);

@@ -15,6 +15,8 @@
 using platform::Importo;
 using platform::Rounding;
 
+namespace partitari {
+
 namespace {
 
 // The account's rows lead: the dates are tested on the entries those rows
@@ -50,7 +52,7 @@ QString senzaBianchiFinali(const QString &s)
 } // namespace
 
 // ---------------------------------------------------------------------------
-TCalcolaPartitario::TCalcolaPartitario(QObject *owner, TDataModuleQuadrel *dataModule)
+TCalcolaPartitario::TCalcolaPartitario(QObject *owner, ledger::TDataModuleQuadrel *dataModule)
     : QObject(owner), m_dm(dataModule)
 {
     db::TransactionParams p;
@@ -202,7 +204,7 @@ QSet<qint64> TCalcolaPartitario::codiciIvaEsistenti(const std::vector<Precedente
     return esistenti;
 }
 
-uint8_t TCalcolaPartitario::tipoSoggetto(const TPartitario &partitario)
+uint8_t TCalcolaPartitario::tipoSoggetto(const ledger::TPartitario &partitario)
 {
     m_soggetto->bind("CONTO", partitario.Conto);
     m_soggetto->bind("CONTO2", partitario.Conto);
@@ -344,9 +346,9 @@ void TCalcolaPartitario::TotaliIniziali(const std::vector<Precedente> &precedent
     }
 }
 
-TPartitario_Riga TCalcolaPartitario::RigaApertura(const Importo &dare, const Importo &avere)
+ledger::TPartitario_Riga TCalcolaPartitario::RigaApertura(const Importo &dare, const Importo &avere)
 {
-    TPartitario_Riga riga;
+    ledger::TPartitario_Riga riga;
     riga.Dare = dare;
     riga.Avere = avere;
     riga.DescrizioneOperazione = QStringLiteral("Totali iniziali");
@@ -366,10 +368,10 @@ QString TCalcolaPartitario::TestoContropartita(const RigaLetta &riga)
     return descrizione;
 }
 
-TPartitario_Riga TCalcolaPartitario::ComponiRiga(RigaLetta &l, int ordineDescSupp, Importo &totaleDare,
+ledger::TPartitario_Riga TCalcolaPartitario::ComponiRiga(RigaLetta &l, int ordineDescSupp, Importo &totaleDare,
                                                  Importo &totaleAvere)
 {
-    TPartitario_Riga riga;
+    ledger::TPartitario_Riga riga;
     riga.CodiceInternoReg = int32_t(l.registrazione);
     riga.DataRegistrazione = l.data;
     riga.NRegistrazione = int32_t(l.nRegistrazione);
@@ -462,14 +464,14 @@ bool TCalcolaPartitario::PrimaNelPartitario(const RigaLetta &a, const RigaLetta 
 uint8_t TCalcolaPartitario::TipoSoggettoDi(qint64 clienti, qint64 fornitori, uint8_t attuale)
 {
     if (clienti >= 1)
-        return PartitarioCliente;
+        return ledger::PartitarioCliente;
     if (fornitori > 0)
-        return PartitarioFornitore;
+        return ledger::PartitarioFornitore;
     return attuale;
 }
 
 // ---------------------------------------------------------------------------
-void TCalcolaPartitario::Calcola(TPartitario &card)
+void TCalcolaPartitario::Calcola(ledger::TPartitario &card)
 {
     for (auto &[k, q] : m_principali)
         q->close();
@@ -635,3 +637,5 @@ void TCalcolaPartitario::Calcola(TPartitario &card)
     consegna();
     card.TipoSoggetto = tipoSoggetto(card);
 }
+
+} // namespace partitari

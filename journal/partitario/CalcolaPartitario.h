@@ -37,12 +37,14 @@
 #include <vector>
 
 class QProgressBar;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace partitari {
 
 class TCalcolaPartitario : public QObject {
     Q_OBJECT
 public:
-    TCalcolaPartitario(QObject *owner, TDataModuleQuadrel *dataModule);
+    TCalcolaPartitario(QObject *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TCalcolaPartitario() override;
 
     // Null dates: no bound.
@@ -56,12 +58,12 @@ public:
     // time a group of rows is final, with the card and the index of the first
     // row not handed before (also the opening row); a writer can take them
     // while the rest is composed.
-    std::function<void(const TPartitario &partitario, size_t da)> RigheComposte;
+    std::function<void(const ledger::TPartitario &partitario, size_t da)> RigheComposte;
 
     // `partitario` is a cleared card with its account set; it is filled in
     // place. With no row in the range it stays as it was passed. Database
     // errors pass to the caller.
-    void Calcola(TPartitario &partitario);
+    void Calcola(ledger::TPartitario &partitario);
 
     // --- the composition rules, on their own ---------------------------------
     // Setting "OrdineDescSupp": 0 entry then row description, 1 row then
@@ -156,21 +158,21 @@ protected:
     // amount, each rounded to the cent (halves away from zero).
     static void TotaliIniziali(const std::vector<Precedente> &precedenti, const QSet<qint64> &codiciEsistenti,
                                platform::Importo &dare, platform::Importo &avere);
-    static TPartitario_Riga RigaApertura(const platform::Importo &dare, const platform::Importo &avere);
+    static ledger::TPartitario_Riga RigaApertura(const platform::Importo &dare, const platform::Importo &avere);
 
     // What the card shows as the counter-account.
     static QString TestoContropartita(const RigaLetta &riga);
     // The card's row from the row read, the card's totals moved on by its
     // amount (a VAT row counts its tax) and the running balance to the cent
     // (halves to even).
-    static TPartitario_Riga ComponiRiga(RigaLetta &riga, int ordineDescSupp, platform::Importo &totaleDare,
+    static ledger::TPartitario_Riga ComponiRiga(RigaLetta &riga, int ordineDescSupp, platform::Importo &totaleDare,
                                         platform::Importo &totaleAvere);
     // The card's subject kind from the customers and suppliers on its
     // account, or `attuale` when neither.
     static uint8_t TipoSoggettoDi(qint64 clienti, qint64 fornitori, uint8_t attuale);
 
 private:
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     std::unique_ptr<db::Transaction> m_tr;
     // Prepared statements by the date bounds they carry (start, end, opening
     // totals).
@@ -186,6 +188,8 @@ private:
     void bindLimiti(db::Query &q, int limiti, const QString &conto);
     int ordineDescSupp();
     QSet<qint64> codiciIvaEsistenti(const std::vector<Precedente> &precedenti);
-    uint8_t tipoSoggetto(const TPartitario &partitario);
+    uint8_t tipoSoggetto(const ledger::TPartitario &partitario);
     QHash<QString, QVariant> descrizioniConti(const QSet<QString> &codici);
 };
+
+} // namespace partitari

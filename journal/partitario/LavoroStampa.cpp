@@ -10,7 +10,7 @@
 
 namespace partitari {
 
-LavoroStampa::LavoroStampa(TDataModuleQuadrel *dataModule) : m_dm(dataModule)
+LavoroStampa::LavoroStampa(ledger::TDataModuleQuadrel *dataModule) : m_dm(dataModule)
 {
     if (m_dm && m_dm->Sessione()) {
         DirectoryBin = m_dm->Sessione()->GetV(QStringLiteral("BinDir"));

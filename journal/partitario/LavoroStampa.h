@@ -9,7 +9,7 @@
 #include <memory>
 
 class TComunicazioneForm;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 namespace report {
 class Engine;
 }
@@ -35,7 +35,7 @@ public:
 protected:
     // The folders come from the session's BinDir and TabTempDir (none
     // without a data module or session).
-    explicit LavoroStampa(TDataModuleQuadrel *dataModule);
+    explicit LavoroStampa(ledger::TDataModuleQuadrel *dataModule);
     ~LavoroStampa();
 
     // A new job, in place of the previous one, over the shipped template
@@ -52,7 +52,7 @@ protected:
     // writes `file` without a progress bar.
     bool EseguiELibera(Azione azione, const QString &file = QString());
 
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     std::unique_ptr<stampa::TStQXVStampa2> m_job;
 };
 

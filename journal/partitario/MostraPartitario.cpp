@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+namespace partitari {
+
 namespace {
 
 db::Error conTesto(const QString &testo, const db::Error &e)
@@ -97,7 +99,7 @@ public:
         m_thread = std::thread([this] { corri(); });
     }
 
-    void aggiungi(const TPartitario_Riga *righe, size_t n)
+    void aggiungi(const ledger::TPartitario_Riga *righe, size_t n)
     {
         {
             std::lock_guard<std::mutex> l(m_mutex);
@@ -152,7 +154,7 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cv, m_cvFine;
-    std::vector<TPartitario_Riga> m_coda;
+    std::vector<ledger::TPartitario_Riga> m_coda;
     bool m_chiusa = false, m_annullata = false, m_finito = false;
     std::exception_ptr m_errore;
     std::atomic<bool> m_inCancellazione{false};
@@ -180,7 +182,7 @@ void TMostraPartitario::Scrittore::corri()
         ins.prepare();
         const qint64 codice = m_nuova;
         qint64 numero = 0;
-        auto lega = [codice, &numero](db::Query &q, int base, const TPartitario_Riga &r) {
+        auto lega = [codice, &numero](db::Query &q, int base, const ledger::TPartitario_Riga &r) {
             q.bind(base + 0, codice);
             q.bind(base + 1, ++numero);
             q.bind(base + 2, nullSeNonValida(r.DataRegistrazione));
@@ -197,7 +199,7 @@ void TMostraPartitario::Scrittore::corri()
             q.bind(base + 13, nullSeNonValida(r.DataDocumento));
             q.bind(base + 14, nullSeVuoto(r.NumeroDocumento));
         };
-        std::vector<TPartitario_Riga> righe;
+        std::vector<ledger::TPartitario_Riga> righe;
         size_t fatte = 0;
         for (;;) {
             bool chiusa = false;
@@ -249,7 +251,7 @@ struct TMostraPartitario::Sostituzione {
 };
 
 // ---------------------------------------------------------------------------
-TMostraPartitario::TMostraPartitario(QWidget *finestra, TDataModuleQuadrel *dataModule)
+TMostraPartitario::TMostraPartitario(QWidget *finestra, ledger::TDataModuleQuadrel *dataModule)
     : QObject(nullptr), m_finestra(finestra), m_dm(dataModule)
 {
 }
@@ -285,10 +287,10 @@ bool TMostraPartitario::Mostra(const QString &conto)
         calcolo.DataFine = DataFine;
         calcolo.RiportaTotaliIniziali = RiportaTotaliIniziali;
         calcolo.BarraProgresso = avviso->BarraProgresso;
-        calcolo.RigheComposte = [this](const TPartitario &p, size_t da) {
+        calcolo.RigheComposte = [this](const ledger::TPartitario &p, size_t da) {
             m_scrittore->aggiungi(p.Righe.data() + da, p.Righe.size() - da);
         };
-        m_partitario = TPartitario();
+        m_partitario = ledger::TPartitario();
         m_dm->ResetPartitario(m_partitario);
         m_partitario.Conto = conto;
         calcolo.Calcola(m_partitario);
@@ -522,3 +524,5 @@ void TMostraPartitario::ImpostaOrdinamentoGriglia(int situazione, db::Transactio
         throw;
     }
 }
+
+} // namespace partitari

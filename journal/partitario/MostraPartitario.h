@@ -28,13 +28,15 @@
 
 class QProgressBar;
 class QWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace partitari {
 
 class TMostraPartitario : public QObject {
     Q_OBJECT
 public:
     // `finestra` is the parent of the progress notice (may be null).
-    TMostraPartitario(QWidget *finestra, TDataModuleQuadrel *dataModule);
+    TMostraPartitario(QWidget *finestra, ledger::TDataModuleQuadrel *dataModule);
     // Deletes the current session's rows (errors ignored).
     ~TMostraPartitario() override;
 
@@ -51,7 +53,7 @@ public:
     bool Mostra(const QString &conto);
     // Empty before the first display.
     QString CodiceSessione() const { return m_codice > 0 ? QString::number(m_codice) : QString(); }
-    TPartitario OttieniPartitario() const { return m_partitario; }
+    ledger::TPartitario OttieniPartitario() const { return m_partitario; }
     // Writes the last computed card under a new session code, after clearing
     // the current session and the old ones. Raises
     // "Errore durante l'azzeramento della sessione\r..." (nothing new
@@ -68,9 +70,9 @@ public:
 
 private:
     QWidget *m_finestra;
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     qint64 m_codice = 0;
-    TPartitario m_partitario;
+    ledger::TPartitario m_partitario;
     // Holds the current session's registration while it is shown.
     std::unique_ptr<db::Transaction> m_presa;
     int m_registro = -1; // PARTITARI_SESSIONI present: -1 not known yet
@@ -88,3 +90,5 @@ private:
     void cancellaSessioneCorrente(bool righe = true);
     void cancellaSessioniVecchie(qint64 limite);
 };
+
+} // namespace partitari

@@ -11,6 +11,8 @@
 
 using platform::Importo;
 
+namespace partitari {
+
 namespace {
 
 enum Colonna {
@@ -44,14 +46,14 @@ QVariant importo(const Importo &v) { return QVariant::fromValue(v); }
 
 } // namespace
 
-TStampaPartitariMultipli::TStampaPartitariMultipli(TDataModuleQuadrel *dataModule)
-    : partitari::LavoroStampaCarte<TPartitari>(dataModule)
+TStampaPartitariMultipli::TStampaPartitariMultipli(ledger::TDataModuleQuadrel *dataModule)
+    : partitari::LavoroStampaCarte<ledger::TPartitari>(dataModule)
 {
 }
 
 TStampaPartitariMultipli::~TStampaPartitariMultipli() = default;
 
-stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const TPartitari &partitari)
+stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const ledger::TPartitari &partitari)
 {
     using namespace stampa;
     TStQXVStampa2 &job = NuovoJob(QStringLiteral("StPartitari.LST"), QStringLiteral("Stampa Partitari"));
@@ -112,7 +114,7 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const TPartitari 
     }
 
     int totale = 0;
-    for (const TPartitario &p : partitari)
+    for (const ledger::TPartitario &p : partitari)
         totale += int(p.Righe.size());
     int fatte = 0;
     auto progresso = [&] {
@@ -125,7 +127,7 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const TPartitari 
 
     if (TipoReport == 0)
         job.Testate.Append();
-    for (const TPartitario &p : partitari) {
+    for (const ledger::TPartitario &p : partitari) {
         if (TipoReport != 0)
             job.Testate.Append();
         // The account's (and subject's) data for the card's heading.
@@ -157,7 +159,7 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const TPartitari 
             nuovaRiga(RigaTitolo);
             r.Post();
         }
-        for (const TPartitario_Riga &riga : p.Righe) {
+        for (const ledger::TPartitario_Riga &riga : p.Righe) {
             progresso();
             nuovaRiga(RigaMovimento);
             if (riga.DataRegistrazione.isValid())
@@ -208,3 +210,5 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const TPartitari 
     job.Righe.Post();
     return job;
 }
+
+} // namespace partitari

@@ -12,15 +12,17 @@
 
 #include <QString>
 
+namespace partitari {
+
 // One card of the multiple print, with its exclusion mark.
 struct TInfoPartitario {
     bool Escluso = false;
-    TPartitario Partitario;
+    ledger::TPartitario Partitario;
 };
 
-class TStampaPartitariMultipli : public partitari::LavoroStampaCarte<TPartitari> {
+class TStampaPartitariMultipli : public partitari::LavoroStampaCarte<ledger::TPartitari> {
 public:
-    explicit TStampaPartitariMultipli(TDataModuleQuadrel *dataModule);
+    explicit TStampaPartitariMultipli(ledger::TDataModuleQuadrel *dataModule);
     ~TStampaPartitariMultipli();
 
     int TipoReport = 0;     // 0 several cards a page, 1 one card a page, 2 customers/suppliers
@@ -31,5 +33,7 @@ public:
     // Notice window while the job is prepared (off for batch runs).
     bool MostraAvviso = true;
 
-    stampa::TStQXVStampa2 &PreparaStampa(const TPartitari &partitari) override;
+    stampa::TStQXVStampa2 &PreparaStampa(const ledger::TPartitari &partitari) override;
 };
+
+} // namespace partitari

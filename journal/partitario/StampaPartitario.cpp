@@ -48,7 +48,7 @@ QString ProgettoReport(const QString &cartellaBin, const QString &nome)
     return trovato;
 }
 
-void CostantiIntestazione(TDataModuleQuadrel *dm, stampa::TStQXVStampa2 &job)
+void CostantiIntestazione(ledger::TDataModuleQuadrel *dm, stampa::TStQXVStampa2 &job)
 {
     TIntestazioneStampa intestazione;
     if (dm)
@@ -155,7 +155,7 @@ void DefinisciTestata(stampa::TStQXVTabella &t, bool conSaldo)
 }
 
 // Fills the current header record with the subject's data of the card.
-void CompilaTestata(stampa::TStQXVTabella &t, db::Query &q, const TPartitario &p)
+void CompilaTestata(stampa::TStQXVTabella &t, db::Query &q, const ledger::TPartitario &p)
 {
     q.bind(QStringLiteral("CODICE"), p.Conto);
     q.open();
@@ -165,8 +165,8 @@ void CompilaTestata(stampa::TStQXVTabella &t, db::Query &q, const TPartitario &p
         return;
     }
     t.ImpostaValore(QStringLiteral("DescrizioneConto"), testo(q, "DESCRIZIONE"));
-    if (p.TipoSoggetto == PartitarioCliente || p.TipoSoggetto == PartitarioFornitore) {
-        const bool cliente = p.TipoSoggetto == PartitarioCliente;
+    if (p.TipoSoggetto == ledger::PartitarioCliente || p.TipoSoggetto == ledger::PartitarioFornitore) {
+        const bool cliente = p.TipoSoggetto == ledger::PartitarioCliente;
         const char *pre = cliente ? "CLI_" : "FOR_";
         auto campo = [&](const char *nome) { return testo(q, (QByteArray(pre) + nome).constData()); };
         t.ImpostaValore(QStringLiteral("TipoCliFor"), cliente ? QStringLiteral("Cliente") : QStringLiteral("Fornitore"));
@@ -196,14 +196,14 @@ void CompilaTestata(stampa::TStQXVTabella &t, db::Query &q, const TPartitario &p
 
 } // namespace partitari
 
-TStampaPartitario::TStampaPartitario(TDataModuleQuadrel *dataModule)
-    : partitari::LavoroStampaCarte<TPartitario>(dataModule)
+TStampaPartitario::TStampaPartitario(ledger::TDataModuleQuadrel *dataModule)
+    : partitari::LavoroStampaCarte<ledger::TPartitario>(dataModule)
 {
 }
 
 TStampaPartitario::~TStampaPartitario() = default;
 
-stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const TPartitario &p)
+stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const ledger::TPartitario &p)
 {
     using namespace stampa;
     TStQXVStampa2 &job = NuovoJob(QStringLiteral("StPartitario.LST"), QStringLiteral("Stampa Partitario"));
@@ -259,7 +259,7 @@ stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const TPartitario &p)
     // The rows.
     const int n = int(p.Righe.size());
     for (int i = 0; i < n; ++i) {
-        const TPartitario_Riga &riga = p.Righe[size_t(i)];
+        const ledger::TPartitario_Riga &riga = p.Righe[size_t(i)];
         if (avviso && (i % 256 == 0 || i == n - 1)) {
             avviso->SettaProgresso(int(std::lround(double(i + 1) / n * 100.0)));
             QCoreApplication::processEvents();
@@ -305,7 +305,7 @@ QString TStampaPartitario::ImportoCSV(const platform::Importo &importo)
     return s;
 }
 
-bool TStampaPartitario::EsportaCSV(const TPartitario &p, const QString &percorso)
+bool TStampaPartitario::EsportaCSV(const ledger::TPartitario &p, const QString &percorso)
 {
     TFileCSVWrite csv;
     csv.NomeFile = percorso;
@@ -317,7 +317,7 @@ bool TStampaPartitario::EsportaCSV(const TPartitario &p, const QString &percorso
         for (int i = 0; i < titoli.size(); ++i)
             csv.SetCell(i, titoli[i]);
         csv.WriteRow();
-        for (const TPartitario_Riga &r : p.Righe) {
+        for (const ledger::TPartitario_Riga &r : p.Righe) {
             csv.ClearRow();
             csv.SetCell(0, QString::number(r.CodiceInternoReg));
             // The opening row has no date: its cell stays empty.

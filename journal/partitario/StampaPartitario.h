@@ -10,7 +10,7 @@
 #include <QDate>
 #include <QString>
 
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 namespace db {
 class Query;
 }
@@ -36,7 +36,7 @@ platform::Importo ImportoStampa(const platform::Importo &v);
 QString ProgettoReport(const QString &cartellaBin, const QString &nome);
 // The print headings of kind 5 ("PARTITARI"), the title lines of both
 // prints.
-void CostantiIntestazione(TDataModuleQuadrel *dm, stampa::TStQXVStampa2 &job);
+void CostantiIntestazione(ledger::TDataModuleQuadrel *dm, stampa::TStQXVStampa2 &job);
 // The header table of both prints: account, subject's data and, for the
 // single card, balance and totals.
 void DefinisciTestata(stampa::TStQXVTabella &testate, bool conSaldo);
@@ -45,13 +45,13 @@ QString AnagraficaSql();
 // Fills the current header record from that query (run here for the
 // card's account): the account's description always, the customer's or
 // supplier's data by the card's subject kind.
-void CompilaTestata(stampa::TStQXVTabella &testate, db::Query &anagrafica, const TPartitario &partitario);
+void CompilaTestata(stampa::TStQXVTabella &testate, db::Query &anagrafica, const ledger::TPartitario &partitario);
 } // namespace partitari
 
-class TStampaPartitario : public partitari::LavoroStampaCarte<TPartitario> {
+class TStampaPartitario : public partitari::LavoroStampaCarte<ledger::TPartitario> {
 public:
     // The data module may be null for the CSV export alone.
-    explicit TStampaPartitario(TDataModuleQuadrel *dataModule);
+    explicit TStampaPartitario(ledger::TDataModuleQuadrel *dataModule);
     ~TStampaPartitario();
 
     int TipoReport = 0;   // 0 causale/descr. suppl., 1 descr. operazione, 2 customers/suppliers
@@ -60,12 +60,12 @@ public:
     QDate DataInizio;     // null: none (shown in the title)
     QDate DataFine;
 
-    stampa::TStQXVStampa2 &PreparaStampa(const TPartitario &partitario) override;
+    stampa::TStQXVStampa2 &PreparaStampa(const ledger::TPartitario &partitario) override;
 
     // The card as a CSV file (";" between values, CR LF, Windows code page):
     // a heading line, then one line per card row. False when the file
     // cannot be written.
-    bool EsportaCSV(const TPartitario &partitario, const QString &percorso);
+    bool EsportaCSV(const ledger::TPartitario &partitario, const QString &percorso);
 
     // An amount as the export writes it: decimal comma, no grouping, no
     // trailing zeros.

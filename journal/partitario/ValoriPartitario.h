@@ -6,6 +6,8 @@
 
 #include <QVariant>
 
+namespace partitari {
+
 // NULL is 0; a NUMERIC column read exactly, a floating value by the decimal
 // it stands for.
 inline platform::Importo importoPartitario(const QVariant &v)
@@ -31,3 +33,5 @@ inline platform::Importo importoPartitario(const platform::Importo &v) { return 
 
 // An amount as a statement parameter.
 inline QVariant valoreDb(const platform::Importo &v) { return QVariant::fromValue(v); }
+
+} // namespace partitari

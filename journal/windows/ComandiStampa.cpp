@@ -65,7 +65,7 @@ void ComandiStampa::Collega(QWidget *finestra, std::function<void(AzioneStampa)>
                      [intestazioni = std::move(intestazioni)] { ui::guard([&] { intestazioni(); }); });
 }
 
-void MostraIntestazioniPartitari(QWidget *owner, TDataModuleQuadrel *dm)
+void MostraIntestazioniPartitari(QWidget *owner, ledger::TDataModuleQuadrel *dm)
 {
     ledger::PersonalizzaIntestazioni(owner, dm, tipostampa::Partitari);
 }

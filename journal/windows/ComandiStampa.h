@@ -15,7 +15,7 @@ class QButtonGroup;
 class QGroupBox;
 class QPushButton;
 class QWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace journal {
 
@@ -63,6 +63,6 @@ struct ComandiStampa {
 };
 
 // The print headings of the ledger cards, modally.
-void MostraIntestazioniPartitari(QWidget *owner, TDataModuleQuadrel *dm);
+void MostraIntestazioniPartitari(QWidget *owner, ledger::TDataModuleQuadrel *dm);
 
 } // namespace journal

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace journal {
+
 namespace {
 QLineEdit *campoData(QWidget *p, const QString &nome)
 {
@@ -210,3 +212,5 @@ void TFramePartitaRicerche::cercaRegIva()
         EditNRegIva->setText(numero);
     }
 }
+
+} // namespace journal

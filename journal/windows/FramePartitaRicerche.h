@@ -10,9 +10,11 @@
 
 class QLineEdit;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TTabXForm;
 class TDecodificatore;
+
+namespace journal {
 
 class TFramePartitaRicerche : public QWidget {
     Q_OBJECT
@@ -30,7 +32,7 @@ public:
     void MostraCorrente(const QHash<QString, QString> &valori);
 
     TTabXForm *Sessione = nullptr;
-    TDataModuleQuadrel *DataModule = nullptr;
+    ledger::TDataModuleQuadrel *DataModule = nullptr;
 
     QLineEdit *EditDataRegistrazione, *EditNRegistrazione, *EditDataDocumento, *EditNDocumento;
     QLineEdit *EditTipoRegIva, *EditNRegIva, *EditNProtocollo, *EditCausale, *EditDescrizioneCausale;
@@ -50,3 +52,5 @@ private:
     void cercaCausale();
     void cercaRegIva();
 };
+
+} // namespace journal

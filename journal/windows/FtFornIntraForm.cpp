@@ -33,6 +33,8 @@ using journal::intra::Documento;
 using journal::intra::Lato;
 using platform::Importo;
 
+namespace journal {
+
 namespace {
 
 const QString MsgProtocolloDiverso =
@@ -54,7 +56,7 @@ std::optional<qint64> intero(const QString &testo)
 
 } // namespace
 
-TFtFornIntraForm::TFtFornIntraForm(QWidget *owner, TDataModuleQuadrel *dataModule, const QDate &dataRegistrazione)
+TFtFornIntraForm::TFtFornIntraForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule, const QDate &dataRegistrazione)
     : QDialog(owner), m_dm(dataModule), m_sessione(dataModule->Sessione())
 {
     setObjectName(QStringLiteral("FtFornIntraForm"));
@@ -766,23 +768,23 @@ void TFtFornIntraForm::ButtonEditaCliClick() { editaSoggetto(false); }
 
 void TFtFornIntraForm::ButtonPagamentoForClick()
 {
-    ledger::CercaNelCampo(*m_dm, &TDataModuleQuadrel::RicercaPagamento, EditPagamentoFor);
+    ledger::CercaNelCampo(*m_dm, &ledger::TDataModuleQuadrel::RicercaPagamento, EditPagamentoFor);
 }
 
 void TFtFornIntraForm::ButtonPagamentoCliClick()
 {
-    ledger::CercaNelCampo(*m_dm, &TDataModuleQuadrel::RicercaPagamento, EditPagamentoCli);
+    ledger::CercaNelCampo(*m_dm, &ledger::TDataModuleQuadrel::RicercaPagamento, EditPagamentoCli);
 }
 
 void TFtFornIntraForm::ButtonCodIVAFornitoreClick()
 {
-    if (ledger::CercaNelCampo(*m_dm, &TDataModuleQuadrel::RicercaCodiceIva, EditCodIVAFornitore))
+    if (ledger::CercaNelCampo(*m_dm, &ledger::TDataModuleQuadrel::RicercaCodiceIva, EditCodIVAFornitore))
         DecodificaCodIVAFornitore();
 }
 
 void TFtFornIntraForm::ButtonCodIVAClienteClick()
 {
-    if (ledger::CercaNelCampo(*m_dm, &TDataModuleQuadrel::RicercaCodiceIva, EditCodIVACliente))
+    if (ledger::CercaNelCampo(*m_dm, &ledger::TDataModuleQuadrel::RicercaCodiceIva, EditCodIVACliente))
         DecodificaCodIVACliente();
 }
 
@@ -882,12 +884,12 @@ void TFtFornIntraForm::ButtonOkClick()
 bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const TCausale &causaleGiro,
                               qint64 tipoPagamentoFor, const QStringList &banca)
 {
-    TRegistrazione acquisto, vendita, giro;
+    ledger::TRegistrazione acquisto, vendita, giro;
     journal::intra::ComponiRegistrazione(*m_dm, doc, forn, false, acquisto);
     journal::intra::ComponiRegistrazione(*m_dm, doc, cli, true, vendita);
     journal::intra::ComponiGiro(doc, causaleGiro.Codice, forn.conto, cli.causale.Conto[0].trimmed(), cli.conto, giro);
-    for (TRegistrazione *r : {&acquisto, &vendita, &giro})
-        for (TPNotaMov &m : r->Movimenti)
+    for (ledger::TRegistrazione *r : {&acquisto, &vendita, &giro})
+        for (ledger::TPNotaMov &m : r->Movimenti)
             if (!m.Conto.trimmed().isEmpty())
                 m_dm->DecodificaConto(m.Conto, m.DescrizioneConto);
 
@@ -913,7 +915,7 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
     // together, and a failure leaves nothing of this click in the archive.
     QString passo;
     try {
-        TDataModuleQuadrel *dm = m_dm;
+        ledger::TDataModuleQuadrel *dm = m_dm;
         ledger::ScritturaRegistrazioni scrittura(dm);
 
         passo = QStringLiteral("Errore interno durante il salvataggio della registrazione fornitore:\r");
@@ -930,8 +932,8 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
                 const auto n = intero(t);
                 return n && *n > 0 && *n <= 2147483647 ? int32_t(*n) : int32_t(0);
             };
-            TDocumentoScadenze documento;
-            documento.Tipo = ScadenzeFornitori;
+            schedule::TDocumentoScadenze documento;
+            documento.Tipo = schedule::ScadenzeFornitori;
             documento.DataDocumento = doc.dataDocumento;
             documento.NumeroDocumento = conAccento(doc.numeroDocumento);
             documento.CodicePersona = EditCodiceFornitore->text();
@@ -947,16 +949,16 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
             documento.CodiceIBAN = testo(banca.value(6));
             documento.CIN = testo(banca.value(7));
             documento.TipoDoc = doc.notaCredito ? 1 : 0;
-            ArrayOfScadenze scadenze;
+            schedule::ArrayOfScadenze scadenze;
             for (const journal::RataCalcolata &r : rate) {
-                TScadenza sc;
+                schedule::TScadenza sc;
                 sc.NumeroRata = int16_t(r.numero);
                 sc.DataScadenza = r.scadenza;
                 sc.Importo = r.importo;
                 sc.CodiceNsBanca = codiceBanca(banca.value(5));
                 scadenze.push_back(sc);
             }
-            TScritturaScadenze(m_dm->Archivio(), scrittura.transazione()).Scrivi(documento, scadenze);
+            schedule::TScritturaScadenze(m_dm->Archivio(), scrittura.transazione()).Scrivi(documento, scadenze);
         }
 
         passo = QStringLiteral("Errore interno durante il salvataggio della registrazione cliente:\r");
@@ -974,3 +976,5 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
     CodiceInternoRegFornitore = QString::number(acquisto.PNota.CodiceInterno);
     return true;
 }
+
+} // namespace journal

@@ -20,15 +20,17 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 class TEditVirgola;
 class TTabXForm;
 
+namespace journal {
+
 class TFtFornIntraForm : public QDialog {
     Q_OBJECT
 public:
-    TFtFornIntraForm(QWidget *owner, TDataModuleQuadrel *dataModule, const QDate &dataRegistrazione);
+    TFtFornIntraForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule, const QDate &dataRegistrazione);
     ~TFtFornIntraForm() override;
 
     // The key (CODICEINTERNO) of the supplier registration written by OK.
@@ -125,8 +127,10 @@ private:
     bool scrivi(const journal::intra::Documento &doc, journal::intra::Lato &fornitore, journal::intra::Lato &cliente,
                 const TCausale &causaleGiro, qint64 tipoPagamentoFor, const QStringList &bancaFornitore);
 
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     TTabXForm *m_sessione;
     // The text each edit held when it was entered.
     QHash<QLineEdit *, QString> m_ricordato;
 };
+
+} // namespace journal

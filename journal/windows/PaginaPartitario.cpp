@@ -136,7 +136,7 @@ TPaginaPartitario::~TPaginaPartitario()
         QueryPartitario->StaccaEventi();
 }
 
-void TPaginaPartitario::Inizializza(TPartitaForm *finestra, TDataModuleQuadrel *dm)
+void TPaginaPartitario::Inizializza(TPartitaForm *finestra, ledger::TDataModuleQuadrel *dm)
 {
     m_finestra = finestra;
     m_dm = dm;
@@ -211,7 +211,7 @@ bool TPaginaPartitario::Carica(const QString &conto)
         return false;
     }
     if (!m_mostra)
-        m_mostra = std::make_unique<TMostraPartitario>(m_finestra.data(), m_dm);
+        m_mostra = std::make_unique<partitari::TMostraPartitario>(m_finestra.data(), m_dm);
     // A failed computation leaves the page as it was: the card shown, its
     // range and its print. The engine keeps the card's session then.
     const QDate inizioPrima = m_mostra->DataInizio, finePrima = m_mostra->DataFine;
@@ -263,7 +263,7 @@ void TPaginaPartitario::Mostra()
 {
     if (!m_mostra)
         return;
-    const TPartitario p = m_mostra->OttieniPartitario();
+    const ledger::TPartitario p = m_mostra->OttieniPartitario();
     QueryPartitario->close();
     QueryPartitario->open();
     QString conto = p.Conto, descrizione;
@@ -342,7 +342,7 @@ bool TPaginaPartitario::RegistrazioneCorrente(QString &chiave)
 
 bool TPaginaPartitario::ScegliConto(QString &conto)
 {
-    TPartitarioGenForm f(m_finestra.data(), *m_dm);
+    journal::TPartitarioGenForm f(m_finestra.data(), *m_dm);
     if (ui::execModal(&f) != QDialog::Accepted)
         return false;
     EditDataInizio->setText(f.EditDataInizio->text());

@@ -17,9 +17,9 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TPartitaForm;
-class TMostraPartitario;
+namespace partitari { class TMostraPartitario; }
 
 namespace db {
 class Transaction;
@@ -46,7 +46,7 @@ public:
     explicit TPaginaPartitario(QWidget *parent = nullptr);
     ~TPaginaPartitario() override;
 
-    void Inizializza(TPartitaForm *finestra, TDataModuleQuadrel *dm);
+    void Inizializza(TPartitaForm *finestra, ledger::TDataModuleQuadrel *dm);
     // Computes and stores the card of the account; true when it has rows.
     bool Carica(const QString &conto);
     // Shows the last computed card (reopens the rows).
@@ -79,9 +79,9 @@ public:
 private:
     void rigaCambiata();
     QPointer<TPartitaForm> m_finestra;
-    TDataModuleQuadrel *m_dm = nullptr;
+    ledger::TDataModuleQuadrel *m_dm = nullptr;
     std::unique_ptr<db::Transaction> m_tr;
-    std::unique_ptr<TMostraPartitario> m_mostra;
+    std::unique_ptr<partitari::TMostraPartitario> m_mostra;
     QString m_conto;
     bool m_calcolato = false;
     QString m_ultimaChiave;

@@ -520,7 +520,7 @@ void TPartitaEdit1Frame::VerificaPresenzaScadenze(const QString &chiave)
         return;
     if (!Sessione)
         return;
-    const TDocumentoScadenze d =
+    const schedule::TDocumentoScadenze d =
         schedule::DocumentoScadenze(forn, m_riga.valore("DATADOCUMENTO").toDate(), m_riga.testo("NDOCUMENTO").trimmed(),
                                     m_riga.testo("LINEADOCUMENTO").trimmed(), soggetto);
     m_scadenzePresenti = schedule::ScadenzePresenti(Sessione, d);
@@ -537,13 +537,13 @@ platform::Importo importoDi(const QVariant &v)
 }
 } // namespace
 
-void TPartitaEdit1Frame::RichiestaScadenze(TDocumentoScadenze &d)
+void TPartitaEdit1Frame::RichiestaScadenze(schedule::TDocumentoScadenze &d)
 {
     const bool forn = m_causale.Soggetto == 1;
     qint64 pagamento = 0;
     if (!journal::LeggiIntero(m_riga.testo("PAGAMENTO"), pagamento))
         pagamento = 0;
-    TMovimenti movimenti;
+    ledger::TMovimenti movimenti;
     const QString chiave = m_riga.testo("CODICEINTERNO").trimmed();
     if (!chiave.isEmpty())
         DataModule->OttieniMovimentiPNota(chiave, movimenti);
@@ -580,7 +580,7 @@ void TPartitaEdit1Frame::CheckScadenze(const journal::VoceGiornale *memorizzata)
     auto &f = journal::finestraScadenze();
     if (!f.Apri)
         return; // nothing to generate with in this installation
-    TDocumentoScadenze d;
+    schedule::TDocumentoScadenze d;
     if (memorizzata)
         d = schedule::RichiestaScadenze(*memorizzata, Sessione->ValoreTabX(QStringLiteral("CodIVAAcqReverse"), false));
     else
@@ -606,7 +606,7 @@ void TPartitaEdit1Frame::AggiornaGriglieMovimenti(const QString &chiave)
 
 void TPartitaEdit1Frame::CalcolaQuadratura(const QString &chiave)
 {
-    TMovimenti movimenti;
+    ledger::TMovimenti movimenti;
     if (!chiave.trimmed().isEmpty())
         DataModule->OttieniMovimentiPNota(chiave, movimenti);
     TQuadratura q;

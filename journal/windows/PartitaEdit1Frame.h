@@ -15,9 +15,9 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QToolButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TTabXForm;
-struct TDocumentoScadenze;
+namespace schedule { struct TDocumentoScadenze; }
 namespace journal {
 struct VoceGiornale;
 }
@@ -60,7 +60,7 @@ public:
     void CheckScadenze(const journal::VoceGiornale *memorizzata = nullptr);
     // The instalments request of the current entry (payment terms, document
     // kind, totals); the reason must have a subject kind.
-    void RichiestaScadenze(TDocumentoScadenze &documento);
+    void RichiestaScadenze(schedule::TDocumentoScadenze &documento);
     const TRigaCorrente &Riga() const { return m_riga; }
     // Closes the row queries (before the session goes).
     void Chiudi();
@@ -70,7 +70,7 @@ public:
     int TipoSoggetto() const { return m_tipoSoggetto; }
 
     TTabXForm *Sessione = nullptr;
-    TDataModuleQuadrel *DataModule = nullptr;
+    ledger::TDataModuleQuadrel *DataModule = nullptr;
 
     // Header.
     QLineEdit *EditDataRegistrazione, *EditNRegistrazione, *EditCausale, *EditDescrizioneCausale, *EditEsercizio;

@@ -356,7 +356,7 @@ void TPartitaEdit2Frame::SettaPerInserimento(const QString &codiceInterno)
                                                                     : QString());
         EditCausale->setText(p->causale);
     }
-    m_memorizzata = TPNota(); // a new entry's placeholder holds nothing more
+    m_memorizzata = ledger::TPNota(); // a new entry's placeholder holds nothing more
     EditCodiceInterno->setText(codiceInterno);
     m_note.clear();
     CaricaGriglie(codiceInterno);
@@ -367,7 +367,7 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
 {
     svuota();
     const QString chiave = riga.testo("CODICEINTERNO");
-    m_memorizzata = TPNota();
+    m_memorizzata = ledger::TPNota();
     m_memorizzata.LineaDocumento = riga.testo("LINEADOCUMENTO");
     m_memorizzata.IdDocumento = int32_t(riga.valore("IDDOCUMENTO").toLongLong());
     m_memorizzata.NRigaBollato = int32_t(riga.valore("NRIGABOLLATO").toLongLong());
@@ -388,7 +388,7 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
     m_memorizzata.Pagamento = int16_t(riga.valore("PAGAMENTO").toInt());
     m_memorizzata.Divisa = int16_t(riga.valore("DIVISA").toInt());
     m_memorizzata.Cambio = riga.valore("CAMBIO").toDouble();
-    TPNotaDigitata memorizzata;
+    ledger::TPNotaDigitata memorizzata;
     memorizzata.Note = riga.testo("NOTE");
     memorizzata.ImportoVuoto = riga.valore("IMPORTO").isNull();
     memorizzata.ImponibileVuoto = riga.valore("IMPONIBILE").isNull();
@@ -847,8 +847,8 @@ bool TPartitaEdit2Frame::scriviPagamentoRitenuta(db::Transaction &tr)
     // The registration date may have changed since the check: the payment
     // date is the one stored with the entry.
     const QDate data = fmt::strToDate(EditDataRegistrazione->text().trimmed());
-    TDataModuleQuadrel *dm = DataModule;
-    TRitenuteAcconto r(nullptr, dm);
+    ledger::TDataModuleQuadrel *dm = DataModule;
+    ledger::TRitenuteAcconto r(nullptr, dm);
     try {
         r.SettaPagamentoFattRa(id, tr, data.isValid() ? data : m_fattRaDataPagamento, false);
     } catch (const db::Error &e) {

@@ -31,7 +31,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TRigaCorrente;
 
 namespace db {
@@ -64,8 +64,8 @@ public:
 
     // --- rows -------------------------------------------------------------------
     void CaricaGriglie(const QString &codiceInterno);
-    void AggiungiMovimentiSuGriglie(const TMovimenti &movimenti);
-    void OttieniMovimentiDaGriglie(TMovimenti &movimenti) const;
+    void AggiungiMovimentiSuGriglie(const ledger::TMovimenti &movimenti);
+    void OttieniMovimentiDaGriglie(ledger::TMovimenti &movimenti) const;
     void AgganciaContoMovimenti1(int riga, const QString &codice, bool segnoMancante);
     void AgganciaContoMovimenti2(int riga, const QString &codice);
     void AgganciaCodIva(int riga, const QString &codice);
@@ -100,7 +100,7 @@ public:
     QString PagamentoRitenutaPendente() const { return m_fattRaId; }
 
     TTabXForm *Sessione = nullptr;
-    TDataModuleQuadrel *DataModule = nullptr;
+    ledger::TDataModuleQuadrel *DataModule = nullptr;
 
     QPushButton *ButtonDataNRegistrazione, *ButtonCausale, *ButtonRegIva, *ButtonNProtocollo, *ButtonImponibile;
     QPushButton *ButtonPersona, *ButtonEdita, *ButtonPagamento, *ButtonDescrSuppl, *ButtonMemorizza, *ButtonAnnulla;
@@ -166,7 +166,7 @@ private:
     // The entry's header as stored: the columns this page does not show
     // (document line and id, print mark, subject flag, item number) are
     // written back with the page's own by the registration writer.
-    TPNota m_memorizzata;
+    ledger::TPNota m_memorizzata;
     journal::VoceGiornale m_voceMemorizzata;
     // Pending withholding payment date (written with the store).
     QString m_fattRaId;

@@ -186,12 +186,12 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
     // the store's transaction has ended.
     voce = Voce();
     voce.codiceInterno = codiceInterno.trimmed().toLongLong();
-    TRegistrazione registrazione = journal::RegistrazioneDaScrivere(voce);
+    ledger::TRegistrazione registrazione = journal::RegistrazioneDaScrivere(voce);
     if (!m_turniRegistrazione)
         m_turniRegistrazione = std::make_unique<ledger::TurniRegistrazione>(Sessione->IBDatabase1);
     {
-        TScriviDBRegistrazione scrittore(nullptr, Sessione->IBDatabase1, tr,
-                                         TScriviDBRegistrazione::Conferma::DalChiamante, m_turniRegistrazione.get());
+        ledger::TScriviDBRegistrazione scrittore(nullptr, Sessione->IBDatabase1, tr,
+                                         ledger::TScriviDBRegistrazione::Conferma::DalChiamante, m_turniRegistrazione.get());
         scrittore.Riscrivi(registrazione);
     }
     EditNRegistrazione->setText(QString::number(registrazione.PNota.NRegistrazione));

@@ -111,7 +111,7 @@ void TPartitaEdit2Frame::rigaVuotaInFondo(QTableWidget *t)
 
 void TPartitaEdit2Frame::CaricaGriglie(const QString &codiceInterno)
 {
-    TMovimenti movimenti;
+    ledger::TMovimenti movimenti;
     if (!codiceInterno.trimmed().isEmpty())
         DataModule->OttieniMovimentiPNota(codiceInterno, movimenti);
     ++m_scrivendo;
@@ -124,7 +124,7 @@ void TPartitaEdit2Frame::CaricaGriglie(const QString &codiceInterno)
     GridMovimenti2->setCurrentCell(0, 0);
 }
 
-void TPartitaEdit2Frame::AggiungiMovimentiSuGriglie(const TMovimenti &movimenti)
+void TPartitaEdit2Frame::AggiungiMovimentiSuGriglie(const ledger::TMovimenti &movimenti)
 {
     ++m_scrivendo;
     // Appended before the trailing empty row.
@@ -133,7 +133,7 @@ void TPartitaEdit2Frame::AggiungiMovimentiSuGriglie(const TMovimenti &movimenti)
         t->insertRow(r);
         return r;
     };
-    for (const TPNotaMov &m : movimenti) {
+    for (const ledger::TPNotaMov &m : movimenti) {
         const bool iva = !m.CodiceIva.trimmed().isEmpty() && m.CodiceIva.trimmed() != QLatin1String("0");
         if (iva) {
             QTableWidget *t = GridMovimenti2;
@@ -164,7 +164,7 @@ void TPartitaEdit2Frame::AggiungiMovimentiSuGriglie(const TMovimenti &movimenti)
     AggiornaQuadratura();
 }
 
-void TPartitaEdit2Frame::OttieniMovimentiDaGriglie(TMovimenti &movimenti) const
+void TPartitaEdit2Frame::OttieniMovimentiDaGriglie(ledger::TMovimenti &movimenti) const
 {
     movimenti.clear();
     const QTableWidget *t1 = GridMovimenti1;
@@ -172,7 +172,7 @@ void TPartitaEdit2Frame::OttieniMovimentiDaGriglie(TMovimenti &movimenti) const
         if (rigaVuota1(r))
             continue;
         DataModule->AggiungiMovimento(movimenti);
-        TPNotaMov &m = movimenti.back();
+        ledger::TPNotaMov &m = movimenti.back();
         m.Conto = testo(t1, r, C1Conto).trimmed();
         m.DareAvere = testo(t1, r, C1DareAvere).trimmed();
         m.DescrizioneConto = testo(t1, r, C1DescrizioneConto);
@@ -184,7 +184,7 @@ void TPartitaEdit2Frame::OttieniMovimentiDaGriglie(TMovimenti &movimenti) const
         if (rigaVuota2(r))
             continue;
         DataModule->AggiungiMovimento(movimenti);
-        TPNotaMov &m = movimenti.back();
+        ledger::TPNotaMov &m = movimenti.back();
         m.CodiceIva = testo(t2, r, C2CodiceIva).trimmed();
         m.DescrizioneIva = testo(t2, r, C2DescrizioneIva);
         m.AliquotaIva = numero(GridMovimenti2, r, C2Aliquota);
@@ -198,7 +198,7 @@ void TPartitaEdit2Frame::OttieniMovimentiDaGriglie(TMovimenti &movimenti) const
 
 void TPartitaEdit2Frame::AggiornaQuadratura()
 {
-    TMovimenti movimenti;
+    ledger::TMovimenti movimenti;
     OttieniMovimentiDaGriglie(movimenti);
     TQuadratura q;
     DataModule->CalcolaQuadratura(movimenti, q);
@@ -406,10 +406,10 @@ void TPartitaEdit2Frame::MostraMovimenti()
             return;
         }
     }
-    TMovimenti esistenti;
+    ledger::TMovimenti esistenti;
     OttieniMovimentiDaGriglie(esistenti);
     if (esistenti.empty()) {
-        TMovimenti movimenti;
+        ledger::TMovimenti movimenti;
         DataModule->GeneraPNotaMovCausale(m_causale, soggetto, importoTot, imponibile, movimenti);
         if (!movimenti.empty()) {
             ui::information(QStringLiteral("Generazione movimenti previsti dalla causale"));

@@ -57,7 +57,7 @@ QString rifiutoScadenze(const QStringList &avviate)
 // The document whose instalments go with the entry: an invoice (a VAT
 // register and the document's references) of a customer or a supplier,
 // when no other entry in a VAT register carries the same document.
-bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, TDocumentoScadenze &d)
+bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, schedule::TDocumentoScadenze &d)
 {
     const QString cliente = rigaTesto(riga, "CODICECLIENTE");
     const QString fornitore = rigaTesto(riga, "CODICEFORNITORE");
@@ -80,7 +80,7 @@ bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, TDo
 
 ModuleWindow *ShowPartitaForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     if (!dm)
         return nullptr;
     try {
@@ -91,7 +91,7 @@ ModuleWindow *ShowPartitaForm(QObject *dataModule, TTabXForm *)
     }
 }
 
-TPartitaForm::TPartitaForm(QWidget *owner, TDataModuleQuadrel *dm)
+TPartitaForm::TPartitaForm(QWidget *owner, ledger::TDataModuleQuadrel *dm)
     : ModuleWindow(owner, dm, dm->Sessione(), dm->CodiceProgetto ? dm->CodiceProgetto : 519, 1), m_dm(dm),
       m_sessione(dm->Sessione())
 {
@@ -101,7 +101,7 @@ TPartitaForm::TPartitaForm(QWidget *owner, TDataModuleQuadrel *dm)
 
 TPartitaForm *TPartitaForm::CreateConSessione(QWidget *owner, TTabXForm *sessione)
 {
-    auto dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione);
+    auto dm = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, sessione);
     auto *w = new TPartitaForm(owner, dm.get());
     w->takeOwnership(OwnedSession(std::move(dm)));
     return w;
@@ -161,7 +161,7 @@ void TPartitaForm::Inizializzazione()
     m_ricerche->setObjectName("Ricerche");
     auto *vs = new QVBoxLayout(m_ricerche);
     vs->setContentsMargins(2, 2, 2, 2);
-    FramePartitaRicerche1 = new TFramePartitaRicerche(m_ricerche);
+    FramePartitaRicerche1 = new journal::TFramePartitaRicerche(m_ricerche);
     vs->addWidget(FramePartitaRicerche1, 0);
     m_pannelloGrigliaRicerche = new QWidget(m_ricerche);
     m_pannelloGrigliaRicerche->setObjectName("Ricerche_PanelGrid");
@@ -255,7 +255,7 @@ void TPartitaForm::Inizializzazione()
     azione(fr->ButtonAnnullaSel, [this] { AnnullaSelezione(); });
     azione(fr->ButtonRitorna, [this] { Ritorna(); });
     azione(fr->ButtonChiudi, [this] { ChiudiRicerche(); });
-    connect(fr, &TFramePartitaRicerche::invioCriterio, this, [this] { ui::guard([this] { AttivaSelezione(); }); });
+    connect(fr, &journal::TFramePartitaRicerche::invioCriterio, this, [this] { ui::guard([this] { AttivaSelezione(); }); });
     azione(ButtonAnnullaSelez, [this] { AnnullaSelezione(); });
 
     creaPopup();
@@ -602,7 +602,7 @@ void TPartitaForm::Nuovo()
         const qint64 numero = turno.Prossimo(data);
         db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
         tr.start();
-        TRegistrazione segnaposto;
+        ledger::TRegistrazione segnaposto;
         segnaposto.PNota.DataRegistrazione = data;
         segnaposto.PNota.NRegistrazione = int32_t(numero);
         segnaposto.PNota.Esercizio = QStringLiteral("C");
@@ -611,12 +611,12 @@ void TPartitaForm::Nuovo()
         if (!causale.isEmpty() && journal::LeggiIntero(causale, c))
             segnaposto.PNota.Causale = QString::number(c);
         {
-            TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, tr,
-                                             TScriviDBRegistrazione::Conferma::DalChiamante, &turno);
+            ledger::TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, tr,
+                                             ledger::TScriviDBRegistrazione::Conferma::DalChiamante, &turno);
             scrittore.Scrivi(segnaposto);
         }
         tr.commit();
-    } catch (const TScriviDBRegistrazione::Errore &e) {
+    } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
         ui::error(QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r") + e.testoDatabase);
         return;
     } catch (const db::Error &e) {
@@ -716,8 +716,8 @@ void TPartitaForm::Annulla()
             db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
             tr.start();
             {
-                TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, tr,
-                                                 TScriviDBRegistrazione::Conferma::DalChiamante);
+                ledger::TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, tr,
+                                                 ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
                 scrittore.Elimina(m_chiave.toLongLong());
             }
             tr.commit();
@@ -788,7 +788,7 @@ void TPartitaForm::Elimina()
     }
     // An invoice takes its instalments with it (in the delete's own
     // transaction), unless the schedule has already worked on them.
-    TDocumentoScadenze documento;
+    schedule::TDocumentoScadenze documento;
     auto &scadenzario = journal::finestraScadenze();
     const bool conScadenze = scadenzario.EliminaConDocumento &&
                              documentoConScadenze(m_sessione->IBDatabase1, riga, documento);
@@ -827,8 +827,8 @@ void TPartitaForm::Elimina()
         // the entry's lock.
         ledger::scriviSottoBloccoPNota(*m_dm, m_chiave, MsgInUsoPNota, [&](db::Transaction &transazione) {
             db::Transaction *tr = &transazione;
-            TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, *tr,
-                                             TScriviDBRegistrazione::Conferma::DalChiamante);
+            ledger::TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, *tr,
+                                             ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
             if (!scrittore.Elimina(m_chiave.toLongLong()))
                 throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + m_chiave +
                                 QStringLiteral(" non esiste più"));
@@ -845,7 +845,7 @@ void TPartitaForm::Elimina()
             }
             if (scadenze) {
                 fase = QStringLiteral("Errore durante l'aggiornamento dello scadenzario:\r");
-                TScritturaScadenze(m_sessione->IBDatabase1, *tr).SganciaIncasso(m_chiave.toLongLong(), azzeraScadenze);
+                schedule::TScritturaScadenze(m_sessione->IBDatabase1, *tr).SganciaIncasso(m_chiave.toLongLong(), azzeraScadenze);
             }
             return true;
         });
@@ -904,7 +904,7 @@ void TPartitaForm::Scadenze()
                                    "un cliente o un fornitore"));
         return;
     }
-    TDocumentoScadenze documento;
+    schedule::TDocumentoScadenze documento;
     FramePartitaEdit1_1->RichiestaScadenze(documento);
     finestra.Apri(this, m_sessione, documento, false);
     AggiornaVisualizzazione();

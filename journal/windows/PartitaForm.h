@@ -35,8 +35,8 @@ class QCheckBox;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
-class TDataModuleQuadrel;
-class TFramePartitaRicerche;
+namespace ledger { class TDataModuleQuadrel; }
+namespace journal { class TFramePartitaRicerche; }
 class TPartitaEdit1Frame;
 class TPartitaEdit2Frame;
 class TPaginaPartitario;
@@ -52,7 +52,7 @@ public:
     enum Modo { Consultazione = 0, Inserimento = 1, Modifica = 2 };
 
     // Over a caller's accounting data module (not owned).
-    TPartitaForm(QWidget *owner, TDataModuleQuadrel *dm);
+    TPartitaForm(QWidget *owner, ledger::TDataModuleQuadrel *dm);
     // Over a caller's session: the window makes and owns its data module.
     static TPartitaForm *CreateConSessione(QWidget *owner, TTabXForm *sessione);
     ~TPartitaForm() override;
@@ -117,7 +117,7 @@ public:
     // Grid on and off.
     void GridOnOff();
 
-    TDataModuleQuadrel *DataModule() const { return m_dm; }
+    ledger::TDataModuleQuadrel *DataModule() const { return m_dm; }
     TTabXForm *Sessione() const { return m_sessione; }
 
     grid::TQXVGrid *GridPNota = nullptr;
@@ -125,7 +125,7 @@ public:
     QTabWidget *NotebookPartita = nullptr, *Pagina1_NotebookEdit = nullptr, *Pagina1_NotebookGrid = nullptr;
     TPartitaEdit1Frame *FramePartitaEdit1_1 = nullptr;
     TPartitaEdit2Frame *FramePartitaEdit2_1 = nullptr;
-    TFramePartitaRicerche *FramePartitaRicerche1 = nullptr;
+    journal::TFramePartitaRicerche *FramePartitaRicerche1 = nullptr;
     TPaginaPartitario *PaginaPartitario = nullptr;
     QWidget *PanelSelezione = nullptr;
     QLineEdit *EditSelezione = nullptr;
@@ -165,7 +165,7 @@ private:
     void incassoPagamento(bool fornitori);
     bool tasto(int key);
 
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     TTabXForm *m_sessione;
     int m_modo = Consultazione;
     int m_modoPagina1 = 0;

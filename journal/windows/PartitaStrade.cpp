@@ -178,9 +178,9 @@ void TPartitaForm::Ritenuta()
             const platform::Importo iva = journal::partita::ImpostaRegistrazione(a, tr, chiave.toLongLong());
             tr.commit();
 
-            TDataModuleQuadrel *dm = m_dm;
-            TRitenuteAcconto ritenute(nullptr, dm);
-            TFattRa r;
+            ledger::TDataModuleQuadrel *dm = m_dm;
+            ledger::TRitenuteAcconto ritenute(nullptr, dm);
+            ledger::TFattRa r;
             ritenute.ResetFattRa(r);
             r.DataFattura = dataDoc;
             r.NumeroFattura = numero;
@@ -366,7 +366,7 @@ void TPartitaForm::FattureFornitoreIntra()
     if (m_modo != Consultazione)
         return;
     const QDate data = m_dm->ProponiDataRegistrazione(QDateTime(m_ultimaData, QTime())).date();
-    TFtFornIntraForm f(this, m_dm, data);
+    journal::TFtFornIntraForm f(this, m_dm, data);
     if (ui::execModal(&f) != QDialog::Accepted || f.CodiceInternoRegFornitore.isEmpty())
         return;
     // The list reads through the session's transaction: a fresh one sees
@@ -534,7 +534,7 @@ void TPartitaForm::ReverseCharge()
     }
     tr.commit();
     // 13, 15. The window, modal; the list is left as it is.
-    TRevCharForm f(this, m_dm, chiave);
+    journal::TRevCharForm f(this, m_dm, chiave);
     ui::execModal(&f);
 }
 
@@ -563,7 +563,7 @@ void TPartitaForm::GiroBollaDoganale()
         ui::warning(QStringLiteral("Mancano le impostazioni di parametrizzazione"));
         return;
     }
-    TPNota bolla;
+    ledger::TPNota bolla;
     bolla.DataRegistrazione = riga.valore("DATAREGISTRAZIONE").toDate();
     bolla.Esercizio = campo(riga, "ESERCIZIO");
     bolla.NDocumento = campo(riga, "NDOCUMENTO");
@@ -573,9 +573,9 @@ void TPartitaForm::GiroBollaDoganale()
     bolla.NumeroPartita = campo(riga, "NUMEROPARTITA");
 
     db::Database &a = m_sessione->IBDatabase1;
-    TMovimenti movimenti;
+    ledger::TMovimenti movimenti;
     m_dm->OttieniMovimentiPNota(chiave, movimenti);
-    TRegistrazione giro;
+    ledger::TRegistrazione giro;
     journal::ComponiGiroBolla(bolla, movimenti, causaleGiro, giro);
     {
         // Transferred already: same day, transfer reason, amount and (when
@@ -610,8 +610,8 @@ void TPartitaForm::GiroBollaDoganale()
     // The writer in a transaction of the window's own.
     try {
         db::WriteScope scrittura(a, db::TransactionParams::concurrencyNoWait());
-        TDataModuleQuadrel *dm = m_dm;
-        TScriviDBRegistrazione scrittore(nullptr, dm, scrittura.transaction());
+        ledger::TDataModuleQuadrel *dm = m_dm;
+        ledger::TScriviDBRegistrazione scrittore(nullptr, dm, scrittura.transaction());
         scrittore.Scrivi(giro);
         scrittura.commit();
     } catch (const db::Error &e) {

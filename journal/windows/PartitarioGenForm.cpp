@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace journal {
+
 namespace {
 
 // Situations of the window's position and of its grid's layout.
@@ -27,7 +29,7 @@ constexpr int kSituazioneGriglia = 22;
 
 } // namespace
 
-TPartitarioGenForm::TPartitarioGenForm(QWidget *owner, TDataModuleQuadrel &dataModule)
+TPartitarioGenForm::TPartitarioGenForm(QWidget *owner, ledger::TDataModuleQuadrel &dataModule)
     : QDialog(owner), m_dm(dataModule), m_session(dataModule.Sessione())
 {
     setObjectName(QStringLiteral("TPartitarioGenForm"));
@@ -202,3 +204,5 @@ void TPartitarioGenForm::done(int r)
     });
     QDialog::done(r);
 }
+
+} // namespace journal

@@ -13,14 +13,16 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 class TTabXForm;
+
+namespace journal {
 
 class TPartitarioGenForm : public QDialog {
     Q_OBJECT
 public:
-    TPartitarioGenForm(QWidget *owner, TDataModuleQuadrel &dataModule);
+    TPartitarioGenForm(QWidget *owner, ledger::TDataModuleQuadrel &dataModule);
     ~TPartitarioGenForm() override;
 
     QPushButton *ButtonCodice, *ButtonDescrizione, *ButtonDataInizio, *ButtonDataFine;
@@ -53,6 +55,8 @@ private:
     // Normalises the code edit; true when it was already normal.
     bool normalizzaCodice();
 
-    TDataModuleQuadrel &m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
     TTabXForm *m_session;
 };
+
+} // namespace journal

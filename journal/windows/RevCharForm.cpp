@@ -21,10 +21,12 @@
 
 #include <memory>
 
+namespace journal {
+
 namespace {
 
 // Read committed: it sees a customer created a moment ago by this window.
-journal::ContoSoggetto contoDi(TDataModuleQuadrel *dm, bool fornitore, const QString &codice)
+journal::ContoSoggetto contoDi(ledger::TDataModuleQuadrel *dm, bool fornitore, const QString &codice)
 {
     db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
     tr.start();
@@ -35,7 +37,7 @@ QString conErrore(const QString &testo, const db::Error &e) { return testo + e.m
 
 } // namespace
 
-TRevCharForm::TRevCharForm(QWidget *owner, TDataModuleQuadrel *dataModule, const QString &codiceInterno)
+TRevCharForm::TRevCharForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule, const QString &codiceInterno)
     : QDialog(owner), m_dm(dataModule)
 {
     setObjectName(QStringLiteral("RevCharForm"));
@@ -243,7 +245,7 @@ void TRevCharForm::ButtonGenMovClick()
         return;
     }
 
-    TRegistrazione regVendita, regGiro;
+    ledger::TRegistrazione regVendita, regGiro;
     journal::ComponiReverseCharge(p, vendita, contoIva, giro, m_contoRicavi, cliente.conto, fornitore.conto,
                                   regVendita, regGiro);
 
@@ -274,3 +276,5 @@ void TRevCharForm::ButtonGenMovClick()
 }
 
 void TRevCharForm::ButtonChiudiClick() { reject(); }
+
+} // namespace journal

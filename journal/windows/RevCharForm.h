@@ -12,14 +12,16 @@
 
 class QLabel;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace journal {
 
 class TRevCharForm : public QDialog {
     Q_OBJECT
 public:
     // Reads the settings and the purchase `codiceInterno` (a transaction of
     // its own).
-    TRevCharForm(QWidget *owner, TDataModuleQuadrel *dataModule, const QString &codiceInterno);
+    TRevCharForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule, const QString &codiceInterno);
     ~TRevCharForm() override;
 
     void ButtonGenCliClick();
@@ -34,8 +36,10 @@ public:
 private:
     void leggiAcquisto(const QString &codiceInterno);
     void mostraDati();
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     QString m_causaleVendita, m_causaleGiro, m_campoRifCli, m_contoRicavi;
     journal::AcquistoReverseCharge m_acquisto;
     QString m_ragSocFornitore;
 };
+
+} // namespace journal

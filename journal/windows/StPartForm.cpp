@@ -30,7 +30,7 @@ int voceMemorizzata(TTabXForm *s, const char *nome, int voci)
 
 } // namespace
 
-TStPartForm::TStPartForm(QWidget *owner, const TPartitario &partitario, TDataModuleQuadrel *dataModule)
+TStPartForm::TStPartForm(QWidget *owner, const ledger::TPartitario &partitario, ledger::TDataModuleQuadrel *dataModule)
     : QDialog(owner), m_dm(dataModule), m_partitario(partitario), m_stampa(dataModule)
 {
     setObjectName(QStringLiteral("StPartForm"));
@@ -94,7 +94,7 @@ void TStPartForm::abilitaTipoNumero() { RadioGroupTipoNumero->setEnabled(GruppoT
 
 bool TStPartForm::LeggiOpzioni()
 {
-    if (GruppoTipoReport->checkedId() == 2 && m_partitario.TipoSoggetto == PartitarioNessunSoggetto) {
+    if (GruppoTipoReport->checkedId() == 2 && m_partitario.TipoSoggetto == ledger::PartitarioNessunSoggetto) {
         if (!ui::ask(QStringLiteral("Attenzione: il conto \"%1\" non appartiene ad un cliente o ad un fornitore.\r"
                                     "Effettuare la stampa con Tipo Report 1 causale/descr.suppl.?")
                          .arg(m_partitario.Conto)))
@@ -167,7 +167,7 @@ void TStPartForm::done(int r)
 
 namespace journal {
 
-void MostraStampaPartitario(QWidget *owner, TDataModuleQuadrel *dm, const TPartitario &partitario,
+void MostraStampaPartitario(QWidget *owner, ledger::TDataModuleQuadrel *dm, const ledger::TPartitario &partitario,
                             const QDate &inizio, const QDate &fine)
 {
     auto *f = new TStPartForm(owner, partitario, dm);

@@ -18,12 +18,12 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 class TStPartForm : public QDialog {
     Q_OBJECT
 public:
-    TStPartForm(QWidget *owner, const TPartitario &partitario, TDataModuleQuadrel *dataModule);
+    TStPartForm(QWidget *owner, const ledger::TPartitario &partitario, ledger::TDataModuleQuadrel *dataModule);
     ~TStPartForm() override;
 
     void SettaDataInizio(const QDate &data);
@@ -42,7 +42,7 @@ public:
 
     // The program's print job (tests give it a recording engine).
     TStampaPartitario &Stampa() { return m_stampa; }
-    const TPartitario &Partitario() const { return m_partitario; }
+    const ledger::TPartitario &Partitario() const { return m_partitario; }
 
     QPushButton *ButtonVisualizza;
     QPushButton *ButtonStampa;
@@ -64,14 +64,14 @@ private:
     void abilitaTipoNumero();
     void memorizzaOpzioni();
 
-    TDataModuleQuadrel *m_dm;
-    TPartitario m_partitario;
+    ledger::TDataModuleQuadrel *m_dm;
+    ledger::TPartitario m_partitario;
     TStampaPartitario m_stampa;
     bool m_memorizzate = false;
 };
 
 namespace journal {
 // Shows the window modally for a card (the print hook of the journal window).
-void MostraStampaPartitario(QWidget *owner, TDataModuleQuadrel *dm, const TPartitario &partitario,
+void MostraStampaPartitario(QWidget *owner, ledger::TDataModuleQuadrel *dm, const ledger::TPartitario &partitario,
                             const QDate &inizio, const QDate &fine);
 }

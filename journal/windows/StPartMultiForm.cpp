@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace journal {
+
 namespace {
 
 QGroupBox *gruppoRadio(QWidget *parent, const QString &titolo, const QStringList &voci, QButtonGroup *&gruppo,
@@ -38,7 +40,7 @@ QString numero(qint64 n) { return fmt::formatFloat(QStringLiteral("###,##0"), do
 
 } // namespace
 
-TStPartMultiForm::TStPartMultiForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TStPartMultiForm::TStPartMultiForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
       m_dm(dataModule), m_stampa(dataModule)
@@ -358,20 +360,20 @@ bool TStPartMultiForm::CalcolaPartitari()
     // 8-9: one calculator for every card.
     auto avviso = std::make_unique<TComunicazioneForm>(this, QStringLiteral("Calcolo partitari in corso"), true);
     avviso->show();
-    TCalcolaPartitario calcolo(nullptr, m_dm);
+    ::partitari::TCalcolaPartitario calcolo(nullptr, m_dm);
     calcolo.DataInizio = dataInizio;
     calcolo.DataFine = dataFine;
     calcolo.RiportaTotaliIniziali = CheckTotaliInizioAnno->isChecked();
     calcolo.BarraProgresso = avviso->BarraProgresso;
     m_partitari.clear();
-    std::vector<TInfoPartitario> info(static_cast<size_t>(n));
+    std::vector<::partitari::TInfoPartitario> info(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Conto &c = conti[size_t(i)];
         avviso->SettaMessaggio(QStringLiteral("Calcolo partitario conto\r") + c.codice + QStringLiteral(" - ") +
                                c.descrizione + QStringLiteral("\r(") + numero(i + 1) + QStringLiteral(" di ") +
                                numero(n) + QStringLiteral(")"));
         QCoreApplication::processEvents();
-        TInfoPartitario &ip = info[size_t(i)];
+        ::partitari::TInfoPartitario &ip = info[size_t(i)];
         m_dm->ResetPartitario(ip.Partitario);
         ip.Partitario.Conto = c.codice;
         calcolo.Calcola(ip.Partitario);
@@ -383,7 +385,7 @@ bool TStPartMultiForm::CalcolaPartitari()
     avviso->SettaMessaggio(QStringLiteral("Valutazione esclusioni"));
     avviso->MostraBarra(false);
     QCoreApplication::processEvents();
-    for (TInfoPartitario &ip : info)
+    for (::partitari::TInfoPartitario &ip : info)
         if (!ip.Escluso)
             m_partitari.push_back(std::move(ip.Partitario));
     if (m_partitari.empty()) {
@@ -414,8 +416,10 @@ void TStPartMultiForm::PersIntestazClick() { journal::MostraIntestazioniPartitar
 
 ModuleWindow *ShowStPartMultiForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     if (!dm)
         return nullptr;
     return new TStPartMultiForm(nullptr, dm);
 }
+
+} // namespace journal

@@ -18,8 +18,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
+
+namespace journal {
 
 class TStPartMultiForm : public ModuleWindow {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
     // Window position: project 519, situation 56.
     static constexpr int SituazioneFinestra = 56;
 
-    TStPartMultiForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TStPartMultiForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TStPartMultiForm() override;
 
     void Inizializzazione();
@@ -44,8 +46,8 @@ public:
     void PersIntestazClick();
     void TipoReportClick();
 
-    const TPartitari &Partitari() const { return m_partitari; }
-    TStampaPartitariMultipli &Stampa() { return m_stampa; }
+    const ledger::TPartitari &Partitari() const { return m_partitari; }
+    ::partitari::TStampaPartitariMultipli &Stampa() { return m_stampa; }
 
     QPushButton *ButtonContoIniziale;
     QLineEdit *EditContoIniziale;
@@ -94,10 +96,12 @@ private:
     void normalizza(QLineEdit *edit);
     void cerca(QLineEdit *edit);
 
-    TDataModuleQuadrel *m_dm;
-    TPartitari m_partitari;
-    TStampaPartitariMultipli m_stampa;
+    ledger::TDataModuleQuadrel *m_dm;
+    ledger::TPartitari m_partitari;
+    ::partitari::TStampaPartitariMultipli m_stampa;
 };
 
 // The entry point's factory.
 ModuleWindow *ShowStPartMultiForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace journal

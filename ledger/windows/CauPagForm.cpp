@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace ledger {
+
 namespace {
 
 QString tabella(int tipo) { return ledger::CausaliPagamento::Tabella(tipo); }
@@ -43,7 +45,7 @@ bool intero(const QString &t, qlonglong *n = nullptr)
 } // namespace
 
 // ---------------------------------------------------------------------------
-TCauPagEdit1Frame::TCauPagEdit1Frame(QWidget *parent, int tipo) : TTabellaContabileEdit1Frame(parent, false), Tipo(tipo)
+TCauPagEdit1Frame::TCauPagEdit1Frame(QWidget *parent, int tipo) : tablewindows::TTabellaContabileEdit1Frame(parent, false), Tipo(tipo)
 {
     setObjectName(QStringLiteral("CauPagEditFrame1"));
     QWidget *c = Contenuto;
@@ -148,7 +150,7 @@ void TCauPagEdit1Frame::MostraRiga(const TRigaCorrente &riga)
 }
 
 // ---------------------------------------------------------------------------
-TCauPagEdit2Frame::TCauPagEdit2Frame(QWidget *parent, int tipo) : TTabellaContabileEdit2Frame(parent), Tipo(tipo)
+TCauPagEdit2Frame::TCauPagEdit2Frame(QWidget *parent, int tipo) : tablewindows::TTabellaContabileEdit2Frame(parent), Tipo(tipo)
 {
     setObjectName(QStringLiteral("CauPagEditFrame2"));
     QWidget *c = Contenuto;
@@ -382,7 +384,7 @@ TTabellaForm::Impostazioni impostazioniCauPag(int tipo)
 } // namespace
 
 TCauPagForm::TCauPagForm(int tipo, TDataModuleQuadrel *dm, QWidget *parent)
-    : TTabellaContabile(dm, impostazioniCauPag(tipo), parent), Tipo(tipo)
+    : tablewindows::TTabellaContabile(dm, impostazioniCauPag(tipo), parent), Tipo(tipo)
 {
     setObjectName(QStringLiteral("CauPagForm"));
     CauPagEditFrame1 = new TCauPagEdit1Frame(this, tipo);
@@ -443,3 +445,5 @@ ModuleWindow *ShowCauPagFForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
     return dm ? new TCauPagForm(1, dm) : nullptr;
 }
+
+} // namespace ledger

@@ -10,7 +10,9 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 
-class TCauPagEdit1Frame : public TTabellaContabileEdit1Frame {
+namespace ledger {
+
+class TCauPagEdit1Frame : public tablewindows::TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     TCauPagEdit1Frame(QWidget *parent, int tipo);
@@ -27,7 +29,7 @@ private:
     QStringList m_codiciTipi, m_descrizioniTipi;
 };
 
-class TCauPagEdit2Frame : public TTabellaContabileEdit2Frame {
+class TCauPagEdit2Frame : public tablewindows::TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     TCauPagEdit2Frame(QWidget *parent, int tipo);
@@ -51,7 +53,7 @@ private:
     QStringList m_codiciTipi;
 };
 
-class TCauPagForm : public TTabellaContabile {
+class TCauPagForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
 public:
     // tipo: 0 customers (CAUPAGC), 1 suppliers (CAUPAGF).
@@ -75,3 +77,5 @@ private:
 
 ModuleWindow *ShowCauPagCForm(QObject *dataModule, TTabXForm *session);
 ModuleWindow *ShowCauPagFForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace ledger

@@ -35,6 +35,8 @@
 #include <algorithm>
 
 
+namespace ledger {
+
 namespace {
 
 const QStringList kRegimiFiscali = {
@@ -1003,3 +1005,5 @@ ModuleWindow *ShowImpoForm(QObject *dataModule, TTabXForm *)
         return nullptr;
     }
 }
+
+} // namespace ledger

@@ -23,10 +23,12 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QTimer;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 
 // TEditVirgola (a typed "." becomes ","): framework/widgets/Campi.h.
+
+namespace ledger {
 
 class TImpoForm : public ModuleWindow {
     Q_OBJECT
@@ -140,3 +142,5 @@ private:
 // The window of the entry point ShowImpoFormX over a data module; null (after
 // the database's message) when the settings could not be read.
 ModuleWindow *ShowImpoForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace ledger

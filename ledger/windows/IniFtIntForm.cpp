@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace ledger {
+
 namespace {
 
 struct Campi {
@@ -111,7 +113,7 @@ template <class Frame> void assegna(Frame &frame, const Campi &f)
 
 } // namespace
 
-TIniFtIntEdit1Frame::TIniFtIntEdit1Frame(QWidget *parent) : TTabellaContabileEdit1Frame(parent, false)
+TIniFtIntEdit1Frame::TIniFtIntEdit1Frame(QWidget *parent) : tablewindows::TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(QStringLiteral("FrameIniFtIntEdit1"));
     const Campi f = costruisci(Contenuto, false);
@@ -139,7 +141,7 @@ void TIniFtIntEdit1Frame::MostraRiga(const TRigaCorrente &riga)
     EditCausaleGiro->setText(riga.testo("CAUSALEGIRO"));
 }
 
-TIniFtIntEdit2Frame::TIniFtIntEdit2Frame(QWidget *parent) : TTabellaContabileEdit2Frame(parent)
+TIniFtIntEdit2Frame::TIniFtIntEdit2Frame(QWidget *parent) : tablewindows::TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(QStringLiteral("FrameIniFtIntEdit2"));
     const Campi f = costruisci(Contenuto, true);
@@ -241,7 +243,7 @@ TTabellaForm::Impostazioni impostazioniIniFtInt()
 }
 } // namespace
 
-TIniFtIntForm::TIniFtIntForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaContabile(dm, impostazioniIniFtInt(), parent)
+TIniFtIntForm::TIniFtIntForm(TDataModuleQuadrel *dm, QWidget *parent) : tablewindows::TTabellaContabile(dm, impostazioniIniFtInt(), parent)
 {
     setObjectName(QStringLiteral("IniFtIntForm"));
     FrameIniFtIntEdit1 = new TIniFtIntEdit1Frame(this);
@@ -277,3 +279,5 @@ ModuleWindow *ShowIniFtIntForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
     return dm ? new TIniFtIntForm(dm) : nullptr;
 }
+
+} // namespace ledger

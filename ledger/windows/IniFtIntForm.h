@@ -7,7 +7,9 @@
 
 class QRadioButton;
 
-class TIniFtIntEdit1Frame : public TTabellaContabileEdit1Frame {
+namespace ledger {
+
+class TIniFtIntEdit1Frame : public tablewindows::TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     explicit TIniFtIntEdit1Frame(QWidget *parent = nullptr);
@@ -19,7 +21,7 @@ public:
     QRadioButton *RadioFattura, *RadioNotaCred;
 };
 
-class TIniFtIntEdit2Frame : public TTabellaContabileEdit2Frame {
+class TIniFtIntEdit2Frame : public tablewindows::TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     explicit TIniFtIntEdit2Frame(QWidget *parent = nullptr);
@@ -38,7 +40,7 @@ public:
     TDecodificatore *DecodFtForn = nullptr, *DecodFtCli = nullptr, *DecodGiro = nullptr;
 };
 
-class TIniFtIntForm : public TTabellaContabile {
+class TIniFtIntForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
 public:
     explicit TIniFtIntForm(TDataModuleQuadrel *dm, QWidget *parent = nullptr);
@@ -54,3 +56,5 @@ protected:
 };
 
 ModuleWindow *ShowIniFtIntForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace ledger

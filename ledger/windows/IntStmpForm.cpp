@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace ledger {
+
 TIntStmpForm::TIntStmpForm(QWidget *owner, TDataModuleQuadrel *dataModule, uint8_t tipoIntestazione)
     : QDialog(owner), TipoIntestazione(tipoIntestazione), m_dm(dataModule), m_sessione(dataModule->Sessione())
 {
@@ -84,3 +86,5 @@ void TIntStmpForm::ButtonOkClick()
 }
 
 void TIntStmpForm::ButtonCancelClick() { reject(); }
+
+} // namespace ledger

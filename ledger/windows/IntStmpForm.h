@@ -10,8 +10,10 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TTabXForm;
+
+namespace ledger {
 
 class TIntStmpForm : public QDialog {
     Q_OBJECT
@@ -36,3 +38,5 @@ private:
     TDataModuleQuadrel *m_dm;
     TTabXForm *m_sessione;
 };
+
+} // namespace ledger

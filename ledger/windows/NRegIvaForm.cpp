@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace ledger {
+
 TNRegIvaForm::TNRegIvaForm(QWidget *owner, TDataModuleQuadrel *dataModule) : QDialog(owner), m_dm(dataModule)
 {
     setObjectName(QStringLiteral("NRegIvaForm"));
@@ -114,3 +116,5 @@ void TNRegIvaForm::ButtonOkClick()
 }
 
 void TNRegIvaForm::ButtonCancelClick() { reject(); }
+
+} // namespace ledger

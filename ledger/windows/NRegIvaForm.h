@@ -9,7 +9,9 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace ledger {
 
 class TNRegIvaForm : public QDialog {
     Q_OBJECT
@@ -38,3 +40,5 @@ private:
     TDataModuleQuadrel *m_dm;
     QStringList m_codici; // parallel to the descriptions of ComboTipo
 };
+
+} // namespace ledger

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace ledger {
+
 namespace {
 
 struct Campi {
@@ -101,7 +103,7 @@ const QString kCampoProtocollo = QStringLiteral("\"N° ultimo prot.\"");
 
 } // namespace
 
-TFrameRegIvaEdit1::TFrameRegIvaEdit1(QWidget *parent) : TTabellaContabileEdit1Frame(parent, false)
+TFrameRegIvaEdit1::TFrameRegIvaEdit1(QWidget *parent) : tablewindows::TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(QStringLiteral("FrameRegIvaEdit1_1"));
     QGridLayout *g = nullptr;
@@ -119,7 +121,7 @@ void TFrameRegIvaEdit1::MostraRiga(const TRigaCorrente &riga)
            riga);
 }
 
-TFrameRegIvaEdit2::TFrameRegIvaEdit2(QWidget *parent) : TTabellaContabileEdit2Frame(parent)
+TFrameRegIvaEdit2::TFrameRegIvaEdit2(QWidget *parent) : tablewindows::TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(QStringLiteral("FrameRegIvaEdit2_1"));
     QGridLayout *g = nullptr;
@@ -171,7 +173,7 @@ TTabellaForm::Impostazioni impostazioniRegIva()
 }
 } // namespace
 
-TRegIvaForm::TRegIvaForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaContabile(dm, impostazioniRegIva(), parent)
+TRegIvaForm::TRegIvaForm(TDataModuleQuadrel *dm, QWidget *parent) : tablewindows::TTabellaContabile(dm, impostazioniRegIva(), parent)
 {
     setObjectName(QStringLiteral("RegIvaForm"));
     FrameRegIvaEdit1_1 = new TFrameRegIvaEdit1(this);
@@ -314,3 +316,5 @@ ModuleWindow *ShowRegIvaForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
     return dm ? new TRegIvaForm(dm) : nullptr;
 }
+
+} // namespace ledger

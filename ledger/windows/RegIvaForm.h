@@ -7,7 +7,9 @@
 
 class QCheckBox;
 
-class TFrameRegIvaEdit1 : public TTabellaContabileEdit1Frame {
+namespace ledger {
+
+class TFrameRegIvaEdit1 : public tablewindows::TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     explicit TFrameRegIvaEdit1(QWidget *parent = nullptr);
@@ -19,7 +21,7 @@ public:
     QPushButton *ButtonCheckUltimoProtocollo;
 };
 
-class TFrameRegIvaEdit2 : public TTabellaContabileEdit2Frame {
+class TFrameRegIvaEdit2 : public tablewindows::TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     explicit TFrameRegIvaEdit2(QWidget *parent = nullptr);
@@ -33,7 +35,7 @@ public:
     QCheckBox *CheckRegistroIntra;
 };
 
-class TRegIvaForm : public TTabellaContabile {
+class TRegIvaForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
 public:
     explicit TRegIvaForm(TDataModuleQuadrel *dm, QWidget *parent = nullptr);
@@ -58,3 +60,5 @@ protected:
 };
 
 ModuleWindow *ShowRegIvaForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace ledger

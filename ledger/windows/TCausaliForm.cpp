@@ -24,6 +24,8 @@
 
 #include <limits>
 
+namespace ledger {
+
 const char *const kTipiImporto[12] = {"",      "MANUALE MOV",   "MANUALE IVA",     "IMPONIBILE",
                                       "IVA",   "IVA IMPONIBILE", "TOTALE",          "MOV 50 Deduc.",
                                       "MOV 50 Indeduc.", "MOV Iva det.", "MOV Imp+IvaInd", "MOV TOT-IMP"};
@@ -390,7 +392,7 @@ void TCausaliControlli::decodificaOra()
 
 // --- view frame -------------------------------------------------------------------
 
-TCausaliEdit1Frame::TCausaliEdit1Frame(QWidget *parent) : TTabellaContabileEdit1Frame(parent, true)
+TCausaliEdit1Frame::TCausaliEdit1Frame(QWidget *parent) : tablewindows::TTabellaContabileEdit1Frame(parent, true)
 {
     setObjectName("CausaliEditFrame1");
 }
@@ -439,7 +441,7 @@ void TCausaliEdit1Frame::MostraRiga(const TRigaCorrente &r)
 
 // --- edit frame -------------------------------------------------------------------
 
-TCausaliEdit2Frame::TCausaliEdit2Frame(QWidget *parent) : TTabellaContabileEdit2Frame(parent)
+TCausaliEdit2Frame::TCausaliEdit2Frame(QWidget *parent) : tablewindows::TTabellaContabileEdit2Frame(parent)
 {
     setObjectName("CausaliEditFrame2");
 }
@@ -650,7 +652,7 @@ TTabellaForm::Impostazioni impostazioniCausali()
 }
 } // namespace
 
-TCausaliForm::TCausaliForm(QWidget *owner, TDataModuleQuadrel *dm) : TTabellaContabile(dm, impostazioniCausali(), owner)
+TCausaliForm::TCausaliForm(QWidget *owner, TDataModuleQuadrel *dm) : tablewindows::TTabellaContabile(dm, impostazioniCausali(), owner)
 {
     setObjectName("TCausaliForm");
     CausaliEditFrame1 = new TCausaliEdit1Frame(this);
@@ -685,3 +687,5 @@ QStringList TCausaliForm::ColonneDuplicazione() const
       << "AUTOCOMPDESCRSINT" << "AUTOCOMPNUMDOC" << "AUTOCOMPSEPNUMDATA" << "AUTOCOMPDATADOC";
     return c;
 }
+
+} // namespace ledger

@@ -15,6 +15,8 @@ class QPushButton;
 class QRadioButton;
 class QButtonGroup;
 
+namespace ledger {
+
 // The controls of one frame; the view frame holds read-only edits where the
 // edit frame holds lists, and no search buttons.
 struct TCausaliControlli {
@@ -60,7 +62,7 @@ struct TCausaliControlli {
     void mostraFlag(const TRigaCorrente &r);
 };
 
-class TCausaliEdit1Frame : public TTabellaContabileEdit1Frame {
+class TCausaliEdit1Frame : public tablewindows::TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     explicit TCausaliEdit1Frame(QWidget *parent = nullptr);
@@ -71,7 +73,7 @@ public:
     TCausaliControlli c;
 };
 
-class TCausaliEdit2Frame : public TTabellaContabileEdit2Frame {
+class TCausaliEdit2Frame : public tablewindows::TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     explicit TCausaliEdit2Frame(QWidget *parent = nullptr);
@@ -91,7 +93,7 @@ public:
     TCausaliControlli c;
 };
 
-class TCausaliForm : public TTabellaContabile {
+class TCausaliForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
 public:
     TCausaliForm(QWidget *owner, TDataModuleQuadrel *dm);
@@ -107,3 +109,5 @@ protected:
 
 // Amount types of the template rows (index = stored value).
 extern const char *const kTipiImporto[12];
+
+} // namespace ledger

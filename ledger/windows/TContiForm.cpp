@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace ledger {
+
 namespace {
 
 // The description of the PCONTI row of that code and level (TIPO).
@@ -142,7 +144,7 @@ QStringList NatureConti()
 
 // --- view frame -------------------------------------------------------------------
 
-TContiEdit1Frame::TContiEdit1Frame(QWidget *parent, int livello) : TTabellaContabileEdit1Frame(parent, false), Livello(livello)
+TContiEdit1Frame::TContiEdit1Frame(QWidget *parent, int livello) : tablewindows::TTabellaContabileEdit1Frame(parent, false), Livello(livello)
 {
     setObjectName("ContiEditFrame1");
 }
@@ -237,7 +239,7 @@ void TContiEdit1Frame::MostraRiga(const TRigaCorrente &r)
 
 // --- edit frame -------------------------------------------------------------------
 
-TContiEdit2Frame::TContiEdit2Frame(QWidget *parent, int livello) : TTabellaContabileEdit2Frame(parent), Livello(livello)
+TContiEdit2Frame::TContiEdit2Frame(QWidget *parent, int livello) : tablewindows::TTabellaContabileEdit2Frame(parent), Livello(livello)
 {
     setObjectName("ContiEditFrame2");
 }
@@ -396,7 +398,7 @@ TTabellaForm::Impostazioni impostazioniConti(int livello)
 } // namespace
 
 TContiForm::TContiForm(QWidget *owner, TDataModuleQuadrel *dm, int livello)
-    : TTabellaContabile(dm, impostazioniConti(qBound(0, livello, 2)), owner), m_livello(qBound(0, livello, 2))
+    : tablewindows::TTabellaContabile(dm, impostazioniConti(qBound(0, livello, 2)), owner), m_livello(qBound(0, livello, 2))
 {
     setObjectName("TContiForm");
     ContiEditFrame1 = new TContiEdit1Frame(this, m_livello);
@@ -580,3 +582,5 @@ void TNSottocontoForm::ButtonOkClick()
         return ui::warning("Il sottoconto \"" + s + "\" è già stato usato nel conto \"" + ContoSelezionato() + "\"");
     accept();
 }
+
+} // namespace ledger

@@ -13,10 +13,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace ledger {
+
 // The text of every nature, in the order of the nature lists.
 QStringList NatureConti();
 
-class TContiEdit1Frame : public TTabellaContabileEdit1Frame {
+class TContiEdit1Frame : public tablewindows::TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     TContiEdit1Frame(QWidget *parent, int livello);
@@ -32,7 +34,7 @@ public:
     TDecodificatore *DecMastro = nullptr, *DecConto = nullptr;
 };
 
-class TContiEdit2Frame : public TTabellaContabileEdit2Frame {
+class TContiEdit2Frame : public tablewindows::TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     TContiEdit2Frame(QWidget *parent, int livello);
@@ -53,7 +55,7 @@ public:
     QPushButton *ButtonMastro, *ButtonConto, *ButtonSottoconto, *ButtonDescrizione;
 };
 
-class TContiForm : public TTabellaContabile {
+class TContiForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
 public:
     TContiForm(QWidget *owner, TDataModuleQuadrel *dm, int livello);
@@ -124,3 +126,5 @@ private:
     TDataModuleQuadrel *m_dm;
     QStringList m_mastri, m_nature, m_codici, m_conti;
 };
+
+} // namespace ledger

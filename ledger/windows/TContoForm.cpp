@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace ledger {
+
 namespace {
 QPushButton *didascalia(QWidget *p, const QString &testo, QWidget *controllo)
 {
@@ -250,3 +252,5 @@ void TContoForm::ButtonOkClick()
         ui::error("Errore interno durante la creazione del conto:\n" + e.message());
     }
 }
+
+} // namespace ledger

@@ -10,8 +10,10 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TTabXForm;
+
+namespace ledger {
 
 class TContoForm : public QDialog {
     Q_OBJECT
@@ -46,3 +48,5 @@ private:
     int m_tipo;
     QStringList m_gruppi; // codes in the order of the list, the first empty
 };
+
+} // namespace ledger

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace ledger {
+
 namespace {
 
 // Situations of the window's position and of its grid's layout.
@@ -291,3 +293,5 @@ void RicercaSottoConto(QWidget *owner, TDataModuleQuadrel &dataModule, const QSt
             codice = form.CodiceCorrente();
     });
 }
+
+} // namespace ledger

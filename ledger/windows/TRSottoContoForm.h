@@ -10,8 +10,10 @@
 
 class QLineEdit;
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TTabXForm;
+
+namespace ledger {
 
 class TRSottoContoForm : public QDialog {
     Q_OBJECT
@@ -62,3 +64,5 @@ private:
 // Opens the search on `inizio` (when not empty) and gives back the chosen
 // sottoconto's CODICE in `codice`, empty when the user closed the window.
 void RicercaSottoConto(QWidget *owner, TDataModuleQuadrel &dataModule, const QString &inizio, QString &codice);
+
+} // namespace ledger

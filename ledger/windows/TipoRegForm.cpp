@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace ledger {
+
 namespace {
 
 struct Campi {
@@ -83,7 +85,7 @@ void mostraTipo(QRadioButton *credito, QRadioButton *debito, const QString &tipo
 
 } // namespace
 
-TFrameTipoRegEdit1::TFrameTipoRegEdit1(QWidget *parent) : TTabellaContabileEdit1Frame(parent, false)
+TFrameTipoRegEdit1::TFrameTipoRegEdit1(QWidget *parent) : tablewindows::TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(QStringLiteral("FrameTipoRegEdit1_1"));
     const Campi c = costruisci(Contenuto, false);
@@ -100,7 +102,7 @@ void TFrameTipoRegEdit1::MostraRiga(const TRigaCorrente &riga)
     mostraTipo(RadioCredito, RadioDebito, riga.testo("TIPOIVA"), false);
 }
 
-TFrameTipoRegEdit2::TFrameTipoRegEdit2(QWidget *parent) : TTabellaContabileEdit2Frame(parent)
+TFrameTipoRegEdit2::TFrameTipoRegEdit2(QWidget *parent) : tablewindows::TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(QStringLiteral("FrameTipoRegEdit2_1"));
     const Campi c = costruisci(Contenuto, true);
@@ -150,7 +152,7 @@ TTabellaForm::Impostazioni impostazioniTipoReg()
 }
 } // namespace
 
-TTipoRegForm::TTipoRegForm(TDataModuleQuadrel *dm, QWidget *parent) : TTabellaContabile(dm, impostazioniTipoReg(), parent)
+TTipoRegForm::TTipoRegForm(TDataModuleQuadrel *dm, QWidget *parent) : tablewindows::TTabellaContabile(dm, impostazioniTipoReg(), parent)
 {
     setObjectName(QStringLiteral("TipoRegForm"));
     FrameTipoRegEdit1_1 = new TFrameTipoRegEdit1(this);
@@ -187,3 +189,5 @@ ModuleWindow *ShowTipoRegForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
     return dm ? new TTipoRegForm(dm) : nullptr;
 }
+
+} // namespace ledger

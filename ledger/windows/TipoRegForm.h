@@ -8,7 +8,9 @@ class QButtonGroup;
 class QGroupBox;
 class QRadioButton;
 
-class TFrameTipoRegEdit1 : public TTabellaContabileEdit1Frame {
+namespace ledger {
+
+class TFrameTipoRegEdit1 : public tablewindows::TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     explicit TFrameTipoRegEdit1(QWidget *parent = nullptr);
@@ -20,7 +22,7 @@ public:
     QRadioButton *RadioDebito;
 };
 
-class TFrameTipoRegEdit2 : public TTabellaContabileEdit2Frame {
+class TFrameTipoRegEdit2 : public tablewindows::TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     explicit TFrameTipoRegEdit2(QWidget *parent = nullptr);
@@ -35,7 +37,7 @@ public:
     QRadioButton *RadioDebito;
 };
 
-class TTipoRegForm : public TTabellaContabile {
+class TTipoRegForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
 public:
     explicit TTipoRegForm(TDataModuleQuadrel *dm, QWidget *parent = nullptr);
@@ -51,3 +53,5 @@ protected:
 };
 
 ModuleWindow *ShowTipoRegForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace ledger

@@ -193,7 +193,7 @@ QPushButton *aggiungiPulsante(QWidget *pannello, const char *nome, const QString
 }
 } // namespace
 
-TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : TTabellaContabileEdit1Frame(parent, false)
+TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : tablewindows::TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(clienti ? "FrameClientiButtonEdit1_1" : "FrameFornitoButtonEdit1_1");
     // Browse bar: New, Edit, Delete, Search, [Customer folder], Return, Close, Refresh.
@@ -298,7 +298,7 @@ void TFrameCliForEdit1::costruisciProgressivi()
 
 void TFrameCliForEdit1::AbilitaControlli(bool abilitati)
 {
-    TTabellaContabileEdit1Frame::AbilitaControlli(abilitati);
+    tablewindows::TTabellaContabileEdit1Frame::AbilitaControlli(abilitati);
     if (abilitati && EditazioneDisabilitata)
         for (QPushButton *b : {ButtonNuovo, ButtonEdit, ButtonElimina})
             b->setEnabled(false);
@@ -371,7 +371,7 @@ void TFrameCliForEdit1::MostraRiga(const TRigaCorrente &riga)
         m_info->MostraRiga(riga);
 }
 
-TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : TTabellaContabileEdit2Frame(parent)
+TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : tablewindows::TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(clienti ? "FrameClientiButtonEdit2_1" : "FrameFornitoButtonEdit2_1");
     auto *v = new QVBoxLayout(Contenuto);
@@ -471,9 +471,9 @@ QWidget *TFrameCliForEdit2::PrimoControllo() { return Pagina1->controllo("RAGSOC
 // --- the window -----------------------------------------------------------------------
 
 namespace {
-TDataModuleQuadrel *nuovoDataModule(TTabXForm *s)
+ledger::TDataModuleQuadrel *nuovoDataModule(TTabXForm *s)
 {
-    auto *dm = new TDataModuleQuadrel(nullptr, s);
+    auto *dm = new ledger::TDataModuleQuadrel(nullptr, s);
     dm->CodiceProgetto = TDataModuleCliForF::CodiceProgetto;
     return dm;
 }
@@ -499,14 +499,14 @@ TTabellaForm::Impostazioni impostazioniCliFor(bool clienti)
 } // namespace
 
 TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
-    : TTabellaContabile(nuovoDataModule(sessione), impostazioniCliFor(clienti), parent),
+    : tablewindows::TTabellaContabile(nuovoDataModule(sessione), impostazioniCliFor(clienti), parent),
       Transazione2(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait()),
       TransazioneLetturaPropria(sessione->IBDatabase1, db::TransactionParams::readCommitted()), m_clienti(clienti)
 {
     setObjectName(clienti ? "TClientiForm" : "TFornitoForm");
     DataModule()->setParent(this);
     m_cf = new TDataModuleCliForF(this, sessione);
-    m_orvane = new TDataModuleOrvane(this, sessione);
+    m_orvane = new parties::TDataModuleOrvane(this, sessione);
     m_cf->Orvane = m_orvane;
     m_locker = std::make_unique<TDBRecordLocker>();
     m_locker->Tabella = impostazioni().tabella;
@@ -629,8 +629,8 @@ bool TCliForForm::ChiediNuovaChiave(QString &chiave)
     m_daPI = false;
     QString codice;
     bool daPI = false;
-    const bool ok = m_clienti ? ProponiNuovoCodiceClienteConPI(m_cf, true, daPI, codice)
-                              : ProponiNuovoCodiceFornitore(m_cf, codice);
+    const bool ok = m_clienti ? parties::ProponiNuovoCodiceClienteConPI(m_cf, true, daPI, codice)
+                              : parties::ProponiNuovoCodiceFornitore(m_cf, codice);
     if (!ok || codice.isEmpty())
         return false;
     if (daPI) {
@@ -797,7 +797,7 @@ void TCliForForm::keyPressEvent(QKeyEvent *e)
         ui::guard([this] { Refresh(); });
         return;
     }
-    TTabellaContabile::keyPressEvent(e);
+    tablewindows::TTabellaContabile::keyPressEvent(e);
 }
 
 void TCliForForm::AbilitaRitorno(bool visibile)
@@ -935,7 +935,7 @@ void TCliForForm::Conto()
         return;
     QLineEdit *conto = Frame2()->Pagina1->edit("CONTO");
     conto->setFocus();
-    if (m_orvane->HookAttivo(TDataModuleOrvane::ImpostaPConti)) {
+    if (m_orvane->HookAttivo(parties::TDataModuleOrvane::ImpostaPConti)) {
         conto->setText(m_clienti ? m_orvane->ImpostaPContiCliEst(conto->text(), codice)
                                  : m_orvane->ImpostaPContiForEst(conto->text(), codice));
         return;
@@ -1010,9 +1010,9 @@ void TCliForForm::IncollaDaTesto(const QString &testo)
     }
     QString codice;
     if (m_clienti)
-        ProponiNuovoCodiceCliente(m_cf, codice);
+        parties::ProponiNuovoCodiceCliente(m_cf, codice);
     else
-        ProponiNuovoCodiceFornitore(m_cf, codice);
+        parties::ProponiNuovoCodiceFornitore(m_cf, codice);
     // An empty code is no key: the prompt's empty answer stops as Cancel.
     if (!ui::input(m_clienti ? "Nuovo cliente" : "Nuovo fornitore", "Codice", codice) || codice.isEmpty())
         return;
@@ -1063,7 +1063,7 @@ void TCliForForm::DatiRitenuteAcconto()
         return;
     const TRigaCorrente riga = RigaCorrente();
     const QString codice = riga.testo("CODICE");
-    TDaRitAccForm f(this, riga, Sessione());
+    parties::TDaRitAccForm f(this, riga, Sessione());
     if (ui::execModal(&f) != QDialog::Accepted)
         return;
     try {
@@ -1141,7 +1141,7 @@ void TCliForForm::Elimina()
         // 1. The account: refused when it has journal rows.
         bool contoEliminabile = false;
         if (!conto.isEmpty()) {
-            if (m_orvane->HookAttivo(TDataModuleOrvane::VerificaDelPConti)) {
+            if (m_orvane->HookAttivo(parties::TDataModuleOrvane::VerificaDelPConti)) {
                 const bool puo = m_clienti ? m_orvane->VerificaDelPContiCliEst(codice) : m_orvane->VerificaDelPContiForEst(codice);
                 if (!puo)
                     return false;

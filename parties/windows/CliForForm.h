@@ -25,7 +25,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class TDataModuleCliForF;
-class TDataModuleOrvane;
+namespace parties { class TDataModuleOrvane; }
 class TDBRecordLocker;
 
 namespace parties {
@@ -60,7 +60,7 @@ private:
     bool m_clienti;
 };
 
-class TFrameCliForEdit1 : public TTabellaContabileEdit1Frame {
+class TFrameCliForEdit1 : public tablewindows::TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     TFrameCliForEdit1(QWidget *parent, bool clienti);
@@ -99,7 +99,7 @@ private:
     TFrameInfoEdit1 *m_info = nullptr;
 };
 
-class TFrameCliForEdit2 : public TTabellaContabileEdit2Frame {
+class TFrameCliForEdit2 : public tablewindows::TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     TFrameCliForEdit2(QWidget *parent, bool clienti);
@@ -124,7 +124,7 @@ private:
 };
 } // namespace parties
 
-class TCliForForm : public TTabellaContabile {
+class TCliForForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
 public:
     TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti);
@@ -175,7 +175,7 @@ public:
     void AcquisisciDaAltroSoggetto();
 
     TDataModuleCliForF *CliFor() const { return m_cf; }
-    TDataModuleOrvane *Orvane() const { return m_orvane; }
+    parties::TDataModuleOrvane *Orvane() const { return m_orvane; }
     parties::TFrameCliForEdit1 *Frame1() const;
     // The edit frame, built on its first use.
     parties::TFrameCliForEdit2 *Frame2();
@@ -203,7 +203,7 @@ private:
     QString msg(const QString &cliente, const QString &fornitore) const { return m_clienti ? cliente : fornitore; }
     bool m_clienti;
     TDataModuleCliForF *m_cf;
-    TDataModuleOrvane *m_orvane;
+    parties::TDataModuleOrvane *m_orvane;
     std::unique_ptr<TDBRecordLocker> m_locker;
     bool m_chiamante = false, m_solaLettura = false, m_editazioneDisabilitata = false, m_daPI = false;
     bool m_selezione = false, m_inChiusura = false, m_suRicerche = false;

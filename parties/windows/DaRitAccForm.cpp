@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace parties {
+
 TDaRitAccForm::TDaRitAccForm(QWidget *owner, const TRigaCorrente &fornitore, TTabXForm *sessione)
     : QDialog(owner), m_fornitore(fornitore), m_sessione(sessione)
 {
@@ -147,7 +149,7 @@ void TDaRitAccForm::RicercaCausale()
     d.CampiRic = {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}, {"CODICETRIBUTO", "Cod. Tributo"}};
     d.CampiRitorno = {"CODICE"};
     d.Posiziona = {{"CODICE", EditCausaleRitenuta->text()}};
-    TDataModuleQuadrel dm(nullptr, m_sessione);
+    ledger::TDataModuleQuadrel dm(nullptr, m_sessione);
     QString risposta;
     dm.RicercaQXVFormDiretta(d.testo(), risposta);
     if (!risposta.isEmpty())
@@ -201,3 +203,5 @@ bool TDaRitAccForm::Memorizza()
     }
     return true;
 }
+
+} // namespace parties

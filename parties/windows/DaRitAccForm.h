@@ -14,6 +14,8 @@ class QLineEdit;
 class QPushButton;
 class TTabXForm;
 
+namespace parties {
+
 class TDaRitAccForm : public QDialog {
     Q_OBJECT
 public:
@@ -32,3 +34,5 @@ private:
     TRigaCorrente m_fornitore;
     TTabXForm *m_sessione;
 };
+
+} // namespace parties

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace parties {
+
 namespace {
 
 const TPaeseIban Paesi[] = {
@@ -245,3 +247,5 @@ void TIbanForm::ButtonOkClick()
     if (VerificaEImposta())
         accept();
 }
+
+} // namespace parties

@@ -15,6 +15,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace parties {
+
 // One country of the table: the IBAN's length and the positions (from 1,
 // both ends included; 0 when the part is absent) of ABI, CAB and CIN.
 struct TPaeseIban {
@@ -47,3 +49,5 @@ public:
 private:
     void ButtonOkClick();
 };
+
+} // namespace parties

@@ -297,7 +297,7 @@ void TFrameInfoEdit1::SaldoContabileClick()
     if (!contoCliente(conto))
         return;
     if (Sessione->ValoreTabX(QStringLiteral("ModoContabScad"), false) == QLatin1String("1")) {
-        TDataModuleQuadrel dm(nullptr, Sessione);
+        ledger::TDataModuleQuadrel dm(nullptr, Sessione);
         QString codice = conto, descrizione;
         if (!dm.DecodificaConto(codice, descrizione)) {
             ui::warning(contoNonTrovato(conto));

@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+namespace parties {
+
 namespace {
 struct CodiceNonValido : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -64,3 +66,5 @@ void TInsSDIForm::CheckSDI() const
     if (EditSDI->text().size() != 7)
         throw CodiceNonValido("I caratteri non sono 7");
 }
+
+} // namespace parties

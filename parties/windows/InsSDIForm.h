@@ -12,6 +12,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace parties {
+
 class TInsSDIForm : public QDialog {
     Q_OBJECT
 public:
@@ -25,3 +27,5 @@ public:
     QLineEdit *EditSDI;
     QPushButton *ButtonOk, *ButtonCancel;
 };
+
+} // namespace parties

@@ -21,6 +21,8 @@
 
 #include <stdexcept>
 
+namespace parties {
+
 namespace {
 struct Avviso : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -322,3 +324,5 @@ bool ProponiNuovoCodiceFornitore(TDataModuleCliForF *dm, QString &codice)
     bool daPI = false;
     return proponi(dm, false, false, daPI, codice);
 }
+
+} // namespace parties

@@ -15,6 +15,8 @@ class QRadioButton;
 class QButtonGroup;
 class TDataModuleCliForF;
 
+namespace parties {
+
 struct TRangeCliFor {
     QString nome, inizio, fine;
 };
@@ -80,3 +82,5 @@ private:
 bool ProponiNuovoCodiceCliente(TDataModuleCliForF *dm, QString &codice);
 bool ProponiNuovoCodiceClienteConPI(TDataModuleCliForF *dm, bool offriPI, bool &daPI, QString &codice);
 bool ProponiNuovoCodiceFornitore(TDataModuleCliForF *dm, QString &codice);
+
+} // namespace parties

@@ -824,7 +824,7 @@ void TFramePagina1Edit2::ButtonControPartitaAbitualeClick()
         ui::warning(ledger::MsgNonDisponibile());
         return;
     }
-    TDataModuleQuadrel dm(nullptr, Sessione);
+    ledger::TDataModuleQuadrel dm(nullptr, Sessione);
     const QString codice = cerca(this, dm, e->text());
     if (!codice.isEmpty())
         e->setText(codice);
@@ -984,7 +984,7 @@ void TFramePagina1Edit2::UscitaConto(QLineEdit *e)
             e->setText(n);
         return;
     }
-    TDataModuleQuadrel dm(nullptr, Sessione);
+    ledger::TDataModuleQuadrel dm(nullptr, Sessione);
     QString codice = t, descrizione;
     if (dm.DecodificaConto(codice, descrizione) && codice != t)
         e->setText(codice);

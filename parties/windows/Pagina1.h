@@ -26,7 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TDecodificatore;
 class TDataModuleCliForF;
-class TDataModuleOrvane;
+namespace parties { class TDataModuleOrvane; }
 class TRigaCorrente;
 class TTabXForm;
 class TFormaXFScript;

@@ -58,7 +58,7 @@ bool AssegnazioneCampo(const CampoPagina &c, const QString &testo, TAssegnazione
 
 QString RicercaOrvane(int utente, const QXVDescrittore &d)
 {
-    return TDataModuleQuadrel::RicercaQXVSilenziosa(utente, d.testo());
+    return ledger::TDataModuleQuadrel::RicercaQXVSilenziosa(utente, d.testo());
 }
 
 namespace {

@@ -191,9 +191,9 @@ void TQrCodeForm::nuovo(bool clienti)
     }
     QString codice;
     if (clienti)
-        ProponiNuovoCodiceCliente(m_dm, codice);
+        parties::ProponiNuovoCodiceCliente(m_dm, codice);
     else
-        ProponiNuovoCodiceFornitore(m_dm, codice);
+        parties::ProponiNuovoCodiceFornitore(m_dm, codice);
     if (codice.isEmpty())
         return;
     if (!ui::input(clienti ? QStringLiteral("Nuovo cliente") : QStringLiteral("Nuovo fornitore"), QStringLiteral("Codice"),

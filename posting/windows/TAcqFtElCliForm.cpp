@@ -25,6 +25,8 @@
 
 #include <memory>
 
+namespace posting {
+
 namespace {
 
 constexpr int kProgetto = 519;
@@ -62,7 +64,7 @@ QTimer *timer(QObject *owner)
 
 } // namespace
 
-TAcqFtElCliForm::TAcqFtElCliForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TAcqFtElCliForm::TAcqFtElCliForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(), kProgetto, dataModule->Situazione(63)),
       m_dm(dataModule)
 {
@@ -464,7 +466,7 @@ void TAcqFtElCliForm::closeEvent(QCloseEvent *e)
 
 ModuleWindow *ShowAcqFtElCliForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     if (!dm || !dm->Connesso())
         return nullptr;
     try {
@@ -474,3 +476,5 @@ ModuleWindow *ShowAcqFtElCliForm(QObject *dataModule, TTabXForm *)
         return nullptr;
     }
 }
+
+} // namespace posting

@@ -16,12 +16,14 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QTimer;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace posting {
 
 class TAcqFtElCliForm : public ModuleWindow {
     Q_OBJECT
 public:
-    TAcqFtElCliForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TAcqFtElCliForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TAcqFtElCliForm() override;
 
     // Controls (public for tests).
@@ -67,8 +69,10 @@ private:
     void MostraAnteprima();
     void SvuotaAnteprima();
 
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     std::vector<posting::RigaAnteprimaFtEl> m_anteprima;
 };
 
 ModuleWindow *ShowAcqFtElCliForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace posting

@@ -29,6 +29,8 @@
 #include <cmath>
 #include <memory>
 
+namespace posting {
+
 namespace {
 
 constexpr int kProgetto = 519;
@@ -62,7 +64,7 @@ QPushButton *didascalia(const QString &testo, QWidget *parent)
 
 } // namespace
 
-TContFtForm::TContFtForm(QWidget *owner, int modo, TDataModuleQuadrel *dataModule)
+TContFtForm::TContFtForm(QWidget *owner, int modo, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(), kProgetto, dataModule->Situazione(modo == 1 ? 19 : 18)),
       m_dm(dataModule), m_modo(modo == 1 ? 1 : 0)
 {
@@ -529,7 +531,7 @@ void TContFtForm::ButtonGeneraClick()
                 }
             } catch (const std::exception &e) {
                 ++fallite;
-                const TPNota &p = modalita == TContabilizzazioneDoc::SoloEffetti ? r.Effetti.PNota : r.Documento.PNota;
+                const ledger::TPNota &p = modalita == TContabilizzazioneDoc::SoloEffetti ? r.Effetti.PNota : r.Documento.PNota;
                 QString intestazione = QStringLiteral("Doc. n° ") + p.NDocumento + QStringLiteral(" del ") +
                                        fmt::dateToStr(p.DataDocumento) + QStringLiteral(", linea ") + p.LineaDocumento;
                 if (m_modo == 1)
@@ -620,7 +622,7 @@ void TContFtForm::closeEvent(QCloseEvent *e)
 
 ModuleWindow *ShowContFtForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     if (!dm)
         return nullptr;
     try {
@@ -633,7 +635,7 @@ ModuleWindow *ShowContFtForm(QObject *dataModule, TTabXForm *)
 
 ModuleWindow *ShowContFtCarForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     if (!dm)
         return nullptr;
     try {
@@ -643,3 +645,5 @@ ModuleWindow *ShowContFtCarForm(QObject *dataModule, TTabXForm *)
         return nullptr;
     }
 }
+
+} // namespace posting

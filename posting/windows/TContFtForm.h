@@ -24,15 +24,17 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QGroupBox;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
+
+namespace posting {
 
 // One prepared document.
 struct TRecordAnteprima {
     QString ID;
-    TRegistrazione Documento;
-    TRegistrazione Effetti;
-    ArrayOfScadenze Scadenze;
+    ledger::TRegistrazione Documento;
+    ledger::TRegistrazione Effetti;
+    schedule::ArrayOfScadenze Scadenze;
     uint8_t TipoEffetti = 0;
     QString Fornitore; // purchases: the header line's supplier
 };
@@ -40,7 +42,7 @@ struct TRecordAnteprima {
 class TContFtForm : public ModuleWindow {
     Q_OBJECT
 public:
-    TContFtForm(QWidget *owner, int modo, TDataModuleQuadrel *dataModule);
+    TContFtForm(QWidget *owner, int modo, ledger::TDataModuleQuadrel *dataModule);
     ~TContFtForm() override;
 
     int Modo() const { return m_modo; }
@@ -99,7 +101,7 @@ private:
                                const QString &errori, bool effetti, int tipoEffetti, int causale2);
     QString ImpostazioneNome(const char *vendite, const char *acquisti) const;
 
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     int m_modo;
     std::vector<TRecordAnteprima> m_preparati;
 };
@@ -107,3 +109,5 @@ private:
 // The window of each mode over an entry point's data module.
 ModuleWindow *ShowContFtForm(QObject *dataModule, TTabXForm *session);
 ModuleWindow *ShowContFtCarForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace posting

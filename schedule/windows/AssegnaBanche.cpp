@@ -41,7 +41,7 @@ QString numero(qint64 n) { return fmt::formatFloat(QStringLiteral("###,##0"), do
 
 // --- "Edita banche" -------------------------------------------------------------
 
-TEdBancForm::TEdBancForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo)
+TEdBancForm::TEdBancForm(QWidget *owner, schedule::TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo)
     : QDialog(owner), m_dm(dm), m_sessione(sessione), m_tipo(tipo)
 {
     setObjectName(QStringLiteral("TEdBancForm"));
@@ -265,7 +265,7 @@ void TEdBancForm::Tasto(int qtKey)
             }
             bool ok = false;
             const qint64 n = codice.trimmed().toLongLong(&ok);
-            TBanca banca;
+            schedule::TBanca banca;
             if (!ok || n <= 0 || n > INT32_MAX) {
                 ui::warning(QStringLiteral("Inserire un codice valido"));
                 continue;
@@ -312,7 +312,7 @@ void TEdBancForm::CancelClick()
 
 // --- "Proponi Ns. Banca" -----------------------------------------------------------------
 
-TProponiNsBancForm::TProponiNsBancForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo)
+TProponiNsBancForm::TProponiNsBancForm(QWidget *owner, schedule::TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo)
     : QDialog(owner), m_dm(dm), m_sessione(sessione), m_tipo(tipo)
 {
     setObjectName(QStringLiteral("TProponiNsBancForm"));

@@ -19,7 +19,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
 
 namespace db {
 class Transaction;
@@ -28,7 +28,7 @@ class Transaction;
 class TEdBancForm : public QDialog {
     Q_OBJECT
 public:
-    TEdBancForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo);
+    TEdBancForm(QWidget *owner, schedule::TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo);
     ~TEdBancForm() override;
 
     void AggiornaAnteprima();
@@ -55,7 +55,7 @@ protected:
 private:
     qint64 chiaveCorrente() const;
     void mostraCorrente();
-    TDataModuleScadPagF *m_dm;
+    schedule::TDataModuleScadPagF *m_dm;
     qint64 m_sessione;
     uint8_t m_tipo;
     std::unique_ptr<db::Transaction> m_tr;
@@ -66,7 +66,7 @@ private:
 class TProponiNsBancForm : public QDialog {
     Q_OBJECT
 public:
-    TProponiNsBancForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo);
+    TProponiNsBancForm(QWidget *owner, schedule::TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo);
     bool Proposta() const { return m_proposta; }
     void OkClick();
 
@@ -74,7 +74,7 @@ public:
     QPushButton *ButtonOk, *ButtonCancel, *ButtonChiudi;
 
 private:
-    TDataModuleScadPagF *m_dm;
+    schedule::TDataModuleScadPagF *m_dm;
     qint64 m_sessione;
     uint8_t m_tipo;
     bool m_proposta = false;

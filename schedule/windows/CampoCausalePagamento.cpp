@@ -32,7 +32,7 @@ void DecodificaCausaleDigitata(QWidget *finestra, db::Database &archivio, uint8_
     });
 }
 
-void CercaCausalePagamento(TDataModuleQuadrel &dm, uint8_t tipo, QLineEdit *edit)
+void CercaCausalePagamento(ledger::TDataModuleQuadrel &dm, uint8_t tipo, QLineEdit *edit)
 {
     QString id;
     if (tipo == 1)

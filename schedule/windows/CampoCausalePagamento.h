@@ -7,7 +7,7 @@
 
 class QLineEdit;
 class QWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 
 namespace db {
 class Database;
@@ -16,4 +16,4 @@ class Database;
 // `tipo`: the customers' reasons (0, CAUPAGC) or the suppliers' (1, CAUPAGF).
 void DecodificaCausaleDigitata(QWidget *finestra, db::Database &archivio, uint8_t tipo, QLineEdit *edit,
                                QLineEdit *titolo, QLineEdit *descrizione);
-void CercaCausalePagamento(TDataModuleQuadrel &dm, uint8_t tipo, QLineEdit *edit);
+void CercaCausalePagamento(ledger::TDataModuleQuadrel &dm, uint8_t tipo, QLineEdit *edit);

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace schedule {
+
 namespace {
 
 enum Colonna { CDataDoc, CNumeroDoc, CLinea, CSoggetto, CImporto, CDataScad, CDataContab, CTipoPag, CCodPag, CRata,
@@ -38,7 +40,7 @@ TContPagForm::TContPagForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 sessi
     setWindowTitle(QStringLiteral("Contabilizza pagamenti - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ")
                    + s->DittaCorrente);
     dialogs::CaricaIcona(this, QStringLiteral("Grafica\\SCADPAG.ICO"));
-    m_dmq = std::make_unique<TDataModuleQuadrel>(nullptr, s);
+    m_dmq = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, s);
     m_dmqPtr = m_dmq.get();
     bool ok = false;
     m_stdContabScad = s->ValoreTabX(QStringLiteral("StdContabScad"), false).trimmed().toInt(&ok);
@@ -229,7 +231,7 @@ void TContPagForm::ButtonContabilizzaClick()
     avviso.show();
     QApplication::processEvents();
     GridAnteprima->setEnabled(false);
-    std::vector<TRegistrazione> registrazioni = c.Componi(m_righe, causale, unica, m_stdContabScad);
+    std::vector<ledger::TRegistrazione> registrazioni = c.Componi(m_righe, causale, unica, m_stdContabScad);
     // The session's lock on its live instalments (a live session, or the
     // snapshot being posted) is let go for the write and taken again.
     if (!ModoStorico) {
@@ -260,3 +262,5 @@ void TContPagForm::ButtonContabilizzaClick()
     ui::information(QStringLiteral("Contabilizzazione effettuata"));
     CaricaAnteprima();
 }
+
+} // namespace schedule

@@ -17,8 +17,10 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTimer;
-class TDataModuleQuadrel;
-class TDataModuleScadPagF;
+namespace ledger { class TDataModuleQuadrel; }
+namespace schedule { class TDataModuleScadPagF; }
+
+namespace schedule {
 
 class TContPagForm : public QDialog {
     Q_OBJECT
@@ -56,8 +58,8 @@ private:
     schedule::ModoScadenze modo() const;
 
     TDataModuleScadPagF *m_dm;
-    std::unique_ptr<TDataModuleQuadrel> m_dmq;
-    TDataModuleQuadrel *m_dmqPtr = nullptr;
+    std::unique_ptr<ledger::TDataModuleQuadrel> m_dmq;
+    ledger::TDataModuleQuadrel *m_dmqPtr = nullptr;
     qint64 m_sessione;
     uint8_t m_tipo;
     bool m_emissione = false;
@@ -65,3 +67,5 @@ private:
     int m_stdContabScad = 0;
     std::vector<schedule::RigaAnteprima> m_righe;
 };
+
+} // namespace schedule

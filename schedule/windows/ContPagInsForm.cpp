@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace schedule {
+
 namespace {
 const char *FormatoData = "dd/MM/yyyy";
 
@@ -33,7 +35,7 @@ TContPagInsForm::TContPagInsForm(QWidget *owner, TDataModuleScadPagF *dm) : QDia
     setWindowTitle(QStringLiteral("Contabilizza pagamento insoluto - Utente: ") + s->GetNomeUser()
                    + QStringLiteral(" - Ditta: ") + s->DittaCorrente);
     dialogs::CaricaIcona(this, QStringLiteral("Grafica\\SCADPAG.ICO"));
-    m_dmq = std::make_unique<TDataModuleQuadrel>(nullptr, s);
+    m_dmq = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, s);
     DataRegistrazione = QDate::currentDate();
 
     auto *v = new QVBoxLayout(this);
@@ -112,3 +114,5 @@ void TContPagInsForm::ButtonSiClick()
     }
     accept();
 }
+
+} // namespace schedule

@@ -12,9 +12,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
-class TDataModuleQuadrel;
-class TDataModuleScadPagF;
+namespace ledger { class TDataModuleQuadrel; }
+namespace schedule { class TDataModuleScadPagF; }
 class TEditData;
+
+namespace schedule {
 
 class TContPagInsForm : public QDialog {
     Q_OBJECT
@@ -40,5 +42,7 @@ public:
 
 private:
     TDataModuleScadPagF *m_dm;
-    std::unique_ptr<TDataModuleQuadrel> m_dmq;
+    std::unique_ptr<ledger::TDataModuleQuadrel> m_dmq;
 };
+
+} // namespace schedule

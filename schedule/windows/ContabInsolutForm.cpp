@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace schedule {
+
 namespace {
 const char *FormatoData = "dd/MM/yyyy";
 
@@ -83,3 +85,5 @@ void TContabInsolutForm::ButtonSiClick()
     }
     accept();
 }
+
+} // namespace schedule

@@ -11,6 +11,8 @@ class QPlainTextEdit;
 class QPushButton;
 class TEditData;
 
+namespace schedule {
+
 class TContabInsolutForm : public QDialog {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ public:
     QLabel *LabelNotaCredito;
     QPushButton *ButtonDataRegistraz, *ButtonSi, *ButtonNo;
 };
+
+} // namespace schedule

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace schedule {
+
 namespace {
 
 QString cartellaDi(const QString &file)
@@ -352,3 +354,5 @@ void EsportaRiba(TIntScadForm &browser)
     if (ui::execModal(&f) == QDialog::Accepted && !modo.storico && f.SegnaEmessa())
         modificata = true;
 }
+
+} // namespace schedule

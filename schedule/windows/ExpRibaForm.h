@@ -14,8 +14,10 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
 class TIntScadForm;
+
+namespace schedule {
 
 class TExpRibaForm : public QDialog {
     Q_OBJECT
@@ -60,3 +62,5 @@ private:
 
 // The road of the browser's "Espor&ta" (the browser's current view).
 void EsportaRiba(TIntScadForm &browser);
+
+} // namespace schedule

@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+namespace schedule {
+
 namespace {
 const char *FormatoData = "dd/MM/yyyy";
 }
@@ -78,3 +80,5 @@ void TInsDataGiroEffettiBancaForm::ButtonOkClick()
     }
     accept();
 }
+
+} // namespace schedule

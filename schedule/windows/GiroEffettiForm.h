@@ -10,6 +10,8 @@ class QLabel;
 class QPushButton;
 class TEditData;
 
+namespace schedule {
+
 class TInsDataGiroEffettiBancaForm : public QDialog {
     Q_OBJECT
 public:
@@ -28,3 +30,5 @@ public:
     TEditData *EditDataRegistrazione;
     QPushButton *ButtonOk, *ButtonCancel;
 };
+
+} // namespace schedule

@@ -34,7 +34,7 @@ const char *FormatoData = "dd/MM/yyyy";
 
 } // namespace
 
-TIncCliPagForForm::TIncCliPagForForm(QWidget *owner, TDataModuleQuadrel *dm, uint8_t tipo)
+TIncCliPagForForm::TIncCliPagForForm(QWidget *owner, ledger::TDataModuleQuadrel *dm, uint8_t tipo)
     : QDialog(owner), m_dm(dm), m_tipo(tipo)
 {
     setObjectName(QStringLiteral("TIncCliPagForForm"));
@@ -339,9 +339,9 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
     } else if (!ui::ask(QStringLiteral("Confermare la contabilizzazione della scadenza selezionata?"))) {
         return;
     }
-    TRegistrazione reg;
+    ledger::TRegistrazione reg;
     m_dm->ResetPNota(reg.PNota);
-    TPNota &p = reg.PNota;
+    ledger::TPNota &p = reg.PNota;
     p.DataRegistrazione = data;
     p.Esercizio = QStringLiteral("C");
     p.Causale = causale.causale.Codice;
@@ -361,7 +361,7 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
     if (causale.ripDataNumDesc)
         p.DescrizioneSupplementare = schedule::DescrizioneFattura(cella(CNumero), dataDoc, cella(CNote));
     auto riga2 = [&](const QString &conto, const QString &segno, const platform::Importo &i) {
-        TPNotaMov m;
+        ledger::TPNotaMov m;
         m.Conto = conto;
         m.DareAvere = segno;
         m.ImportoTotale = i;
@@ -371,7 +371,7 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
     riga2(causale.conto2, causale.segno2, importo);
     if (causale.spese)
         riga2(causale.contoSpese, causale.segnoSpese, causale.importoSpese);
-    TDataModuleQuadrel *dm = m_dm;
+    ledger::TDataModuleQuadrel *dm = m_dm;
     try {
         schedule::ScriviIncasso(dm, schedule::ModoScadenze{m_tipo, false}, reg, ChiaveRiga(riga), paga);
     } catch (const db::Error &e) {

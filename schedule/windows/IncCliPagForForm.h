@@ -15,7 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QTimer;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 
 namespace db {
@@ -26,7 +26,7 @@ class TIncCliPagForForm : public QDialog {
     Q_OBJECT
 public:
     // tipo 0 customers, 1 suppliers; the data module is the caller's.
-    TIncCliPagForForm(QWidget *owner, TDataModuleQuadrel *dm, uint8_t tipo);
+    TIncCliPagForForm(QWidget *owner, ledger::TDataModuleQuadrel *dm, uint8_t tipo);
     ~TIncCliPagForForm() override;
 
     QString CodiceRegistrazione; // after OK: the entry's key
@@ -55,7 +55,7 @@ private:
     void decodificaSoggetto();
     void salvaImpostazioni();
 
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     uint8_t m_tipo;
     std::unique_ptr<db::Transaction> m_antep;
     QTimer *m_timerSoggetto;

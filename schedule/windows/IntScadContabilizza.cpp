@@ -42,7 +42,7 @@ void TIntScadForm::ContabilizzaPagato()
         ui::warning(QString::fromUtf8(MsgDifferenzeStorico));
         return;
     }
-    TContPagForm f(this, m_dm, m_sessione, m_modo.tipo);
+    schedule::TContPagForm f(this, m_dm, m_sessione, m_modo.tipo);
     f.ModoStorico = m_modo.storico;
     if (!m_modo.fornitori())
         f.SettaEmissionePagamenti(m_giroEffetti);
@@ -124,7 +124,7 @@ void TIntScadForm::ContabilizzaDistinta()
             return;
         }
     }
-    TContPagForm f(this, m_dm, m_sessione, m_modo.tipo);
+    schedule::TContPagForm f(this, m_dm, m_sessione, m_modo.tipo);
     f.Distinta = true;
     if (!f.CaricaAnteprima()) {
         ui::warning(QStringLiteral("Non è stata individuata nessuna scadenza contabilizzabile nella distinta corrente"));
@@ -177,15 +177,15 @@ void TIntScadForm::GiroEffettiBanca()
         ui::warning(schedule::MessaggioGiroNonConsentito());
         return;
     }
-    TInsDataGiroEffettiBancaForm f(this);
+    schedule::TInsDataGiroEffettiBancaForm f(this);
     f.Effetti = c.effetti;
     f.Totale = c.totale;
     f.SettaDataRegistrazione(c.data);
     if (f.ShowModal() != QDialog::Accepted)
         return;
-    TDataModuleQuadrel dmq(nullptr, m_session);
-    TDataModuleQuadrel *dmPtr = &dmq;
-    TRegistrazione reg = schedule::ComponiGiro(dmq, c.causale, f.GetDataRegistrazione(), c.totale);
+    ledger::TDataModuleQuadrel dmq(nullptr, m_session);
+    ledger::TDataModuleQuadrel *dmPtr = &dmq;
+    ledger::TRegistrazione reg = schedule::ComponiGiro(dmq, c.causale, f.GetDataRegistrazione(), c.totale);
     std::function<bool(bool)> blocco;
     if (!m_modo.storico) {
         const QString chiave = QString::number(m_sessione);
@@ -212,7 +212,7 @@ void TIntScadForm::GiroEffettiBanca()
 namespace {
 
 // The summary lines of one entry of an unpaid bill.
-void riepilogo(TDataModuleQuadrel &dm, const schedule::ScadDaContab &s, const TRegistrazione &r, QStringList &l)
+void riepilogo(ledger::TDataModuleQuadrel &dm, const schedule::ScadDaContab &s, const ledger::TRegistrazione &r, QStringList &l)
 {
     QString doc = QStringLiteral("Documento n° ") + s.numeroDocumento + QStringLiteral(" del ")
                   + s.dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
@@ -225,7 +225,7 @@ void riepilogo(TDataModuleQuadrel &dm, const schedule::ScadDaContab &s, const TR
              + s.dataScadenza.toString(QStringLiteral("dd/MM/yyyy"))
       << QString() << QStringLiteral("Descrizione aggiuntiva: ") + r.PNota.DescrizioneSupplementare
       << QStringLiteral("Conto              Dare           Avere");
-    for (const TPNotaMov &m : r.Movimenti) {
+    for (const ledger::TPNotaMov &m : r.Movimenti) {
         QString conto = m.Conto, descrizione;
         dm.DecodificaConto(conto, descrizione);
         const QString importo = m.ImportoTotale.format(QStringLiteral("##,###,##0.00")).rightJustified(13);
@@ -286,10 +286,10 @@ void TIntScadForm::ContabilizzaInsoluto()
                                    "corrente"));
         return;
     }
-    TDataModuleQuadrel dmq(nullptr, m_session);
-    TDataModuleQuadrel *dmPtr = &dmq;
-    std::vector<TRegistrazione> registrazioni = schedule::ComponiInsoluti(dmq, config, scadenze);
-    TContabInsolutForm f(this);
+    ledger::TDataModuleQuadrel dmq(nullptr, m_session);
+    ledger::TDataModuleQuadrel *dmPtr = &dmq;
+    std::vector<ledger::TRegistrazione> registrazioni = schedule::ComponiInsoluti(dmq, config, scadenze);
+    schedule::TContabInsolutForm f(this);
     f.StaticCausaleCodice->setText(config.causale);
     f.StaticCausaleDescrizione->setText(config.descrizioneCausale);
     f.StaticClienteCodice->setText(config.codiceCliente);
@@ -365,7 +365,7 @@ void TIntScadForm::ContabPagInsoluto()
                                    "corrente"));
         return;
     }
-    TContPagInsForm f(this, m_dm);
+    schedule::TContPagInsForm f(this, m_dm);
     f.StaticClienteCodice->setText(cliente.codiceCliente);
     f.StaticClienteRagSoc->setText(cliente.ragSoc);
     f.DataRegistrazione = scadenze.front().dataScadenza;
@@ -388,8 +388,8 @@ void TIntScadForm::ContabPagInsoluto()
     f.MemoRiepilogo->setPlainText(righe.join(QLatin1Char('\n')));
     if (ui::execModal(&f) != QDialog::Accepted)
         return;
-    TDataModuleQuadrel dmq(nullptr, m_session);
-    TDataModuleQuadrel *dmPtr = &dmq;
+    ledger::TDataModuleQuadrel dmq(nullptr, m_session);
+    ledger::TDataModuleQuadrel *dmPtr = &dmq;
     bool ok = false;
     int stdContabScad = m_session->ValoreTabX(QStringLiteral("StdContabScad"), false).trimmed().toInt(&ok);
     if (!ok)

@@ -88,7 +88,7 @@ TInsolutForm::TInsolutForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner)
     });
     connect(ButtonCliente, &QPushButton::clicked, this, [this] {
         ui::guard([this] {
-            TDataModuleScadPagF dm(nullptr, m_session);
+            schedule::TDataModuleScadPagF dm(nullptr, m_session);
             QString scelto;
             dm.RicercaCliente(EditCliente->text(), scelto);
             if (!scelto.isEmpty()) {
@@ -143,7 +143,7 @@ void TInsolutForm::OkClick()
 
 // --- grouping ---------------------------------------------------------------------
 
-TAnteprimaRaggruppamento::TAnteprimaRaggruppamento(QWidget *owner, TDataModuleScadPagF *dm, const QString &caption)
+TAnteprimaRaggruppamento::TAnteprimaRaggruppamento(QWidget *owner, schedule::TDataModuleScadPagF *dm, const QString &caption)
     : QDialog(owner), m_dm(dm)
 {
     setWindowTitle(titolo(dm->Sessione(), caption));
@@ -233,7 +233,7 @@ void TAnteprimaRaggruppamento::colora()
     }
 }
 
-void TAnteprimaRaggruppamento::aggiungiRiga(const RigaRaggruppamento &x)
+void TAnteprimaRaggruppamento::aggiungiRiga(const schedule::RigaRaggruppamento &x)
 {
     const int r = GridAnteprima->rowCount();
     GridAnteprima->insertRow(r);
@@ -257,7 +257,7 @@ void TAnteprimaRaggruppamento::aggiungiRiga(const RigaRaggruppamento &x)
     }
 }
 
-TRaggruppForm::TRaggruppForm(QWidget *owner, TDataModuleScadPagF *dm)
+TRaggruppForm::TRaggruppForm(QWidget *owner, schedule::TDataModuleScadPagF *dm)
     : TAnteprimaRaggruppamento(owner, dm, QStringLiteral("Raggruppa scadenze"))
 {
     setObjectName(QStringLiteral("TRaggruppForm"));
@@ -271,16 +271,16 @@ TRaggruppForm::TRaggruppForm(QWidget *owner, TDataModuleScadPagF *dm)
     LabelSpiegazione->show();
 }
 
-void TRaggruppForm::CaricaAnteprima(int32_t sessione, int32_t partenza, uint8_t tipo, const ArrayOfInteger &compatibili)
+void TRaggruppForm::CaricaAnteprima(int32_t sessione, int32_t partenza, uint8_t tipo, const schedule::ArrayOfInteger &compatibili)
 {
     m_sessione = sessione;
     m_partenza = partenza;
     m_tipo = tipo;
     Selezionate.clear();
     GridAnteprima->setRowCount(0);
-    ArrayOfInteger chiavi = compatibili;
+    schedule::ArrayOfInteger chiavi = compatibili;
     chiavi.push_back(partenza);
-    for (const RigaRaggruppamento &x : m_dm->AnteprimaRaggruppamento(sessione, chiavi))
+    for (const schedule::RigaRaggruppamento &x : m_dm->AnteprimaRaggruppamento(sessione, chiavi))
         aggiungiRiga(x);
     colora();
 }
@@ -305,7 +305,7 @@ void TRaggruppForm::OkClick()
                     + fmt::formatFloat(QStringLiteral("###,###,##0.00"), somma.toDouble()));
         return;
     }
-    ArrayOfInteger membri;
+    schedule::ArrayOfInteger membri;
     for (const QString &k : Selezionate)
         if (k.toInt() != m_partenza)
             membri.push_back(k.toInt());
@@ -318,7 +318,7 @@ void TRaggruppForm::OkClick()
     accept();
 }
 
-TRaggTuttoForm::TRaggTuttoForm(QWidget *owner, TDataModuleScadPagF *dm)
+TRaggTuttoForm::TRaggTuttoForm(QWidget *owner, schedule::TDataModuleScadPagF *dm)
     : TAnteprimaRaggruppamento(owner, dm, QStringLiteral("Raggruppa tutte scadenze"))
 {
     setObjectName(QStringLiteral("TRaggTuttoForm"));
@@ -340,19 +340,19 @@ bool TRaggTuttoForm::CaricaAnteprima(int32_t sessione, uint8_t tipo)
     Selezionate.clear();
     Gruppi.clear();
     GridAnteprima->setRowCount(0);
-    const std::vector<RigaRaggruppamento> partenze = m_dm->PartenzeRaggruppamento(sessione);
+    const std::vector<schedule::RigaRaggruppamento> partenze = m_dm->PartenzeRaggruppamento(sessione);
     const int totale = int(partenze.size());
     QSet<int32_t> membri;
     int k = 0;
-    for (const RigaRaggruppamento &x : partenze) {
+    for (const schedule::RigaRaggruppamento &x : partenze) {
         ++k;
         if (totale > 0)
             avviso.SettaProgresso(int(std::lround(double(k) / totale * 100)));
         const int32_t chiave = x.codiceInterno.toInt();
         if (!membri.contains(chiave)) {
-            ArrayOfInteger compatibili;
+            schedule::ArrayOfInteger compatibili;
             m_dm->TrovaScadenzeRaggruppabili(sessione, chiave, compatibili);
-            ArrayOfInteger restanti;
+            schedule::ArrayOfInteger restanti;
             for (int32_t m : compatibili)
                 if (!membri.contains(m))
                     restanti.push_back(m);
@@ -380,11 +380,11 @@ void TRaggTuttoForm::OkClick()
         avviso.show();
         QApplication::processEvents();
         std::vector<const TRaggScadenze *> scelti;
-        std::vector<ArrayOfInteger> gruppi;
+        std::vector<schedule::ArrayOfInteger> gruppi;
         for (const TRaggScadenze &g : Gruppi) {
             if (!Selezionate.contains(QString::number(g.CodiceInterno)))
                 continue;
-            ArrayOfInteger chiavi = g.Membri;
+            schedule::ArrayOfInteger chiavi = g.Membri;
             chiavi.push_back(g.CodiceInterno);
             scelti.push_back(&g);
             gruppi.push_back(std::move(chiavi));
@@ -455,7 +455,7 @@ void TIntScadForm::Raggruppa()
     }
     m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
     const int32_t partenza = m_codiceScadenza.toInt();
-    ArrayOfInteger compatibili;
+    schedule::ArrayOfInteger compatibili;
     m_dm->TrovaScadenzeRaggruppabili(int32_t(m_sessione), partenza, compatibili);
     if (compatibili.empty()) {
         ui::warning(QStringLiteral("Per la scadenza corrente non sono state individuate scadenze compatibili al "

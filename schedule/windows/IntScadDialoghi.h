@@ -14,8 +14,8 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class TDataModuleScadPagF;
-struct RigaRaggruppamento;
+namespace schedule { class TDataModuleScadPagF; }
+namespace schedule { struct RigaRaggruppamento; }
 
 namespace db {
 class Query;
@@ -24,7 +24,7 @@ class Query;
 class TAnteprimaRaggruppamento : public QDialog {
     Q_OBJECT
 public:
-    TAnteprimaRaggruppamento(QWidget *owner, TDataModuleScadPagF *dm, const QString &caption);
+    TAnteprimaRaggruppamento(QWidget *owner, schedule::TDataModuleScadPagF *dm, const QString &caption);
     // Toggles the selection of a preview row (F3, double click).
     void Alterna(int riga);
     virtual void OkClick() = 0;
@@ -38,8 +38,8 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
     QString chiave(int riga) const;
     void colora();
-    void aggiungiRiga(const RigaRaggruppamento &riga);
-    TDataModuleScadPagF *m_dm;
+    void aggiungiRiga(const schedule::RigaRaggruppamento &riga);
+    schedule::TDataModuleScadPagF *m_dm;
     int32_t m_sessione = 0;
     uint8_t m_tipo = 0;
 };
@@ -47,8 +47,8 @@ protected:
 class TRaggruppForm : public TAnteprimaRaggruppamento {
     Q_OBJECT
 public:
-    TRaggruppForm(QWidget *owner, TDataModuleScadPagF *dm);
-    void CaricaAnteprima(int32_t sessione, int32_t partenza, uint8_t tipo, const ArrayOfInteger &compatibili);
+    TRaggruppForm(QWidget *owner, schedule::TDataModuleScadPagF *dm);
+    void CaricaAnteprima(int32_t sessione, int32_t partenza, uint8_t tipo, const schedule::ArrayOfInteger &compatibili);
     void OkClick() override;
     int32_t Testa = 0; // the group head formed
 
@@ -58,13 +58,13 @@ private:
 
 struct TRaggScadenze {
     int32_t CodiceInterno = 0;
-    ArrayOfInteger Membri;
+    schedule::ArrayOfInteger Membri;
 };
 
 class TRaggTuttoForm : public TAnteprimaRaggruppamento {
     Q_OBJECT
 public:
-    TRaggTuttoForm(QWidget *owner, TDataModuleScadPagF *dm);
+    TRaggTuttoForm(QWidget *owner, schedule::TDataModuleScadPagF *dm);
     // True when at least one group is proposed.
     bool CaricaAnteprima(int32_t sessione, uint8_t tipo);
     void OkClick() override;

@@ -82,7 +82,7 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     setObjectName(QStringLiteral("TIntScadForm"));
     m_modo.tipo = tipo;
     m_modo.storico = storico;
-    m_dm = new TDataModuleScadPagF(this, sessione);
+    m_dm = new schedule::TDataModuleScadPagF(this, sessione);
     m_sessioni = std::make_unique<schedule::SessioniScadenze>(*m_dm, m_modo);
     m_stati = std::make_unique<schedule::StatiSessione>(*m_dm, m_modo);
     m_lettura = std::make_unique<db::Transaction>(sessione->IBDatabase1, db::TransactionParams::readCommitted());
@@ -136,8 +136,8 @@ TIntScadForm::TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bo
     azione(f1->ButtonChiudi, [this] { close(); });
     azione(f1->ButtonEditaScadenze, [this] { EditaScadenze(); });
     azione(f1->ButtonStoricizza, [this] { Storicizza(); });
-    azione(f1->ButtonEsporta, [this] { EsportaRiba(*this); });
-    azione(f1->ButtonStampa, [this] { StampaScadenze(*this); });
+    azione(f1->ButtonEsporta, [this] { schedule::EsportaRiba(*this); });
+    azione(f1->ButtonStampa, [this] { schedule::StampaScadenze(*this); });
     azione(f1->ButtonSegnalazioniMail, [this] { SegnalazioniMail(*this); });
     azione(FrameIntScadEdit2_1->ButtonMemorizza, [this] { IntScad_Memorizzazione(); });
     azione(FrameIntScadEdit2_1->ButtonAnnulla, [this] { Annulla(); });

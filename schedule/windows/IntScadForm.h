@@ -32,7 +32,7 @@ class QStackedWidget;
 class QTimer;
 class TEditData;
 class TTabXForm;
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
 
 namespace db {
 class Transaction;
@@ -65,7 +65,7 @@ class TIntScadEdit1Frame : public QWidget {
     Q_OBJECT
 public:
     explicit TIntScadEdit1Frame(QWidget *parent);
-    void Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
     void AbilitaControlli(bool on);
     void MostraRiga(const CampoRiga &campo); // null: empties
 
@@ -81,7 +81,7 @@ public:
         *ButtonEditaScadenze, *ButtonStampa, *ButtonStoricizza, *ButtonSegnalazioniMail;
 
 private:
-    TDataModuleScadPagF *m_dm = nullptr;
+    schedule::TDataModuleScadPagF *m_dm = nullptr;
     schedule::ModoScadenze m_modo;
     QStringList m_codiciTipi, m_descrizioniTipi;
 };
@@ -91,7 +91,7 @@ class TIntScadEdit2Frame : public QWidget {
     Q_OBJECT
 public:
     explicit TIntScadEdit2Frame(QWidget *parent);
-    void Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
     void AbilitaControlli(bool on);
     void SettaPerInserimento(qint64 id);
     void SettaPerEditazione(const CampoRiga &campo);
@@ -113,7 +113,7 @@ public:
 
 private:
     void decodifica();
-    TDataModuleScadPagF *m_dm = nullptr;
+    schedule::TDataModuleScadPagF *m_dm = nullptr;
     schedule::ModoScadenze m_modo;
     QStringList m_codiciTipi;
     QTimer *m_timer;
@@ -124,7 +124,7 @@ class TEditaScadEdit1Frame : public QWidget {
     Q_OBJECT
 public:
     explicit TEditaScadEdit1Frame(QWidget *parent);
-    void Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
     void AbilitaControlli(bool on);
     void MostraRiga(const CampoRiga &campo);
     // "Tot. Scad.: n" over the session query.
@@ -150,7 +150,7 @@ public:
     void MostraStatiCorrenti(const QString &codiceInterno);
 
 private:
-    TDataModuleScadPagF *m_dm = nullptr;
+    schedule::TDataModuleScadPagF *m_dm = nullptr;
     schedule::ModoScadenze m_modo;
     QStringList m_codiciTipi, m_descrizioniTipi;
 };
@@ -160,7 +160,7 @@ class TEditaScadEdit2Frame : public QWidget {
     Q_OBJECT
 public:
     explicit TEditaScadEdit2Frame(QWidget *parent);
-    void Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
     void AbilitaControlli(bool on);
     void SettaPerEditazione(const CampoRiga &campo);
     // Checks and stores the instalment into EDITASCA. False after a refused
@@ -184,7 +184,7 @@ public:
 
 private:
     bool uscitaBanca();
-    TDataModuleScadPagF *m_dm = nullptr;
+    schedule::TDataModuleScadPagF *m_dm = nullptr;
     schedule::ModoScadenze m_modo;
     QStringList m_codiciTipi;
     bool m_codPersAlternativo = false;
@@ -202,7 +202,7 @@ public:
     TIntScadForm(QWidget *owner, TTabXForm *sessione, uint8_t tipo, bool storico);
     ~TIntScadForm() override;
 
-    TDataModuleScadPagF *DataModule() const { return m_dm; }
+    schedule::TDataModuleScadPagF *DataModule() const { return m_dm; }
     const schedule::ModoScadenze &Modo() const { return m_modo; }
     // The user and the grid situation of the editing session's grid, whose
     // stored sort every session this browser opens puts back on the row number.
@@ -299,7 +299,7 @@ private:
     void segnaTutto(bool pagato);
 
     TTabXForm *m_session;
-    TDataModuleScadPagF *m_dm;
+    schedule::TDataModuleScadPagF *m_dm;
     schedule::ModoScadenze m_modo;
     std::unique_ptr<schedule::SessioniScadenze> m_sessioni;
     std::unique_ptr<schedule::StatiSessione> m_stati;

@@ -71,7 +71,7 @@ QString testoImporto(const QVariant &v)
 }
 
 // The codes and descriptions of the payment types, by description.
-void caricaTipiPagamento(TDataModuleScadPagF *dm, QStringList &codici, QStringList &descrizioni)
+void caricaTipiPagamento(schedule::TDataModuleScadPagF *dm, QStringList &codici, QStringList &descrizioni)
 {
     schedule::VisteScadenze(dm->Archivio(), {}).TipiPagamento(codici, descrizioni);
 }
@@ -98,20 +98,20 @@ std::optional<Importo> decimale(const QString &t)
     return Importo::fromCanonical(s);
 }
 
-void decodificaBanca(TDataModuleScadPagF *dm, const QString &codice, QLineEdit *descrizione)
+void decodificaBanca(schedule::TDataModuleScadPagF *dm, const QString &codice, QLineEdit *descrizione)
 {
     descrizione->clear();
     const auto n = intero(codice);
-    TBanca b;
+    schedule::TBanca b;
     if (n && *n > 0 && *n <= INT32_MAX && dm->DecodificaBanca(int32_t(*n), b))
         descrizione->setText(b.Descrizione);
 }
 
-void decodificaPagamento(TDataModuleScadPagF *dm, const QString &codice, QLineEdit *descrizione)
+void decodificaPagamento(schedule::TDataModuleScadPagF *dm, const QString &codice, QLineEdit *descrizione)
 {
     descrizione->clear();
     const auto n = intero(codice);
-    TPagamento p;
+    schedule::TPagamento p;
     if (n && *n > 0 && *n <= INT32_MAX && dm->DecodificaPagamento(int32_t(*n), p))
         descrizione->setText(p.Descrizione);
 }
@@ -306,7 +306,7 @@ TIntScadEdit1Frame::TIntScadEdit1Frame(QWidget *parent) : QWidget(parent)
     v->addLayout(b);
 }
 
-void TIntScadEdit1Frame::Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
+void TIntScadEdit1Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
 {
     m_dm = dm;
     m_modo = modo;
@@ -361,11 +361,11 @@ void TIntScadEdit1Frame::MostraRiga(const CampoRiga &c)
             EditCitta->setText(s.Citta);
         };
         if (m_modo.fornitori()) {
-            TFornitore f;
+            schedule::TFornitore f;
             if (m_dm->DecodificaFornitore(EditCodiceCliFor->text(), f))
                 mostra(f);
         } else {
-            TCliente cl;
+            schedule::TCliente cl;
             if (m_dm->DecodificaCliente(EditCodiceCliFor->text(), cl))
                 mostra(cl);
         }
@@ -531,11 +531,11 @@ void TIntScadEdit2Frame::decodifica()
     const QString c = EditCodiceCliFor->text().trimmed();
     if (!c.isEmpty()) {
         if (m_modo.fornitori()) {
-            TFornitore f;
+            schedule::TFornitore f;
             if (m_dm->DecodificaFornitore(c, f))
                 EditRagSoc->setText(f.RagSoc);
         } else {
-            TCliente cl;
+            schedule::TCliente cl;
             if (m_dm->DecodificaCliente(c, cl))
                 EditRagSoc->setText(cl.RagSoc);
         }
@@ -545,7 +545,7 @@ void TIntScadEdit2Frame::decodifica()
     decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento);
 }
 
-void TIntScadEdit2Frame::Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
+void TIntScadEdit2Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
 {
     m_dm = dm;
     m_modo = modo;
@@ -855,7 +855,7 @@ TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
     ButtonContabilizzaDistinta->hide();
 }
 
-void TEditaScadEdit1Frame::Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
+void TEditaScadEdit1Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
 {
     m_dm = dm;
     m_modo = modo;
@@ -923,11 +923,11 @@ void TEditaScadEdit1Frame::MostraRiga(const CampoRiga &c)
     EditRagSoc->clear();
     if (m_dm && !EditCodicePersona->text().isEmpty()) {
         if (m_modo.fornitori()) {
-            TFornitore f;
+            schedule::TFornitore f;
             if (m_dm->DecodificaFornitore(EditCodicePersona->text(), f))
                 EditRagSoc->setText(f.RagSoc);
         } else {
-            TCliente cl;
+            schedule::TCliente cl;
             if (m_dm->DecodificaCliente(EditCodicePersona->text(), cl))
                 EditRagSoc->setText(cl.RagSoc);
         }
@@ -1114,7 +1114,7 @@ bool TEditaScadEdit2Frame::uscitaBanca()
     const auto n = intero(t);
     if (!n || !m_dm)
         return true;
-    TBanca b;
+    schedule::TBanca b;
     if (*n <= 0 || *n > INT32_MAX || !m_dm->DecodificaBanca(int32_t(*n), b)) {
         ui::warning(QStringLiteral("Attenzione: la banca impostata non esiste"));
         return false;
@@ -1135,7 +1135,7 @@ bool TEditaScadEdit2Frame::uscitaBanca()
     return true;
 }
 
-void TEditaScadEdit2Frame::Inizializza(TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
+void TEditaScadEdit2Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
 {
     m_dm = dm;
     m_modo = modo;
@@ -1204,11 +1204,11 @@ void TEditaScadEdit2Frame::SettaPerEditazione(const CampoRiga &c)
     EditRagSoc->clear();
     if (m_dm && !EditCodicePersona->text().isEmpty()) {
         if (m_modo.fornitori()) {
-            TFornitore f;
+            schedule::TFornitore f;
             if (m_dm->DecodificaFornitore(EditCodicePersona->text(), f))
                 EditRagSoc->setText(f.RagSoc);
         } else {
-            TCliente cl;
+            schedule::TCliente cl;
             if (m_dm->DecodificaCliente(EditCodicePersona->text(), cl))
                 EditRagSoc->setText(cl.RagSoc);
         }

@@ -23,7 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TMailScadCliForm::TMailScadCliForm(QWidget *owner, TDataModuleScadPagF *dm, const schedule::SqlVista &sql)
+TMailScadCliForm::TMailScadCliForm(QWidget *owner, schedule::TDataModuleScadPagF *dm, const schedule::SqlVista &sql)
     : QDialog(owner), m_dm(dm), m_sql(sql)
 {
     setObjectName(QStringLiteral("TMailScadCliForm"));

@@ -18,7 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
 class TIntScadForm;
 
 namespace db {
@@ -32,7 +32,7 @@ class TQXVGrid;
 class TMailScadCliForm : public QDialog {
     Q_OBJECT
 public:
-    TMailScadCliForm(QWidget *owner, TDataModuleScadPagF *dm, const schedule::SqlVista &sql);
+    TMailScadCliForm(QWidget *owner, schedule::TDataModuleScadPagF *dm, const schedule::SqlVista &sql);
     ~TMailScadCliForm() override;
 
     QLineEdit *EditTitoloOperazione, *EditIDFraseSegnalazScad;
@@ -49,7 +49,7 @@ public:
     int32_t GeneraSegnalazioniClick();
 
 private:
-    TDataModuleScadPagF *m_dm;
+    schedule::TDataModuleScadPagF *m_dm;
     schedule::SqlVista m_sql;
     std::unique_ptr<db::Transaction> TransactionAnteprima;
 };

@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+namespace schedule {
+
 void AggiungiRiepilogo(QWidget *finestra, QVBoxLayout *layout, const QString &didascalia, QPlainTextEdit *&memo,
                        QLabel *&notaCredito)
 {
@@ -19,3 +21,5 @@ void AggiungiRiepilogo(QWidget *finestra, QVBoxLayout *layout, const QString &di
     notaCredito->hide();
     layout->addWidget(notaCredito);
 }
+
+} // namespace schedule

@@ -9,5 +9,9 @@ class QString;
 class QVBoxLayout;
 class QWidget;
 
+namespace schedule {
+
 void AggiungiRiepilogo(QWidget *finestra, QVBoxLayout *layout, const QString &didascalia, QPlainTextEdit *&memo,
                        QLabel *&notaCredito);
+
+} // namespace schedule

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace schedule {
+
 namespace {
 
 QLineEdit *solaLettura(QWidget *parent, int larghezza = 0)
@@ -895,3 +897,5 @@ bool TScadPagForm::memorizza()
     }
     return true;
 }
+
+} // namespace schedule

@@ -24,7 +24,9 @@ class QTableWidget;
 class QTimer;
 class TEditData;
 class TTabXForm;
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
+
+namespace schedule {
 
 class TScadPagForm : public QDialog {
     Q_OBJECT
@@ -130,3 +132,5 @@ private:
     bool m_mostrando = false;
     QTimer *m_timerBanca1, *m_timerBanca2;
 };
+
+} // namespace schedule

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace schedule {
+
 TSegnalazioniScadForm::TSegnalazioniScadForm(QWidget *owner, TDataModuleScadPagF *dm) : QDialog(owner), m_dm(dm)
 {
     setObjectName(QStringLiteral("TSegnalazioniScadForm"));
@@ -130,3 +132,5 @@ int MostraSegnalazioni(QWidget *owner, TDataModuleScadPagF *dm, const QString &t
     f.CaricaSegnalazioni(segnalazioni);
     return ui::execModal(&f);
 }
+
+} // namespace schedule

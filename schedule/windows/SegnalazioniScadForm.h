@@ -12,7 +12,9 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QWidget;
-class TDataModuleScadPagF;
+namespace schedule { class TDataModuleScadPagF; }
+
+namespace schedule {
 
 class TSegnalazioniScadForm : public QDialog {
     Q_OBJECT
@@ -42,3 +44,5 @@ private:
 int MostraSegnalazioni(QWidget *owner, TDataModuleScadPagF *dm, const QString &titoloFinestra,
                        const QString &titoloGriglia, const ArrayOfSegnalazioniScad &segnalazioni, int pulsanti,
                        int tipoMessaggio = -1, const QString &messaggio = QString());
+
+} // namespace schedule

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 
+namespace schedule {
+
 bool IntScad_VerificaDatiStampa(TIntScadForm &browser, qint64 sessione)
 {
     TDataModuleScadPagF &dm = *browser.DataModule();
@@ -99,3 +101,5 @@ void StampaScadenze(TIntScadForm &browser)
         ui::error(QStringLiteral("Errore durante la stampa:\r") + QString::fromUtf8(e.what()));
     }
 }
+
+} // namespace schedule

@@ -8,8 +8,12 @@
 
 class TIntScadForm;
 
+namespace schedule {
+
 // The road of the browser's "&Stampa" (the browser's current view).
 void StampaScadenze(TIntScadForm &browser);
 // The bank-data check before a print (customers): true when there is
 // nothing to report, else the notices were shown.
 bool IntScad_VerificaDatiStampa(TIntScadForm &browser, qint64 sessione);
+
+} // namespace schedule

@@ -116,7 +116,7 @@ TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
 {
     TTabXForm sessione;
     sessione.SetUserPerNum(1);
-    TDataModuleQuadrel *dm = new TDataModuleQuadrel(nullptr, &sessione);
+    ledger::TDataModuleQuadrel *dm = new ledger::TDataModuleQuadrel(nullptr, &sessione);
     ASSERT_TRUE(dm->Connesso());
 
     const auto all = entry::moduleArchiveAdditions();
@@ -159,8 +159,8 @@ TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
         t.commit();
     }
     db::Transaction tr(dm->Archivio());
-    TScriviDBRegistrazione scrittore(nullptr, dm, tr);
-    TRegistrazione r;
+    ledger::TScriviDBRegistrazione scrittore(nullptr, dm, tr);
+    ledger::TRegistrazione r;
     dm->ResetPNota(r.PNota);
     r.PNota.DataRegistrazione = QDate(2024, 5, 10);
     r.PNota.Esercizio = "C";

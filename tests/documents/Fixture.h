@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         StockTest::SetUp();
-        TDataModuleMagF::setOggi(d("2026-12-31"));
+        stock::TDataModuleMagF::setOggi(d("2026-12-31"));
         sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('V', 'DDT', 'DDT di vendita', 'VEN')");
         sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('V', 'COR', 'Corrispettivo', 'VEN')");
         sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('A', 'DDTC', 'DDT di carico', 'CAR')");
@@ -58,7 +58,7 @@ protected:
         apertura("SED-NOCE", "40", "45", "A02");
         sessione->IBTransaction1.commit();
         sessione->IBTransaction1.start();
-        mag = std::make_unique<TDataModuleMagF>(nullptr, sessione.get());
+        mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
         vusk = std::make_unique<TDataModuleVusk>(nullptr, sessione.get());
@@ -76,7 +76,7 @@ protected:
         elab.reset();
         vusk.reset();
         mag.reset();
-        TDataModuleMagF::setOggi(QDate());
+        stock::TDataModuleMagF::setOggi(QDate());
         StockTest::TearDown();
     }
     void apertura(const char *articolo, const char *q, const char *prezzo, const char *ubicazione)
@@ -149,7 +149,7 @@ protected:
         return v.isNull() ? QStringLiteral("-") : db::toImporto(v).toCanonical();
     }
 
-    std::unique_ptr<TDataModuleMagF> mag;
+    std::unique_ptr<stock::TDataModuleMagF> mag;
     std::unique_ptr<TDataModuleVusk> vusk;
     std::unique_ptr<TDataModuleBruvoElab> elab;
     qint64 m_ultimoId = 500;

@@ -238,7 +238,7 @@ TEST(RiepFatWindow, OpensFromItsEntryPointComputesAndFreesEverythingOnClose)
     ui::ScriptedInteraction script;
     entry::run(entry::Function::RiepFat, 1, entry::info(entry::Function::RiepFat).ordinal);
     ASSERT_EQ(ModuleWindow::openWindows().size(), 1);
-    auto *w = qobject_cast<TRiepFatForm *>(ModuleWindow::openWindows().first());
+    auto *w = qobject_cast<documents::TRiepFatForm *>(ModuleWindow::openWindows().first());
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->windowTitle().startsWith("Riepilogo Fatture Clienti / Fornitori - Utente: mario - Ditta: DEMO"));
     auto *dm = qobject_cast<TDataModuleBruvoElab *>(w->dataModuleObject());

@@ -93,7 +93,7 @@ protected:
         return posting::CaricaAnteprimaFtEl(a, 40, posting::FileFattureElettroniche(cartella.path()),
                                             posting::FileFirmatiFtEl(cartella.path()));
     }
-    posting::ImpostazioniAcquisizione impostazioni(TDataModuleQuadrel *d)
+    posting::ImpostazioniAcquisizione impostazioni(ledger::TDataModuleQuadrel *d)
     {
         posting::ImpostazioniAcquisizione imp;
         EXPECT_EQ(posting::ControllaAcquisizione(d, "40", "C090", "310", "915", imp), "");
@@ -193,7 +193,7 @@ TEST_F(AcquisizioneTest, AcquisizioneScriveLeRegistrazioniRigaPerRiga)
     sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 50 WHERE CODICE = 'V' AND NUMERO = 2");
     const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
     ASSERT_EQ(e.DaAcquisire, 4);
-    TDataModuleQuadrel *d = dm.get();
+    ledger::TDataModuleQuadrel *d = dm.get();
     const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
     EXPECT_FALSE(a.Interrotta);
     EXPECT_EQ(a.Acquisiti, 4);
@@ -240,7 +240,7 @@ TEST_F(AcquisizioneTest, IlRegistroNonScendeMai)
         QDir(cartella.path()).removeRecursively();
         QDir().mkpath(cartella.path());
         scrivi("a.xml", xml({c.numero, QStringLiteral("2026-11-%1").arg(++giorno, 2, 10, QChar('0')), {{"N4", "1"}}, "1"}));
-        TDataModuleQuadrel *d = dm.get();
+        ledger::TDataModuleQuadrel *d = dm.get();
         const posting::ImpostazioniAcquisizione imp = impostazioni(d);
         // Another user raises the register meanwhile: never lowered.
         if (c.memorizzato == 0)
@@ -263,7 +263,7 @@ TEST_F(AcquisizioneTest, UnaScritturaFallitaInterrompe)
     scrivi("a.xml", xml({"5/FE", "2026-11-02", {{"N4", "1"}}, "1"}));
     scrivi("b.xml", xml({"7/FE", "2026-11-03", {{"N4", "1"}}, "1"}));
     scrivi("c.xml", xml({"9/FE", "2026-11-04", {{"N4", "1"}}, "1"}));
-    TDataModuleQuadrel *d = dm.get();
+    ledger::TDataModuleQuadrel *d = dm.get();
     const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), anteprima(dm->Archivio()).Righe);
     EXPECT_TRUE(a.Interrotta);
     EXPECT_EQ(a.Acquisiti, 1);
@@ -283,8 +283,8 @@ TEST_F(AcquisizioneTest, DueUtentiNonAcquisisconoDueVolte)
 {
     scrivi("a.xml", xml({"1/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, "102.00"}));
     scrivi("b.xml", xml({"2/FE", "2026-11-03", {{"N4", "10"}}, "10"}));
-    TDataModuleQuadrel *d1 = dm.get();
-    TDataModuleQuadrel *d2 = &altro();
+    ledger::TDataModuleQuadrel *d1 = dm.get();
+    ledger::TDataModuleQuadrel *d2 = &altro();
     const auto e1 = anteprima(d1->Archivio());
     const auto e2 = anteprima(d2->Archivio());
     ASSERT_EQ(e2.DaAcquisire, 2);
@@ -390,7 +390,7 @@ TEST_F(AcquisizioneTest, QuelloCheLaRegistrazioneNonPrendeERossoENonScritto)
     EXPECT_EQ(e.Anomalie, 10);
     EXPECT_EQ(e.DaAcquisire, 2);
 
-    TDataModuleQuadrel *d = dm.get();
+    ledger::TDataModuleQuadrel *d = dm.get();
     const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
     EXPECT_EQ(a.Acquisiti, 2);
     EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "11/FE,12/FE");
@@ -406,7 +406,7 @@ TEST_F(AcquisizioneTest, UnaRegistrazioneSquadrataNonVieneScritta)
     r.RagSoc = "Studio Bianchi";
     r.TotaleDocumento = platform::Importo(110);
     r.ImportoN4 = platform::Importo(100);
-    TDataModuleQuadrel *d = dm.get();
+    ledger::TDataModuleQuadrel *d = dm.get();
     const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), {r});
     EXPECT_EQ(a.Acquisiti, 0);
     EXPECT_EQ(a.Rifiutati, 1);
@@ -430,7 +430,7 @@ TEST_F(AcquisizioneTest, SenzaTotaleDocumentoValeIlRiepilogo)
     EXPECT_EQ(e.Righe[0].TotaleDocumento.toCanonical(), "102");
     EXPECT_EQ(e.Righe[1].Status, "");
     EXPECT_EQ(e.Righe[1].TotaleDocumento.toCanonical(), "50");
-    TDataModuleQuadrel *d = dm.get();
+    ledger::TDataModuleQuadrel *d = dm.get();
     EXPECT_EQ(posting::AcquisisciFtEl(d, impostazioni(d), e.Righe).Acquisiti, 2);
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='1/FE'").toDouble(), 102);
 }
@@ -466,7 +466,7 @@ TEST_F(AcquisizioneTest, UnProtocolloGiaUsatoNelRegistroEAnnoERifiutato)
     // Another road takes the protocol of 2027 before the import.
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, "
         "NPROTOCOLLO) VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2027-01-10', 1, 'V', 1, 1)");
-    TDataModuleQuadrel *d = dm.get();
+    ledger::TDataModuleQuadrel *d = dm.get();
     const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
     EXPECT_EQ(a.Acquisiti, 1);
     EXPECT_EQ(a.Rifiutati, 1);
@@ -513,7 +513,7 @@ TEST_F(AcquisizioneTest, UnFileOltreICinqueMBNonVieneLetto)
         "Il file \"b.xml\" supera i 5 MB ammessi per un file dal Sistema di Interscambio: non letto"));
     EXPECT_TRUE(e.Memo.contains("- File oltre i 5 MB non letti: 1"));
     posting::LettoreFatturaElettronica lettore;
-    TFTE_FatturaElettronica f;
+    posting::TFTE_FatturaElettronica f;
     EXPECT_FALSE(lettore.Leggi(cartella.filePath("b.xml"), f));
     EXPECT_TRUE(lettore.Leggi(cartella.filePath("a.xml"), f));
 }
@@ -538,8 +538,8 @@ TEST_F(AcquisizioneTest, FinestraAnteprimaEAcquisizione)
 {
     for (const QString &f : QDir(QUADREL_SOURCE_DIR "/schema/demo/fatture_elettroniche").entryList(QDir::Files))
         QFile::copy(QUADREL_SOURCE_DIR "/schema/demo/fatture_elettroniche/" + f, cartella.filePath(f));
-    auto *w = new TAcqFtElCliForm(nullptr, dm.get());
-    std::unique_ptr<TAcqFtElCliForm> finestra(w);
+    auto *w = new posting::TAcqFtElCliForm(nullptr, dm.get());
+    std::unique_ptr<posting::TAcqFtElCliForm> finestra(w);
     EXPECT_EQ(w->EditCausale->text(), "40");
     EXPECT_EQ(w->EditCliente->text(), "C090");
     w->TimerCausaleTimer();
@@ -568,9 +568,9 @@ TEST_F(AcquisizioneTest, FinestraAnteprimaEAcquisizione)
     w->ButtonAnteprima->click();
     EXPECT_UI_CLEAN(script);
     ASSERT_EQ(w->GridAnteprima->rowCount(), 4);
-    EXPECT_EQ(w->GridAnteprima->item(2, TAcqFtElCliForm::ColRagSoc)->text(), "Società Cooperativa Sanità");
-    EXPECT_EQ(w->GridAnteprima->item(3, TAcqFtElCliForm::ColStatus)->background().color(), QColor(Qt::red));
-    EXPECT_EQ(w->GridAnteprima->item(0, TAcqFtElCliForm::ColTotaleDocumento)->text(),
+    EXPECT_EQ(w->GridAnteprima->item(2, posting::TAcqFtElCliForm::ColRagSoc)->text(), "Società Cooperativa Sanità");
+    EXPECT_EQ(w->GridAnteprima->item(3, posting::TAcqFtElCliForm::ColStatus)->background().color(), QColor(Qt::red));
+    EXPECT_EQ(w->GridAnteprima->item(0, posting::TAcqFtElCliForm::ColTotaleDocumento)->text(),
               platform::Importo(102).format(",0.00"));
     EXPECT_TRUE(w->MemoRiepilogo->toPlainText().contains("Nessun documento riconosciuto nel file \"Leggimi.xml\""));
     EXPECT_TRUE(w->ButtonAcquisisci->isEnabled());

@@ -9,7 +9,7 @@ public:
     QString pre;
     void t(const char *n, const QString &v) { righe << pre + n + " = \"" + v + "\""; }
     void i(const char *n, qint64 v) { righe << pre + n + " = " + QString::number(v); }
-    void a(const char *n, const TFTE_Importo &v) { righe << pre + n + " = " + v.Testo(); }
+    void a(const char *n, const posting::TFTE_Importo &v) { righe << pre + n + " = " + v.Testo(); }
     void d(const char *n, const QDate &v) { righe << pre + n + " = " + (v.isValid() ? v.toString(Qt::ISODate) : "0"); }
     void b(const char *n, bool v) { righe << pre + n + " = " + (v ? "true" : "false"); }
     void l(const char *n, const std::vector<int32_t> &v)
@@ -28,7 +28,7 @@ public:
         pre = vecchio;
     }
     template <class T, class F>
-    void lista(const char *n, const TFTE_Array<T> &arr, F f)
+    void lista(const char *n, const posting::TFTE_Array<T> &arr, F f)
     {
         righe << pre + n + " : " + QString::number(arr.Conteggio()) + " (cursore " + QString::number(arr.Cursore()) + ")";
         for (int k = 0; k < arr.Conteggio(); ++k)
@@ -36,13 +36,13 @@ public:
     }
 };
 
-void idFiscale(D &d, const TFTE_IDFiscale &x)
+void idFiscale(D &d, const posting::TFTE_IDFiscale &x)
 {
     d.t("IdPaese", x.IdPaese);
     d.t("IdCodice", x.IdCodice);
 }
 
-void soggetto(D &d, const TFTE_Soggetto &s)
+void soggetto(D &d, const posting::TFTE_Soggetto &s)
 {
     d.o("DatiAnagrafici", [&] {
         const auto &a = s.DatiAnagrafici;
@@ -66,7 +66,7 @@ void soggetto(D &d, const TFTE_Soggetto &s)
     });
 }
 
-void sconto(D &d, const TFTE_ScontoMaggiorazione &s)
+void sconto(D &d, const posting::TFTE_ScontoMaggiorazione &s)
 {
     d.i("Tipo", s.Tipo);
     d.a("Percentuale", s.Percentuale);
@@ -74,7 +74,7 @@ void sconto(D &d, const TFTE_ScontoMaggiorazione &s)
 }
 } // namespace
 
-QString DumpFattura(const TFTE_FatturaElettronica &f)
+QString DumpFattura(const posting::TFTE_FatturaElettronica &f)
 {
     D d;
     d.o("Header", [&] {
@@ -132,18 +132,18 @@ QString DumpFattura(const TFTE_FatturaElettronica &f)
                 d.t("Causale", x.Causale);
                 d.o("ScontoMaggiorazione", [&] { sconto(d, x.ScontoMaggiorazione); });
             });
-            d.lista("DatiOrdineAcquisto", g.DatiOrdineAcquisto, [&](const TFTE_DatiOrdineAcquisto &o) {
+            d.lista("DatiOrdineAcquisto", g.DatiOrdineAcquisto, [&](const posting::TFTE_DatiOrdineAcquisto &o) {
                 d.l("RiferimentoNumeroLinea", o.RiferimentoNumeroLinea);
                 d.t("IdDocumento", o.IdDocumento);
                 d.d("Data", o.Data);
                 d.t("CodiceCIG", o.CodiceCIG);
             });
-            d.lista("DatiFattureCollegate", g.DatiFattureCollegate, [&](const TFTE_DatiFattureCollegate &o) {
+            d.lista("DatiFattureCollegate", g.DatiFattureCollegate, [&](const posting::TFTE_DatiFattureCollegate &o) {
                 d.l("RiferimentoNumeroLinea", o.RiferimentoNumeroLinea);
                 d.t("IdDocumento", o.IdDocumento);
                 d.d("Data", o.Data);
             });
-            d.lista("DatiDDT", g.DatiDDT, [&](const TFTE_DatiDDT &o) {
+            d.lista("DatiDDT", g.DatiDDT, [&](const posting::TFTE_DatiDDT &o) {
                 d.t("NumeroDDT", o.NumeroDDT);
                 d.d("DataDDT", o.DataDDT);
                 d.l("RiferimentoNumeroLinea", o.RiferimentoNumeroLinea);
@@ -151,7 +151,7 @@ QString DumpFattura(const TFTE_FatturaElettronica &f)
         });
         d.o("DatiBeniServizi", [&] {
             const auto &s = b.DatiBeniServizi;
-            d.lista("DettaglioLinee", s.DettaglioLinee, [&](const TFTE_DettaglioLinee &l) {
+            d.lista("DettaglioLinee", s.DettaglioLinee, [&](const posting::TFTE_DettaglioLinee &l) {
                 d.i("NumeroLinea", l.NumeroLinea);
                 d.o("CodiceArticolo", [&] {
                     d.t("CodiceTipo", l.CodiceArticolo.CodiceTipo);
@@ -161,7 +161,7 @@ QString DumpFattura(const TFTE_FatturaElettronica &f)
                 d.a("Quantita", l.Quantita);
                 d.t("UnitaMisura", l.UnitaMisura);
                 d.a("PrezzoUnitario", l.PrezzoUnitario);
-                d.lista("ScontoMaggiorazione", l.ScontoMaggiorazione, [&](const TFTE_ScontoMaggiorazione &x) { sconto(d, x); });
+                d.lista("ScontoMaggiorazione", l.ScontoMaggiorazione, [&](const posting::TFTE_ScontoMaggiorazione &x) { sconto(d, x); });
                 d.a("PrezzoTotale", l.PrezzoTotale);
                 d.a("AliquotaIVA", l.AliquotaIVA);
                 d.i("Natura", l.Natura);
@@ -173,7 +173,7 @@ QString DumpFattura(const TFTE_FatturaElettronica &f)
                     d.d("RiferimentoData", l.AltriDatiGestionali.RiferimentoData);
                 });
             });
-            d.lista("DatiRiepilogo", s.DatiRiepilogo, [&](const TFTE_DatiRiepilogo &r) {
+            d.lista("DatiRiepilogo", s.DatiRiepilogo, [&](const posting::TFTE_DatiRiepilogo &r) {
                 d.a("AliquotaIVA", r.AliquotaIVA);
                 d.i("Natura", r.Natura);
                 d.a("SpeseAccessorie", r.SpeseAccessorie);
@@ -183,9 +183,9 @@ QString DumpFattura(const TFTE_FatturaElettronica &f)
                 d.t("RiferimentoNormativo", r.RiferimentoNormativo);
             });
         });
-        d.lista("DatiPagamento", b.DatiPagamento, [&](const TFTE_DatiPagamento &p) {
+        d.lista("DatiPagamento", b.DatiPagamento, [&](const posting::TFTE_DatiPagamento &p) {
             d.i("CondizioniPagamento", p.CondizioniPagamento);
-            d.lista("DettaglioPagamento", p.DettaglioPagamento, [&](const TFTE_DettaglioPagamento &x) {
+            d.lista("DettaglioPagamento", p.DettaglioPagamento, [&](const posting::TFTE_DettaglioPagamento &x) {
                 d.t("Beneficiario", x.Beneficiario);
                 d.i("ModalitaPagamento", x.ModalitaPagamento);
                 d.a("ImportoPagamento", x.ImportoPagamento);

@@ -6,4 +6,4 @@
 
 #include <QString>
 
-QString DumpFattura(const TFTE_FatturaElettronica &f);
+QString DumpFattura(const posting::TFTE_FatturaElettronica &f);

@@ -30,7 +30,7 @@ TEST(ModelloFattura, OgniCasoControIlSuoDumpDiRiferimento)
     for (const char *nome : {"intestazione", "corpo", "vuoti"}) {
         SCOPED_TRACE(nome);
         posting::LettoreFatturaElettronica lettore;
-        TFTE_FatturaElettronica f;
+        posting::TFTE_FatturaElettronica f;
         int corpi = 0;
         ASSERT_TRUE(lettore.Leggi(kDati + nome + ".xml", f, &corpi));
         const QByteArray dump = DumpFattura(f).toUtf8();
@@ -47,7 +47,7 @@ TEST(ModelloFattura, OgniCasoControIlSuoDumpDiRiferimento)
 
 TEST(ModelloFattura, CostruitoOAzzeratoTieneIValoriIniziali)
 {
-    TFTE_FatturaElettronica f;
+    posting::TFTE_FatturaElettronica f;
     EXPECT_EQ(f.Header.DatiTrasmissione.FormatoTrasmissione, "FPR12");
     EXPECT_EQ(f.Header.DatiTrasmissione.CodiceDestinatario, "0000000");
     EXPECT_EQ(f.Body.DatiBeniServizi.DatiRiepilogo.Cursore(), -1);
@@ -68,7 +68,7 @@ TEST(ModelloFattura, CostruitoOAzzeratoTieneIValoriIniziali)
 
 TEST(ModelloFattura, ListeECursore)
 {
-    TFTE_DatiRiepilogo_Array l;
+    posting::TFTE_DatiRiepilogo_Array l;
     EXPECT_EQ(l.Corrente(), nullptr);
     EXPECT_TRUE(l.Fine());
     l.Primo();
@@ -76,7 +76,7 @@ TEST(ModelloFattura, ListeECursore)
     EXPECT_TRUE(l.Fine());
     l.Aggiungi();
     l.Aggiungi();
-    TFTE_DatiRiepilogo &terzo = l.Aggiungi();
+    posting::TFTE_DatiRiepilogo &terzo = l.Aggiungi();
     EXPECT_EQ(l.Cursore(), 2);
     EXPECT_EQ(l.Corrente(), &terzo);
     l.Primo();
@@ -111,19 +111,19 @@ TEST(ModelloFattura, ImportiComeScritti)
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.testo);
-        const TFTE_Importo v = TFTE_Importo::DaTesto(QString::fromLatin1(c.testo));
+        const posting::TFTE_Importo v = posting::TFTE_Importo::DaTesto(QString::fromLatin1(c.testo));
         EXPECT_EQ(v.Testo(), QString::fromLatin1(c.valore));
         // Where the framework's real reading gives 0, so does ours.
         EXPECT_EQ(StrXMLToFloat(QString::fromLatin1(c.testo)) == 0, v.isZero());
     }
     // Past 38 significant digits an amount is out of any range: 0 (a real
     // would still hold its first 17 digits).
-    EXPECT_TRUE(TFTE_Importo::DaTesto("1234567890123456789012345678901234567890").isZero());
+    EXPECT_TRUE(posting::TFTE_Importo::DaTesto("1234567890123456789012345678901234567890").isZero());
 }
 
 TEST(ModelloFattura, SommeConfrontiEArrotondamentoUnico)
 {
-    auto I = [](const char *s) { return TFTE_Importo::DaTesto(QString::fromLatin1(s)); };
+    auto I = [](const char *s) { return posting::TFTE_Importo::DaTesto(QString::fromLatin1(s)); };
     EXPECT_TRUE(I("100.00") + I("2.00") == I("102"));
     EXPECT_FALSE(I("100.00") + I("2.00") == I("102.01"));
     // 0.1 + 0.2 is exactly 0.3 here.
@@ -213,7 +213,7 @@ TEST(LetturaFattura, CodificheEFormeTollerate)
     posting::LettoreFatturaElettronica lettore;
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
-        TFTE_FatturaElettronica f;
+        posting::TFTE_FatturaElettronica f;
         const bool letto = lettore.LeggiDati(c.dati, f);
         EXPECT_EQ(letto, !c.denominazione.isNull());
         if (letto) {
@@ -225,7 +225,7 @@ TEST(LetturaFattura, CodificheEFormeTollerate)
 TEST(LetturaFattura, IlFileDiPiuCorpiContaICorpi)
 {
     posting::LettoreFatturaElettronica lettore;
-    TFTE_FatturaElettronica f;
+    posting::TFTE_FatturaElettronica f;
     int corpi = 0;
     ASSERT_TRUE(lettore.Leggi(kDati + "intestazione.xml", f, &corpi));
     EXPECT_EQ(corpi, 2);

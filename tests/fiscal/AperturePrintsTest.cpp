@@ -31,28 +31,28 @@ TEST_F(AperturePrints, EachPrintAsksForTheHeadingsOfItsOwnKind)
         const char *finestra;
         const char *pulsante;
         uint8_t tipo;
-        std::function<std::unique_ptr<QWidget>(TDataModuleQuadrel *)> apri;
+        std::function<std::unique_ptr<QWidget>(ledger::TDataModuleQuadrel *)> apri;
     };
     const std::vector<Caso> casi{
         {"registri IVA", "ButtonPersonalizza", tipostampa::RegistriIva,
-         [](TDataModuleQuadrel *d) { return std::make_unique<TSRegIvaFBForm>(nullptr, d); }},
+         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<TSRegIvaFBForm>(nullptr, d); }},
         {"bilanci", "ButtonPersIntSt", tipostampa::Bilanci,
-         [](TDataModuleQuadrel *d) { return std::make_unique<TStBilancioForm>(nullptr, d); }},
+         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<TStBilancioForm>(nullptr, d); }},
         {"libro giornale", "ButtonPersonalizza", tipostampa::LibroGiornale,
-         [](TDataModuleQuadrel *d) { return std::make_unique<TSLibGiornFBForm>(nullptr, d); }},
+         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<TSLibGiornFBForm>(nullptr, d); }},
         {"liquidazione IVA", "ButtonPersonalizza", tipostampa::LiquidazioneIva,
-         [](TDataModuleQuadrel *d) { return std::make_unique<TSLiqIvaFBForm>(nullptr, d); }},
+         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<TSLiqIvaFBForm>(nullptr, d); }},
         {"IVA annuale", "ButtonIntestazione", tipostampa::IvaAnnuale,
-         [](TDataModuleQuadrel *d) { return std::make_unique<TIvaAnnForm>(nullptr, d); }},
+         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<TIvaAnnForm>(nullptr, d); }},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.finestra);
         int chiamate = 0;
         int tipo = -1;
-        TDataModuleQuadrel *passato = nullptr;
+        ledger::TDataModuleQuadrel *passato = nullptr;
         QWidget *proprietario = nullptr;
         SostituisciGancio gancio(ledger::finestreContabili().PersonalizzaIntestazioni,
-                                 {[&](QWidget *owner, TDataModuleQuadrel *d, uint8_t t) {
+                                 {[&](QWidget *owner, ledger::TDataModuleQuadrel *d, uint8_t t) {
                                      ++chiamate;
                                      proprietario = owner;
                                      passato = d;
@@ -83,9 +83,9 @@ TEST_F(AperturePrints, EachPrintAsksForTheHeadingsOfItsOwnKind)
 TEST_F(AperturePrints, TheCompensationAccountIsShownInTheJournalWindow)
 {
     QString conto;
-    TDataModuleQuadrel *passato = nullptr;
+    ledger::TDataModuleQuadrel *passato = nullptr;
     SostituisciGancio gancio(journal::finestraPartita().MostraPartitario,
-                             {[&](QWidget *, TDataModuleQuadrel *d, TTabXForm *, const QString &c) {
+                             {[&](QWidget *, ledger::TDataModuleQuadrel *d, TTabXForm *, const QString &c) {
                                  passato = d;
                                  conto = c;
                                  return true;

@@ -212,7 +212,7 @@ TEST_F(Comunicazione, OpeningChecksFromTheSettlementWindow)
         f.ButtonEsportaClick();
         mese("2026", "08");
         script.expectModal("IniComLiForm", [](QDialog *d) {
-            auto *c = static_cast<TIniComLiForm *>(d);
+            auto *c = static_cast<fiscal::comliq::TIniComLiForm *>(d);
             EXPECT_EQ(c->LabelPeriodo->text(), "Periodo liquidazione IVA: 3° Trimestre (Lug.-Set.) 2026");
             EXPECT_EQ(c->Trimestre(), 3);
             EXPECT_EQ(c->Periodicita(), 1);
@@ -242,7 +242,7 @@ TEST_F(Comunicazione, OpeningChecksFromTheSettlementWindow)
 TEST_F(Comunicazione, MonthlySecondQuarterFiles)
 {
     secondoTrimestre();
-    TIniComLiForm f(nullptr, dm.get(), 1, 2, 2026);
+    fiscal::comliq::TIniComLiForm f(nullptr, dm.get(), 1, 2, 2026);
     EXPECT_EQ(f.LabelPeriodo->text(), "Periodo liquidazione IVA: 2° Trimestre (Apr.-Giu.) 2026");
     EXPECT_EQ(f.windowTitle(), "Comunicazione liquidazione IVA - Utente: mario - Ditta: DEMO");
     const QString oggi = QDate::currentDate().toString("yyyyMMdd");
@@ -332,7 +332,7 @@ TEST_F(Comunicazione, QuarterlyFirstQuarterFile)
     riassunto("2026", "01", "V", 22, "2000", "440");
     riassunto("2026", "01", "A", 22, "300", "66", 0, "66");
     riassunto("2026", "02", "V", 22, "9999", "999"); // a month of the quarter not keyed: never read
-    TIniComLiForm f(nullptr, dm.get(), 2, 1, 2026);
+    fiscal::comliq::TIniComLiForm f(nullptr, dm.get(), 2, 1, 2026);
     EXPECT_EQ(f.EditNomeFileCIPER->text(), QDate::currentDate().toString("yyyyMMdd") + "_PER_TRIM1_" + nomeDitta() + ".CSV");
     EXPECT_EQ(f.PagineDebiti->currentIndex(), 1);
     EXPECT_EQ(f.EditDebitoTrimestre->text(), "7,5");

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(InvioComunicazione, ChecksSettingsAndSending)
 {
-    TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
+    fiscal::comliq::TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
     f.SecondiConnessione = 2;
     f.EditNomeFileCICON->setText("con.csv");
     f.EditNomeFileCIPER->setText("per.csv");
@@ -155,7 +155,7 @@ TEST_F(InvioComunicazione, ServerDownAndRefusedLogin)
     }
     imposta("LiqIva_PortaSmtp", QString::number(chiusa));
     imposta("MailDestinatario", "studio@example.com");
-    TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
+    fiscal::comliq::TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
     f.SecondiConnessione = 2;
     f.EditNomeFileCICON->setText("con.csv");
     f.EditNomeFileCIPER->setText("per.csv");
@@ -179,7 +179,7 @@ TEST_F(InvioComunicazione, ServerDownAndRefusedLogin)
 // put back.
 TEST_F(InvioComunicazione, UnusableKeyFileIsReportedAndNothingIsStored)
 {
-    TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
+    fiscal::comliq::TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
     f.SecondiConnessione = 2;
     f.EditNomeFileCICON->setText("con.csv");
     f.EditNomeFileCIPER->setText("per.csv");

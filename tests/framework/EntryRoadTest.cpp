@@ -152,9 +152,9 @@ TEST_P(CloseContract, FreesWhatTheWindowOwns)
     const CloseCase c = GetParam();
     auto sessione = std::make_unique<TTabXForm>();
     sessione->SetUserPerNum(1);
-    auto dataModule = std::make_unique<TDataModuleQuadrel>(nullptr, sessione.get());
+    auto dataModule = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, sessione.get());
     QPointer<TTabXForm> sp(sessione.get());
-    QPointer<TDataModuleQuadrel> dp(dataModule.get());
+    QPointer<ledger::TDataModuleQuadrel> dp(dataModule.get());
     QPointer<ProbeWindow> w = new ProbeWindow(dataModule.get(), sessione.get());
     OwnedSession owned;
     if (c.ownsDataModule)

@@ -250,7 +250,7 @@ TEST_F(SessionTest, DataModuleConnectsTheArchiveAndSetsItsCodes)
     ui::ScriptedInteraction script;
     TTabXForm s;
     s.SetUserPerNum(1);
-    TDataModuleQuadrel dm(nullptr, &s);
+    ledger::TDataModuleQuadrel dm(nullptr, &s);
     EXPECT_TRUE(dm.Connesso());
     EXPECT_EQ(dm.CodiceProgetto, 519);
     for (int n = 1; n <= 63; ++n)
@@ -260,7 +260,7 @@ TEST_F(SessionTest, DataModuleConnectsTheArchiveAndSetsItsCodes)
     // A second data module over the same session reuses the connection but
     // has lock transactions of its own, which do not wait: a row the first
     // holds is refused to it at once.
-    TDataModuleQuadrel dm2(nullptr, &s);
+    ledger::TDataModuleQuadrel dm2(nullptr, &s);
     EXPECT_TRUE(dm2.Connesso());
     ASSERT_TRUE(dm.CheckLockPConti("01", true));
     EXPECT_FALSE(dm2.CheckLockPConti("01", true));
@@ -276,7 +276,7 @@ TEST_F(SessionTest, DataModuleWarnsOnceWhenTheArchiveIsMissing)
     script.expectMessage(ui::Kind::Warning, "Attenzione: l'archivio non è stato trovato.\r\nImpossibile procedere");
     TTabXForm s;
     s.SetUserPerNum(1);
-    TDataModuleQuadrel dm(nullptr, &s);
+    ledger::TDataModuleQuadrel dm(nullptr, &s);
     EXPECT_FALSE(dm.Connesso());
     EXPECT_EQ(dm.CodiceProgetto, 0);
     EXPECT_EQ(dm.Situazione(5), 0);

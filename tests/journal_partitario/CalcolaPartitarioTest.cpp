@@ -40,7 +40,7 @@ QStringList contropartiteDiRiferimento(db::Database &a, const QString &conto, co
     return risultato;
 }
 
-QStringList contropartite(const TPartitario &p)
+QStringList contropartite(const ledger::TPartitario &p)
 {
     QStringList l;
     for (const auto &r : p.Righe)
@@ -52,21 +52,21 @@ TEST_F(Calcolo, SaleWithVatRowCounterAccountsAndAmounts)
 {
     registrazione(1, QDate(2024, 3, 1),
                   {{Cliente, "D", 1000}, {Ricavi, "A", 820}, {IvaVendite, "A", 999, 22, 180}});
-    const TPartitario ricavi = partitario(Ricavi);
+    const ledger::TPartitario ricavi = partitario(Ricavi);
     ASSERT_EQ(ricavi.Righe.size(), 1u);
     EXPECT_EQ(ricavi.Righe[0].ControPartita, "Rossi Arredamenti S.r.l.");
     // The customer's row looks forwards: revenue, then a VAT row: not DIVERSI.
-    const TPartitario cliente = partitario(Cliente);
+    const ledger::TPartitario cliente = partitario(Cliente);
     EXPECT_EQ(cliente.Righe[0].ControPartita, "Merci c/vendite");
     EXPECT_EQ(cliente.Righe[0].Dare, imp("1000"));
-    EXPECT_EQ(cliente.TipoSoggetto, PartitarioCliente);
+    EXPECT_EQ(cliente.TipoSoggetto, ledger::PartitarioCliente);
     // The VAT row counts its tax, not its total amount.
-    const TPartitario iva = partitario(IvaVendite);
+    const ledger::TPartitario iva = partitario(IvaVendite);
     EXPECT_EQ(iva.Righe[0].Avere, imp("180"));
     EXPECT_EQ(iva.TotaleAvere, imp("180"));
     EXPECT_EQ(iva.Righe[0].SaldoProg, imp("-180"));
     EXPECT_EQ(iva.Righe[0].ControPartita, "Rossi Arredamenti S.r.l.");
-    EXPECT_EQ(iva.TipoSoggetto, PartitarioNessunSoggetto);
+    EXPECT_EQ(iva.TipoSoggetto, ledger::PartitarioNessunSoggetto);
 }
 
 TEST_F(Calcolo, CounterAccountsMatchTheRowByRowNeighbourQueries)
@@ -90,7 +90,7 @@ TEST_F(Calcolo, CounterAccountsMatchTheRowByRowNeighbourQueries)
     {
         for (const QString &conto : {Cliente, Ricavi, Servizi, Banca, IvaVendite, Fornitore}) {
             SCOPED_TRACE(conto.toStdString());
-            const TPartitario p = partitario(conto);
+            const ledger::TPartitario p = partitario(conto);
             EXPECT_EQ(contropartite(p), contropartiteDiRiferimento(dm->Archivio(), conto));
             // From a start date with the opening row: the earlier rows come
             // in the same read and must not reach the counter-account search.
@@ -121,7 +121,7 @@ TEST_F(Calcolo, CardsOfManyGroupsAndAnEntryAcrossGroups)
         "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
         "VALUES (:I, 2, IIF(:I < 400 OR MOD(:I, 2) = 0, '" + Ricavi + "', '" + Servizi + "'), 'A', 1); "
         "I = I + 1; END END");
-    const TPartitario banca = partitario(Banca);
+    const ledger::TPartitario banca = partitario(Banca);
     ASSERT_EQ(banca.Righe.size(), 600u);
     for (size_t i = 0; i < banca.Righe.size(); ++i) {
         const int reg = banca.Righe[i].CodiceInternoReg;
@@ -151,10 +151,10 @@ TEST_F(Calcolo, RangeAndOpeningRow)
     registrazione(3, QDate(2024, 1, 15), {{Cliente, "D", 100}, {Ricavi, "A", 100}});
     registrazione(4, QDate(2024, 2, 15), {{Cliente, "D", 40}, {Ricavi, "A", 40}});
 
-    const TPartitario p = partitario(Cliente, QDate(2024, 1, 1), QDate(2024, 1, 31), true);
+    const ledger::TPartitario p = partitario(Cliente, QDate(2024, 1, 1), QDate(2024, 1, 31), true);
     ASSERT_EQ(p.NumeroRighe, 2);
     ASSERT_EQ(p.Righe.size(), 2u);
-    const TPartitario_Riga &apertura = p.Righe[0];
+    const ledger::TPartitario_Riga &apertura = p.Righe[0];
     EXPECT_EQ(apertura.DescrizioneOperazione, "Totali iniziali");
     EXPECT_FALSE(apertura.DataRegistrazione.isValid());
     EXPECT_EQ(apertura.CodiceInternoReg, 0);
@@ -166,18 +166,18 @@ TEST_F(Calcolo, RangeAndOpeningRow)
     EXPECT_EQ(p.TotaleAvere, imp("120.5"));
 
     // Without a start date the flag adds nothing and totals start at 0.
-    const TPartitario senzaInizio = partitario(Cliente, QDate(), QDate(2024, 1, 31), true);
+    const ledger::TPartitario senzaInizio = partitario(Cliente, QDate(), QDate(2024, 1, 31), true);
     ASSERT_EQ(senzaInizio.Righe.size(), 3u);
     EXPECT_NE(senzaInizio.Righe[0].DescrizioneOperazione, "Totali iniziali");
     EXPECT_EQ(senzaInizio.TotaleDare, imp("600"));
 
     // Movements only before the range: no rows at all, not even the opening
     // one, and the kind stays as passed.
-    const TPartitario dopo = partitario(Cliente, QDate(2024, 3, 1), QDate(), true);
+    const ledger::TPartitario dopo = partitario(Cliente, QDate(2024, 3, 1), QDate(), true);
     EXPECT_EQ(dopo.NumeroRighe, 0);
     EXPECT_TRUE(dopo.Righe.empty());
     EXPECT_TRUE(dopo.TotaleDare.isZero());
-    EXPECT_EQ(dopo.TipoSoggetto, PartitarioNessunSoggetto);
+    EXPECT_EQ(dopo.TipoSoggetto, ledger::PartitarioNessunSoggetto);
 }
 
 TEST_F(Calcolo, RowsInDateNumberAndRowOrderWhateverOrderTheyWereWrittenIn)
@@ -193,7 +193,7 @@ TEST_F(Calcolo, RowsInDateNumberAndRowOrderWhateverOrderTheyWereWrittenIn)
     scrivi(2, QDate(2024, 1, 10), 7, {{Ricavi, "A", 2}, {Cliente, "D", 2}});
     scrivi(3, QDate(2024, 1, 10), 3, {{Cliente, "D", 3}, {Ricavi, "A", 3}, {Cliente, "D", 4}});
     scrivi(4, QDate(2023, 12, 31), 9, {{Cliente, "A", 5}, {Banca, "D", 5}});
-    const TPartitario p = partitario(Cliente);
+    const ledger::TPartitario p = partitario(Cliente);
     std::vector<std::pair<int, QString>> ordine;
     for (const auto &r : p.Righe)
         ordine.push_back({r.CodiceInternoReg, r.Dare.isZero() ? "-" + r.Avere.toCanonical() : r.Dare.toCanonical()});
@@ -263,16 +263,16 @@ TEST_F(Calcolo, OpeningRowSumsAsTheAccountTotalsCalculator)
     registrazione(8, QDate(2024, 2, 1), {{Banca, "A", 1}});
 
     const QDate inizio(2024, 1, 1);
-    const TPartitario p = partitario(Banca, inizio, QDate(), true);
+    const ledger::TPartitario p = partitario(Banca, inizio, QDate(), true);
     ASSERT_EQ(p.Righe.size(), 3u);
     EXPECT_EQ(p.NumeroRighe, 3);
-    const TPartitario_Riga &apertura = p.Righe[0];
+    const ledger::TPartitario_Riga &apertura = p.Righe[0];
     EXPECT_EQ(apertura.Dare, imp("121.99"));  // 100.01 + 21.99 - 0.01
     EXPECT_EQ(apertura.Avere, imp("60.52"));  // 0.02 + 50.50 + 10
-    TProgrPConti progressivi;
+    ledger::TProgrPConti progressivi;
     progressivi.Conto = Banca;
-    TDataModuleQuadrel *riferimento = dm.get();
-    TCalcoloProgrPConti(nullptr, riferimento).Calcola(progressivi, QDate(), inizio.addDays(-1));
+    ledger::TDataModuleQuadrel *riferimento = dm.get();
+    ledger::TCalcoloProgrPConti(nullptr, riferimento).Calcola(progressivi, QDate(), inizio.addDays(-1));
     EXPECT_EQ(apertura.Dare, progressivi.TotaleDare);
     EXPECT_EQ(apertura.Avere, progressivi.TotaleAvere);
     EXPECT_EQ(apertura.SaldoProg, imp("61.47"));
@@ -283,7 +283,7 @@ TEST_F(Calcolo, OpeningRowSumsAsTheAccountTotalsCalculator)
     // With an end date as well, and with a start before 1900: nothing
     // before it counts.
     EXPECT_EQ(partitario(Banca, inizio, QDate(2024, 1, 31), true).Righe.size(), 2u);
-    const TPartitario tutto = partitario(Banca, QDate(1800, 1, 1), QDate(), true);
+    const ledger::TPartitario tutto = partitario(Banca, QDate(1800, 1, 1), QDate(), true);
     ASSERT_FALSE(tutto.Righe.empty());
     EXPECT_TRUE(tutto.Righe[0].Dare.isZero());
     EXPECT_TRUE(tutto.Righe[0].Avere.isZero());
@@ -296,7 +296,7 @@ TEST_F(Calcolo, RunningBalanceToTheEvenCentAndRowsOnNoSide)
     registrazione(3, QDate(2024, 1, 3), {{Banca, "D", 0.01}});
     registrazione(4, QDate(2024, 1, 4), {{Banca, "Z", 7}});
     registrazione(5, QDate(2024, 1, 5), {{Banca, "A", 0.0351}});
-    const TPartitario p = partitario(Banca);
+    const ledger::TPartitario p = partitario(Banca);
     ASSERT_EQ(p.Righe.size(), 5u);
     EXPECT_EQ(p.Righe[0].SaldoProg, imp("0"));    // 0.005 -> 0.00
     EXPECT_EQ(p.Righe[1].SaldoProg, imp("0.02")); // 0.015 -> 0.02
@@ -331,9 +331,9 @@ TEST_F(Calcolo, DescriptionsAndEntryData)
     senza.causale = 12345; // no longer exists
     registrazione(senza, {{Cliente, "D", 1}});
 
-    const TPartitario p = partitario(Cliente);
+    const ledger::TPartitario p = partitario(Cliente);
     ASSERT_EQ(p.Righe.size(), 2u);
-    const TPartitario_Riga &r = p.Righe[0];
+    const ledger::TPartitario_Riga &r = p.Righe[0];
     EXPECT_EQ(r.CodiceInternoReg, 1);
     EXPECT_EQ(r.NRegistrazione, 17);
     EXPECT_EQ(r.DataRegistrazione, QDate(2024, 3, 10));
@@ -373,29 +373,29 @@ TEST(ComposizioneDescrizioni, SupplementaryDescription)
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.atteso.toStdString());
-        EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneSupplementare(c.ordine, c.pnota, c.movimento), c.atteso);
+        EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneSupplementare(c.ordine, c.pnota, c.movimento), c.atteso);
     }
 }
 
 TEST(ComposizioneDescrizioni, OperationDescription)
 {
     fmt::setEntryFormats(false);
-    using D = TCalcolaPartitario::DatiCausale;
+    using D = partitari::TCalcolaPartitario::DatiCausale;
     D tutto{true, 1, "FT VEN", 1, " del ", 1};
     D soloNumero{true, 0, "FT", 1, "", 0};
     D soloData{true, 0, "", 0, "-", 1};
     D nessuna{};
     const QDate data(2024, 3, 5);
-    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(tutto, "12", data, "Fattura", "Rossi"),
+    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(tutto, "12", data, "Fattura", "Rossi"),
               "FT VEN n.12 del 05/03/2024 Rossi");
-    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(soloNumero, "12", data, "Fattura", ""), "n.12");
-    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(soloNumero, "", data, "Fattura", ""), "Fattura");
+    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(soloNumero, "12", data, "Fattura", ""), "n.12");
+    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(soloNumero, "", data, "Fattura", ""), "Fattura");
     // The separator only between a text and the date.
-    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(soloData, "", data, "Fattura", ""), "05/03/2024");
-    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(soloData, "", QDate(), "Fattura", "x"), "Fattura x");
-    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(nessuna, "12", data, "Causale sconosciuta", ""),
+    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(soloData, "", data, "Fattura", ""), "05/03/2024");
+    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(soloData, "", QDate(), "Fattura", "x"), "Fattura x");
+    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(nessuna, "12", data, "Causale sconosciuta", ""),
               "Causale sconosciuta");
-    EXPECT_EQ(TCalcolaPartitario::ComponiDescrizioneOperazione(tutto, "12", data, "F", QString(50, 'x')).size(), 60);
+    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(tutto, "12", data, "F", QString(50, 'x')).size(), 60);
 }
 
 TEST_F(Calcolo, SubjectKindAndProgress)
@@ -403,16 +403,16 @@ TEST_F(Calcolo, SubjectKindAndProgress)
     registrazione(1, QDate(2024, 1, 1), {{Fornitore, "A", 100}, {Ricavi, "D", 100}});
     registrazione(2, QDate(2024, 1, 2), {{Fornitore, "A", 100}, {Ricavi, "D", 100}});
     QProgressBar barra;
-    TCalcolaPartitario calcolo(nullptr, dm.get());
+    partitari::TCalcolaPartitario calcolo(nullptr, dm.get());
     calcolo.BarraProgresso = &barra;
-    TPartitario p;
+    ledger::TPartitario p;
     p.Conto = Fornitore;
     calcolo.Calcola(p);
-    EXPECT_EQ(p.TipoSoggetto, PartitarioFornitore);
+    EXPECT_EQ(p.TipoSoggetto, ledger::PartitarioFornitore);
     EXPECT_EQ(barra.value(), 100);
     // The same calculator, again: it sees what was committed meanwhile.
     registrazione(3, QDate(2024, 1, 3), {{Fornitore, "D", 50}, {Banca, "A", 50}});
-    TPartitario q;
+    ledger::TPartitario q;
     q.Conto = Fornitore;
     calcolo.Calcola(q);
     ASSERT_EQ(q.Righe.size(), 3u);
@@ -425,20 +425,20 @@ TEST_F(Calcolo, SubjectKindAndProgress)
 // --- the card's steps, each on a table of cases --------------------------------
 namespace {
 
-struct Passi : TCalcolaPartitario {
-    using TCalcolaPartitario::ComponiRiga;
-    using TCalcolaPartitario::ConApertura;
-    using TCalcolaPartitario::ConFine;
-    using TCalcolaPartitario::ConInizio;
-    using TCalcolaPartitario::LimitiDi;
-    using TCalcolaPartitario::Precedente;
-    using TCalcolaPartitario::PrecedenteDi;
-    using TCalcolaPartitario::PrimaDelPeriodo;
-    using TCalcolaPartitario::RigaApertura;
-    using TCalcolaPartitario::RigaLetta;
-    using TCalcolaPartitario::TestoContropartita;
-    using TCalcolaPartitario::TipoSoggettoDi;
-    using TCalcolaPartitario::TotaliIniziali;
+struct Passi : partitari::TCalcolaPartitario {
+    using partitari::TCalcolaPartitario::ComponiRiga;
+    using partitari::TCalcolaPartitario::ConApertura;
+    using partitari::TCalcolaPartitario::ConFine;
+    using partitari::TCalcolaPartitario::ConInizio;
+    using partitari::TCalcolaPartitario::LimitiDi;
+    using partitari::TCalcolaPartitario::Precedente;
+    using partitari::TCalcolaPartitario::PrecedenteDi;
+    using partitari::TCalcolaPartitario::PrimaDelPeriodo;
+    using partitari::TCalcolaPartitario::RigaApertura;
+    using partitari::TCalcolaPartitario::RigaLetta;
+    using partitari::TCalcolaPartitario::TestoContropartita;
+    using partitari::TCalcolaPartitario::TipoSoggettoDi;
+    using partitari::TCalcolaPartitario::TotaliIniziali;
 };
 
 TEST(PassiPartitario, DateBoundsOfTheStatement)
@@ -533,7 +533,7 @@ TEST(PassiPartitario, OpeningTotals)
         EXPECT_EQ(dare, imp(c.dare));
         EXPECT_EQ(avere, imp(c.avere));
     }
-    const TPartitario_Riga apertura = Passi::RigaApertura(imp("0.125"), imp("0.1"));
+    const ledger::TPartitario_Riga apertura = Passi::RigaApertura(imp("0.125"), imp("0.1"));
     EXPECT_EQ(apertura.DescrizioneOperazione, "Totali iniziali");
     EXPECT_EQ(apertura.SaldoProg, imp("0.02")); // 0.025 to the even cent
     EXPECT_EQ(apertura.CodiceInternoReg, 0);
@@ -597,7 +597,7 @@ TEST(PassiPartitario, ComposedRowAndRunningTotals)
         r.numeroDocumento = "45";
         r.nProtocollo = 9;
         Importo dare = imp("0.01"), avere = imp("0.005");
-        const TPartitario_Riga riga = Passi::ComponiRiga(r, 0, dare, avere);
+        const ledger::TPartitario_Riga riga = Passi::ComponiRiga(r, 0, dare, avere);
         EXPECT_EQ(riga.Dare, imp(c.dare));
         EXPECT_EQ(riga.Avere, imp(c.avere));
         EXPECT_EQ(riga.SaldoProg, imp(c.saldo));
@@ -619,7 +619,7 @@ TEST(PassiPartitario, ComposedRowAndRunningTotals)
     r.numeroDocumento = "12";
     r.descrizionePNota = "vendita";
     Importo dare, avere;
-    const TPartitario_Riga riga = Passi::ComponiRiga(r, 0, dare, avere);
+    const ledger::TPartitario_Riga riga = Passi::ComponiRiga(r, 0, dare, avere);
     EXPECT_EQ(riga.Causale, "Fattura");
     EXPECT_EQ(riga.DescrizioneSupplementare, "vendita");
     EXPECT_EQ(riga.DescrizioneOperazione, "n.12 vendita");
@@ -632,11 +632,11 @@ TEST(PassiPartitario, SubjectKind)
         uint8_t attuale, atteso;
     };
     const Caso casi[] = {
-        {1, 0, PartitarioNessunSoggetto, PartitarioCliente},
-        {2, 1, PartitarioFornitore, PartitarioCliente}, // a customer first
-        {0, 1, PartitarioNessunSoggetto, PartitarioFornitore},
-        {0, 0, PartitarioNessunSoggetto, PartitarioNessunSoggetto},
-        {0, 0, PartitarioCliente, PartitarioCliente}, // as the card was passed
+        {1, 0, ledger::PartitarioNessunSoggetto, ledger::PartitarioCliente},
+        {2, 1, ledger::PartitarioFornitore, ledger::PartitarioCliente}, // a customer first
+        {0, 1, ledger::PartitarioNessunSoggetto, ledger::PartitarioFornitore},
+        {0, 0, ledger::PartitarioNessunSoggetto, ledger::PartitarioNessunSoggetto},
+        {0, 0, ledger::PartitarioCliente, ledger::PartitarioCliente}, // as the card was passed
     };
     for (const Caso &c : casi)
         EXPECT_EQ(Passi::TipoSoggettoDi(c.clienti, c.fornitori, c.attuale), c.atteso)

@@ -43,15 +43,15 @@ TEST_F(GiornaleDemo, EntriesBalanceAndProtocolsRunUpToTheRegisters)
 
 TEST_F(GiornaleDemo, RunningTotalsOfTheChartAreThoseOfTheJournal)
 {
-    TDataModuleQuadrel *d = dm.get();
-    TCalcoloProgrPConti calcolo(nullptr, d);
+    ledger::TDataModuleQuadrel *d = dm.get();
+    ledger::TCalcoloProgrPConti calcolo(nullptr, d);
     const QDate inizio = dm->DataUltimaChiusura().addDays(1);
     db::Transaction tr(dm->Archivio());
     tr.start();
     db::Query q(dm->Archivio(), &tr, "SELECT CODICE, PROGRDARE, PROGRAVERE FROM PCONTI WHERE TIPO=3");
     int movimentati = 0;
     for (q.open(); !q.eof(); q.next()) {
-        TProgrPConti p;
+        ledger::TProgrPConti p;
         p.Conto = q.asString("CODICE");
         calcolo.Calcola(p, inizio, QDate());
         SCOPED_TRACE(p.Conto.toStdString());
@@ -67,12 +67,12 @@ TEST_F(GiornaleDemo, RunningTotalsOfTheChartAreThoseOfTheJournal)
 
 TEST_F(GiornaleDemo, ACustomersCardShowsWhatItOwes)
 {
-    TCalcolaPartitario calcolo(nullptr, dm.get());
-    TPartitario p;
+    partitari::TCalcolaPartitario calcolo(nullptr, dm.get());
+    ledger::TPartitario p;
     p.Conto = "05001000001";
     calcolo.Calcola(p);
     ASSERT_GE(p.Righe.size(), 3u);
-    EXPECT_EQ(p.TipoSoggetto, PartitarioCliente);
+    EXPECT_EQ(p.TipoSoggetto, ledger::PartitarioCliente);
     EXPECT_EQ(p.Righe.back().SaldoProg, p.TotaleDare - p.TotaleAvere);
     EXPECT_EQ(p.Righe.back().SaldoProg, *Importo::fromCanonical("3806.4"));
     EXPECT_EQ(p.Righe.front().ControPartita, "Merci c/vendite");

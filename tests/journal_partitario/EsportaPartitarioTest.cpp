@@ -17,14 +17,14 @@ Importo imp(const char *s) { return *Importo::fromCanonical(s); }
 TEST(EsportaPartitario, CsvByteForByte)
 {
     fmt::setEntryFormats(false);
-    TPartitario p;
+    ledger::TPartitario p;
     p.Conto = "05001000001";
-    TPartitario_Riga apertura;
+    ledger::TPartitario_Riga apertura;
     apertura.Dare = imp("1500");
     apertura.Avere = imp("250.5");
     apertura.SaldoProg = imp("1249.5");
     apertura.DescrizioneOperazione = "Totali iniziali";
-    TPartitario_Riga fattura;
+    ledger::TPartitario_Riga fattura;
     fattura.CodiceInternoReg = 14;
     fattura.DataRegistrazione = QDate(2026, 11, 4);
     fattura.NRegistrazione = 1;
@@ -37,7 +37,7 @@ TEST(EsportaPartitario, CsvByteForByte)
     fattura.NProtocollo = 5;
     fattura.DataDocumento = QDate(2026, 11, 4);
     fattura.NumeroDocumento = "5";
-    TPartitario_Riga incasso;
+    ledger::TPartitario_Riga incasso;
     incasso.CodiceInternoReg = 15;
     incasso.DataRegistrazione = QDate(2026, 11, 10);
     incasso.NRegistrazione = 2;

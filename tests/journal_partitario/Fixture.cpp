@@ -35,13 +35,13 @@ void Archivio::registrazione(int codice, const QDate &data, const std::vector<Ri
     registrazione(t, righe);
 }
 
-TPartitario Archivio::partitario(const QString &conto, const QDate &inizio, const QDate &fine, bool totaliIniziali)
+ledger::TPartitario Archivio::partitario(const QString &conto, const QDate &inizio, const QDate &fine, bool totaliIniziali)
 {
-    TCalcolaPartitario calcolo(nullptr, dm.get());
+    partitari::TCalcolaPartitario calcolo(nullptr, dm.get());
     calcolo.DataInizio = inizio;
     calcolo.DataFine = fine;
     calcolo.RiportaTotaliIniziali = totaliIniziali;
-    TPartitario p;
+    ledger::TPartitario p;
     dm->ResetPartitario(p);
     p.Conto = conto;
     calcolo.Calcola(p);

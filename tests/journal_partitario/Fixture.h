@@ -39,7 +39,7 @@ protected:
     // The shortest entry: date and rows only, number = key.
     void registrazione(int codice, const QDate &data, const std::vector<Riga> &righe);
     // The card of an account computed with a fresh calculator.
-    TPartitario partitario(const QString &conto, const QDate &inizio = QDate(), const QDate &fine = QDate(),
+    ledger::TPartitario partitario(const QString &conto, const QDate &inizio = QDate(), const QDate &fine = QDate(),
                            bool totaliIniziali = false);
 };
 

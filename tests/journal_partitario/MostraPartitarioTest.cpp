@@ -15,7 +15,7 @@ TEST_F(Mostra, WritesTheCardAsASessionAndReplacesItOnTheNextDisplay)
     registrazione(2, QDate(2024, 1, 10), {{Cliente, "D", -50}, {Ricavi, "A", -50}});
     registrazione(3, QDate(2024, 1, 11), {{Cliente, "A", 20.125}, {Banca, "D", 20.125}});
 
-    auto m = std::make_unique<TMostraPartitario>(nullptr, dm.get());
+    auto m = std::make_unique<partitari::TMostraPartitario>(nullptr, dm.get());
     EXPECT_EQ(m->CodiceSessione(), "");
     m->DataInizio = QDate(2024, 1, 1);
     m->RiportaTotaliIniziali = true;
@@ -102,11 +102,11 @@ TEST_F(Mostra, ALongCardIsWrittenWholeInItsOrder)
         else
             registrazione(t, {{Banca, "D", importo}, {Cliente, "A", importo}});
     }
-    TMostraPartitario m(nullptr, dm.get());
+    partitari::TMostraPartitario m(nullptr, dm.get());
     m.DataInizio = QDate(2024, 1, 3);
     m.RiportaTotaliIniziali = true;
     ASSERT_TRUE(m.Mostra(Cliente));
-    const TPartitario &card = m.OttieniPartitario();
+    const ledger::TPartitario &card = m.OttieniPartitario();
     ASSERT_EQ(card.Righe.size(), 75u); // the opening row and 74 entries
 
     db::Transaction tr(dm->Archivio());
@@ -118,7 +118,7 @@ TEST_F(Mostra, ALongCardIsWrittenWholeInItsOrder)
     auto letto = [&q](const char *c) { return q.isNull(c) ? QVariant() : QVariant(q.asDouble(c)); };
     for (q.open(); !q.eof(); q.next(), ++i) {
         ASSERT_LT(i, card.Righe.size());
-        const TPartitario_Riga &r = card.Righe[i];
+        const ledger::TPartitario_Riga &r = card.Righe[i];
         EXPECT_EQ(q.asInt("NRIGA"), qint64(i + 1));
         EXPECT_EQ(q.isNull("DATAREGISTRAZIONE") ? QDate() : q.asDate("DATAREGISTRAZIONE"), r.DataRegistrazione) << i;
         EXPECT_EQ(q.asInt("CODICEINTERNOREG"), r.CodiceInternoReg) << i;
@@ -158,12 +158,12 @@ TEST_F(Mostra, ACardOfManyRowsReplacesThePreviousSessionWholeAndInOrder)
         "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
         "VALUES (:I, 2, '30001000001', 'A', :I + 0.125); "
         "I = I + 1; END END");
-    TMostraPartitario m(nullptr, dm.get());
+    partitari::TMostraPartitario m(nullptr, dm.get());
     ASSERT_TRUE(m.Mostra(Banca));
     const QString primo = m.CodiceSessione();
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {primo}).toInt(), 350);
     ASSERT_TRUE(m.Mostra(Cliente));
-    const TPartitario &card = m.OttieniPartitario();
+    const ledger::TPartitario &card = m.OttieniPartitario();
     ASSERT_EQ(card.Righe.size(), 350u);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {primo}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT LIST(CODICESESSIONE) FROM PARTITARI_SESSIONI").toString(), m.CodiceSessione());
@@ -175,7 +175,7 @@ TEST_F(Mostra, ACardOfManyRowsReplacesThePreviousSessionWholeAndInOrder)
     size_t i = 0;
     for (q.open(); !q.eof(); q.next(), ++i) {
         ASSERT_LT(i, card.Righe.size());
-        const TPartitario_Riga &r = card.Righe[i];
+        const ledger::TPartitario_Riga &r = card.Righe[i];
         ASSERT_EQ(q.asInt("NRIGA"), qint64(i + 1));
         EXPECT_EQ(q.asInt("CODICEINTERNOREG"), r.CodiceInternoReg) << i;
         EXPECT_EQ(q.asDate("DATAREGISTRAZIONE"), r.DataRegistrazione) << i;
@@ -202,7 +202,7 @@ TEST_F(Mostra, ACardThatFailsWhileReadKeepsThePreviousCardWhole)
         "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
         "VALUES (:I, 1, '06001000001', 'D', :I); "
         "I = I + 1; END END");
-    TMostraPartitario m(nullptr, dm.get());
+    partitari::TMostraPartitario m(nullptr, dm.get());
     ASSERT_TRUE(m.Mostra(Banca));
     const QString mostrata = m.CodiceSessione();
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {mostrata}).toInt(), 300);
@@ -223,7 +223,7 @@ TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)
     registrazione(1, QDate(2024, 1, 10), {{Cliente, "D", 10}, {Ricavi, "A", 10}});
     sql("SET GENERATOR SESSIONE_PARTITARI_COUNTER TO 699");
     // Another user's window shows a card (code 700) and stays open.
-    TMostraPartitario altraFinestra(nullptr, &altro());
+    partitari::TMostraPartitario altraFinestra(nullptr, &altro());
     ASSERT_TRUE(altraFinestra.Mostra(Cliente));
     ASSERT_EQ(altraFinestra.CodiceSessione(), "700");
 
@@ -241,7 +241,7 @@ TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)
     lasciata(1199, true);
 
     sql("SET GENERATOR SESSIONE_PARTITARI_COUNTER TO 1199");
-    TMostraPartitario finestra(nullptr, dm.get());
+    partitari::TMostraPartitario finestra(nullptr, dm.get());
     ASSERT_TRUE(finestra.Mostra(Cliente));
     ASSERT_EQ(finestra.CodiceSessione(), "1200");
     ASSERT_TRUE(finestra.Mostra(Cliente));     // clears 1200 and 700 and below
@@ -267,7 +267,7 @@ TEST_F(Mostra, AFailedWriteLeavesNoRowsOfTheNewSession)
     sql("CREATE EXCEPTION PROVA_PARTITARI 'scrittura rifiutata'");
     sql("CREATE TRIGGER PROVA_PARTITARI_BI FOR PARTITARI BEFORE INSERT AS BEGIN "
         "IF (NEW.NRIGA = 2) THEN EXCEPTION PROVA_PARTITARI; END");
-    TMostraPartitario m(nullptr, dm.get());
+    partitari::TMostraPartitario m(nullptr, dm.get());
     try {
         m.Mostra(Cliente);
         FAIL() << "no error";
@@ -290,7 +290,7 @@ TEST_F(Mostra, GridSortReset)
     colonna(1, "DARE", 1);
     colonna(1, "NRIGA", 2);
     colonna(2, "DARE", 1);
-    TMostraPartitario m(nullptr, dm.get());
+    partitari::TMostraPartitario m(nullptr, dm.get());
     db::Transaction tr(dm->Archivio());
     m.ImpostaOrdinamentoGriglia(20, tr);
     EXPECT_TRUE(tr.active());

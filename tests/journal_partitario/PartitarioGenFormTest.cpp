@@ -25,7 +25,7 @@ void invio(QLineEdit *e)
 }
 
 // Types into an edit and lets the 200 ms timer run the filter.
-void digita(TPartitarioGenForm &f, QLineEdit *e, const QString &testo)
+void digita(journal::TPartitarioGenForm &f, QLineEdit *e, const QString &testo)
 {
     e->setText(testo);
     emit e->textEdited(testo);
@@ -38,7 +38,7 @@ void digita(TPartitarioGenForm &f, QLineEdit *e, const QString &testo)
     EXPECT_TRUE(f.QueryPConti->isOpen());
 }
 
-QStringList codici(TPartitarioGenForm &f)
+QStringList codici(journal::TPartitarioGenForm &f)
 {
     QStringList out;
     f.QueryPConti->fetchAll();
@@ -51,7 +51,7 @@ QStringList codici(TPartitarioGenForm &f)
 TEST_F(Picker, OpensOnTheWholeChartWithTheDefaultStartDate)
 {
     sessione->SettaValoreTabX("DataInizioPartitarioDefault", "01/01/2024", false);
-    TPartitarioGenForm f(nullptr, *dm);
+    journal::TPartitarioGenForm f(nullptr, *dm);
     EXPECT_EQ(f.windowTitle(), "Partitario - Utente: mario - Ditta: DEMO");
     EXPECT_EQ(codici(f).size(), scalar("SELECT COUNT(*) FROM PCONTI").toInt());
     EXPECT_EQ(f.EditDataInizio->text(), "01/01/2024");
@@ -75,7 +75,7 @@ TEST_F(Picker, DescriptionFilterFindsBothApostrophes)
         "VALUES ('05002000009', '05', '002', '000009', 'Crediti d''imposta', 3)");
     sql("INSERT INTO PCONTI (CODICE, MASTRO, CONTO, SOTTOCONTO, DESCRIZIONE, TIPO) "
         "VALUES ('05002000010', '05', '002', '000010', 'Altri crediti d´imposta', 3)");
-    TPartitarioGenForm f(nullptr, *dm);
+    journal::TPartitarioGenForm f(nullptr, *dm);
     digita(f, f.EditDescrizione, "d'imp");
     EXPECT_EQ(codici(f), QStringList({"05002000009", "05002000010"}));
     // A code filter is exact.
@@ -86,7 +86,7 @@ TEST_F(Picker, DescriptionFilterFindsBothApostrophes)
 
 TEST_F(Picker, ShortCodeIsNormalisedThenASecondEnterConfirms)
 {
-    TPartitarioGenForm f(nullptr, *dm);
+    journal::TPartitarioGenForm f(nullptr, *dm);
     f.EditCodice->setText("6.1.2");
     invio(f.EditCodice);
     EXPECT_EQ(f.EditCodice->text(), "06001000002");
@@ -103,7 +103,7 @@ TEST_F(Picker, ShortCodeIsNormalisedThenASecondEnterConfirms)
 
 TEST_F(Picker, OkOnAnEmptyGridWarnsAndStays)
 {
-    TPartitarioGenForm f(nullptr, *dm);
+    journal::TPartitarioGenForm f(nullptr, *dm);
     digita(f, f.EditDescrizione, "nessun conto ha questa descrizione");
     script.expectMessage("Nessun conto selezioanto");
     f.ButtonOk->click();

@@ -125,7 +125,7 @@ TEST_F(Regola, EveryRowOfEveryCaseAsTheReferenceFindsIt)
     // Every card against the reference, row by row, in card order.
     for (const QString &conto : {Cliente, Ricavi, Servizi, IvaVendite, Banca, Conto, Mastro}) {
         SCOPED_TRACE(conto.toStdString());
-        const TPartitario p = partitario(conto);
+        const ledger::TPartitario p = partitario(conto);
         db::Transaction tr(dm->Archivio());
         tr.start();
         qt::ControPartiteDiRiferimento riferimento(dm->Archivio(), tr);
@@ -145,13 +145,13 @@ TEST_F(Regola, EveryRowOfEveryCaseAsTheReferenceFindsIt)
         EXPECT_EQ(i, p.Righe.size());
     }
     // The customer's rows of the cases that say what the rule means, by name.
-    const TPartitario cliente = partitario(Cliente);
+    const ledger::TPartitario cliente = partitario(Cliente);
     for (size_t k = 0; k < tutti.size(); ++k) {
         if (tutti[k].clienteAtteso.isEmpty())
             continue;
         SCOPED_TRACE(tutti[k].nome);
         QStringList trovate, attese;
-        for (const TPartitario_Riga &r : cliente.Righe)
+        for (const ledger::TPartitario_Riga &r : cliente.Righe)
             if (r.CodiceInternoReg == int(k) + 1)
                 trovate << r.ControPartita;
         for (const QString &a : tutti[k].clienteAtteso)

@@ -42,9 +42,9 @@ protected:
         registrazione(4, QDate(2026, 10, 7), {{"05001000002", "A", 80}, {"06001000001", "D", 80}});
         registrazione(5, QDate(2026, 10, 8), {{"12001000001", "A", 40}, {"20001000001", "D", 40}});
     }
-    std::unique_ptr<TStPartMultiForm> finestra()
+    std::unique_ptr<journal::TStPartMultiForm> finestra()
     {
-        auto f = std::make_unique<TStPartMultiForm>(nullptr, dm.get());
+        auto f = std::make_unique<journal::TStPartMultiForm>(nullptr, dm.get());
         f->Stampa().Motore = &fake;
         f->Stampa().DirectoryBin = bin.path();
         f->Stampa().MostraAvviso = false;
@@ -128,7 +128,7 @@ TEST_F(StampaPartitariTest, SelectionByRangeExclusionsAndTag)
                          ui::Yes);
     ASSERT_TRUE(f->CalcolaPartitari());
     QStringList conti;
-    for (const TPartitario &p : f->Partitari())
+    for (const ledger::TPartitario &p : f->Partitari())
         conti << p.Conto;
     // The demo's generic customer of the electronic invoices among them.
     EXPECT_EQ(conti, QStringList({"05001000001", "05001000002", "05001000003", "05001000090", "12001000001",
@@ -190,12 +190,12 @@ TEST_F(StampaPartitariTest, SeveralCardsAPageWithTotalsBalanceAndExclusions)
 
 TEST_F(StampaPartitariTest, CustomersReportGivesEachCardItsHeaderAndTotals)
 {
-    TStampaPartitariMultipli st(dm.get());
+    partitari::TStampaPartitariMultipli st(dm.get());
     st.Motore = &fake;
     st.DirectoryBin = bin.path();
     st.MostraAvviso = false;
     st.TipoReport = 2;
-    TPartitari cards{partitario("05001000001"), partitario("05001000003"), partitario("12001000001")};
+    ledger::TPartitari cards{partitario("05001000001"), partitario("05001000003"), partitario("12001000001")};
     stampa::TStQXVStampa2 &job = st.PreparaStampa(cards);
     ASSERT_EQ(job.Testate.ContaRecord(), 3);
     job.Testate.First();
@@ -228,10 +228,10 @@ TEST_F(StampaPartitariTest, ThePdfReadsAsLedgerCards)
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext is needed to read the PDF back";
-    TStampaPartitariMultipli st(dm.get());
+    partitari::TStampaPartitariMultipli st(dm.get());
     st.DirectoryBin = bin.path();
     st.MostraAvviso = false;
-    TPartitari cards{partitario("05001000001"), partitario("05001000002"), partitario("06001000001")};
+    ledger::TPartitari cards{partitario("05001000001"), partitario("05001000002"), partitario("06001000001")};
     for (int tipo : {0, 2}) {
         st.TipoReport = tipo;
         const QString pdf = bin.path() + QString("/partitari%1.pdf").arg(tipo);

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(StampaPartitarioTest, PrintDataOfACustomerCard)
 {
-    const TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
+    const ledger::TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
     ASSERT_EQ(p.Righe.size(), 3u);
     qt::FakeEngine fake;
     TStampaPartitario st(dm.get());
@@ -129,7 +129,7 @@ TEST_F(StampaPartitarioTest, PrintDataOfACustomerCard)
 
 TEST_F(StampaPartitarioTest, TitleCarriesTheRangeOnTheFirstTwoReports)
 {
-    const TPartitario p = partitario(kCliente);
+    const ledger::TPartitario p = partitario(kCliente);
     TStampaPartitario st(dm.get());
     st.DirectoryBin = bin.path();
     const QString base = "PARTITARIO DEL CONTO: " + kCliente + " " + descrizione(kCliente);
@@ -195,7 +195,7 @@ TEST_F(StampaPartitarioTest, ThePdfReadsAsALedgerCard)
         GTEST_SKIP() << "pdftotext is needed to read the PDF back";
     sql("UPDATE OR INSERT INTO INTSTMP (TIPOSTAMPA, INTESTAZIONE1, INTESTAZIONE2) VALUES (?, ?, ?) MATCHING (TIPOSTAMPA)",
         {"PARTITARI", "Ditta Dimostrativa S.p.A.", "Via Roma 1 - Milano"});
-    TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
+    ledger::TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
     // A description as long as the column holds is printed whole (wrapped).
     ASSERT_GT(p.Righe.size(), 1u);
     p.Righe[1].DescrizioneSupplementare = "Saldo fatt. FT2026 RIBAFINALE";
@@ -226,7 +226,7 @@ TEST_F(StampaPartitarioTest, ThePdfReadsAsALedgerCard)
 TEST_F(StampaPartitarioTest, WindowOptionsAndTheCustomersReportOnAnotherAccount)
 {
     // A revenue account belongs to no customer nor supplier.
-    const TPartitario p = partitario("30001000001");
+    const ledger::TPartitario p = partitario("30001000001");
     qt::FakeEngine fake;
     {
         TStPartForm f(nullptr, p, dm.get());
@@ -264,7 +264,7 @@ TEST_F(StampaPartitarioTest, WindowOptionsAndTheCustomersReportOnAnotherAccount)
 // Each print button runs its own action of the print job.
 TEST_F(StampaPartitarioTest, EachPrintButtonRunsItsAction)
 {
-    const TPartitario p = partitario(kCliente);
+    const ledger::TPartitario p = partitario(kCliente);
     struct Caso {
         QPushButton *TStPartForm::*pulsante;
         QStringList azioni; // what the engine is asked, in order
@@ -296,7 +296,7 @@ TEST_F(StampaPartitarioTest, SpreadsheetExportCells)
     sql("INSERT INTO PERCORSIPROGRAMMI (IDUTENTE, PROGRAMMA, NOMECONTENUTO, PERCORSOPROGRAMMA, PERCORSOCONTENUTO) "
         "VALUES (?, ?, ?, ?, ?)",
         {1, "EXCEL", "STPARTITARIO", QVariant(), bin.path() + "/partitario.xls"});
-    const TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
+    const ledger::TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
     TStPartForm f(nullptr, p, dm.get());
     const QString xlsx = bin.path() + "/partitario.xlsx";
     script.expectMessage(ui::Kind::Information, "File \"" + xlsx + "\" esportato");

@@ -57,7 +57,7 @@ TEST_F(FinestreCondivise, TheSubAccountSearchGivesBackTheChosenCode)
     const auto &cerca = ledger::finestreContabili().CercaSottoconto;
     ASSERT_TRUE(cerca);
     script.expectModal("TRSottoContoForm", [](QDialog *d) {
-        auto *f = static_cast<TRSottoContoForm *>(d);
+        auto *f = static_cast<ledger::TRSottoContoForm *>(d);
         EXPECT_EQ(f->CodiceCorrente(), "12001000002"); // opened on the start code
         f->ButtonRitorna->click();
         return f->result();
@@ -73,11 +73,11 @@ TEST_F(FinestreCondivise, TheLedgerCardsAccountFieldTakesTheSearchsAnswer)
 {
     QString inizio;
     SostituisciGancio gancio(ledger::finestreContabili().CercaSottoconto,
-                             {[&](QWidget *, TDataModuleQuadrel &, const QString &i) {
+                             {[&](QWidget *, ledger::TDataModuleQuadrel &, const QString &i) {
                                  inizio = i;
                                  return QStringLiteral("12001000002");
                              }});
-    TStPartMultiForm f(nullptr, dm.get());
+    journal::TStPartMultiForm f(nullptr, dm.get());
     f.EditContoIniziale->setText("120");
     f.ButtonContoIniziale->click();
     EXPECT_EQ(inizio, "120");
@@ -90,14 +90,14 @@ TEST_F(FinestreCondivise, TheLedgerCardsAccountFieldTakesTheSearchsAnswer)
 TEST_F(FinestreCondivise, TheLedgerCardsPrintAsksForItsHeadings)
 {
     int tipo = -1;
-    TDataModuleQuadrel *passato = nullptr;
+    ledger::TDataModuleQuadrel *passato = nullptr;
     SostituisciGancio gancio(ledger::finestreContabili().PersonalizzaIntestazioni,
-                             {[&](QWidget *, TDataModuleQuadrel *d, uint8_t t) {
+                             {[&](QWidget *, ledger::TDataModuleQuadrel *d, uint8_t t) {
                                  tipo = t;
                                  passato = d;
                                  return true;
                              }});
-    TStPartMultiForm f(nullptr, dm.get());
+    journal::TStPartMultiForm f(nullptr, dm.get());
     f.PersIntestazClick();
     EXPECT_EQ(tipo, tipostampa::Partitari);
     EXPECT_EQ(passato, dm.get());
@@ -114,7 +114,7 @@ TEST_F(FinestreCondivise, TheSubjectsAccountIsChosenOrLeftAlone)
     EXPECT_FALSE(scegli(nullptr, dm.get(), "C001", "05001000001", 0, conto));
     EXPECT_EQ(conto, "prima");
     script.expectModal("TContoForm", [](QDialog *d) {
-        auto *c = static_cast<TContoForm *>(d);
+        auto *c = static_cast<ledger::TContoForm *>(d);
         c->ButtonOk->click(); // the account it was opened on, as it is
         return d->result();
     });
@@ -126,7 +126,7 @@ TEST_F(FinestreCondivise, TheSubjectsAccountIsChosenOrLeftAlone)
 TEST_F(FinestreCondivise, TheHeadingsOfTheAskedKindAreStored)
 {
     script.expectModal("IntStmpForm", [](QDialog *d) {
-        auto *f = static_cast<TIntStmpForm *>(d);
+        auto *f = static_cast<ledger::TIntStmpForm *>(d);
         EXPECT_EQ(f->TipoIntestazione, tipostampa::Partitari);
         f->EditRiga1->setText("Riga uno");
         f->EditRiga2->setText("Riga due");
@@ -145,7 +145,7 @@ TEST_F(FinestreCondivise, TheJournalWindowShowsTheAccountsCardOrTheOneRegistrati
     const auto &finestra = journal::finestraPartita();
     ASSERT_TRUE(finestra.MostraPartitario && finestra.MostraRegistrazione);
     // Over the caller's data module, and over a session alone.
-    for (TDataModuleQuadrel *d : {dm.get(), static_cast<TDataModuleQuadrel *>(nullptr)}) {
+    for (ledger::TDataModuleQuadrel *d : {dm.get(), static_cast<ledger::TDataModuleQuadrel *>(nullptr)}) {
         QString etichetta;
         chiudiQuandoAppare([&](TPartitaForm &p) { etichetta = p.PaginaPartitario->Pagina1_Partitari_LabelConto->text(); });
         EXPECT_TRUE(finestra.MostraPartitario(nullptr, d, dm->Sessione(), "05001000001"));

@@ -32,10 +32,10 @@ Importo imp(const char *t) { return *Importo::fromCanonical(QString::fromLatin1(
 
 // The rows of a registration, one text each: account, side, total, and for a
 // VAT row its code, taxable amount and VAT.
-QString righe(const TMovimenti &m)
+QString righe(const ledger::TMovimenti &m)
 {
     QStringList r;
-    for (const TPNotaMov &x : m)
+    for (const ledger::TPNotaMov &x : m)
         r << x.Conto + " " + x.DareAvere + " " + x.ImportoTotale.toString() +
                  (x.CodiceIva.isEmpty() ? QString()
                                         : " iva " + x.CodiceIva + " " + x.Imponibile.toString() + "/" +
@@ -56,17 +56,17 @@ protected:
         sql("INSERT INTO INIFTINT (TIPO, FT_NC, CAUSALEFTFORN, CAUSALEFTCLI, CAUSALEGIRO) VALUES ('INTRA NC', 'N', 4, 3, 7)");
         sql("DELETE FROM SCADFOR");
     }
-    std::unique_ptr<TFtFornIntraForm> apri(const QDate &data = QDate(2026, 12, 10))
+    std::unique_ptr<journal::TFtFornIntraForm> apri(const QDate &data = QDate(2026, 12, 10))
     {
-        return std::make_unique<TFtFornIntraForm>(nullptr, dm.get(), data);
+        return std::make_unique<journal::TFtFornIntraForm>(nullptr, dm.get(), data);
     }
-    static void scegliTipo(TFtFornIntraForm &w, const QString &tipo)
+    static void scegliTipo(journal::TFtFornIntraForm &w, const QString &tipo)
     {
         w.ComboTipoFattura->setCurrentIndex(w.ComboTipoFattura->findText(tipo));
         w.ComboTipoFatturaSelect();
     }
     // A whole invoice of F001 (terms 2: two instalments) for C001.
-    void compila(TFtFornIntraForm &w, const QString &tipo = "INTRA BENI", const QString &importo = "1220",
+    void compila(journal::TFtFornIntraForm &w, const QString &tipo = "INTRA BENI", const QString &importo = "1220",
                  const QString &imponibile = "1000")
     {
         scegliTipo(w, tipo);
@@ -268,7 +268,7 @@ TEST_F(FtFornIntraTest, ThreeRegistrationsOfAnInvoiceAndOfACreditNote)
     c.conto = "05001000001";
     c.codiceIva = "22";
 
-    TRegistrazione r;
+    ledger::TRegistrazione r;
     journal::intra::ComponiRegistrazione(*dm, doc, f, false, r);
     // The reason's template rows (it moves no counterpart).
     EXPECT_EQ(righe(r.Movimenti), "12001000001 A 1220; 20001000001 D 1000; 05002000001 D 0 iva 22 1000/220");
@@ -463,7 +463,7 @@ TEST_F(FtFornIntraTest, LeavingTheSubjectEditsDecodesRefusesAndHooksThePaymentTe
 TEST_F(FtFornIntraTest, OkRefusesWhatIsMissingOrWrongInOrderAndWritesNothing)
 {
     struct Caso {
-        std::function<void(TFtFornIntraForm &)> guasta;
+        std::function<void(journal::TFtFornIntraForm &)> guasta;
         const char *messaggio;
     };
     const Caso casi[] = {
@@ -660,7 +660,7 @@ TEST_F(FtFornIntraTest, TheJournalWindowOpensItAndShowsThePurchaseWritten)
     QAction *voce = p.PopupMenuPartita->findChild<QAction *>("FatturefornitoreINTRA1");
     ASSERT_NE(voce, nullptr);
     script.expectModal("FtFornIntraForm", [this](QDialog *d) {
-        auto *w = static_cast<TFtFornIntraForm *>(d);
+        auto *w = static_cast<journal::TFtFornIntraForm *>(d);
         w->EditDataRegistrazione->setText("10/12/2026");
         compila(*w);
         w->ButtonOkClick();

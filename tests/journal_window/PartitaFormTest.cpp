@@ -379,7 +379,7 @@ TEST_F(PartitaTest, AmountsAreStoredAndReadBackExactly)
     EXPECT_EQ(esatto("SELECT SUM(IIF(DAREAVERE='D', IMPORTOTOTALE, -IMPORTOTOTALE)) FROM PNOTAMOV "
                      "WHERE CODICEREGISTRAZIONE=?"),
               platform::Importo());
-    TMovimenti letti;
+    ledger::TMovimenti letti;
     dm->OttieniMovimentiPNota(QString::number(chiave), letti);
     ASSERT_EQ(letti.size(), 3u);
     EXPECT_EQ(letti[0].ImportoTotale + letti[2].ImportoTotale, letti[1].ImportoTotale);
@@ -956,17 +956,17 @@ TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStored
          0, "F001", 2},
         {"entry without document", [&] { nuovoGiroconto(*w); }, 0, "", 0},
     };
-    std::map<std::string, TDocumentoScadenze> voci;
+    std::map<std::string, schedule::TDocumentoScadenze> voci;
     journal::VoceGiornale modificata;
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
         c.digita();
         ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
         const journal::VoceGiornale &voce = w->FramePartitaEdit2_1->VoceMemorizzata();
-        const TDocumentoScadenze dalValore = schedule::RichiestaScadenze(voce, "22");
+        const schedule::TDocumentoScadenze dalValore = schedule::RichiestaScadenze(voce, "22");
         ASSERT_EQ(QString::number(voce.codiceInterno), w->ChiaveCorrente());
         posiziona(*w, w->ChiaveCorrente().toInt());
-        TDocumentoScadenze dallaRiga;
+        schedule::TDocumentoScadenze dallaRiga;
         w->FramePartitaEdit1_1->RichiestaScadenze(dallaRiga);
         EXPECT_EQ(dalValore.Tipo, dallaRiga.Tipo);
         EXPECT_EQ(dalValore.PerPersona, dallaRiga.PerPersona);
@@ -992,7 +992,7 @@ TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStored
     // The apostrophe as stored, the line of the stored document kept, the
     // reverse-charge VAT out of the totals.
     EXPECT_EQ(voci.at("supplier invoice").NumeroDocumento, "T´1");
-    const TDocumentoScadenze &d = voci.at("invoice edited");
+    const schedule::TDocumentoScadenze &d = voci.at("invoice edited");
     EXPECT_EQ(d.LineaDocumento, "L1");
     EXPECT_EQ(d.NumeroDocumento, "E-9");
     EXPECT_EQ(d.TotaleDocumento, platform::Importo::fromInt(500));
@@ -1278,7 +1278,7 @@ TEST_F(PartitaTest, WindowsOfLaterSubsystemsSayWhenTheyAreNotAvailable)
     script.expectMessage("Funzione non disponibile in questa installazione");
     f->ButtonEdita->click();
     // Registered: the picker's choice reaches the subject edit.
-    journal::finestraSoggetto().Scegli = [](QWidget *, TDataModuleQuadrel *, bool fornitore, const QString &,
+    journal::finestraSoggetto().Scegli = [](QWidget *, ledger::TDataModuleQuadrel *, bool fornitore, const QString &,
                                             bool &esiste, QString &scelto) {
         esiste = true;
         scelto = fornitore ? "F001" : "C002";
@@ -1334,7 +1334,7 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
     // Printing after a change of options asks to recompute; No prints nothing.
     ASSERT_TRUE(w->CaricaPartitario("06002000001"));
     int stampe = 0;
-    journal::stampaPartitario().Stampa = [&](QWidget *, TDataModuleQuadrel *, const TPartitario &c, const QDate &,
+    journal::stampaPartitario().Stampa = [&](QWidget *, ledger::TDataModuleQuadrel *, const ledger::TPartitario &c, const QDate &,
                                              const QDate &) {
         ++stampe;
         EXPECT_EQ(c.NumeroRighe, 2);
@@ -1359,7 +1359,7 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
     p->EditDataFine->clear();
     p->CheckTotInizioAnno->setChecked(false);
     script.expectModal("TPartitarioGenForm", [](QDialog *d) {
-        auto *f = static_cast<TPartitarioGenForm *>(d);
+        auto *f = static_cast<journal::TPartitarioGenForm *>(d);
         f->ContoScelto = "06001000001";
         f->EditDataInizio->setText("01/05/2024");
         return int(QDialog::Accepted);
@@ -1436,7 +1436,7 @@ TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEve
     // Another user issues instalment 7 right after the window looked.
     auto &scadenzario = journal::finestraScadenze();
     const auto elimina = scadenzario.EliminaConDocumento;
-    scadenzario.EliminaConDocumento = [&](TTabXForm *s, db::Transaction *tr, const TDocumentoScadenze &d) {
+    scadenzario.EliminaConDocumento = [&](TTabXForm *s, db::Transaction *tr, const schedule::TDocumentoScadenze &d) {
         const QStringList r = elimina(s, tr, d);
         if (!tr)
             sql("UPDATE SCADCLI SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICEINTERNO=7");

@@ -67,9 +67,9 @@ protected:
         v.nDocumento = nDoc;
         v.importo = journal::ImportoDigitato::Da("122");
         v.imponibile = journal::ImportoDigitato::Da("100");
-        TMovimenti movimenti;
+        ledger::TMovimenti movimenti;
         dm->GeneraPNotaMovCausale(v.causaleAgganciata, soggetto, 122, 100, movimenti);
-        for (const TPNotaMov &m : movimenti) {
+        for (const ledger::TPNotaMov &m : movimenti) {
             RigaDigitata r;
             r.conto = m.Conto;
             r.dareAvere = m.DareAvere;
@@ -306,7 +306,7 @@ TEST_F(RegoleMemorizzazioneTest, TheValueBecomesTheRegistrationToWrite)
     v.memorizzata.FlagCliFor = 1;
     v.note = "una nota";
     v.esercizioPrecedente = true;
-    const TRegistrazione r = journal::RegistrazioneDaScrivere(v);
+    const ledger::TRegistrazione r = journal::RegistrazioneDaScrivere(v);
     EXPECT_EQ(r.PNota.Importo, *platform::Importo::fromCanonical("0.1"));
     EXPECT_DOUBLE_EQ(r.PNota.Cambio, 1.015);
     ASSERT_TRUE(r.PNota.Digitata.has_value());

@@ -206,18 +206,18 @@ TEST(PartitarioTest, BalanceColumnByTheSetting)
 
 namespace {
 
-TPNotaMov rigaIva(const char *codice, const char *segno, double imposta)
+ledger::TPNotaMov rigaIva(const char *codice, const char *segno, double imposta)
 {
-    TPNotaMov m;
+    ledger::TPNotaMov m;
     m.CodiceIva = QString::fromLatin1(codice);
     m.DareAvere = QString::fromLatin1(segno);
     m.Imposta = platform::Importo::fromDouble(imposta, 2);
     return m;
 }
 
-TPNotaMov rigaSemplice(const char *segno)
+ledger::TPNotaMov rigaSemplice(const char *segno)
 {
-    TPNotaMov m;
+    ledger::TPNotaMov m;
     m.DareAvere = QString::fromLatin1(segno);
     return m;
 }
@@ -226,7 +226,7 @@ TEST(RegoleScadenze, DocumentKindFromTheFirstVatRow)
 {
     struct Caso {
         bool fornitore;
-        TMovimenti righe;
+        ledger::TMovimenti righe;
         const char *atteso;
     };
     const Caso casi[] = {
@@ -243,7 +243,7 @@ TEST(RegoleScadenze, DocumentKindFromTheFirstVatRow)
 TEST(RegoleScadenze, TotalsLeaveOutReverseChargeVat)
 {
     using platform::Importo;
-    const TMovimenti righe{rigaSemplice("A"), rigaIva("22", "D", 220), rigaIva("10", "D", 40.5)};
+    const ledger::TMovimenti righe{rigaSemplice("A"), rigaIva("22", "D", 220), rigaIva("10", "D", 40.5)};
     struct Caso {
         const char *impostazione;
         double documento, imposta;
@@ -266,7 +266,7 @@ TEST(RegoleScadenze, TotalsLeaveOutReverseChargeVat)
         EXPECT_EQ(imposta, Importo::fromDouble(c.imposta, 2)) << c.impostazione;
     }
     // "22,4" takes codes 22 and 4, never 2.
-    const TMovimenti altre{rigaSemplice("A"), rigaIva("2", "D", 7), rigaIva("4", "D", 3), rigaIva("22", "D", 220)};
+    const ledger::TMovimenti altre{rigaSemplice("A"), rigaIva("2", "D", 7), rigaIva("4", "D", 3), rigaIva("22", "D", 220)};
     Importo documento, imposta;
     journal::TotaliScadenze(Importo::fromInt(1230), Importo::fromInt(1000), altre, "22,4", documento, imposta);
     EXPECT_EQ(documento, Importo::fromInt(1007));

@@ -78,10 +78,10 @@ protected:
         return nullptr;
     }
     // The completion window, driven by `f` while it runs modally.
-    void finestra(std::function<void(TRevCharForm *)> f)
+    void finestra(std::function<void(journal::TRevCharForm *)> f)
     {
         script.expectModal("RevCharForm", [f](QDialog *d) {
-            f(static_cast<TRevCharForm *>(d));
+            f(static_cast<journal::TRevCharForm *>(d));
             return d->result();
         });
     }
@@ -135,7 +135,7 @@ TEST_F(ReverseChargeTest, ALinkedSupplierGetsBothEntriesAtOnceAndASecondRunIsRef
     auto w = apri();
     posiziona(*w, 201);
     bool creaAbilitato = true;
-    finestra([&](TRevCharForm *f) {
+    finestra([&](journal::TRevCharForm *f) {
         creaAbilitato = f->ButtonGenCli->isEnabled();
         f->ButtonGenMov->click();
     });
@@ -174,12 +174,12 @@ TEST_F(ReverseChargeTest, TheTransitoryCustomerIsCreatedFromTheSupplierAndUsedAt
     auto w = apri();
     posiziona(*w, 201);
     bool abilitatoPrima = false, abilitatoDopo = true;
-    finestra([&](TRevCharForm *f) {
+    finestra([&](journal::TRevCharForm *f) {
         abilitatoPrima = f->ButtonGenCli->isEnabled();
         // A code in use is refused; then a new one with a new account.
         script.expectMessage(ui::Kind::Confirmation, "Creare un cliente transitorio", ui::Yes);
         script.expectModal("TNuovoCliForForm", [](QDialog *d) {
-            static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+            static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
             return d->result();
         });
         script.expectInput({"C001"});
@@ -189,12 +189,12 @@ TEST_F(ReverseChargeTest, TheTransitoryCustomerIsCreatedFromTheSupplierAndUsedAt
 
         script.expectMessage(ui::Kind::Confirmation, "Creare un cliente transitorio", ui::Yes);
         script.expectModal("TNuovoCliForForm", [](QDialog *d) {
-            static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+            static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
             return d->result();
         });
         script.expectInput({"RC77"});
         script.expectModal("TContoForm", [](QDialog *d) {
-            auto *c = static_cast<TContoForm *>(d);
+            auto *c = static_cast<ledger::TContoForm *>(d);
             c->ComboMastroConto->setCurrentIndex(1);
             c->EditSottoConto->setText("900");
             c->ButtonOk->click();
@@ -261,7 +261,7 @@ TEST_F(ReverseChargeTest, AFailureLeavesNoEntryAndNoProtocolNumber)
         c.prepara();
         posiziona(*w, 201);
         bool aperta = false;
-        finestra([&](TRevCharForm *f) {
+        finestra([&](journal::TRevCharForm *f) {
             f->ButtonGenMov->click();
             aperta = f->result() != QDialog::Accepted;
             f->ButtonChiudi->click();

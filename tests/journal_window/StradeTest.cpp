@@ -204,7 +204,7 @@ TEST_F(StradeTest, InstalmentsButtonOpensTheEditorOnTheDocumentHoldingTheEntry)
 
     bool bloccata = false;
     script.expectModal("TScadPagForm", [&](QDialog *d) {
-        auto *s = qobject_cast<TScadPagForm *>(d);
+        auto *s = qobject_cast<schedule::TScadPagForm *>(d);
         EXPECT_NE(s, nullptr);
         if (!s)
             return int(QDialog::Rejected);
@@ -277,7 +277,7 @@ TEST_F(StradeTest, AfterAStoreAPurchaseWithoutInstalmentsGetsThemGenerated)
     ASSERT_FALSE(w->FramePartitaEdit1_1->ScadenzePresenti());
     int generate = 0;
     script.expectModal("TScadPagForm", [&](QDialog *d) {
-        auto *s = qobject_cast<TScadPagForm *>(d);
+        auto *s = qobject_cast<schedule::TScadPagForm *>(d);
         if (!s)
             return int(QDialog::Rejected);
         generate = int(s->Righe().size());
@@ -323,7 +323,7 @@ TEST_F(StradeTest, PopupMenuAndFunctionKeysReachCollectionsAndPaymentsOnlyInBrow
         QString soggetto;
     };
     std::vector<Chiamata> chiamate;
-    journal::incassoPagamento().Esegui = [&](QWidget *, TDataModuleQuadrel *, bool fornitori, const QString &soggetto,
+    journal::incassoPagamento().Esegui = [&](QWidget *, ledger::TDataModuleQuadrel *, bool fornitori, const QString &soggetto,
                                              QString &chiave) {
         chiamate.push_back({fornitori, soggetto});
         chiave = "5"; // the entry the window wrote
@@ -364,7 +364,7 @@ TEST_F(StradeTest, UnpaidBillsSetTheUsersOwnScheduleQueryAndShowIt)
     posiziona(*w, 1); // C001's invoice
     QString proposto, interrogata;
     QDate data(2026, 10, 1);
-    journal::registrazioneInsoluti().Chiedi = [&](QWidget *, TDataModuleQuadrel *, QString &cliente, QDate &inizio) {
+    journal::registrazioneInsoluti().Chiedi = [&](QWidget *, ledger::TDataModuleQuadrel *, QString &cliente, QDate &inizio) {
         proposto = cliente;
         inizio = data;
         return true;
@@ -384,7 +384,7 @@ TEST_F(StradeTest, UnpaidBillsSetTheUsersOwnScheduleQueryAndShowIt)
     EXPECT_TRUE(scalar("SELECT DATASCADENZAINIZIALE FROM INTSCAC WHERE ID=-1").isNull());
     EXPECT_TRUE(scalar("SELECT DATASCADENZAFINALE FROM INTSCAC WHERE ID=-1").isNull());
     // The prompt cancelled: nothing more.
-    journal::registrazioneInsoluti().Chiedi = [](QWidget *, TDataModuleQuadrel *, QString &, QDate &) { return false; };
+    journal::registrazioneInsoluti().Chiedi = [](QWidget *, ledger::TDataModuleQuadrel *, QString &, QDate &) { return false; };
     interrogata.clear();
     w->RegistrazioneInsoluti();
     EXPECT_TRUE(interrogata.isEmpty());
@@ -438,7 +438,7 @@ TEST_F(StradeTest, DocumentViewerShowsTheStoredInvoiceOrSaysWhy)
 TEST_F(StradeTest, WithholdingShowsTheInvoicesRecordOrComputesAndStoresIt)
 {
     QStringList mostrati;
-    journal::archivioRitenute().Mostra = [&](QWidget *, TDataModuleQuadrel *, const QString &id) {
+    journal::archivioRitenute().Mostra = [&](QWidget *, ledger::TDataModuleQuadrel *, const QString &id) {
         mostrati << id;
         return true;
     };
@@ -481,7 +481,7 @@ TEST_F(StradeTest, WithholdingShowsTheInvoicesRecordOrComputesAndStoresIt)
     w->Ritenuta();
     EXPECT_DOUBLE_EQ(scalar("SELECT COMPENSI FROM FATTRA").toDouble(), 0);
     // The archive does not find the record.
-    journal::archivioRitenute().Mostra = [](QWidget *, TDataModuleQuadrel *, const QString &) { return false; };
+    journal::archivioRitenute().Mostra = [](QWidget *, ledger::TDataModuleQuadrel *, const QString &) { return false; };
     const QString id = scalar("SELECT ID FROM FATTRA").toString();
     script.expectMessage(ui::Kind::Warning, "Ritenuta con ID " + id + " non trovata");
     w->Ritenuta();

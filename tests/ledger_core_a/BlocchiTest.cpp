@@ -21,24 +21,24 @@ protected:
 // a second one, free again once released.
 struct Caso {
     const char *nome;
-    std::function<bool(TDataModuleQuadrel &, bool)> blocca;
+    std::function<bool(ledger::TDataModuleQuadrel &, bool)> blocca;
 };
 
 TEST_F(BlocchiTest, EveryTableLocksAgainstASecondUserUntilReleased)
 {
     const Caso casi[] = {
-        {"PNOTA", [](TDataModuleQuadrel &d, bool b) { return d.CheckLockPNota("41", b); }},
-        {"TIPOREG", [](TDataModuleQuadrel &d, bool b) { return d.CheckLockTipoReg("V", b); }},
-        {"REGIVA", [](TDataModuleQuadrel &d, bool b) { return d.CheckLockRegIva("A", "2", b); }},
-        {"CAUSALI", [](TDataModuleQuadrel &d, bool b) { return d.CheckLockCausali("1", b); }},
-        {"PCONTI", [](TDataModuleQuadrel &d, bool b) { return d.CheckLockPConti("05001000001", b); }},
-        {"INIFTINT", [](TDataModuleQuadrel &d, bool b) { return d.CheckLockIniFtInt("INTRA BENI", b); }},
-        {"CAUPAGC", [](TDataModuleQuadrel &d, bool b) { return d.CheckLockCauPagC("2", b); }},
-        {"CAUPAGF", [](TDataModuleQuadrel &d, bool b) { return d.CheckLockCauPagF("1", b); }},
-        {"FATTRA", [](TDataModuleQuadrel &d, bool b) { return d.CheckLockFattRa("7", b); }},
-        {"CAURITA", [](TDataModuleQuadrel &d, bool b) { return d.CheckLockCauRita("1", b); }},
+        {"PNOTA", [](ledger::TDataModuleQuadrel &d, bool b) { return d.CheckLockPNota("41", b); }},
+        {"TIPOREG", [](ledger::TDataModuleQuadrel &d, bool b) { return d.CheckLockTipoReg("V", b); }},
+        {"REGIVA", [](ledger::TDataModuleQuadrel &d, bool b) { return d.CheckLockRegIva("A", "2", b); }},
+        {"CAUSALI", [](ledger::TDataModuleQuadrel &d, bool b) { return d.CheckLockCausali("1", b); }},
+        {"PCONTI", [](ledger::TDataModuleQuadrel &d, bool b) { return d.CheckLockPConti("05001000001", b); }},
+        {"INIFTINT", [](ledger::TDataModuleQuadrel &d, bool b) { return d.CheckLockIniFtInt("INTRA BENI", b); }},
+        {"CAUPAGC", [](ledger::TDataModuleQuadrel &d, bool b) { return d.CheckLockCauPagC("2", b); }},
+        {"CAUPAGF", [](ledger::TDataModuleQuadrel &d, bool b) { return d.CheckLockCauPagF("1", b); }},
+        {"FATTRA", [](ledger::TDataModuleQuadrel &d, bool b) { return d.CheckLockFattRa("7", b); }},
+        {"CAURITA", [](ledger::TDataModuleQuadrel &d, bool b) { return d.CheckLockCauRita("1", b); }},
     };
-    TDataModuleQuadrel &b = altro();
+    ledger::TDataModuleQuadrel &b = altro();
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
         EXPECT_TRUE(c.blocca(*dm, true));
@@ -52,7 +52,7 @@ TEST_F(BlocchiTest, EveryTableLocksAgainstASecondUserUntilReleased)
 
 TEST_F(BlocchiTest, ANewLockOnTheSameTableReleasesThePreviousOne)
 {
-    TDataModuleQuadrel &b = altro();
+    ledger::TDataModuleQuadrel &b = altro();
     ASSERT_TRUE(dm->CheckLockPNota("41", true));
     ASSERT_TRUE(dm->CheckLockPNota("42", true));
     EXPECT_TRUE(b.CheckLockPNota("41", true));
@@ -61,7 +61,7 @@ TEST_F(BlocchiTest, ANewLockOnTheSameTableReleasesThePreviousOne)
 
 TEST_F(BlocchiTest, LocksOnDifferentTablesAreIndependent)
 {
-    TDataModuleQuadrel &b = altro();
+    ledger::TDataModuleQuadrel &b = altro();
     ASSERT_TRUE(dm->CheckLockCausali("2", true));
     ASSERT_TRUE(dm->CheckLockPConti("06", true));
     EXPECT_TRUE(dm->CheckLockCausali("", false));
@@ -79,7 +79,7 @@ TEST_F(BlocchiTest, MissingRowsAndReleasesSucceed)
 
 TEST_F(BlocchiTest, KeysAreValuesNeverSqlText)
 {
-    TDataModuleQuadrel &b = altro();
+    ledger::TDataModuleQuadrel &b = altro();
     const int conti = scalar("SELECT COUNT(*) FROM PCONTI").toInt();
     ASSERT_TRUE(dm->CheckLockPConti("01", true));
     // A key that would widen the condition if it were pasted into the text.
@@ -113,33 +113,33 @@ TEST_F(BlocchiTest, AWriteUnderEachTablesLockHoldsTheRowToTheCommitAndEndsTheLoc
         const char *nome;
         T tabella;
         QStringList chiave;
-        std::function<bool(TDataModuleQuadrel &)> blocca;
+        std::function<bool(ledger::TDataModuleQuadrel &)> blocca;
         const char *aggiorna, *leggi;
         QVariantList parametri;
     };
     const CasoScrittura casi[] = {
-        {"TIPOREG", T::TipoReg, {"V"}, [](TDataModuleQuadrel &d) { return d.CheckLockTipoReg("V", true); },
+        {"TIPOREG", T::TipoReg, {"V"}, [](ledger::TDataModuleQuadrel &d) { return d.CheckLockTipoReg("V", true); },
          "UPDATE TIPOREG SET DESCRIZIONE='Scritta' WHERE CODICE=?", "SELECT DESCRIZIONE FROM TIPOREG WHERE CODICE=?",
          {"V"}},
-        {"REGIVA", T::RegIva, {"A", "2"}, [](TDataModuleQuadrel &d) { return d.CheckLockRegIva("A", "2", true); },
+        {"REGIVA", T::RegIva, {"A", "2"}, [](ledger::TDataModuleQuadrel &d) { return d.CheckLockRegIva("A", "2", true); },
          "UPDATE REGIVA SET DESCRIZIONE='Scritta' WHERE CODICE=? AND NUMERO=?",
          "SELECT DESCRIZIONE FROM REGIVA WHERE CODICE=? AND NUMERO=?", {"A", 2}},
-        {"CAUSALI", T::Causali, {"1"}, [](TDataModuleQuadrel &d) { return d.CheckLockCausali("1", true); },
+        {"CAUSALI", T::Causali, {"1"}, [](ledger::TDataModuleQuadrel &d) { return d.CheckLockCausali("1", true); },
          "UPDATE CAUSALI SET DESCRIZIONE='Scritta' WHERE CODICE=?", "SELECT DESCRIZIONE FROM CAUSALI WHERE CODICE=?",
          {1}},
         {"PCONTI", T::PConti, {"05001000001"},
-         [](TDataModuleQuadrel &d) { return d.CheckLockPConti("05001000001", true); },
+         [](ledger::TDataModuleQuadrel &d) { return d.CheckLockPConti("05001000001", true); },
          "UPDATE PCONTI SET DESCRIZIONE='Scritta' WHERE CODICE=?", "SELECT DESCRIZIONE FROM PCONTI WHERE CODICE=?",
          {"05001000001"}},
         {"INIFTINT", T::IniFtInt, {"INTRA BENI"},
-         [](TDataModuleQuadrel &d) { return d.CheckLockIniFtInt("INTRA BENI", true); },
+         [](ledger::TDataModuleQuadrel &d) { return d.CheckLockIniFtInt("INTRA BENI", true); },
          "UPDATE INIFTINT SET FT_NC='N' WHERE TIPO=?", "SELECT FT_NC FROM INIFTINT WHERE TIPO=?", {"INTRA BENI"}},
-        {"CAUPAGC", T::CauPagC, {"2"}, [](TDataModuleQuadrel &d) { return d.CheckLockCauPagC("2", true); },
+        {"CAUPAGC", T::CauPagC, {"2"}, [](ledger::TDataModuleQuadrel &d) { return d.CheckLockCauPagC("2", true); },
          "UPDATE CAUPAGC SET DESCRIZIONE='Scritta' WHERE ID=?", "SELECT DESCRIZIONE FROM CAUPAGC WHERE ID=?", {2}},
-        {"CAUPAGF", T::CauPagF, {"1"}, [](TDataModuleQuadrel &d) { return d.CheckLockCauPagF("1", true); },
+        {"CAUPAGF", T::CauPagF, {"1"}, [](ledger::TDataModuleQuadrel &d) { return d.CheckLockCauPagF("1", true); },
          "UPDATE CAUPAGF SET DESCRIZIONE='Scritta' WHERE ID=?", "SELECT DESCRIZIONE FROM CAUPAGF WHERE ID=?", {1}},
     };
-    TDataModuleQuadrel &b = altro();
+    ledger::TDataModuleQuadrel &b = altro();
     for (const CasoScrittura &c : casi) {
         SCOPED_TRACE(c.nome);
         const QVariant prima = scalar(c.leggi, c.parametri);
@@ -174,7 +174,7 @@ TEST_F(BlocchiTest, AWriteUnderEachTablesLockHoldsTheRowToTheCommitAndEndsTheLoc
 TEST_F(BlocchiTest, AFailedWriteUnderALockIsUndoneAndTheNextOneLocksTheRowAgain)
 {
     using T = ledger::TabellaBloccata;
-    TDataModuleQuadrel &b = altro();
+    ledger::TDataModuleQuadrel &b = altro();
     const QString descrizione = scalar("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE='A' AND NUMERO=2").toString();
     const auto aggiorna = [](const char *testo) {
         return [testo](db::Transaction &tr) {

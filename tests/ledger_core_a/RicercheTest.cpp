@@ -237,12 +237,12 @@ TEST_F(RicercaFormTest, AFieldsSearchButtonPutsThePickedCodeIntoTheFieldAndACanc
         f->aggiorna();
         f->accept();
     });
-    EXPECT_TRUE(ledger::CercaNelCampo(*dm, &TDataModuleQuadrel::RicercaPagamento, &campo));
+    EXPECT_TRUE(ledger::CercaNelCampo(*dm, &ledger::TDataModuleQuadrel::RicercaPagamento, &campo));
     EXPECT_EQ(partenza, "2"); // the search starts from the field's text
     EXPECT_EQ(campo.text(), "1");
 
     quandoAperta([](QXVRicercheForm *f) { f->reject(); });
-    EXPECT_FALSE(ledger::CercaNelCampo(*dm, &TDataModuleQuadrel::RicercaPagamento, &campo));
+    EXPECT_FALSE(ledger::CercaNelCampo(*dm, &ledger::TDataModuleQuadrel::RicercaPagamento, &campo));
     EXPECT_EQ(campo.text(), "1");
     EXPECT_UI_CLEAN(script);
 }

@@ -83,36 +83,36 @@ TEST_F(ServiziTest, DecodificaCausaleFillsTheRecordAndClearsItWhenMissing)
 
 TEST(ServiziContabili, Conversions)
 {
-    EXPECT_EQ(TDataModuleQuadrel::DecodificaNatConto("ER"), "ER - Economico Ricavo");
-    EXPECT_EQ(TDataModuleQuadrel::DecodificaNatConto("CO"), "CO - Conto d'ordine");
-    EXPECT_EQ(TDataModuleQuadrel::DecodificaNatConto("XX"), "");
+    EXPECT_EQ(ledger::TDataModuleQuadrel::DecodificaNatConto("ER"), "ER - Economico Ricavo");
+    EXPECT_EQ(ledger::TDataModuleQuadrel::DecodificaNatConto("CO"), "CO - Conto d'ordine");
+    EXPECT_EQ(ledger::TDataModuleQuadrel::DecodificaNatConto("XX"), "");
     for (const char *n : {"CO", "EC", "ER", "PA", "PP"})
-        EXPECT_EQ(TDataModuleQuadrel::CodificaNatConto(TDataModuleQuadrel::DecodificaNatConto(n)), n);
-    EXPECT_EQ(TDataModuleQuadrel::CodificaNatConto("PA"), "");
+        EXPECT_EQ(ledger::TDataModuleQuadrel::CodificaNatConto(ledger::TDataModuleQuadrel::DecodificaNatConto(n)), n);
+    EXPECT_EQ(ledger::TDataModuleQuadrel::CodificaNatConto("PA"), "");
 
     const int tipi[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, -1}, {-1, -1}};
     for (const auto &t : tipi)
-        EXPECT_EQ(TDataModuleQuadrel::TipoContoToInt(t[0]), t[1]) << t[0];
+        EXPECT_EQ(ledger::TDataModuleQuadrel::TipoContoToInt(t[0]), t[1]) << t[0];
     const int livelli[][2] = {{1, 0}, {2, 1}, {3, 2}, {0, 3}, {4, 3}};
     for (const auto &t : livelli)
-        EXPECT_EQ(TDataModuleQuadrel::IntToTipoConto(t[0]), t[1]) << t[0];
+        EXPECT_EQ(ledger::TDataModuleQuadrel::IntToTipoConto(t[0]), t[1]) << t[0];
 
-    EXPECT_EQ(TDataModuleQuadrel::TipoLiqIvaToStr(1), "M");
-    EXPECT_EQ(TDataModuleQuadrel::TipoLiqIvaToStr(2), "T");
-    EXPECT_EQ(TDataModuleQuadrel::TipoLiqIvaToStr(3), "");
-    EXPECT_EQ(TDataModuleQuadrel::StrToTipoLiqIva("T"), 2);
-    EXPECT_EQ(TDataModuleQuadrel::StrToTipoLiqIva("m"), 0);
+    EXPECT_EQ(ledger::TDataModuleQuadrel::TipoLiqIvaToStr(1), "M");
+    EXPECT_EQ(ledger::TDataModuleQuadrel::TipoLiqIvaToStr(2), "T");
+    EXPECT_EQ(ledger::TDataModuleQuadrel::TipoLiqIvaToStr(3), "");
+    EXPECT_EQ(ledger::TDataModuleQuadrel::StrToTipoLiqIva("T"), 2);
+    EXPECT_EQ(ledger::TDataModuleQuadrel::StrToTipoLiqIva("m"), 0);
 
     const std::pair<const char *, int> protocolli[] = {
         {"123/A", 123}, {"A123", 0}, {"", 0}, {"0042", 42}, {"7", 7}, {"99999999999/X", 0}, {" 12", 0}};
     for (const auto &p : protocolli)
-        EXPECT_EQ(TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(p.first), p.second) << p.first;
+        EXPECT_EQ(ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(p.first), p.second) << p.first;
 
     for (uint8_t t = 1; t <= 6; ++t)
-        EXPECT_EQ(TDataModuleQuadrel::StrToTipoIntestazioneStampa(TDataModuleQuadrel::TipoIntestazioneStampaToStr(t)), t);
-    EXPECT_EQ(TDataModuleQuadrel::TipoIntestazioneStampaToStr(5), "PARTITARI");
-    EXPECT_EQ(TDataModuleQuadrel::TipoIntestazioneStampaToStr(7), "");
-    EXPECT_EQ(TDataModuleQuadrel::StrToTipoIntestazioneStampa("partitari"), 0);
+        EXPECT_EQ(ledger::TDataModuleQuadrel::StrToTipoIntestazioneStampa(ledger::TDataModuleQuadrel::TipoIntestazioneStampaToStr(t)), t);
+    EXPECT_EQ(ledger::TDataModuleQuadrel::TipoIntestazioneStampaToStr(5), "PARTITARI");
+    EXPECT_EQ(ledger::TDataModuleQuadrel::TipoIntestazioneStampaToStr(7), "");
+    EXPECT_EQ(ledger::TDataModuleQuadrel::StrToTipoIntestazioneStampa("partitari"), 0);
 }
 
 TEST_F(ServiziTest, PrintHeadingsAreStoredWithTheAcuteAccentAndNulls)

@@ -37,7 +37,7 @@ TEST_F(Causale, EveryAmountTypeOfAGeneratedRow)
         k.Conto[2] = "40.1.1";
         k.Da[2] = "A";
         k.TipoImporto[2] = c.tipo;
-        TMovimenti m;
+        ledger::TMovimenti m;
         dm->GeneraPNotaMovCausale(k, "", 122, 100, m);
         ASSERT_EQ(m.size(), c.riga ? 1u : 0u);
         if (!c.riga)
@@ -87,7 +87,7 @@ TEST_F(Causale, VatOfATaxableFromTheTotalBalancesTheRows)
         k.Conto[2] = "12002000001";
         k.Da[2] = "A";
         k.TipoImporto[2] = tipoimporto::IvaImponibile;
-        TMovimenti m;
+        ledger::TMovimenti m;
         dm->GeneraPNotaMovCausale(k, "", platform::Importo::fromDouble(c.importo),
                                   platform::Importo::fromDouble(c.imponibile), m);
         ASSERT_EQ(m.size(), 3u);
@@ -105,7 +105,7 @@ TEST_F(Causale, VatDependentTypesWithAnUnknownVatCodeStayEmpty)
         k.Conto[0] = "40001000001";
         k.Da[0] = "D";
         k.TipoImporto[0] = tipo;
-        TMovimenti m;
+        ledger::TMovimenti m;
         dm->GeneraPNotaMovCausale(k, "", 122, 100, m);
         ASSERT_EQ(m.size(), 1u);
         EXPECT_TRUE(m[0].CodiceIva.isEmpty());
@@ -145,7 +145,7 @@ TEST_F(Causale, SubjectAndCounterpartTakeTheirPlaces)
         k.Conto[0] = "12002000001";
         k.Da[0] = "A";
         k.TipoImporto[0] = 4;
-        TMovimenti m;
+        ledger::TMovimenti m;
         dm->GeneraPNotaMovCausale(k, c.soggetto, 122, 100, m);
         ASSERT_EQ(int(m.size()), c.conti.size());
         for (int i = 0; i < c.conti.size(); ++i) {
@@ -157,7 +157,7 @@ TEST_F(Causale, SubjectAndCounterpartTakeTheirPlaces)
     TCausale vuota = causale();
     vuota.Codice.clear();
     vuota.TipoImporto[0] = 3;
-    TMovimenti m(3);
+    ledger::TMovimenti m(3);
     dm->GeneraPNotaMovCausale(vuota, "C1", 1, 1, m);
     EXPECT_TRUE(m.empty());
 }
@@ -174,7 +174,7 @@ TEST_F(Causale, PlainRowsAppendedForGeneratedPostings)
     for (int16_t cp : {0, 1}) {
         SCOPED_TRACE(cp);
         k.MovimentaCPartita = cp;
-        TMovimenti m(1);
+        ledger::TMovimenti m(1);
         dm->AggiungiMovimentiCausale(m, k, 122, 100, 7);
         ASSERT_EQ(m.size(), 5u);
         EXPECT_EQ(m[1].Conto, "C1");

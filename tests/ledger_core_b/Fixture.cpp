@@ -7,7 +7,7 @@ void Archivio::SetUp()
     inst = std::make_unique<qt::TestInstallation>("archive");
     sessione = std::make_unique<TTabXForm>();
     sessione->SetUserPerNum(1);
-    dm = new TDataModuleQuadrel(nullptr, sessione.get());
+    dm = new ledger::TDataModuleQuadrel(nullptr, sessione.get());
     ASSERT_TRUE(dm->Connesso());
     const char *conti[][3] = {
         {"05", "CREDITI", "1"},

@@ -31,7 +31,7 @@ protected:
 
     std::unique_ptr<qt::TestInstallation> inst;
     std::unique_ptr<TTabXForm> sessione;
-    TDataModuleQuadrel *dm = nullptr;
+    ledger::TDataModuleQuadrel *dm = nullptr;
 };
 
 } // namespace lcb

@@ -4,18 +4,18 @@ namespace {
 
 using lcb::Archivio;
 
-TPNotaMov piana(const QString &conto, const QString &lato, double importo)
+ledger::TPNotaMov piana(const QString &conto, const QString &lato, double importo)
 {
-    TPNotaMov m;
+    ledger::TPNotaMov m;
     m.Conto = conto;
     m.DareAvere = lato;
     m.ImportoTotale = platform::Importo::fromDouble(importo);
     return m;
 }
 
-TPNotaMov iva(const QString &conto, const QString &lato, double imponibile, double imposta)
+ledger::TPNotaMov iva(const QString &conto, const QString &lato, double imponibile, double imposta)
 {
-    TPNotaMov m;
+    ledger::TPNotaMov m;
     m.Conto = conto;
     m.DareAvere = lato;
     m.CodiceIva = "22";
@@ -30,7 +30,7 @@ TEST_F(Registrazioni, BalanceOfRowLists)
 {
     struct Caso {
         const char *nome;
-        TMovimenti righe;
+        ledger::TMovimenti righe;
         double movimenti, totaleIva, differenza;
         const char *sezione;
         double sezioneIva;
@@ -62,7 +62,7 @@ TEST_F(Registrazioni, BalanceOfRowLists)
 
 TEST_F(Registrazioni, ResetsClearHeaderAndReasonButKeepRows)
 {
-    TRegistrazione r;
+    ledger::TRegistrazione r;
     r.PNota.Causale = "7";
     r.PNota.FlagCliFor = 0;
     r.PNota.Importo = 5;
@@ -102,7 +102,7 @@ TEST_F(Registrazioni, StoredRowsLoadWithDescriptionsOrTheirMarks)
                    {"99999999999", "A", 12.5, {}, 0},
                    {"05002000001", "D", 0, 77, 3},
                    {"12001000001", "A", 137.5, 0, 0}});
-    TMovimenti m;
+    ledger::TMovimenti m;
     dm->AggiungiMovimento(m);
     dm->OttieniMovimentiPNota("10", m);
     ASSERT_EQ(m.size(), 5u);

@@ -13,11 +13,11 @@ protected:
         sql("INSERT INTO FORNRA (CODICE, CAUSALERITENUTA) VALUES ('AG1', 2)");
         sql("INSERT INTO FORNRA (CODICE, CAUSALERITENUTA) VALUES ('PR1', NULL)");
         d = dm;
-        ra = std::make_unique<TRitenuteAcconto>(nullptr, d);
+        ra = std::make_unique<ledger::TRitenuteAcconto>(nullptr, d);
     }
-    TFattRa fattura(const QString &fornitore = "PR1")
+    ledger::TFattRa fattura(const QString &fornitore = "PR1")
     {
-        TFattRa f;
+        ledger::TFattRa f;
         f.Fornitore = fornitore;
         f.DataFattura = QDate(2024, 3, 10);
         f.NumeroFattura = "12";
@@ -32,8 +32,8 @@ protected:
             "?, ?)",
             {id, data, importo, scadenza.isValid() ? QVariant(scadenza) : QVariant()});
     }
-    TDataModuleQuadrel *d = nullptr;
-    std::unique_ptr<TRitenuteAcconto> ra;
+    ledger::TDataModuleQuadrel *d = nullptr;
+    std::unique_ptr<ledger::TRitenuteAcconto> ra;
 };
 
 TEST(ArrotondaCentesimi, HalvesGoToTheEvenCent)
@@ -59,7 +59,7 @@ TEST_F(Ritenute, WithholdingAmountsTable)
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.nome);
-        TFattRa f = fattura();
+        ledger::TFattRa f = fattura();
         f.Compensi = platform::Importo::fromDouble(c.compensi);
         f.AltreSommeNonSogg = platform::Importo::fromDouble(c.altre);
         f.PercDaAssARitenuta = platform::Importo::fromDouble(c.percAss);
@@ -77,7 +77,7 @@ TEST_F(Ritenute, WithholdingAmountsTable)
 
 TEST_F(Ritenute, AStoredWithholdingThatDiffers)
 {
-    TFattRa f = fattura();
+    ledger::TFattRa f = fattura();
     f.ImportoRitenuta = 150;
     ra->CalcolaFattRa(f, false);
     EXPECT_EQ(f.ImportoRitenuta, 200);
@@ -107,9 +107,9 @@ TEST_F(Ritenute, DueDates)
                                                 {QDate(2024, 9, 30), QDate(2024, 11, 20)},
                                                 {QDate(2024, 11, 3), QDate(2025, 2, 20)}};
     for (auto [f, s] : enasarco)
-        EXPECT_EQ(CalcolaScadenzaEnasarco(f), s);
+        EXPECT_EQ(ledger::CalcolaScadenzaEnasarco(f), s);
 
-    TFattRa f = fattura();
+    ledger::TFattRa f = fattura();
     f.DataPagamento = QDate(2024, 1, 31);
     ra->CalcolaFattRa(f, false);
     EXPECT_EQ(f.DataScadenzaVers, QDate(2024, 2, 16));
@@ -139,7 +139,7 @@ TEST_F(Ritenute, EnasarcoCeiling)
         ui::ScriptedInteraction script;
         if (c.avviso)
             script.expectMessage("Attenzione: massimale ENASARCO superato.");
-        TFattRa f = fattura("AG1");
+        ledger::TFattRa f = fattura("AG1");
         f.Compensi = 10000;
         f.PercEnasarco = 5;
         ra->CalcolaFattRa(f, false);
@@ -152,7 +152,7 @@ TEST_F(Ritenute, EnasarcoCeiling)
     ui::ScriptedInteraction script;
     script.expectMessage("Attenzione: impossibile determinare massimale ENASARCO.");
     for (const char *fornitore : {"PR1", "SCONOSCIUTO"}) {
-        TFattRa f = fattura(fornitore);
+        ledger::TFattRa f = fattura(fornitore);
         f.ImportoEnasarco = 50;
         f.PercEnasarco = 5;
         if (QString(fornitore) == "SCONOSCIUTO")
@@ -166,7 +166,7 @@ TEST_F(Ritenute, EnasarcoCeiling)
 TEST_F(Ritenute, StoreFindAndPay)
 {
     db::Transaction tr(dm->Archivio());
-    TFattRa f = fattura("PR1");
+    ledger::TFattRa f = fattura("PR1");
     f.NumeroFattura = "12/A'bis";
     ra->CalcolaFattRa(f, false);
     ra->ScriviFattRa(f, tr);

@@ -56,9 +56,9 @@ TEST_F(Saldo, RowsSinceTheLastClosingAndVatRowsByTheirTax)
     EXPECT_NEAR(saldo.toDouble(), 22 + 10 - 5.56, 1e-9);
     EXPECT_EQ(colonna, "A");
 
-    TDataModuleQuadrel *d = dm;
-    TCalcoloProgrPConti calcolo(nullptr, d);
-    TProgrPConti p;
+    ledger::TDataModuleQuadrel *d = dm;
+    ledger::TCalcoloProgrPConti calcolo(nullptr, d);
+    ledger::TProgrPConti p;
     p.Conto = "05002000001";
     calcolo.Calcola(p, QDate(2024, 1, 2), QDate(2024, 1, 2));
     EXPECT_DOUBLE_EQ(p.TotaleDare.toDouble(), 10);
@@ -108,11 +108,11 @@ TEST_P(SaldoRigheSenzaData, CountTheSameWithAndWithoutLimits)
     EXPECT_EQ(saldo, 100);
     EXPECT_EQ(colonna, "A");
 
-    TDataModuleQuadrel *d = dm;
-    TCalcoloProgrPConti calcolo(nullptr, d);
+    ledger::TDataModuleQuadrel *d = dm;
+    ledger::TCalcoloProgrPConti calcolo(nullptr, d);
     for (const auto &[inizio, fine] : {std::pair{QDate(), QDate()}, std::pair{QDate(2024, 1, 1), QDate()},
                                        std::pair{QDate(), QDate(2024, 12, 31)}}) {
-        TProgrPConti p;
+        ledger::TProgrPConti p;
         p.Conto = "05003000001";
         calcolo.Calcola(p, inizio, fine);
         EXPECT_EQ(p.TotaleDare, 100) << inizio.toString().toStdString();
@@ -137,8 +137,8 @@ TEST_F(Saldo, BulkRecalculationRollsUpEachPostingOnce)
     sql("UPDATE PCONTI SET PROGRDARE=999, PROGRAVERE=999");
 
     db::Transaction tr(dm->Archivio());
-    TDataModuleQuadrel *d = dm;
-    TRicalcolaPConti r(nullptr, d, tr);
+    ledger::TDataModuleQuadrel *d = dm;
+    ledger::TRicalcolaPConti r(nullptr, d, tr);
     r.OttimizzaIndici();
     r.RicalcolaProgressivi(QDate(2024, 1, 1), QDate());
     r.RicalcolaTotaliAnnoPrecedente(QDate(2023, 1, 1), QDate(2023, 12, 31));
@@ -223,12 +223,12 @@ TEST_F(Saldo, BulkRecalculationMatchesTheAccountByAccountRoad)
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
         "VALUES (7, 1, '05001000001', 'D', 70)");
 
-    TDataModuleQuadrel *d = dm;
+    ledger::TDataModuleQuadrel *d = dm;
     const auto esegui = [&](bool contoPerConto, bool annoPrecedente, const QDate &inizio, const QDate &fine) {
         sql("UPDATE PCONTI SET PROGRDARE=999, PROGRAVERE=999, TOTALEAPDARE=999, TOTALEAPAVERE=999, "
             "SALDOAPERTURADARE=999, SALDOAPERTURAAVERE=999, DATAULTIMOAGGIORNAMENTO='2000-01-01'");
         db::Transaction tr(dm->Archivio());
-        TRicalcolaPConti r(nullptr, d, tr);
+        ledger::TRicalcolaPConti r(nullptr, d, tr);
         r.ContoPerConto = contoPerConto;
         if (annoPrecedente)
             r.RicalcolaTotaliAnnoPrecedente(inizio, fine);

@@ -11,7 +11,7 @@ protected:
     {
         lcb::Archivio::SetUp();
         tr = std::make_unique<db::Transaction>(dm->Archivio());
-        scrittore = std::make_unique<TScriviDBRegistrazione>(nullptr, dm, *tr);
+        scrittore = std::make_unique<ledger::TScriviDBRegistrazione>(nullptr, dm, *tr);
     }
     void TearDown() override
     {
@@ -19,9 +19,9 @@ protected:
         tr.reset();
         lcb::Archivio::TearDown();
     }
-    TRegistrazione nuova(const QDate &data = QDate(2024, 5, 10))
+    ledger::TRegistrazione nuova(const QDate &data = QDate(2024, 5, 10))
     {
-        TRegistrazione r;
+        ledger::TRegistrazione r;
         dm->ResetPNota(r.PNota);
         r.PNota.DataRegistrazione = data;
         r.PNota.Esercizio = "C";
@@ -35,12 +35,12 @@ protected:
         return r;
     }
     std::unique_ptr<db::Transaction> tr;
-    std::unique_ptr<TScriviDBRegistrazione> scrittore;
+    std::unique_ptr<ledger::TScriviDBRegistrazione> scrittore;
 };
 
 TEST_F(Scrittore, AssignsNumberAndKeyAndTheNextOfTheDayFollows)
 {
-    TRegistrazione a = nuova(), b = nuova(), c = nuova(QDate(2024, 5, 11));
+    ledger::TRegistrazione a = nuova(), b = nuova(), c = nuova(QDate(2024, 5, 11));
     scrittore->Scrivi(a);
     scrittore->Scrivi(b);
     scrittore->Scrivi(c);
@@ -57,36 +57,36 @@ TEST_F(Scrittore, HeaderValuesAndTheirNulls)
 {
     struct Caso {
         const char *nome;
-        std::function<void(TPNota &)> imposta;
+        std::function<void(ledger::TPNota &)> imposta;
         const char *colonna;
         QVariant atteso; // null QVariant: NULL stored
     };
     const QString quaranta = QString("L'anno ") + QString(33, 'x');
     const Caso casi[] = {
-        {"descrizione tagliata a 30", [&](TPNota &p) { p.DescrizioneSupplementare = quaranta; },
+        {"descrizione tagliata a 30", [&](ledger::TPNota &p) { p.DescrizioneSupplementare = quaranta; },
          "DESCRIZIONESUPPLEMENTARE", QString(QString::fromUtf8("L´anno ") + QString(23, 'x'))},
-        {"nota intera", [&](TPNota &p) { p.DescrizioneSupplementare = quaranta; }, "NOTE",
+        {"nota intera", [&](ledger::TPNota &p) { p.DescrizioneSupplementare = quaranta; }, "NOTE",
          QString(QString::fromUtf8("L´anno ") + QString(33, 'x'))},
-        {"descrizione vuota", [](TPNota &) {}, "NOTE", QVariant()},
-        {"importo sotto il centesimo", [](TPNota &p) { p.Importo = platform::Importo::fromDouble(0.004); }, "IMPORTO", QVariant()},
-        {"importo negativo di un centesimo", [](TPNota &p) { p.Importo = platform::Importo::fromDouble(-0.01); }, "IMPORTO", -0.01},
-        {"imponibile", [](TPNota &p) { p.Imponibile = platform::Importo::fromDouble(1234.56); }, "IMPONIBILE", 1234.56},
-        {"cambio in singola precisione", [](TPNota &p) { p.Cambio = 1.1; }, "CAMBIO", 1.1},
-        {"nessun soggetto", [](TPNota &p) { p.FlagCliFor = 2; }, "FLAGCLIFOR", QVariant()},
-        {"fornitore", [](TPNota &p) { p.FlagCliFor = 1; }, "FLAGCLIFOR", 1},
-        {"cliente", [](TPNota &p) { p.FlagCliFor = 0; }, "FLAGCLIFOR", 0},
-        {"anno di liquidazione", [](TPNota &p) { p.AnnoCompLiqIva = 24; }, "ANNOCOMPLIQIVA", "0024"},
-        {"mese di liquidazione", [](TPNota &p) { p.MeseCompLiqIva = 3; }, "MESECOMPLIQIVA", "03"},
-        {"mese assente", [](TPNota &p) { p.MeseCompLiqIva = 0; }, "MESECOMPLIQIVA", QVariant()},
-        {"data documento assente", [](TPNota &) {}, "DATADOCUMENTO", QVariant()},
-        {"registro", [](TPNota &p) { p.TipoRegistroIva = "V"; p.NRegistroIva = 1; }, "NREGISTROIVA", 1},
-        {"protocollo assente", [](TPNota &) {}, "NPROTOCOLLO", QVariant()},
+        {"descrizione vuota", [](ledger::TPNota &) {}, "NOTE", QVariant()},
+        {"importo sotto il centesimo", [](ledger::TPNota &p) { p.Importo = platform::Importo::fromDouble(0.004); }, "IMPORTO", QVariant()},
+        {"importo negativo di un centesimo", [](ledger::TPNota &p) { p.Importo = platform::Importo::fromDouble(-0.01); }, "IMPORTO", -0.01},
+        {"imponibile", [](ledger::TPNota &p) { p.Imponibile = platform::Importo::fromDouble(1234.56); }, "IMPONIBILE", 1234.56},
+        {"cambio in singola precisione", [](ledger::TPNota &p) { p.Cambio = 1.1; }, "CAMBIO", 1.1},
+        {"nessun soggetto", [](ledger::TPNota &p) { p.FlagCliFor = 2; }, "FLAGCLIFOR", QVariant()},
+        {"fornitore", [](ledger::TPNota &p) { p.FlagCliFor = 1; }, "FLAGCLIFOR", 1},
+        {"cliente", [](ledger::TPNota &p) { p.FlagCliFor = 0; }, "FLAGCLIFOR", 0},
+        {"anno di liquidazione", [](ledger::TPNota &p) { p.AnnoCompLiqIva = 24; }, "ANNOCOMPLIQIVA", "0024"},
+        {"mese di liquidazione", [](ledger::TPNota &p) { p.MeseCompLiqIva = 3; }, "MESECOMPLIQIVA", "03"},
+        {"mese assente", [](ledger::TPNota &p) { p.MeseCompLiqIva = 0; }, "MESECOMPLIQIVA", QVariant()},
+        {"data documento assente", [](ledger::TPNota &) {}, "DATADOCUMENTO", QVariant()},
+        {"registro", [](ledger::TPNota &p) { p.TipoRegistroIva = "V"; p.NRegistroIva = 1; }, "NREGISTROIVA", 1},
+        {"protocollo assente", [](ledger::TPNota &) {}, "NPROTOCOLLO", QVariant()},
     };
     // One writer for all: every parameter is set anew at each call (the
     // flag of a supplier's registration does not leak into the next one).
     for (const auto &c : casi) {
         SCOPED_TRACE(c.nome);
-        TRegistrazione r = nuova();
+        ledger::TRegistrazione r = nuova();
         c.imposta(r.PNota);
         scrittore->Scrivi(r);
         const QVariant v = scalar(QString("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(c.colonna),
@@ -102,7 +102,7 @@ TEST_F(Scrittore, HeaderValuesAndTheirNulls)
 
 TEST_F(Scrittore, RowValuesAndAnEmptyRegistration)
 {
-    TRegistrazione r = nuova();
+    ledger::TRegistrazione r = nuova();
     r.Movimenti[0].DescrizioneSupplementare = "";
     r.Movimenti[1].DescrizioneSupplementare = "Quota dell'anno";
     r.Movimenti[1].DareAvere = "";
@@ -116,7 +116,7 @@ TEST_F(Scrittore, RowValuesAndAnEmptyRegistration)
     EXPECT_TRUE(scalar("SELECT DAREAVERE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=2", {k}).isNull());
     EXPECT_EQ(scalar("SELECT IMPONIBILE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=2", {k}).toDouble(), 0);
 
-    TRegistrazione vuota = nuova();
+    ledger::TRegistrazione vuota = nuova();
     vuota.Movimenti.clear();
     scrittore->Scrivi(vuota);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {vuota.PNota.CodiceInterno}).toInt(), 1);
@@ -126,9 +126,9 @@ TEST_F(Scrittore, RowValuesAndAnEmptyRegistration)
 
 TEST_F(Scrittore, AFailingThirdRowLeavesNothingAndSaysWhichRow)
 {
-    TRegistrazione prima = nuova();
+    ledger::TRegistrazione prima = nuova();
     scrittore->Scrivi(prima);
-    TRegistrazione r = nuova();
+    ledger::TRegistrazione r = nuova();
     dm->AggiungiMovimento(r.Movimenti);
     r.Movimenti.back().Conto = "123456789012345"; // longer than the column
     dm->AggiungiMovimento(r.Movimenti);
@@ -148,7 +148,7 @@ TEST_F(Scrittore, AFailingThirdRowLeavesNothingAndSaysWhichRow)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
 
     // A header that fails: the key already in use.
-    TRegistrazione doppia = nuova();
+    ledger::TRegistrazione doppia = nuova();
     doppia.PNota.CodiceInterno = prima.PNota.CodiceInterno;
     try {
         scrittore->Scrivi(doppia);
@@ -159,7 +159,7 @@ TEST_F(Scrittore, AFailingThirdRowLeavesNothingAndSaysWhichRow)
             << e.message().toStdString();
     }
     // The writer goes on working after a failure.
-    TRegistrazione dopo = nuova();
+    ledger::TRegistrazione dopo = nuova();
     scrittore->Scrivi(dopo);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 2);
 }
@@ -168,7 +168,7 @@ TEST_F(Scrittore, AFailingThirdRowLeavesNothingAndSaysWhichRow)
 // another user writing on that day, and nothing is written.
 TEST_F(Scrittore, ADayThatDoesNotExistIsSaidAsSuch)
 {
-    TRegistrazione r = nuova(QDate(2026, 2, 30));
+    ledger::TRegistrazione r = nuova(QDate(2026, 2, 30));
     try {
         scrittore->Scrivi(r);
         FAIL() << "no error";
@@ -178,7 +178,7 @@ TEST_F(Scrittore, ADayThatDoesNotExistIsSaidAsSuch)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
     // The writer goes on working.
-    TRegistrazione dopo = nuova();
+    ledger::TRegistrazione dopo = nuova();
     scrittore->Scrivi(dopo);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
 }
@@ -202,7 +202,7 @@ TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
     QRandomGenerator rng(20240510);
     for (int i = 0; i < 60; ++i) {
         const double imponibile = double(rng.bounded(1, 10000000)) / 100.0;
-        TRegistrazione r = nuova();
+        ledger::TRegistrazione r = nuova();
         dm->GeneraPNotaMovCausale(k, "C1", 0, platform::Importo::fromDouble(imponibile), r.Movimenti);
         ASSERT_EQ(r.Movimenti.size(), 3u);
         // The subject's total is the taxable amount plus the generated tax.
@@ -214,7 +214,7 @@ TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
         EXPECT_NEAR(r.Movimenti[2].Imposta.toDouble(), std::round(imponibile * 22) / 100, 0.0051);
 
         scrittore->Scrivi(r);
-        TMovimenti letti;
+        ledger::TMovimenti letti;
         dm->OttieniMovimentiPNota(QString::number(r.PNota.CodiceInterno), letti);
         ASSERT_EQ(letti.size(), r.Movimenti.size());
         for (size_t j = 0; j < letti.size(); ++j) {
@@ -270,8 +270,8 @@ TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
     for (const bool digitata : {false, true}) {
         SCOPED_TRACE(digitata ? "digitata" : "generata");
         // The entry, every header column filled.
-        TRegistrazione voce = nuova();
-        TPNota &p = voce.PNota;
+        ledger::TRegistrazione voce = nuova();
+        ledger::TPNota &p = voce.PNota;
         p.DescrizioneSupplementare = "Fattura dell'anno";
         p.NDocumento = "A/15";
         p.DataDocumento = QDate(2024, 5, 2);
@@ -292,7 +292,7 @@ TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
         p.AnnoCompLiqIva = 2024;
         p.MeseCompLiqIva = 5;
         if (digitata) {
-            TPNotaDigitata d;
+            ledger::TPNotaDigitata d;
             d.Note = "Nota a parte dell'utente";
             d.ImportoVuoto = false;
             d.ImponibileVuoto = false;
@@ -307,12 +307,12 @@ TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
         voce.Movimenti.back().Imposta = platform::Importo::fromDouble(22.06);
         voce.Movimenti.back().DescrizioneSupplementare = "Riga dell'IVA";
 
-        TRegistrazione nuovaVoce = voce;
+        ledger::TRegistrazione nuovaVoce = voce;
         scrittore->Scrivi(nuovaVoce);
 
         // Another entry of the same date, with other rows, rewritten as the
         // same entry: it keeps its own number.
-        TRegistrazione altra = nuova();
+        ledger::TRegistrazione altra = nuova();
         for (int i = 0; i < 3; ++i) {
             dm->AggiungiMovimento(altra.Movimenti);
             altra.Movimenti.back().Conto = "06001000001";
@@ -320,7 +320,7 @@ TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
         }
         scrittore->Scrivi(altra);
         const int numeroAltra = altra.PNota.NRegistrazione;
-        TRegistrazione riscritta = voce;
+        ledger::TRegistrazione riscritta = voce;
         riscritta.PNota.CodiceInterno = altra.PNota.CodiceInterno;
         riscritta.PNota.NRegistrazione = 0;
         scrittore->Riscrivi(riscritta);
@@ -332,7 +332,7 @@ TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
                   numeroAltra);
 
         // Moved to a date with entries of its own: that date's next number.
-        TRegistrazione delGiorno = nuova(QDate(2024, 6, 3));
+        ledger::TRegistrazione delGiorno = nuova(QDate(2024, 6, 3));
         scrittore->Scrivi(delGiorno);
         riscritta.PNota.DataRegistrazione = QDate(2024, 6, 3);
         scrittore->Riscrivi(riscritta);
@@ -353,8 +353,8 @@ TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
         try {
             scrittore->Riscrivi(riscritta);
             ADD_FAILURE() << "no error";
-        } catch (const TScriviDBRegistrazione::Errore &e) {
-            EXPECT_EQ(e.passo, TScriviDBRegistrazione::Passo::Righe); // the rows need their header
+        } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
+            EXPECT_EQ(e.passo, ledger::TScriviDBRegistrazione::Passo::Righe); // the rows need their header
             EXPECT_TRUE(e.message().startsWith("Errore interno durante il salvataggio dei movimenti:\r"))
                 << e.message().toStdString();
         }
@@ -365,8 +365,8 @@ TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
         try {
             scrittore->Riscrivi(riscritta);
             ADD_FAILURE() << "no error";
-        } catch (const TScriviDBRegistrazione::Errore &e) {
-            EXPECT_EQ(e.passo, TScriviDBRegistrazione::Passo::Testata);
+        } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
+            EXPECT_EQ(e.passo, ledger::TScriviDBRegistrazione::Passo::Testata);
             EXPECT_TRUE(e.message().startsWith("Errore interno durante il salvataggio dei dati:\r")) << e.message().toStdString();
         }
     }
@@ -376,13 +376,13 @@ TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
 // entry as it was before the rewrite or the delete.
 TEST_F(Scrittore, RewriteAndDeleteInTheCallersTransactionEndWithIt)
 {
-    TRegistrazione voce = nuova();
+    ledger::TRegistrazione voce = nuova();
     scrittore->Scrivi(voce);
     db::Transaction t(dm->Archivio());
     t.start();
     {
-        TScriviDBRegistrazione delChiamante(nullptr, dm, t, TScriviDBRegistrazione::Conferma::DalChiamante);
-        TRegistrazione cambiata = voce;
+        ledger::TScriviDBRegistrazione delChiamante(nullptr, dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+        ledger::TRegistrazione cambiata = voce;
         cambiata.Movimenti.resize(1);
         cambiata.PNota.NDocumento = "X";
         delChiamante.Riscrivi(cambiata);

@@ -20,9 +20,9 @@ protected:
         registrazione(1001, QDate(2024, 6, 1), {}, "V", 1, 4);
         sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=4 WHERE CODICE='V'");
     }
-    TRegistrazione nuova(const QString &tipoReg, int nReg)
+    ledger::TRegistrazione nuova(const QString &tipoReg, int nReg)
     {
-        TRegistrazione r;
+        ledger::TRegistrazione r;
         dm->ResetPNota(r.PNota);
         r.PNota.DataRegistrazione = QDate(2024, 6, 10);
         r.PNota.Esercizio = "C";
@@ -37,7 +37,7 @@ protected:
         }
         return r;
     }
-    static QString chiave(const TRegistrazione &r) { return QString::number(r.PNota.CodiceInterno); }
+    static QString chiave(const ledger::TRegistrazione &r) { return QString::number(r.PNota.CodiceInterno); }
     void marca(ledger::ScritturaRegistrazioni &s)
     {
         db::Query q(dm->Archivio(), &s.transazione(), "UPDATE FORNITO SET RAGSOC='Marcato' WHERE CODICE='F1'");
@@ -49,7 +49,7 @@ protected:
 TEST_F(ScritturaUnica, EverythingEndsTogetherAtTheCommit)
 {
     ledger::ScritturaRegistrazioni s(dm);
-    TRegistrazione a = nuova("V", 1), b = nuova("V", 1);
+    ledger::TRegistrazione a = nuova("V", 1), b = nuova("V", 1);
     s.Scrivi(a);
     EXPECT_EQ(s.AssegnaNProtocolloPNota(chiave(a), true), 5);
     s.Scrivi(b);
@@ -75,34 +75,34 @@ TEST_F(ScritturaUnica, AFailureLeavesNothing)
 {
     struct Caso {
         const char *nome;
-        std::function<void(ledger::ScritturaRegistrazioni &, TRegistrazione &)> secondo;
+        std::function<void(ledger::ScritturaRegistrazioni &, ledger::TRegistrazione &)> secondo;
         bool fallisce = true;
     };
     const Caso casi[] = {
         {"second registration refused by the archive",
-         [](ledger::ScritturaRegistrazioni &s, TRegistrazione &b) {
+         [](ledger::ScritturaRegistrazioni &s, ledger::TRegistrazione &b) {
              b.Movimenti.back().DareAvere = "AVERE"; // longer than its column
              s.Scrivi(b);
          }},
         {"second registration out of balance",
-         [](ledger::ScritturaRegistrazioni &s, TRegistrazione &b) {
+         [](ledger::ScritturaRegistrazioni &s, ledger::TRegistrazione &b) {
              b.Movimenti.back().ImportoTotale = 9;
              s.Scrivi(b);
          }},
         {"second protocol without a register",
-         [](ledger::ScritturaRegistrazioni &s, TRegistrazione &b) {
+         [](ledger::ScritturaRegistrazioni &s, ledger::TRegistrazione &b) {
              b.PNota.TipoRegistroIva.clear();
              s.Scrivi(b);
              s.AssegnaNProtocolloPNota(chiave(b), true);
          }},
-        {"left without a commit", [](ledger::ScritturaRegistrazioni &s, TRegistrazione &b) { s.Scrivi(b); },
+        {"left without a commit", [](ledger::ScritturaRegistrazioni &s, ledger::TRegistrazione &b) { s.Scrivi(b); },
          false},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
         {
             ledger::ScritturaRegistrazioni s(dm);
-            TRegistrazione a = nuova("V", 1), b = nuova("V", 1);
+            ledger::TRegistrazione a = nuova("V", 1), b = nuova("V", 1);
             s.Scrivi(a);
             ASSERT_EQ(s.AssegnaNProtocolloPNota(chiave(a), true), 5);
             marca(s);
@@ -139,7 +139,7 @@ TEST_F(ScritturaUnica, ARegisterHeldByAnotherUserLeavesNothing)
     t.start();
     {
         ledger::ScritturaRegistrazioni s(dm);
-        TRegistrazione a = nuova("V", 1);
+        ledger::TRegistrazione a = nuova("V", 1);
         s.Scrivi(a);
         try {
             s.AssegnaNProtocolloPNota(chiave(a), true);
@@ -155,7 +155,7 @@ TEST_F(ScritturaUnica, ARegisterHeldByAnotherUserLeavesNothing)
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 4);
     {
         ledger::ScritturaRegistrazioni s(dm);
-        TRegistrazione a = nuova("V", 1);
+        ledger::TRegistrazione a = nuova("V", 1);
         s.Scrivi(a);
         EXPECT_EQ(s.AssegnaNProtocolloPNota(chiave(a), false), 5);
         s.Conferma();
@@ -171,7 +171,7 @@ TEST_F(ScritturaUnica, AnotherAssignmentOnTheRegisterWaitsForTheCommit)
 {
     registrazione(1002, QDate(2024, 6, 11), {}, "V", 1, 0);
     ledger::ScritturaRegistrazioni s(dm);
-    TRegistrazione a = nuova("V", 1);
+    ledger::TRegistrazione a = nuova("V", 1);
     s.Scrivi(a);
     ASSERT_EQ(s.AssegnaNProtocolloPNota(chiave(a), true), 5);
 
@@ -208,11 +208,11 @@ TEST_F(ScritturaUnica, AnEntryThatDoesNotBalanceIsRefusedNamingItsDocument)
     fmt::setEntryFormats(true);
     struct Caso {
         const char *nome;
-        std::function<void(TRegistrazione &)> cambia;
+        std::function<void(ledger::TRegistrazione &)> cambia;
         QString messaggio; // empty: written
     };
-    const auto rigaIva = [](TRegistrazione &r, const char *conto, const char *imposta) {
-        TPNotaMov m;
+    const auto rigaIva = [](ledger::TRegistrazione &r, const char *conto, const char *imposta) {
+        ledger::TPNotaMov m;
         m.Conto = QString::fromLatin1(conto);
         m.DareAvere = "A";
         m.CodiceIva = "22";
@@ -221,9 +221,9 @@ TEST_F(ScritturaUnica, AnEntryThatDoesNotBalanceIsRefusedNamingItsDocument)
         r.Movimenti.push_back(m);
     };
     const Caso casi[] = {
-        {"balanced", [](TRegistrazione &) {}, {}},
+        {"balanced", [](ledger::TRegistrazione &) {}, {}},
         {"a document's entry off by 20",
-         [](TRegistrazione &r) {
+         [](ledger::TRegistrazione &r) {
              r.PNota.NDocumento = "105";
              r.PNota.DataDocumento = QDate(2024, 6, 3);
              r.Movimenti.front().ImportoTotale = *platform::Importo::fromCanonical("30");
@@ -231,20 +231,20 @@ TEST_F(ScritturaUnica, AnEntryThatDoesNotBalanceIsRefusedNamingItsDocument)
          "La registrazione del documento n° 105 del 03/06/2024 presenta una squadratura di 20,00: non è stata "
          "memorizzata"},
         {"no document: its date and reason",
-         [](TRegistrazione &r) { r.Movimenti.back().ImportoTotale = *platform::Importo::fromCanonical("1234.5"); },
+         [](ledger::TRegistrazione &r) { r.Movimenti.back().ImportoTotale = *platform::Importo::fromCanonical("1234.5"); },
          "La registrazione del 10/06/2024 (causale 1) presenta una squadratura di 1.224,50: non è stata memorizzata"},
         {"a VAT row with an account counts its tax",
-         [&](TRegistrazione &r) { rigaIva(r, "12002000001", "22"); },
+         [&](ledger::TRegistrazione &r) { rigaIva(r, "12002000001", "22"); },
          "La registrazione del 10/06/2024 (causale 1) presenta una squadratura di 22,00: non è stata memorizzata"},
-        {"a VAT row without an account does not count", [&](TRegistrazione &r) { rigaIva(r, "", "22"); }, {}},
+        {"a VAT row without an account does not count", [&](ledger::TRegistrazione &r) { rigaIva(r, "", "22"); }, {}},
         {"a tenth of a cent is no difference",
-         [](TRegistrazione &r) { r.Movimenti.back().ImportoTotale = *platform::Importo::fromCanonical("10.0009"); },
+         [](ledger::TRegistrazione &r) { r.Movimenti.back().ImportoTotale = *platform::Importo::fromCanonical("10.0009"); },
          {}},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
         const int prima = righe();
-        TRegistrazione r = nuova("", 0);
+        ledger::TRegistrazione r = nuova("", 0);
         c.cambia(r);
         EXPECT_EQ(ledger::Squadratura(r), c.messaggio);
         ledger::ScritturaRegistrazioni s(dm);

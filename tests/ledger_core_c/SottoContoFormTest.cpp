@@ -23,18 +23,18 @@ class SottoContoTest : public ContabilitaTest {
 protected:
     // Opens the search on `inizio`; `guida` drives the form and returns its
     // result code. Returns the chosen code.
-    QString ricerca(const QString &inizio, std::function<int(TRSottoContoForm &)> guida)
+    QString ricerca(const QString &inizio, std::function<int(ledger::TRSottoContoForm &)> guida)
     {
         script.expectModal("TRSottoContoForm", [&](QDialog *d) {
-            auto *f = qobject_cast<TRSottoContoForm *>(d);
+            auto *f = qobject_cast<ledger::TRSottoContoForm *>(d);
             EXPECT_NE(f, nullptr);
             return f ? guida(*f) : 0;
         });
         QString codice = "da cancellare";
-        RicercaSottoConto(nullptr, *dm, inizio, codice);
+        ledger::RicercaSottoConto(nullptr, *dm, inizio, codice);
         return codice;
     }
-    static QStringList codici(TRSottoContoForm &f)
+    static QStringList codici(ledger::TRSottoContoForm &f)
     {
         QStringList out;
         f.QueryPConti->fetchAll();
@@ -43,7 +43,7 @@ protected:
             out << f.QueryPConti->row(i)[size_t(c)].toString();
         return out;
     }
-    static int ritorna(TRSottoContoForm &f)
+    static int ritorna(ledger::TRSottoContoForm &f)
     {
         f.ButtonRitorna->click();
         return f.result();
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(SottoContoTest, OpensOnTheStartCodeAndReturnsTheCurrentRow)
 {
-    const QString scelto = ricerca("12001000002", [&](TRSottoContoForm &f) {
+    const QString scelto = ricerca("12001000002", [&](ledger::TRSottoContoForm &f) {
         EXPECT_EQ(f.windowTitle(), "Ricerche sottoconti - Utente: mario - Ditta: DEMO");
         // Only sottoconti, in code order.
         const QStringList tutti = codici(f);
@@ -88,7 +88,7 @@ TEST_F(SottoContoTest, StartCodeThatIsNoSottocontoShowsTheFirstRow)
 TEST_F(SottoContoTest, ClosingReturnsNothing)
 {
     EXPECT_EQ(ricerca("05001000001",
-                      [](TRSottoContoForm &f) {
+                      [](ledger::TRSottoContoForm &f) {
                           f.ButtonChiudi->click();
                           return f.result();
                       }),
@@ -98,7 +98,7 @@ TEST_F(SottoContoTest, ClosingReturnsNothing)
 
 TEST_F(SottoContoTest, CodeEditIsCompletedAndSelects)
 {
-    const QString scelto = ricerca("", [&](TRSottoContoForm &f) {
+    const QString scelto = ricerca("", [&](ledger::TRSottoContoForm &f) {
         // 1.1.1 + Enter: the sottoconto's full code and the rows containing it.
         f.EditCodice->setText("1.1.1");
         invio(f.EditCodice);
@@ -150,7 +150,7 @@ TEST_F(SottoContoTest, DescriptionWithApostropheFindsBothStoredForms)
 {
     sql("INSERT INTO PCONTI (CODICE, MASTRO, CONTO, SOTTOCONTO, DESCRIZIONE, NATURA, TIPO) "
         "VALUES ('10001000009', '10', '001', '000009', 'Riserva d''esercizio', 'PP', 3)");
-    ricerca("", [&](TRSottoContoForm &f) {
+    ricerca("", [&](ledger::TRSottoContoForm &f) {
         f.EditDescrizione->setText("d'esercizio");
         invio(f.EditDescrizione);
         EXPECT_EQ(codici(f), (QStringList{"10001000002", "10001000003", "10001000009"}));
@@ -173,7 +173,7 @@ TEST_F(SottoContoTest, GridSearchKeepsTheFormsFilter)
 {
     // The grid's own search and its reset reopen the statement without the
     // form rebuilding it: the filter's values must still be bound.
-    ricerca("", [&](TRSottoContoForm &f) {
+    ricerca("", [&](ledger::TRSottoContoForm &f) {
         f.EditMastro->setText("20");
         f.ButtonAttivaSelez->click();
         const QStringList filtrati = codici(f);

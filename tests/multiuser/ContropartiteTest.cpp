@@ -38,7 +38,7 @@ protected:
         }
         sessione = std::make_unique<TTabXForm>();
         sessione->SetUserPerNum(1);
-        dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione.get());
+        dm = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, sessione.get());
         ASSERT_TRUE(dm->Connesso());
         if (server()) {
             ASSERT_TRUE(dm->Archivio().name().startsWith(m_servito->server().host()));
@@ -98,11 +98,11 @@ protected:
         db::Transaction t(*d);
         t.start();
         qt::ControPartiteDiRiferimento riferimento(*d, t);
-        TCalcolaPartitario calcolo(nullptr, dm.get());
+        partitari::TCalcolaPartitario calcolo(nullptr, dm.get());
         int controllate = 0;
         for (const QString &conto : {Cliente, Ricavi, Servizi, IvaVendite, Banca}) {
             SCOPED_TRACE(conto.toStdString());
-            TPartitario p;
+            ledger::TPartitario p;
             p.Conto = conto;
             calcolo.Calcola(p);
             db::Query q(*d, &t,
@@ -116,7 +116,7 @@ protected:
                 if (q.value(0).toInt() == Chiave)
                     ++controllate;
             }
-            for (const TPartitario_Riga &r : p.Righe)
+            for (const ledger::TPartitario_Riga &r : p.Righe)
                 mostrate << r.ControPartita;
             EXPECT_EQ(mostrate, attese);
         }
@@ -125,7 +125,7 @@ protected:
 
     qt::TestInstallation inst{"demo"};
     std::unique_ptr<TTabXForm> sessione;
-    std::unique_ptr<TDataModuleQuadrel> dm;
+    std::unique_ptr<ledger::TDataModuleQuadrel> dm;
 
 private:
     std::unique_ptr<qt::ArchivioServito> m_servito;

@@ -38,18 +38,18 @@ protected:
         sessioni.clear();
         m_servito.reset();
     }
-    TDataModuleQuadrel *modulo()
+    ledger::TDataModuleQuadrel *modulo()
     {
         sessioni.push_back(std::make_unique<TTabXForm>());
         sessioni.back()->SetUserPerNum(1);
-        moduli.push_back(std::make_unique<TDataModuleQuadrel>(nullptr, sessioni.back().get()));
+        moduli.push_back(std::make_unique<ledger::TDataModuleQuadrel>(nullptr, sessioni.back().get()));
         EXPECT_TRUE(moduli.back()->Connesso());
         if (m_servito) {
             EXPECT_TRUE(moduli.back()->Archivio().name().startsWith(m_servito->server().host()));
         }
         return moduli.back().get();
     }
-    QVariant scalar(TDataModuleQuadrel *dm, const QString &sql)
+    QVariant scalar(ledger::TDataModuleQuadrel *dm, const QString &sql)
     {
         db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
         t.start();
@@ -60,15 +60,15 @@ protected:
 
     qt::TestInstallation inst{"demo"};
     std::vector<std::unique_ptr<TTabXForm>> sessioni;
-    std::vector<std::unique_ptr<TDataModuleQuadrel>> moduli;
+    std::vector<std::unique_ptr<ledger::TDataModuleQuadrel>> moduli;
 
 private:
     std::unique_ptr<qt::ArchivioServito> m_servito;
 };
 
-TRegistrazione registrazione(TDataModuleQuadrel *dm, const QString &conto = QStringLiteral("30001000001"))
+ledger::TRegistrazione registrazione(ledger::TDataModuleQuadrel *dm, const QString &conto = QStringLiteral("30001000001"))
 {
-    TRegistrazione r;
+    ledger::TRegistrazione r;
     dm->ResetPNota(r.PNota);
     r.PNota.DataRegistrazione = Data;
     r.PNota.Esercizio = "C";
@@ -84,7 +84,7 @@ TRegistrazione registrazione(TDataModuleQuadrel *dm, const QString &conto = QStr
 TEST_P(NumeriRegistrazione, EightWritersOnOneDateGiveEveryEntryItsOwnNumber)
 {
     constexpr int Scrittori = 8, PerScrittore = 15;
-    std::vector<TDataModuleQuadrel *> dm;
+    std::vector<ledger::TDataModuleQuadrel *> dm;
     for (int i = 0; i < Scrittori; ++i)
         dm.push_back(modulo());
     ASSERT_EQ(scalar(dm[0], "SELECT COUNT(*) FROM PNOTA WHERE DATAREGISTRAZIONE=?").toInt(), 0);
@@ -96,7 +96,7 @@ TEST_P(NumeriRegistrazione, EightWritersOnOneDateGiveEveryEntryItsOwnNumber)
             ++pronti;
             while (pronti < Scrittori)
                 std::this_thread::yield();
-            TDataModuleQuadrel *modulo = dm[size_t(i)];
+            ledger::TDataModuleQuadrel *modulo = dm[size_t(i)];
             try {
                 if (i % 4 == 3) {
                     // A batch in the writer's own transaction, twice: the
@@ -106,7 +106,7 @@ TEST_P(NumeriRegistrazione, EightWritersOnOneDateGiveEveryEntryItsOwnNumber)
                         ledger::ScritturaRegistrazioni s(modulo);
                         try {
                             for (int k = 0; k < PerScrittore; ++k) {
-                                TRegistrazione r = registrazione(
+                                ledger::TRegistrazione r = registrazione(
                                     modulo, fallisce && k == PerScrittore / 2 ? QStringLiteral("300010000019999")
                                                                                : QStringLiteral("30001000001"));
                                 s.Scrivi(r);
@@ -119,9 +119,9 @@ TEST_P(NumeriRegistrazione, EightWritersOnOneDateGiveEveryEntryItsOwnNumber)
                     }
                 } else {
                     db::Transaction tr(modulo->Archivio());
-                    TScriviDBRegistrazione scrittore(nullptr, modulo, tr);
+                    ledger::TScriviDBRegistrazione scrittore(nullptr, modulo, tr);
                     for (int k = 0; k < PerScrittore; ++k) {
-                        TRegistrazione r = registrazione(modulo);
+                        ledger::TRegistrazione r = registrazione(modulo);
                         scrittore.Scrivi(r);
                     }
                     tr.commit();

@@ -296,7 +296,7 @@ TEST_F(EsplosionePassi, DataDellOrdinePerIlPrezzoDelKit)
 TEST_F(EsplosionePassi, RigheDeiComponentiAlPrezzoClienteDelKit)
 {
     bruvo->PrezzoArticoloCliente = [](const QString &, const QString &, const QString &q, const QString &,
-                                      TArticolo &a) {
+                                      stock::TArticolo &a) {
         a.PrezzoVendita = I(q == "6" ? "1.2344" : "7");
         return true;
     };

@@ -27,8 +27,8 @@ protected:
         sql("DELETE FROM MOVMAG");
         sql("DELETE FROM MOVORD");
         sql("DELETE FROM PROGMAG");
-        TDataModuleMagF::setOggi(QDate(2026, 12, 14));
-        mag = std::make_unique<TDataModuleMagF>(nullptr, sessione.get());
+        stock::TDataModuleMagF::setOggi(QDate(2026, 12, 14));
+        mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
         vusk = std::make_unique<TDataModuleVusk>(nullptr, sessione.get());
@@ -230,7 +230,7 @@ protected:
         return r;
     }
 
-    std::unique_ptr<TDataModuleMagF> mag;
+    std::unique_ptr<stock::TDataModuleMagF> mag;
     std::unique_ptr<TDataModuleVusk> vusk;
     std::unique_ptr<TDataModuleBruvoElab> bruvo;
 };

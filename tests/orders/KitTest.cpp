@@ -170,7 +170,7 @@ TEST_F(Kit, WithoutAModeTheDialogAsksAndItsButtonDecides)
     QString quantita, codice;
     bool bloccata = false, nascosti = false;
     script.expectModal("RipDistForm", [&](QDialog *d) {
-        auto *f = static_cast<TRipDistForm *>(d);
+        auto *f = static_cast<documents::TRipDistForm *>(d);
         quantita = f->EditQuantita->text();
         codice = f->EditCodiceArticolo->text();
         bloccata = f->EditQuantita->isReadOnly() && f->EditSconto1->isReadOnly();
@@ -233,7 +233,7 @@ TEST_F(Kit, KindARowsTakeTheKitsCustomerPriceOfTheOrderDate)
     noteCliente("<TIPO ESPLOSIONE DISTINTA=4>");
     QStringList chiamate;
     bruvo->PrezzoArticoloCliente = [&](const QString &cliente, const QString &data, const QString &q,
-                                       const QString &agente, TArticolo &a) {
+                                       const QString &agente, stock::TArticolo &a) {
         chiamate << QStringList{cliente, data, q, agente, a.Codice}.join(' ');
         a.PrezzoVendita = I("17.5");
         return true;
@@ -309,7 +309,7 @@ protected:
 TEST_F(Dialogo, DefaultModeFromTheNotesInAnyCaseAndTheChecks)
 {
     sql("UPDATE CLIENTI SET NOTETECNICHE='consegna <tipo esplosione distinta=3>' WHERE CODICE='C001'");
-    TRipDistForm f(nullptr, sessione.get(), "AB12", "0", "C001");
+    documents::TRipDistForm f(nullptr, sessione.get(), "AB12", "0", "C001");
     EXPECT_EQ(f.TipoEsplosioneDefault(), 3);
     EXPECT_EQ(f.ButtonRiportoDefault->text(), "Riporto default: &3");
     EXPECT_TRUE(f.ButtonRiportoDefault->isEnabled());
@@ -346,7 +346,7 @@ TEST_F(Dialogo, DefaultOutsideTheModesAndButtonsDisabledBySettings)
     sql("UPDATE CLIENTI SET NOTETECNICHE='<TIPO ESPLOSIONE DISTINTA=12>' WHERE CODICE='C001'");
     impostazione("AbilitaPersPulsantiRipDist", "1");
     impostazione("AbilitaPulsanteRipDist5", "1");
-    TRipDistForm f(nullptr, sessione.get(), "AB12", "0", "C001");
+    documents::TRipDistForm f(nullptr, sessione.get(), "AB12", "0", "C001");
     EXPECT_EQ(f.ButtonRiportoDefault->text(), "Riporto default: &12");
     f.EditQuantita->setText("1");
     f.ButtonRiportoDefault->click();
@@ -356,7 +356,7 @@ TEST_F(Dialogo, DefaultOutsideTheModesAndButtonsDisabledBySettings)
         EXPECT_EQ(f.PulsantiModo[size_t(k)]->isEnabled(), k == 4) << k;
     }
     impostazione("AbilitaPulsanteRipDist5", "0");
-    TRipDistForm g(nullptr, sessione.get(), "AB12", "0", "C001");
+    documents::TRipDistForm g(nullptr, sessione.get(), "AB12", "0", "C001");
     for (QPushButton *b : g.PulsantiModo)
         EXPECT_FALSE(b->isEnabled());
     g.ButtonChiudi->click();
@@ -365,7 +365,7 @@ TEST_F(Dialogo, DefaultOutsideTheModesAndButtonsDisabledBySettings)
 
 TEST_F(Dialogo, SelectionAllNoneBySupplierAndDoubleClick)
 {
-    TRipDistForm f(nullptr, sessione.get(), "AB12", "0", "C001");
+    documents::TRipDistForm f(nullptr, sessione.get(), "AB12", "0", "C001");
     auto selezionati = [&] {
         QString s;
         for (int r = 0; r < f.Componenti(); ++r)
@@ -384,7 +384,7 @@ TEST_F(Dialogo, SelectionAllNoneBySupplierAndDoubleClick)
     EXPECT_EQ(selezionati(), "000");
     f.CommutaSelezione(2);
     EXPECT_EQ(selezionati(), "001");
-    EXPECT_EQ(f.GridDistint->item(2, 0)->background().color(), TRipDistForm::ColoreSfondo());
+    EXPECT_EQ(f.GridDistint->item(2, 0)->background().color(), documents::TRipDistForm::ColoreSfondo());
     f.ButtonSelTutto->click();
     EXPECT_EQ(selezionati(), "111");
 }

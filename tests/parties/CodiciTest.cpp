@@ -112,7 +112,7 @@ TEST_F(Codici, DialogOkStoresTheRangeAndRefusesAnUnconfiguredOne)
     imposta("FineRangeFornitori1", "799");
     imposta("NomeRangeFornitori2", "Esteri");
     {
-        TNuovoCliForForm f(nullptr, cf.get(), 'F');
+        parties::TNuovoCliForForm f(nullptr, cf.get(), 'F');
         EXPECT_FALSE(f.CheckNuovoDaPI->isVisibleTo(&f));
         EXPECT_EQ(f.Criteri[2]->text(), "Esteri");
         script.expectMessage(ui::Kind::Warning, "Il Range 2 non è configurato correttamente");
@@ -125,14 +125,14 @@ TEST_F(Codici, DialogOkStoresTheRangeAndRefusesAnUnconfiguredOne)
         EXPECT_EQ(f.Codice(), "0700");
     }
     sessione->IBTransaction1.commitRetaining();
-    TNuovoCliForForm g(nullptr, cf.get(), 'F');
+    parties::TNuovoCliForForm g(nullptr, cf.get(), 'F');
     EXPECT_EQ(g.Criterio(), 1); // the last choice of this user comes back
     EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(Codici, VatNumberFormatAndExistence)
 {
-    TNuovoCliForForm f(nullptr, cf.get(), 'C');
+    parties::TNuovoCliForForm f(nullptr, cf.get(), 'C');
     const QPair<QString, QString> casi[] = {
         {"", "Nessuna partita IVA specificata"},
         {"0123456789", "La partita IVA deve essere di 11 cifre"},

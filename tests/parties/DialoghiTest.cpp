@@ -38,12 +38,12 @@ TEST(Iban, ChecksAndSplitOverCountries)
     };
     for (const CasoIban &c : casi) {
         QString msg;
-        const bool ok = TIbanForm::VerificaIban(QString::fromLatin1(c.iban), msg);
+        const bool ok = parties::TIbanForm::VerificaIban(QString::fromLatin1(c.iban), msg);
         EXPECT_EQ(ok, QString::fromUtf8(c.messaggio).isEmpty()) << c.iban;
         EXPECT_EQ(msg, QString::fromUtf8(c.messaggio)) << c.iban;
         if (ok) {
             QString abi, cab, cin;
-            TIbanForm::ScomponiIban(QString::fromLatin1(c.iban), abi, cab, cin);
+            parties::TIbanForm::ScomponiIban(QString::fromLatin1(c.iban), abi, cab, cin);
             EXPECT_EQ(abi, QString::fromLatin1(c.abi)) << c.iban;
             EXPECT_EQ(cab, QString::fromLatin1(c.cab)) << c.iban;
             EXPECT_EQ(cin, QString::fromLatin1(c.cin)) << c.iban;
@@ -54,7 +54,7 @@ TEST(Iban, ChecksAndSplitOverCountries)
 TEST(Iban, DialogOkRemovesBlanksAndFillsBankData)
 {
     ui::ScriptedInteraction script;
-    TIbanForm f;
+    parties::TIbanForm f;
     f.EditCodIBAN->setText("IT60 X054 2811 1010 0000 0123 456");
     f.ButtonOk->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
@@ -72,7 +72,7 @@ TEST(Iban, DisagreeingBankDataAskFirst)
         // Yes empties it.
         ui::ScriptedInteraction script;
         script.expectMessage("Vuoi sostituire i dati di ABI, CAB e CIN", ui::Yes);
-        TIbanForm f;
+        parties::TIbanForm f;
         f.EditCodiceSportelloCAB->setText("12345");
         f.EditCodIBAN->setText("BE68539007547034");
         f.ButtonOk->click();
@@ -85,7 +85,7 @@ TEST(Iban, DisagreeingBankDataAskFirst)
         // No empties the IBAN and the dialog stays open.
         ui::ScriptedInteraction script;
         script.expectMessage("Vuoi sostituire", ui::No);
-        TIbanForm f;
+        parties::TIbanForm f;
         f.EditCodiceBancaABI->setText("03069");
         f.EditCodIBAN->setText("IT60X0542811101000000123456");
         f.ButtonOk->click();
@@ -100,7 +100,7 @@ TEST(Iban, FaultsKeepTheDialogOpen)
 {
     ui::ScriptedInteraction script;
     script.expectMessage(ui::Kind::Warning, "Non rispettata la lunghezza corretta (27)");
-    TIbanForm f;
+    parties::TIbanForm f;
     f.ButtonOk->click(); // empty: nothing happens
     EXPECT_NE(f.result(), QDialog::Accepted);
     f.EditCodIBAN->setText("IT60X054281110100000012345");
@@ -116,7 +116,7 @@ TEST(Sdi, OnlySevenCharactersConfirm)
     ui::ScriptedInteraction script;
     for (int i = 0; i < 3; ++i) // one warning for each text below
         script.expectMessage(ui::Kind::Warning, "I caratteri non sono 7");
-    TInsSDIForm f;
+    parties::TInsSDIForm f;
     for (const char *c : {"", "ABC1234X", "ABC123"}) {
         f.SetSDI(QString::fromLatin1(c));
         f.ButtonOk->click();

@@ -107,7 +107,7 @@ TEST_F(Finestre, AccountsChosenInTheLedgersWindowsLandInTheirFields)
         QString soggetto, attuale, inizio;
         int tipo = -1;
         SostituisciGancio conto(ledger::finestreContabili().ScegliContoSoggetto,
-                                {[&](QWidget *, TDataModuleQuadrel *dm, const QString &s, const QString &a, int t,
+                                {[&](QWidget *, ledger::TDataModuleQuadrel *dm, const QString &s, const QString &a, int t,
                                      QString &scelto) {
                                     soggetto = s;
                                     attuale = a;
@@ -116,7 +116,7 @@ TEST_F(Finestre, AccountsChosenInTheLedgersWindowsLandInTheirFields)
                                     return dm != nullptr;
                                 }});
         SostituisciGancio cerca(ledger::finestreContabili().CercaSottoconto,
-                                {[&](QWidget *, TDataModuleQuadrel &, const QString &i) {
+                                {[&](QWidget *, ledger::TDataModuleQuadrel &, const QString &i) {
                                     inizio = i;
                                     return QStringLiteral("06001000001");
                                 }});
@@ -324,7 +324,7 @@ TEST_F(Finestre, NewThroughTheDialogAndCancelDeletesThePlaceholder)
     w->AbilitaRitorno(true);
     auto nuovo = [&](const QString &codice) {
         script.expectModal("TNuovoCliForForm", [](QDialog *d) {
-            static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+            static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
             return d->result();
         });
         script.expectInput({codice});
@@ -351,7 +351,7 @@ TEST_F(Finestre, NewThroughTheDialogAndCancelDeletesThePlaceholder)
     // A code in use is refused.
     auto w3 = apri(true);
     script.expectModal("TNuovoCliForForm", [](QDialog *d) {
-        static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+        static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
         return d->result();
     });
     script.expectInput({"C001"});
@@ -371,7 +371,7 @@ TEST_F(Finestre, APickerReturnsTheNewRecordAStoreHidFromTheSelection)
     w->AttivaSelezione();
     ASSERT_EQ(w->RigheQuery(), 1);
     script.expectModal("TNuovoCliForForm", [](QDialog *d) {
-        static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+        static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
         return d->result();
     });
     script.expectInput({"0002"});
@@ -624,7 +624,7 @@ TEST_F(Finestre, PageOneSearchesAndHelpers)
 // payment and counter-account buttons ask hooks 5 and 7.
 TEST_F(Finestre, PaymentAndCounterAccountThroughTheirHooks)
 {
-    TDataModuleOrvane::setCartellaLibrerieOverride(QStringLiteral(QUADREL_BIN_DIR) + "/ChiamateEsterne");
+    parties::TDataModuleOrvane::setCartellaLibrerieOverride(QStringLiteral(QUADREL_BIN_DIR) + "/ChiamateEsterne");
     imposta("ModoContabScad", "2");
     sql("UPDATE OR INSERT INTO CHIAMATEESTERNE (ID, STATUS, NOMEDLL, NOMEFUNZIONE) VALUES (5, '1', 'HookProva.dll', "
         "'CodicePagamento') MATCHING (ID)");
@@ -647,7 +647,7 @@ TEST_F(Finestre, PaymentAndCounterAccountThroughTheirHooks)
         EXPECT_EQ(p.testo("CONTROPARTITAABITUALE"), "00000005001");
         w->Annulla();
     }
-    TDataModuleOrvane::setCartellaLibrerieOverride(QString());
+    parties::TDataModuleOrvane::setCartellaLibrerieOverride(QString());
     EXPECT_UI_CLEAN(script);
 }
 
@@ -853,7 +853,7 @@ TEST_F(Finestre, WithholdingDataWrittenOrReported)
     f.imposta("CODICE", "F001");
     f.imposta("INDIRIZZO", "Viale della Repubblica");
     f.imposta("CITTA", "Treviso");
-    TDaRitAccForm d(nullptr, f, sessione.get());
+    parties::TDaRitAccForm d(nullptr, f, sessione.get());
     d.EditCittaNascita->setText("Sant'Elpidio");
     d.RiportaIntestazioneBase();
     d.EditDataNascita->setText("31/02/1970");
@@ -868,7 +868,7 @@ TEST_F(Finestre, WithholdingDataWrittenOrReported)
     EXPECT_DOUBLE_EQ(scalar("SELECT PERCIMPONIBILE FROM FORNRA WHERE CODICE='F001'").toDouble(), 50.5);
     // Opened again, the dialog shows the stored row.
     {
-        TDaRitAccForm again(nullptr, f, sessione.get());
+        parties::TDaRitAccForm again(nullptr, f, sessione.get());
         EXPECT_EQ(again.EditCittaNascita->text(), QString::fromUtf8("Sant´Elpidio"));
         EXPECT_EQ(again.EditDataNascita->text(), "05/03/1970");
         EXPECT_EQ(again.EditPercImponibile->text(), "50,5");
@@ -932,7 +932,7 @@ protected:
     void nuovo(TCliForForm &w, const QString &codice)
     {
         script.expectModal("TNuovoCliForForm", [](QDialog *d) {
-            static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+            static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
             return d->result();
         });
         script.expectInput({codice});

@@ -16,8 +16,8 @@ protected:
     void SetUp() override
     {
         parti::PartiTest::SetUp();
-        TDataModuleOrvane::setCartellaLibrerieOverride(QStringLiteral(QUADREL_BIN_DIR) + "/ChiamateEsterne");
-        orvane = std::make_unique<TDataModuleOrvane>(nullptr, sessione.get());
+        parties::TDataModuleOrvane::setCartellaLibrerieOverride(QStringLiteral(QUADREL_BIN_DIR) + "/ChiamateEsterne");
+        orvane = std::make_unique<parties::TDataModuleOrvane>(nullptr, sessione.get());
         // The demo firm keeps its schedule in Firebird, where the hooks are
         // off: these tests run in the other mode.
         imposta("ModoContabScad", "2");
@@ -25,7 +25,7 @@ protected:
     void TearDown() override
     {
         orvane.reset();
-        TDataModuleOrvane::setCartellaLibrerieOverride(QString());
+        parties::TDataModuleOrvane::setCartellaLibrerieOverride(QString());
         parti::PartiTest::TearDown();
     }
     void hook(int id, const QString &status, const QString &dll, const QString &funzione)
@@ -34,7 +34,7 @@ protected:
             {id, status, dll, funzione});
         sessione->IBTransaction1.restart();
     }
-    std::unique_ptr<TDataModuleOrvane> orvane;
+    std::unique_ptr<parties::TDataModuleOrvane> orvane;
 };
 
 TEST_F(Hook, TheFourCallForms)
@@ -85,7 +85,7 @@ TEST_F(Hook, OffWithoutFolderOrWithModoContabScad)
     hook(8, "0", "HookProva.dll", "DescrizioneConto");
     EXPECT_FALSE(orvane->HookAttivo(8));
     hook(8, "1", "HookProva.dll", "DescrizioneConto");
-    TDataModuleOrvane::setCartellaLibrerieOverride(QDir::tempPath() + "/nessuna-cartella-di-hook");
+    parties::TDataModuleOrvane::setCartellaLibrerieOverride(QDir::tempPath() + "/nessuna-cartella-di-hook");
     EXPECT_FALSE(orvane->HookAttivo(8));
 }
 

@@ -435,7 +435,7 @@ TEST_F(Pagine, LedgerCardOfTheCustomersAccount)
     QString mostrato;
     TTabXForm *sessioneMostrata = nullptr;
     SostituisciGancio gancio(journal::finestraPartita().MostraPartitario,
-                             {[&](QWidget *, TDataModuleQuadrel *, TTabXForm *s, const QString &conto) {
+                             {[&](QWidget *, ledger::TDataModuleQuadrel *, TTabXForm *s, const QString &conto) {
                                  mostrato = conto;
                                  sessioneMostrata = s;
                                  return true;
@@ -490,7 +490,7 @@ TEST_F(Pagine, AStoreTheDatabaseRefusesIsToldAndWrittenToErroreSql)
     // cannot go is named for the user to delete.
     auto nuovo = [&](TCliForForm &f, const QString &codice) {
         script.expectModal("TNuovoCliForForm", [](QDialog *d) {
-            static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+            static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
             return d->result();
         });
         script.expectInput({codice});
@@ -520,7 +520,7 @@ namespace {
 void conCodiceNuovo(ui::ScriptedInteraction &script, const QString &codice)
 {
     script.expectModal("TNuovoCliForForm", [](QDialog *d) {
-        static_cast<TNuovoCliForForm *>(d)->ButtonOk->click();
+        static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
         return d->result();
     });
     script.expectInput({codice});
@@ -673,7 +673,7 @@ TEST_F(Pagine, QrCodeComparesOrCreatesTheSubject)
     importa("clienti", qr("RSSMRA80A01F205Z", "", "X"));
     // Neither VAT number nor fiscal code: never the customer whose are empty.
     script.expectModal("TNuovoCliForForm", [](QDialog *d) {
-        static_cast<TNuovoCliForForm *>(d)->ButtonCancel->click();
+        static_cast<parties::TNuovoCliForForm *>(d)->ButtonCancel->click();
         return d->result();
     });
     EXPECT_EQ(importa("clienti", qr("", "", "Senza dati")), "");

@@ -245,7 +245,7 @@ protected:
     }
     void importa(QChar tipo, const QString &piva, const QString &codice, const QString &chiave)
     {
-        TVostracFacade v;
+        parties::TVostracFacade v;
         v.Utente = 1;
         v.Ditta = sessione->DittaCorrente;
         v.TipoSoggetto = tipo;

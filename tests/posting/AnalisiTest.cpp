@@ -219,7 +219,7 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
         auto m = motore(0, c.modalita);
         m->ControlloTotaleRate = c.controlloRate;
         QStringList errori, avvisi;
-        TInfoAnteprima info;
+        posting::TInfoAnteprima info;
         m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
         EXPECT_EQ(errori, c.errori);
         EXPECT_EQ(avvisi, c.avvisi);
@@ -243,10 +243,10 @@ TEST_F(AnalisiTest, ProtocolloDalNumeroETestata)
         const int id = fattura(f);
         auto m = motore();
         QStringList errori, avvisi;
-        TInfoAnteprima info;
+        posting::TInfoAnteprima info;
         m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
         EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
-        const TPNota &p = m->RegistrazioneDocumento.PNota;
+        const ledger::TPNota &p = m->RegistrazioneDocumento.PNota;
         EXPECT_EQ(p.NProtocollo, c.protocollo);
         EXPECT_EQ(p.TipoRegistroIva, "V");
         EXPECT_EQ(p.NRegistroIva, 1);
@@ -271,7 +271,7 @@ TEST_F(AnalisiTest, LoStessoProtocolloDueVolteInUnaCorsa)
     const int ia = fattura(a), ib = fattura(b);
     auto m = motore();
     QStringList errori, avvisi;
-    TInfoAnteprima info;
+    posting::TInfoAnteprima info;
     m->AnalizzaDocumento(QString::number(ia), errori, avvisi, info);
     EXPECT_TRUE(errori.isEmpty());
     m->AnalizzaDocumento(QString::number(ib), errori, avvisi, info);
@@ -302,7 +302,7 @@ TEST_F(AnalisiTest, FatturaCompleta)
     {
         auto m = motore();
         QStringList errori, avvisi;
-        TInfoAnteprima info;
+        posting::TInfoAnteprima info;
         m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
         EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
         EXPECT_TRUE(avvisi.isEmpty()) << avvisi.join(";").toStdString();
@@ -318,7 +318,7 @@ TEST_F(AnalisiTest, FatturaCompleta)
     {
         auto m = motore();
         QStringList errori, avvisi;
-        TInfoAnteprima info;
+        posting::TInfoAnteprima info;
         m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
         EXPECT_TRUE(errori.isEmpty());
         QStringList conSetting = attese;
@@ -329,7 +329,7 @@ TEST_F(AnalisiTest, FatturaCompleta)
     {
         auto m = motore();
         QStringList errori, avvisi;
-        TInfoAnteprima info;
+        posting::TInfoAnteprima info;
         m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
         // Without the stamp duty's rows the amount is out of balance too.
         EXPECT_EQ(errori, (QStringList{"Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione",
@@ -353,7 +353,7 @@ TEST_F(AnalisiTest, RateRaggruppateEImpostazioni)
     auto analizza = [&](QStringList &effetti) {
         auto m = motore();
         QStringList errori, avvisi;
-        TInfoAnteprima info;
+        posting::TInfoAnteprima info;
         m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
         EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
         effetti = righe(m->RegistrazioneEffetti);
@@ -392,13 +392,13 @@ TEST_F(AnalisiTest, EccezioniDellaCausaleGiroEffetti)
     f.tipo = tipo;
     f.rate = {{QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "610"}};
     const int id = fattura(f);
-    auto analizza = [&](TInfoAnteprima &info) {
+    auto analizza = [&](posting::TInfoAnteprima &info) {
         auto m = motore();
         QStringList errori, avvisi;
         m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
         return errori;
     };
-    TInfoAnteprima info;
+    posting::TInfoAnteprima info;
     // No exception: no reason, no registration of the bills.
     EXPECT_TRUE(analizza(info).isEmpty());
     EXPECT_EQ(info.CausaleEffetti, 0);
@@ -435,7 +435,7 @@ TEST_F(AnalisiTest, AcquistoConCodiceReverseCollegato)
         auto m = motore(1);
         m->ControlloTotaleRate = false;
         QStringList avvisi;
-        TInfoAnteprima info;
+        posting::TInfoAnteprima info;
         m->AnalizzaDocumento("901", errori, avvisi, info);
         return righe(m->RegistrazioneDocumento);
     };

@@ -24,10 +24,10 @@ protected:
         delete finestra;
         PostingTest::TearDown();
     }
-    TContFtForm *apri(int modo)
+    posting::TContFtForm *apri(int modo)
     {
         delete finestra;
-        finestra = new TContFtForm(nullptr, modo, dm.get());
+        finestra = new posting::TContFtForm(nullptr, modo, dm.get());
         return finestra;
     }
     QStringList colonna(int c)
@@ -37,12 +37,12 @@ protected:
             l << finestra->GridAnteprima->item(r, c)->text();
         return l;
     }
-    TContFtForm *finestra = nullptr;
+    posting::TContFtForm *finestra = nullptr;
 };
 
 TEST_F(FinestraTest, AnalisiEContabilizzazioneDelleFattureDellaDitta)
 {
-    TContFtForm *f = apri(0);
+    posting::TContFtForm *f = apri(0);
     EXPECT_EQ(f->ComboLinea->count(), 2); // the empty item and FT
     EXPECT_FALSE(f->EditFornitoreIniziale->isVisibleTo(f));
     f->EditDataIniziale->setText("01/10/2026");
@@ -50,13 +50,13 @@ TEST_F(FinestraTest, AnalisiEContabilizzazioneDelleFattureDellaDitta)
     f->ButtonAnalizza->click();
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(f->GridAnteprima->rowCount(), 15);
-    const QStringList status = colonna(TContFtForm::ColStatus);
+    const QStringList status = colonna(posting::TContFtForm::ColStatus);
     EXPECT_EQ(status.count("2"), 1);
     EXPECT_EQ(status.count("1"), 1);
     EXPECT_EQ(status.count("0"), 13);
-    EXPECT_EQ(f->GridAnteprima->item(status.indexOf("2"), TContFtForm::ColErrori)->text(),
+    EXPECT_EQ(f->GridAnteprima->item(status.indexOf("2"), posting::TContFtForm::ColErrori)->text(),
               "\"N° protocollo 5 già impegnato\"");
-    EXPECT_EQ(colonna(TContFtForm::ColTipoEffetti).count("Incasso"), 1);
+    EXPECT_EQ(colonna(posting::TContFtForm::ColTipoEffetti).count("Incasso"), 1);
     EXPECT_EQ(f->LabelTotaleDocumenti->text(),
               "Totale documenti per i quali è possibile la contabilizzazione: 14 (di cui 14 con effetti)");
     EXPECT_TRUE(f->MemoEsito->toPlainText().endsWith("> Totale documenti con avvisi: 1\n"
@@ -103,7 +103,7 @@ TEST_F(FinestraTest, AnalisiEContabilizzazioneDelleFattureDellaDitta)
     EXPECT_EQ(f->GridAnteprima->rowCount(), 1);
     f->RadioModalita[2]->click();
     f->ButtonAnalizza->click();
-    EXPECT_EQ(colonna(TContFtForm::ColNDocumento), QStringList{"5"});
+    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), QStringList{"5"});
     EXPECT_EQ(f->LabelTotaleDocumenti->text(), "Totale effetti per i quali è possibile la contabilizzazione: 1");
     EXPECT_UI_CLEAN(script);
 }
@@ -114,12 +114,12 @@ TEST_F(FinestraTest, SoloEffettiMostraLeFattureRegistrateConRateDaContabilizzare
     // with both bills posted.
     sql("UPDATE FATTURE SET REGISTRATO=1 WHERE NDOCUMENTO IN ('101', '102')");
     sql("UPDATE SCADCLI SET CONTABILIZZATO=1 WHERE NUMERODOCUMENTO='102' AND LINEADOCUMENTO='FT'");
-    TContFtForm *f = apri(0);
+    posting::TContFtForm *f = apri(0);
     f->RadioModalita[2]->click();
     f->EditNumeroIniziale->setText("101");
     f->EditNumeroFinale->setText("103");
     f->ButtonAnalizza->click();
-    EXPECT_EQ(colonna(TContFtForm::ColNDocumento), (QStringList{"101", "103"}));
+    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), (QStringList{"101", "103"}));
     EXPECT_EQ(f->Preparati().size(), 2u);
     EXPECT_FALSE(f->Preparati()[0].Documento.PNota.DataRegistrazione.isValid());
     // Numbers compare as text: 2 to 10 leaves 3 out, takes 101 and 109.
@@ -131,15 +131,15 @@ TEST_F(FinestraTest, SoloEffettiMostraLeFattureRegistrateConRateDaContabilizzare
     f->EditNumeroIniziale->setText("107");
     f->EditNumeroFinale->setText("109");
     f->ButtonAnalizza->click();
-    EXPECT_EQ(colonna(TContFtForm::ColNDocumento), (QStringList{"107", "108", "109"}));
-    EXPECT_EQ(colonna(TContFtForm::ColEffetti), (QStringList{"NO", "NO", "NO"}));
+    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), (QStringList{"107", "108", "109"}));
+    EXPECT_EQ(colonna(posting::TContFtForm::ColEffetti), (QStringList{"NO", "NO", "NO"}));
     EXPECT_EQ(f->LabelTotaleDocumenti->text(), "Totale documenti per i quali è possibile la contabilizzazione: 3");
     EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(FinestraTest, ImpostazioniPerUtenteEDateNonValide)
 {
-    TContFtForm *f = apri(0);
+    posting::TContFtForm *f = apri(0);
     f->RadioModalita[1]->click();
     f->CheckEscludiControlloTotaleRate->setChecked(true);
     f->close();
@@ -151,7 +151,7 @@ TEST_F(FinestraTest, ImpostazioniPerUtenteEDateNonValide)
     EXPECT_TRUE(f->CheckEscludiControlloTotaleRate->isChecked());
     EXPECT_EQ(f->ComboLinea->currentText(), "FT");
     // The purchases' settings are their own.
-    TContFtForm *c = new TContFtForm(nullptr, 1, dm.get());
+    posting::TContFtForm *c = new posting::TContFtForm(nullptr, 1, dm.get());
     EXPECT_TRUE(c->RadioModalita[0]->isChecked());
     EXPECT_TRUE(c->EditFornitoreIniziale->isVisibleTo(c));
     delete c;
@@ -169,7 +169,7 @@ TEST_F(FinestraTest, ImpostazioniPerUtenteEDateNonValide)
 
 TEST_F(FinestraTest, UnErroreDelDatabaseNellAnalisiLasciaContabilizzaSpento)
 {
-    TContFtForm *f = apri(0);
+    posting::TContFtForm *f = apri(0);
     sql("ALTER TABLE TIPIDOC DROP SCSUTOTMERCEDA");
     script.expectMessage(ui::Kind::Error, "SCSUTOTMERCEDA");
     f->ButtonAnalizza->click();
@@ -200,13 +200,13 @@ TEST_F(FinestraTest, FiltroDegliAcquistiPerReceptionTime)
         this->sql("INSERT INTO FATTURECAR (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, RECEPTION_TIME) "
                   "VALUES (?, 'FCAR', '2024-02-20', ?, 'F001', ?)",
                   {++id, QString::number(id), QString::fromLatin1(m)});
-    TContFtForm *f = apri(1);
+    posting::TContFtForm *f = apri(1);
     f->RadioFiltroReceptionTime->click();
     EXPECT_FALSE(f->EditNumeroIniziale->isVisibleTo(f));
     f->EditDataIniziale->setText("01/03/2024");
     f->EditDataFinale->setText("31/03/2024");
     f->ButtonAnalizza->click();
-    EXPECT_EQ(colonna(TContFtForm::ColNDocumento), (QStringList{"902", "903"}));
+    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), (QStringList{"902", "903"}));
 }
 
 // The check of stored instalments over invoices of its own.

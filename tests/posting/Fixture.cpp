@@ -83,18 +83,18 @@ QString PostingTest::tipoDocumento(const std::map<QString, QVariant> &colonne)
     return codice;
 }
 
-std::unique_ptr<TContabilizzazioneDoc> PostingTest::motore(int tipo, int modalita)
+std::unique_ptr<posting::TContabilizzazioneDoc> PostingTest::motore(int tipo, int modalita)
 {
-    auto m = std::make_unique<TContabilizzazioneDoc>(nullptr, dm.get());
+    auto m = std::make_unique<posting::TContabilizzazioneDoc>(nullptr, dm.get());
     m->SettaTipoDocumenti(tipo);
     m->SettaModalita(modalita);
     return m;
 }
 
-QStringList PostingTest::righe(const TRegistrazione &r)
+QStringList PostingTest::righe(const ledger::TRegistrazione &r)
 {
     QStringList l;
-    for (const TPNotaMov &m : r.Movimenti)
+    for (const ledger::TPNotaMov &m : r.Movimenti)
         l << QStringList{m.Conto,
                          m.DareAvere,
                          m.Imponibile.isZero() ? QString() : m.Imponibile.toCanonical(),

@@ -52,9 +52,9 @@ protected:
         sessione->IBTransaction1.commit();
         sessione->IBTransaction1.start();
     }
-    std::unique_ptr<TContabilizzazioneDoc> motore(int tipo = 0, int modalita = 0);
+    std::unique_ptr<posting::TContabilizzazioneDoc> motore(int tipo = 0, int modalita = 0);
     // Rows as "CONTO|DA|IMPONIBILE|CODICEIVA|IMPOSTA|IMPORTO|DESCRIZIONE".
-    static QStringList righe(const TRegistrazione &r);
+    static QStringList righe(const ledger::TRegistrazione &r);
 
     int m_id = 100;
     int m_scad = 1000;

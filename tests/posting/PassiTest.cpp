@@ -13,40 +13,40 @@ using platform::Importo;
 namespace {
 
 // The engine with its steps in reach.
-class Motore : public TContabilizzazioneDoc {
+class Motore : public posting::TContabilizzazioneDoc {
 public:
-    using TContabilizzazioneDoc::TContabilizzazioneDoc;
-    using TContabilizzazioneDoc::Analisi;
-    using TContabilizzazioneDoc::Effetto;
-    using TContabilizzazioneDoc::azzeraRisultati;
-    using TContabilizzazioneDoc::leggiFattura;
-    using TContabilizzazioneDoc::castellettiIva;
-    using TContabilizzazioneDoc::importoDocumento;
-    using TContabilizzazioneDoc::leggiConfigurazione;
-    using TContabilizzazioneDoc::classificazione;
-    using TContabilizzazioneDoc::causaleContabilizzazione;
-    using TContabilizzazioneDoc::causaleEffetti;
-    using TContabilizzazioneDoc::soggetto;
-    using TContabilizzazioneDoc::rateMemorizzate;
-    using TContabilizzazioneDoc::eccezioniGiroEffetti;
-    using TContabilizzazioneDoc::totaleNullo;
-    using TContabilizzazioneDoc::codiciIvaMancanti;
-    using TContabilizzazioneDoc::numeroProtocollo;
-    using TContabilizzazioneDoc::contiDelleRighe;
-    using TContabilizzazioneDoc::testataDocumento;
-    using TContabilizzazioneDoc::righeSoggettoEContropartite;
-    using TContabilizzazioneDoc::righeSpese;
-    using TContabilizzazioneDoc::righeArt15A;
-    using TContabilizzazioneDoc::rigaArt15B;
-    using TContabilizzazioneDoc::righeRitenuta;
-    using TContabilizzazioneDoc::righeScissione;
-    using TContabilizzazioneDoc::righeIva;
-    using TContabilizzazioneDoc::rigaBollo;
-    using TContabilizzazioneDoc::quadraturaDocumento;
-    using TContabilizzazioneDoc::effettiDaContabilizzare;
-    using TContabilizzazioneDoc::testataEffetti;
-    using TContabilizzazioneDoc::righeEffetti;
-    using TContabilizzazioneDoc::differenzaTotaleDaPagare;
+    using posting::TContabilizzazioneDoc::TContabilizzazioneDoc;
+    using posting::TContabilizzazioneDoc::Analisi;
+    using posting::TContabilizzazioneDoc::Effetto;
+    using posting::TContabilizzazioneDoc::azzeraRisultati;
+    using posting::TContabilizzazioneDoc::leggiFattura;
+    using posting::TContabilizzazioneDoc::castellettiIva;
+    using posting::TContabilizzazioneDoc::importoDocumento;
+    using posting::TContabilizzazioneDoc::leggiConfigurazione;
+    using posting::TContabilizzazioneDoc::classificazione;
+    using posting::TContabilizzazioneDoc::causaleContabilizzazione;
+    using posting::TContabilizzazioneDoc::causaleEffetti;
+    using posting::TContabilizzazioneDoc::soggetto;
+    using posting::TContabilizzazioneDoc::rateMemorizzate;
+    using posting::TContabilizzazioneDoc::eccezioniGiroEffetti;
+    using posting::TContabilizzazioneDoc::totaleNullo;
+    using posting::TContabilizzazioneDoc::codiciIvaMancanti;
+    using posting::TContabilizzazioneDoc::numeroProtocollo;
+    using posting::TContabilizzazioneDoc::contiDelleRighe;
+    using posting::TContabilizzazioneDoc::testataDocumento;
+    using posting::TContabilizzazioneDoc::righeSoggettoEContropartite;
+    using posting::TContabilizzazioneDoc::righeSpese;
+    using posting::TContabilizzazioneDoc::righeArt15A;
+    using posting::TContabilizzazioneDoc::rigaArt15B;
+    using posting::TContabilizzazioneDoc::righeRitenuta;
+    using posting::TContabilizzazioneDoc::righeScissione;
+    using posting::TContabilizzazioneDoc::righeIva;
+    using posting::TContabilizzazioneDoc::rigaBollo;
+    using posting::TContabilizzazioneDoc::quadraturaDocumento;
+    using posting::TContabilizzazioneDoc::effettiDaContabilizzare;
+    using posting::TContabilizzazioneDoc::testataEffetti;
+    using posting::TContabilizzazioneDoc::righeEffetti;
+    using posting::TContabilizzazioneDoc::differenzaTotaleDaPagare;
 
     // The rows of the document's registration, in its order.
     void righeDocumento(Analisi &a)
@@ -66,7 +66,7 @@ public:
 struct Stato {
     explicit Stato(const QString &id = QStringLiteral("0")) : a(id, errori, avvisi, info) {}
     QStringList errori, avvisi;
-    TInfoAnteprima info;
+    posting::TInfoAnteprima info;
     Motore::Analisi a;
 };
 
@@ -593,7 +593,7 @@ TEST_F(PassiTest, ContiDelleRighe)
         letta(*m, s, id);
         m->contiDelleRighe(s.a);
         QStringList contropartite;
-        for (const TControPartita &cp : s.a.contropartite)
+        for (const posting::TControPartita &cp : s.a.contropartite)
             contropartite << cp.Conto + " " + cp.Importo.toCanonical();
         EXPECT_EQ(contropartite, c.contropartite);
         EXPECT_EQ(s.errori, c.errori);
@@ -638,7 +638,7 @@ TEST_F(PassiTest, TestataDocumento)
         s.a.totaleImponibile = I("1000");
         s.info.Pagamento = 3;
         m->testataDocumento(s.a);
-        const TPNota &p = m->RegistrazioneDocumento.PNota;
+        const ledger::TPNota &p = m->RegistrazioneDocumento.PNota;
         EXPECT_EQ(p.DataRegistrazione, c.attesa);
         EXPECT_EQ(p.CodiceCliente, c.cliente);
         EXPECT_EQ(p.CodiceFornitore, c.fornitore);
@@ -837,7 +837,7 @@ TEST_F(PassiTest, QuadraturaDelDocumento)
         SCOPED_TRACE(std::string(c.dare) + " " + c.avere);
         auto m = aperto();
         Stato s;
-        TMovimenti &r = m->RegistrazioneDocumento.Movimenti;
+        ledger::TMovimenti &r = m->RegistrazioneDocumento.Movimenti;
         dm->AggiungiMovimento(r);
         r.back().Conto = "05001000001";
         r.back().DareAvere = "D";
@@ -954,7 +954,7 @@ TEST_F(PassiTest, TestataERigheEffetti)
         m->testataEffetti(s.a, effetti);
         m->righeEffetti(s.a, effetti);
         m->differenzaTotaleDaPagare(s.a);
-        const TPNota &p = m->RegistrazioneEffetti.PNota;
+        const ledger::TPNota &p = m->RegistrazioneEffetti.PNota;
         EXPECT_EQ(p.Importo, I("1220"));
         EXPECT_EQ(p.IdDocumento, 654);
         EXPECT_EQ(p.CodiceCliente, "C001");
@@ -974,9 +974,9 @@ TEST_F(PassiTest, SoloEffettiLaRegistrazioneDegliEffettiNominaLaFattura)
 {
     Fattura f;
     const int id = fattura(f);
-    auto m = motore(0, TContabilizzazioneDoc::SoloEffetti);
+    auto m = motore(0, posting::TContabilizzazioneDoc::SoloEffetti);
     QStringList errori, avvisi;
-    TInfoAnteprima info;
+    posting::TInfoAnteprima info;
     m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
     EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
     EXPECT_TRUE(m->RegistrazioneDocumento.Movimenti.empty());

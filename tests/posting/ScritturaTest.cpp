@@ -10,8 +10,8 @@ using namespace posting_test;
 namespace {
 
 struct Preparato {
-    TRegistrazione documento, effetti;
-    ArrayOfScadenze scadenze;
+    ledger::TRegistrazione documento, effetti;
+    schedule::ArrayOfScadenze scadenze;
     QStringList errori;
 };
 
@@ -19,14 +19,14 @@ struct Preparato {
 
 class ScritturaTest : public PostingTest {
 protected:
-    Preparato analizza(TDataModuleQuadrel &d, int id, int modalita = 0)
+    Preparato analizza(ledger::TDataModuleQuadrel &d, int id, int modalita = 0)
     {
-        TContabilizzazioneDoc m(nullptr, &d);
+        posting::TContabilizzazioneDoc m(nullptr, &d);
         m.SettaTipoDocumenti(0);
         m.SettaModalita(modalita);
         Preparato p;
         QStringList avvisi;
-        TInfoAnteprima info;
+        posting::TInfoAnteprima info;
         m.AnalizzaDocumento(QString::number(id), p.errori, avvisi, info);
         p.documento = m.RegistrazioneDocumento;
         p.effetti = m.RegistrazioneEffetti;
@@ -92,13 +92,13 @@ TEST_F(ScritturaTest, DueUtentiNonContabilizzanoDueVolteLaStessaFattura)
 {
     Fattura f;
     const int id = fattura(f);
-    TDataModuleQuadrel &d2 = altro();
+    ledger::TDataModuleQuadrel &d2 = altro();
     Preparato p1 = analizza(*dm, id), p2 = analizza(d2, id);
     ASSERT_TRUE(p1.errori.isEmpty());
     ASSERT_TRUE(p2.errori.isEmpty());
     const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
 
-    TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
+    posting::TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
     m1.SettaTipoDocumenti(0);
     m2.SettaTipoDocumenti(0);
     ASSERT_TRUE(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id)));
@@ -132,10 +132,10 @@ TEST_F(ScritturaTest, SenzaProtocolloInComuneIlMarchioDellaFatturaFerma)
     Fattura f;
     f.tipo = tipoDocumento({{"CAUSALECONTABILE", 41}});
     const int id = fattura(f);
-    TDataModuleQuadrel &d2 = altro();
+    ledger::TDataModuleQuadrel &d2 = altro();
     Preparato p1 = analizza(*dm, id, 1), p2 = analizza(d2, id, 1);
     ASSERT_TRUE(p1.errori.isEmpty()) << p1.errori.join(";").toStdString();
-    TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
+    posting::TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
     ASSERT_TRUE(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id)));
     const int dopo = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
     try {

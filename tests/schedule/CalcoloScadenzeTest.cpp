@@ -19,7 +19,7 @@ QDate D(int y, int m, int d) { return QDate(y, m, d); }
 
 struct Caso {
     const char *nome;
-    std::function<void(TPagamento &)> termini;
+    std::function<void(schedule::TPagamento &)> termini;
     const char *totale;
     const char *iva;
     QDate dataDocumento;
@@ -27,9 +27,9 @@ struct Caso {
     std::vector<QDate> scadenze;       // empty: dates not checked
 };
 
-TPagamento base()
+schedule::TPagamento base()
 {
-    TPagamento p;
+    schedule::TPagamento p;
     p.Codice = 7;
     p.Decorrenza = 0;
     p.NumeroRate = 1;
@@ -40,104 +40,104 @@ const std::vector<Caso> &casi()
 {
     static const std::vector<Caso> c = {
         {"vat on the first instalment",
-         [](TPagamento &p) { p.NumeroRate = 3; p.IvaSuPrimaRata = true; p.IntervalloMesiTraRate = 1; },
+         [](schedule::TPagamento &p) { p.NumeroRate = 3; p.IvaSuPrimaRata = true; p.IntervalloMesiTraRate = 1; },
          "1000", "180.33", D(2025, 1, 10), {"453.56", "273.22", "273.22"},
          {D(2025, 1, 10), D(2025, 2, 10), D(2025, 3, 10)}},
         {"first instalment the vat alone, share rounded half away from zero",
-         [](TPagamento &p) { p.NumeroRate = 3; p.PrimaRataSoloIva = true; },
+         [](schedule::TPagamento &p) { p.NumeroRate = 3; p.PrimaRataSoloIva = true; },
          "1000", "180.33", D(2025, 1, 10), {"180.32", "409.84", "409.84"}, {}},
         {"remainder to the first instalment",
-         [](TPagamento &p) { p.NumeroRate = 3; },
+         [](schedule::TPagamento &p) { p.NumeroRate = 3; },
          "100", "0", D(2025, 1, 10), {"33.34", "33.33", "33.33"}, {}},
         {"no count and no minimum: one instalment",
-         [](TPagamento &p) { p.NumeroRate = 0; },
+         [](schedule::TPagamento &p) { p.NumeroRate = 0; },
          "250", "45", D(2025, 1, 10), {"250"}, {D(2025, 1, 10)}},
         {"minimum amount lowers the count",
-         [](TPagamento &p) { p.NumeroRate = 4; p.ValoreMinimoRata = E("100"); },
+         [](schedule::TPagamento &p) { p.NumeroRate = 4; p.ValoreMinimoRata = E("100"); },
          "250", "0", D(2025, 1, 10), {"125", "125"}, {}},
         {"minimum above the total: one instalment",
-         [](TPagamento &p) { p.NumeroRate = 2; p.ValoreMinimoRata = E("100"); },
+         [](schedule::TPagamento &p) { p.NumeroRate = 2; p.ValoreMinimoRata = E("100"); },
          "50", "0", D(2025, 1, 10), {"50"}, {}},
         {"minimum with no count: one instalment",
-         [](TPagamento &p) { p.NumeroRate = 0; p.ValoreMinimoRata = E("100"); },
+         [](schedule::TPagamento &p) { p.NumeroRate = 0; p.ValoreMinimoRata = E("100"); },
          "1000", "0", D(2025, 1, 10), {"1000"}, {}},
         {"minimum counts the whole total, vat included",
-         [](TPagamento &p) { p.NumeroRate = 3; p.ValoreMinimoRata = E("100"); p.IvaSuPrimaRata = true; },
+         [](schedule::TPagamento &p) { p.NumeroRate = 3; p.ValoreMinimoRata = E("100"); p.IvaSuPrimaRata = true; },
          "300", "54", D(2025, 1, 10), {"136", "82", "82"}, {}},
         {"worked dates: month end start, end-of-month rule, exclusion to the 10th of the next month",
-         [](TPagamento &p) {
+         [](schedule::TPagamento &p) {
              p.Decorrenza = 1; p.NumeroRate = 3; p.DiffGgRata1DaDecorr = 30; p.IntervalloMesiTraRate = 1;
              p.MeseEscluso[0] = 3; p.TipoEsclusione[0] = 1; p.GiornoPosticipo[0] = 10;
          },
          "300", "0", D(2025, 1, 20), {"100", "100", "100"},
          {D(2025, 2, 28), D(2025, 4, 10), D(2025, 4, 30)}},
         {"the same in a leap year",
-         [](TPagamento &p) {
+         [](schedule::TPagamento &p) {
              p.Decorrenza = 1; p.NumeroRate = 3; p.DiffGgRata1DaDecorr = 30; p.IntervalloMesiTraRate = 1;
              p.MeseEscluso[0] = 3; p.TipoEsclusione[0] = 1; p.GiornoPosticipo[0] = 10;
          },
          "300", "0", D(2024, 1, 5), {}, {D(2024, 2, 29), D(2024, 4, 10), D(2024, 4, 30)}},
         {"60 days are two months",
-         [](TPagamento &p) { p.DiffGgRata1DaDecorr = 60; },
+         [](schedule::TPagamento &p) { p.DiffGgRata1DaDecorr = 60; },
          "10", "0", D(2025, 1, 15), {}, {D(2025, 3, 15)}},
         {"45 days are days",
-         [](TPagamento &p) { p.DiffGgRata1DaDecorr = 45; },
+         [](schedule::TPagamento &p) { p.DiffGgRata1DaDecorr = 45; },
          "10", "0", D(2025, 1, 15), {}, {D(2025, 3, 1)}},
         {"-45 days are one month back",
-         [](TPagamento &p) { p.DiffGgRata1DaDecorr = -45; },
+         [](schedule::TPagamento &p) { p.DiffGgRata1DaDecorr = -45; },
          "10", "0", D(2026, 3, 15), {}, {D(2026, 2, 15)}},
         {"-30 days are one month back",
-         [](TPagamento &p) { p.DiffGgRata1DaDecorr = -30; },
+         [](schedule::TPagamento &p) { p.DiffGgRata1DaDecorr = -30; },
          "10", "0", D(2026, 3, 31), {}, {D(2026, 2, 28)}},
         {"no end-of-month rule with the document date as start",
-         [](TPagamento &p) { p.NumeroRate = 2; p.DiffGgRata1DaDecorr = 30; p.IntervalloMesiTraRate = 1; },
+         [](schedule::TPagamento &p) { p.NumeroRate = 2; p.DiffGgRata1DaDecorr = 30; p.IntervalloMesiTraRate = 1; },
          "10", "0", D(2025, 1, 31), {"5", "5"}, {D(2025, 2, 28), D(2025, 3, 28)}},
         {"excluded month, one month later, month end kept",
-         [](TPagamento &p) {
+         [](schedule::TPagamento &p) {
              p.Decorrenza = 1; p.NumeroRate = 2; p.DiffGgRata1DaDecorr = 30; p.IntervalloMesiTraRate = 1;
              p.MeseEscluso[0] = 8; p.TipoEsclusione[0] = 0;
          },
          "10", "0", D(2025, 7, 15), {}, {D(2025, 9, 30), D(2025, 9, 30)}},
         {"exclusions in order: August then September moves twice",
-         [](TPagamento &p) {
+         [](schedule::TPagamento &p) {
              p.DiffGgRata1DaDecorr = 30;
              p.MeseEscluso[0] = 8; p.TipoEsclusione[0] = 0;
              p.MeseEscluso[1] = 9; p.TipoEsclusione[1] = 0;
          },
          "10", "0", D(2025, 7, 15), {}, {D(2025, 10, 15)}},
         {"exclusions in order: September then August moves once",
-         [](TPagamento &p) {
+         [](schedule::TPagamento &p) {
              p.DiffGgRata1DaDecorr = 30;
              p.MeseEscluso[0] = 9; p.TipoEsclusione[0] = 0;
              p.MeseEscluso[1] = 8; p.TipoEsclusione[1] = 0;
          },
          "10", "0", D(2025, 7, 15), {}, {D(2025, 9, 15)}},
         {"exclusion to a day of the same month",
-         [](TPagamento &p) { p.MeseEscluso[2] = 12; p.TipoEsclusione[2] = 2; p.GiornoPosticipo[2] = 20; },
+         [](schedule::TPagamento &p) { p.MeseEscluso[2] = 12; p.TipoEsclusione[2] = 2; p.GiornoPosticipo[2] = 20; },
          "10", "0", D(2025, 12, 3), {}, {D(2025, 12, 20)}},
         {"exclusion to a day the month lacks: its last day",
-         [](TPagamento &p) { p.MeseEscluso[0] = 4; p.TipoEsclusione[0] = 2; p.GiornoPosticipo[0] = 31; },
+         [](schedule::TPagamento &p) { p.MeseEscluso[0] = 4; p.TipoEsclusione[0] = 2; p.GiornoPosticipo[0] = 31; },
          "10", "0", D(2025, 4, 3), {}, {D(2025, 4, 30)}},
         {"exclusion to the 30th of February: its last day",
-         [](TPagamento &p) { p.MeseEscluso[0] = 1; p.TipoEsclusione[0] = 1; p.GiornoPosticipo[0] = 30; },
+         [](schedule::TPagamento &p) { p.MeseEscluso[0] = 1; p.TipoEsclusione[0] = 1; p.GiornoPosticipo[0] = 30; },
          "10", "0", D(2025, 1, 3), {}, {D(2025, 2, 28)}},
         {"exclusion day 0: the month's last day",
-         [](TPagamento &p) { p.MeseEscluso[0] = 6; p.TipoEsclusione[0] = 1; p.GiornoPosticipo[0] = 0; },
+         [](schedule::TPagamento &p) { p.MeseEscluso[0] = 6; p.TipoEsclusione[0] = 1; p.GiornoPosticipo[0] = 0; },
          "10", "0", D(2025, 6, 3), {}, {D(2025, 7, 31)}},
         {"exclusion of an unknown type leaves the date",
-         [](TPagamento &p) { p.MeseEscluso[0] = 6; p.TipoEsclusione[0] = 5; p.GiornoPosticipo[0] = 10; },
+         [](schedule::TPagamento &p) { p.MeseEscluso[0] = 6; p.TipoEsclusione[0] = 5; p.GiornoPosticipo[0] = 10; },
          "10", "0", D(2025, 6, 3), {}, {D(2025, 6, 3)}},
         {"shift does not carry to the following instalments",
-         [](TPagamento &p) {
+         [](schedule::TPagamento &p) {
              p.NumeroRate = 3; p.IntervalloMesiTraRate = 1;
              p.MeseEscluso[0] = 2; p.TipoEsclusione[0] = 1; p.GiornoPosticipo[0] = 25;
          },
          "30", "0", D(2025, 1, 5), {}, {D(2025, 1, 5), D(2025, 3, 25), D(2025, 3, 5)}},
         {"fixed start day",
-         [](TPagamento &p) { p.Decorrenza = 2; p.GiornoDecorrenza = 15; p.DiffGgRata1DaDecorr = 30; },
+         [](schedule::TPagamento &p) { p.Decorrenza = 2; p.GiornoDecorrenza = 15; p.DiffGgRata1DaDecorr = 30; },
          "10", "0", D(2025, 3, 2), {}, {D(2025, 4, 15)}},
         {"credit note amounts are negative shares",
-         [](TPagamento &p) { p.NumeroRate = 0; },
+         [](schedule::TPagamento &p) { p.NumeroRate = 0; },
          "-50", "-9", D(2025, 1, 10), {"-50"}, {}},
     };
     return c;
@@ -147,9 +147,9 @@ TEST(CalcoloScadenze, TableOfCases)
 {
     for (const Caso &c : casi()) {
         SCOPED_TRACE(c.nome);
-        TPagamento p = base();
+        schedule::TPagamento p = base();
         c.termini(p);
-        ArrayOfScadenze r;
+        schedule::ArrayOfScadenze r;
         ASSERT_NO_THROW(CalcolaScadenze(p, 4, E(c.totale), E(c.iva), CalcolaDecorrenza(p, c.dataDocumento), r));
         if (!c.importi.empty()) {
             ASSERT_EQ(r.size(), c.importi.size());
@@ -180,7 +180,7 @@ TEST(CalcoloScadenze, TableOfCases)
 
 TEST(CalcoloScadenze, StartDates)
 {
-    TPagamento p = base();
+    schedule::TPagamento p = base();
     p.Decorrenza = 0;
     EXPECT_EQ(CalcolaDecorrenza(p, D(2025, 2, 10)), D(2025, 2, 10));
     p.Decorrenza = 1;
@@ -200,26 +200,26 @@ TEST(CalcoloScadenze, ImpossibleTermsGiveAClearErrorAndNoInstalments)
 {
     struct Errore {
         const char *nome;
-        std::function<void(TPagamento &)> termini;
+        std::function<void(schedule::TPagamento &)> termini;
         const char *totale;
         const char *testo;
     };
     const std::vector<Errore> errori = {
-        {"vat alone on the first of one instalment", [](TPagamento &p) { p.NumeroRate = 1; p.PrimaRataSoloIva = true; },
+        {"vat alone on the first of one instalment", [](schedule::TPagamento &p) { p.NumeroRate = 1; p.PrimaRataSoloIva = true; },
          "100", "almeno due rate"},
-        {"vat alone with no count", [](TPagamento &p) { p.NumeroRate = 0; p.PrimaRataSoloIva = true; }, "100",
+        {"vat alone with no count", [](schedule::TPagamento &p) { p.NumeroRate = 0; p.PrimaRataSoloIva = true; }, "100",
          "almeno due rate"},
-        {"negative count", [](TPagamento &p) { p.NumeroRate = -2; }, "100", "negativo"},
-        {"negative total past the minimum", [](TPagamento &p) { p.NumeroRate = 3; p.ValoreMinimoRata = E("10"); },
+        {"negative count", [](schedule::TPagamento &p) { p.NumeroRate = -2; }, "100", "negativo"},
+        {"negative total past the minimum", [](schedule::TPagamento &p) { p.NumeroRate = 3; p.ValoreMinimoRata = E("10"); },
          "-100", "negativo"},
-        {"more instalments than a document can store", [](TPagamento &p) { p.NumeroRate = 40000; }, "100",
+        {"more instalments than a document can store", [](schedule::TPagamento &p) { p.NumeroRate = 40000; }, "100",
          "troppe"},
     };
     for (const Errore &e : errori) {
         SCOPED_TRACE(e.nome);
-        TPagamento p = base();
+        schedule::TPagamento p = base();
         e.termini(p);
-        ArrayOfScadenze r(2);
+        schedule::ArrayOfScadenze r(2);
         try {
             CalcolaScadenze(p, 0, E(e.totale), E("0"), D(2025, 1, 10), r);
             ADD_FAILURE() << "no error";
@@ -230,10 +230,10 @@ TEST(CalcoloScadenze, ImpossibleTermsGiveAClearErrorAndNoInstalments)
         EXPECT_TRUE(r.empty());
     }
     // A small negative total (below the minimum) is one instalment.
-    TPagamento p = base();
+    schedule::TPagamento p = base();
     p.NumeroRate = 3;
     p.ValoreMinimoRata = E("10");
-    ArrayOfScadenze r;
+    schedule::ArrayOfScadenze r;
     CalcolaScadenze(p, 0, E("-5"), E("0"), D(2025, 1, 10), r);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].Importo, E("-5"));

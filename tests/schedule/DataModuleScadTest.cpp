@@ -15,7 +15,7 @@ TEST_F(ScheduleTest, LookupsFillTheRecordsOrResetThem)
 {
     sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE, CODICEBANCAABI, CODICESPORTELLOCAB, AGENZIA, CODICECIN, "
         "NSNUMCONTOCORRENTE) VALUES (91, 'Banca di prova', '03069', '01600', 'Ag. 1', 'X', '000012345678')");
-    TBanca b;
+    schedule::TBanca b;
     ASSERT_TRUE(scad->DecodificaBanca(91, b));
     EXPECT_EQ(b.Descrizione, "Banca di prova");
     EXPECT_EQ(b.CodiceSportelloCAB, "01600");
@@ -24,7 +24,7 @@ TEST_F(ScheduleTest, LookupsFillTheRecordsOrResetThem)
     EXPECT_TRUE(b.Descrizione.isEmpty());
     EXPECT_EQ(b.Codice, 0);
 
-    TPagamento p;
+    schedule::TPagamento p;
     EXPECT_FALSE(scad->DecodificaPagamento(0, p));
     EXPECT_EQ(p.Decorrenza, -1);
     ASSERT_TRUE(scad->DecodificaPagamento(2, p));
@@ -33,7 +33,7 @@ TEST_F(ScheduleTest, LookupsFillTheRecordsOrResetThem)
     EXPECT_EQ(p.DiffGgRata1DaDecorr, 30);
 
     sql("UPDATE CLIENTI SET INFO10='C002' WHERE CODICE='C001'");
-    TCliente c;
+    schedule::TCliente c;
     ASSERT_TRUE(scad->DecodificaCliente("C001", c));
     EXPECT_EQ(c.RagSoc, "Rossi Arredamenti S.r.l.");
     EXPECT_EQ(c.Info10, "C002");
@@ -41,7 +41,7 @@ TEST_F(ScheduleTest, LookupsFillTheRecordsOrResetThem)
     // A code with an apostrophe is a value, not SQL.
     EXPECT_FALSE(scad->DecodificaCliente("C001' OR '1'='1", c));
     EXPECT_TRUE(c.RagSoc.isEmpty());
-    TFornitore f;
+    schedule::TFornitore f;
     ASSERT_TRUE(scad->DecodificaFornitore("F001", f));
     EXPECT_EQ(f.CodicePagamento, 2);
     EXPECT_FALSE(scad->DecodificaFornitore("", f));
@@ -59,7 +59,7 @@ TEST_F(ScheduleTest, LoadersTakeTheSeriesAndTheRowsWithoutOne)
     rata("SCADCLI", d, "12", "NO LINEA", 1);
     rata("SCADCLI", d, "12", "B", 3);
     rata("SCADCLI", d.addDays(1), "12", "A", 4);
-    ArrayOfScadenze r;
+    schedule::ArrayOfScadenze r;
     scad->CaricaScadCliDocumento("14/03/2025", "12", "A", r);
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].NumeroRata, 1);
@@ -166,7 +166,7 @@ TEST_F(ScheduleTest, LocksBetweenTwoUsers)
 
 TEST_F(ScheduleTest, CalculationThroughTheTermsOfTheArchive)
 {
-    ArrayOfScadenze r;
+    schedule::ArrayOfScadenze r;
     // "Bonifico 30/60 gg d.f.f.m.": end of month, two instalments.
     EXPECT_EQ(scad->CalcolaDecorrenzaPagamento(2, D(2025, 1, 20)), D(2025, 1, 31));
     scad->CalcolaScadenze(2, 3, Importo::fromInt(1220), Importo::fromInt(220), D(2025, 1, 31), r);
@@ -192,7 +192,7 @@ TEST_F(ScheduleTest, CalculationThroughTheTermsOfTheArchive)
     // Start date and instalments by one reading: what the two steps give,
     // and for unknown terms a null date and nothing, without an error.
     {
-        ArrayOfScadenze dueTempi, uno{TScadenza{}};
+        schedule::ArrayOfScadenze dueTempi, uno{schedule::TScadenza{}};
         scad->CalcolaScadenze(2, 3, Importo::fromInt(1230), Importo::fromInt(230),
                               scad->CalcolaDecorrenzaPagamento(2, D(2025, 1, 20)), dueTempi);
         EXPECT_EQ(scad->CalcolaScadenzeDocumento(2, 3, Importo::fromInt(1230), Importo::fromInt(230), D(2025, 1, 20), uno),
@@ -218,7 +218,7 @@ TEST_F(ScheduleTest, CalculationThroughTheTermsOfTheArchive)
 
 TEST_F(ScheduleTest, SearchDescriptors)
 {
-    const QString b = scad->DescrittoreRicerca(TDataModuleScadPagF::Ricerca::Banca, "12");
+    const QString b = scad->DescrittoreRicerca(schedule::TDataModuleScadPagF::Ricerca::Banca, "12");
     EXPECT_TRUE(b.startsWith("<QXVForm><NomeTabella>BANCHE</NomeTabella><CodiceProgettoForm>520</CodiceProgettoForm>"
                              "<SituazioneForm>21</SituazioneForm><CodiceProgetto>520</CodiceProgetto>"
                              "<SituazioneQXVGrid>22</SituazioneQXVGrid>"))
@@ -227,10 +227,10 @@ TEST_F(ScheduleTest, SearchDescriptors)
     EXPECT_TRUE(b.endsWith("<PosizionaCampo><Campo><NomeCampo>CODICE</NomeCampo><ValoreCampo>12</ValoreCampo>"
                            "</Campo></PosizionaCampo></QXVForm>"))
         << b.toStdString();
-    const QString f = scad->DescrittoreRicerca(TDataModuleScadPagF::Ricerca::FraseSegnalazScad, "");
+    const QString f = scad->DescrittoreRicerca(schedule::TDataModuleScadPagF::Ricerca::FraseSegnalazScad, "");
     EXPECT_TRUE(f.contains("<FocusIniziale>TITOLO</FocusIniziale><CampiRitorno><CampoRitorno>ID</CampoRitorno>"));
     EXPECT_FALSE(f.contains("PosizionaCampo"));
-    EXPECT_TRUE(scad->DescrittoreRicerca(TDataModuleScadPagF::Ricerca::FatturaCar, "")
+    EXPECT_TRUE(scad->DescrittoreRicerca(schedule::TDataModuleScadPagF::Ricerca::FatturaCar, "")
                     .contains("<Nome>CODICEFORNITORE</Nome><Etichetta>Cod. For.</Etichetta>"));
 }
 

@@ -22,7 +22,7 @@ protected:
         // those of the invoices waiting to be posted (series FT and FCAR).
         sql("DELETE FROM SCADCLI WHERE LINEADOCUMENTO='FT'");
         sql("DELETE FROM SCADFOR WHERE LINEADOCUMENTO='FCAR'");
-        scad = std::make_unique<TDataModuleScadPagF>(nullptr, sessione.get());
+        scad = std::make_unique<schedule::TDataModuleScadPagF>(nullptr, sessione.get());
         ASSERT_TRUE(scad->Connesso());
     }
     void TearDown() override
@@ -31,11 +31,11 @@ protected:
         scad.reset();
         qt::DataModuleTest::TearDown();
     }
-    TDataModuleScadPagF &scadAltro()
+    schedule::TDataModuleScadPagF &scadAltro()
     {
         if (!scad2) {
             altro();
-            scad2 = std::make_unique<TDataModuleScadPagF>(nullptr, sessione2.get());
+            scad2 = std::make_unique<schedule::TDataModuleScadPagF>(nullptr, sessione2.get());
         }
         return *scad2;
     }
@@ -51,7 +51,7 @@ protected:
         return id;
     }
 
-    std::unique_ptr<TDataModuleScadPagF> scad, scad2;
+    std::unique_ptr<schedule::TDataModuleScadPagF> scad, scad2;
 };
 
 // The schedule's window and posting cases: the entry points' number and

@@ -33,10 +33,10 @@ protected:
         fmt::resetToSystem();
         ScheduleTest::TearDown();
     }
-    static TDocumentoScadenze fattura()
+    static schedule::TDocumentoScadenze fattura()
     {
-        TDocumentoScadenze i;
-        i.Tipo = ScadenzeClienti;
+        schedule::TDocumentoScadenze i;
+        i.Tipo = schedule::ScadenzeClienti;
         i.DataDocumento = D(2025, 1, 20);
         i.NumeroDocumento = "FT/12";
         i.SceltaTipoDoc = true; // an invoice
@@ -62,9 +62,9 @@ protected:
 TEST_F(ScadPagFormTest, GenerateAndStoreANewDocument)
 {
     sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE) VALUES (4, 'Banca nostra')");
-    TDocumentoScadenze info = fattura();
+    schedule::TDocumentoScadenze info = fattura();
     info.CodiceNsBanca = 4;
-    TScadPagForm f(nullptr, sessione.get(), info);
+    schedule::TScadPagForm f(nullptr, sessione.get(), info);
     EXPECT_FALSE(f.ModoScadenze());
     EXPECT_EQ(f.EditNsBanca1->text(), "4");
     EXPECT_EQ(f.EditDecorrenza->text(), "31/01/2025");
@@ -114,10 +114,10 @@ TEST_F(ScadPagFormTest, TheDocumentKindIsShownAndStored)
     } casi[] = {{true, 1, false, true, 1}, {true, 0, false, false, 0}, {false, 1, true, false, 0}};
     for (const auto &c : casi) {
         sql("DELETE FROM SCADCLI");
-        TDocumentoScadenze info = fattura();
+        schedule::TDocumentoScadenze info = fattura();
         info.SceltaTipoDoc = c.scelta;
         info.TipoDoc = c.tipo;
-        TScadPagForm f(nullptr, sessione.get(), info);
+        schedule::TScadPagForm f(nullptr, sessione.get(), info);
         EXPECT_EQ(f.RadioTipoDoc->isHidden(), c.nascosto);
         EXPECT_EQ(f.RadioNotaCredito->isChecked(), c.notaCredito);
         script.expectMessage("Generare le scadenze?", ui::Yes);
@@ -133,7 +133,7 @@ TEST_F(ScadPagFormTest, EditingRenumbersAndTheStoreKeepsFlagsAndNotes)
 {
     // An instalment carries the mark of an entry it never writes, on purpose.
     controllaInvarianti = false;
-    TDocumentoScadenze info = fattura();
+    schedule::TDocumentoScadenze info = fattura();
     info.TotaleDocumento = Importo();
     for (int n = 1; n <= 4; ++n)
         rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", n);
@@ -141,7 +141,7 @@ TEST_F(ScadPagFormTest, EditingRenumbersAndTheStoreKeepsFlagsAndNotes)
         "NUMERODOCUMENTO='FT/12' AND NUMERORATA=4");
     const int vecchioMassimo = scalar("SELECT MAX(CODICEINTERNO) FROM SCADCLI").toInt();
 
-    TScadPagForm f(nullptr, sessione.get(), info);
+    schedule::TScadPagForm f(nullptr, sessione.get(), info);
     ASSERT_TRUE(f.ModoScadenze());
     ASSERT_EQ(f.Righe().size(), 4u);
     f.SelezionaRiga(1);
@@ -168,7 +168,7 @@ TEST_F(ScadPagFormTest, EditingRenumbersAndTheStoreKeepsFlagsAndNotes)
     EXPECT_EQ(conta("NUMERORATA=3 AND CONTABILIZZATO=1 AND ID_CONTABILIZZATO=55 AND PAGATO=1 AND NOTE='vecchia'"), 1);
 
     // Read back by a new window.
-    TScadPagForm g(nullptr, sessione.get(), info);
+    schedule::TScadPagForm g(nullptr, sessione.get(), info);
     ASSERT_EQ(g.Righe().size(), 3u);
     EXPECT_EQ(g.Righe()[0].Note, "l'ultima rata");
 }
@@ -176,13 +176,13 @@ TEST_F(ScadPagFormTest, EditingRenumbersAndTheStoreKeepsFlagsAndNotes)
 TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
 {
     // Customer with a series: its series and "NO LINEA" go, another series stays.
-    TDocumentoScadenze info = fattura();
+    schedule::TDocumentoScadenze info = fattura();
     info.LineaDocumento = "A";
     rata("SCADCLI", info.DataDocumento, "FT/12", "A", 1);
     rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
     rata("SCADCLI", info.DataDocumento, "FT/12", "B", 1);
     {
-        TScadPagForm f(nullptr, sessione.get(), info);
+        schedule::TScadPagForm f(nullptr, sessione.get(), info);
         ASSERT_EQ(f.Righe().size(), 2u);
         script.expectMessage("Cancellare tutte le scadenze?", ui::Yes);
         f.ButtonAzzeraTutto->click();
@@ -197,13 +197,13 @@ TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
     // Supplier: only that supplier's rows.
     rata("SCADFOR", info.DataDocumento, "77", "NO LINEA", 1, "F001");
     rata("SCADFOR", info.DataDocumento, "77", "NO LINEA", 1, "F002");
-    TDocumentoScadenze forn;
-    forn.Tipo = ScadenzeFornitori;
+    schedule::TDocumentoScadenze forn;
+    forn.Tipo = schedule::ScadenzeFornitori;
     forn.DataDocumento = info.DataDocumento;
     forn.NumeroDocumento = "77";
     forn.CodicePersona = "F001";
     forn.PerPersona = true;
-    TScadPagForm f(nullptr, sessione.get(), forn);
+    schedule::TScadPagForm f(nullptr, sessione.get(), forn);
     ASSERT_EQ(f.Righe().size(), 1u);
     f.EditImporto->setText("12,5");
     f.EditImporto->textEdited("12,5");
@@ -219,9 +219,9 @@ TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
 // refused with a message; amounts go to the archive exact, whatever their size.
 TEST_F(ScadPagFormTest, TypedAmountsReadAsTheJournalsAndAreStoredExactly)
 {
-    TDocumentoScadenze info = fattura();
+    schedule::TDocumentoScadenze info = fattura();
     info.TotaleDocumento = Importo::fromScaled(123456789012345678); // 12.345.678.901.234,5678
-    TScadPagForm f(nullptr, sessione.get(), info);
+    schedule::TScadPagForm f(nullptr, sessione.get(), info);
     f.ButtonNuovo->click();
     f.EditDataScadenza->setText("15/05/2025");
     f.EditDataScadenza->textEdited("15/05/2025");
@@ -285,10 +285,10 @@ TEST_F(ScadPagFormTest, TypedAmountsReadAsTheJournalsAndAreStoredExactly)
 
 TEST_F(ScadPagFormTest, RefusalsWriteNothing)
 {
-    TDocumentoScadenze info = fattura();
+    schedule::TDocumentoScadenze info = fattura();
     const int a = rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1);
     rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
-    TScadPagForm f(nullptr, sessione.get(), info);
+    schedule::TScadPagForm f(nullptr, sessione.get(), info);
 
     // A row without a due date.
     f.ButtonNuovo->click();
@@ -337,11 +337,11 @@ TEST_F(ScadPagFormTest, RefusalsWriteNothing)
 
 TEST_F(ScadPagFormTest, PostedInstalmentsKeepTheirMarksUnlessTheUserAgrees)
 {
-    TDocumentoScadenze info = fattura();
+    schedule::TDocumentoScadenze info = fattura();
     rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1);
     rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
     sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=81 WHERE NUMERODOCUMENTO='FT/12' AND NUMERORATA=2");
-    TScadPagForm f(nullptr, sessione.get(), info);
+    schedule::TScadPagForm f(nullptr, sessione.get(), info);
     f.SelezionaRiga(1);
     f.CheckContabilizzato->setChecked(false);
     f.ButtonMemorizza->click();
@@ -368,7 +368,7 @@ TEST_F(ScadPagFormTest, PostedInstalmentsKeepTheirMarksUnlessTheUserAgrees)
 TEST_F(ScadPagFormTest, ImpossibleTermsWarnAndLeaveTheGrid)
 {
     sql("UPDATE PAGAMENT SET NUMERORATE=1, PRIMARATASOLOIVA=1 WHERE CODICE=2");
-    TScadPagForm f(nullptr, sessione.get(), fattura());
+    schedule::TScadPagForm f(nullptr, sessione.get(), fattura());
     script.expectMessage(ui::Kind::Warning, "almeno due rate");
     f.GeneraScadenze();
     EXPECT_UI_CLEAN(script);

@@ -211,14 +211,14 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
 
     db::Database &d = altro().Archivio();
     auto documento = [](const char *numero) {
-        TDocumentoScadenze doc;
-        doc.Tipo = ScadenzeClienti;
+        schedule::TDocumentoScadenze doc;
+        doc.Tipo = schedule::ScadenzeClienti;
         doc.DataDocumento = D(2026, 1, 10);
         doc.NumeroDocumento = QString::fromLatin1(numero);
         doc.CodicePersona = QStringLiteral("C001");
         return doc;
     };
-    ArrayOfScadenze una(1);
+    schedule::ArrayOfScadenze una(1);
     una[0].NumeroRata = 1;
     una[0].DataScadenza = D(2026, 5, 1);
     una[0].Importo = Importo::fromInt(10);
@@ -237,18 +237,18 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
     };
     const std::vector<Caso> casi = {
         {"a document's instalments written again",
-         [&](db::Transaction &tr) { TScritturaScadenze(d, tr).Scrivi(documento("1"), una); }, false},
-        {"a document deleted", [&](db::Transaction &tr) { TScritturaScadenze(d, tr).EliminaDocumento(documento("1")); },
+         [&](db::Transaction &tr) { schedule::TScritturaScadenze(d, tr).Scrivi(documento("1"), una); }, false},
+        {"a document deleted", [&](db::Transaction &tr) { schedule::TScritturaScadenze(d, tr).EliminaDocumento(documento("1")); },
          false},
-        {"a collection unlinked", [&](db::Transaction &tr) { TScritturaScadenze(d, tr).SganciaIncasso(77, true); },
+        {"a collection unlinked", [&](db::Transaction &tr) { schedule::TScritturaScadenze(d, tr).SganciaIncasso(77, true); },
          false},
         {"a mark by key", perChiave("SCADCLI", b), false},
         // (the session's own writes let its lock go first)
         {"a mark by key written for the session itself", perChiave("SCADCLI", b, aperta.sessione), true},
         {"another customer's document", [&](db::Transaction &tr) {
-             TDocumentoScadenze doc = documento("3");
+             schedule::TDocumentoScadenze doc = documento("3");
              doc.CodicePersona = QStringLiteral("C002");
-             TScritturaScadenze(d, tr).Scrivi(doc, una);
+             schedule::TScritturaScadenze(d, tr).Scrivi(doc, una);
          },
          true},
         {"a mark on an instalment outside the session", perChiave("SCADCLI", fuori), true},
@@ -280,7 +280,7 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
         db::Transaction tr(d, attesa);
         tr.start();
         try {
-            TScritturaScadenze(d, tr).Scrivi(documento("1"), una);
+            schedule::TScritturaScadenze(d, tr).Scrivi(documento("1"), una);
             ADD_FAILURE() << "written past the session's lock";
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
@@ -304,7 +304,7 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
     {
         db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
         tr.start();
-        TScritturaScadenze(d, tr).Scrivi(documento("1"), una);
+        schedule::TScritturaScadenze(d, tr).Scrivi(documento("1"), una);
         EXPECT_FALSE(s.BloccaScadenze(aperta.sessione));
         tr.rollback();
     }
@@ -364,8 +364,8 @@ TEST_F(SessioniTest, TheSessionWriterRefusesColumnsAndValuesItWasNotGiven)
                   .toString(),
               "nuove");
     // The grouped-instalments check reads only the schedule's own tables.
-    TDocumentoScadenze documento;
-    EXPECT_THROW(TScritturaScadenze::RateRaggruppate(a, QStringLiteral("CLIENTI"), documento), db::Error);
+    schedule::TDocumentoScadenze documento;
+    EXPECT_THROW(schedule::TScritturaScadenze::RateRaggruppate(a, QStringLiteral("CLIENTI"), documento), db::Error);
 }
 
 TEST_F(SessioniTest, ACodeWithAnApostropheSelectsItsOwnInstalments)
@@ -472,9 +472,9 @@ TEST_F(SessioniTest, GroupingOnTheCompatibleInstalments)
     const auto aperta = s.Apri(vista(1));
     ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
     const int32_t sess = int32_t(aperta.sessione);
-    ArrayOfInteger compatibili;
+    schedule::ArrayOfInteger compatibili;
     scad->TrovaScadenzeRaggruppabili(sess, k11, compatibili);
-    EXPECT_EQ(compatibili, (ArrayOfInteger{k12, k13, k14}));
+    EXPECT_EQ(compatibili, (schedule::ArrayOfInteger{k12, k13, k14}));
 
     const int32_t testa = scad->RaggruppaScadenze(0, sess, k11, {k12, k13, k14});
     ASSERT_GT(testa, 0);

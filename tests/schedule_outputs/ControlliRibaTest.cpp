@@ -161,7 +161,7 @@ TEST_F(ControlliRibaTest, OneReadOfTheSessionFeedsTheKeysBothChecksAndTheFile)
     editasca(9001, 1, "R01", "03069", "01604", "R03", "Banca Lombarda", 2);
     editasca(9001, 2, "R01", "03069", "01603", QVariant(), "Banca Lombarda", 1);
     const schedule::SessioneRiba righe = schedule::LeggiSessioneRiba(*scad, 9001, true);
-    EXPECT_EQ(schedule::ChiaviRiba(righe), (ArrayOfInteger{2, 1}));
+    EXPECT_EQ(schedule::ChiaviRiba(righe), (schedule::ArrayOfInteger{2, 1}));
     EXPECT_EQ(schedule::ChiaviRiba(righe), schedule::ChiaviRiba(*scad, 9001));
     ArrayOfSegnalazioniScad s;
     CheckRiBa(*scad, 1, righe, {1, 2}, s);
@@ -177,10 +177,10 @@ TEST_F(ControlliRibaTest, OneReadOfTheSessionFeedsTheKeysBothChecksAndTheFile)
     EXPECT_EQ(rate[1].idFiscale, "01234567897");
     // The file over the rows where they are is the file of the rows taken.
     const schedule::FlussoRiba f =
-        schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), TBanca(), QDate(2026, 12, 14), righe, {1, 777, 2});
+        schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), schedule::TBanca(), QDate(2026, 12, 14), righe, {1, 777, 2});
     EXPECT_EQ(f.righe.size(), 16);
-    EXPECT_EQ(f.chiavi, (ArrayOfInteger{1, 2}));
-    EXPECT_EQ(f.righe, schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), TBanca(), QDate(2026, 12, 14), rate).righe);
+    EXPECT_EQ(f.chiavi, (schedule::ArrayOfInteger{1, 2}));
+    EXPECT_EQ(f.righe, schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), schedule::TBanca(), QDate(2026, 12, 14), rate).righe);
 }
 
 // However the engine returns them, the rows come in the session's row order
@@ -192,7 +192,7 @@ TEST_F(ControlliRibaTest, TheSessionsRowsComeInItsRowOrderEachUnderItsOwnKey)
         editasca(9001, chiave, QStringLiteral("R%1").arg(chiave), QStringLiteral("0000%1").arg(chiave), "01603",
                  QVariant(), QString(), nriga[chiave - 1]);
     const schedule::SessioneRiba righe = schedule::LeggiSessioneRiba(*scad, 9001, false);
-    EXPECT_EQ(schedule::ChiaviRiba(righe), (ArrayOfInteger{1, 3, 4, 2, 6, 5}));
+    EXPECT_EQ(schedule::ChiaviRiba(righe), (schedule::ArrayOfInteger{1, 3, 4, 2, 6, 5}));
     for (int chiave = 1; chiave <= 6; ++chiave) {
         const schedule::RigaSessioneRiba *r = righe.riga(chiave);
         ASSERT_NE(r, nullptr) << chiave;

@@ -49,7 +49,7 @@ protected:
     void esporta(bool segna, const QString &nome = QStringLiteral("riba.txt"))
     {
         script.expectModal("TExpRibaForm", [=, this](QDialog *d) {
-            auto *f = static_cast<TExpRibaForm *>(d);
+            auto *f = static_cast<schedule::TExpRibaForm *>(d);
             memo = f->MemoExpRiba->toPlainText();
             f->EditFileDestinazione->setText(dir.filePath(nome));
             f->CheckEmessaRichiestaPagamento->setChecked(segna);
@@ -151,7 +151,7 @@ TEST_F(EsportaRibaTest, RefusalsBeforeTheFile)
     sql(QStringLiteral("UPDATE SCADCLI SET CODICEBANCAABI='306' WHERE CODICEINTERNO=%1").arg(b));
     script.expectMessage("Confermare generazione", ui::Yes);
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
-        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
         EXPECT_TRUE(f->windowTitle().startsWith("Errori ABI - CAB - Utente: "));
         EXPECT_FALSE(f->PanelBottom1->isHidden());
         EXPECT_TRUE(f->PanelBottom2->isHidden());
@@ -167,7 +167,7 @@ TEST_F(EsportaRibaTest, RefusalsBeforeTheFile)
     sql(QStringLiteral("UPDATE SCADCLI SET CODICEBANCAABI='3069' WHERE CODICEINTERNO=%1").arg(b));
     script.expectMessage("Confermare generazione", ui::Yes);
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
-        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
         EXPECT_TRUE(f->PanelBottom1->isHidden());
         EXPECT_TRUE(f->LabelMessaggio->text().contains("AVVISO"));
         f->ButtonCancel->click();
@@ -178,13 +178,13 @@ TEST_F(EsportaRibaTest, RefusalsBeforeTheFile)
 
     script.expectMessage("Confermare generazione", ui::Yes);
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
-        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
         f->ButtonOk->click();
         return f->result();
     });
     // The customer's record says 03069: the discrepancy list, then the file.
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
-        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
         EXPECT_TRUE(f->windowTitle().startsWith("Errori banche"));
         EXPECT_TRUE(f->PanelMessaggio->isHidden());
         f->ButtonChiudi->click();
@@ -205,7 +205,7 @@ TEST_F(EsportaRibaTest, AnInstalmentTheFileCannotHoldStopsTheExport)
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
     script.expectMessage("Confermare generazione", ui::Yes);
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
-        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
         EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);
         EXPECT_TRUE(f->ListViewSegnalazioni->topLevelItem(0)->text(4).startsWith("Importo rata \"-10,00\" non valido"));
         EXPECT_EQ(f->ListViewSegnalazioni->topLevelItem(0)->text(3), "2");
@@ -229,7 +229,7 @@ TEST_F(EsportaRibaTest, ACollectedBillIsLeftOutOfTheFileAndOfTheMarks)
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
     script.expectMessage("Confermare generazione", ui::Yes);
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
-        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
         EXPECT_TRUE(f->windowTitle().startsWith("Avvisi flusso RiBa"));
         EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);
         EXPECT_EQ(f->ListViewSegnalazioni->topLevelItem(0)->text(4), QString::fromUtf8("Rata già pagata: esclusa dal "
@@ -249,9 +249,9 @@ TEST_F(EsportaRibaTest, ACollectedBillIsLeftOutOfTheFileAndOfTheMarks)
 TEST_F(EsportaRibaTest, TheExportWindowRefusesAMissingFolderAndAsksBeforeOverwriting)
 {
     editasca(9001, a, "R01", "03069", "01603");
-    TBanca banca;
+    schedule::TBanca banca;
     ASSERT_TRUE(scad->DecodificaBanca(1, banca));
-    TExpRibaForm f(nullptr, scad.get(), QDate(2026, 12, 14));
+    schedule::TExpRibaForm f(nullptr, scad.get(), QDate(2026, 12, 14));
     EXPECT_TRUE(f.windowTitle().startsWith("Export Ri.Ba. - Utente: "));
     EXPECT_TRUE(f.FileDestinazione().endsWith("/Bo261214.TXT")) << f.FileDestinazione().toStdString();
     EXPECT_FALSE(f.CheckEmessaRichiestaPagamento->isChecked());
@@ -310,7 +310,7 @@ TEST_F(EsempioRibaTest, TheDemosRibaViewWritesAFileInTheBanksStandardLayout)
     // No notice: every bill has its bank, none is collected already.
     script.expectMessage("Confermare generazione", ui::Yes);
     script.expectModal("TExpRibaForm", [&](QDialog *d) {
-        auto *f = static_cast<TExpRibaForm *>(d);
+        auto *f = static_cast<schedule::TExpRibaForm *>(d);
         f->EditFileDestinazione->setText(dir.filePath("riba.txt"));
         script.expectMessage(ui::Kind::Information, "Esportazione file terminata");
         f->ButtonEsporta->click();
@@ -343,7 +343,7 @@ TEST_F(EsempioRibaTest, TheDemosRibaViewWritesAFileInTheBanksStandardLayout)
 
 TEST(SegnalazioniScadForm, ButtonsMessageAndRows)
 {
-    TSegnalazioniScadForm f(nullptr, nullptr);
+    schedule::TSegnalazioniScadForm f(nullptr, nullptr);
     EXPECT_TRUE(f.PanelMessaggio->isHidden());
     EXPECT_FALSE(f.PanelBottom1->isHidden());
     EXPECT_TRUE(f.PanelBottom2->isHidden());

@@ -34,9 +34,9 @@ ImpostazioniRiba impostazioni()
     return i;
 }
 
-TBanca banca(const QString &cin = QStringLiteral("K"))
+schedule::TBanca banca(const QString &cin = QStringLiteral("K"))
 {
-    TBanca b;
+    schedule::TBanca b;
     b.Codice = 1;
     b.Descrizione = QStringLiteral("Banca Popolare Emiliana - Sede");
     b.CodiceBancaABI = QStringLiteral("5387");
@@ -126,7 +126,7 @@ TEST(FlussoRiba, OneAndTwoInstalmentFilesMatchTheirGoldenFilesByteForByte)
     ASSERT_TRUE(due.segnalazioni.empty());
     EXPECT_EQ(due.righe.size(), 16);
     EXPECT_EQ(file(due), golden("riba_due_rate.txt", file(due)));
-    EXPECT_EQ(due.chiavi, (ArrayOfInteger{101, 102}));
+    EXPECT_EQ(due.chiavi, (schedule::ArrayOfInteger{101, 102}));
     EXPECT_EQ(due.totale, Importo::fromCents(123500));
     for (const QString &r : due.righe)
         EXPECT_EQ(r.toLatin1().size(), 120) << r.toStdString();
@@ -320,7 +320,7 @@ TEST(FlussoRiba, LongTextsGiveTheirFirstCharactersAndTheFileGoesOn)
         const FlussoRiba f = ComponiFlussoRiba(i, banca(), oggi, {rata1(), r});
         EXPECT_TRUE(f.segnalazioni.empty()) << separata;
         ASSERT_EQ(f.righe.size(), 16) << separata;
-        EXPECT_EQ(f.chiavi, (ArrayOfInteger{101, 102}));
+        EXPECT_EQ(f.chiavi, (schedule::ArrayOfInteger{101, 102}));
         for (const QString &l : f.righe)
             EXPECT_EQ(l.size(), 120) << l.toStdString();
         // Record 30 of the second instalment: 60 of the name, then the tax id
@@ -346,7 +346,7 @@ TEST(FlussoRiba, CreditNotesAreLeftOutWithAWarning)
     ASSERT_EQ(f.segnalazioni.size(), 1u);
     EXPECT_FALSE(f.segnalazioni.front().Bloccante);
     EXPECT_EQ(f.segnalazioni.front().NumeroDocumento, QStringLiteral("131"));
-    EXPECT_EQ(f.chiavi, ArrayOfInteger{101});
+    EXPECT_EQ(f.chiavi, schedule::ArrayOfInteger{101});
     EXPECT_EQ(f.totale, Importo::fromCents(123450));
     // The file is the one-instalment file: numbered from 1, 9 records.
     const FlussoRiba uno = ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1()});
@@ -368,6 +368,6 @@ TEST(FlussoRiba, CollectedOrPostedInstalmentsAreLeftOutWithAWarning)
     EXPECT_EQ(f.segnalazioni.at(0).Messaggio, QString::fromUtf8("Rata già pagata: esclusa dal flusso RiBa"));
     EXPECT_EQ(f.segnalazioni.at(1).NumeroDocumento, QStringLiteral("132"));
     EXPECT_EQ(f.segnalazioni.at(2).Messaggio, QString::fromUtf8("Rata già contabilizzata: esclusa dal flusso RiBa"));
-    EXPECT_EQ(f.chiavi, ArrayOfInteger{101});
+    EXPECT_EQ(f.chiavi, schedule::ArrayOfInteger{101});
     EXPECT_EQ(f.righe, ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1()}).righe);
 }

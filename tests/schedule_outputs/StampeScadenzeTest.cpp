@@ -263,7 +263,7 @@ TEST_F(StampeScadenzeTest, BankCheckGroupedInstalmentsAndRefusals)
     sql("UPDATE SCADCLI SET CODICEINTRAGGRUPP=? WHERE CODICEINTERNO=?", {a, b});
     vista(1);
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
-        auto *f = static_cast<TSegnalazioniScadForm *>(d);
+        auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
         EXPECT_TRUE(f->windowTitle().startsWith("Errori banche"));
         EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);
         f->ButtonChiudi->click();
@@ -287,7 +287,7 @@ TEST_F(StampeScadenzeTest, BankCheckGroupedInstalmentsAndRefusals)
     // A failing print service is reported; the session still goes.
     sql("UPDATE SCADCLI SET CODICEINTRAGGRUPP=NULL");
     EsecutoreStampaScadenze() = [](stampa::TStQXVStampa &) { throw std::runtime_error("servizio assente"); };
-    script.expectModal("TSegnalazioniScadForm", [](QDialog *d) { return static_cast<TSegnalazioniScadForm *>(d)->result(); });
+    script.expectModal("TSegnalazioniScadForm", [](QDialog *d) { return static_cast<schedule::TSegnalazioniScadForm *>(d)->result(); });
     script.expectMessage(ui::Kind::Error, "Errore durante la stampa:\rservizio assente");
     stampa();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);

@@ -92,7 +92,7 @@ protected:
         const QString s = QString::number(w.CodiceSessione());
         return [&w, s](bool on) { return w.DataModule()->CheckLockEditaScaCli(s, on); };
     }
-    TDataModuleQuadrel *dmPtr = nullptr;
+    ledger::TDataModuleQuadrel *dmPtr = nullptr;
 };
 
 TEST_F(ContabilizzaTest, PaymentReasonRefusalsInTheirOrder)
@@ -297,25 +297,25 @@ TEST_F(ContabilizzaTest, TheGroupedDescription)
 TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
 {
     const int k = rata("SCADCLI", QDate(2026, 11, 30), "33", "NO LINEA", 1, "C001", 500.0);
-    auto registrazione = [&](TDataModuleQuadrel *d) {
-        TRegistrazione r;
+    auto registrazione = [&](ledger::TDataModuleQuadrel *d) {
+        ledger::TRegistrazione r;
         d->ResetPNota(r.PNota);
         r.PNota.DataRegistrazione = QDate(2026, 12, 1);
         r.PNota.Esercizio = "C";
         r.PNota.Causale = "5";
         r.PNota.Importo = platform::Importo(500);
-        r.Movimenti.push_back(TPNotaMov{});
+        r.Movimenti.push_back(ledger::TPNotaMov{});
         r.Movimenti.back().Conto = "06001000001";
         r.Movimenti.back().DareAvere = "D";
         r.Movimenti.back().ImportoTotale = platform::Importo(500);
-        r.Movimenti.push_back(TPNotaMov{});
+        r.Movimenti.push_back(ledger::TPNotaMov{});
         r.Movimenti.back().Conto = "05001000001";
         r.Movimenti.back().DareAvere = "A";
         r.Movimenti.back().ImportoTotale = platform::Importo(500);
         return r;
     };
     const schedule::ModoScadenze clienti{0, false};
-    TDataModuleQuadrel *altroDm = &altro();
+    ledger::TDataModuleQuadrel *altroDm = &altro();
     // The other user's write is still open: this one waits, then gives up
     // with nothing written.
     {
@@ -324,7 +324,7 @@ TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
         db::Query q(altroDm->Archivio(), &aperta, "UPDATE SCADCLI SET CONTABILIZZATO=1 WHERE CODICEINTERNO=?");
         q.bind(0, k);
         q.exec();
-        TRegistrazione r = registrazione(dmPtr);
+        ledger::TRegistrazione r = registrazione(dmPtr);
         try {
             schedule::ScriviIncasso(dmPtr, clienti, r, k, true, 1);
             ADD_FAILURE() << "posted past the other user's write";
@@ -337,9 +337,9 @@ TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
         aperta.rollback();
     }
     // One after the other: the first posts, the second is refused.
-    TRegistrazione primo = registrazione(altroDm);
+    ledger::TRegistrazione primo = registrazione(altroDm);
     schedule::ScriviIncasso(altroDm, clienti, primo, k, true);
-    TRegistrazione secondo = registrazione(dmPtr);
+    ledger::TRegistrazione secondo = registrazione(dmPtr);
     try {
         schedule::ScriviIncasso(dmPtr, clienti, secondo, k, true);
         ADD_FAILURE() << "posted twice";
@@ -452,7 +452,7 @@ TEST_F(ContabilizzaTest, WindowsShowTheirCaptionsAndRowsOnTheScreen)
     TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO IN (5, 6, 7)");
-    TContPagForm f(&w, w.DataModule(), w.CodiceSessione(), 0);
+    schedule::TContPagForm f(&w, w.DataModule(), w.CodiceSessione(), 0);
     ASSERT_TRUE(f.CaricaAnteprima());
     f.EditCausalePag->setText("1");
     f.show();

@@ -52,7 +52,7 @@ TEST_F(GiroTest, BillsGoToTheBankWithOneEntryAndAreMarkedPaidLive)
     sql("UPDATE EDITASCA SET CONTABILIZZATO=1 WHERE CODICESESSIONE=?", {s});
 
     script.expectModal("TInsDataGiroEffettiBancaForm", [&](QDialog *d) {
-        auto *f = static_cast<TInsDataGiroEffettiBancaForm *>(d);
+        auto *f = static_cast<schedule::TInsDataGiroEffettiBancaForm *>(d);
         EXPECT_EQ(f->LabelMessaggio->text(), "Procedo a girare 3 effetti  per un valore di 1.234,50 a banca?");
         EXPECT_EQ(f->EditDataRegistrazione->text(), "30/11/2026"); // their common due date
         f->EditDataRegistrazione->clear();

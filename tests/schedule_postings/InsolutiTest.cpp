@@ -85,7 +85,7 @@ TEST_F(InsolutiTest, AnUnpaidBillGoesBackToTheCustomerWithTheBanksExpenses)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
 
     script.expectModal("TContabInsolutForm", [&](QDialog *d) {
-        auto *f = static_cast<TContabInsolutForm *>(d);
+        auto *f = static_cast<schedule::TContabInsolutForm *>(d);
         const QString memo = f->MemoRiepilogo->toPlainText();
         EXPECT_TRUE(memo.contains("Documento n° 4 del 20/10/2026")) << memo.toStdString();
         EXPECT_TRUE(memo.contains("Descrizione aggiuntiva: *INS1*"));
@@ -142,7 +142,7 @@ TEST_F(InsolutiTest, ThePaymentOfAnUnpaidBillIsPostedOnAPaymentReason)
     sql("UPDATE EDITASCA SET PAGATO=3 WHERE CODICEINTERNO=5");
     w.RiapriSessione(5);
     script.expectModal("TContPagInsForm", [&](QDialog *d) {
-        auto *f = static_cast<TContPagInsForm *>(d);
+        auto *f = static_cast<schedule::TContPagInsForm *>(d);
         EXPECT_EQ(f->StaticClienteCodice->text(), "C001");
         EXPECT_EQ(f->EditDataRegistraz->text(), "30/11/2026"); // the first instalment's due date
         EXPECT_TRUE(f->MemoRiepilogo->toPlainText().contains("Rata n° 1 in scadenza al 30/11/2026"));

@@ -123,11 +123,11 @@ TEST_F(Seriali, AnomaliesOneToSevenAndTheClosingMarks)
 class Collettore : public stocktest::StockTest {
 protected:
     std::unique_ptr<db::Transaction> tr;
-    std::unique_ptr<TRicalcolatoreProgressivi> crea()
+    std::unique_ptr<stock::TRicalcolatoreProgressivi> crea()
     {
         tr = std::make_unique<db::Transaction>(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
         tr->start();
-        return std::make_unique<TRicalcolatoreProgressivi>(nullptr, sessione.get(), *tr);
+        return std::make_unique<stock::TRicalcolatoreProgressivi>(nullptr, sessione.get(), *tr);
     }
 };
 

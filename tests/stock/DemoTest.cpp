@@ -47,13 +47,13 @@ TEST_F(DemoMagazzino, RecalculatedFromItsMovementsItIsUnchanged)
     {
         db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
         tr.start();
-        TRicalcolatoreProgressivi r(nullptr, sessione.get(), tr);
+        stock::TRicalcolatoreProgressivi r(nullptr, sessione.get(), tr);
         r.SettaMagazzinoApertura(1, 2, QDate());
         db::Query a(sessione->IBDatabase1, &tr, "SELECT CODICE, COALESCE(ESTENSIONE,'') FROM ANAMAG WHERE KIT=0 ORDER BY CODICE, ESTENSIONE");
         for (a.open(); !a.eof(); a.next())
             r.AggiungiArticolo(a.value(0).toString(), a.value(1).toString());
         r.Ricalcola(false);
-        TDataModuleMagF mag(nullptr, sessione.get());
+        stock::TDataModuleMagF mag(nullptr, sessione.get());
         db::Query u(sessione->IBDatabase1, &tr,
                     "SELECT DISTINCT MAGAZZINO, UBICAZIONE, CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM MOVMAG "
                     "WHERE UBICAZIONE IS NOT NULL");

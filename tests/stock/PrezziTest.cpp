@@ -23,7 +23,7 @@ protected:
     {
         DataModuleTest::SetUp();
         fmt::setEntryFormats(false);
-        mag = std::make_unique<TDataModuleMagF>(nullptr, sessione.get());
+        mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
     }
     void impostazione(const QString &nome, const QString &valore)
     {
@@ -36,7 +36,7 @@ protected:
     QString prezzo(const char *cliente, const char *codice, const char *estensione = "", const char *quantita = "1",
                    const char *agente = "")
     {
-        TArticolo a;
+        stock::TArticolo a;
         a.Codice = codice;
         a.Estensione = estensione;
         if (!mag->PrezzoArticolo(cliente, "10/12/2026", quantita, agente, a))
@@ -64,7 +64,7 @@ protected:
             sessione->IBTransaction1.commit();
         sessione->IBTransaction1.start();
     }
-    std::unique_ptr<TDataModuleMagF> mag;
+    std::unique_ptr<stock::TDataModuleMagF> mag;
 };
 
 TEST_F(Prezzi, TheCustomersBandAndTheProcedureChosen)
@@ -114,7 +114,7 @@ TEST_F(Prezzi, TheCustomersBandAndTheProcedureChosen)
 
     // Without the setting nothing is priced, and the free goods are reset.
     impostazione("DocAbilitaFasce", QString());
-    TArticolo a;
+    stock::TArticolo a;
     a.Codice = "SED-NOCE";
     a.OmaSoglia = 9;
     a.OmaCodice = "X";

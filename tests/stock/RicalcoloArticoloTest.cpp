@@ -23,7 +23,7 @@ protected:
         impostazione("CriteriCalcoloPrMedPonderato", QString());
         impostazione("RecuperoUbicazioni", QString());
         impostazione("AbilitaSerialiKit", QString());
-        magf = std::make_unique<TDataModuleMagF>(nullptr, sessione.get());
+        magf = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
     }
     void TearDown() override
     {
@@ -107,7 +107,7 @@ protected:
         }
         tr.commit();
     }
-    std::unique_ptr<TDataModuleMagF> magf;
+    std::unique_ptr<stock::TDataModuleMagF> magf;
 };
 
 TEST_F(Articolo, ANewArticleGetsItsRowCommittedWithoutLocation)
@@ -288,7 +288,7 @@ TEST_F(Articolo, OnePassOverManyArticlesEqualsThePerArticleRecalculation)
         righeEsistenti();
         db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
         tr.start();
-        TRicalcolatoreProgressivi collettore(nullptr, sessione.get(), tr);
+        stock::TRicalcolatoreProgressivi collettore(nullptr, sessione.get(), tr);
         collettore.SettaMagazzinoApertura(1, c.apertura, c.al);
         // SettaMagazzinoApertura reads the start from the opening.
         ASSERT_EQ(collettore.Inizio(), c.dal);

@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        mag = std::make_unique<TDataModuleMagF>(nullptr, sessione.get());
+        mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
         vusk = std::make_unique<TDataModuleVusk>(nullptr, sessione.get());
@@ -79,7 +79,7 @@ protected:
         return v.isNull() ? QStringLiteral("0") : db::toImporto(v).toCanonical();
     }
     FintoPlayer player;
-    std::unique_ptr<TDataModuleMagF> mag;
+    std::unique_ptr<stock::TDataModuleMagF> mag;
     std::unique_ptr<TDataModuleVusk> vusk;
 };
 
@@ -102,7 +102,7 @@ TEST_F(Vusk, LookupMatchesTheExtensionExactlyAndReadsTheCurrentStock)
     };
     for (const Caso &c : {Caso{"TAV-NOCE", "", "Tavolo in noce 180x90"}, Caso{"SGAB-BAR", "", "Sgabello da bar"},
                           Caso{"SGAB-BAR", "BLU", "Sgabello da bar, seduta blu"}}) {
-        TArticolo a;
+        stock::TArticolo a;
         a.Codice = c.codice;
         a.Estensione = c.estensione;
         a.Provvigione = 7;
@@ -118,7 +118,7 @@ TEST_F(Vusk, LookupMatchesTheExtensionExactlyAndReadsTheCurrentStock)
         EXPECT_EQ(a.OmaCodice, "OMAGGIO");
         EXPECT_FALSE(a.Bloccato);
     }
-    TArticolo t;
+    stock::TArticolo t;
     t.Codice = "TAV-NOCE";
     QString errore;
     ASSERT_TRUE(vusk->DecodificaArticolo(t, errore));
@@ -135,7 +135,7 @@ TEST_F(Vusk, LookupMatchesTheExtensionExactlyAndReadsTheCurrentStock)
     // no stock. Status "1": blocked; any other: not.
     sql("INSERT INTO ANAMAG (CODICE, DESCRIZIONE1, STATUS) VALUES ('NUOVO', 'Articolo nuovo', 1)");
     sql("INSERT INTO ANAMAG (CODICE, ESTENSIONE, DESCRIZIONE1, STATUS) VALUES ('NUOVO', 'X', 'Variante', 2)");
-    TArticolo n;
+    stock::TArticolo n;
     n.Codice = "NUOVO";
     ASSERT_TRUE(vusk->DecodificaArticolo(n, errore));
     EXPECT_EQ(n.QuantitaPresente, Importo());
@@ -154,7 +154,7 @@ TEST_F(Vusk, LookupMatchesTheExtensionExactlyAndReadsTheCurrentStock)
 TEST_F(Vusk, AMissingArticleSoundsAndSaysSoOnlyWhenTheCheckIsOn)
 {
     impostazione("SUONOERROREDDTCAR", "/tmp/errore.wav");
-    TArticolo a;
+    stock::TArticolo a;
     a.Codice = "TAV-NOCE";
     a.Estensione = "XYZ"; // the code exists, not with this extension
     a.Descrizione1 = "vecchia";

@@ -25,14 +25,14 @@ TEST(CodiciEAN, CheckDigit)
     };
     for (const Caso &c : casi) {
         QString digit, applicato;
-        TDataModuleMagF::CalcolaDigitEAN(c.codice, digit);
-        TDataModuleMagF::ApplicaDigitEAN(c.codice, applicato);
+        stock::TDataModuleMagF::CalcolaDigitEAN(c.codice, digit);
+        stock::TDataModuleMagF::ApplicaDigitEAN(c.codice, applicato);
         EXPECT_EQ(digit, c.digit) << c.codice;
         EXPECT_EQ(applicato, c.applicato) << c.codice;
     }
     QString x;
     for (const char *sbagliato : {"40063813339", "", "40063813339A", "4006 8133393"})
-        EXPECT_THROW(TDataModuleMagF::CalcolaDigitEAN(sbagliato, x), std::runtime_error) << sbagliato;
+        EXPECT_THROW(stock::TDataModuleMagF::CalcolaDigitEAN(sbagliato, x), std::runtime_error) << sbagliato;
 }
 
 TEST(CodiciRandom, LengthAndAlphabet)
@@ -41,14 +41,14 @@ TEST(CodiciRandom, LengthAndAlphabet)
     QSet<QString> visti;
     for (int i = 0; i < 50; ++i) {
         QString c;
-        TDataModuleMagF::CreaCodiceRandom(8, c);
+        stock::TDataModuleMagF::CreaCodiceRandom(8, c);
         EXPECT_TRUE(forma.match(c).hasMatch()) << c.toStdString();
         visti.insert(c);
     }
     // Drawn one after the other within one tick of the clock, all differ.
     EXPECT_EQ(visti.size(), 50);
     QString c;
-    EXPECT_THROW(TDataModuleMagF::CreaCodiceRandom(0, c), std::runtime_error);
+    EXPECT_THROW(stock::TDataModuleMagF::CreaCodiceRandom(0, c), std::runtime_error);
 }
 
 class Codici : public ServiziTest {
@@ -92,7 +92,7 @@ TEST_F(Codici, TheThirdCode)
     EXPECT_UI_CLEAN(script);
 
     impostazione("ModelloPersonalizzazioni", "KELM2012");
-    TDataModuleMagF kelm(nullptr, sessione.get());
+    stock::TDataModuleMagF kelm(nullptr, sessione.get());
     // An article of that code with a third code: that one.
     sql("UPDATE ANAMAG SET CODICE3='K3X9P' WHERE CODICE='SGAB-BAR' AND ESTENSIONE='BLU'");
     kelm.GeneraCodice3RandomDaCodice1("SGAB-BAR", c3);
@@ -125,7 +125,7 @@ TEST_F(Codici, UsefulQuantity)
     for (const Caso &c : casi) {
         for (int i = 0; i < 5; ++i)
             impostazione(interruttori[i], (c.accesi >> i) & 1 ? "1" : QString());
-        TDataModuleMagF m(nullptr, sessione.get());
+        stock::TDataModuleMagF m(nullptr, sessione.get());
         m.MagazzinoCorrente = "1";
         m.AperturaCorrente = "2";
         QString q;
@@ -236,13 +236,13 @@ TEST_F(Codici, PredecessorChain)
     fresca();
 
     auto catena = [&](const char *codice) {
-        TCatenaSarn c;
+        stock::TCatenaSarn c;
         c.push_back({"resto", {}});
         mag().ComponiCatenaSarn(codice, c);
         QStringList r;
-        for (const TArticoloCatenaSarn &a : c) {
+        for (const stock::TArticoloCatenaSarn &a : c) {
             QStringList distinte;
-            for (const TDistLavCatenaSarn &dl : a.DistinteLavorazione)
+            for (const stock::TDistLavCatenaSarn &dl : a.DistinteLavorazione)
                 distinte << QString("%1(%2)").arg(dl.IDDistLav).arg(dl.Componenti.join(','));
             r << a.CodiceArticolo + (distinte.isEmpty() ? QString() : " " + distinte.join(' '));
         }

@@ -21,14 +21,14 @@ protected:
     }
     void TearDown() override
     {
-        TDataModuleMagF::setOggi(QDate());
+        stock::TDataModuleMagF::setOggi(QDate());
         m_mag.reset();
         StockTest::TearDown();
     }
-    TDataModuleMagF &mag()
+    stock::TDataModuleMagF &mag()
     {
         if (!m_mag)
-            m_mag = std::make_unique<TDataModuleMagF>(nullptr, sessione.get());
+            m_mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
         return *m_mag;
     }
     // The session's main transaction sees what the fixture committed since.
@@ -62,7 +62,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<TDataModuleMagF> m_mag;
+    std::unique_ptr<stock::TDataModuleMagF> m_mag;
 };
 
 } // namespace servizi

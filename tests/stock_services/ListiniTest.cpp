@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         ServiziTest::SetUp();
-        TDataModuleMagF::setOggi(d("2026-03-10"));
+        stock::TDataModuleMagF::setOggi(d("2026-03-10"));
         sql("DELETE FROM LISTSCDTNET");
         sql("DELETE FROM CASEFORN");
         // No history kept unless a test asks for it.

@@ -15,7 +15,7 @@ protected:
     {
         ServiziTest::SetUp();
         sql("DELETE FROM LISTSCDTNET");
-        TDataModuleMagF::setOggi(d("2026-03-10"));
+        stock::TDataModuleMagF::setOggi(d("2026-03-10"));
     }
     void riga(int lista, const char *prezzo, const char *inizio, const char *fine, const char *articolo = "TAV-NOCE")
     {
@@ -43,16 +43,16 @@ TEST_F(Storico, APriceChangedOnTenthMarchOpensARowUpToTheNextStart)
 {
     // The row in force from 1 February, the next from 1 April: the same for
     // each of the four operations.
-    using Operazione = std::function<bool(TDataModuleMagF &)>;
+    using Operazione = std::function<bool(stock::TDataModuleMagF &)>;
     const std::pair<const char *, Operazione> operazioni[] = {
         {"AggiornaStoricoPrezziVendita",
-         [](TDataModuleMagF &m) { return m.AggiornaStoricoPrezziVendita("TAV-NOCE", "", "5", "620", true); }},
+         [](stock::TDataModuleMagF &m) { return m.AggiornaStoricoPrezziVendita("TAV-NOCE", "", "5", "620", true); }},
         {"AggiornaStoricoPrezziVenditaForza",
-         [](TDataModuleMagF &m) { return m.AggiornaStoricoPrezziVenditaForza("TAV-NOCE", "", "5", "620"); }},
+         [](stock::TDataModuleMagF &m) { return m.AggiornaStoricoPrezziVenditaForza("TAV-NOCE", "", "5", "620"); }},
         {"AssegnaStoricoPrezziVendita",
-         [](TDataModuleMagF &m) { return m.AssegnaStoricoPrezziVendita("TAV-NOCE", "", "5", "620"); }},
+         [](stock::TDataModuleMagF &m) { return m.AssegnaStoricoPrezziVendita("TAV-NOCE", "", "5", "620"); }},
         {"AggiornaStoricoPrezziPubblico",
-         [](TDataModuleMagF &m) { return m.AggiornaStoricoPrezziPubblico("TAV-NOCE", "", "5", "620", true); }},
+         [](stock::TDataModuleMagF &m) { return m.AggiornaStoricoPrezziPubblico("TAV-NOCE", "", "5", "620", true); }},
     };
     for (const auto &[nome, operazione] : operazioni) {
         SCOPED_TRACE(nome);
@@ -192,15 +192,15 @@ TEST_F(Storico, AFailureUndoesThisCallsWritesOnly)
 // be undone after the operation.
 TEST_F(Storico, AnOperationLeavesTheSessionsPendingWorkUncommitted)
 {
-    using Operazione = std::function<bool(TDataModuleMagF &)>;
+    using Operazione = std::function<bool(stock::TDataModuleMagF &)>;
     const std::pair<const char *, Operazione> operazioni[] = {
         {"AggiornaStoricoPrezziVendita",
-         [](TDataModuleMagF &m) { return m.AggiornaStoricoPrezziVendita("TAV-NOCE", "", "5", "620", true); }},
+         [](stock::TDataModuleMagF &m) { return m.AggiornaStoricoPrezziVendita("TAV-NOCE", "", "5", "620", true); }},
         {"AssegnaStoricoPrezziVendita",
-         [](TDataModuleMagF &m) { return m.AssegnaStoricoPrezziVendita("TAV-NOCE", "", "5", "620"); }},
-        {"SincStoricoVendita", [](TDataModuleMagF &m) { return m.SincStoricoVendita("TAV-NOCE", "", "620", "5", true); }},
-        {"CalcoloGiacenze", [](TDataModuleMagF &m) { return m.CalcoloGiacenze("1", "TAV-NOCE", ""); }},
-        {"SettaValoreTabX", [](TDataModuleMagF &m) { return m.SettaValoreTabX("ProvaUnita", "1", false); }},
+         [](stock::TDataModuleMagF &m) { return m.AssegnaStoricoPrezziVendita("TAV-NOCE", "", "5", "620"); }},
+        {"SincStoricoVendita", [](stock::TDataModuleMagF &m) { return m.SincStoricoVendita("TAV-NOCE", "", "620", "5", true); }},
+        {"CalcoloGiacenze", [](stock::TDataModuleMagF &m) { return m.CalcoloGiacenze("1", "TAV-NOCE", ""); }},
+        {"SettaValoreTabX", [](stock::TDataModuleMagF &m) { return m.SettaValoreTabX("ProvaUnita", "1", false); }},
     };
     sql("DELETE FROM LISTSCDTNET");
     for (const auto &[nome, operazione] : operazioni) {

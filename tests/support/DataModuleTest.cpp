@@ -24,7 +24,7 @@ void DataModuleTest::SetUp()
 {
     sessione = std::make_unique<TTabXForm>();
     sessione->SetUserPerNum(1);
-    dm = std::make_unique<TDataModuleQuadrel>(nullptr, sessione.get());
+    dm = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, sessione.get());
     ASSERT_TRUE(dm->Connesso());
 }
 
@@ -39,12 +39,12 @@ void DataModuleTest::TearDown()
         EXPECT_BOOKS_HOLD(inst.archivePath());
 }
 
-TDataModuleQuadrel &DataModuleTest::altro()
+ledger::TDataModuleQuadrel &DataModuleTest::altro()
 {
     if (!dm2) {
         sessione2 = std::make_unique<TTabXForm>();
         sessione2->SetUserPerNum(1);
-        dm2 = std::make_unique<TDataModuleQuadrel>(nullptr, sessione2.get());
+        dm2 = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, sessione2.get());
     }
     return *dm2;
 }
@@ -109,7 +109,7 @@ void DataModuleTest::svuotaGiornale()
 void sceltaSottoConto(ui::ScriptedInteraction &script, QString &partenza, const QString &scelto)
 {
     script.expectModal("TRSottoContoForm", [&partenza, scelto](QDialog *d) {
-        auto *f = qobject_cast<TRSottoContoForm *>(d);
+        auto *f = qobject_cast<ledger::TRSottoContoForm *>(d);
         EXPECT_NE(f, nullptr);
         if (!f)
             return 0;

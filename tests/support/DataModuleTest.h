@@ -16,7 +16,7 @@ class DataModuleTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    TDataModuleQuadrel &altro();
+    ledger::TDataModuleQuadrel &altro();
     // Runs a statement on the archive, committed.
     void sql(const QString &s, const QVariantList &params = {});
     // A company setting (TABX), in place of whatever the demo firm holds;
@@ -44,7 +44,7 @@ protected:
     TestInstallation inst{"demo"};
     ui::ScriptedInteraction script;
     std::unique_ptr<TTabXForm> sessione, sessione2;
-    std::unique_ptr<TDataModuleQuadrel> dm, dm2;
+    std::unique_ptr<ledger::TDataModuleQuadrel> dm, dm2;
 };
 
 // Answers the next sub-account search: `partenza` gets the code of the row it

@@ -23,15 +23,15 @@ protected:
     void SetUp() override
     {
         TabelleTest::SetUp();
-        w = std::make_unique<TCausaliForm>(nullptr, dm.get());
+        w = std::make_unique<ledger::TCausaliForm>(nullptr, dm.get());
     }
     void TearDown() override
     {
         w.reset();
         TabelleTest::TearDown();
     }
-    TCausaliControlli &e() { return w->CausaliEditFrame2->c; }
-    TCausaliControlli &v() { return w->CausaliEditFrame1->c; }
+    ledger::TCausaliControlli &e() { return w->CausaliEditFrame2->c; }
+    ledger::TCausaliControlli &v() { return w->CausaliEditFrame1->c; }
     // Nuovo with the code typed at once.
     void nuovo(const QString &codice)
     {
@@ -50,7 +50,7 @@ protected:
     {
         return scalar("SELECT " + col + " FROM CAUSALI WHERE CODICE=?", {codice}).toString();
     }
-    std::unique_ptr<TCausaliForm> w;
+    std::unique_ptr<ledger::TCausaliForm> w;
 };
 
 TEST_F(CausaliTest, OpensInBrowseOnTheFirstReasonWithItsCaption)
@@ -268,35 +268,35 @@ TEST_F(CausaliTest, StoreChecksInTheirOrder)
 {
     struct Caso {
         const char *nome;
-        std::function<void(TCausaliControlli &)> imposta;
+        std::function<void(ledger::TCausaliControlli &)> imposta;
         const char *avviso; // nullptr: stored
     };
     const Caso casi[] = {
-        {"register not found", [](TCausaliControlli &c) { c.EditTipoRegistrIva->setText("V"); c.EditNRegistroIva->setText("9"); },
+        {"register not found", [](ledger::TCausaliControlli &c) { c.EditTipoRegistrIva->setText("V"); c.EditNRegistroIva->setText("9"); },
          "Il registro IVA non è stato trovato"},
-        {"register type only: not checked", [](TCausaliControlli &c) { c.EditTipoRegistrIva->setText("Z"); c.EditNRegistroIva->clear(); }, nullptr},
-        {"existing register", [](TCausaliControlli &c) { c.EditTipoRegistrIva->setText("A"); c.EditNRegistroIva->setText("2"); }, nullptr},
-        {"account 1 missing", [](TCausaliControlli &c) { c.EditConto[0]->setText("77001000001"); },
+        {"register type only: not checked", [](ledger::TCausaliControlli &c) { c.EditTipoRegistrIva->setText("Z"); c.EditNRegistroIva->clear(); }, nullptr},
+        {"existing register", [](ledger::TCausaliControlli &c) { c.EditTipoRegistrIva->setText("A"); c.EditNRegistroIva->setText("2"); }, nullptr},
+        {"account 1 missing", [](ledger::TCausaliControlli &c) { c.EditConto[0]->setText("77001000001"); },
          "Il conto 1 non è stato trovato nel piano dei conti"},
         {"account 7 missing, register checked first",
-         [](TCausaliControlli &c) { c.EditTipoRegistrIva->setText("V"); c.EditNRegistroIva->setText("9"); c.EditConto[6]->setText("77"); },
+         [](ledger::TCausaliControlli &c) { c.EditTipoRegistrIva->setText("V"); c.EditNRegistroIva->setText("9"); c.EditConto[6]->setText("77"); },
          "Il registro IVA non è stato trovato"},
-        {"account 7 missing", [](TCausaliControlli &c) { c.EditConto[6]->setText("77"); },
+        {"account 7 missing", [](ledger::TCausaliControlli &c) { c.EditConto[6]->setText("77"); },
          "Il conto 7 non è stato trovato nel piano dei conti"},
         {"accounts before VAT code",
-         [](TCausaliControlli &c) { c.EditConto[3]->setText("77"); c.EditIvaAutomazioni->setText("x"); },
+         [](ledger::TCausaliControlli &c) { c.EditConto[3]->setText("77"); c.EditIvaAutomazioni->setText("x"); },
          "Il conto 4 non è stato trovato"},
-        {"VAT code not an integer", [](TCausaliControlli &c) { c.EditIvaAutomazioni->setText("2x"); },
+        {"VAT code not an integer", [](ledger::TCausaliControlli &c) { c.EditIvaAutomazioni->setText("2x"); },
          "Il codice IVA automazioni non è valido"},
-        {"VAT code unknown", [](TCausaliControlli &c) { c.EditIvaAutomazioni->setText("999"); },
+        {"VAT code unknown", [](ledger::TCausaliControlli &c) { c.EditIvaAutomazioni->setText("999"); },
          "Il codice IVA non è stato trovato"},
-        {"VAT code known", [](TCausaliControlli &c) { c.EditIvaAutomazioni->setText("10"); }, nullptr},
-        {"empty rows and codes", [](TCausaliControlli &) {}, nullptr},
+        {"VAT code known", [](ledger::TCausaliControlli &c) { c.EditIvaAutomazioni->setText("10"); }, nullptr},
+        {"empty rows and codes", [](ledger::TCausaliControlli &) {}, nullptr},
     };
     for (const Caso &k : casi) {
         SCOPED_TRACE(k.nome);
         edit("5");
-        TCausaliControlli &c = e();
+        ledger::TCausaliControlli &c = e();
         for (QLineEdit *x : {c.EditTipoRegistrIva, c.EditNRegistroIva, c.EditIvaAutomazioni})
             x->clear();
         for (QLineEdit *x : c.EditConto)
@@ -355,7 +355,7 @@ TEST(CausaliEntryTest, TheEntryPointOpensTheReasonsWindow)
     ui::ScriptedInteraction script;
     entry::run(entry::Function::Causali, 1, 23);
     ASSERT_EQ(ModuleWindow::openWindows().size(), 1);
-    auto *w = qobject_cast<TCausaliForm *>(ModuleWindow::openWindows().first());
+    auto *w = qobject_cast<ledger::TCausaliForm *>(ModuleWindow::openWindows().first());
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->ownsSession());
     EXPECT_TRUE(w->isVisible());
@@ -386,7 +386,7 @@ TEST_F(CausaliTest, AccountCodesFitTheirFieldsInBothFrames)
 {
     w->show();
     edit("1");
-    for (TCausaliControlli *c : {&v(), &e()})
+    for (ledger::TCausaliControlli *c : {&v(), &e()})
         for (QLineEdit *conto : c->EditConto)
             EXPECT_GE(conto->contentsRect().width(), conto->fontMetrics().horizontalAdvance("30001000001") + 4)
                 << conto->objectName().toStdString();

@@ -15,9 +15,9 @@ using twtest::TabelleTest;
 
 class ContiTest : public TabelleTest {
 protected:
-    std::unique_ptr<TContiForm> apri(int livello)
+    std::unique_ptr<ledger::TContiForm> apri(int livello)
     {
-        return std::make_unique<TContiForm>(nullptr, dm.get(), livello);
+        return std::make_unique<ledger::TContiForm>(nullptr, dm.get(), livello);
     }
     QString colonna(const QString &col, const QString &codice)
     {
@@ -245,7 +245,7 @@ TEST(ContiEntryTest, TheThreeEntryPointsOpenTheThreeLevels)
     entry::run(entry::Function::Sottoconti, 1, 19);
     ASSERT_EQ(ModuleWindow::openWindows().size(), 3);
     for (int i = 0; i < 3; ++i) {
-        auto *w = qobject_cast<TContiForm *>(ModuleWindow::openWindows()[i]);
+        auto *w = qobject_cast<ledger::TContiForm *>(ModuleWindow::openWindows()[i]);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->Livello(), i);
     }

@@ -21,11 +21,11 @@ protected:
         sessione->SettaValoreTabX("Mastro3Cli", "5002", false);
         sessione->SettaValoreTabX("Mastro1For", "12001", false);
     }
-    std::unique_ptr<TContoForm> apri(const QString &soggetto, const QString &conto, int tipo = 0)
+    std::unique_ptr<ledger::TContoForm> apri(const QString &soggetto, const QString &conto, int tipo = 0)
     {
-        return std::make_unique<TContoForm>(nullptr, dm.get(), soggetto, conto, tipo);
+        return std::make_unique<ledger::TContoForm>(nullptr, dm.get(), soggetto, conto, tipo);
     }
-    QString codice(TContoForm &f)
+    QString codice(ledger::TContoForm &f)
     {
         QString c;
         f.OttieniConto(c);

@@ -18,9 +18,9 @@ namespace {
 
 class CauPagFormTest : public FinestreTest {
 protected:
-    std::unique_ptr<TCauPagForm> apri(int tipo = 0)
+    std::unique_ptr<ledger::TCauPagForm> apri(int tipo = 0)
     {
-        auto w = std::make_unique<TCauPagForm>(tipo, dm.get());
+        auto w = std::make_unique<ledger::TCauPagForm>(tipo, dm.get());
         w->show();
         return w;
     }

@@ -24,13 +24,13 @@ namespace {
 
 class ImpoFormTest : public FinestreTest {
 protected:
-    std::unique_ptr<TImpoForm> apri()
+    std::unique_ptr<ledger::TImpoForm> apri()
     {
-        auto w = std::make_unique<TImpoForm>(nullptr, dm.get());
+        auto w = std::make_unique<ledger::TImpoForm>(nullptr, dm.get());
         w->show();
         return w;
     }
-    void scrivi(TImpoForm &w, const QString &chiave, const QString &testo)
+    void scrivi(ledger::TImpoForm &w, const QString &chiave, const QString &testo)
     {
         auto *e = qobject_cast<QLineEdit *>(w.Controllo(chiave));
         ASSERT_NE(e, nullptr) << chiave.toStdString();
@@ -378,14 +378,14 @@ TEST_F(ImpoFormTest, TheEntryPointOpensTheWindowAndItsCloseFreesTheSession)
     dm.reset();
     sessione.reset();
     entry::run(entry::Function::Impo, 1, 28);
-    TImpoForm *w = nullptr;
+    ledger::TImpoForm *w = nullptr;
     for (ModuleWindow *m : ModuleWindow::openWindows())
-        if (auto *f = qobject_cast<TImpoForm *>(m))
+        if (auto *f = qobject_cast<ledger::TImpoForm *>(m))
             w = f;
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->ownsSession());
-    QPointer<TImpoForm> p(w);
+    QPointer<ledger::TImpoForm> p(w);
     w->ButtonCancel->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(p.isNull());
@@ -402,7 +402,7 @@ TEST_F(ImpoFormTest, AccountButtonsOpenTheSubAccountSearch)
                            "PerditaEsercizioConto", "BilancioChiusuraConto", "BilancioAperturaConto"};
     for (const char *chiave : conti) {
         SCOPED_TRACE(chiave);
-        TImpoForm::BoxCodice *box = w->Box(chiave);
+        ledger::TImpoForm::BoxCodice *box = w->Box(chiave);
         ASSERT_NE(box, nullptr);
         box->Edit->setText("06001000001");
         QString partenza;
@@ -412,7 +412,7 @@ TEST_F(ImpoFormTest, AccountButtonsOpenTheSubAccountSearch)
         EXPECT_EQ(box->Edit->text(), "06002000001");
     }
     script.expectModal("TRSottoContoForm", [](QDialog *d) {
-        qobject_cast<TRSottoContoForm *>(d)->ButtonChiudi->click();
+        qobject_cast<ledger::TRSottoContoForm *>(d)->ButtonChiudi->click();
         return d->result();
     });
     w->Box("ContoRicaviRevChar")->Pulsante->click();
@@ -426,7 +426,7 @@ TEST_F(ImpoFormTest, EveryPageFitsTheWindowWithoutScrollingSideways)
     auto w = apri();
     const int schermo = w->screen()->availableGeometry().width();
     for (int i = 0; i < w->NotebookImpo->count(); ++i) {
-        SCOPED_TRACE(TImpoForm::Pagine().at(i).toStdString());
+        SCOPED_TRACE(ledger::TImpoForm::Pagine().at(i).toStdString());
         w->TabSetImpo->setCurrentIndex(i);
         QCoreApplication::processEvents();
         auto *a = qobject_cast<QScrollArea *>(w->NotebookImpo->currentWidget());

@@ -15,9 +15,9 @@ namespace {
 
 class IniFtIntFormTest : public FinestreTest {
 protected:
-    std::unique_ptr<TIniFtIntForm> apri()
+    std::unique_ptr<ledger::TIniFtIntForm> apri()
     {
-        auto w = std::make_unique<TIniFtIntForm>(dm.get());
+        auto w = std::make_unique<ledger::TIniFtIntForm>(dm.get());
         w->show();
         return w;
     }

@@ -18,9 +18,9 @@ namespace {
 
 class RegIvaFormTest : public FinestreTest {
 protected:
-    std::unique_ptr<TRegIvaForm> apri()
+    std::unique_ptr<ledger::TRegIvaForm> apri()
     {
-        auto w = std::make_unique<TRegIvaForm>(dm.get());
+        auto w = std::make_unique<ledger::TRegIvaForm>(dm.get());
         w->show();
         return w;
     }
@@ -42,7 +42,7 @@ TEST_F(RegIvaFormTest, TheDialogProposesTheNextNumberAndRefusesAUsedPair)
     sql("INSERT INTO TIPOREG (CODICE, DESCRIZIONE, TIPOIVA) VALUES ('Z', 'Zeta', 'C')");
     auto w = apri();
     script.expectModal("NRegIvaForm", [](QDialog *d) {
-        auto *f = static_cast<TNRegIvaForm *>(d);
+        auto *f = static_cast<ledger::TNRegIvaForm *>(d);
         EXPECT_EQ(f->windowTitle(), "Nuovo registro IVA");
         EXPECT_EQ(f->ComboTipo->currentIndex(), -1);
         EXPECT_TRUE(f->EditNumero->text().isEmpty());
@@ -85,7 +85,7 @@ TEST_F(RegIvaFormTest, CancellingTheDialogStaysInBrowse)
 {
     auto w = apri();
     script.expectModal("NRegIvaForm", [](QDialog *d) {
-        static_cast<TNRegIvaForm *>(d)->ButtonCancel->click();
+        static_cast<ledger::TNRegIvaForm *>(d)->ButtonCancel->click();
         return d->result();
     });
     w->FrameRegIvaEdit1_1->ButtonNuovo->click();
@@ -139,7 +139,7 @@ TEST_F(RegIvaFormTest, ProtocolCheckComparesWithTheJournalOfTheYearAndWritesOnly
     registrazione(3, "2023-12-10", "A", 1, 20); // another year
     registrazione(4, "2024-02-11", "A", 2, 30); // another register
     sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 12 WHERE CODICE = 'A' AND NUMERO = 1");
-    EXPECT_EQ(TRegIvaForm::ProtocolloPartitaDoppia(dm->Archivio(), "A", "1", 2024), "14");
+    EXPECT_EQ(ledger::TRegIvaForm::ProtocolloPartitaDoppia(dm->Archivio(), "A", "1", 2024), "14");
 
     auto w = apri();
     const QString diverso = "\"N° ultimo prot.\" del registro IVA selezionato non coincide con il valore calcolato "

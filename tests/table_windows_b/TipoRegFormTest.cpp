@@ -16,9 +16,9 @@ namespace {
 
 class TipoRegFormTest : public FinestreTest {
 protected:
-    std::unique_ptr<TTipoRegForm> apri()
+    std::unique_ptr<ledger::TTipoRegForm> apri()
     {
-        auto w = std::make_unique<TTipoRegForm>(dm.get());
+        auto w = std::make_unique<ledger::TTipoRegForm>(dm.get());
         w->show();
         return w;
     }
@@ -116,13 +116,13 @@ TEST_F(TipoRegFormTest, TheEntryPointOpensTheWindow)
     dm.reset();
     sessione.reset();
     entry::run(entry::Function::TipoReg, 1, 25);
-    TTipoRegForm *w = nullptr;
+    ledger::TTipoRegForm *w = nullptr;
     for (ModuleWindow *m : ModuleWindow::openWindows())
-        if (auto *f = qobject_cast<TTipoRegForm *>(m))
+        if (auto *f = qobject_cast<ledger::TTipoRegForm *>(m))
             w = f;
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->RigheQuery(), 3);
-    QPointer<TTipoRegForm> p(w);
+    QPointer<ledger::TTipoRegForm> p(w);
     w->FrameTipoRegEdit1_1->ButtonChiudi->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(p.isNull());

@@ -16,9 +16,9 @@ namespace {
 
 class CauRitaTest : public RitenuteTest {
 protected:
-    std::unique_ptr<TCauRitaForm> apri()
+    std::unique_ptr<withholding::TCauRitaForm> apri()
     {
-        auto w = std::make_unique<TCauRitaForm>(dm.get());
+        auto w = std::make_unique<withholding::TCauRitaForm>(dm.get());
         w->show();
         return w;
     }

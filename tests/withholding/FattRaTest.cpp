@@ -25,9 +25,9 @@ protected:
         RitenuteTest::SetUp();
         soloRigaDelProfessionista();
     }
-    std::unique_ptr<TFattRaForm> apri()
+    std::unique_ptr<withholding::TFattRaForm> apri()
     {
-        auto w = std::make_unique<TFattRaForm>(dm.get());
+        auto w = std::make_unique<withholding::TFattRaForm>(dm.get());
         w->show();
         return w;
     }
@@ -40,7 +40,7 @@ protected:
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(e, &out);
     }
-    static QLineEdit *campo(TFattRaEdit2Frame *f, const char *c) { return f->Campi.value(QString::fromLatin1(c)); }
+    static QLineEdit *campo(withholding::TFattRaEdit2Frame *f, const char *c) { return f->Campi.value(QString::fromLatin1(c)); }
 };
 
 TEST_F(FattRaTest, NewRowIsCheckedInOrderTheDuplicateIgnoresTheSupplierAndTheReasonGivesThePercentages)
@@ -48,7 +48,7 @@ TEST_F(FattRaTest, NewRowIsCheckedInOrderTheDuplicateIgnoresTheSupplierAndTheRea
     auto w = apri();
     EXPECT_EQ(w->windowTitle(), "Fatture con ritenute d'acconto - Utente: mario - Ditta: DEMO");
     script.expectModal("FattRaInsForm", [](QDialog *d) {
-              auto *f = static_cast<TFattRaInsForm *>(d);
+              auto *f = static_cast<withholding::TFattRaInsForm *>(d);
               EXPECT_EQ(f->EditRata->text(), "1");
               f->EditRata->clear();
               f->ButtonOk->click();

@@ -39,7 +39,7 @@ TEST_F(GanciTest, TheArchiveShowsTheRowOrSaysItIsMissing)
     // The modal archive closes itself once shown.
     QTimer::singleShot(0, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<TFattRaForm *>(w); f && f->isVisible()) {
+            if (auto *f = qobject_cast<withholding::TFattRaForm *>(w); f && f->isVisible()) {
                 mostrato = f->RigaCorrente().testo("NUMEROFATTURA");
                 f->close();
             }

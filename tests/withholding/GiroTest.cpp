@@ -109,7 +109,7 @@ TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
         "UPDATE CAUSALI SET MOVIMENTACPARTITA=0, FORNITORE=1, DACLIFOR='D', CONTO2=NULL, DA2=NULL, TIPOIMPORTO2=0 "
         "WHERE CODICE=84",
     };
-    TDataModuleQuadrel *d = dm.get();
+    ledger::TDataModuleQuadrel *d = dm.get();
     for (const Caso &c : casi) {
         for (const QString &s : c.preparazione)
             sql(s);
@@ -157,7 +157,7 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
             "CODICE=84",
             {c.daCliFor, c.cPartita, c.fornitore, c.dueRighe ? QVariant("20002000003") : QVariant(),
              c.dueRighe ? QVariant("D") : QVariant(), c.dueRighe ? 6 : 0});
-        TDataModuleQuadrel *d = dm.get();
+        ledger::TDataModuleQuadrel *d = dm.get();
         TGiroRitenutaComponent giro(d);
         giro.ID = 1;
         giro.SettaDataRegistrazione(QDate(2026, 11, 16));
@@ -202,12 +202,12 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
 // refused there, with neither the entry nor the row's mark.
 TEST_F(GiroTest, TheWriterRefusesATransferThatDoesNotBalance)
 {
-    TDataModuleQuadrel *d = dm.get();
+    ledger::TDataModuleQuadrel *d = dm.get();
     TGiroRitenutaComponent giro(d);
     giro.ID = 1;
     giro.SettaDataRegistrazione(QDate(2026, 11, 16));
     giro.PreparaRegistrazione();
-    const_cast<TRegistrazione &>(giro.Registrazione()).Movimenti.back().DareAvere = "D";
+    const_cast<ledger::TRegistrazione &>(giro.Registrazione()).Movimenti.back().DareAvere = "D";
     QString errore;
     try {
         giro.EseguiGiro();
@@ -223,7 +223,7 @@ TEST_F(GiroTest, TheWriterRefusesATransferThatDoesNotBalance)
 TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
 {
     const int righe = conta("PNOTAMOV");
-    TDataModuleQuadrel *d = dm.get();
+    ledger::TDataModuleQuadrel *d = dm.get();
     TGiroRitenutaComponent giro(d);
     giro.ID = 1;
     giro.SettaDataRegistrazione(QDate(2026, 11, 16));
@@ -257,10 +257,10 @@ TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
 
 class GiroFinestraTest : public GiroTest {
 protected:
-    std::unique_ptr<TFattRaForm> apri()
+    std::unique_ptr<withholding::TFattRaForm> apri()
     {
         entry::registerSharedWindows(); // the journal-entry window, as the window table opens it
-        auto w = std::make_unique<TFattRaForm>(dm.get());
+        auto w = std::make_unique<withholding::TFattRaForm>(dm.get());
         w->show();
         return w;
     }
@@ -273,7 +273,7 @@ TEST_F(GiroFinestraTest, SingleTransferConfirmsThenShowsTheRegistrationThenMends
     script
         .expectModal("ConfGiroRitAccForm",
                      [](QDialog *dlg) {
-                         auto *f = static_cast<TConfGiroRitAccForm *>(dlg);
+                         auto *f = static_cast<withholding::TConfGiroRitAccForm *>(dlg);
                          EXPECT_EQ(f->windowTitle(), "Conferma");
                          EXPECT_EQ(f->EditDataVersamento->text(), "16/11/2026"); // the row's due date
                          f->EditDataVersamento->clear();

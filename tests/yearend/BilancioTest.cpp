@@ -65,7 +65,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     }
-    TDataModuleQuadrel *p = nullptr;
+    ledger::TDataModuleQuadrel *p = nullptr;
 };
 
 } // namespace

@@ -20,10 +20,10 @@ Impostazioni imp()
 }
 
 // "causale dd/MM/yyyy importo: CONTO D importo, ..."
-QString testo(const TRegistrazione &r)
+QString testo(const ledger::TRegistrazione &r)
 {
     QStringList righe;
-    for (const TPNotaMov &m : r.Movimenti)
+    for (const ledger::TPNotaMov &m : r.Movimenti)
         righe << m.Conto + ' ' + m.DareAvere + ' ' + m.ImportoTotale.toCanonical();
     return r.PNota.Causale + ' ' + r.PNota.DataRegistrazione.toString("dd/MM/yyyy") + ' ' +
            r.PNota.Importo.toCanonical() + ": " + righe.join(", ");
@@ -140,7 +140,7 @@ protected:
         return out.join(" | ");
     }
     qint64 conta(const QString &s) { return scalar(s).toLongLong(); }
-    TDataModuleQuadrel *p = nullptr;
+    ledger::TDataModuleQuadrel *p = nullptr;
 };
 
 } // namespace
@@ -270,7 +270,7 @@ TEST_F(Chiusura, TwoClosingsAtOnce)
 {
     anno2026();
     altro();
-    TDataModuleQuadrel *p2 = dm2.get();
+    ledger::TDataModuleQuadrel *p2 = dm2.get();
     ChiusuraConti primo(p), secondoVero(p2);
     Richiesta rq1, rq2;
     ASSERT_EQ(primo.Controlla("31/12/2026", "01/01/2027", rq1), "");
@@ -448,7 +448,7 @@ class ChiusuraDemo : public qt::DataModuleTest {};
 
 TEST_F(ChiusuraDemo, ClosesReopensAndUndoes)
 {
-    TDataModuleQuadrel *p = dm.get();
+    ledger::TDataModuleQuadrel *p = dm.get();
     const qint64 righe = scalar("SELECT COUNT(*) FROM PNOTA").toLongLong();
     ChiusuraConti c(p);
     Richiesta rq;

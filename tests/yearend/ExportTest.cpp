@@ -126,7 +126,7 @@ protected:
         }
         EXPECT_EQ(leggi(f), ottenuto) << nome.toStdString();
     }
-    TDataModuleQuadrel *p = nullptr;
+    ledger::TDataModuleQuadrel *p = nullptr;
     QTemporaryDir dir;
     QString cartella;
 };

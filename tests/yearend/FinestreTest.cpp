@@ -16,7 +16,7 @@ class FinestreChiusura : public qt::DataModuleTest {};
 
 TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
 {
-    auto f = std::make_unique<TChiuAperFForm>(nullptr, dm.get());
+    auto f = std::make_unique<fiscal::chiusura::TChiuAperFForm>(nullptr, dm.get());
     EXPECT_TRUE(f->windowTitle().startsWith("Chiusura e riapertura - Utente: "));
     EXPECT_EQ(f->LabelUltimaChiusura->text(), "- Data ultima chiusura: 31/12/2023\n- Data ultima apertura: 01/01/2024");
 

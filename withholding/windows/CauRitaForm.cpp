@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace withholding {
+
 namespace {
 
 QString descrizioneCausale(TTabXForm *s, const QString &codice)
@@ -145,7 +147,7 @@ void TCampiCauRita::MostraRiga(const TRigaCorrente &riga)
 }
 
 // ---------------------------------------------------------------------------
-TCauRitaEdit1Frame::TCauRitaEdit1Frame(QWidget *parent) : TTabellaContabileEdit1Frame(parent, false)
+TCauRitaEdit1Frame::TCauRitaEdit1Frame(QWidget *parent) : tablewindows::TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(QStringLiteral("CauRitaEditFrame1"));
     costruisci(*this, Contenuto, false);
@@ -162,7 +164,7 @@ void TCauRitaEdit1Frame::Inizializza()
 void TCauRitaEdit1Frame::MostraRiga(const TRigaCorrente &riga) { TCampiCauRita::MostraRiga(riga); }
 
 // ---------------------------------------------------------------------------
-TCauRitaEdit2Frame::TCauRitaEdit2Frame(QWidget *parent) : TTabellaContabileEdit2Frame(parent)
+TCauRitaEdit2Frame::TCauRitaEdit2Frame(QWidget *parent) : tablewindows::TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(QStringLiteral("CauRitaEditFrame2"));
     costruisci(*this, Contenuto, true);
@@ -184,7 +186,7 @@ void TCauRitaEdit2Frame::Inizializza()
             return !t.isEmpty();
         });
     connect(ButtonCausaleGiro, &QPushButton::clicked, this, [this] {
-        ui::guard([this] { ledger::CercaNelCampo(*DataModule, &TDataModuleQuadrel::RicercaCausale, EditCausaleGiro); });
+        ui::guard([this] { ledger::CercaNelCampo(*DataModule, &ledger::TDataModuleQuadrel::RicercaCausale, EditCausaleGiro); });
     });
 }
 
@@ -279,8 +281,8 @@ TTabellaForm::Impostazioni impostazioniCauRita()
 }
 } // namespace
 
-TCauRitaForm::TCauRitaForm(TDataModuleQuadrel *dm, QWidget *parent)
-    : TTabellaContabile(dm, impostazioniCauRita(), parent)
+TCauRitaForm::TCauRitaForm(ledger::TDataModuleQuadrel *dm, QWidget *parent)
+    : tablewindows::TTabellaContabile(dm, impostazioniCauRita(), parent)
 {
     setObjectName(QStringLiteral("CauRitaForm"));
     CauRitaEditFrame1 = new TCauRitaEdit1Frame(this);
@@ -341,6 +343,8 @@ QString TCauRitaForm::VerificaUtilizzo(const QString &chiave)
 
 ModuleWindow *ShowCauRitaForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TCauRitaForm(dm) : nullptr;
 }
+
+} // namespace withholding

@@ -10,6 +10,8 @@ class QCheckBox;
 class QLabel;
 class QRadioButton;
 
+namespace withholding {
+
 // The fields both frames show at the same places.
 struct TCampiCauRita {
     QLineEdit *EditCodice = nullptr, *EditDescrizione = nullptr, *EditCodiceTributo = nullptr,
@@ -23,7 +25,7 @@ struct TCampiCauRita {
     void MostraRiga(const TRigaCorrente &riga);
 };
 
-class TCauRitaEdit1Frame : public TTabellaContabileEdit1Frame, public TCampiCauRita {
+class TCauRitaEdit1Frame : public tablewindows::TTabellaContabileEdit1Frame, public TCampiCauRita {
     Q_OBJECT
 public:
     explicit TCauRitaEdit1Frame(QWidget *parent);
@@ -31,7 +33,7 @@ public:
     void MostraRiga(const TRigaCorrente &riga) override;
 };
 
-class TCauRitaEdit2Frame : public TTabellaContabileEdit2Frame, public TCampiCauRita {
+class TCauRitaEdit2Frame : public tablewindows::TTabellaContabileEdit2Frame, public TCampiCauRita {
     Q_OBJECT
 public:
     explicit TCauRitaEdit2Frame(QWidget *parent);
@@ -46,10 +48,10 @@ public:
     TDecodificatore *DecodCausaleGiro = nullptr;
 };
 
-class TCauRitaForm : public TTabellaContabile {
+class TCauRitaForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
 public:
-    explicit TCauRitaForm(TDataModuleQuadrel *dm, QWidget *parent = nullptr);
+    explicit TCauRitaForm(ledger::TDataModuleQuadrel *dm, QWidget *parent = nullptr);
 
     TCauRitaEdit1Frame *CauRitaEditFrame1;
     TCauRitaEdit2Frame *CauRitaEditFrame2;
@@ -66,3 +68,5 @@ protected:
 };
 
 ModuleWindow *ShowCauRitaForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace withholding

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace withholding {
+
 TConfGiroRitAccForm::TConfGiroRitAccForm(QWidget *owner, const QDate &proposta) : QDialog(owner)
 {
     setObjectName(QStringLiteral("ConfGiroRitAccForm"));
@@ -58,3 +60,5 @@ void TConfGiroRitAccForm::Ok()
     }
     accept();
 }
+
+} // namespace withholding

@@ -9,6 +9,8 @@ class QLabel;
 class QPushButton;
 class TEditData;
 
+namespace withholding {
+
 class TConfGiroRitAccForm : public QDialog {
     Q_OBJECT
 public:
@@ -24,3 +26,5 @@ public:
 
     void Ok();
 };
+
+} // namespace withholding

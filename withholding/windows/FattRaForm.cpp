@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace withholding {
+
 namespace {
 
 using platform::Importo;
@@ -129,7 +131,7 @@ void costruisciCampi(QWidget *c, QGridLayout *g, bool modifica, QHash<QString, Q
 } // namespace
 
 // ---------------------------------------------------------------------------
-TFattRaInsForm::TFattRaInsForm(QWidget *owner, TDataModuleQuadrel *dm) : QDialog(owner), m_dm(dm)
+TFattRaInsForm::TFattRaInsForm(QWidget *owner, ledger::TDataModuleQuadrel *dm) : QDialog(owner), m_dm(dm)
 {
     setObjectName(QStringLiteral("FattRaInsForm"));
     setWindowTitle(QStringLiteral("Inserimento nuova fattura con ritenuta d'acconto"));
@@ -167,7 +169,7 @@ TFattRaInsForm::TFattRaInsForm(QWidget *owner, TDataModuleQuadrel *dm) : QDialog
     });
     connect(ButtonFornitore, &QPushButton::clicked, this, [this] {
         ui::guard([this] {
-            if (ledger::CercaNelCampo(*m_dm, &TDataModuleQuadrel::RicercaFornitore, EditFornitore))
+            if (ledger::CercaNelCampo(*m_dm, &ledger::TDataModuleQuadrel::RicercaFornitore, EditFornitore))
                 EditRagSoc->setText(ragioneSociale(m_dm->Sessione(), EditFornitore->text().trimmed()));
         });
     });
@@ -229,7 +231,7 @@ void TFattRaInsForm::Ok()
 }
 
 // ---------------------------------------------------------------------------
-TFattRaEdit1Frame::TFattRaEdit1Frame(QWidget *parent) : TTabellaContabileEdit1Frame(parent, false)
+TFattRaEdit1Frame::TFattRaEdit1Frame(QWidget *parent) : tablewindows::TTabellaContabileEdit1Frame(parent, false)
 {
     setObjectName(QStringLiteral("FattRaEditFrame1"));
     auto *v = new QVBoxLayout(Contenuto);
@@ -296,7 +298,7 @@ void TFattRaEdit1Frame::MostraRiga(const TRigaCorrente &riga)
 
 // ---------------------------------------------------------------------------
 TFattRaEdit2Frame::TFattRaEdit2Frame(QWidget *parent, TFattRaForm *finestra)
-    : TTabellaContabileEdit2Frame(parent), m_finestra(finestra)
+    : tablewindows::TTabellaContabileEdit2Frame(parent), m_finestra(finestra)
 {
     setObjectName(QStringLiteral("FattRaEditFrame2"));
     auto *g = new QGridLayout(Contenuto);
@@ -335,7 +337,7 @@ bool TFattRaEdit2Frame::eventFilter(QObject *o, QEvent *e)
         if (cambiato)
             ui::guard([this] { EffettuaCalcoli(); });
     }
-    return TTabellaContabileEdit2Frame::eventFilter(o, e);
+    return tablewindows::TTabellaContabileEdit2Frame::eventFilter(o, e);
 }
 
 void TFattRaEdit2Frame::EffettuaCalcoli()
@@ -343,7 +345,7 @@ void TFattRaEdit2Frame::EffettuaCalcoli()
     auto testo = [this](const char *c) { return Campi.value(QString::fromLatin1(c))->text(); };
     auto importo = [&](const char *c) { return withholding::importoOZero(testo(c)); };
     auto data = [&](const char *c) { return fmt::strToDate(testo(c).trimmed()); };
-    TFattRa f;
+    ledger::TFattRa f;
     qint32 n = 0;
     f.Id = withholding::intero(testo("ID"), &n) ? n : 0;
     f.DataFattura = data("DATAFATTURA");
@@ -558,10 +560,10 @@ TTabellaForm::Impostazioni impostazioniFattRa()
 }
 } // namespace
 
-TFattRaForm::TFattRaForm(TDataModuleQuadrel *dm, QWidget *parent)
-    : TTabellaContabile(dm, impostazioniFattRa(), parent),
+TFattRaForm::TFattRaForm(ledger::TDataModuleQuadrel *dm, QWidget *parent)
+    : tablewindows::TTabellaContabile(dm, impostazioniFattRa(), parent),
       m_letturaPropria(dm->Sessione()->IBDatabase1, db::TransactionParams::readCommitted()), m_dmRef(dm),
-      m_ritenute(std::make_unique<TRitenuteAcconto>(nullptr, m_dmRef))
+      m_ritenute(std::make_unique<ledger::TRitenuteAcconto>(nullptr, m_dmRef))
 {
     setObjectName(QStringLiteral("FattRaForm"));
     // The list reads through a transaction of its own: its refreshes never
@@ -614,7 +616,7 @@ TFattRaForm::TFattRaForm(TDataModuleQuadrel *dm, QWidget *parent)
     connect(r->ButtonRitorna, &QPushButton::clicked, this, [this] { ui::guard([this] { Ritorna(); }); });
     connect(r->ButtonChiudi, &QPushButton::clicked, this, [this] { ui::guard([this] { ChiudiRicerche(); }); });
     connect(r->ButtonFornitore, &QPushButton::clicked, this, [this, r] {
-        ui::guard([this, r] { ledger::CercaNelCampo(*DataModule(), &TDataModuleQuadrel::RicercaFornitore, r->EditFornitore); });
+        ui::guard([this, r] { ledger::CercaNelCampo(*DataModule(), &ledger::TDataModuleQuadrel::RicercaFornitore, r->EditFornitore); });
     });
     new TDecodificatore(r, {r->EditFornitore}, r->EditRagSoc, [this](const QStringList &c, QString &t) {
         t = ragioneSociale(Sessione(), c.front());
@@ -757,6 +759,8 @@ void TFattRaForm::Esegui()
 
 ModuleWindow *ShowFattRaForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TFattRaForm(dm) : nullptr;
 }
+
+} // namespace withholding

@@ -14,15 +14,17 @@
 
 class QLabel;
 class TEditData;
-class TRitenuteAcconto;
-class TFattRaForm;
+namespace ledger { class TRitenuteAcconto; }
+namespace withholding { class TFattRaForm; }
+
+namespace withholding {
 
 // "Inserimento nuova fattura con ritenuta d'acconto": the four references of
 // a new row, checked on "Ok"; the supplier's reason gives the percentages.
 class TFattRaInsForm : public QDialog {
     Q_OBJECT
 public:
-    TFattRaInsForm(QWidget *owner, TDataModuleQuadrel *dm);
+    TFattRaInsForm(QWidget *owner, ledger::TDataModuleQuadrel *dm);
 
     TEditData *EditDataFattura;
     QLineEdit *EditNumeroFattura, *EditRata, *EditFornitore, *EditRagSoc;
@@ -38,10 +40,10 @@ public:
     void Ok();
 
 private:
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
 };
 
-class TFattRaEdit1Frame : public TTabellaContabileEdit1Frame {
+class TFattRaEdit1Frame : public tablewindows::TTabellaContabileEdit1Frame {
     Q_OBJECT
 public:
     explicit TFattRaEdit1Frame(QWidget *parent);
@@ -55,7 +57,7 @@ public:
     QPushButton *ButtonRicerche, *ButtonGiroRitenuta, *ButtonGiroRitenutaMassivo;
 };
 
-class TFattRaEdit2Frame : public TTabellaContabileEdit2Frame {
+class TFattRaEdit2Frame : public tablewindows::TTabellaContabileEdit2Frame {
     Q_OBJECT
 public:
     explicit TFattRaEdit2Frame(QWidget *parent, TFattRaForm *finestra);
@@ -104,10 +106,10 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 };
 
-class TFattRaForm : public TTabellaContabile {
+class TFattRaForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
 public:
-    explicit TFattRaForm(TDataModuleQuadrel *dm, QWidget *parent = nullptr);
+    explicit TFattRaForm(ledger::TDataModuleQuadrel *dm, QWidget *parent = nullptr);
     ~TFattRaForm() override;
 
     // Shows the row FATTRA.ID = `id` alone (the search's ID criterion,
@@ -134,7 +136,7 @@ public:
     void ChiudiRicerche();
     bool SelezioneAttiva() const;
 
-    TRitenuteAcconto *Ritenute() const { return m_ritenute.get(); }
+    ledger::TRitenuteAcconto *Ritenute() const { return m_ritenute.get(); }
 
     TFattRaEdit1Frame *FattRaEditFrame1;
     TFattRaEdit2Frame *FattRaEditFrame2;
@@ -155,8 +157,8 @@ private:
     void MostraRegistrazione(const QString &codiceInterno);
     void RiparaRiferimento(const QString &id);
     db::Transaction m_letturaPropria;
-    TDataModuleQuadrel *m_dmRef;
-    std::unique_ptr<TRitenuteAcconto> m_ritenute;
+    ledger::TDataModuleQuadrel *m_dmRef;
+    std::unique_ptr<ledger::TRitenuteAcconto> m_ritenute;
     // The new row's references, between the dialog and the insert.
     QDate m_data;
     QString m_numero, m_fornitore;
@@ -165,3 +167,5 @@ private:
 };
 
 ModuleWindow *ShowFattRaForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace withholding

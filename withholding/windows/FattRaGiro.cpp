@@ -43,7 +43,7 @@ QString testoData(const QDate &d) { return d.isValid() ? fmt::dateToStr(d) : QSt
 
 } // namespace
 
-void TFattRaForm::GiroRitenuta()
+void withholding::TFattRaForm::GiroRitenuta()
 {
     if (Stato() != Consultazione)
         return;
@@ -72,7 +72,7 @@ void TFattRaForm::GiroRitenuta()
         return;
     }
 
-    TDataModuleQuadrel *dm = DataModule();
+    ledger::TDataModuleQuadrel *dm = DataModule();
     TGiroRitenutaComponent giroRit(dm);
     giroRit.ID = id.toLongLong();
     const QDate proposta = riga.valore(QStringLiteral("DATASCADENZAVERS")).toDate();
@@ -83,7 +83,7 @@ void TFattRaForm::GiroRitenuta()
         ui::warning(kNonConsentita + e.testo());
         return;
     }
-    TConfGiroRitAccForm conferma(this, proposta);
+    withholding::TConfGiroRitAccForm conferma(this, proposta);
     if (ui::execModal(&conferma) != QDialog::Accepted)
         return;
     giroRit.SettaDataRegistrazione(conferma.DataVersamento());
@@ -99,7 +99,7 @@ void TFattRaForm::GiroRitenuta()
     ui::information(QStringLiteral("Giro effettuato"));
 }
 
-void TFattRaForm::MostraRegistrazione(const QString &codiceInterno)
+void withholding::TFattRaForm::MostraRegistrazione(const QString &codiceInterno)
 {
     // The journal-entry window over this window's data module, on that one
     // registration, modal; freed once closed.
@@ -111,7 +111,7 @@ void TFattRaForm::MostraRegistrazione(const QString &codiceInterno)
     mostra(this, DataModule(), codiceInterno);
 }
 
-void TFattRaForm::RiparaRiferimento(const QString &id)
+void withholding::TFattRaForm::RiparaRiferimento(const QString &id)
 {
     // The new reference, or none: asked and written under the row's lock.
     QVariant valore;
@@ -147,7 +147,7 @@ void TFattRaForm::RiparaRiferimento(const QString &id)
     ModificaConBlocco(m);
 }
 
-void TFattRaForm::GiroRitenutaMassivo()
+void withholding::TFattRaForm::GiroRitenutaMassivo()
 {
     if (Stato() != Consultazione)
         return;
@@ -185,7 +185,7 @@ void TFattRaForm::GiroRitenutaMassivo()
         candidate.push_back({r[size_t(cId)].toLongLong(), r[size_t(cNumero)].toString(), r[size_t(cData)].toDate()});
     }
 
-    TDataModuleQuadrel *dm = DataModule();
+    ledger::TDataModuleQuadrel *dm = DataModule();
     TGiroRitenutaComponent giro(dm);
     giro.SettaDataRegistrazione(filtro);
     QWidget *pagina = NotebookEdit->currentWidget() ? NotebookEdit->currentWidget() : this;
@@ -194,7 +194,7 @@ void TFattRaForm::GiroRitenutaMassivo()
     // Whatever way the run ends: the grid shown again, the list read again
     // on its first row.
     struct Fine {
-        TFattRaForm *w;
+        withholding::TFattRaForm *w;
         ~Fine()
         {
             w->Griglia->setUpdatesEnabled(true);

@@ -203,7 +203,7 @@ void TStRitAccInsForm::ButtonOkClick()
 
 // --- withholding letters window ------------------------------------------------------
 
-TStRitAccForm::TStRitAccForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TStRitAccForm::TStRitAccForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
       m_dm(dataModule)
@@ -534,7 +534,7 @@ QHBoxLayout *rigaAnno(QWidget *w, QLineEdit *&anno, QCheckBox *&edita)
 
 } // namespace
 
-TStRappresForm::TStRappresForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TStRappresForm::TStRappresForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, 0),
       m_dm(dataModule)
@@ -621,7 +621,7 @@ void TStRappresForm::ButtonStampaClick()
 
 // --- ENASARCO letters -----------------------------------------------------------------
 
-TStEnasarcoForm::TStEnasarcoForm(QWidget *owner, TDataModuleQuadrel *dataModule)
+TStEnasarcoForm::TStEnasarcoForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),
                    dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, 0),
       m_dm(dataModule)
@@ -703,18 +703,18 @@ void TStEnasarcoForm::ButtonStampaClick()
 
 ModuleWindow *ShowStRitAccForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TStRitAccForm(nullptr, dm) : nullptr;
 }
 
 ModuleWindow *ShowStRappresForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TStRappresForm(nullptr, dm) : nullptr;
 }
 
 ModuleWindow *ShowStEnasarcoForm(QObject *dataModule, TTabXForm *)
 {
-    auto *dm = qobject_cast<TDataModuleQuadrel *>(dataModule);
+    auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TStEnasarcoForm(nullptr, dm) : nullptr;
 }

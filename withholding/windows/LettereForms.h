@@ -17,7 +17,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 class TEditVirgola;
 namespace report {
@@ -49,7 +49,7 @@ class TStRitAccForm : public ModuleWindow {
 public:
     static constexpr int SituazioneFinestra = 61;
 
-    TStRitAccForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TStRitAccForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TStRitAccForm() override;
 
     // The dates of the edits, null for a text that is not a date.
@@ -92,7 +92,7 @@ private:
     void mostraSelezione();
     void mostraAnteprima();
 
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     withholding::lettere::FiltroLettere m_ultimoFiltro;
     std::vector<withholding::lettere::FornitoreLettera> m_fornitori;
     std::set<QString> m_selezionati;
@@ -116,7 +116,7 @@ public:
 class TStRappresForm : public ModuleWindow {
     Q_OBJECT
 public:
-    TStRappresForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TStRappresForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
 
     void ButtonGeneraClick();
     void ButtonNuovoClick();
@@ -132,7 +132,7 @@ public:
 
 private:
     void mostraAnteprima();
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     std::vector<withholding::lettere::RigaRappresentante> m_righe;
     bool m_aperta = false;
 };
@@ -140,7 +140,7 @@ private:
 class TStEnasarcoForm : public ModuleWindow {
     Q_OBJECT
 public:
-    TStEnasarcoForm(QWidget *owner, TDataModuleQuadrel *dataModule);
+    TStEnasarcoForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
 
     void ButtonGeneraClick();
     void ButtonStampaClick();
@@ -155,7 +155,7 @@ public:
 
 private:
     void mostraAnteprima();
-    TDataModuleQuadrel *m_dm;
+    ledger::TDataModuleQuadrel *m_dm;
     std::vector<withholding::lettere::RigaEnasarco> m_righe;
     bool m_aperta = false;
     int m_anno = 0; // the year of the list shown

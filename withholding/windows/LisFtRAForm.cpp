@@ -18,7 +18,7 @@ constexpr int kSituazioneGriglia = 62;
 
 QString TLisFtRAForm::TestoQuery() { return withholding::FattureRitenute::TestoNonPagate(); }
 
-TLisFtRAForm::TLisFtRAForm(QWidget *owner, TDataModuleQuadrel *dm, const QString &fornitore) : QDialog(owner)
+TLisFtRAForm::TLisFtRAForm(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &fornitore) : QDialog(owner)
 {
     setObjectName(QStringLiteral("LisFtRAForm"));
     TTabXForm *s = dm->Sessione();

@@ -9,7 +9,7 @@
 #include <QDialog>
 
 class QPushButton;
-class TDataModuleQuadrel;
+namespace ledger { class TDataModuleQuadrel; }
 class TTabXForm;
 namespace grid {
 class QXVDataset;
@@ -20,7 +20,7 @@ class TLisFtRAForm : public QDialog {
     Q_OBJECT
 public:
     // `fornitore` as stored (apostrophes already "´").
-    TLisFtRAForm(QWidget *owner, TDataModuleQuadrel *dm, const QString &fornitore);
+    TLisFtRAForm(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &fornitore);
     ~TLisFtRAForm() override;
 
     bool EsistonoFatture() const;
