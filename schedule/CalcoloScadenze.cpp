@@ -137,4 +137,14 @@ void CalcolaScadenze(const TPagamento &p, int32_t nsBanca, const Importo &totale
     scadenze = std::move(risultato);
 }
 
+QDate CalcolaScadenzeDocumento(const TPagamento &pagamento, int32_t nsBanca, const Importo &totale,
+                               const Importo &iva, const QDate &dataDocumento, ArrayOfScadenze &scadenze)
+{
+    scadenze.clear();
+    const QDate decorrenza = CalcolaDecorrenza(pagamento, dataDocumento);
+    if (decorrenza.isValid())
+        CalcolaScadenze(pagamento, nsBanca, totale, iva, decorrenza, scadenze);
+    return decorrenza;
+}
+
 } // namespace schedule

@@ -42,6 +42,13 @@ QDate CalcolaDecorrenza(const TPagamento &pagamento, const QDate &dataDocumento)
 void CalcolaScadenze(const TPagamento &pagamento, int32_t nsBanca, const Importo &totale, const Importo &iva,
                      const QDate &decorrenza, ArrayOfScadenze &scadenze);
 
+// The start date and the instalments of a document dated `dataDocumento`
+// from terms already read: a batch of documents on the same terms reads
+// them once, and every document of the batch is computed on the same
+// reading. No start date: a null date and no instalments.
+QDate CalcolaScadenzeDocumento(const TPagamento &pagamento, int32_t nsBanca, const Importo &totale,
+                               const Importo &iva, const QDate &dataDocumento, ArrayOfScadenze &scadenze);
+
 // Day `giorno` of the month of `data`, or its last day when the month has
 // no such day (giorno 0 or less included).
 QDate GiornoDelMese(const QDate &data, int giorno);

@@ -624,10 +624,7 @@ QDate TDataModuleScadPagF::CalcolaScadenzeDocumento(int32_t codicePagamento, int
     TPagamento p;
     if (!DecodificaPagamento(codicePagamento, p))
         return {};
-    const QDate decorrenza = schedule::CalcolaDecorrenza(p, dataDocumento);
-    if (decorrenza.isValid())
-        schedule::CalcolaScadenze(p, nsBanca, totale, iva, decorrenza, scadenze);
-    return decorrenza;
+    return schedule::CalcolaScadenzeDocumento(p, nsBanca, totale, iva, dataDocumento, scadenze);
 }
 
 void TDataModuleScadPagF::CalcolaScadenzeLight(int32_t codicePagamento, ArrayOfScadenze &scadenze,

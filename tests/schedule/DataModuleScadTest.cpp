@@ -206,6 +206,31 @@ TEST_F(ScheduleTest, CalculationThroughTheTermsOfTheArchive)
         EXPECT_FALSE(scad->CalcolaScadenzeDocumento(77, 3, Importo::fromInt(1), Importo(), D(2025, 1, 20), uno).isValid());
         EXPECT_TRUE(uno.empty());
     }
+    // A batch reads the terms once: each of its documents gets what the
+    // data module would give, and a change of the terms committed meanwhile
+    // reaches the next reading, not the batch's.
+    {
+        schedule::TPagamento letti;
+        ASSERT_TRUE(scad->DecodificaPagamento(2, letti));
+        schedule::ArrayOfScadenze perLettura, lotto;
+        scad->CalcolaScadenzeDocumento(2, 3, Importo::fromInt(1230), Importo::fromInt(230), D(2025, 1, 20), perLettura);
+        ASSERT_TRUE(sqlAltro("UPDATE PAGAMENT SET NUMERORATE=2 WHERE CODICE=2"));
+        EXPECT_EQ(schedule::CalcolaScadenzeDocumento(letti, 3, Importo::fromInt(1230), Importo::fromInt(230),
+                                                     D(2025, 1, 20), lotto),
+                  D(2025, 1, 31));
+        ASSERT_EQ(lotto.size(), 3u);
+        for (size_t i = 0; i < lotto.size(); ++i) {
+            EXPECT_EQ(lotto[i].DataScadenza, perLettura[i].DataScadenza) << i;
+            EXPECT_EQ(lotto[i].Importo, perLettura[i].Importo) << i;
+            EXPECT_EQ(lotto[i].CodiceNsBanca, perLettura[i].CodiceNsBanca) << i;
+        }
+        scad->CalcolaScadenzeDocumento(2, 3, Importo::fromInt(1230), Importo::fromInt(230), D(2025, 1, 20), perLettura);
+        EXPECT_EQ(perLettura.size(), 2u);
+        lotto.push_back(schedule::TScadenza{});
+        EXPECT_FALSE(schedule::CalcolaScadenzeDocumento(letti, 3, Importo::fromInt(1), Importo(), QDate(), lotto).isValid());
+        EXPECT_TRUE(lotto.empty());
+        ASSERT_TRUE(sqlAltro("UPDATE PAGAMENT SET NUMERORATE=3 WHERE CODICE=2"));
+    }
     // Light: no start date, no instalments and no error.
     sql("UPDATE PAGAMENT SET DECORRENZA=3 WHERE CODICE=1");
     scad->CalcolaScadenzeLight(1, r, D(2025, 1, 20), Importo::fromInt(100), Importo());
