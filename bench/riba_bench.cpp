@@ -3,8 +3,10 @@
 // CheckDiscrepanzeDatiBancari, the records composed as the file's bytes and
 // the file written whole (as the export writes it); against a plain SELECT
 // of the same rows (instalment and customer columns, one query) in the same
-// run. Runs on temporary embedded databases made from the
-// templates (bench/Installazione.h).
+// run. Both sides start on a connection of their own: the embedded engine
+// keeps a page cache and table descriptions per connection, so both read
+// the rows from the file and describe the tables once. Runs on temporary
+// embedded databases made from the templates (bench/Installazione.h).
 
 #include "Installazione.h"
 #include "platform/core/FileCompleto.h"
@@ -137,14 +139,22 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     bench::Crescita crescita;
     const auto dir = bench::cartellaTemporanea();
+    // Each side once a round, first in turn: the best of as many runs on
+    // each side (the best of more runs is the lower on a busy machine), and
+    // neither always after the other.
     double tNostra = 1e9, tSemplice = 1e9;
-    for (int giro = 0; giro < 3; ++giro) {
+    for (int giro = 0; giro < 4; ++giro) {
         const QString a = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("r%1.fdb").arg(giro));
         dati(a);
+        auto laNostra = [&] {
+            tNostra = std::min(tNostra, nostra(dir->path() + QStringLiteral("/host%1").arg(giro), a,
+                                               dir->path() + QStringLiteral("/riba%1.txt").arg(giro)));
+        };
+        if (giro % 2 == 0)
+            laNostra();
         tSemplice = std::min(tSemplice, semplice(a));
-        tNostra = std::min(tNostra, nostra(dir->path() + QStringLiteral("/host%1").arg(giro), a,
-                                           dir->path() + QStringLiteral("/riba%1.txt").arg(giro)));
-        tSemplice = std::min(tSemplice, semplice(a));
+        if (giro % 2 == 1)
+            laNostra();
     }
     std::printf("ratio riba_file %.2f\n", tNostra / tSemplice);
     bench::lati("riba_file", tNostra, tSemplice);

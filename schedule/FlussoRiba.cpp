@@ -544,7 +544,12 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
                                                : QStringLiteral("A.CODICEPERSONA");
     const QString pagatore = codPersAlternativo ? QStringLiteral("C") : QStringLiteral("B");
     db::Database &a = dm.Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    // Read only: a read-committed transaction that only reads counts as
+    // committed for the engine from its start and holds back no garbage
+    // collection of the archive.
+    db::TransactionParams lettura = db::TransactionParams::readCommitted();
+    lettura.readOnly = true;
+    db::Transaction tr(a, lettura);
     tr.start();
     db::Query q(a, &tr,
                 QStringLiteral("SELECT A.CODICEINTERNO, A.IMPORTORATA, A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, "
