@@ -65,15 +65,18 @@ int intero(const QVariant &v) { return nullo(v) ? 0 : v.toInt(); }
 SqlVista ComponiSQLInterrogazione(const ModoScadenze &modo, const VistaScadenze &vista)
 {
     SqlVista s;
+    QStringList giunzione; // of the customers or suppliers
+    bool perSoggetto = false;
     if (modo.storico) {
         s.origine << QStringLiteral("FROM") << QStringLiteral("  ") + modo.tabellaRigheStorico() + QStringLiteral(" AA")
                   << QStringLiteral("WHERE") << QStringLiteral("  AA.CODICETESTATA=:CODICETESTATA");
         s.parametri.insert(QStringLiteral("CODICETESTATA"), vista.id);
         s.ordine << QStringLiteral("AA.NRIGA");
     } else {
+        giunzione << QStringLiteral("  LEFT JOIN ") + modo.tabellaSoggetti() + QStringLiteral(" BB ON")
+                  << QStringLiteral("  AA.CODICEPERSONA=BB.CODICE");
         s.origine << QStringLiteral("FROM") << QStringLiteral("  ") + modo.tabellaScadenze() + QStringLiteral(" AA")
-                  << QStringLiteral("  LEFT JOIN ") + modo.tabellaSoggetti() + QStringLiteral(" BB ON")
-                  << QStringLiteral("  AA.CODICEPERSONA=BB.CODICE") << QStringLiteral("WHERE")
+                  << giunzione << QStringLiteral("WHERE")
                   << QStringLiteral("  AA.CODICEINTERNO IS NOT NULL");
         auto condizione = [&](const QVariant &valore, const char *riga, const char *nome, bool numero) {
             if (nullo(valore))
@@ -119,6 +122,7 @@ SqlVista ComponiSQLInterrogazione(const ModoScadenze &modo, const VistaScadenze 
         switch (intero(vista.ordinamento)) {
         case 2:
             s.ordine << QStringLiteral("BB.RAGSOC");
+            perSoggetto = true;
             break;
         case 3:
             s.ordine << QStringLiteral("AA.NUMERODOCUMENTO");
@@ -131,6 +135,10 @@ SqlVista ComponiSQLInterrogazione(const ModoScadenze &modo, const VistaScadenze 
         // the list, the session's row numbers and the history.
         s.ordine << QStringLiteral("AA.CODICEINTERNO");
     }
+    s.origineChiavi = s.origine;
+    if (!perSoggetto)
+        for (const QString &l : giunzione)
+            s.origineChiavi.removeOne(l);
     s.righe << QStringLiteral("SELECT") << QStringLiteral("  AA.*");
     s.righe += s.origine;
     s.righe << QStringLiteral("ORDER BY");
@@ -166,7 +174,8 @@ QStringList colonneSessione(const ModoScadenze &modo)
 }
 
 // The numbering sorts the keys alone (a sort that carried the rows' notes
-// would move kilobytes per row); the rows are then taken by their key.
+// would move kilobytes per row), reading the customers or suppliers only
+// when the order is by their name; the rows are then taken by their key.
 QString SqlCopiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString &tabella, const QString &chiave)
 {
     const QStringList colonne = colonneSessione(modo);
@@ -181,7 +190,7 @@ QString SqlCopiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QStr
       << QStringLiteral("      AA.CODICEINTERNO AS CHIAVERIGA,")
       << QStringLiteral("      ROW_NUMBER() OVER (ORDER BY ") + v.ordine.join(QStringLiteral(", "))
              + QStringLiteral(") AS NRIGA");
-    for (const QString &l : v.origine)
+    for (const QString &l : v.origineChiavi.isEmpty() ? v.origine : v.origineChiavi)
         r << QStringLiteral("    ") + l;
     r << QStringLiteral("  ) NN");
     if (modo.storico)

@@ -62,6 +62,10 @@ struct SqlVista {
     QVariantMap parametri; // by name, without the colon
     QStringList origine;   // FROM ... WHERE ... (no ORDER BY)
     QStringList ordine;    // the ORDER BY terms, last the key
+    // FROM ... WHERE ... for the keys alone: without the join of the
+    // customers or suppliers where the order does not read them (their key
+    // is unique, so the join neither adds nor drops an instalment).
+    QStringList origineChiavi;
 };
 
 // The view's SQL (the browser's ComponiSQLInterrogazione).

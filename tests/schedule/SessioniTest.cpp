@@ -96,6 +96,13 @@ TEST(ComponiSQLInterrogazione, EachFilterAddsItsConditionAndBindsItsValue)
         EXPECT_EQ(s.righe, attese);
         EXPECT_EQ(s.parametri, c.parametri);
         EXPECT_EQ(s.ordine, c.ordine);
+        // The keys alone are read with the parties only when ordered by name.
+        QStringList chiavi = s.origine;
+        if (c.ordine[0] != QLatin1String("BB.RAGSOC")) {
+            chiavi.removeAt(2);
+            chiavi.removeAt(2);
+        }
+        EXPECT_EQ(s.origineChiavi, chiavi);
     }
     // The history reads its rows in their stored order.
     VistaScadenze h = vista(7);
