@@ -120,6 +120,61 @@ double selectSemplice(db::Database &d, const QDate &inizio, qint64 &righe)
     return timer.nsecsElapsed() / 1e9;
 }
 
+
+// Where the card's read spends its time, for LEDGER_CARD_DETAIL: the
+// engine's part of the card's statement (its rows fetched to the end, no
+// value decoded), the same without the entries' candidate rows, and the
+// card rows alone with their entries' dates in card order.
+void partiDellaLettura(db::Database &d, const QDate &inizio)
+{
+    static const char *const kColonne =
+        "A.CODICEREGISTRAZIONE, A.NRIGA, A.DAREAVERE, A.IMPORTOTOTALE, A.IMPOSTA, A.CODICEIVA,\n"
+        "  A.DESCRIZIONESUPPLEMENTARE, B.DATAREGISTRAZIONE, B.NREGISTRAZIONE, B.DESCRIZIONESUPPLEMENTARE,\n"
+        "  B.NPROTOCOLLO, B.NDOCUMENTO, B.DATADOCUMENTO, C.CODICE, C.DESCRIZIONE, C.AUTOCOMPDESCRSINT,\n"
+        "  C.DESCRIZIONESINTETICA, C.AUTOCOMPNUMDOC, C.AUTOCOMPSEPNUMDATA, C.AUTOCOMPDATADOC";
+    const struct {
+        const char *nome;
+        QString sql;
+    } letture[] = {
+        {"card read, engine only",
+         QString("SELECT %1, M.NRIGA, M.CONTO, M.CODICEIVA\n"
+                 "FROM PNOTAMOV A INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
+                 "  LEFT JOIN CAUSALI C ON C.CODICE=B.CAUSALE\n"
+                 "  LEFT JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE\n"
+                 "  AND M.DAREAVERE IS DISTINCT FROM A.DAREAVERE AND M.CONTO IS DISTINCT FROM A.CONTO\n"
+                 "  AND B.DATAREGISTRAZIONE>=:DATAINIZIO\n"
+                 "WHERE A.CONTO=:CONTO")
+             .arg(kColonne)},
+        {"  without candidates",
+         QString("SELECT %1\n"
+                 "FROM PNOTAMOV A INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
+                 "  LEFT JOIN CAUSALI C ON C.CODICE=B.CAUSALE\n"
+                 "WHERE A.CONTO=:CONTO AND B.DATAREGISTRAZIONE+0>=:DATAINIZIO")
+             .arg(kColonne)},
+        {"  card rows' keys and dates, sorted",
+         QString("SELECT A.CODICEREGISTRAZIONE, A.NRIGA, B.DATAREGISTRAZIONE, B.NREGISTRAZIONE\n"
+                 "FROM PNOTAMOV A INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
+                 "WHERE A.CONTO=:CONTO AND B.DATAREGISTRAZIONE+0>=:DATAINIZIO\n"
+                 "ORDER BY B.DATAREGISTRAZIONE, B.NREGISTRAZIONE, A.NRIGA")},
+    };
+    for (const auto &l : letture) {
+        QElapsedTimer timer;
+        timer.start();
+        db::Transaction t(d);
+        t.start();
+        db::Query q(d, &t, l.sql);
+        q.setDecodeOnDemand(true);
+        q.bind("CONTO", kConto);
+        q.bind("DATAINIZIO", inizio);
+        qint64 n = 0;
+        for (q.open(); !q.eof(); q.next())
+            ++n;
+        q.close();
+        t.commit();
+        std::printf("  %s %.3f s (%lld rows)\n", l.nome, timer.nsecsElapsed() / 1e9, n);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,6 +254,7 @@ int main(int argc, char **argv)
                     c = cpu();
                     selectSemplice(d, inizio, righe);
                     std::printf("  plain SELECT %.3f s (cpu %.3f s)\n", timer.nsecsElapsed() / 1e9, cpu() - c);
+                    partiDellaLettura(d, inizio);
                 }
             }
         }
