@@ -1,8 +1,8 @@
 // Instalments of 10,000 invoices of three instalments each: computed from
-// their payment terms, read once for the batch through the schedule data
-// module (every document of a batch on the same terms is computed on the
-// same reading), and written by the instalment writer (delete of the
-// document's rows, then the inserts), one commit per document; against plain prepared
+// their payment terms through the schedule data module (start date and
+// instalments by one read of the terms, as a document's instalments are
+// computed) and written by the instalment writer (delete of the document's
+// rows, then the inserts), one commit per document; against plain prepared
 // inserts of the same rows with the same commits. Runs on temporary embedded
 // databases made from the templates, in memory where the machine allows
 // (bench/Installazione.h), so that both roads pay what the engine does rather
@@ -65,14 +65,9 @@ double nostra(const QString &cartella, const QString &archivio)
     {
         schedule::TScritturaScadenze scrittura(dm.Archivio(), tr);
         schedule::ArrayOfScadenze scadenze;
-        schedule::TPagamento pagamento;
-        if (!dm.DecodificaPagamento(kPagamento, pagamento)) {
-            std::fprintf(stderr, "payment terms %d not found\n", kPagamento);
-            std::exit(1);
-        }
         for (int i = 0; i < kFatture; ++i) {
             const schedule::TDocumentoScadenze d = documento(i);
-            schedule::CalcolaScadenzeDocumento(pagamento, 1, d.TotaleDocumento, iva(d), d.DataDocumento, scadenze);
+            dm.CalcolaScadenzeDocumento(kPagamento, 1, d.TotaleDocumento, iva(d), d.DataDocumento, scadenze);
             scrittura.Scrivi(d, scadenze);
             tr.commitRetaining();
         }
