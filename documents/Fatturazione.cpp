@@ -542,8 +542,14 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
                                   "CODIVA", "NOTE", "PERCPROVVIGIONE", "AGENTE", "RIFMOVMAG", "NUMERATA"};
         const std::map<QString, Testo> testi = testiDelleRighe(d, tr, g.righeNote);
         QStringList destinazione{"CODICEFATTURA", "NRIGA"};
+        // A row's number: the first one plus the rows selected before it
+        // (counted through the key, where numbering them in a window would
+        // sort them at every transfer).
+        const QString selezionate = CondizioneSelezione(selezione, g.esclusione);
         QStringList origine{QStringLiteral("CAST(? AS INTEGER)"),
-                            QStringLiteral("CAST(? AS INTEGER) + ROW_NUMBER() OVER (ORDER BY NRIGA) - 1")};
+                            QStringLiteral("CAST(? AS INTEGER) + (SELECT COUNT(*) FROM %1 P\nWHERE P.CODICEDOCUMENTO="
+                                           "A.CODICEDOCUMENTO AND P.NRIGA<A.NRIGA\n%2)")
+                                .arg(g.righeNote, selezionate)};
         for (const QString &c : copiate) {
             if (c == QLatin1String("NUMERATA") && !g.numerata)
                 continue;
@@ -557,9 +563,9 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         }
         destinazione << QStringLiteral("DADDT") << g.colonnaRif;
         origine << QStringLiteral("1") << QStringLiteral("CAST(? AS INTEGER)");
-        db::Query &q = statement(QStringLiteral("INSERT INTO %1 (%2)\nSELECT %3\nFROM %4\nWHERE (CODICEDOCUMENTO=?)\n%5")
+        db::Query &q = statement(QStringLiteral("INSERT INTO %1 (%2)\nSELECT %3\nFROM %4 A\nWHERE (CODICEDOCUMENTO=?)\n%5")
                                      .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')),
-                                          g.righeNote, CondizioneSelezione(selezione, g.esclusione)));
+                                          g.righeNote, selezionate));
         q.bind(0, dest);
         q.bind(1, riga);
         q.bind(2, chiave);
