@@ -7,9 +7,11 @@
 // same run on the same archive. The same invoicing by the two calls a
 // caller that groups notes makes (GeneraTestataFTDaDDTI, then
 // GiraDDTSuFTI, each committed) is printed beside it, over 200 notes more.
+// QUADREL_BENCH_SERVER=1 runs it all through a local Firebird server.
 
 #include "Installazione.h"
 #include "ModuliDocumenti.h"
+#include "tests/support/FirebirdServer.h"
 
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
@@ -31,6 +33,22 @@ double cpu()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 double cpuSemplice = 0; // the plain side's last run
+// The archive as the server serves it ("host:alias"), empty when the
+// benchmark opens the file through the embedded engine.
+QString remoto;
+
+void connetti(db::Database &d, const QString &archivio)
+{
+    if (remoto.isEmpty()) {
+        bench::connetti(d, archivio);
+        return;
+    }
+    db::ConnectParams p;
+    p.database = remoto;
+    p.user = qt::FirebirdServer::user();
+    p.password = qt::FirebirdServer::password();
+    d.connect(p);
+}
 
 const int kNote = bench::scala(200);
 constexpr int kRighe = 10;
@@ -84,7 +102,7 @@ void prepara(const QString &archivio)
 double semplice(const QString &archivio, int primaFattura)
 {
     db::Database d;
-    bench::connetti(d, archivio);
+    connetti(d, archivio);
     struct Riga {
         QVariant articolo, descrizione, quantita, prezzo, importo, iva, mov;
     };
@@ -207,6 +225,19 @@ int main(int argc, char **argv)
     const auto dir = bench::cartellaTemporanea();
     const QString archivio = bench::copiaModello("demo", dir->path() + "/dati", QStringLiteral("fatture.fdb"));
     prepara(archivio);
+    // With QUADREL_BENCH_SERVER set, both sides reach the archive through a
+    // Firebird server of its own on this computer (the session through the
+    // dati.ini beside it), as users who share a firm's archive do: every
+    // statement is then a round trip.
+    std::unique_ptr<qt::ArchivioServito> servito;
+    if (qEnvironmentVariableIsSet("QUADREL_BENCH_SERVER")) {
+        servito = std::make_unique<qt::ArchivioServito>(archivio);
+        if (!servito->errore().isEmpty()) {
+            std::fprintf(stderr, "server: %s\n", qPrintable(servito->errore()));
+            return 2;
+        }
+        remoto = servito->server().remote(QStringLiteral("ditta"));
+    }
     int fatture = 0, righe = 0, bolli = 0;
     double tDueChiamate = 0;
     const double tNostra = nostra(dir->path() + QStringLiteral("/host"), archivio, fatture, righe, bolli, tDueChiamate);

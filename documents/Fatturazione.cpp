@@ -149,41 +149,6 @@ void salvaTesto(const QString &file, const QString &testo)
         f.write(testo.toUtf8());
 }
 
-// The width of the reference rows: the narrower of the defined widths of
-// the note rows' and the invoice rows' DESCRIZIONE, from the catalogue; 0
-// when neither has one. Read once per connection and pair of tables: a
-// change of the schema on the connection, or a new connection, lets the
-// kept statement go, so its being prepared says the remembered width is
-// still the catalogue's (and a connection's widths never serve another
-// that happens to take its address).
-int larghezzaDescrizione(db::Database &d, db::Transaction &tr, const QString &righeNote, const QString &righe)
-{
-    static std::mutex guardia;
-    static std::map<std::tuple<const db::Database *, QString, QString>, int> ricordate;
-    const QString sql = QStringLiteral("SELECT MIN(NULLIF(F.RDB$CHARACTER_LENGTH, 0)) FROM RDB$RELATION_FIELDS R "
-                                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE "
-                                       "WHERE R.RDB$RELATION_NAME IN (?, ?) AND R.RDB$FIELD_NAME='DESCRIZIONE'");
-    const auto chiave = std::make_tuple(&std::as_const(d), righeNote, righe);
-    {
-        const std::lock_guard<std::mutex> l(guardia);
-        if (d.keptStatementPrepared(sql)) {
-            if (const auto i = ricordate.find(chiave); i != ricordate.end())
-                return i->second;
-        } else {
-            for (auto i = ricordate.lower_bound(std::make_tuple(&std::as_const(d), QString(), QString()));
-                 i != ricordate.end() && std::get<0>(i->first) == &d;)
-                i = ricordate.erase(i);
-        }
-    }
-    db::Query &q = d.keptStatement(sql, tr);
-    q.bind(0, righeNote);
-    q.bind(1, righe);
-    const int larghezza = q.scalar().toInt();
-    const std::lock_guard<std::mutex> l(guardia);
-    ricordate[chiave] = larghezza;
-    return larghezza;
-}
-
 // The kinds of invoicing: the note's tables, the invoice's, and what the
 // rows carry.
 struct Genere {
@@ -234,6 +199,76 @@ void esegui(db::Query &q, bool unaRiga = false)
     }
     if (unaRiga && q.rowsAffected() != 1)
         throw Fallimento(db::Error(QStringLiteral("Nessuna riga aggiornata")), q.sql());
+}
+
+// A fact of the catalogue about a pair of tables, read once per connection
+// by `sql` (kept prepared): a change of the schema on the connection, or a
+// new connection, lets the kept statement go, so its being prepared says
+// the remembered value is still the catalogue's (and a connection's values
+// never serve another that happens to take its address).
+template <class T, class Leggi>
+T dalCatalogo(db::Database &d, const QString &sql, const QString &a, const QString &b, Leggi leggi)
+{
+    static std::mutex guardia;
+    static std::map<std::tuple<const db::Database *, QString, QString>, T> ricordati;
+    const auto chiave = std::make_tuple(&std::as_const(d), a, b);
+    {
+        const std::lock_guard<std::mutex> l(guardia);
+        if (d.keptStatementPrepared(sql)) {
+            if (const auto i = ricordati.find(chiave); i != ricordati.end())
+                return i->second;
+        } else {
+            for (auto i = ricordati.lower_bound(std::make_tuple(&std::as_const(d), QString(), QString()));
+                 i != ricordati.end() && std::get<0>(i->first) == &d;)
+                i = ricordati.erase(i);
+        }
+    }
+    T valore = leggi();
+    const std::lock_guard<std::mutex> l(guardia);
+    ricordati[chiave] = valore;
+    return valore;
+}
+
+// The width of the reference rows: the narrower of the defined widths of
+// the note rows' and the invoice rows' DESCRIZIONE, from the catalogue; 0
+// when neither has one.
+int larghezzaDescrizione(db::Database &d, db::Transaction &tr, const QString &righeNote, const QString &righe)
+{
+    const QString sql = QStringLiteral("SELECT MIN(NULLIF(F.RDB$CHARACTER_LENGTH, 0)) FROM RDB$RELATION_FIELDS R "
+                                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE "
+                                       "WHERE R.RDB$RELATION_NAME IN (?, ?) AND R.RDB$FIELD_NAME='DESCRIZIONE'");
+    return dalCatalogo<int>(d, sql, righeNote, righe, [&] {
+        db::Query &q = d.keptStatement(sql, tr);
+        q.bind(0, righeNote);
+        q.bind(1, righe);
+        return q.scalar().toInt();
+    });
+}
+
+// How the rows' copy reads a column of the note's rows, so that it writes
+// what reading the value and binding it back wrote: fixed-length text
+// without its trailing blanks (the database layer reads it so), every
+// text empty after that as NULL.
+enum class Testo { No, Variabile, Fisso };
+
+std::map<QString, Testo> testiDelleRighe(db::Database &d, db::Transaction &tr, const QString &righeNote)
+{
+    const QString sql = QStringLiteral("SELECT TRIM(R.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE "
+                                       "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON "
+                                       "F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME=?");
+    return dalCatalogo<std::map<QString, Testo>>(d, sql, righeNote, QString(), [&] {
+        std::map<QString, Testo> testi;
+        db::Query &q = d.keptStatement(sql, tr);
+        const Chiusura chiusura(q);
+        q.bind(0, righeNote);
+        for (q.open(); !q.eof(); q.next()) {
+            const qint64 tipo = q.value(1).toLongLong();
+            testi[q.value(0).toString()] = tipo == 14                                   ? Testo::Fisso
+                                           : tipo == 37 || (tipo == 261 && q.value(2).toInt() == 1) ? Testo::Variabile
+                                                                                                     : Testo::No;
+        }
+        return testi;
+    });
 }
 
 } // namespace
@@ -474,24 +509,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
             .replace(QLatin1String("TARGAVEICOLO"), nota.targa)
             .replace(QLatin1String("KMVEICOLO"), nota.km);
 
-    // 3. The rows to carry, in their row order.
-    const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
-                              "QUANTITAINCIFRE", "PREZZOUNITARIO",  "SCONTO",               "SCONTO2",     "SCONTO3",
-                              "IMPORTO",         "CODIVA",          "NOTE",                 "PERCPROVVIGIONE",
-                              "AGENTE",          "RIFMOVMAG",       "NUMERATA"};
-    std::vector<std::vector<QVariant>> sorgente;
-    {
-        const QString sql = QStringLiteral("SELECT %1\nFROM %2\nWHERE (CODICEDOCUMENTO=?)\n%3\nORDER BY NRIGA")
-                                .arg(copiate.join(QLatin1Char(',')), g.righeNote,
-                                     CondizioneSelezione(selezione, g.esclusione));
-        db::Query &q = statement(sql);
-        q.bind(0, chiave);
-        for (q.open(); !q.eof(); q.next())
-            sorgente.push_back(q.row());
-        q.close();
-    }
-
-    // 4. The spacer and the reference rows.
+    // 3. The spacer and the reference rows.
     if (imp.spaziatore) {
         db::Query &q = statement(QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES(?,?)").arg(g.righe));
         q.bind(0, dest);
@@ -513,41 +531,74 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         }
     }
 
-    // 5. The rows.
+    // 4. The rows, in their row order, copied by the archive itself: as
+    // reading each and binding it back wrote them (a text empty as NULL,
+    // the note's apostrophes turned), then the no-print mark on the rows
+    // whose description holds a tag, compared in upper case here as it
+    // always was.
     {
+        const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
+                                  "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO", "SCONTO2", "SCONTO3", "IMPORTO",
+                                  "CODIVA", "NOTE", "PERCPROVVIGIONE", "AGENTE", "RIFMOVMAG", "NUMERATA"};
+        const std::map<QString, Testo> testi = testiDelleRighe(d, tr, g.righeNote);
         QStringList destinazione{"CODICEFATTURA", "NRIGA"};
-        for (const QString &c : copiate)
-            if (c != QLatin1String("NUMERATA") || g.numerata)
-                destinazione << (c == QLatin1String("QUANTITAINCIFRE") ? QStringLiteral("QUANTITA") : c);
+        // A row's number: the first one plus the rows selected before it
+        // (counted through the key, where numbering them in a window would
+        // sort them at every transfer).
+        const QString selezionate = CondizioneSelezione(selezione, g.esclusione);
+        QStringList origine{QStringLiteral("CAST(? AS INTEGER)"),
+                            QStringLiteral("CAST(? AS INTEGER) + (SELECT COUNT(*) FROM %1 P\nWHERE P.CODICEDOCUMENTO="
+                                           "A.CODICEDOCUMENTO AND P.NRIGA<A.NRIGA\n%2)")
+                                .arg(g.righeNote, selezionate)};
+        for (const QString &c : copiate) {
+            if (c == QLatin1String("NUMERATA") && !g.numerata)
+                continue;
+            destinazione << (c == QLatin1String("QUANTITAINCIFRE") ? QStringLiteral("QUANTITA") : c);
+            const auto t = testi.find(c);
+            const Testo testo = t == testi.end() ? Testo::No : t->second;
+            QString x = testo == Testo::Fisso ? QStringLiteral("TRIM(TRAILING FROM %1)").arg(c) : c;
+            if (c == QLatin1String("NOTE") && testo != Testo::No)
+                x = QStringLiteral("REPLACE(%1, '''', '%2')").arg(x, QString(QChar(0x00B4)));
+            origine << (testo == Testo::No ? x : QStringLiteral("IIF(CHAR_LENGTH(%1) = 0, NULL, %1)").arg(x));
+        }
         destinazione << QStringLiteral("DADDT") << g.colonnaRif;
-        QStringList segnaposto;
-        for (int i = 0; i < destinazione.size(); ++i)
-            segnaposto << QStringLiteral("?");
-        db::Query &q = statement(QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
-                                     .arg(g.righe, destinazione.join(QLatin1Char(',')), segnaposto.join(QLatin1Char(','))));
-        const int iNote = int(copiate.indexOf(QStringLiteral("NOTE")));
-        const int iDescrizione = int(copiate.indexOf(QStringLiteral("DESCRIZIONE")));
-        for (const std::vector<QVariant> &r : sorgente) {
-            int p = 0;
-            q.bind(p++, dest);
-            q.bind(p++, riga++);
-            for (int i = 0; i < copiate.size(); ++i) {
-                if (i == iNote) {
-                    QString n = apici(r[i].toString());
-                    if (g.noStampa)
-                        n = documents::NotaNoStampa(n, r[iDescrizione].toString(), imp.tag);
-                    q.bind(p++, testoONull(n));
-                } else if (copiate[i] != QLatin1String("NUMERATA") || g.numerata) {
-                    q.bind(p++, valoreONull(r[i]));
+        origine << QStringLiteral("1") << QStringLiteral("CAST(? AS INTEGER)");
+        db::Query &q = statement(QStringLiteral("INSERT INTO %1 (%2)\nSELECT %3\nFROM %4 A\nWHERE (CODICEDOCUMENTO=?)\n%5")
+                                     .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')),
+                                          g.righeNote, selezionate));
+        q.bind(0, dest);
+        q.bind(1, riga);
+        q.bind(2, chiave);
+        q.bind(3, chiave);
+        esegui(q);
+        if (g.noStampa && !imp.tag.isEmpty()) {
+            std::vector<std::pair<qint64, QString>> segnate;
+            {
+                db::Query &r = statement(QStringLiteral("SELECT NRIGA,DESCRIZIONE,NOTE FROM %1\n"
+                                                        "WHERE CODICEFATTURA=? AND NRIGA>=?")
+                                             .arg(g.righe));
+                const Chiusura chiusura(r);
+                r.bind(0, dest);
+                r.bind(1, riga);
+                for (r.open(); !r.eof(); r.next()) {
+                    const QString nota = r.value(2).toString();
+                    const QString segnata = documents::NotaNoStampa(nota, r.value(1).toString(), imp.tag);
+                    if (segnata != nota)
+                        segnate.emplace_back(r.value(0).toLongLong(), segnata);
                 }
             }
-            q.bind(p++, 1);
-            q.bind(p++, chiave);
-            esegui(q);
+            db::Query &u =
+                statement(QStringLiteral("UPDATE %1 SET NOTE=? WHERE CODICEFATTURA=? AND NRIGA=?").arg(g.righe));
+            for (const auto &[nriga, nota] : segnate) {
+                u.bind(0, nota);
+                u.bind(1, dest);
+                u.bind(2, nriga);
+                esegui(u, true);
+            }
         }
     }
 
-    // 6-8. The note's expenses added to those of the notes before it, the
+    // 5-7. The note's expenses added to those of the notes before it, the
     // stamp duty over every exempt row of the invoice (this transfer's
     // included), the totals and the VAT summary: one UPDATE (a failure to
     // compose the totals is shown there).

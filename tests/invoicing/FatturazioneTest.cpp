@@ -12,6 +12,8 @@
 
 #include <QDate>
 
+#include <functional>
+
 namespace {
 
 using platform::Importo;
@@ -599,6 +601,166 @@ TEST_F(Fatturazione, AFailedOneCallLeavesNoInvoiceNoNumberAndTheNoteFree)
     script.expectMessage(ui::Kind::Error, "Attenzione: il DDT ID 9695 è già stato fatturato");
     EXPECT_EQ(bruvo->FatturaDaDDTI("9695", "31/01/2027", "FT", 0), 0);
     EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE"), QString::number(fatture.toInt() + 1));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// The rows a transfer copies hold, in every column, what reading each row
+// of the note and binding its values back wrote (that road is written
+// here, over the same rows, for the comparison): a text empty, or blank in
+// a fixed-length column, as NULL; a text of blanks in a variable one kept;
+// the note's apostrophes turned; the no-print mark where the description
+// holds a tag in upper case as the program compares it (STRAẞE, ß as SS);
+// the VAT code into the invoice row's text column; for each kind of note.
+TEST_F(Fatturazione, CopiedRowsHoldInEveryColumnWhatReadingAndBindingBackWrote)
+{
+    impostazione("Tag1NoStampaFT", "strasse");
+    impostazione("Tag3NoStampaFT", "perché");
+    sql("UPDATE LINEE SET RIFINFATT=NULL WHERE NOME IN ('DX', 'CX')");
+    // A fixed-length unit of measure, as another program's archive may have it.
+    for (const char *t : {"RIGHEDDT", "RIGHEDDTCAR"}) {
+        sql(QStringLiteral("ALTER TABLE %1 DROP UDM").arg(t));
+        sql(QStringLiteral("ALTER TABLE %1 ADD UDM CHAR(5)").arg(t));
+    }
+    const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
+                              "QUANTITAINCIFRE", "PREZZOUNITARIO",  "SCONTO",               "SCONTO2",     "SCONTO3",
+                              "IMPORTO",         "CODIVA",          "NOTE",                 "PERCPROVVIGIONE",
+                              "AGENTE",          "RIFMOVMAG",       "NUMERATA"};
+    const QVariantList righe[] = {
+        {"TAV-NOCE", "", "  ", "Straße l'alta", "", "1.5", "12.3456", "10", QVariant(), "0", "16.6666", 22, "l'8 e l'9",
+         "3.5", "AG01", 123, "2"},
+        {"SED-NOCE", "A", "X-1", "PERCHÉ no", "PZ", "2", "1", QVariant(), "5", QVariant(), "2", 310, "", QVariant(), "",
+         QVariant(), QVariant()},
+        {QVariant(), QVariant(), QVariant(), "", "  ", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant(), " ", QVariant(), QVariant(), QVariant(), QVariant()},
+        {"SED-NOCE", "", "", "Sedia esclusa", "", "1", "1", QVariant(), QVariant(), QVariant(), "1", 22,
+         "<ESCL. FATT.>", QVariant(), QVariant(), QVariant(), QVariant()},
+        {QVariant(), QVariant(), QVariant(), "Strasse'", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant(), QVariant(), "vedi", QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    QStringList segnaposto;
+    for (int i = 0; i < copiate.size() + 2; ++i)
+        segnaposto << "?";
+    for (const QString note : {"RIGHEDDT", "RIGHEDDTCAR"}) {
+        const bool vendita = note == "RIGHEDDT";
+        sql(QStringLiteral("INSERT INTO %1 (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, %2) VALUES "
+                           "(9700, ?, 'X', '2027-01-20', '1', ?)")
+                .arg(vendita ? "DDT" : "DDTCAR", vendita ? "CODICECLIENTE" : "CODICEFORNITORE"),
+            {vendita ? "DX" : "CX", vendita ? "C001" : "F001"});
+        // Written out of their row order.
+        for (int n : {4, 2, 5, 1, 3}) {
+            QVariantList p{9700, n};
+            p += righe[n - 1];
+            sql(QStringLiteral("INSERT INTO %1 (CODICEDOCUMENTO, NRIGA, %2) VALUES (%3)")
+                    .arg(note, copiate.join(','), segnaposto.join(',')),
+                p);
+        }
+    }
+
+    const QStringList tag{"strasse", "perché"};
+    // That road: the rows read in their order, each value bound back.
+    auto comePrima = [&](const QString &righeNote, const QString &righeFattura, const QString &colonnaRif, bool numerata,
+                         bool noStampa, bool esclusione, int fattura) {
+        db::Transaction tr(dm->Archivio());
+        tr.start();
+        db::Query q(dm->Archivio(), &tr,
+                    QStringLiteral("SELECT %1 FROM %2 WHERE (CODICEDOCUMENTO=9700) %3 ORDER BY NRIGA")
+                        .arg(copiate.join(','), righeNote, documents::CondizioneSelezione(0, esclusione)));
+        QStringList destinazione{"CODICEFATTURA", "NRIGA"};
+        for (const QString &c : copiate)
+            if (c != "NUMERATA" || numerata)
+                destinazione << (c == "QUANTITAINCIFRE" ? QStringLiteral("QUANTITA") : c);
+        destinazione << "DADDT" << colonnaRif;
+        QStringList p;
+        for (int i = 0; i < destinazione.size(); ++i)
+            p << "?";
+        db::Query ins(dm->Archivio(), &tr,
+                      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(righeFattura, destinazione.join(','), p.join(',')));
+        int riga = 1;
+        for (q.open(); !q.eof(); q.next()) {
+            const std::vector<QVariant> r = q.row();
+            int k = 0;
+            ins.bind(k++, fattura);
+            ins.bind(k++, riga++);
+            for (int i = 0; i < copiate.size(); ++i) {
+                if (copiate[i] == "NOTE") {
+                    QString n = r[size_t(i)].toString().replace(QLatin1Char('\''), QChar(0x00B4));
+                    if (noStampa)
+                        n = documents::NotaNoStampa(n, r[size_t(copiate.indexOf("DESCRIZIONE"))].toString(), tag);
+                    ins.bind(k++, n.isEmpty() ? QVariant() : QVariant(n));
+                } else if (copiate[i] != "NUMERATA" || numerata) {
+                    const QVariant &v = r[size_t(i)];
+                    ins.bind(k++, v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()) ? QVariant()
+                                                                                                           : v);
+                }
+            }
+            ins.bind(k++, 1);
+            ins.bind(k++, 9700);
+            ins.exec();
+        }
+        tr.commit();
+    };
+    // Every column of an invoice's rows but the invoice's key, in row order.
+    auto colonne = [&](const QString &tabella, int fattura) {
+        QStringList r;
+        db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(dm->Archivio(), &tr, QStringLiteral("SELECT * FROM %1 WHERE CODICEFATTURA=? ORDER BY NRIGA").arg(tabella));
+        q.bind(0, fattura);
+        for (q.open(); !q.eof(); q.next()) {
+            QStringList c;
+            const std::vector<QVariant> v = q.row();
+            for (size_t i = 0; i < v.size(); ++i)
+                if (q.fields()[i].name != "CODICEFATTURA")
+                    c << q.fields()[i].name + "=" + (v[i].isNull() ? QStringLiteral("NULL") : v[i].toString());
+            r << c.join('|');
+        }
+        return r;
+    };
+
+    const struct {
+        const char *righeNote, *righe, *rif;
+        bool numerata, noStampa, esclusione;
+        std::function<int()> fattura;
+    } casi[] = {
+        {"RIGHEDDT", "RIGHE", "RIFDDT", true, true, true,
+         [&] { return bruvo->FatturaDaDDTI("9700", "31/01/2027", "FT", 0); }},
+        {"RIGHEDDTCAR", "RIGHEFATTURECAR", "RIFDDTCAR", true, false, false,
+         [&] {
+             const int f = bruvo->GeneraTestataFTCarDaDDTCarI("9700", "31/01/2027", "FF");
+             return bruvo->GiraDDTCarSuFTCarI("9700", QString::number(f), 0);
+         }},
+        {"RIGHEDDTCAR", "RIGHE", "RIFDDT", false, true, false,
+         [&] {
+             sql("UPDATE DDTCAR SET FATTURATO=0 WHERE ID=9700");
+             const int f = bruvo->GeneraTestataNotaCredDaDDTCarI("9700", "31/01/2027", "NC");
+             return bruvo->GiraDDTCarSuNotaCredI("9700", QString::number(f), 0);
+         }},
+    };
+    for (const auto &c : casi) {
+        const int f = c.fattura();
+        ASSERT_GT(f, 0) << c.righe;
+        comePrima(c.righeNote, c.righe, c.rif, c.numerata, c.noStampa, c.esclusione, -f);
+        const QStringList scritte = colonne(c.righe, f);
+        EXPECT_EQ(scritte, colonne(c.righe, -f)) << c.righeNote << " into " << c.righe;
+        EXPECT_EQ(scritte.size(), c.esclusione ? 4 : 5);
+        // What the comparison rests on: the marks and the texts turned to NULL.
+        if (c.noStampa) {
+            EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(NRIGA || ':' || NOTE, ';') FROM (SELECT NRIGA, NOTE FROM %1 "
+                                            "WHERE CODICEFATTURA=? AND NOTE CONTAINING 'NOSTAMPA' ORDER BY NRIGA)")
+                                 .arg(c.righe),
+                             {f})
+                          .toString(),
+                      c.esclusione ? "1:l´8 e l´9\r<NOSTAMPAFT>;2:<NOSTAMPAFT>;4:vedi\r<NOSTAMPAFT>"
+                                   : "1:l´8 e l´9\r<NOSTAMPAFT>;2:<NOSTAMPAFT>;5:vedi\r<NOSTAMPAFT>");
+        }
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COALESCE(ESTENSIONECODICE, '-') || '|' || COALESCE(CODICEARTICOLOCLIFOR, "
+                                        "'-') || '|' || COALESCE(UDM, '-') || '|' || CODIVA FROM %1 WHERE "
+                                        "CODICEFATTURA=? AND NRIGA=1")
+                             .arg(c.righe),
+                         {f})
+                      .toString(),
+                  "-|  |-|22");
+    }
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
