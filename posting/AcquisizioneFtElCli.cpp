@@ -12,6 +12,7 @@
 #include "posting/TurnoRegistro.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -240,11 +241,15 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         if (progresso)
             progresso(percento(k, n));
         const QString percorso = files[k - 1];
-        const QFileInfo info(percorso);
-        const QString nome = info.fileName();
-        if (!info.exists())
+        // Opened once: its size and its bytes from the open file, the
+        // folder asked only about a file that would not open.
+        QFile file(percorso);
+        const bool aperto = file.open(QIODevice::ReadOnly);
+        if (!aperto && !QFileInfo::exists(percorso))
             continue;
-        if (info.size() > LettoreFatturaElettronica::DimensioneMassimaFile) {
+        const QString nome = QFileInfo(percorso).fileName();
+        const qint64 dimensione = aperto ? file.size() : QFileInfo(percorso).size();
+        if (dimensione > LettoreFatturaElettronica::DimensioneMassimaFile) {
             e.Memo << QStringLiteral("Il file ") + q(nome)
                           + QStringLiteral(" supera i 5 MB ammessi per un file dal Sistema di Interscambio: non letto");
             ++nonLetti;
@@ -255,7 +260,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         TFTE_Importo s, n1, n4;
         bool letto = false;
         try {
-            letto = lettore.Leggi(percorso, fattura, &corpi);
+            letto = aperto && lettore.Leggi(file, fattura, &corpi);
             if (letto) {
                 TFTE_DatiRiepilogo_Array &riepilogo = fattura.Body.DatiBeniServizi.DatiRiepilogo;
                 for (riepilogo.Primo(); !riepilogo.Fine(); riepilogo.Successivo()) {

@@ -60,20 +60,30 @@ void aggiungiUtf8(QByteArray &out, char16_t c)
 }
 
 // UTF-8 as it stands where valid; every other byte as its Windows-1252
-// character.
-QByteArray utf8ConRipiego(const char *dati, qsizetype n)
+// character. The `n` bytes from `inizio` of `file`.
+QByteArray utf8ConRipiego(const QByteArray &file, qsizetype inizio, qsizetype n)
 {
+    const char *dati = file.constData() + inizio;
     const auto *p = reinterpret_cast<const unsigned char *>(dati);
     const unsigned char *fine = p + n;
     const unsigned char *q = p;
     while (q < fine) {
+        // Eight plain ASCII bytes at a time: most of a file.
+        if (fine - q >= 8) {
+            quint64 otto;
+            std::memcpy(&otto, q, 8);
+            if ((otto & 0x8080808080808080ULL) == 0) {
+                q += 8;
+                continue;
+            }
+        }
         const int l = sequenzaUtf8(q, fine);
         if (l == 0)
             break;
         q += l;
     }
     if (q == fine)
-        return QByteArray(dati, n); // valid throughout: as it is
+        return file.mid(inizio, n); // valid throughout: as it is, not copied when whole
     QByteArray out;
     out.reserve(n + 16);
     out.append(dati, q - p);
@@ -174,7 +184,7 @@ bool TestoXmlUtf8(const QByteArray &file, QByteArray &utf8)
     } else if (codifica == "windows-1252" || codifica == "cp1252" || codifica == "x-cp1252") {
         utf8 = cp1252::decode(QByteArray::fromRawData(t, m)).toUtf8();
     } else {
-        utf8 = utf8ConRipiego(t, m);
+        utf8 = utf8ConRipiego(file, inizio, m);
     }
     return true;
 }
@@ -195,11 +205,26 @@ bool LettoreFatturaElettronica::Leggi(const QString &percorso, TFTE_FatturaElett
     if (corpi)
         *corpi = 0;
     QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > DimensioneMassimaFile)
+    if (!f.open(QIODevice::ReadOnly))
         return false;
-    // Read up to one byte past the limit: a file grown since its size was
-    // asked is still refused, and never loaded whole.
-    const QByteArray dati = f.read(DimensioneMassimaFile + 1);
+    return Leggi(f, fattura, corpi);
+}
+
+bool LettoreFatturaElettronica::Leggi(QFile &file, TFTE_FatturaElettronica &fattura, int *corpi)
+{
+    fattura.Reset();
+    if (corpi)
+        *corpi = 0;
+    const qint64 dimensione = file.size();
+    if (dimensione > DimensioneMassimaFile)
+        return false;
+    // As many bytes as the file has, and one more: a buffer of the limit's
+    // size for every file would cost its allocation each time. A file grown
+    // since its size was asked is read on up to one byte past the limit,
+    // and refused past it, never loaded whole.
+    QByteArray dati = file.read(dimensione + 1);
+    if (dati.size() > dimensione)
+        dati += file.read(DimensioneMassimaFile + 1 - dati.size());
     if (dati.size() > DimensioneMassimaFile)
         return false;
     return LeggiDati(dati, fattura, corpi);

@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
 struct _xmlParserCtxt;
 
 namespace posting {
@@ -47,6 +48,8 @@ public:
     // (the model reads the first). A file above DimensioneMassimaFile is not
     // read: false.
     bool Leggi(const QString &percorso, TFTE_FatturaElettronica &fattura, int *corpi = nullptr);
+    // The same from a file its caller has opened for reading.
+    bool Leggi(QFile &file, TFTE_FatturaElettronica &fattura, int *corpi = nullptr);
     bool LeggiDati(const QByteArray &dati, TFTE_FatturaElettronica &fattura, int *corpi = nullptr);
 
 private:

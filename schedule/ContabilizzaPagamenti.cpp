@@ -197,12 +197,15 @@ struct RiportoInVivo::Impl {
     db::Transaction &tr;
     ModoScadenze modo;
     qint64 sessione;
+    QString guardia;
     db::Query vivo;
-    std::unique_ptr<db::Query> membri, membro;
-    Impl(db::Transaction &t, const ModoScadenze &m, qint64 s, const QString &guardia)
-        : tr(t), modo(m), sessione(s), vivo(t.database(), &t, SqlRiportaScadenza(m, guardia))
+    std::unique_ptr<db::Query> leggiMembri, membro, marcate;
+    Impl(db::Transaction &t, const ModoScadenze &m, qint64 s, const QString &g)
+        : tr(t), modo(m), sessione(s), guardia(g), vivo(t.database(), &t, SqlRiportaScadenza(m, g))
     {
     }
+    // The members of the group head `chiave`, written with it, unguarded.
+    void membri(qint64 chiave);
 };
 
 RiportoInVivo::RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia)
@@ -226,27 +229,68 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
         throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o pagata (da un altro utente): "
                                        "nessuna registrazione è stata memorizzata")
                             .arg(chiave));
-    if (!capogruppo)
-        return;
-    db::Database &a = d->tr.database();
-    if (!d->membri) {
-        d->membri = std::make_unique<db::Query>(
-            a, &d->tr,
+    if (capogruppo)
+        d->membri(chiave);
+}
+
+void RiportoInVivo::Impl::membri(qint64 chiave)
+{
+    db::Database &a = tr.database();
+    if (!leggiMembri) {
+        leggiMembri = std::make_unique<db::Query>(
+            a, &tr,
             QStringLiteral("SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
                            "  CODICEINTRAGGRUPP=:K\n  AND\n  RAGGRUPPATO=1"));
-        d->membro = std::make_unique<db::Query>(a, &d->tr, SqlRiportaScadenza(d->modo, QString()));
+        membro = std::make_unique<db::Query>(a, &tr, SqlRiportaScadenza(modo, QString()));
     }
-    d->membri->bind(QStringLiteral("S"), d->sessione);
-    d->membri->bind(QStringLiteral("K"), chiave);
+    leggiMembri->bind(QStringLiteral("S"), sessione);
+    leggiMembri->bind(QStringLiteral("K"), chiave);
     std::vector<qint64> chiavi;
-    for (d->membri->open(); !d->membri->eof(); d->membri->next())
-        chiavi.push_back(d->membri->asInt(QStringLiteral("CODICEINTERNO")));
-    d->membri->close();
+    for (leggiMembri->open(); !leggiMembri->eof(); leggiMembri->next())
+        chiavi.push_back(leggiMembri->asInt(QStringLiteral("CODICEINTERNO")));
+    leggiMembri->close();
     for (qint64 k : chiavi) {
-        d->membro->bind(QStringLiteral("S"), d->sessione);
-        d->membro->bind(QStringLiteral("K"), k);
-        d->membro->exec();
-        BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), k, d->sessione);
+        membro->bind(QStringLiteral("S"), sessione);
+        membro->bind(QStringLiteral("K"), k);
+        membro->exec();
+        BlocchiSessioni::RispettaChiave(tr, modo.tabellaScadenze(), k, sessione);
+    }
+}
+
+void RiportoInVivo::RiportaMarcate(const std::vector<std::pair<qint64, bool>> &righe)
+{
+    if (righe.empty())
+        return;
+    db::Database &a = d->tr.database();
+    if (!d->marcate)
+        d->marcate = std::make_unique<db::Query>(a, &d->tr, SqlRiportaMarcate(d->modo, d->guardia));
+    const QString punto = QStringLiteral("RIPORTOINVIVO");
+    a.execute(QStringLiteral("SAVEPOINT ") + punto, &d->tr);
+    bool tutte = false;
+    try {
+        d->marcate->bind(QStringLiteral("S"), d->sessione);
+        d->marcate->exec();
+        tutte = d->marcate->rowsAffected() == qint64(righe.size());
+    } catch (const db::Error &e) {
+        if (!e.isLockConflict())
+            throw;
+    }
+    if (!tutte) {
+        // A row refused (posted meanwhile, or held by another user): undone
+        // and written again row by row, so that the message names the
+        // instalment as when each row goes alone.
+        a.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + punto, &d->tr);
+        for (const auto &[chiave, capogruppo] : righe)
+            Riporta(chiave, capogruppo);
+        return;
+    }
+    a.execute(QStringLiteral("RELEASE SAVEPOINT ") + punto + QStringLiteral(" ONLY"), &d->tr);
+    for (const auto &[chiave, capogruppo] : righe) {
+        const qint64 k = chiave;
+        eseguiMarca([this, k] { BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), k, d->sessione); },
+                    k);
+        if (capogruppo)
+            d->membri(k);
     }
 }
 
@@ -466,6 +510,7 @@ void ContabilizzazionePagamenti::scrivi(std::vector<ledger::TRegistrazione> &reg
                                         "nessuna registrazione è stata memorizzata")
                              .arg(k));
     };
+    std::vector<std::pair<qint64, bool>> nelVivo;
     auto segna = [&](const RigaAnteprima &x, qint32 id) {
         if (sessione) {
             qint64 n = 0;
@@ -476,7 +521,8 @@ void ContabilizzazionePagamenti::scrivi(std::vector<ledger::TRegistrazione> &reg
                 throw giaContabilizzata(x.codiceInterno);
         }
         if (riporto) {
-            riporto->Riporta(x.codiceInterno, x.capogruppo);
+            // Written into the live table all together before the commit.
+            nelVivo.emplace_back(x.codiceInterno, x.capogruppo);
             return;
         }
         vivo->bind(QStringLiteral("ID"), id);
@@ -506,6 +552,8 @@ void ContabilizzazionePagamenti::scrivi(std::vector<ledger::TRegistrazione> &reg
                 progresso(i + 1, n);
         }
     }
+    if (riporto)
+        riporto->RiportaMarcate(nelVivo);
     // Statements go before their transaction ends.
     sessione.reset();
     vivo.reset();

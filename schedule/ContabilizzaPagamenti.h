@@ -7,11 +7,13 @@
 //
 // An entry and the marks of its instalments are one transaction of their
 // own (ledger::ScritturaRegistrazioni): a failure keeps neither, and a run
-// keeps nothing of itself. The mark of the live instalment is written with
-// the entry and re-checks that the instalment is still unposted, so that
-// two users never post one instalment twice; in an editing session the
-// session's row is written into the live table then too, so that closing
-// the session without saving never loses the marks of entries that exist.
+// keeps nothing of itself. The mark of the live instalment is written in
+// the entries' transaction and re-checks that the instalment is still
+// unposted, so that two users never post one instalment twice; in an
+// editing session the session's rows are written into the live table then
+// too (all of the run's by one statement before the commit), so that
+// closing the session without saving never loses the marks of entries that
+// exist.
 
 #include "ledger/TCausale.h"
 #include "ledger/TRegistrazione.h"
@@ -23,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ledger { class TDataModuleQuadrel; }
@@ -96,6 +99,10 @@ public:
     RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia);
     ~RiportoInVivo();
     void Riporta(qint64 chiave, bool capogruppo);
+    // Riporta of each (key, group head) pair, whose session rows are the
+    // ones the transaction has written, by one statement for them all; a
+    // refusal names the instalment as Riporta does.
+    void RiportaMarcate(const std::vector<std::pair<qint64, bool>> &righe);
 
 private:
     struct Impl;

@@ -301,6 +301,11 @@ QString SqlRiportaScadenza(const ModoScadenze &modo, const QString &guardia)
     return sqlRiporta(modo, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia);
 }
 
+QString SqlRiportaMarcate(const ModoScadenze &modo, const QString &guardia)
+{
+    return sqlRiporta(modo, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"), guardia);
+}
+
 void SessioniScadenze::Salva(qint64 sessione)
 {
     db::Database &a = m_dm.Archivio();

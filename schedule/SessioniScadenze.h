@@ -144,6 +144,10 @@ private:
 // made only while the live instalment has that column at 0 (rows affected
 // 0 then: the instalment carries the mark already).
 QString SqlRiportaScadenza(const ModoScadenze &modo, const QString &guardia);
+// The same for every row of the session :S that the caller's transaction
+// has written (the marks of a posting, written in the transaction that
+// writes its entries), by one statement.
+QString SqlRiportaMarcate(const ModoScadenze &modo, const QString &guardia);
 
 // Cuts an instalment's document number as the grouping marks it: "123"
 // -> "123+", "123+" -> "123*", "123*" unchanged, "" unchanged.

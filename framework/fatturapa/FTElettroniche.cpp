@@ -239,7 +239,28 @@ QByteArray DecodificaTestoXMLAnsi(const QByteArray &testoIn)
 
 QString CodificaTestoXML(const QString &testo) { return cp1252::decode(CodificaTestoXMLAnsi(cp1252::encode(testo))); }
 
-QString DecodificaTestoXML(const QString &testo) { return cp1252::decode(DecodificaTestoXMLAnsi(cp1252::encode(testo))); }
+QString DecodificaTestoXML(const QString &testo)
+{
+    // Plain ASCII without a reference, most of what an invoice holds, goes
+    // through the code page and back unchanged: only its ends are trimmed,
+    // without the two conversions. An empty or all-blank text takes the
+    // long way, which gives it its usual empty value.
+    const QChar *c = testo.constData();
+    const qsizetype n = testo.size();
+    bool semplice = true;
+    for (qsizetype i = 0; i < n && semplice; ++i)
+        semplice = c[i].unicode() < 0x80 && c[i] != QLatin1Char('&');
+    if (semplice) {
+        qsizetype a = 0, b = n;
+        while (a < b && c[a].unicode() <= ' ')
+            ++a;
+        while (b > a && c[b - 1].unicode() <= ' ')
+            --b;
+        if (a < b)
+            return a == 0 && b == n ? testo : testo.mid(a, b - a);
+    }
+    return cp1252::decode(DecodificaTestoXMLAnsi(cp1252::encode(testo)));
+}
 
 namespace {
 bool soloCifre(const QString &s)

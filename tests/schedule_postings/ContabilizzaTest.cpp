@@ -278,6 +278,58 @@ TEST_F(ContabilizzaTest, AFailureAfterAnEntryKeepsNoEntryAndNoMark)
     w.ChiudiSessione();
 }
 
+TEST_F(ContabilizzaTest, EveryInstalmentGoesLiveWithItsOwnEntryAndARefusalNamesTheOneRefused)
+{
+    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICESESSIONE=?", {s});
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_GE(anteprima.size(), 3u);
+    CausalePagamento causale;
+    ASSERT_EQ(c.Verifica(anteprima, "1", false, causale), "");
+    c.BloccoSessione = blocco(w);
+    // An instalment in the middle of the run posted meanwhile in the live
+    // table: the whole run is refused, naming that one.
+    const qint64 presa = anteprima[anteprima.size() / 2].codiceInterno;
+    w.DataModule()->CheckLockEditaScaCli(QString::number(s), false);
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=999 WHERE CODICEINTERNO=?", {presa});
+    auto reg = c.Componi(anteprima, causale, false, 0);
+    try {
+        c.Scrivi(reg, anteprima, false);
+        ADD_FAILURE() << "posted over an instalment posted meanwhile";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("cod.Int. %1 risulta già contabilizzata").arg(presa)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND CONTABILIZZATO=1", {s}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO IS NOT NULL").toInt(), 1);
+    // That posting undone, the run goes through: each live instalment
+    // carries its own entry, and the session's rows the same.
+    w.DataModule()->CheckLockEditaScaCli(QString::number(s), false);
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL WHERE CODICEINTERNO=?", {presa});
+    reg = c.Componi(anteprima, causale, false, 0);
+    c.Scrivi(reg, anteprima, false);
+    EXPECT_TRUE(c.BloccoRipreso);
+    ASSERT_EQ(reg.size(), anteprima.size());
+    for (size_t i = 0; i < reg.size(); ++i) {
+        const qint64 k = anteprima[i].codiceInterno;
+        EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toLongLong(),
+                  reg[i].PNota.CodiceInterno)
+            << k;
+        EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {s, k})
+                      .toLongLong(),
+                  reg[i].PNota.CodiceInterno)
+            << k;
+    }
+    EXPECT_EQ(entries(), int(reg.size()));
+    w.SegnaModificata();
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+}
+
 TEST_F(ContabilizzaTest, TheGroupedDescription)
 {
     // A head (-1) with members of documents 12, 13 (invoices) and 14 (credit note).

@@ -169,9 +169,15 @@ TEST(XmlText, Decode)
         {"  \t testo \r\n", "testo"},
         {"&EURO;", "&EURO;"},
         {"&amp;#38;", "&"}, // "&#38;" is produced by amp and then decoded by the numeric pass
+        {QString::fromUtf8("\x01 IT01234567890\x7f\x1f "), QString::fromUtf8("IT01234567890\x7f")},
+        {"2026-11-02", "2026-11-02"},
+        {QString::fromUtf8(" città "), QString::fromUtf8("città")},
+        {QString::fromUtf8("漢 a"), "? a"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodificaTestoXML(c.in), c.out) << c.in.toStdString();
+    for (const QString &vuoto : {QString(), QString(""), QString("  \t ")})
+        EXPECT_TRUE(DecodificaTestoXML(vuoto).isEmpty());
 }
 
 TEST(XmlText, RoundTripOfTheCodePage)
