@@ -338,12 +338,17 @@ void Document::layout()
             again = again || usesPageNumbers(c.text);
         m_bodyAgain[i] = again;
     }
+    // Room for a record's texts as most records have them: one line shown.
+    size_t bodyColumns = 0;
+    for (const TableLineDef &line : m_def.table.body)
+        bodyColumns = std::max(bodyColumns, line.columns.size());
     m_laid.assign(m_sections.size(), {});
     for (int s = 0; s < int(m_sections.size()); ++s) {
         const SectionData &sec = m_sections[size_t(s)];
         LaidSection &laid = m_laid[size_t(s)];
         laid.first.assign(sec.rows.size() + 1, 0);
         laid.lines.reserve(sec.rows.size());
+        laid.texts.reserve(sec.rows.size() * bodyColumns);
         Page page;
         page.section = s;
         if (!m_def.table.present) {
