@@ -1,5 +1,6 @@
 #include "platform/report/PaginePdf.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QPaintEngine>
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace report {
@@ -271,10 +273,20 @@ std::shared_ptr<Faccia> leggiFaccia(const QFont &f)
 }
 
 // The fonts read on this thread, by the font the painter had (a print uses
-// a handful; the list is emptied should anything else fill it).
-std::shared_ptr<Faccia> faccia(const QFont &f)
+// a handful; the list is emptied should anything else fill it). The main
+// thread's are let go with the application, while the font engines they
+// hold are still there.
+std::vector<std::pair<QFont, std::shared_ptr<Faccia>>> &facceLette()
 {
     thread_local std::vector<std::pair<QFont, std::shared_ptr<Faccia>>> lette;
+    return lette;
+}
+
+std::shared_ptr<Faccia> faccia(const QFont &f)
+{
+    static std::once_flag rilascio;
+    std::call_once(rilascio, [] { qAddPostRoutine([] { facceLette().clear(); }); });
+    auto &lette = facceLette();
     for (const auto &[font, file] : lette)
         if (font == f)
             return file;
