@@ -2,7 +2,8 @@
 // computed, print job prepared, pages laid out and written) against
 // computing the same cards without printing, in the same run. The journal:
 // 20,000 entries of two rows over 2,000 sub-accounts (20 rows a card, an
-// opening row each), on a temporary embedded database.
+// opening row each), on a temporary embedded database. LEDGER_PRINT_PDF=file
+// keeps a copy of the PDF (file.decimo.pdf for the run at a tenth).
 
 #include "journal/partitario/CalcolaPartitario.h"
 #include "journal/partitario/StampaPartitariMultipli.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -138,6 +140,14 @@ int main(int argc, char **argv)
                 tPdf = fase.nsecsElapsed() / 1e9;
             }
             byte = QFileInfo(pdf).size();
+        }
+        // LEDGER_PRINT_PDF=file keeps a copy of the print, to look at its
+        // pages (and compare them with another build's).
+        const QString copia = qEnvironmentVariable("LEDGER_PRINT_PDF");
+        if (!copia.isEmpty()) {
+            const QString nome = bench::decimo() ? copia + QStringLiteral(".decimo.pdf") : copia;
+            QFile::remove(nome);
+            QFile::copy(pdf, nome);
         }
     }
     std::printf("ratio ledger_print %.3f\n", tStampa / tCalcolo);

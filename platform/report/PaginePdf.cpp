@@ -1,5 +1,6 @@
 #include "platform/report/PaginePdf.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QPaintEngine>
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace report {
@@ -82,18 +84,22 @@ public:
     {
         if (!m_ok || deflateReset(&m_z) != Z_OK)
             return QByteArray();
-        QByteArray out(qsizetype(deflateBound(&m_z, uLong(data.size()))), Qt::Uninitialized);
+        // Into a kept buffer, then copied at its size: a stream held until the
+        // file is written takes no more room than it needs.
+        const size_t bound = deflateBound(&m_z, uLong(data.size()));
+        if (m_out.size() < bound)
+            m_out.resize(bound);
         m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
         m_z.avail_in = uInt(data.size());
-        m_z.next_out = reinterpret_cast<Bytef *>(out.data());
-        m_z.avail_out = uInt(out.size());
+        m_z.next_out = m_out.data();
+        m_z.avail_out = uInt(m_out.size());
         if (deflate(&m_z, Z_FINISH) != Z_STREAM_END)
             return QByteArray();
-        out.truncate(qsizetype(m_z.total_out));
-        return out;
+        return QByteArray(reinterpret_cast<const char *>(m_out.data()), qsizetype(m_z.total_out));
     }
 
 private:
+    std::vector<Bytef> m_out;
     z_stream m_z{};
     bool m_ok = false;
 };
@@ -108,20 +114,37 @@ QByteArray textString(const QString &s)
     return out;
 }
 
-// A font as the text engine used it, and what of it the pages show.
-struct Carattere {
-    QFont font; // as the painter had it
+// The tables a TrueType font needs to be drawn. Its layout tables are of no
+// use inside a PDF, and its hinting is left out as Qt's writer leaves it.
+const char *const kTabelle[] = {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "OS/2", "post"};
+
+// What a font's file gives the writer, read once per thread and shared by
+// the documents written after: the metrics, the glyph of each character
+// and the whole file for subsets (reading the tables out of the font and
+// building the file again cost more than the subsets themselves).
+struct Faccia {
     QRawFont raw;
-    QByteArray psName;
+    bool ok = false;
+    QByteArray psName; // empty when the file names none
     int upem = 1000;
     std::vector<quint16> advances; // by glyph, font units
+    double ascent = 0, height = 0; // as the text engine has them, pixels
+    QByteArray head, hhea, os2, post;
+    // The tables to embed until the file is built from them (faccia()).
+    std::vector<std::pair<const char *, QByteArray>> tables;
+    hb_face_t *file = nullptr;
     // Characters of the first plane met so far: glyph + 1 (0 unknown yet).
     std::vector<quint32> glyphs;
     QHash<char32_t, quint32> others;
-    std::vector<QString> used; // by glyph: the text it shows, null when unused
-    double ascent = 0, height = 0; // as the text engine has them, pixels
-    int object = 0;                  // the Type0 font's object number
-    bool ok = false;
+
+    Faccia() = default;
+    Faccia(const Faccia &) = delete;
+    Faccia &operator=(const Faccia &) = delete;
+    ~Faccia()
+    {
+        if (file)
+            hb_face_destroy(file);
+    }
 
     quint32 glyph(char32_t c)
     {
@@ -157,11 +180,138 @@ struct Carattere {
             return 0;
         return g[0];
     }
+
+    // The font file to subset, built from its tables on first use.
+    hb_face_t *faccia()
+    {
+        if (file)
+            return file;
+        hb_face_t *builder = hb_face_builder_create();
+        for (const auto &[tag, t] : tables) {
+            hb_blob_t *b = hb_blob_create(t.constData(), unsigned(t.size()), HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+            hb_face_builder_add_table(builder, HB_TAG(tag[0], tag[1], tag[2], tag[3]), b);
+            hb_blob_destroy(b);
+        }
+        hb_blob_t *whole = hb_face_reference_blob(builder);
+        hb_face_destroy(builder);
+        file = hb_face_create(whole, 0);
+        hb_blob_destroy(whole);
+        tables.clear();
+        tables.shrink_to_fit();
+        return file;
+    }
 };
 
-// The tables a TrueType font needs to be drawn. Its layout tables are of no
-// use inside a PDF, and its hinting is left out as Qt's writer leaves it.
-const char *const kTabelle[] = {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "OS/2", "post"};
+// Reads a font's file: `ok` false when this writer cannot draw with it.
+std::shared_ptr<Faccia> leggiFaccia(const QFont &f)
+{
+    auto n = std::make_shared<Faccia>();
+    n->raw = QRawFont::fromFont(f);
+    if (!n->raw.isValid())
+        return n;
+    for (const char *tag : kTabelle) {
+        QByteArray t = n->raw.fontTable(tag);
+        if (!t.isEmpty())
+            n->tables.emplace_back(tag, std::move(t));
+    }
+    auto table = [&](const char *tag) {
+        for (const auto &[k, t] : n->tables)
+            if (qstrcmp(k, tag) == 0)
+                return t;
+        return QByteArray();
+    };
+    n->head = table("head");
+    n->hhea = table("hhea");
+    n->os2 = table("OS/2");
+    n->post = table("post");
+    const QByteArray hmtx = table("hmtx"), maxp = table("maxp"), glyf = table("glyf");
+    if (n->head.size() < 54 || n->hhea.size() < 36 || maxp.size() < 6 || glyf.isEmpty())
+        return n;
+    // A style the file lacks is drawn by Qt from another face's outlines
+    // (made bold or slanted); the glyphs embedded here would look otherwise.
+    const quint16 macStyle = u16(n->head, 44);
+    const quint16 weightClass = n->os2.size() >= 6 ? u16(n->os2, 4) : 400;
+    const quint16 selection = n->os2.size() >= 64 ? u16(n->os2, 62) : 0;
+    const bool boldFile = (macStyle & 1) || (selection & 0x20) || weightClass >= 600;
+    const bool italicFile = (macStyle & 2) || (selection & 0x201);
+    if ((f.weight() >= QFont::DemiBold && !boldFile) || (f.style() != QFont::StyleNormal && !italicFile))
+        return n;
+    n->upem = u16(n->head, 18);
+    const int glyphs = u16(maxp, 4);
+    const int metrics = u16(n->hhea, 34);
+    if (n->upem == 0 || metrics == 0 || hmtx.size() < metrics * 4)
+        return n;
+    n->advances.resize(size_t(glyphs));
+    n->ascent = n->raw.ascent();
+    n->height = n->raw.ascent() + n->raw.descent();
+    for (int g = 0; g < glyphs; ++g)
+        n->advances[size_t(g)] = u16(hmtx, 4 * std::min(g, metrics - 1));
+    // The PostScript name, from the name table (Windows or Mac Roman record).
+    const QByteArray name = table("name");
+    const int count = u16(name, 2), strings = u16(name, 4);
+    for (int i = 0; i < count && n->psName.isEmpty(); ++i) {
+        const int rec = 6 + 12 * i;
+        if (u16(name, rec + 6) != 6)
+            continue;
+        const int platform = u16(name, rec), len = u16(name, rec + 8), off = strings + u16(name, rec + 10);
+        if (off + len > name.size())
+            continue;
+        QByteArray s = name.mid(off, len);
+        if (platform == 3 || platform == 0) {
+            QByteArray a;
+            for (int k = 1; k < s.size(); k += 2)
+                a.append(s[k]);
+            s = a;
+        }
+        n->psName = s;
+    }
+    for (char &ch : n->psName)
+        if (uchar(ch) <= 32 || uchar(ch) > 126 || QByteArray("()<>[]{}/%#").contains(ch))
+            ch = '-';
+    n->ok = true;
+    return n;
+}
+
+// The fonts read on this thread, by the font the painter had (a print uses
+// a handful; the list is emptied should anything else fill it). The main
+// thread's are let go with the application, while the font engines they
+// hold are still there.
+std::vector<std::pair<QFont, std::shared_ptr<Faccia>>> &facceLette()
+{
+    thread_local std::vector<std::pair<QFont, std::shared_ptr<Faccia>>> lette;
+    return lette;
+}
+
+std::shared_ptr<Faccia> faccia(const QFont &f)
+{
+    static std::once_flag rilascio;
+    std::call_once(rilascio, [] { qAddPostRoutine([] { facceLette().clear(); }); });
+    auto &lette = facceLette();
+    for (const auto &[font, file] : lette)
+        if (font == f)
+            return file;
+    if (lette.size() >= 16)
+        lette.clear();
+    lette.emplace_back(f, leggiFaccia(f));
+    return lette.back().second;
+}
+
+// A font as the text engine used it, and what of it the pages show.
+struct Carattere {
+    QFont font; // as the painter had it
+    std::shared_ptr<Faccia> file;
+    QRawFont raw;
+    QByteArray psName;
+    int upem = 1000;
+    std::vector<QString> used; // by glyph: the text it shows, null when unused
+    double ascent = 0, height = 0; // as the text engine has them, pixels
+    int object = 0;                  // the Type0 font's object number
+    bool ok = false;
+
+    size_t glyphCount() const { return file->advances.size(); }
+    quint16 advance(quint32 g) const { return file->advances[g]; }
+    quint32 glyph(char32_t c) { return file->glyph(c); }
+};
 
 } // namespace
 
@@ -481,12 +631,12 @@ private:
                 len = 2;
             }
             const quint32 g = c.glyph(u);
-            if (g == 0 || g >= c.advances.size())
+            if (g == 0 || g >= c.glyphCount())
                 return false;
             if (c.used[g].isNull())
                 c.used[g] = text.mid(i, len);
             m_glyphs.push_back(quint16(g));
-            m_advance += c.advances[g];
+            m_advance += c.advance(g);
             i += len - 1;
         }
         return true;
@@ -586,65 +736,21 @@ Carattere *PaginePdfEngine::carattere(const QFont &f)
         }
     auto c = std::make_unique<Carattere>();
     c->font = f;
-    c->raw = QRawFont::fromFont(f);
+    c->file = faccia(f);
     c->object = int(m_fonts.size()) + 1;
     m_last = c.get();
     m_fonts.push_back(std::move(c));
     Carattere &n = *m_last;
-    const QByteArray head = n.raw.fontTable("head"), hhea = n.raw.fontTable("hhea"), hmtx = n.raw.fontTable("hmtx"),
-                     maxp = n.raw.fontTable("maxp"), os2 = n.raw.fontTable("OS/2"), glyf = n.raw.fontTable("glyf");
-    if (!n.raw.isValid() || head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || glyf.isEmpty()) {
+    if (!n.file->ok) {
         unsupported();
         return nullptr;
     }
-    // A style the file lacks is drawn by Qt from another face's outlines
-    // (made bold or slanted); the glyphs embedded here would look otherwise.
-    const quint16 macStyle = u16(head, 44);
-    const quint16 weightClass = os2.size() >= 6 ? u16(os2, 4) : 400;
-    const quint16 selection = os2.size() >= 64 ? u16(os2, 62) : 0;
-    const bool boldFile = (macStyle & 1) || (selection & 0x20) || weightClass >= 600;
-    const bool italicFile = (macStyle & 2) || (selection & 0x201);
-    if ((f.weight() >= QFont::DemiBold && !boldFile) || (f.style() != QFont::StyleNormal && !italicFile)) {
-        unsupported();
-        return nullptr;
-    }
-    n.upem = u16(head, 18);
-    const int glyphs = u16(maxp, 4);
-    const int metrics = u16(hhea, 34);
-    if (n.upem == 0 || metrics == 0 || hmtx.size() < metrics * 4) {
-        unsupported();
-        return nullptr;
-    }
-    n.advances.resize(size_t(glyphs));
-    n.used.resize(size_t(glyphs));
-    n.ascent = n.raw.ascent();
-    n.height = n.raw.ascent() + n.raw.descent();
-    for (int g = 0; g < glyphs; ++g)
-        n.advances[size_t(g)] = u16(hmtx, 4 * std::min(g, metrics - 1));
-    // The PostScript name, from the name table (Windows or Mac Roman record).
-    const QByteArray name = n.raw.fontTable("name");
-    const int count = u16(name, 2), strings = u16(name, 4);
-    for (int i = 0; i < count && n.psName.isEmpty(); ++i) {
-        const int rec = 6 + 12 * i;
-        if (u16(name, rec + 6) != 6)
-            continue;
-        const int platform = u16(name, rec), len = u16(name, rec + 8), off = strings + u16(name, rec + 10);
-        if (off + len > name.size())
-            continue;
-        QByteArray s = name.mid(off, len);
-        if (platform == 3 || platform == 0) {
-            QByteArray a;
-            for (int k = 1; k < s.size(); k += 2)
-                a.append(s[k]);
-            s = a;
-        }
-        n.psName = s;
-    }
-    for (char &ch : n.psName)
-        if (uchar(ch) <= 32 || uchar(ch) > 126 || QByteArray("()<>[]{}/%#").contains(ch))
-            ch = '-';
-    if (n.psName.isEmpty())
-        n.psName = "Font" + QByteArray::number(n.object);
+    n.raw = n.file->raw;
+    n.upem = n.file->upem;
+    n.ascent = n.file->ascent;
+    n.height = n.file->height;
+    n.used.resize(n.glyphCount());
+    n.psName = n.file->psName.isEmpty() ? "Font" + QByteArray::number(n.object) : n.file->psName;
     n.ok = true;
     return &n;
 }
@@ -653,19 +759,7 @@ Carattere *PaginePdfEngine::carattere(const QFont &f)
 // subset) and the map of its glyphs back to text, numbered from `next`.
 QByteArray PaginePdfEngine::fontObjects(Carattere &c, int &next, std::vector<std::pair<int, QByteArray>> &objects)
 {
-    hb_face_t *builder = hb_face_builder_create();
-    for (const char *tag : kTabelle) {
-        const QByteArray t = c.raw.fontTable(tag);
-        if (t.isEmpty())
-            continue;
-        hb_blob_t *b = hb_blob_create(t.constData(), unsigned(t.size()), HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
-        hb_face_builder_add_table(builder, HB_TAG(tag[0], tag[1], tag[2], tag[3]), b);
-        hb_blob_destroy(b);
-    }
-    hb_blob_t *whole = hb_face_reference_blob(builder);
-    hb_face_destroy(builder);
-    hb_face_t *face = hb_face_create(whole, 0);
-    hb_blob_destroy(whole);
+    hb_face_t *face = c.file->faccia();
     hb_subset_input_t *input = hb_subset_input_create_or_fail();
     QByteArray file;
     if (input) {
@@ -691,7 +785,6 @@ QByteArray PaginePdfEngine::fontObjects(Carattere &c, int &next, std::vector<std
         }
         hb_subset_input_destroy(input);
     }
-    hb_face_destroy(face);
     if (file.isEmpty())
         return QByteArray();
 
@@ -708,8 +801,7 @@ QByteArray PaginePdfEngine::fontObjects(Carattere &c, int &next, std::vector<std
     }
     const QByteArray base = tag + '+' + c.psName;
     const double k = 1000.0 / c.upem;
-    const QByteArray head = c.raw.fontTable("head"), hhea = c.raw.fontTable("hhea"), os2 = c.raw.fontTable("OS/2"),
-                     post = c.raw.fontTable("post");
+    const QByteArray &head = c.file->head, &hhea = c.file->hhea, &os2 = c.file->os2, &post = c.file->post;
 
     const int type0 = c.object, cid = next++, descriptor = next++, fontFile = next++, toUnicode = next++;
     QByteArray o;
@@ -734,7 +826,7 @@ QByteArray PaginePdfEngine::fontObjects(Carattere &c, int &next, std::vector<std
         } else {
             o.append(' ');
         }
-        number(o, c.advances[g] * k);
+        number(o, c.advance(g) * k);
         prev = g;
     }
     if (open)
@@ -825,40 +917,58 @@ QByteArray PaginePdfEngine::finish(const QString &title, const QString &creator)
     resources.append(" >> >>");
     objects.emplace_back(4, resources);
 
-    QByteArray kids;
     QByteArray box = "[0 0 ";
     numbers(box, {m_pagePoints.width()});
     number(box, m_pagePoints.height());
     box.append(']');
-    for (const QByteArray &content : m_pages) {
-        const int page = next++, stream = next++;
-        objects.emplace_back(page, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R /MediaBox " + box + " /Contents " +
-                                       QByteArray::number(stream) + " 0 R >>");
-        objects.emplace_back(stream, "<< /Length " + QByteArray::number(content.size()) +
-                                         " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream");
-        kids.append(QByteArray::number(page) + " 0 R ");
-    }
-    objects.emplace_back(1, QByteArray("<< /Type /Catalog /Pages 2 0 R >>"));
-    objects.emplace_back(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(m_pages.size())) +
-                                " >>");
-    objects.emplace_back(3, "<< /Title " + textString(title) + " /Creator " + textString(creator) + " /Producer " +
-                                textString(creator) + " /CreationDate (D:" +
-                                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
-                                "Z) >>");
+    // The pages' streams go straight into the file, after the fonts and
+    // before the catalogue, page tree and information.
+    const int firstPage = next;
+    next += 2 * int(m_pages.size());
+    QByteArray kids;
+    for (int i = 0; i < int(m_pages.size()); ++i)
+        kids.append(QByteArray::number(firstPage + 2 * i) + " 0 R ");
+    std::vector<std::pair<int, QByteArray>> tail;
+    tail.emplace_back(1, QByteArray("<< /Type /Catalog /Pages 2 0 R >>"));
+    tail.emplace_back(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(m_pages.size())) +
+                             " >>");
+    tail.emplace_back(3, "<< /Title " + textString(title) + " /Creator " + textString(creator) + " /Producer " +
+                             textString(creator) + " /CreationDate (D:" +
+                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+                             "Z) >>");
 
     std::vector<qint64> offsets(size_t(next), 0);
     qsizetype total = 64;
     for (const auto &o : objects)
         total += o.second.size() + 32;
+    for (const auto &o : tail)
+        total += o.second.size() + 32;
+    for (const QByteArray &content : m_pages)
+        total += content.size() + box.size() + 160;
     QByteArray out;
     out.reserve(total + 20 * next + 128);
     out.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-    for (const auto &[n, body] : objects) {
+    auto write = [&](int n, const QByteArray &body) {
         offsets[size_t(n)] = out.size();
         out.append(QByteArray::number(n) + " 0 obj\n");
         out.append(body);
         out.append("\nendobj\n");
+    };
+    for (const auto &[n, body] : objects)
+        write(n, body);
+    for (int i = 0; i < int(m_pages.size()); ++i) {
+        const QByteArray &content = m_pages[size_t(i)];
+        const int page = firstPage + 2 * i, stream = page + 1;
+        write(page, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R /MediaBox " + box + " /Contents " +
+                        QByteArray::number(stream) + " 0 R >>");
+        offsets[size_t(stream)] = out.size();
+        out.append(QByteArray::number(stream) + " 0 obj\n<< /Length " + QByteArray::number(content.size()) +
+                   " /Filter /FlateDecode >>\nstream\n");
+        out.append(content);
+        out.append("\nendstream\nendobj\n");
     }
+    for (const auto &[n, body] : tail)
+        write(n, body);
     const qint64 xref = out.size();
     out.append("xref\n0 " + QByteArray::number(next) + "\n0000000000 65535 f \n");
     for (int i = 1; i < next; ++i) {

@@ -234,12 +234,12 @@ const ScaledFont &Document::fontOf(const FontDef &font) const
 
 // The height of a line whose cells hold `texts` (wrapping cells only; the
 // others are one line high whatever they hold).
-double Document::cellsHeight(const TableLineDef &line, const QStringList &texts) const
+double Document::cellsHeight(const TableLineDef &line, const QString *texts) const
 {
     double h = 0;
-    for (int i = 0; i < int(line.columns.size()); ++i) {
-        const ColumnDef &c = line.columns[size_t(i)];
-        const QString &t = texts.at(i);
+    for (size_t i = 0; i < line.columns.size(); ++i) {
+        const ColumnDef &c = line.columns[i];
+        const QString &t = texts[i];
         h = std::max(h, c.wrap && !t.isEmpty() ? textHeight(fontOf(c.font), t, c.width - 2 * kPadH, true)
                                                : fontHeight(c.font));
     }
@@ -268,29 +268,32 @@ double Document::lineHeight(const TableLineDef &line, const Record &row, const V
             texts << QString();
         }
     }
-    return cellsHeight(line, texts);
+    return cellsHeight(line, texts.constData());
 }
 
-double Document::bodyHeight(const Record &row, const Values &vars, int page, quint64 *mask) const
+// Lays one record's body lines out: the visible ones with their texts and
+// height, and those that ask for page numbers whatever they showed here.
+double Document::layRow(const Record &row, const Values &vars, int page, LaidSection &laid)
 {
     double h = 0;
-    quint64 m = 0;
     for (size_t i = 0; i < m_def.table.body.size(); ++i) {
-        bool visible = false;
-        h += lineHeight(m_def.table.body[i], row, vars, page, &visible);
-        if (visible && i < 64)
-            m |= quint64(1) << i;
+        const TableLineDef &line = m_def.table.body[i];
+        const bool again = m_bodyAgain[i];
+        if (!evalCond(line.condition, row, vars, page, page)) {
+            if (again)
+                laid.lines.push_back(LaidLine{int(i), true, 0, 0});
+            continue;
+        }
+        const size_t first = laid.texts.size();
+        for (const ColumnDef &c : line.columns)
+            laid.texts.push_back(cellText(c, row, vars, page, page));
+        const double lh = cellsHeight(line, laid.texts.data() + first);
+        h += lh;
+        if (again)
+            laid.texts.resize(first);
+        laid.lines.push_back(LaidLine{int(i), again, lh, first});
     }
-    if (mask)
-        *mask = m;
     return h;
-}
-
-// Whether a body line's condition may change between the layout and the
-// paint (it asks for page numbers): such a line is evaluated again.
-bool Document::pageDependent(size_t line) const
-{
-    return line >= 64 || m_def.table.body[line].condition.contains(QLatin1String("page"), Qt::CaseInsensitive);
 }
 
 double Document::footerHeight(const Record &row, const Values &vars, int page) const
@@ -327,10 +330,25 @@ void Document::layout()
         }
         return;
     }
-    m_visible.assign(m_sections.size(), {});
+    m_bodyAgain.assign(m_def.table.body.size(), false);
+    for (size_t i = 0; i < m_def.table.body.size(); ++i) {
+        const TableLineDef &line = m_def.table.body[i];
+        bool again = usesPageNumbers(line.condition);
+        for (const ColumnDef &c : line.columns)
+            again = again || usesPageNumbers(c.text);
+        m_bodyAgain[i] = again;
+    }
+    // Room for a record's texts as most records have them: one line shown.
+    size_t bodyColumns = 0;
+    for (const TableLineDef &line : m_def.table.body)
+        bodyColumns = std::max(bodyColumns, line.columns.size());
+    m_laid.assign(m_sections.size(), {});
     for (int s = 0; s < int(m_sections.size()); ++s) {
         const SectionData &sec = m_sections[size_t(s)];
-        m_visible[size_t(s)].assign(sec.rows.size(), 0);
+        LaidSection &laid = m_laid[size_t(s)];
+        laid.first.assign(sec.rows.size() + 1, 0);
+        laid.lines.reserve(sec.rows.size());
+        laid.texts.reserve(sec.rows.size() * bodyColumns);
         Page page;
         page.section = s;
         if (!m_def.table.present) {
@@ -342,9 +360,8 @@ void Document::layout()
         const int n = int(m_pages.size()) + 1;
         double y = top + headerHeight(sec.rows.empty() ? sec.emptyRow : sec.rows.front(), sec.vars, n);
         for (int r = 0; r < int(sec.rows.size()); ++r) {
-            quint64 mask = 0;
-            double h = bodyHeight(sec.rows[size_t(r)], sec.vars, int(m_pages.size()) + 1, &mask);
-            m_visible[size_t(s)][size_t(r)] = mask;
+            laid.first[size_t(r)] = int(laid.lines.size());
+            const double h = layRow(sec.rows[size_t(r)], sec.vars, int(m_pages.size()) + 1, laid);
             if (y + h > bottom && !page.rows.empty()) {
                 m_pages.push_back(page);
                 page = Page{};
@@ -354,6 +371,7 @@ void Document::layout()
             page.rows.push_back(r);
             y += h;
         }
+        laid.first[sec.rows.size()] = int(laid.lines.size());
         const Record &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();
         double fh = footerHeight(last, sec.vars, int(m_pages.size()) + 1);
         if (fh > 0 && y + fh > bottom && !page.rows.empty()) {
@@ -367,17 +385,22 @@ void Document::layout()
 }
 
 double Document::paintLine(QPainter &p, const TableLineDef &line, double y, const Record &row, const Values &vars,
-                           int page, int visible) const
+                           int page) const
 {
     const int total = pageCount();
-    if (visible == 0 || (visible < 0 && !evalCond(line.condition, row, vars, page, total)))
+    if (!evalCond(line.condition, row, vars, page, total))
         return 0;
-    // Each cell's text once: for the height and for the paint.
     QStringList texts;
     texts.reserve(int(line.columns.size()));
     for (const ColumnDef &c : line.columns)
         texts << cellText(c, row, vars, page, total);
-    const double h = cellsHeight(line, texts);
+    const double h = cellsHeight(line, texts.constData());
+    paintCells(p, line, y, h, texts.constData());
+    return h;
+}
+
+void Document::paintCells(QPainter &p, const TableLineDef &line, double y, double h, const QString *texts) const
+{
     double x = m_def.table.rect.left();
     for (int i = 0; i < int(line.columns.size()); ++i) {
         const ColumnDef &c = line.columns[size_t(i)];
@@ -399,14 +422,13 @@ double Document::paintLine(QPainter &p, const TableLineDef &line, double y, cons
             if (c.border[3])
                 p.drawLine(cell.bottomLeft(), cell.bottomRight());
         }
-        const QString &t = texts.at(i);
+        const QString &t = texts[i];
         if (!t.isEmpty()) {
             QRectF inner = cell.adjusted(kPadH, kPadV, -kPadH, -kPadV);
             drawText(p, m_page, fontOf(c.font), c.font.color, inner, qalign(c.align) | Qt::AlignTop | (c.wrap ? Qt::TextWordWrap : 0), t);
         }
         x += c.width;
     }
-    return h;
 }
 
 void Document::paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Record &row, int page) const
@@ -486,12 +508,17 @@ void Document::paintPage(QPainter &p, int index, const QSizeF &target) const
         const Record &firstRow = pg.rows.empty() ? sec.emptyRow : sec.rows[size_t(pg.rows.front())];
         for (const auto &l : m_def.table.header)
             y += paintLine(p, l, y, firstRow, sec.vars, pageNo);
-        const auto &visibili = m_visible[size_t(pg.section)];
+        const LaidSection &laid = m_laid[size_t(pg.section)];
         for (int r : pg.rows)
-            for (size_t i = 0; i < m_def.table.body.size(); ++i) {
-                // The visibility found by the layout, unless it depends on the page.
-                const int visible = pageDependent(i) ? -1 : int((visibili[size_t(r)] >> i) & 1);
-                y += paintLine(p, m_def.table.body[i], y, sec.rows[size_t(r)], sec.vars, pageNo, visible);
+            for (int k = laid.first[size_t(r)]; k < laid.first[size_t(r) + 1]; ++k) {
+                const LaidLine &l = laid.lines[size_t(k)];
+                const TableLineDef &line = m_def.table.body[size_t(l.line)];
+                if (l.again) {
+                    y += paintLine(p, line, y, sec.rows[size_t(r)], sec.vars, pageNo);
+                } else {
+                    paintCells(p, line, y, l.height, laid.texts.data() + l.texts);
+                    y += l.height;
+                }
             }
         if (pg.footer) {
             const Record &last = sec.rows.empty() ? sec.emptyRow : sec.rows.back();

@@ -79,16 +79,31 @@ private:
     };
     double lineHeight(const TableLineDef &line, const Record &row, const Values &vars, int page,
                       bool *visible = nullptr) const;
-    double cellsHeight(const TableLineDef &line, const QStringList &texts) const;
+    double cellsHeight(const TableLineDef &line, const QString *texts) const;
     double fontHeight(const FontDef &font) const;
     const ScaledFont &fontOf(const FontDef &font) const;
-    bool pageDependent(size_t line) const;
-    double bodyHeight(const Record &row, const Values &vars, int page, quint64 *mask = nullptr) const;
+    // A body line as the layout found it for one record: its cells' texts
+    // and its height, kept for the paint so that each cell is evaluated and
+    // measured once. A line that asks for page numbers (`again`) is
+    // evaluated again when painted, on its final page.
+    struct LaidLine {
+        int line = 0;
+        bool again = false;
+        double height = 0;
+        size_t texts = 0; // the first of its cells' texts in LaidSection::texts
+    };
+    struct LaidSection {
+        std::vector<LaidLine> lines;
+        std::vector<QString> texts;
+        std::vector<int> first; // record r's lines: [first[r], first[r + 1])
+    };
+    double layRow(const Record &row, const Values &vars, int page, LaidSection &laid);
     double footerHeight(const Record &row, const Values &vars, int page) const;
     double headerHeight(const Record &firstRow, const Values &vars, int page) const;
     // `visible`: 1 or 0 as the layout found, -1 to evaluate the condition.
     double paintLine(QPainter &p, const TableLineDef &line, double y, const Record &row, const Values &vars,
-                     int page, int visible = -1) const;
+                     int page) const;
+    void paintCells(QPainter &p, const TableLineDef &line, double y, double height, const QString *texts) const;
     void paintTexts(QPainter &p, const QPointF &origin, const Values &vars, const Record &row, int page) const;
 
     ReportDef m_def;
@@ -96,10 +111,12 @@ private:
     std::vector<Page> m_pages;
     mutable QHash<const FontDef *, double> m_fontHeights; // line height of each font used
     mutable QHash<const FontDef *, ScaledFont> m_fonts;
-    // Body lines shown for each record, by section, as the layout found them.
-    std::vector<std::vector<quint64>> m_visible;
-    mutable QSet<const ColumnDef *> m_checked;
-    mutable QTransform m_page; // the page's transform while a page is painted     // cells evaluated at least once
+    // Body lines of each record, by section, as the layout found them.
+    std::vector<LaidSection> m_laid;
+    // Body lines whose condition or cells ask for page numbers.
+    std::vector<bool> m_bodyAgain;
+    mutable QSet<const ColumnDef *> m_checked; // cells evaluated at least once
+    mutable QTransform m_page; // the page's transform while a page is painted
 };
 
 } // namespace report

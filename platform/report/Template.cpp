@@ -770,6 +770,17 @@ bool blank(const QString &s)
     return true;
 }
 
+bool pageNumbersIn(const Node &n)
+{
+    if (n.kind == Node::Call && (n.fn == Fn::Page || n.fn == Fn::PageText || n.fn == Fn::TotalPages ||
+                                 n.fn == Fn::TotalPagesText || n.fn == Fn::LastPage))
+        return true;
+    for (const auto &k : n.kids)
+        if (pageNumbersIn(*k))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QVariant evaluate(const QString &expression, const EvalContext &ctx)
@@ -777,6 +788,17 @@ QVariant evaluate(const QString &expression, const EvalContext &ctx)
     if (blank(expression))
         return QString();
     return eval(*compiled(expression), ctx);
+}
+
+bool usesPageNumbers(const QString &expression)
+{
+    if (blank(expression))
+        return false;
+    try {
+        return pageNumbersIn(*compiled(expression));
+    } catch (const std::exception &) {
+        return true;
+    }
 }
 
 bool truthy(const QVariant &v)
@@ -811,18 +833,28 @@ QString display(const QVariant &v)
     }
 }
 
-QString formatNumber(double value, const QString &patternIn)
+namespace {
+
+// One section of a number pattern, read once.
+struct NumberSection {
+    bool literal = false; // no digit placeholder: the text prints as it is
+    QString text;         // the section as written (for `literal`)
+    QString prefix, suffix;
+    int decimals = 0, minDec = 0, minInt = 0;
+    double scale = 1;
+    bool group = false;
+};
+
+struct NumberPattern {
+    int sections = 0;
+    NumberSection positive, negative;
+    QString zero;
+};
+
+NumberSection numberSection(const QString &pattern)
 {
-    QStringList secs = patternIn.split(';');
-    QString pattern = secs.value(0);
-    bool neg = value < 0;
-    if (value == 0 && secs.size() > 2)
-        return secs[2];
-    if (neg && secs.size() > 1 && !secs[1].isEmpty()) {
-        pattern = secs[1];
-        neg = false;
-        value = -value;
-    }
+    NumberSection n;
+    n.text = pattern;
     // Literal text before the first and after the last digit placeholder.
     int first = -1, last = -1;
     for (int i = 0; i < pattern.size(); ++i)
@@ -831,49 +863,96 @@ QString formatNumber(double value, const QString &patternIn)
                 first = i;
             last = i;
         }
-    if (first < 0)
-        return pattern;
-    QString prefix = pattern.left(first).remove('"');
-    QString suffix = pattern.mid(last + 1).remove('"');
-    QString core = pattern.mid(first, last - first + 1);
-    int dot = core.indexOf('.');
-    QString intPart = dot >= 0 ? core.left(dot) : core;
-    QString decPart = dot >= 0 ? core.mid(dot + 1) : QString();
-    int decimals = int(decPart.count('0') + decPart.count('#'));
-    int minDec = int(decPart.count('0'));
-    int minInt = int(intPart.count('0'));
-    bool group = intPart.contains(',');
+    if (first < 0) {
+        n.literal = true;
+        return n;
+    }
+    n.prefix = pattern.left(first).remove('"');
+    n.suffix = pattern.mid(last + 1).remove('"');
+    const QString core = pattern.mid(first, last - first + 1);
+    const int dot = int(core.indexOf('.'));
+    const QString intPart = dot >= 0 ? core.left(dot) : core;
+    const QString decPart = dot >= 0 ? core.mid(dot + 1) : QString();
+    n.decimals = int(decPart.count('0') + decPart.count('#'));
+    n.minDec = int(decPart.count('0'));
+    n.minInt = int(intPart.count('0'));
+    n.group = intPart.contains(',');
+    n.scale = std::pow(10.0, n.decimals);
+    return n;
+}
 
-    double a = std::fabs(value);
-    double scale = std::pow(10.0, decimals);
-    double rounded = std::floor(a * scale + 0.5 + 1e-9) / scale;
-    QString digits = QString::number(rounded, 'f', decimals);
+// A template uses a handful of patterns for thousands of cells: each is
+// read once per thread (the cache is emptied should anything else fill it).
+const NumberPattern &numberPattern(const QString &pattern)
+{
+    thread_local QHash<QString, NumberPattern> cache;
+    auto it = cache.constFind(pattern);
+    if (it != cache.constEnd())
+        return it.value();
+    if (cache.size() >= 256)
+        cache.clear();
+    const QStringList secs = pattern.split(';');
+    NumberPattern p;
+    p.sections = int(secs.size());
+    p.positive = numberSection(secs.value(0));
+    if (secs.size() > 1 && !secs[1].isEmpty())
+        p.negative = numberSection(secs[1]);
+    if (secs.size() > 2)
+        p.zero = secs[2];
+    return cache.insert(pattern, p).value();
+}
+
+QString formatSection(const NumberSection &n, double value, bool neg)
+{
+    if (n.literal)
+        return n.text;
+    const double a = std::fabs(value);
+    const double rounded = std::floor(a * n.scale + 0.5 + 1e-9) / n.scale;
+    const QString digits = QString::number(rounded, 'f', n.decimals);
     QString ip = digits, dp;
-    if (decimals > 0) {
-        ip = digits.section('.', 0, 0);
-        dp = digits.section('.', 1, 1);
-        while (dp.size() > minDec && dp.endsWith('0'))
+    if (n.decimals > 0) {
+        const qsizetype dot = digits.indexOf('.');
+        ip = digits.left(dot);
+        dp = digits.mid(dot + 1);
+        while (dp.size() > n.minDec && dp.endsWith('0'))
             dp.chop(1);
     }
-    if (ip == QStringLiteral("0") && minInt == 0)
+    if (ip == QStringLiteral("0") && n.minInt == 0)
         ip.clear();
-    while (ip.size() < minInt)
+    while (ip.size() < n.minInt)
         ip.prepend('0');
-    if (group) {
-        QString g;
-        for (int i = 0; i < ip.size(); ++i) {
-            if (i > 0 && (ip.size() - i) % 3 == 0)
-                g += '.';
-            g += ip[i];
-        }
-        ip = g;
-    }
-    QString out = ip;
-    if (!dp.isEmpty())
-        out += ',' + dp;
+    QString out;
+    out.reserve(n.prefix.size() + ip.size() + ip.size() / 3 + dp.size() + n.suffix.size() + 2);
+    out += n.prefix;
     if (neg && rounded != 0)
-        out.prepend('-');
-    return prefix + out + suffix;
+        out += '-';
+    if (n.group) {
+        for (qsizetype i = 0; i < ip.size(); ++i) {
+            if (i > 0 && (ip.size() - i) % 3 == 0)
+                out += '.';
+            out += ip[i];
+        }
+    } else {
+        out += ip;
+    }
+    if (!dp.isEmpty()) {
+        out += ',';
+        out += dp;
+    }
+    out += n.suffix;
+    return out;
+}
+
+} // namespace
+
+QString formatNumber(double value, const QString &pattern)
+{
+    const NumberPattern &p = numberPattern(pattern);
+    if (value == 0 && p.sections > 2)
+        return p.zero;
+    if (value < 0 && p.sections > 1 && !p.negative.text.isEmpty())
+        return formatSection(p.negative, -value, false);
+    return formatSection(p.positive, value, value < 0);
 }
 
 } // namespace report

@@ -116,6 +116,10 @@ struct EvalContext {
 // Evaluates an expression of the template language (TEMPLATES.md). Throws
 // std::runtime_error on a syntax error or an unknown name.
 QVariant evaluate(const QString &expression, const EvalContext &ctx);
+// Whether the expression's value may depend on the page it is printed on
+// (it calls Page(), TotalPages() or LastPage() or their text forms). An
+// expression that does not compile counts as dependent.
+bool usesPageNumbers(const QString &expression);
 // The value as printed: numbers with the decimal comma, dates dd/MM/yyyy.
 QString display(const QVariant &v);
 bool truthy(const QVariant &v);

@@ -30,6 +30,10 @@ TEST(Render, NumberPatterns)
         {1234567.891, "#,##0.00", "1.234.567,89"}, {-1234.5, "#,##0.00", "-1.234,50"},
         {0, "#,##0.00;-#,##0.00;", ""},            {0.005, "#,##0.00", "0,01"},
         {12, "0000", "0012"},                      {-0.001, "#,##0.00", "0,00"},
+        {-1234.5, "#,##0.00;(#,##0.00)", "(1.234,50)"}, {1234.5, "#,##0.00;(#,##0.00)", "1.234,50"},
+        {5, "\"EUR \"#,##0.00", "EUR 5,00"},      {3, "N/A", "N/A"},
+        {1.5, "#,##0.##", "1,5"},                  {0.25, "#.##", ",25"},
+        {-0.5, "0;", "-1"},                        {1234, "#,##0.00", "1.234,00"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(report::formatNumber(c.v, c.pattern), QString::fromUtf8(c.out)) << c.pattern;
@@ -223,4 +227,59 @@ TEST(Render, PrintServiceExportsThroughTheSibling)
     EXPECT_TRUE(text.contains(QString::fromUtf8("Caffè & Co. S.p.A."))) << text.toStdString();
     EXPECT_TRUE(text.contains("9.876,50"));
     EXPECT_TRUE(text.contains("31/03/2025"));
+}
+
+// The layout keeps each body cell's text for the paint; a line that asks
+// for page numbers is written with those of the page it lands on, and the
+// total known only once every page is laid out.
+TEST(Render, BodyLinesAskingForPageNumbersGetThoseOfTheirPage)
+{
+    if (!qt::strumentiPdf())
+        GTEST_SKIP() << "pdfinfo/pdftotext missing";
+    auto colonna = [](int width, const QString &text) {
+        return QStringLiteral("[Column]\n{\nWidth=%1\nAlign=0\nLineWrap=0\nText=%2\n"
+                              "[Font]\n{\nFaceName=\"Arial\"\nSize=9\nDefault=False\n}\n}\n")
+            .arg(width)
+            .arg(text);
+    };
+    auto riga = [](const QString &condizione, const QString &colonne) {
+        return QStringLiteral("[Line]\n{\nLCondition=%1\n[Columns]\n{\n%2}\n}\n").arg(condizione, colonne);
+    };
+    const QString corpo = riga("", colonna(60000, "Descr") + colonna(60000, "\"pag \"+Page$()+\" di \"+TotalPages$()")) +
+                          riga("LastPage() and Descr = \"Riga 120\"", colonna(120000, "\"fine stampa\""));
+    const QString testo =
+        QStringLiteral("[List description]\n[Layout]\n P1.xPaperSize=210000\n P1.yPaperSize=296900\n"
+                       "[Object]\n ObjectName=Table\n Position/Left=10000\n Position/Top=10000\n"
+                       " Position/Width=190000\n Position/Height=150000\n [@Tables]\n {\n [Tables]\n {\n [Table]\n {\n"
+                       "[Body]\n{\n[Lines]\n{\n%1}\n}\n }\n }\n }\n")
+            .arg(corpo);
+    report::ReportDef def = report::buildReport(report::parseProject(testo), false);
+    auto nomi = std::make_shared<QHash<QString, int>>(QHash<QString, int>{{"Descr", 0}});
+    report::SectionData s;
+    s.emptyRow = report::Record{nomi, {QVariant()}};
+    for (int i = 1; i <= 120; ++i)
+        s.rows.push_back(report::Record{nomi, {QStringLiteral("Riga %1").arg(i)}});
+    report::Document doc(def, {s});
+    doc.layout();
+    const int pagine = doc.pageCount();
+    ASSERT_GE(pagine, 3);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.path() + "/pagine.pdf";
+    doc.writePdf(pdf, 600);
+    const QStringList fogli = qt::testoPdf(pdf).split(QLatin1Char('\f'));
+    ASSERT_GE(fogli.size(), pagine);
+    static const QRegularExpression numero(QStringLiteral("pag (\\d+) di (\\d+)"));
+    int righe = 0;
+    for (int p = 0; p < pagine; ++p) {
+        const QString &foglio = fogli.at(p);
+        for (auto it = numero.globalMatch(foglio); it.hasNext();) {
+            const auto m = it.next();
+            EXPECT_EQ(m.captured(1).toInt(), p + 1) << foglio.toStdString();
+            EXPECT_EQ(m.captured(2).toInt(), pagine);
+            ++righe;
+        }
+        EXPECT_EQ(foglio.contains("fine stampa"), p == pagine - 1) << "pagina " << p + 1;
+    }
+    EXPECT_EQ(righe, 120);
 }
