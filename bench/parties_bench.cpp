@@ -15,7 +15,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "parties/windows/CliForForm.h"
+#include "parties/windows/TClientiForm.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 

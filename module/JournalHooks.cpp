@@ -9,7 +9,8 @@
 #include "journal/FinestreEsterne.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "parties/TDataModuleCliForF.h"
-#include "parties/windows/CliForForm.h"
+#include "parties/windows/TClientiForm.h"
+#include "parties/windows/TFornitoForm.h"
 #include "parties/windows/NuovoCliForForm.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
@@ -18,7 +19,7 @@
 #include "schedule/windows/IntScadForm.h"
 #include "schedule/windows/ScadPagForm.h"
 #include "schedule/ScadenzeDocumento.h"
-#include "withholding/windows/FattRaForm.h"
+#include "withholding/windows/TFattRaForm.h"
 #include "withholding/windows/LisFtRAForm.h"
 
 #include <memory>

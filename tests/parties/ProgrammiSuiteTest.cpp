@@ -6,7 +6,8 @@
 #include "Fixture.h"
 #include "parties/SelJyxPhoto.h"
 #include "parties/VostracFacade.h"
-#include "parties/windows/CliForForm.h"
+#include "parties/windows/TCliForForm.h"
+#include "parties/windows/TFrameCliForEdit1.h"
 #include "parties/windows/Pagina1.h"
 
 #include <QDir>

@@ -3,7 +3,10 @@
 // without scrolling, in browse and edit state and with a selection active.
 // With QUADREL_SCREENSHOT_DIR set, each state is saved as a picture there.
 
-#include "parties/windows/CliForForm.h"
+#include "parties/windows/TCliForForm.h"
+#include "parties/windows/TFrameCliForEdit1.h"
+#include "parties/windows/TFrameCliForEdit2.h"
+#include "parties/windows/TFrameRicerche.h"
 #include "parties/windows/Pagina1.h"
 #include "framework/forms/ModuleWindow.h"
 #include "framework/forms/TTabellaForm.h"

@@ -3,6 +3,9 @@
 #include "module/EntryRoad.h"
 #include "framework/grid/TQXVGrid.h"
 #include "ledger/windows/TContiForm.h"
+#include "ledger/windows/TNContoForm.h"
+#include "ledger/windows/TNMastroForm.h"
+#include "ledger/windows/TNSottocontoForm.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 
 #include "Fixture.h"
 
-#include "withholding/windows/CauRitaForm.h"
+#include "withholding/windows/TCauRitaForm.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -6,7 +6,8 @@
 #include "Fixture.h"
 
 #include "framework/widgets/EditData.h"
-#include "withholding/windows/FattRaForm.h"
+#include "withholding/windows/TFattRaForm.h"
+#include "withholding/windows/TFattRaInsForm.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -8,7 +8,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "journal/FinestreEsterne.h"
 #include "module/JournalHooks.h"
-#include "withholding/windows/FattRaForm.h"
+#include "withholding/windows/TFattRaForm.h"
 #include "withholding/windows/LisFtRAForm.h"
 
 #include <QApplication>

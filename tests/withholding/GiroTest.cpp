@@ -12,7 +12,7 @@
 #include "journal/windows/PartitaForm.h"
 #include "module/SharedWindows.h"
 #include "withholding/windows/ConfGiroRitAccForm.h"
-#include "withholding/windows/FattRaForm.h"
+#include "withholding/windows/TFattRaForm.h"
 #include "withholding/GiroRitenuta.h"
 
 #include <QApplication>

@@ -1,8 +1,7 @@
 // The archive window's transfer commands: "Giro ritenuta" on the current row
 // and "Giro ritenuta massivo" on the rows of the due-date filter.
 
-#include "withholding/windows/FattRaForm.h"
-
+#include "withholding/windows/TFattRaForm.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/forms/TableSql.h"
 #include "framework/grid/QXVDataset.h"

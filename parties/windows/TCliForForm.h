@@ -21,108 +21,11 @@
 #include <functional>
 #include <memory>
 
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
+class QKeyEvent;
 class TDataModuleCliForF;
 namespace parties { class TDataModuleOrvane; }
 class TDBRecordLocker;
-
-namespace parties {
-class TFramePagina1Edit1;
-class TFramePagina1Edit2;
-class TFramePagina2Edit1;
-class TFramePagina2Edit2;
-class TFrameInfoEdit1;
-class TFrameInfoEdit2;
-class PaginaCampi;
-
-// The search page: criteria typed by the user, turned into bound conditions.
-// Its controls are made when it is first shown or asked for (Costruisci);
-// until then there are no criteria.
-class TFrameRicerche : public QWidget {
-    Q_OBJECT
-public:
-    TFrameRicerche(QWidget *parent, bool clienti);
-    void Costruisci();
-    // Called once, when the controls have been made.
-    std::function<void(TFrameRicerche *)> AllaCostruzione;
-    void setVisible(bool visible) override;
-    // Appends the conditions of the non-empty criteria; returns the criteria
-    // text of the selection bar.
-    QString AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const;
-    void AnnullaCriteriDiRicerca();
-    QLineEdit *EditCodice = nullptr, *EditConto = nullptr, *MemoRagSoc = nullptr, *EditPI = nullptr;
-    QPushButton *ButtonAttivaSel = nullptr, *ButtonAnnullaSel = nullptr, *ButtonRitorna = nullptr,
-                *ButtonChiudi = nullptr;
-
-private:
-    bool m_clienti;
-};
-
-class TFrameCliForEdit1 : public tablewindows::TTabellaContabileEdit1Frame {
-    Q_OBJECT
-public:
-    TFrameCliForEdit1(QWidget *parent, bool clienti);
-    void MostraRiga(const TRigaCorrente &riga) override;
-    // New, Edit and Delete only while editing is not disabled; the search,
-    // return, close and folder commands with them.
-    void AbilitaControlli(bool abilitati) override;
-    bool EditazioneDisabilitata = false;
-    QTabWidget *NoteBookConsultazione;
-    TFramePagina1Edit1 *Pagina1;
-    // Page 2 and the info page, built when first shown or asked for.
-    TFramePagina2Edit1 *VistaPagina2();
-    TFrameInfoEdit1 *VistaInfo();
-    // Hands a page just built the window's session and data module and
-    // initialises it (set by the window).
-    std::function<void(PaginaCampi *)> PreparaPagina;
-    QWidget *PaginaPagina2, *PaginaInfo;
-    QWidget *Progressivi;
-    // The search page, its controls made on this first call.
-    TFrameRicerche *Ricerche();
-    // The search page as it is (its controls possibly not made yet).
-    TFrameRicerche *PaginaRicerche;
-    QPushButton *ButtonRicerche, *ButtonQRCode, *ButtonFileCliente = nullptr, *ButtonRitornaZ, *ButtonRefresh;
-    QLineEdit *EditSelezione;
-    QWidget *PanelSelezione;
-    QPushButton *ButtonAnnullaSelez;
-    // The yearly totals' controls by column (empty until their page is
-    // first shown).
-    QHash<QString, QLineEdit *> Totali;
-
-private:
-    void costruisciProgressivi();
-    void mostraTotali();
-    TRigaCorrente m_riga;
-    TFramePagina2Edit1 *m_pagina2 = nullptr;
-    TFrameInfoEdit1 *m_info = nullptr;
-};
-
-class TFrameCliForEdit2 : public tablewindows::TTabellaContabileEdit2Frame {
-    Q_OBJECT
-public:
-    TFrameCliForEdit2(QWidget *parent, bool clienti);
-    void SettaPerInserimento(const QString &chiave) override;
-    void SettaPerEditazione(const TRigaCorrente &riga) override;
-    void AbilitaControlli(bool abilitati) override;
-    bool Valida() override;
-    std::vector<TAssegnazione> Valori() override;
-    QWidget *PrimoControllo() override;
-    QTabWidget *NoteBookEditazione;
-    TFramePagina1Edit2 *Pagina1;
-    TFramePagina2Edit2 *Pagina2;
-    TFrameInfoEdit2 *Info;
-    QWidget *PaginaPagina2, *PaginaInfo;
-    // Takes the data of a supplier (customer window) or of a customer
-    // (supplier window): shown and enabled in insert state only.
-    QPushButton *ButtonAcqDa;
-
-private:
-    Frammento m_frammento, m_frammento2, m_frammentoInfo;
-    bool m_inserimento = false;
-};
-} // namespace parties
+namespace parties { class TFrameCliForEdit1; class TFrameCliForEdit2; }
 
 class TCliForForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
@@ -209,16 +112,4 @@ private:
     bool m_selezione = false, m_inChiusura = false, m_suRicerche = false;
     int m_esito = 0;
     TRigaCorrente m_ritornata;
-};
-
-class TClientiForm : public TCliForForm {
-    Q_OBJECT
-public:
-    TClientiForm(QWidget *parent, TTabXForm *sessione) : TCliForForm(parent, sessione, true) {}
-};
-
-class TFornitoForm : public TCliForForm {
-    Q_OBJECT
-public:
-    TFornitoForm(QWidget *parent, TTabXForm *sessione) : TCliForForm(parent, sessione, false) {}
 };

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "parties/windows/TCliForForm.h"
+
+class TClientiForm : public TCliForForm {
+    Q_OBJECT
+public:
+    TClientiForm(QWidget *parent, TTabXForm *sessione) : TCliForForm(parent, sessione, true) {}
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "parties/windows/TCliForForm.h"
+
+class TFornitoForm : public TCliForForm {
+    Q_OBJECT
+public:
+    TFornitoForm(QWidget *parent, TTabXForm *sessione) : TCliForForm(parent, sessione, false) {}
+};

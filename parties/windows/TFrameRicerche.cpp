@@ -1,0 +1,106 @@
+#include "parties/windows/TFrameRicerche.h"
+
+#include "contracts/QXVDescrittore.h"
+#include "framework/session/DatabaseOpen.h"
+#include "ledger/PianoDeiConti.h"
+#include "parties/CartellaCliente.h"
+#include "parties/CopiaIncolla.h"
+#include "parties/LettureSoggetti.h"
+#include "parties/ScritturaSoggetti.h"
+#include "parties/TDataModuleCliForF.h"
+#include "parties/windows/NuovoCliForForm.h"
+#include "parties/TDataModuleOrvane.h"
+#include "parties/windows/QrCodeForm.h"
+#include "parties/windows/DaRitAccForm.h"
+#include "parties/windows/Info.h"
+#include "parties/windows/Pagina1.h"
+#include "parties/windows/Pagina2.h"
+
+#include <QClipboard>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace parties;
+
+// --- search page ------------------------------------------------------------------
+
+TFrameRicerche::TFrameRicerche(QWidget *parent, bool clienti) : QWidget(parent), m_clienti(clienti)
+{
+    setObjectName(clienti ? "FrameClientiRicerche" : "FrameFornitoRicerche");
+}
+
+void TFrameRicerche::setVisible(bool visible)
+{
+    // Made before the page shows, so that its controls show with it.
+    if (visible)
+        Costruisci();
+    QWidget::setVisible(visible);
+}
+
+void TFrameRicerche::Costruisci()
+{
+    if (EditCodice)
+        return;
+    const bool clienti = m_clienti;
+    auto *h = new QHBoxLayout(this);
+    auto *f = new QGridLayout;
+    auto riga = [&](int r, const char *nomeB, const QString &testo, const char *nomeE) {
+        auto *b = new QPushButton(testo, this);
+        b->setObjectName(QLatin1String(nomeB));
+        b->setAutoDefault(false);
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(nomeE));
+        connect(b, &QPushButton::clicked, e, [e] { e->setFocus(); });
+        f->addWidget(b, r, 0);
+        f->addWidget(e, r, 1);
+        return e;
+    };
+    EditCodice = riga(0, "ButtonCodice", "&1. Codice", "EditCodice");
+    EditConto = riga(1, "ButtonConto", "&2. Conto", "EditConto");
+    MemoRagSoc = riga(2, "ButtonRagSoc", "&3. RagSoc", "MemoRagSoc");
+    if (clienti)
+        EditPI = riga(3, "ButtonPI", "&4. PI", "EditPI");
+    f->setRowStretch(4, 1);
+    h->addLayout(f, 1);
+    auto *p = new QVBoxLayout;
+    auto bottone = [&](const char *nome, const QString &testo) {
+        auto *b = new QPushButton(testo, this);
+        b->setObjectName(QLatin1String(nome));
+        b->setAutoDefault(false);
+        p->addWidget(b);
+        return b;
+    };
+    ButtonAttivaSel = bottone("ButtonAttivaSel", "Attiva &Selez.");
+    ButtonAnnullaSel = bottone("ButtonAnnullaSel", "&Annulla Selez.");
+    ButtonRitorna = bottone("ButtonRitorna", "&Ritorna");
+    ButtonChiudi = bottone("ButtonChiudi", "Ch&iudi");
+    p->addStretch(1);
+    h->addLayout(p);
+    for (QLineEdit *e : {EditCodice, EditConto, MemoRagSoc, EditPI})
+        if (e)
+            connect(e, &QLineEdit::returnPressed, ButtonAttivaSel, &QPushButton::click);
+    if (AllaCostruzione)
+        AllaCostruzione(this);
+}
+
+void TFrameRicerche::AnnullaCriteriDiRicerca()
+{
+    for (QLineEdit *e : {EditCodice, EditConto, MemoRagSoc, EditPI})
+        if (e)
+            e->clear();
+}
+
+QString TFrameRicerche::AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const
+{
+    if (!EditCodice)
+        return {};
+    return LettureSoggetti::AggiungiCriteri({EditCodice->text(), EditConto ? EditConto->text() : QString(),
+                                             MemoRagSoc ? MemoRagSoc->text() : QString(),
+                                             EditPI ? EditPI->text() : QString()},
+                                            righe, parametri);
+}

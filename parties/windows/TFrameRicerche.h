@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace parties {
+
+// The search page: criteria typed by the user, turned into bound conditions.
+// Its controls are made when it is first shown or asked for (Costruisci);
+// until then there are no criteria.
+class TFrameRicerche : public QWidget {
+    Q_OBJECT
+public:
+    TFrameRicerche(QWidget *parent, bool clienti);
+    void Costruisci();
+    // Called once, when the controls have been made.
+    std::function<void(TFrameRicerche *)> AllaCostruzione;
+    void setVisible(bool visible) override;
+    // Appends the conditions of the non-empty criteria; returns the criteria
+    // text of the selection bar.
+    QString AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const;
+    void AnnullaCriteriDiRicerca();
+    QLineEdit *EditCodice = nullptr, *EditConto = nullptr, *MemoRagSoc = nullptr, *EditPI = nullptr;
+    QPushButton *ButtonAttivaSel = nullptr, *ButtonAnnullaSel = nullptr, *ButtonRitorna = nullptr,
+                *ButtonChiudi = nullptr;
+
+private:
+    bool m_clienti;
+};
+
+} // namespace parties
