@@ -21,8 +21,8 @@ struct ModuliDocumenti {
     ModuliDocumenti &operator=(const ModuliDocumenti &) = delete;
 
     stock::TDataModuleMagF mag;
-    TDataModuleVusk vusk;
-    TDataModuleBruvoElab elab;
+    stock::TDataModuleVusk vusk;
+    documents::TDataModuleBruvoElab elab;
 };
 
 } // namespace bench

@@ -171,7 +171,7 @@ double nostra(const QString &cartella, const QString &archivio, int &fatture, in
     fmt::setEntryFormats(false);
     bench::Sessione<ledger::TDataModuleQuadrel> utente;
     bench::ModuliDocumenti moduli(utente.sessione);
-    TDataModuleBruvoElab &elab = moduli.elab;
+    documents::TDataModuleBruvoElab &elab = moduli.elab;
     QElapsedTimer t, h;
     t.start();
     const double c0 = cpu();

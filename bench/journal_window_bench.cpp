@@ -95,7 +95,7 @@ int main(int argc, char **argv)
         QString sql;
         int righe = 0;
         {
-            TPartitaForm w(nullptr, &utente.dm);
+            journal::TPartitaForm w(nullptr, &utente.dm);
             sql = w.QueryPNota->sqlText();
             righe = w.QueryPNota->fetchedCount();
         }
@@ -109,7 +109,7 @@ int main(int argc, char **argv)
             tApPlain = std::min(tApPlain, plain(d, sql, {}, righe));
             QElapsedTimer t;
             t.start();
-            auto w = std::make_unique<TPartitaForm>(nullptr, &utente.dm);
+            auto w = std::make_unique<journal::TPartitaForm>(nullptr, &utente.dm);
             w->show();
             const int mostrate = w->RigheLista();
             tApertura = std::min(tApertura, t.nsecsElapsed() / 1e9);
@@ -135,7 +135,7 @@ int main(int argc, char **argv)
             {"journal_window_search_date", &journal::TFramePartitaRicerche::EditDataRegistrazione, "15/03/2023"},
             {"journal_window_search_text", &journal::TFramePartitaRicerche::EditDescrizioneSupplementare, "introvabile"},
         };
-        TPartitaForm w(nullptr, &utente.dm);
+        journal::TPartitaForm w(nullptr, &utente.dm);
         w.show();
         for (Ricerca &r : ricerche) {
             for (int i = 0; i < kRipetizioni; ++i) {

@@ -143,7 +143,7 @@ double nostra(const QString &cartella, const QString &archivio, int &righe)
     ledger::TDataModuleQuadrel &dm = utente.dm;
     bench::ModuliDocumenti moduli(sessione);
     moduli.mag.CheckUltimaApertura();
-    TDataModuleBruvoElab &elab = moduli.elab;
+    documents::TDataModuleBruvoElab &elab = moduli.elab;
     sessione.IBTransaction1.start();
     QElapsedTimer t;
     t.start();

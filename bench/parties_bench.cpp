@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         QString sql;
         int righe = 0;
         {
-            TClientiForm w(nullptr, &sessione);
+            parties::TClientiForm w(nullptr, &sessione);
             grid::QXVDataset *ds = w.Query;
             sql = ds->sqlText();
             righe = ds->fetchedCount();
@@ -108,7 +108,7 @@ int main(int argc, char **argv)
             semplice.push_back(t.nsecsElapsed() / 1e6);
 
             t.restart();
-            auto w = std::make_unique<TClientiForm>(nullptr, &sessione);
+            auto w = std::make_unique<parties::TClientiForm>(nullptr, &sessione);
             finestra.push_back(t.nsecsElapsed() / 1e6);
             if (w->Query->fetchedCount() != righe) {
                 std::fprintf(stderr, "the window read %d rows, expected %d\n",

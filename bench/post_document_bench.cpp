@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     bench::installazione(dir->path() + QStringLiteral("/host"), archivio);
     bench::Sessione<ledger::TDataModuleQuadrel> utente;
     bench::ModuliDocumenti moduli(utente.sessione);
-    TDataModuleBruvoElab &elab = moduli.elab;
+    documents::TDataModuleBruvoElab &elab = moduli.elab;
     const QString id = QString::number(kDocumento);
 
     std::vector<double> semplici, registrazioni, annullamenti;

@@ -82,10 +82,10 @@ double nostra(const QString &cartella, const QString &archivio, const QString &f
     parte("instalments read");
     const schedule::ArrayOfInteger chiavi = schedule::ChiaviRiba(righe);
     parte("keys");
-    ArrayOfSegnalazioniScad segnalazioni;
-    CheckRiBa(dm, 1, righe, chiavi, segnalazioni);
+    schedule::ArrayOfSegnalazioniScad segnalazioni;
+    schedule::CheckRiBa(dm, 1, righe, chiavi, segnalazioni);
     parte("CheckRiBa");
-    CheckDiscrepanzeDatiBancari(righe, chiavi, segnalazioni);
+    schedule::CheckDiscrepanzeDatiBancari(righe, chiavi, segnalazioni);
     parte("CheckDiscrepanzeDatiBancari");
     const schedule::FlussoRiba f = schedule::ComponiFlussoRiba(imp, banca, QDate::currentDate(), righe, chiavi);
     parte("records");

@@ -167,7 +167,7 @@ int main(int argc, char **argv)
         bench::Sessione<ledger::TDataModuleQuadrel> utente;
         ledger::TDataModuleQuadrel *dm = &utente.dm;
         {
-            auto *f = new TSRegIvaFBForm(nullptr, dm);
+            auto *f = new fiscal::TSRegIvaFBForm(nullptr, dm);
             const int v1 = fiscal::CodiceNumeroToRegIva('V', 1);
             for (int r = 0; r < kRipetizioni; ++r) {
                 tLettura = std::min(tLettura, letturaSemplice(dm->Archivio(), righe));

@@ -72,7 +72,7 @@ Esito giro(const QString &cartella, const QString &archivio)
     ledger::TDataModuleQuadrel *dmPtr = &utente.dm;
     QElapsedTimer t;
     t.start();
-    TGiroRitenutaComponent g(dmPtr);
+    withholding::TGiroRitenutaComponent g(dmPtr);
     g.SettaDataRegistrazione(kData);
     for (int i = 1; i <= kRighe; ++i) {
         g.ID = i;

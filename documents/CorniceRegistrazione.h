@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-class TDataModuleBruvoElab;
+namespace documents { class TDataModuleBruvoElab; }
 class TInfoElabForm;
 namespace stock { class TRicalcolatoreProgressivi; }
 

@@ -5,6 +5,8 @@
 #include "framework/session/TTabXForm.h"
 #include "platform/ui/Interaction.h"
 
+namespace documents {
+
 bool TDataModuleBruvoElab::controllaDataMerce(const QString &tabella, const QString &colonna,
                                              const QString &impostazione, const QString &messaggio,
                                              const QString &chiave)
@@ -76,3 +78,5 @@ bool TDataModuleBruvoElab::CheckDataArrivoFTCar(const QString &id)
                               QStringLiteral("Errore interno durante il settaggio della data arrivo merce per FATTURECAR.ID="),
                               id);
 }
+
+} // namespace documents

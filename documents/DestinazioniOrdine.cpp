@@ -13,6 +13,8 @@
 
 using platform::Importo;
 
+namespace documents {
+
 namespace {
 const QString Q = QStringLiteral("\"");
 
@@ -629,3 +631,5 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
         return false;
     }
 }
+
+} // namespace documents

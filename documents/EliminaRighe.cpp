@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+namespace documents {
+
 namespace {
 
 // A document kind whose rows may be linked to order movements.
@@ -390,3 +392,5 @@ bool TDataModuleBruvoElab::SistemaNumerazioneRighe(const QString &idDocumento, c
     }
     return true;
 }
+
+} // namespace documents

@@ -97,8 +97,6 @@ Importo ImpostazioneImporto(const QString &testo)
     return Importo::fromCanonical(testo.trimmed()).value_or(Importo());
 }
 
-} // namespace documents
-
 namespace {
 
 using documents::CondizioneSelezione;
@@ -430,9 +428,9 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
               db::Transaction &tr, qint64 chiave, const QString &chiaveTesto, qint64 dest, const QString &destTesto,
               int selezione, const FatturaLetta *fatturaNota, const NotaLetta *notaLetta)
 {
-    TDataModuleVusk &vusk = *dm.DataModuleVusk();
+    stock::TDataModuleVusk &vusk = *dm.DataModuleVusk();
     auto statement = [&](const QString &sql) -> db::Query & { return d.keptStatement(sql, tr); };
-    const QStringList colonneTotali = TDataModuleVusk::ColonneTestataTotali(g.acquisti);
+    const QStringList colonneTotali = stock::TDataModuleVusk::ColonneTestataTotali(g.acquisti);
 
     // 1. The invoice: its date and number, whether it takes stamp duty, the
     // next row number, the header's values the totals start from.
@@ -603,7 +601,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     // included), the totals and the VAT summary: one UPDATE (a failure to
     // compose the totals is shown there).
     {
-        TDataModuleVusk::AggiunteTestata aggiunte;
+        stock::TDataModuleVusk::AggiunteTestata aggiunte;
         aggiunte.trasporto = nota.trasporto;
         aggiunte.imballo = nota.imballo;
         aggiunte.ivaEsente = imp.ivaEsente;
@@ -729,7 +727,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     const QDate data = dataDa(dataTesto);
     const QString note = ddt ? QStringLiteral("DDT") : QStringLiteral("DDTCAR");
     const QString fatture = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
-    TDataModuleVusk &vusk = *dm.DataModuleVusk();
+    stock::TDataModuleVusk &vusk = *dm.DataModuleVusk();
     const Genere &genereGiro = ddt ? kDdtInFattura : acquisti ? kCaricoInFattura : kCaricoInNota;
     // A delivery note's discount setting comes with the transfer's.
     const bool giro = selezioneGiro.has_value();
@@ -825,7 +823,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         imposta(QLatin1String(c), valore(c));
     imposta(QStringLiteral("BANCA"), testoONull(apici(testo("BANCA"))));
     if (ddt) {
-        const Importo sconto = TDataModuleVusk::ScontoDocumento(q.value(QStringLiteral("SCONTOPAGAMENTO")),
+        const Importo sconto = stock::TDataModuleVusk::ScontoDocumento(q.value(QStringLiteral("SCONTOPAGAMENTO")),
                                                                 q.value(QStringLiteral("SCONTOCLIENTE")),
                                                                 imp.scontiDaCliente, notaCredito);
         imposta(QStringLiteral("PERCSCONTO"),
@@ -854,7 +852,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     QStringList ritorno;
     if (giro)
         ritorno << QStringLiteral("DATADOCUMENTO") << QStringLiteral("NDOCUMENTO") << QStringLiteral("BOLLO")
-                << TDataModuleVusk::ColonneTestataTotali(genereGiro.acquisti);
+                << stock::TDataModuleVusk::ColonneTestataTotali(genereGiro.acquisti);
     QVariantList ritornati;
     try {
         vusk.ScriviTestataFattura(tr, acquisti, serie, data, tipo, numero, colonne, valori, &nuova, ritorno,
@@ -963,3 +961,5 @@ int TDataModuleBruvoElab::GiraDDTCarSuNotaCredI(const QString &idDdtCar, const Q
         return 0;
     return gira(*this, archivio(), kCaricoInNota, idDdtCar, idNota, selezione);
 }
+
+} // namespace documents

@@ -6,12 +6,12 @@
 
 #include <QString>
 
-class TDataModuleVusk;
+namespace stock { class TDataModuleVusk; }
 class TTabXForm;
 
 namespace documents {
 
-using RoutineImporto = platform::Importo (TDataModuleVusk::*)(const platform::Importo &, const platform::Importo &, const platform::Importo &,
+using RoutineImporto = platform::Importo (stock::TDataModuleVusk::*)(const platform::Importo &, const platform::Importo &, const platform::Importo &,
                                                      const platform::Importo &, const platform::Importo &);
 
 // One document kind as the postings and their undo see it.

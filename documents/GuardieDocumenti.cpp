@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace documents {
+
 namespace {
 
 QString testo(const db::Query &q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); }
@@ -497,3 +499,5 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
         ui::warning(QStringLiteral("Rigenerati ") + QString::number(rigenerati) + QStringLiteral(" riferimenti a Ordine!"));
     }
 }
+
+} // namespace documents

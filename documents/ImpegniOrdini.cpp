@@ -19,6 +19,8 @@
 using documents::CorniceRegistrazione;
 using platform::Importo;
 
+namespace documents {
+
 namespace {
 
 QVariant nulloSeVuoto(const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? QVariant() : v; }
@@ -308,3 +310,5 @@ bool TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdC(const QString &id) { retur
 bool TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdCV2(const QString &id) { return annullaImpegno(true, id); }
 bool TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdF(const QString &id) { return AnnullaImpegnoArticoliOrdFV2(id); }
 bool TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdFV2(const QString &id) { return annullaImpegno(false, id); }
+
+} // namespace documents

@@ -26,19 +26,19 @@ namespace documents {
 
 const GenereScarico kDDT{"DDT",  "RIGHEDDT", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, false, false, true,
                          "CODICEEMITTENTE", "DDT ", "lo scarico", "l'annullamento scarico", "ID DDT ",
-                         &TDataModuleVusk::CalcolaImportoRigaDDT};
+                         &stock::TDataModuleVusk::CalcolaImportoRigaDDT};
 const GenereScarico kCorrisp{"CORRISP", "RCORRISP", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, true, false, false,
                              QString(), "CORR. ", "lo scarico", "l'annullamento scarico", "ID Corrisp. ",
-                             &TDataModuleVusk::CalcolaImportoRigaCorrisp};
+                             &stock::TDataModuleVusk::CalcolaImportoRigaCorrisp};
 const GenereScarico kDDTCar{"DDTCAR", "RIGHEDDTCAR", "CODICEDOCUMENTO", "QUANTITAINCIFRE", true, false, false, false,
                             "CODICEDESTINATARIO", "DDTCAR. ", "il carico", "l'annullamento carico", "ID DDT Car. ",
-                            &TDataModuleVusk::CalcolaImportoRigaDDTCar};
+                            &stock::TDataModuleVusk::CalcolaImportoRigaDDTCar};
 const GenereScarico kFattura{"FATTURE", "RIGHE", "CODICEFATTURA", "QUANTITA", false, false, true, true,
                              "CODICESOGGETTOPARTENZAMERCE", "FT. ", "lo scarico", "l'annullamento scarico", "ID Ft. ",
-                             &TDataModuleVusk::CalcolaImportoRigaFattura};
+                             &stock::TDataModuleVusk::CalcolaImportoRigaFattura};
 const GenereScarico kFatturaCar{"FATTURECAR", "RIGHEFATTURECAR", "CODICEFATTURA", "QUANTITA", true, false, true, false,
                                 "CODICESOGGETTOARRIVOMERCE", "FTCAR. ", "il carico", "l'annullamento carico",
-                                "ID Ft. Car. ", &TDataModuleVusk::CalcolaImportoRigaFatturaCar};
+                                "ID Ft. Car. ", &stock::TDataModuleVusk::CalcolaImportoRigaFatturaCar};
 
 bool GenereScarico::marcaTestata(TTabXForm *s) const
 {
@@ -134,6 +134,8 @@ QString queryRighe(const GenereScarico &g, bool conKit)
 
 using documents::CorniceRegistrazione;
 using documents::GenereScarico;
+
+namespace documents {
 
 bool TDataModuleBruvoElab::moduliAssegnati(bool documenti)
 {
@@ -486,3 +488,5 @@ bool TDataModuleBruvoElab::AnnullaScaricaArticoliFATTFV2(const QString &id)
 {
     return annullaScarico(documents::kFatturaCar, id);
 }
+
+} // namespace documents

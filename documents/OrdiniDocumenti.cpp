@@ -18,6 +18,8 @@ using documents::RiportoDocumento;
 using documents::TipoRiporto;
 using platform::Importo;
 
+namespace documents {
+
 namespace {
 void salva(const QString &file, const QString &testo)
 {
@@ -516,3 +518,5 @@ Importo TDataModuleBruvoElab::PrezzoArticoloFascie(const QString &fascia, const 
         return Importo();
     }
 }
+
+} // namespace documents

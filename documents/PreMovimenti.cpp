@@ -23,6 +23,8 @@ using documents::MovimentoMagazzino;
 using documents::ScritturaMovimenti;
 using platform::Importo;
 
+namespace documents {
+
 namespace {
 
 QVariant nulloSeVuoto(const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? QVariant() : v; }
@@ -407,3 +409,5 @@ int TDataModuleBruvoElab::PreTestMovElabV2(const QString &tipo, const QString &i
         m.next();
     }
 }
+
+} // namespace documents

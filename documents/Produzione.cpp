@@ -27,6 +27,8 @@
 
 using platform::Importo;
 
+namespace documents {
+
 namespace {
 
 const QString kDiscrepanzaDistinta = QStringLiteral(
@@ -165,15 +167,15 @@ const RigaDistinta *trova(const std::vector<RigaDistinta> &distinta, const Blocc
 }
 
 // The order movement of an order row: id, ordered and fulfilled; id 0 when none.
-struct MovimentoOrdine {
+struct MovimentoOrdineRiga {
     qint64 id = 0;
     double ordinata = 0, evasa = 0;
 };
 
-MovimentoOrdine movimentoRiga(db::Database &db, db::Transaction &tr, qint64 w, const QString &causale, qint64 ordine,
+MovimentoOrdineRiga movimentoRiga(db::Database &db, db::Transaction &tr, qint64 w, const QString &causale, qint64 ordine,
                               qint64 nriga)
 {
-    MovimentoOrdine m;
+    MovimentoOrdineRiga m;
     db::Query q(db, &tr,
                 QStringLiteral("SELECT FIRST 1 ID, QUANTITAORDINATA, QUANTITAEVASA FROM MOVORD WHERE MAGAZZINO=? AND "
                                "CAUSALE=? AND RIFIDDOC=? AND RIFNRIGADOC=? ORDER BY ID"));
@@ -302,7 +304,7 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
             const RigaDistinta *d = trova(distinta, r);
             if (!d || std::fabs((long double)blocco.quantita * d->quantita - r.quantita) > 0.01L + 1e-9L)
                 throw Fallimento{kDiscrepanzaDistinta};
-            const MovimentoOrdine m = movimentoRiga(db, tr, w, causaleOrdine, ordine, r.nriga);
+            const MovimentoOrdineRiga m = movimentoRiga(db, tr, w, causaleOrdine, ordine, r.nriga);
             if (m.id == 0)
                 throw Fallimento{kDiscrepanzaMovimenti};
             const long double consumo = (long double)q * d->quantita;
@@ -457,7 +459,7 @@ bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaT
         // 3. Each component row, its order movement, its progressive.
         documents::ScritturaMovimenti movimenti(db, tr);
         auto ordinata = [&](qint64 nriga, double valore) {
-            const MovimentoOrdine m = movimentoRiga(db, tr, w, causaleOrdine, ordine, nriga);
+            const MovimentoOrdineRiga m = movimentoRiga(db, tr, w, causaleOrdine, ordine, nriga);
             if (m.id == 0)
                 throw Fallimento{kDiscrepanzaMovimenti};
             try {
@@ -534,3 +536,5 @@ bool TDataModuleBruvoElab::AnnullaLancio(const QString &idOrdine, const QString 
     }
     return true;
 }
+
+} // namespace documents

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace documents {
+
 namespace {
 
 const QString kFileErrore = QStringLiteral("erroreAnaSerMag.sql");
@@ -627,3 +629,5 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
         throw;
     }
 }
+
+} // namespace documents

@@ -231,7 +231,7 @@ std::vector<RigaLavoro> RiportoDocumento::righe(const RigaDati &r, const QString
     if (cliente())
         cliente(codiceCliente, iva, note);
 
-    TDataModuleVusk *vusk = m_dm.DataModuleVusk();
+    stock::TDataModuleVusk *vusk = m_dm.DataModuleVusk();
     auto importoRiga = [&](const std::optional<Importo> &prezzo, const Importo &quantita) -> Importo {
         if (!vusk)
             throw std::runtime_error("Modulo documenti non assegnato: impossibile calcolare l'importo della riga");
@@ -440,7 +440,7 @@ bool RiportoDocumento::codiceInTestata(Esplosione &x)
 
 Importo RiportoDocumento::importoScontato(const Esplosione &x, const Importo &p, const Importo &q)
 {
-    TDataModuleVusk *vusk = m_dm.DataModuleVusk();
+    stock::TDataModuleVusk *vusk = m_dm.DataModuleVusk();
     if (!vusk)
         throw std::runtime_error("Modulo documenti non assegnato: impossibile calcolare l'importo della riga");
     const Importo s1 = zero(campoNumero(x.r, QStringLiteral("SCONTO"))),
@@ -508,7 +508,7 @@ QString RiportoDocumento::dataOrdine(const Esplosione &x)
 
 Importo RiportoDocumento::prezzoCliente(const Esplosione &x, const QString &dataOrdine, const Importo &q)
 {
-    TDataModuleVusk *vusk = m_dm.DataModuleVusk();
+    stock::TDataModuleVusk *vusk = m_dm.DataModuleVusk();
     if (!vusk)
         return Importo();
     stock::TArticolo a;
@@ -539,7 +539,7 @@ void RiportoDocumento::righeComponenti(Esplosione &x)
         x.righe.push_back(rigaDescrizione(
             taglia(TestataKit(x.modo == 1 ? ModoEsplosione::Impianto : ModoEsplosione::Completo, x.c, x.e, h), 50)));
     } else if (x.modo == 3) {
-        TDataModuleVusk *vusk = m_dm.DataModuleVusk();
+        stock::TDataModuleVusk *vusk = m_dm.DataModuleVusk();
         const QString prefisso = vusk ? vusk->PrefissoRigaDistinta : QString();
         QString descrizione = prefisso.isEmpty() ? x.c : prefisso + QStringLiteral(" ") + x.c;
         if (!x.e.isEmpty())
@@ -888,7 +888,7 @@ bool RiportoDocumento::ricalcola()
     try {
         s->IBTransaction1.start();
         if (m_ordineArticoli.size() == 1) {
-            TRicalcoloProgMag r(nullptr, s, s->IBTransaction1);
+            stock::TRicalcoloProgMag r(nullptr, s, s->IBTransaction1);
             r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), stock::TDataModuleMagF::oggi());
             r.CaricaArticolo(m_ordineArticoli.front().first, m_ordineArticoli.front().second);
             r.Ricalcola(false);

@@ -21,7 +21,7 @@
 #include <set>
 #include <vector>
 
-class TDataModuleBruvoElab;
+namespace documents { class TDataModuleBruvoElab; }
 class TTabXForm;
 
 namespace db {

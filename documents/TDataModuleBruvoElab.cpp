@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+namespace documents {
+
 namespace {
 // The document header tables whose series a warehouse lookup may read.
 const QStringList &tabelleTestata()
@@ -144,3 +146,5 @@ bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
         tr.rollbackRetaining();
     return ok;
 }
+
+} // namespace documents

@@ -22,13 +22,15 @@
 
 class TTabXForm;
 namespace stock { class TDataModuleMagF; }
-class TDataModuleVusk;
+namespace stock { class TDataModuleVusk; }
 namespace stock { struct TArticolo; }
 
 namespace documents {
 struct GenereScarico;
 enum class TipoRiporto;
 }
+
+namespace documents {
 
 class TDataModuleBruvoElab : public QObject {
     Q_OBJECT
@@ -38,9 +40,9 @@ public:
 
     TTabXForm *Sessione() const { return m_session; }
     stock::TDataModuleMagF *DataModuleMagF() const { return m_mag; }
-    TDataModuleVusk *DataModuleVusk() const { return m_vusk; }
+    stock::TDataModuleVusk *DataModuleVusk() const { return m_vusk; }
     void SettaDataModuleMagF(stock::TDataModuleMagF *mag) { m_mag = mag; }
-    void SettaDataModuleVusk(TDataModuleVusk *vusk) { m_vusk = vusk; }
+    void SettaDataModuleVusk(stock::TDataModuleVusk *vusk) { m_vusk = vusk; }
     db::Transaction &Transazione2() { return *m_transazione2; }
 
     // --- settings (TABX) --------------------------------------------------------
@@ -444,7 +446,9 @@ private:
                       const QString &codice, const QString &messaggio, bool erroreSql);
     db::Database &archivio() const;
     TTabXForm *m_session;
-    TDataModuleVusk *m_vusk = nullptr;
+    stock::TDataModuleVusk *m_vusk = nullptr;
     stock::TDataModuleMagF *m_mag = nullptr;
     std::unique_ptr<db::Transaction> m_transazione2;
 };
+
+} // namespace documents

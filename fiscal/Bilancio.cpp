@@ -20,6 +20,8 @@
 #include <map>
 #include <stdexcept>
 
+namespace fiscal {
+
 namespace {
 
 // The range's conditions on PNOTA (alias C), bound by name. With a number,
@@ -181,7 +183,7 @@ bool TBilancio::Calcola(bool perExport)
     if (perExport && !NascondiSaldiApertura) {
         const QString cauGiro = m_dm->Sessione()->ValoreTabX(QStringLiteral("CauGiroContiEc"), false).trimmed();
         const QString cauChiu = m_dm->Sessione()->ValoreTabX(QStringLiteral("CauChiuConPat"), false).trimmed();
-        TChiusuraApertura prec;
+        ledger::TChiusuraApertura prec;
         m_dm->OttieniChiusuraAperturaPrecedente(prec, DataInizio);
         bool ok1 = false, ok2 = false;
         const int c1 = cauGiro.toInt(&ok1), c2 = cauChiu.toInt(&ok2);
@@ -312,7 +314,7 @@ void sezione(stampa::TStQXVTabella &r, const TBil_DatiNatura &n, const QString &
 std::unique_ptr<stampa::TStQXVStampa2> TBilancio::PreparaStampa()
 {
     auto job = fiscal::LavoroStampaFiscale(m_dm, Motore, QStringLiteral("StBilancio.LST"),
-                                            QStringLiteral("Stampa Bilancio"), tipostampa::Bilanci, false, false);
+                                            QStringLiteral("Stampa Bilancio"), ledger::tipostampa::Bilanci, false, false);
     stampa::TStQXVCostanti &c = job->Costanti;
     c.AggiungiStringa(QStringLiteral("DataInizio"), 10, DataInizio.toString(QStringLiteral("dd/MM/yyyy")));
     c.AggiungiStringa(QStringLiteral("DataFine"), 10, DataFine.toString(QStringLiteral("dd/MM/yyyy")));
@@ -431,3 +433,5 @@ bool TBilancio::EsportaCSV()
     }
     return true;
 }
+
+} // namespace fiscal

@@ -27,6 +27,8 @@ class TStQXVStampa2;
 
 using platform::Importo;
 
+namespace fiscal {
+
 struct TBil_DatiSottoconto {
     QString Codice; // mastro + conto + sottoconto, 11 characters
     QString Descrizione;
@@ -106,3 +108,5 @@ public:
 private:
     ledger::TDataModuleQuadrel *&m_dm;
 };
+
+} // namespace fiscal

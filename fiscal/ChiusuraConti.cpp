@@ -324,7 +324,7 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
             QString c = codice, descrizione;
             noto = m_dm->DecodificaConto(c, descrizione);
         } else {
-            TCausale causale;
+            ledger::TCausale causale;
             noto = m_dm->DecodificaCausale(codice, causale);
         }
         if (!noto)
@@ -481,7 +481,7 @@ StoricoChiusure::StoricoChiusure(ledger::TDataModuleQuadrel *&dataModule) : m_dm
 QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
 {
     a = Annullamento();
-    TChiusuraApertura u;
+    ledger::TChiusuraApertura u;
     m_dm->OttieniUltimaChiusuraApertura(u);
     if (!u.DataChiusura.isValid())
         return QStringLiteral("Nessuna chiusura nel log");
@@ -515,7 +515,7 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
             const QString codice = imp.*r.campo;
             if (codice.trimmed().isEmpty())
                 return QString::fromUtf8(v.vuota);
-            TCausale causale;
+            ledger::TCausale causale;
             if (!m_dm->DecodificaCausale(codice, causale))
                 return QString::fromUtf8(v.ignota) + '"' + codice + '"' + QString::fromUtf8(v.suffisso);
         }

@@ -77,7 +77,7 @@ std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(ledger::TDataModuleQu
     job->Report = partitari::ProgettoReport(sessione ? sessione->GetV(QStringLiteral("BinDir")) : QString(), modello);
     job->DirectoryAnteprima = sessione ? sessione->GetV(QStringLiteral("TabTempDir")) : QString();
     job->TitoloStampa = titolo;
-    TIntestazioneStampa intestazione;
+    ledger::TIntestazioneStampa intestazione;
     if (dm)
         dm->LeggiIntestazioneStampa(tipoStampa, intestazione);
     stampa::TStQXVCostanti &c = job->Costanti;

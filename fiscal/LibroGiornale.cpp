@@ -266,7 +266,7 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaGiornale(ledger::TDataModule
                                                              const OpzioniStampaGiornale &o, int &ultimaPagina)
 {
     auto job = LavoroStampaFiscale(dm, motore, QStringLiteral("StLibGio.LST"), QStringLiteral("Stampa libro giornale"),
-                                   tipostampa::LibroGiornale, o.NumeraPagine, o.AggiungiAnno);
+                                   ledger::tipostampa::LibroGiornale, o.NumeraPagine, o.AggiungiAnno);
     stampa::TStQXVCostanti &c = job->Costanti;
     c.AggiungiStringa(QStringLiteral("AnnoCorrente"), 4, QString::number(o.Anno).left(4));
     c.AggiungiStringa(QStringLiteral("DataIniziale"), 10, o.DataIniziale.left(10));

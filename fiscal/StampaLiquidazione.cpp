@@ -271,7 +271,7 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaLiquidazione(ledger::TDataMo
                                                                  const OpzioniStampaLiquidazione &o, int &pagine)
 {
     auto job = LavoroStampaFiscale(dm, motore, QStringLiteral("StLiqIVA.LST"),
-                                   QStringLiteral("Stampa liquidazione IVA"), tipostampa::LiquidazioneIva,
+                                   QStringLiteral("Stampa liquidazione IVA"), ledger::tipostampa::LiquidazioneIva,
                                    o.NumeraPagine, o.AggiungiAnno);
     stampa::TStQXVCostanti &c = job->Costanti;
     c.AggiungiStringa(QStringLiteral("AnnoCorrente"), 4, o.Anno.left(4));

@@ -350,7 +350,7 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(ledger::TDataMod
                                                                 const OpzioniStampaRegistro &o, int &ultimaPagina)
 {
     auto job = LavoroStampaFiscale(dm, motore, QStringLiteral("StRegIVA.LST"), QStringLiteral("Stampa registro IVA"),
-                                   tipostampa::RegistriIva, o.NumeraPagine, o.AggiungiAnno);
+                                   ledger::tipostampa::RegistriIva, o.NumeraPagine, o.AggiungiAnno);
     stampa::TStQXVCostanti &c = job->Costanti;
     c.AggiungiStringa(QStringLiteral("RegistroIva"), 20, o.RegistroIva.left(20));
     c.AggiungiStringa(QStringLiteral("AnnoCorrente"), 4, QString::number(o.Anno).left(4));

@@ -277,16 +277,16 @@ QString RiferimentoReverseCharge(const QString &nDocumento, const QString &dataD
     return (QStringLiteral("Rif.Ft.Rev.Ch.") + nDocumento + QLatin1Char('-') + dataDocumento).left(30);
 }
 
-QString ContoIvaVendita(const TCausale &vendita)
+QString ContoIvaVendita(const ledger::TCausale &vendita)
 {
-    for (int i = 0; i < TCausale::NumeroRighe; ++i)
+    for (int i = 0; i < ledger::TCausale::NumeroRighe; ++i)
         if (!vendita.Conto[i].trimmed().isEmpty() && vendita.TipoImporto[i] == tipoimporto::IvaImponibile)
             return vendita.Conto[i].trimmed();
     return {};
 }
 
-void ComponiReverseCharge(const AcquistoReverseCharge &a, const TCausale &vendita, const QString &contoIvaVendita,
-                          const TCausale &giro, const QString &contoRicavi, const QString &contoCliente,
+void ComponiReverseCharge(const AcquistoReverseCharge &a, const ledger::TCausale &vendita, const QString &contoIvaVendita,
+                          const ledger::TCausale &giro, const QString &contoRicavi, const QString &contoCliente,
                           const QString &contoFornitore, ledger::TRegistrazione &v, ledger::TRegistrazione &g)
 {
     const QString riferimento = RiferimentoReverseCharge(a.nDocumento, a.dataDocumento);

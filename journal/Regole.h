@@ -138,13 +138,13 @@ QString RiferimentoReverseCharge(const QString &nDocumento, const QString &dataD
 // The output-VAT account of the compensating sales reason: the account of
 // the first template row that has one and amount type "IVA IMPONIBILE";
 // empty when there is none.
-QString ContoIvaVendita(const TCausale &vendita);
+QString ContoIvaVendita(const ledger::TCausale &vendita);
 // The compensating sales entry (transitory customer Dare the total, revenue
 // Avere the taxable amount, output VAT Avere as a VAT row) and the transfer
 // entry (customer Avere the total, revenue Dare the taxable amount,
 // supplier Dare the VAT). Keys and numbers left 0 for the writer.
-void ComponiReverseCharge(const AcquistoReverseCharge &acquisto, const TCausale &vendita,
-                          const QString &contoIvaVendita, const TCausale &giro, const QString &contoRicavi,
+void ComponiReverseCharge(const AcquistoReverseCharge &acquisto, const ledger::TCausale &vendita,
+                          const QString &contoIvaVendita, const ledger::TCausale &giro, const QString &contoRicavi,
                           const QString &contoCliente, const QString &contoFornitore, ledger::TRegistrazione &venditaOut,
                           ledger::TRegistrazione &giroOut);
 

@@ -49,7 +49,7 @@ void ComponiRegistrazione(const ledger::TDataModuleQuadrel &dm, const Documento 
     r = ledger::TRegistrazione();
     dm.ResetPNota(r.PNota);
     ledger::TPNota &p = r.PNota;
-    const TCausale &c = lato.causale;
+    const ledger::TCausale &c = lato.causale;
     p.DataRegistrazione = doc.dataRegistrazione;
     p.Esercizio = QStringLiteral("C");
     p.Causale = c.Codice;
@@ -107,7 +107,7 @@ void ComponiGiro(const Documento &doc, const QString &causaleGiro, const QString
     r.Movimenti.push_back(riga(contoCliente, avere, doc.importo));
 }
 
-bool SezioneIvaIncompleta(const ledger::TDataModuleQuadrel &dm, const TCausale &causale, const platform::Importo &imposta)
+bool SezioneIvaIncompleta(const ledger::TDataModuleQuadrel &dm, const ledger::TCausale &causale, const platform::Importo &imposta)
 {
     if (causale.NRegistroIva != 0)
         return false;
@@ -149,12 +149,12 @@ db::Transaction &ArchivioIntraDb::lettura()
     return *m_lettura;
 }
 
-bool ArchivioIntraDb::DecodificaCausale(const QString &codice, TCausale &causale)
+bool ArchivioIntraDb::DecodificaCausale(const QString &codice, ledger::TCausale &causale)
 {
     return m_dm.DecodificaCausale(codice, causale);
 }
 
-bool ArchivioIntraDb::SezioneIvaIncompleta(const TCausale &causale, const platform::Importo &imposta)
+bool ArchivioIntraDb::SezioneIvaIncompleta(const ledger::TCausale &causale, const platform::Importo &imposta)
 {
     return intra::SezioneIvaIncompleta(m_dm, causale, imposta);
 }

@@ -50,7 +50,7 @@ struct Documento {
 
 // One side (supplier or customer) of the invoice.
 struct Lato {
-    TCausale causale;
+    ledger::TCausale causale;
     QString soggetto;      // supplier or customer code
     QString conto;         // the subject's CONTO
     QString contropartita; // its CONTROPARTITAABITUALE
@@ -71,7 +71,7 @@ void ComponiGiro(const Documento &doc, const QString &causaleGiro, const QString
 
 // The VAT section of a reason is incomplete: no register number and either
 // no VAT side or a VAT to post without a VAT account.
-bool SezioneIvaIncompleta(const ledger::TDataModuleQuadrel &dm, const TCausale &causale, const platform::Importo &imposta);
+bool SezioneIvaIncompleta(const ledger::TDataModuleQuadrel &dm, const ledger::TCausale &causale, const platform::Importo &imposta);
 
 // --- the checks of OK ---------------------------------------------------------------
 
@@ -107,8 +107,8 @@ enum class Campo {
 class ArchivioIntra {
 public:
     virtual ~ArchivioIntra() = default;
-    virtual bool DecodificaCausale(const QString &codice, TCausale &causale) = 0;
-    virtual bool SezioneIvaIncompleta(const TCausale &causale, const platform::Importo &imposta) = 0;
+    virtual bool DecodificaCausale(const QString &codice, ledger::TCausale &causale) = 0;
+    virtual bool SezioneIvaIncompleta(const ledger::TCausale &causale, const platform::Importo &imposta) = 0;
     // A subject's account, usual counterpart and (a supplier's) bank data:
     // CODICEBANCA, DESCRIZIONEBANCA, ABI, CAB, NCONTOCORRENTE, NSBANCA,
     // CODICEIBAN, CIN. None when the archive does not hold it.
@@ -137,8 +137,8 @@ class ArchivioIntraDb : public ArchivioIntra {
 public:
     explicit ArchivioIntraDb(ledger::TDataModuleQuadrel &dm);
     ~ArchivioIntraDb() override;
-    bool DecodificaCausale(const QString &codice, TCausale &causale) override;
-    bool SezioneIvaIncompleta(const TCausale &causale, const platform::Importo &imposta) override;
+    bool DecodificaCausale(const QString &codice, ledger::TCausale &causale) override;
+    bool SezioneIvaIncompleta(const ledger::TCausale &causale, const platform::Importo &imposta) override;
     std::optional<Soggetto> Fornitore(const QString &codice) override;
     std::optional<Soggetto> Cliente(const QString &codice) override;
     bool EsisteConto(const QString &codice) override;
@@ -161,7 +161,7 @@ struct VerificaIntra {
     Campo campo = Campo::Nessuno;
     Documento doc;   // dates, number, amounts and rate (kind and currency are the window's)
     Lato fornitore, cliente;
-    TCausale giro;
+    ledger::TCausale giro;
     qint64 tipoPagamentoFornitore = 0;
     QStringList banca; // the supplier's bank data
     bool accettata() const { return rifiuto.isEmpty(); }

@@ -90,7 +90,7 @@ ledger::TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
     // window put there itself (the subject's payment terms, the invoice of a
     // withholding payment) is stored; a new entry's placeholder holds
     // nothing in them.
-    const TCausale &c = voce.causaleAgganciata;
+    const ledger::TCausale &c = voce.causaleAgganciata;
     const ledger::TPNota &m = voce.memorizzata;
     const ledger::TPNotaDigitata m0;
     const ledger::TPNotaDigitata &md = m.Digitata ? *m.Digitata : m0;
@@ -227,7 +227,7 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
 {
     VerificaVoce v;
     Esiti e{v};
-    const TCausale &causale = voce.causaleAgganciata;
+    const ledger::TCausale &causale = voce.causaleAgganciata;
 
     // Registration date and number: the placeholder brings them, the date
     // dialog changes them; an entry is never stored without them (it would
@@ -381,7 +381,7 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
     if (ivaSenzaConto && !erario)
         e.avvisa(QStringLiteral("Avviso: potrebbe mancare un conto nei movimenti (sezione IVA)"));
     // Balance.
-    const TQuadratura quadratura = ledger::CalcolaQuadratura(movimenti);
+    const ledger::TQuadratura quadratura = ledger::CalcolaQuadratura(movimenti);
     if (!quadratura.Differenza.isZero())
         return e.rifiuta(QStringLiteral("Attenzione: quadratura non nulla"));
     // VAT section against the amount (a thousandth apart at most).

@@ -48,7 +48,7 @@ struct VoceGiornale {
     QString dataRegistrazione, nRegistrazione;
     bool esercizioPrecedente = false;
     QString causale;                 // the reason edit
-    TCausale causaleAgganciata;      // the hooked reason; Codice empty: none decoded
+    ledger::TCausale causaleAgganciata;      // the hooked reason; Codice empty: none decoded
     bool fornitore = false;          // the subject kind the page shows
     QString soggetto;
     QString tipoRegIva, nRegIva, nProtocollo;

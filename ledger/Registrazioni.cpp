@@ -23,7 +23,7 @@ QString latoOpposto(const QString &lato)
 
 } // namespace
 
-void ledger::TDataModuleQuadrel::ResetCausale(TCausale &causale) const { causale = TCausale(); }
+void ledger::TDataModuleQuadrel::ResetCausale(ledger::TCausale &causale) const { causale = ledger::TCausale(); }
 
 void ledger::TDataModuleQuadrel::ResetPNota(ledger::TPNota &pnota) const { pnota = ledger::TPNota(); }
 
@@ -94,9 +94,9 @@ void ledger::TDataModuleQuadrel::OttieniMovimentiPNota(const QString &codiceRegi
     q.close();
 }
 
-TQuadratura ledger::CalcolaQuadratura(const ledger::TMovimenti &movimenti)
+ledger::TQuadratura ledger::CalcolaQuadratura(const ledger::TMovimenti &movimenti)
 {
-    TQuadratura quadratura;
+    ledger::TQuadratura quadratura;
     for (const ledger::TPNotaMov &m : movimenti) {
         const int segno = m.DareAvere == "D" ? 1 : -1;
         if (!m.CodiceIva.isEmpty()) {
@@ -115,12 +115,12 @@ TQuadratura ledger::CalcolaQuadratura(const ledger::TMovimenti &movimenti)
     return quadratura;
 }
 
-void ledger::TDataModuleQuadrel::CalcolaQuadratura(const ledger::TMovimenti &movimenti, TQuadratura &quadratura) const
+void ledger::TDataModuleQuadrel::CalcolaQuadratura(const ledger::TMovimenti &movimenti, ledger::TQuadratura &quadratura) const
 {
     quadratura = ledger::CalcolaQuadratura(movimenti);
 }
 
-void ledger::TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, const QString &codiceSoggetto,
+void ledger::TDataModuleQuadrel::GeneraPNotaMovCausale(const ledger::TCausale &causale, const QString &codiceSoggetto,
                                                const platform::Importo &importo,
                                                const platform::Importo &imponibile, ledger::TMovimenti &movimenti)
 {
@@ -222,7 +222,7 @@ void ledger::TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, 
         q.close();
     };
 
-    for (int n = 0; n < TCausale::NumeroRighe; ++n) {
+    for (int n = 0; n < ledger::TCausale::NumeroRighe; ++n) {
         const int16_t tipo = causale.TipoImporto[size_t(n)];
         if (causale.Conto[size_t(n)].isEmpty() && tipo <= 0)
             continue;
@@ -286,12 +286,12 @@ void ledger::TDataModuleQuadrel::GeneraPNotaMovCausale(const TCausale &causale, 
     }
 }
 
-void ledger::TDataModuleQuadrel::AggiungiMovimentiCausale(ledger::TMovimenti &movimenti, const TCausale &causale,
+void ledger::TDataModuleQuadrel::AggiungiMovimentiCausale(ledger::TMovimenti &movimenti, const ledger::TCausale &causale,
                                                   const platform::Importo &totale, const platform::Importo &imponibile,
                                                   const platform::Importo &importoManuale) const
 {
     bool manualeInSospeso = causale.MovimentaCPartita == 0;
-    for (int n = 0; n < TCausale::NumeroRighe; ++n) {
+    for (int n = 0; n < ledger::TCausale::NumeroRighe; ++n) {
         const int16_t tipo = causale.TipoImporto[size_t(n)];
         if (causale.Conto[size_t(n)].isEmpty() && tipo <= 0)
             continue;
@@ -312,11 +312,11 @@ void ledger::TDataModuleQuadrel::AggiungiMovimentiCausale(ledger::TMovimenti &mo
     }
 }
 
-void ledger::TDataModuleQuadrel::OttieniSegnoContoCParCausale(const TCausale &causale, QString &segno, QString &conto) const
+void ledger::TDataModuleQuadrel::OttieniSegnoContoCParCausale(const ledger::TCausale &causale, QString &segno, QString &conto) const
 {
     segno.clear();
     conto.clear();
-    for (int n = 0; n < TCausale::NumeroRighe; ++n) {
+    for (int n = 0; n < ledger::TCausale::NumeroRighe; ++n) {
         const int16_t tipo = causale.TipoImporto[size_t(n)];
         if (tipo == tipoimporto::ManualeIva || tipo == tipoimporto::Iva || tipo == tipoimporto::IvaImponibile) {
             segno = causale.Da[size_t(n)];

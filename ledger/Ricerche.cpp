@@ -21,7 +21,7 @@ struct Ricerca {
     int situazioneGriglia;
 };
 
-const Ricerca &definizione(TipoRicerca t)
+const Ricerca &definizione(ledger::TipoRicerca t)
 {
     static const Ricerca conto{"PCONTI",
                                {{"CODICE", "Codice"},
@@ -54,23 +54,23 @@ const Ricerca &definizione(TipoRicerca t)
                                  {"ID"}, 39, 44};
     static const Ricerca ivaMesi{"IVAMESI", {{"ANNO", "Anno"}, {"MESE", "Mese"}}, "ANNO", {"ID"}, {"ID"}, 50, 51};
     switch (t) {
-    case TipoRicerca::Conto: return conto;
-    case TipoRicerca::Causale: return causale;
-    case TipoRicerca::Pagamento: return pagamento;
-    case TipoRicerca::Cliente: return cliente;
-    case TipoRicerca::Fornitore: return fornitore;
-    case TipoRicerca::RegIva: return regIva;
-    case TipoRicerca::CodiceIva: return codiceIva;
-    case TipoRicerca::CauPagC: return cauPagC;
-    case TipoRicerca::CauPagF: return cauPagF;
-    case TipoRicerca::IvaMesi: return ivaMesi;
+    case ledger::TipoRicerca::Conto: return conto;
+    case ledger::TipoRicerca::Causale: return causale;
+    case ledger::TipoRicerca::Pagamento: return pagamento;
+    case ledger::TipoRicerca::Cliente: return cliente;
+    case ledger::TipoRicerca::Fornitore: return fornitore;
+    case ledger::TipoRicerca::RegIva: return regIva;
+    case ledger::TipoRicerca::CodiceIva: return codiceIva;
+    case ledger::TipoRicerca::CauPagC: return cauPagC;
+    case ledger::TipoRicerca::CauPagF: return cauPagF;
+    case ledger::TipoRicerca::IvaMesi: return ivaMesi;
     }
     return conto;
 }
 
 } // namespace
 
-QString ledger::TDataModuleQuadrel::DescrittoreRicerca(TipoRicerca tipo, const QString &inizio, const QString &inizio2,
+QString ledger::TDataModuleQuadrel::DescrittoreRicerca(ledger::TipoRicerca tipo, const QString &inizio, const QString &inizio2,
                                                int tipoConto) const
 {
     const Ricerca &r = definizione(tipo);
@@ -85,12 +85,12 @@ QString ledger::TDataModuleQuadrel::DescrittoreRicerca(TipoRicerca tipo, const Q
     d.FocusIniziale = QString::fromLatin1(r.focus);
     for (const char *c : r.ritorno)
         d.CampiRitorno << QString::fromLatin1(c);
-    if (tipo == TipoRicerca::Conto && tipoConto >= 0 && tipoConto <= 2) {
+    if (tipo == ledger::TipoRicerca::Conto && tipoConto >= 0 && tipoConto <= 2) {
         d.ConFiltro = true;
         d.FiltroValore = QString::number(TipoContoToInt(tipoConto));
         d.FiltroCampo = QStringLiteral("TIPO");
     }
-    if (tipo == TipoRicerca::RegIva) {
+    if (tipo == ledger::TipoRicerca::RegIva) {
         if (!inizio.isEmpty() && !inizio2.isEmpty())
             d.Posiziona << qMakePair(QStringLiteral("CODICE"), inizio) << qMakePair(QStringLiteral("NUMERO"), inizio2);
     } else if (!inizio.isEmpty()) {
@@ -157,32 +157,32 @@ void ledger::TDataModuleQuadrel::MostraRicercaQXV(int utente, const QString &des
 
 void ledger::TDataModuleQuadrel::RicercaConto(const QString &inizio, int tipoConto, QString &codice)
 {
-    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Conto, inizio, QString(), tipoConto), codice);
+    RicercaQXVForm(DescrittoreRicerca(ledger::TipoRicerca::Conto, inizio, QString(), tipoConto), codice);
 }
 
 void ledger::TDataModuleQuadrel::RicercaCausale(const QString &inizio, QString &codice)
 {
-    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Causale, inizio), codice);
+    RicercaQXVForm(DescrittoreRicerca(ledger::TipoRicerca::Causale, inizio), codice);
 }
 
 void ledger::TDataModuleQuadrel::RicercaPagamento(const QString &inizio, QString &codice)
 {
-    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Pagamento, inizio), codice);
+    RicercaQXVForm(DescrittoreRicerca(ledger::TipoRicerca::Pagamento, inizio), codice);
 }
 
 void ledger::TDataModuleQuadrel::RicercaCliente(const QString &inizio, QString &codice)
 {
-    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Cliente, inizio), codice);
+    RicercaQXVForm(DescrittoreRicerca(ledger::TipoRicerca::Cliente, inizio), codice);
 }
 
 void ledger::TDataModuleQuadrel::RicercaFornitore(const QString &inizio, QString &codice)
 {
-    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::Fornitore, inizio), codice);
+    RicercaQXVForm(DescrittoreRicerca(ledger::TipoRicerca::Fornitore, inizio), codice);
 }
 
 bool ledger::TDataModuleQuadrel::RicercaRegIva(QString &tipo, QString &numero)
 {
-    const QString descrittore = DescrittoreRicerca(TipoRicerca::RegIva, tipo, numero);
+    const QString descrittore = DescrittoreRicerca(ledger::TipoRicerca::RegIva, tipo, numero);
     tipo.clear();
     numero.clear();
     QString risposta;
@@ -201,20 +201,20 @@ bool ledger::TDataModuleQuadrel::RicercaRegIva(QString &tipo, QString &numero)
 
 void ledger::TDataModuleQuadrel::RicercaCodiceIva(const QString &inizio, QString &codice)
 {
-    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::CodiceIva, inizio), codice);
+    RicercaQXVForm(DescrittoreRicerca(ledger::TipoRicerca::CodiceIva, inizio), codice);
 }
 
 void ledger::TDataModuleQuadrel::RicercaCauPagC(const QString &inizio, QString &id)
 {
-    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::CauPagC, inizio), id);
+    RicercaQXVForm(DescrittoreRicerca(ledger::TipoRicerca::CauPagC, inizio), id);
 }
 
 void ledger::TDataModuleQuadrel::RicercaCauPagF(const QString &inizio, QString &id)
 {
-    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::CauPagF, inizio), id);
+    RicercaQXVForm(DescrittoreRicerca(ledger::TipoRicerca::CauPagF, inizio), id);
 }
 
 void ledger::TDataModuleQuadrel::RicercaIvaMesi(const QString &inizio, QString &id)
 {
-    RicercaQXVForm(DescrittoreRicerca(TipoRicerca::IvaMesi, inizio), id);
+    RicercaQXVForm(DescrittoreRicerca(ledger::TipoRicerca::IvaMesi, inizio), id);
 }

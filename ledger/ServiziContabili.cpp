@@ -9,6 +9,8 @@
 #include "platform/ui/Interaction.h"
 #include "platform/db/ReadScope.h"
 
+namespace ledger {
+
 namespace {
 
 const std::pair<const char *, const char *> kNature[] = {
@@ -335,3 +337,5 @@ bool ledger::TDataModuleQuadrel::FileDaAprireDopoExport(bool perUtente, int tipo
     return conPercorsi(*m_session, perUtente, false,
                        [&](TPercorsiProgrammi &p) { return p.EsistePercorsoProgramma(tipoProgramma, contenuto); });
 }
+
+} // namespace ledger

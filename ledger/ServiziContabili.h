@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace ledger {
+
 // The two heading lines of a print (INTSTMP.INTESTAZIONE1/2).
 struct TIntestazioneStampa {
     QString Intestazione1;
@@ -49,3 +51,5 @@ enum class TipoRicerca {
     CauPagF,
     IvaMesi,
 };
+
+} // namespace ledger

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace ledger {
+
 struct TCausale {
     // Number of template rows ("Contro partite" 1 to 7).
     static constexpr int NumeroRighe = 7;
@@ -41,6 +43,8 @@ struct TCausale {
     QString AutoCompSepNumData;
     bool AutoCompDataDoc = false;
 };
+
+} // namespace ledger
 
 // Amount types of a template row.
 namespace tipoimporto {

@@ -6,6 +6,8 @@
 #include "ledger/TPNotaMov.h"
 #include "platform/core/Importo.h"
 
+namespace ledger {
+
 struct TQuadratura {
     platform::Importo TotaleMovimenti; // signed sum of the plain rows
     platform::Importo TotaleIva;       // signed sum of the tax of VAT rows that carry an account
@@ -14,7 +16,6 @@ struct TQuadratura {
     platform::Importo TotaleSezioneIva; // signed sum of taxable amount plus tax of all VAT rows
 };
 
-namespace ledger {
 // The balance of the rows (the data module's CalcolaQuadratura).
 TQuadratura CalcolaQuadratura(const TMovimenti &movimenti);
 } // namespace ledger

@@ -95,7 +95,7 @@ void otherRoad(Function f, int utente, int idFinestra)
         s->ConnettiDatabase1(QStringLiteral("Archivio"));
     std::unique_ptr<QObject> dm;
     if (f == Function::RiepFat)
-        dm = std::make_unique<TDataModuleBruvoElab>(nullptr, s.get());
+        dm = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, s.get());
     else
         dm = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, s.get());
     openWindow(f, OwnedSession(std::move(dm), std::move(s)), idFinestra);

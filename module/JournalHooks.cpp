@@ -26,11 +26,11 @@
 
 namespace {
 
-std::unique_ptr<TCliForForm> finestraSoggetto(QWidget *owner, ledger::TDataModuleQuadrel *dm, bool fornitore)
+std::unique_ptr<parties::TCliForForm> finestraSoggetto(QWidget *owner, ledger::TDataModuleQuadrel *dm, bool fornitore)
 {
     if (fornitore)
-        return std::make_unique<TFornitoForm>(owner, dm->Sessione());
-    return std::make_unique<TClientiForm>(owner, dm->Sessione());
+        return std::make_unique<parties::TFornitoForm>(owner, dm->Sessione());
+    return std::make_unique<parties::TClientiForm>(owner, dm->Sessione());
 }
 
 // The window runs as a caller's modal window; it is freed by its caller.
@@ -73,7 +73,7 @@ bool apriScadenze(QWidget *owner, TTabXForm *sessione, const schedule::TDocument
 // "Registrazione insoluti": the prompt for the customer and first due date.
 bool chiediInsoluti(QWidget *owner, ledger::TDataModuleQuadrel *dm, QString &cliente, QDate &dataInizio)
 {
-    TInsolutForm f(owner, dm->Sessione());
+    schedule::TInsolutForm f(owner, dm->Sessione());
     f.EditCliente->setText(cliente);
     if (ui::execModal(&f) != QDialog::Accepted)
         return false;
@@ -85,7 +85,7 @@ bool chiediInsoluti(QWidget *owner, ledger::TDataModuleQuadrel *dm, QString &cli
 // The schedule browser of customers on the user's unpaid-items view.
 void interrogaInsoluti(QWidget *owner, TTabXForm *sessione, const QString &id)
 {
-    TIntScadForm f(owner, sessione, 0, false);
+    schedule::TIntScadForm f(owner, sessione, 0, false);
     f.IntScad_InterrogaPerInsoluti(id);
     ui::execModal(&f);
 }
@@ -94,7 +94,7 @@ void interrogaInsoluti(QWidget *owner, TTabXForm *sessione, const QString &id)
 // data module, preset on the entry's customer or supplier.
 bool incassoPagamento(QWidget *owner, ledger::TDataModuleQuadrel *dm, bool fornitori, const QString &soggetto, QString &chiave)
 {
-    TIncCliPagForForm f(owner, dm, fornitori ? 1 : 0);
+    schedule::TIncCliPagForForm f(owner, dm, fornitori ? 1 : 0);
     if (!soggetto.trimmed().isEmpty()) {
         f.EditSoggetto->setText(soggetto.trimmed());
         f.ButtonAnalizzaScadenzeClick();
@@ -123,7 +123,7 @@ bool mostraRitenuta(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QStrin
 bool scegliRitenuta(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &fornitore, bool &esistono,
                     journal::FatturaRitenuta &scelta)
 {
-    TLisFtRAForm f(owner, dm, fornitore);
+    withholding::TLisFtRAForm f(owner, dm, fornitore);
     esistono = f.EsistonoFatture();
     if (!esistono || ui::execModal(&f) != QDialog::Accepted)
         return false;
@@ -149,7 +149,7 @@ void registerJournalHooks()
     scadenze.EliminaConDocumento = schedule::EliminaScadenzeDocumento;
     auto &codici = journal::codiciClienti();
     codici.Proponi = [](QWidget *, TTabXForm *sessione, QString &codice) {
-        TDataModuleCliForF servizio(nullptr, sessione);
+        parties::TDataModuleCliForF servizio(nullptr, sessione);
         return parties::ProponiNuovoCodiceCliente(&servizio, codice);
     };
     auto &insoluti = journal::registrazioneInsoluti();

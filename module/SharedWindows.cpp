@@ -56,8 +56,8 @@ void attendiChiusura(ModuleWindow *w)
 
 bool mostraPartitario(QWidget *owner, ledger::TDataModuleQuadrel *dm, TTabXForm *sessione, const QString &conto)
 {
-    std::unique_ptr<TPartitaForm> partita(dm ? new TPartitaForm(nullptr, dm)
-                                             : TPartitaForm::CreateConSessione(nullptr, sessione));
+    std::unique_ptr<journal::TPartitaForm> partita(dm ? new journal::TPartitaForm(nullptr, dm)
+                                             : journal::TPartitaForm::CreateConSessione(nullptr, sessione));
     if (!partita->CaricaPartitario(conto))
         return false;
     if (owner && !owner->isVisible())
@@ -68,7 +68,7 @@ bool mostraPartitario(QWidget *owner, ledger::TDataModuleQuadrel *dm, TTabXForm 
 
 void mostraRegistrazione(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &codiceInterno)
 {
-    auto partita = std::make_unique<TPartitaForm>(owner, dm);
+    auto partita = std::make_unique<journal::TPartitaForm>(owner, dm);
     partita->setWindowFlag(Qt::Window);
     partita->ImpostaRicercaRegistrazioneSingola(codiceInterno);
     attendiChiusura(partita.get());

@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+namespace parties {
+
 namespace {
 [[noreturn]] void errore(const QString &m) { throw std::runtime_error(m.toStdString()); }
 } // namespace
@@ -148,3 +150,5 @@ QString TSelJyxPhoto::PercorsoFoto(qint64 foto)
     tr.rollback();
     return percorso;
 }
+
+} // namespace parties

@@ -16,6 +16,8 @@ namespace db {
 class Transaction;
 }
 
+namespace parties {
+
 class TSelJyxPhoto : public QObject {
     Q_OBJECT
 public:
@@ -60,3 +62,5 @@ private:
     TTabXForm *m_sessione = nullptr;
     std::unique_ptr<db::Transaction> m_tr;
 };
+
+} // namespace parties

@@ -12,6 +12,8 @@
 
 #include <set>
 
+namespace parties {
+
 TDataModuleCliForF::TDataModuleCliForF(QObject *owner, TTabXForm *sessione)
     : QObject(owner), Transazione2(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait()),
       m_sessione(sessione)
@@ -251,7 +253,6 @@ bool TDataModuleCliForF::AgganciaBancaDaAbiECab(const QString &codice, const QSt
     return true;
 }
 
-namespace parties {
 std::vector<session::ArchiveAddition> partiesAdditions()
 {
     using A = session::ArchiveAddition;

@@ -18,6 +18,8 @@
 class TTabXForm;
 namespace parties { class TDataModuleOrvane; }
 
+namespace parties {
+
 class TDataModuleCliForF : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +86,8 @@ private:
     bool giaInUso(const QString &tabella, const QString &codice);
     TTabXForm *m_sessione;
 };
+
+} // namespace parties
 
 #include "framework/session/ArchiveUpgrade.h"
 

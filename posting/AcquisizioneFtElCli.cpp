@@ -421,7 +421,7 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dm, const Impostaz
 {
     EsitoAcquisizione e;
     e.Memo << QStringLiteral("Inizio acquisizione documenti");
-    const TCausale &R = imp.Causale;
+    const ledger::TCausale &R = imp.Causale;
     int scritto = 0; // the highest protocol written
     const int n = int(righe.size());
     for (int k = 1; k <= n; ++k) {
@@ -471,7 +471,7 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dm, const Impostaz
         const QString documento = QStringLiteral("doc. n° ") + q(r.NumeroDoc) + QStringLiteral(" del ")
                                   + fmt::formatDate(r.DataDoc, QStringLiteral("dd/MM/yyyy"));
         // An entry that does not balance is never written.
-        const TQuadratura quadratura = ledger::CalcolaQuadratura(reg.Movimenti);
+        const ledger::TQuadratura quadratura = ledger::CalcolaQuadratura(reg.Movimenti);
         if (!quadratura.Differenza.isZero()) {
             e.Memo << QStringLiteral("La registrazione del ") + documento + QStringLiteral(" non quadra (differenza ")
                           + quadratura.Differenza.abs().format(QStringLiteral(",0.00"))

@@ -84,7 +84,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
 // What the import needs and checks before asking: the reason, the generic
 // customer, the two VAT codes and the register's stored last protocol.
 struct ImpostazioniAcquisizione {
-    TCausale Causale;
+    ledger::TCausale Causale;
     QString Cliente;
     QString CodIvaN4;
     QString CodIvaN1;

@@ -311,7 +311,7 @@ void TContabilizzazioneDoc::preparaLetture()
     }
 }
 
-bool TContabilizzazioneDoc::decodificaCausale(const QString &codice, TCausale &causale)
+bool TContabilizzazioneDoc::decodificaCausale(const QString &codice, ledger::TCausale &causale)
 {
     const auto c = m_causali.find(codice);
     if (c != m_causali.end()) {
@@ -999,7 +999,7 @@ void TContabilizzazioneDoc::rigaBollo(Analisi &a)
 
 void TContabilizzazioneDoc::quadraturaDocumento(Analisi &a)
 {
-    TQuadratura q;
+    ledger::TQuadratura q;
     m_dm->CalcolaQuadratura(RegistrazioneDocumento.Movimenti, q);
     if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
         a.errori << QStringLiteral("La registrazione composta presenta una squadratura");
@@ -1096,7 +1096,7 @@ void TContabilizzazioneDoc::righeEffetti(Analisi &a, const std::vector<Effetto> 
     QString descrizioneSoggetto;
     decodificaConto(contoSoggetto, descrizioneSoggetto);
     ledger::TMovimenti &righe = RegistrazioneEffetti.Movimenti;
-    const TCausale &c = a.causaleEffetti;
+    const ledger::TCausale &c = a.causaleEffetti;
     auto rigaSoggetto = [&](const Importo &imp, const QString &descrizione) {
         ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
         r.Conto = contoSoggetto;
@@ -1126,7 +1126,7 @@ void TContabilizzazioneDoc::differenzaTotaleDaPagare(Analisi &a)
         a.avvisi << QStringLiteral("Rilevata differenza tra totale da pagare e totale effetti");
         righeCausaleEffetti(a, (a.info.TotaleDaPagare - RegistrazioneEffetti.PNota.Importo).abs(), QString());
     }
-    TQuadratura q;
+    ledger::TQuadratura q;
     m_dm->CalcolaQuadratura(RegistrazioneEffetti.Movimenti, q);
     if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
         a.errori << QStringLiteral("La registrazione degli effetti presenta una squadratura di %1")
@@ -1135,7 +1135,7 @@ void TContabilizzazioneDoc::differenzaTotaleDaPagare(Analisi &a)
 
 void TContabilizzazioneDoc::righeCausaleEffetti(Analisi &a, const Importo &imp, const QString &descrizione)
 {
-    const TCausale &c = a.causaleEffetti;
+    const ledger::TCausale &c = a.causaleEffetti;
     ledger::TMovimenti &righe = RegistrazioneEffetti.Movimenti;
     for (int i = 0; i < 2; ++i) {
         if (i == 1 && c.Conto[1].isEmpty())

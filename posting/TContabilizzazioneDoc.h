@@ -174,7 +174,7 @@ protected:
         QString classificazione, causaleContabile, causaleGiro, codiceIvaArt15;
         int tipoIncasso = 0;
         // The reasons.
-        TCausale causale, causaleEffetti;
+        ledger::TCausale causale, causaleEffetti;
         bool causaleDecodificata = false;
         bool causaleEffettiScelta = false;
         QString segnoIva, contoIva;
@@ -236,7 +236,7 @@ protected:
 private:
     struct Dichiarazioni;
     void preparaLetture();
-    bool decodificaCausale(const QString &codice, TCausale &causale);
+    bool decodificaCausale(const QString &codice, ledger::TCausale &causale);
     bool contoEsiste(const QString &conto);
     void decodificaConto(QString &conto, QString &descrizione);
 
@@ -247,7 +247,7 @@ private:
     int m_modalita = DocumentiEdEffetti;
     std::unique_ptr<Dichiarazioni> m_q;
     // The reasons and accounts of one run, read once.
-    std::map<QString, TCausale> m_causali;
+    std::map<QString, ledger::TCausale> m_causali;
     std::map<QString, bool> m_conti;
     std::map<QString, std::pair<QString, QString>> m_contiDecodificati;
 

@@ -60,7 +60,7 @@ QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &t
     if (!dm.DecodificaCausale(cc, c.causale))
         return R + QStringLiteral(" che non è codificata");
     int trovati = 0;
-    for (int i = 0; i < TCausale::NumeroRighe && trovati < 2; ++i) {
+    for (int i = 0; i < ledger::TCausale::NumeroRighe && trovati < 2; ++i) {
         const QString conto = c.causale.Conto[size_t(i)].trimmed();
         if (conto.isEmpty())
             continue;
@@ -399,7 +399,7 @@ QString ContabilizzazionePagamenti::Verifica(const std::vector<RigaAnteprima> &r
             if (!spese.isEmpty())
                 return spese;
         }
-    const TCausale &k = causale.causale;
+    const ledger::TCausale &k = causale.causale;
     if (unica && (k.DataDocumento || k.NumeroDocumento || (k.Soggetto == 0 && !m_modo.fornitori())
                   || (k.Soggetto == 1 && m_modo.fornitori())))
         return QStringLiteral("Attenzione, causale inappropriata: richiede valori adatti al caso di contabilizzazione "

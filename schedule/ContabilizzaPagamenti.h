@@ -41,7 +41,7 @@ namespace schedule {
 // A payment reason ready to post with.
 struct CausalePagamento {
     QString testo;             // the ID as typed
-    TCausale causale;          // its accounting reason
+    ledger::TCausale causale;          // its accounting reason
     QString conto1, segno1;    // the first two template rows with an account
     QString conto2, segno2;
     bool spese = false;        // additional expenses

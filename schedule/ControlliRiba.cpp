@@ -6,6 +6,8 @@
 #include "platform/db/Database.h"
 
 
+namespace schedule {
+
 bool ContieneBloccanti(const ArrayOfSegnalazioniScad &segnalazioni)
 {
     for (const TSegnalazioniScad &s : segnalazioni)
@@ -145,3 +147,5 @@ void CheckRiBa(schedule::TDataModuleScadPagF &dm, int32_t nsBanca, const schedul
             aggiungi(QStringLiteral("Codice CAB ") + virgolette(cab) + QStringLiteral(" errato"), true);
     }
 }
+
+} // namespace schedule

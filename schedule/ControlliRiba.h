@@ -18,6 +18,8 @@ namespace schedule {
 struct SessioneRiba;
 }
 
+namespace schedule {
+
 struct TSegnalazioniScad {
     QDate DataDocumento;
     QString NumeroDocumento;
@@ -32,8 +34,6 @@ using ArrayOfSegnalazioniScad = std::vector<TSegnalazioniScad>;
 // True when one of the notices forbids going on.
 bool ContieneBloccanti(const ArrayOfSegnalazioniScad &segnalazioni);
 
-namespace schedule {
-
 // A check that cannot be run at all (company data or our bank unusable):
 // the message is the one to show.
 class ErroreControlloRiba : public std::runtime_error {
@@ -45,8 +45,6 @@ public:
 private:
     QString m_messaggio;
 };
-
-} // namespace schedule
 
 // The instalments of session `sessione` named by `chiavi`, in that order,
 // against their customer's record: customer unknown, bank description, ABI
@@ -67,3 +65,5 @@ void CheckRiBa(schedule::TDataModuleScadPagF &dm, int32_t nsBanca, int32_t sessi
 // read with.
 void CheckRiBa(schedule::TDataModuleScadPagF &dm, int32_t nsBanca, const schedule::SessioneRiba &righe,
                const schedule::ArrayOfInteger &chiavi, ArrayOfSegnalazioniScad &segnalazioni);
+
+} // namespace schedule

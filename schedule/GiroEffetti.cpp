@@ -138,7 +138,7 @@ ledger::TRegistrazione ComponiGiro(ledger::TDataModuleQuadrel &dm, const QString
     r.PNota.Esercizio = QStringLiteral("C");
     r.PNota.Causale = causale;
     r.PNota.Importo = totale;
-    TCausale c;
+    ledger::TCausale c;
     if (dm.DecodificaCausale(causale, c))
         dm.AggiungiMovimentiCausale(r.Movimenti, c, totale, totale, platform::Importo());
     return r;

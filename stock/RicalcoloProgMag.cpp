@@ -22,6 +22,8 @@ ImpostazioniProgMag ImpostazioniProgMag::leggi(TTabXForm *s)
 
 using stock::ValoriProgMag;
 
+namespace stock {
+
 namespace {
 const QDate kMinima(1, 1, 1);
 const QDate kMassima(9999, 12, 31);
@@ -394,3 +396,5 @@ void TRicalcoloProgMag::completaEScrivi()
         w.bind(i, valori[i]);
     w.exec();
 }
+
+} // namespace stock

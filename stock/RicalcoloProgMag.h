@@ -47,8 +47,6 @@ struct ImpostazioniProgMag {
     static ImpostazioniProgMag leggi(TTabXForm *sessione);
 };
 
-} // namespace stock
-
 class TRicalcoloProgMag : public QObject {
     Q_OBJECT
 public:
@@ -101,3 +99,5 @@ private:
     stock::ValoriProgMag m_v;
     std::map<std::string, std::unique_ptr<db::Query>> m_istruzioni;
 };
+
+} // namespace stock

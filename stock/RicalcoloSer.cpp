@@ -72,8 +72,6 @@ bool leggiStatoSeriale(db::Query &q, StatoSeriale &s)
     return true;
 }
 
-} // namespace stock
-
 TRicalcoloSer::TRicalcoloSer(QObject *owner, TTabXForm *sessione, db::Transaction &tr)
     : QObject(owner), m_sessione(sessione), m_tr(tr)
 {
@@ -143,3 +141,5 @@ void TRicalcoloSer::AggiornaConservandoChiusure(db::Database &db, db::Transactio
         q.bind(i, valori[i]);
     q.exec();
 }
+
+} // namespace stock

@@ -40,8 +40,6 @@ EsitoSeriale calcolaSeriale(const StatoSeriale &s);
 QString sqlStatoSeriale();
 bool leggiStatoSeriale(db::Query &q, StatoSeriale &s);
 
-} // namespace stock
-
 class TRicalcoloSer : public QObject {
     Q_OBJECT
 public:
@@ -63,3 +61,5 @@ private:
     std::unique_ptr<db::Query> m_leggi, m_aggiorna;
     stock::EsitoSeriale m_esito;
 };
+
+} // namespace stock

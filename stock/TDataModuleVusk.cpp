@@ -16,6 +16,8 @@
 
 using platform::Importo;
 
+namespace stock {
+
 TDataModuleVusk::TDataModuleVusk(QObject *owner, TTabXForm *sessione)
     : QObject(owner), m_sessione(sessione), m_aplay(std::make_unique<stock::RiproduttoreAplay>()),
       m_player(m_aplay.get())
@@ -723,3 +725,5 @@ Importo TDataModuleVusk::ScontoDocumento(const QVariant &scontoPagamento, const 
     return componiSconto(db::toImporto(scontoPagamento),
                          scontoClienteAmmesso(scontiDaCliente, notaCredito) ? db::toImporto(scontoCliente) : Importo());
 }
+
+} // namespace stock

@@ -29,6 +29,8 @@ namespace stock {
 class RiproduttoreSuoni;
 }
 
+namespace stock {
+
 class TDataModuleVusk : public QObject {
     Q_OBJECT
 public:
@@ -190,3 +192,5 @@ private:
     stock::RiproduttoreSuoni *m_player;
     std::unique_ptr<db::Transaction> m_aux3;
 };
+
+} // namespace stock

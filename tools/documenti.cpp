@@ -180,7 +180,7 @@ documents::RigaDati selezione(TTabXForm &s, bool cliente, const QString &idMov, 
 
 struct Operazione {
     QString argomenti, descrizione;
-    std::function<bool(TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &,
+    std::function<bool(TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &,
                        QList<std::pair<QString, QString>> &)>
         esegui;
 };
@@ -191,7 +191,7 @@ struct Operazione {
 void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
 {
     o["VerificaImpegnato"] = {"ID_ORDINE C|F", "se l'ordine è impegnato e se l'impegno si può annullare",
-                              [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                              [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                   if (a.size() != 2)
                                       return false;
                                   const int r = d.VerificaImpegnato(a[0], a[1]);
@@ -204,7 +204,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
                               }};
     o["VerificaScaricato"] = {
         "ID DDT|DDTCAR|FATTURE|FATTURECAR|CORRISP", "se il documento è scaricato e se la sua fattura ne consente la modifica",
-        [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 2)
                 return false;
             const int r = d.VerificaScaricato(a[0], a[1]);
@@ -215,15 +215,15 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
             return r != 2;
         }};
     o["PopolaRifMovMagFattura"] = {"DDT|DDTCAR ID", "i movimenti del DDT sulle righe della fattura che ne è nata",
-                                   [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
+                                   [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
                                       auto &) { return a.size() == 2 && d.PopolaRifMovMagFattura(a[0], a[1]); }};
     o["AzzeraRifMovMagFattura"] = {"DDT|DDTCAR ID", "toglie i movimenti del DDT dalle righe della fattura",
-                                   [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
+                                   [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
                                       auto &) { return a.size() == 2 && d.AzzeraRifMovMagFattura(a[0], a[1]); }};
     o["RigeneraRifOrd"] = {"TABELLA_RIGHE COLONNA_DOCUMENTO",
                            "rigenera le righe di riferimento all'ordine mancanti nella numerazione (es. RIGHEDDT "
                            "CODICEDOCUMENTO)",
-                           [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                           [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                if (a.size() != 2)
                                    return false;
                                d.RigeneraRifOrd(a[0], a[1]);
@@ -245,7 +245,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
     o["EliminaRigheDDT"] = {
         "ID DDT|DDTCAR [SOLO_IMPEGNI 0|1]",
         "toglie dal DDT le righe collegate agli ordini, restituendo le quantita' evase, e rinumera le righe",
-        [=](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+        [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
             if (a.size() < 2)
                 return false;
             const QString righe = a[1] == QLatin1String("DDT") ? "RIGHEDDT" : "RIGHEDDTCAR";
@@ -257,7 +257,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
     o["EliminaRigheOrdFT"] = {
         "ID FATTURE|FATTURECAR [SOLO_IMPEGNI 0|1]",
         "toglie dalla fattura le righe collegate agli ordini, restituendo le quantita' evase, e rinumera le righe",
-        [=](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+        [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
             if (a.size() < 2)
                 return false;
             const QString righe = a[1] == QLatin1String("FATTURE") ? "RIGHE" : "RIGHEFATTURECAR";
@@ -269,7 +269,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
     o["EliminaRigheFattura"] = {
         "ID FATTURE|FATTURECAR [MOVIMENTI 0|1]",
         "elimina le righe della fattura con un movimento di magazzino (con 1 anche i movimenti, ricalcolati)",
-        [=](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+        [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
             if (a.size() < 2)
                 return false;
             const QString righe = a[1] == QLatin1String("FATTURE") ? "RIGHE" : "RIGHEFATTURECAR";
@@ -279,7 +279,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
             return ok;
         }};
     o["SistemaNumerazioneRighe"] = {"ID TABELLA_RIGHE", "rinumera 1, 2, 3 ... le righe di un documento",
-                                    [](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
+                                    [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
                                        auto &) {
                                         if (a.size() != 2)
                                             return false;
@@ -308,7 +308,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
     o["ProduciArticolo"] = {
         "ID_ORDINE RIGA_TESTATA KIT[:EST] CAUSALE_ORDINE NUMERO DATA SERIE OPERAZIONE CLIENTE QUANTITA [DATA_MOV]",
         "produce kit del blocco d'ordine: scarica i componenti, li disimpegna, carica il kit (un'unica transazione)",
-        [=](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+        [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
             if (a.size() < 10)
                 return false;
             distinta(s, a[2], toccati);
@@ -320,13 +320,13 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
     o["AnnullaProduzioneOrdine"] = {
         "ID_ORDINE CAUSALE_ORDINE NUMERO DATA OPERAZIONE",
         "annulla la produzione di un ordine: movimenti eliminati, evasione azzerata, progressivi ricalcolati",
-        [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             return a.size() == 5 && d.AnnullaProduzioneOrdine(a[0], a[1], a[2], a[3], a[4]);
         }};
     o["RidimensionaLancio"] = {
         "ID_ORDINE RIGA_TESTATA KIT[:EST] CAUSALE_ORDINE QUANTITA_DA_TOGLIERE",
         "riduce un kit lanciato: testo d'ordine, movimenti d'ordine, progressivi, lancio e lavorazioni",
-        [=](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+        [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
             if (a.size() != 5)
                 return false;
             distinta(s, a[2], toccati);
@@ -334,7 +334,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
             return d.RidimensionaLancio(a[0], a[1].toInt(), kit, est, a[3], QString(), QString(), fmt::strToFloat(a[4]));
         }};
     o["AnnullaLancio"] = {"ID_ORDINE KIT[:EST]", "elimina il lancio di un kit e le sue lavorazioni",
-                          [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                          [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                               if (a.size() != 2)
                                   return false;
                               const auto [kit, est] = articolo(a[1]);
@@ -342,7 +342,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
                           }};
     o["CalcolaQuantitaProdotta"] = {
         "ARTICOLO[:EST] CAUSALE OPERAZIONE", "la quantita' movimentata da un'operazione di produzione",
-        [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 3)
                 return false;
             const auto [c, e] = articolo(a[0]);
@@ -395,7 +395,7 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
         o[nome] = {numero ? "ID_NOTA DATA NUMERO TIPO" : "ID_NOTA DATA TIPO",
                    nome.contains("DDTCar") ? "la testata numerata di una fattura d'acquisto o nota credito da un DDT di carico"
                                            : "la testata numerata di una fattura da un DDT",
-                   [=](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                   [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                        if (a.size() != (numero ? 4 : 3))
                            return false;
                        const int id = nome == "GeneraTestataFTDaDDTI"         ? d.GeneraTestataFTDaDDTI(a[0], a[1], a[2])
@@ -417,7 +417,7 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
         const QString nome = QLatin1String(g.nome), tabella = QLatin1String(g.tabella), righe = QLatin1String(g.righe);
         o[nome] = {"ID_NOTA ID_FATTURA [SELEZIONE 0-3]",
                    "riversa una nota nel documento: riferimento, righe, spese, bollo, totali, nota fatturata",
-                   [=](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                   [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                        if (a.size() < 2)
                            return false;
                        const int sel = a.value(2, "0").toInt();
@@ -432,7 +432,7 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
     o["FatturaDDT"] = {
         "DATA TIPO SELEZIONE ID_DDT...",
         "fattura i DDT in una sola fattura: la testata dal primo, poi ciascun DDT riversato (i DDT di un cliente)",
-        [](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() < 4)
                 return false;
             const int primo = 3, sel = a[2].toInt();
@@ -449,7 +449,7 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
             return ok;
         }};
     o["ComponiDicituraRifInFatt"] = {"SERIE DATA NUMERO", "il riferimento alla nota nelle righe della fattura",
-                                     [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
+                                     [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
                                         auto &) {
                                          if (a.size() != 3)
                                              return false;
@@ -459,7 +459,7 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
                                          return true;
                                      }};
     o["ComponiDicituraLettEs"] = {"CLIENTE PROTOCOLLO DATA", "il testo d'esenzione della lettera d'intento del cliente",
-                                  [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                                  [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                       if (a.size() != 3)
                                           return false;
                                       QString t;
@@ -517,7 +517,7 @@ bool apriListini(TTabXForm &s)
 void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
 {
     o["DiagnosticaApertureMag"] = {"", "porta PROGMAG al tracciato con le aperture (chiede conferma) e crea APERTUREMAG",
-                                   [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &,
+                                   [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &,
                                       auto &) { return m.DiagnosticaApertureMag(); }};
     // The four history writers: "ARTICLE LIST PRICE [FLAG]".
     using Storico = std::function<bool(stock::TDataModuleMagF &, const QString &, const QString &, const QString &,
@@ -544,7 +544,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
     for (const auto &[nome, descrizione, f] : storici) {
         const Storico scrittore = f;
         o[QLatin1String(nome)] = {"ARTICOLO[:EST] LISTINO PREZZO [0|1]", QString::fromUtf8(descrizione),
-                                  [scrittore](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &m,
+                                  [scrittore](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m,
                                               const QStringList &a, auto &) {
                                       if (a.size() < 3)
                                           return false;
@@ -561,7 +561,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
     for (const auto &[nome, metodo] : sinc) {
         const Sinc f = metodo;
         o[QLatin1String(nome)] = {"ARTICOLO[:EST] PREZZO LISTINO", "allinea anagrafica e storico dei prezzi (registrato)",
-                                  [f](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a,
+                                  [f](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a,
                                       auto &) {
                                       if (a.size() != 3)
                                           return false;
@@ -572,7 +572,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
                                   }};
     }
     o["StoricoPrezzi"] = {"ARTICOLO[:EST] LISTINO", "le righe di uno storico dei prezzi",
-                          [](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                          [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                               if (a.size() != 2)
                                   return false;
                               const auto [c, e] = articolo(a[0]);
@@ -581,7 +581,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
                           }};
     o["RiversaArtListinoInAnaMag"] = {
         "ID_LISTINO CODICE TIPO [EST]", "crea in anagrafica l'articolo di una riga del listino fornitore",
-        [](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+        [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
             if (a.size() < 3 || !apriListini(s))
                 return false;
             QString estensione = a.value(3), id, errore;
@@ -594,7 +594,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
         }};
     o["RiversaArtMulListinoInAnaMag"] = {
         "PRIMO_ID ULTIMO_ID TIPO", "crea in anagrafica gli articoli di un intervallo del listino fornitore (tutti o nessuno)",
-        [](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+        [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
             if (a.size() != 3 || !apriListini(s))
                 return false;
             QString id, errore;
@@ -605,7 +605,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
             return ok;
         }};
     o["ApplicaDigitEAN"] = {"CODICE", "il codice EAN-13 con la sua cifra di controllo",
-                            [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                            [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                 if (a.size() != 1)
                                     return false;
                                 QString r;
@@ -614,7 +614,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
                                 return true;
                             }};
     o["GeneraCodiceRandom"] = {"LUNGHEZZA", "un codice casuale mai assegnato, registrato in RANDOMCODE",
-                               [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+                               [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
                                    if (a.size() != 1)
                                        return false;
                                    QString c;
@@ -623,7 +623,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
                                    return !c.isEmpty();
                                }};
     o["GeneraCodice3RandomDaCodice1"] = {"ARTICOLO", "il terzo codice dell'articolo (personalizzazione KELM2012)",
-                                         [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m,
+                                         [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m,
                                             const QStringList &a, auto &) {
                                              if (a.size() != 1)
                                                  return false;
@@ -634,7 +634,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
                                          }};
     o["DecodificaQUtile"] = {"ARTICOLO[:EST] [MAGAZZINO APERTURA]",
                              "la quantita' utile (magazzino e apertura correnti, o quelli dati)",
-                             [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+                             [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
                                  if (a.size() != 1 && a.size() != 3)
                                      return false;
                                  const auto [c, e] = articolo(a[0]);
@@ -648,7 +648,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
                              }};
     o["DecodificaGiacenzaIniziale"] = {
         "ARTICOLO[:EST] MAGAZZINO APERTURA [DATA]", "giacenza e prezzo medio con cui l'articolo e' entrato nell'apertura",
-        [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+        [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
             if (a.size() < 3)
                 return false;
             const auto [c, e] = articolo(a[0]);
@@ -659,7 +659,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
         }};
     o["CalcolaInformazioniAggiuntive"] = {
         "ARTICOLO[:EST]", "oneri e costo dell'ultimo acquisto nel magazzino corrente, con la valuta",
-        [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+        [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
             if (a.size() != 1)
                 return false;
             const auto [c, e] = articolo(a[0]);
@@ -671,7 +671,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
             return true;
         }};
     o["ComponiCatenaSarn"] = {"ARTICOLO", "la catena dei predecessori dell'articolo con le distinte di lavorazione",
-                              [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+                              [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
                                   if (a.size() != 1)
                                       return false;
                                   stock::TCatenaSarn catena;
@@ -693,7 +693,7 @@ std::map<QString, Operazione> operazioni()
     o["RicalcolaProgressivi"] = {
         "MAGAZZINO DATA ARTICOLO[:EST]...",
         "ricalcola i progressivi degli articoli come al termine di una registrazione, nell'apertura in vigore alla data",
-        [](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+        [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
             if (a.size() < 3)
                 return false;
             db::WriteScope scope(s.IBDatabase1, db::TransactionParams::concurrencyNoWait());
@@ -710,10 +710,10 @@ std::map<QString, Operazione> operazioni()
     o["RicalcoloProgMag"] = {
         "MAGAZZINO APERTURA INIZIO FINE ARTICOLO[:EST]",
         "ricalcola la riga progressivi di un articolo per magazzino, apertura e periodo (date gg/mm/aaaa o 0)",
-        [](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+        [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
             if (a.size() != 5)
                 return false;
-            TRicalcoloProgMag r(nullptr, &s);
+            stock::TRicalcoloProgMag r(nullptr, &s);
             r.SettaParametri(a[0].toInt(), a[1].toInt(), data(a[2]), data(a[3]));
             toccati << articolo(a[4]);
             r.CaricaArticolo(toccati.last().first, toccati.last().second);
@@ -721,18 +721,18 @@ std::map<QString, Operazione> operazioni()
             return true;
         }};
     o["RicalcolaSeriale"] = {"SERIALE", "ricalcola i progressivi di un numero di serie",
-                             [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+                             [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
                                  return a.size() == 1 && m.RicalcolaSeriale(a[0]);
                              }};
     o["CalcoloGiacenze"] = {"MAGAZZINO ARTICOLO[:EST]", "ricalcola la giacenza di ogni ubicazione di un articolo",
-                            [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+                            [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
                                 if (a.size() != 2)
                                     return false;
                                 const auto [c, e] = articolo(a[1]);
                                 return m.CalcoloGiacenze(a[0], c, e);
                             }};
     o["AperturaMagazzino"] = {"MAGAZZINO", "l'ultima apertura del magazzino",
-                              [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                              [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                   if (a.size() != 1)
                                       return false;
                                   QString r;
@@ -741,7 +741,7 @@ std::map<QString, Operazione> operazioni()
                                   return true;
                               }};
     o["MagazzinoLinea"] = {"SERIE TABELLA_TESTATA ID", "il magazzino di un documento",
-                           [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                           [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                if (a.size() != 3)
                                    return false;
                                QString r;
@@ -751,11 +751,11 @@ std::map<QString, Operazione> operazioni()
                            }};
     o["AssegnaCodiceFornitore"] = {
         "ID_DDTCAR", "copia sulle righe di un DDT di carico il codice articolo del fornitore dell'ordine",
-        [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             return a.size() == 1 && d.AssegnaCodiceFornitore(a[0]);
         }};
     o["RiepilogoFatture"] = {"MESE ANNO", "il riepilogo mensile delle fatture per cliente e fornitore",
-                             [](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                             [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                  if (a.size() != 2)
                                      return false;
                                  documents::RiepilogoFatture r(s.IBDatabase1);
@@ -768,28 +768,28 @@ std::map<QString, Operazione> operazioni()
                              }};
     // The stock postings of documents, their undo, the order commitments:
     // "OPERATION ID".
-    using Pubblicata = bool (TDataModuleBruvoElab::*)(const QString &);
+    using Pubblicata = bool (documents::TDataModuleBruvoElab::*)(const QString &);
     const std::pair<const char *, Pubblicata> perId[] = {
-        {"ScaricaArticoliDDTC", &TDataModuleBruvoElab::ScaricaArticoliDDTC},
-        {"ScaricaArticoliCorrisp", &TDataModuleBruvoElab::ScaricaArticoliCorrisp},
-        {"ScaricaArticoliDDTF", &TDataModuleBruvoElab::ScaricaArticoliDDTF},
-        {"ScaricaArticoliFATTC", &TDataModuleBruvoElab::ScaricaArticoliFATTC},
-        {"ScaricaArticoliFATTF", &TDataModuleBruvoElab::ScaricaArticoliFATTF},
-        {"AnnullaScaricaArticoliDDTC", &TDataModuleBruvoElab::AnnullaScaricaArticoliDDTC},
-        {"AnnullaScaricaArticoliCorrisp", &TDataModuleBruvoElab::AnnullaScaricaArticoliCorrisp},
-        {"AnnullaScaricaArticoliDDTF", &TDataModuleBruvoElab::AnnullaScaricaArticoliDDTF},
-        {"AnnullaScaricaArticoliFATTC", &TDataModuleBruvoElab::AnnullaScaricaArticoliFATTC},
-        {"AnnullaScaricaArticoliFATTF", &TDataModuleBruvoElab::AnnullaScaricaArticoliFATTF},
-        {"ImpegnoArticoliOrdC", &TDataModuleBruvoElab::ImpegnoArticoliOrdC},
-        {"ImpegnoArticoliOrdCLancio", &TDataModuleBruvoElab::ImpegnoArticoliOrdCLancio},
-        {"ImpegnoArticoliOrdF", &TDataModuleBruvoElab::ImpegnoArticoliOrdF},
-        {"AnnullaImpegnoArticoliOrdC", &TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdC},
-        {"AnnullaImpegnoArticoliOrdF", &TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdF},
-        {"CheckDataPartenzaCorr", &TDataModuleBruvoElab::CheckDataPartenzaCorr},
-        {"CheckDataPartenzaDDT", &TDataModuleBruvoElab::CheckDataPartenzaDDT},
-        {"CheckDataPartenzaFT", &TDataModuleBruvoElab::CheckDataPartenzaFT},
-        {"CheckDataArrivoDDTCar", &TDataModuleBruvoElab::CheckDataArrivoDDTCar},
-        {"CheckDataArrivoFTCar", &TDataModuleBruvoElab::CheckDataArrivoFTCar},
+        {"ScaricaArticoliDDTC", &documents::TDataModuleBruvoElab::ScaricaArticoliDDTC},
+        {"ScaricaArticoliCorrisp", &documents::TDataModuleBruvoElab::ScaricaArticoliCorrisp},
+        {"ScaricaArticoliDDTF", &documents::TDataModuleBruvoElab::ScaricaArticoliDDTF},
+        {"ScaricaArticoliFATTC", &documents::TDataModuleBruvoElab::ScaricaArticoliFATTC},
+        {"ScaricaArticoliFATTF", &documents::TDataModuleBruvoElab::ScaricaArticoliFATTF},
+        {"AnnullaScaricaArticoliDDTC", &documents::TDataModuleBruvoElab::AnnullaScaricaArticoliDDTC},
+        {"AnnullaScaricaArticoliCorrisp", &documents::TDataModuleBruvoElab::AnnullaScaricaArticoliCorrisp},
+        {"AnnullaScaricaArticoliDDTF", &documents::TDataModuleBruvoElab::AnnullaScaricaArticoliDDTF},
+        {"AnnullaScaricaArticoliFATTC", &documents::TDataModuleBruvoElab::AnnullaScaricaArticoliFATTC},
+        {"AnnullaScaricaArticoliFATTF", &documents::TDataModuleBruvoElab::AnnullaScaricaArticoliFATTF},
+        {"ImpegnoArticoliOrdC", &documents::TDataModuleBruvoElab::ImpegnoArticoliOrdC},
+        {"ImpegnoArticoliOrdCLancio", &documents::TDataModuleBruvoElab::ImpegnoArticoliOrdCLancio},
+        {"ImpegnoArticoliOrdF", &documents::TDataModuleBruvoElab::ImpegnoArticoliOrdF},
+        {"AnnullaImpegnoArticoliOrdC", &documents::TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdC},
+        {"AnnullaImpegnoArticoliOrdF", &documents::TDataModuleBruvoElab::AnnullaImpegnoArticoliOrdF},
+        {"CheckDataPartenzaCorr", &documents::TDataModuleBruvoElab::CheckDataPartenzaCorr},
+        {"CheckDataPartenzaDDT", &documents::TDataModuleBruvoElab::CheckDataPartenzaDDT},
+        {"CheckDataPartenzaFT", &documents::TDataModuleBruvoElab::CheckDataPartenzaFT},
+        {"CheckDataArrivoDDTCar", &documents::TDataModuleBruvoElab::CheckDataArrivoDDTCar},
+        {"CheckDataArrivoFTCar", &documents::TDataModuleBruvoElab::CheckDataArrivoFTCar},
     };
     for (const auto &[nome, metodo] : perId) {
         const Pubblicata m = metodo;
@@ -800,7 +800,7 @@ std::map<QString, Operazione> operazioni()
                                                                    : "impegna gli articoli di un ordine")
                 : n.startsWith("Annulla") ? "annulla i movimenti di magazzino di un documento"
                                           : "registra i movimenti di magazzino di un documento",
-                [m](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+                [m](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
                     if (a.size() != 1)
                         return false;
                     // The articles the document's movements name, before and after.
@@ -827,16 +827,16 @@ std::map<QString, Operazione> operazioni()
                 }};
     }
     o["CreaPreMovElab"] = {"TIPO ID", "scrive i premovimenti di un documento (TIPO: DDT, DDTCAR, CORRISP, FATTURE, FATTURECAR)",
-                           [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                           [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                return a.size() == 2 && d.CreaPreMovElab(a[0], a[1]);
                            }};
     o["AzzeraPreMovElab"] = {"TIPO ID", "elimina i premovimenti di un documento",
-                             [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                             [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                  return a.size() == 2 && d.AzzeraPreMovElab(a[0], a[1]);
                              }};
     o["PreTestMovElab"] = {"TIPO ID [DEFINITIVI]",
                            "confronta le righe di un documento con i suoi premovimenti (o movimenti definitivi con 1)",
-                           [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                           [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                if (a.size() < 2)
                                    return false;
                                const int r = d.PreTestMovElab(a[0], a[1], a.size() > 2 && a[2] == QLatin1String("1"));
@@ -849,7 +849,7 @@ std::map<QString, Operazione> operazioni()
                            }};
     o["PrezzoArticolo"] = {"CLIENTE DATA QUANTITA ARTICOLO[:EST] [AGENTE]",
                            "il prezzo di un articolo per un cliente dalle procedure dei prezzi dell'archivio",
-                           [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+                           [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
                                if (a.size() < 4)
                                    return false;
                                stock::TArticolo art;
@@ -868,7 +868,7 @@ std::map<QString, Operazione> operazioni()
                                return ok;
                            }};
     o["PrezzoDaListSc"] = {"ARTICOLO[:EST] LISTINO DATA", "il prezzo netto di un listino valido alla data",
-                           [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+                           [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
                                if (a.size() != 3)
                                    return false;
                                const auto [c, e] = articolo(a[0]);
@@ -877,7 +877,7 @@ std::map<QString, Operazione> operazioni()
                            }};
     o["SettaPrezzoInListSc"] = {"ARTICOLO[:EST] LISTINO PREZZO INIZIO [FINE]",
                                 "aggiunge un prezzo netto datato a un listino (registrato)",
-                                [](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
+                                [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a, auto &) {
                                     if (a.size() < 4)
                                         return false;
                                     const auto [c, e] = articolo(a[0]);
@@ -887,7 +887,7 @@ std::map<QString, Operazione> operazioni()
                                     return ok;
                                 }};
     o["RiassegnaPrezzoVendita"] = {"ARTICOLO[:EST] PREZZO", "nuovo prezzo di vendita in anagrafica, con il ricarico",
-                                   [](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a,
+                                   [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a,
                                       auto &) {
                                        if (a.size() != 2)
                                            return false;
@@ -899,7 +899,7 @@ std::map<QString, Operazione> operazioni()
                                    }};
     o["RiassegnaPrezzoListinoForn"] = {"ARTICOLO[:EST] LISTINO",
                                        "nuovo prezzo di listino del fornitore in anagrafica: netto, costo, vendita",
-                                       [](TTabXForm &s, TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a,
+                                       [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &m, const QStringList &a,
                                           auto &) {
                                            if (a.size() != 2)
                                                return false;
@@ -924,7 +924,7 @@ std::map<QString, Operazione> operazioni()
         o["RiportaRiga" + nome] = {
             "ID_DOCUMENTO ID_MOVORD Q_EVADERE Q_ANNULLARE [BACKORD]",
             "riporta nel documento la riga d'ordine del movimento, con le quantita' da evadere e da annullare ora",
-            [=](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+            [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
                 if (a.size() < 4)
                     return false;
                 QString codice;
@@ -942,7 +942,7 @@ std::map<QString, Operazione> operazioni()
                            : "ID_DOCUMENTO ID_ORDINE [TUTTE_LE_RIGHE 0|1]",
             "riporta nel documento l'intero ordine (righe di riferimento, righe, evasione, progressivi) in un'unica "
             "transazione",
-            [=](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+            [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                 if (a.size() < 2)
                     return false;
                 const bool tutte = a.value(2) == "1", note = a.value(3) == "1";
@@ -954,19 +954,19 @@ std::map<QString, Operazione> operazioni()
                 return ok;
             }};
     }
-    const std::pair<const char *, bool (TDataModuleBruvoElab::*)(const QString &, const QString &)> parti[] = {
-        {"ImpostaCliConDDTC", &TDataModuleBruvoElab::ImpostaCliConDDTC},
-        {"ImpostaFornConDDTF", &TDataModuleBruvoElab::ImpostaFornConDDTF},
-        {"ImpostaCliConFTC", &TDataModuleBruvoElab::ImpostaCliConFTC},
-        {"ImpostaFornConFTF", &TDataModuleBruvoElab::ImpostaFornConFTF}};
+    const std::pair<const char *, bool (documents::TDataModuleBruvoElab::*)(const QString &, const QString &)> parti[] = {
+        {"ImpostaCliConDDTC", &documents::TDataModuleBruvoElab::ImpostaCliConDDTC},
+        {"ImpostaFornConDDTF", &documents::TDataModuleBruvoElab::ImpostaFornConDDTF},
+        {"ImpostaCliConFTC", &documents::TDataModuleBruvoElab::ImpostaCliConFTC},
+        {"ImpostaFornConFTF", &documents::TDataModuleBruvoElab::ImpostaFornConFTF}};
     for (const auto &[nome, f] : parti) {
         auto metodo = f;
         o[QLatin1String(nome)] = {"ID_DOCUMENTO CODICE", "il cliente o fornitore con il suo indirizzo sulla testata",
-                                  [=](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
+                                  [=](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
                                       auto &) { return a.size() == 2 && (d.*metodo)(a[0], a[1]); }};
     }
     o["ComponiRigaRifOrd"] = {"ID_ORDINE", "i riferimenti d'ordine di un ordine cliente",
-                              [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                              [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                   if (a.size() != 1)
                                       return false;
                                   QString rif, vs;
@@ -977,24 +977,24 @@ std::map<QString, Operazione> operazioni()
                                   return true;
                               }};
     o["DividiTesto"] = {"LARGHEZZA TESTO", "divide un testo in righe della larghezza data",
-                        [](TTabXForm &, TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                        [](TTabXForm &, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                             if (a.size() < 2)
                                 return false;
                             QStringList righe;
-                            TDataModuleBruvoElab::DividiTesto(a.mid(1).join(' ').replace("\\n", "\r\n"), a[0].toInt(), righe);
+                            documents::TDataModuleBruvoElab::DividiTesto(a.mid(1).join(' ').replace("\\n", "\r\n"), a[0].toInt(), righe);
                             for (const QString &r : righe)
                                 scrivi("[" + r + "]");
                             return true;
                         }};
     o["MettiBackOrd"] = {"ID_MOVORD BACKORD", "il segno di back order di un movimento d'ordine",
-                         [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                              if (a.size() != 2)
                                  return false;
                              d.MettiBackOrd(documents::RigaDati{{"ID", a[0]}, {"BACKORD", a[1]}});
                              return true;
                          }};
     o["EvadiCompleto"] = {"ID_ORDINE ORDC|ORDF", "segna evaso l'ordine senza movimenti aperti",
-                          [](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                          [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                               if (a.size() != 2)
                                   return false;
                               const bool ok = d.EvadiCompleto(a[0], a[1]);
@@ -1005,32 +1005,32 @@ std::map<QString, Operazione> operazioni()
     o["SettaDestinazione"] = {
         "ID_DDT ID_ORDINE ORDC|ORDF [SOMMA_SPESE 0|1]",
         "destinazione, pagamento, banca, spese, note e agente dell'ordine sulla testata del DDT",
-        [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             return a.size() >= 3 && d.SettaDestinazione(a[0], a[1], a[2], a.value(3) == "1");
         }};
     o["SettaDestinazioneFT"] = {
         "ID_FATTURA ID_ORDINE FT|ORDF [SOMMA_SPESE 0|1]", "le spese dell'ordine sulla fattura, con il controllo d'esenzione",
-        [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             return a.size() >= 3 && d.SettaDestinazioneFT(a[0], a[1], a[2], a.value(3) == "1");
         }};
     o["VerificaDestinazione"] = {"ID_DDT ID_ORDINE ORDC|ORDF", "i controlli di destinazione ed esenzione, senza scrivere",
-                                 [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                                 [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                      return a.size() == 3 && d.VerificaDestinazione(a[0], a[1], a[2]);
                                  }};
     o["PopolaTraspDDT"] = {"ID_DDT ID_ORDINE ORDC|ORDF", "i dati di trasporto dell'ordine su un DDT che non ne ha",
-                           [](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                           [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                const bool ok = a.size() == 3 && d.PopolaTraspDDT(a[0], a[1], a[2]);
                                if (ok)
                                    s.IBTransaction1.commitRetaining();
                                return ok;
                            }};
     o["SettaAgeDdtDaOrdC"] = {"ID_ORDINE ID_DDT", "l'agente dell'ordine (o del cliente) sul DDT",
-                              [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                              [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                   return a.size() == 2 && d.SettaAgeDdtDaOrdC(a[0], a[1]);
                               }};
     o["PrezzoArticoloFascie"] = {
         "FASCIA ARTICOLO[:EST] QUANTITA [AGENTE]", "il prezzo netto di un articolo nella fascia di prezzo",
-        [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() < 3)
                 return false;
             const auto [c, e] = articolo(a[1]);
@@ -1059,7 +1059,7 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
     };
     o["VerificaCaricaAnaSerMag"] = {
         "ID 1|0", "controllo d'ingresso dei seriali di un DDT di carico (1) o di una fattura d'acquisto (0): il modo",
-        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [stampa](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 2)
                 return false;
             const int r = d.VerificaCaricaAnaSerMag(a[0], a[1] == "1");
@@ -1073,7 +1073,7 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
         }};
     o["CaricaSerialeAnaSerMag"] = {
         "ID 1|0 MODO", "carica in anagrafica seriali i seriali del documento d'ingresso (modo 1 reingresso, 2 aggiornamento)",
-        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [stampa](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 3)
                 return false;
             const bool ok = d.CaricaSerialeAnaSerMag(a[0], a[1] == "1", a[2].toInt());
@@ -1082,32 +1082,32 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
         }};
     o["CheckCaricoAnaSerMagDDTCar"] = {
         "ID", "confronta i seriali del DDT di carico con quelli caricati in anagrafica",
-        [](TTabXForm &, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             return a.size() == 1 && d.CheckCaricoAnaSerMagDDTCar(a[0]);
         }};
     o["AnnullaCaricaSerialeAnaSerMag"] = {
         "ID DDTCAR|FATTURECAR", "toglie dall'anagrafica seriali quelli entrati con il documento, se non movimentati",
-        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [stampa](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 2)
                 return false;
             const bool ok = d.AnnullaCaricaSerialeAnaSerMag(a[0], a[1]);
             stampa(s, a[1].toUpper(), a[0]);
             return ok;
         }};
-    using Ordine = bool (TDataModuleBruvoElab::*)(const QString &);
+    using Ordine = bool (documents::TDataModuleBruvoElab::*)(const QString &);
     const std::tuple<const char *, Ordine, const char *> ordini[] = {
-        {"VerificaImpegnoAnaSerMag", &TDataModuleBruvoElab::VerificaImpegnoAnaSerMag,
+        {"VerificaImpegnoAnaSerMag", &documents::TDataModuleBruvoElab::VerificaImpegnoAnaSerMag,
          "controlla che i seriali dell'ordine cliente si possano impegnare"},
-        {"ImpegnoArticoliAnaSerMag", &TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag,
+        {"ImpegnoArticoliAnaSerMag", &documents::TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag,
          "impegna in anagrafica seriali i seriali dell'ordine cliente"},
-        {"VerificaAnnullaImpegnoAnaSerMag", &TDataModuleBruvoElab::VerificaAnnullaImpegnoAnaSerMag,
+        {"VerificaAnnullaImpegnoAnaSerMag", &documents::TDataModuleBruvoElab::VerificaAnnullaImpegnoAnaSerMag,
          "controlla che l'impegno dei seriali dell'ordine si possa annullare"},
-        {"AnnullaImpegnoArticoliAnaSerMag", &TDataModuleBruvoElab::AnnullaImpegnoArticoliAnaSerMag,
+        {"AnnullaImpegnoArticoliAnaSerMag", &documents::TDataModuleBruvoElab::AnnullaImpegnoArticoliAnaSerMag,
          "annulla l'impegno dei seriali impegnati dall'ordine"}};
     for (const auto &[nome, metodo, descrizione] : ordini) {
         const Ordine m = metodo;
         o[QLatin1String(nome)] = {"ID_ORDINE", QString::fromUtf8(descrizione),
-                                  [m, stampa](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &,
+                                  [m, stampa](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &,
                                               const QStringList &a, auto &) {
                                       if (a.size() != 1)
                                           return false;
@@ -1116,18 +1116,18 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
                                       return ok;
                                   }};
     }
-    using Uscita = bool (TDataModuleBruvoElab::*)(const QString &, const QString &);
+    using Uscita = bool (documents::TDataModuleBruvoElab::*)(const QString &, const QString &);
     const std::tuple<const char *, Uscita, const char *> uscite[] = {
-        {"VerificaScaricaAnaSerMag", &TDataModuleBruvoElab::VerificaScaricaAnaSerMag,
+        {"VerificaScaricaAnaSerMag", &documents::TDataModuleBruvoElab::VerificaScaricaAnaSerMag,
          "controlla che i seriali del documento d'uscita possano uscire"},
-        {"ScaricaSerialeAnaSerMag", &TDataModuleBruvoElab::ScaricaSerialeAnaSerMag,
+        {"ScaricaSerialeAnaSerMag", &documents::TDataModuleBruvoElab::ScaricaSerialeAnaSerMag,
          "fa uscire dall'anagrafica seriali i seriali del documento"},
-        {"AnnullaScaricaSerialeAnaSerMag", &TDataModuleBruvoElab::AnnullaScaricaSerialeAnaSerMag,
+        {"AnnullaScaricaSerialeAnaSerMag", &documents::TDataModuleBruvoElab::AnnullaScaricaSerialeAnaSerMag,
          "annulla l'uscita dei seriali del documento"}};
     for (const auto &[nome, metodo, descrizione] : uscite) {
         const Uscita m = metodo;
         o[QLatin1String(nome)] = {"ID DDT|FATTURE", QString::fromUtf8(descrizione),
-                                  [m, stampa](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &,
+                                  [m, stampa](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &,
                                               const QStringList &a, auto &) {
                                       if (a.size() != 2)
                                           return false;
@@ -1138,7 +1138,7 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
     }
     o["RiparaAgo"] = {
         "ID_ORDINE SERIALE", "sostituisce il seriale sull'ordine cliente (e nel carrello web) con uno libero",
-        [stampa](TTabXForm &s, TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+        [stampa](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 2)
                 return false;
             const bool ok = d.RiparaAgo(a[0], a[1]);
@@ -1207,12 +1207,12 @@ int main(int argc, char **argv)
         if (!s.ConnettiDatabase1(QStringLiteral("Archivio")))
             return;
         session::AggiornaArchivio(s.IBDatabase1, entry::moduleArchiveAdditions());
-        TDataModuleBruvoElab elab(nullptr, &s);
+        documents::TDataModuleBruvoElab elab(nullptr, &s);
         stock::TDataModuleMagF mag(nullptr, &s);
         elab.SettaDataModuleMagF(&mag);
         // The documents data module, as the documents side creates it: kits
         // enabled unless --distinte 0.
-        TDataModuleVusk vusk(nullptr, &s);
+        stock::TDataModuleVusk vusk(nullptr, &s);
         vusk.SettaDataModuleMagF(&mag);
         vusk.DistinteAbilitate = distinte;
         elab.PrezzoArticoloCliente = [&mag](const QString &cliente, const QString &data, const QString &quantita,

@@ -6,6 +6,8 @@
 #include "ledger/TRitenuteAcconto.h"
 #include "platform/db/Database.h"
 
+namespace withholding {
+
 namespace {
 
 const char *const kDatiGiro =
@@ -90,7 +92,7 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
     // A run reads each transfer reason once.
     auto trovata = m_causali.find(causaleGiro);
     if (trovata == m_causali.end()) {
-        TCausale letta;
+        ledger::TCausale letta;
         if (m_dm->DecodificaCausale(causaleGiro, letta))
             trovata = m_causali.emplace(causaleGiro, letta).first;
     }
@@ -98,7 +100,7 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
         throw ErroreGiro(QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 con la causale contabile per il "
                                         "giro %3 che non è codificata")
                              .arg(q(fornitore), q(causaleRit), q(causaleGiro)));
-    const TCausale &causale = trovata->second;
+    const ledger::TCausale &causale = trovata->second;
     const bool soggettoFornitore = causale.Soggetto == 1;
     const QString conto = d.asString(QStringLiteral("CONTO")).trimmed();
     const QString contropartita = d.asString(QStringLiteral("CONTROPARTITAABITUALE")).trimmed();
@@ -196,3 +198,5 @@ void TGiroRitenutaComponent::EseguiGiro()
         throw;
     }
 }
+
+} // namespace withholding

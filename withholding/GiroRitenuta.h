@@ -35,6 +35,8 @@ class Query;
 class Transaction;
 } // namespace db
 
+namespace withholding {
+
 // A row that cannot be prepared or posted; the text is the message to show.
 class ErroreGiro : public std::runtime_error {
 public:
@@ -82,7 +84,7 @@ private:
     QString m_numeroFattura;
     QDate m_dataFattura;
     // The transfer reasons read so far: a component lives for one run.
-    std::map<QString, TCausale> m_causali;
+    std::map<QString, ledger::TCausale> m_causali;
     // Built on first use, reused for every row: the reading transaction and
     // its select; the rows' writer, whose mark moves into each unit's
     // transaction.
@@ -91,3 +93,5 @@ private:
     std::unique_ptr<ledger::TRitenuteAcconto> m_ritenute;
     std::unique_ptr<ledger::ScritturaRegistrazioni> m_scrittura;
 };
+
+} // namespace withholding

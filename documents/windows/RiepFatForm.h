@@ -15,7 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QFrame;
-class TDataModuleBruvoElab;
+namespace documents { class TDataModuleBruvoElab; }
 namespace stock { class TDataModuleMagF; }
 
 namespace documents {

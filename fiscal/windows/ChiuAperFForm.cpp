@@ -103,7 +103,7 @@ void TChiuAperFForm::Inizializzazione()
 
 void TChiuAperFForm::CheckUltimaChiusura()
 {
-    TChiusuraApertura u;
+    ledger::TChiusuraApertura u;
     m_dm->OttieniUltimaChiusuraApertura(u);
     QString testo;
     bool trovata = u.DataChiusura.isValid();

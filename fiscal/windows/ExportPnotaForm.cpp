@@ -29,6 +29,8 @@
 
 using namespace fiscal::exportpnota;
 
+namespace fiscal::exportpnota {
+
 namespace {
 
 // A group of radio buttons, one a line, numbered from 0 as their item index.
@@ -544,3 +546,5 @@ ModuleWindow *ShowExportPnotaForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TExportPnotaForm(nullptr, dm) : nullptr;
 }
+
+} // namespace fiscal::exportpnota

@@ -28,6 +28,8 @@ namespace fiscal::exportpnota {
 class Rete;
 }
 
+namespace fiscal::exportpnota {
+
 class TExportPNotaParamForm : public QDialog {
     Q_OBJECT
 public:
@@ -116,3 +118,5 @@ private:
 };
 
 ModuleWindow *ShowExportPnotaForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace fiscal::exportpnota

@@ -65,6 +65,8 @@ void ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a)
 
 using namespace fiscal::comliq;
 
+namespace fiscal::comliq {
+
 TImpoMailIniComLiForm::TImpoMailIniComLiForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : QDialog(owner), m_dm(dataModule)
 {
@@ -149,3 +151,5 @@ void TImpoMailIniComLiForm::ButtonOkClick()
     ScriviAccountPosta(m_dm, a);
     accept();
 }
+
+} // namespace fiscal::comliq

@@ -23,8 +23,6 @@ AccountPosta LeggiAccountPosta(ledger::TDataModuleQuadrel *dm);
 // Stores the eight settings, the password sealed.
 void ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a);
 
-} // namespace fiscal::comliq
-
 class TImpoMailIniComLiForm : public QDialog {
     Q_OBJECT
 public:
@@ -41,3 +39,5 @@ public:
 private:
     ledger::TDataModuleQuadrel *m_dm;
 };
+
+} // namespace fiscal::comliq

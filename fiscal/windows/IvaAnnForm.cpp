@@ -22,6 +22,8 @@
 
 using namespace fiscal::ivaann;
 
+namespace fiscal::ivaann {
+
 namespace {
 
 const QString kNessuno = QStringLiteral("Nessun riepilogo IVA consolidato da stampe registri IVA");
@@ -213,8 +215,8 @@ bool TIvaAnnForm::AvviaStampa(const TDatiStampa &dati)
     r.Parametri.MostraProgressBar = true;
     r.Parametri.TitoloStampa = QStringLiteral("Stampa IVA annuale");
     r.Azione = 1;
-    TIntestazioneStampa intestazione;
-    m_dm->LeggiIntestazioneStampa(tipostampa::IvaAnnuale, intestazione);
+    ledger::TIntestazioneStampa intestazione;
+    m_dm->LeggiIntestazioneStampa(ledger::tipostampa::IvaAnnuale, intestazione);
     r.Costanti.AggiungiStringa(QStringLiteral("Intestazione1"), 120, intestazione.Intestazione1.left(120));
     r.Costanti.AggiungiStringa(QStringLiteral("Intestazione2"), 120, intestazione.Intestazione2.left(120));
     fiscal::AggiungiBloccoAzienda(r.Costanti, fiscal::BloccoAzienda(*s));
@@ -233,7 +235,7 @@ bool TIvaAnnForm::AvviaStampa(const TDatiStampa &dati)
 
 void TIvaAnnForm::ButtonIntestazioneClick()
 {
-    ledger::PersonalizzaIntestazioni(this, m_dm, tipostampa::IvaAnnuale);
+    ledger::PersonalizzaIntestazioni(this, m_dm, ledger::tipostampa::IvaAnnuale);
 }
 
 ModuleWindow *ShowIvaAnnForm(QObject *dataModule, TTabXForm *)
@@ -241,3 +243,5 @@ ModuleWindow *ShowIvaAnnForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TIvaAnnForm(nullptr, dm) : nullptr;
 }
+
+} // namespace fiscal::ivaann

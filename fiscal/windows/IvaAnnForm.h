@@ -18,6 +18,8 @@ namespace stampa {
 class TStQXVStampa;
 }
 
+namespace fiscal::ivaann {
+
 class TIvaAnnForm : public ModuleWindow {
     Q_OBJECT
 public:
@@ -51,3 +53,5 @@ private:
 };
 
 ModuleWindow *ShowIvaAnnForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace fiscal::ivaann

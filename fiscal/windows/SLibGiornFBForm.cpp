@@ -28,6 +28,8 @@
 
 using namespace fiscal;
 
+namespace fiscal {
+
 namespace {
 
 TEditData *campoData(QWidget *parent, const char *nome)
@@ -191,7 +193,7 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, ledger::TDataModuleQuadrel *d
     connect(ButtonAnnoCorrente, &QPushButton::clicked, this, [this] { ButtonAnnoCorrenteClick(); });
     connect(ButtonProponi, &QPushButton::clicked, this, [this] { ui::guard([this] { ProponiValori(); }); });
     connect(ButtonPersonalizza, &QPushButton::clicked, this, [this] {
-        ledger::PersonalizzaIntestazioni(this, m_dm, tipostampa::LibroGiornale);
+        ledger::PersonalizzaIntestazioni(this, m_dm, ledger::tipostampa::LibroGiornale);
     });
     connect(ButtonStGiornale, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonStGiornaleClick(); }); });
     connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);
@@ -423,3 +425,5 @@ ModuleWindow *ShowSLibGiornFBForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TSLibGiornFBForm(nullptr, dm) : nullptr;
 }
+
+} // namespace fiscal

@@ -19,6 +19,8 @@ namespace report {
 class Engine;
 }
 
+namespace fiscal {
+
 class TSLibGiornFBForm : public ModuleWindow {
     Q_OBJECT
 public:
@@ -81,3 +83,5 @@ private:
 };
 
 ModuleWindow *ShowSLibGiornFBForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace fiscal

@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 
 using namespace fiscal::liq;
+namespace fiscal::liq {
+
 namespace comliq = fiscal::comliq;
 
 namespace {
@@ -1117,7 +1119,7 @@ void TSLiqIvaFBForm::ButtonEsportaClick()
 
 void TSLiqIvaFBForm::ButtonPersonalizzaClick()
 {
-    ledger::PersonalizzaIntestazioni(this, m_dm, tipostampa::LiquidazioneIva);
+    ledger::PersonalizzaIntestazioni(this, m_dm, ledger::tipostampa::LiquidazioneIva);
 }
 
 void TSLiqIvaFBForm::beforeRelease()
@@ -1132,3 +1134,5 @@ ModuleWindow *ShowSLiqIvaFBForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TSLiqIvaFBForm(nullptr, dm) : nullptr;
 }
+
+} // namespace fiscal::liq

@@ -33,6 +33,8 @@ namespace report {
 class Engine;
 }
 
+namespace fiscal::liq {
+
 // "Nuova stampa liquidazione IVA": year and period of a new settlement.
 class TNLiqIvaForm : public QDialog {
     Q_OBJECT
@@ -168,3 +170,5 @@ private:
 
 // The entry point's factory.
 ModuleWindow *ShowSLiqIvaFBForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace fiscal::liq

@@ -33,6 +33,8 @@
 
 using namespace fiscal;
 
+namespace fiscal {
+
 namespace {
 
 QLineEdit *campoLettura(QWidget *parent, const char *nome, int caratteri)
@@ -342,7 +344,7 @@ void TSRegIvaFBForm::CheckStampaPerMeseClick()
 
 void TSRegIvaFBForm::ButtonPersonalizzaClick()
 {
-    ledger::PersonalizzaIntestazioni(this, m_dm, tipostampa::RegistriIva);
+    ledger::PersonalizzaIntestazioni(this, m_dm, ledger::tipostampa::RegistriIva);
 }
 
 bool TSRegIvaFBForm::AvviaStampa(const TDatiStampa &dati, int primaPagina, int periodicita, int primoMese,
@@ -523,3 +525,5 @@ ModuleWindow *ShowSRegIvaFBForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TSRegIvaFBForm(nullptr, dm) : nullptr;
 }
+
+} // namespace fiscal

@@ -23,6 +23,8 @@ namespace report {
 class Engine;
 }
 
+namespace fiscal {
+
 class TSRegIvaFBForm : public ModuleWindow {
     Q_OBJECT
 public:
@@ -98,3 +100,5 @@ private:
 
 // The entry point's factory.
 ModuleWindow *ShowSRegIvaFBForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace fiscal

@@ -29,6 +29,8 @@
 
 #include <memory>
 
+namespace fiscal {
+
 namespace {
 
 QCheckBox *casella(QWidget *parent, const QString &testo, const char *nome)
@@ -380,7 +382,7 @@ TStBilancioForm::TStBilancioForm(QWidget *owner, ledger::TDataModuleQuadrel *dat
     connect(ButtonStampa, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonStampaClick(); }); });
     connect(ButtonExport, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonExportClick(); }); });
     connect(ButtonPersIntSt, &QPushButton::clicked, this, [this] {
-        ledger::PersonalizzaIntestazioni(this, m_dm, tipostampa::Bilanci);
+        ledger::PersonalizzaIntestazioni(this, m_dm, ledger::tipostampa::Bilanci);
     });
     connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);
     restorePosition();
@@ -480,3 +482,5 @@ ModuleWindow *ShowStBilancioForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TStBilancioForm(nullptr, dm) : nullptr;
 }
+
+} // namespace fiscal

@@ -15,12 +15,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class TBilancio;
+namespace fiscal { class TBilancio; }
 namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
 namespace report {
 class Engine;
 }
+
+namespace fiscal {
 
 class TExportBilancioForm : public QDialog {
     Q_OBJECT
@@ -92,3 +94,5 @@ private:
 };
 
 ModuleWindow *ShowStBilancioForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace fiscal

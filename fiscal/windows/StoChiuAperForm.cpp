@@ -23,6 +23,8 @@
 
 using namespace fiscal::chiusura;
 
+namespace fiscal::chiusura {
+
 namespace {
 
 TEditData *campoData(QWidget *parent, const char *nome)
@@ -233,3 +235,5 @@ ModuleWindow *ShowStoChiuAperForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TStoChiuAperForm(nullptr, dm) : nullptr;
 }
+
+} // namespace fiscal::chiusura

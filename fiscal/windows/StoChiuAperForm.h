@@ -16,6 +16,8 @@ class QXVDataset;
 class TQXVGrid;
 } // namespace grid
 
+namespace fiscal::chiusura {
+
 class TStoChiuAperInsManForm : public QDialog {
     Q_OBJECT
 public:
@@ -59,3 +61,5 @@ private:
 // Modal over a caller's data module (the closing window's "Storico").
 void MostraStoChiuAperModale(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
 ModuleWindow *ShowStoChiuAperForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace fiscal::chiusura

@@ -50,14 +50,12 @@ QString ProgettoReport(const QString &cartellaBin, const QString &nome)
 
 void CostantiIntestazione(ledger::TDataModuleQuadrel *dm, stampa::TStQXVStampa2 &job)
 {
-    TIntestazioneStampa intestazione;
+    ledger::TIntestazioneStampa intestazione;
     if (dm)
-        dm->LeggiIntestazioneStampa(tipostampa::Partitari, intestazione);
+        dm->LeggiIntestazioneStampa(ledger::tipostampa::Partitari, intestazione);
     job.Costanti.AggiungiStringa(QStringLiteral("Intestazione1"), 120, intestazione.Intestazione1.left(120));
     job.Costanti.AggiungiStringa(QStringLiteral("Intestazione2"), 120, intestazione.Intestazione2.left(120));
 }
-
-} // namespace partitari
 
 namespace {
 
@@ -121,8 +119,6 @@ QString testo(const db::Query &q, const char *campo)
 }
 
 } // namespace
-
-namespace partitari {
 
 QString AnagraficaSql() { return QString::fromLatin1(kAnagrafica); }
 
@@ -193,8 +189,6 @@ void CompilaTestata(stampa::TStQXVTabella &t, db::Query &q, const ledger::TParti
     }
     q.close();
 }
-
-} // namespace partitari
 
 TStampaPartitario::TStampaPartitario(ledger::TDataModuleQuadrel *dataModule)
     : partitari::LavoroStampaCarte<ledger::TPartitario>(dataModule)
@@ -341,3 +335,5 @@ bool TStampaPartitario::EsportaCSV(const ledger::TPartitario &p, const QString &
     }
     return true;
 }
+
+} // namespace partitari

@@ -46,7 +46,6 @@ QString AnagraficaSql();
 // card's account): the account's description always, the customer's or
 // supplier's data by the card's subject kind.
 void CompilaTestata(stampa::TStQXVTabella &testate, db::Query &anagrafica, const ledger::TPartitario &partitario);
-} // namespace partitari
 
 class TStampaPartitario : public partitari::LavoroStampaCarte<ledger::TPartitario> {
 public:
@@ -71,3 +70,5 @@ public:
     // trailing zeros.
     static QString ImportoCSV(const platform::Importo &importo);
 };
+
+} // namespace partitari

@@ -67,7 +67,7 @@ void ComandiStampa::Collega(QWidget *finestra, std::function<void(AzioneStampa)>
 
 void MostraIntestazioniPartitari(QWidget *owner, ledger::TDataModuleQuadrel *dm)
 {
-    ledger::PersonalizzaIntestazioni(owner, dm, tipostampa::Partitari);
+    ledger::PersonalizzaIntestazioni(owner, dm, ledger::tipostampa::Partitari);
 }
 
 } // namespace journal

@@ -195,7 +195,7 @@ void TFramePartitaRicerche::cercaCausale()
     // The frame calls the search form itself: no word when the library is
     // missing.
     QString codice;
-    DataModule->RicercaQXVFormDiretta(DataModule->DescrittoreRicerca(TipoRicerca::Causale, EditCausale->text()), codice);
+    DataModule->RicercaQXVFormDiretta(DataModule->DescrittoreRicerca(ledger::TipoRicerca::Causale, EditCausale->text()), codice);
     if (!codice.isEmpty()) {
         EditCausale->setText(codice);
         EditCausale->setFocus();

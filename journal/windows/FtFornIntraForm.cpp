@@ -472,7 +472,7 @@ void TFtFornIntraForm::ComboTipoFatturaSelect()
     auto lato = [this](const QString &codice, QLineEdit *edit, QLabel *descr, QLineEdit *codIva, QLineEdit *tipoReg,
                        QLineEdit *nReg, bool fornitore) {
         edit->setText(codice);
-        TCausale c;
+        ledger::TCausale c;
         if (!m_dm->DecodificaCausale(codice, c))
             return;
         descr->setText(c.Descrizione);
@@ -490,7 +490,7 @@ void TFtFornIntraForm::ComboTipoFatturaSelect()
          true);
     lato(cCli, EditCausaleFtCli, StaticCausaleFtCli, EditCodIVACliente, EditTipoRegIVACli, EditNRegIVACli, false);
     EditCausaleGiro->setText(cGiro);
-    TCausale g;
+    ledger::TCausale g;
     if (m_dm->DecodificaCausale(cGiro, g))
         StaticCausaleGiro->setText(g.Descrizione);
 }
@@ -863,7 +863,7 @@ void TFtFornIntraForm::ButtonOkClick()
         return rifiuta(v.rifiuto, campo(v.campo));
     Documento &doc = v.doc;
     Lato &forn = v.fornitore, &cli = v.cliente;
-    const TCausale &giro = v.giro;
+    const ledger::TCausale &giro = v.giro;
     const qint64 tipoPagamentoFor = v.tipoPagamentoFornitore;
     const QStringList &banca = v.banca;
 
@@ -881,7 +881,7 @@ void TFtFornIntraForm::ButtonOkClick()
         accept();
 }
 
-bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const TCausale &causaleGiro,
+bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const ledger::TCausale &causaleGiro,
                               qint64 tipoPagamentoFor, const QStringList &banca)
 {
     ledger::TRegistrazione acquisto, vendita, giro;

@@ -125,7 +125,7 @@ private:
     // The control of a field a refusal of OK names (none: nullptr).
     QWidget *campo(journal::intra::Campo c) const;
     bool scrivi(const journal::intra::Documento &doc, journal::intra::Lato &fornitore, journal::intra::Lato &cliente,
-                const TCausale &causaleGiro, qint64 tipoPagamentoFor, const QStringList &bancaFornitore);
+                const ledger::TCausale &causaleGiro, qint64 tipoPagamentoFor, const QStringList &bancaFornitore);
 
     ledger::TDataModuleQuadrel *m_dm;
     TTabXForm *m_sessione;

@@ -43,8 +43,6 @@ void SaldoPartitario(const platform::Importo &dare, const platform::Importo &ave
     }
 }
 
-} // namespace journal
-
 TPaginaPartitario::TPaginaPartitario(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Partitari"));
@@ -389,3 +387,5 @@ void TPaginaPartitario::Stampa()
     }
     stampa.Stampa(m_finestra.data(), m_dm, m_mostra->OttieniPartitario(), m_mostra->DataInizio, m_mostra->DataFine);
 }
+
+} // namespace journal

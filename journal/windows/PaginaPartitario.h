@@ -18,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 namespace ledger { class TDataModuleQuadrel; }
-class TPartitaForm;
+namespace journal { class TPartitaForm; }
 namespace partitari { class TMostraPartitario; }
 
 namespace db {
@@ -38,7 +38,6 @@ void SaldoPartitario(const platform::Importo &dare, const platform::Importo &ave
 // An amount formatted "###,###,##0.00" and right-aligned in 14 characters
 // (a longer text is whole: never cut).
 QString Importo14(const platform::Importo &valore);
-} // namespace journal
 
 class TPaginaPartitario : public QWidget {
     Q_OBJECT
@@ -86,3 +85,5 @@ private:
     bool m_calcolato = false;
     QString m_ultimaChiave;
 };
+
+} // namespace journal

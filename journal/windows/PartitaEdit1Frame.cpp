@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace journal {
+
 namespace {
 QLineEdit *sola(QWidget *p, const QString &nome, int caratteri)
 {
@@ -609,7 +611,7 @@ void TPartitaEdit1Frame::CalcolaQuadratura(const QString &chiave)
     ledger::TMovimenti movimenti;
     if (!chiave.trimmed().isEmpty())
         DataModule->OttieniMovimentiPNota(chiave, movimenti);
-    TQuadratura q;
+    ledger::TQuadratura q;
     DataModule->CalcolaQuadratura(movimenti, q);
     EditQuadratura->setText(q.Differenza.format(QStringLiteral("###,###,##0.00")));
     EditSegnoQuadratura->setText(q.Sezione);
@@ -618,7 +620,7 @@ void TPartitaEdit1Frame::CalcolaQuadratura(const QString &chiave)
 void TPartitaEdit1Frame::causaleCambiata()
 {
     TimerCausale.stop();
-    TCausale vuota;
+    ledger::TCausale vuota;
     if (DataModule)
         DataModule->ResetCausale(vuota);
     m_causale = vuota;
@@ -628,7 +630,7 @@ void TPartitaEdit1Frame::causaleCambiata()
 
 bool TPartitaEdit1Frame::AgganciaCausale(const QString &codice)
 {
-    TCausale c;
+    ledger::TCausale c;
     DataModule->ResetCausale(c);
     bool ok = false;
     qint64 n = 0;
@@ -643,7 +645,7 @@ bool TPartitaEdit1Frame::AgganciaCausale(const QString &codice)
 
 void TPartitaEdit1Frame::applicaCausale()
 {
-    const TCausale &c = m_causale;
+    const ledger::TCausale &c = m_causale;
     EditDescrizioneCausale->setText(c.Descrizione);
     const bool registro = !c.TipoRegistroIva.trimmed().isEmpty() && c.TipoRegistroIva.trimmed() != QLatin1String("0");
     for (QWidget *w : {m_etichette.value("ButtonRegIva"), static_cast<QWidget *>(EditTipoRegIva),
@@ -780,3 +782,5 @@ bool TPartitaEdit1Frame::eventFilter(QObject *o, QEvent *e)
     }
     return QWidget::eventFilter(o, e);
 }
+
+} // namespace journal

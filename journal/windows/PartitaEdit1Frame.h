@@ -27,6 +27,8 @@ class QXVDataset;
 class QXVGridModel;
 } // namespace grid
 
+namespace journal {
+
 class TPartitaEdit1Frame : public QWidget {
     Q_OBJECT
 public:
@@ -65,7 +67,7 @@ public:
     // Closes the row queries (before the session goes).
     void Chiudi();
 
-    const TCausale &Causale() const { return m_causale; }
+    const ledger::TCausale &Causale() const { return m_causale; }
     QString CausaleBloccata() const { return m_causaleBloccata; }
     int TipoSoggetto() const { return m_tipoSoggetto; }
 
@@ -105,7 +107,7 @@ private:
     void descrizioneSupplementare();
     void bloccaCausale(bool blocca);
     bool pulsanteScadenze() const;
-    TCausale m_causale;
+    ledger::TCausale m_causale;
     TRigaCorrente m_riga;
     bool m_scadenzePresenti = false;
     int m_tipoSoggetto = 0;
@@ -115,3 +117,5 @@ private:
     grid::QXVGridModel *m_modello1 = nullptr, *m_modello2 = nullptr;
     QHash<QString, QWidget *> m_etichette;
 };
+
+} // namespace journal

@@ -33,6 +33,8 @@
 
 #include <cmath>
 
+namespace journal {
+
 namespace {
 // Columns as wide as the given pixels, or, for a column given a sample
 // text, as that text in the table's font (codes and amounts are never cut).
@@ -404,7 +406,7 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
     EditEsercizio->setText(es == QLatin1String("C")   ? QStringLiteral("CORRENTE")
                            : es == QLatin1String("P") ? QStringLiteral("PRECEDENTE")
                                                       : QString());
-    const TCausale &c = m_causale;
+    const ledger::TCausale &c = m_causale;
     const bool registro = !c.TipoRegistroIva.trimmed().isEmpty() && c.TipoRegistroIva.trimmed() != QLatin1String("0");
     EditTipoRegIva->setText(registro ? riga.testo("TIPOREGISTROIVA") : QString());
     EditNRegIva->setText(registro ? riga.testo("NREGISTROIVA") : QString());
@@ -471,7 +473,7 @@ bool TPartitaEdit2Frame::AgganciaCausale(const QString &codice)
 
 void TPartitaEdit2Frame::applicaCausale(bool decodificata)
 {
-    const TCausale &c = m_causale;
+    const ledger::TCausale &c = m_causale;
     EditDescrizioneCausale->setText(c.Descrizione);
     const bool registro = !c.TipoRegistroIva.trimmed().isEmpty() && c.TipoRegistroIva.trimmed() != QLatin1String("0");
     auto w = [this](const char *p) { return qobject_cast<QWidget *>(property(p).value<QObject *>()); };
@@ -858,3 +860,5 @@ bool TPartitaEdit2Frame::scriviPagamentoRitenuta(db::Transaction &tr)
     }
     return true;
 }
+
+} // namespace journal

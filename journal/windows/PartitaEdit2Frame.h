@@ -38,6 +38,8 @@ namespace db {
 class Transaction;
 }
 
+namespace journal {
+
 class TPartitaEdit2Frame : public QWidget {
     Q_OBJECT
 public:
@@ -92,7 +94,7 @@ public:
     enum { C2CodiceIva, C2DescrizioneIva, C2Aliquota, C2Conto, C2DareAvere, C2Imponibile, C2Imposta, C2Descrizione,
            C2Colonne };
 
-    const TCausale &Causale() const { return m_causale; }
+    const ledger::TCausale &Causale() const { return m_causale; }
     int TipoSoggetto() const { return m_tipoSoggetto; }
     QString TestoNote() const { return m_note; }
     void SettaTestoNote(const QString &t);
@@ -156,7 +158,7 @@ private:
     void focus(QWidget *w);
     bool scriviPagamentoRitenuta(db::Transaction &tr);
 
-    TCausale m_causale;
+    ledger::TCausale m_causale;
     int m_tipoSoggetto = 0;
     QString m_causalePrecedente, m_personaPrecedente;
     QString m_segnoPrimo;
@@ -172,3 +174,5 @@ private:
     QString m_fattRaId;
     QDate m_fattRaDataPagamento;
 };
+
+} // namespace journal

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+namespace journal {
+
 namespace {
 bool rifiuta(const QString &messaggio, QWidget *focus)
 {
@@ -210,3 +212,5 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
     m_voceMemorizzata = voce;
     return true;
 }
+
+} // namespace journal

@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+namespace journal {
+
 namespace {
 const QString Arrotondata = QStringLiteral("Arrotondata imposta");
 
@@ -200,7 +202,7 @@ void TPartitaEdit2Frame::AggiornaQuadratura()
 {
     ledger::TMovimenti movimenti;
     OttieniMovimentiDaGriglie(movimenti);
-    TQuadratura q;
+    ledger::TQuadratura q;
     DataModule->CalcolaQuadratura(movimenti, q);
     EditQuadratura->setText(q.Differenza.format(QStringLiteral("###,###,##0.00")));
     EditSegnoQuadratura->setText(q.Sezione);
@@ -572,3 +574,5 @@ bool TPartitaEdit2Frame::eventFilter(QObject *o, QEvent *e)
     }
     return QWidget::eventFilter(o, e);
 }
+
+} // namespace journal

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace journal {
+
 namespace {
 const QString MsgInUsoPNota =
     QStringLiteral("Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata");
@@ -888,7 +890,7 @@ void TPartitaForm::Scadenze()
         return;
     }
     const QString codiceCausale = rigaTesto(riga, "CAUSALE");
-    TCausale causale;
+    ledger::TCausale causale;
     m_dm->ResetCausale(causale);
     qint64 n = 0;
     if (!journal::LeggiIntero(codiceCausale, n) || !m_dm->DecodificaCausale(codiceCausale, causale)) {
@@ -1027,3 +1029,5 @@ void TPartitaForm::beforeRelease()
         QueryPNota->close();
     GridPNota->ChiudiLetturaAspetto();
 }
+
+} // namespace journal

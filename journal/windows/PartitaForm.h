@@ -37,14 +37,16 @@ class QSplitter;
 class QTabWidget;
 namespace ledger { class TDataModuleQuadrel; }
 namespace journal { class TFramePartitaRicerche; }
-class TPartitaEdit1Frame;
-class TPartitaEdit2Frame;
-class TPaginaPartitario;
+namespace journal { class TPartitaEdit1Frame; }
+namespace journal { class TPartitaEdit2Frame; }
+namespace journal { class TPaginaPartitario; }
 
 namespace grid {
 class QXVDataset;
 class TQXVGrid;
 } // namespace grid
+
+namespace journal {
 
 class TPartitaForm : public ModuleWindow {
     Q_OBJECT
@@ -184,3 +186,5 @@ private:
 
 // The entry point's window factory.
 ModuleWindow *ShowPartitaForm(QObject *dataModule, TTabXForm *sessione);
+
+} // namespace journal

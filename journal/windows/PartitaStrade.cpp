@@ -28,6 +28,8 @@
 
 #include <QMenu>
 
+namespace journal {
+
 namespace {
 const QString MsgInUso =
     QStringLiteral("Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata");
@@ -397,7 +399,7 @@ void TPartitaForm::ReverseCharge()
         ui::warning(QStringLiteral("Attenzione: il conto \"") + conto +
                     QStringLiteral("\" (ricavi Reverse Charge) non è codificato"));
     };
-    TCausale causale;
+    ledger::TCausale causale;
     const QString causaleAcquisto = impostazione("CausaleAcqRevChar");
     if (causaleAcquisto.isEmpty()) {
         ui::warning(QStringLiteral("Attenzione: manca la configurazione della causale di acquisto Reverse Charge"));
@@ -417,7 +419,7 @@ void TPartitaForm::ReverseCharge()
             "Attenzione: manca la configurazione della causale di vendita compensativa Reverse Charge"));
         return;
     }
-    TCausale vendita;
+    ledger::TCausale vendita;
     if (!m_dm->DecodificaCausale(causaleVendita, vendita)) {
         nonCodificata(causaleVendita, QStringLiteral("vendita compensativa Reverse Charge"));
         return;
@@ -624,3 +626,5 @@ void TPartitaForm::GiroBollaDoganale()
     ImpostaRicercaRegistrazioneSingola(QString::number(giro.PNota.CodiceInterno));
     ui::information(QStringLiteral("Giro effettuato"));
 }
+
+} // namespace journal

@@ -139,7 +139,7 @@ void TRevCharForm::ButtonGenCliClick()
     codice = codice.trimmed();
     if (codice.isEmpty())
         return;
-    if (TDataModuleCliForF(nullptr, s).CodiceClienteGiaInUso(codice)) {
+    if (parties::TDataModuleCliForF(nullptr, s).CodiceClienteGiaInUso(codice)) {
         ui::warning(QStringLiteral("Attenzione: il codice inserito è già in uso"));
         return;
     }
@@ -182,7 +182,7 @@ void TRevCharForm::ButtonGenMovClick()
         return;
 
     // The reasons and accounts as they are now.
-    TCausale vendita, giro;
+    ledger::TCausale vendita, giro;
     if (!m_dm->DecodificaCausale(m_causaleVendita, vendita)) {
         ui::warning(QStringLiteral("Attenzione: la causale \"") + m_causaleVendita +
                     QStringLiteral("\" (vendita compensativa Reverse Charge) non è codificata"));

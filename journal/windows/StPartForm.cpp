@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace journal {
+
 namespace {
 
 int voceMemorizzata(TTabXForm *s, const char *nome, int voci)
@@ -164,8 +166,6 @@ void TStPartForm::done(int r)
     ui::guard([this] { memorizzaOpzioni(); });
     QDialog::done(r);
 }
-
-namespace journal {
 
 void MostraStampaPartitario(QWidget *owner, ledger::TDataModuleQuadrel *dm, const ledger::TPartitario &partitario,
                             const QDate &inizio, const QDate &fine)

@@ -20,6 +20,8 @@ class QPushButton;
 class QRadioButton;
 namespace ledger { class TDataModuleQuadrel; }
 
+namespace journal {
+
 class TStPartForm : public QDialog {
     Q_OBJECT
 public:
@@ -41,7 +43,7 @@ public:
     void ChiudiClick();
 
     // The program's print job (tests give it a recording engine).
-    TStampaPartitario &Stampa() { return m_stampa; }
+    ::partitari::TStampaPartitario &Stampa() { return m_stampa; }
     const ledger::TPartitario &Partitario() const { return m_partitario; }
 
     QPushButton *ButtonVisualizza;
@@ -66,11 +68,10 @@ private:
 
     ledger::TDataModuleQuadrel *m_dm;
     ledger::TPartitario m_partitario;
-    TStampaPartitario m_stampa;
+    ::partitari::TStampaPartitario m_stampa;
     bool m_memorizzate = false;
 };
 
-namespace journal {
 // Shows the window modally for a card (the print hook of the journal window).
 void MostraStampaPartitario(QWidget *owner, ledger::TDataModuleQuadrel *dm, const ledger::TPartitario &partitario,
                             const QDate &inizio, const QDate &fine);

@@ -13,7 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QButtonGroup;
-class TDataModuleCliForF;
+namespace parties { class TDataModuleCliForF; }
 
 namespace parties {
 

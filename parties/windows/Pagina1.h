@@ -25,7 +25,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TDecodificatore;
-class TDataModuleCliForF;
+namespace parties { class TDataModuleCliForF; }
 namespace parties { class TDataModuleOrvane; }
 class TRigaCorrente;
 class TTabXForm;

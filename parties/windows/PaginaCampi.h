@@ -26,7 +26,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TDataModuleCliForF;
+namespace parties { class TDataModuleCliForF; }
 class TDecodificatore;
 class TRigaCorrente;
 class TTabXForm;

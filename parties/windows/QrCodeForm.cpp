@@ -112,6 +112,8 @@ QString DifferenzeQrCode(const QHash<QString, QString> &memorizzati, const DatiQ
 
 using namespace parties;
 
+namespace parties {
+
 TQrCodeForm::TQrCodeForm(QWidget *owner, TDataModuleCliForF *dataModule, const QString &tipo)
     : QDialog(owner), m_dm(dataModule), m_fornitori(tipo == QLatin1String("fornitori"))
 {
@@ -218,3 +220,5 @@ void TQrCodeForm::nuovo(bool clienti)
     CodiceCreato = codice;
     accept();
 }
+
+} // namespace parties

@@ -20,7 +20,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TDataModuleCliForF;
+namespace parties { class TDataModuleCliForF; }
 
 namespace parties {
 
@@ -41,8 +41,6 @@ const QStringList &ColonneQrCode();
 // texts are compared as they would be stored (apostrophes as "´").
 QString DifferenzeQrCode(const QHash<QString, QString> &memorizzati, const DatiQrCode &dati);
 
-} // namespace parties
-
 class TQrCodeForm : public QDialog {
     Q_OBJECT
 public:
@@ -62,3 +60,5 @@ private:
     TDataModuleCliForF *m_dm;
     bool m_fornitori;
 };
+
+} // namespace parties

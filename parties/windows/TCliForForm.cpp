@@ -45,6 +45,8 @@ using namespace parties;
 
 // --- the window -----------------------------------------------------------------------
 
+namespace parties {
+
 namespace {
 ledger::TDataModuleQuadrel *nuovoDataModule(TTabXForm *s)
 {
@@ -796,3 +798,5 @@ void TCliForForm::Elimina()
         ui::error("Errore interno durante l'eliminazione del conto:\n" + e.message());
     }
 }
+
+} // namespace parties

@@ -22,10 +22,12 @@
 #include <memory>
 
 class QKeyEvent;
-class TDataModuleCliForF;
+namespace parties { class TDataModuleCliForF; }
 namespace parties { class TDataModuleOrvane; }
 class TDBRecordLocker;
 namespace parties { class TFrameCliForEdit1; class TFrameCliForEdit2; }
+
+namespace parties {
 
 class TCliForForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
@@ -113,3 +115,5 @@ private:
     int m_esito = 0;
     TRigaCorrente m_ritornata;
 };
+
+} // namespace parties

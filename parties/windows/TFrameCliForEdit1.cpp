@@ -38,6 +38,8 @@ using namespace parties;
 
 // --- frames of the table window -------------------------------------------------
 
+namespace parties {
+
 namespace {
 // A notebook page built when first shown.
 class PaginaAlPrimoUso : public QWidget {
@@ -216,3 +218,5 @@ void TFrameCliForEdit1::MostraRiga(const TRigaCorrente &riga)
     if (m_info)
         m_info->MostraRiga(riga);
 }
+
+} // namespace parties

@@ -27,6 +27,8 @@
 
 using namespace parties;
 
+namespace parties {
+
 TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : tablewindows::TTabellaContabileEdit2Frame(parent)
 {
     setObjectName(clienti ? "FrameClientiButtonEdit2_1" : "FrameFornitoButtonEdit2_1");
@@ -123,3 +125,5 @@ std::vector<TAssegnazione> TFrameCliForEdit2::Valori()
 }
 
 QWidget *TFrameCliForEdit2::PrimoControllo() { return Pagina1->controllo("RAGSOC"); }
+
+} // namespace parties

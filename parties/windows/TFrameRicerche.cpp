@@ -29,6 +29,8 @@ using namespace parties;
 
 // --- search page ------------------------------------------------------------------
 
+namespace parties {
+
 TFrameRicerche::TFrameRicerche(QWidget *parent, bool clienti) : QWidget(parent), m_clienti(clienti)
 {
     setObjectName(clienti ? "FrameClientiRicerche" : "FrameFornitoRicerche");
@@ -104,3 +106,5 @@ QString TFrameRicerche::AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariant
                                              EditPI ? EditPI->text() : QString()},
                                             righe, parametri);
 }
+
+} // namespace parties

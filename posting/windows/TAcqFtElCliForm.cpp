@@ -221,7 +221,7 @@ void TAcqFtElCliForm::Inizializzazione()
 void TAcqFtElCliForm::TimerCausaleTimer()
 {
     TimerCausale->stop();
-    TCausale c;
+    ledger::TCausale c;
     if (!EditCausale->text().trimmed().isEmpty() && m_dm->DecodificaCausale(EditCausale->text().trimmed(), c))
         StaticCausale->setText(c.Descrizione);
 }
@@ -260,7 +260,7 @@ QString TAcqFtElCliForm::DecodificaCodIva(const QString &codice)
 QString TAcqFtElCliForm::RicercaCodiceIva(const QString &inizio, const QString &natura)
 {
     QXVDescrittore d;
-    QXVDescrittore::leggi(m_dm->DescrittoreRicerca(TipoRicerca::CodiceIva, inizio), d);
+    QXVDescrittore::leggi(m_dm->DescrittoreRicerca(ledger::TipoRicerca::CodiceIva, inizio), d);
     d.CodiceProgettoForm = kProgetto;
     d.CodiceProgetto = kProgetto;
     d.ConFiltro = true;

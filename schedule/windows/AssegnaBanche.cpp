@@ -23,6 +23,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace schedule {
+
 namespace {
 
 const int Tasti[5] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F6, Qt::Key_F7};
@@ -408,3 +410,5 @@ void TIntScadForm::ProponiNsBanca()
         RiapriSessione(corrente);
     }
 }
+
+} // namespace schedule

@@ -25,6 +25,8 @@ namespace db {
 class Transaction;
 }
 
+namespace schedule {
+
 class TEdBancForm : public QDialog {
     Q_OBJECT
 public:
@@ -79,3 +81,5 @@ private:
     uint8_t m_tipo;
     bool m_proposta = false;
 };
+
+} // namespace schedule

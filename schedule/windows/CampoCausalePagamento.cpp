@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+namespace schedule {
+
 void DecodificaCausaleDigitata(QWidget *finestra, db::Database &archivio, uint8_t tipo, QLineEdit *edit,
                                QLineEdit *titolo, QLineEdit *descrizione)
 {
@@ -44,3 +46,5 @@ void CercaCausalePagamento(ledger::TDataModuleQuadrel &dm, uint8_t tipo, QLineEd
         edit->setFocus();
     }
 }
+
+} // namespace schedule

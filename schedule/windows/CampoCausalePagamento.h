@@ -13,7 +13,11 @@ namespace db {
 class Database;
 }
 
+namespace schedule {
+
 // `tipo`: the customers' reasons (0, CAUPAGC) or the suppliers' (1, CAUPAGF).
 void DecodificaCausaleDigitata(QWidget *finestra, db::Database &archivio, uint8_t tipo, QLineEdit *edit,
                                QLineEdit *titolo, QLineEdit *descrizione);
 void CercaCausalePagamento(ledger::TDataModuleQuadrel &dm, uint8_t tipo, QLineEdit *edit);
+
+} // namespace schedule

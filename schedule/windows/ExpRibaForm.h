@@ -15,7 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 namespace schedule { class TDataModuleScadPagF; }
-class TIntScadForm;
+namespace schedule { class TIntScadForm; }
 
 namespace schedule {
 

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace schedule {
+
 namespace {
 
 // The list's columns, as read.
@@ -381,3 +383,5 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
     CodiceRegistrazione = QString::number(reg.PNota.CodiceInterno);
     accept();
 }
+
+} // namespace schedule

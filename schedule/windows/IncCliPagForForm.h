@@ -22,6 +22,8 @@ namespace db {
 class Transaction;
 }
 
+namespace schedule {
+
 class TIncCliPagForForm : public QDialog {
     Q_OBJECT
 public:
@@ -61,3 +63,5 @@ private:
     QTimer *m_timerSoggetto;
     bool m_salvate = false;
 };
+
+} // namespace schedule

@@ -26,6 +26,8 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "schedule/TDataModuleScadPagF.h"
 
+namespace schedule {
+
 namespace {
 
 const char *MsgDifferenzeStorico = "Operazione non consentita: rilevate differenze nelle scadenze tra la situazione "
@@ -416,3 +418,5 @@ void TIntScadForm::ContabPagInsoluto()
     SegnaModificata();
     RiapriSessione(m_codiceScadenza);
 }
+
+} // namespace schedule

@@ -29,6 +29,8 @@
 
 #include <cmath>
 
+namespace schedule {
+
 namespace {
 
 QString titolo(TTabXForm *s, const QString &t)
@@ -485,3 +487,5 @@ void TIntScadForm::RaggruppaTutto()
     SegnaModificata();
     RiapriSessione(corrente);
 }
+
+} // namespace schedule

@@ -21,6 +21,8 @@ namespace db {
 class Query;
 }
 
+namespace schedule {
+
 class TAnteprimaRaggruppamento : public QDialog {
     Q_OBJECT
 public:
@@ -70,3 +72,5 @@ public:
     void OkClick() override;
     std::vector<TRaggScadenze> Gruppi;
 };
+
+} // namespace schedule

@@ -33,6 +33,8 @@
 
 #include <stdexcept>
 
+namespace schedule {
+
 namespace {
 
 const char *MsgNessunaVista = "Nessuna interrogazione selezionata";
@@ -779,3 +781,5 @@ void TIntScadForm::closeEvent(QCloseEvent *e)
     e->accept();
     QDialog::reject();
 }
+
+} // namespace schedule

@@ -42,6 +42,8 @@ class QXVDataset;
 class TQXVGrid;
 }
 
+namespace schedule {
+
 using CampoRiga = std::function<QVariant(const QString &)>;
 
 // A group of radio buttons whose items carry the stored values.
@@ -191,9 +193,10 @@ private:
     QString m_bancaEntrata;
 };
 
-namespace schedule {
 class StatiSessione;
 }
+
+namespace schedule {
 
 class TIntScadForm : public QDialog {
     Q_OBJECT
@@ -334,3 +337,5 @@ private:
     TTabXForm *m_session;
     QTimer *m_timer;
 };
+
+} // namespace schedule

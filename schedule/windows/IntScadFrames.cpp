@@ -32,6 +32,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace schedule {
+
 namespace {
 
 // The session frames' layout: the fields' grid (returned) and, beside it in
@@ -1367,3 +1369,5 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
     }
     return true;
 }
+
+} // namespace schedule

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+namespace schedule {
+
 namespace {
 
 const char *MsgDifferenzeStorico = "Operazione non consentita: rilevate differenze nelle scadenze tra la situazione "
@@ -156,3 +158,5 @@ void TIntScadForm::segnaTutto(bool pagato)
 
 void TIntScadForm::SegnaTuttoRichiesta() { segnaTutto(false); }
 void TIntScadForm::SegnaTuttoPagato() { segnaTutto(true); }
+
+} // namespace schedule

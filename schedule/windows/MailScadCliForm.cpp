@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace schedule {
+
 TMailScadCliForm::TMailScadCliForm(QWidget *owner, schedule::TDataModuleScadPagF *dm, const schedule::SqlVista &sql)
     : QDialog(owner), m_dm(dm), m_sql(sql)
 {
@@ -236,3 +238,5 @@ void SegnalazioniMail(TIntScadForm &browser)
     TMailScadCliForm f(&browser, browser.DataModule(), sql);
     ui::execModal(&f);
 }
+
+} // namespace schedule

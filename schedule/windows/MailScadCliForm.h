@@ -19,7 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 namespace schedule { class TDataModuleScadPagF; }
-class TIntScadForm;
+namespace schedule { class TIntScadForm; }
 
 namespace db {
 class Transaction;
@@ -28,6 +28,8 @@ namespace grid {
 class QXVDataset;
 class TQXVGrid;
 }
+
+namespace schedule {
 
 class TMailScadCliForm : public QDialog {
     Q_OBJECT
@@ -56,3 +58,5 @@ private:
 
 // The road of the browser's "Segnalaz. &mail" (the browser's current view).
 void SegnalazioniMail(TIntScadForm &browser);
+
+} // namespace schedule

@@ -6,7 +6,7 @@
 
 #include <QtGlobal>
 
-class TIntScadForm;
+namespace schedule { class TIntScadForm; }
 
 namespace schedule {
 

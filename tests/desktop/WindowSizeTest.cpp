@@ -211,7 +211,7 @@ TEST_F(WindowSizeTest, TheJournalListKeepsItsDatesInSightAndItsLedgerPageShowsWh
     ASSERT_TRUE(prima);
     entry::run(prima->function, 1, prima->ordinal);
     ASSERT_EQ(ModuleWindow::openWindows().size(), 1);
-    auto *w = qobject_cast<TPartitaForm *>(ModuleWindow::openWindows().first());
+    auto *w = qobject_cast<journal::TPartitaForm *>(ModuleWindow::openWindows().first());
     ASSERT_TRUE(w);
     QApplication::processEvents();
     grid::TQXVGrid *g = w->GridPNota;
@@ -269,12 +269,12 @@ TEST_F(WindowSizeTest, TheScheduleBrowserGridsOpenWithReadableTitles)
     ASSERT_TRUE(prima);
     entry::run(prima->function, 1, prima->ordinal);
     ASSERT_EQ(ModuleWindow::openWindows().size(), 1);
-    auto *journal = qobject_cast<TPartitaForm *>(ModuleWindow::openWindows().first());
+    auto *journal = qobject_cast<journal::TPartitaForm *>(ModuleWindow::openWindows().first());
     ASSERT_TRUE(journal);
     for (uint8_t tipo : {uint8_t(0), uint8_t(1)})
         for (bool storico : {false, true}) {
             SCOPED_TRACE(std::to_string(tipo) + (storico ? " historic" : " live"));
-            TIntScadForm w(nullptr, journal->Sessione(), tipo, storico);
+            schedule::TIntScadForm w(nullptr, journal->Sessione(), tipo, storico);
             w.show();
             QApplication::processEvents();
             w.IntScad_Query->fetchAll();

@@ -61,10 +61,10 @@ protected:
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
-        vusk = std::make_unique<TDataModuleVusk>(nullptr, sessione.get());
+        vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
         vusk->SettaDataModuleMagF(mag.get());
         vusk->DistinteAbilitate = true;
-        elab = std::make_unique<TDataModuleBruvoElab>(nullptr, sessione.get());
+        elab = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());
         elab->SettaDataModuleMagF(mag.get());
         elab->SettaDataModuleVusk(vusk.get());
         ricalcola(2, d("2026-07-01"), d("2026-12-31"), "TAV-NOCE");
@@ -150,8 +150,8 @@ protected:
     }
 
     std::unique_ptr<stock::TDataModuleMagF> mag;
-    std::unique_ptr<TDataModuleVusk> vusk;
-    std::unique_ptr<TDataModuleBruvoElab> elab;
+    std::unique_ptr<stock::TDataModuleVusk> vusk;
+    std::unique_ptr<documents::TDataModuleBruvoElab> elab;
     qint64 m_ultimoId = 500;
 };
 

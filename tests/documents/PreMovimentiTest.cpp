@@ -145,14 +145,14 @@ TEST_F(PreMovimenti, MissingGoodsDatesAreFilledWhenTheCompanyWorksByThem)
     struct Caso {
         const Tipo &tipo;
         const char *colonna, *impostazione;
-        bool (TDataModuleBruvoElab::*controllo)(const QString &);
+        bool (documents::TDataModuleBruvoElab::*controllo)(const QString &);
     };
     const Caso casi[] = {
-        {doctest::kCorrisp, "DATAPARTENZAMERCE", "CriteriDataPartenza", &TDataModuleBruvoElab::CheckDataPartenzaCorr},
-        {doctest::kDDT, "DATAPARTENZAMERCE", "CriteriDataPartenza", &TDataModuleBruvoElab::CheckDataPartenzaDDT},
-        {doctest::kFattura, "DATAPARTENZAMERCE", "CriteriDataPartenza", &TDataModuleBruvoElab::CheckDataPartenzaFT},
-        {doctest::kDDTCar, "DATAARRIVOMERCE", "CriteriDataArrivo", &TDataModuleBruvoElab::CheckDataArrivoDDTCar},
-        {doctest::kFatturaCar, "DATAARRIVOMERCE", "CriteriDataArrivo", &TDataModuleBruvoElab::CheckDataArrivoFTCar},
+        {doctest::kCorrisp, "DATAPARTENZAMERCE", "CriteriDataPartenza", &documents::TDataModuleBruvoElab::CheckDataPartenzaCorr},
+        {doctest::kDDT, "DATAPARTENZAMERCE", "CriteriDataPartenza", &documents::TDataModuleBruvoElab::CheckDataPartenzaDDT},
+        {doctest::kFattura, "DATAPARTENZAMERCE", "CriteriDataPartenza", &documents::TDataModuleBruvoElab::CheckDataPartenzaFT},
+        {doctest::kDDTCar, "DATAARRIVOMERCE", "CriteriDataArrivo", &documents::TDataModuleBruvoElab::CheckDataArrivoDDTCar},
+        {doctest::kFatturaCar, "DATAARRIVOMERCE", "CriteriDataArrivo", &documents::TDataModuleBruvoElab::CheckDataArrivoFTCar},
     };
     const QDate oggi = scalar("SELECT CURRENT_DATE FROM RDB$DATABASE").toDate();
     for (const Caso &c : casi) {

@@ -197,7 +197,7 @@ TEST_F(Registrazioni, AdditionalChargesFromTheNotes)
                           Caso{"<PerConeri=2.25> e <PERCONERI=9>", 2.25}, Caso{"senza", 0},
                           Caso{"<PERCONERI=0>", 0}, Caso{"<PERCONERI=abc>", 0}, Caso{"<PERCONERI=1.234,5>", 0},
                           Caso{"", 0}})
-        EXPECT_DOUBLE_EQ(TDataModuleBruvoElab::EstraiPercOneri(c.note), c.atteso) << c.note;
+        EXPECT_DOUBLE_EQ(documents::TDataModuleBruvoElab::EstraiPercOneri(c.note), c.atteso) << c.note;
 
     const qint64 conTestata = documento(doctest::kDDTCar, {Riga{"TAV-NOCE", {}, "1", "10", {}, {}, {}, {}, "<PERCONERI=4,5>"},
                                                            Riga{"SED-NOCE", {}, "1", "10", {}, {}, {}, {}, "<PERCONERI=0>"}});
@@ -279,7 +279,7 @@ TEST_F(Registrazioni, AFailureAtAnyStepLeavesNothingOfThePosting)
 TEST_F(Registrazioni, TheBarMovesPerRow)
 {
     QList<int> valori;
-    QObject::connect(elab.get(), &TDataModuleBruvoElab::Avanzamento, [&](int p) { valori << p; });
+    QObject::connect(elab.get(), &documents::TDataModuleBruvoElab::Avanzamento, [&](int p) { valori << p; });
     const qint64 id = documento(doctest::kDDT, {Riga{"TAV-NOCE"}, Riga{"SED-NOCE"}, Riga{"TAV-NOCE"}});
     ASSERT_TRUE(elab->ScaricaArticoliDDTC(QString::number(id)));
     EXPECT_EQ(valori, QList<int>({33, 67, 100}));
@@ -390,7 +390,7 @@ TEST_F(Registrazioni, RefusalsComeWithTheirMessage)
     script.expectMessage(ui::Kind::Error, "ID documento non valido");
     EXPECT_FALSE(elab->ScaricaArticoliDDTC("1 OR 1=1"));
     // The documents data module was not assigned.
-    TDataModuleBruvoElab senza(nullptr, sessione.get());
+    documents::TDataModuleBruvoElab senza(nullptr, sessione.get());
     senza.SettaDataModuleMagF(mag.get());
     script.expectMessage(ui::Kind::Error, "Modulo dati dei documenti non assegnato");
     EXPECT_FALSE(senza.ScaricaArticoliDDTC(QString::number(id)));

@@ -241,7 +241,7 @@ TEST(RiepFatWindow, OpensFromItsEntryPointComputesAndFreesEverythingOnClose)
     auto *w = qobject_cast<documents::TRiepFatForm *>(ModuleWindow::openWindows().first());
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->windowTitle().startsWith("Riepilogo Fatture Clienti / Fornitori - Utente: mario - Ditta: DEMO"));
-    auto *dm = qobject_cast<TDataModuleBruvoElab *>(w->dataModuleObject());
+    auto *dm = qobject_cast<documents::TDataModuleBruvoElab *>(w->dataModuleObject());
     ASSERT_NE(dm, nullptr);
     EXPECT_EQ(dm->DataModuleMagF(), w->DataModuleMagF());
     EXPECT_NE(w->DataModuleMagF(), nullptr);

@@ -34,16 +34,16 @@ TEST_F(AperturePrints, EachPrintAsksForTheHeadingsOfItsOwnKind)
         std::function<std::unique_ptr<QWidget>(ledger::TDataModuleQuadrel *)> apri;
     };
     const std::vector<Caso> casi{
-        {"registri IVA", "ButtonPersonalizza", tipostampa::RegistriIva,
-         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<TSRegIvaFBForm>(nullptr, d); }},
-        {"bilanci", "ButtonPersIntSt", tipostampa::Bilanci,
-         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<TStBilancioForm>(nullptr, d); }},
-        {"libro giornale", "ButtonPersonalizza", tipostampa::LibroGiornale,
-         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<TSLibGiornFBForm>(nullptr, d); }},
-        {"liquidazione IVA", "ButtonPersonalizza", tipostampa::LiquidazioneIva,
-         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<TSLiqIvaFBForm>(nullptr, d); }},
-        {"IVA annuale", "ButtonIntestazione", tipostampa::IvaAnnuale,
-         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<TIvaAnnForm>(nullptr, d); }},
+        {"registri IVA", "ButtonPersonalizza", ledger::tipostampa::RegistriIva,
+         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<fiscal::TSRegIvaFBForm>(nullptr, d); }},
+        {"bilanci", "ButtonPersIntSt", ledger::tipostampa::Bilanci,
+         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<fiscal::TStBilancioForm>(nullptr, d); }},
+        {"libro giornale", "ButtonPersonalizza", ledger::tipostampa::LibroGiornale,
+         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<fiscal::TSLibGiornFBForm>(nullptr, d); }},
+        {"liquidazione IVA", "ButtonPersonalizza", ledger::tipostampa::LiquidazioneIva,
+         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<fiscal::liq::TSLiqIvaFBForm>(nullptr, d); }},
+        {"IVA annuale", "ButtonIntestazione", ledger::tipostampa::IvaAnnuale,
+         [](ledger::TDataModuleQuadrel *d) { return std::make_unique<fiscal::ivaann::TIvaAnnForm>(nullptr, d); }},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.finestra);
@@ -71,7 +71,7 @@ TEST_F(AperturePrints, EachPrintAsksForTheHeadingsOfItsOwnKind)
     }
     // Without the ledger's window the command says so.
     SostituisciGancio vuoto(ledger::finestreContabili().PersonalizzaIntestazioni, {});
-    TSRegIvaFBForm f(nullptr, dm.get());
+    fiscal::TSRegIvaFBForm f(nullptr, dm.get());
     script.expectMessage(ui::Kind::Warning, "Funzione non disponibile in questa installazione");
     f.findChild<QPushButton *>("ButtonPersonalizza")->click();
     f.close();
@@ -90,7 +90,7 @@ TEST_F(AperturePrints, TheCompensationAccountIsShownInTheJournalWindow)
                                  conto = c;
                                  return true;
                              }});
-    TSLiqIvaFBForm f(nullptr, dm.get());
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
     dm->Sessione()->SettaValoreTabX(QStringLiteral("ContoIvaInComp"), QStringLiteral("01001000002"), false);
     f.ButtonSituazioneCompensazione->click();
     EXPECT_EQ(conto, "01001000002");

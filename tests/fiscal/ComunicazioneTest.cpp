@@ -197,7 +197,7 @@ TEST(ComunicazioneCampi, SumsAndInterest)
 TEST_F(Comunicazione, OpeningChecksFromTheSettlementWindow)
 {
     {
-        TSLiqIvaFBForm f(nullptr, dm.get()); // October, not consolidated
+        fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get()); // October, not consolidated
         script.expectMessage(ui::Kind::Warning, "Attenzione: per il 4° trimestre del 2026 manca il consolidamento di ottobre");
         f.ButtonEsportaClick();
         f.CaricaLiqIva(3); // September: July and August consolidated in the demo
@@ -225,7 +225,7 @@ TEST_F(Comunicazione, OpeningChecksFromTheSettlementWindow)
     sql("DELETE FROM IVAMESI");
     mese("2026", "02");
     sql("INSERT INTO IVAMESI (ID, ANNO, MESE, CONSOLIDAMENTO) VALUES (GEN_ID(IDIVAMESICOUNTER, 1), '2026', '04', 0)");
-    TSLiqIvaFBForm f(nullptr, dm.get());
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
     ASSERT_EQ(f.Periodicita(), 2);
     f.CaricaLiqIva(scalar("SELECT ID FROM IVAMESI WHERE MESE = '02'").toLongLong());
     script.expectMessage(ui::Kind::Warning, "si possono selezionare solo mesi di inizio trimestre");

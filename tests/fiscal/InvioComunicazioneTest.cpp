@@ -108,7 +108,7 @@ TEST_F(InvioComunicazione, ChecksSettingsAndSending)
     // it sealed, Annulla stores nothing.
     qt::ServerSmtpProva smtp({}, false, "nuova");
     script.expectModal("ImpoMailIniComLiForm", [&](QDialog *d) {
-        auto *m = static_cast<TImpoMailIniComLiForm *>(d);
+        auto *m = static_cast<fiscal::comliq::TImpoMailIniComLiForm *>(d);
         EXPECT_EQ(m->EditPassword->echoMode(), QLineEdit::Password);
         EXPECT_EQ(m->EditPassword->text(), "segreta");
         EXPECT_EQ(m->EditDescrAccount->text(), "Bottega Adriatica");
@@ -123,7 +123,7 @@ TEST_F(InvioComunicazione, ChecksSettingsAndSending)
     EXPECT_FALSE(memorizzata.contains("nuova"));
     EXPECT_TRUE(memorizzata.startsWith("SEG1:")) << memorizzata.toStdString();
     script.expectModal("ImpoMailIniComLiForm", [](QDialog *d) {
-        auto *m = static_cast<TImpoMailIniComLiForm *>(d);
+        auto *m = static_cast<fiscal::comliq::TImpoMailIniComLiForm *>(d);
         EXPECT_EQ(m->EditPassword->text(), "nuova");
         m->EditSmtp->setText("altro.example.com");
         m->ButtonCancel->click();
@@ -205,7 +205,7 @@ TEST_F(InvioComunicazione, UnusableKeyFileIsReportedAndNothingIsStored)
     // A password typed anew is not sealed with a key that would lose the others.
     imposta("LiqIva_Password", "");
     script.expectModal("ImpoMailIniComLiForm", [&](QDialog *d) {
-        auto *m = static_cast<TImpoMailIniComLiForm *>(d);
+        auto *m = static_cast<fiscal::comliq::TImpoMailIniComLiForm *>(d);
         m->EditPassword->setText("nuova");
         m->EditSmtp->setText("altro.example.com");
         script.expectMessage(ui::Kind::Error, "segreti.key\" è vuoto");

@@ -32,7 +32,7 @@ protected:
     {
         qt::DataModuleTest::SetUp();
         sessione->SetV("BinDir", dir.path());
-        TIvaAnnForm::Esecutore() = [this](stampa::TStQXVStampa &r) {
+        fiscal::ivaann::TIvaAnnForm::Esecutore() = [this](stampa::TStQXVStampa &r) {
             const QString file = dir.filePath("richiesta.xml");
             r.SalvaXML(file);
             richiesta = report::readXmlRequest(file);
@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        TIvaAnnForm::Esecutore() = nullptr;
+        fiscal::ivaann::TIvaAnnForm::Esecutore() = nullptr;
         qt::DataModuleTest::TearDown();
     }
     void riga(const char *mese, const char *registro, int numero, const char *codice, const char *descrizione,
@@ -116,7 +116,7 @@ TEST_F(IvaAnn, ChecksAndCounts)
     riga("01", "V", 1, "22", "IVA 22%", "22", "0", "100", "22", "0");
     riga("02", "V", 1, "22", "IVA 22%", "22", "0", "100", "22", "0");
     riga("03", "V", 1, "22", "IVA 22%", "22", "0", "100", "22", "0");
-    TIvaAnnForm f(nullptr, dm.get());
+    fiscal::ivaann::TIvaAnnForm f(nullptr, dm.get());
     EXPECT_EQ(f.windowTitle(), "Stampa IVA annuale - Utente: mario - Ditta: DEMO");
     EXPECT_EQ(f.EditAnno->text(), "2026");
     EXPECT_TRUE(f.EditMeseIniziale->isHidden());
@@ -178,7 +178,7 @@ TEST_F(IvaAnn, PrintRequest)
     riga("10", "A", 1, "700", "IVA 22% indetr.", "22", "100", "50", "11", "0");
     riga("11", "A", 1, "122", "IVA 22% ind.40%", "22", "40", "45.50", "10.01", "6.01"); // same line as October's
     riga("10", "X", 9, "22", "IVA 22%", "22", "0", "10", "2.20", "0");                // a register not in REGIVA
-    TIvaAnnForm f(nullptr, dm.get());
+    fiscal::ivaann::TIvaAnnForm f(nullptr, dm.get());
     script.expectMessage(ui::Kind::Confirmation, "Avviare la stampa?", ui::Yes);
     script.expectMessage(ui::Kind::Warning,
                          "Nota: la differenza complessiva fra imposta detr. teorica e reale nel registro A 1 tipo "
@@ -209,7 +209,7 @@ TEST_F(IvaAnn, PrintRequest)
     f.CheckIntervalloMesi->click();
     f.EditMeseIniziale->setText("11");
     f.EditMeseFinale->setText("11");
-    TIvaAnnForm::Esecutore() = [](stampa::TStQXVStampa &r) {
+    fiscal::ivaann::TIvaAnnForm::Esecutore() = [](stampa::TStQXVStampa &r) {
         QStringList righe;
         r.ComponiXML(righe);
         EXPECT_TRUE(righe.join("\n").contains("MeseIniziale"));

@@ -41,7 +41,7 @@ Importo I(const char *t)
 
 TEST_F(LiqIvaForm, OpensOnTheLatestPeriodOfTheDemoFirm)
 {
-    TSLiqIvaFBForm f(nullptr, dm.get());
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
     ASSERT_TRUE(f.IdCorrente());
     EXPECT_EQ(*f.IdCorrente(), 4);
     EXPECT_EQ(f.EditTipoLiqIva->text(), "MENSILE");
@@ -63,10 +63,10 @@ TEST_F(LiqIvaForm, OpensOnTheLatestPeriodOfTheDemoFirm)
 // exactly; the cancel of a new period removes it.
 TEST_F(LiqIvaForm, NewPeriodStoreAndCancel)
 {
-    TSLiqIvaFBForm f(nullptr, dm.get());
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
     // The dialog: October is there already; November is proposed.
     script.expectModal("NLiqIvaForm", [](QDialog *d) {
-        auto *n = static_cast<TNLiqIvaForm *>(d);
+        auto *n = static_cast<fiscal::liq::TNLiqIvaForm *>(d);
         EXPECT_EQ(n->EditAnno->text(), "2026");
         EXPECT_EQ(n->ComboPeriodo->currentText(), "Novembre");
         EXPECT_EQ(n->PrimaPagina(), 1); // October not printed yet
@@ -82,7 +82,7 @@ TEST_F(LiqIvaForm, NewPeriodStoreAndCancel)
     script.expectMessage(ui::Kind::Warning, "il periodo impostato è già presente nello storico");
     script.expectMessage(ui::Kind::Warning, "E' necessario specificare un anno valido");
     f.ButtonNuovoClick();
-    ASSERT_EQ(f.stato(), TSLiqIvaFBForm::Inserimento);
+    ASSERT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Inserimento);
     const qint64 id = *f.IdCorrente();
     EXPECT_EQ(scalar("SELECT MESE FROM IVAMESI WHERE ID = ?", {id}).toString(), "11");
     EXPECT_FALSE(sqlAltro("UPDATE IVAMESI SET ID = ID WHERE ID = ?", {id})); // held while typed in
@@ -92,7 +92,7 @@ TEST_F(LiqIvaForm, NewPeriodStoreAndCancel)
     f.EditMetodoCalcoloAccontoIva->setText("5");
     script.expectMessage(ui::Kind::Warning, "Metodo Calcolo Acconto Iva non valido");
     f.ButtonMemorizzaClick();
-    EXPECT_EQ(f.stato(), TSLiqIvaFBForm::Inserimento);
+    EXPECT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Inserimento);
     f.EditMetodoCalcoloAccontoIva->setText("");
     f.EditAccontoIVADicembre->setText("1.234,56");
     f.EditRimborsoRichiesto->setText("12,3,4");
@@ -108,7 +108,7 @@ TEST_F(LiqIvaForm, NewPeriodStoreAndCancel)
     // different from November's 0, so it asks.
     script.expectMessage(ui::Kind::Warning, "riporto i dati della liquidazione IVA precedente?", ui::Yes);
     f.ButtonMemorizzaClick();
-    EXPECT_EQ(f.stato(), TSLiqIvaFBForm::Consultazione);
+    EXPECT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Consultazione);
     EXPECT_EQ(importo("ACCONTOIVADICEMBRE", id), I("1234.56"));
     EXPECT_TRUE(scalar("SELECT METODOCALCOLOACCONTOIVA FROM IVAMESI WHERE ID = ?", {id}).isNull());
     EXPECT_TRUE(scalar("SELECT RIMBORSORICHIESTO FROM IVAMESI WHERE ID = ?", {id}).isNull());
@@ -120,14 +120,14 @@ TEST_F(LiqIvaForm, NewPeriodStoreAndCancel)
 
     // Edit, then cancel: the typed value is gone.
     f.ButtonEditClick();
-    ASSERT_EQ(f.stato(), TSLiqIvaFBForm::Modifica);
+    ASSERT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Modifica);
     f.EditAccontoIVADicembre->setText("9");
     f.ButtonAnnullaClick();
     EXPECT_EQ(f.EditAccontoIVADicembre->text(), "1.234,56");
 
     // A new period cancelled: its row goes.
     script.expectModal("NLiqIvaForm", [](QDialog *d) {
-        auto *n = static_cast<TNLiqIvaForm *>(d);
+        auto *n = static_cast<fiscal::liq::TNLiqIvaForm *>(d);
         EXPECT_EQ(n->ComboPeriodo->currentText(), "Dicembre");
         EXPECT_TRUE(n->Conferma());
         return int(QDialog::Accepted);
@@ -145,7 +145,7 @@ TEST_F(LiqIvaForm, NewPeriodStoreAndCancel)
 // the same, its credit carried without a question (already equal).
 TEST_F(LiqIvaForm, ComputationStoresTheAmountsAndConsolidates)
 {
-    TSLiqIvaFBForm f(nullptr, dm.get());
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
     sql("UPDATE IVAMESI SET CONSOLIDAMENTO = 0, IMPOSTAADEBITO = NULL WHERE ID = 3");
     f.CaricaLiqIva(3);
     EXPECT_FALSE(f.PanelDaConsolidare->isHidden());
@@ -176,12 +176,12 @@ TEST_F(LiqIvaForm, ComputationStoresTheAmountsAndConsolidates)
 // free, the last period is deleted after the question.
 TEST_F(LiqIvaForm, APeriodInUseIsRefusedAndTheLastIsDeleted)
 {
-    TSLiqIvaFBForm f(nullptr, dm.get());
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
     {
         BloccoPeriodo altroUtente(altro().Archivio(), 4);
         script.expectMessage(ui::Kind::Warning, "in uso da un altro utente");
         f.ButtonEditClick();
-        EXPECT_EQ(f.stato(), TSLiqIvaFBForm::Consultazione);
+        EXPECT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Consultazione);
         script.expectMessage("Avviare il calcolo?", ui::Yes)
             .expectMessage(ui::Kind::Warning, "in uso da un altro utente");
         f.ButtonCalcolaClick();
@@ -218,7 +218,7 @@ TEST_F(LiqIvaForm, DefinitivePrintAsksForTheLastPageLaidOut)
 {
     impostazione("NRighePerPagLiqIva", "5");
     qt::FakeEngine fake;
-    TSLiqIvaFBForm f(nullptr, dm.get());
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
     f.Motore = &fake;
     f.CaricaLiqIva(3);
     EXPECT_EQ(f.SpinRighePerPagina->value(), 5);
@@ -290,10 +290,10 @@ TEST_F(LiqIvaForm, TheDemoHistoryIsWhatTheWindowStores)
     EXPECT_EQ(scalar("SELECT LIST(MESE, ',') FROM (SELECT MESE FROM IVAMESI ORDER BY ID)").toString(), "07,08,09,10");
 
     sql("DELETE FROM IVAMESI");
-    TSLiqIvaFBForm f(nullptr, dm.get());
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
     for (const QString &m : mesi) {
         script.expectModal("NLiqIvaForm", [m](QDialog *d) {
-            auto *n = static_cast<TNLiqIvaForm *>(d);
+            auto *n = static_cast<fiscal::liq::TNLiqIvaForm *>(d);
             n->EditAnno->setText("2026");
             n->ComboPeriodo->setCurrentIndex(m.toInt() - 1);
             EXPECT_TRUE(n->Conferma());
@@ -301,7 +301,7 @@ TEST_F(LiqIvaForm, TheDemoHistoryIsWhatTheWindowStores)
             return int(QDialog::Accepted);
         });
         f.ButtonNuovoClick();
-        ASSERT_EQ(f.stato(), TSLiqIvaFBForm::Inserimento) << m.toStdString();
+        ASSERT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Inserimento) << m.toStdString();
         if (m == "09") { // printed definitively on 12 October
             f.GruppoTipoStampa->button(1)->setChecked(true);
             f.EditDataStampa->setText("12/10/2026");
@@ -309,7 +309,7 @@ TEST_F(LiqIvaForm, TheDemoHistoryIsWhatTheWindowStores)
         if (m == "10") // September's credit carried
             script.expectMessage(ui::Kind::Warning, "riporto i dati della liquidazione IVA precedente?", ui::Yes);
         f.ButtonMemorizzaClick();
-        ASSERT_EQ(f.stato(), TSLiqIvaFBForm::Consultazione) << m.toStdString();
+        ASSERT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Consultazione) << m.toStdString();
         if (m != "10") {
             script.expectMessage("Avviare il calcolo?", ui::Yes);
             if (m != "09")

@@ -96,7 +96,7 @@ protected:
     QString pdf = inst.folder() + "libro.pdf";
 };
 
-void registro(TSRegIvaFBForm &f, QChar codice, int mese, bool definitiva)
+void registro(fiscal::TSRegIvaFBForm &f, QChar codice, int mese, bool definitiva)
 {
     f.SelezionaRegIva(CodiceNumeroToRegIva(codice, 1));
     f.GruppoTipoStampa->button(definitiva ? 1 : 0)->setChecked(true);
@@ -107,7 +107,7 @@ void registro(TSRegIvaFBForm &f, QChar codice, int mese, bool definitiva)
 
 TEST_F(NumerazioneLibri, VatRegisterPagesRunOnFromMonthToMonthAndAReprintMatchesTheBook)
 {
-    TSRegIvaFBForm f(nullptr, dm.get());
+    fiscal::TSRegIvaFBForm f(nullptr, dm.get());
     f.Motore = &fake;
     const int v1 = CodiceNumeroToRegIva('V', 1);
 
@@ -197,7 +197,7 @@ TEST_F(NumerazioneLibri, RegistersOfOneHundredAndAboveAndTheYearDialog)
 {
     sql("INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 100, 'Vendite sede due')");
     sql("INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 10, 'Vendite sede tre')");
-    TSRegIvaFBForm f(nullptr, dm.get());
+    fiscal::TSRegIvaFBForm f(nullptr, dm.get());
     f.SelezionaRegIva(CodiceNumeroToRegIva('V', 100));
     EXPECT_EQ(f.RegIvaCorrente(), CodiceNumeroToRegIva('V', 100));
     EXPECT_EQ(f.ListBoxRegIva->currentItem()->text(), "V 100 Vendite sede due");
@@ -214,7 +214,7 @@ TEST_F(NumerazioneLibri, RegistersOfOneHundredAndAboveAndTheYearDialog)
 
 TEST_F(NumerazioneLibri, JournalBookRunsOnAndStartsAfreshInANewYear)
 {
-    TSLibGiornFBForm f(nullptr, dm.get());
+    fiscal::TSLibGiornFBForm f(nullptr, dm.get());
     f.Motore = &fake;
     // Nothing printed: from 1 January of the year to the latest entry.
     EXPECT_EQ(f.EditDataIniziale->text(), "01/01/2026");
@@ -299,7 +299,7 @@ class DemoFiscale : public qt::DataModuleTest {};
 
 TEST_F(DemoFiscale, SeptemberIsPrintedAndConsolidatedSoOctoberIsProposed)
 {
-    TSRegIvaFBForm f(nullptr, dm.get());
+    fiscal::TSRegIvaFBForm f(nullptr, dm.get());
     EXPECT_EQ(f.RegIvaCorrente(), CodiceNumeroToRegIva('A', 1)); // oldest latest print, by code
     EXPECT_EQ(f.ListBoxPeriodo->currentItem()->text(), "Ottobre");
     EXPECT_EQ(f.SpinProssimaPagina->value(), 3);
@@ -323,7 +323,7 @@ TEST_F(DemoFiscale, SeptemberIsPrintedAndConsolidatedSoOctoberIsProposed)
     c.Esegui(CodiceNumeroToRegIva('A', 1), 2026, d, {}, PeriodicitaMensile, 11);
     EXPECT_TRUE(d.CodiceEsclusoPresente);
 
-    TSLibGiornFBForm g(nullptr, dm.get());
+    fiscal::TSLibGiornFBForm g(nullptr, dm.get());
     // A look at both windows on request (QUADREL_SCHERMATE=folder).
     if (const QString cartella = qEnvironmentVariable("QUADREL_SCHERMATE"); !cartella.isEmpty()) {
         f.grab().save(cartella + "/registro_iva.png");

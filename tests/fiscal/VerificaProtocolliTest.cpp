@@ -100,7 +100,7 @@ TEST_F(Protocolli, TwoLaterDatesAboveANumberStillReportIt)
 
 TEST_F(Protocolli, TheWindowShowsTheReportOrSaysNothingWasFound)
 {
-    TSRegIvaFBForm f(nullptr, dm.get());
+    fiscal::TSRegIvaFBForm f(nullptr, dm.get());
     reg("V", 1, 1);
     reg("V", 2, 2);
     script.expectMessage("Avviare la verifica dei numeri protocollo di tutti i registri IVA per l'anno 2026?", ui::Yes);

@@ -50,7 +50,7 @@ TEST(EsportaPartitario, CsvByteForByte)
 
     QTemporaryDir dir;
     const QString percorso = dir.path() + "/partitario.csv";
-    TStampaPartitario stampa(nullptr);
+    partitari::TStampaPartitario stampa(nullptr);
     ASSERT_TRUE(stampa.EsportaCSV(p, percorso));
     QFile f(percorso);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -59,7 +59,7 @@ TEST_F(StampaPartitarioTest, PrintDataOfACustomerCard)
     const ledger::TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
     ASSERT_EQ(p.Righe.size(), 3u);
     qt::FakeEngine fake;
-    TStampaPartitario st(dm.get());
+    partitari::TStampaPartitario st(dm.get());
     st.Motore = &fake;
     st.DirectoryBin = bin.path();
     st.TipoReport = 2;
@@ -130,7 +130,7 @@ TEST_F(StampaPartitarioTest, PrintDataOfACustomerCard)
 TEST_F(StampaPartitarioTest, TitleCarriesTheRangeOnTheFirstTwoReports)
 {
     const ledger::TPartitario p = partitario(kCliente);
-    TStampaPartitario st(dm.get());
+    partitari::TStampaPartitario st(dm.get());
     st.DirectoryBin = bin.path();
     const QString base = "PARTITARIO DEL CONTO: " + kCliente + " " + descrizione(kCliente);
     struct Caso {
@@ -199,7 +199,7 @@ TEST_F(StampaPartitarioTest, ThePdfReadsAsALedgerCard)
     // A description as long as the column holds is printed whole (wrapped).
     ASSERT_GT(p.Righe.size(), 1u);
     p.Righe[1].DescrizioneSupplementare = "Saldo fatt. FT2026 RIBAFINALE";
-    TStampaPartitario st(dm.get());
+    partitari::TStampaPartitario st(dm.get());
     st.DirectoryBin = bin.path();
     st.DataInizio = QDate(2026, 10, 1);
     st.DataFine = QDate(2026, 10, 31);
@@ -229,7 +229,7 @@ TEST_F(StampaPartitarioTest, WindowOptionsAndTheCustomersReportOnAnotherAccount)
     const ledger::TPartitario p = partitario("30001000001");
     qt::FakeEngine fake;
     {
-        TStPartForm f(nullptr, p, dm.get());
+        journal::TStPartForm f(nullptr, p, dm.get());
         f.Stampa().Motore = &fake;
         f.Stampa().DirectoryBin = bin.path();
         EXPECT_EQ(f.windowTitle(), "Stampa partitario - Utente: " + sessione->GetNomeUser() + " - Ditta: " +
@@ -256,7 +256,7 @@ TEST_F(StampaPartitarioTest, WindowOptionsAndTheCustomersReportOnAnotherAccount)
     EXPECT_EQ(sessione->ValoreTabX("StPart_TipoReport", true), "0");
     EXPECT_EQ(sessione->ValoreTabX("StPart_TipoNumero", true), "1");
     EXPECT_EQ(sessione->ValoreTabX("StPart_SaldoProgressivo", true), "1");
-    TStPartForm g(nullptr, p, dm.get());
+    journal::TStPartForm g(nullptr, p, dm.get());
     EXPECT_EQ(g.GruppoTipoNumero->checkedId(), 1);
     EXPECT_TRUE(g.CheckSaldoProgressivo->isChecked());
 }
@@ -266,15 +266,15 @@ TEST_F(StampaPartitarioTest, EachPrintButtonRunsItsAction)
 {
     const ledger::TPartitario p = partitario(kCliente);
     struct Caso {
-        QPushButton *TStPartForm::*pulsante;
+        QPushButton *journal::TStPartForm::*pulsante;
         QStringList azioni; // what the engine is asked, in order
-    } casi[] = {{&TStPartForm::ButtonVisualizza, {"PrintStart", "PreviewDisplay"}},
-                {&TStPartForm::ButtonStampa, {"PrintStart"}},
-                {&TStPartForm::ButtonEditaReport, {"DefineLayout"}}};
+    } casi[] = {{&journal::TStPartForm::ButtonVisualizza, {"PrintStart", "PreviewDisplay"}},
+                {&journal::TStPartForm::ButtonStampa, {"PrintStart"}},
+                {&journal::TStPartForm::ButtonEditaReport, {"DefineLayout"}}};
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.azioni.join(' ').toStdString());
         qt::FakeEngine fake;
-        TStPartForm f(nullptr, p, dm.get());
+        journal::TStPartForm f(nullptr, p, dm.get());
         f.Stampa().Motore = &fake;
         f.Stampa().DirectoryBin = bin.path();
         (f.*c.pulsante)->click();
@@ -297,7 +297,7 @@ TEST_F(StampaPartitarioTest, SpreadsheetExportCells)
         "VALUES (?, ?, ?, ?, ?)",
         {1, "EXCEL", "STPARTITARIO", QVariant(), bin.path() + "/partitario.xls"});
     const ledger::TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
-    TStPartForm f(nullptr, p, dm.get());
+    journal::TStPartForm f(nullptr, p, dm.get());
     const QString xlsx = bin.path() + "/partitario.xlsx";
     script.expectMessage(ui::Kind::Information, "File \"" + xlsx + "\" esportato");
     f.ExportExcelClick();

@@ -33,14 +33,14 @@ protected:
     // Looks at the journal-entry window with `guarda` and closes it as soon
     // as one is on the screen (the card is computed before it shows, with
     // events of its own running meanwhile), until the next call.
-    void chiudiQuandoAppare(std::function<void(TPartitaForm &)> guarda)
+    void chiudiQuandoAppare(std::function<void(journal::TPartitaForm &)> guarda)
     {
         m_attesa.stop();
         m_attesa.disconnect();
         m_attesa.setInterval(5);
         QObject::connect(&m_attesa, &QTimer::timeout, [this, guarda] {
             for (QWidget *t : QApplication::topLevelWidgets())
-                if (auto *p = qobject_cast<TPartitaForm *>(t); p && p->isVisible()) {
+                if (auto *p = qobject_cast<journal::TPartitaForm *>(t); p && p->isVisible()) {
                     m_attesa.stop();
                     guarda(*p);
                     p->close();
@@ -99,7 +99,7 @@ TEST_F(FinestreCondivise, TheLedgerCardsPrintAsksForItsHeadings)
                              }});
     journal::TStPartMultiForm f(nullptr, dm.get());
     f.PersIntestazClick();
-    EXPECT_EQ(tipo, tipostampa::Partitari);
+    EXPECT_EQ(tipo, ledger::tipostampa::Partitari);
     EXPECT_EQ(passato, dm.get());
     f.close();
     EXPECT_UI_CLEAN(script);
@@ -127,16 +127,16 @@ TEST_F(FinestreCondivise, TheHeadingsOfTheAskedKindAreStored)
 {
     script.expectModal("IntStmpForm", [](QDialog *d) {
         auto *f = static_cast<ledger::TIntStmpForm *>(d);
-        EXPECT_EQ(f->TipoIntestazione, tipostampa::Partitari);
+        EXPECT_EQ(f->TipoIntestazione, ledger::tipostampa::Partitari);
         f->EditRiga1->setText("Riga uno");
         f->EditRiga2->setText("Riga due");
         f->ButtonOk->click();
         return f->result();
     });
-    EXPECT_TRUE(ledger::PersonalizzaIntestazioni(nullptr, dm.get(), tipostampa::Partitari));
+    EXPECT_TRUE(ledger::PersonalizzaIntestazioni(nullptr, dm.get(), ledger::tipostampa::Partitari));
     EXPECT_EQ(scalar("SELECT INTESTAZIONE1 FROM INTSTMP WHERE TIPOSTAMPA = 'PARTITARI'").toString(), "Riga uno");
     script.expectModal("IntStmpForm", [](QDialog *d) { return d->result(); });
-    EXPECT_FALSE(ledger::PersonalizzaIntestazioni(nullptr, dm.get(), tipostampa::Partitari));
+    EXPECT_FALSE(ledger::PersonalizzaIntestazioni(nullptr, dm.get(), ledger::tipostampa::Partitari));
     EXPECT_UI_CLEAN(script);
 }
 
@@ -147,20 +147,20 @@ TEST_F(FinestreCondivise, TheJournalWindowShowsTheAccountsCardOrTheOneRegistrati
     // Over the caller's data module, and over a session alone.
     for (ledger::TDataModuleQuadrel *d : {dm.get(), static_cast<ledger::TDataModuleQuadrel *>(nullptr)}) {
         QString etichetta;
-        chiudiQuandoAppare([&](TPartitaForm &p) { etichetta = p.PaginaPartitario->Pagina1_Partitari_LabelConto->text(); });
+        chiudiQuandoAppare([&](journal::TPartitaForm &p) { etichetta = p.PaginaPartitario->Pagina1_Partitari_LabelConto->text(); });
         EXPECT_TRUE(finestra.MostraPartitario(nullptr, d, dm->Sessione(), "05001000001"));
         EXPECT_TRUE(etichetta.contains("05001000001")) << etichetta.toStdString();
     }
     // A caller not on the screen shows nothing.
     QWidget nascosto;
     bool mostrata = false;
-    chiudiQuandoAppare([&](TPartitaForm &) { mostrata = true; });
+    chiudiQuandoAppare([&](journal::TPartitaForm &) { mostrata = true; });
     EXPECT_FALSE(finestra.MostraPartitario(&nascosto, dm.get(), dm->Sessione(), "05001000001"));
     EXPECT_FALSE(mostrata);
 
     const QString chiave = scalar("SELECT MIN(CODICEINTERNO) FROM PNOTA").toString();
     QString vista;
-    chiudiQuandoAppare([&](TPartitaForm &p) {
+    chiudiQuandoAppare([&](journal::TPartitaForm &p) {
         vista = QString::number(p.RigheLista()) + ":" + p.RigaCorrente().testo("CODICEINTERNO");
     });
     QWidget chiamante;

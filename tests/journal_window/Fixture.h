@@ -40,14 +40,14 @@ protected:
         qt::DataModuleTest::TearDown();
     }
     // The window over the fixture's data module, shown.
-    std::unique_ptr<TPartitaForm> apri()
+    std::unique_ptr<journal::TPartitaForm> apri()
     {
-        auto w = std::make_unique<TPartitaForm>(nullptr, dm.get());
+        auto w = std::make_unique<journal::TPartitaForm>(nullptr, dm.get());
         w->show();
         return w;
     }
     // Shows the stored entry `chiave`, its view page filled.
-    void posiziona(TPartitaForm &w, int chiave)
+    void posiziona(journal::TPartitaForm &w, int chiave)
     {
         ASSERT_TRUE(w.Posiziona(QString::number(chiave)));
         w.FramePartitaEdit1_1->EseguiPendenti();

@@ -655,7 +655,7 @@ TEST_F(FtFornIntraTest, AFailureWhileWritingLeavesNothing)
 
 TEST_F(FtFornIntraTest, TheJournalWindowOpensItAndShowsThePurchaseWritten)
 {
-    TPartitaForm p(nullptr, dm.get());
+    journal::TPartitaForm p(nullptr, dm.get());
     p.show();
     QAction *voce = p.PopupMenuPartita->findChild<QAction *>("FatturefornitoreINTRA1");
     ASSERT_NE(voce, nullptr);

@@ -68,7 +68,7 @@ protected:
     }
     // An invoice typed on the new entry `f` shows: reason 1 (customer) or 2
     // (supplier) and the like, its rows from the reason.
-    void fattura(TPartitaEdit2Frame *f, const char *causale, const char *persona, const char *nDoc,
+    void fattura(journal::TPartitaEdit2Frame *f, const char *causale, const char *persona, const char *nDoc,
                  const char *importo = "122", const char *dataDoc = "30/04/2024")
     {
         f->EditCausale->setText(causale);
@@ -82,18 +82,18 @@ protected:
         f->MostraMovimenti();
     }
     // New entry on the giro reason with a balanced pair of plain rows.
-    void nuovoGiroconto(TPartitaForm &w, const QString &importo = "100")
+    void nuovoGiroconto(journal::TPartitaForm &w, const QString &importo = "100")
     {
         w.Nuovo();
-        ASSERT_EQ(w.ModoCorrente(), TPartitaForm::Inserimento);
+        ASSERT_EQ(w.ModoCorrente(), journal::TPartitaForm::Inserimento);
         auto *f = w.FramePartitaEdit2_1;
         f->EditCausale->setText("7");
         ASSERT_TRUE(f->AgganciaCausale("7"));
         f->EditImporto->setText(importo);
-        f->ImpostaCella1(0, TPartitaEdit2Frame::C1Conto, "06002000001");
-        f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, importo);
-        f->ImpostaCella1(1, TPartitaEdit2Frame::C1Conto, "06001000001");
-        f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, importo);
+        f->ImpostaCella1(0, journal::TPartitaEdit2Frame::C1Conto, "06002000001");
+        f->ImpostaCella1(0, journal::TPartitaEdit2Frame::C1Importo, importo);
+        f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Conto, "06001000001");
+        f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, importo);
     }
 };
 
@@ -110,7 +110,7 @@ TEST_F(PartitaTest, OpensOverTheCallersDataModuleAndLeavesItAliveWhenClosed)
     }
     EXPECT_TRUE(dm->Connesso()); // the caller's data module lives on
 
-    QPointer<TPartitaForm> w = TPartitaForm::CreateConSessione(nullptr, sessione.get());
+    QPointer<journal::TPartitaForm> w = journal::TPartitaForm::CreateConSessione(nullptr, sessione.get());
     QPointer<QObject> proprio = w->dataModuleObject();
     EXPECT_TRUE(w->ownsDataModule());
     EXPECT_FALSE(w->ownsSession());
@@ -167,7 +167,7 @@ TEST_F(PartitaTest, TheHeaderIsTypedFieldByField)
     auto w = apri();
     w->activateWindow();
     w->Nuovo();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Inserimento);
     auto *f = w->FramePartitaEdit2_1;
     QApplication::processEvents();
     auto premi = [](QWidget *o, int k, const QString &t = QString(), Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -236,7 +236,7 @@ TEST_F(PartitaTest, TheRegistrationDateDialogOpensOnTheDate)
 {
     auto w = apri();
     w->Nuovo();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Inserimento);
     bool visto = false;
     script.expectModal("TDataRegForm", [&](QDialog *d) {
         auto *data = d->findChild<QLineEdit *>("EditDataRegistrazione");
@@ -310,12 +310,12 @@ TEST_F(PartitaTest, TheRowsBeingTypedShowCodesAndAmountsWhole)
     auto w = apri();
     nuovoGiroconto(*w, "123456789,5");
     auto *f = w->FramePartitaEdit2_1;
-    EXPECT_EQ(f->Cella1(0, TPartitaEdit2Frame::C1Importo), "123.456.789,50");
+    EXPECT_EQ(f->Cella1(0, journal::TPartitaEdit2Frame::C1Importo), "123.456.789,50");
     QTableWidget *t = f->GridMovimenti1;
     const QFontMetrics fm(t->font());
-    for (int c : {int(TPartitaEdit2Frame::C1Conto), int(TPartitaEdit2Frame::C1Importo)})
+    for (int c : {int(journal::TPartitaEdit2Frame::C1Conto), int(journal::TPartitaEdit2Frame::C1Importo)})
         EXPECT_LE(fm.horizontalAdvance(f->Cella1(0, c)) + 8, t->columnWidth(c)) << f->Cella1(0, c).toStdString();
-    EXPECT_LE(fm.horizontalAdvance("-999.999.999,99") + 8, f->GridMovimenti2->columnWidth(TPartitaEdit2Frame::C2Imposta));
+    EXPECT_LE(fm.horizontalAdvance("-999.999.999,99") + 8, f->GridMovimenti2->columnWidth(journal::TPartitaEdit2Frame::C2Imposta));
     EXPECT_TRUE(w->Memorizzazione());
     EXPECT_EQ(scalar("SELECT CAST(SUM(IMPORTOTOTALE) AS VARCHAR(30)) FROM PNOTAMOV").toString(), "246913579.0000");
     EXPECT_UI_CLEAN(script);
@@ -330,13 +330,13 @@ TEST_F(PartitaTest, ANewEntryIsStoredWithItsRowsAndTheWindowReturnsToBrowse)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave.toInt()}).toInt(), 1);
     script.expectMessage("Memorizzare o annullare le modifiche in corso");
     EXPECT_FALSE(w->close());
-    EXPECT_EQ(w->FramePartitaEdit2_1->Cella1(0, TPartitaEdit2Frame::C1DareAvere), "D");
-    EXPECT_EQ(w->FramePartitaEdit2_1->Cella1(1, TPartitaEdit2Frame::C1DareAvere), "A");
-    EXPECT_EQ(w->FramePartitaEdit2_1->Cella1(0, TPartitaEdit2Frame::C1DescrizioneConto), "Cassa contanti");
+    EXPECT_EQ(w->FramePartitaEdit2_1->Cella1(0, journal::TPartitaEdit2Frame::C1DareAvere), "D");
+    EXPECT_EQ(w->FramePartitaEdit2_1->Cella1(1, journal::TPartitaEdit2Frame::C1DareAvere), "A");
+    EXPECT_EQ(w->FramePartitaEdit2_1->Cella1(0, journal::TPartitaEdit2Frame::C1DescrizioneConto), "Cassa contanti");
     EXPECT_EQ(w->FramePartitaEdit2_1->EditQuadratura->text(), "0,00");
 
     EXPECT_TRUE(w->Memorizzazione());
-    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Consultazione);
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Consultazione);
     EXPECT_EQ(scalar("SELECT CAUSALE FROM PNOTA WHERE CODICEINTERNO=?", {chiave.toInt()}).toInt(), 7);
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?", {chiave.toInt()}).toDouble(), 100);
     EXPECT_EQ(scalar("SELECT LIST(NRIGA || CONTO || DAREAVERE, ' ') FROM (SELECT * FROM PNOTAMOV WHERE "
@@ -360,11 +360,11 @@ TEST_F(PartitaTest, AmountsAreStoredAndReadBackExactly)
     nuovoGiroconto(*w, "1,015");
     auto *f = w->FramePartitaEdit2_1;
     f->EditDataRegistrazione->setText("15/05/2024");
-    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, "0,1");
-    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "0,3");
-    f->ImpostaCella1(2, TPartitaEdit2Frame::C1Conto, "06002000001");
-    f->ImpostaCella1(2, TPartitaEdit2Frame::C1DareAvere, "D");
-    f->ImpostaCella1(2, TPartitaEdit2Frame::C1Importo, "0,2");
+    f->ImpostaCella1(0, journal::TPartitaEdit2Frame::C1Importo, "0,1");
+    f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, "0,3");
+    f->ImpostaCella1(2, journal::TPartitaEdit2Frame::C1Conto, "06002000001");
+    f->ImpostaCella1(2, journal::TPartitaEdit2Frame::C1DareAvere, "D");
+    f->ImpostaCella1(2, journal::TPartitaEdit2Frame::C1Importo, "0,2");
     EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
     const int chiave = w->ChiaveCorrente().toInt();
     const auto esatto = [&](const QString &s) {
@@ -415,7 +415,7 @@ TEST_F(PartitaTest, AnEntryEditedAndStoredAgainKeepsItsAmountsExactly)
         const platform::Importo importo = esatto("IMPORTO", c.chiave), imponibile = esatto("IMPONIBILE", c.chiave);
         ASSERT_TRUE(w->Posiziona(QString::number(c.chiave)));
         w->Edit();
-        ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
         auto *f = w->FramePartitaEdit2_1;
         EXPECT_EQ(f->EditImporto->text(), c.importo);
         EXPECT_EQ(f->EditImponibile->text(), c.imponibile);
@@ -471,7 +471,7 @@ TEST_F(PartitaTest, ConfirmingTheDateAsItIsKeepsTheEntrysOwnNumber)
 
     ASSERT_TRUE(w->Posiziona("900"));
     w->Edit();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
     conferma();
     EXPECT_EQ(f->EditNRegistrazione->text(), "1");
     w->Annulla();
@@ -503,12 +503,12 @@ TEST_F(PartitaTest, FieldsTheReasonHidesKeepTheirStoredValuesWhenTheEntryIsStore
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("900"));
     w->Edit();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
     auto *f = w->FramePartitaEdit2_1;
     EXPECT_FALSE(f->EditDescrSuppl->isVisible());
     f->EditImporto->setText("150");
-    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, "150");
-    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "150");
+    f->ImpostaCella1(0, journal::TPartitaEdit2Frame::C1Importo, "150");
+    f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, "150");
     ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=900").toDouble(), 150);
     EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=900").arg(colonne)).toString(), prima);
@@ -522,12 +522,12 @@ TEST_F(PartitaTest, CancelRemovesThePlaceholderInInsertAndWritesNothingInEdit)
     nuovoGiroconto(*w);
     const int chiave = w->ChiaveCorrente().toInt();
     w->Annulla();
-    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Consultazione);
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Consultazione);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 0);
 
     ASSERT_TRUE(w->Posiziona("900"));
     w->Edit();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
     w->FramePartitaEdit2_1->EditImporto->setText("555");
     w->Annulla();
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=900").toDouble(), 100);
@@ -547,7 +547,7 @@ TEST_F(PartitaTest, ANewEntryShowsItsPlaceholderAndIsNeverStoredWithoutDateAndNu
     w->FramePartitaEdit1_1->ButtonCausaleUnLock->click(); // "Blocca" keeps reason 7 for new entries
     ASSERT_EQ(w->FramePartitaEdit1_1->CausaleBloccata(), "7");
     w->Nuovo();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Inserimento);
     auto *f = w->FramePartitaEdit2_1;
     const int chiave = w->ChiaveCorrente().toInt();
     EXPECT_EQ(f->EditDataRegistrazione->text(),
@@ -558,10 +558,10 @@ TEST_F(PartitaTest, ANewEntryShowsItsPlaceholderAndIsNeverStoredWithoutDateAndNu
     EXPECT_EQ(f->EditEsercizio->text(), "CORRENTE");
     EXPECT_EQ(f->EditCausale->text(), "7");
     f->EditImporto->setText("100");
-    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Conto, "06002000001");
-    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, "100");
-    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Conto, "06001000001");
-    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "100");
+    f->ImpostaCella1(0, journal::TPartitaEdit2Frame::C1Conto, "06002000001");
+    f->ImpostaCella1(0, journal::TPartitaEdit2Frame::C1Importo, "100");
+    f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Conto, "06001000001");
+    f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, "100");
 
     const QString data = f->EditDataRegistrazione->text(), numero = f->EditNRegistrazione->text();
     struct Caso {
@@ -607,10 +607,10 @@ TEST_F(PartitaTest, APlaceholderLeftByAKilledWindowIsRemovedWhenTheJournalOpensA
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
         "VALUES (952, CURRENT_DATE, 3, 'C', 7, 10)");
     // Another user is typing a new entry.
-    TPartitaForm tipo(nullptr, &altro());
+    journal::TPartitaForm tipo(nullptr, &altro());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO IN (950, 951)").toInt(), 0);
     tipo.Nuovo();
-    ASSERT_EQ(tipo.ModoCorrente(), TPartitaForm::Inserimento);
+    ASSERT_EQ(tipo.ModoCorrente(), journal::TPartitaForm::Inserimento);
     const int vivo = tipo.ChiaveCorrente().toInt();
 
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO) "
@@ -665,18 +665,18 @@ TEST_F(PartitaTest, EditHoldsTheLockUntilTheStoreHasWrittenAndRefusesAnEntryHeld
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("900"));
     w->Edit();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
     EXPECT_FALSE(sqlAltro("UPDATE PNOTA SET IMPORTO=1 WHERE CODICEINTERNO=900"));
     auto *f = w->FramePartitaEdit2_1;
     f->EditImporto->setText("250");
-    f->ImpostaCella1(0, TPartitaEdit2Frame::C1Importo, "250");
-    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "250");
+    f->ImpostaCella1(0, journal::TPartitaEdit2Frame::C1Importo, "250");
+    f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, "250");
     // A refused check keeps the lock while the user corrects.
-    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "200");
+    f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, "200");
     script.expectMessage("Attenzione: quadratura non nulla");
     EXPECT_FALSE(w->Memorizzazione());
     EXPECT_FALSE(sqlAltro("UPDATE PNOTA SET IMPORTO=1 WHERE CODICEINTERNO=900"));
-    f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "250");
+    f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, "250");
     EXPECT_TRUE(w->Memorizzazione());
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=900").toDouble(), 250);
     EXPECT_DOUBLE_EQ(scalar("SELECT SUM(IMPORTOTOTALE) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=900").toDouble(), 500);
@@ -686,7 +686,7 @@ TEST_F(PartitaTest, EditHoldsTheLockUntilTheStoreHasWrittenAndRefusesAnEntryHeld
     ASSERT_TRUE(altro().CheckLockPNota("900", true));
     script.expectMessage("Attenzione: la registrazione selezionata è in uso da parte di un altro utente");
     w->Edit();
-    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Consultazione);
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Consultazione);
     script.expectMessage("Attenzione: la registrazione selezionata è in uso da parte di un altro utente");
     w->Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=900").toInt(), 1);
@@ -707,7 +707,7 @@ TEST_F(PartitaTest, AStoreWhoseHeaderIsGoneFailsAndLeavesNoOrphanRows)
     // The archive refuses rows without their header.
     script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei movimenti:");
     EXPECT_FALSE(w->Memorizzazione());
-    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Inserimento);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toInt(), 0);
     w->Annulla();
     EXPECT_UI_CLEAN(script);
@@ -762,22 +762,22 @@ TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
         {"duplicate invoice", [&] { fattura("2", "F001", "A/9"); },
          {"Attenzione: probabile inserimento doppio di una fattura. Proseguire lo stesso?\r\r(Vedi registrazione n° 4 "
           "del 02/05/2024)"}, false, true},
-        {"improper account", [f] { f->ImpostaCella1(1, TPartitaEdit2Frame::C1Conto, "99999999999"); },
+        {"improper account", [f] { f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Conto, "99999999999"); },
          {"Attenzione: rilevati conti impropri nella registrazione"}},
-        {"sign", [f] { f->ImpostaCella1(1, TPartitaEdit2Frame::C1DareAvere, "X"); },
+        {"sign", [f] { f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1DareAvere, "X"); },
          {"Attenzione: manca un segno nei movimenti"}},
-        {"account", [f] { f->ImpostaCella1(2, TPartitaEdit2Frame::C1Descrizione, "solo descrizione"); },
+        {"account", [f] { f->ImpostaCella1(2, journal::TPartitaEdit2Frame::C1Descrizione, "solo descrizione"); },
          {"Attenzione: manca un conto nei movimenti"}},
-        {"balance", [f] { f->ImpostaCella1(1, TPartitaEdit2Frame::C1Importo, "100,01"); },
+        {"balance", [f] { f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, "100,01"); },
          {"Attenzione: quadratura non nulla"}},
         {"VAT section", [&] { fattura("1", "C001", "15"); f->EditImporto->setText("150"); },
          {"Attenzione: gli importi movimentati nella sezione IVA non quadrano con l'importo della registrazione"}, false, true},
         // Notices: the store goes on.
         {"zero VAT on an account",
          [f] {
-             f->ImpostaCella2(0, TPartitaEdit2Frame::C2CodiceIva, "22");
-             f->ImpostaCella2(0, TPartitaEdit2Frame::C2Conto, "06001000001");
-             f->ImpostaCella2(0, TPartitaEdit2Frame::C2DareAvere, "D");
+             f->ImpostaCella2(0, journal::TPartitaEdit2Frame::C2CodiceIva, "22");
+             f->ImpostaCella2(0, journal::TPartitaEdit2Frame::C2Conto, "06001000001");
+             f->ImpostaCella2(0, journal::TPartitaEdit2Frame::C2DareAvere, "D");
          },
          {"Avviso: è stato inserito un conto con importo nullo (sezione IVA)"}, true},
         {"withholding record", [&] { fattura("2", "F002", "P/1"); },
@@ -794,7 +794,7 @@ TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
         for (const QString &m : c.messaggi)
             script.expectMessage(m, ui::No);
         EXPECT_EQ(w->Memorizzazione(), c.memorizzata) << c.nome;
-        EXPECT_EQ(w->ModoCorrente(), c.memorizzata ? TPartitaForm::Consultazione : TPartitaForm::Inserimento) << c.nome;
+        EXPECT_EQ(w->ModoCorrente(), c.memorizzata ? journal::TPartitaForm::Consultazione : journal::TPartitaForm::Inserimento) << c.nome;
         memorizzate += c.memorizzata ? 1 : 0;
         w->Annulla();
         EXPECT_TRUE(script.clean()) << c.nome << ": " << script.failures().join("\n").toStdString();
@@ -806,7 +806,7 @@ TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
     // a thousandth passes.
     nuovoGiroconto(*w);
     f->EditDataRegistrazione->setText("15/05/2024");
-    f->ImpostaCella1(0, TPartitaEdit2Frame::C1DareAvere, "d");
+    f->ImpostaCella1(0, journal::TPartitaEdit2Frame::C1DareAvere, "d");
     EXPECT_TRUE(w->Memorizzazione());
     const int chiave = w->ChiaveCorrente().toInt();
     EXPECT_EQ(scalar("SELECT DAREAVERE FROM PNOTAMOV WHERE NRIGA=1 AND CODICEREGISTRAZIONE=?", {chiave}).toString(), "D");
@@ -951,7 +951,7 @@ TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStored
              w->AggiornaVisualizzazione();
              ASSERT_TRUE(w->Posiziona("900"));
              w->Edit();
-             ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+             ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
          },
          0, "F001", 2},
         {"entry without document", [&] { nuovoGiroconto(*w); }, 0, "", 0},
@@ -1024,7 +1024,7 @@ TEST_F(PartitaTest, AStoreOnARegisterHeldByAnotherUserStoresNothingAndCanBeRepea
     script.expectMessage("Attenzione: il registro IVA V 1 è in uso da parte di un altro utente: "
                          "il numero protocollo non è stato assegnato");
     EXPECT_FALSE(w->Memorizzazione());
-    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Inserimento);
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Inserimento);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(NPROTOCOLLO) FROM PNOTA").toInt(), 0);
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 0);
@@ -1095,7 +1095,7 @@ TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
     ASSERT_TRUE(w->Posiziona("900"));
     script.expectMessage("Attenzione: la registrazione risulta già stampata in definitava nel giornale");
     w->Edit();
-    EXPECT_EQ(w->ModoCorrente(), TPartitaForm::Consultazione);
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Consultazione);
     EXPECT_TRUE(sqlAltro("UPDATE PNOTA SET NRIGABOLLATO=0 WHERE CODICEINTERNO=900")); // lock released
     w->AggiornaVisualizzazione();
     script.expectMessage("Attenzione: la registrazione rientra nella chiusura effettuata il 31/12/2023");
@@ -1182,26 +1182,26 @@ TEST_F(PartitaTest, ManualVatChangeIsMarkedAndKeptFromTheAutomaticOne)
     auto *f = w->FramePartitaEdit2_1;
     f->EditCausale->setText("7");
     ASSERT_TRUE(f->AgganciaCausale("7"));
-    f->ImpostaCella2(0, TPartitaEdit2Frame::C2Imponibile, "1000");
-    f->ImpostaCella2(0, TPartitaEdit2Frame::C2CodiceIva, "22");
-    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2Imposta), "220,00");
-    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2DescrizioneIva), "IVA 22%");
+    f->ImpostaCella2(0, journal::TPartitaEdit2Frame::C2Imponibile, "1000");
+    f->ImpostaCella2(0, journal::TPartitaEdit2Frame::C2CodiceIva, "22");
+    EXPECT_EQ(f->Cella2(0, journal::TPartitaEdit2Frame::C2Imposta), "220,00");
+    EXPECT_EQ(f->Cella2(0, journal::TPartitaEdit2Frame::C2DescrizioneIva), "IVA 22%");
     script.expectInput({"220.01"}).expectMessage("Confermare modifica imposta?", ui::Yes);
     f->ModificaImposta(0);
-    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2Imposta), "220,01");
-    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2Descrizione), "Arrotondata imposta");
+    EXPECT_EQ(f->Cella2(0, journal::TPartitaEdit2Frame::C2Imposta), "220,01");
+    EXPECT_EQ(f->Cella2(0, journal::TPartitaEdit2Frame::C2Descrizione), "Arrotondata imposta");
     script.expectMessage("l'imposta non viene aggiornata");
-    f->ImpostaCella2(0, TPartitaEdit2Frame::C2Imponibile, "2000");
-    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2Imposta), "220,01");
+    f->ImpostaCella2(0, journal::TPartitaEdit2Frame::C2Imponibile, "2000");
+    EXPECT_EQ(f->Cella2(0, journal::TPartitaEdit2Frame::C2Imposta), "220,01");
     script.expectInput({"-1"}).expectMessage("Impostare un valore numerico valido (positivo)").expectInput({"440"})
         .expectMessage("Confermare modifica imposta?", ui::Yes);
     f->ModificaImposta(0);
-    EXPECT_EQ(f->Cella2(0, TPartitaEdit2Frame::C2Descrizione), "");
+    EXPECT_EQ(f->Cella2(0, journal::TPartitaEdit2Frame::C2Descrizione), "");
     // Unknown code: "***" and no VAT; code 0 changes nothing.
-    f->ImpostaCella2(1, TPartitaEdit2Frame::C2Imponibile, "50");
-    f->ImpostaCella2(1, TPartitaEdit2Frame::C2CodiceIva, "99");
-    EXPECT_EQ(f->Cella2(1, TPartitaEdit2Frame::C2DescrizioneIva), "***");
-    EXPECT_EQ(f->Cella2(1, TPartitaEdit2Frame::C2Imposta), "0,00");
+    f->ImpostaCella2(1, journal::TPartitaEdit2Frame::C2Imponibile, "50");
+    f->ImpostaCella2(1, journal::TPartitaEdit2Frame::C2CodiceIva, "99");
+    EXPECT_EQ(f->Cella2(1, journal::TPartitaEdit2Frame::C2DescrizioneIva), "***");
+    EXPECT_EQ(f->Cella2(1, journal::TPartitaEdit2Frame::C2Imposta), "0,00");
     w->Annulla();
     EXPECT_UI_CLEAN(script);
 }

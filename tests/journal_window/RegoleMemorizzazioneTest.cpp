@@ -22,9 +22,9 @@ protected:
         journaltest::FinestraPartitaTest::SetUp();
         svuotaGiornale();
     }
-    TCausale causale(const QString &codice)
+    ledger::TCausale causale(const QString &codice)
     {
-        TCausale c;
+        ledger::TCausale c;
         dm->DecodificaCausale(codice, c);
         return c;
     }
@@ -37,9 +37,9 @@ protected:
         return r;
     }
     // A giro entry of 100 from the bank to the cash.
-    VoceGiornale giroconto()
+    journal::VoceGiornale giroconto()
     {
-        VoceGiornale v;
+        journal::VoceGiornale v;
         v.codiceInterno = 700;
         v.dataRegistrazione = "15/05/2024";
         v.nRegistrazione = "1";
@@ -53,9 +53,9 @@ protected:
     }
     // An invoice of 122 (100 + 22 VAT) on reason 1 (customer) or 2
     // (supplier), its rows from the reason.
-    VoceGiornale fattura(const char *codiceCausale, const QString &soggetto, const QString &nDoc)
+    journal::VoceGiornale fattura(const char *codiceCausale, const QString &soggetto, const QString &nDoc)
     {
-        VoceGiornale v = giroconto();
+        journal::VoceGiornale v = giroconto();
         v.righe.clear();
         v.causale = codiceCausale;
         v.causaleAgganciata = causale(codiceCausale);
@@ -101,7 +101,7 @@ TEST_F(RegoleMemorizzazioneTest, TheChecksGiveTheirOutcomesInTheirOrder)
 {
     struct Caso {
         const char *nome;
-        std::function<VoceGiornale()> voce;
+        std::function<journal::VoceGiornale()> voce;
         std::vector<EsitoRegola> esiti;
         std::function<void()> archivio = {}; // the archive's state for the case
     };
@@ -278,7 +278,7 @@ TEST_F(RegoleMemorizzazioneTest, TheChecksGiveTheirOutcomesInTheirOrder)
 // outcomes that come before the rows' pass; the entry is stored with them.
 TEST_F(RegoleMemorizzazioneTest, LowerCaseSignsAreWrittenBackAndStored)
 {
-    VoceGiornale v = giroconto();
+    journal::VoceGiornale v = giroconto();
     v.righe[0].dareAvere = "d";
     v.dataDocumento = "20/05/2024";
     journal::ArchivioVoceDb archivio(sessione.get(), dm.get(), QString(), QString());
@@ -298,7 +298,7 @@ TEST_F(RegoleMemorizzazioneTest, LowerCaseSignsAreWrittenBackAndStored)
 // the typed form, the columns the page does not show kept.
 TEST_F(RegoleMemorizzazioneTest, TheValueBecomesTheRegistrationToWrite)
 {
-    VoceGiornale v = fattura("2", "F001", "L'1");
+    journal::VoceGiornale v = fattura("2", "F001", "L'1");
     v.importo = journal::ImportoDigitato::Da("0,1");
     v.imponibile = {};
     v.cambio = journal::ImportoDigitato::Da("1,015");

@@ -195,13 +195,13 @@ TEST(PartitarioTest, BalanceColumnByTheSetting)
     fmt::setEntryFormats(false);
     for (const Caso &c : casi) {
         QString sd, sa;
-        SaldoPartitario(platform::Importo::fromDouble(c.dare), platform::Importo::fromDouble(c.avere), c.maggiore, sd, sa);
+        journal::SaldoPartitario(platform::Importo::fromDouble(c.dare), platform::Importo::fromDouble(c.avere), c.maggiore, sd, sa);
         EXPECT_EQ(sd, c.saldoDare);
         EXPECT_EQ(sa, c.saldoAvere);
     }
     // A billion or more is shown whole.
-    EXPECT_EQ(Importo14(platform::Importo::fromDouble(1234567890.5)), "1.234.567.890,50");
-    EXPECT_EQ(Importo14(platform::Importo::fromDouble(-999999999999.99)), "-999.999.999.999,99");
+    EXPECT_EQ(journal::Importo14(platform::Importo::fromDouble(1234567890.5)), "1.234.567.890,50");
+    EXPECT_EQ(journal::Importo14(platform::Importo::fromDouble(-999999999999.99)), "-999.999.999.999,99");
 }
 
 namespace {

@@ -70,7 +70,7 @@ protected:
         sql("INSERT INTO CLIENTI (CODICE, RAGSOC, CONTO) VALUES (?, 'Transitorio RC', ?)", {cliente, conto});
         sql("UPDATE FORNITO SET CODICECLIENTEREVCHAR=? WHERE CODICE=?", {cliente, fornitore});
     }
-    QAction *voce(TPartitaForm &w)
+    QAction *voce(journal::TPartitaForm &w)
     {
         for (QAction *a : w.PopupMenuPartita->actions())
             if (a->objectName() == "Reversecharge1")

@@ -33,19 +33,19 @@
 
 namespace {
 
-TCliForForm *finestraAperta()
+parties::TCliForForm *finestraAperta()
 {
     for (ModuleWindow *w : ModuleWindow::openWindows())
-        if (auto *c = qobject_cast<TCliForForm *>(w))
+        if (auto *c = qobject_cast<parties::TCliForForm *>(w))
             return c;
     return nullptr;
 }
 
 // Runs `f` on the customer or supplier window once it runs modally.
-void quandoAperta(std::function<void(TCliForForm *)> f)
+void quandoAperta(std::function<void(parties::TCliForForm *)> f)
 {
     QTimer::singleShot(0, [f] {
-        TCliForForm *c = finestraAperta();
+        parties::TCliForForm *c = finestraAperta();
         EXPECT_NE(c, nullptr);
         if (c)
             f(c);
@@ -95,7 +95,7 @@ TEST_F(StradeTest, TheViewerShowsTheEntrysSubjectReadOnlyOrSaysItIsUnknown)
     ASSERT_EQ(f->EditPersona->text(), "F001");
     QString mostrato;
     bool nuovoAbilitato = true;
-    quandoAperta([&](TCliForForm *c) {
+    quandoAperta([&](parties::TCliForForm *c) {
         mostrato = (c->clienti() ? "C:" : "F:") + c->RigaCorrente().testo("CODICE");
         nuovoAbilitato = c->Frame1()->ButtonNuovo->isEnabled();
         c->close();
@@ -125,7 +125,7 @@ TEST_F(StradeTest, ThePickerReturnsTheChosenSubjectAndOpensAlsoOnAnUnknownCode)
     ASSERT_TRUE(f->AgganciaCausale("1"));
     // Empty code: the customers' list; "Ritorna" on C003.
     bool clienti = false;
-    quandoAperta([&](TCliForForm *c) {
+    quandoAperta([&](parties::TCliForForm *c) {
         clienti = c->clienti();
         ASSERT_TRUE(c->Posiziona("C003"));
         c->RitornaZ();
@@ -139,7 +139,7 @@ TEST_F(StradeTest, ThePickerReturnsTheChosenSubjectAndOpensAlsoOnAnUnknownCode)
     // chooses nothing.
     f->EditPersona->setText("C999");
     script.expectMessage(ui::Kind::Warning, "Attenzione: codice cliente inesistente");
-    quandoAperta([](TCliForForm *c) { c->close(); });
+    quandoAperta([](parties::TCliForForm *c) { c->close(); });
     f->ButtonEdita->click();
     EXPECT_EQ(f->EditPersona->text(), "C999");
     EXPECT_EQ(finestraAperta(), nullptr);
@@ -174,7 +174,7 @@ TEST_F(StradeTest, PaymentAndCurrencyShowTheirDescriptions)
     // Editing: the supplier's payment terms proposed and decoded at once.
     posiziona(*w, 100);
     w->Edit();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
     auto *f2 = w->FramePartitaEdit2_1;
     f2->EditPagamento->clear();
     EXPECT_EQ(f2->EditDescrizionePagamento->text(), "");
@@ -288,9 +288,9 @@ TEST_F(StradeTest, AfterAStoreAPurchaseWithoutInstalmentsGetsThemGenerated)
     });
     // The store of an edit, then the check.
     w->Edit();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
     w->MemorizzaClick();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Consultazione) << script.failures().join("\n").toStdString();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Consultazione) << script.failures().join("\n").toStdString();
     EXPECT_EQ(generate, 2); // payment terms 2: two instalments
     EXPECT_EQ(scadenze("T-100"), 2);
     EXPECT_DOUBLE_EQ(scalar("SELECT SUM(IMPORTORATA) FROM SCADFOR WHERE NUMERODOCUMENTO='T-100'").toDouble(), 1220);
@@ -352,7 +352,7 @@ TEST_F(StradeTest, PopupMenuAndFunctionKeysReachCollectionsAndPaymentsOnlyInBrow
     w->AnnullaSelezione();
     posiziona(*w, 2);
     w->Edit();
-    ASSERT_EQ(w->ModoCorrente(), TPartitaForm::Modifica);
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
     premi(Qt::Key_F11);
     EXPECT_EQ(chiamate.size(), 2u);
     w->Annulla();

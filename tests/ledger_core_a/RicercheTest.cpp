@@ -46,56 +46,56 @@ using RicercheTest = ContabilitaTest;
 TEST_F(RicercheTest, BuildersFillTheDescriptorAsTheTableSays)
 {
     struct {
-        TipoRicerca tipo;
+        ledger::TipoRicerca tipo;
         const char *inizio, *inizio2;
         int tipoConto;
         QStringList contiene;
         QStringList manca;
     } casi[] = {
-        {TipoRicerca::Conto, "", "", 3,
+        {ledger::TipoRicerca::Conto, "", "", 3,
          {"<NomeTabella>PCONTI</NomeTabella>", "<SituazioneForm>7</SituazioneForm>",
           "<SituazioneQXVGrid>8</SituazioneQXVGrid>", "<CodiceProgettoForm>519</CodiceProgettoForm>",
           "<CampoRic><Nome>SOTTOCONTO</Nome><Etichetta>Sottoconto</Etichetta></CampoRic>",
           "<CampoRic><Nome>NATURA</Nome><Etichetta>Natura</Etichetta></CampoRic></CampiRic>"},
          {"<Filtro>", "<PosizionaCampo>"}},
-        {TipoRicerca::Conto, "05001000001", "", 2,
+        {ledger::TipoRicerca::Conto, "05001000001", "", 2,
          {QString::fromUtf8("<Filtro><Query>´3´</Query><CampoFiltro>TIPO</CampoFiltro></Filtro>"),
           "<PosizionaCampo><Campo><NomeCampo>CODICE</NomeCampo><ValoreCampo>05001000001</ValoreCampo></Campo>"
           "</PosizionaCampo></QXVForm>"},
          {}},
-        {TipoRicerca::Conto, "", "", 0, {QString::fromUtf8("<Query>´1´</Query>")}, {}},
-        {TipoRicerca::Causale, "3", "", 3,
+        {ledger::TipoRicerca::Conto, "", "", 0, {QString::fromUtf8("<Query>´1´</Query>")}, {}},
+        {ledger::TipoRicerca::Causale, "3", "", 3,
          {"<NomeTabella>CAUSALI</NomeTabella>", "<SituazioneForm>3</SituazioneForm>",
           "<SituazioneQXVGrid>4</SituazioneQXVGrid>", "<ValoreCampo>3</ValoreCampo>"},
          {"<Filtro>"}},
-        {TipoRicerca::Pagamento, "", "", 3, {"<NomeTabella>PAGAMENT</NomeTabella>", "<SituazioneForm>5</SituazioneForm>"},
+        {ledger::TipoRicerca::Pagamento, "", "", 3, {"<NomeTabella>PAGAMENT</NomeTabella>", "<SituazioneForm>5</SituazioneForm>"},
          {"<PosizionaCampo>"}},
-        {TipoRicerca::Cliente, "C001", "", 3,
+        {ledger::TipoRicerca::Cliente, "C001", "", 3,
          {"<Nome>RAGSOC</Nome><Etichetta>Rag. Soc.</Etichetta>", "<SituazioneForm>9</SituazioneForm>",
           "<SituazioneQXVGrid>10</SituazioneQXVGrid>"},
          {}},
-        {TipoRicerca::Fornitore, "", "", 3, {"<NomeTabella>FORNITO</NomeTabella>", "<SituazioneForm>11</SituazioneForm>"},
+        {ledger::TipoRicerca::Fornitore, "", "", 3, {"<NomeTabella>FORNITO</NomeTabella>", "<SituazioneForm>11</SituazioneForm>"},
          {}},
-        {TipoRicerca::RegIva, "A", "2", 3,
+        {ledger::TipoRicerca::RegIva, "A", "2", 3,
          {"<CampoRic><Nome>CODICE</Nome><Etichetta>Tipo</Etichetta></CampoRic>",
           "<CampiRitorno><CampoRitorno>CODICE</CampoRitorno><CampoRitorno>NUMERO</CampoRitorno></CampiRitorno>",
           "<PosizionaCampo><Campo><NomeCampo>CODICE</NomeCampo><ValoreCampo>A</ValoreCampo></Campo><Campo>"
           "<NomeCampo>NUMERO</NomeCampo><ValoreCampo>2</ValoreCampo></Campo></PosizionaCampo>",
           "<SituazioneForm>13</SituazioneForm>"},
          {}},
-        {TipoRicerca::RegIva, "A", "", 3, {"<NomeTabella>REGIVA</NomeTabella>"}, {"<PosizionaCampo>"}},
-        {TipoRicerca::CodiceIva, "22", "", 3,
+        {ledger::TipoRicerca::RegIva, "A", "", 3, {"<NomeTabella>REGIVA</NomeTabella>"}, {"<PosizionaCampo>"}},
+        {ledger::TipoRicerca::CodiceIva, "22", "", 3,
          {"<Etichetta>Descr. Ridotta</Etichetta>", "<Etichetta>Descr. Estesa</Etichetta>",
           "<SituazioneQXVGrid>16</SituazioneQXVGrid>"},
          {}},
-        {TipoRicerca::CauPagC, "1", "", 3,
+        {ledger::TipoRicerca::CauPagC, "1", "", 3,
          {"<FocusIniziale>TITOLO</FocusIniziale><CampiRitorno><CampoRitorno>ID</CampoRitorno>",
           "<SituazioneForm>37</SituazioneForm>", "<SituazioneQXVGrid>42</SituazioneQXVGrid>",
           "<NomeCampo>ID</NomeCampo>"},
          {}},
-        {TipoRicerca::CauPagF, "", "", 3, {"<SituazioneForm>39</SituazioneForm>", "<SituazioneQXVGrid>44</SituazioneQXVGrid>"},
+        {ledger::TipoRicerca::CauPagF, "", "", 3, {"<SituazioneForm>39</SituazioneForm>", "<SituazioneQXVGrid>44</SituazioneQXVGrid>"},
          {}},
-        {TipoRicerca::IvaMesi, "", "", 3,
+        {ledger::TipoRicerca::IvaMesi, "", "", 3,
          {"<NomeTabella>IVAMESI</NomeTabella>", "<FocusIniziale>ANNO</FocusIniziale>",
           "<SituazioneForm>50</SituazioneForm>", "<SituazioneQXVGrid>51</SituazioneQXVGrid>"},
          {}},
@@ -105,8 +105,8 @@ TEST_F(RicercheTest, BuildersFillTheDescriptorAsTheTableSays)
         SCOPED_TRACE(n++);
         const QString d = dm->DescrittoreRicerca(c.tipo, c.inizio, c.inizio2, c.tipoConto);
         EXPECT_TRUE(d.startsWith("<QXVForm><NomeTabella>"));
-        EXPECT_FALSE(d.contains(' ') && c.tipo != TipoRicerca::Cliente && c.tipo != TipoRicerca::Fornitore &&
-                     c.tipo != TipoRicerca::CodiceIva)
+        EXPECT_FALSE(d.contains(' ') && c.tipo != ledger::TipoRicerca::Cliente && c.tipo != ledger::TipoRicerca::Fornitore &&
+                     c.tipo != ledger::TipoRicerca::CodiceIva)
             << d.toStdString();
         for (const QString &s : c.contiene)
             EXPECT_TRUE(d.contains(s)) << s.toStdString() << "\n in " << d.toStdString();
@@ -188,7 +188,7 @@ TEST_F(RicercaFormTest, AccountSearchShowsOnlyTheFilteredLevelPositionsAndNarrow
         f->accept();
     });
     QString codice;
-    dm->RicercaConto("06001000002", tipoconto::Sottoconto, codice);
+    dm->RicercaConto("06001000002", ledger::tipoconto::Sottoconto, codice);
     EXPECT_EQ(righeIniziali, scalar("SELECT COUNT(*) FROM PCONTI WHERE TIPO = 3").toInt());
     EXPECT_EQ(posizionato, "06001000002");
     EXPECT_EQ(codice, "06002000001");
@@ -250,7 +250,7 @@ TEST_F(RicercaFormTest, AFieldsSearchButtonPutsThePickedCodeIntoTheFieldAndACanc
 TEST_F(RicercaFormTest, TheFormChecksNamesAgainstTheCatalogue)
 {
     QXVDescrittore d;
-    QXVDescrittore::leggi(dm->DescrittoreRicerca(TipoRicerca::Cliente, ""), d);
+    QXVDescrittore::leggi(dm->DescrittoreRicerca(ledger::TipoRicerca::Cliente, ""), d);
     d.CampiRic << qMakePair(QStringLiteral("NOME; DROP"), QStringLiteral("x"));
     // The library shows its own message box: read it and close it.
     QString testo;

@@ -48,7 +48,7 @@ TEST_F(ServiziTest, DecodificaContoRejectsAnUnknownLevel)
 
 TEST_F(ServiziTest, DecodificaCausaleFillsTheRecordAndClearsItWhenMissing)
 {
-    TCausale c;
+    ledger::TCausale c;
     ASSERT_TRUE(dm->DecodificaCausale("2", c));
     EXPECT_EQ(c.Codice, "2");
     EXPECT_EQ(c.Descrizione, "Fattura di acquisto");
@@ -117,16 +117,16 @@ TEST(ServiziContabili, Conversions)
 
 TEST_F(ServiziTest, PrintHeadingsAreStoredWithTheAcuteAccentAndNulls)
 {
-    TIntestazioneStampa i;
-    dm->LeggiIntestazioneStampa(tipostampa::RegistriIva, i);
+    ledger::TIntestazioneStampa i;
+    dm->LeggiIntestazioneStampa(ledger::tipostampa::RegistriIva, i);
     EXPECT_EQ(i.Intestazione1, "Bottega Adriatica S.r.l.");
 
-    dm->ScriviIntestazioneStampa({"Bottega dell'Adriatico", "Via dell'Porto', 1"}, tipostampa::Bilanci);
-    dm->LeggiIntestazioneStampa(tipostampa::Bilanci, i);
+    dm->ScriviIntestazioneStampa({"Bottega dell'Adriatico", "Via dell'Porto', 1"}, ledger::tipostampa::Bilanci);
+    dm->LeggiIntestazioneStampa(ledger::tipostampa::Bilanci, i);
     EXPECT_EQ(i.Intestazione1, QString::fromUtf8("Bottega dell´Adriatico"));
     EXPECT_EQ(i.Intestazione2, QString::fromUtf8("Via dell´Porto´, 1"));
 
-    dm->ScriviIntestazioneStampa({"", ""}, tipostampa::Bilanci); // overwrites, two NULLs
+    dm->ScriviIntestazioneStampa({"", ""}, ledger::tipostampa::Bilanci); // overwrites, two NULLs
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM INTSTMP WHERE TIPOSTAMPA = 'BILANCI' AND INTESTAZIONE1 IS NULL "
                      "AND INTESTAZIONE2 IS NULL").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM INTSTMP").toInt(), 3);
@@ -134,7 +134,7 @@ TEST_F(ServiziTest, PrintHeadingsAreStoredWithTheAcuteAccentAndNulls)
     dm->ScriviIntestazioneStampa({"x", "y"}, 9); // no such kind: nothing written
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM INTSTMP").toInt(), 3);
     i = {"a", "b"};
-    dm->LeggiIntestazioneStampa(tipostampa::IvaAnnuale, i);
+    dm->LeggiIntestazioneStampa(ledger::tipostampa::IvaAnnuale, i);
     EXPECT_TRUE(i.Intestazione1.isEmpty() && i.Intestazione2.isEmpty());
     EXPECT_UI_CLEAN(script);
 }
@@ -144,7 +144,7 @@ TEST_F(ServiziTest, ClosingDatesTakeTheLatestClosingBeforeADate)
     // Demo: closed 31/12/2023, reopened 01/01/2024.
     sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (2, '2024-12-31', NULL)");
     sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (3, NULL, '2025-01-01')");
-    TChiusuraApertura c;
+    ledger::TChiusuraApertura c;
     dm->OttieniUltimaChiusuraApertura(c);
     EXPECT_EQ(c.DataChiusura, QDate(2024, 12, 31));
     EXPECT_FALSE(c.DataApertura.isValid());

@@ -5,9 +5,9 @@ namespace {
 
 using Causale = lcb::Archivio;
 
-TCausale causale(const QString &iva = "60")
+ledger::TCausale causale(const QString &iva = "60")
 {
-    TCausale c;
+    ledger::TCausale c;
     c.Codice = "1";
     c.Soggetto = 0;
     c.DaCliFor = "D";
@@ -33,7 +33,7 @@ TEST_F(Causale, EveryAmountTypeOfAGeneratedRow)
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.tipo);
-        TCausale k = causale();
+        ledger::TCausale k = causale();
         k.Conto[2] = "40.1.1";
         k.Da[2] = "A";
         k.TipoImporto[2] = c.tipo;
@@ -77,7 +77,7 @@ TEST_F(Causale, VatOfATaxableFromTheTotalBalancesTheRows)
     for (const auto &c : casi) {
         SCOPED_TRACE(c.importo);
         SCOPED_TRACE(c.imponibile);
-        TCausale k = causale("22");
+        ledger::TCausale k = causale("22");
         k.Conto[0] = "05001000001";
         k.Da[0] = "D";
         k.TipoImporto[0] = tipoimporto::Totale;
@@ -101,7 +101,7 @@ TEST_F(Causale, VatDependentTypesWithAnUnknownVatCodeStayEmpty)
 {
     for (int16_t tipo : {5, 7, 9, 10}) {
         SCOPED_TRACE(tipo);
-        TCausale k = causale("99");
+        ledger::TCausale k = causale("99");
         k.Conto[0] = "40001000001";
         k.Da[0] = "D";
         k.TipoImporto[0] = tipo;
@@ -139,7 +139,7 @@ TEST_F(Causale, SubjectAndCounterpartTakeTheirPlaces)
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.nome);
-        TCausale k = causale();
+        ledger::TCausale k = causale();
         k.CliForMovPrincipale = c.principale;
         k.MovimentaCPartita = c.cpartita;
         k.Conto[0] = "12002000001";
@@ -154,7 +154,7 @@ TEST_F(Causale, SubjectAndCounterpartTakeTheirPlaces)
             EXPECT_EQ(m[size_t(i)].DareAvere, c.lati[i]) << i;
         }
     }
-    TCausale vuota = causale();
+    ledger::TCausale vuota = causale();
     vuota.Codice.clear();
     vuota.TipoImporto[0] = 3;
     ledger::TMovimenti m(3);
@@ -164,7 +164,7 @@ TEST_F(Causale, SubjectAndCounterpartTakeTheirPlaces)
 
 TEST_F(Causale, PlainRowsAppendedForGeneratedPostings)
 {
-    TCausale k = causale();
+    ledger::TCausale k = causale();
     const int16_t tipi[] = {1, 2, 3, 1, 6, 0, 9};
     for (int i = 0; i < 7; ++i) {
         k.Conto[size_t(i)] = tipi[i] ? QString("C%1").arg(i + 1) : QString();
@@ -191,7 +191,7 @@ TEST_F(Causale, PlainRowsAppendedForGeneratedPostings)
     dm->OttieniSegnoContoCParCausale(k, segno, conto);
     EXPECT_EQ(segno, "D");
     EXPECT_EQ(conto, "C2");
-    TCausale senza = causale();
+    ledger::TCausale senza = causale();
     senza.TipoImporto[0] = 3;
     senza.Da[0] = "A";
     dm->OttieniSegnoContoCParCausale(senza, segno, conto);

@@ -48,7 +48,7 @@ TEST_F(Registrazioni, BalanceOfRowLists)
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.nome);
-        TQuadratura q;
+        ledger::TQuadratura q;
         q.Sezione = "X";
         q.TotaleIva = 99;
         dm->CalcolaQuadratura(c.righe, q);
@@ -80,7 +80,7 @@ TEST_F(Registrazioni, ResetsClearHeaderAndReasonButKeepRows)
     EXPECT_TRUE(r.Movimenti[1].Conto.isEmpty());
     EXPECT_EQ(r.Movimenti[1].ImportoTotale, 0);
 
-    TCausale c;
+    ledger::TCausale c;
     c.Codice = "1";
     c.Soggetto = 0;
     c.Conto[6] = "x";

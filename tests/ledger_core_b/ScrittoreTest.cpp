@@ -187,7 +187,7 @@ TEST_F(Scrittore, ADayThatDoesNotExistIsSaidAsSuch)
 // balances to the cent, and what the writer stores reads back equal.
 TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
 {
-    TCausale k;
+    ledger::TCausale k;
     k.Codice = "1";
     k.Soggetto = 0;
     k.DaCliFor = "D";
@@ -208,7 +208,7 @@ TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
         // The subject's total is the taxable amount plus the generated tax.
         r.Movimenti[0].ImportoTotale = platform::Importo::fromDouble(imponibile) + r.Movimenti[2].Imposta;
         r.Movimenti[2].DescrizioneSupplementare = QString("riga %1").arg(i);
-        TQuadratura q;
+        ledger::TQuadratura q;
         dm->CalcolaQuadratura(r.Movimenti, q);
         ASSERT_TRUE(q.Differenza.isZero()) << imponibile; // exact amounts balance exactly
         EXPECT_NEAR(r.Movimenti[2].Imposta.toDouble(), std::round(imponibile * 22) / 100, 0.0051);
@@ -226,7 +226,7 @@ TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
             EXPECT_EQ(letti[j].Imposta, r.Movimenti[j].Imposta);
             EXPECT_EQ(letti[j].DescrizioneSupplementare, r.Movimenti[j].DescrizioneSupplementare);
         }
-        TQuadratura ql;
+        ledger::TQuadratura ql;
         dm->CalcolaQuadratura(letti, ql);
         EXPECT_TRUE(ql.Differenza.isZero());
     }

@@ -61,7 +61,7 @@ protected:
         kit("AB12", {{"C1", "2", "10"}, {"C2", "1", "5", 1}});
         sql("UPDATE CLIENTI SET NOTETECNICHE='<TIPO ESPLOSIONE DISTINTA=4>' WHERE CODICE='C001'");
     }
-    std::unique_ptr<Passi> passi(TipoRiporto tipo = TipoRiporto::DDTC)
+    std::unique_ptr<Passi> passi(documents::TipoRiporto tipo = documents::TipoRiporto::DDTC)
     {
         return std::make_unique<Passi>(*bruvo, tipo, QStringLiteral("500"));
     }
@@ -213,7 +213,7 @@ TEST_F(EsplosionePassi, ValoriDellaRigaDOrdine)
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
-        auto p = passi(c.ddt ? TipoRiporto::DDTC : TipoRiporto::FTC);
+        auto p = passi(c.ddt ? documents::TipoRiporto::DDTC : documents::TipoRiporto::FTC);
         RigaDati r = rigaKit();
         r.imposta("Q.EVADERE", "2").imposta("CODIVA", c.codIva);
         Passi::Esplosione x(r, c.modoRiporto, c.ddt);
@@ -397,7 +397,7 @@ TEST_F(EsplosionePassi, RigheDelKitConIPrezziRipartiti)
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.modo);
-        auto p = passi(c.ddt ? TipoRiporto::DDTC : TipoRiporto::FTC);
+        auto p = passi(c.ddt ? documents::TipoRiporto::DDTC : documents::TipoRiporto::FTC);
         const RigaDati r = rigaKit();
         Passi::Esplosione x(r, "T", c.ddt);
         x.modo = c.modo;

@@ -31,9 +31,9 @@ protected:
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
-        vusk = std::make_unique<TDataModuleVusk>(nullptr, sessione.get());
+        vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
         vusk->SettaDataModuleMagF(mag.get());
-        bruvo = std::make_unique<TDataModuleBruvoElab>(nullptr, sessione.get());
+        bruvo = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());
         bruvo->SettaDataModuleMagF(mag.get());
         bruvo->SettaDataModuleVusk(vusk.get());
         documents::RegistraSceltaEsplosione();
@@ -231,8 +231,8 @@ protected:
     }
 
     std::unique_ptr<stock::TDataModuleMagF> mag;
-    std::unique_ptr<TDataModuleVusk> vusk;
-    std::unique_ptr<TDataModuleBruvoElab> bruvo;
+    std::unique_ptr<stock::TDataModuleVusk> vusk;
+    std::unique_ptr<documents::TDataModuleBruvoElab> bruvo;
 };
 
 } // namespace ordini

@@ -15,13 +15,13 @@ struct Tipo {
     const char *nome;
     bool cliente;
     const char *tabella;
-    bool (TDataModuleBruvoElab::*riporta)(const QString &, const RigaDati &, const QString &);
+    bool (documents::TDataModuleBruvoElab::*riporta)(const QString &, const RigaDati &, const QString &);
 };
 const Tipo kTipi[] = {
-    {"delivery note", true, "RIGHEDDT", &TDataModuleBruvoElab::RiportaRigaDDTC},
-    {"sales invoice", true, "RIGHE", &TDataModuleBruvoElab::RiportaRigaFTC},
-    {"goods-in note", false, "RIGHEDDTCAR", &TDataModuleBruvoElab::RiportaRigaDDTF},
-    {"purchase invoice", false, "RIGHEFATTURECAR", &TDataModuleBruvoElab::RiportaRigaFTF},
+    {"delivery note", true, "RIGHEDDT", &documents::TDataModuleBruvoElab::RiportaRigaDDTC},
+    {"sales invoice", true, "RIGHE", &documents::TDataModuleBruvoElab::RiportaRigaFTC},
+    {"goods-in note", false, "RIGHEDDTCAR", &documents::TDataModuleBruvoElab::RiportaRigaDDTF},
+    {"purchase invoice", false, "RIGHEFATTURECAR", &documents::TDataModuleBruvoElab::RiportaRigaFTF},
 };
 
 class RiportoRiga : public OrdiniTest {

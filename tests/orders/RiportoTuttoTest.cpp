@@ -187,7 +187,7 @@ TEST(DividiTesto, LinesAtBlanksBreaksAndWidth)
     };
     for (const Caso &c : casi) {
         QStringList r{"vecchia"};
-        TDataModuleBruvoElab::DividiTesto(c.testo, c.larghezza, r);
+        documents::TDataModuleBruvoElab::DividiTesto(c.testo, c.larghezza, r);
         EXPECT_EQ(r, c.righe) << c.testo.left(20).toStdString() << " / " << c.larghezza;
         for (const QString &l : r)
             EXPECT_LE(l.size(), std::max(1, c.larghezza));

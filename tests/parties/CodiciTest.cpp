@@ -102,8 +102,8 @@ TEST_F(Codici, BankLinkedFromAbiAndCab)
 
 TEST_F(Codici, ClipboardTag)
 {
-    EXPECT_EQ(TDataModuleCliForF::EstraiValore("a<RAGSOC>Rossi Srl</RAGSOC>b", "RAGSOC"), "Rossi Srl");
-    EXPECT_EQ(TDataModuleCliForF::EstraiValore("Rossi Srl</RAGSOC>", "RAGSOC"), "");
+    EXPECT_EQ(parties::TDataModuleCliForF::EstraiValore("a<RAGSOC>Rossi Srl</RAGSOC>b", "RAGSOC"), "Rossi Srl");
+    EXPECT_EQ(parties::TDataModuleCliForF::EstraiValore("Rossi Srl</RAGSOC>", "RAGSOC"), "");
 }
 
 TEST_F(Codici, DialogOkStoresTheRangeAndRefusesAnUnconfiguredOne)

@@ -46,12 +46,12 @@ protected:
         fmt::setEntryFormats(true);
         parti::PartiTest::SetUp();
     }
-    std::unique_ptr<TCliForForm> apri(bool clienti, TTabXForm *s = nullptr)
+    std::unique_ptr<parties::TCliForForm> apri(bool clienti, TTabXForm *s = nullptr)
     {
-        return std::make_unique<TCliForForm>(nullptr, s ? s : sessione.get(), clienti);
+        return std::make_unique<parties::TCliForForm>(nullptr, s ? s : sessione.get(), clienti);
     }
-    static parties::TFramePagina1Edit2 &p1(TCliForForm &w) { return *w.Frame2()->Pagina1; }
-    static void scrivi(TCliForForm &w, const QString &colonna, const QString &valore)
+    static parties::TFramePagina1Edit2 &p1(parties::TCliForForm &w) { return *w.Frame2()->Pagina1; }
+    static void scrivi(parties::TCliForForm &w, const QString &colonna, const QString &valore)
     {
         p1(w).imposta(colonna, valore);
     }
@@ -487,7 +487,7 @@ TEST_F(Finestre, KeysViewersAndTheReturnsChecks)
         tasto(w.get(), Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier);
         EXPECT_EQ(w->RigheQuery(), prima + 1);
         script.expectModal("TQrCodeForm", [](QDialog *d) {
-            static_cast<TQrCodeForm *>(d)->ButtonChiudi->click();
+            static_cast<parties::TQrCodeForm *>(d)->ButtonChiudi->click();
             return d->result();
         });
         w->Frame1()->ButtonQRCode->click();
@@ -932,7 +932,7 @@ protected:
         Finestre::TearDown();
     }
     // New record `codice` in insert state.
-    void nuovo(TCliForForm &w, const QString &codice)
+    void nuovo(parties::TCliForForm &w, const QString &codice)
     {
         script.expectModal("TNuovoCliForForm", [](QDialog *d) {
             static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         qt::DataModuleTest::SetUp();
-        cf = std::make_unique<TDataModuleCliForF>(nullptr, sessione.get());
+        cf = std::make_unique<parties::TDataModuleCliForF>(nullptr, sessione.get());
     }
     void TearDown() override
     {
@@ -32,7 +32,7 @@ protected:
             sql("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?)", {nome, valore});
         sessione->IBTransaction1.restart();
     }
-    std::unique_ptr<TDataModuleCliForF> cf;
+    std::unique_ptr<parties::TDataModuleCliForF> cf;
 };
 
 } // namespace parti

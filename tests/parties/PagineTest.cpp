@@ -46,12 +46,12 @@ protected:
         fmt::setEntryFormats(true);
         parti::PartiTest::SetUp();
     }
-    std::unique_ptr<TCliForForm> apri(bool clienti)
+    std::unique_ptr<parties::TCliForForm> apri(bool clienti)
     {
-        return std::make_unique<TCliForForm>(nullptr, sessione.get(), clienti);
+        return std::make_unique<parties::TCliForForm>(nullptr, sessione.get(), clienti);
     }
     // The window in edit state on `codice`.
-    std::unique_ptr<TCliForForm> modifica(bool clienti, const QString &codice)
+    std::unique_ptr<parties::TCliForForm> modifica(bool clienti, const QString &codice)
     {
         auto w = apri(clienti);
         EXPECT_TRUE(w->Posiziona(codice));
@@ -59,8 +59,8 @@ protected:
         EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
         return w;
     }
-    static TFramePagina2Edit2 &p2(TCliForForm &w) { return *w.Frame2()->Pagina2; }
-    static parties::TFrameInfoEdit2 &info(TCliForForm &w) { return *w.Frame2()->Info; }
+    static parties::TFramePagina2Edit2 &p2(parties::TCliForForm &w) { return *w.Frame2()->Pagina2; }
+    static parties::TFrameInfoEdit2 &info(parties::TCliForForm &w) { return *w.Frame2()->Info; }
     QString testo(const QString &sql) { return scalar(sql).toString(); }
 };
 
@@ -490,7 +490,7 @@ TEST_F(Pagine, AStoreTheDatabaseRefusesIsToldAndWrittenToErroreSql)
 
     // New records: the placeholder goes with the refused store; one that
     // cannot go is named for the user to delete.
-    auto nuovo = [&](TCliForForm &f, const QString &codice) {
+    auto nuovo = [&](parties::TCliForForm &f, const QString &codice) {
         script.expectModal("TNuovoCliForForm", [](QDialog *d) {
             static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
             return d->result();
@@ -651,7 +651,7 @@ TEST_F(Pagine, QrCodeComparesOrCreatesTheSubject)
         "SDI_PERFATTURAELETTRONICA='ABC1234' WHERE CODICE='C001'");
     sql("UPDATE CLIENTI SET PI='', CF='' WHERE CODICE='C003'");
     auto importa = [&](const QString &tipo, const QString &testo) {
-        TQrCodeForm f(nullptr, cf.get(), tipo);
+        parties::TQrCodeForm f(nullptr, cf.get(), tipo);
         f.MemoQrCode->setPlainText(testo);
         f.ButtonNuovoClick();
         return f.CodiceCreato;
@@ -705,7 +705,7 @@ TEST_F(Pagine, QrCodeComparesOrCreatesTheSubject)
     // From the window: the record created becomes the current row.
     auto w = apri(true);
     script.expectModal("TQrCodeForm", [&](QDialog *d) {
-        auto *f = static_cast<TQrCodeForm *>(d);
+        auto *f = static_cast<parties::TQrCodeForm *>(d);
         f->MemoQrCode->setPlainText(qr("", "07643520567", "Dal QR"));
         f->ButtonNuovo->click();
         return d->result();

@@ -33,7 +33,7 @@ TEST(PercorsoFoto, FolderAndNameMakeThePath)
         {"/srv/foto", "", ""},
     };
     for (const Caso &c : casi)
-        EXPECT_EQ(TSelJyxPhoto::ComponiPercorso(c.cartella, c.nome), QString::fromUtf8(c.atteso)) << c.cartella;
+        EXPECT_EQ(parties::TSelJyxPhoto::ComponiPercorso(c.cartella, c.nome), QString::fromUtf8(c.atteso)) << c.cartella;
 }
 
 // The session shares the embedded archive with the programs it starts.
@@ -112,7 +112,7 @@ TEST_F(Foto, TheViewersChoiceComesBackAsThePhotosPath)
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.scelta);
         qputenv("JYXSCANVIEWER_SCELTA", c.scelta);
-        TSelJyxPhoto p;
+        parties::TSelJyxPhoto p;
         p.SettaSessione(sessione.get());
         p.CodiceItem = "CLIC001";
         p.FotoScelta = "prima";
@@ -127,7 +127,7 @@ TEST_F(Foto, TheViewersChoiceComesBackAsThePhotosPath)
 TEST_F(Foto, ViewOnlyAnswersAsSoonAsTheViewerEnds)
 {
     qputenv("JYXSCANVIEWER_SCELTA", "1");
-    TSelJyxPhoto p;
+    parties::TSelJyxPhoto p;
     p.SettaSessione(sessione.get());
     p.CodiceItem = "CLIC001";
     p.EstensioneCodice = "A";
@@ -143,7 +143,7 @@ TEST_F(Foto, AViewerPastItsTimeLimitIsEndedAndNothingComesBack)
 {
     qputenv("JYXSCANVIEWER_SCELTA", "attendi");
     script.expectMessage(ui::Kind::Warning, "non ha terminato entro 1 secondi");
-    TSelJyxPhoto p;
+    parties::TSelJyxPhoto p;
     p.SettaSessione(sessione.get());
     p.CodiceItem = "CLIC001";
     p.TempoMassimoSecondi = 1;
@@ -163,7 +163,7 @@ TEST_F(Foto, AViewerPastItsTimeLimitIsEndedAndNothingComesBack)
 TEST_F(Foto, WithoutTheViewerNothingIsShownAndTheCallRowStays)
 {
     ASSERT_TRUE(QFile::remove(viewer));
-    TSelJyxPhoto p;
+    parties::TSelJyxPhoto p;
     p.SettaSessione(sessione.get());
     EXPECT_FALSE(p.SelezionaFoto());
     EXPECT_EQ(ultimaChiamata(), "- - 1 -");
@@ -173,7 +173,7 @@ TEST_F(Foto, WithoutTheViewerNothingIsShownAndTheCallRowStays)
 TEST_F(Foto, ACallRowThatCannotBeWrittenStartsNoViewer)
 {
     qputenv("JYXSCANVIEWER_SCELTA", "1");
-    TSelJyxPhoto p;
+    parties::TSelJyxPhoto p;
     p.SettaSessione(sessione.get());
     p.CodiceItem = QString(60, QLatin1Char('X')); // longer than the column
     try {
@@ -194,7 +194,7 @@ TEST_F(Foto, ThePhotoButtonCallsTheViewerForTheSubjectShown)
     qputenv("JYXSCANVIEWER_SCELTA", "1");
     for (bool clienti : {true, false}) {
         SCOPED_TRACE(clienti);
-        TCliForForm w(nullptr, sessione.get(), clienti);
+        parties::TCliForForm w(nullptr, sessione.get(), clienti);
         w.show();
         QPushButton *b = w.Frame1()->Pagina1->ButtonJyxPhoto;
         ASSERT_TRUE(b->isVisibleTo(&w));
@@ -220,7 +220,7 @@ TEST_F(Foto, ThePhotoButtonShowsWhyTheViewerDidNotStart)
     imposta("AbilitaQRCliFor", "1");
     ASSERT_TRUE(QFile(viewer).setPermissions(QFile::ReadOwner | QFile::WriteOwner)); // not a program any more
     script.expectMessage(ui::Kind::Error, "Errore indefinito durante l'esecuzione di " + viewer);
-    TCliForForm w(nullptr, sessione.get(), true);
+    parties::TCliForForm w(nullptr, sessione.get(), true);
     w.show();
     w.Frame1()->Pagina1->ButtonJyxPhoto->click();
     EXPECT_EQ(chiamate(), 1); // the call row was written before

@@ -70,7 +70,7 @@ TEST_F(Schermo, CommandsTabsAndPageButtonsStayInView)
 {
     for (const bool clienti : {true, false}) {
         SCOPED_TRACE(clienti ? "customers" : "suppliers");
-        TCliForForm w(nullptr, sessione.get(), clienti);
+        parties::TCliForForm w(nullptr, sessione.get(), clienti);
         w.show();
         QApplication::processEvents();
         EXPECT_LE(w.width(), ModuleWindow::LarghezzaMassima);
@@ -125,7 +125,7 @@ TEST_F(Schermo, TheListShowsTheDemoRowsWhole)
 {
     for (const bool clienti : {true, false}) {
         SCOPED_TRACE(clienti ? "customers" : "suppliers");
-        TCliForForm w(nullptr, sessione.get(), clienti);
+        parties::TCliForForm w(nullptr, sessione.get(), clienti);
         w.show();
         QApplication::processEvents();
         const auto griglie = w.findChildren<grid::TQXVGrid *>();
@@ -155,7 +155,7 @@ TEST_F(Schermo, PageOneShowsTheDemoDescriptionsWhole)
 {
     for (const bool clienti : {true, false}) {
         SCOPED_TRACE(clienti ? "customers" : "suppliers");
-        TCliForForm w(nullptr, sessione.get(), clienti);
+        parties::TCliForForm w(nullptr, sessione.get(), clienti);
         w.show();
         QApplication::processEvents();
         const auto controlla = [](parties::Pagina1Base *p) {

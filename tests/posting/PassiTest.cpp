@@ -72,9 +72,9 @@ struct Stato {
 
 // The demo's sales reason for invoices: customer's row in Dare, revenue and
 // VAT in Avere.
-TCausale causaleVendite(uint8_t soggetto = 0, int16_t movimentaCPartita = 0)
+ledger::TCausale causaleVendite(uint8_t soggetto = 0, int16_t movimentaCPartita = 0)
 {
-    TCausale c;
+    ledger::TCausale c;
     c.Codice = "1";
     c.Soggetto = soggetto;
     c.DaCliFor = "D";
@@ -940,7 +940,7 @@ TEST_F(PassiTest, TestataERigheEffetti)
         s.a.dataDocumento = QDate(2026, 11, 5);
         s.a.nDocumento = "7";
         s.a.linea = "FT";
-        TCausale &e = s.a.causaleEffetti;
+        ledger::TCausale &e = s.a.causaleEffetti;
         e.Codice = "15";
         e.Soggetto = 0;
         e.DaCliFor = "A";

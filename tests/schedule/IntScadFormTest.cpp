@@ -53,7 +53,7 @@ TEST_F(IntScadFormTest, UnpaidBillsRoadOpensTheBrowserOnTheUsersViewAndASession)
 
     // The prompt: an unknown customer is refused, a known one accepted.
     script.expectModal("TInsolutForm", [&](QDialog *d) {
-        auto *f = static_cast<TInsolutForm *>(d);
+        auto *f = static_cast<schedule::TInsolutForm *>(d);
         f->EditCliente->setText("ZZZ");
         script.expectMessage("Codice cliente non trovato");
         f->OkClick();
@@ -74,7 +74,7 @@ TEST_F(IntScadFormTest, UnpaidBillsRoadOpensTheBrowserOnTheUsersViewAndASession)
         "ORDINAMENTO, NOTECREDITODETR) VALUES (-1, 'Insoluti (utente admin)', '2026-12-01', 'C003', 1, 2, 0, 0, 0)");
     bool aperta = false;
     script.expectModal("TIntScadForm", [&](QDialog *d) {
-        auto *w = static_cast<TIntScadForm *>(d);
+        auto *w = static_cast<schedule::TIntScadForm *>(d);
         aperta = true;
         EXPECT_EQ(righe(w->IntScad_Query), 1);
         w->IntScad_Aggiorna();
@@ -101,7 +101,7 @@ TEST_F(IntScadFormTest, UnpaidBillsRoadOpensTheBrowserOnTheUsersViewAndASession)
 
 TEST_F(IntScadFormTest, ViewsAreCreatedEditedAndRefusedByTheirChecks)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     const int prima = righe(w.IntScad_Query);
     EXPECT_EQ(prima, 3); // the demo firm's views
 
@@ -172,7 +172,7 @@ TEST_F(IntScadFormTest, ViewsAreCreatedEditedAndRefusedByTheirChecks)
 // never a name the codes decode.
 TEST_F(IntScadFormTest, TabInTheViewEditorWalksTheTypedFieldsInOrder)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     w.show();
     script.expectInput({"Scadenze di maggio"});
     w.Nuovo();
@@ -201,7 +201,7 @@ TEST_F(IntScadFormTest, TabInTheViewEditorWalksTheTypedFieldsInOrder)
 
 TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11)); // to collect: 5, 6, 7, 8
     script.expectMessage("Trovate 4 scadenze", ui::Yes);
     w.EditaScadenze();
@@ -249,13 +249,13 @@ TEST_F(IntScadFormTest, GroupingFromTheSessionPage)
     sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
         "TOTALERATE, CODICEPERSONA, DATASCADENZA, IMPORTORATA, PAGATO, TIPODOC) VALUES (GEN_ID(CODICEINTERNOSCADCLICOUNTER, "
         "1), '2026-11-20', '9', 'NO LINEA', 1, 1, 'C003', '2026-12-31', 100, 0, 0)");
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
     script.expectMessage("Trovate 5 scadenze", ui::Yes);
     w.EditaScadenze();
     ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 7));
     script.expectModal("TRaggruppForm", [&](QDialog *d) {
-        auto *f = static_cast<TRaggruppForm *>(d);
+        auto *f = static_cast<schedule::TRaggruppForm *>(d);
         EXPECT_EQ(f->GridAnteprima->rowCount(), 2);
         script.expectMessage("Nessuna scadenza selezionata");
         f->OkClick();
@@ -284,7 +284,7 @@ TEST_F(IntScadFormTest, GroupingNeverStartsFromAnInstalmentAlreadyCollected)
 {
     // Instalment 4 (C003, due 31/12, collected by entry 15) and the open 7
     // (C003, due 31/12): a head of both would ask for 778.06 again.
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 13));
     script.expectMessage("Trovate 8 scadenze", ui::Yes);
     w.EditaScadenze();
@@ -308,13 +308,13 @@ namespace {
 
 TEST_F(IntScadFormTest, BankAssignmentCancelUndoesOnlyItsOwnWork)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11)); // 5, 6, 7, 8
     script.expectMessage("Trovate 4 scadenze", ui::Yes);
     w.EditaScadenze();
     const qint64 s = w.CodiceSessione();
     {
-        TEdBancForm f(&w, w.DataModule(), s, 0);
+        schedule::TEdBancForm f(&w, w.DataModule(), s, 0);
         EXPECT_EQ(f.BancaTasto(Qt::Key_F1), 1);
         EXPECT_EQ(f.BancaTasto(Qt::Key_F2), 2);
         EXPECT_EQ(f.BancaTasto(Qt::Key_F3), 0); // only two issuing banks
@@ -335,7 +335,7 @@ TEST_F(IntScadFormTest, BankAssignmentCancelUndoesOnlyItsOwnWork)
     EXPECT_EQ(scalar("SELECT CODICENSBANCA FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {s}).toInt(), 1);
     EXPECT_TRUE(scalar("SELECT CODICENSBANCA FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=6", {s}).isNull());
     {
-        TEdBancForm f(&w, w.DataModule(), s, 0);
+        schedule::TEdBancForm f(&w, w.DataModule(), s, 0);
         ASSERT_TRUE(f.AssegnaBanca(6, 2));
         f.OkClick();
         EXPECT_EQ(f.result(), QDialog::Accepted);
@@ -347,7 +347,7 @@ TEST_F(IntScadFormTest, BankAssignmentCancelUndoesOnlyItsOwnWork)
     sql("UPDATE CLIENTI SET NSBANCA=3 WHERE CODICE='C003'");
     sql("UPDATE EDITASCA SET CODICENSBANCA=1 WHERE CODICESESSIONE=? AND CODICEINTERNO=8", {s});
     {
-        TProponiNsBancForm p(&w, w.DataModule(), s, 0);
+        schedule::TProponiNsBancForm p(&w, w.DataModule(), s, 0);
         ASSERT_TRUE(p.Proposta());
         EXPECT_TRUE(p.Memo->toPlainText().contains("Clienti con Codice Ns. Banca: 1"));
         p.OkClick();

@@ -27,7 +27,7 @@ protected:
 
 TEST_F(IntScadModiTest, SupplierModeReadsTheSuppliersViewsAndInstalments)
 {
-    TIntScadForm w(nullptr, sessione.get(), 1, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 1, false);
     EXPECT_TRUE(w.windowTitle().startsWith("Interrogazioni scadenze fornitori - Utente: "));
     EXPECT_EQ(righe(w.IntScad_Query), 1);
     EXPECT_EQ(w.FrameIntScadEdit1_1->LabelCodiceCliFor->text(), "Cod. Fornitore");
@@ -53,7 +53,7 @@ TEST_F(IntScadModiTest, SupplierModeReadsTheSuppliersViewsAndInstalments)
 TEST_F(IntScadModiTest, HistoryIsMadeFromALiveViewAndBrowsedReadOnly)
 {
     {
-        TIntScadForm w(nullptr, sessione.get(), 0, false);
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
         ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
         // Pre-filled with the view's title, which is free among the headers.
         script.expectInput({"Scadenze clienti da incassare"});
@@ -68,7 +68,7 @@ TEST_F(IntScadModiTest, HistoryIsMadeFromALiveViewAndBrowsedReadOnly)
     // The live instalment 5 is paid meanwhile.
     sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO=5");
 
-    TIntScadForm h(nullptr, sessione.get(), 0, true);
+    schedule::TIntScadForm h(nullptr, sessione.get(), 0, true);
     EXPECT_TRUE(h.windowTitle().startsWith("Storico interrogazioni scadenze clienti"));
     EXPECT_EQ(righe(h.IntScad_Query), 1);
     EXPECT_FALSE(h.FrameIntScadEdit1_1->ButtonNuovo->isEnabled());
@@ -93,7 +93,7 @@ TEST_F(IntScadModiTest, HistoryIsMadeFromALiveViewAndBrowsedReadOnly)
 
 TEST_F(IntScadModiTest, InstalmentEditorRefusals)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
     script.expectMessage("Trovate 4 scadenze", ui::Yes);
     w.EditaScadenze();

@@ -11,10 +11,10 @@ namespace {
 
 class ControlliRibaTest : public OutputsTest {};
 
-QString testo(const ArrayOfSegnalazioniScad &s)
+QString testo(const schedule::ArrayOfSegnalazioniScad &s)
 {
     QStringList out;
-    for (const TSegnalazioniScad &x : s)
+    for (const schedule::TSegnalazioniScad &x : s)
         out << QStringLiteral("%1|%2|%3|%4%5")
                    .arg(x.CodicePersona, x.NumeroDocumento)
                    .arg(x.NumeroRata)
@@ -56,13 +56,13 @@ TEST_F(ControlliRibaTest, CheckRiBaNoticesPerInstalment)
     for (const Caso &c : casi) {
         sql("DELETE FROM EDITASCA WHERE CODICESESSIONE=9001");
         editasca(9001, 1, c.persona, c.abi, c.cab);
-        ArrayOfSegnalazioniScad s{TSegnalazioniScad{}};
-        CheckRiBa(*scad, 1, 9001, {1}, s);
+        schedule::ArrayOfSegnalazioniScad s{schedule::TSegnalazioniScad{}};
+        schedule::CheckRiBa(*scad, 1, 9001, {1}, s);
         EXPECT_EQ(testo(s), QString::fromUtf8(c.attese)) << c.nome;
     }
     // A key that is not in the session: the blocking notice, empty fields.
-    ArrayOfSegnalazioniScad s;
-    CheckRiBa(*scad, 1, 9001, {777}, s);
+    schedule::ArrayOfSegnalazioniScad s;
+    schedule::CheckRiBa(*scad, 1, 9001, {777}, s);
     EXPECT_EQ(testo(s), QStringLiteral("||0|B Codice cliente \"\" non trovato in anagrafica"));
     EXPECT_FALSE(s.front().DataDocumento.isValid());
 }
@@ -72,11 +72,11 @@ TEST_F(ControlliRibaTest, CheckRiBaUsesTheAlternativePayerWhenTheSettingSaysSo)
     cliente("R01", "Rossi Mario", "01234567897", "", "", "", "", "");
     cliente("R03", "Senza identificativi", "", "", "", "", "", "");
     editasca(9001, 1, "R01", "03069", "01603", "R03");
-    ArrayOfSegnalazioniScad s;
-    CheckRiBa(*scad, 1, 9001, {1}, s);
+    schedule::ArrayOfSegnalazioniScad s;
+    schedule::CheckRiBa(*scad, 1, 9001, {1}, s);
     EXPECT_EQ(testo(s), QString());
     imposta("AbilitaCodPersAlternativo", "1");
-    CheckRiBa(*scad, 1, 9001, {1}, s);
+    schedule::CheckRiBa(*scad, 1, 9001, {1}, s);
     EXPECT_EQ(testo(s), QStringLiteral("R03|D1|1|B Codice cliente \"R03\" privo di identificativi fiscali"));
 }
 
@@ -103,9 +103,9 @@ TEST_F(ControlliRibaTest, CheckRiBaStopsAtTheFirstMissingCompanyDatumOrBankCode)
             valore = sessione->ValoreTabX(c.vuota, false);
             imposta(c.vuota, QString());
         }
-        ArrayOfSegnalazioniScad s{TSegnalazioniScad{}};
+        schedule::ArrayOfSegnalazioniScad s{schedule::TSegnalazioniScad{}};
         try {
-            CheckRiBa(*scad, c.banca, 9001, {1}, s);
+            schedule::CheckRiBa(*scad, c.banca, 9001, {1}, s);
             ADD_FAILURE() << "no error for " << c.errore;
         } catch (const schedule::ErroreControlloRiba &e) {
             EXPECT_EQ(e.messaggio(), QString::fromUtf8(c.errore));
@@ -116,10 +116,10 @@ TEST_F(ControlliRibaTest, CheckRiBaStopsAtTheFirstMissingCompanyDatumOrBankCode)
     }
     // A VAT number or a tax code is enough; neither is an error.
     imposta("FTE_PICedente", QString());
-    ArrayOfSegnalazioniScad s;
-    EXPECT_NO_THROW(CheckRiBa(*scad, 1, 9001, {1}, s));
+    schedule::ArrayOfSegnalazioniScad s;
+    EXPECT_NO_THROW(schedule::CheckRiBa(*scad, 1, 9001, {1}, s));
     imposta("FTE_CFCedente", QString());
-    EXPECT_THROW(CheckRiBa(*scad, 1, 9001, {1}, s), schedule::ErroreControlloRiba);
+    EXPECT_THROW(schedule::CheckRiBa(*scad, 1, 9001, {1}, s), schedule::ErroreControlloRiba);
 }
 
 TEST_F(ControlliRibaTest, CheckDiscrepanzeDatiBancariComparesTheInstalmentWithTheCustomer)
@@ -144,8 +144,8 @@ TEST_F(ControlliRibaTest, CheckDiscrepanzeDatiBancariComparesTheInstalmentWithTh
     for (const Caso &c : casi) {
         sql("DELETE FROM EDITASCA WHERE CODICESESSIONE=9001");
         editasca(9001, 1, c.persona, c.abi, c.cab, QVariant(), QString::fromUtf8(c.descrizione));
-        ArrayOfSegnalazioniScad s{TSegnalazioniScad{}};
-        CheckDiscrepanzeDatiBancari(*scad, 9001, {1, 777}, s);
+        schedule::ArrayOfSegnalazioniScad s{schedule::TSegnalazioniScad{}};
+        schedule::CheckDiscrepanzeDatiBancari(*scad, 9001, {1, 777}, s);
         EXPECT_EQ(testo(s), QString::fromUtf8(c.attese)) << c.nome;
     }
 }
@@ -163,10 +163,10 @@ TEST_F(ControlliRibaTest, OneReadOfTheSessionFeedsTheKeysBothChecksAndTheFile)
     const schedule::SessioneRiba righe = schedule::LeggiSessioneRiba(*scad, 9001, true);
     EXPECT_EQ(schedule::ChiaviRiba(righe), (schedule::ArrayOfInteger{2, 1}));
     EXPECT_EQ(schedule::ChiaviRiba(righe), schedule::ChiaviRiba(*scad, 9001));
-    ArrayOfSegnalazioniScad s;
-    CheckRiBa(*scad, 1, righe, {1, 2}, s);
+    schedule::ArrayOfSegnalazioniScad s;
+    schedule::CheckRiBa(*scad, 1, righe, {1, 2}, s);
     EXPECT_EQ(testo(s), QStringLiteral("R03|D1|1|B Codice cliente \"R03\" privo di identificativi fiscali"));
-    CheckDiscrepanzeDatiBancari(righe, {1, 2}, s);
+    schedule::CheckDiscrepanzeDatiBancari(righe, {1, 2}, s);
     EXPECT_EQ(testo(s), QStringLiteral("R01|D1|1|W Codice CAB diverso tra la scadenza (\"01604\") e l'anagrafica "
                                        "cliente (\"01603\")"));
     const std::vector<schedule::RataRiba> rate = schedule::RateRiba(righe, {1, 777, 2});

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(EsportaRibaTest, TheRoadWritesTheFileAndMarksTheInstalments)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
     script.expectMessage(ui::Kind::Confirmation, "Confermare generazione flusso presentazione RIBA in formato SETIF?",
                          ui::Yes);
@@ -101,7 +101,7 @@ TEST_F(EsportaRibaTest, TheRoadWritesTheFileAndMarksTheInstalments)
 
 TEST_F(EsportaRibaTest, WithoutTheMarksNothingIsWrittenBack)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
     script.expectMessage("Confermare generazione", ui::Yes);
     esporta(false);
@@ -113,7 +113,7 @@ TEST_F(EsportaRibaTest, WithoutTheMarksNothingIsWrittenBack)
 
 TEST_F(EsportaRibaTest, RefusalsBeforeTheFile)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     auto clic = [&] { w.FrameIntScadEdit1_1->ButtonEsporta->click(); };
 
     // No our bank on the view.
@@ -201,7 +201,7 @@ TEST_F(EsportaRibaTest, RefusalsBeforeTheFile)
 TEST_F(EsportaRibaTest, AnInstalmentTheFileCannotHoldStopsTheExport)
 {
     sql(QStringLiteral("UPDATE SCADCLI SET IMPORTORATA=-10 WHERE CODICEINTERNO=%1").arg(b));
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
     script.expectMessage("Confermare generazione", ui::Yes);
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
@@ -225,7 +225,7 @@ TEST_F(EsportaRibaTest, ACollectedBillIsLeftOutOfTheFileAndOfTheMarks)
     sql("UPDATE SCADCLI SET PAGATO=1, CONTABILIZZATO=1, ID_CONTABILIZZATO=9, CODICEBANCAABI=NULL WHERE CODICEINTERNO=?",
         {a});
     sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=?", {b});
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
     script.expectMessage("Confermare generazione", ui::Yes);
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
@@ -257,7 +257,7 @@ TEST_F(EsportaRibaTest, TheExportWindowRefusesAMissingFolderAndAsksBeforeOverwri
     EXPECT_FALSE(f.CheckEmessaRichiestaPagamento->isChecked());
     script.expectMessage("Nessun dato da esportare");
     f.EsportaClick();
-    ArrayOfSegnalazioniScad s;
+    schedule::ArrayOfSegnalazioniScad s;
     ASSERT_TRUE(f.CaricaScadenze(9001, banca, {a}, s));
     EXPECT_EQ(f.EditABI->text(), "05387");
     EXPECT_EQ(f.MemoExpRiba->toPlainText().split('\n').size(), 9);
@@ -305,7 +305,7 @@ TEST_F(EsempioRibaTest, TheDemosRibaViewWritesAFileInTheBanksStandardLayout)
                              "COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0")
                           .toInt();
     ASSERT_GT(bills, 0);
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 12));
     // No notice: every bill has its bank, none is collected already.
     script.expectMessage("Confermare generazione", ui::Yes);
@@ -360,7 +360,7 @@ TEST(SegnalazioniScadForm, ButtonsMessageAndRows)
     f.SettaMessaggio(1, "rosso");
     EXPECT_EQ(f.PanelMessaggio->palette().color(QPalette::Window), QColor(Qt::red));
     EXPECT_EQ(f.LabelMessaggio->text(), "rosso");
-    TSegnalazioniScad s;
+    schedule::TSegnalazioniScad s;
     s.DataDocumento = QDate(2026, 3, 5);
     s.NumeroDocumento = "12";
     s.CodicePersona = "C001";

@@ -296,7 +296,7 @@ TEST(FlussoRiba, AmountsThatWouldShiftTheRecordAreRefusedNamingTheInstalment)
         EXPECT_TRUE(f.righe.isEmpty()) << c.nome;
         EXPECT_TRUE(f.chiavi.empty()) << c.nome;
         ASSERT_EQ(f.segnalazioni.size(), 1u) << c.nome;
-        const TSegnalazioniScad &s = f.segnalazioni.front();
+        const schedule::TSegnalazioniScad &s = f.segnalazioni.front();
         EXPECT_TRUE(s.Bloccante) << c.nome;
         EXPECT_TRUE(s.Messaggio.contains(QString::fromUtf8(c.messaggio))) << c.nome << ": " << s.Messaggio.toStdString();
         EXPECT_EQ(s.NumeroDocumento, QStringLiteral("131"));
@@ -363,7 +363,7 @@ TEST(FlussoRiba, CollectedOrPostedInstalmentsAreLeftOutWithAWarning)
     contabilizzata.numeroDocumento = QStringLiteral("133");
     const FlussoRiba f = ComponiFlussoRiba(impostazioni(), banca(), oggi, {pagata, rata1(), insolutoPagato, contabilizzata});
     ASSERT_EQ(f.segnalazioni.size(), 3u);
-    for (const TSegnalazioniScad &s : f.segnalazioni)
+    for (const schedule::TSegnalazioniScad &s : f.segnalazioni)
         EXPECT_FALSE(s.Bloccante);
     EXPECT_EQ(f.segnalazioni.at(0).Messaggio, QString::fromUtf8("Rata già pagata: esclusa dal flusso RiBa"));
     EXPECT_EQ(f.segnalazioni.at(1).NumeroDocumento, QStringLiteral("132"));

@@ -43,7 +43,7 @@ protected:
         fmt::resetToSystem();
         OutputsTest::TearDown();
     }
-    int32_t genera(TMailScadCliForm &f, const QString &titolo, const QString &profilo)
+    int32_t genera(schedule::TMailScadCliForm &f, const QString &titolo, const QString &profilo)
     {
         f.EditTitoloOperazione->setText(titolo);
         f.EditIDFraseSegnalazScad->setText(profilo);
@@ -76,7 +76,7 @@ TEST(CompilaSegnalazione, PlaceholdersTakeTheRowsValues)
 
 TEST_F(MailScadCliTest, GenerationWritesTheContactsAndTheirListAndShowsTheList)
 {
-    TMailScadCliForm f(nullptr, scad.get(), ComponiSQLInterrogazione({0, false}, v));
+    schedule::TMailScadCliForm f(nullptr, scad.get(), ComponiSQLInterrogazione({0, false}, v));
     EXPECT_TRUE(f.windowTitle().startsWith("Segnalazioni mail - Utente: "));
     script.expectMessage(ui::Kind::Confirmation, "Generare i contatti di segnalazione per le 2 scadenze visualizzate "
                                                  "in anteprima?", ui::Yes);
@@ -137,7 +137,7 @@ TEST_F(MailScadCliTest, AFailedInsertLeavesNothing)
     // The second contact's code is taken already.
     sql("SET GENERATOR CODICECONTATTCOUNTER TO 100");
     sql("INSERT INTO CONTATT (CODICE) VALUES ('102')");
-    TMailScadCliForm f(nullptr, scad.get(), ComponiSQLInterrogazione({0, false}, v));
+    schedule::TMailScadCliForm f(nullptr, scad.get(), ComponiSQLInterrogazione({0, false}, v));
     script.expectMessage("Generare i contatti", ui::Yes);
     script.expectMessage(ui::Kind::Error,
                          QStringLiteral("Errore interno durante la creazione della segnalazione per la scadenza cod. "
@@ -151,7 +151,7 @@ TEST_F(MailScadCliTest, AFailedInsertLeavesNothing)
 
 TEST_F(MailScadCliTest, RefusalsAndEmptyProfileTexts)
 {
-    TMailScadCliForm f(nullptr, scad.get(), ComponiSQLInterrogazione({0, false}, v));
+    schedule::TMailScadCliForm f(nullptr, scad.get(), ComponiSQLInterrogazione({0, false}, v));
     script.expectMessage(ui::Kind::Warning, "E' necessario inserire un titolo operazione");
     genera(f, "", "7");
     script.expectMessage(ui::Kind::Warning, "E' necessario inserire un profilo segnalazione");
@@ -171,7 +171,7 @@ TEST_F(MailScadCliTest, RefusalsAndEmptyProfileTexts)
     tutte.codiceCliFor = QVariant();
     tutte.dataDocumentoIniziale = QDate(2026, 11, 2);
     tutte.dataDocumentoFinale = QDate(2026, 11, 2);
-    TMailScadCliForm g(nullptr, scad.get(), ComponiSQLInterrogazione({0, false}, tutte));
+    schedule::TMailScadCliForm g(nullptr, scad.get(), ComponiSQLInterrogazione({0, false}, tutte));
     script.expectMessage("Generare i contatti", ui::Yes);
     script.expectMessage("Vimbrost.dll");
     const int32_t lista = genera(g, "T", "8");
@@ -184,10 +184,10 @@ TEST_F(MailScadCliTest, TheBrowsersRoad)
 {
     sql("INSERT INTO INTSCAC (ID, TITOLO, CODICECLIFOR, TIPOREPORT, SELEZIONE, SELEZIONE1, ORDINAMENTO, "
         "NOTECREDITODETR) VALUES (50, 'Solleciti', 'R01', 1, 4, 2, 0, 0)");
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
     script.expectModal("TMailScadCliForm", [](QDialog *d) {
-        auto *f = static_cast<TMailScadCliForm *>(d);
+        auto *f = static_cast<schedule::TMailScadCliForm *>(d);
         f->EditIDFraseSegnalazScad->setText("7");
         f->TimerProfiloSegnalazioneTimer();
         EXPECT_EQ(f->StaticDescrizioneFraseSegnalazScad->text(), "Sollecito");
@@ -195,7 +195,7 @@ TEST_F(MailScadCliTest, TheBrowsersRoad)
     });
     w.FrameIntScadEdit1_1->ButtonSegnalazioniMail->click();
 
-    TIntScadForm fornitori(nullptr, sessione.get(), 1, false);
+    schedule::TIntScadForm fornitori(nullptr, sessione.get(), 1, false);
     ASSERT_TRUE(fornitori.Posiziona(fornitori.IntScad_Grid, "ID", 11));
     script.expectMessage(ui::Kind::Warning, "Funzione non disponibile per le scadenze fornitori");
     fornitori.FrameIntScadEdit1_1->ButtonSegnalazioniMail->click();

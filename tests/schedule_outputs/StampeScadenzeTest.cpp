@@ -56,7 +56,7 @@ protected:
     // Runs the print button of the browser over view 50.
     void stampa(uint8_t tipo = 0)
     {
-        TIntScadForm w(nullptr, sessione.get(), tipo, false);
+        schedule::TIntScadForm w(nullptr, sessione.get(), tipo, false);
         ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
         w.FrameIntScadEdit1_1->ButtonStampa->click();
     }

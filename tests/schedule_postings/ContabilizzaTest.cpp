@@ -79,7 +79,7 @@ protected:
     }
     int entries() { return scalar("SELECT COUNT(*) FROM PNOTA").toInt(); }
     // A session of view 11 (the demo's eight instalments, all open here).
-    void apri(TIntScadForm &w)
+    void apri(schedule::TIntScadForm &w)
     {
         ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
         script.expectMessage("Trovate 8 scadenze", ui::Yes); // the journal emptied: all open
@@ -87,7 +87,7 @@ protected:
         ASSERT_EQ(w.Pagina(), 1);
     }
     // The browser's lock on its session, as the posting window hands it.
-    std::function<bool(bool)> blocco(TIntScadForm &w)
+    std::function<bool(bool)> blocco(schedule::TIntScadForm &w)
     {
         const QString s = QString::number(w.CodiceSessione());
         return [&w, s](bool on) { return w.DataModule()->CheckLockEditaScaCli(s, on); };
@@ -147,7 +147,7 @@ TEST_F(ContabilizzaTest, PaymentReasonRefusalsInTheirOrder)
 
 TEST_F(ContabilizzaTest, OneEntryPerInstalmentWithExpensesAndTheMarksGoLiveWithIt)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1, IMPORTORATA=100, NOTE=NULL WHERE CODICEINTERNO=6");
@@ -188,7 +188,7 @@ TEST_F(ContabilizzaTest, OneEntryPerInstalmentWithExpensesAndTheMarksGoLiveWithI
 
 TEST_F(ContabilizzaTest, ACommissionTheBankKeepsNeverOverCreditsTheCustomer)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO=5"); // C001, 3,806.40
@@ -217,7 +217,7 @@ TEST_F(ContabilizzaTest, ACommissionTheBankKeepsNeverOverCreditsTheCustomer)
 
 TEST_F(ContabilizzaTest, OneEntryForAllOnOneDate)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1, NOTE=NULL WHERE CODICEINTERNO IN (5, 6)");
@@ -254,7 +254,7 @@ TEST_F(ContabilizzaTest, AFailureAfterAnEntryKeepsNoEntryAndNoMark)
 {
     // An instalment carries the mark of an entry it never writes, on purpose.
     controllaInvarianti = false;
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO IN (5, 6)");
@@ -280,7 +280,7 @@ TEST_F(ContabilizzaTest, AFailureAfterAnEntryKeepsNoEntryAndNoMark)
 
 TEST_F(ContabilizzaTest, EveryInstalmentGoesLiveWithItsOwnEntryAndARefusalNamesTheOneRefused)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICESESSIONE=?", {s});
@@ -413,7 +413,7 @@ TEST_F(ContabilizzaTest, CollectionWindowFromTheJournalPostsTheChosenInstalment)
     auto &finestra = journal::incassoPagamento();
     ASSERT_TRUE(finestra.Esegui);
     script.expectModal("TIncCliPagForForm", [&](QDialog *d) {
-        auto *f = static_cast<TIncCliPagForForm *>(d);
+        auto *f = static_cast<schedule::TIncCliPagForForm *>(d);
         EXPECT_EQ(f->Righe(), 1);
         EXPECT_EQ(f->LabelImportoTot->text(), "500,00");
         EXPECT_EQ(f->EditDataContabilizzazione->text(), "30/12/2026");
@@ -452,7 +452,7 @@ TEST_F(ContabilizzaTest, CollectionWithACommissionCreditsTheCustomerWithTheInsta
     entry::registerJournalHooks();
     auto &finestra = journal::incassoPagamento();
     script.expectModal("TIncCliPagForForm", [&](QDialog *d) {
-        auto *f = static_cast<TIncCliPagForForm *>(d);
+        auto *f = static_cast<schedule::TIncCliPagForForm *>(d);
         f->EditCausalePag->setText("2"); // "INC RIBA": commissions 3,50 in Dare
         script.expectMessage("Confermare la contabilizzazione della scadenza selezionata?", ui::Yes);
         f->ButtonContabilizzaClick();
@@ -501,7 +501,7 @@ QStringList intestazioni(const QTableWidget *g)
 // captions, the preview's columns and rows, and room on the screen.
 TEST_F(ContabilizzaTest, WindowsShowTheirCaptionsAndRowsOnTheScreen)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO IN (5, 6, 7)");
     schedule::TContPagForm f(&w, w.DataModule(), w.CodiceSessione(), 0);
@@ -520,7 +520,7 @@ TEST_F(ContabilizzaTest, WindowsShowTheirCaptionsAndRowsOnTheScreen)
     controllaCheStaNelloSchermo(f);
     f.close();
 
-    TIncCliPagForForm g(nullptr, dm.get(), 0);
+    schedule::TIncCliPagForForm g(nullptr, dm.get(), 0);
     g.EditSoggetto->setText("C003");
     g.ButtonAnalizzaScadenzeClick();
     g.show();

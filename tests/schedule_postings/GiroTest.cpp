@@ -36,7 +36,7 @@ protected:
 
 TEST_F(GiroTest, BillsGoToTheBankWithOneEntryAndAreMarkedPaidLive)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 20));
     script.expectMessage("Trovate 3 scadenze", ui::Yes);
     w.EditaScadenze();

@@ -53,7 +53,7 @@ protected:
         ScheduleFinestreTest::SetUp();
         svuotaGiornale();
     }
-    void apri(TIntScadForm &w)
+    void apri(schedule::TIntScadForm &w)
     {
         ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
         script.expectMessage("Trovate 8 scadenze", ui::Yes);
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(InsolutiTest, AnUnpaidBillGoesBackToTheCustomerWithTheBanksExpenses)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     const qint64 s = w.CodiceSessione();
     // Instalment 6 is open: refused.
@@ -132,7 +132,7 @@ TEST_F(InsolutiTest, AnUnpaidBillGoesBackToTheCustomerWithTheBanksExpenses)
 
 TEST_F(InsolutiTest, ThePaymentOfAnUnpaidBillIsPostedOnAPaymentReason)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICEINTERNO=5");

@@ -54,7 +54,7 @@ protected:
         return scalar(QStringLiteral("SELECT %1 FROM EDITASCA WHERE CODICEINTERNO=?").arg(colonna), {chiave}).toInt();
     }
     // A session of view 11 (instalments 5 RiBa, 6 cash, 7 and 8 transfer).
-    void apri(TIntScadForm &w, int n = 4)
+    void apri(schedule::TIntScadForm &w, int n = 4)
     {
         ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
         script.expectMessage(QStringLiteral("Trovate %1 scadenze").arg(n), ui::Yes);
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(MarcheTest, SingleMarksFollowTheTableAndAskFirst)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     // Unpaid needs RiBa terms.
     ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
@@ -112,7 +112,7 @@ TEST_F(MarcheTest, SingleMarksFollowTheTableAndAskFirst)
 
 TEST_F(MarcheTest, AGroupMemberMovesToItsHeadWhichMarksEveryMember)
 {
-    TIntScadForm w(nullptr, sessione.get(), 0, false);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     apri(w);
     const qint64 s = w.CodiceSessione();
     const int capo = scad->RaggruppaScadenze(0, int32_t(s), 7, {8});
@@ -162,14 +162,14 @@ TEST_F(MarcheTest, AGroupMemberMovesToItsHeadWhichMarksEveryMember)
 TEST_F(MarcheTest, HistoricAllPaidWritesTheLiveInstalmentsOnceOnly)
 {
     {
-        TIntScadForm w(nullptr, sessione.get(), 0, false);
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
         ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
         script.expectInput({"Distinta di prova"});
         script.expectMessage("Storicizzazione effettuata");
         w.Storicizza();
     }
     const qint64 id = scalar("SELECT ID FROM STOSCACLIT WHERE TITOLO='Distinta di prova'").toLongLong();
-    TIntScadForm w(nullptr, sessione.get(), 0, true);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, true);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", id));
     w.EditaScadenze();
     ASSERT_EQ(w.Pagina(), 1);

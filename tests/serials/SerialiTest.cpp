@@ -37,7 +37,7 @@ protected:
         fmt::setEntryFormats(false);
         for (const char *tabella : {"ANASERMAG", "ANASERMAGSTORESET", "P_STOINSCAR", "LOGRIPARAAGO"})
             sql(QStringLiteral("DELETE FROM %1").arg(tabella));
-        elab = std::make_unique<TDataModuleBruvoElab>(nullptr, sessione.get());
+        elab = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());
     }
     void TearDown() override
     {
@@ -123,7 +123,7 @@ protected:
     }
     qint64 conta(const QString &s, const QVariantList &p = {}) { return scalar(s, p).toLongLong(); }
 
-    std::unique_ptr<TDataModuleBruvoElab> elab;
+    std::unique_ptr<documents::TDataModuleBruvoElab> elab;
 };
 
 // --- entry -------------------------------------------------------------------------

@@ -36,7 +36,7 @@ public:
     {
         db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
         tr.start();
-        TRicalcoloSer r(nullptr, sessione.get(), tr);
+        stock::TRicalcoloSer r(nullptr, sessione.get(), tr);
         r.Ricalcola(s, true);
     }
     void carico(const char *data, const char *q, int chiusura = 0)

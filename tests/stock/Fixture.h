@@ -74,7 +74,7 @@ protected:
     void ricalcola(int apertura, const QDate &inizio, const QDate &fine, const QString &articolo = "A1",
                    const QString &estensione = QString(), int magazzino = 1)
     {
-        TRicalcoloProgMag r(nullptr, sessione.get());
+        stock::TRicalcoloProgMag r(nullptr, sessione.get());
         r.SettaParametri(magazzino, apertura, inizio, fine);
         r.CaricaArticolo(articolo, estensione);
         r.Ricalcola(true);

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        vusk = std::make_unique<TDataModuleVusk>(nullptr, sessione.get());
+        vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
         sql("INSERT INTO LINEE (NOME, NCIFRENUMDOC, ESTENSIONENUMERAZIONE, INCREMENTONUMDOCDATAPIUREC) "
             "VALUES ('Z', 4, NULL, 0)");
         sql("INSERT INTO LINEE (NOME, NCIFRENUMDOC, ESTENSIONENUMERAZIONE, INCREMENTONUMDOCDATAPIUREC) "
@@ -68,7 +68,7 @@ protected:
     {
         return scalar(QStringLiteral("SELECT NDOCUMENTO FROM %1 WHERE ID=?").arg(tabella), {chiave}).toString();
     }
-    std::unique_ptr<TDataModuleVusk> vusk;
+    std::unique_ptr<stock::TDataModuleVusk> vusk;
 };
 
 TEST_F(Testate, YearlyAndDateModeNumbering)

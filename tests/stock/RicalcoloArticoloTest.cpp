@@ -274,7 +274,7 @@ TEST_F(Articolo, OnePassOverManyArticlesEqualsThePerArticleRecalculation)
 
         righeEsistenti();
         {
-            TRicalcoloProgMag r(nullptr, sessione.get());
+            stock::TRicalcoloProgMag r(nullptr, sessione.get());
             r.SettaParametri(1, c.apertura, c.dal, c.al);
             for (const auto &[codice, est] : articoli) {
                 r.CaricaArticolo(codice, est);

@@ -187,7 +187,7 @@ TEST_F(ProgMag, InTheCallersTransactionMovementsAndTotalsGoTogether)
                     "VALUES (GEN_ID(IDMOVMAGCOUNTER,1), 1, 'CAR', '2026-08-01', 'A1', 4, 10)");
         q.exec();
         {
-            TRicalcoloProgMag r(nullptr, sessione.get(), tr);
+            stock::TRicalcoloProgMag r(nullptr, sessione.get(), tr);
             r.SettaParametri(1, 0, QDate(), QDate());
             r.CaricaArticolo("A1", "");
             r.Ricalcola(false);

@@ -133,13 +133,13 @@ TEST(RicalcoloUnPasso, UltimoPrezzoDAcquisto)
          {movimento(d1, "CA", "1", "8", d1), movimento(d1, "CA", "1", "2", d1, 1)}, 2, d1},
     };
     const CausaleUnPasso c = carico();
-    ImpostazioniProgMag imp;
+    stock::ImpostazioniProgMag imp;
     for (const Caso &k : casi) {
         SCOPED_TRACE(k.nome);
         ArticoloUnPasso a;
         for (const MovimentoUnPasso &m : k.movimenti)
             applicaMovimento(a, m, &c, anno());
-        const ValoriProgMag v = valoriArticolo(a, anno(), imp);
+        const stock::ValoriProgMag v = valoriArticolo(a, anno(), imp);
         EXPECT_EQ(v.ULTIMOPREZZOACQUISTO, k.prezzo);
         EXPECT_EQ(v.ULTIMADATAACQUISTO, k.data);
     }
@@ -172,10 +172,10 @@ TEST(RicalcoloUnPasso, PrezziMediDellArticolo)
         ArticoloUnPasso a;
         applicaMovimento(a, movimento(QDate(2026, 1, 1), "AP", "10", "4"), &apertura, p);
         applicaMovimento(a, movimento(QDate(2026, 5, 1), "CA", "10", "6", QDate(2026, 5, 1), 1), &car, p);
-        ImpostazioniProgMag imp;
+        stock::ImpostazioniProgMag imp;
         imp.metodoPrezzoMedio = c.metodo;
         imp.criteriPonderato = c.criteri;
-        const ValoriProgMag v = valoriArticolo(a, p, imp);
+        const stock::ValoriProgMag v = valoriArticolo(a, p, imp);
         EXPECT_DOUBLE_EQ(v.PREZZOMEDIO, c.medio);
         EXPECT_DOUBLE_EQ(v.PREZZOMEDIOPONDERATO, c.ponderato);
         EXPECT_FALSE(v.negativita);
@@ -203,7 +203,7 @@ TEST(RicalcoloUnPasso, PrezzoDApertura)
         ArticoloUnPasso a;
         for (const auto &[q, prezzo] : c.righe)
             applicaMovimento(a, movimento(QDate(2026, 1, 1), "AP", q, prezzo), &apertura, anno());
-        ImpostazioniProgMag imp;
+        stock::ImpostazioniProgMag imp;
         imp.metodoPrezzoMedio = 1;
         EXPECT_DOUBLE_EQ(valoriArticolo(a, anno(), imp).PREZZOMEDIO, c.medio);
     }

@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        vusk = std::make_unique<TDataModuleVusk>(nullptr, sessione.get());
+        vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
         sql("UPDATE CODIVA SET DESCRIZIONERIDOTTA='Esente art.10, c.1' WHERE CODICE=310");
     }
     // A header with its rows (VAT code, amount; an empty code: a text row).
@@ -68,7 +68,7 @@ protected:
             sessione->IBTransaction1.commit();
         sessione->IBTransaction1.start();
     }
-    std::unique_ptr<TDataModuleVusk> vusk;
+    std::unique_ptr<stock::TDataModuleVusk> vusk;
 };
 
 const QString kVuoto = "- - - - -";

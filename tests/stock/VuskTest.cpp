@@ -58,7 +58,7 @@ protected:
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
-        vusk = std::make_unique<TDataModuleVusk>(nullptr, sessione.get());
+        vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
         vusk->SettaDataModuleMagF(mag.get());
         vusk->SettaStockAudioPlayer(&player);
     }
@@ -80,17 +80,17 @@ protected:
     }
     FintoPlayer player;
     std::unique_ptr<stock::TDataModuleMagF> mag;
-    std::unique_ptr<TDataModuleVusk> vusk;
+    std::unique_ptr<stock::TDataModuleVusk> vusk;
 };
 
 TEST_F(Vusk, RowAmountsRoundToTheStockModulesDecimals)
 {
     EXPECT_EQ(vusk->CalcolaImportoRigaDDT(I("10.005"), I("1"), I("0"), I("0"), I("0")), I("10.01"));
     mag->Decimali = 3;
-    for (auto f : {&TDataModuleVusk::CalcolaImportoRigaDDT, &TDataModuleVusk::CalcolaImportoRigaDDTCar,
-                   &TDataModuleVusk::CalcolaImportoRigaFattura, &TDataModuleVusk::CalcolaImportoRigaFatturaCar,
-                   &TDataModuleVusk::CalcolaImportoRigaOrdF, &TDataModuleVusk::CalcolaImportoRigaOrdC,
-                   &TDataModuleVusk::CalcolaImportoRigaCorrisp})
+    for (auto f : {&stock::TDataModuleVusk::CalcolaImportoRigaDDT, &stock::TDataModuleVusk::CalcolaImportoRigaDDTCar,
+                   &stock::TDataModuleVusk::CalcolaImportoRigaFattura, &stock::TDataModuleVusk::CalcolaImportoRigaFatturaCar,
+                   &stock::TDataModuleVusk::CalcolaImportoRigaOrdF, &stock::TDataModuleVusk::CalcolaImportoRigaOrdC,
+                   &stock::TDataModuleVusk::CalcolaImportoRigaCorrisp})
         EXPECT_EQ((vusk.get()->*f)(I("10.0005"), I("1"), I("10"), I("10"), I("10")), I("7.29"));
 }
 

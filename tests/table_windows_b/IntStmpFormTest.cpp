@@ -17,7 +17,7 @@ using IntStmpFormTest = FinestreTest;
 TEST_F(IntStmpFormTest, AKindWithoutRowOpensEmptyAndOkCreatesIt)
 {
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM INTSTMP WHERE TIPOSTAMPA = 'PARTITARI'").toInt(), 0);
-    ledger::TIntStmpForm f(nullptr, dm.get(), tipostampa::Partitari);
+    ledger::TIntStmpForm f(nullptr, dm.get(), ledger::tipostampa::Partitari);
     EXPECT_EQ(f.windowTitle(), "Intestazioni stampa (PARTITARI) - Utente: mario - Ditta: DEMO");
     EXPECT_TRUE(f.EditRiga1->text().isEmpty());
     EXPECT_TRUE(f.EditRiga2->text().isEmpty());
@@ -37,7 +37,7 @@ TEST_F(IntStmpFormTest, AKindWithoutRowOpensEmptyAndOkCreatesIt)
 
 TEST_F(IntStmpFormTest, StoredLinesOpenAndCancelLeavesThem)
 {
-    ledger::TIntStmpForm f(nullptr, dm.get(), tipostampa::RegistriIva);
+    ledger::TIntStmpForm f(nullptr, dm.get(), ledger::tipostampa::RegistriIva);
     EXPECT_EQ(f.EditRiga1->text(), "Bottega Adriatica S.r.l.");
     EXPECT_TRUE(f.EditRiga2->text().startsWith("Viale della Repubblica 12 - 61121 Pesaro"));
     f.EditRiga1->setText("Altro");
@@ -53,7 +53,7 @@ TEST_F(IntStmpFormTest, ARefusedWriteSaysSoAndKeepsTheTypedLines)
     dm->Archivio().execute("CREATE EXCEPTION E_INTSTMP_RIFIUTO 'intestazione rifiutata'");
     dm->Archivio().execute("CREATE TRIGGER INTSTMP_RIFIUTO FOR INTSTMP BEFORE INSERT OR UPDATE AS BEGIN "
                            "EXCEPTION E_INTSTMP_RIFIUTO; END");
-    ledger::TIntStmpForm f(nullptr, dm.get(), tipostampa::LibroGiornale);
+    ledger::TIntStmpForm f(nullptr, dm.get(), ledger::tipostampa::LibroGiornale);
     f.show();
     f.EditRiga1->setText("Nuova riga");
     script.expectMessage(ui::Kind::Error, "Errore durante il salvataggio dei dati:\n");

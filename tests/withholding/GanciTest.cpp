@@ -59,7 +59,7 @@ TEST_F(GanciTest, TheUnpaidListGivesTheQueryAmountAndOnlyUnpaidInvoices)
     const bool pagata = scalar("SELECT COUNT(*) FROM PNOTA A JOIN CAUSALI B ON A.CAUSALE=B.CODICE WHERE "
                                "A.CODICEFORNITORE='F002' AND A.NDOCUMENTO='18/2026' AND B.TIPOMOVIMENTO=1")
                             .toInt() > 0;
-    TLisFtRAForm lista(nullptr, dm.get(), "F002");
+    withholding::TLisFtRAForm lista(nullptr, dm.get(), "F002");
     ASSERT_TRUE(lista.EsistonoFatture());
     EXPECT_EQ(lista.QueryAntep->fetchedCount(), pagata ? 1 : 2);
     // The demo user's layout titles the computed column too.
@@ -68,7 +68,7 @@ TEST_F(GanciTest, TheUnpaidListGivesTheQueryAmountAndOnlyUnpaidInvoices)
     EXPECT_EQ(lista.Griglia->model()->headerData(c, Qt::Horizontal).toString(), "Da pagare");
 
     script.expectModal("LisFtRAForm", [](QDialog *d) {
-        auto *f = static_cast<TLisFtRAForm *>(d);
+        auto *f = static_cast<withholding::TLisFtRAForm *>(d);
         f->Griglia->setCurrentIndex(f->Griglia->model()->index(f->QueryAntep->fetchedCount() - 1, 0));
         return int(QDialog::Accepted);
     });

@@ -113,12 +113,12 @@ TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
     for (const Caso &c : casi) {
         for (const QString &s : c.preparazione)
             sql(s);
-        TGiroRitenutaComponent giro(d); // one run each
+        withholding::TGiroRitenutaComponent giro(d); // one run each
         giro.ID = c.id;
         QString avuto;
         try {
             giro.PreparaRegistrazione();
-        } catch (const ErroreGiro &e) {
+        } catch (const withholding::ErroreGiro &e) {
             avuto = e.testo();
         }
         EXPECT_EQ(avuto, c.messaggio) << c.preparazione.join("; ").toStdString();
@@ -158,7 +158,7 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
             {c.daCliFor, c.cPartita, c.fornitore, c.dueRighe ? QVariant("20002000003") : QVariant(),
              c.dueRighe ? QVariant("D") : QVariant(), c.dueRighe ? 6 : 0});
         ledger::TDataModuleQuadrel *d = dm.get();
-        TGiroRitenutaComponent giro(d);
+        withholding::TGiroRitenutaComponent giro(d);
         giro.ID = 1;
         giro.SettaDataRegistrazione(QDate(2026, 11, 16));
         if (c.righe.isEmpty()) {
@@ -166,7 +166,7 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
             try {
                 giro.PreparaRegistrazione();
                 ADD_FAILURE() << "prepared";
-            } catch (const ErroreGiro &e) {
+            } catch (const withholding::ErroreGiro &e) {
                 EXPECT_TRUE(e.testo().contains("causale contabile per il giro \"84\" che non dà una registrazione "
                                                "quadrata"))
                     << e.testo().toStdString();
@@ -203,7 +203,7 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
 TEST_F(GiroTest, TheWriterRefusesATransferThatDoesNotBalance)
 {
     ledger::TDataModuleQuadrel *d = dm.get();
-    TGiroRitenutaComponent giro(d);
+    withholding::TGiroRitenutaComponent giro(d);
     giro.ID = 1;
     giro.SettaDataRegistrazione(QDate(2026, 11, 16));
     giro.PreparaRegistrazione();
@@ -211,7 +211,7 @@ TEST_F(GiroTest, TheWriterRefusesATransferThatDoesNotBalance)
     QString errore;
     try {
         giro.EseguiGiro();
-    } catch (const ErroreGiro &e) {
+    } catch (const withholding::ErroreGiro &e) {
         errore = e.testo();
     }
     EXPECT_EQ(errore, "Errore interno durante il salvataggio della registrazione:\r\nLa registrazione del documento "
@@ -224,7 +224,7 @@ TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
 {
     const int righe = conta("PNOTAMOV");
     ledger::TDataModuleQuadrel *d = dm.get();
-    TGiroRitenutaComponent giro(d);
+    withholding::TGiroRitenutaComponent giro(d);
     giro.ID = 1;
     giro.SettaDataRegistrazione(QDate(2026, 11, 16));
     giro.PreparaRegistrazione();
@@ -233,7 +233,7 @@ TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
     QString errore;
     try {
         giro.EseguiGiro();
-    } catch (const ErroreGiro &e) {
+    } catch (const withholding::ErroreGiro &e) {
         errore = e.testo();
     }
     EXPECT_TRUE(errore.startsWith("Errore interno durante il salvataggio delle modifiche nella ritenuta d'acconto:\r\n"))
@@ -297,7 +297,7 @@ TEST_F(GiroFinestraTest, SingleTransferConfirmsThenShowsTheRegistrationThenMends
     QString mostrata;
     QTimer::singleShot(0, [&] {
         for (QWidget *t : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TPartitaForm *>(t); p && p->isVisible()) {
+            if (auto *p = qobject_cast<journal::TPartitaForm *>(t); p && p->isVisible()) {
                 mostrata = QString::number(p->RigheLista()) + ":" + p->RigaCorrente().testo("CODICEINTERNO");
                 p->close();
             }

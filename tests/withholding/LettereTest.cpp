@@ -539,7 +539,7 @@ TEST_F(LettereTest, WithholdingLettersWindowFromSuppliersToPrint)
     fattura(1, "F002", "1/26", 1, "2026-03-10", "1000", "200");
     fattura(2, "AG´1", "2/26", 1, "2026-03-12", "500", "57.5");
     qt::FakeEngine fake;
-    TStRitAccForm w(nullptr, dm.get());
+    withholding::TStRitAccForm w(nullptr, dm.get());
     w.Motore = &fake;
     EXPECT_EQ(w.GridFornitori->rowCount(), 0);
 
@@ -570,7 +570,7 @@ TEST_F(LettereTest, WithholdingLettersWindowFromSuppliersToPrint)
     // A line by hand: a duplicate shows the dialog again with its values.
     int volte = 0;
     const auto compila = [&](QDialog *d) {
-        auto *f = static_cast<TStRitAccInsForm *>(d);
+        auto *f = static_cast<withholding::TStRitAccInsForm *>(d);
         ++volte;
         if (volte == 1) {
             f->EditFornitore->setText("F002");
@@ -605,7 +605,7 @@ TEST_F(LettereTest, AgentsAndEnasarcoWindows)
     fattura(1, "AG´1", "1", 1, "2026-02-10", "1000", "115", "2026-04-20", "0");
     qt::FakeEngine fake;
     {
-        TStRappresForm w(nullptr, dm.get());
+        withholding::TStRappresForm w(nullptr, dm.get());
         w.Motore = &fake;
         script.expectMessage(ui::Kind::Warning, "Nessun dato da stampare")
             .expectMessage(ui::Kind::Warning, "E' necessario impostare un anno di riferimento")
@@ -620,7 +620,7 @@ TEST_F(LettereTest, AgentsAndEnasarcoWindows)
 
         // By hand, with no supplier first.
         script.expectModal("StRappresInsForm", [](QDialog *d) {
-            auto *f = static_cast<TStRappresInsForm *>(d);
+            auto *f = static_cast<withholding::TStRappresInsForm *>(d);
             EXPECT_EQ(f->ButtonCancel->text(), "Annulla");
             f->ButtonOk->click();
             f->EditFornitore->setText("F002");
@@ -645,7 +645,7 @@ TEST_F(LettereTest, AgentsAndEnasarcoWindows)
     }
     {
         fake.calls.clear();
-        TStEnasarcoForm w(nullptr, dm.get());
+        withholding::TStEnasarcoForm w(nullptr, dm.get());
         w.Motore = &fake;
         w.EditAnno->setText("2026");
         w.ButtonGeneraClick();
@@ -690,7 +690,7 @@ TEST_F(RitenuteTest, DemoFirmYearGivesEveryLetter)
     EXPECT_EQ(enasarco[0].PercEnasarco, I("8.5"));
 
     // The window's list shows amount and rate with two decimals.
-    TStEnasarcoForm w(nullptr, dm.get());
+    withholding::TStEnasarcoForm w(nullptr, dm.get());
     w.EditAnno->setText("2026");
     w.ButtonGeneraClick();
     ASSERT_EQ(w.GridAnteprima->rowCount(), 1);

@@ -45,7 +45,7 @@ protected:
         reg(4, {2026, 6, 1}, {{"06001000001", "D", "100.005"}, {"10001000001", "A", "100.005"}});
         reg(5, {2026, 6, 2}, {{"06002000001", "D", "100.015"}, {"12001000002", "A", "100.015"}});
     }
-    static QString valori(const TBil_DatiNatura &n)
+    static QString valori(const fiscal::TBil_DatiNatura &n)
     {
         QStringList out;
         for (const auto &m : n.Mastri) {
@@ -73,7 +73,7 @@ protected:
 TEST_F(Bilancio, RollsUpTheRangeOnce)
 {
     anno();
-    TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, p);
     b.Economico = true;
     b.Sottoconti = true;
     b.Clienti = true;
@@ -123,7 +123,7 @@ TEST_F(Bilancio, RangeByDateAndNumber)
         {{}, 0, {2026, 5, 31}, 0, "300"},
     };
     for (const Caso &c : casi) {
-        TBilancio b(nullptr, p);
+        fiscal::TBilancio b(nullptr, p);
         b.Sottoconti = true;
         b.DataInizio = c.inizio;
         b.NRegInizio = c.nInizio;
@@ -145,7 +145,7 @@ TEST_F(Bilancio, UnknownVatCodeStops)
     anno();
     sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 903 AND NRIGA = 2");
     script.expectMessage(ui::Kind::Warning, "Attenzione: trovato codice IVA 4242 non codificato sulla registrazione con ID 903");
-    TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, p);
     EXPECT_FALSE(b.CheckCodiciIva());
     b.DataInizio = QDate(2026, 6, 1);
     EXPECT_TRUE(b.CheckCodiciIva());
@@ -159,7 +159,7 @@ TEST_F(Bilancio, FileForTwoOptionSets)
     sql("UPDATE PCONTI SET DESCRIZIONE = 'Cassa perché contanti' WHERE CODICE = '06002000001'");
     reg(9, {2026, 7, 1}, {{"06001000002", "D", "5"}, {"06001000002", "A", "5"}});
     QTemporaryDir dir;
-    TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, p);
     b.Sottoconti = true;
     b.Clienti = true;
     b.Fornitori = true;
@@ -197,7 +197,7 @@ TEST_F(Bilancio, OpeningBalancesAfterAClosing)
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
     QTemporaryDir dir;
-    TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, p);
     b.Sottoconti = true;
     b.Clienti = true;
     b.Fornitori = true;
@@ -223,7 +223,7 @@ TEST_F(Bilancio, PrintDataAsTheEngineGetsThem)
 {
     anno();
     qt::FakeEngine fake;
-    TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, p);
     b.Motore = &fake;
     b.Economico = true;
     b.EscludiZero = true;

@@ -435,7 +435,7 @@ TEST_F(Chiusura, ManualRowsAndTheirChecks)
     StoricoChiusure s(p);
     s.InserisciManuale({2025, 12, 31}, {});
     s.InserisciManuale({2024, 12, 31}, {2025, 1, 1}); // inserted later, still not the latest
-    TChiusuraApertura u;
+    ledger::TChiusuraApertura u;
     dm->OttieniUltimaChiusuraApertura(u);
     EXPECT_EQ(u.DataChiusura, QDate(2025, 12, 31));
     EXPECT_FALSE(u.DataApertura.isValid());

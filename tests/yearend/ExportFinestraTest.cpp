@@ -37,7 +37,7 @@ namespace {
 
 // The network as the window sees it: each call recorded, each outcome set
 // by the test.
-struct ReteFinta : Rete {
+struct ReteFinta : fiscal::exportpnota::Rete {
     QStringList chiamate;
     Server server;
     QString cartella;
@@ -127,9 +127,9 @@ protected:
         imposta("DescrAccountSegnala", "Bottega Adriatica");
         imposta("IndirizzoSegnala", "amministrazione@bottega.example");
     }
-    std::unique_ptr<TExportPnotaForm> finestra()
+    std::unique_ptr<fiscal::exportpnota::TExportPnotaForm> finestra()
     {
-        auto f = std::make_unique<TExportPnotaForm>(nullptr, dm.get());
+        auto f = std::make_unique<fiscal::exportpnota::TExportPnotaForm>(nullptr, dm.get());
         f->ReteConsegna = &rete;
         f->EditDataInizioDoc->setText("01/01/2026");
         f->EditDataFineDoc->setText("31/12/2026");
@@ -138,9 +138,9 @@ protected:
         f->EditFileNameCli->setText(dir.filePath("clifor.txt"));
         return f;
     }
-    QStringList righe(TExportPnotaForm &f) { return f.MemoLog->toPlainText().split('\n'); }
+    QStringList righe(fiscal::exportpnota::TExportPnotaForm &f) { return f.MemoLog->toPlainText().split('\n'); }
     // No password in the log memo or in any message.
-    void senzaPassword(TExportPnotaForm &f)
+    void senzaPassword(fiscal::exportpnota::TExportPnotaForm &f)
     {
         for (const char *p : {"segreta", "password-conto", "segreta-ftp"}) {
             EXPECT_FALSE(f.MemoLog->toPlainText().contains(p)) << p;
@@ -158,15 +158,15 @@ TEST(ExportPnotaNomi, ProposedNamesAndStoredChoices)
 {
     QTemporaryDir d;
     const QDateTime quando(QDate(2026, 3, 16), QTime(10, 15, 0));
-    EXPECT_EQ(TExportPnotaForm::NomeProposto(d.path(), "exp_pnota_", quando), d.path() + "/exp_pnota_20260316101500.txt");
-    EXPECT_EQ(TExportPnotaForm::NomeProposto(d.path() + "/", "exp_clifor_", quando),
+    EXPECT_EQ(fiscal::exportpnota::TExportPnotaForm::NomeProposto(d.path(), "exp_pnota_", quando), d.path() + "/exp_pnota_20260316101500.txt");
+    EXPECT_EQ(fiscal::exportpnota::TExportPnotaForm::NomeProposto(d.path() + "/", "exp_clifor_", quando),
               d.path() + "/exp_clifor_20260316101500.txt");
-    EXPECT_EQ(TExportPnotaForm::NomeProposto(d.path() + "/manca", "exp_pnota_", quando), "exp_pnota_20260316101500.txt");
-    EXPECT_EQ(TExportPnotaForm::NomeProposto("", "exp_pnota_", quando), "exp_pnota_20260316101500.txt");
+    EXPECT_EQ(fiscal::exportpnota::TExportPnotaForm::NomeProposto(d.path() + "/manca", "exp_pnota_", quando), "exp_pnota_20260316101500.txt");
+    EXPECT_EQ(fiscal::exportpnota::TExportPnotaForm::NomeProposto("", "exp_pnota_", quando), "exp_pnota_20260316101500.txt");
     for (auto [testo, modo] : {std::pair{"", 2}, {"x", 2}, {"0", 0}, {"1", 1}, {"2", 2}, {"7", 2}})
-        EXPECT_EQ(TExportPnotaForm::ModoIniziale(testo), modo) << testo;
+        EXPECT_EQ(fiscal::exportpnota::TExportPnotaForm::ModoIniziale(testo), modo) << testo;
     for (auto [testo, sel] : {std::pair{"", 0}, {"x", 0}, {"1", 1}, {"3", 0}})
-        EXPECT_EQ(TExportPnotaForm::SelezioneIniziale(testo), sel) << testo;
+        EXPECT_EQ(fiscal::exportpnota::TExportPnotaForm::SelezioneIniziale(testo), sel) << testo;
 }
 
 // Opening: caption, captions, the defaults with no stored choice, the
@@ -176,7 +176,7 @@ TEST_F(ExportFinestra, OpensWithItsSettingsAndStoresThemOnChiudi)
 {
     sql("DELETE FROM TABX WHERE NOME STARTING WITH 'EXPORTPNOTA_'");
     dm->TransazionePrincipale().restart();
-    auto f = std::make_unique<TExportPnotaForm>(nullptr, dm.get());
+    auto f = std::make_unique<fiscal::exportpnota::TExportPnotaForm>(nullptr, dm.get());
     EXPECT_EQ(f->windowTitle(), "Export prima nota - Utente: " + sessione->GetNomeUser() + " - Ditta: " +
                                     sessione->DittaCorrente);
     EXPECT_EQ(f->RadioTipoExport->title(), "Tipo export");
@@ -215,7 +215,7 @@ TEST_F(ExportFinestra, OpensWithItsSettingsAndStoresThemOnChiudi)
     dm->TransazionePrincipale().restart();
     EXPECT_EQ(sessione->ValoreTabX("EXPORTPNOTA_MODOEXP", true), "");
 
-    f = std::make_unique<TExportPnotaForm>(nullptr, dm.get());
+    f = std::make_unique<fiscal::exportpnota::TExportPnotaForm>(nullptr, dm.get());
     f->GruppoModoExport->button(1)->click();
     f->GruppoTipoSelezione->button(1)->click();
     f->EditElencoCausaliCorrisp->setText("8,9");
@@ -227,7 +227,7 @@ TEST_F(ExportFinestra, OpensWithItsSettingsAndStoresThemOnChiudi)
     EXPECT_EQ(sessione->ValoreTabX("EXPORTPNOTA_TIPOSEL", true), "1");
     EXPECT_EQ(sessione->ValoreTabX("EXPORTPNOTA_CAUSALICORRISP", true), "8,9");
     EXPECT_EQ(sessione->ValoreTabX("EXPORTPNOTA_CLIENTECORRISP", true), "C003");
-    f = std::make_unique<TExportPnotaForm>(nullptr, dm.get());
+    f = std::make_unique<fiscal::exportpnota::TExportPnotaForm>(nullptr, dm.get());
     EXPECT_EQ(f->GruppoModoExport->checkedId(), 1);
     EXPECT_EQ(f->GruppoTipoSelezione->checkedId(), 1);
     EXPECT_EQ(f->EditClienteScontrini->text(), "C003");
@@ -355,7 +355,7 @@ TEST_F(ExportFinestra, ParametersDialog)
     account(2525);
     auto f = finestra();
     script.expectModal("ExportPNotaParamForm", [&](QDialog *d) {
-        auto *p = static_cast<TExportPNotaParamForm *>(d);
+        auto *p = static_cast<fiscal::exportpnota::TExportPNotaParamForm *>(d);
         EXPECT_EQ(p->windowTitle(), "Parametri export prima nota - Utente: " + sessione->GetNomeUser() + " - Ditta: " +
                                         sessione->DittaCorrente);
         EXPECT_EQ(p->ReteConsegna, &rete);
@@ -438,7 +438,7 @@ TEST_F(ExportFinestra, ParametersDialog)
     EXPECT_EQ(LeggiImpostazioniConsegna(sessione.get()).ftpPassword, "nuova-ftp");
 
     script.expectModal("ExportPNotaParamForm", [](QDialog *d) {
-        auto *p = static_cast<TExportPNotaParamForm *>(d);
+        auto *p = static_cast<fiscal::exportpnota::TExportPNotaParamForm *>(d);
         EXPECT_EQ(p->EditPasswordFTP->text(), "nuova-ftp");
         p->EditServerFTP->setText("non.salvato.example");
         p->ButtonCancel->click();
@@ -518,7 +518,7 @@ TEST_F(ExportFinestra, DeliveryAgainstLoopbackServers)
     qt::ServerSmtpProva smtp;
     account(smtp.porta());
     script.expectModal("ExportPNotaParamForm", [&](QDialog *d) {
-        auto *p = static_cast<TExportPNotaParamForm *>(d);
+        auto *p = static_cast<fiscal::exportpnota::TExportPNotaParamForm *>(d);
         EXPECT_EQ(p->ReteConsegna, &ReteReale());
         script.expectMessage(ui::Kind::Warning, "Il percorso su server impostato non è raggiungibile\r");
         p->ButtonTestConnessioneFTP->click();

@@ -35,9 +35,9 @@ TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
 
     // The history: a manual row without opening, then the undo of the 2026
     // closing takes both rows of that date away.
-    auto h = std::make_unique<TStoChiuAperForm>(nullptr, dm.get());
+    auto h = std::make_unique<fiscal::chiusura::TStoChiuAperForm>(nullptr, dm.get());
     script.expectModal("StoChiuAperInsManForm", [](QDialog *d) {
-        auto *m = static_cast<TStoChiuAperInsManForm *>(d);
+        auto *m = static_cast<fiscal::chiusura::TStoChiuAperInsManForm *>(d);
         m->EditDataChiusura->setText("31/12/2026");
         m->ButtonOkClick();
         return d->result();
@@ -75,7 +75,7 @@ TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
 // journal row with a VAT code CODIVA does not know stops it.
 TEST_F(FinestreChiusura, BalanceWindowChecksTheRange)
 {
-    auto f = std::make_unique<TStBilancioForm>(nullptr, dm.get());
+    auto f = std::make_unique<fiscal::TStBilancioForm>(nullptr, dm.get());
     EXPECT_TRUE(f->windowTitle().startsWith("Stampa stato patrimoniale / conto economico - Utente: "));
     struct Caso {
         const char *di, *ni, *df, *nf, *avviso;
@@ -137,7 +137,7 @@ TEST_F(FinestreChiusura, BalanceWindowChecksTheRange)
 TEST_F(FinestreChiusura, BalanceWindowPrints)
 {
     qt::FakeEngine fake;
-    auto f = std::make_unique<TStBilancioForm>(nullptr, dm.get());
+    auto f = std::make_unique<fiscal::TStBilancioForm>(nullptr, dm.get());
     f->Motore = &fake;
     f->EditDataIniziale->setText("01/01/2024");
     f->EditDataFinale->setText("31/12/2026");
@@ -175,7 +175,7 @@ TEST_F(FinestreChiusura, BalanceWindowPrints)
 // window stores its four options when it closes and reads them when it opens.
 TEST_F(FinestreChiusura, BalanceWindowKeepsItsOptions)
 {
-    auto f = std::make_unique<TStBilancioForm>(nullptr, dm.get());
+    auto f = std::make_unique<fiscal::TStBilancioForm>(nullptr, dm.get());
     EXPECT_TRUE(f->RadioSoloMastriConti->isChecked());
     EXPECT_FALSE(f->CheckContiClienti->isEnabled());
     EXPECT_FALSE(f->CheckContiFornitori->isEnabled());
@@ -199,7 +199,7 @@ TEST_F(FinestreChiusura, BalanceWindowKeepsItsOptions)
     EXPECT_EQ(s->ValoreTabX("StBilancio_CheckContiFor", false), "1");
     EXPECT_EQ(s->ValoreTabX("StBilancio_CheckEscludiSaldiZero", false), "1");
 
-    auto g = std::make_unique<TStBilancioForm>(nullptr, dm.get());
+    auto g = std::make_unique<fiscal::TStBilancioForm>(nullptr, dm.get());
     EXPECT_TRUE(g->RadioMastriContiSottoconti->isChecked());
     EXPECT_TRUE(g->CheckContiClienti->isEnabled());
     EXPECT_FALSE(g->CheckContiClienti->isChecked());
@@ -208,7 +208,7 @@ TEST_F(FinestreChiusura, BalanceWindowKeepsItsOptions)
     // An unknown radio value leaves the default.
     impostazione("StBilancio_RadioMastri", "7");
     dm->TransazionePrincipale().restart();
-    auto h = std::make_unique<TStBilancioForm>(nullptr, dm.get());
+    auto h = std::make_unique<fiscal::TStBilancioForm>(nullptr, dm.get());
     EXPECT_TRUE(h->RadioSoloMastriConti->isChecked());
     EXPECT_FALSE(h->CheckContiFornitori->isEnabled());
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
@@ -229,7 +229,7 @@ TEST(ExportBilancio, ProposedName)
         {"/srv/bilanci/vecchio.csv", true, "/srv/bilanci/BIL_2026.xls"},
     };
     for (const auto &c : casi)
-        EXPECT_EQ(TExportBilancioForm::NomeProposto(c.memorizzato, 2026, c.excel), c.atteso) << c.memorizzato;
+        EXPECT_EQ(fiscal::TExportBilancioForm::NomeProposto(c.memorizzato, 2026, c.excel), c.atteso) << c.memorizzato;
 }
 
 // An export through the dialog: with no stored keys every box is unchecked
@@ -238,13 +238,13 @@ TEST(ExportBilancio, ProposedName)
 // options are stored when the dialog closes and read at the next opening.
 TEST_F(FinestreChiusura, BalanceExportThroughTheDialog)
 {
-    auto f = std::make_unique<TStBilancioForm>(nullptr, dm.get());
+    auto f = std::make_unique<fiscal::TStBilancioForm>(nullptr, dm.get());
     f->EditDataIniziale->setText("01/01/2024");
     f->EditDataFinale->setText("31/12/2026");
     QTemporaryDir dir;
     const QString file = dir.filePath("bil.csv");
     script.expectModal("ExportBilancioForm", [&](QDialog *d) {
-        auto *e = static_cast<TExportBilancioForm *>(d);
+        auto *e = static_cast<fiscal::TExportBilancioForm *>(d);
         for (QCheckBox *c : e->GroupOpzioni->findChildren<QCheckBox *>())
             EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
         EXPECT_EQ(e->GroupOpzioni->findChildren<QCheckBox *>().size(), 8);
@@ -315,7 +315,7 @@ TEST_F(FinestreChiusura, BalanceExportThroughTheDialog)
     EXPECT_EQ(s->ValoreTabX("ExportBilancio_RadioFormatoExport", false), "0");
     EXPECT_EQ(s->ValoreTabX("ExportBilancio_File", false), file);
     script.expectModal("ExportBilancioForm", [&](QDialog *d) {
-        auto *e = static_cast<TExportBilancioForm *>(d);
+        auto *e = static_cast<fiscal::TExportBilancioForm *>(d);
         EXPECT_TRUE(e->CheckStaPat->isChecked());
         EXPECT_TRUE(e->CheckNascondiSaldiApertura->isChecked());
         EXPECT_FALSE(e->CheckNascondiSaldi->isChecked());

@@ -27,6 +27,8 @@
 
 #include <memory>
 
+namespace withholding {
+
 namespace {
 
 const QString kNonConsentita = QStringLiteral("Operazione non consentita\r\n");
@@ -260,3 +262,5 @@ void withholding::TFattRaForm::GiroRitenutaMassivo()
     avviso.reset();
     ui::information(QStringLiteral("Elaborazione completata"));
 }
+
+} // namespace withholding

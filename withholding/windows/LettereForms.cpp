@@ -29,6 +29,8 @@
 
 using namespace withholding::lettere;
 
+namespace withholding {
+
 namespace {
 
 const QString kNessunDato = QStringLiteral("Nessun dato da stampare");
@@ -718,3 +720,5 @@ ModuleWindow *ShowStEnasarcoForm(QObject *dataModule, TTabXForm *)
     auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
     return dm ? new TStEnasarcoForm(nullptr, dm) : nullptr;
 }
+
+} // namespace withholding

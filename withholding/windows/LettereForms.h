@@ -27,6 +27,8 @@ namespace stampa {
 class TStQXVStampa2;
 }
 
+namespace withholding {
+
 // "Nuovo": a line of the withholding letters typed by hand.
 class TStRitAccInsForm : public QDialog {
     Q_OBJECT
@@ -164,3 +166,5 @@ private:
 ModuleWindow *ShowStRitAccForm(QObject *dataModule, TTabXForm *session);
 ModuleWindow *ShowStRappresForm(QObject *dataModule, TTabXForm *session);
 ModuleWindow *ShowStEnasarcoForm(QObject *dataModule, TTabXForm *session);
+
+} // namespace withholding

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace withholding {
+
 namespace {
 constexpr int kSituazioneGriglia = 62;
 } // namespace
@@ -96,3 +98,5 @@ platform::Importo TLisFtRAForm::GetImportoDaPagare() const
 }
 
 QDate TLisFtRAForm::GetDataPagamento() const { return valore("DATAPAGAMENTO").toDate(); }
+
+} // namespace withholding

@@ -16,6 +16,8 @@ class QXVDataset;
 class TQXVGrid;
 } // namespace grid
 
+namespace withholding {
+
 class TLisFtRAForm : public QDialog {
     Q_OBJECT
 public:
@@ -41,3 +43,5 @@ public:
 private:
     QVariant valore(const char *colonna) const;
 };
+
+} // namespace withholding
