@@ -11,7 +11,7 @@
 #include "parties/TDataModuleCliForF.h"
 #include "parties/windows/TClientiForm.h"
 #include "parties/windows/TFornitoForm.h"
-#include "parties/windows/NuovoCliForForm.h"
+#include "parties/windows/TNuovoCliForForm.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 #include "framework/widgets/EditData.h"

@@ -30,7 +30,7 @@ public:
 
     // --- new codes ----------------------------------------------------------
     // (The new-code dialog over these is the windows': ProponiNuovoCodice...
-    // in parties/windows/NuovoCliForForm.h.)
+    // in parties/windows/TNuovoCliForForm.h.)
     // The next free code of range `indice` (0: no range, 1 to 3: the
     // configured ranges). False with the reason in `errore` when there is
     // none (a range not configured, a range with no free code left).

@@ -6,7 +6,7 @@
 #include "parties/LettureSoggetti.h"
 #include "parties/ScritturaSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
-#include "parties/windows/NuovoCliForForm.h"
+#include "parties/windows/TNuovoCliForForm.h"
 #include "platform/ui/Interaction.h"
 
 #include <QHBoxLayout>

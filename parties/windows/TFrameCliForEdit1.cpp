@@ -10,7 +10,7 @@
 #include "parties/LettureSoggetti.h"
 #include "parties/ScritturaSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
-#include "parties/windows/NuovoCliForForm.h"
+#include "parties/windows/TNuovoCliForForm.h"
 #include "parties/TDataModuleOrvane.h"
 #include "parties/windows/QrCodeForm.h"
 #include "parties/windows/DaRitAccForm.h"

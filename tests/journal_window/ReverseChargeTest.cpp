@@ -8,7 +8,7 @@
 #include "journal/windows/RevCharForm.h"
 #include "ledger/windows/TContoForm.h"
 #include "module/JournalHooks.h"
-#include "parties/windows/NuovoCliForForm.h"
+#include "parties/windows/TNuovoCliForForm.h"
 #include "platform/core/Formats.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"

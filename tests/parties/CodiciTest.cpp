@@ -1,7 +1,7 @@
 // The next free customer and supplier code: the rules of the ranges as one
 // table of cases, and the new-code dialog's Ok.
 
-#include "parties/windows/NuovoCliForForm.h"
+#include "parties/windows/TNuovoCliForForm.h"
 #include "tests/parties/Fixture.h"
 
 #include <QCheckBox>

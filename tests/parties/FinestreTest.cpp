@@ -13,7 +13,7 @@
 #include "parties/windows/TFrameRicerche.h"
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/Pagina1.h"
-#include "parties/windows/NuovoCliForForm.h"
+#include "parties/windows/TNuovoCliForForm.h"
 #include "parties/windows/QrCodeForm.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"

@@ -7,7 +7,7 @@
 #include "journal/FinestraPartita.h"
 #include "parties/SaldoContabile.h"
 #include "framework/util/Utils.h"
-#include "parties/windows/NuovoCliForForm.h"
+#include "parties/windows/TNuovoCliForForm.h"
 #include "parties/windows/QrCodeForm.h"
 #include "parties/windows/TCliForForm.h"
 #include "parties/windows/TFrameCliForEdit1.h"

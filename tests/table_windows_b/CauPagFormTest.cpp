@@ -5,7 +5,7 @@
 
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
-#include "ledger/windows/CauPagForm.h"
+#include "ledger/windows/TCauPagForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 
 #include "Fixture.h"
 
-#include "ledger/windows/IniFtIntForm.h"
+#include "ledger/windows/TIniFtIntForm.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "Fixture.h"
 
 #include "ledger/windows/NRegIvaForm.h"
-#include "ledger/windows/RegIvaForm.h"
+#include "ledger/windows/TRegIvaForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

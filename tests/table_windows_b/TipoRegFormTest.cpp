@@ -4,7 +4,7 @@
 #include "Fixture.h"
 
 #include "module/EntryRoad.h"
-#include "ledger/windows/TipoRegForm.h"
+#include "ledger/windows/TTipoRegForm.h"
 
 #include <QLineEdit>
 #include <QPushButton>

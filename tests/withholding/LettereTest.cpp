@@ -11,7 +11,9 @@
 #include "framework/widgets/EditData.h"
 #include "tests/print/FakeEngine.h"
 #include "tests/support/LeggiPdf.h"
-#include "withholding/windows/LettereForms.h"
+#include "withholding/windows/TStEnasarcoForm.h"
+#include "withholding/windows/TStRappresForm.h"
+#include "withholding/windows/TStRitAccForm.h"
 #include "withholding/LettereRitenute.h"
 
 #include <QButtonGroup>

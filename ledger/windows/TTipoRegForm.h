@@ -7,35 +7,10 @@
 class QButtonGroup;
 class QGroupBox;
 class QRadioButton;
+#include "ledger/windows/TFrameTipoRegEdit1.h"
+#include "ledger/windows/TFrameTipoRegEdit2.h"
 
 namespace ledger {
-
-class TFrameTipoRegEdit1 : public tablewindows::TTabellaContabileEdit1Frame {
-    Q_OBJECT
-public:
-    explicit TFrameTipoRegEdit1(QWidget *parent = nullptr);
-    void MostraRiga(const TRigaCorrente &riga) override;
-
-    QLineEdit *EditCodice;
-    QLineEdit *EditDescrizione;
-    QRadioButton *RadioCredito;
-    QRadioButton *RadioDebito;
-};
-
-class TFrameTipoRegEdit2 : public tablewindows::TTabellaContabileEdit2Frame {
-    Q_OBJECT
-public:
-    explicit TFrameTipoRegEdit2(QWidget *parent = nullptr);
-    void SettaPerInserimento(const QString &chiave) override;
-    void SettaPerEditazione(const TRigaCorrente &riga) override;
-    std::vector<TAssegnazione> Valori() override;
-    QWidget *PrimoControllo() override;
-
-    QLineEdit *EditCodice;
-    QLineEdit *EditDescrizione;
-    QRadioButton *RadioCredito;
-    QRadioButton *RadioDebito;
-};
 
 class TTipoRegForm : public tablewindows::TTabellaContabile {
     Q_OBJECT
@@ -53,5 +28,6 @@ protected:
 };
 
 ModuleWindow *ShowTipoRegForm(QObject *dataModule, TTabXForm *session);
+
 
 } // namespace ledger

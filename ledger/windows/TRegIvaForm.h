@@ -6,34 +6,10 @@
 #include "tablewindows/TTabellaContabile.h"
 
 class QCheckBox;
+#include "ledger/windows/TFrameRegIvaEdit1.h"
+#include "ledger/windows/TFrameRegIvaEdit2.h"
 
 namespace ledger {
-
-class TFrameRegIvaEdit1 : public tablewindows::TTabellaContabileEdit1Frame {
-    Q_OBJECT
-public:
-    explicit TFrameRegIvaEdit1(QWidget *parent = nullptr);
-    void MostraRiga(const TRigaCorrente &riga) override;
-
-    QLineEdit *EditCodice, *EditNumero, *EditDescrizione, *EditUltimoProtocollo, *EditDataUltimaStampa,
-        *EditUltimoDocumento;
-    QCheckBox *CheckRegistroIntra;
-    QPushButton *ButtonCheckUltimoProtocollo;
-};
-
-class TFrameRegIvaEdit2 : public tablewindows::TTabellaContabileEdit2Frame {
-    Q_OBJECT
-public:
-    explicit TFrameRegIvaEdit2(QWidget *parent = nullptr);
-    void SettaPerInserimento(const QString &chiave) override;
-    void SettaPerEditazione(const TRigaCorrente &riga) override;
-    std::vector<TAssegnazione> Valori() override;
-    QWidget *PrimoControllo() override;
-
-    QLineEdit *EditCodice, *EditNumero, *EditDescrizione, *EditUltimoProtocollo, *EditDataUltimaStampa,
-        *EditUltimoDocumento;
-    QCheckBox *CheckRegistroIntra;
-};
 
 class TRegIvaForm : public tablewindows::TTabellaContabile {
     Q_OBJECT

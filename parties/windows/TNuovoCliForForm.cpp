@@ -1,4 +1,5 @@
-#include "parties/windows/NuovoCliForForm.h"
+#include "parties/windows/TNuovoCliForForm.h"
+#include "parties/windows/TNuovoDaPIParamForm.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
@@ -236,57 +237,6 @@ void TNuovoCliForForm::ButtonOkClick()
     m_dm->SettaValoreTabX(m_clienti ? QStringLiteral("RangeDefaultCli") : QStringLiteral("RangeDefaultFor"),
                           QString::number(scelto), true);
     m_codice = codice;
-    accept();
-}
-
-// --- the importer's key -------------------------------------------------------
-
-QString TNuovoDaPIParamForm::LeggiChiave(TDataModuleCliForF *dm)
-{
-    return platform::apriSegreto(dm->ValoreTabX(QStringLiteral("ChiaveOpenAPI"), false));
-}
-
-bool TNuovoDaPIParamForm::ScriviChiave(TDataModuleCliForF *dm, const QString &chiave)
-{
-    return dm->SettaValoreTabX(QStringLiteral("ChiaveOpenAPI"), platform::sigillaSegreto(chiave), false);
-}
-
-TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm) : QDialog(owner), m_dm(dm)
-{
-    setObjectName(QStringLiteral("TNuovoDaPIParamForm"));
-    setWindowTitle(QStringLiteral("Parametri Nuovo da Partita IVA"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    dialogs::CaricaIcona(this, QStringLiteral("Grafica\\TURVAMEX.ICO"));
-    EditChiaveOpenAPI = new QLineEdit(this);
-    EditChiaveOpenAPI->setObjectName(QStringLiteral("EditChiaveOpenAPI"));
-    // A secret is never shown once typed.
-    EditChiaveOpenAPI->setEchoMode(QLineEdit::Password);
-    EditChiaveOpenAPI->setMinimumWidth(320);
-    EditChiaveOpenAPI->setText(LeggiChiave(dm));
-    ButtonOk = new QPushButton(QStringLiteral("&Ok"), this);
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    ButtonCancel->setAutoDefault(false);
-    auto *f = new QFormLayout;
-    f->addRow(QStringLiteral("Chiave OpenAPI:"), EditChiaveOpenAPI);
-    auto *h = new QHBoxLayout;
-    h->addStretch(1);
-    h->addWidget(ButtonOk);
-    h->addWidget(ButtonCancel);
-    auto *v = new QVBoxLayout(this);
-    v->addLayout(f);
-    v->addLayout(h);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TNuovoDaPIParamForm::ButtonOkClick()
-{
-    if (!ScriviChiave(m_dm, EditChiaveOpenAPI->text())) {
-        ui::error(QStringLiteral("Salvataggio fallito:\nFallito salvataggio parametro \"%1\"")
-                      .arg(QStringLiteral("ChiaveOpenAPI")));
-        return;
-    }
     accept();
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The new-code dialog "Nuovo": the code range from which the next free code
 // is proposed; for customers also the creation of the whole record from a
-// VAT number through the suite's importer. The key of the importer's web
-// service is kept by the small dialog TNuovoDaPIParamForm, sealed.
+// VAT number through the suite's importer.
 
 #include <QDialog>
 #include <QString>
@@ -57,22 +56,6 @@ private:
     TRangeCliFor m_range[3];
     QString m_codice;
     QButtonGroup *m_gruppo;
-};
-
-class TNuovoDaPIParamForm : public QDialog {
-    Q_OBJECT
-public:
-    TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm);
-    void ButtonOkClick();
-    QLineEdit *EditChiaveOpenAPI;
-    QPushButton *ButtonOk, *ButtonCancel;
-
-    // The stored key (sealed in TABX) in clear, and its writing.
-    static QString LeggiChiave(TDataModuleCliForF *dm);
-    static bool ScriviChiave(TDataModuleCliForF *dm, const QString &chiave);
-
-private:
-    TDataModuleCliForF *m_dm;
 };
 
 // The new-code dialog over the parties' data module: true with the code
