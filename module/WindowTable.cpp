@@ -24,7 +24,7 @@
 #include "fiscal/windows/ChiuAperFForm.h"
 #include "fiscal/windows/StoChiuAperForm.h"
 #include "fiscal/windows/StBilancioForm.h"
-#include "fiscal/windows/ExportPnotaForm.h"
+#include "fiscal/windows/TExportPnotaForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/windows/IvaAnnForm.h"
 #include "fiscal/windows/SLiqIvaFBForm.h"

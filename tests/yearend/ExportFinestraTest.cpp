@@ -7,7 +7,8 @@
 // upload into the folder, a wrong password logged while the mail still
 // goes, a missing folder, the SMTP test on the stored account.
 #include "fiscal/ConsegnaExportPNota.h"
-#include "fiscal/windows/ExportPnotaForm.h"
+#include "fiscal/windows/TExportPNotaParamForm.h"
+#include "fiscal/windows/TExportPnotaForm.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"

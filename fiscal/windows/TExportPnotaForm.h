@@ -2,13 +2,11 @@
 // The journal-entry export window: range, mode, selection and the receipts
 // fields of the export (fiscal/ExportPNota.h), its log, and after a clean
 // export the delivery of both files by FTP and by mail
-// (fiscal/ConsegnaExportPNota.h); and the dialog of the delivery settings
-// with the tests of the two connections.
+// (fiscal/ConsegnaExportPNota.h), whose settings TExportPNotaParamForm keeps.
 
 #include "framework/forms/ModuleWindow.h"
 
 #include <QDateTime>
-#include <QDialog>
 
 #include <functional>
 
@@ -29,42 +27,6 @@ class Rete;
 }
 
 namespace fiscal::exportpnota {
-
-class TExportPNotaParamForm : public QDialog {
-    Q_OBJECT
-public:
-    TExportPNotaParamForm(QWidget *owner, TTabXForm *sessione);
-    ~TExportPNotaParamForm() override;
-
-    // "Ok": writes the nine settings in order; the first that fails says so
-    // and keeps the dialog open.
-    void ButtonOkClick();
-    void ButtonTestConnessioneFTPClick();
-    void ButtonTestConnessioneSMTPClick();
-    void ButtonHelpMailClick();
-
-    fiscal::exportpnota::Rete *ReteConsegna; // tests: a fake
-
-    QGroupBox *GroupFTP;
-    QCheckBox *CheckAbilitaFTP;
-    QPushButton *ButtonServerFTP, *ButtonUtenteFTP, *ButtonPasswordFTP, *ButtonPercorsoFTP;
-    QLineEdit *EditServerFTP, *EditUtenteFTP, *EditPasswordFTP, *EditPercorsoFTP;
-    QPushButton *ButtonTestConnessioneFTP;
-    QGroupBox *GroupMail;
-    QCheckBox *CheckAbilitaMail;
-    QPushButton *ButtonDestinatarioMail, *ButtonOggettoMail, *ButtonTestoMail;
-    QLineEdit *EditDestinatarioMail, *EditOggettoMail;
-    QPlainTextEdit *MemoTestoMail;
-    QPushButton *ButtonHelpMail;
-    QPushButton *ButtonTestConnessioneSMTP;
-    QPushButton *ButtonOk, *ButtonCancel;
-
-private:
-    // Disables the dialog and shows the wait frame while `f` runs.
-    void inAttesa(const QString &testo, const std::function<void()> &f);
-    TTabXForm *m_sessione;
-    QWidget *m_pannello;
-};
 
 class TExportPnotaForm : public ModuleWindow {
     Q_OBJECT
