@@ -27,7 +27,7 @@
 #include "fiscal/windows/TExportPnotaForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/windows/IvaAnnForm.h"
-#include "fiscal/windows/SLiqIvaFBForm.h"
+#include "fiscal/windows/TSLiqIvaFBForm.h"
 #include "withholding/windows/TCauRitaForm.h"
 #include "withholding/windows/TFattRaForm.h"
 #include "withholding/windows/TStEnasarcoForm.h"

@@ -3,7 +3,7 @@
 // kind of print, its data module and the account to show.
 #include "fiscal/windows/IvaAnnForm.h"
 #include "fiscal/windows/SLibGiornFBForm.h"
-#include "fiscal/windows/SLiqIvaFBForm.h"
+#include "fiscal/windows/TSLiqIvaFBForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/windows/StBilancioForm.h"
 #include "framework/session/TTabXForm.h"

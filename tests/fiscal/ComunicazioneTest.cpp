@@ -6,7 +6,7 @@
 // record tables: CP1252, CR LF, every field followed by ";").
 #include "fiscal/ComunicazioneLiquidazioni.h"
 #include "fiscal/windows/IniComLiForm.h"
-#include "fiscal/windows/SLiqIvaFBForm.h"
+#include "fiscal/windows/TSLiqIvaFBForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"
 

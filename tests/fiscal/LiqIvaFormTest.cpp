@@ -3,7 +3,8 @@
 // checks, cancel, computation
 // with the carry-over, delete of the last period, and the row lock against
 // a second user.
-#include "fiscal/windows/SLiqIvaFBForm.h"
+#include "fiscal/windows/TNLiqIvaForm.h"
+#include "fiscal/windows/TSLiqIvaFBForm.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/print/FakeEngine.h"
