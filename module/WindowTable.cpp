@@ -23,7 +23,7 @@
 #include "fiscal/windows/SLibGiornFBForm.h"
 #include "fiscal/windows/ChiuAperFForm.h"
 #include "fiscal/windows/StoChiuAperForm.h"
-#include "fiscal/windows/StBilancioForm.h"
+#include "fiscal/windows/TStBilancioForm.h"
 #include "fiscal/windows/TExportPnotaForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/windows/IvaAnnForm.h"

@@ -5,7 +5,7 @@
 #include "fiscal/windows/SLibGiornFBForm.h"
 #include "fiscal/windows/TSLiqIvaFBForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
-#include "fiscal/windows/StBilancioForm.h"
+#include "fiscal/windows/TStBilancioForm.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestraPartita.h"
 #include "ledger/FinestreContabili.h"

@@ -55,7 +55,8 @@ TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
-#include "fiscal/windows/StBilancioForm.h"
+#include "fiscal/windows/TExportBilancioForm.h"
+#include "fiscal/windows/TStBilancioForm.h"
 #include "fiscal/Bilancio.h"
 #include "tests/print/FakeEngine.h"
 #include "tests/support/Schiacciati.h"

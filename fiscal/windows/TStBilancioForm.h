@@ -1,16 +1,12 @@
 #pragma once
 // The balance window (range and options of a balance-sheet or
-// profit-and-loss print) and its export dialog, both over the balance
-// engine of fiscal/Bilancio.h.
+// profit-and-loss print, and the export through TExportBilancioForm), over
+// the balance engine of fiscal/Bilancio.h.
 
 #include "framework/forms/ModuleWindow.h"
 
-#include <QDialog>
-
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,39 +19,6 @@ class Engine;
 }
 
 namespace fiscal {
-
-class TExportBilancioForm : public QDialog {
-    Q_OBJECT
-public:
-    TExportBilancioForm(QWidget *owner, TBilancio *bilancio, ledger::TDataModuleQuadrel *dataModule);
-    ~TExportBilancioForm() override;
-
-    void ButtonFileClick();
-    void RadioFormatoExportClick();
-    void ButtonExportClick();
-    // The proposed name: the stored file's folder + "BIL_" + the start year.
-    static QString NomeProposto(const QString &fileMemorizzato, int anno, bool excel);
-
-    QLineEdit *EditFile;
-    QPushButton *ButtonFile;
-    QGroupBox *GroupOpzioni;
-    QCheckBox *CheckStaPat, *CheckConEc, *CheckContiCli, *CheckContiFor, *CheckSaldoNullo, *CheckNascondiProgressivi,
-        *CheckNascondiSaldi, *CheckNascondiSaldiApertura;
-    QGroupBox *RadioEsponi;
-    QButtonGroup *GruppoEsponi;
-    QGroupBox *RadioFormatoExport;
-    QButtonGroup *GruppoFormato;
-    QPushButton *ButtonExport;
-    QPushButton *ButtonChiudi;
-
-protected:
-    void done(int r) override;
-
-private:
-    void salva();
-    TBilancio *m_bilancio;
-    ledger::TDataModuleQuadrel *m_dm;
-};
 
 class TStBilancioForm : public ModuleWindow {
     Q_OBJECT
