@@ -22,7 +22,7 @@
 #include "posting/windows/TContFtForm.h"
 #include "fiscal/windows/SLibGiornFBForm.h"
 #include "fiscal/windows/ChiuAperFForm.h"
-#include "fiscal/windows/StoChiuAperForm.h"
+#include "fiscal/windows/TStoChiuAperForm.h"
 #include "fiscal/windows/TStBilancioForm.h"
 #include "fiscal/windows/TExportPnotaForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"

@@ -1,7 +1,7 @@
 #include "fiscal/windows/ChiuAperFForm.h"
 
 #include "fiscal/ChiusuraConti.h"
-#include "fiscal/windows/StoChiuAperForm.h"
+#include "fiscal/windows/TStoChiuAperForm.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"

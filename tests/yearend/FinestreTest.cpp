@@ -2,7 +2,8 @@
 // label of the latest closing, a run with its question and its end, the
 // manual row dialog and the undo from the history.
 #include "fiscal/windows/ChiuAperFForm.h"
-#include "fiscal/windows/StoChiuAperForm.h"
+#include "fiscal/windows/TStoChiuAperForm.h"
+#include "fiscal/windows/TStoChiuAperInsManForm.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"

@@ -1,4 +1,5 @@
-#include "fiscal/windows/StoChiuAperForm.h"
+#include "fiscal/windows/TStoChiuAperForm.h"
+#include "fiscal/windows/TStoChiuAperInsManForm.h"
 
 #include "fiscal/ChiusuraConti.h"
 #include "framework/dialogs/Dialogs.h"
@@ -24,61 +25,6 @@
 using namespace fiscal::chiusura;
 
 namespace fiscal::chiusura {
-
-namespace {
-
-TEditData *campoData(QWidget *parent, const char *nome)
-{
-    auto *e = new TEditData(parent);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 14);
-    return e;
-}
-
-} // namespace
-
-// --- manual row dialog --------------------------------------------------------
-
-TStoChiuAperInsManForm::TStoChiuAperInsManForm(QWidget *owner) : QDialog(owner)
-{
-    setObjectName(QStringLiteral("StoChiuAperInsManForm"));
-    setWindowTitle(QStringLiteral("Inserimento manuale"));
-    dialogs::CaricaIcona(this);
-    auto *g = new QGridLayout(this);
-    auto *b1 = PulsanteComando(this, "ButtonDataChiusura", QStringLiteral("Data chiusura fittizia"));
-    auto *b2 = PulsanteComando(this, "ButtonDataApertura", QStringLiteral("Data apertura fittizia"));
-    EditDataChiusura = campoData(this, "EditDataChiusura");
-    EditDataApertura = campoData(this, "EditDataApertura");
-    g->addWidget(b1, 0, 0);
-    g->addWidget(EditDataChiusura, 0, 1);
-    g->addWidget(b2, 1, 0);
-    g->addWidget(EditDataApertura, 1, 1);
-    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    auto *h = new QHBoxLayout;
-    h->addStretch(1);
-    h->addWidget(ButtonOk);
-    h->addWidget(ButtonCancel);
-    g->addLayout(h, 2, 0, 1, 2);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TStoChiuAperInsManForm::ButtonOkClick()
-{
-    const QString errore =
-        StoricoChiusure::ControllaManuale(EditDataChiusura->text(), EditDataApertura->text(), DataChiusura, DataApertura);
-    if (!errore.isEmpty()) {
-        ui::warning(errore);
-        return;
-    }
-    accept();
-}
-
-// --- history window ---------------------------------------------------------------
 
 TStoChiuAperForm::TStoChiuAperForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(),

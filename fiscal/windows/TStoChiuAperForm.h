@@ -1,34 +1,19 @@
 #pragma once
 // The history of the year-end closings: the rows of LOGCHIUAPECONT, the undo
 // of the latest closing with its registrations, the recalculation of the
-// open period's running totals and a log row typed by hand.
+// open period's running totals and a log row typed by hand
+// (TStoChiuAperInsManForm).
 
 #include "framework/forms/ModuleWindow.h"
 
-#include <QDate>
-#include <QDialog>
-
 class QPushButton;
 namespace ledger { class TDataModuleQuadrel; }
-class TEditData;
 namespace grid {
 class QXVDataset;
 class TQXVGrid;
 } // namespace grid
 
 namespace fiscal::chiusura {
-
-class TStoChiuAperInsManForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TStoChiuAperInsManForm(QWidget *owner);
-    void ButtonOkClick();
-    QDate DataChiusura, DataApertura;
-    TEditData *EditDataChiusura;
-    TEditData *EditDataApertura;
-    QPushButton *ButtonOk;
-    QPushButton *ButtonCancel;
-};
 
 class TStoChiuAperForm : public ModuleWindow {
     Q_OBJECT
