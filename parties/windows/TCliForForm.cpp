@@ -19,7 +19,7 @@
 #include "parties/TDataModuleOrvane.h"
 #include "parties/windows/QrCodeForm.h"
 #include "parties/windows/DaRitAccForm.h"
-#include "parties/windows/Info.h"
+#include "parties/windows/TFrameInfoEdit2.h"
 #include "parties/windows/Pagina1.h"
 #include "parties/windows/Pagina2.h"
 #include "parties/windows/TFrameCliForEdit1.h"
