@@ -21,7 +21,7 @@
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/TFrameInfoEdit2.h"
 #include "parties/windows/Pagina1.h"
-#include "parties/windows/Pagina2.h"
+#include "parties/windows/TFramePagina2Edit2.h"
 #include "parties/windows/TFrameCliForEdit1.h"
 #include "parties/windows/TFrameCliForEdit2.h"
 #include "parties/windows/TFrameRicerche.h"

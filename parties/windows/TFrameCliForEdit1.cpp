@@ -16,7 +16,7 @@
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/TFrameInfoEdit1.h"
 #include "parties/windows/Pagina1.h"
-#include "parties/windows/Pagina2.h"
+#include "parties/windows/TFramePagina2Edit1.h"
 #include "parties/windows/AreaPagina.h"
 #include "parties/windows/TFrameRicerche.h"
 #include "platform/ui/Interaction.h"

@@ -15,7 +15,7 @@
 #include "parties/windows/TFrameInfoEdit2.h"
 #include "parties/windows/Pagina1.h"
 #include "parties/windows/AreaPagina.h"
-#include "parties/windows/Pagina2.h"
+#include "parties/windows/TFramePagina2Edit2.h"
 #include "platform/ui/Interaction.h"
 
 #include <QClipboard>

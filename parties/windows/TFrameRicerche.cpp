@@ -13,7 +13,6 @@
 #include "parties/windows/QrCodeForm.h"
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/Pagina1.h"
-#include "parties/windows/Pagina2.h"
 
 #include <QClipboard>
 #include <QGridLayout>

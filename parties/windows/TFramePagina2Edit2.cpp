@@ -1,4 +1,5 @@
-#include "parties/windows/Pagina2.h"
+#include "parties/windows/TFramePagina2Edit2.h"
+#include "parties/windows/CampiPagina2.h"
 
 #include "contracts/QXVDescrittore.h"
 #include "framework/forms/TTabellaForm.h"
@@ -18,169 +19,6 @@
 namespace parties {
 
 namespace {
-CampoPagina f(const char *nome, const char *colonna, const char *etichetta, int gruppo, TipoCampo tipo,
-              Scrittura scrittura, int lunghezza = 0, const char *lista = "")
-{
-    CampoPagina c;
-    c.nome = QLatin1String(nome);
-    c.colonna = QLatin1String(colonna);
-    c.etichetta = QString::fromUtf8(etichetta);
-    c.gruppo = gruppo;
-    c.tipo = tipo;
-    c.scrittura = scrittura;
-    c.lunghezza = lunghezza;
-    c.lista = QLatin1String(lista);
-    return c;
-}
-
-using T = TipoCampo;
-using S = Scrittura;
-
-// A delivery destination (1 or 2) in group `g`.
-void destinazione(std::vector<CampoPagina> &v, int n, int g)
-{
-    const QString k = QString::number(n);
-    auto add = [&](const QString &nome, const QString &colonna, const char *etichetta, TipoCampo t, Scrittura s,
-                   int l) {
-        CampoPagina c = f("", "", etichetta, g, t, s, l);
-        c.nome = nome + k;
-        c.colonna = colonna + k;
-        v.push_back(c);
-    };
-    add("MemoDRagSoc", "DRAGSOC", "Rag.Soc.", T::Memo, S::Testo, 64);
-    add("EditDIndirizzo", "DINDIRIZZO", "Indirizzo", T::Testo, S::Testo, 64);
-    add("EditDCap", "DCAP", "CAP", T::Testo, S::ComeDigitato, 5);
-    add("EditDCitta", "DCITTA", "Città", T::Testo, S::Testo, 64);
-    add("EditDProvincia", "DPROVINCIA", "Prov.", T::Testo, S::ComeDigitato, 2);
-    add("EditDNazione", "DNAZIONE", "Naz.", T::Testo, S::ComeDigitato, 32);
-    add("EditDCodicePaese", "DCODICEPAESE", "Sigla", T::Testo, S::ComeDigitato, 4);
-    add("ComboTipoPaese", "DTIPOPAESE", "Tipo", T::TipoPaese, S::ComeDigitato, 0);
-}
-
-std::vector<CampoPagina> campiClienti()
-{
-    std::vector<CampoPagina> v{
-        f("EditNumProtLettEsIVA", "NUMPROTLETTESIVA", "Num.Lett.", 0, T::Testo, S::Testo, 20),
-        f("EditDataLettEsIVA", "DATALETTESIVA", "Data Lett.", 0, T::Data, S::Data, 10),
-        f("EditNumProtIntLettEsIVA", "NUMPROTINTLETTESIVA", "N.Prot.I.", 0, T::Testo, S::ComeDigitato, 20),
-        f("EditDataRegLettEsIVA", "DATAREGLETTESIVA", "Data Reg", 0, T::Data, S::Data, 10),
-        f("EditDataFineEsenzione", "DATAFINEESENZIONE", "Data fine es.", 0, T::Data, S::Data, 10),
-        f("EditPlafond", "PLAFOND", "Plafond", 0, T::Testo, S::Decimale, 20),
-        f("EditDataProtEsAgEntrate", "DATAPROTESAGENZIAENTRATE", "Data Ag. En.", 0, T::Data, S::Data, 10),
-        f("EditProtocolloEsAgEntrate", "PROTOCOLLOESAGENZIAENTRATE", "Numero Ag. En.", 0, T::Testo, S::ComeDigitato, 60),
-        f("ComboVettoreAbituale", "VETTOREABITUALE", "Vettore Abituale", 1, T::Lista, S::Codice, 0, "VETTORI"),
-        f("EditCodIvaAbituale", "CODIVAABITUALE", "Codice iva abituale", 1, T::CodiceIva, S::ComeDigitato, 10),
-        f("CheckAllegatoIva", "ALLEGATOIVA", "Allegato IVA", 1, T::Check, S::FlagNumero),
-    };
-    destinazione(v, 1, 2);
-    v.push_back(f("ComboTipoIva", "TIPOIVA", "Tipo IVA", 1, T::Lista, S::Codice, 0, "TIPIIVA"));
-    v.push_back(f("ComboAgente", "AGENTE", "Agente", 1, T::Lista, S::Codice, 0, "AGENTI"));
-    v.push_back(f("ComboTipoPrezzo", "TIPOPREZZO", "Tipo Prez.", 1, T::Lista, S::Codice, 0, "TIPIPR"));
-    destinazione(v, 2, 3);
-    v.push_back(f("ComboClassificazione1", "CLASSIFICAZIONE1", "Classif.1", 1, T::Classe, S::Codice, 0, "CLASS1"));
-    v.push_back(f("ComboClassificazione2", "CLASSIFICAZIONE2", "Classif.2", 1, T::Classe, S::Codice, 0, "CLASS2"));
-    v.push_back(f("EditInfo1", "INFO1", "Info 1", 1, T::Testo, S::Testo, 15));
-    v.push_back(f("EditInfo2", "INFO2", "Info 2", 1, T::Testo, S::Decimale, 20));
-    v.push_back(f("ComboPorto", "PORTO", "Porto", 1, T::Lista, S::Codice, 0, "PORTO"));
-    v.push_back(f("MemoNoteTecniche", "NOTETECNICHE", "Note tecniche", 4, T::Memo, S::ComeDigitato));
-    v.push_back(f("ComboAgenteB2B", "AGENTEB2B", "Agente B2B", 1, T::Lista, S::Codice, 0, "AGENTIB2B"));
-    return v;
-}
-
-std::vector<CampoPagina> campiFornitori()
-{
-    std::vector<CampoPagina> v{
-        f("EditCodIvaAbituale", "CODIVAABITUALE", "Codice iva abituale", 0, T::CodiceIva, S::ComeDigitato, 10),
-        f("EditCodiciIvaPrioritari", "CODICIIVAPRIORITARI", "Codici iva prioritari", 0, T::Testo, S::ComeDigitato, 60),
-        f("CheckAllegatoIva", "ALLEGATOIVA", "Allegato IVA", 0, T::Check, S::FlagNumero),
-        f("CheckBlocco", "BLOCCO", "Blocco", 0, T::Check, S::FlagNumero),
-    };
-    destinazione(v, 1, 1);
-    destinazione(v, 2, 2);
-    v.push_back(f("ComboClassificazione1", "CLASSIFICAZIONE1", "Classif.1", 0, T::Classe, S::Codice, 0, "CLASSF1"));
-    v.push_back(f("ComboClassificazione2", "CLASSIFICAZIONE2", "Classif.2", 0, T::Classe, S::Codice, 0, "CLASSF2"));
-    // The column holds 60 characters: a longer text would make the store fail.
-    v.push_back(f("EditInfo1", "INFO1", "Info 1", 0, T::Testo, S::Testo, 60));
-    v.push_back(f("EditInfo2", "INFO2", "Info 2", 0, T::Testo, S::Decimale, 20));
-    v.push_back(f("ComboValuta", "INFO7", "Valuta", 0, T::Lista, S::Codice, 0, "DIVISE"));
-    v.push_back(f("MemoNoteTecniche", "NOTETECNICHE", "Note tecniche", 3, T::Memo, S::ComeDigitato));
-    v.push_back(f("ComboTipoPrezzo", "TIPOPREZZO", "Tipo Prez.", 0, T::Lista, S::Codice, 0, "TIPIPR"));
-    return v;
-}
-
-QStringList gruppi(bool clienti)
-{
-    if (clienti)
-        return {QStringLiteral("Lettera d'intento"), QStringLiteral("Dati commerciali"), QStringLiteral("Destinatario 1:"),
-                QStringLiteral("Destinatario 2:"), QString()};
-    return {QStringLiteral("Dati commerciali"), QStringLiteral("Destinatario 1:"), QStringLiteral("Destinatario 2:"),
-            QString()};
-}
-
-// The agents' lists: with the additional agent enabled, the agent list
-// leaves the additional agents out and the B2B list holds only them.
-bool filtroAgenti(TTabXForm *s)
-{
-    return s->ValoreTabX(QStringLiteral("ModelloPersonalizzazioni"), false) != QLatin1String("KELM2012") &&
-           s->ValoreTabX(QStringLiteral("AbilitaAgenteAggiuntivo"), false) == QLatin1String("1");
-}
-
-// The readers of the pages' lists, by table.
-PaginaCampi::LetturaLista lista(const char *tabella)
-{
-    return [t = QString::fromLatin1(tabella)](db::Database &a, db::Transaction &tr) {
-        return LettureSoggetti::Tabella(a, tr, t);
-    };
-}
-
-PaginaCampi::LetturaLista classi(const char *tabella)
-{
-    return [t = QString::fromLatin1(tabella)](db::Database &a, db::Transaction &tr) {
-        return LettureSoggetti::Classi(a, tr, t);
-    };
-}
-
-PaginaCampi::LetturaLista agenti(bool filtro)
-{
-    return [filtro](db::Database &a, db::Transaction &tr) { return LettureSoggetti::Agenti(a, tr, filtro); };
-}
-
-PaginaCampi::LetturaLista agentiB2B(bool filtro)
-{
-    return [filtro](db::Database &a, db::Transaction &tr) { return LettureSoggetti::AgentiB2B(a, tr, filtro); };
-}
-
-QPushButton *aiuto(QWidget *parent, const char *nome)
-{
-    auto *b = new QPushButton(QStringLiteral("?"), parent);
-    b->setObjectName(QLatin1String(nome));
-    b->setAutoDefault(false);
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 8);
-    return b;
-}
-
-// The "?" beside a field: appended to the field's cell.
-void accanto(PaginaCampi *p, const QString &colonna, QPushButton *b)
-{
-    const CampoPagina *c = p->campo(colonna);
-    QGridLayout *g = p->Griglia(c->gruppo);
-    QWidget *w = p->controllo(colonna);
-    int r = 0, k = 0, rs = 0, ks = 0;
-    g->getItemPosition(g->indexOf(w), &r, &k, &rs, &ks);
-    g->removeWidget(w);
-    auto *h = new QHBoxLayout;
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(w, 1);
-    h->addWidget(b, 0, Qt::AlignTop);
-    g->addLayout(h, r, k, rs, ks);
-}
-
-void aiutoValuta()
-{
-    ui::information(QStringLiteral("La sezione di assegnazione valuta può essere abilitata o disabilitata in base ad un "
-                                   "check abbinato ad info7 nelle personalizzazioni dei fornitori"));
-}
-
 bool intero(const QString &t)
 {
     bool ok = false;
@@ -198,11 +36,7 @@ QString avvisoNumerico(const QString &etichetta)
 }
 } // namespace
 
-const std::vector<CampoPagina> &CampiPagina2(bool clienti)
-{
-    static const std::vector<CampoPagina> c = campiClienti(), fo = campiFornitori();
-    return clienti ? c : fo;
-}
+using namespace pagina2;
 
 QStringList VociCodiciPrioritari(const QString &testo)
 {
@@ -261,48 +95,6 @@ QString AggiungiCodicePrioritario(const QString &testo, const QString &codice)
     }
     return scritte.join(QLatin1Char(','));
 }
-
-// --- view frame -------------------------------------------------------------------
-
-TFramePagina2Edit1::TFramePagina2Edit1(QWidget *parent, bool clienti)
-    : PaginaCampi(parent, CampiPagina2(clienti), gruppi(clienti), clienti, false)
-{
-    setObjectName(clienti ? "FrameClientiPagina2Edit1" : "FrameFornitoPagina2Edit1");
-    ButtonHelpNoteTecniche = aiuto(this, "ButtonHelpNoteTecniche");
-    accanto(this, "NOTETECNICHE", ButtonHelpNoteTecniche);
-    connect(ButtonHelpNoteTecniche, &QPushButton::clicked, this,
-            [this] { ui::guard([this] { MostraHelpTagNoteTecniche(this, m_clienti); }); });
-    if (!clienti) {
-        ButtonHelpValuta = aiuto(this, "ButtonHelpValuta");
-        accanto(this, "INFO7", ButtonHelpValuta);
-        connect(ButtonHelpValuta, &QPushButton::clicked, this, [] { aiutoValuta(); });
-    }
-    // The caption buttons of the view carry no action.
-    for (const CampoPagina &c : campi())
-        disconnect(didascalia(c.colonna), &QPushButton::clicked, nullptr, nullptr);
-}
-
-void TFramePagina2Edit1::Inizializza()
-{
-    if (m_clienti) {
-        const bool filtro = filtroAgenti(Sessione);
-        CaricaLista("VETTORI", lista("VETTORI"));
-        CaricaLista("TIPIIVA", lista("TIPIIVA"));
-        CaricaLista("AGENTI", agenti(filtro));
-        CaricaLista("AGENTIB2B", agentiB2B(filtro));
-        CaricaLista("TIPIPR", lista("TIPIPR"));
-        CaricaLista("PORTO", lista("PORTO"));
-        CaricaLista("CLASS1", classi("CLASS1"));
-        CaricaLista("CLASS2", classi("CLASS2"));
-        if (filtro)
-            didascalia("AGENTEB2B")->setText(QStringLiteral("Agente Aggiuntivo (B2B)"));
-    } else {
-        CaricaLista("DIVISE", lista("DIVISE"));
-        CaricaLista("TIPIPR", lista("TIPIPR"));
-    }
-}
-
-// --- edit frame ---------------------------------------------------------------------
 
 TFramePagina2Edit2::TFramePagina2Edit2(QWidget *parent, bool clienti)
     : PaginaCampi(parent, CampiPagina2(clienti), gruppi(clienti), clienti, true)

@@ -1,9 +1,7 @@
 #pragma once
-// Page 2 of the customer and supplier windows: the letter of intent
-// (customers), the usual and priority VAT codes, the commercial lists, the
-// classifications, "Info 1" and "Info 2", the technical notes and two
-// delivery destinations. A view frame and an edit frame, both built from
-// the one description of the page (CampiPagina2).
+// The edit frame of the customer and supplier windows' page 2
+// (CampiPagina2.h): its searches, its checks in their order and its part of
+// the store.
 
 #include "parties/windows/PaginaCampi.h"
 
@@ -11,9 +9,6 @@ class QPushButton;
 class TRigaCorrente;
 
 namespace parties {
-
-// The fields of page 2 in the order of the store fragment.
-const std::vector<CampoPagina> &CampiPagina2(bool clienti);
 
 // The priority VAT codes after a search answered `codice`: the text split
 // into items at commas and blanks (an item between double quotes may hold
@@ -23,15 +18,6 @@ const std::vector<CampoPagina> &CampiPagina2(bool clienti);
 // empty answer (a cancelled search) leaves the list as it was.
 QString AggiungiCodicePrioritario(const QString &testo, const QString &codice);
 QStringList VociCodiciPrioritari(const QString &testo);
-
-class TFramePagina2Edit1 : public PaginaCampi {
-    Q_OBJECT
-public:
-    TFramePagina2Edit1(QWidget *parent, bool clienti);
-    // Loads the lists; the B2B agent's caption.
-    void Inizializza();
-    QPushButton *ButtonHelpNoteTecniche, *ButtonHelpValuta = nullptr;
-};
 
 class TFramePagina2Edit2 : public PaginaCampi {
     Q_OBJECT
