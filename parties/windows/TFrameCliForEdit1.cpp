@@ -15,7 +15,7 @@
 #include "parties/windows/QrCodeForm.h"
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/TFrameInfoEdit1.h"
-#include "parties/windows/Pagina1.h"
+#include "parties/windows/TFramePagina1Edit1.h"
 #include "parties/windows/TFramePagina2Edit1.h"
 #include "parties/windows/AreaPagina.h"
 #include "parties/windows/TFrameRicerche.h"

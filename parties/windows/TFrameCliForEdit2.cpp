@@ -13,7 +13,7 @@
 #include "parties/windows/QrCodeForm.h"
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/TFrameInfoEdit2.h"
-#include "parties/windows/Pagina1.h"
+#include "parties/windows/TFramePagina1Edit2.h"
 #include "parties/windows/AreaPagina.h"
 #include "parties/windows/TFramePagina2Edit2.h"
 #include "platform/ui/Interaction.h"

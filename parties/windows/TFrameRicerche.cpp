@@ -12,7 +12,6 @@
 #include "parties/TDataModuleOrvane.h"
 #include "parties/windows/QrCodeForm.h"
 #include "parties/windows/DaRitAccForm.h"
-#include "parties/windows/Pagina1.h"
 
 #include <QClipboard>
 #include <QGridLayout>

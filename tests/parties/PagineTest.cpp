@@ -14,7 +14,7 @@
 #include "parties/windows/TFrameCliForEdit2.h"
 #include "parties/windows/TFrameInfoEdit1.h"
 #include "parties/windows/TFrameInfoEdit2.h"
-#include "parties/windows/Pagina1.h"
+#include "parties/windows/TFramePagina1Edit2.h"
 #include "parties/windows/TFramePagina2Edit1.h"
 #include "parties/windows/TFramePagina2Edit2.h"
 #include "platform/core/Formats.h"

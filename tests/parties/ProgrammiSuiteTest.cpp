@@ -8,7 +8,7 @@
 #include "parties/VostracFacade.h"
 #include "parties/windows/TCliForForm.h"
 #include "parties/windows/TFrameCliForEdit1.h"
-#include "parties/windows/Pagina1.h"
+#include "parties/windows/TFramePagina1Edit1.h"
 
 #include <QDir>
 #include <QElapsedTimer>
