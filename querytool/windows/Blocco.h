@@ -3,9 +3,12 @@
 // a command is allowed for the query as it stands and hands it back; the
 // lock dialog adds, changes or removes the lock marker row.
 
-#include "querytool/windows/DialoghiQuery.h"
+#include "querytool/windows/TDialogoQuery.h"
+#include "querytool/Composizione.h"
 
 class QCheckBox;
+class QLineEdit;
+class QPushButton;
 
 namespace querytool {
 

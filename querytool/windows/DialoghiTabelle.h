@@ -2,8 +2,14 @@
 // Joining tables to a query and removing them: "Aggiungi tabella" with its
 // list of the archive's tables, and "Elimina tabella collegata".
 
-#include "querytool/windows/DialoghiQuery.h"
+#include "querytool/windows/TDialogoQuery.h"
+#include "querytool/Composizione.h"
 
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
 class QTableWidget;
 
 namespace querytool {
