@@ -5,7 +5,7 @@
 
 #include "querytool/Affiancate.h"
 #include "querytool/windows/Attesa.h"
-#include "querytool/windows/Blocco.h"
+#include "querytool/windows/TElabAvanForm.h"
 #include "querytool/windows/TIBLQueryForm.h"
 
 #include <QPushButton>

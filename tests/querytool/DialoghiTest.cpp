@@ -13,7 +13,8 @@
 #include "querytool/windows/TSommaForm.h"
 #include "querytool/windows/TEliminaForm.h"
 #include "querytool/windows/TIBAggForm.h"
-#include "querytool/windows/Blocco.h"
+#include "querytool/windows/TBloccaQForm.h"
+#include "querytool/windows/TElabAvanForm.h"
 #include "querytool/windows/CampiVisibili.h"
 #include "querytool/windows/TIBLQueryForm.h"
 
