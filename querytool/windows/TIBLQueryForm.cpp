@@ -16,7 +16,7 @@
 #include "querytool/windows/TElabAvanForm.h"
 #include "querytool/windows/DialogoEsporta.h"
 #include "querytool/Esportazione.h"
-#include "querytool/windows/Grafico.h"
+#include "querytool/windows/TGraficoForm.h"
 #include "querytool/windows/CampiVisibili.h"
 #include "querytool/Impostazioni.h"
 #include "querytool/windows/StampaQuery.h"

@@ -5,7 +5,8 @@
 #include "tests/querytool/QueryFixture.h"
 
 #include "querytool/windows/Attesa.h"
-#include "querytool/windows/Grafico.h"
+#include "querytool/windows/TAnteprimaGraficoForm.h"
+#include "querytool/windows/TGraficoForm.h"
 #include "querytool/windows/TIBLQueryForm.h"
 
 #include <QComboBox>
