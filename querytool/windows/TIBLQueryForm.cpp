@@ -20,6 +20,7 @@
 #include "querytool/windows/CampiVisibili.h"
 #include "querytool/Impostazioni.h"
 #include "querytool/windows/StampaQuery.h"
+#include "querytool/windows/TTitStForm.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVGridModel.h"

@@ -8,6 +8,7 @@
 #include "querytool/windows/Attesa.h"
 #include "querytool/PagineStampa.h"
 #include "querytool/windows/StampaQuery.h"
+#include "querytool/windows/TTitStForm.h"
 #include "querytool/windows/TIBLQueryForm.h"
 
 #include "platform/core/IniFile.h"
