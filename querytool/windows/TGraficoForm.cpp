@@ -1,7 +1,7 @@
 #include "querytool/windows/TGraficoForm.h"
 #include "querytool/windows/TAnteprimaGraficoForm.h"
 
-#include "querytool/windows/Attesa.h"
+#include "querytool/windows/TAttesaQueryForm.h"
 
 #include "querytool/Esportazione.h"
 #include "querytool/Risultato.h"

@@ -5,7 +5,7 @@
 #include "platform/core/FileCompleto.h"
 
 #include "querytool/Affiancate.h"
-#include "querytool/windows/Attesa.h"
+#include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/windows/TCalcSommaForm.h"
 #include "querytool/windows/TEditCondForm.h"
 #include "querytool/windows/TFormuleForm.h"

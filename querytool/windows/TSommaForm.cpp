@@ -1,6 +1,6 @@
 #include "querytool/windows/TSommaForm.h"
 #include "querytool/windows/PulsantiDialoghi.h"
-#include "querytool/windows/Attesa.h"
+#include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/Risultato.h"
 
 #include "framework/util/Utils.h"

@@ -4,7 +4,7 @@
 #include "tests/querytool/QueryFixture.h"
 
 #include "querytool/Affiancate.h"
-#include "querytool/windows/Attesa.h"
+#include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/windows/TElabAvanForm.h"
 #include "querytool/windows/TIBLQueryForm.h"
 

@@ -3,7 +3,7 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/windows/Attesa.h"
+#include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/windows/TCalcSommaForm.h"
 #include "querytool/windows/TEditCondForm.h"
 #include "querytool/windows/TFormuleForm.h"

@@ -5,7 +5,7 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/windows/Attesa.h"
+#include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/PagineStampa.h"
 #include "querytool/windows/StampaQuery.h"
 #include "querytool/windows/TTitStForm.h"
