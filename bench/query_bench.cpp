@@ -10,7 +10,7 @@
 #include "platform/db/Database.h"
 #include "querytool/Composizione.h"
 #include "querytool/Risultato.h"
-#include "querytool/windows/TIBLQueryForm.h"
+#include "querytool/windows/ModelloRisultato.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,10 @@
 // "Elaborazione Campi Visibili": which columns of each table of the query
 // are rows at all (shown or hidden) and which have no row.
 
-#include "querytool/windows/DialoghiQuery.h"
+#include "querytool/windows/TDialogoQuery.h"
+#include "querytool/Composizione.h"
 
+class QPushButton;
 class QTableWidget;
 
 namespace querytool {

@@ -1,17 +1,29 @@
 #include "querytool/windows/TIBLQueryForm.h"
+#include "querytool/windows/RigaProtetta.h"
+#include "querytool/windows/TIBFQuerForm.h"
+#include "querytool/windows/TQRaggruppamentiForm.h"
 #include "platform/core/FileCompleto.h"
 
 #include "querytool/Affiancate.h"
-#include "querytool/windows/Attesa.h"
-#include "querytool/windows/DialoghiQuery.h"
-#include "querytool/windows/DialoghiTabelle.h"
-#include "querytool/windows/Blocco.h"
+#include "querytool/windows/TAttesaQueryForm.h"
+#include "querytool/windows/TCalcSommaForm.h"
+#include "querytool/windows/TEditCondForm.h"
+#include "querytool/windows/TFormuleForm.h"
+#include "querytool/windows/TOrdETotForm.h"
+#include "querytool/windows/TRaggMesiForm.h"
+#include "querytool/windows/TRangeForm.h"
+#include "querytool/windows/TSommaForm.h"
+#include "querytool/windows/TEliminaForm.h"
+#include "querytool/windows/TIBAggForm.h"
+#include "querytool/windows/TBloccaQForm.h"
+#include "querytool/windows/TElabAvanForm.h"
 #include "querytool/windows/DialogoEsporta.h"
 #include "querytool/Esportazione.h"
-#include "querytool/windows/Grafico.h"
+#include "querytool/windows/TGraficoForm.h"
 #include "querytool/windows/CampiVisibili.h"
 #include "querytool/Impostazioni.h"
 #include "querytool/windows/StampaQuery.h"
+#include "querytool/windows/TTitStForm.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVGridModel.h"
@@ -50,16 +62,12 @@
 
 namespace querytool {
 
+using namespace finestra;
+
 QString FunzioneNonDisponibile() { return QStringLiteral("Funzione non disponibile in questa installazione"); }
 
 namespace {
 const QString TestoBloccata = QStringLiteral("Attenzione: operazione non possibile, la Query è bloccata!");
-
-bool rigaProtetta(int m)
-{
-    return m == mostra::LeftJoin || m == mostra::RightJoin || m == mostra::Collegamento || m == mostra::Blocco ||
-           m == mostra::Successiva;
-}
 
 bool tipoNumerico(db::FieldKind k)
 {
@@ -82,223 +90,6 @@ QString messaggioErrore(const std::exception_ptr &e)
     }
 }
 } // namespace
-
-// --- rows model -------------------------------------------------------------
-
-int ModelloRighe::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_righe->size()); }
-int ModelloRighe::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 3; }
-
-QColor ModelloRighe::coloreMostra(int m)
-{
-    switch (m) {
-    case 1:
-        return QColor(58, 110, 165); // the classic desktop colour
-    case 9:
-    case 3:
-        return QColor(Qt::red);
-    case 8:
-        return QColor(Qt::yellow);
-    case 7:
-    case 4:
-        return QColor(Qt::magenta);
-    case 6:
-        return QColor(Qt::cyan);
-    case 5:
-        return QColor(Qt::gray);
-    default:
-        return QColor();
-    }
-}
-
-QVariant ModelloRighe::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= int(m_righe->size()))
-        return {};
-    const RigaQuery &r = (*m_righe)[size_t(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        switch (index.column()) {
-        case 0:
-            return r.Nome;
-        case 1:
-            return r.Mostra;
-        default:
-            return r.Condizione;
-        }
-    }
-    if (role == Qt::BackgroundRole) {
-        const QColor c = coloreMostra(r.Mostra);
-        return c.isValid() ? QVariant(c) : QVariant();
-    }
-    if (role == Qt::ForegroundRole && coloreMostra(r.Mostra).isValid())
-        return QColor(Qt::black);
-    return {};
-}
-
-QVariant ModelloRighe::headerData(int section, Qt::Orientation o, int role) const
-{
-    if (role != Qt::DisplayRole || o != Qt::Horizontal)
-        return {};
-    static const char *titoli[] = {"Nome", "M", "Condizione"};
-    return section >= 0 && section < 3 ? QString::fromLatin1(titoli[section]) : QString();
-}
-
-Qt::ItemFlags ModelloRighe::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() == 2 && index.row() < int(m_righe->size()) &&
-        !rigaProtetta((*m_righe)[size_t(index.row())].Mostra))
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool ModelloRighe::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || !index.isValid() || index.column() != 2 || index.row() >= int(m_righe->size()))
-        return false;
-    RigaQuery &r = (*m_righe)[size_t(index.row())];
-    if (rigaProtetta(r.Mostra))
-        return false;
-    r.Condizione = value.toString().left(LunghezzaCondizione);
-    emit dataChanged(index, index);
-    return true;
-}
-
-void ModelloRighe::aggiorna()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-// --- result model -----------------------------------------------------------
-
-int ModelloRisultato::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_righe; }
-
-int ModelloRisultato::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !m_r->aperto() ? 0 : int(m_r->campi().size());
-}
-
-bool ModelloRisultato::numerica(int c) const
-{
-    const db::FieldInfo &f = m_r->campi()[size_t(c)];
-    return f.kind == db::FieldKind::Float || f.kind == db::FieldKind::Decimal;
-}
-
-QString ModelloRisultato::testo(int riga, int c) const
-{
-    const QVariant &v = m_r->riga(riga)[size_t(c)];
-    const int stile = m_h->TipoRaggruppamento(c);
-    if (numerica(c) && (stile == 1 || stile == 2)) {
-        const double d = v.isNull() ? 0.0 : v.toDouble();
-        if (d == 0)
-            return QString();
-        return stile == 1 ? FormattaNumeroDueDecimali(d) : FormattaNumeroIntero(d);
-    }
-    return grid::QXVGridModel::displayText(v, m_r->campi()[size_t(c)]);
-}
-
-QVariant ModelloRisultato::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_righe || !m_r->aperto())
-        return {};
-    if (role == Qt::DisplayRole)
-        return testo(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole) {
-        const int stile = m_h->TipoRaggruppamento(index.column());
-        if (numerica(index.column()) && (stile == 1 || stile == 2))
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    return {};
-}
-
-QVariant ModelloRisultato::headerData(int section, Qt::Orientation o, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return {};
-    if (o == Qt::Vertical)
-        return section + 1;
-    if (!m_r->aperto() || section >= int(m_r->campi().size()))
-        return {};
-    return m_r->campi()[size_t(section)].name;
-}
-
-bool ModelloRisultato::canFetchMore(const QModelIndex &parent) const
-{
-    return !parent.isValid() && !fermo && m_r->aperto() && (m_righe < m_r->righeLette() || !m_r->tuttiLetti());
-}
-
-void ModelloRisultato::fetchMore(const QModelIndex &parent)
-{
-    if (!canFetchMore(parent))
-        return;
-    ui::guard([&] {
-        if (m_righe >= m_r->righeLette())
-            m_r->leggiAltri(blocco);
-        const int nuove = m_r->righeLette();
-        if (nuove > m_righe) {
-            beginInsertRows(QModelIndex(), m_righe, nuove - 1);
-            m_righe = nuove;
-            endInsertRows();
-        }
-    });
-}
-
-void ModelloRisultato::ricarica()
-{
-    beginResetModel();
-    m_righe = m_r->aperto() && !fermo ? m_r->righeLette() : 0;
-    endResetModel();
-}
-
-// --- helper windows -------------------------------------------------------------
-
-TIBFQuerForm::TIBFQuerForm(QWidget *owner) : QDialog(owner)
-{
-    setObjectName(QStringLiteral("TIBFQuerForm"));
-    setWindowTitle(QStringLiteral("Form di appoggio per funzioni query"));
-    resize(640, 420);
-    auto *l = new QVBoxLayout(this);
-    MemoPerClipboard = new QPlainTextEdit(this);
-    MemoPerClipboard->setReadOnly(true);
-    l->addWidget(MemoPerClipboard);
-    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    l->addWidget(ButtonOk, 0, Qt::AlignRight);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] {
-        MemoPerClipboard->selectAll();
-        QApplication::clipboard()->setText(MemoPerClipboard->toPlainText());
-        accept();
-    });
-}
-
-TQRaggruppamentiForm::TQRaggruppamentiForm(QWidget *owner) : QDialog(owner)
-{
-    setObjectName(QStringLiteral("TQRaggruppamentiForm"));
-    setWindowTitle(QStringLiteral("QRaggruppamentiForm"));
-    auto *l = new QVBoxLayout(this);
-    auto *t = new QLabel(QStringLiteral("Conteggia i valori sul campo con il fuoco corrente per ogni combinazione di "
-                                        "valori differenti sui campi selezionati"),
-                         this);
-    t->setWordWrap(true);
-    l->addWidget(t);
-    l->addWidget(new QLabel(QStringLiteral("Campo con il fuoco corrente"), this));
-    EditCampo = new QLineEdit(this);
-    l->addWidget(EditCampo);
-    l->addWidget(new QLabel(QStringLiteral("Nome colonna con conteggi"), this));
-    EditNomeColonna = new QLineEdit(this);
-    l->addWidget(EditNomeColonna);
-    CheckDeseleziona = new QCheckBox(QStringLiteral("Deseleziona tutti i campi"), this);
-    l->addWidget(CheckDeseleziona);
-    auto *b = new QHBoxLayout;
-    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    b->addStretch();
-    b->addWidget(ButtonOk);
-    b->addWidget(ButtonCancel);
-    l->addLayout(b);
-    connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
 
 // --- the window ---------------------------------------------------------------
 

@@ -9,9 +9,11 @@
 #include "querytool/PagineStampa.h"
 #include "querytool/Risultato.h"
 
+#include "querytool/windows/ModelloRighe.h"
+#include "querytool/windows/ModelloRisultato.h"
+
 #include "framework/grid/QueryTool.h"
 
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <QFont>
 
@@ -19,69 +21,16 @@
 
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
 class QWidget;
-class QCheckBox;
-class QLineEdit;
 class TTabXForm;
 namespace report {
 class Engine;
 }
 
 namespace querytool {
-
-// The rows grid's data: Nome, M(ostra) and Condizione; only Condizione is
-// typed, and not on table, link or marker rows.
-class ModelloRighe : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit ModelloRighe(Righe &righe, QObject *parent = nullptr) : QAbstractTableModel(parent), m_righe(&righe) {}
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    void aggiorna();
-    static QColor coloreMostra(int mostra);
-
-private:
-    Righe *m_righe;
-};
-
-// The result grid's data, read in batches as the grid scrolls.
-class ModelloRisultato : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    ModelloRisultato(RisultatoQuery &r, TIBFQuer &helper, QObject *parent = nullptr)
-        : QAbstractTableModel(parent), m_r(&r), m_h(&helper)
-    {
-    }
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex &parent) const override;
-    void fetchMore(const QModelIndex &parent) override;
-    void ricarica();
-    // The text a cell shows: with grouping style 1 or 2 a number column
-    // shows two or no decimals with thousands separators, zero as empty.
-    QString testo(int riga, int colonna) const;
-    bool numerica(int colonna) const;
-    int blocco = 1000;
-    // While set the model reads nothing (the connection is busy elsewhere).
-    bool fermo = false;
-
-private:
-    RisultatoQuery *m_r;
-    TIBFQuer *m_h;
-    int m_righe = 0;
-};
-
-class TIBFQuerForm;
 
 class TIBLQueryForm : public QDialog {
     Q_OBJECT
@@ -204,28 +153,6 @@ private:
     QStringList m_ordine;       // the ORDER BY lines it runs with
     bool m_vistaRecord = false;
     bool m_modificaInterna = false;
-};
-
-// The hidden helper's window of "Copia Sql nel clipboard": the text in a
-// memo; "Ok" copies it whole to the clipboard.
-class TIBFQuerForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TIBFQuerForm(QWidget *owner);
-    QPlainTextEdit *MemoPerClipboard;
-    QPushButton *ButtonOk;
-};
-
-// "COUNT" and "SUM": the field and the name of the column.
-class TQRaggruppamentiForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TQRaggruppamentiForm(QWidget *owner);
-    QLineEdit *EditCampo;
-    QLineEdit *EditNomeColonna;
-    QCheckBox *CheckDeseleziona;
-    QPushButton *ButtonOk;
-    QPushButton *ButtonCancel;
 };
 
 // The entry routines: the grid's table, connection, folders and user.

@@ -4,8 +4,8 @@
 #include "tests/querytool/QueryFixture.h"
 
 #include "querytool/Affiancate.h"
-#include "querytool/windows/Attesa.h"
-#include "querytool/windows/Blocco.h"
+#include "querytool/windows/TAttesaQueryForm.h"
+#include "querytool/windows/TElabAvanForm.h"
 #include "querytool/windows/TIBLQueryForm.h"
 
 #include <QPushButton>

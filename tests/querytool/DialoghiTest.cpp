@@ -3,10 +3,18 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/windows/Attesa.h"
-#include "querytool/windows/DialoghiQuery.h"
-#include "querytool/windows/DialoghiTabelle.h"
-#include "querytool/windows/Blocco.h"
+#include "querytool/windows/TAttesaQueryForm.h"
+#include "querytool/windows/TCalcSommaForm.h"
+#include "querytool/windows/TEditCondForm.h"
+#include "querytool/windows/TFormuleForm.h"
+#include "querytool/windows/TOrdETotForm.h"
+#include "querytool/windows/TRaggMesiForm.h"
+#include "querytool/windows/TRangeForm.h"
+#include "querytool/windows/TSommaForm.h"
+#include "querytool/windows/TEliminaForm.h"
+#include "querytool/windows/TIBAggForm.h"
+#include "querytool/windows/TBloccaQForm.h"
+#include "querytool/windows/TElabAvanForm.h"
 #include "querytool/windows/CampiVisibili.h"
 #include "querytool/windows/TIBLQueryForm.h"
 

@@ -4,9 +4,11 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/windows/Attesa.h"
+#include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/Impostazioni.h"
+#include "querytool/windows/TIBFQuerForm.h"
 #include "querytool/windows/TIBLQueryForm.h"
+#include "querytool/windows/TQRaggruppamentiForm.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"

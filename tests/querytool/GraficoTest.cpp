@@ -4,8 +4,9 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/windows/Attesa.h"
-#include "querytool/windows/Grafico.h"
+#include "querytool/windows/TAttesaQueryForm.h"
+#include "querytool/windows/TAnteprimaGraficoForm.h"
+#include "querytool/windows/TGraficoForm.h"
 #include "querytool/windows/TIBLQueryForm.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 // Small tables of a real embedded archive for the query tool's tests.
 
-#include "querytool/windows/Attesa.h"
+#include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/Composizione.h"
 #include "querytool/Risultato.h"
 #include "tests/support/TestSupport.h"

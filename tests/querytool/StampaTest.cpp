@@ -5,9 +5,10 @@
 
 #include "tests/querytool/QueryFixture.h"
 
-#include "querytool/windows/Attesa.h"
+#include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/PagineStampa.h"
 #include "querytool/windows/StampaQuery.h"
+#include "querytool/windows/TTitStForm.h"
 #include "querytool/windows/TIBLQueryForm.h"
 
 #include "platform/core/IniFile.h"

@@ -1,4 +1,5 @@
-#include "querytool/windows/DialoghiTabelle.h"
+#include "querytool/windows/TIBAggForm.h"
+#include "querytool/windows/TListTabForm.h"
 
 #include "platform/ui/Interaction.h"
 
@@ -6,48 +7,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace querytool {
-
-// --- list of tables -------------------------------------------------------------
-
-TListTabForm::TListTabForm(QWidget *owner, const QStringList &tabelle) : TDialogoQuery(owner)
-{
-    setObjectName(QStringLiteral("TListTabForm"));
-    setWindowTitle(QStringLiteral("Tabelle"));
-    auto *l = new QVBoxLayout(this);
-    ListTabelle = new QListWidget(this);
-    ListTabelle->addItems(tabelle);
-    l->addWidget(ListTabelle);
-    auto *b = new QHBoxLayout;
-    ButtonApri = new QPushButton(QStringLiteral("Apri"), this);
-    ButtonAnnulla = new QPushButton(QStringLiteral("Annulla"), this);
-    b->addStretch();
-    b->addWidget(ButtonApri);
-    b->addWidget(ButtonAnnulla);
-    l->addLayout(b);
-    connect(ButtonApri, &QPushButton::clicked, this, [this] { apri(); });
-    connect(ListTabelle, &QListWidget::itemDoubleClicked, this, [this] { apri(); });
-    connect(ButtonAnnulla, &QPushButton::clicked, this, [this] { annulla(); });
-}
-
-void TListTabForm::apri()
-{
-    if (!ListTabelle->currentItem())
-        return;
-    Scelta = ListTabelle->currentItem()->text();
-    conferma();
-}
-
-// --- add a table ------------------------------------------------------------------
 
 namespace {
 QTableWidget *tabella(QWidget *parent, const QStringList &titoli)
@@ -278,55 +245,6 @@ void TIBAggForm::riporta()
     for (const QString &c : scelti)
         m_righe->push_back({numero++, QString(lettera) + QLatin1Char('.') + c, mostra::Mostrato, QString()});
     conferma();
-}
-
-// --- remove a table ----------------------------------------------------------------
-
-TEliminaForm::TEliminaForm(QWidget *owner, const Righe &righe) : TDialogoQuery(owner)
-{
-    setObjectName(QStringLiteral("TEliminaForm"));
-    setWindowTitle(QStringLiteral("Elimina tabella collegata"));
-    auto *l = new QVBoxLayout(this);
-    l->addWidget(new QLabel(QStringLiteral("Tabella da eliminare"), this));
-    ComboTabella = new QComboBox(this);
-    for (const RigaQuery &r : righe)
-        if (mostra::tabella(r.Mostra) && r.Condizione != QLatin1String("UNION"))
-            ComboTabella->addItem(r.Nome);
-    l->addWidget(ComboTabella);
-    auto *b = new QHBoxLayout;
-    ButtonOk = new QPushButton(QStringLiteral("OK"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    b->addStretch();
-    b->addWidget(ButtonOk);
-    b->addWidget(ButtonCancel);
-    l->addLayout(b);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { conferma(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { annulla(); });
-}
-
-bool EliminaTabella(Righe &righe, const QString &nomeTabella, QString &messaggio)
-{
-    int indice = -1;
-    for (int i = 0; i < int(righe.size()); ++i)
-        if (mostra::tabella(righe[size_t(i)].Mostra) && righe[size_t(i)].Nome == nomeTabella) {
-            indice = i;
-            break;
-        }
-    if (indice < 0 || nomeTabella.size() < 5)
-        return false;
-    const QString prefisso = QString(nomeTabella.back()) + QLatin1Char('.');
-    for (const RigaQuery &r : righe)
-        if (r.Condizione.startsWith(prefisso)) {
-            messaggio = QStringLiteral("Cancellazione Impossibile: la tabella da eliminare\n"
-                                       "ha un collegamento con una tabella presente nella query!");
-            return false;
-        }
-    Righe restanti;
-    for (int i = 0; i < int(righe.size()); ++i)
-        if (i != indice && !righe[size_t(i)].Nome.startsWith(prefisso))
-            restanti.push_back(righe[size_t(i)]);
-    righe = restanti;
-    return true;
 }
 
 } // namespace querytool

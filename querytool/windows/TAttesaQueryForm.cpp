@@ -1,4 +1,4 @@
-#include "querytool/windows/Attesa.h"
+#include "querytool/windows/TAttesaQueryForm.h"
 
 #include "querytool/Risultato.h"
 

@@ -1,11 +1,12 @@
 #pragma once
-// The advanced-processing menu and the query lock: the menu checks whether
-// a command is allowed for the query as it stands and hands it back; the
-// lock dialog adds, changes or removes the lock marker row.
+// The query lock: the dialog adds, changes or removes the lock marker row.
 
-#include "querytool/windows/DialoghiQuery.h"
+#include "querytool/windows/TDialogoQuery.h"
+#include "querytool/Composizione.h"
 
 class QCheckBox;
+class QLineEdit;
+class QPushButton;
 
 namespace querytool {
 
@@ -14,18 +15,6 @@ namespace querytool {
 // separated by blanks. Not reversible: a key is checked by scrambling it
 // again.
 QString ChiaveCifrata(const QString &chiave);
-
-class TElabAvanForm : public TDialogoQuery {
-    Q_OBJECT
-public:
-    TElabAvanForm(QWidget *owner, const QString &ditta, int livello, bool successiva, bool affiancata, bool bloccata);
-    QPushButton *ButtonCampiVisibili, *ButtonBlocca, *ButtonAffianca, *ButtonTogli, *ButtonPrecedente,
-        *ButtonSuccessiva, *ButtonEliminaSuccessiva, *ButtonChiudi;
-    QString Comando; // empty when nothing is to be done
-
-private:
-    void scegli(const QString &comando, const QString &rifiuto);
-};
 
 class TBloccaQForm : public TDialogoQuery {
     Q_OBJECT

@@ -1,0 +1,41 @@
+#include "querytool/windows/TQRaggruppamentiForm.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace querytool {
+
+TQRaggruppamentiForm::TQRaggruppamentiForm(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("TQRaggruppamentiForm"));
+    setWindowTitle(QStringLiteral("QRaggruppamentiForm"));
+    auto *l = new QVBoxLayout(this);
+    auto *t = new QLabel(QStringLiteral("Conteggia i valori sul campo con il fuoco corrente per ogni combinazione di "
+                                        "valori differenti sui campi selezionati"),
+                         this);
+    t->setWordWrap(true);
+    l->addWidget(t);
+    l->addWidget(new QLabel(QStringLiteral("Campo con il fuoco corrente"), this));
+    EditCampo = new QLineEdit(this);
+    l->addWidget(EditCampo);
+    l->addWidget(new QLabel(QStringLiteral("Nome colonna con conteggi"), this));
+    EditNomeColonna = new QLineEdit(this);
+    l->addWidget(EditNomeColonna);
+    CheckDeseleziona = new QCheckBox(QStringLiteral("Deseleziona tutti i campi"), this);
+    l->addWidget(CheckDeseleziona);
+    auto *b = new QHBoxLayout;
+    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    b->addStretch();
+    b->addWidget(ButtonOk);
+    b->addWidget(ButtonCancel);
+    l->addLayout(b);
+    connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+} // namespace querytool
