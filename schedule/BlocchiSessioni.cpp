@@ -52,8 +52,8 @@ void tocca(db::Transaction &t, const QList<qint64> &sessioni)
     }
 }
 
-// The touch of a writer: in a read-committed transaction of its own that
-// waits as the writer's does, undone at once.
+// The transaction of a writer's touch: read committed, waiting as the
+// writer's does.
 db::TransactionParams parametriTocco(db::Transaction &scrittura)
 {
     db::TransactionParams p = db::TransactionParams::readCommitted(scrittura.params().wait);
@@ -61,6 +61,7 @@ db::TransactionParams parametriTocco(db::Transaction &scrittura)
     return p;
 }
 
+// The touch of a writer: in a transaction of its own, undone at once.
 void toccaPerScrittura(db::Transaction &scrittura, const QList<qint64> &sessioni)
 {
     if (sessioni.isEmpty())

@@ -146,10 +146,7 @@ QString DescrizioneFattura(const QString &numero, const QDate &data, const QStri
 }
 
 namespace {
-// Runs the statement that marks instalment `chiave`. Another user's posting
-// of the same instalment, still running or committed meanwhile, makes the
-// engine report a conflict: said as what happened, not in the engine's
-// words (its codes stay, for whoever tells conflicts apart).
+// Another user's hold on instalment `chiave`, said as what happened.
 db::Error conflitto(const db::Error &e, qint64 chiave)
 {
     return db::Error(QStringLiteral("la scadenza cod.Int. %1 è in contabilizzazione o è stata appena "
@@ -159,6 +156,10 @@ db::Error conflitto(const db::Error &e, qint64 chiave)
                      e.codes(), e.sqlCode());
 }
 
+// Runs the statement that marks instalment `chiave`. Another user's posting
+// of the same instalment, still running or committed meanwhile, makes the
+// engine report a conflict: said as what happened, not in the engine's
+// words (its codes stay, for whoever tells conflicts apart).
 void eseguiMarca(const std::function<void()> &esegui, qint64 chiave)
 {
     try {
