@@ -3,6 +3,7 @@
 #include "platform/db/WriteScope.h"
 
 #include <QList>
+#include <QSet>
 
 namespace schedule {
 
@@ -51,15 +52,21 @@ void tocca(db::Transaction &t, const QList<qint64> &sessioni)
     }
 }
 
-// The touch of a writer: in a read-committed transaction of its own that
-// waits as the writer's does, undone at once.
+// The transaction of a writer's touch: read committed, waiting as the
+// writer's does.
+db::TransactionParams parametriTocco(db::Transaction &scrittura)
+{
+    db::TransactionParams p = db::TransactionParams::readCommitted(scrittura.params().wait);
+    p.lockTimeout = scrittura.params().lockTimeout;
+    return p;
+}
+
+// The touch of a writer: in a transaction of its own, undone at once.
 void toccaPerScrittura(db::Transaction &scrittura, const QList<qint64> &sessioni)
 {
     if (sessioni.isEmpty())
         return;
-    db::TransactionParams p = db::TransactionParams::readCommitted(scrittura.params().wait);
-    p.lockTimeout = scrittura.params().lockTimeout;
-    db::Transaction t(scrittura.database(), p);
+    db::Transaction t(scrittura.database(), parametriTocco(scrittura));
     t.start();
     tocca(t, sessioni);
     t.rollback();
@@ -80,6 +87,58 @@ void BlocchiSessioni::RispettaChiave(db::Transaction &scrittura, const QString &
                                               "      EDITASCA E\n    WHERE\n      E.CODICESESSIONE=L.CODICESESSIONE\n"
                                               "      AND\n      E.CODICEINTERNO=?\n  )"),
                                {propria, chiave}));
+}
+
+void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, const QString &tabella, qint64 propria,
+                                      QSet<qint64> *tenute)
+{
+    const QString t = TabellaSessioni(tabella);
+    if (t.isEmpty())
+        return;
+    db::Database &d = scrittura.database();
+    // Read in the writer's transaction (read committed, as the kept read
+    // is): the rows it wrote are seen there alone. The other sessions are
+    // few; each is probed once for all the run's rows, by their key.
+    const QString comuni = QStringLiteral("      EDITASCA A\n      JOIN EDITASCA E ON\n      E.CODICESESSIONE=%1\n"
+                                          "      AND\n      E.CODICEINTERNO=A.CODICEINTERNO\n    WHERE\n"
+                                          "      A.CODICESESSIONE=?\n      AND\n"
+                                          "      A.RDB$RECORD_VERSION=CURRENT_TRANSACTION");
+    db::Query q(d, &scrittura,
+                QStringLiteral("SELECT\n  L.CODICESESSIONE\nFROM\n  EDITASCABLOCCO L\nWHERE\n  L.TABELLA='%1'\n  AND\n"
+                               "  L.CODICESESSIONE<>?\n  AND\n  EXISTS(\n    SELECT\n      1\n    FROM\n")
+                        .arg(t)
+                    + comuni.arg(QStringLiteral("L.CODICESESSIONE")) + QStringLiteral("\n  )"));
+    q.bind(0, propria);
+    q.bind(1, propria);
+    QList<qint64> altre;
+    for (q.open(); !q.eof(); q.next())
+        altre << q.value(0).toLongLong();
+    q.close();
+    if (altre.isEmpty())
+        return;
+    db::Transaction tocco(d, parametriTocco(scrittura));
+    tocco.start();
+    db::Query u(d, &tocco, kTocca);
+    for (qint64 s : altre) {
+        u.bind(0, s);
+        try {
+            u.exec();
+        } catch (const db::Error &e) {
+            if (!e.isLockConflict() || !tenute)
+                throw;
+            // The refusing session's rows among the written ones, for the
+            // caller to name one.
+            db::Query k(d, &scrittura,
+                        QStringLiteral("SELECT\n  A.CODICEINTERNO\nFROM\n") + comuni.arg(QStringLiteral("?")));
+            k.bind(0, s);
+            k.bind(1, propria);
+            for (k.open(); !k.eof(); k.next())
+                tenute->insert(k.value(0).toLongLong());
+            k.close();
+            throw;
+        }
+    }
+    tocco.rollback();
 }
 
 void BlocchiSessioni::RispettaCondizione(db::Transaction &scrittura, const QString &tabella,

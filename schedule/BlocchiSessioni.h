@@ -21,6 +21,7 @@
 
 #include "platform/db/Database.h"
 
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -44,6 +45,13 @@ public:
     // or changed the columns the condition reads.
     static void RispettaCondizione(db::Transaction &scrittura, const QString &tabella, const QString &condizione,
                                    const QVariantList &valori);
+    // RispettaChiave of every row of the session `propria` that `scrittura`
+    // itself has written (its marks of a posting), by one read of the other
+    // sessions for them all, made in `scrittura` so that it sees those rows.
+    // On a refusal `tenute`, when given, gets the keys of those rows that
+    // the refusing session has, before the conflict goes on.
+    static void RispettaScritte(db::Transaction &scrittura, const QString &tabella, qint64 propria,
+                                QSet<qint64> *tenute = nullptr);
     // The same for every instalment of the editing session `sessione`,
     // whose own row counts too (a write of the session's instalments is
     // made with its lock let go).

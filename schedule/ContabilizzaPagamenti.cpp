@@ -146,6 +146,16 @@ QString DescrizioneFattura(const QString &numero, const QDate &data, const QStri
 }
 
 namespace {
+// Another user's hold on instalment `chiave`, said as what happened.
+db::Error conflitto(const db::Error &e, qint64 chiave)
+{
+    return db::Error(QStringLiteral("la scadenza cod.Int. %1 è in contabilizzazione o è stata appena "
+                                    "contabilizzata da un altro utente: nessuna registrazione è stata "
+                                    "memorizzata")
+                         .arg(chiave),
+                     e.codes(), e.sqlCode());
+}
+
 // Runs the statement that marks instalment `chiave`. Another user's posting
 // of the same instalment, still running or committed meanwhile, makes the
 // engine report a conflict: said as what happened, not in the engine's
@@ -157,11 +167,7 @@ void eseguiMarca(const std::function<void()> &esegui, qint64 chiave)
     } catch (const db::Error &e) {
         if (!e.isLockConflict())
             throw;
-        throw db::Error(QStringLiteral("la scadenza cod.Int. %1 è in contabilizzazione o è stata appena "
-                                       "contabilizzata da un altro utente: nessuna registrazione è stata "
-                                       "memorizzata")
-                            .arg(chiave),
-                        e.codes(), e.sqlCode());
+        throw conflitto(e, chiave);
     }
 }
 } // namespace
@@ -285,13 +291,22 @@ void RiportoInVivo::RiportaMarcate(const std::vector<std::pair<qint64, bool>> &r
         return;
     }
     a.execute(QStringLiteral("RELEASE SAVEPOINT ") + punto + QStringLiteral(" ONLY"), &d->tr);
-    for (const auto &[chiave, capogruppo] : righe) {
-        const qint64 k = chiave;
-        eseguiMarca([this, k] { BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), k, d->sessione); },
-                    k);
-        if (capogruppo)
-            d->membri(k);
+    QSet<qint64> tenute;
+    try {
+        BlocchiSessioni::RispettaScritte(d->tr, d->modo.tabellaScadenze(), d->sessione, &tenute);
+    } catch (const db::Error &e) {
+        if (!e.isLockConflict())
+            throw;
+        // Named as the row-by-row check names it: the first of the run that
+        // the refusing session holds.
+        for (const auto &riga : righe)
+            if (tenute.contains(riga.first))
+                throw conflitto(e, riga.first);
+        throw;
     }
+    for (const auto &[chiave, capogruppo] : righe)
+        if (capogruppo)
+            d->membri(chiave);
 }
 
 ContabilizzazionePagamenti::ContabilizzazionePagamenti(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo,
@@ -485,7 +500,7 @@ void ContabilizzazionePagamenti::scrivi(std::vector<ledger::TRegistrazione> &reg
                                         const std::vector<RigaAnteprima> &righe, bool unica,
                                         const std::function<void(int, int)> &progresso)
 {
-    ledger::ScritturaRegistrazioni s(m_dm);
+    ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
     db::Database &a = m_dm->Archivio();
     db::Transaction &tr = s.transazione();
     const QString tabella = m_modo.tabellaScadenze();

@@ -144,6 +144,10 @@ public:
     std::function<bool(bool)> BloccoSessione;
     bool BloccoRipreso = true;
 
+    // The bound of each wait for another user's write (an instalment, a
+    // session holding one, a register's turn).
+    int AttesaSecondi = 30;
+
     // The company setting TipoControlloContabScad read: issued instalments
     // are posted when it is "1" (or in the issue mode, for customers).
     bool ControlloSuEmissione() const;

@@ -330,6 +330,80 @@ TEST_F(ContabilizzaTest, EveryInstalmentGoesLiveWithItsOwnEntryAndARefusalNamesT
     w.ChiudiSessione();
 }
 
+TEST_F(ContabilizzaTest, AnotherOpenSessionRefusesTheRunOnlyForTheInstalmentsItPosts)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    const QString chiave = QString::number(s);
+    // Every instalment of the session but one is paid: that one stays out
+    // of the run.
+    const qint64 fuori = scalar("SELECT MAX(CODICEINTERNO) FROM EDITASCA WHERE CODICESESSIONE=?", {s}).toLongLong();
+    sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICESESSIONE=? AND CODICEINTERNO<>?", {s, fuori});
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_GE(anteprima.size(), 3u);
+    CausalePagamento causale;
+    ASSERT_EQ(c.Verifica(anteprima, "1", false, causale), "");
+    c.BloccoSessione = blocco(w);
+    c.AttesaSecondi = 1;
+    // Another user's session opened over one instalment while this one's
+    // lock was let go (as a posting lets it go for its write).
+    auto altraSessione = [&](qint64 k) {
+        w.DataModule()->CheckLockEditaScaCli(chiave, false);
+        schedule::VistaScadenze v;
+        v.selezione = 4;
+        v.selezione1 = 2;
+        v.codiceCliFor = scalar("SELECT CODICEPERSONA FROM SCADCLI WHERE CODICEINTERNO=?", {k});
+        v.dataScadenzaIniziale = v.dataScadenzaFinale = scalar("SELECT DATASCADENZA FROM SCADCLI WHERE CODICEINTERNO=?", {k});
+        schedule::SessioniScadenze altra(scadAltro(), schedule::ModoScadenze{0, false});
+        const auto aperta = altra.Apri(v);
+        EXPECT_EQ(aperta.esito, schedule::SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+        return aperta.sessione;
+    };
+    auto chiudi = [&](qint64 altra) {
+        schedule::SessioniScadenze a(scadAltro(), schedule::ModoScadenze{0, false});
+        a.BloccaScadenze(altra, false);
+        a.Azzera(altra);
+    };
+
+    // It holds one of the run's: the run is refused naming the first of the
+    // run it holds, with nothing written.
+    const qint64 altra = altraSessione(anteprima[anteprima.size() / 2].codiceInterno);
+    qint64 nominata = 0;
+    for (const auto &r : anteprima)
+        if (!nominata
+            && scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {altra, r.codiceInterno})
+                       .toInt()
+                   == 1)
+            nominata = r.codiceInterno;
+    ASSERT_NE(nominata, 0);
+    auto reg = c.Componi(anteprima, causale, false, 0);
+    try {
+        c.Scrivi(reg, anteprima, false);
+        ADD_FAILURE() << "posted an instalment another session holds";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("cod.Int. %1 è in contabilizzazione").arg(nominata)))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.isLockConflict());
+    }
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND CONTABILIZZATO=1", {s}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO IS NOT NULL").toInt(), 0);
+    chiudi(altra);
+
+    // It holds only the one left out: the run goes through.
+    const qint64 accanto = altraSessione(fuori);
+    reg = c.Componi(anteprima, causale, false, 0);
+    c.Scrivi(reg, anteprima, false);
+    EXPECT_EQ(entries(), int(anteprima.size()));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO IS NOT NULL").toInt(), int(anteprima.size()));
+    chiudi(accanto);
+    w.SegnaModificata();
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+}
+
 TEST_F(ContabilizzaTest, TheGroupedDescription)
 {
     // A head (-1) with members of documents 12, 13 (invoices) and 14 (credit note).
