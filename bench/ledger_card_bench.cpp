@@ -124,7 +124,13 @@ double selectSemplice(db::Database &d, const QDate &inizio, qint64 &righe)
 // Where the card's read spends its time, for LEDGER_CARD_DETAIL: the
 // engine's part of the card's statement (its rows fetched to the end, no
 // value decoded), the same without the entries' candidate rows, and the
-// card rows alone with their entries' dates in card order.
+// card rows alone with their entries' dates in card order. Beside them, the
+// other ways of reading the candidates, each slower than the card's one
+// statement: the candidates by a second narrow statement (whose time adds to
+// the read without candidates), the wide columns sent on the card row's own
+// result row only (every row of the entry joined), and the card's join with
+// only the columns the choice needs (what the wide columns repeated per
+// candidate cost).
 void partiDellaLettura(db::Database &d, const QDate &inizio)
 {
     static const char *const kColonne =
@@ -151,6 +157,38 @@ void partiDellaLettura(db::Database &d, const QDate &inizio)
                  "  LEFT JOIN CAUSALI C ON C.CODICE=B.CAUSALE\n"
                  "WHERE A.CONTO=:CONTO AND B.DATAREGISTRAZIONE+0>=:DATAINIZIO")
              .arg(kColonne)},
+        {"  candidates alone, second narrow statement",
+         QString("SELECT A.CODICEREGISTRAZIONE, A.NRIGA, M.NRIGA, M.CONTO, M.CODICEIVA\n"
+                 "FROM PNOTAMOV A INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
+                 "  INNER JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE\n"
+                 "  AND M.DAREAVERE IS DISTINCT FROM A.DAREAVERE AND M.CONTO IS DISTINCT FROM A.CONTO\n"
+                 "WHERE A.CONTO=:CONTO AND B.DATAREGISTRAZIONE+0>=:DATAINIZIO")},
+        {"  wide columns on the row's own result row only",
+         QString("SELECT A.CODICEREGISTRAZIONE, A.NRIGA, M.NRIGA, M.CONTO, M.CODICEIVA, M.DAREAVERE,\n"
+                 "  IIF(M.NRIGA=A.NRIGA, A.DESCRIZIONESUPPLEMENTARE, NULL),\n"
+                 "  IIF(M.NRIGA=A.NRIGA, B.DESCRIZIONESUPPLEMENTARE, NULL),\n"
+                 "  IIF(M.NRIGA=A.NRIGA, C.DESCRIZIONE, NULL), IIF(M.NRIGA=A.NRIGA, C.DESCRIZIONESINTETICA, NULL),\n"
+                 "  IIF(M.NRIGA=A.NRIGA, A.DAREAVERE, NULL), IIF(M.NRIGA=A.NRIGA, A.IMPORTOTOTALE, NULL),\n"
+                 "  IIF(M.NRIGA=A.NRIGA, A.IMPOSTA, NULL), IIF(M.NRIGA=A.NRIGA, A.CODICEIVA, NULL),\n"
+                 "  B.DATAREGISTRAZIONE, IIF(M.NRIGA=A.NRIGA, B.NREGISTRAZIONE, NULL),\n"
+                 "  IIF(M.NRIGA=A.NRIGA, B.NPROTOCOLLO, NULL), IIF(M.NRIGA=A.NRIGA, B.NDOCUMENTO, NULL),\n"
+                 "  IIF(M.NRIGA=A.NRIGA, B.DATADOCUMENTO, NULL), IIF(M.NRIGA=A.NRIGA, C.CODICE, NULL),\n"
+                 "  IIF(M.NRIGA=A.NRIGA, C.AUTOCOMPDESCRSINT, NULL), IIF(M.NRIGA=A.NRIGA, C.AUTOCOMPNUMDOC, NULL),\n"
+                 "  IIF(M.NRIGA=A.NRIGA, C.AUTOCOMPSEPNUMDATA, NULL), IIF(M.NRIGA=A.NRIGA, C.AUTOCOMPDATADOC, NULL)\n"
+                 "FROM PNOTAMOV A INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
+                 "  LEFT JOIN CAUSALI C ON C.CODICE=B.CAUSALE\n"
+                 "  INNER JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE\n"
+                 "  AND (M.NRIGA=A.NRIGA OR M.DAREAVERE IS DISTINCT FROM A.DAREAVERE\n"
+                 "  AND M.CONTO IS DISTINCT FROM A.CONTO AND B.DATAREGISTRAZIONE>=:DATAINIZIO)\n"
+                 "WHERE A.CONTO=:CONTO")},
+        {"  card's join, narrow columns",
+         QString("SELECT A.CODICEREGISTRAZIONE, A.NRIGA, M.NRIGA, M.CONTO, M.CODICEIVA\n"
+                 "FROM PNOTAMOV A INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
+                 "  LEFT JOIN CAUSALI C ON C.CODICE=B.CAUSALE\n"
+                 "  LEFT JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE\n"
+                 "  AND M.DAREAVERE IS DISTINCT FROM A.DAREAVERE AND M.CONTO IS DISTINCT FROM A.CONTO\n"
+                 "  AND B.DATAREGISTRAZIONE>=:DATAINIZIO\n"
+                 "WHERE A.CONTO=:CONTO")},
         {"  card rows' keys and dates, sorted",
          QString("SELECT A.CODICEREGISTRAZIONE, A.NRIGA, B.DATAREGISTRAZIONE, B.NREGISTRAZIONE\n"
                  "FROM PNOTAMOV A INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO\n"
