@@ -22,7 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QLineEdit>
-#include "schedule/windows/GiroEffettiForm.h"
+#include "schedule/windows/TInsDataGiroEffettiBancaForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "schedule/TDataModuleScadPagF.h"
 

@@ -15,7 +15,7 @@
 #include "querytool/windows/TIBAggForm.h"
 #include "querytool/windows/TBloccaQForm.h"
 #include "querytool/windows/TElabAvanForm.h"
-#include "querytool/windows/CampiVisibili.h"
+#include "querytool/windows/TIBCamVisForm.h"
 #include "querytool/windows/TIBLQueryForm.h"
 
 #include "framework/widgets/EditData.h"

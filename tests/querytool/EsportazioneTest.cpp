@@ -7,7 +7,7 @@
 #include "tests/querytool/QueryFixture.h"
 
 #include "querytool/windows/TAttesaQueryForm.h"
-#include "querytool/windows/DialogoEsporta.h"
+#include "querytool/windows/TQIBEspForm.h"
 #include "querytool/Esportazione.h"
 #include "querytool/windows/TIBLQueryForm.h"
 

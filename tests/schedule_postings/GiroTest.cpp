@@ -8,7 +8,7 @@
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "schedule/GiroEffetti.h"
-#include "schedule/windows/GiroEffettiForm.h"
+#include "schedule/windows/TInsDataGiroEffettiBancaForm.h"
 #include "schedule/windows/IntScadForm.h"
 
 #include <QLabel>

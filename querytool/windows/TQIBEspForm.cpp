@@ -1,9 +1,8 @@
-#include "querytool/windows/DialogoEsporta.h"
+#include "querytool/windows/TQIBEspForm.h"
 
 #include "framework/files/FileUtil.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/ConvertiCSV.h"
-#include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
 
@@ -19,27 +18,6 @@
 #include <QVBoxLayout>
 
 namespace querytool {
-
-// --- settings -------------------------------------------------------------------
-
-QString ImpostazioniDitta::leggi(const QString &chiave) const
-{
-    if (m_sessione)
-        return m_sessione->CaricaParametro(chiave);
-    return platform::IniFile(m_fileIni).read(m_ditta, chiave);
-}
-
-void ImpostazioniDitta::scrivi(const QString &chiave, const QString &valore) const
-{
-    if (m_sessione) {
-        m_sessione->ScriviParametroQuorven(m_ditta, chiave, valore);
-        return;
-    }
-    if (m_fileIni.isEmpty())
-        return;
-    platform::IniFile f(m_fileIni);
-    f.write(m_ditta, chiave, valore);
-}
 
 // --- kinds ------------------------------------------------------------------------
 

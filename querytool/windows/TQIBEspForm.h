@@ -6,6 +6,7 @@
 // has the user's session, else in the settings file (section = company).
 
 #include "querytool/Esportazione.h"
+#include "querytool/windows/ImpostazioniDitta.h"
 
 #include <QDialog>
 
@@ -17,22 +18,6 @@ class QPushButton;
 class TTabXForm;
 
 namespace querytool {
-
-// A company's settings of the query tool: the user's parameters through the
-// session, or the settings file's section of the company.
-class ImpostazioniDitta {
-public:
-    ImpostazioniDitta(TTabXForm *sessione, const QString &fileIni, const QString &ditta)
-        : m_sessione(sessione), m_fileIni(fileIni), m_ditta(ditta)
-    {
-    }
-    QString leggi(const QString &chiave) const;
-    void scrivi(const QString &chiave, const QString &valore) const;
-
-private:
-    TTabXForm *m_sessione;
-    QString m_fileIni, m_ditta;
-};
 
 // The export kinds, in the order of the list.
 enum class TipoExport { Testo, IB, Excel, ExcelX, ExcelL, ExcelLTesto, LibreOfficeXLS, LibreOfficeXLSX };

@@ -1,4 +1,4 @@
-#include "schedule/windows/GiroEffettiForm.h"
+#include "schedule/windows/TInsDataGiroEffettiBancaForm.h"
 
 #include "framework/widgets/EditData.h"
 #include "platform/ui/Interaction.h"

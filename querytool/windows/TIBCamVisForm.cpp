@@ -1,4 +1,4 @@
-#include "querytool/windows/CampiVisibili.h"
+#include "querytool/windows/TIBCamVisForm.h"
 
 #include "platform/ui/Interaction.h"
 
