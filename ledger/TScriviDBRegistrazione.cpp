@@ -134,6 +134,7 @@ TScriviDBRegistrazione::~TScriviDBRegistrazione()
     m_riga.reset();
     m_generatore.reset();
     m_aggiorna.reset();
+    m_numero.reset();
     m_memorizzata.reset();
     m_azzeraRighe.reset();
     m_eliminaTestata.reset();
@@ -212,33 +213,31 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                 turni->Rilascia();
         }
     } fineTurni{ogni ? m_turni : nullptr};
-    bool numerata = false;
+    const bool numerata = p.NRegistrazione == 0;
     try {
+        if (numerata)
+            ledger::TurniRegistrazione::VerificaData(p.DataRegistrazione);
         db::Query &h = query(m_testata, sql);
-        if (p.NRegistrazione == 0) {
-            numerata = true;
-            // The key comes with the number, in the same exchange.
-            qint64 chiave = 0;
-            p.NRegistrazione =
-                int32_t(m_turni->Prossimo(p.DataRegistrazione, 0, p.CodiceInterno == 0 ? &chiave : nullptr));
-            if (chiave > 0)
-                p.CodiceInterno = int32_t(chiave);
-            if (m_conferma == Conferma::DalChiamante) {
-                const auto u = m_ultimiNumeri.find(p.DataRegistrazione);
-                if (u != m_ultimiNumeri.end() && p.NRegistrazione <= u->second)
-                    p.NRegistrazione = u->second + 1;
+        if (p.CodiceInterno == 0) {
+            // A key drawn with the date's last turn, or one of its own.
+            if (m_chiaveInMano > 0) {
+                p.CodiceInterno = int32_t(m_chiaveInMano);
+                m_chiaveInMano = 0;
+            } else {
+                p.CodiceInterno = int32_t(
+                    query(m_generatore,
+                          QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
+                        .scalar()
+                        .toLongLong());
             }
         }
-        if (m_conferma == Conferma::DalChiamante) {
-            int &u = m_ultimiNumeri[p.DataRegistrazione];
-            u = std::max(u, int(p.NRegistrazione));
-        }
-        if (p.CodiceInterno == 0)
-            p.CodiceInterno = int32_t(
-                query(m_generatore, QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
-                    .scalar()
-                    .toLongLong());
+        // The header and its rows go first, without the number: the date's
+        // turn is taken only for the statement that numbers the header and
+        // the commit, so that the writers of the same date wait for those
+        // alone.
         legaTestata(h, p);
+        if (numerata)
+            h.bind("NREGISTRAZIONE", QVariant());
         try {
             h.exec();
         } catch (const db::Error &e) {
@@ -254,6 +253,25 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                              + e.message(),
                          e);
         });
+        if (numerata) {
+            // The turn taken now also draws the key of the next registration
+            // (keys are spent also when a write is undone).
+            qint64 prossimaChiave = 0;
+            qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno, &prossimaChiave);
+            if (prossimaChiave > 0)
+                m_chiaveInMano = prossimaChiave;
+            if (m_conferma == Conferma::DalChiamante) {
+                const auto u = m_ultimiNumeri.find(p.DataRegistrazione);
+                if (u != m_ultimiNumeri.end() && n <= u->second)
+                    n = u->second + 1;
+            }
+            numera(p.CodiceInterno, n);
+            p.NRegistrazione = int32_t(n);
+        }
+        if (m_conferma == Conferma::DalChiamante) {
+            int &u = m_ultimiNumeri[p.DataRegistrazione];
+            u = std::max(u, int(p.NRegistrazione));
+        }
         if (ogni) {
             m_tr.commitRetaining();
             // Another program that does not take the turn may have committed
@@ -262,7 +280,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                                 && m_turni->Doppio(p.DataRegistrazione, p.NRegistrazione, p.CodiceInterno);
                  ++volte) {
                 const qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno);
-                ledger::Numerazione::ScriviNRegistrazione(m_db, m_tr, p.CodiceInterno, n);
+                numera(p.CodiceInterno, n);
                 m_tr.commitRetaining();
                 p.NRegistrazione = int32_t(n);
             }
@@ -271,6 +289,23 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         chiudi(false);
         throw;
     }
+}
+
+void TScriviDBRegistrazione::numera(qint64 codiceInterno, qint64 numero)
+{
+    db::Query &u = query(m_numero, QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE"));
+    u.bind("NUMERO", numero);
+    u.bind("CODICE", codiceInterno);
+    try {
+        u.exec();
+    } catch (const db::Error &e) {
+        throw Errore(Passo::Testata,
+                     QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
+                         + QString::number(codiceInterno) + "." + "\r" + e.message(),
+                     e);
+    }
+    if (u.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("Registrazione non trovata"));
 }
 
 void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
