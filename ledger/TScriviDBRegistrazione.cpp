@@ -231,13 +231,19 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                         .toLongLong());
             }
         }
-        // The header and its rows go first, without the number: the date's
-        // turn is taken only for the statement that numbers the header and
-        // the commit, so that the writers of the same date wait for those
-        // alone.
+        // The header and its rows go first: the date's turn is taken only
+        // for the number and the commit, so that the writers of the same
+        // date wait for those alone. The header carries the number that
+        // follows the last one this writer gave on the date, the number the
+        // turn gives when nobody else wrote on the date meanwhile; any other
+        // number the turn gives replaces it before anything is committed.
         legaTestata(h, p);
-        if (numerata)
-            h.bind("NREGISTRAZIONE", QVariant());
+        qint64 previsto = 0;
+        if (numerata) {
+            const auto u = m_ultimiDati.find(p.DataRegistrazione);
+            previsto = u == m_ultimiDati.end() ? 0 : u->second + 1;
+            h.bind("NREGISTRAZIONE", previsto > 0 ? QVariant(previsto) : QVariant());
+        }
         try {
             h.exec();
         } catch (const db::Error &e) {
@@ -265,8 +271,10 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                 if (u != m_ultimiNumeri.end() && n <= u->second)
                     n = u->second + 1;
             }
-            numera(p.CodiceInterno, n);
+            if (n != previsto)
+                numera(p.CodiceInterno, n);
             p.NRegistrazione = int32_t(n);
+            m_ultimiDati[p.DataRegistrazione] = n;
         }
         if (m_conferma == Conferma::DalChiamante) {
             int &u = m_ultimiNumeri[p.DataRegistrazione];
@@ -283,6 +291,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                 numera(p.CodiceInterno, n);
                 m_tr.commitRetaining();
                 p.NRegistrazione = int32_t(n);
+                m_ultimiDati[p.DataRegistrazione] = n;
             }
         }
     } catch (...) {

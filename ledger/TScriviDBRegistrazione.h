@@ -116,6 +116,7 @@ private:
     std::unique_ptr<ledger::TurniRegistrazione> m_turniPropri;
     ledger::TurniRegistrazione *m_turni = nullptr;
     qint64 m_chiaveInMano = 0; // a registration key drawn ahead
+    std::map<QDate, qint64> m_ultimiDati; // the last number given per date
 };
 
 } // namespace ledger
