@@ -134,7 +134,6 @@ TScriviDBRegistrazione::~TScriviDBRegistrazione()
     m_riga.reset();
     m_generatore.reset();
     m_aggiorna.reset();
-    m_numero.reset();
     m_memorizzata.reset();
     m_azzeraRighe.reset();
     m_eliminaTestata.reset();
@@ -302,19 +301,14 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
 
 void TScriviDBRegistrazione::numera(qint64 codiceInterno, qint64 numero)
 {
-    db::Query &u = query(m_numero, QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE"));
-    u.bind("NUMERO", numero);
-    u.bind("CODICE", codiceInterno);
     try {
-        u.exec();
+        ledger::Numerazione::ScriviNRegistrazione(m_db, m_tr, codiceInterno, numero);
     } catch (const db::Error &e) {
         throw Errore(Passo::Testata,
                      QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
                          + QString::number(codiceInterno) + "." + "\r" + e.message(),
                      e);
     }
-    if (u.rowsAffected() != 1)
-        throw db::Error(QStringLiteral("Registrazione non trovata"));
 }
 
 void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)

@@ -111,7 +111,7 @@ private:
     Conferma m_conferma;
     std::map<QDate, int> m_ultimiNumeri; // per date, Conferma::DalChiamante only
     // Prepared on first use, then reused.
-    std::unique_ptr<db::Query> m_testata, m_riga, m_generatore, m_aggiorna, m_numero, m_memorizzata, m_azzeraRighe,
+    std::unique_ptr<db::Query> m_testata, m_riga, m_generatore, m_aggiorna, m_memorizzata, m_azzeraRighe,
         m_eliminaTestata, m_eliminaVuota, m_esportata;
     std::unique_ptr<ledger::TurniRegistrazione> m_turniPropri;
     ledger::TurniRegistrazione *m_turni = nullptr;
