@@ -174,7 +174,10 @@ void Numerazione::CreaTurnoRegistro(db::Database &archivio, const QString &tipo,
 void Numerazione::ScriviNRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
                                        qint64 numero)
 {
-    db::Query u(archivio, &tr, "UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE");
+    // Kept prepared on the connection: the writers number here within the
+    // date's turn, where a prepare would be one more exchange to wait for.
+    db::Query &u = archivio.keptStatement(
+        QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE"), tr);
     u.bind("NUMERO", numero);
     u.bind("CODICE", codiceInterno);
     u.exec();

@@ -80,11 +80,16 @@ const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIG
                                   "  SUSPEND;\n"
                                   "END";
 
-qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *chiave)
+void TurniRegistrazione::VerificaData(const QDate &data)
 {
     // A day that does not exist (30/02) is no turn anybody holds.
     if (!data.isValid())
         throw errore(QStringLiteral("la data di registrazione non è una data esistente."));
+}
+
+qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *chiave)
+{
+    VerificaData(data);
     if (m_date.count(data)) {
         db::Query &q = m_db.keptStatement(QStringLiteral("SELECT\n"
                                                          "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"

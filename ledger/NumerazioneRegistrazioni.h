@@ -46,6 +46,9 @@ public:
     // same exchange when the turn is taken by it (left as it is when the
     // date's turn was held already).
     qint64 Prossimo(const QDate &data, qint64 escluso = 0, qint64 *chiave = nullptr);
+    // Refuses a day that does not exist (30/02), as Prossimo does: a writer
+    // checks it before it writes anything.
+    static void VerificaData(const QDate &data);
     // Whether another committed entry of the date than `codiceInterno`
     // holds `numero` (a writer that did not take the turn). The date's turn
     // must be held.

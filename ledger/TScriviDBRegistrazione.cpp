@@ -212,33 +212,37 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                 turni->Rilascia();
         }
     } fineTurni{ogni ? m_turni : nullptr};
-    bool numerata = false;
+    const bool numerata = p.NRegistrazione == 0;
     try {
+        if (numerata)
+            ledger::TurniRegistrazione::VerificaData(p.DataRegistrazione);
         db::Query &h = query(m_testata, sql);
-        if (p.NRegistrazione == 0) {
-            numerata = true;
-            // The key comes with the number, in the same exchange.
-            qint64 chiave = 0;
-            p.NRegistrazione =
-                int32_t(m_turni->Prossimo(p.DataRegistrazione, 0, p.CodiceInterno == 0 ? &chiave : nullptr));
-            if (chiave > 0)
-                p.CodiceInterno = int32_t(chiave);
-            if (m_conferma == Conferma::DalChiamante) {
-                const auto u = m_ultimiNumeri.find(p.DataRegistrazione);
-                if (u != m_ultimiNumeri.end() && p.NRegistrazione <= u->second)
-                    p.NRegistrazione = u->second + 1;
+        if (p.CodiceInterno == 0) {
+            // A key drawn with the date's last turn, or one of its own.
+            if (m_chiaveInMano > 0) {
+                p.CodiceInterno = int32_t(m_chiaveInMano);
+                m_chiaveInMano = 0;
+            } else {
+                p.CodiceInterno = int32_t(
+                    query(m_generatore,
+                          QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
+                        .scalar()
+                        .toLongLong());
             }
         }
-        if (m_conferma == Conferma::DalChiamante) {
-            int &u = m_ultimiNumeri[p.DataRegistrazione];
-            u = std::max(u, int(p.NRegistrazione));
-        }
-        if (p.CodiceInterno == 0)
-            p.CodiceInterno = int32_t(
-                query(m_generatore, QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
-                    .scalar()
-                    .toLongLong());
+        // The header and its rows go first: the date's turn is taken only
+        // for the number and the commit, so that the writers of the same
+        // date wait for those alone. The header carries the number that
+        // follows the last one this writer gave on the date, the number the
+        // turn gives when nobody else wrote on the date meanwhile; any other
+        // number the turn gives replaces it before anything is committed.
         legaTestata(h, p);
+        qint64 previsto = 0;
+        if (numerata) {
+            const auto u = m_ultimiDati.find(p.DataRegistrazione);
+            previsto = u == m_ultimiDati.end() ? 0 : u->second + 1;
+            h.bind("NREGISTRAZIONE", previsto > 0 ? QVariant(previsto) : QVariant());
+        }
         try {
             h.exec();
         } catch (const db::Error &e) {
@@ -254,6 +258,27 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                              + e.message(),
                          e);
         });
+        if (numerata) {
+            // The turn taken now also draws the key of the next registration
+            // (keys are spent also when a write is undone).
+            qint64 prossimaChiave = 0;
+            qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno, &prossimaChiave);
+            if (prossimaChiave > 0)
+                m_chiaveInMano = prossimaChiave;
+            if (m_conferma == Conferma::DalChiamante) {
+                const auto u = m_ultimiNumeri.find(p.DataRegistrazione);
+                if (u != m_ultimiNumeri.end() && n <= u->second)
+                    n = u->second + 1;
+            }
+            if (n != previsto)
+                numera(p.CodiceInterno, n);
+            p.NRegistrazione = int32_t(n);
+            m_ultimiDati[p.DataRegistrazione] = n;
+        }
+        if (m_conferma == Conferma::DalChiamante) {
+            int &u = m_ultimiNumeri[p.DataRegistrazione];
+            u = std::max(u, int(p.NRegistrazione));
+        }
         if (ogni) {
             m_tr.commitRetaining();
             // Another program that does not take the turn may have committed
@@ -262,14 +287,27 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                                 && m_turni->Doppio(p.DataRegistrazione, p.NRegistrazione, p.CodiceInterno);
                  ++volte) {
                 const qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno);
-                ledger::Numerazione::ScriviNRegistrazione(m_db, m_tr, p.CodiceInterno, n);
+                numera(p.CodiceInterno, n);
                 m_tr.commitRetaining();
                 p.NRegistrazione = int32_t(n);
+                m_ultimiDati[p.DataRegistrazione] = n;
             }
         }
     } catch (...) {
         chiudi(false);
         throw;
+    }
+}
+
+void TScriviDBRegistrazione::numera(qint64 codiceInterno, qint64 numero)
+{
+    try {
+        ledger::Numerazione::ScriviNRegistrazione(m_db, m_tr, codiceInterno, numero);
+    } catch (const db::Error &e) {
+        throw Errore(Passo::Testata,
+                     QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
+                         + QString::number(codiceInterno) + "." + "\r" + e.message(),
+                     e);
     }
 }
 

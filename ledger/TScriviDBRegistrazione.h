@@ -56,11 +56,13 @@ public:
         QString testoDatabase; // the database's own text, without the writer's words
     };
 
-    // Writes one registration and commits with retaining. A number or key
-    // left 0 is assigned first and stays in the record, also on failure. A
-    // number is assigned in the date's turn (ledger/NumerazioneRegistrazioni.h),
-    // held until the registration is committed: two writers never give one
-    // number twice on a date, and a failure leaves no gap.
+    // Writes one registration and commits with retaining. A key left 0 is
+    // assigned first and stays in the record, also on failure. A number
+    // left 0 is assigned once the header and its rows are written, in the
+    // date's turn (ledger/NumerazioneRegistrazioni.h), held from then until
+    // the registration is committed: two writers never give one number
+    // twice on a date, and a failure leaves no gap (nor a number in the
+    // record).
     // Errors are Errore with the writer's messages; nothing of the
     // registration is left in the archive then. With Conferma::DalChiamante
     // nothing is committed or undone here: after a failure the caller must
@@ -101,6 +103,8 @@ private:
     void scriviRighe(const TRegistrazione &registrazione, bool digitata,
                      const std::function<void(int, const db::Error &)> &errore);
     void chiudi(bool ok);
+    // The date's number on a header this transaction has written.
+    void numera(qint64 codiceInterno, qint64 numero);
 
     db::Database &m_db;
     db::Transaction &m_tr;
@@ -111,6 +115,8 @@ private:
         m_eliminaTestata, m_eliminaVuota, m_esportata;
     std::unique_ptr<ledger::TurniRegistrazione> m_turniPropri;
     ledger::TurniRegistrazione *m_turni = nullptr;
+    qint64 m_chiaveInMano = 0; // a registration key drawn ahead
+    std::map<QDate, qint64> m_ultimiDati; // the last number given per date
 };
 
 } // namespace ledger

@@ -53,6 +53,44 @@ TEST_F(Scrittore, AssignsNumberAndKeyAndTheNextOfTheDayFollows)
     EXPECT_EQ(scalar("SELECT MAX(NRIGA) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {b.PNota.CodiceInterno}).toInt(), 2);
 }
 
+// The writer puts on a header the number that would follow its own last one
+// on the date; what others committed meanwhile on that date (another
+// writer, another program that takes no turn) makes the turn give another
+// number, which is the one stored.
+TEST_F(Scrittore, NumbersOthersCommittedMeanwhileAreNotGivenAgain)
+{
+    ledger::TRegistrazione a = nuova();
+    scrittore->Scrivi(a);
+    {
+        db::Transaction altra(dm->Archivio());
+        ledger::TScriviDBRegistrazione altro(nullptr, dm, altra);
+        ledger::TRegistrazione x = nuova();
+        altro.Scrivi(x);
+        EXPECT_EQ(x.PNota.NRegistrazione, 2);
+        altra.commit();
+    }
+    ledger::TRegistrazione b = nuova();
+    scrittore->Scrivi(b);
+    EXPECT_EQ(b.PNota.NRegistrazione, 3);
+    {
+        db::Transaction programma(dm->Archivio(), db::TransactionParams::readCommitted());
+        programma.start();
+        db::Query q(dm->Archivio(), &programma,
+                    "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO) "
+                    "VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2024-05-10', 4, 'C')");
+        q.exec();
+        programma.commit();
+    }
+    ledger::TRegistrazione c = nuova();
+    scrittore->Scrivi(c);
+    EXPECT_EQ(c.PNota.NRegistrazione, 5);
+    for (const ledger::TRegistrazione *r : {&a, &b, &c})
+        EXPECT_EQ(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {r->PNota.CodiceInterno}).toInt(),
+                  r->PNota.NRegistrazione);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NREGISTRAZIONE) FROM PNOTA WHERE DATAREGISTRAZIONE='2024-05-10'").toInt(),
+              5);
+}
+
 TEST_F(Scrittore, HeaderValuesAndTheirNulls)
 {
     struct Caso {

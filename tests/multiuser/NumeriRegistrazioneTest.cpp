@@ -4,7 +4,7 @@
 // one date at the same moment through the registration writer, some
 // committing each entry, some a batch in their own transaction; every entry
 // of the date gets its own number, 1 to the total, and a writer whose batch
-// fails leaves no gap.
+// fails (in a row, or after its entries are numbered) leaves no gap.
 
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TScriviDBRegistrazione.h"
@@ -99,21 +99,36 @@ TEST_P(NumeriRegistrazione, EightWritersOnOneDateGiveEveryEntryItsOwnNumber)
             ledger::TDataModuleQuadrel *modulo = dm[size_t(i)];
             try {
                 if (i % 4 == 3) {
-                    // A batch in the writer's own transaction, twice: the
-                    // first undone by a failing entry (an account too long
-                    // for its column), the second committed.
-                    for (const bool fallisce : {true, false}) {
+                    // A batch in the writer's own transaction, three times:
+                    // the first undone by a failing entry (an account too
+                    // long for its column), the second by a failure after
+                    // every entry is written and numbered (the caller's
+                    // own write), the third committed.
+                    enum Esito { RigaFallita, FallitaDopo, Confermata };
+                    for (const Esito esito : {RigaFallita, FallitaDopo, Confermata}) {
                         ledger::ScritturaRegistrazioni s(modulo);
                         try {
+                            qint64 ultima = 0;
                             for (int k = 0; k < PerScrittore; ++k) {
                                 ledger::TRegistrazione r = registrazione(
-                                    modulo, fallisce && k == PerScrittore / 2 ? QStringLiteral("300010000019999")
-                                                                               : QStringLiteral("30001000001"));
+                                    modulo, esito == RigaFallita && k == PerScrittore / 2
+                                                ? QStringLiteral("300010000019999")
+                                                : QStringLiteral("30001000001"));
                                 s.Scrivi(r);
+                                ultima = r.PNota.CodiceInterno;
+                                if (r.PNota.NRegistrazione <= 0)
+                                    throw db::Error(QStringLiteral("registrazione senza numero"));
+                            }
+                            if (esito == FallitaDopo) {
+                                db::Query marchio(modulo->Archivio(), &s.transazione(),
+                                                  "UPDATE PNOTA SET NREGISTRAZIONE=NREGISTRAZIONE/0 WHERE "
+                                                  "CODICEINTERNO=?");
+                                marchio.bind(0, ultima);
+                                marchio.exec();
                             }
                             s.Conferma();
                         } catch (const db::Error &e) {
-                            if (!fallisce)
+                            if (esito == Confermata)
                                 throw;
                         }
                     }

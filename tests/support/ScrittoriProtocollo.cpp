@@ -1,7 +1,7 @@
 #include "tests/support/ScrittoriProtocollo.h"
 
 #include "ledger/AssegnazioneProtocollo.h"
-#include "ledger/NumerazioneRegistrazioni.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/Database.h"
 
 #include <QElapsedTimer>
@@ -39,33 +39,54 @@ EsitoScrittori scriviInParallelo(const ParametriScrittori &p)
             db::Query riga(d, &tr,
                            "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, IMPOSTA, "
                            "IMPORTOTOTALE) VALUES (:K, :R, :CONTO, :DA, 0, 0, 122)");
-            // With numbering, the registration number too, as the writer
-            // takes it: the date's next number in the date's turn, held
-            // until the registration is committed.
-            ledger::TurniRegistrazione turni(d);
+            // With numbering, the registrations go through the module's
+            // writer, which numbers each in the date's turn once its header
+            // and rows are written.
+            ledger::TScriviDBRegistrazione scrittore(nullptr, d, tr);
             for (int i = 0; i < p.perScrittore; ++i) {
-                const qint64 chiave = d.nextGeneratorValue(QStringLiteral("PNOTACODICEINTERNO"), 1, &tr);
+                qint64 chiave = 0;
                 try {
-                    testata.bind("K", chiave);
-                    testata.bind("D", p.data);
-                    testata.bind("N", p.numera ? turni.Prossimo(p.data) : qint64(indice) * 100000 + i + 1);
-                    testata.bind("DESCR", QStringLiteral("Fattura %1/%2").arg(indice).arg(i));
-                    testata.bind("TIPO", p.tipoRegistro);
-                    testata.bind("NUM", p.numeroRegistro);
-                    testata.exec();
-                    for (int r = 1; r <= 2; ++r) {
-                        riga.bind("K", chiave);
-                        riga.bind("R", r);
-                        riga.bind("CONTO", r == 1 ? QStringLiteral("01001000001") : QStringLiteral("01001000002"));
-                        riga.bind("DA", r == 1 ? QStringLiteral("D") : QStringLiteral("A"));
-                        riga.exec();
+                    if (p.numera) {
+                        ledger::TRegistrazione r;
+                        r.PNota.DataRegistrazione = p.data;
+                        r.PNota.Esercizio = QStringLiteral("C");
+                        r.PNota.DescrizioneSupplementare = QStringLiteral("Fattura %1/%2").arg(indice).arg(i);
+                        r.PNota.TipoRegistroIva = p.tipoRegistro;
+                        r.PNota.NRegistroIva = p.numeroRegistro;
+                        r.PNota.Importo = platform::Importo::fromCents(12200);
+                        r.PNota.Imponibile = platform::Importo::fromCents(10000);
+                        for (int k = 1; k <= 2; ++k) {
+                            ledger::TPNotaMov m;
+                            m.Conto = k == 1 ? QStringLiteral("01001000001") : QStringLiteral("01001000002");
+                            m.DareAvere = k == 1 ? QStringLiteral("D") : QStringLiteral("A");
+                            m.ImportoTotale = platform::Importo::fromCents(12200);
+                            r.Movimenti.push_back(m);
+                        }
+                        scrittore.Scrivi(r);
+                        chiave = r.PNota.CodiceInterno;
+                        ++scritte;
+                    } else {
+                        chiave = d.nextGeneratorValue(QStringLiteral("PNOTACODICEINTERNO"), 1, &tr);
+                        testata.bind("K", chiave);
+                        testata.bind("D", p.data);
+                        testata.bind("N", qint64(indice) * 100000 + i + 1);
+                        testata.bind("DESCR", QStringLiteral("Fattura %1/%2").arg(indice).arg(i));
+                        testata.bind("TIPO", p.tipoRegistro);
+                        testata.bind("NUM", p.numeroRegistro);
+                        testata.exec();
+                        for (int r = 1; r <= 2; ++r) {
+                            riga.bind("K", chiave);
+                            riga.bind("R", r);
+                            riga.bind("CONTO", r == 1 ? QStringLiteral("01001000001") : QStringLiteral("01001000002"));
+                            riga.bind("DA", r == 1 ? QStringLiteral("D") : QStringLiteral("A"));
+                            riga.exec();
+                        }
+                        tr.commitRetaining();
+                        ++scritte;
                     }
-                    tr.commitRetaining();
-                    turni.Rilascia();
-                    ++scritte;
                 } catch (const db::Error &e) {
-                    tr.rollbackRetaining();
-                    turni.Rilascia();
+                    if (tr.active())
+                        tr.rollbackRetaining();
                     errori << e.message();
                     continue;
                 }
