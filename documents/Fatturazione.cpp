@@ -540,34 +540,37 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
                                   "CODIVA", "NOTE", "PERCPROVVIGIONE", "AGENTE", "RIFMOVMAG", "NUMERATA"};
         const std::map<QString, Testo> testi = testiDelleRighe(d, tr, g.righeNote);
         QStringList destinazione{"CODICEFATTURA", "NRIGA"};
-        // A row's number: the first one plus the rows selected before it
-        // (counted through the key, where numbering them in a window would
-        // sort them at every transfer).
+        // The archive walks the selected rows in their order and numbers
+        // them as it copies each: a count of the rows before each grew with
+        // the square of a note's rows, a window sorted them at every
+        // transfer.
         const QString selezionate = CondizioneSelezione(selezione, g.esclusione);
-        QStringList origine{QStringLiteral("CAST(? AS INTEGER)"),
-                            QStringLiteral("CAST(? AS INTEGER) + (SELECT COUNT(*) FROM %1 P\nWHERE P.CODICEDOCUMENTO="
-                                           "A.CODICEDOCUMENTO AND P.NRIGA<A.NRIGA\n%2)")
-                                .arg(g.righeNote, selezionate)};
+        QStringList origine{QStringLiteral(":F"), QStringLiteral(":R")};
         for (const QString &c : copiate) {
             if (c == QLatin1String("NUMERATA") && !g.numerata)
                 continue;
             destinazione << (c == QLatin1String("QUANTITAINCIFRE") ? QStringLiteral("QUANTITA") : c);
             const auto t = testi.find(c);
             const Testo testo = t == testi.end() ? Testo::No : t->second;
-            QString x = testo == Testo::Fisso ? QStringLiteral("TRIM(TRAILING FROM %1)").arg(c) : c;
+            QString x = testo == Testo::Fisso ? QStringLiteral("TRIM(TRAILING FROM A.%1)").arg(c)
+                                              : QStringLiteral("A.%1").arg(c);
             if (c == QLatin1String("NOTE") && testo != Testo::No)
                 x = QStringLiteral("REPLACE(%1, '''', '%2')").arg(x, QString(QChar(0x00B4)));
             origine << (testo == Testo::No ? x : QStringLiteral("IIF(CHAR_LENGTH(%1) = 0, NULL, %1)").arg(x));
         }
         destinazione << QStringLiteral("DADDT") << g.colonnaRif;
-        origine << QStringLiteral("1") << QStringLiteral("CAST(? AS INTEGER)");
-        db::Query &q = statement(QStringLiteral("INSERT INTO %1 (%2)\nSELECT %3\nFROM %4 A\nWHERE (CODICEDOCUMENTO=?)\n%5")
-                                     .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')),
-                                          g.righeNote, selezionate));
+        origine << QStringLiteral("1") << QStringLiteral(":N");
+        db::Query &q = statement(
+            QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?) AS\nDECLARE K INTEGER;\nBEGIN\n"
+                           "FOR SELECT NRIGA FROM %4 WHERE (CODICEDOCUMENTO=:N)\n%5\nORDER BY CODICEDOCUMENTO, NRIGA "
+                           "INTO :K DO BEGIN\n"
+                           "INSERT INTO %1 (%2)\nSELECT %3\nFROM %4 A\nWHERE A.CODICEDOCUMENTO=:N AND A.NRIGA=:K;\n"
+                           "R = R + 1;\nEND\nEND")
+                .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), g.righeNote,
+                     selezionate));
         q.bind(0, dest);
         q.bind(1, riga);
         q.bind(2, chiave);
-        q.bind(3, chiave);
         esegui(q);
         if (g.noStampa && !imp.tag.isEmpty()) {
             std::vector<std::pair<qint64, QString>> segnate;
