@@ -529,6 +529,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         }
     }
 
+    std::vector<stock::TDataModuleVusk::GruppoIva> gruppi;
     // 4. The rows, in their row order, copied by the archive itself: as
     // reading each and binding it back wrote them (a text empty as NULL,
     // the note's apostrophes turned), then the no-print mark on the rows
@@ -560,18 +561,29 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         }
         destinazione << QStringLiteral("DADDT") << g.colonnaRif;
         origine << QStringLiteral("1") << QStringLiteral(":N");
+        // Once the rows are in, the block hands back the invoice's VAT codes
+        // as the totals read them, so the totals need no read of their own.
         db::Query &q = statement(
-            QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?) AS\nDECLARE K INTEGER;\nBEGIN\n"
+            QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?)\n"
+                           "RETURNS (CODIVA TYPE OF COLUMN %1.CODIVA, ALIQUOTA TYPE OF COLUMN CODIVA.ALIQUOTA,\n"
+                           "DESCRIZIONERIDOTTA TYPE OF COLUMN CODIVA.DESCRIZIONERIDOTTA,\n"
+                           "IMPONIBILE TYPE OF COLUMN %1.IMPORTO) AS\nDECLARE K INTEGER;\nBEGIN\n"
                            "FOR SELECT NRIGA FROM %4 WHERE (CODICEDOCUMENTO=:N)\n%5\nORDER BY CODICEDOCUMENTO, NRIGA "
                            "INTO :K DO BEGIN\n"
                            "INSERT INTO %1 (%2)\nSELECT %3\nFROM %4 A\nWHERE A.CODICEDOCUMENTO=:N AND A.NRIGA=:K;\n"
-                           "R = R + 1;\nEND\nEND")
+                           "R = R + 1;\nEND\n"
+                           "FOR %6\nINTO :CODIVA, :ALIQUOTA, :DESCRIZIONERIDOTTA, :IMPONIBILE DO SUSPEND;\nEND")
                 .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), g.righeNote,
-                     selezionate));
+                     selezionate, stock::TDataModuleVusk::SelezioneGruppiIva(g.righe, QStringLiteral(":F"))));
         q.bind(0, dest);
         q.bind(1, riga);
         q.bind(2, chiave);
-        esegui(q);
+        {
+            const Chiusura chiusura(q);
+            esegui(q);
+            for (; !q.eof(); q.next())
+                gruppi.push_back(stock::TDataModuleVusk::GruppoIvaDa(q));
+        }
         if (g.noStampa && !imp.tag.isEmpty()) {
             std::vector<std::pair<qint64, QString>> segnate;
             {
@@ -613,6 +625,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         aggiunte.bolloAmmesso = fattura.bolloAmmesso;
         aggiunte.testata = fattura.testata;
         aggiunte.criterioSpese = imp.criterioSpese;
+        aggiunte.gruppi = std::move(gruppi);
         QStringList assegnazioni;
         QVariantList valori;
         bool conBollo = false;
