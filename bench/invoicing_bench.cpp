@@ -6,7 +6,8 @@
 // prepared row INSERTs of the same values, committed per invoice, in the
 // same run on the same archive. The same invoicing by the two calls a
 // caller that groups notes makes (GeneraTestataFTDaDDTI, then
-// GiraDDTSuFTI, each committed) is printed beside it, over 200 notes more.
+// GiraDDTSuFTI, each committed) is printed beside it, over 200 notes more,
+// and 20 notes of 300 rows by one call each against their plain INSERTs.
 // QUADREL_BENCH_SERVER=1 runs it all through a local Firebird server.
 
 #include "Installazione.h"
@@ -52,10 +53,13 @@ void connetti(db::Database &d, const QString &archivio)
 
 const int kNote = bench::scala(200);
 constexpr int kRighe = 10;
+// Long notes: the rows' copy must grow with a note's rows, not faster.
+const int kNoteLunghe = bench::scala(20);
+constexpr int kRigheLunghe = 300;
 const int kPrimaNota = bench::scala(60000);
 
-// The notes of series DB (invoiced into series FB), each with nine taxed
-// rows and one exempt row above the stamp-duty minimum; the settings.
+// The notes of series DB (invoiced into series FB), each with taxed rows
+// and one exempt row above the stamp-duty minimum; the settings.
 void prepara(const QString &archivio)
 {
     db::Database d;
@@ -75,48 +79,52 @@ void prepara(const QString &archivio)
                              "SELECT 'ValBolli', '2' FROM RDB$DATABASE UNION ALL "
                              "SELECT 'CodiceIVAEsenzione', '310' FROM RDB$DATABASE)"),
               &t);
-    d.execute(QStringLiteral(
-                  "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE k INTEGER; "
-                  "BEGIN "
-                  "WHILE (i < %1) DO BEGIN "
-                  "INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, CODICEPAGAMENTO, "
-                  "AGENTE, SPESETRASPORTO, FATTURATO) VALUES (%2 + :i, 'DB', 'DDT', DATEADD(MOD(:i, 28) DAY TO DATE "
-                  "'2027-02-01'), :i + 1, IIF(MOD(:i, 2) = 0, 'C001', 'C002'), 1, 'AG01', 10, 0); "
-                  "k = 1; WHILE (k <= %3) DO BEGIN "
-                  "INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, QUANTITAINCIFRE, "
-                  "PREZZOUNITARIO, IMPORTO, CODIVA, RIFMOVMAG) VALUES (%2 + :i, :k, IIF(:k = %3, NULL, 'SED-NOCE'), "
-                  "IIF(:k = %3, 'Estensione di garanzia', 'Sedia in noce imbottita'), 'PZ', :k, 12.5, "
-                  "IIF(:k = %3, 120, 12.5 * :k), IIF(:k = %3, 310, 22), IIF(:k = %3, NULL, 100000 + :i * 10 + :k)); "
-                  "k = k + 1; END "
-                  "i = i + 1; END "
-                  "END")
-                  .arg(2 * kNote)
-                  .arg(kPrimaNota)
-                  .arg(kRighe),
-              &t);
+    auto note = [&](int prima, int quante, int righe) {
+        d.execute(QStringLiteral(
+                      "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE k INTEGER; "
+                      "BEGIN "
+                      "WHILE (i < %1) DO BEGIN "
+                      "INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, CODICEPAGAMENTO, "
+                      "AGENTE, SPESETRASPORTO, FATTURATO) VALUES (%2 + :i, 'DB', 'DDT', DATEADD(MOD(:i, 28) DAY TO DATE "
+                      "'2027-02-01'), :i + 1, IIF(MOD(:i, 2) = 0, 'C001', 'C002'), 1, 'AG01', 10, 0); "
+                      "k = 1; WHILE (k <= %3) DO BEGIN "
+                      "INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, QUANTITAINCIFRE, "
+                      "PREZZOUNITARIO, IMPORTO, CODIVA, RIFMOVMAG) VALUES (%2 + :i, :k, IIF(:k = %3, NULL, 'SED-NOCE'), "
+                      "IIF(:k = %3, 'Estensione di garanzia', 'Sedia in noce imbottita'), 'PZ', :k, 12.5, "
+                      "IIF(:k = %3, 120, 12.5 * :k), IIF(:k = %3, 310, 22), IIF(:k = %3, NULL, 100000 + :i * 10 + :k)); "
+                      "k = k + 1; END "
+                      "i = i + 1; END "
+                      "END")
+                      .arg(quante)
+                      .arg(prima)
+                      .arg(righe),
+                  &t);
+    };
+    note(kPrimaNota, 2 * kNote, kRighe);
+    note(kPrimaNota + 2 * kNote, kNoteLunghe, kRigheLunghe);
     t.commit();
 }
 
 // The plain work: each invoice's header and its rows (the values the
 // transfer writes, the reference row included), one commit per invoice.
-double semplice(const QString &archivio, int primaFattura)
+double semplice(const QString &archivio, int primaFattura, int primaNota = kPrimaNota, int quante = kNote)
 {
     db::Database d;
     connetti(d, archivio);
     struct Riga {
         QVariant articolo, descrizione, quantita, prezzo, importo, iva, mov;
     };
-    std::vector<std::vector<Riga>> note(kNote);
+    std::vector<std::vector<Riga>> note(quante);
     {
         db::Transaction r(d);
         r.start();
         db::Query q(d, &r,
                     "SELECT CODICEDOCUMENTO, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, PREZZOUNITARIO, IMPORTO, "
                     "CODIVA, RIFMOVMAG FROM RIGHEDDT WHERE CODICEDOCUMENTO BETWEEN ? AND ? ORDER BY CODICEDOCUMENTO, NRIGA");
-        q.bind(0, kPrimaNota);
-        q.bind(1, kPrimaNota + kNote - 1);
+        q.bind(0, primaNota);
+        q.bind(1, primaNota + quante - 1);
         for (q.open(); !q.eof(); q.next())
-            note[q.value(0).toInt() - kPrimaNota].push_back(
+            note[q.value(0).toInt() - primaNota].push_back(
                 {q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7)});
         r.commit();
     }
@@ -133,7 +141,7 @@ double semplice(const QString &archivio, int primaFattura)
     db::Query riga(d, &tr,
                    "INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, QUANTITA, PREZZOUNITARIO, "
                    "IMPORTO, CODIVA, DADDT, RIFDDT, RIFMOVMAG) VALUES (?, ?, ?, ?, 'PZ', ?, ?, ?, ?, 1, ?, ?)");
-    for (int n = 0; n < kNote; ++n) {
+    for (int n = 0; n < quante; ++n) {
         tr.start();
         const int id = primaFattura + n;
         testata.bind(0, id);
@@ -150,7 +158,7 @@ double semplice(const QString &archivio, int primaFattura)
             riga.bind(5, r.prezzo);
             riga.bind(6, r.importo);
             riga.bind(7, r.iva);
-            riga.bind(8, kPrimaNota + n);
+            riga.bind(8, primaNota + n);
             riga.bind(9, r.mov);
             riga.exec();
         }
@@ -163,6 +171,7 @@ double semplice(const QString &archivio, int primaFattura)
 double testate = 0; // the headers' share of the two calls' time
 double prima = 0;
 double cpuNostra = 0;   // the first invoice: the session's statements prepared, the tables' descriptions loaded
+double lunghe = 0;      // the long notes by one call each
 
 double nostra(const QString &cartella, const QString &archivio, int &fatture, int &righe, int &bolli,
               double &dueChiamate)
@@ -200,6 +209,13 @@ double nostra(const QString &cartella, const QString &archivio, int &fatture, in
     }
     dueChiamate = t.elapsed() / 1000.0;
     testate = ns / 1e9;
+    t.start();
+    for (int n = 2 * kNote; n < 2 * kNote + kNoteLunghe; ++n)
+        if (elab.FatturaDaDDTI(QString::number(kPrimaNota + n), QStringLiteral("28/02/2027"), QStringLiteral("FT"), 0) <= 0) {
+            std::fprintf(stderr, "note %d not invoiced\n", kPrimaNota + n);
+            std::exit(1);
+        }
+    lunghe = t.elapsed() / 1000.0;
     db::Transaction r(utente.dm.Archivio());
     r.start();
     db::Query q(utente.dm.Archivio(), &r,
@@ -248,16 +264,23 @@ int main(int argc, char **argv)
         cpuSemplici.push_back(cpuSemplice);
     }
     const double tSemplice = bench::mediana(tempi);
+    std::vector<double> tempiLunghe;
+    for (int primaFattura : {930000, 940000, 950000})
+        tempiLunghe.push_back(semplice(archivio, primaFattura, kPrimaNota + 2 * kNote, kNoteLunghe));
+    const double tSempliceLunghe = bench::mediana(tempiLunghe);
     std::printf("ratio invoicing %.2f\n", tNostra / tSemplice);
     // Without the first invoice's preparing, as the plain side's median is.
     std::printf("ratio invoicing_warm %.2f\n", (tNostra - prima) * kNote / (kNote - 1) / tSemplice);
     std::printf("ratio invoicing_two_calls %.2f\n", tDueChiamate / tSemplice);
+    std::printf("ratio invoicing_long_notes %.2f\n", lunghe / tSempliceLunghe);
     bench::lati("invoicing", tNostra, tSemplice);
     std::printf("  %d delivery notes of %d rows invoiced into %d invoices (%d rows with the reference rows, %d with "
                 "stamp duty) in %.3f s by one call each (the first %.3f s); %d prepared header INSERTs and %d row INSERTs, committed per invoice, "
                 "%.3f s (median of 3); %d notes more by header and transfer, %.3f s (the headers %.3f s)\n",
                 kNote, kRighe, fatture, righe, bolli, tNostra, prima, kNote, kNote * kRighe, tSemplice, kNote, tDueChiamate,
                 testate);
+    std::printf("  %d notes of %d rows by one call each %.3f s; their plain header and row INSERTs %.3f s (median of 3)\n",
+                kNoteLunghe, kRigheLunghe, lunghe, tSempliceLunghe);
     std::printf("  processor time: the module %.3f s, the plain work %.3f s (median of 3), %.2f to 1\n", cpuNostra,
                 bench::mediana(cpuSemplici), cpuNostra / bench::mediana(cpuSemplici));
     return fatture == kNote && bolli == kNote ? 0 : 1;

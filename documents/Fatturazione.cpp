@@ -529,6 +529,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         }
     }
 
+    std::vector<stock::TDataModuleVusk::GruppoIva> gruppi;
     // 4. The rows, in their row order, copied by the archive itself: as
     // reading each and binding it back wrote them (a text empty as NULL,
     // the note's apostrophes turned), then the no-print mark on the rows
@@ -540,35 +541,49 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
                                   "CODIVA", "NOTE", "PERCPROVVIGIONE", "AGENTE", "RIFMOVMAG", "NUMERATA"};
         const std::map<QString, Testo> testi = testiDelleRighe(d, tr, g.righeNote);
         QStringList destinazione{"CODICEFATTURA", "NRIGA"};
-        // A row's number: the first one plus the rows selected before it
-        // (counted through the key, where numbering them in a window would
-        // sort them at every transfer).
+        // The archive walks the selected rows in their order and numbers
+        // them as it copies each: a count of the rows before each grew with
+        // the square of a note's rows, a window sorted them at every
+        // transfer.
         const QString selezionate = CondizioneSelezione(selezione, g.esclusione);
-        QStringList origine{QStringLiteral("CAST(? AS INTEGER)"),
-                            QStringLiteral("CAST(? AS INTEGER) + (SELECT COUNT(*) FROM %1 P\nWHERE P.CODICEDOCUMENTO="
-                                           "A.CODICEDOCUMENTO AND P.NRIGA<A.NRIGA\n%2)")
-                                .arg(g.righeNote, selezionate)};
+        QStringList origine{QStringLiteral(":F"), QStringLiteral(":R")};
         for (const QString &c : copiate) {
             if (c == QLatin1String("NUMERATA") && !g.numerata)
                 continue;
             destinazione << (c == QLatin1String("QUANTITAINCIFRE") ? QStringLiteral("QUANTITA") : c);
             const auto t = testi.find(c);
             const Testo testo = t == testi.end() ? Testo::No : t->second;
-            QString x = testo == Testo::Fisso ? QStringLiteral("TRIM(TRAILING FROM %1)").arg(c) : c;
+            QString x = testo == Testo::Fisso ? QStringLiteral("TRIM(TRAILING FROM A.%1)").arg(c)
+                                              : QStringLiteral("A.%1").arg(c);
             if (c == QLatin1String("NOTE") && testo != Testo::No)
                 x = QStringLiteral("REPLACE(%1, '''', '%2')").arg(x, QString(QChar(0x00B4)));
             origine << (testo == Testo::No ? x : QStringLiteral("IIF(CHAR_LENGTH(%1) = 0, NULL, %1)").arg(x));
         }
         destinazione << QStringLiteral("DADDT") << g.colonnaRif;
-        origine << QStringLiteral("1") << QStringLiteral("CAST(? AS INTEGER)");
-        db::Query &q = statement(QStringLiteral("INSERT INTO %1 (%2)\nSELECT %3\nFROM %4 A\nWHERE (CODICEDOCUMENTO=?)\n%5")
-                                     .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')),
-                                          g.righeNote, selezionate));
+        origine << QStringLiteral("1") << QStringLiteral(":N");
+        // Once the rows are in, the block hands back the invoice's VAT codes
+        // as the totals read them, so the totals need no read of their own.
+        db::Query &q = statement(
+            QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?)\n"
+                           "RETURNS (CODIVA TYPE OF COLUMN %1.CODIVA, ALIQUOTA TYPE OF COLUMN CODIVA.ALIQUOTA,\n"
+                           "DESCRIZIONERIDOTTA TYPE OF COLUMN CODIVA.DESCRIZIONERIDOTTA,\n"
+                           "IMPONIBILE TYPE OF COLUMN %1.IMPORTO) AS\nDECLARE K INTEGER;\nBEGIN\n"
+                           "FOR SELECT NRIGA FROM %4 WHERE (CODICEDOCUMENTO=:N)\n%5\nORDER BY CODICEDOCUMENTO, NRIGA "
+                           "INTO :K DO BEGIN\n"
+                           "INSERT INTO %1 (%2)\nSELECT %3\nFROM %4 A\nWHERE A.CODICEDOCUMENTO=:N AND A.NRIGA=:K;\n"
+                           "R = R + 1;\nEND\n"
+                           "FOR %6\nINTO :CODIVA, :ALIQUOTA, :DESCRIZIONERIDOTTA, :IMPONIBILE DO SUSPEND;\nEND")
+                .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), g.righeNote,
+                     selezionate, stock::TDataModuleVusk::SelezioneGruppiIva(g.righe, QStringLiteral(":F"))));
         q.bind(0, dest);
         q.bind(1, riga);
         q.bind(2, chiave);
-        q.bind(3, chiave);
-        esegui(q);
+        {
+            const Chiusura chiusura(q);
+            esegui(q);
+            for (; !q.eof(); q.next())
+                gruppi.push_back(stock::TDataModuleVusk::GruppoIvaDa(q));
+        }
         if (g.noStampa && !imp.tag.isEmpty()) {
             std::vector<std::pair<qint64, QString>> segnate;
             {
@@ -610,6 +625,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         aggiunte.bolloAmmesso = fattura.bolloAmmesso;
         aggiunte.testata = fattura.testata;
         aggiunte.criterioSpese = imp.criterioSpese;
+        aggiunte.gruppi = std::move(gruppi);
         QStringList assegnazioni;
         QVariantList valori;
         bool conBollo = false;

@@ -404,13 +404,7 @@ bool TDataModuleVusk::InserisciTestataFatturaCarNum(QString &chiave, const QStri
 
 namespace {
 
-struct GruppoIva {
-    QString codice;
-    bool conAliquota = false;
-    Importo aliquota;
-    QString descrizione;
-    Importo imponibile;
-};
+using GruppoIva = TDataModuleVusk::GruppoIva;
 
 // The net of an amount after the header discount p1 then p2, to the cent.
 Importo netto(const Importo &lordo, const Importo &p1, const Importo &p2)
@@ -419,6 +413,26 @@ Importo netto(const Importo &lordo, const Importo &p1, const Importo &p2)
 }
 
 } // namespace
+
+QString TDataModuleVusk::SelezioneGruppiIva(const QString &righe, const QString &chiave)
+{
+    return QStringLiteral("SELECT\n  A.CODIVA,\n  B.ALIQUOTA,\n  B.DESCRIZIONERIDOTTA,\n"
+                          "  SUM(A.IMPORTO) AS IMPONIBILE\nFROM\n  %1 A LEFT JOIN CODIVA B ON\n"
+                          "  A.CODIVA=B.CODICE\nWHERE\n  A.CODICEFATTURA=%2\n  AND\n  A.CODIVA IS NOT NULL\n"
+                          "GROUP BY\n  A.CODIVA,\n  B.ALIQUOTA,\n  B.DESCRIZIONERIDOTTA\nORDER BY\n  4 DESC")
+        .arg(righe, chiave);
+}
+
+TDataModuleVusk::GruppoIva TDataModuleVusk::GruppoIvaDa(const db::Query &q)
+{
+    GruppoIva g;
+    g.codice = q.asString(QStringLiteral("CODIVA"));
+    g.conAliquota = !q.isNull(QStringLiteral("ALIQUOTA"));
+    g.aliquota = q.asImporto(QStringLiteral("ALIQUOTA"));
+    g.descrizione = q.asString(QStringLiteral("DESCRIZIONERIDOTTA"));
+    g.imponibile = q.asImporto(QStringLiteral("IMPONIBILE"));
+    return g;
+}
 
 QStringList TDataModuleVusk::ColonneTestataTotali(bool acquisti)
 {
@@ -483,25 +497,17 @@ bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Tr
 
     // 2. The rows per VAT code, the largest taxable amount first.
     std::vector<GruppoIva> gruppi;
-    {
-        db::Query &q = archivio().keptStatement(
-                    QStringLiteral("SELECT\n  A.CODIVA,\n  B.ALIQUOTA,\n  B.DESCRIZIONERIDOTTA,\n"
-                                   "  SUM(A.IMPORTO) AS IMPONIBILE\nFROM\n  %1 A LEFT JOIN CODIVA B ON\n"
-                                   "  A.CODIVA=B.CODICE\nWHERE\n  A.CODICEFATTURA=?\n  AND\n  A.CODIVA IS NOT NULL\n"
-                                   "GROUP BY\n  A.CODIVA,\n  B.ALIQUOTA,\n  B.DESCRIZIONERIDOTTA\nORDER BY\n  IMPONIBILE DESC")
-                        .arg(righe), tr);
+    if (aggiunte && aggiunte->gruppi) {
+        gruppi = *aggiunte->gruppi;
+    } else {
+        db::Query &q = archivio().keptStatement(SelezioneGruppiIva(righe, QStringLiteral("?")), tr);
         q.bind(0, chiave);
-        for (q.open(); !q.eof(); q.next()) {
-            GruppoIva g;
-            g.codice = q.asString(QStringLiteral("CODIVA"));
-            g.conAliquota = !q.isNull(QStringLiteral("ALIQUOTA"));
-            g.aliquota = q.asImporto(QStringLiteral("ALIQUOTA"));
-            g.descrizione = q.asString(QStringLiteral("DESCRIZIONERIDOTTA")).left(acquisti ? 12 : 18);
-            g.imponibile = q.asImporto(QStringLiteral("IMPONIBILE"));
-            gruppi.push_back(g);
-        }
+        for (q.open(); !q.eof(); q.next())
+            gruppi.push_back(GruppoIvaDa(q));
         q.close();
     }
+    for (GruppoIva &g : gruppi)
+        g.descrizione = g.descrizione.left(acquisti ? 12 : 18);
     // 3. At most five codes.
     if (gruppi.size() > 5) {
         ui::error(QStringLiteral("Superato il numero massimo di codici IVA gestibili"));

@@ -135,6 +135,21 @@ public:
     bool CalcolaTotaliFatturaCar(const QString &chiave, bool commit);
     bool CalcolaTotaliFatturaCarTr(const QString &chiave, bool commit, db::Transaction *tr);
 
+    // The invoice's rows of one VAT code: the code, its rate (none when the
+    // code is unknown), its short description and the rows' taxable total.
+    struct GruppoIva {
+        QString codice;
+        bool conAliquota = false;
+        platform::Importo aliquota;
+        QString descrizione;
+        platform::Importo imponibile;
+    };
+    // The invoice's VAT codes as the totals read them, largest taxable
+    // total first, from a query whose columns are named CODIVA, ALIQUOTA,
+    // DESCRIZIONERIDOTTA and IMPONIBILE.
+    static QString SelezioneGruppiIva(const QString &righe, const QString &chiave);
+    static GruppoIva GruppoIvaDa(const db::Query &q);
+
     // What a transfer of a note adds to its invoice's header, written with
     // the totals by one UPDATE: the note's expenses, and the stamp duty
     // when the exempt rows (VAT code `ivaEsente`) pass `minimo` and the
@@ -149,6 +164,9 @@ public:
         // "CriterioCodIVASpese", when the caller read it with its own.
         std::optional<std::vector<QVariant>> testata;
         std::optional<QString> criterioSpese;
+        // The invoice's VAT codes, when the caller read them in `tr` after
+        // writing its rows (SelezioneGruppiIva, in its order).
+        std::optional<std::vector<GruppoIva>> gruppi;
     };
     // The header columns the totals start from, in the order `testata`
     // holds them.

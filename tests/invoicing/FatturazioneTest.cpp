@@ -207,6 +207,13 @@ TEST_F(Fatturazione, RowSelections)
         const int f = bruvo->GeneraTestataFTDaDDTI("9610", "31/01/2027", "FT");
         ASSERT_EQ(bruvo->GiraDDTSuFTI("9610", QString::number(f), c.selezione), f);
         EXPECT_EQ(descrizioni("RIGHE", f), c.ddt) << "selection " << c.selezione;
+        // The rows left out leave no gap in the invoice's row numbers.
+        QStringList numeri, attesi;
+        for (const QString &r : righeDi("RIGHE", f))
+            numeri << r.section('|', 0, 0);
+        for (int n = 1; n <= c.ddt.size(); ++n)
+            attesi << QString::number(n);
+        EXPECT_EQ(numeri, attesi) << "selection " << c.selezione;
         const int fc = bruvo->GeneraTestataFTCarDaDDTCarI("9610", "31/01/2027", "FF");
         ASSERT_EQ(bruvo->GiraDDTCarSuFTCarI("9610", QString::number(fc), c.selezione), fc);
         EXPECT_EQ(descrizioni("RIGHEFATTURECAR", fc), c.carico) << "selection " << c.selezione;
