@@ -7,7 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 #include "schedule/BancheSessione.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"

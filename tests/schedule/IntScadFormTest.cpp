@@ -15,7 +15,8 @@
 #include "platform/core/Formats.h"
 #include "schedule/windows/AssegnaBanche.h"
 #include "schedule/windows/IntScadDialoghi.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
+#include "schedule/windows/TInsolutForm.h"
 
 #include <QGroupBox>
 #include <QLabel>

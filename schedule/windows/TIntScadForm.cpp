@@ -1,4 +1,4 @@
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 #include "framework/forms/NavigazioneRighe.h"
 
 #include "framework/dialogs/Dialogs.h"
