@@ -14,7 +14,7 @@
 #include "module/JournalHooks.h"
 #include "platform/core/Formats.h"
 #include "schedule/windows/AssegnaBanche.h"
-#include "schedule/windows/IntScadDialoghi.h"
+#include "schedule/windows/TRaggruppForm.h"
 #include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/TInsolutForm.h"
 
