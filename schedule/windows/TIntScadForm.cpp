@@ -16,6 +16,8 @@
 #include "schedule/windows/MailScadCliForm.h"
 #include "schedule/StampeScadenze.h"
 #include "schedule/windows/StampaDaBrowser.h"
+#include "schedule/windows/TEdBancForm.h"
+#include "schedule/windows/TProponiNsBancForm.h"
 #include "schedule/windows/TRaggTuttoForm.h"
 #include "schedule/windows/TRaggruppForm.h"
 #include "schedule/TDataModuleScadPagF.h"
@@ -845,6 +847,31 @@ void TIntScadForm::RaggruppaTutto()
         return;
     SegnaModificata();
     RiapriSessione(corrente);
+}
+
+// --- the bank buttons -----------------------------------------------------------
+
+void TIntScadForm::EditaBanche()
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    {
+        TEdBancForm f(this, m_dm, m_sessione, m_modo.tipo);
+        if (ui::execModal(&f) == QDialog::Accepted)
+            SegnaModificata();
+    }
+    RiapriSessione(corrente);
+}
+
+void TIntScadForm::ProponiNsBanca()
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    TProponiNsBancForm f(this, m_dm, m_sessione, m_modo.tipo);
+    if (ui::execModal(&f) == QDialog::Accepted) {
+        SegnaModificata();
+        RiapriSessione(corrente);
+    }
 }
 
 } // namespace schedule
