@@ -1,7 +1,7 @@
 #include "fiscal/ChiusuraConti.h"
 
 #include "framework/session/TTabXForm.h"
-#include "ledger/ProgressiviPConti.h"
+#include "ledger/TRicalcolaPConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"

@@ -4,7 +4,7 @@
 // table window: a customer's or supplier's sottoconto created by the
 // account dialog, its description changed there, and the sottoconto of a
 // party removed with the party. The progressives are the recalculation's
-// (ProgressiviPConti).
+// (TRicalcolaPConti).
 
 #include "platform/db/Database.h"
 

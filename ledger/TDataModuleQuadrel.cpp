@@ -1,6 +1,6 @@
 #include "ledger/TDataModuleQuadrel.h"
 
-#include "ledger/ProgressiviPConti.h"
+#include "ledger/TCalcoloProgrPConti.h"
 #include "platform/ui/Interaction.h"
 
 #include <QFileInfo>

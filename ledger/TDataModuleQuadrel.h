@@ -10,7 +10,8 @@
 #include "platform/db/Database.h"
 #include "ledger/TCausale.h"
 #include "ledger/TQuadratura.h"
-#include "ledger/TRegistrazione.h"
+#include "ledger/TPNota.h"
+#include "ledger/TPNotaMov.h"
 
 #include <QObject>
 #include "ledger/ScritturaSottoBlocco.h"

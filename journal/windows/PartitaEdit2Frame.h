@@ -18,7 +18,7 @@
 #include "ledger/TCausale.h"
 #include "ledger/TPNotaMov.h"
 #include "ledger/TQuadratura.h"
-#include "ledger/TRegistrazione.h"
+#include "ledger/TPNota.h"
 
 #include <QDate>
 #include <QTimer>

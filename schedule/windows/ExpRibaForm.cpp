@@ -6,7 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/SegnalazioniScadForm.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/ScritturaSessione.h"

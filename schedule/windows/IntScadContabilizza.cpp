@@ -2,7 +2,7 @@
 // session, and the whole list of a historic snapshot ("Contabilizza
 // Distinta"), which first marks its open instalments paid (or issued).
 
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"

@@ -3,7 +3,7 @@
 // the whole session, written into the live instalments on a historic
 // snapshot while it still agrees with them.
 
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"

@@ -9,7 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/SegnalazioniScadenze.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "schedule/FlussoRiba.h"
 #include "schedule/StampeScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/SegnalazioniScadForm.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "journal/windows/PaginaPartitario.h"
 #include "journal/windows/PartitaForm.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 #include "framework/forms/ModuleWindow.h"
 #include "framework/grid/QXVGridModel.h"
 #include "framework/grid/TQXVGrid.h"

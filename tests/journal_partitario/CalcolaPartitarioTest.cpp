@@ -2,7 +2,7 @@
 #include "tests/journal_partitario/Fixture.h"
 #include "tests/support/ControPartite.h"
 
-#include "ledger/ProgressiviPConti.h"
+#include "ledger/TCalcoloProgrPConti.h"
 #include "platform/core/Formats.h"
 
 #include <QProgressBar>

@@ -4,7 +4,7 @@
 
 #include "framework/util/Utils.h"
 #include "journal/partitario/CalcolaPartitario.h"
-#include "ledger/ProgressiviPConti.h"
+#include "ledger/TCalcoloProgrPConti.h"
 #include "tests/support/DataModuleTest.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "tests/ledger_core_b/Fixture.h"
+#include "ledger/TRegistrazione.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "ledger/ProgressiviPConti.h"
+#include "ledger/TCalcoloProgrPConti.h"
+#include "ledger/TRicalcolaPConti.h"
 #include "tests/ledger_core_b/Fixture.h"
 
 namespace {

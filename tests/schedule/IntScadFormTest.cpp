@@ -13,9 +13,11 @@
 #include "journal/FinestreEsterne.h"
 #include "module/JournalHooks.h"
 #include "platform/core/Formats.h"
-#include "schedule/windows/AssegnaBanche.h"
-#include "schedule/windows/IntScadDialoghi.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TEdBancForm.h"
+#include "schedule/windows/TProponiNsBancForm.h"
+#include "schedule/windows/TRaggruppForm.h"
+#include "schedule/windows/TIntScadForm.h"
+#include "schedule/windows/TInsolutForm.h"
 
 #include <QGroupBox>
 #include <QLabel>

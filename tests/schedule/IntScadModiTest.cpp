@@ -7,7 +7,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -6,7 +6,7 @@
 
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/MailScadCliForm.h"
 
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "platform/core/Formats.h"
 #include "platform/report/QtEngine.h"
 #include "platform/report/XmlRequest.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/SegnalazioniScadForm.h"
 #include "schedule/StampeScadenze.h"
 #include "tests/print/FakeEngine.h"

@@ -13,7 +13,7 @@
 #include "schedule/windows/ContPagForm.h"
 #include "schedule/ContabilizzaPagamenti.h"
 #include "schedule/windows/IncCliPagForForm.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 
 #include "tests/support/Attesa.h"
 

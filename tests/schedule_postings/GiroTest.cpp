@@ -9,7 +9,7 @@
 #include "platform/core/Formats.h"
 #include "schedule/GiroEffetti.h"
 #include "schedule/windows/TInsDataGiroEffettiBancaForm.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -11,7 +11,7 @@
 #include "schedule/windows/ContPagInsForm.h"
 #include "schedule/windows/ContabInsolutForm.h"
 #include "schedule/Insoluti.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -8,7 +8,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "platform/core/Formats.h"
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 #include "schedule/StatiScadenze.h"
 
 #include <QPushButton>

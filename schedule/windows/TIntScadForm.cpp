@@ -1,4 +1,4 @@
-#include "schedule/windows/IntScadForm.h"
+#include "schedule/windows/TIntScadForm.h"
 #include "framework/forms/NavigazioneRighe.h"
 
 #include "framework/dialogs/Dialogs.h"
@@ -16,6 +16,10 @@
 #include "schedule/windows/MailScadCliForm.h"
 #include "schedule/StampeScadenze.h"
 #include "schedule/windows/StampaDaBrowser.h"
+#include "schedule/windows/TEdBancForm.h"
+#include "schedule/windows/TProponiNsBancForm.h"
+#include "schedule/windows/TRaggTuttoForm.h"
+#include "schedule/windows/TRaggruppForm.h"
 #include "schedule/TDataModuleScadPagF.h"
 #include "schedule/VisteScadenze.h"
 
@@ -780,6 +784,94 @@ void TIntScadForm::closeEvent(QCloseEvent *e)
     EditaScad_Query->close();
     e->accept();
     QDialog::reject();
+}
+
+// --- the grouping buttons -------------------------------------------------------
+
+void TIntScadForm::Raggruppa()
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    if (!r) {
+        ui::warning(QStringLiteral("Nessuna scadenza selezionata"));
+        return;
+    }
+    if (r(QStringLiteral("TIPODOC")).toInt() == 1) {
+        ui::warning(QStringLiteral("Non è possibile effettuare il raggruppamento a partire dalla scadenza di una nota "
+                                   "credito"));
+        return;
+    }
+    if (r(QStringLiteral("RAGGRUPPATO")).toInt() == 1) {
+        ui::warning(QStringLiteral("La scadenza corrente è già raggruppata"));
+        return;
+    }
+    if (r(QStringLiteral("CODICEINTRAGGRUPP")).toLongLong() < 0) {
+        ui::warning(QStringLiteral("La scadenza corrente è già un raggruppamento"));
+        return;
+    }
+    // The group's head would ask again for what the start has already been
+    // asked or paid: the start is held to the members' states.
+    if (r(QStringLiteral("EMESSARICHIESTAPAGAMENTO")).toInt() != 0 || r(QStringLiteral("PAGATO")).toInt() != 0 ||
+        r(QStringLiteral("CONTABILIZZATO")).toInt() != 0) {
+        ui::warning(QStringLiteral("Non è possibile effettuare il raggruppamento a partire da una scadenza emessa, "
+                                   "pagata o contabilizzata"));
+        return;
+    }
+    m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
+    const int32_t partenza = m_codiceScadenza.toInt();
+    schedule::ArrayOfInteger compatibili;
+    m_dm->TrovaScadenzeRaggruppabili(int32_t(m_sessione), partenza, compatibili);
+    if (compatibili.empty()) {
+        ui::warning(QStringLiteral("Per la scadenza corrente non sono state individuate scadenze compatibili al "
+                                   "raggruppamento"));
+        return;
+    }
+    TRaggruppForm f(this, m_dm);
+    f.CaricaAnteprima(int32_t(m_sessione), partenza, m_modo.tipo, compatibili);
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return;
+    SegnaModificata();
+    EditaScad_Grid->AnnullaRicerca();
+    RiapriSessione(f.Testa);
+}
+
+void TIntScadForm::RaggruppaTutto()
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    TRaggTuttoForm f(this, m_dm);
+    if (!f.CaricaAnteprima(int32_t(m_sessione), m_modo.tipo)) {
+        ui::warning(QStringLiteral("Non è stata individuata nessuna scadenza raggruppabile"));
+        return;
+    }
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return;
+    SegnaModificata();
+    RiapriSessione(corrente);
+}
+
+// --- the bank buttons -----------------------------------------------------------
+
+void TIntScadForm::EditaBanche()
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    {
+        TEdBancForm f(this, m_dm, m_sessione, m_modo.tipo);
+        if (ui::execModal(&f) == QDialog::Accepted)
+            SegnaModificata();
+    }
+    RiapriSessione(corrente);
+}
+
+void TIntScadForm::ProponiNsBanca()
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    TProponiNsBancForm f(this, m_dm, m_sessione, m_modo.tipo);
+    if (ui::execModal(&f) == QDialog::Accepted) {
+        SegnaModificata();
+        RiapriSessione(corrente);
+    }
 }
 
 } // namespace schedule

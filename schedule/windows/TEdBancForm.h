@@ -1,13 +1,11 @@
 #pragma once
-// Our bank for the instalments of an editing session: "Edita banche" assigns
-// it one instalment at a time (F1, F2, F3, F6, F7 bound to the firm's RiBa
-// banks, F4 search, F5 typed code) with the totals per bank; "Proponi Ns.
-// Banca" gives every instalment of a customer or supplier the bank of its
-// record.
+// "Edita banche": our bank for the instalments of an editing session, one
+// instalment at a time (F1, F2, F3, F6, F7 bound to the firm's RiBa banks,
+// F4 search, F5 typed code), with the totals per bank.
 //
-// "Edita banche" keeps its assignments in a transaction of its own until
-// "Ok" commits them; "Cancel" rolls back that transaction only, so nothing
-// else pending in the session is touched.
+// The assignments are kept in a transaction of its own until "Ok" commits
+// them; "Cancel" rolls back that transaction only, so nothing else pending
+// in the session is touched.
 
 #include <QDialog>
 #include <QVariant>
@@ -63,23 +61,6 @@ private:
     std::unique_ptr<db::Transaction> m_tr;
     qint64 m_banche[5] = {0, 0, 0, 0, 0};
     bool m_modificato = false;
-};
-
-class TProponiNsBancForm : public QDialog {
-    Q_OBJECT
-public:
-    TProponiNsBancForm(QWidget *owner, schedule::TDataModuleScadPagF *dm, qint64 sessione, uint8_t tipo);
-    bool Proposta() const { return m_proposta; }
-    void OkClick();
-
-    QPlainTextEdit *Memo;
-    QPushButton *ButtonOk, *ButtonCancel, *ButtonChiudi;
-
-private:
-    schedule::TDataModuleScadPagF *m_dm;
-    qint64 m_sessione;
-    uint8_t m_tipo;
-    bool m_proposta = false;
 };
 
 } // namespace schedule

@@ -1,8 +1,8 @@
 #pragma once
-// The grouping dialogs of an editing session: "Raggruppa scadenze" forms one
-// group from the current instalment, "Raggruppa tutte scadenze" proposes
-// every group of the session. Both show their candidates in a preview in
-// which F3 or a double click selects a row.
+// What the grouping dialogs of an editing session share ("Raggruppa
+// scadenze" forms one group from the current instalment, "Raggruppa tutte
+// scadenze" proposes every group of the session): the preview of their
+// candidates, in which F3 or a double click selects a row.
 
 #include "schedule/RecordScadenze.h"
 
@@ -44,33 +44,6 @@ protected:
     schedule::TDataModuleScadPagF *m_dm;
     int32_t m_sessione = 0;
     uint8_t m_tipo = 0;
-};
-
-class TRaggruppForm : public TAnteprimaRaggruppamento {
-    Q_OBJECT
-public:
-    TRaggruppForm(QWidget *owner, schedule::TDataModuleScadPagF *dm);
-    void CaricaAnteprima(int32_t sessione, int32_t partenza, uint8_t tipo, const schedule::ArrayOfInteger &compatibili);
-    void OkClick() override;
-    int32_t Testa = 0; // the group head formed
-
-private:
-    int32_t m_partenza = 0;
-};
-
-struct TRaggScadenze {
-    int32_t CodiceInterno = 0;
-    schedule::ArrayOfInteger Membri;
-};
-
-class TRaggTuttoForm : public TAnteprimaRaggruppamento {
-    Q_OBJECT
-public:
-    TRaggTuttoForm(QWidget *owner, schedule::TDataModuleScadPagF *dm);
-    // True when at least one group is proposed.
-    bool CaricaAnteprima(int32_t sessione, uint8_t tipo);
-    void OkClick() override;
-    std::vector<TRaggScadenze> Gruppi;
 };
 
 } // namespace schedule

@@ -1,0 +1,256 @@
+#include "ledger/TRicalcolaPConti.h"
+#include "ledger/GenitoriPConti.h"
+#include "ledger/TAggiornaPConti.h"
+#include "ledger/TCalcoloProgrPConti.h"
+
+#include "ledger/ArchivioContabile.h"
+#include "ledger/TDataModuleQuadrel.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QProgressBar>
+
+#include <cmath>
+
+namespace ledger {
+
+namespace {
+
+db::Error erroreInterno(const QString &testo, const db::Error &e)
+{
+    return db::Error(testo + "\r" + e.message(), e.codes(), e.sqlCode());
+}
+
+db::Error erroreAggiornamento(bool annoPrecedente, const QString &codice, const db::Error &e)
+{
+    return erroreInterno((annoPrecedente ? QStringLiteral("Errore interno durante l'aggiornamento dei totali del conto ")
+                                         : QStringLiteral("Errore interno durante l'aggiornamento dei progressivi del conto "))
+                             + "\"" + codice + "\".",
+                         e);
+}
+
+void aggiungi(TProgrPConti &a, const TProgrPConti &b)
+{
+    a.TotaleDare += b.TotaleDare;
+    a.TotaleAvere += b.TotaleAvere;
+    a.SaldoDare += b.SaldoDare;
+    a.SaldoAvere += b.SaldoAvere;
+}
+
+bool nullo(const TProgrPConti &p)
+{
+    return p.TotaleDare.isZero() && p.TotaleAvere.isZero() && p.SaldoDare.isZero() && p.SaldoAvere.isZero();
+}
+
+// A code as the database compares it: trailing blanks do not count.
+QString chiave(const QString &codice)
+{
+    qsizetype n = codice.size();
+    while (n > 0 && codice.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return codice.left(n);
+}
+
+} // namespace
+
+using namespace progressivi;
+
+TRicalcolaPConti::TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &tr)
+    : QObject(owner), m_dm(dataModule), m_tr(tr)
+{
+}
+
+void TRicalcolaPConti::OttimizzaIndici()
+{
+    try {
+        m_tr.start();
+        db::Query q(m_dm->Archivio(), &m_tr,
+                    "EXECUTE BLOCK\n"
+                    "AS\n"
+                    "  DECLARE VARIABLE NOMEINDICE VARCHAR(31);\n"
+                    "BEGIN\n"
+                    "  FOR\n"
+                    "    SELECT\n"
+                    "      RDB$INDEX_NAME\n"
+                    "    FROM\n"
+                    "      RDB$INDICES\n"
+                    "    WHERE\n"
+                    "      (\n"
+                    "        RDB$RELATION_NAME='PNOTA'\n"
+                    "        OR\n"
+                    "        RDB$RELATION_NAME='PNOTAMOV'\n"
+                    "      )\n"
+                    "      AND\n"
+                    "      RDB$INDEX_NAME NOT CONTAINING '$'\n"
+                    "    ORDER BY\n"
+                    "      RDB$RELATION_NAME\n"
+                    "  INTO\n"
+                    "    :NOMEINDICE\n"
+                    "  DO\n"
+                    "  BEGIN\n"
+                    "    EXECUTE STATEMENT 'SET STATISTICS INDEX \"'||TRIM(:NOMEINDICE)||'\"';\n"
+                    "  END\n"
+                    "END");
+        q.exec();
+    } catch (const db::Error &e) {
+        throw erroreInterno(QStringLiteral("Errore interno durante l'ottimizzazione degli indici"), e);
+    }
+}
+
+void TRicalcolaPConti::RicalcolaProgressivi(const QDate &dataInizio, const QDate &dataFine)
+{
+    ricalcola(false, dataInizio, dataFine);
+}
+
+void TRicalcolaPConti::RicalcolaTotaliAnnoPrecedente(const QDate &dataInizio, const QDate &dataFine)
+{
+    ricalcola(true, dataInizio, dataFine);
+}
+
+void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, const QDate &dataFine)
+{
+    db::Database &a = m_dm->Archivio();
+    // 1. The codes, in code order, read in a transaction of their own.
+    QStringList codici;
+    qint64 totale = 0;
+    {
+        db::Transaction letture(a, db::TransactionParams::readCommitted());
+        letture.start();
+        const QString elenco = QStringLiteral("SELECT\n  CODICE\nFROM\n  PCONTI\nORDER BY\n  CODICE");
+        if (BarraProgresso) {
+            db::Query c(a, &letture, "SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n  SELECT\n  CODICE\nFROM\n  PCONTI\n  )");
+            totale = c.scalar().toLongLong();
+        }
+        db::Query q(a, &letture, elenco);
+        for (q.open(); !q.eof(); q.next())
+            codici << q.asString("CODICE");
+        q.close();
+    }
+    if (!ContoPerConto) {
+        ricalcolaRaggruppato(annoPrecedente, codici, dataInizio, dataFine);
+        return;
+    }
+    // 2.
+    TCalcoloProgrPConti *calcolo = new TCalcoloProgrPConti(this, m_dm, LeggiNellaTransazione ? &m_tr : nullptr);
+    TAggiornaPConti *aggiorna = new TAggiornaPConti(this, m_dm, m_tr);
+    // 3. Zeroing.
+    azzera(annoPrecedente, false);
+    // 4. Every account in code order: a mastro and a conto are set from
+    // their own rows before the codes below them add to them.
+    if (BarraProgresso)
+        BarraProgresso->setValue(0);
+    qint64 k = 0;
+    for (const QString &codice : codici) {
+        if (BarraProgresso && totale > 0) {
+            ++k;
+            BarraProgresso->setValue(int(std::nearbyint(double(k) / double(totale) * 100)));
+            QCoreApplication::processEvents();
+        }
+        TProgrPConti p;
+        m_dm->ResetProgrPConti(p);
+        p.Conto = codice;
+        calcolo->Calcola(p, dataInizio, dataFine);
+        try {
+            if (annoPrecedente)
+                aggiorna->AggiornaTotaliAnnoPrecedente(p);
+            else
+                aggiorna->AggiornaProgressivi(p);
+        } catch (const db::Error &e) {
+            throw erroreAggiornamento(annoPrecedente, codice, e);
+        }
+    }
+}
+
+void TRicalcolaPConti::azzera(bool annoPrecedente, bool datati)
+{
+    try {
+        QString sql = annoPrecedente ? QStringLiteral("UPDATE PCONTI SET\nTOTALEAPDARE=0,\nTOTALEAPAVERE=0,\n"
+                                                      "SALDOAPERTURADARE=0,\nSALDOAPERTURAAVERE=0")
+                                     : QStringLiteral("UPDATE PCONTI SET\nPROGRDARE=0,\nPROGRAVERE=0");
+        if (datati)
+            sql += QStringLiteral(",\nDATAULTIMOAGGIORNAMENTO=CURRENT_DATE");
+        db::Query z(m_dm->Archivio(), &m_tr, sql);
+        z.exec();
+    } catch (const db::Error &e) {
+        throw erroreInterno(
+            annoPrecedente
+                ? QStringLiteral("Errore interno durante l'azzeramento dei totali anno precedente del piano dei conti.")
+                : QStringLiteral("Errore interno durante l'azzeramento dei progressivi del piano dei conti."),
+            e);
+    }
+}
+
+// The account-by-account road sets each row from its own journal rows, in
+// code order, then adds them to the row of the code's first five characters
+// (when it is longer than five) and of its first two (when longer than four);
+// a shorter code comes first, so every row ends as its own totals plus those
+// of the codes that add to it. The grouped road computes the same sums from
+// one reading of the journal and writes each row once: the rows that stay at
+// zero only get the zeroing (dated, as every row is dated by the other road).
+void TRicalcolaPConti::ricalcolaRaggruppato(bool annoPrecedente, const QStringList &codici, const QDate &dataInizio,
+                                            const QDate &dataFine)
+{
+    // 1. The journal, once, grouped per account.
+    std::vector<TProgrPConti> propri;
+    {
+        TCalcoloProgrPConti calcolo(nullptr, m_dm, LeggiNellaTransazione ? &m_tr : nullptr);
+        propri = calcolo.CalcolaTutti(dataInizio, dataFine);
+    }
+    // 2. The rows of the chart: each account's totals on its own row and on
+    // those of its conto and mastro. Accounts outside the chart count nowhere.
+    QHash<QString, qsizetype> posizione;
+    posizione.reserve(codici.size());
+    for (qsizetype i = 0; i < codici.size(); ++i)
+        posizione.insert(chiave(codici[i]), i);
+    std::vector<TProgrPConti> totali(size_t(codici.size()));
+    const auto aggiungiA = [&](const QString &codice, const TProgrPConti &p) {
+        const auto it = posizione.constFind(chiave(codice));
+        if (it != posizione.cend())
+            aggiungi(totali[size_t(*it)], p);
+    };
+    for (const TProgrPConti &p : propri) {
+        const auto it = posizione.constFind(chiave(p.Conto));
+        if (it == posizione.cend())
+            continue;
+        const QString &codice = codici[*it];
+        aggiungi(totali[size_t(*it)], p);
+        if (haGenitore(codice, 5))
+            aggiungiA(codice.left(5), p);
+        if (haGenitore(codice, 2) && codice.size() > 4)
+            aggiungiA(codice.left(2), p);
+    }
+    // 3. Zeroing, then one write per row that is not zero.
+    azzera(annoPrecedente, true);
+    TAggiornaPConti aggiorna(nullptr, m_dm, m_tr);
+    if (BarraProgresso)
+        BarraProgresso->setValue(0);
+    for (qsizetype i = 0; i < codici.size(); ++i) {
+        avanzamento(i + 1, codici.size());
+        TProgrPConti &p = totali[size_t(i)];
+        if (nullo(p))
+            continue;
+        p.Conto = codici[i];
+        try {
+            if (annoPrecedente)
+                aggiorna.ScriviTotaliAnnoPrecedente(p);
+            else
+                aggiorna.ScriviProgressivi(p);
+        } catch (const db::Error &e) {
+            throw erroreAggiornamento(annoPrecedente, p.Conto, e);
+        }
+    }
+}
+
+// The bar moves, and the window is repainted, when the percentage changes.
+void TRicalcolaPConti::avanzamento(qint64 k, qint64 totale)
+{
+    if (!BarraProgresso || totale <= 0)
+        return;
+    const int valore = int(std::nearbyint(double(k) / double(totale) * 100));
+    if (valore == BarraProgresso->value())
+        return;
+    BarraProgresso->setValue(valore);
+    QCoreApplication::processEvents();
+}
+
+} // namespace ledger

@@ -1,0 +1,50 @@
+#pragma once
+// Recalculates the totals of the whole chart from the journal. Nothing is
+// committed: the caller commits or rolls back the write transaction.
+
+#include "ledger/TProgrPConti.h"
+
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QProgressBar;
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace ledger {
+
+class TRicalcolaPConti : public QObject {
+    Q_OBJECT
+public:
+    TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione);
+    QProgressBar *BarraProgresso = nullptr;
+    // By default the journal is read once, grouped per account, and each
+    // row of the chart that ends up other than zero is written once with its
+    // own totals plus those of the codes below it. Set, each account is
+    // summed and written in turn, raising its conto and mastro as it goes.
+    // Both roads leave the same columns.
+    bool ContoPerConto = false;
+    // Set, the journal is read through the write transaction itself, so
+    // that registrations it wrote and has not committed count.
+    bool LeggiNellaTransazione = false;
+
+    void OttimizzaIndici();
+    void RicalcolaProgressivi(const QDate &dataInizio, const QDate &dataFine);
+    void RicalcolaTotaliAnnoPrecedente(const QDate &dataInizio, const QDate &dataFine);
+
+private:
+    TDataModuleQuadrel *&m_dm;
+    db::Transaction &m_tr;
+    void ricalcola(bool annoPrecedente, const QDate &dataInizio, const QDate &dataFine);
+    void ricalcolaRaggruppato(bool annoPrecedente, const QStringList &codici, const QDate &dataInizio,
+                              const QDate &dataFine);
+    void azzera(bool annoPrecedente, bool datati);
+    void avanzamento(qint64 k, qint64 totale);
+};
+
+} // namespace ledger

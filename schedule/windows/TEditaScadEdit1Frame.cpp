@@ -1,0 +1,272 @@
+#include "schedule/windows/TEditaScadEdit1Frame.h"
+#include "schedule/windows/CampiIntScad.h"
+
+#include "framework/session/TTabXForm.h"
+#include "framework/util/Utils.h"
+#include "framework/widgets/Campi.h"
+#include "framework/widgets/EditData.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/ScritturaSessione.h"
+#include "schedule/TDataModuleScadPagF.h"
+#include "schedule/VisteScadenze.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+
+namespace schedule {
+
+namespace {
+
+QString testoImporto(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() ? QString() : fmt::formatFloat(QStringLiteral(",0.00"), v.toDouble());
+}
+
+} // namespace
+
+using namespace intscad;
+
+TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
+{
+    QVBoxLayout *v = nullptr;
+    QHBoxLayout *h = nullptr;
+    QGridLayout *g = grigliaFrame(this, QStringLiteral("FrameEditaScadEdit1_1"), v, h);
+    EditCodiceInterno = CampoTesto(this, QStringLiteral("EditCodiceInterno"), true, 0, 8);
+    EditDataDocumento = CampoTesto(this, QStringLiteral("EditDataDocumento"), true, 0, 10);
+    EditNumeroDocumento = CampoTesto(this, QStringLiteral("EditNumeroDocumento"), true, 0, 13);
+    EditLineaDocumento = CampoTesto(this, QStringLiteral("EditLineaDocumento"), true, 0, 9);
+    EditNumeroRata = CampoTesto(this, QStringLiteral("EditNumeroRata"), true, 0, 4);
+    EditTotaleRate = CampoTesto(this, QStringLiteral("EditTotaleRate"), true, 0, 4);
+    EditCodicePersona = CampoTesto(this, QStringLiteral("EditCodicePersona"), true, 0, 9);
+    EditRagSoc = CampoTesto(this, QStringLiteral("EditRagSoc"), true);
+    EditDataScadenza = CampoTesto(this, QStringLiteral("EditDataScadenza"), true, 0, 10);
+    EditImportoRata = CampoTesto(this, QStringLiteral("EditImportoRata"), true, 0, 13);
+    EditImportoDocumento = CampoTesto(this, QStringLiteral("EditImportoDocumento"), true, 0, 13);
+    EditCodicePagamento = CampoTesto(this, QStringLiteral("EditCodicePagamento"), true, 0, 7);
+    EditDescrizionePagamento = CampoTesto(this, QStringLiteral("EditDescrizionePagamento"), true);
+    EditTipoPagamento = CampoTesto(this, QStringLiteral("EditTipoPagamento"), true);
+    EditCodiceNsBanca = CampoTesto(this, QStringLiteral("EditCodiceNsBanca"), true, 0, 7);
+    EditDescrizioneNsBanca = CampoTesto(this, QStringLiteral("EditDescrizioneNsBanca"), true);
+    EditBanca = CampoTesto(this, QStringLiteral("EditBanca"), true);
+    EditCodiceIntRaggrupp = CampoTesto(this, QStringLiteral("EditCodiceIntRaggrupp"), true, 0, 8);
+    EditNote = CampoTesto(this, QStringLiteral("EditNote"), true);
+    auto riga = [&](int r, const char *t, std::initializer_list<QWidget *> w) {
+        g->addWidget(etichetta(this, t), r, 0);
+        auto *l = new QHBoxLayout;
+        for (QWidget *x : w)
+            l->addWidget(x, x->maximumWidth() < 1000 ? 0 : 1);
+        g->addLayout(l, r, 1);
+    };
+    riga(0, "Documento", {EditCodiceInterno, EditDataDocumento, EditNumeroDocumento, EditLineaDocumento,
+                          EditNumeroRata, EditTotaleRate});
+    riga(1, "Soggetto", {EditCodicePersona, EditRagSoc});
+    riga(2, "Scadenza", {EditDataScadenza, EditImportoRata, EditImportoDocumento, EditCodiceIntRaggrupp});
+    riga(3, "Pagamento", {EditCodicePagamento, EditDescrizionePagamento, EditTipoPagamento});
+    riga(4, "Ns. Banca", {EditCodiceNsBanca, EditDescrizioneNsBanca, EditBanca});
+    riga(5, "Note", {EditNote});
+
+    auto *stati = new QVBoxLayout;
+    h->addLayout(stati);
+    RadioTipoDoc = new RadioValori(this, QStringLiteral("Tipo documento"),
+                                   {QStringLiteral("Fattura"), QStringLiteral("Nota di credito")}, {0, 1});
+    RadioPagato = new RadioValori(this, QStringLiteral("Pagamento"),
+                                  {QStringLiteral("Da pagare"), QStringLiteral("Pagato"), QStringLiteral("Insoluto"),
+                                   QStringLiteral("Insoluto pagato")},
+                                  {0, 1, 2, 3});
+    RadioTipoDoc->gruppo->setEnabled(false);
+    RadioPagato->gruppo->setEnabled(false);
+    auto *hr = new QHBoxLayout;
+    hr->addWidget(RadioTipoDoc);
+    hr->addWidget(RadioPagato);
+    stati->addLayout(hr);
+    auto spunta = [&](const char *t, const char *n) {
+        auto *c = new QCheckBox(QString::fromUtf8(t), this);
+        c->setObjectName(QString::fromLatin1(n));
+        c->setEnabled(false);
+        return c;
+    };
+    CheckEmessa = spunta("Emessa rich. pag.", "CheckEmessa");
+    CheckRaggruppato = spunta("Raggruppato", "CheckRaggruppato");
+    CheckContabilizzato = spunta("Contabilizzato", "CheckContabilizzato");
+    CheckContabIns = spunta("Contab. Ins.", "CheckContabIns");
+    CheckContabPagIns = spunta("Contab. Pag. Ins.", "CheckContabPagIns");
+    auto *gc = new QGridLayout;
+    gc->addWidget(CheckEmessa, 0, 0);
+    gc->addWidget(CheckRaggruppato, 0, 1);
+    gc->addWidget(CheckContabilizzato, 1, 0);
+    gc->addWidget(CheckContabIns, 1, 1);
+    gc->addWidget(CheckContabPagIns, 2, 0);
+    stati->addLayout(gc);
+    LabelTotScad = new QLabel(this);
+    LabelTotScad->setObjectName(QStringLiteral("LabelTotScad"));
+    stati->addWidget(LabelTotScad);
+
+    PanelStatiCorrenti = new QGroupBox(QStringLiteral("STATI CORRENTI"), this);
+    auto *sc = new QGridLayout(PanelStatiCorrenti);
+    auto stato = [&](int r, const char *t) {
+        sc->addWidget(etichetta(PanelStatiCorrenti, t), r, 0);
+        auto *l = new QLabel(PanelStatiCorrenti);
+        sc->addWidget(l, r, 1);
+        return l;
+    };
+    LabelStatoEmessa = stato(0, "Emessa rich. pag.:");
+    LabelStatoPagato = stato(1, "Pagato:");
+    LabelStatoContabilizzato = stato(2, "Contabilizzato:");
+    LabelStatoGiro = stato(3, "Giro a banca:");
+    PanelStatiCorrenti->hide();
+    h->addWidget(PanelStatiCorrenti);
+
+    auto *b = new QHBoxLayout;
+    ButtonEdit = PulsanteComando(this, "ButtonEdit", QStringLiteral("Edit &X"));
+    ButtonEditaBanche = PulsanteComando(this, "ButtonEditaBanche", QStringLiteral("Edita banche"));
+    ButtonProponiNsBanca = PulsanteComando(this, "ButtonProponiNsBanca", QStringLiteral("Proponi Ns. Banca"));
+    ButtonRaggruppa = PulsanteComando(this, "ButtonRaggruppa", QStringLiteral("Raggr&uppa"));
+    ButtonRagruppaTutto = PulsanteComando(this, "ButtonRagruppaTutto", QStringLiteral("Ragruppa tutto"));
+    ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("&Chiudi"));
+    for (QPushButton *p : {ButtonEdit, ButtonEditaBanche, ButtonProponiNsBanca, ButtonRaggruppa, ButtonRagruppaTutto})
+        b->addWidget(p);
+    b->addStretch();
+    b->addWidget(ButtonChiudi);
+    v->addLayout(b);
+
+    // The marks and the postings: a second row.
+    auto *b2 = new QHBoxLayout;
+    ButtonTuttoRichiesta = PulsanteComando(this, "ButtonTuttoRichiesta", QStringLiteral("Segna tutto Em.&Rich."));
+    ButtonTuttoPagato = PulsanteComando(this, "ButtonTuttoPagato", QStringLiteral("S&egna tutto Pagato"));
+    ButtonSegnaScadPagata = PulsanteComando(this, "ButtonSegnaScadPagata", QStringLiteral("Segna scad. pagata"));
+    ButtonSegnaInsoluto = PulsanteComando(this, "ButtonSegnaInsoluto", QStringLiteral("Segna Insoluto"));
+    ButtonSegnaPagInsoluto = PulsanteComando(this, "ButtonSegnaPagInsoluto", QStringLiteral("Segna pag. insoluto"));
+    ButtonContabilizzaPagato = PulsanteComando(this, "ButtonContabilizzaPagato", QStringLiteral("&Contab.tutto il pag."));
+    ButtonContabilizzaDistinta = PulsanteComando(this, "ButtonContabilizzaDistinta", QStringLiteral("Contabilizza Distinta"));
+    ButtonContabilizzaInsoluto = PulsanteComando(this, "ButtonContabilizzaInsoluto", QStringLiteral("Contabilizza Insoluto"));
+    ButtonContabPagInsoluto = PulsanteComando(this, "ButtonContabPagInsoluto", QStringLiteral("Contab. pag. insoluto"));
+    ButtonGiroEffettiBanca = PulsanteComando(this, "ButtonGiroEffettiBanca", QStringLiteral("Giro effetti a banca"));
+    for (QPushButton *p : {ButtonTuttoRichiesta, ButtonTuttoPagato, ButtonSegnaScadPagata, ButtonSegnaInsoluto,
+                           ButtonSegnaPagInsoluto, ButtonContabilizzaPagato, ButtonContabilizzaDistinta,
+                           ButtonContabilizzaInsoluto, ButtonContabPagInsoluto, ButtonGiroEffettiBanca})
+        b2->addWidget(p);
+    b2->addStretch();
+    v->addLayout(b2);
+    ButtonContabilizzaDistinta->hide();
+}
+
+void TEditaScadEdit1Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
+{
+    m_dm = dm;
+    m_modo = modo;
+    caricaTipiPagamento(dm, m_codiciTipi, m_descrizioniTipi);
+    // Unpaid bills are the customers' own.
+    for (QPushButton *p : {ButtonSegnaInsoluto, ButtonContabilizzaInsoluto, ButtonSegnaPagInsoluto,
+                           ButtonContabPagInsoluto, ButtonGiroEffettiBanca})
+        p->setVisible(!modo.fornitori());
+    if (modo.storico) {
+        for (QPushButton *p : {ButtonEdit, ButtonEditaBanche, ButtonRaggruppa, ButtonRagruppaTutto, ButtonProponiNsBanca,
+                               ButtonSegnaInsoluto, ButtonContabilizzaInsoluto, ButtonSegnaScadPagata,
+                               ButtonSegnaPagInsoluto, ButtonContabPagInsoluto})
+            p->setEnabled(false);
+        ButtonContabilizzaDistinta->show();
+        PanelStatiCorrenti->show();
+    }
+}
+
+void TEditaScadEdit1Frame::AbilitaControlli(bool on)
+{
+    if (!m_modo.storico) {
+        for (QPushButton *p : {ButtonEdit, ButtonRaggruppa, ButtonTuttoRichiesta, ButtonTuttoPagato,
+                               ButtonContabilizzaPagato, ButtonSegnaInsoluto, ButtonContabilizzaInsoluto,
+                               ButtonSegnaScadPagata, ButtonSegnaPagInsoluto, ButtonContabPagInsoluto})
+            p->setEnabled(on);
+        if (!m_modo.fornitori())
+            ButtonGiroEffettiBanca->setEnabled(on);
+    }
+    ButtonContabilizzaDistinta->setEnabled(on);
+    ButtonChiudi->setEnabled(on);
+}
+
+void TEditaScadEdit1Frame::SettaTotScadenze(int n)
+{
+    LabelTotScad->setText(QStringLiteral("Tot. Scad.: ") + fmt::formatFloat(QStringLiteral("###,##0"), n));
+}
+
+void TEditaScadEdit1Frame::MostraRiga(const CampoRiga &c)
+{
+    auto v = [&](const char *n) { return c ? c(QString::fromLatin1(n)) : QVariant(); };
+    EditCodiceInterno->setText(testo(v("CODICEINTERNO")));
+    EditDataDocumento->setText(testoData(v("DATADOCUMENTO")));
+    EditNumeroDocumento->setText(testo(v("NUMERODOCUMENTO")));
+    EditLineaDocumento->setText(testo(v("LINEADOCUMENTO")));
+    EditNumeroRata->setText(testo(v("NUMERORATA")));
+    EditTotaleRate->setText(testo(v("TOTALERATE")));
+    EditCodicePersona->setText(testo(v("CODICEPERSONA")));
+    EditDataScadenza->setText(testoData(v("DATASCADENZA")));
+    EditImportoRata->setText(testoImporto(v("IMPORTORATA")));
+    EditImportoDocumento->setText(testoImporto(v("IMPORTODOCUMENTO")));
+    EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
+    EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
+    EditBanca->setText(testo(v("DESCRIZIONEBANCA")));
+    EditCodiceIntRaggrupp->setText(testo(v("CODICEINTRAGGRUPP")));
+    EditNote->setText(testo(v("NOTE")));
+    RadioTipoDoc->setValore(v("TIPODOC").toInt());
+    RadioPagato->setValore(v("PAGATO").toInt());
+    CheckEmessa->setChecked(v("EMESSARICHIESTAPAGAMENTO").toInt() == 1);
+    CheckRaggruppato->setChecked(v("RAGGRUPPATO").toInt() == 1);
+    CheckContabilizzato->setChecked(v("CONTABILIZZATO").toInt() == 1);
+    CheckContabIns->setChecked(v("CONTABILIZZATO_INS").toInt() == 1);
+    CheckContabPagIns->setChecked(v("CONTABILIZZATO_PAGINS").toInt() == 1);
+    const int i = m_codiciTipi.indexOf(testo(v("TIPOPAGAMENTO")));
+    EditTipoPagamento->setText(i >= 0 ? m_descrizioniTipi[i] : QString());
+    EditRagSoc->clear();
+    if (m_dm && !EditCodicePersona->text().isEmpty()) {
+        if (m_modo.fornitori()) {
+            schedule::TFornitore f;
+            if (m_dm->DecodificaFornitore(EditCodicePersona->text(), f))
+                EditRagSoc->setText(f.RagSoc);
+        } else {
+            schedule::TCliente cl;
+            if (m_dm->DecodificaCliente(EditCodicePersona->text(), cl))
+                EditRagSoc->setText(cl.RagSoc);
+        }
+    }
+    if (m_dm) {
+        decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento);
+        decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca);
+    }
+    if (m_modo.storico)
+        MostraStatiCorrenti(EditCodiceInterno->text());
+}
+
+void TEditaScadEdit1Frame::MostraStatiCorrenti(const QString &codiceInterno)
+{
+    for (QLabel *l : {LabelStatoEmessa, LabelStatoPagato, LabelStatoContabilizzato, LabelStatoGiro})
+        l->clear();
+    const auto n = intero(codiceInterno);
+    if (!m_dm || !n)
+        return;
+    if (const auto s = schedule::VisteScadenze(m_dm->Archivio(), m_modo).StatiCorrenti(*n)) {
+        auto si = [](bool b) { return b ? QStringLiteral("SI") : QStringLiteral("NO"); };
+        LabelStatoEmessa->setText(si(s->emessa));
+        LabelStatoPagato->setText(si(s->pagata));
+        LabelStatoContabilizzato->setText(si(s->contabilizzata));
+        LabelStatoGiro->setText(si(s->girata));
+    }
+}
+
+} // namespace schedule

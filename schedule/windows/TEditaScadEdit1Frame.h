@@ -1,0 +1,60 @@
+#pragma once
+// The session browser (read-only, follows the session list).
+
+#include "schedule/RecordScadenze.h"
+#include "schedule/SessioniScadenze.h"
+#include "schedule/windows/CampoRiga.h"
+#include "schedule/windows/RadioValori.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class TEditData;
+namespace schedule { class TDataModuleScadPagF; }
+
+namespace schedule {
+
+class TEditaScadEdit1Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEditaScadEdit1Frame(QWidget *parent);
+    void Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void AbilitaControlli(bool on);
+    void MostraRiga(const CampoRiga &campo);
+    // "Tot. Scad.: n" over the session query.
+    void SettaTotScadenze(int n);
+
+    QLineEdit *EditCodiceInterno, *EditDataDocumento, *EditNumeroDocumento, *EditLineaDocumento,
+        *EditNumeroRata, *EditTotaleRate, *EditCodicePersona, *EditRagSoc, *EditDataScadenza, *EditImportoRata,
+        *EditImportoDocumento, *EditCodicePagamento, *EditDescrizionePagamento, *EditTipoPagamento,
+        *EditCodiceNsBanca, *EditDescrizioneNsBanca, *EditBanca, *EditCodiceIntRaggrupp, *EditNote;
+    RadioValori *RadioTipoDoc, *RadioPagato;
+    QCheckBox *CheckEmessa, *CheckRaggruppato, *CheckContabilizzato, *CheckContabIns, *CheckContabPagIns;
+    QLabel *LabelTotScad;
+    QWidget *PanelStatiCorrenti;
+    QLabel *LabelStatoEmessa, *LabelStatoPagato, *LabelStatoContabilizzato, *LabelStatoGiro;
+    QPushButton *ButtonChiudi, *ButtonEdit, *ButtonEditaBanche, *ButtonProponiNsBanca, *ButtonRaggruppa,
+        *ButtonRagruppaTutto;
+    // Marks and postings.
+    QPushButton *ButtonTuttoRichiesta, *ButtonTuttoPagato, *ButtonSegnaInsoluto, *ButtonSegnaScadPagata,
+        *ButtonSegnaPagInsoluto, *ButtonContabilizzaPagato, *ButtonContabilizzaDistinta,
+        *ButtonContabilizzaInsoluto, *ButtonContabPagInsoluto, *ButtonGiroEffettiBanca;
+
+    // Historic modes: the live state of the shown instalment.
+    void MostraStatiCorrenti(const QString &codiceInterno);
+
+private:
+    schedule::TDataModuleScadPagF *m_dm = nullptr;
+    schedule::ModoScadenze m_modo;
+    QStringList m_codiciTipi, m_descrizioniTipi;
+};
+
+} // namespace schedule

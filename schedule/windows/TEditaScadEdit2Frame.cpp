@@ -1,0 +1,465 @@
+#include "schedule/windows/TEditaScadEdit2Frame.h"
+#include "schedule/windows/CampiIntScad.h"
+
+#include "framework/session/TTabXForm.h"
+#include "framework/util/Utils.h"
+#include "framework/widgets/Campi.h"
+#include "framework/widgets/EditData.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+#include "schedule/ScritturaSessione.h"
+#include "schedule/TDataModuleScadPagF.h"
+#include "schedule/VisteScadenze.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+
+namespace schedule {
+
+namespace {
+
+// A decimal typed with a comma as separator ("12,5"); a thousands point or
+// anything else is refused.
+std::optional<Importo> decimale(const QString &t)
+{
+    QString s = t.trimmed();
+    if (s.isEmpty() || s.contains(QLatin1Char('.')))
+        return std::nullopt;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (s.count(QLatin1Char('.')) > 1)
+        return std::nullopt;
+    return Importo::fromCanonical(s);
+}
+
+} // namespace
+
+using namespace intscad;
+
+TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
+{
+    QVBoxLayout *v = nullptr;
+    QHBoxLayout *h = nullptr;
+    QGridLayout *g = grigliaFrame(this, QStringLiteral("FrameEditaScadEdit2_1"), v, h);
+    EditCodiceInterno = CampoTesto(this, QStringLiteral("EditCodiceInterno"), true, 0, 8);
+    EditCodicePersona = CampoTesto(this, QStringLiteral("EditCodicePersona"), true, 0, 9);
+    EditRagSoc = CampoTesto(this, QStringLiteral("EditRagSoc"), true);
+    EditDataDocumento = CampoTesto(this, QStringLiteral("EditDataDocumento"), true, 0, 10);
+    EditNumeroDocumento = CampoTesto(this, QStringLiteral("EditNumeroDocumento"), true, 0, 13);
+    EditLineaDocumento = CampoTesto(this, QStringLiteral("EditLineaDocumento"), true, 0, 9);
+    EditIDDocumento = CampoTesto(this, QStringLiteral("EditIDDocumento"), true, 0, 8);
+    EditNumeroRata = CampoTesto(this, QStringLiteral("EditNumeroRata"), true, 0, 4);
+    EditCodiceIntRaggrupp = CampoTesto(this, QStringLiteral("EditCodiceIntRaggrupp"), true, 0, 8);
+    EditIDContabilizzato = CampoTesto(this, QStringLiteral("EditIDContabilizzato"), true, 0, 8);
+    EditIDContabIns = CampoTesto(this, QStringLiteral("EditIDContabIns"), true, 0, 8);
+    EditIDContabPagIns = CampoTesto(this, QStringLiteral("EditIDContabPagIns"), true, 0, 8);
+    EditIDGiro = CampoTesto(this, QStringLiteral("EditIDGiro"), true, 0, 8);
+    EditCodicePersonaAlternativo = CampoTesto(this, QStringLiteral("EditCodicePersonaAlternativo"), true, 0, 9);
+    EditDataScadenza = campoData(this, "EditDataScadenza");
+    EditTotaleRate = CampoTesto(this, "EditTotaleRate", false);
+    EditTotaleRate->setFixedWidth(40);
+    EditImportoRata = CampoTesto(this, "EditImportoRata", false);
+    EditImportoRata->setFixedWidth(110);
+    EditImportoDocumento = CampoTesto(this, "EditImportoDocumento", false);
+    EditImportoDocumento->setFixedWidth(110);
+    EditCodiceBanca = CampoTesto(this, "EditCodiceBanca", false);
+    EditCodiceBanca->setFixedWidth(60);
+    EditDescrizioneBanca = CampoTesto(this, "EditDescrizioneBanca", false);
+    EditDescrizioneBanca->setMaxLength(55);
+    EditABI = CampoTesto(this, "EditABI", false);
+    EditABI->setFixedWidth(60);
+    EditCAB = CampoTesto(this, "EditCAB", false);
+    EditCAB->setFixedWidth(60);
+    EditCIN = CampoTesto(this, "EditCIN", false);
+    EditCIN->setFixedWidth(30);
+    EditNContoCorrente = CampoTesto(this, "EditNContoCorrente", false);
+    EditNContoCorrente->setFixedWidth(110);
+    EditIBAN = CampoTesto(this, "EditIBAN", false);
+    EditCodicePagamento = CampoTesto(this, "EditCodicePagamento", false);
+    EditCodicePagamento->setFixedWidth(60);
+    EditDescrizionePagamento = CampoTesto(this, QStringLiteral("EditDescrizionePagamento"), true);
+    EditCodiceNsBanca = CampoTesto(this, "EditCodiceNsBanca", false);
+    EditCodiceNsBanca->setFixedWidth(60);
+    EditDescrizioneNsBanca = CampoTesto(this, QStringLiteral("EditDescrizioneNsBanca"), true);
+    MemoNote = new QPlainTextEdit(this);
+    MemoNote->setObjectName(QStringLiteral("MemoNote"));
+    MemoNote->setFixedHeight(44);
+    ComboTipoPagamento = new QComboBox(this);
+    ComboTipoPagamento->setObjectName(QStringLiteral("ComboTipoPagamento"));
+    ButtonBanca = PulsanteComando(this, "ButtonBanca", QStringLiteral("Banca"));
+    ButtonPagamento = PulsanteComando(this, "ButtonPagamento", QStringLiteral("Pagamento"));
+    ButtonNsBanca = PulsanteComando(this, "ButtonNsBanca", QStringLiteral("Cod. Ns. Banca"));
+    LabelGiro = etichetta(this, "Giro");
+    LabelCodicePersonaAlternativo = etichetta(this, "CLI. SCAD. ALT.:");
+
+    auto riga = [&](int r, QWidget *t, std::initializer_list<QWidget *> w) {
+        g->addWidget(t, r, 0);
+        auto *l = new QHBoxLayout;
+        for (QWidget *x : w)
+            l->addWidget(x, x->maximumWidth() < 1000 ? 0 : 1);
+        g->addLayout(l, r, 1);
+    };
+    riga(0, etichetta(this, "Documento"),
+         {EditCodiceInterno, EditDataDocumento, EditNumeroDocumento, EditLineaDocumento, EditIDDocumento,
+          EditNumeroRata});
+    riga(1, etichetta(this, "Soggetto"),
+         {EditCodicePersona, EditRagSoc, LabelCodicePersonaAlternativo, EditCodicePersonaAlternativo});
+    riga(2, etichetta(this, "Data scadenza"),
+         {EditDataScadenza, etichetta(this, "Tot.rate"), EditTotaleRate, etichetta(this, "Importo rata"),
+          EditImportoRata, etichetta(this, "Importo doc."), EditImportoDocumento});
+    riga(3, ButtonBanca, {EditCodiceBanca, EditDescrizioneBanca});
+    riga(4, etichetta(this, "ABI"),
+         {EditABI, etichetta(this, "CAB"), EditCAB, etichetta(this, "CIN"), EditCIN, etichetta(this, "c/c"),
+          EditNContoCorrente, etichetta(this, "IBAN"), EditIBAN});
+    riga(5, ButtonPagamento, {EditCodicePagamento, EditDescrizionePagamento, etichetta(this, "Tipo pag."),
+                              ComboTipoPagamento});
+    riga(6, ButtonNsBanca, {EditCodiceNsBanca, EditDescrizioneNsBanca});
+    riga(7, etichetta(this, "Note"), {MemoNote});
+    riga(8, etichetta(this, "Raggrupp."),
+         {EditCodiceIntRaggrupp, etichetta(this, "Contab."), EditIDContabilizzato, etichetta(this, "Ins."),
+          EditIDContabIns, etichetta(this, "Pag. ins."), EditIDContabPagIns, LabelGiro, EditIDGiro});
+
+    auto *stati = new QVBoxLayout;
+    h->addLayout(stati);
+    RadioTipoDoc = new RadioValori(this, QStringLiteral("Tipo documento"),
+                                   {QStringLiteral("Fattura"), QStringLiteral("Nota di credito")}, {0, 1});
+    RadioPagato = new RadioValori(this, QStringLiteral("Pagamento"),
+                                  {QStringLiteral("Da pagare"), QStringLiteral("Pagato"), QStringLiteral("Insoluto"),
+                                   QStringLiteral("Insoluto pagato")},
+                                  {0, 1, 2, 3});
+    RadioPagato->gruppo->setEnabled(false);
+    stati->addWidget(RadioTipoDoc);
+    stati->addWidget(RadioPagato);
+    auto spunta = [&](const char *t, const char *n, bool attiva) {
+        auto *c = new QCheckBox(QString::fromUtf8(t), this);
+        c->setObjectName(QString::fromLatin1(n));
+        c->setEnabled(attiva);
+        stati->addWidget(c);
+        return c;
+    };
+    CheckEmessa = spunta("Emessa rich. pag.", "CheckEmessa", true);
+    CheckRaggruppato = spunta("Raggruppato", "CheckRaggruppato", true);
+    CheckContabilizzato = spunta("Contabilizzato", "CheckContabilizzato", false);
+    CheckContabIns = spunta("Contab. Ins.", "CheckContabIns", false);
+    CheckContabPagIns = spunta("Contab. Pag. Ins.", "CheckContabPagIns", false);
+
+    auto *b = new QHBoxLayout;
+    ButtonMemorizza = PulsanteComando(this, "ButtonMemorizza", QStringLiteral("&Memorizza"));
+    ButtonAnnulla = PulsanteComando(this, "ButtonAnnulla", QStringLiteral("&Annulla"));
+    b->addWidget(ButtonMemorizza);
+    b->addWidget(ButtonAnnulla);
+    b->addStretch();
+    v->addLayout(b);
+
+    // Decoding of the codes typed, and the bank's data taken over.
+    connect(EditCodicePagamento, &QLineEdit::textChanged, this, [this] {
+        if (m_dm)
+            decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento);
+    });
+    connect(EditCodiceNsBanca, &QLineEdit::textChanged, this, [this] {
+        if (m_dm)
+            decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca);
+    });
+    connect(EditCodiceBanca, &QLineEdit::editingFinished, this, [this] { uscitaBanca(); });
+    auto ricerca = [this](QPushButton *p, QLineEdit *e) {
+        connect(p, &QPushButton::clicked, this, [this, p, e] {
+            ui::guard([&] {
+                QString scelto;
+                if (p == ButtonPagamento)
+                    m_dm->RicercaPagamento(e->text(), scelto);
+                else
+                    m_dm->RicercaBanca(e->text(), scelto);
+                if (!scelto.isEmpty()) {
+                    e->setText(scelto);
+                    e->setFocus();
+                    if (e == EditCodiceBanca)
+                        uscitaBanca();
+                }
+            });
+        });
+    };
+    ricerca(ButtonBanca, EditCodiceBanca);
+    ricerca(ButtonPagamento, EditCodicePagamento);
+    ricerca(ButtonNsBanca, EditCodiceNsBanca);
+}
+
+bool TEditaScadEdit2Frame::uscitaBanca()
+{
+    const QString t = EditCodiceBanca->text().trimmed();
+    if (t == m_bancaEntrata)
+        return true;
+    m_bancaEntrata = t;
+    const auto n = intero(t);
+    if (!n || !m_dm)
+        return true;
+    schedule::TBanca b;
+    if (*n <= 0 || *n > INT32_MAX || !m_dm->DecodificaBanca(int32_t(*n), b)) {
+        ui::warning(QStringLiteral("Attenzione: la banca impostata non esiste"));
+        return false;
+    }
+    if (EditDescrizioneBanca->text().trimmed().isEmpty()) {
+        QString d = b.Descrizione;
+        const QString agenzia = QString(b.Agenzia).remove(QRegularExpression(QStringLiteral("^\\s+")));
+        if (!agenzia.isEmpty())
+            d += QStringLiteral(" Ag. ") + agenzia;
+        EditDescrizioneBanca->setText(d.left(55));
+    }
+    if (EditABI->text().trimmed().isEmpty())
+        EditABI->setText(b.CodiceBancaABI);
+    if (EditCAB->text().trimmed().isEmpty())
+        EditCAB->setText(b.CodiceSportelloCAB);
+    if (EditCIN->text().trimmed().isEmpty())
+        EditCIN->setText(b.CodiceCIN);
+    return true;
+}
+
+void TEditaScadEdit2Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
+{
+    m_dm = dm;
+    m_modo = modo;
+    QStringList descrizioni;
+    caricaTipiPagamento(dm, m_codiciTipi, descrizioni);
+    ComboTipoPagamento->clear();
+    ComboTipoPagamento->addItems(descrizioni);
+    LabelGiro->setVisible(!modo.fornitori());
+    EditIDGiro->setVisible(!modo.fornitori());
+    m_codPersAlternativo = !modo.fornitori()
+                           && dm->Sessione()->ValoreTabX(QStringLiteral("AbilitaCodPersAlternativo"), false).trimmed()
+                                  == QLatin1String("1");
+}
+
+void TEditaScadEdit2Frame::AbilitaControlli(bool on)
+{
+    ButtonMemorizza->setEnabled(on);
+    ButtonAnnulla->setEnabled(on);
+}
+
+void TEditaScadEdit2Frame::SettaPerEditazione(const CampoRiga &c)
+{
+    auto v = [&](const char *n) { return c(QString::fromLatin1(n)); };
+    auto importo = [](const QVariant &x) {
+        return x.isNull() || !x.isValid() ? QString() : fmt::formatFloat(QStringLiteral("0.##"), x.toDouble());
+    };
+    EditCodiceInterno->setText(testo(v("CODICEINTERNO")));
+    EditCodicePersona->setText(testo(v("CODICEPERSONA")));
+    EditDataDocumento->setText(testoData(v("DATADOCUMENTO")));
+    EditNumeroDocumento->setText(testo(v("NUMERODOCUMENTO")));
+    EditLineaDocumento->setText(testo(v("LINEADOCUMENTO")));
+    EditIDDocumento->setText(testo(v("IDDOCUMENTO")));
+    EditNumeroRata->setText(testo(v("NUMERORATA")));
+    EditCodiceIntRaggrupp->setText(testo(v("CODICEINTRAGGRUPP")));
+    EditIDContabilizzato->setText(testo(v("ID_CONTABILIZZATO")));
+    EditIDContabIns->setText(testo(v("ID_CONTABILIZZATO_INS")));
+    EditIDContabPagIns->setText(testo(v("ID_CONTABILIZZATO_PAGINS")));
+    EditIDGiro->setText(m_modo.fornitori() ? QString() : testo(v("ID_GIRO_EFFETTO_A_BANCA")));
+    EditDataScadenza->setText(testoData(v("DATASCADENZA")));
+    EditTotaleRate->setText(testo(v("TOTALERATE")));
+    EditImportoRata->setText(importo(v("IMPORTORATA")));
+    EditImportoDocumento->setText(importo(v("IMPORTODOCUMENTO")));
+    EditCodiceBanca->setText(testo(v("CODICEBANCAAPPOGGIO")));
+    m_bancaEntrata = EditCodiceBanca->text();
+    EditDescrizioneBanca->setText(testo(v("DESCRIZIONEBANCA")));
+    EditABI->setText(testo(v("CODICEBANCAABI")));
+    EditCAB->setText(testo(v("CODICESPORTELLOCAB")));
+    EditCIN->setText(testo(v("CIN")));
+    EditNContoCorrente->setText(testo(v("NCONTOCORRENTE")));
+    EditIBAN->setText(testo(v("CODICEIBAN")));
+    EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
+    EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
+    MemoNote->setPlainText(testo(v("NOTE")));
+    RadioTipoDoc->setValore(v("TIPODOC").toInt());
+    RadioPagato->setValore(v("PAGATO").toInt());
+    CheckEmessa->setChecked(v("EMESSARICHIESTAPAGAMENTO").toInt() == 1);
+    CheckRaggruppato->setChecked(v("RAGGRUPPATO").toInt() == 1);
+    CheckContabilizzato->setChecked(v("CONTABILIZZATO").toInt() == 1);
+    CheckContabIns->setChecked(v("CONTABILIZZATO_INS").toInt() == 1);
+    CheckContabPagIns->setChecked(v("CONTABILIZZATO_PAGINS").toInt() == 1);
+    ComboTipoPagamento->setCurrentIndex(m_codiciTipi.indexOf(testo(v("TIPOPAGAMENTO"))));
+    const QString alternativo = m_codPersAlternativo ? testo(v("CODICEPERSONAALTERNATIVO")) : QString();
+    EditCodicePersonaAlternativo->setText(alternativo);
+    LabelCodicePersonaAlternativo->setVisible(!alternativo.isEmpty());
+    EditCodicePersonaAlternativo->setVisible(!alternativo.isEmpty());
+    EditRagSoc->clear();
+    if (m_dm && !EditCodicePersona->text().isEmpty()) {
+        if (m_modo.fornitori()) {
+            schedule::TFornitore f;
+            if (m_dm->DecodificaFornitore(EditCodicePersona->text(), f))
+                EditRagSoc->setText(f.RagSoc);
+        } else {
+            schedule::TCliente cl;
+            if (m_dm->DecodificaCliente(EditCodicePersona->text(), cl))
+                EditRagSoc->setText(cl.RagSoc);
+        }
+    }
+}
+
+bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
+{
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
+    auto avviso = [](QWidget *w, const QString &t) {
+        ui::warning(t);
+        w->setFocus();
+        return false;
+    };
+    QVariant scadenza, totaleRate, importoRata, importoDocumento, banca, pagamento, nsBanca;
+    if (!EditDataScadenza->text().trimmed().isEmpty()) {
+        const QDate d = fmt::strToDate(EditDataScadenza->text().trimmed());
+        if (!d.isValid())
+            return avviso(EditDataScadenza, QStringLiteral("Attenzione: impostare una data valida per Data scadenza"));
+        scadenza = d;
+    }
+    if (!EditTotaleRate->text().trimmed().isEmpty()) {
+        const auto n = intero(EditTotaleRate->text());
+        if (!n || *n < -32768 || *n > 32767)
+            return avviso(EditTotaleRate, QStringLiteral("Attenzione: impostare un numero intero valido per Tot.rate"));
+        totaleRate = *n;
+    }
+    if (!EditImportoRata->text().trimmed().isEmpty()) {
+        const auto i = decimale(EditImportoRata->text());
+        if (!i)
+            return avviso(EditImportoRata,
+                          QStringLiteral("Attenzione: impostare un numero decimale valido per Importo rata"));
+        importoRata = QVariant::fromValue(*i);
+    }
+    if (!EditImportoDocumento->text().trimmed().isEmpty()) {
+        const auto i = decimale(EditImportoDocumento->text());
+        if (!i)
+            return avviso(EditImportoDocumento,
+                          QStringLiteral("Attenzione: impostare un numero decimale valido per Importo doc."));
+        importoDocumento = QVariant::fromValue(*i);
+    }
+    if (!EditCodiceBanca->text().trimmed().isEmpty()) {
+        const auto n = intero(EditCodiceBanca->text());
+        if (!n || *n > INT32_MAX || *n < INT32_MIN)
+            return avviso(EditCodiceBanca, QStringLiteral("Attenzione: impostare un codice valido per Banca"));
+        if (!schedule::VisteScadenze(m_dm->Archivio(), m_modo).EsisteBanca(*n))
+            return avviso(EditCodiceBanca, QStringLiteral("Attenzione: la banca impostata non esiste"));
+        banca = *n;
+    }
+    if (!EditIBAN->text().trimmed().isEmpty()) {
+        QString messaggio;
+        ControllaIBAN(EditIBAN->text().trimmed(), messaggio);
+        if (!messaggio.isEmpty())
+            return avviso(EditIBAN, messaggio);
+    }
+    if (!EditCodicePagamento->text().trimmed().isEmpty()) {
+        const auto n = intero(EditCodicePagamento->text());
+        if (!n || *n > INT32_MAX || *n < INT32_MIN)
+            return avviso(EditCodicePagamento, QStringLiteral("Attenzione: impostare un codice valido per Pagamento"));
+        if (!schedule::VisteScadenze(m_dm->Archivio(), m_modo).EsistePagamento(*n))
+            return avviso(EditCodicePagamento, QStringLiteral("Attenzione: il pagamento impostato non esiste"));
+        pagamento = *n;
+    }
+    if (!EditCodiceNsBanca->text().trimmed().isEmpty()) {
+        const auto n = intero(EditCodiceNsBanca->text());
+        if (!n || *n > INT32_MAX || *n < INT32_MIN)
+            return avviso(EditCodiceNsBanca, QStringLiteral("Attenzione: impostare un codice valido per Cod. Ns. Banca"));
+        if (!schedule::VisteScadenze(m_dm->Archivio(), m_modo).EsisteBanca(*n))
+            return avviso(EditCodiceNsBanca, QStringLiteral("Attenzione: la ns. banca impostata non esiste"));
+        nsBanca = *n;
+    }
+    if (CheckRaggruppato->isChecked() && RadioPagato->valore() == 1)
+        return avviso(CheckRaggruppato, QStringLiteral("Attenzione: non è ammesso settare pagata una scadenza che fa "
+                                                       "parte di un raggruppamento"));
+    QVariant ids[3];
+    const std::pair<QLineEdit *, const char *> chiavi[3] = {
+        {EditIDContabilizzato, "Attenzione: ID PNOTA registrazione di contabilizzazione non valido"},
+        {EditIDContabIns, "Attenzione: ID PNOTA registrazione di contabilizzazione insoluto non valido"},
+        {EditIDContabPagIns, "Attenzione: ID PNOTA registrazione di contabilizzazione pagamento insoluto non valido"}};
+    for (int i = 0; i < 3; ++i) {
+        const QString t = chiavi[i].first->text().trimmed();
+        if (t.isEmpty())
+            continue;
+        const auto n = intero(t);
+        if (!n)
+            return avviso(chiavi[i].first, QString::fromUtf8(chiavi[i].second));
+        ids[i] = *n;
+    }
+    if (!CheckRaggruppato->isChecked()) {
+        const auto g = intero(EditCodiceIntRaggrupp->text());
+        if (g && *g > 0
+            && ui::ask(QStringLiteral("Il flag raggruppato risulta deselezionato.\rPosso eliminare il valore in codice "
+                                      "raggruppamento?")))
+            EditCodiceIntRaggrupp->clear();
+    }
+    // Free text is stored with its apostrophes turned into "´", as the
+    // schedule's other writers store it.
+    auto testoO = [](const QString &t, int n) {
+        const QString s = QString(t.trimmed().left(n)).replace(QLatin1Char('\''), QChar(0x00B4));
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    };
+    auto interoO = [](const QString &t) {
+        const auto n = intero(t);
+        return n ? QVariant(*n) : QVariant();
+    };
+    const int tipo = ComboTipoPagamento->currentIndex();
+    db::Database &a = m_dm->Archivio();
+    try {
+        db::WriteScope w(a);
+        QVariantMap v;
+        const QDate dataDoc = fmt::strToDate(EditDataDocumento->text().trimmed());
+        v.insert(QStringLiteral("DATADOCUMENTO"), dataDoc.isValid() ? QVariant(dataDoc) : QVariant());
+        v.insert(QStringLiteral("NUMERODOCUMENTO"), testoO(EditNumeroDocumento->text(), 15));
+        v.insert(QStringLiteral("LINEADOCUMENTO"), testoO(EditLineaDocumento->text(), 8));
+        v.insert(QStringLiteral("NUMERORATA"), interoO(EditNumeroRata->text()));
+        v.insert(QStringLiteral("IDDOCUMENTO"), interoO(EditIDDocumento->text()));
+        v.insert(QStringLiteral("TOTALERATE"), totaleRate);
+        v.insert(QStringLiteral("DATASCADENZA"), scadenza);
+        v.insert(QStringLiteral("CODICEPAGAMENTO"), pagamento);
+        v.insert(QStringLiteral("TIPOPAGAMENTO"),
+                 tipo >= 0 && tipo < m_codiciTipi.size() ? QVariant(m_codiciTipi[tipo].toLongLong()) : QVariant());
+        v.insert(QStringLiteral("IMPORTORATA"), importoRata);
+        v.insert(QStringLiteral("IMPORTODOCUMENTO"), importoDocumento);
+        v.insert(QStringLiteral("CODICEBANCAAPPOGGIO"), banca);
+        v.insert(QStringLiteral("DESCRIZIONEBANCA"), testoO(EditDescrizioneBanca->text(), 55));
+        v.insert(QStringLiteral("CODICEBANCAABI"), testoO(EditABI->text(), 5));
+        v.insert(QStringLiteral("CODICESPORTELLOCAB"), testoO(EditCAB->text(), 5));
+        v.insert(QStringLiteral("NCONTOCORRENTE"), testoO(EditNContoCorrente->text(), 12));
+        const QString note = MemoNote->toPlainText();
+        v.insert(QStringLiteral("NOTE"), note.trimmed().isEmpty() ? QVariant()
+                                                                : QVariant(QString(note).replace(QLatin1Char('\''), QChar(0x00B4))));
+        v.insert(QStringLiteral("EMESSARICHIESTAPAGAMENTO"), CheckEmessa->isChecked() ? 1 : 0);
+        v.insert(QStringLiteral("PAGATO"), RadioPagato->valore());
+        v.insert(QStringLiteral("CODICENSBANCA"), nsBanca);
+        v.insert(QStringLiteral("CONTABILIZZATO"), CheckContabilizzato->isChecked() ? 1 : 0);
+        v.insert(QStringLiteral("ID_CONTABILIZZATO"), ids[0]);
+        v.insert(QStringLiteral("CONTABILIZZATO_INS"), CheckContabIns->isChecked() ? 1 : 0);
+        v.insert(QStringLiteral("ID_CONTABILIZZATO_INS"), ids[1]);
+        v.insert(QStringLiteral("CONTABILIZZATO_PAGINS"), CheckContabPagIns->isChecked() ? 1 : 0);
+        v.insert(QStringLiteral("ID_CONTABILIZZATO_PAGINS"), ids[2]);
+        v.insert(QStringLiteral("TIPODOC"), RadioTipoDoc->valore() == 1 ? 1 : 0);
+        v.insert(QStringLiteral("RAGGRUPPATO"), CheckRaggruppato->isChecked() ? 1 : 0);
+        v.insert(QStringLiteral("CODICEINTRAGGRUPP"), interoO(EditCodiceIntRaggrupp->text()));
+        v.insert(QStringLiteral("CIN"), testoO(EditCIN->text(), 1));
+        v.insert(QStringLiteral("CODICEIBAN"), testoO(EditIBAN->text(), 27));
+        if (!m_modo.fornitori())
+            v.insert(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"), interoO(EditIDGiro->text()));
+        if (schedule::ScritturaSessione(a, w.transaction(), sessione).ModificaRiga(codiceInterno, m_modo.fornitori(), v)
+            != 1)
+            throw db::Error(QStringLiteral("la scadenza %1 non è più nella sessione").arg(codiceInterno));
+        w.commit();
+    } catch (const db::Error &e) {
+        throw std::runtime_error(
+            (QStringLiteral("Errore interno durante il salvataggio dei dati:\r") + e.message()).toStdString());
+    }
+    return true;
+}
+
+} // namespace schedule

@@ -1,0 +1,60 @@
+#pragma once
+// The instalment editor of a session.
+
+#include "schedule/RecordScadenze.h"
+#include "schedule/SessioniScadenze.h"
+#include "schedule/windows/CampoRiga.h"
+#include "schedule/windows/RadioValori.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class TEditData;
+namespace schedule { class TDataModuleScadPagF; }
+
+namespace schedule {
+
+class TEditaScadEdit2Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEditaScadEdit2Frame(QWidget *parent);
+    void Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void AbilitaControlli(bool on);
+    void SettaPerEditazione(const CampoRiga &campo);
+    // Checks and stores the instalment into EDITASCA. False after a refused
+    // check (shown); a failed update raises std::runtime_error.
+    bool Memorizza(qint64 sessione, qint64 codiceInterno);
+
+    QLineEdit *EditCodiceInterno, *EditCodicePersona, *EditRagSoc, *EditDataDocumento, *EditNumeroDocumento,
+        *EditLineaDocumento, *EditIDDocumento, *EditNumeroRata, *EditCodiceIntRaggrupp, *EditIDContabilizzato,
+        *EditIDContabIns, *EditIDContabPagIns, *EditIDGiro, *EditCodicePersonaAlternativo;
+    TEditData *EditDataScadenza;
+    QLineEdit *EditTotaleRate, *EditImportoRata, *EditImportoDocumento, *EditCodiceBanca, *EditDescrizioneBanca,
+        *EditABI, *EditCAB, *EditCIN, *EditNContoCorrente, *EditIBAN, *EditCodicePagamento,
+        *EditDescrizionePagamento, *EditCodiceNsBanca, *EditDescrizioneNsBanca;
+    QPlainTextEdit *MemoNote;
+    RadioValori *RadioTipoDoc, *RadioPagato;
+    QCheckBox *CheckEmessa, *CheckRaggruppato, *CheckContabilizzato, *CheckContabIns, *CheckContabPagIns;
+    QComboBox *ComboTipoPagamento;
+    QLabel *LabelGiro, *LabelCodicePersonaAlternativo;
+    QPushButton *ButtonBanca, *ButtonPagamento, *ButtonNsBanca;
+    QPushButton *ButtonMemorizza, *ButtonAnnulla;
+
+private:
+    bool uscitaBanca();
+    schedule::TDataModuleScadPagF *m_dm = nullptr;
+    schedule::ModoScadenze m_modo;
+    QStringList m_codiciTipi;
+    bool m_codPersAlternativo = false;
+    QString m_bancaEntrata;
+};
+
+} // namespace schedule

@@ -1,0 +1,57 @@
+#pragma once
+// The view editor.
+
+#include "schedule/RecordScadenze.h"
+#include "schedule/SessioniScadenze.h"
+#include "schedule/windows/CampoRiga.h"
+#include "schedule/windows/RadioValori.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class TEditData;
+namespace schedule { class TDataModuleScadPagF; }
+
+namespace schedule {
+
+class TIntScadEdit2Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TIntScadEdit2Frame(QWidget *parent);
+    void Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo);
+    void AbilitaControlli(bool on);
+    void SettaPerInserimento(qint64 id);
+    void SettaPerEditazione(const CampoRiga &campo);
+    void RadioTipoReportApplicaModifica();
+    // Checks and stores the view `id`; state 1 insert (a failed update
+    // removes the placeholder), 2 edit. False after a refused check (shown);
+    // a failed write raises std::runtime_error with the message to show.
+    bool Memorizza(qint64 id, int stato);
+
+    QLineEdit *EditTitolo, *EditCodiceCliFor, *EditCodiceBanca, *EditCodicePagamento, *EditCodiceNsBanca, *EditID;
+    TEditData *EditDataStampa, *EditDataScadenzaIniziale, *EditDataScadenzaFinale, *EditDataDocumentoIniziale,
+        *EditDataDocumentoFinale;
+    QLineEdit *EditRagSoc, *EditDescrizioneBanca, *EditDescrizionePagamento, *EditDescrizioneNsBanca;
+    QComboBox *ComboTipoPagamento;
+    RadioValori *RadioTipoReport, *RadioOrdinamento, *RadioSelezione, *RadioSelezione1;
+    QCheckBox *CheckNoteCreditoDetr;
+    QPushButton *ButtonCodiceCliFor, *ButtonBanca, *ButtonPagamento, *ButtonNsBanca;
+    QPushButton *ButtonMemorizza, *ButtonAnnulla;
+
+private:
+    void decodifica();
+    schedule::TDataModuleScadPagF *m_dm = nullptr;
+    schedule::ModoScadenze m_modo;
+    QStringList m_codiciTipi;
+    QTimer *m_timer;
+};
+
+} // namespace schedule
