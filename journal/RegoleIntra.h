@@ -10,13 +10,11 @@
 #include "ledger/TCausale.h"
 #include "ledger/TRegistrazione.h"
 #include "platform/core/Importo.h"
-#include "platform/db/Database.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 namespace ledger { class TDataModuleQuadrel; }
@@ -129,29 +127,6 @@ public:
     };
     virtual std::optional<Registrata> DocumentoRegistrato(const QString &fornitore, const QString &numeroDocumento,
                                                           const QDate &dataDocumento, qint64 causale) = 0;
-};
-
-// The archive's answers from the firm's archive: the reads of one OK in one
-// read-committed transaction.
-class ArchivioIntraDb : public ArchivioIntra {
-public:
-    explicit ArchivioIntraDb(ledger::TDataModuleQuadrel &dm);
-    ~ArchivioIntraDb() override;
-    bool DecodificaCausale(const QString &codice, ledger::TCausale &causale) override;
-    bool SezioneIvaIncompleta(const ledger::TCausale &causale, const platform::Importo &imposta) override;
-    std::optional<Soggetto> Fornitore(const QString &codice) override;
-    std::optional<Soggetto> Cliente(const QString &codice) override;
-    bool EsisteConto(const QString &codice) override;
-    bool EsisteCodiceIva(qint64 codice) override;
-    std::optional<qint64> TipoPagamento(qint64 codice) override;
-    std::optional<Registrata> DocumentoRegistrato(const QString &fornitore, const QString &numeroDocumento,
-                                                  const QDate &dataDocumento, qint64 causale) override;
-
-private:
-    db::Transaction &lettura();
-    ledger::TDataModuleQuadrel &m_dm;
-    std::unique_ptr<db::Transaction> m_lettura;
-    std::unique_ptr<db::Query> m_conti, m_iva; // prepared once, reused
 };
 
 // The outcome of OK's checks: the first refusal, or what the registrations

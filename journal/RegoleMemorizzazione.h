@@ -14,9 +14,6 @@
 #include <optional>
 #include <vector>
 
-namespace ledger { class TDataModuleQuadrel; }
-class TTabXForm;
-
 namespace journal {
 
 // The field a refusal puts the focus on.
@@ -71,29 +68,6 @@ public:
     // The VAT treasury accounts of the settings (empty: none).
     virtual QString ContoErarioIvaAcquisti() = 0;
     virtual QString ContoErarioIvaVendite() = 0;
-};
-
-// The archive's answers from the firm's archive, through the data module
-// and the session's settings.
-class ArchivioVoceDb : public ArchivioVoce {
-public:
-    ArchivioVoceDb(TTabXForm *sessione, ledger::TDataModuleQuadrel *dm, QString contoErarioAcq, QString contoErarioVen);
-    QDate DataBlocco() override;
-    QDate DataUltimaChiusura() override;
-    std::optional<bool> Soggetto(bool fornitore, const QString &codice) override;
-    QString TipoIvaRegistro(const QString &tipo) override;
-    std::optional<Doppione> FatturaDoppia(qint64 codiceInterno, const QString &nDocumento, const QDate &dataDocumento,
-                                          const QString &tipoRegistro, qint64 nRegistro,
-                                          const QString &fornitore) override;
-    bool ContoAccettato(const QString &conto) override;
-    bool EsisteFattRa(const QString &nDocumento, const QString &fornitore, const QDate &dataDocumento) override;
-    QString ContoErarioIvaAcquisti() override { return m_erarioAcq; }
-    QString ContoErarioIvaVendite() override { return m_erarioVen; }
-
-private:
-    TTabXForm *m_sessione;
-    ledger::TDataModuleQuadrel *m_dm;
-    QString m_erarioAcq, m_erarioVen;
 };
 
 struct VerificaVoce {

@@ -23,6 +23,7 @@
 // number are written in that transaction, and the register's turn is kept
 // in a TurniProtocollo until the caller's transaction has ended.
 
+#include "ledger/TurniProtocollo.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -31,10 +32,7 @@
 #include <QVariant>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
-#include <utility>
 
 namespace ledger {
 
@@ -56,26 +54,6 @@ qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &readCommit
 // later number already given keeps it). In the caller's transaction.
 void RestituisciProtocollo(db::Database &archivio, db::Transaction &tr, const QString &tipoRegistro,
                            qint64 numeroRegistro, qint64 protocollo);
-
-// The register turns held for a caller's transaction. Release them only
-// after that transaction has committed or rolled back: a turn released
-// earlier lets another assignment count numbers that are not committed yet.
-class TurniProtocollo {
-public:
-    TurniProtocollo() = default;
-    ~TurniProtocollo() { Rilascia(); }
-    TurniProtocollo(const TurniProtocollo &) = delete;
-    TurniProtocollo &operator=(const TurniProtocollo &) = delete;
-
-    void Rilascia() noexcept;
-    bool Vuoto() const { return m_turni.empty(); }
-
-private:
-    friend class AssegnazioneProtocollo;
-    std::map<std::pair<QString, QString>, std::unique_ptr<db::Transaction>> m_turni;
-    // Registers whose last number the caller's transaction has written.
-    std::set<std::pair<QString, QString>> m_registri;
-};
 
 class AssegnazioneProtocollo {
 public:

@@ -197,19 +197,6 @@ AssegnazioneProtocollo::AssegnazioneProtocollo(db::Database &archivio, db::Trans
 {
 }
 
-void TurniProtocollo::Rilascia() noexcept
-{
-    for (auto &t : m_turni) {
-        try {
-            if (t.second && t.second->active())
-                t.second->rollback();
-        } catch (...) {
-        }
-    }
-    m_turni.clear();
-    m_registri.clear();
-}
-
 namespace {
 
 // One pass's first step in the turn's transaction, in one statement: the

@@ -1,5 +1,6 @@
 #include "ledger/ScritturaRegistrazioni.h"
 
+#include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
 #include "ledger/TScriviDBRegistrazione.h"

@@ -28,9 +28,9 @@
 // anything of it reaches the archive, and the whole unit is undone. The
 // journal window, where the user types an entry, has its own check.
 
-#include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/NumerazioneRegistrazioni.h"
 #include "ledger/TRegistrazione.h"
+#include "ledger/TurniProtocollo.h"
 #include "platform/db/WriteScope.h"
 
 #include <QString>

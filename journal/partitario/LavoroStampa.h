@@ -1,8 +1,8 @@
 #pragma once
 // What the single and the multiple ledger-card prints share: the bin and
 // preview folders read from the session, the report engine, the print job
-// (owned until the next one), the run of a job's action that frees the job
-// afterwards, and the four runs over the cards.
+// (owned until the next one) and the run of a job's action that frees the
+// job afterwards.
 
 #include <QString>
 
@@ -54,40 +54,6 @@ protected:
 
     ledger::TDataModuleQuadrel *m_dm;
     std::unique_ptr<stampa::TStQXVStampa2> m_job;
-};
-
-// The four runs of a print over its cards (one card or several): prepare
-// the job, run the action, free the job. False when the user cancelled;
-// print errors pass (stampa::ErroreStampa, db::Error).
-template <class Carte> class LavoroStampaCarte : public LavoroStampa {
-public:
-    // A filled print job, owned by this object until the next one.
-    virtual stampa::TStQXVStampa2 &PreparaStampa(const Carte &carte) = 0;
-
-    bool Visualizza(const Carte &carte)
-    {
-        PreparaStampa(carte);
-        return EseguiELibera(Azione::Anteprima);
-    }
-    bool Stampa(const Carte &carte)
-    {
-        PreparaStampa(carte);
-        return EseguiELibera(Azione::Stampa);
-    }
-    bool EditaReport(const Carte &carte)
-    {
-        PreparaStampa(carte);
-        return EseguiELibera(Azione::EditaReport);
-    }
-    bool EsportaPDF(const Carte &carte, const QString &file)
-    {
-        PreparaStampa(carte);
-        return EseguiELibera(Azione::EsportaPDF, file);
-    }
-
-protected:
-    using LavoroStampa::LavoroStampa;
-    ~LavoroStampaCarte() = default;
 };
 
 } // namespace partitari

@@ -7,7 +7,7 @@
 // type 2 gives each customer's or supplier's card its own header with the
 // subject's data, its last row carrying the card's totals and balance.
 
-#include "journal/partitario/LavoroStampa.h"
+#include "journal/partitario/LavoroStampaCarte.h"
 #include "ledger/TPartitario.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // with the account, its customer's or supplier's master data and balance,
 // one row per card row) and the card as a CSV file.
 
-#include "journal/partitario/LavoroStampa.h"
+#include "journal/partitario/LavoroStampaCarte.h"
 #include "ledger/TPartitario.h"
 
 #include <QDate>

@@ -6,6 +6,7 @@
 
 #include "journal/windows/PartitaEdit2Frame.h"
 
+#include "journal/ArchivioVoceDb.h"
 #include "journal/Regole.h"
 #include "journal/RegoleMemorizzazione.h"
 #include "ledger/TDataModuleQuadrel.h"

@@ -4,6 +4,7 @@
 
 #include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/Numerazione.h"
+#include "ledger/TurniProtocollo.h"
 #include "tests/ledger_core_b/Fixture.h"
 
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+#include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "platform/core/Formats.h"
 #include "tests/ledger_core_b/Fixture.h"

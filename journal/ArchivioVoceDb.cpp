@@ -1,0 +1,86 @@
+#include "journal/ArchivioVoceDb.h"
+
+#include "framework/session/DatabaseOpen.h"
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRitenuteAcconto.h"
+#include "platform/core/Formats.h"
+
+namespace journal {
+
+ArchivioVoceDb::ArchivioVoceDb(TTabXForm *sessione, ledger::TDataModuleQuadrel *dm, QString contoErarioAcq,
+                               QString contoErarioVen)
+    : m_sessione(sessione), m_dm(dm), m_erarioAcq(std::move(contoErarioAcq)), m_erarioVen(std::move(contoErarioVen))
+{
+}
+
+QDate ArchivioVoceDb::DataBlocco()
+{
+    if (m_sessione->ValoreTabX(QStringLiteral("AbilitaBloccoData"), false).trimmed() != QLatin1String("1"))
+        return {};
+    return fmt::strToDate(m_sessione->ValoreTabX(QStringLiteral("DataLimiteBlocco"), false).trimmed());
+}
+
+QDate ArchivioVoceDb::DataUltimaChiusura() { return m_dm->DataUltimaChiusura(); }
+
+std::optional<bool> ArchivioVoceDb::Soggetto(bool fornitore, const QString &codice)
+{
+    db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(m_sessione->IBDatabase1, &t,
+                fornitore ? QStringLiteral("SELECT * FROM FORNITO WHERE CODICE=:CODICE")
+                          : QStringLiteral("SELECT * FROM CLIENTI WHERE CODICE=:CODICE"));
+    q.bind("CODICE", codice);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return fornitore && q.asInt("ESISTERITENUTAACC") == 1;
+}
+
+QString ArchivioVoceDb::TipoIvaRegistro(const QString &tipo)
+{
+    db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(m_sessione->IBDatabase1, &t, QStringLiteral("SELECT TIPOIVA FROM TIPOREG WHERE CODICE=:CODICE"));
+    q.bind("CODICE", tipo);
+    const QVariant v = q.scalar();
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+std::optional<ArchivioVoce::Doppione> ArchivioVoceDb::FatturaDoppia(qint64 codiceInterno, const QString &nDocumento,
+                                                                    const QDate &dataDocumento,
+                                                                    const QString &tipoRegistro, qint64 nRegistro,
+                                                                    const QString &fornitore)
+{
+    db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query d(m_sessione->IBDatabase1, &t,
+                QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA WHERE NDOCUMENTO=:NDOC AND "
+                               "DATADOCUMENTO=:DATADOC AND TIPOREGISTROIVA=:TIPO AND NREGISTROIVA=:NUMERO AND "
+                               "CODICEFORNITORE=:FORNITORE AND CODICEINTERNO<>:CODICE"));
+    d.bind("NDOC", session::ApiceAcuto(nDocumento));
+    d.bind("DATADOC", dataDocumento);
+    d.bind("TIPO", tipoRegistro);
+    d.bind("NUMERO", nRegistro);
+    d.bind("FORNITORE", fornitore);
+    d.bind("CODICE", codiceInterno);
+    d.open();
+    if (d.eof())
+        return std::nullopt;
+    return Doppione{d.asString("NREGISTRAZIONE"), d.asDate("DATAREGISTRAZIONE")};
+}
+
+bool ArchivioVoceDb::ContoAccettato(const QString &conto)
+{
+    QString codice = conto, descrizione;
+    return m_dm->DecodificaConto(codice, descrizione) && !codice.contains(QLatin1Char('*'));
+}
+
+bool ArchivioVoceDb::EsisteFattRa(const QString &nDocumento, const QString &fornitore, const QDate &dataDocumento)
+{
+    ledger::TDataModuleQuadrel *dm = m_dm;
+    ledger::TRitenuteAcconto r(nullptr, dm);
+    return r.EsisteFattRa(nDocumento, fornitore, dataDocumento);
+}
+
+} // namespace journal
