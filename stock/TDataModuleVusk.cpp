@@ -11,7 +11,7 @@
 #include "platform/ui/Interaction.h"
 #include "stock/ImportoRiga.h"
 #include "stock/NumerazioneDocumenti.h"
-#include "stock/Suoni.h"
+#include "stock/RiproduttoreAplay.h"
 #include "stock/TDataModuleMagF.h"
 
 using platform::Importo;
