@@ -11,6 +11,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/ContabilizzazionePagamenti.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 

@@ -1,9 +1,7 @@
 #pragma once
 // Posting of paid (or issued) instalments and of single collections and
-// payments: the payment reason (CAUPAGC / CAUPAGF) read and checked, the
-// preview of an editing session's instalments ready to post, the journal
-// entries composed (one for all, or one per instalment) and written with
-// the marks of the instalments they post.
+// payments: the payment reason (CAUPAGC / CAUPAGF) read and checked, and a
+// single collection or payment written with the mark of its instalment.
 //
 // An entry and the marks of its instalments are one transaction of their
 // own (ledger::ScritturaRegistrazioni): a failure keeps neither, and a run
@@ -24,9 +22,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
-#include <utility>
-#include <vector>
 
 namespace ledger { class TDataModuleQuadrel; }
 namespace schedule { class TDataModuleScadPagF; }
@@ -87,101 +82,5 @@ QString DescrizioneFattura(const QString &numero, const QDate &data, const QStri
 // for another user's write on the instalment.
 void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, ledger::TRegistrazione &registrazione, qint64 chiave,
                    bool paga, int attesaSecondi = 30);
-
-// Session rows written into the live table within a caller's transaction
-// (SqlRiportaScadenza): each row refused when its live instalment already
-// has the guard column set ("già contabilizzata"), the members of a group
-// head written with it, unguarded, so that the live table learns the group.
-// The session's own lock is let go by the caller for the write: another
-// open session that has one of the instalments refuses it.
-class RiportoInVivo {
-public:
-    RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia);
-    ~RiportoInVivo();
-    void Riporta(qint64 chiave, bool capogruppo);
-    // Riporta of each (key, group head) pair, whose session rows are the
-    // ones the transaction has written, by one statement for them all; a
-    // refusal names the instalment as Riporta does.
-    void RiportaMarcate(const std::vector<std::pair<qint64, bool>> &righe);
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
-
-// One instalment of the preview.
-struct RigaAnteprima {
-    QDate dataDoc;
-    QString numeroDoc, lineaDoc, soggetto;
-    platform::Importo importoRata;
-    QDate dataScad, dataContabilizzazione;
-    QString tipoPag;
-    int codicePagamento = 0, numeroRata = 0;
-    QString codiceSoggetto, conto, note;
-    bool contoCodificato = false, soggettoCodificato = false;
-    qint64 codiceInterno = 0;
-    bool capogruppo = false; // heads a group of the session
-};
-
-class ContabilizzazionePagamenti {
-public:
-    // `storico`: the state and the posted mark are read and written on the
-    // live instalments (a historic snapshot); otherwise on the session copy
-    // (and the live instalment with it). `emissione`: issued instead of paid.
-    ContabilizzazionePagamenti(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, bool storico,
-                               bool emissione);
-
-    // A historic snapshot posted from its session copy ("Contabilizza
-    // Distinta"): the session rows are marked, and the live instalments get
-    // the posted mark alone (the snapshot's other columns may be stale).
-    bool Distinta = false;
-
-    // The lock the session holds on its live instalments (on true: take
-    // it, false when refused; on false: let it go). The marks of the live
-    // instalments are written with the entries, so Scrivi lets the lock go
-    // for the write and takes it again after it; BloccoRipreso says whether
-    // it could.
-    std::function<bool(bool)> BloccoSessione;
-    bool BloccoRipreso = true;
-
-    // The bound of each wait for another user's write (an instalment, a
-    // session holding one, a register's turn).
-    int AttesaSecondi = 30;
-
-    // The company setting TipoControlloContabScad read: issued instalments
-    // are posted when it is "1" (or in the issue mode, for customers).
-    bool ControlloSuEmissione() const;
-
-    std::vector<RigaAnteprima> CaricaAnteprima();
-
-    // The checks of the rows (parties and their accounts, one date for a
-    // single entry) and of the reason; the refusal, empty when the run may
-    // start. Fills `causale`.
-    QString Verifica(const std::vector<RigaAnteprima> &righe, const QString &testoCausale, bool unica,
-                     CausalePagamento &causale);
-
-    // The entries of the run, in the preview's order: one for all, or one
-    // per instalment. `stdContabScad` 1: the grouped description.
-    std::vector<ledger::TRegistrazione> Componi(const std::vector<RigaAnteprima> &righe, const CausalePagamento &causale,
-                                        bool unica, int stdContabScad);
-
-    // Writes the entries with the marks of their instalments, all in one
-    // transaction; `progresso` (done, total) after each entry. Throws
-    // db::Error, nothing kept. The keys of the entries come back in them.
-    void Scrivi(std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<RigaAnteprima> &righe, bool unica,
-                const std::function<void(int, int)> &progresso = {});
-
-    // "EF.FT. n.12+13-14 sc.31/01/2024": the documents of a group head's
-    // members (or the instalment's own) and its due date.
-    QString ComponiDescrSupplStd2(qint64 chiave);
-
-private:
-    void scrivi(std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<RigaAnteprima> &righe, bool unica,
-                const std::function<void(int, int)> &progresso);
-    ledger::TDataModuleQuadrel *&m_dm;
-    ModoScadenze m_modo;
-    qint64 m_sessione;
-    bool m_storico, m_emissione;
-};
 
 } // namespace schedule

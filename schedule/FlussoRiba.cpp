@@ -508,18 +508,6 @@ FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca,
     return componi(imp, nsBanca, oggi, p);
 }
 
-QString RigheRiba::join(QChar separatore) const
-{
-    QString s;
-    s.reserve(m_dati.size());
-    for (qsizetype i = 0; i < size(); ++i) {
-        if (i > 0)
-            s += separatore;
-        s += QLatin1StringView(m_dati.constData() + i * kPasso, kLunghezza);
-    }
-    return s;
-}
-
 ArrayOfInteger ChiaviRiba(TDataModuleScadPagF &dm, int32_t sessione)
 {
     db::Database &a = dm.Archivio();

@@ -4,8 +4,8 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "schedule/BlocchiSessioni.h"
-#include "schedule/ContabilizzaPagamenti.h"
 #include "schedule/RilascioBloccoSessione.h"
+#include "schedule/RiportoInVivo.h"
 #include "schedule/ScritturaSessione.h"
 
 namespace schedule {

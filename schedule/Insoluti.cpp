@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "schedule/ContabilizzaPagamenti.h"
 #include "schedule/RilascioBloccoSessione.h"
+#include "schedule/RiportoInVivo.h"
 #include "schedule/ScritturaSessione.h"
 
 namespace schedule {

@@ -1,34 +1,15 @@
 #include "stock/NumerazioneDocumenti.h"
 
+#include "stock/NumeriDocumento.h"
+
 #include <algorithm>
 #include <stdexcept>
 
 namespace stock {
 
+using namespace numerazione;
+
 namespace {
-
-int cifreIniziali(const QString &n)
-{
-    int i = 0;
-    while (i < n.size() && n[i] >= QLatin1Char('0') && n[i] <= QLatin1Char('9'))
-        ++i;
-    return i;
-}
-
-// The value of the leading digits as text without leading zeros ("" for 0).
-QString valore(const QString &n)
-{
-    QString v = n.left(cifreIniziali(n));
-    int z = 0;
-    while (z < v.size() && v[z] == QLatin1Char('0'))
-        ++z;
-    return v.mid(z);
-}
-
-bool maggiore(const QString &a, const QString &b)
-{
-    return a.size() != b.size() ? a.size() > b.size() : a > b;
-}
 
 // A decimal text plus one.
 QString piuUno(QString v)
@@ -80,32 +61,6 @@ QString prossimoNumero(const SerieNumerazione &serie, bool acquisti, const QStri
                                .rightJustified(cifre, QLatin1Char('0'));
     const QString resto = serie.suffisso.isEmpty() ? cima->mid(cifreIniziali(*cima)) : serie.suffisso;
     return taglia(numero + resto);
-}
-
-bool LetturaNumeri::fine(const QString &numero)
-{
-    if (m_trovato) {
-        // Without its leading zeros a number has at least as many
-        // characters as its value has digits.
-        int z = 0;
-        while (z < numero.size() && numero[z] == QLatin1Char('0'))
-            ++z;
-        const QString senzaZeri = numero.mid(z);
-        if (senzaZeri.size() < m_migliore.size())
-            return true;
-        // As long, and below the highest in text: either all digits and a
-        // lower value, or fewer leading digits; so is every one after it.
-        if (senzaZeri.size() == m_migliore.size() && senzaZeri < m_migliore)
-            return true;
-    }
-    if (cifreIniziali(numero) > 0) {
-        const QString v = valore(numero);
-        if (!m_trovato || maggiore(v, m_migliore)) {
-            m_trovato = true;
-            m_migliore = v;
-        }
-    }
-    return false;
 }
 
 } // namespace stock

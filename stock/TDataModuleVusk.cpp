@@ -10,8 +10,9 @@
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "stock/ImportoRiga.h"
+#include "stock/LetturaNumeri.h"
 #include "stock/NumerazioneDocumenti.h"
-#include "stock/Suoni.h"
+#include "stock/RiproduttoreAplay.h"
 #include "stock/TDataModuleMagF.h"
 
 using platform::Importo;

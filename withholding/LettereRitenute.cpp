@@ -65,13 +65,6 @@ QString testoAnteprima(const FiltroLettere &f)
     return s;
 }
 
-auto chiavePrimaria(const RigaAnteprimaRitenuta &r)
-{
-    // A null date sorts before every date, as in an index.
-    const auto giorno = [](const QDate &d) { return d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min(); };
-    return std::make_tuple(r.Fornitore, giorno(r.DataPagamento), giorno(r.DataFattura), r.NumeroFattura);
-}
-
 stampa::TStQXVStampa2 &nuovoLavoro(std::unique_ptr<stampa::TStQXVStampa2> &job, TTabXForm &s, report::Engine *motore,
                                     const QString &modello, bool etichette)
 {
@@ -153,26 +146,6 @@ std::vector<RigaAnteprimaRitenuta> GeneraAnteprima(db::Database &db, const Filtr
         for (size_t n = 1; n <= righe.size(); ++n)
             progresso(int(std::lround(double(n) / double(righe.size()) * 100.0)));
     return righe;
-}
-
-void AnteprimaRitenute::Imposta(std::vector<RigaAnteprimaRitenuta> righe)
-{
-    m_righe = std::move(righe);
-    if (m_primaria)
-        std::stable_sort(m_righe.begin(), m_righe.end(),
-                         [](const auto &a, const auto &b) { return chiavePrimaria(a) < chiavePrimaria(b); });
-}
-
-bool AnteprimaRitenute::AggiungiManuale(const RigaAnteprimaRitenuta &riga)
-{
-    const auto chiave = chiavePrimaria(riga);
-    if (std::any_of(m_righe.begin(), m_righe.end(), [&](const auto &r) { return chiavePrimaria(r) == chiave; }))
-        return false;
-    m_primaria = true;
-    m_righe.push_back(riga);
-    std::stable_sort(m_righe.begin(), m_righe.end(),
-                     [](const auto &a, const auto &b) { return chiavePrimaria(a) < chiavePrimaria(b); });
-    return true;
 }
 
 QString ControllaRigaManuale(const TestiRigaManuale &t)

@@ -4,7 +4,7 @@
 // date), a payment reason, and the posting: one entry per instalment or one
 // for all on one date.
 
-#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/ContabilizzazionePagamenti.h"
 
 #include <QDialog>
 

@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "schedule/windows/ContPagForm.h"
 #include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/ContabilizzazionePagamenti.h"
 #include "schedule/windows/IncCliPagForForm.h"
 #include "schedule/windows/TIntScadForm.h"
 

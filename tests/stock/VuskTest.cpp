@@ -1,7 +1,7 @@
 // The documents data module's row amounts and article lookup.
 
 #include "stock/ImportoRiga.h"
-#include "stock/Suoni.h"
+#include "stock/RiproduttoreSuoni.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
 #include "tests/support/DataModuleTest.h"

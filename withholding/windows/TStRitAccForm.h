@@ -2,7 +2,7 @@
 // The withholding letters of a period, with their preview and their print.
 
 #include "framework/forms/ModuleWindow.h"
-#include "withholding/LettereRitenute.h"
+#include "withholding/AnteprimaRitenute.h"
 
 #include <QDialog>
 

@@ -1,8 +1,6 @@
 #pragma once
 // The stock side's sound player: plays a wave file and lets the caller wait
-// for the end. The default one runs `aplay` (argument list, time limit);
-// a machine without a sound device or without the program plays nothing
-// and that is no failure. A file that cannot be opened is an error.
+// for the end. A file that cannot be opened is an error.
 
 #include <QString>
 
@@ -15,13 +13,6 @@ public:
     // messages meanwhile. Throws std::runtime_error when the file cannot be
     // opened.
     virtual void Riproduci(const QString &file) = 0;
-};
-
-class RiproduttoreAplay : public RiproduttoreSuoni {
-public:
-    void Riproduci(const QString &file) override;
-    // The longest wait for one playback.
-    int limiteMs = 30000;
 };
 
 } // namespace stock

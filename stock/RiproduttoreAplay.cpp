@@ -1,4 +1,4 @@
-#include "stock/Suoni.h"
+#include "stock/RiproduttoreAplay.h"
 
 #include <QEventLoop>
 #include <QFile>

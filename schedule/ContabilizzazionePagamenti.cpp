@@ -1,0 +1,338 @@
+#include "schedule/ContabilizzazionePagamenti.h"
+
+#include "ledger/ScritturaRegistrazioni.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "schedule/BlocchiSessioni.h"
+#include "schedule/ContabilizzaComune.h"
+#include "schedule/RiportoInVivo.h"
+#include "schedule/RilascioBloccoSessione.h"
+#include "schedule/ScritturaSessione.h"
+
+namespace schedule {
+
+using namespace contabilizza;
+
+namespace {
+
+QString opposto(const QString &segno) { return segno == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D"); }
+
+} // namespace
+
+ContabilizzazionePagamenti::ContabilizzazionePagamenti(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo,
+                                                       qint64 sessione, bool storico, bool emissione)
+    : m_dm(dm), m_modo(modo), m_sessione(sessione), m_storico(storico), m_emissione(emissione)
+{
+}
+
+bool ContabilizzazionePagamenti::ControlloSuEmissione() const
+{
+    if (!m_modo.fornitori() && m_emissione)
+        return true;
+    return m_dm->Sessione()->ValoreTabX(QStringLiteral("TipoControlloContabScad"), false) == QLatin1String("1");
+}
+
+std::vector<RigaAnteprima> ContabilizzazionePagamenti::CaricaAnteprima()
+{
+    const QString s = m_storico ? QStringLiteral("E") : QStringLiteral("A");
+    const QString stato = ControlloSuEmissione() ? QStringLiteral("EMESSARICHIESTAPAGAMENTO") : QStringLiteral("PAGATO");
+    QString sql = QStringLiteral(
+                      "SELECT\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.LINEADOCUMENTO,\n  B.RAGSOC,\n"
+                      "  A.IMPORTORATA,\n  A.DATASCADENZA,\n  C.DESCRIZIONE AS TIPOPAG,\n  A.CODICEPAGAMENTO,\n"
+                      "  A.NUMERORATA,\n  A.CODICEPERSONA,\n  B.CODICE AS SOGGETTO_CODIFICATO,\n  B.CONTO,\n  A.NOTE,\n"
+                      "  A.CODICEINTERNO,\n  D.CODICE AS CONTO_CODIFICATO,\n  A.CODICEINTRAGGRUPP\nFROM\n  EDITASCA A\n"
+                      "  LEFT JOIN ")
+                  + m_modo.tabellaSoggetti()
+                  + QStringLiteral(" B ON A.CODICEPERSONA=B.CODICE\n  LEFT JOIN TIPIPAG C ON A.TIPOPAGAMENTO=C.CODICE\n"
+                                   "  LEFT JOIN PCONTI D ON B.CONTO=D.CODICE\n");
+    if (m_storico)
+        sql += QStringLiteral("  LEFT JOIN ") + m_modo.tabellaScadenze()
+               + QStringLiteral(" E ON A.CODICEINTERNO=E.CODICEINTERNO\n");
+    sql += QStringLiteral("WHERE\n  A.CODICESESSIONE=:S\n  AND\n  COALESCE(A.CODICEINTRAGGRUPP,0)<=0\n  AND\n  ") + s
+           + QLatin1Char('.') + stato + QStringLiteral("=1\n  AND\n  COALESCE(") + s
+           + QStringLiteral(".CONTABILIZZATO,0)=0\nORDER BY\n  A.NRIGA");
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr, sql);
+    q.bind(QStringLiteral("S"), m_sessione);
+    q.open();
+    std::vector<RigaAnteprima> r;
+    while (!q.eof()) {
+        RigaAnteprima x;
+        x.dataDoc = q.asDate(QStringLiteral("DATADOCUMENTO"));
+        x.numeroDoc = q.asString(QStringLiteral("NUMERODOCUMENTO"));
+        x.lineaDoc = q.asString(QStringLiteral("LINEADOCUMENTO"));
+        x.soggetto = q.asString(QStringLiteral("RAGSOC"));
+        x.importoRata = q.asImporto(QStringLiteral("IMPORTORATA"));
+        x.dataScad = q.asDate(QStringLiteral("DATASCADENZA"));
+        x.dataContabilizzazione = x.dataScad;
+        x.tipoPag = q.asString(QStringLiteral("TIPOPAG"));
+        x.codicePagamento = int(q.asInt(QStringLiteral("CODICEPAGAMENTO")));
+        x.numeroRata = int(q.asInt(QStringLiteral("NUMERORATA")));
+        x.codiceSoggetto = q.asString(QStringLiteral("CODICEPERSONA"));
+        x.conto = q.asString(QStringLiteral("CONTO"));
+        x.note = q.asString(QStringLiteral("NOTE"));
+        x.soggettoCodificato = !q.isNull(QStringLiteral("SOGGETTO_CODIFICATO"));
+        x.contoCodificato = !q.isNull(QStringLiteral("CONTO_CODIFICATO"));
+        x.codiceInterno = q.asInt(QStringLiteral("CODICEINTERNO"));
+        x.capogruppo = q.asInt(QStringLiteral("CODICEINTRAGGRUPP")) < 0;
+        r.push_back(std::move(x));
+        q.next();
+    }
+    q.close();
+    tr.rollback();
+    return r;
+}
+
+QString ContabilizzazionePagamenti::Verifica(const std::vector<RigaAnteprima> &righe, const QString &testoCausale,
+                                             bool unica, CausalePagamento &causale)
+{
+    if (righe.empty())
+        return QStringLiteral("Nessuna scadenza da contabilizzare");
+    if (testoCausale.trimmed().isEmpty())
+        return QStringLiteral("Impostare una causale pagamento");
+    bool stessaData = true;
+    for (const RigaAnteprima &r : righe) {
+        if (r.dataContabilizzazione != righe.front().dataContabilizzazione)
+            stessaData = false;
+        if (!r.soggettoCodificato)
+            return (m_modo.fornitori() ? QStringLiteral("Attenzione: il fornitore ")
+                                       : QStringLiteral("Attenzione: il cliente "))
+                   + virgolette(r.codiceSoggetto) + QStringLiteral(" non è codificato");
+        if (r.conto.isEmpty())
+            return QStringLiteral("Attenzione: il soggetto ") + virgolette(r.soggetto) + QStringLiteral(" non ha il conto");
+        if (!r.contoCodificato)
+            return QStringLiteral("Attenzione: il soggetto ") + virgolette(r.soggetto) + QStringLiteral(" ha il conto ")
+                   + virgolette(r.conto) + QStringLiteral(" che non è codificato");
+        if (!r.dataContabilizzazione.isValid())
+            return QStringLiteral("Attenzione: la scadenza cod.Int. %1 non ha la data di contabilizzazione")
+                .arg(r.codiceInterno);
+    }
+    if (unica && !stessaData)
+        return QStringLiteral("Attenzione: non tutte le scadenze hanno la stessa data di contabilizzazione");
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    const QString rifiuto = LeggiCausalePagamento(*m_dm, tr, m_modo.tipo, testoCausale.trimmed(), causale);
+    tr.rollback();
+    if (!rifiuto.isEmpty())
+        return rifiuto;
+    if (!unica)
+        for (const RigaAnteprima &r : righe) {
+            const QString spese = RifiutoSpese(causale, r.importoRata);
+            if (!spese.isEmpty())
+                return spese;
+        }
+    const ledger::TCausale &k = causale.causale;
+    if (unica && (k.DataDocumento || k.NumeroDocumento || (k.Soggetto == 0 && !m_modo.fornitori())
+                  || (k.Soggetto == 1 && m_modo.fornitori())))
+        return QStringLiteral("Attenzione, causale inappropriata: richiede valori adatti al caso di contabilizzazione "
+                              "singola.\rUtilizzare un'altra causale oppure valutare se togliere la spunta "
+                              "\"Genera unica reg. nella stessa data\"");
+    return {};
+}
+
+std::vector<ledger::TRegistrazione> ContabilizzazionePagamenti::Componi(const std::vector<RigaAnteprima> &righe,
+                                                                const CausalePagamento &c, bool unica,
+                                                                int stdContabScad)
+{
+    std::vector<ledger::TRegistrazione> r;
+    auto riga = [](ledger::TRegistrazione &reg, const QString &conto, const QString &segno, const platform::Importo &importo) {
+        ledger::TPNotaMov m;
+        m.Conto = conto;
+        m.DareAvere = segno;
+        m.ImportoTotale = importo;
+        reg.Movimenti.push_back(m);
+        return &reg.Movimenti.back();
+    };
+    if (unica) {
+        ledger::TRegistrazione reg;
+        m_dm->ResetPNota(reg.PNota);
+        platform::Importo totale;
+        for (const RigaAnteprima &x : righe)
+            totale += x.importoRata;
+        reg.PNota.DataRegistrazione = righe.front().dataContabilizzazione;
+        reg.PNota.Esercizio = QStringLiteral("C");
+        reg.PNota.Causale = c.causale.Codice;
+        reg.PNota.Importo = totale;
+        riga(reg, c.conto1, c.segno1, totale);
+        for (const RigaAnteprima &x : righe)
+            riga(reg, x.conto, opposto(c.segno1), x.importoRata)->DescrizioneSupplementare =
+                DescrizioneFattura(x.numeroDoc, x.dataDoc, x.note).left(30);
+        r.push_back(std::move(reg));
+        return r;
+    }
+    for (const RigaAnteprima &x : righe) {
+        ledger::TRegistrazione reg;
+        m_dm->ResetPNota(reg.PNota);
+        ledger::TPNota &p = reg.PNota;
+        p.DataRegistrazione = x.dataContabilizzazione;
+        p.Esercizio = QStringLiteral("C");
+        p.Causale = c.causale.Codice;
+        if (c.ripDataNum) {
+            p.DataDocumento = x.dataDoc;
+            p.NDocumento = x.numeroDoc;
+        }
+        p.Importo = x.importoRata;
+        if (c.causale.Soggetto == 0 && !m_modo.fornitori())
+            p.CodiceCliente = x.codiceSoggetto;
+        else if (c.causale.Soggetto == 1 && m_modo.fornitori())
+            p.CodiceFornitore = x.codiceSoggetto;
+        if (c.ripDataNumDesc) {
+            if (stdContabScad == 1)
+                p.DescrizioneSupplementare = ComponiDescrSupplStd2(x.codiceInterno);
+            else if (x.note.isEmpty())
+                p.DescrizioneSupplementare = DescrizioneFattura(x.numeroDoc, x.dataDoc, x.note);
+            else
+                p.DescrizioneSupplementare = DescrizioneFattura(x.numeroDoc, x.dataDoc, x.note).left(30);
+        }
+        const QString conto2 = c.conto2.isEmpty() ? x.conto : c.conto2;
+        const QString segno2 = c.conto2.isEmpty() ? opposto(c.segno1) : c.segno2;
+        riga(reg, c.conto1, c.segno1, ImportoConto1(c, x.importoRata));
+        riga(reg, conto2, segno2, x.importoRata);
+        if (c.spese)
+            riga(reg, c.contoSpese, c.segnoSpese, c.importoSpese);
+        r.push_back(std::move(reg));
+    }
+    return r;
+}
+
+void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &registrazioni,
+                                        const std::vector<RigaAnteprima> &righe, bool unica,
+                                        const std::function<void(int, int)> &progresso)
+{
+    ScriviRilasciandoBlocco(
+        BloccoSessione, [&] { scrivi(registrazioni, righe, unica, progresso); }, &BloccoRipreso);
+}
+
+void ContabilizzazionePagamenti::scrivi(std::vector<ledger::TRegistrazione> &registrazioni,
+                                        const std::vector<RigaAnteprima> &righe, bool unica,
+                                        const std::function<void(int, int)> &progresso)
+{
+    ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
+    db::Database &a = m_dm->Archivio();
+    db::Transaction &tr = s.transazione();
+    const QString tabella = m_modo.tabellaScadenze();
+    std::unique_ptr<ScritturaSessione> sessione;
+    std::unique_ptr<db::Query> vivo;
+    std::unique_ptr<RiportoInVivo> riporto;
+    if (!m_storico)
+        sessione = std::make_unique<ScritturaSessione>(a, tr, m_sessione);
+    // The session's row goes whole into the live table; a snapshot's gives
+    // the live instalment its posted mark alone.
+    const bool soloMarca = m_storico || Distinta;
+    if (soloMarca)
+        vivo = std::make_unique<db::Query>(
+            a, &tr,
+            QStringLiteral("UPDATE ") + tabella
+                + QStringLiteral(" SET\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n  CODICEINTERNO=:K\n  AND\n"
+                                 "  COALESCE(CONTABILIZZATO,0)=0"));
+    else
+        riporto = std::make_unique<RiportoInVivo>(tr, m_modo, m_sessione, QStringLiteral("CONTABILIZZATO"));
+    auto giaContabilizzata = [](qint64 k) {
+        return db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata (da un altro utente): "
+                                        "nessuna registrazione è stata memorizzata")
+                             .arg(k));
+    };
+    std::vector<std::pair<qint64, bool>> nelVivo;
+    auto segna = [&](const RigaAnteprima &x, qint32 id) {
+        if (sessione) {
+            qint64 n = 0;
+            eseguiMarca(
+                [&] { n = sessione->Marca(QStringLiteral("CONTABILIZZATO"), QStringLiteral("ID_CONTABILIZZATO"), x.codiceInterno, id); },
+                x.codiceInterno);
+            if (n != 1)
+                throw giaContabilizzata(x.codiceInterno);
+        }
+        if (riporto) {
+            // Written into the live table all together before the commit.
+            nelVivo.emplace_back(x.codiceInterno, x.capogruppo);
+            return;
+        }
+        vivo->bind(QStringLiteral("ID"), id);
+        vivo->bind(QStringLiteral("K"), x.codiceInterno);
+        eseguiMarca(
+            [&] {
+                vivo->exec();
+                BlocchiSessioni::RispettaChiave(tr, tabella, x.codiceInterno, m_sessione);
+            },
+            x.codiceInterno);
+        if (vivo->rowsAffected() != 1)
+            throw giaContabilizzata(x.codiceInterno);
+    };
+    const int n = int(righe.size());
+    if (unica) {
+        s.Scrivi(registrazioni.front());
+        for (int i = 0; i < n; ++i) {
+            segna(righe[size_t(i)], registrazioni.front().PNota.CodiceInterno);
+            if (progresso)
+                progresso(i + 1, n);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            s.Scrivi(registrazioni[size_t(i)]);
+            segna(righe[size_t(i)], registrazioni[size_t(i)].PNota.CodiceInterno);
+            if (progresso)
+                progresso(i + 1, n);
+        }
+    }
+    if (riporto)
+        riporto->RiportaMarcate(nelVivo);
+    // Statements go before their transaction ends.
+    sessione.reset();
+    vivo.reset();
+    riporto.reset();
+    s.Conferma();
+}
+
+QString ContabilizzazionePagamenti::ComponiDescrSupplStd2(qint64 chiave)
+{
+    db::Database &a = m_dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  DATASCADENZA,\n  NUMERODOCUMENTO,\n"
+                               "  (CASE COALESCE(TIPODOC,0) WHEN 0 THEN '+' WHEN 1 THEN '-' END) AS TIPO\nFROM\n"
+                               "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+    q.bind(QStringLiteral("S"), m_sessione);
+    q.bind(QStringLiteral("K"), chiave);
+    q.open();
+    QString scadenza, numero, tipo;
+    if (!q.eof()) {
+        scadenza = q.asDate(QStringLiteral("DATASCADENZA")).toString(QStringLiteral("dd/MM/yyyy"));
+        numero = q.asString(QStringLiteral("NUMERODOCUMENTO"));
+        tipo = q.asString(QStringLiteral("TIPO"));
+    }
+    q.close();
+    db::Query m(a, &tr,
+                QStringLiteral("SELECT\n  NUMERODOCUMENTO,\n"
+                               "  (CASE COALESCE(TIPODOC,0) WHEN 0 THEN '+' WHEN 1 THEN '-' END) AS TIPO\nFROM\n"
+                               "  (\n    SELECT NUMERODOCUMENTO, TIPODOC FROM EDITASCA WHERE CODICESESSIONE=:S AND "
+                               "CODICEINTRAGGRUPP=:K\n    UNION\n    SELECT NUMERODOCUMENTO, TIPODOC FROM ")
+                    + m_modo.tabellaScadenze()
+                    + QStringLiteral(" WHERE CODICEINTRAGGRUPP=:K\n  )\nORDER BY\n  NUMERODOCUMENTO"));
+    m.bind(QStringLiteral("S"), m_sessione);
+    m.bind(QStringLiteral("K"), chiave);
+    QString t = QStringLiteral("EF.FT. n.");
+    bool primo = true;
+    for (m.open(); !m.eof(); m.next()) {
+        const QString segno = m.asString(QStringLiteral("TIPO"));
+        if (primo) {
+            if (segno == QLatin1String("-"))
+                t += segno;
+            primo = false;
+        } else {
+            t += segno;
+        }
+        t += m.asString(QStringLiteral("NUMERODOCUMENTO"));
+    }
+    m.close();
+    tr.rollback();
+    if (primo)
+        t += (tipo == QLatin1String("-") ? QStringLiteral("-") : QString()) + numero;
+    return t + QStringLiteral(" sc.") + scadenza;
+}
+
+} // namespace schedule
