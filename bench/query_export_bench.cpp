@@ -8,7 +8,7 @@
 #include "Installazione.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
-#include "querytool/Composizione.h"
+#include "querytool/TIBFQuer.h"
 #include "querytool/Esportazione.h"
 #include "querytool/Risultato.h"
 

@@ -13,6 +13,7 @@
 #include "Muta.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
+#include "querytool/CatalogoQuery.h"
 #include "querytool/Composizione.h"
 #include "querytool/Risultato.h"
 #include "querytool/windows/TIBLQueryForm.h"

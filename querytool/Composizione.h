@@ -10,14 +10,10 @@
 // (texts quoted, apostrophes doubled), and every table or column a row
 // names must be in the archive's catalogue.
 
-#include "platform/db/Database.h"
-
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <map>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -55,28 +51,6 @@ constexpr int LunghezzaCondizione = 1024;
 Righe RiempiTabIntTmp(const QStringList &colonne);
 // Numero of a new row: the highest plus one (1 in an empty list).
 int NuovoNumero(const Righe &righe);
-
-// The archive's tables and their columns, read once per table.
-class CatalogoQuery {
-public:
-    explicit CatalogoQuery(db::Database &db) : m_db(&db) {}
-    // The table's name as the catalogue writes it (the name as given, else
-    // in capitals), or empty when no such table or view exists.
-    QString tabella(const QString &nome);
-    // The columns of a table, in order, with what they hold (empty when no
-    // such table).
-    const std::vector<db::FieldInfo> &colonne(const QString &tabella);
-    // The column's kind; nothing when the table has no such column.
-    std::optional<db::FieldKind> tipo(const QString &tabella, const QString &colonna);
-    QStringList nomiColonne(const QString &tabella);
-    // The archive's tables and views, no system ones, by name.
-    QStringList tabelle();
-
-private:
-    db::Database *m_db;
-    std::map<QString, QString> m_nomi;
-    std::map<QString, std::vector<db::FieldInfo>> m_colonne;
-};
 
 // A column computed while the rows arrive: a running sum ("SOMMAPROG") or an
 // integer part ("INTEROQXV").
@@ -154,46 +128,5 @@ void ControllaSolaLettura(const QString &sql);
 // Whether a text is a plain identifier (letters, digits, "_", "$"; a
 // letter first).
 bool IdentificatoreSemplice(const QString &nome);
-
-// The helper that composes the SQL of the rows and keeps the display codes
-// of the result columns.
-class TIBFQuer {
-public:
-    TIBFQuer(CatalogoQuery &catalogo, const QString &tabellaPrincipale);
-
-    QString tabellaPrincipale() const { return m_tabella; }
-
-    // The SELECT of the rows whose Numero lies from `primo` to `ultimo`.
-    // Throws ErroreComposizione.
-    Composta Interroga(const Righe &righe, int primo, int ultimo);
-    // The statement of the whole list: one SELECT, or with `unione` the
-    // side-by-side parts joined by UNION.
-    Composta EseguiInterrogazione(const Righe &righe, bool unione);
-
-    // The kind of a row's column: "L.COLONNA" in the table joined with the
-    // letter L above it, else the main table's column; nothing when unknown.
-    std::optional<db::FieldKind> DeterminaTipoCampo(const Righe &righe, const QString &nome);
-
-    // Display codes, one per result column (0-based), abcde: a descending,
-    // bc the place in the sort key, d a total, e the grouping style.
-    std::vector<int> Codici;
-    int codice(int colonna) const;
-    void setCodice(int colonna, int valore);
-    static int EstraiPosizioneOrdinamento(int codice);
-    bool ControlloSuTotali(int colonna) const;
-    int TipoRaggruppamento(int colonna) const;
-    void AggTipoRaggruppamento(int colonna, QChar cifra);
-    // The ORDER BY lines the codes ask for over a result of `colonne`
-    // columns (column numbers from 1; every key DESC when descending);
-    // empty when no column is in the key.
-    QStringList RigheOrderBy(int colonne) const;
-
-private:
-    std::optional<db::FieldKind> tipoColonna(const Righe &righe, const QString &nome, const QString &rigaNome);
-    QString colonnaCondizione(const Righe &righe, const QString &nome, const QString &rigaNome);
-    QString testSottostringa(const Righe &righe, const QString &nome, const QString &testo, QVariantList &valori);
-    CatalogoQuery *m_cat;
-    QString m_tabella;
-};
 
 } // namespace querytool

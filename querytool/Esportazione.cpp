@@ -1,6 +1,6 @@
 #include "querytool/Esportazione.h"
 
-#include "querytool/Composizione.h"
+#include "querytool/TIBFQuer.h"
 #include "querytool/Risultato.h"
 
 #include "framework/fatturapa/Cp1252.h"

@@ -1,5 +1,5 @@
 #include "querytool/windows/ModelloRisultato.h"
-#include "querytool/Composizione.h"
+#include "querytool/TIBFQuer.h"
 #include "querytool/Risultato.h"
 
 #include "framework/grid/QXVGridModel.h"

@@ -2,7 +2,7 @@
 // The sum of a numeric field with the current grouping.
 
 #include "querytool/windows/TDialogoQuery.h"
-#include "querytool/Composizione.h"
+#include "querytool/CatalogoQuery.h"
 
 class QComboBox;
 class QLineEdit;

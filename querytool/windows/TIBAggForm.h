@@ -2,6 +2,7 @@
 // Joining a table to a query.
 
 #include "querytool/windows/TDialogoQuery.h"
+#include "querytool/CatalogoQuery.h"
 #include "querytool/Composizione.h"
 
 class QComboBox;

@@ -3,6 +3,7 @@
 // are rows at all (shown or hidden) and which have no row.
 
 #include "querytool/windows/TDialogoQuery.h"
+#include "querytool/CatalogoQuery.h"
 #include "querytool/Composizione.h"
 
 class QPushButton;

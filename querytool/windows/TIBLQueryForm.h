@@ -5,7 +5,7 @@
 // (result view, record view). The window reads through a private connection
 // of its own and never writes the archive.
 
-#include "querytool/Composizione.h"
+#include "querytool/TIBFQuer.h"
 #include "querytool/PagineStampa.h"
 #include "querytool/Risultato.h"
 

@@ -2,7 +2,7 @@
 // The result's sort key and the fields totalled at its end.
 
 #include "querytool/windows/TDialogoQuery.h"
-#include "querytool/Composizione.h"
+#include "querytool/TIBFQuer.h"
 
 #include <vector>
 

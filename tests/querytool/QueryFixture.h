@@ -2,7 +2,7 @@
 // Small tables of a real embedded archive for the query tool's tests.
 
 #include "querytool/windows/TAttesaQueryForm.h"
-#include "querytool/Composizione.h"
+#include "querytool/TIBFQuer.h"
 #include "querytool/Risultato.h"
 #include "tests/support/TestSupport.h"
 
