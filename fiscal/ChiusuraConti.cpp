@@ -1,5 +1,7 @@
 #include "fiscal/ChiusuraConti.h"
 
+#include "fiscal/ComuneChiusura.h"
+#include "fiscal/StoricoChiusure.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
@@ -15,13 +17,9 @@
 
 namespace fiscal::chiusura {
 
+using namespace comune;
+
 namespace {
-
-const QString CR = QStringLiteral("\r");
-
-QString data(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
-
-QDate leggiData(const QString &testo) { return QDate::fromString(testo.trimmed(), QStringLiteral("dd/MM/yyyy")); }
 
 ledger::TPNotaMov riga(const QString &conto, const char *lato, const Importo &importo)
 {
@@ -56,44 +54,6 @@ ledger::TRegistrazione riapertura(const ledger::TRegistrazione &chiusa, const Im
     return r;
 }
 
-// The account settings and the reason settings, in the order they are checked.
-struct Voce {
-    QString Impostazioni::*campo;
-    const char *nome;
-    bool conto;
-    bool soloRiapertura;
-    const char *vuota;
-    const char *ignota; // followed by the code between quotes
-    const char *suffisso;
-};
-
-const Voce voci[] = {
-    {&Impostazioni::profittiPerdite, "ProfittiPerditeConto", true, false,
-     "Il conto profitti e perdite non è parametrizzato", "Attenzione: il conto profitti e perdite ",
-     " non è codificato"},
-    {&Impostazioni::utile, "UtileEsercizioConto", true, false, "Il conto utile esercizio non è parametrizzato",
-     "Attenzione: il conto utile esercizio ", " non è codificato"},
-    {&Impostazioni::perdita, "PerditaEsercizioConto", true, false, "Il conto perdita esercizio non è parametrizzato",
-     "Attenzione: il conto perdita esercizio ", " non è codificato"},
-    {&Impostazioni::bilancioChiusura, "BilancioChiusuraConto", true, false,
-     "Il conto bilancio chiusura non è parametrizzato", "Attenzione: il conto bilancio chiusura ",
-     " non è codificato"},
-    {&Impostazioni::bilancioApertura, "BilancioAperturaConto", true, true,
-     "Il conto bilancio apertura non è parametrizzato", "Attenzione: il conto bilancio apertura ",
-     " non è codificato"},
-    {&Impostazioni::cauGiroContiEc, "CauGiroContiEc", false, false,
-     "Attenzione: la causale giro conti economici a profitti e perdite non è parametrizzata",
-     "Attenzione: la causale giro conti economici a profitti e perdite ", " non è codificata"},
-    {&Impostazioni::cauProfPerAUtPer, "CauProfPerAUtPer", false, false,
-     "Attenzione: la causale giro profitti e perdite a utile/perdita non è parametrizzata",
-     "Attenzione: la causale giro profitti e perdite a utile/perdita ", " non è codificata"},
-    {&Impostazioni::cauChiuConPat, "CauChiuConPat", false, false,
-     "Attenzione: la causale chiusura conti patrimoniali non è parametrizzata",
-     "Attenzione: la causale chiusura conti patrimoniali ", " non è codificata"},
-    {&Impostazioni::cauApConPat, "CauApConPat", false, true,
-     "Attenzione: la causale apertura conti patrimoniali non è parametrizzata",
-     "Attenzione: la causale apertura conti patrimoniali ", " non è codificata"},
-};
 
 std::vector<SaldoConto> leggiConti(db::Database &a, db::Transaction &t, const QString &nature1,
                                    const QString &nature2, const QString &escluso, QProgressBar *barra)
@@ -126,30 +86,6 @@ std::vector<SaldoConto> leggiConti(db::Database &a, db::Transaction &t, const QS
     return conti;
 }
 
-void inserisciLog(db::Database &a, db::Transaction &t, int operatore, const QDate &chiusura, const QDate &apertura)
-{
-    db::Query q(a, &t,
-                "INSERT INTO LOGCHIUAPECONT\n  (ID, DATAOPERAZIONE, OPERATORE, DATACHIUSURA, DATAAPERTURA)\n"
-                "VALUES\n  (GEN_ID(IDLOGCHIUAPECONTCOUNTER,1), CURRENT_DATE, :OPERATORE, :DATACHIUSURA, :DATAAPERTURA)");
-    q.bind("OPERATORE", operatore);
-    q.bind("DATACHIUSURA", chiusura);
-    q.bind("DATAAPERTURA", apertura.isValid() ? QVariant(apertura) : QVariant());
-    q.exec();
-}
-
-// The index statistics help the journal's readings; they are the engine's
-// own bookkeeping, refreshed in a transaction of their own (inside a write
-// transaction they made two runs deadlock on the index rows), and a
-// failure only leaves the old ones.
-void aggiornaStatistiche(ledger::TDataModuleQuadrel *&dm)
-{
-    try {
-        db::WriteScope statistiche(dm->Archivio());
-        ledger::TRicalcolaPConti(nullptr, dm, statistiche.transaction()).OttimizzaIndici();
-        statistiche.commit();
-    } catch (const std::exception &) {
-    }
-}
 
 // Checks 4 and 5: a closing logged on or after the closing date, or the
 // closing's registrations already in the journal. Run again once the run
@@ -434,7 +370,7 @@ void ChiusuraConti::Esegui(const Richiesta &rq, const std::function<void(int, co
         // The log row.
         step(rq.riapertura() ? 7 : 6, "Storicizzazione chiusura");
         try {
-            inserisciLog(a, scrittura.transazione(), m_dm->Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
+            StoricoChiusure::InserisciLog(a, scrittura.transazione(), m_dm->Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
         } catch (const db::Error &e) {
             throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR +
                                      e.message(),
@@ -465,207 +401,6 @@ QString ChiusuraConti::MessaggioAltraChiusura()
 {
     return QStringLiteral("Attenzione: un'altra chiusura è in corso su questo archivio.") + CR +
            QStringLiteral("Attendere che termini e verificare lo storico prima di riprovare.");
-}
-
-// ---------------------------------------------------------------------------
-
-
-QStringList StoricoChiusure::SqlElenco()
-{
-    return QStringList{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"),
-                       QStringLiteral("  LOGCHIUAPECONT")};
-}
-
-StoricoChiusure::StoricoChiusure(ledger::TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
-
-QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
-{
-    a = Annullamento();
-    ledger::TChiusuraApertura u;
-    m_dm->OttieniUltimaChiusuraApertura(u);
-    if (!u.DataChiusura.isValid())
-        return QStringLiteral("Nessuna chiusura nel log");
-    a.chiusura = u.DataChiusura;
-    a.apertura = u.DataApertura;
-    const Impostazioni imp = LeggiImpostazioni(*m_dm);
-    struct Ricerca {
-        const QString Impostazioni::*campo;
-        const char *voce; // index into the settings' messages
-        QDate data;
-        const char *testo;
-        const char *quando;
-    };
-    std::vector<Ricerca> ricerche = {
-        {&Impostazioni::cauGiroContiEc, "CauGiroContiEc", a.chiusura, "Nessuna registrazione di giro conti economici (causale ",
-         ") rilevata alla data di ultima chiusura ("},
-        {&Impostazioni::cauProfPerAUtPer, "CauProfPerAUtPer", a.chiusura,
-         "Nessuna registrazione di giro conti profitti e perdite (causale ", ") rilevata alla data di ultima chiusura ("},
-        {&Impostazioni::cauChiuConPat, "CauChiuConPat", a.chiusura,
-         "Nessuna registrazione di chiusura conti patrimoniali (causale ", ") rilevata alla data di ultima chiusura ("},
-    };
-    if (a.apertura.isValid())
-        ricerche.push_back({&Impostazioni::cauApConPat, "CauApConPat", a.apertura,
-                            "Nessuna registrazione di apertura conti patrimoniali (causale ",
-                            ") rilevata alla data di ultima riapertura ("});
-    // The reasons' settings first, with the closing's messages.
-    for (const Ricerca &r : ricerche) {
-        for (const Voce &v : voci) {
-            if (qstrcmp(v.nome, r.voce) != 0)
-                continue;
-            const QString codice = imp.*r.campo;
-            if (codice.trimmed().isEmpty())
-                return QString::fromUtf8(v.vuota);
-            ledger::TCausale causale;
-            if (!m_dm->DecodificaCausale(codice, causale))
-                return QString::fromUtf8(v.ignota) + '"' + codice + '"' + QString::fromUtf8(v.suffisso);
-        }
-    }
-    db::Transaction t(m_dm->Archivio(), db::TransactionParams::readCommitted());
-    t.start();
-    db::Query q(m_dm->Archivio(), &t,
-                "SELECT\n  CODICEINTERNO\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n  DATAREGISTRAZIONE=:DATA\n"
-                "ORDER BY\n  CODICEINTERNO");
-    for (const Ricerca &r : ricerche) {
-        const QString codice = imp.*r.campo;
-        q.bind("CAUSALE", codice.trimmed().toInt());
-        q.bind("DATA", r.data);
-        bool trovata = false;
-        for (q.open(); !q.eof(); q.next()) {
-            trovata = true;
-            const int c = int(q.asInt("CODICEINTERNO"));
-            if (std::find(a.codici.begin(), a.codici.end(), c) == a.codici.end())
-                a.codici.push_back(c);
-        }
-        q.close();
-        if (!trovata) {
-            a.codici.clear();
-            return QString::fromUtf8(r.testo) + '"' + codice + '"' + QString::fromUtf8(r.quando) + data(r.data) + ")";
-        }
-    }
-    return QString();
-}
-
-QString StoricoChiusure::Domanda(const Annullamento &a)
-{
-    return "Annullare la chiusura effettuata in data " + data(a.chiusura) + "?";
-}
-
-void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo,
-                              QProgressBar *barra)
-{
-    db::Database &db = m_dm->Archivio();
-    if (passo)
-        passo(1, QStringLiteral("Eliminazione chiusura e registrazioni"));
-    {
-        // 1. The registrations (rows before their header) and the log rows
-        // of the closing date, together.
-        db::WriteScope scope(db);
-        ledger::TScriviDBRegistrazione scrittore(nullptr, db, scope.transaction(), ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
-        for (size_t i = 0; i < a.codici.size(); ++i) {
-            if (barra) {
-                barra->setValue(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
-                QCoreApplication::processEvents();
-            }
-            const QString codice = QString::number(a.codici[i]);
-            try {
-                scrittore.Elimina(a.codici[i]);
-            } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
-                throw ErroreChiusura("Eliminazione fallita:" + CR +
-                                         (e.passo == ledger::TScriviDBRegistrazione::Passo::Righe
-                                              ? "Errore interno durante l'eliminazione delle righe registrazione cod. interno "
-                                              : "Errore interno durante l'eliminazione della testata registrazione cod. interno ") +
-                                         codice + CR + e.message(),
-                                     false);
-            }
-        }
-        try {
-            db::Query log(db, &scope.transaction(), "DELETE FROM LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA=:DATA");
-            log.bind("DATA", a.chiusura);
-            log.exec();
-            scope.commit();
-        } catch (const db::Error &e) {
-            throw ErroreChiusura("Eliminazione fallita:" + CR +
-                                     "Errore interno durante l'eliminazione della chiusura dallo storico" + CR +
-                                     e.message(),
-                                 false);
-        }
-    }
-    // 2. The previous-year totals of the period that is the latest again.
-    if (passo)
-        passo(2, QStringLiteral("Calcolo saldi conti anno precedente"));
-    const QDate p = m_dm->DataUltimaChiusura();
-    QDate q;
-    if (p.isValid()) {
-        const QDate prima = m_dm->DataChiusuraPrecedente(p);
-        if (prima.isValid())
-            q = prima.addDays(1);
-    }
-    aggiornaStatistiche(m_dm);
-    try {
-        db::WriteScope scope(db);
-        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.BarraProgresso = barra;
-        r.RicalcolaTotaliAnnoPrecedente(q, p);
-        scope.commit();
-    } catch (const db::Error &e) {
-        throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), true);
-    }
-    // 3. The running totals from the day after it.
-    if (passo)
-        passo(3, QStringLiteral("Calcolo progressivi conti"));
-    try {
-        db::WriteScope scope(db);
-        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.BarraProgresso = barra;
-        r.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
-        scope.commit();
-    } catch (const db::Error &e) {
-        throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), true);
-    }
-}
-
-void StoricoChiusure::RicalcolaProgressivi(QProgressBar *barra)
-{
-    const QDate ultima = m_dm->DataUltimaChiusura();
-    aggiornaStatistiche(m_dm);
-    try {
-        db::WriteScope scope(m_dm->Archivio());
-        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.BarraProgresso = barra;
-        r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
-        scope.commit();
-    } catch (const db::Error &e) {
-        throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), false);
-    }
-}
-
-void StoricoChiusure::InserisciManuale(const QDate &chiusura, const QDate &apertura)
-{
-    try {
-        db::WriteScope scope(m_dm->Archivio());
-        inserisciLog(m_dm->Archivio(), scope.transaction(), m_dm->Sessione()->GetNumUser(), chiusura, apertura);
-        scope.commit();
-    } catch (const db::Error &e) {
-        throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR + e.message(),
-                             false);
-    }
-}
-
-QString StoricoChiusure::ControllaManuale(const QString &chiusura, const QString &apertura, QDate &dc, QDate &da)
-{
-    dc = da = QDate();
-    const auto vuota = [](const QString &t) { return t.trimmed().isEmpty() || t.trimmed() == QLatin1String("/  /"); };
-    if (vuota(chiusura))
-        return QStringLiteral("E' necessario indicare la data chiusura");
-    dc = leggiData(chiusura);
-    if (!dc.isValid())
-        return QStringLiteral("Data chiusura non valida");
-    if (!vuota(apertura)) {
-        da = leggiData(apertura);
-        if (!da.isValid())
-            return QStringLiteral("Data apertura non valida");
-    }
-    return QString();
 }
 
 } // namespace fiscal::chiusura

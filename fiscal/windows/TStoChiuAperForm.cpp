@@ -1,7 +1,7 @@
 #include "fiscal/windows/TStoChiuAperForm.h"
 #include "fiscal/windows/TStoChiuAperInsManForm.h"
 
-#include "fiscal/ChiusuraConti.h"
+#include "fiscal/StoricoChiusure.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"

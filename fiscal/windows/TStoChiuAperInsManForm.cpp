@@ -1,6 +1,6 @@
 #include "fiscal/windows/TStoChiuAperInsManForm.h"
 
-#include "fiscal/ChiusuraConti.h"
+#include "fiscal/StoricoChiusure.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"

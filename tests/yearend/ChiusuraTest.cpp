@@ -3,6 +3,7 @@
 // as a table, and runs over the demo firm's archive, one of which fails at
 // the fourth registration and must leave nothing behind.
 #include "fiscal/ChiusuraConti.h"
+#include "fiscal/StoricoChiusure.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"
 

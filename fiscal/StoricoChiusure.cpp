@@ -1,0 +1,230 @@
+#include "fiscal/StoricoChiusure.h"
+
+#include "fiscal/ComuneChiusura.h"
+#include "ledger/TRicalcolaPConti.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TScriviDBRegistrazione.h"
+#include "platform/db/WriteScope.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fiscal::chiusura {
+
+using namespace comune;
+
+QStringList StoricoChiusure::SqlElenco()
+{
+    return QStringList{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"),
+                       QStringLiteral("  LOGCHIUAPECONT")};
+}
+
+StoricoChiusure::StoricoChiusure(ledger::TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+
+QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
+{
+    a = Annullamento();
+    ledger::TChiusuraApertura u;
+    m_dm->OttieniUltimaChiusuraApertura(u);
+    if (!u.DataChiusura.isValid())
+        return QStringLiteral("Nessuna chiusura nel log");
+    a.chiusura = u.DataChiusura;
+    a.apertura = u.DataApertura;
+    const Impostazioni imp = LeggiImpostazioni(*m_dm);
+    struct Ricerca {
+        const QString Impostazioni::*campo;
+        const char *voce; // index into the settings' messages
+        QDate data;
+        const char *testo;
+        const char *quando;
+    };
+    std::vector<Ricerca> ricerche = {
+        {&Impostazioni::cauGiroContiEc, "CauGiroContiEc", a.chiusura, "Nessuna registrazione di giro conti economici (causale ",
+         ") rilevata alla data di ultima chiusura ("},
+        {&Impostazioni::cauProfPerAUtPer, "CauProfPerAUtPer", a.chiusura,
+         "Nessuna registrazione di giro conti profitti e perdite (causale ", ") rilevata alla data di ultima chiusura ("},
+        {&Impostazioni::cauChiuConPat, "CauChiuConPat", a.chiusura,
+         "Nessuna registrazione di chiusura conti patrimoniali (causale ", ") rilevata alla data di ultima chiusura ("},
+    };
+    if (a.apertura.isValid())
+        ricerche.push_back({&Impostazioni::cauApConPat, "CauApConPat", a.apertura,
+                            "Nessuna registrazione di apertura conti patrimoniali (causale ",
+                            ") rilevata alla data di ultima riapertura ("});
+    // The reasons' settings first, with the closing's messages.
+    for (const Ricerca &r : ricerche) {
+        for (const Voce &v : voci) {
+            if (qstrcmp(v.nome, r.voce) != 0)
+                continue;
+            const QString codice = imp.*r.campo;
+            if (codice.trimmed().isEmpty())
+                return QString::fromUtf8(v.vuota);
+            ledger::TCausale causale;
+            if (!m_dm->DecodificaCausale(codice, causale))
+                return QString::fromUtf8(v.ignota) + '"' + codice + '"' + QString::fromUtf8(v.suffisso);
+        }
+    }
+    db::Transaction t(m_dm->Archivio(), db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(m_dm->Archivio(), &t,
+                "SELECT\n  CODICEINTERNO\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n  DATAREGISTRAZIONE=:DATA\n"
+                "ORDER BY\n  CODICEINTERNO");
+    for (const Ricerca &r : ricerche) {
+        const QString codice = imp.*r.campo;
+        q.bind("CAUSALE", codice.trimmed().toInt());
+        q.bind("DATA", r.data);
+        bool trovata = false;
+        for (q.open(); !q.eof(); q.next()) {
+            trovata = true;
+            const int c = int(q.asInt("CODICEINTERNO"));
+            if (std::find(a.codici.begin(), a.codici.end(), c) == a.codici.end())
+                a.codici.push_back(c);
+        }
+        q.close();
+        if (!trovata) {
+            a.codici.clear();
+            return QString::fromUtf8(r.testo) + '"' + codice + '"' + QString::fromUtf8(r.quando) + data(r.data) + ")";
+        }
+    }
+    return QString();
+}
+
+QString StoricoChiusure::Domanda(const Annullamento &a)
+{
+    return "Annullare la chiusura effettuata in data " + data(a.chiusura) + "?";
+}
+
+void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo,
+                              QProgressBar *barra)
+{
+    db::Database &db = m_dm->Archivio();
+    if (passo)
+        passo(1, QStringLiteral("Eliminazione chiusura e registrazioni"));
+    {
+        // 1. The registrations (rows before their header) and the log rows
+        // of the closing date, together.
+        db::WriteScope scope(db);
+        ledger::TScriviDBRegistrazione scrittore(nullptr, db, scope.transaction(), ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+        for (size_t i = 0; i < a.codici.size(); ++i) {
+            if (barra) {
+                barra->setValue(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
+                QCoreApplication::processEvents();
+            }
+            const QString codice = QString::number(a.codici[i]);
+            try {
+                scrittore.Elimina(a.codici[i]);
+            } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
+                throw ErroreChiusura("Eliminazione fallita:" + CR +
+                                         (e.passo == ledger::TScriviDBRegistrazione::Passo::Righe
+                                              ? "Errore interno durante l'eliminazione delle righe registrazione cod. interno "
+                                              : "Errore interno durante l'eliminazione della testata registrazione cod. interno ") +
+                                         codice + CR + e.message(),
+                                     false);
+            }
+        }
+        try {
+            db::Query log(db, &scope.transaction(), "DELETE FROM LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA=:DATA");
+            log.bind("DATA", a.chiusura);
+            log.exec();
+            scope.commit();
+        } catch (const db::Error &e) {
+            throw ErroreChiusura("Eliminazione fallita:" + CR +
+                                     "Errore interno durante l'eliminazione della chiusura dallo storico" + CR +
+                                     e.message(),
+                                 false);
+        }
+    }
+    // 2. The previous-year totals of the period that is the latest again.
+    if (passo)
+        passo(2, QStringLiteral("Calcolo saldi conti anno precedente"));
+    const QDate p = m_dm->DataUltimaChiusura();
+    QDate q;
+    if (p.isValid()) {
+        const QDate prima = m_dm->DataChiusuraPrecedente(p);
+        if (prima.isValid())
+            q = prima.addDays(1);
+    }
+    aggiornaStatistiche(m_dm);
+    try {
+        db::WriteScope scope(db);
+        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
+        r.BarraProgresso = barra;
+        r.RicalcolaTotaliAnnoPrecedente(q, p);
+        scope.commit();
+    } catch (const db::Error &e) {
+        throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), true);
+    }
+    // 3. The running totals from the day after it.
+    if (passo)
+        passo(3, QStringLiteral("Calcolo progressivi conti"));
+    try {
+        db::WriteScope scope(db);
+        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
+        r.BarraProgresso = barra;
+        r.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
+        scope.commit();
+    } catch (const db::Error &e) {
+        throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), true);
+    }
+}
+
+void StoricoChiusure::RicalcolaProgressivi(QProgressBar *barra)
+{
+    const QDate ultima = m_dm->DataUltimaChiusura();
+    aggiornaStatistiche(m_dm);
+    try {
+        db::WriteScope scope(m_dm->Archivio());
+        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
+        r.BarraProgresso = barra;
+        r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
+        scope.commit();
+    } catch (const db::Error &e) {
+        throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), false);
+    }
+}
+
+void StoricoChiusure::InserisciLog(db::Database &a, db::Transaction &t, int operatore, const QDate &chiusura,
+                                   const QDate &apertura)
+{
+    db::Query q(a, &t,
+                "INSERT INTO LOGCHIUAPECONT\n  (ID, DATAOPERAZIONE, OPERATORE, DATACHIUSURA, DATAAPERTURA)\n"
+                "VALUES\n  (GEN_ID(IDLOGCHIUAPECONTCOUNTER,1), CURRENT_DATE, :OPERATORE, :DATACHIUSURA, :DATAAPERTURA)");
+    q.bind("OPERATORE", operatore);
+    q.bind("DATACHIUSURA", chiusura);
+    q.bind("DATAAPERTURA", apertura.isValid() ? QVariant(apertura) : QVariant());
+    q.exec();
+}
+
+void StoricoChiusure::InserisciManuale(const QDate &chiusura, const QDate &apertura)
+{
+    try {
+        db::WriteScope scope(m_dm->Archivio());
+        InserisciLog(m_dm->Archivio(), scope.transaction(), m_dm->Sessione()->GetNumUser(), chiusura, apertura);
+        scope.commit();
+    } catch (const db::Error &e) {
+        throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR + e.message(),
+                             false);
+    }
+}
+
+QString StoricoChiusure::ControllaManuale(const QString &chiusura, const QString &apertura, QDate &dc, QDate &da)
+{
+    dc = da = QDate();
+    const auto vuota = [](const QString &t) { return t.trimmed().isEmpty() || t.trimmed() == QLatin1String("/  /"); };
+    if (vuota(chiusura))
+        return QStringLiteral("E' necessario indicare la data chiusura");
+    dc = leggiData(chiusura);
+    if (!dc.isValid())
+        return QStringLiteral("Data chiusura non valida");
+    if (!vuota(apertura)) {
+        da = leggiData(apertura);
+        if (!da.isValid())
+            return QStringLiteral("Data apertura non valida");
+    }
+    return QString();
+}
+
+} // namespace fiscal::chiusura

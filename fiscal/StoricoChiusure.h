@@ -1,0 +1,64 @@
+#pragma once
+
+#include "fiscal/ChiusuraConti.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QProgressBar;
+namespace db {
+class Database;
+class Transaction;
+} // namespace db
+namespace ledger { class TDataModuleQuadrel; }
+
+namespace fiscal::chiusura {
+
+// The history of the closings: undoing the latest one with its
+// registrations, recalculating the open period's running totals, and a log
+// row written by hand.
+class StoricoChiusure {
+public:
+    explicit StoricoChiusure(ledger::TDataModuleQuadrel *&dataModule);
+
+    // The statement of the history's grid (every log row), as the grid
+    // takes it, line by line.
+    static QStringList SqlElenco();
+
+    // What an undo removes: the latest closing D (opening O, null when
+    // none) and the internal codes of its registrations, distinct, in the
+    // order met.
+    struct Annullamento {
+        QDate chiusura, apertura;
+        std::vector<int> codici;
+    };
+    // Steps 1 to 3 of the undo: the warning that stops it, or empty (then
+    // `a` is filled and the question may be asked).
+    QString PreparaAnnullamento(Annullamento &a);
+    static QString Domanda(const Annullamento &a);
+    // Deletes the registrations and the log rows of D in one transaction,
+    // then recalculates the previous-year totals and the running totals.
+    // `passo(i, titolo)` tells each of the 3 steps. Throws ErroreChiusura
+    // (scritto: the deletions were committed, a recalculation failed).
+    void Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo = {},
+                 QProgressBar *barra = nullptr);
+    // The running totals from the day after the latest closing.
+    void RicalcolaProgressivi(QProgressBar *barra = nullptr);
+    // One log row as the closing writes it; a null opening is stored NULL.
+    void InserisciManuale(const QDate &chiusura, const QDate &apertura);
+    // The same row inside the caller's transaction: the closing writes it
+    // with its registrations so that both commit or neither.
+    static void InserisciLog(db::Database &a, db::Transaction &t, int operatore, const QDate &chiusura,
+                             const QDate &apertura);
+    // The manual dialog's checks over the two texts: the warning, or empty.
+    static QString ControllaManuale(const QString &chiusura, const QString &apertura, QDate &dc, QDate &da);
+
+private:
+    ledger::TDataModuleQuadrel *&m_dm;
+};
+
+} // namespace fiscal::chiusura
