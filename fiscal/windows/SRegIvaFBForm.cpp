@@ -1,6 +1,7 @@
 #include "fiscal/windows/SRegIvaFBForm.h"
 
 #include "fiscal/StampaRegistroIva.h"
+#include "fiscal/StoricoRegistriIva.h"
 #include "fiscal/VerificaProtocolli.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVStampa2.h"

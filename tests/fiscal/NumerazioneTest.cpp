@@ -8,6 +8,7 @@
 #include "fiscal/windows/SLibGiornFBForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/StampaRegistroIva.h"
+#include "fiscal/StoricoRegistriIva.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/widgets/EditData.h"
 #include "tests/fiscal/Fixture.h"

@@ -1,0 +1,158 @@
+#include "fiscal/StoricoRegistriIva.h"
+
+#include "fiscal/RiepilogoIva.h"
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+
+namespace fiscal {
+
+namespace {
+
+QString anno4(int anno) { return QString::number(anno).rightJustified(4, QLatin1Char('0')); }
+QString mese2(int mese) { return QString::number(mese).rightJustified(2, QLatin1Char('0')); }
+
+db::TransactionParams soloLettura()
+{
+    db::TransactionParams p;
+    p.readOnly = true;
+    return p;
+}
+
+StampaDefinitivaRegistro leggi(const db::Query &q)
+{
+    StampaDefinitivaRegistro s;
+    s.Anno = q.asString(QStringLiteral("ANNO"));
+    s.Mese = q.asString(QStringLiteral("MESE"));
+    s.Periodicita = q.asString(QStringLiteral("PERIODICITA"));
+    s.DataStampa = q.asDate(QStringLiteral("DATASTAMPA"));
+    s.PrimaPagina = int(q.asInt(QStringLiteral("NPRIMAPAGINA")));
+    s.UltimaPagina = int(q.asInt(QStringLiteral("NULTIMAPAGINA")));
+    return s;
+}
+
+} // namespace
+
+std::optional<StampaDefinitivaRegistro> StoricoRegistriIva::UltimaStampa(int chiave, int anno)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT FIRST 1 ANNO, MESE, PERIODICITA, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, "
+                               "ANNO||MESE AS PERIODO_STAMPA FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND "
+                               "NUMEROREGISTRO=:NUMERO AND ANNO>=:ANNO ORDER BY ANNO||MESE DESC, PERIODICITA DESC"));
+    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+    q.bind(QStringLiteral("ANNO"), anno4(anno));
+    q.open();
+    std::optional<StampaDefinitivaRegistro> r;
+    if (!q.eof())
+        r = leggi(q);
+    q.close();
+    t.commit();
+    return r;
+}
+
+int StoricoRegistriIva::MeseSuccessivo(int mese, const QString &periodicita)
+{
+    if (periodicita == QLatin1String("M"))
+        return mese >= 12 ? 1 : mese + 1;
+    if (periodicita == QLatin1String("T")) {
+        switch (mese) {
+        case 1:
+            return 4;
+        case 4:
+            return 7;
+        case 7:
+            return 10;
+        case 10:
+            return 1;
+        default:
+            return mese;
+        }
+    }
+    return mese;
+}
+
+bool StoricoRegistriIva::GiaStampato(int chiave, int anno, int mese)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT COUNT(*) FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO "
+                               "AND ANNO=:ANNO AND ((PERIODICITA='M' AND MESE=:MESE) OR (PERIODICITA='T' AND CAST(:MESE2 AS VARCHAR(2)) "
+                               "BETWEEN MESE AND LPAD((CAST(MESE AS INTEGER)+2), 2, '0')))"));
+    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+    q.bind(QStringLiteral("ANNO"), anno4(anno));
+    q.bind(QStringLiteral("MESE"), mese2(mese));
+    q.bind(QStringLiteral("MESE2"), mese2(mese));
+    const qint64 n = q.scalar().toLongLong();
+    t.commit();
+    return n > 0;
+}
+
+std::optional<StampaDefinitivaRegistro> StoricoRegistriIva::StampaDelPeriodo(int chiave, int anno, int mese,
+                                                                             const QString &periodicita)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT FIRST 1 ANNO, MESE, PERIODICITA, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA FROM "
+                               "STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO AND ANNO=:ANNO AND "
+                               "MESE=:MESE AND PERIODICITA=:PERIODICITA ORDER BY ID"));
+    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+    q.bind(QStringLiteral("ANNO"), anno4(anno));
+    q.bind(QStringLiteral("MESE"), mese2(mese));
+    q.bind(QStringLiteral("PERIODICITA"), periodicita);
+    q.open();
+    std::optional<StampaDefinitivaRegistro> r;
+    if (!q.eof())
+        r = leggi(q);
+    q.close();
+    t.commit();
+    return r;
+}
+
+int StoricoRegistriIva::RegistroDaProporre(int anno)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT FIRST 1 A.CODICEREGISTRO, A.NUMEROREGISTRO, A.PERIODICITA, "
+                               "MAX(A.ANNO||A.MESE) AS PERIODO_STAMPA FROM STREGIVA A INNER JOIN REGIVA B ON "
+                               "A.CODICEREGISTRO=B.CODICE AND A.NUMEROREGISTRO=B.NUMERO WHERE A.ANNO>=:ANNO "
+                               "GROUP BY A.CODICEREGISTRO, A.NUMEROREGISTRO, A.PERIODICITA ORDER BY 4, 1, 2, 3 DESC"));
+    q.bind(QStringLiteral("ANNO"), anno4(anno));
+    q.open();
+    int chiave = 0;
+    if (!q.eof()) {
+        const QString codice = q.asString(QStringLiteral("CODICEREGISTRO"));
+        if (!codice.isEmpty())
+            chiave = CodiceNumeroToRegIva(codice.at(0), int(q.asInt(QStringLiteral("NUMEROREGISTRO"))));
+    }
+    q.close();
+    t.commit();
+    return chiave;
+}
+
+void StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
+{
+    db::WriteScope w(m_db);
+    db::Query q(m_db, &w.transaction(),
+                QStringLiteral("INSERT INTO STREGIVA(ID, DATASTAMPA, ANNO, MESE, PERIODICITA, CODICEREGISTRO, "
+                               "NUMEROREGISTRO, NPRIMAPAGINA, NULTIMAPAGINA) VALUES (GEN_ID(IDSTREGIVACOUNTER,1), "
+                               ":DATASTAMPA, :ANNO, :MESE, :PERIODICITA, :CODICE, :NUMERO, :PRIMA, :ULTIMA)"));
+    q.bind(QStringLiteral("DATASTAMPA"), s.DataStampa);
+    q.bind(QStringLiteral("ANNO"), s.Anno);
+    q.bind(QStringLiteral("MESE"), s.Mese);
+    q.bind(QStringLiteral("PERIODICITA"), s.Periodicita);
+    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+    q.bind(QStringLiteral("PRIMA"), s.PrimaPagina);
+    q.bind(QStringLiteral("ULTIMA"), s.UltimaPagina);
+    q.exec();
+    w.commit();
+}
+
+} // namespace fiscal
