@@ -7,12 +7,6 @@
 
 namespace fiscal::liq {
 
-QString TestoPeriodoInUso()
-{
-    return QStringLiteral("Attenzione: la liquidazione IVA del periodo è in uso da un altro utente.\r"
-                          "Riprovare più tardi.");
-}
-
 QString TestoMemorizzato(const QString &testo)
 {
     return QString(testo).replace(QLatin1Char('\''), QChar(0x00B4));
@@ -36,32 +30,12 @@ QVariant testoONull(const QString &t)
 
 // --- the row lock -------------------------------------------------------------
 
-BloccoPeriodo::BloccoPeriodo(db::Database &archivio, qint64 id) : m_db(archivio), m_id(id)
+qint64 StoricoLiquidazioni::BloccaRiga(db::Database &archivio, db::Transaction &t, qint64 id)
 {
-    m_scope = std::make_unique<db::WriteScope>(archivio, db::TransactionParams::concurrencyNoWait());
-    try {
-        db::Query q(archivio, &m_scope->transaction(), QStringLiteral("UPDATE IVAMESI SET ID = ID WHERE ID = ?"));
-        q.bind(0, id);
-        q.exec();
-        if (q.rowsAffected() != 1)
-            throw PeriodoInUso(TestoPeriodoInUso());
-    } catch (const db::Error &e) {
-        if (e.isLockConflict())
-            throw PeriodoInUso(TestoPeriodoInUso());
-        throw;
-    }
-}
-
-BloccoPeriodo::~BloccoPeriodo() = default;
-
-db::Transaction &BloccoPeriodo::transazione()
-{
-    return m_scope->transaction();
-}
-
-void BloccoPeriodo::commit()
-{
-    m_scope->commit();
+    db::Query q(archivio, &t, QStringLiteral("UPDATE IVAMESI SET ID = ID WHERE ID = ?"));
+    q.bind(0, id);
+    q.exec();
+    return q.rowsAffected();
 }
 
 // --- reads ----------------------------------------------------------------------

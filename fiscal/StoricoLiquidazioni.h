@@ -7,6 +7,7 @@
 // update and held until the write commits: a period another user is
 // editing or computing says so instead of the last write winning.
 
+#include "fiscal/BloccoPeriodo.h"
 #include "fiscal/LiquidazioneIva.h"
 
 #include <QDate>
@@ -27,41 +28,6 @@ class WriteScope;
 } // namespace db
 
 namespace fiscal::liq {
-
-// The period is held by another user (or was deleted meanwhile).
-class PeriodoInUso : public std::runtime_error {
-public:
-    explicit PeriodoInUso(const QString &testo) : std::runtime_error(testo.toStdString()), m_testo(testo) {}
-    QString testo() const { return m_testo; }
-
-private:
-    QString m_testo;
-};
-
-QString TestoPeriodoInUso();
-
-// The row lock of one period: a no-wait concurrency transaction that has
-// touched the row. The writes go through it; commit() ends it. Ending
-// without a commit undoes them.
-class BloccoPeriodo {
-public:
-    // Throws PeriodoInUso when another transaction holds the row or the
-    // row no longer exists; db::Error for any other failure.
-    BloccoPeriodo(db::Database &archivio, qint64 id);
-    ~BloccoPeriodo();
-    BloccoPeriodo(const BloccoPeriodo &) = delete;
-    BloccoPeriodo &operator=(const BloccoPeriodo &) = delete;
-
-    qint64 id() const { return m_id; }
-    db::Transaction &transazione();
-    db::Database &archivio() { return m_db; }
-    void commit();
-
-private:
-    db::Database &m_db;
-    qint64 m_id;
-    std::unique_ptr<db::WriteScope> m_scope;
-};
 
 // The values the store writes ("&Memorizza"): texts as typed (the
 // apostrophe turned into "´" here), amounts already read, NULL where empty.
@@ -121,6 +87,10 @@ public:
     // ... "12", a quarter under its first month), each period as
     // LeggiRiassunto gives it; a period without rows is missing.
     std::map<QString, std::vector<RegistroRiassunto>> LeggiRiassuntoAnno(const QString &anno, int metodoDetr);
+
+    // The period's row lock: the no-op update of its row inside `t`; the
+    // rows it touched (1, or 0 when the period no longer exists).
+    static qint64 BloccaRiga(db::Database &archivio, db::Transaction &t, qint64 id);
 
     // Writes through the period's lock (not committed).
     static void ScriviRiporto(BloccoPeriodo &b, const Riporto &r);

@@ -10,6 +10,7 @@
 // their write. A period another user holds is refused with a message,
 // never overwritten. Every write goes through the lock's own transaction.
 
+#include "fiscal/BloccoPeriodo.h"
 #include "fiscal/LiquidazioneIva.h"
 #include "fiscal/StoricoLiquidazioni.h"
 #include "framework/forms/ModuleWindow.h"

@@ -3,6 +3,7 @@
 // checks, cancel, computation
 // with the carry-over, delete of the last period, and the row lock against
 // a second user.
+#include "fiscal/BloccoPeriodo.h"
 #include "fiscal/windows/TNLiqIvaForm.h"
 #include "fiscal/windows/TSLiqIvaFBForm.h"
 #include "framework/print/StampaQXVStampa2.h"
