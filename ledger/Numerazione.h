@@ -43,6 +43,22 @@ public:
     // the registration is not there.
     static void ScriviNRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
                                      qint64 numero);
+
+    // The protocol assignment's statements (AssegnazioneProtocollo), kept
+    // prepared on the connection; parameters by position.
+    // A pass's first step in the turn: (tipo, numero, inizio, fine, escluso,
+    // registro, passo, n) -> (TURNO, BIGLIETTO, NUOVO, REGISTRO, PRIMA).
+    static db::Query &PassoProtocollo(db::Database &archivio, db::Transaction &turno);
+    // The entry's number: (n, codice, conta, tipo, numero, inizio, fine) ->
+    // (RIGHE, N).
+    static db::Query &ScriviProtocollo(db::Database &archivio, db::Transaction &tr);
+    // Inside the caller's transaction: (biglietto, registro, n, tipo,
+    // numero) -> (BIGLIETTO).
+    static db::Query &ChiusuraProtocolloDelChiamante(db::Database &archivio, db::Transaction &tr);
+    // A failed assignment puts the register's earlier last number back,
+    // while it still stands on `protocollo`.
+    static void RipristinaUltimoProtocollo(db::Database &archivio, db::Transaction &turno, const QVariant &prima,
+                                           qint64 protocollo, const QString &tipo, const QString &numero);
 };
 
 } // namespace ledger
