@@ -5,6 +5,7 @@
 // for the journal book.
 
 #include "fiscal/LibroGiornale.h"
+#include "fiscal/StoricoLibroGiornale.h"
 #include "fiscal/windows/SLibGiornFBForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/StampaRegistroIva.h"
