@@ -1,5 +1,7 @@
 #include "fiscal/windows/SRegIvaFBForm.h"
 
+#include "fiscal/CheckRiassIva.h"
+#include "fiscal/ComponiDatiStampa.h"
 #include "fiscal/StampaRegistroIva.h"
 #include "fiscal/VerificaProtocolli.h"
 #include "framework/dialogs/Dialogs.h"
