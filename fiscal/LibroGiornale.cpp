@@ -1,11 +1,11 @@
 #include "fiscal/LibroGiornale.h"
 
 #include "fiscal/DatiAzienda.h"
+#include "fiscal/LetturaGiornale.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "journal/partitario/StampaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
-#include "platform/db/WriteScope.h"
 
 #include <QApplication>
 
@@ -14,6 +14,7 @@
 namespace fiscal {
 
 using platform::Importo;
+using namespace giornale;
 
 void ResetDatiStampa(TDatiStampaGiornale &dati)
 {
@@ -25,13 +26,6 @@ void ResetDatiStampa(TDatiStampaGiornale &dati)
 namespace {
 
 QString testo(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
-
-db::TransactionParams soloLettura()
-{
-    db::TransactionParams p;
-    p.readOnly = true;
-    return p;
-}
 
 } // namespace
 
@@ -276,121 +270,6 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaGiornale(ledger::TDataModule
     DefinisciCampiLibroGiornale(*job);
     ultimaPagina = ImpaginaLibroGiornale(*job, dati, o.Layout);
     return job;
-}
-
-// --- STGIORN -------------------------------------------------------------------------
-
-namespace {
-
-const char *const kColonne =
-    "DATAINIZIALE, DATAFINALE, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, NPRIMAREGISTRAZIONE, NULTIMAREGISTRAZIONE";
-
-StampaDefinitivaGiornale leggi(const db::Query &q)
-{
-    StampaDefinitivaGiornale s;
-    s.DataIniziale = q.asDate(QStringLiteral("DATAINIZIALE"));
-    s.DataFinale = q.asDate(QStringLiteral("DATAFINALE"));
-    s.DataStampa = q.asDate(QStringLiteral("DATASTAMPA"));
-    s.PrimaPagina = int(q.asInt(QStringLiteral("NPRIMAPAGINA")));
-    s.UltimaPagina = int(q.asInt(QStringLiteral("NULTIMAPAGINA")));
-    if (!q.isNull(QStringLiteral("NPRIMAREGISTRAZIONE")))
-        s.PrimaRegistrazione = int(q.asInt(QStringLiteral("NPRIMAREGISTRAZIONE")));
-    s.UltimaRegistrazione = int(q.asInt(QStringLiteral("NULTIMAREGISTRAZIONE")));
-    return s;
-}
-
-} // namespace
-
-std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::UltimaStampa()
-{
-    db::Transaction t(m_db, soloLettura());
-    t.start();
-    db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN ORDER BY DATAFINALE DESC, ID DESC")
-                    .arg(QLatin1String(kColonne)));
-    q.open();
-    std::optional<StampaDefinitivaGiornale> r;
-    if (!q.eof())
-        r = leggi(q);
-    q.close();
-    t.commit();
-    return r;
-}
-
-std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::StampaDalGiorno(const QDate &data)
-{
-    db::Transaction t(m_db, soloLettura());
-    t.start();
-    db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN WHERE DATAINIZIALE=:DATA ORDER BY ID")
-                    .arg(QLatin1String(kColonne)));
-    q.bind(QStringLiteral("DATA"), data);
-    q.open();
-    std::optional<StampaDefinitivaGiornale> r;
-    if (!q.eof())
-        r = leggi(q);
-    q.close();
-    t.commit();
-    return r;
-}
-
-QDate StoricoLibroGiornale::UltimaDataRegistrazione()
-{
-    db::Transaction t(m_db, soloLettura());
-    t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT MAX(DATAREGISTRAZIONE) FROM PNOTA"));
-    const QVariant v = q.scalar();
-    t.commit();
-    return v.isNull() ? QDate() : v.toDate();
-}
-
-void StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s)
-{
-    db::WriteScope w(m_db);
-    db::Query q(m_db, &w.transaction(),
-                QStringLiteral("INSERT INTO STGIORN(ID, %1) VALUES (GEN_ID(IDSTGIORNCOUNTER,1), :INIZIO, :FINE, "
-                               ":STAMPA, :PRIMAP, :ULTIMAP, :PRIMAR, :ULTIMAR)")
-                    .arg(QLatin1String(kColonne)));
-    q.bind(QStringLiteral("INIZIO"), s.DataIniziale);
-    q.bind(QStringLiteral("FINE"), s.DataFinale);
-    q.bind(QStringLiteral("STAMPA"), s.DataStampa);
-    q.bind(QStringLiteral("PRIMAP"), s.PrimaPagina);
-    q.bind(QStringLiteral("ULTIMAP"), s.UltimaPagina);
-    q.bind(QStringLiteral("PRIMAR"), s.PrimaRegistrazione ? QVariant(*s.PrimaRegistrazione) : QVariant());
-    q.bind(QStringLiteral("ULTIMAR"), s.UltimaRegistrazione);
-    q.exec();
-    w.commit();
-}
-
-PropostaGiornale ProponiGiornale(const std::optional<StampaDefinitivaGiornale> &ultima, const QDate &L, int anno,
-                                 bool definitiva)
-{
-    PropostaGiornale p;
-    if (ultima) {
-        const QDate S = ultima->DataFinale.addDays(1);
-        p.DataIniziale = S;
-        p.InizioModificabile = !definitiva;
-        if (L.isValid() && L >= S)
-            p.DataFinale = L;
-        p.DataUltimaStampa = ultima->DataStampa;
-        p.UltimaPagina = ultima->UltimaPagina;
-        p.UltimaRegistrazione = ultima->UltimaRegistrazione;
-        if (S.year() > ultima->DataFinale.year()) {
-            // A new year starts the book afresh.
-            p.ProssimaPagina = 1;
-            p.ProssimaRegistrazione = 1;
-        } else {
-            p.ProssimaPagina = ultima->UltimaPagina + 1;
-            p.ProssimaRegistrazione = ultima->UltimaRegistrazione + 1;
-        }
-        return p;
-    }
-    const QDate S(anno, 1, 1);
-    if (!(L.isValid() && L < S))
-        p.DataIniziale = S;
-    if (L.isValid())
-        p.DataFinale = L;
-    return p;
 }
 
 } // namespace fiscal

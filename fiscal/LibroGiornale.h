@@ -2,9 +2,8 @@
 // The journal book: every registration of a date range (which may begin or
 // end in the middle of a day, by registration number), in date and number
 // order, numbered with the book's progressive numbers, its rows as debit
-// and credit lines, laid out in pages of a fixed number of rows; and the
-// history of its definitive prints (STGIORN) from which the next range,
-// page and number are proposed.
+// and credit lines, laid out in pages of a fixed number of rows. The
+// history of its definitive prints is StoricoLibroGiornale.h.
 
 #include "platform/core/Importo.h"
 
@@ -103,44 +102,5 @@ struct OpzioniStampaGiornale {
 std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaGiornale(ledger::TDataModuleQuadrel *dm, report::Engine *motore,
                                                              const TDatiStampaGiornale &dati,
                                                              const OpzioniStampaGiornale &opzioni, int &ultimaPagina);
-
-// One row of STGIORN.
-struct StampaDefinitivaGiornale {
-    QDate DataIniziale, DataFinale, DataStampa;
-    int PrimaPagina = 0, UltimaPagina = 0;
-    std::optional<int> PrimaRegistrazione; // NULL: numbered from 1
-    int UltimaRegistrazione = 0;
-};
-
-class StoricoLibroGiornale {
-public:
-    explicit StoricoLibroGiornale(db::Database &archivio) : m_db(archivio) {}
-    // The newest definitive print by end date.
-    std::optional<StampaDefinitivaGiornale> UltimaStampa();
-    // The definitive print that began on this date (a reprint takes its
-    // numbers).
-    std::optional<StampaDefinitivaGiornale> StampaDalGiorno(const QDate &dataIniziale);
-    // The latest registration date of the journal (null when empty).
-    QDate UltimaDataRegistrazione();
-    void Registra(const StampaDefinitivaGiornale &stampa);
-
-private:
-    db::Database &m_db;
-};
-
-// What the window proposes.
-struct PropostaGiornale {
-    QDate DataIniziale;          // null: empty
-    bool InizioModificabile = true;
-    QDate DataFinale;            // null: empty
-    QDate DataUltimaStampa;
-    std::optional<int> UltimaPagina, UltimaRegistrazione;
-    int ProssimaPagina = 1, ProssimaRegistrazione = 1;
-};
-// From the newest definitive print (none: from 1 January of `anno`) and the
-// latest journal date; a range that starts in a later year than that print
-// ended starts the book afresh at page 1 and number 1.
-PropostaGiornale ProponiGiornale(const std::optional<StampaDefinitivaGiornale> &ultima, const QDate &ultimaData,
-                                 int anno, bool definitiva);
 
 } // namespace fiscal

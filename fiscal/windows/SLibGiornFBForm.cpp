@@ -1,6 +1,7 @@
 #include "fiscal/windows/SLibGiornFBForm.h"
 
 #include "fiscal/LibroGiornale.h"
+#include "fiscal/StoricoLibroGiornale.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/session/TTabXForm.h"

@@ -1,5 +1,7 @@
 #include "fiscal/windows/SRegIvaFBForm.h"
 
+#include "fiscal/CheckRiassIva.h"
+#include "fiscal/ComponiDatiStampa.h"
 #include "fiscal/StampaRegistroIva.h"
 #include "fiscal/StoricoRegistriIva.h"
 #include "fiscal/VerificaProtocolli.h"

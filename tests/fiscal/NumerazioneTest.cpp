@@ -4,7 +4,10 @@
 // recorded unless the user says so, a new year starting afresh; the same
 // for the journal book.
 
+#include "fiscal/CheckRiassIva.h"
+#include "fiscal/ComponiDatiStampa.h"
 #include "fiscal/LibroGiornale.h"
+#include "fiscal/StoricoLibroGiornale.h"
 #include "fiscal/windows/SLibGiornFBForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/StampaRegistroIva.h"

@@ -3,6 +3,9 @@
 // cent of method 0), its selection from the journal, and its consolidation
 // into RIASSIVA with the lock, the question and the failure paths.
 
+#include "fiscal/CheckRiassIva.h"
+#include "fiscal/ComponiDatiStampa.h"
+#include "fiscal/ComposizioneRiepilogo.h"
 #include "fiscal/RiepilogoIva.h"
 #include "tests/fiscal/Fixture.h"
 

@@ -1,0 +1,139 @@
+#include "fiscal/CheckRiassIva.h"
+
+#include "fiscal/TestoRiepilogoIva.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/WriteScope.h"
+#include "platform/ui/Interaction.h"
+
+#include <algorithm>
+
+namespace fiscal {
+
+using namespace riepilogo;
+
+namespace {
+
+const char *const kCondizioniRiassIva =
+    " WHERE ANNO=:ANNO AND MESE=:MESE AND TIPOREGISTRO=:TIPO AND NUMEROREGISTRO=:NUMERO";
+
+void bindPeriodo(db::Query &q, int chiave, int anno, int mese)
+{
+    q.bind(QStringLiteral("ANNO"), QString::number(anno).rightJustified(4, QLatin1Char('0')));
+    q.bind(QStringLiteral("MESE"), QString::number(mese).rightJustified(2, QLatin1Char('0')));
+    q.bind(QStringLiteral("TIPO"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+}
+
+} // namespace
+
+std::vector<RigaRiassIva> LeggiRiassIva(db::Database &archivio, int chiaveRegistro, int anno, int primoMese)
+{
+    db::TransactionParams par;
+    par.readOnly = true;
+    db::Transaction t(archivio, par);
+    t.start();
+    db::Query q(archivio, &t,
+                QStringLiteral("SELECT CODICEIVA, ALIQUOTA, DESCRIZIONEIVA, PERCINDETRAIBILITA, IMPONIBILE, IMPOSTA, "
+                               "IMPOSTADETRAIBILE, IMPOSTADETRAIBILEPERC, LIQUIDAZIONEEFFETTUATA, BLOCCO FROM RIASSIVA") +
+                    QLatin1String(kCondizioniRiassIva) + QStringLiteral(" ORDER BY CODICEIVA"));
+    bindPeriodo(q, chiaveRegistro, anno, primoMese);
+    std::vector<RigaRiassIva> righe;
+    for (q.open(); !q.eof(); q.next()) {
+        RigaRiassIva r;
+        r.CodiceIva = testo(q.value(QStringLiteral("CODICEIVA")));
+        r.Aliquota = q.asImporto(QStringLiteral("ALIQUOTA"));
+        r.DescrizioneIva = testo(q.value(QStringLiteral("DESCRIZIONEIVA")));
+        r.PercIndetraibilita = q.asImporto(QStringLiteral("PERCINDETRAIBILITA"));
+        r.Imponibile = q.asImporto(QStringLiteral("IMPONIBILE"));
+        r.Imposta = q.asImporto(QStringLiteral("IMPOSTA"));
+        r.ImpostaDetraibile = q.asImporto(QStringLiteral("IMPOSTADETRAIBILE"));
+        r.ImpostaDetraibilePerc = q.asImporto(QStringLiteral("IMPOSTADETRAIBILEPERC"));
+        r.LiquidazioneEffettuata = int(q.asInt(QStringLiteral("LIQUIDAZIONEEFFETTUATA")));
+        r.Blocco = int(q.asInt(QStringLiteral("BLOCCO")));
+        righe.push_back(r);
+    }
+    t.commit();
+    return righe;
+}
+
+bool RiassIvaVariato(const std::vector<RigaRiassIva> &memorizzate, const ArrayOfDatiRiepilogoIVA &riepilogo)
+{
+    if (memorizzate.size() != riepilogo.size())
+        return true;
+    for (const RigaRiassIva &m : memorizzate) {
+        auto e = std::find_if(riepilogo.begin(), riepilogo.end(),
+                              [&](const TDatiRiepilogoIVA &x) { return x.CodiceIva == m.CodiceIva; });
+        if (e == riepilogo.end())
+            return true;
+        if (m.Aliquota != e->Aliquota || m.PercIndetraibilita != e->PercIndetraibilita ||
+            m.Imponibile != e->Imponibile || m.Imposta != e->Imposta || m.ImpostaDetraibile != e->DetraibileMetodo1 ||
+            m.ImpostaDetraibilePerc != e->DetraibileMetodo0)
+            return true;
+    }
+    return false;
+}
+
+CheckRiassIva::Esito CheckRiassIva::Esegui(int chiaveRegistro, int anno, int primoMese,
+                                           const ArrayOfDatiRiepilogoIVA &riepilogo)
+{
+    const std::vector<RigaRiassIva> memorizzate = LeggiRiassIva(m_db, chiaveRegistro, anno, primoMese);
+    const bool bloccato = std::any_of(memorizzate.begin(), memorizzate.end(),
+                                      [](const RigaRiassIva &r) { return r.Blocco == 1; });
+    const bool variato = !memorizzate.empty() && RiassIvaVariato(memorizzate, riepilogo);
+    if (variato && bloccato) {
+        ui::warning(QStringLiteral("Il riassunto IVA è variato rispetto alla versione definitiva. Non verrà però modificato"));
+        return Esito::VariatoBloccato;
+    }
+    if (variato && !ui::ask(QStringLiteral("Il riassunto IVA è variato rispetto alla versione salvata: procedere con "
+                                           "l'aggiornamento?")))
+        return Esito::NonConfermato;
+
+    try {
+        db::WriteScope w(m_db);
+        if (!memorizzate.empty()) {
+            db::Query del(m_db, &w.transaction(), QStringLiteral("DELETE FROM RIASSIVA") + QLatin1String(kCondizioniRiassIva));
+            bindPeriodo(del, chiaveRegistro, anno, primoMese);
+            del.exec();
+        }
+        db::Query ins(m_db, &w.transaction(),
+                      QStringLiteral("INSERT INTO RIASSIVA(ID, ANNO, MESE, TIPOREGISTRO, NUMEROREGISTRO, CODICEIVA, "
+                                     "ALIQUOTA, DESCRIZIONEIVA, PERCINDETRAIBILITA, IMPONIBILE, IMPOSTA, "
+                                     "IMPOSTADETRAIBILE, IMPOSTADETRAIBILEPERC, DATAULTIMOAGGIORNAMENTO, "
+                                     "LIQUIDAZIONEEFFETTUATA, BLOCCO) VALUES (GEN_ID(IDRIASSIVACOUNTER,1), :ANNO, "
+                                     ":MESE, :TIPO, :NUMERO, :CODICEIVA, :ALIQUOTA, :DESCRIZIONEIVA, "
+                                     ":PERCINDETRAIBILITA, :IMPONIBILE, :IMPOSTA, :IMPOSTADETRAIBILE, "
+                                     ":IMPOSTADETRAIBILEPERC, CURRENT_DATE, :LIQUIDAZIONEEFFETTUATA, :BLOCCO)"));
+        for (const TDatiRiepilogoIVA &e : riepilogo) {
+            int liquidazione = 0, blocco = 0;
+            if (!variato) {
+                // An unchanged summary keeps the marks its stored rows carry.
+                for (const RigaRiassIva &m : memorizzate)
+                    if (m.CodiceIva == e.CodiceIva) {
+                        liquidazione = m.LiquidazioneEffettuata;
+                        blocco = m.Blocco;
+                        break;
+                    }
+            }
+            bindPeriodo(ins, chiaveRegistro, anno, primoMese);
+            ins.bind(QStringLiteral("CODICEIVA"), e.CodiceIva);
+            ins.bind(QStringLiteral("ALIQUOTA"), e.Aliquota);
+            ins.bind(QStringLiteral("DESCRIZIONEIVA"), e.Descrizione);
+            ins.bind(QStringLiteral("PERCINDETRAIBILITA"), e.PercIndetraibilita);
+            ins.bind(QStringLiteral("IMPONIBILE"), e.Imponibile);
+            ins.bind(QStringLiteral("IMPOSTA"), e.Imposta);
+            ins.bind(QStringLiteral("IMPOSTADETRAIBILE"), e.DetraibileMetodo1);
+            ins.bind(QStringLiteral("IMPOSTADETRAIBILEPERC"), e.DetraibileMetodo0);
+            ins.bind(QStringLiteral("LIQUIDAZIONEEFFETTUATA"), liquidazione);
+            ins.bind(QStringLiteral("BLOCCO"), blocco);
+            ins.exec();
+        }
+        w.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Errore interno durante il consolidamento del riassunto IVA:\n") + e.message());
+        return Esito::Errore;
+    }
+    return Esito::Scritto;
+}
+
+} // namespace fiscal
