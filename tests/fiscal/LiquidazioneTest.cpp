@@ -1,6 +1,7 @@
 // The periodic VAT settlement: the computation as one table of cases, the
 // carry-over's decisions, and the history of the periods (IVAMESI) with its
 // row lock, over the demo firm's archive.
+#include "fiscal/CalcoloLiquidazione.h"
 #include "fiscal/LiquidazioneIva.h"
 #include "fiscal/StoricoLiquidazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
