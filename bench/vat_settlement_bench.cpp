@@ -5,6 +5,7 @@
 // (each month's, then the year's) in the same run. DETTAGLIO=1 prints the
 // settlements' read, computation and store times of each round.
 
+#include "fiscal/CalcoloIvaAnnuale.h"
 #include "fiscal/CalcoloLiquidazione.h"
 #include "fiscal/IvaAnnuale.h"
 #include "fiscal/LiquidazioneIva.h"
