@@ -3,6 +3,7 @@
 
 #include "fiscal/windows/IniComLiForm.h"
 #include "fiscal/CalcoloLiquidazione.h"
+#include "fiscal/LetturaComunicazione.h"
 #include "fiscal/StampaLiquidazione.h"
 #include "framework/print/StampaQXVStampa2.h"
 
