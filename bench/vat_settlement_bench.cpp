@@ -6,6 +6,8 @@
 // settlements' read, computation and store times of each round.
 
 #include "fiscal/BloccoPeriodo.h"
+#include "fiscal/CalcoloIvaAnnuale.h"
+#include "fiscal/CalcoloLiquidazione.h"
 #include "fiscal/IvaAnnuale.h"
 #include "fiscal/LiquidazioneIva.h"
 #include "fiscal/StoricoLiquidazioni.h"

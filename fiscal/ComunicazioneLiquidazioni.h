@@ -121,29 +121,8 @@ Importo InteressiTrimestrali(const DatiMese &m, bool ivaEsigDiff, bool gestFTFuo
 
 QStringList CampiRecordCIPER(const ParametriCIPER &p, const DatiMese &m, const std::vector<RigaRiassuntoCom> &righe);
 
-// --- reading the archive ------------------------------------------------------------
-// Every read in a short read-committed transaction of its own.
-class LetturaComunicazione {
-public:
-    explicit LetturaComunicazione(db::Database &archivio) : m_db(archivio) {}
-
-    // The month's IVAMESI row; nothing when missing.
-    std::optional<DatiMese> Mese(int anno, int mese);
-    // CONSOLIDAMENTO of the month's row; nothing when there is no row.
-    std::optional<int> Consolidamento(int anno, int mese);
-    // IMPOSTADAPAGARE and CREDITOPRECEDENTE of the month's row (NULL kept).
-    struct Debito {
-        QVariant impostaDaPagare;
-        Importo creditoPrecedente;
-    };
-    std::optional<Debito> DebitoMese(int anno, int mese);
-    std::vector<RigaRiassuntoCom> Riassunto(int anno, int mese, int metodoDetr);
-    // CODIVA codes with ESCLCOMUNICAZIVA = 1, in order.
-    QStringList CodiciEsclusiNativamente();
-
-private:
-    db::Database &m_db;
-};
+// The reading of the archive (LetturaComunicazione.h).
+class LetturaComunicazione;
 
 // The checks of "Esporta comunicaz." on the settlement's period: the
 // quarter (1 to 4), or 0 with the warning in `avviso`.

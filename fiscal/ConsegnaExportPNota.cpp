@@ -3,55 +3,15 @@
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Segreto.h"
 
-#include <QFileInfo>
-
 #include <exception>
 
 namespace fiscal::exportpnota {
 
-using platform::net::ClienteRete;
-using platform::net::SessioneFtp;
 using EsitoRete = platform::net::Esito;
 
 namespace {
 
 QString leggi(TTabXForm *s, const char *nome) { return s->ValoreTabX(QString::fromLatin1(nome), false); }
-
-class ReteCurl : public Rete {
-public:
-    EsitoRete CaricaFtp(const Server &server, const QString &cartella, const QStringList &file,
-                    const std::function<void(const QString &)> &caricato) override
-    {
-        SessioneFtp ftp(server);
-        EsitoRete e = ftp.Connetti();
-        if (e.ok && !cartella.isEmpty())
-            e = ftp.CambiaCartella(cartella);
-        for (const QString &f : file) {
-            if (!e.ok)
-                break;
-            e = ftp.Carica(f, QFileInfo(f).fileName());
-            if (e.ok && caricato)
-                caricato(f);
-        }
-        return e;
-    }
-    EsitoRete ProvaFtp(const Server &server, const QString &cartella, bool &erroreCartella) override
-    {
-        erroreCartella = false;
-        SessioneFtp ftp(server);
-        EsitoRete e = ftp.Connetti();
-        if (e.ok && !cartella.isEmpty()) {
-            e = ftp.CambiaCartella(cartella);
-            erroreCartella = !e.ok;
-        }
-        return e;
-    }
-    EsitoRete InviaPosta(const Server &server, const Messaggio &messaggio) override
-    {
-        return ClienteRete::InviaPosta(server, messaggio);
-    }
-    EsitoRete ProvaPosta(const Server &server) override { return ClienteRete::ProvaPosta(server); }
-};
 
 } // namespace
 
@@ -134,12 +94,6 @@ Server ServerFtp(const QString &server, const QString &utente, const QString &pa
     x.secondiConnessione = SecondiLimite;
     x.secondiTrasferimento = 120;
     return x;
-}
-
-Rete &ReteReale()
-{
-    static ReteCurl rete;
-    return rete;
 }
 
 QStringList ConsegnaFtp(Rete &rete, const ImpostazioniConsegna &i, const QString &fileMovimenti,

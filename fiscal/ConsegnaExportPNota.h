@@ -4,17 +4,17 @@
 // SMTP account, each when its switch is on; their settings; and the tests of
 // the two connections the parameters dialog offers.
 //
-// The network calls go through the small interface `Rete`, so that the
-// window is tested with a fake and the real client against loopback servers.
+// The network calls go through the small interface `Rete` (Rete.h), so that
+// the window is tested with a fake and the real client (ReteCurl.h) against
+// loopback servers.
 // Failures never raise: they become lines of the window's log. No password
 // reaches a line, a message or a URL.
 
+#include "fiscal/Rete.h"
 #include "platform/net/ClienteRete.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class TTabXForm;
 
@@ -52,23 +52,6 @@ AccountPosta LeggiAccountPosta(TTabXForm *s);
 
 // The FTP server of the settings (a "host:port" server field gives the port).
 Server ServerFtp(const QString &server, const QString &utente, const QString &password);
-
-class Rete {
-public:
-    virtual ~Rete() = default;
-    // Connects with login, changes to `cartella` when it is set, then
-    // uploads each file under its name without folder; `caricato` after
-    // each file uploaded.
-    virtual platform::net::Esito CaricaFtp(const Server &server, const QString &cartella, const QStringList &file,
-                            const std::function<void(const QString &)> &caricato) = 0;
-    // Connects with login and, with a folder, changes to it: `cartella` set
-    // to true when that change is what failed.
-    virtual platform::net::Esito ProvaFtp(const Server &server, const QString &cartella, bool &erroreCartella) = 0;
-    virtual platform::net::Esito InviaPosta(const Server &server, const Messaggio &messaggio) = 0;
-    virtual platform::net::Esito ProvaPosta(const Server &server) = 0;
-};
-// The network client (platform/net).
-Rete &ReteReale();
 
 // The upload after a clean export: the lines for the log.
 QStringList ConsegnaFtp(Rete &rete, const ImpostazioniConsegna &i, const QString &fileMovimenti,

@@ -3,16 +3,15 @@
 // (RIASSIVA) of a year, or of a range of its months, per VAT register and
 // per VAT description, with the non-deductible and deductible VAT
 // recomputed from the percentage (halves away from zero) and checked against
-// the consolidated deductible VAT; and the print request of the template
-// StIVAAnn.LST for the print service. Every amount is exact, every value
-// bound.
+// the consolidated deductible VAT (the computation: CalcoloIvaAnnuale.h);
+// and the print request of the template StIVAAnn.LST for the print service.
+// Every amount is exact, every value bound.
 
 #include "platform/core/Importo.h"
 
 #include <QChar>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 namespace db {
@@ -71,17 +70,6 @@ Ripartizione RipartisciRiga(const Importo &imposta, const Importo &percIndetraib
 // "Nota: la differenza complessiva fra imposta detr. teorica e reale nel
 // registro A 1 tipo imposta IVA 22% è di -0,50 euro".
 QString TestoNota(QChar tipo, int numero, const QString &descrizioneIva, const Importo &differenza);
-
-class CalcoloIvaAnnuale {
-public:
-    using Nota = std::function<void(const QString &)>;
-    using Avanzamento = std::function<void(int)>; // 0 to 100
-
-    // Fills `dati` (emptied first). `metodoDetr` 1 takes IMPOSTADETRAIBILE,
-    // anything else IMPOSTADETRAIBILEPERC.
-    static void Calcola(db::Database &archivio, int anno, const Intervallo &intervallo, int metodoDetr,
-                        TDatiStampa &dati, const Nota &nota = {}, const Avanzamento &avanzamento = {});
-};
 
 // The request's definitions and rows (the caller sets the parameters and
 // the heading and company constants): the year and range constants, the

@@ -1,8 +1,9 @@
 #pragma once
 // The periodic VAT settlement of one month or quarter, without a window: the
-// carry-over of the previous period's credit and plafond, the computation
-// per register and VAT code from the consolidated summary (RIASSIVA), and
-// the record the settlement print lays out. Every amount is exact
+// carry-over of the previous period's credit and plafond, what the
+// computation per register and VAT code from the consolidated summary
+// (RIASSIVA) reads and gives (the computation: CalcoloLiquidazione.h), and the
+// record the settlement print lays out. Every amount is exact
 // (platform::Importo); the three roundings are those of the settlement:
 // halves away from zero for the non-deductible VAT and the pro-rata, the
 // even cent for the interest of a quarterly payer.
@@ -134,22 +135,6 @@ struct ImportiLiquidazione {
     Importo plafondUtilizzato;
     Importo impostaDaPagare;
     Importo impostaDaPagareInt;
-};
-
-class CalcoloLiquidazione {
-public:
-    // A note the user reads before the computation goes on.
-    using Nota = std::function<void(const QString &)>;
-    // Progress 0 to 100.
-    using Avanzamento = std::function<void(int)>;
-
-    // Fills `dati` (emptied first) and gives the amounts to store.
-    static ImportiLiquidazione Calcola(const std::vector<RegistroRiassunto> &registri, const ImpostazioniLiq &imp,
-                                       const ValoriPeriodo &valori, TDatiStampa &dati, const Nota &nota = {},
-                                       const Avanzamento &avanzamento = {});
-    // The note on a consolidated deductible VAT that differs from the
-    // computed one.
-    static QString TestoNota(QChar tipo, int numero, const QString &descrizioneIva, const Importo &differenza);
 };
 
 // --- carry-over ----------------------------------------------------------------------

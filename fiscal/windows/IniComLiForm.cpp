@@ -1,6 +1,7 @@
 #include "fiscal/windows/IniComLiForm.h"
 
 #include "fiscal/windows/ImpoMailIniComLiForm.h"
+#include "fiscal/LetturaComunicazione.h"
 #include "fiscal/LiquidazioneIva.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/files/FileUtil.h"

@@ -1,5 +1,6 @@
 #include "fiscal/windows/IvaAnnForm.h"
 
+#include "fiscal/CalcoloIvaAnnuale.h"
 #include "fiscal/DatiAzienda.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVXml.h"

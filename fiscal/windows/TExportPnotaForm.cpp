@@ -4,6 +4,7 @@
 
 #include "fiscal/ConsegnaExportPNota.h"
 #include "fiscal/ExportPNota.h"
+#include "fiscal/ReteCurl.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"

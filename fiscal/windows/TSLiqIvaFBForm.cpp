@@ -2,6 +2,8 @@
 #include "fiscal/windows/TNLiqIvaForm.h"
 
 #include "fiscal/windows/IniComLiForm.h"
+#include "fiscal/CalcoloLiquidazione.h"
+#include "fiscal/LetturaComunicazione.h"
 #include "fiscal/StampaLiquidazione.h"
 #include "framework/print/StampaQXVStampa2.h"
 

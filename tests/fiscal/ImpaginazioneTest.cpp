@@ -287,6 +287,7 @@ TEST(FiscalTemplates, OneHeaderIsOnePageAtNinetyNineRows)
 
 // --- the VAT settlement print ----------------------------------------------------
 
+#include "fiscal/CalcoloLiquidazione.h"
 #include "fiscal/StampaLiquidazione.h"
 
 namespace {

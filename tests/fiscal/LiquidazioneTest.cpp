@@ -2,6 +2,7 @@
 // carry-over's decisions, and the history of the periods (IVAMESI) with its
 // row lock, over the demo firm's archive.
 #include "fiscal/BloccoPeriodo.h"
+#include "fiscal/CalcoloLiquidazione.h"
 #include "fiscal/LiquidazioneIva.h"
 #include "fiscal/StoricoLiquidazioni.h"
 #include "ledger/TDataModuleQuadrel.h"

@@ -7,6 +7,7 @@
 // upload into the folder, a wrong password logged while the mail still
 // goes, a missing folder, the SMTP test on the stored account.
 #include "fiscal/ConsegnaExportPNota.h"
+#include "fiscal/ReteCurl.h"
 #include "fiscal/windows/TExportPNotaParamForm.h"
 #include "fiscal/windows/TExportPnotaForm.h"
 #include "framework/widgets/EditData.h"
