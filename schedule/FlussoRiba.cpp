@@ -586,7 +586,10 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
     std::vector<std::pair<qint64, qint64>> ordine;
     QHash<QString, size_t> pagatori, clienti; // code: its first row
     for (; !q.eof(); q.next()) {
-        RigaSessioneRiba x;
+        // Built where it stays: a row is a few hundred bytes, and moving
+        // thousands of them as a vector grows costs more than filling them.
+        const size_t questa = letta.righe.size();
+        RigaSessioneRiba &x = letta.righe.emplace_back();
         RataRiba &r = x.rata;
         ordine.emplace_back(numeroIntero(cRiga), numeroIntero(cCodice));
         r.codiceInterno = int32_t(numeroIntero(cCodice));
@@ -636,7 +639,7 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
             x.piEstera = piEstera.isNull() ? QString() : piEstera.toString();
             x.cf = cf.isNull() ? QString() : cf.toString();
             if (!r.codicePersona.isEmpty())
-                pagatori.insert(r.codicePersona, letta.righe.size());
+                pagatori.insert(r.codicePersona, questa);
         }
         // The instalment's own customer's record, likewise.
         const auto clienteLetto = x.codicePersona.isEmpty() ? clienti.constEnd() : clienti.constFind(x.codicePersona);
@@ -652,9 +655,8 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
             x.clienteAbi = testo(cCliAbi);
             x.clienteCab = testo(cCliCab);
             if (!x.codicePersona.isEmpty())
-                clienti.insert(x.codicePersona, letta.righe.size());
+                clienti.insert(x.codicePersona, questa);
         }
-        letta.righe.push_back(std::move(x));
     }
     q.close();
     tr.commit();
@@ -665,7 +667,7 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
     // The rows put in that order where they are, one cycle of the
     // permutation at a time: a second vector of the session's rows would
     // be as large again.
-    std::vector<RigaSessioneRiba> &righe = letta.righe;
+    std::deque<RigaSessioneRiba> &righe = letta.righe;
     std::vector<bool> fatto(righe.size(), false);
     for (size_t p = 0; p < righe.size(); ++p) {
         if (fatto[p])
