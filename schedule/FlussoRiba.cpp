@@ -719,7 +719,7 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
         indici[i] = i;
     std::stable_sort(indici.begin(), indici.end(), [&](size_t a, size_t b) { return ordine[a] < ordine[b]; });
     // The rows put in that order where they are, one cycle of the
-    // permutation at a time: a second vector of the session's rows would
+    // permutation at a time: a second copy of the session's rows would
     // be as large again.
     std::deque<RigaSessioneRiba> &righe = letta.righe;
     std::vector<bool> fatto(righe.size(), false);
