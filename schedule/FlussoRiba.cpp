@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <QHash>
 
@@ -29,14 +30,59 @@ char carattere(QChar c)
     return char(TestoRiba(QString(c)).at(0).unicode());
 }
 
-// The records are composed as the file's bytes, straight into its buffer:
-// a string per record or per field, and a conversion per line, cost more
-// than the checks and the read of the session together.
+// The records are composed as the file's bytes: a string per record or per
+// field, and a conversion per line, cost more than the checks and the read
+// of the session together. Each record is composed here, on the stack, and
+// appended to the file's buffer whole (appending to it a character at a
+// time costs as much again). A record keeps at most its first 120
+// characters, so what would go past the room here is never kept: it is
+// counted, not stored.
+class Riga {
+public:
+    qsizetype size() const { return m_n; }
+    const char *data() const { return m_b; }
+    void clear() { m_n = 0; }
+    Riga &operator+=(char c)
+    {
+        if (m_n < kSpazio)
+            m_b[m_n] = c;
+        ++m_n;
+        return *this;
+    }
+    Riga &operator+=(const char *t) { return append(t, qsizetype(std::strlen(t))); }
+    Riga &operator+=(const QByteArray &t) { return append(t.constData(), t.size()); }
+    Riga &append(const char *t, qsizetype k)
+    {
+        if (m_n < kSpazio)
+            std::memcpy(m_b + m_n, t, size_t(std::min(k, kSpazio - m_n)));
+        m_n += k;
+        return *this;
+    }
+    Riga &append(qsizetype k, char c)
+    {
+        if (m_n < kSpazio)
+            std::memset(m_b + m_n, c, size_t(std::min(k, kSpazio - m_n)));
+        m_n += k;
+        return *this;
+    }
+    // Cut, or filled with `c`, to `k` characters (k within the room).
+    void resize(qsizetype k, char c)
+    {
+        if (k > m_n)
+            std::memset(m_b + m_n, c, size_t(k - m_n));
+        m_n = k;
+    }
+
+private:
+    static constexpr qsizetype kSpazio = 256;
+    char m_b[kSpazio];
+    qsizetype m_n = 0;
+};
 
 // At most `n` characters of `t` as the file carries them, appended to
 // `out` (with `aCapo` a CR LF is one blank, as senzaACapo makes it); the
 // number appended.
-qsizetype aggiungiTesto(QByteArray &out, QStringView t, qsizetype n, bool aCapo = false)
+qsizetype aggiungiTesto(Riga &out, QStringView t, qsizetype n, bool aCapo = false)
 {
     qsizetype scritti = 0;
     for (qsizetype i = 0; i < t.size() && scritti < n; ++i, ++scritti) {
@@ -54,7 +100,7 @@ qsizetype aggiungiTesto(QByteArray &out, QStringView t, qsizetype n, bool aCapo 
 // A field of `n` characters: sx of its texts' concatenation.
 class Campo {
 public:
-    Campo(QByteArray &out, qsizetype n) : m_out(out), m_resto(n) {}
+    Campo(Riga &out, qsizetype n) : m_out(out), m_resto(n) {}
     ~Campo() { m_out.append(m_resto, ' '); }
     Campo(const Campo &) = delete;
     Campo &operator=(const Campo &) = delete;
@@ -73,14 +119,14 @@ public:
     }
 
 private:
-    QByteArray &m_out;
+    Riga &m_out;
     qsizetype m_resto;
 };
 
-void campo(QByteArray &out, QStringView t, qsizetype n, bool aCapo = false) { Campo(out, n)(t, aCapo); }
+void campo(Riga &out, QStringView t, qsizetype n, bool aCapo = false) { Campo(out, n)(t, aCapo); }
 
 // contatore(v, cifre)
-void contatore(QByteArray &out, qint64 v, int cifre)
+void contatore(Riga &out, qint64 v, int cifre)
 {
     char b[24];
     int k = 0;
@@ -99,7 +145,7 @@ void contatore(QByteArray &out, qint64 v, int cifre)
 
 // The record begun at `inizio` filled with blanks (or cut) to `lunghezza`,
 // then `coda` and the line's end.
-void chiudi(QByteArray &out, qsizetype inizio, qsizetype lunghezza, const char *coda = "")
+void chiudi(Riga &out, qsizetype inizio, qsizetype lunghezza, const char *coda = "")
 {
     out.resize(inizio + lunghezza, ' ');
     out += coda;
@@ -152,7 +198,7 @@ QString data10(const QDate &d)
 }
 
 // data6, appended.
-void data6(QByteArray &out, const QDate &d)
+void data6(Riga &out, const QDate &d)
 {
     if (!d.isValid() || d.year() < 1 || d.year() > 9999) {
         out += data6(d).toLatin1();
@@ -167,7 +213,7 @@ void data6(QByteArray &out, const QDate &d)
 }
 
 // zf5, appended.
-void zf5(QByteArray &out, QStringView t)
+void zf5(Riga &out, QStringView t)
 {
     const qsizetype n = std::min<qsizetype>(t.size(), 5);
     out.append(5 - n, '0');
@@ -180,7 +226,7 @@ void zf5(QByteArray &out, QStringView t)
 // FormattaImportoRiba, appended: the usual formats (the comma, or a point
 // that the comma format does not hold) written digit by digit, the others
 // through the formatter.
-void importoRiba(QByteArray &out, int larghezza, const Importo &importo, int separatoreDecimali,
+void importoRiba(Riga &out, int larghezza, const Importo &importo, int separatoreDecimali,
                  const QString &specificato)
 {
     if (separatoreDecimali != 0 && separatoreDecimali != 1) {
@@ -407,11 +453,12 @@ FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDa
     const QByteArray cin8 = conCin ? cin.toLatin1() : QByteArray();
     const int lungConto = (conCin && imp.posCinRecord14 == 2) ? 11 : 12;
     qint64 n = 0;
+    Riga l;
     auto inizia = [&](const char *tipo) {
-        const qsizetype inizio = out.size();
-        out += tipo;
-        contatore(out, n, 7);
-        return inizio;
+        l.clear();
+        l += tipo;
+        contatore(l, n, 7);
+        return qsizetype(0);
     };
     for (const RataRiba *pr : rate) {
         const RataRiba &r = *pr;
@@ -419,60 +466,67 @@ FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDa
             continue;
         ++n;
         qsizetype i = inizia(" 14");
-        out += data8;
-        out.append(6, ' ');
-        data6(out, r.dataScadenza);
-        out += "30000";
-        importoRiba(out, 13, r.importo, imp.separatoreDecimali, imp.separatoreSpecificato);
-        out += '-';
-        out += cin8;
-        out += nostri;
-        zf5(out, r.abi);
-        zf5(out, r.cab);
-        campo(out, r.contoCorrente, lungConto);
-        out += dopoConto;
-        chiudi(out, i, 119, "E");
+        l += data8;
+        l.append(6, ' ');
+        data6(l, r.dataScadenza);
+        l += "30000";
+        importoRiba(l, 13, r.importo, imp.separatoreDecimali, imp.separatoreSpecificato);
+        l += '-';
+        l += cin8;
+        l += nostri;
+        zf5(l, r.abi);
+        zf5(l, r.cab);
+        campo(l, r.contoCorrente, lungConto);
+        l += dopoConto;
+        chiudi(l, i, 119, "E");
+        out.append(l.data(), l.size());
 
         i = inizia(" 20");
-        out += cedente20;
-        chiudi(out, i, 120);
+        l += cedente20;
+        chiudi(l, i, 120);
+        out.append(l.data(), l.size());
 
         i = inizia(" 30");
-        campo(out, r.ragSoc, 60, true);
-        campo(out, r.idFiscale, 16);
-        chiudi(out, i, 120);
+        campo(l, r.ragSoc, 60, true);
+        campo(l, r.idFiscale, 16);
+        chiudi(l, i, 120);
+        out.append(l.data(), l.size());
 
         i = inizia(" 40");
-        campo(out, r.indirizzo, 30, true);
-        campo(out, r.capCliente, 5);
+        campo(l, r.indirizzo, 30, true);
+        campo(l, r.capCliente, 5);
         if (imp.provinciaSeparata) {
-            campo(out, r.cittaCliente, 23);
-            campo(out, r.provinciaCliente, 2);
+            campo(l, r.cittaCliente, 23);
+            campo(l, r.provinciaCliente, 2);
         } else {
-            Campo(out, 25)(r.cittaCliente)(u" ")(r.provinciaCliente);
+            Campo(l, 25)(r.cittaCliente)(u" ")(r.provinciaCliente);
         }
-        campo(out, r.descrizioneBanca, 50);
-        chiudi(out, i, 120);
+        campo(l, r.descrizioneBanca, 50);
+        chiudi(l, i, 120);
+        out.append(l.data(), l.size());
 
         i = inizia(" 50");
         {
-            Campo fattura(out, 80);
+            Campo fattura(l, 80);
             fattura(u"FATTURA ")(r.numeroDocumento)(u" DEL ");
             if (r.dataDocumento.isValid())
                 fattura(data10(r.dataDocumento));
             if (!r.note.isEmpty())
                 fattura(u" ")(r.note, true);
         }
-        out += cedente50;
-        chiudi(out, i, 120);
+        l += cedente50;
+        chiudi(l, i, 120);
+        out.append(l.data(), l.size());
 
         i = inizia(" 51");
-        contatore(out, n, 10);
-        out += intendenza51;
-        chiudi(out, i, 120);
+        contatore(l, n, 10);
+        l += intendenza51;
+        chiudi(l, i, 120);
+        out.append(l.data(), l.size());
 
         i = inizia(" 70");
-        chiudi(out, i, 120);
+        chiudi(l, i, 120);
+        out.append(l.data(), l.size());
     }
     out += chiudi(QLatin1Char(' ') + imp.codCoda + sia + nsAbi + data + sx(imp.nomeSupporto, 20) + data +
                       contatore(n, 7) + importo(15, f.totale) + QStringLiteral("000000000000000") +
@@ -586,7 +640,10 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
     std::vector<std::pair<qint64, qint64>> ordine;
     QHash<QString, size_t> pagatori, clienti; // code: its first row
     for (; !q.eof(); q.next()) {
-        RigaSessioneRiba x;
+        // Built where it stays: a row is a few hundred bytes, and moving
+        // thousands of them as a vector grows costs more than filling them.
+        const size_t questa = letta.righe.size();
+        RigaSessioneRiba &x = letta.righe.emplace_back();
         RataRiba &r = x.rata;
         ordine.emplace_back(numeroIntero(cRiga), numeroIntero(cCodice));
         r.codiceInterno = int32_t(numeroIntero(cCodice));
@@ -636,7 +693,7 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
             x.piEstera = piEstera.isNull() ? QString() : piEstera.toString();
             x.cf = cf.isNull() ? QString() : cf.toString();
             if (!r.codicePersona.isEmpty())
-                pagatori.insert(r.codicePersona, letta.righe.size());
+                pagatori.insert(r.codicePersona, questa);
         }
         // The instalment's own customer's record, likewise.
         const auto clienteLetto = x.codicePersona.isEmpty() ? clienti.constEnd() : clienti.constFind(x.codicePersona);
@@ -652,9 +709,8 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
             x.clienteAbi = testo(cCliAbi);
             x.clienteCab = testo(cCliCab);
             if (!x.codicePersona.isEmpty())
-                clienti.insert(x.codicePersona, letta.righe.size());
+                clienti.insert(x.codicePersona, questa);
         }
-        letta.righe.push_back(std::move(x));
     }
     q.close();
     tr.commit();
@@ -663,9 +719,9 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
         indici[i] = i;
     std::stable_sort(indici.begin(), indici.end(), [&](size_t a, size_t b) { return ordine[a] < ordine[b]; });
     // The rows put in that order where they are, one cycle of the
-    // permutation at a time: a second vector of the session's rows would
+    // permutation at a time: a second copy of the session's rows would
     // be as large again.
-    std::vector<RigaSessioneRiba> &righe = letta.righe;
+    std::deque<RigaSessioneRiba> &righe = letta.righe;
     std::vector<bool> fatto(righe.size(), false);
     for (size_t p = 0; p < righe.size(); ++p) {
         if (fatto[p])

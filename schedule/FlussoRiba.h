@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <deque>
 #include <vector>
 
 class TTabXForm;
@@ -108,7 +109,7 @@ struct RigaSessioneRiba {
 // every row again.
 struct SessioneRiba {
     bool codPersAlternativo = false;
-    std::vector<RigaSessioneRiba> righe;
+    std::deque<RigaSessioneRiba> righe; // rows stay where they were built
     QHash<int32_t, size_t> perChiave; // a key read twice: its later row
     const RigaSessioneRiba *riga(int32_t chiave) const;
 };
