@@ -135,11 +135,14 @@ IMPORTO_RIGA(CalcolaImportoRigaCorrisp)
 
 // --- numbering ---------------------------------------------------------------
 
-QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, const QDate &data, db::Transaction &tr)
+QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, const QDate &data, db::Transaction &tr,
+                                        const stock::SerieNumerazione *letta)
 {
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     stock::SerieNumerazione s;
-    {
+    if (letta) {
+        s = *letta;
+    } else {
         db::Query &q = archivio().keptStatement(
                     QStringLiteral("SELECT\n  NCIFRENUMDOC,\n  ESTENSIONENUMERAZIONE,\n  INCREMENTONUMDOCDATAPIUREC\nFROM\n"
                                    "  LINEE\nWHERE NOME=?"), tr);
@@ -225,10 +228,27 @@ namespace {
 // Takes the series' turn in `turno` (read committed, waiting): its row of
 // NUMERAZIONEASSEGNAZIONE updated to itself and held until `turno` ends. A
 // missing row is added and committed first; a row another transaction
-// updated and committed while this one waited is taken again.
-void prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabella, const QString &serie,
-                 qint64 limiteMs)
+// updated and committed while this one waited is taken again. The same
+// statement brings back the series' numbering settings, read as the turn
+// is taken, and, with `generatore`, draws the new header's key from it.
+struct Turno {
+    stock::SerieNumerazione serie;
+    qint64 chiave = 0;
+};
+
+Turno prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabella, const QString &serie,
+                  qint64 limiteMs, const QString &generatore = QString())
 {
+    // The series' row read as LINEE's first row of the name was.
+    auto impostazione = [](const char *c) {
+        return QStringLiteral("(SELECT FIRST 1 %1 FROM LINEE WHERE NOME=?)").arg(QLatin1String(c));
+    };
+    const QString sql =
+        QStringLiteral("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA=? AND LINEA=?\nRETURNING %1,%2,%3%4")
+            .arg(impostazione("NCIFRENUMDOC"), impostazione("ESTENSIONENUMERAZIONE"),
+                 impostazione("INCREMENTONUMDOCDATAPIUREC"),
+                 generatore.isEmpty() ? QString() : QStringLiteral(",GEN_ID(\"%1\", 1)").arg(generatore));
+
     QElapsedTimer attesa;
     attesa.start();
     for (int tentativo = 0;; ++tentativo) {
@@ -238,10 +258,11 @@ void prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabella
             turno.start();
         else
             turno.restart();
-        db::Query &u = d.keptStatement(
-                    QStringLiteral("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA=? AND LINEA=?"), turno);
+        db::Query &u = d.keptStatement(sql, turno);
         u.bind(0, tabella);
         u.bind(1, serie);
+        for (int i = 2; i < 5; ++i)
+            u.bind(i, serie);
         try {
             u.exec();
         } catch (const db::Error &e) {
@@ -251,8 +272,17 @@ void prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabella
                 continue;
             throw;
         }
-        if (u.rowsAffected() > 0)
-            return;
+        if (u.rowsAffected() > 0) {
+            Turno t;
+            if (!u.value(0).isNull())
+                t.serie.cifre = u.value(0).toInt();
+            t.serie.suffisso = u.value(1).toString();
+            t.serie.perData = u.value(2).toInt() == 1;
+            if (!generatore.isEmpty())
+                t.chiave = u.value(3).toLongLong();
+            u.close();
+            return t;
+        }
         if (tentativo > 0)
             throw db::Error(QStringLiteral("Turno di numerazione della serie %1 non disponibile").arg(serie));
         try {
@@ -290,8 +320,8 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         if (numeroDato) {
             numero = *numeroDato;
         } else {
-            prendiTurno(archivio(), turno, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
-            numero = prossimoNumero(acquisti, serie, data, turno);
+            const Turno t = prendiTurno(archivio(), turno, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
+            numero = prossimoNumero(acquisti, serie, data, turno, &t.serie);
         }
         scriviTestata(turno, acquisti, chiave, serie, data, numero, tipo);
         scope.commit();
@@ -367,16 +397,23 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
                                               QVariantList *ritornati)
 {
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
+    const QString generatore = acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER");
     QString numero;
+    qint64 nuova = 0;
     if (numeroDato) {
         numero = *numeroDato;
         tr.start();
+        nuova = archivio().nextGeneratorValue(generatore, 1, &tr);
     } else {
-        prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
-        numero = prossimoNumero(acquisti, serie, data, tr);
+        // The key comes with the turn; it is the header's once the number
+        // is found (a search that fails leaves a gap in the keys, as a
+        // refused header does, and no number taken).
+        const Turno t =
+            prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000, generatore);
+        numero = prossimoNumero(acquisti, serie, data, tr, &t.serie);
+        nuova = t.chiave;
     }
-    const QString chiave = QString::number(archivio().nextGeneratorValue(
-        acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER"), 1, &tr));
+    const QString chiave = QString::number(nuova);
     if (chiaveData)
         *chiaveData = chiave;
     scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo, colonne, valori, ritorno, ritornati);
