@@ -195,19 +195,33 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
     }
     // Only the numbers that can decide the next one reach the client: read
     // longest first (leading zeros dropped), they stop at the first that
-    // cannot (see LetturaNumeri); the numbering orders them itself.
-    db::Query &q = archivio().keptStatement(sql, tr);
-    for (int i = 0; i < valori.size(); ++i)
-        q.bind(i, valori[i]);
+    // cannot (see LetturaNumeri); the numbering orders them itself. A
+    // server sends a cursor's rows in batches, producing the whole batch
+    // first: the first few rows, which decide but in odd series, are asked
+    // for alone; a reading they leave undecided is done again whole.
     QStringList esistenti;
-    stock::LetturaNumeri lettura;
-    for (q.open(); !q.eof(); q.next()) {
-        const QString n = q.asString(QStringLiteral("NDOCUMENTO"));
-        if (lettura.fine(n))
+    for (const int limite : {8, 0}) {
+        db::Query &q = archivio().keptStatement(
+            limite ? QStringLiteral("SELECT FIRST %1").arg(limite) + sql.mid(int(qstrlen("SELECT"))) : sql, tr);
+        for (int i = 0; i < valori.size(); ++i)
+            q.bind(i, valori[i]);
+        esistenti.clear();
+        stock::LetturaNumeri lettura;
+        bool deciso = false;
+        int letti = 0;
+        for (q.open(); !q.eof(); q.next()) {
+            ++letti;
+            const QString n = q.asString(QStringLiteral("NDOCUMENTO"));
+            if (lettura.fine(n)) {
+                deciso = true;
+                break;
+            }
+            esistenti << n;
+        }
+        q.close();
+        if (deciso || letti < limite)
             break;
-        esistenti << n;
     }
-    q.close();
     return stock::prossimoNumero(s, acquisti, esistenti);
 }
 
