@@ -483,22 +483,6 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         nota = notaDa(q, g, imp.veicoli);
         q.close();
     }
-    // The note's invoiced mark, with the invoice's data, claimed before
-    // anything is written: a note already invoiced is refused, and a
-    // transfer of the same note running at this moment meets the row's
-    // lock and fails whole; a failure later undoes the mark with the rest.
-    {
-        db::Query &q = statement(QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\n"
-                                                "IDFATTURA=?\nWHERE ID=? AND COALESCE(FATTURATO,0)=0")
-                                     .arg(g.note));
-        q.bind(0, fattura.data.isValid() ? QVariant(fattura.data) : QVariant());
-        q.bind(1, testoONull(fattura.numero));
-        q.bind(2, dest);
-        q.bind(3, chiave);
-        esegui(q);
-        if (q.rowsAffected() == 0)
-            return Esito::GiaFatturata;
-    }
     // The series' reference template came with the note.
     QString riferimento = riferimentoDa(nota.modelloRiferimento, nota.data, nota.numero);
     if (imp.veicoli && !riferimento.isEmpty())
@@ -506,35 +490,25 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
             .replace(QLatin1String("MODELLOVEICOLO"), nota.modello)
             .replace(QLatin1String("TARGAVEICOLO"), nota.targa)
             .replace(QLatin1String("KMVEICOLO"), nota.km);
-
-    // 3. The spacer and the reference rows.
-    if (imp.spaziatore) {
-        db::Query &q = statement(QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES(?,?)").arg(g.righe));
-        q.bind(0, dest);
-        q.bind(1, riga++);
-        esegui(q);
-    }
+    QStringList righeRiferimento;
     if (!riferimento.isEmpty()) {
         if (imp.ragSoc && nota.intestatario == imp.filtroIntestatario)
             riferimento += QStringLiteral("\r") +
                            (imp.codNeg ? documents::CodiceNegozio(nota.ragioneSociale) : nota.ragioneSociale);
-        const int larghezza = larghezzaDescrizione(d, tr, g.righeNote, g.righe);
-        db::Query &q =
-            statement(QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA,DESCRIZIONE)\nVALUES(?,?,?)").arg(g.righe));
-        for (const QString &r : documents::RigheRiferimento(riferimento, larghezza, imp.dett)) {
-            q.bind(0, dest);
-            q.bind(1, riga++);
-            q.bind(2, r);
-            esegui(q);
-        }
+        righeRiferimento =
+            documents::RigheRiferimento(riferimento, larghezzaDescrizione(d, tr, g.righeNote, g.righe), imp.dett);
     }
 
     std::vector<stock::TDataModuleVusk::GruppoIva> gruppi;
-    // 4. The rows, in their row order, copied by the archive itself: as
-    // reading each and binding it back wrote them (a text empty as NULL,
-    // the note's apostrophes turned), then the no-print mark on the rows
-    // whose description holds a tag, compared in upper case here as it
-    // always was.
+    // 3-4. One block writes, in this order: the note's invoiced mark, with
+    // the invoice's data, claimed before anything else (a note already
+    // invoiced is refused, and a transfer of the same note running at this
+    // moment meets the row's lock and fails whole; a failure later undoes
+    // the mark with the rest); the spacer and the reference rows; the rows,
+    // in their row order, copied by the archive itself as reading each and
+    // binding it back wrote them (a text empty as NULL, the note's
+    // apostrophes turned). Then the no-print mark on the rows whose
+    // description holds a tag, compared in upper case here as it always was.
     {
         const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
                                   "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO", "SCONTO2", "SCONTO3", "IMPORTO",
@@ -561,29 +535,55 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         }
         destinazione << QStringLiteral("DADDT") << g.colonnaRif;
         origine << QStringLiteral("1") << QStringLiteral(":N");
+        // The spacer, and the reference rows as parameters of their own,
+        // typed as the column they go to.
+        QString parametri, prime;
+        if (imp.spaziatore)
+            prime = QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES (:F, :R);\nR = R + 1;\n").arg(g.righe);
+        for (qsizetype i = 0; i < righeRiferimento.size(); ++i) {
+            parametri += QStringLiteral(",\nT%1 TYPE OF COLUMN %2.DESCRIZIONE = ?").arg(i).arg(g.righe);
+            prime += QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA,DESCRIZIONE) VALUES (:F, :R, :T%2);\n"
+                                    "R = R + 1;\n")
+                         .arg(g.righe)
+                         .arg(i);
+        }
         // Once the rows are in, the block hands back the invoice's VAT codes
-        // as the totals read them, so the totals need no read of their own.
+        // as the totals read them, so the totals need no read of their own;
+        // a note found invoiced already gives one row that says so, and
+        // nothing is written.
         db::Query &q = statement(
-            QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?)\n"
+            QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?,\n"
+                           "D TYPE OF COLUMN %7.DATAFATTURA = ?, NF TYPE OF COLUMN %7.NUMEROFATTURA = ?%8)\n"
                            "RETURNS (CODIVA TYPE OF COLUMN %1.CODIVA, ALIQUOTA TYPE OF COLUMN CODIVA.ALIQUOTA,\n"
                            "DESCRIZIONERIDOTTA TYPE OF COLUMN CODIVA.DESCRIZIONERIDOTTA,\n"
-                           "IMPONIBILE TYPE OF COLUMN %1.IMPORTO) AS\nDECLARE K INTEGER;\nBEGIN\n"
+                           "IMPONIBILE TYPE OF COLUMN %1.IMPORTO, GIAFATTURATA SMALLINT) AS\nDECLARE K INTEGER;\nBEGIN\n"
+                           "UPDATE %7 SET\nFATTURATO=1,\nDATAFATTURA=:D,\nNUMEROFATTURA=:NF,\nIDFATTURA=:F\n"
+                           "WHERE ID=:N AND COALESCE(FATTURATO,0)=0;\n"
+                           "IF (ROW_COUNT = 0) THEN BEGIN\nGIAFATTURATA = 1;\nSUSPEND;\nEXIT;\nEND\n%9"
                            "FOR SELECT NRIGA FROM %4 WHERE (CODICEDOCUMENTO=:N)\n%5\nORDER BY CODICEDOCUMENTO, NRIGA "
                            "INTO :K DO BEGIN\n"
                            "INSERT INTO %1 (%2)\nSELECT %3\nFROM %4 A\nWHERE A.CODICEDOCUMENTO=:N AND A.NRIGA=:K;\n"
                            "R = R + 1;\nEND\n"
                            "FOR %6\nINTO :CODIVA, :ALIQUOTA, :DESCRIZIONERIDOTTA, :IMPONIBILE DO SUSPEND;\nEND")
                 .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), g.righeNote,
-                     selezionate, stock::TDataModuleVusk::SelezioneGruppiIva(g.righe, QStringLiteral(":F"))));
+                     selezionate, stock::TDataModuleVusk::SelezioneGruppiIva(g.righe, QStringLiteral(":F")), g.note,
+                     parametri, prime));
         q.bind(0, dest);
         q.bind(1, riga);
         q.bind(2, chiave);
+        q.bind(3, fattura.data.isValid() ? QVariant(fattura.data) : QVariant());
+        q.bind(4, testoONull(fattura.numero));
+        for (qsizetype i = 0; i < righeRiferimento.size(); ++i)
+            q.bind(int(5 + i), righeRiferimento[i]);
         {
             const Chiusura chiusura(q);
             esegui(q);
+            if (!q.eof() && q.value(4).toInt() == 1)
+                return Esito::GiaFatturata;
             for (; !q.eof(); q.next())
                 gruppi.push_back(stock::TDataModuleVusk::GruppoIvaDa(q));
         }
+        riga += (imp.spaziatore ? 1 : 0) + int(righeRiferimento.size());
         if (g.noStampa && !imp.tag.isEmpty()) {
             std::vector<std::pair<qint64, QString>> segnate;
             {

@@ -135,11 +135,14 @@ IMPORTO_RIGA(CalcolaImportoRigaCorrisp)
 
 // --- numbering ---------------------------------------------------------------
 
-QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, const QDate &data, db::Transaction &tr)
+QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, const QDate &data, db::Transaction &tr,
+                                        const stock::SerieNumerazione *letta)
 {
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     stock::SerieNumerazione s;
-    {
+    if (letta) {
+        s = *letta;
+    } else {
         db::Query &q = archivio().keptStatement(
                     QStringLiteral("SELECT\n  NCIFRENUMDOC,\n  ESTENSIONENUMERAZIONE,\n  INCREMENTONUMDOCDATAPIUREC\nFROM\n"
                                    "  LINEE\nWHERE NOME=?"), tr);
@@ -192,19 +195,33 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
     }
     // Only the numbers that can decide the next one reach the client: read
     // longest first (leading zeros dropped), they stop at the first that
-    // cannot (see LetturaNumeri); the numbering orders them itself.
-    db::Query &q = archivio().keptStatement(sql, tr);
-    for (int i = 0; i < valori.size(); ++i)
-        q.bind(i, valori[i]);
+    // cannot (see LetturaNumeri); the numbering orders them itself. A
+    // server sends a cursor's rows in batches, producing the whole batch
+    // first: the first few rows, which decide but in odd series, are asked
+    // for alone; a reading they leave undecided is done again whole.
     QStringList esistenti;
-    stock::LetturaNumeri lettura;
-    for (q.open(); !q.eof(); q.next()) {
-        const QString n = q.asString(QStringLiteral("NDOCUMENTO"));
-        if (lettura.fine(n))
+    for (const int limite : {8, 0}) {
+        db::Query &q = archivio().keptStatement(
+            limite ? QStringLiteral("SELECT FIRST %1").arg(limite) + sql.mid(int(qstrlen("SELECT"))) : sql, tr);
+        for (int i = 0; i < valori.size(); ++i)
+            q.bind(i, valori[i]);
+        esistenti.clear();
+        stock::LetturaNumeri lettura;
+        bool deciso = false;
+        int letti = 0;
+        for (q.open(); !q.eof(); q.next()) {
+            ++letti;
+            const QString n = q.asString(QStringLiteral("NDOCUMENTO"));
+            if (lettura.fine(n)) {
+                deciso = true;
+                break;
+            }
+            esistenti << n;
+        }
+        q.close();
+        if (deciso || letti < limite)
             break;
-        esistenti << n;
     }
-    q.close();
     return stock::prossimoNumero(s, acquisti, esistenti);
 }
 
@@ -225,10 +242,27 @@ namespace {
 // Takes the series' turn in `turno` (read committed, waiting): its row of
 // NUMERAZIONEASSEGNAZIONE updated to itself and held until `turno` ends. A
 // missing row is added and committed first; a row another transaction
-// updated and committed while this one waited is taken again.
-void prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabella, const QString &serie,
-                 qint64 limiteMs)
+// updated and committed while this one waited is taken again. The same
+// statement brings back the series' numbering settings, read as the turn
+// is taken, and, with `generatore`, draws the new header's key from it.
+struct Turno {
+    stock::SerieNumerazione serie;
+    qint64 chiave = 0;
+};
+
+Turno prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabella, const QString &serie,
+                  qint64 limiteMs, const QString &generatore = QString())
 {
+    // The series' row read as LINEE's first row of the name was.
+    auto impostazione = [](const char *c) {
+        return QStringLiteral("(SELECT FIRST 1 %1 FROM LINEE WHERE NOME=?)").arg(QLatin1String(c));
+    };
+    const QString sql =
+        QStringLiteral("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA=? AND LINEA=?\nRETURNING %1,%2,%3%4")
+            .arg(impostazione("NCIFRENUMDOC"), impostazione("ESTENSIONENUMERAZIONE"),
+                 impostazione("INCREMENTONUMDOCDATAPIUREC"),
+                 generatore.isEmpty() ? QString() : QStringLiteral(",GEN_ID(\"%1\", 1)").arg(generatore));
+
     QElapsedTimer attesa;
     attesa.start();
     for (int tentativo = 0;; ++tentativo) {
@@ -238,10 +272,11 @@ void prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabella
             turno.start();
         else
             turno.restart();
-        db::Query &u = d.keptStatement(
-                    QStringLiteral("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA=? AND LINEA=?"), turno);
+        db::Query &u = d.keptStatement(sql, turno);
         u.bind(0, tabella);
         u.bind(1, serie);
+        for (int i = 2; i < 5; ++i)
+            u.bind(i, serie);
         try {
             u.exec();
         } catch (const db::Error &e) {
@@ -251,8 +286,17 @@ void prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabella
                 continue;
             throw;
         }
-        if (u.rowsAffected() > 0)
-            return;
+        if (u.rowsAffected() > 0) {
+            Turno t;
+            if (!u.value(0).isNull())
+                t.serie.cifre = u.value(0).toInt();
+            t.serie.suffisso = u.value(1).toString();
+            t.serie.perData = u.value(2).toInt() == 1;
+            if (!generatore.isEmpty())
+                t.chiave = u.value(3).toLongLong();
+            u.close();
+            return t;
+        }
         if (tentativo > 0)
             throw db::Error(QStringLiteral("Turno di numerazione della serie %1 non disponibile").arg(serie));
         try {
@@ -290,8 +334,8 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         if (numeroDato) {
             numero = *numeroDato;
         } else {
-            prendiTurno(archivio(), turno, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
-            numero = prossimoNumero(acquisti, serie, data, turno);
+            const Turno t = prendiTurno(archivio(), turno, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
+            numero = prossimoNumero(acquisti, serie, data, turno, &t.serie);
         }
         scriviTestata(turno, acquisti, chiave, serie, data, numero, tipo);
         scope.commit();
@@ -367,16 +411,23 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
                                               QVariantList *ritornati)
 {
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
+    const QString generatore = acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER");
     QString numero;
+    qint64 nuova = 0;
     if (numeroDato) {
         numero = *numeroDato;
         tr.start();
+        nuova = archivio().nextGeneratorValue(generatore, 1, &tr);
     } else {
-        prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
-        numero = prossimoNumero(acquisti, serie, data, tr);
+        // The key comes with the turn; it is the header's once the number
+        // is found (a search that fails leaves a gap in the keys, as a
+        // refused header does, and no number taken).
+        const Turno t =
+            prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000, generatore);
+        numero = prossimoNumero(acquisti, serie, data, tr, &t.serie);
+        nuova = t.chiave;
     }
-    const QString chiave = QString::number(archivio().nextGeneratorValue(
-        acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER"), 1, &tr));
+    const QString chiave = QString::number(nuova);
     if (chiaveData)
         *chiaveData = chiave;
     scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo, colonne, valori, ritorno, ritornati);

@@ -27,6 +27,7 @@ namespace stock { class TDataModuleMagF; }
 
 namespace stock {
 class RiproduttoreSuoni;
+struct SerieNumerazione;
 }
 
 namespace stock {
@@ -192,7 +193,9 @@ public:
 private:
     db::Database &archivio() const;
     int decimali() const;
-    QString prossimoNumero(bool acquisti, const QString &serie, const QDate &data, db::Transaction &tr);
+    // `letta`: the series' settings, when the caller read them in `tr`.
+    QString prossimoNumero(bool acquisti, const QString &serie, const QDate &data, db::Transaction &tr,
+                           const stock::SerieNumerazione *letta = nullptr);
     bool calcolaTotali(bool acquisti, const QString &chiave, bool commit, db::Transaction *tr);
     bool inserisciTestata(bool acquisti, QString &chiave, const QString &serie, const QDate &data,
                           const QString &tipo, const QString *numeroDato);

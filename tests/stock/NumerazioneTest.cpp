@@ -115,6 +115,8 @@ TEST_F(Testate, NumberingReadsOnlyTheDecidingNumbers)
         {"0000", "0000/A", "ABC"},                     // value 0 and no number
         {"A100", "0050", "0049 ", "0051!"},
         {"0007"},
+        // more undecided numbers than the first rows asked for
+        {"N01", "N02", "N03", "N04", "N05", "N06", "N07", "N08", "N09", "0041"},
     };
     int id = 9500;
     for (const QStringList &insieme : insiemi) {
