@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <concepts>
-#include <string_view>
 
 namespace ledger {
 
@@ -25,46 +23,6 @@ constexpr const char *ColonneTestata[] = {
 constexpr const char *ColonneRiga[] = {"CODICEREGISTRAZIONE", "NRIGA",  "CONTO",         "DAREAVERE",
                                        "IMPONIBILE",          "CODICEIVA", "IMPOSTA",     "IMPORTOTOTALE",
                                        "DESCRIZIONESUPPLEMENTARE"};
-
-// A column's place in its list, settled when compiling: a name that is not
-// in the list does not compile.
-template <size_t N>
-consteval int posto(const char *const (&colonne)[N], std::string_view nome)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (std::string_view(colonne[i]) == nome)
-            return int(i);
-    throw "colonna sconosciuta";
-}
-consteval int testata(std::string_view nome) { return posto(ColonneTestata, nome); }
-consteval int riga(std::string_view nome) { return posto(ColonneRiga, nome); }
-
-// Where each column of `colonne` stands among a prepared statement's
-// parameters: the values of every registration are then bound by place,
-// with no look-up of names on each of them.
-template <size_t N>
-std::vector<int> posti(const db::Query &q, const char *const (&colonne)[N])
-{
-    const QStringList nomi = q.paramNames();
-    std::vector<int> p(N);
-    for (size_t i = 0; i < N; ++i) {
-        p[i] = int(nomi.indexOf(QLatin1String(colonne[i])));
-        if (p[i] < 0)
-            throw db::Error(QStringLiteral("Parametro sconosciuto: %1").arg(QLatin1String(colonne[i])));
-    }
-    return p;
-}
-
-// A statement's parameters bound by column.
-struct Legami {
-    db::Query &q;
-    const std::vector<int> &posti;
-    void operator()(int colonna, const QVariant &valore) const { q.bind(posti[size_t(colonna)], valore); }
-    template <std::same_as<platform::Importo> T> void operator()(int colonna, const T &valore) const
-    {
-        q.bind(posti[size_t(colonna)], valore);
-    }
-};
 
 template <size_t N>
 QString inserimento(const char *tabella, const char *const (&colonne)[N])
@@ -105,45 +63,45 @@ QVariant dataONull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant
 
 // Every header parameter but the number and the key, which the caller has
 // settled.
-void legaTestata(const Legami &h, const TPNota &p)
+void legaTestata(db::Query &h, const TPNota &p)
 {
     const TPNotaDigitata *d = p.Digitata ? &*p.Digitata : nullptr;
-    h(testata("DATAREGISTRAZIONE"), QVariant(p.DataRegistrazione));
-    h(testata("NREGISTRAZIONE"), qint64(p.NRegistrazione));
-    h(testata("ESERCIZIO"), testoONull(p.Esercizio));
-    h(testata("CAUSALE"), testoONull(p.Causale));
+    h.bind("DATAREGISTRAZIONE", QVariant(p.DataRegistrazione));
+    h.bind("NREGISTRAZIONE", qint64(p.NRegistrazione));
+    h.bind("ESERCIZIO", testoONull(p.Esercizio));
+    h.bind("CAUSALE", testoONull(p.Causale));
     const QString descrizione = conAccento(p.DescrizioneSupplementare);
-    h(testata("DESCRIZIONESUPPLEMENTARE"), testoONull(platform::primiCaratteri(descrizione, 30)));
-    h(testata("NDOCUMENTO"), testoONull(p.NDocumento));
-    h(testata("DATADOCUMENTO"), dataONull(p.DataDocumento));
-    h(testata("LINEADOCUMENTO"), testoONull(p.LineaDocumento));
-    h(testata("IDDOCUMENTO"), interoONull(p.IdDocumento));
-    h(testata("TIPOREGISTROIVA"), testoONull(p.TipoRegistroIva));
-    h(testata("NREGISTROIVA"), interoONull(p.NRegistroIva));
-    h(testata("NPROTOCOLLO"), interoONull(p.NProtocollo));
-    h(testata("CODICECLIENTE"), testoONull(p.CodiceCliente));
-    h(testata("CODICEFORNITORE"), testoONull(p.CodiceFornitore));
+    h.bind("DESCRIZIONESUPPLEMENTARE", testoONull(platform::primiCaratteri(descrizione, 30)));
+    h.bind("NDOCUMENTO", testoONull(p.NDocumento));
+    h.bind("DATADOCUMENTO", dataONull(p.DataDocumento));
+    h.bind("LINEADOCUMENTO", testoONull(p.LineaDocumento));
+    h.bind("IDDOCUMENTO", interoONull(p.IdDocumento));
+    h.bind("TIPOREGISTROIVA", testoONull(p.TipoRegistroIva));
+    h.bind("NREGISTROIVA", interoONull(p.NRegistroIva));
+    h.bind("NPROTOCOLLO", interoONull(p.NProtocollo));
+    h.bind("CODICECLIENTE", testoONull(p.CodiceCliente));
+    h.bind("CODICEFORNITORE", testoONull(p.CodiceFornitore));
     if (d) {
-        h(testata("IMPORTO"), d->ImportoVuoto ? QVariant() : QVariant::fromValue(p.Importo));
-        h(testata("IMPONIBILE"), d->ImponibileVuoto ? QVariant() : QVariant::fromValue(p.Imponibile));
-        h(testata("CAMBIO"), d->CambioVuoto ? QVariant() : QVariant(p.Cambio));
+        h.bind("IMPORTO", d->ImportoVuoto ? QVariant() : QVariant::fromValue(p.Importo));
+        h.bind("IMPONIBILE", d->ImponibileVuoto ? QVariant() : QVariant::fromValue(p.Imponibile));
+        h.bind("CAMBIO", d->CambioVuoto ? QVariant() : QVariant(p.Cambio));
     } else {
-        h(testata("IMPORTO"), importoONull(p.Importo));
-        h(testata("IMPONIBILE"), importoONull(p.Imponibile));
+        h.bind("IMPORTO", importoONull(p.Importo));
+        h.bind("IMPONIBILE", importoONull(p.Imponibile));
         // The exchange rate travels as a single-precision value.
-        h(testata("CAMBIO"), std::fabs(p.Cambio) < 0.01 ? QVariant() : QVariant(double(float(p.Cambio))));
+        h.bind("CAMBIO", std::fabs(p.Cambio) < 0.01 ? QVariant() : QVariant(double(float(p.Cambio))));
     }
-    h(testata("DIVISA"), interoONull(p.Divisa));
-    h(testata("PAGAMENTO"), interoONull(p.Pagamento));
-    h(testata("NRIGABOLLATO"), interoONull(p.NRigaBollato));
-    h(testata("CODICEINTERNO"), qint64(p.CodiceInterno));
-    h(testata("FLAGCLIFOR"), p.FlagCliFor <= 1 ? QVariant(qint64(p.FlagCliFor)) : QVariant());
-    h(testata("NUMEROPARTITA"), testoONull(p.NumeroPartita));
-    h(testata("ANNOCOMPLIQIVA"),
+    h.bind("DIVISA", interoONull(p.Divisa));
+    h.bind("PAGAMENTO", interoONull(p.Pagamento));
+    h.bind("NRIGABOLLATO", interoONull(p.NRigaBollato));
+    h.bind("CODICEINTERNO", qint64(p.CodiceInterno));
+    h.bind("FLAGCLIFOR", p.FlagCliFor <= 1 ? QVariant(qint64(p.FlagCliFor)) : QVariant());
+    h.bind("NUMEROPARTITA", testoONull(p.NumeroPartita));
+    h.bind("ANNOCOMPLIQIVA",
            p.AnnoCompLiqIva == 0 ? QVariant() : QVariant(QString::number(p.AnnoCompLiqIva).rightJustified(4, '0')));
-    h(testata("MESECOMPLIQIVA"),
+    h.bind("MESECOMPLIQIVA",
            p.MeseCompLiqIva == 0 ? QVariant() : QVariant(QString::number(p.MeseCompLiqIva).rightJustified(2, '0')));
-    h(testata("NOTE"), d ? testoONull(conAccento(d->Note)) : testoONull(descrizione));
+    h.bind("NOTE", d ? testoONull(conAccento(d->Note)) : testoONull(descrizione));
 }
 
 } // namespace
@@ -208,33 +166,30 @@ void TScriviDBRegistrazione::scriviRighe(const TRegistrazione &registrazione, bo
                                          const std::function<void(int, const db::Error &)> &errore)
 {
     static const QString sql = inserimento("PNOTAMOV", ColonneRiga);
-    db::Query &q = query(m_riga, sql);
-    if (m_postiRiga.empty())
-        m_postiRiga = posti(q, ColonneRiga);
-    const Legami r{q, m_postiRiga};
+    db::Query &r = query(m_riga, sql);
     const qint64 chiave = registrazione.PNota.CodiceInterno;
     int nriga = 0;
     for (const TPNotaMov &m : registrazione.Movimenti) {
         ++nriga;
-        r(riga("CODICEREGISTRAZIONE"), chiave);
-        r(riga("NRIGA"), qint64(nriga));
-        r(riga("CONTO"), testoONull(m.Conto));
-        r(riga("DAREAVERE"), testoONull(m.DareAvere));
-        r(riga("IMPONIBILE"), m.Imponibile);
+        r.bind("CODICEREGISTRAZIONE", chiave);
+        r.bind("NRIGA", qint64(nriga));
+        r.bind("CONTO", testoONull(m.Conto));
+        r.bind("DAREAVERE", testoONull(m.DareAvere));
+        r.bind("IMPONIBILE", m.Imponibile);
         if (digitata) {
             // As typed: a plain row's code is 0, a VAT row's the integer typed.
             bool intero = false;
             const qint64 codice = m.CodiceIva.trimmed().toLongLong(&intero);
-            r(riga("CODICEIVA"), qint64(intero ? codice : 0));
-            r(riga("DESCRIZIONESUPPLEMENTARE"), testoONull(m.DescrizioneSupplementare));
+            r.bind("CODICEIVA", qint64(intero ? codice : 0));
+            r.bind("DESCRIZIONESUPPLEMENTARE", testoONull(m.DescrizioneSupplementare));
         } else {
-            r(riga("CODICEIVA"), testoONull(m.CodiceIva));
-            r(riga("DESCRIZIONESUPPLEMENTARE"), testoONull(conAccento(m.DescrizioneSupplementare)));
+            r.bind("CODICEIVA", testoONull(m.CodiceIva));
+            r.bind("DESCRIZIONESUPPLEMENTARE", testoONull(conAccento(m.DescrizioneSupplementare)));
         }
-        r(riga("IMPOSTA"), m.Imposta);
-        r(riga("IMPORTOTOTALE"), m.ImportoTotale);
+        r.bind("IMPOSTA", m.Imposta);
+        r.bind("IMPORTOTOTALE", m.ImportoTotale);
         try {
-            q.exec();
+            r.exec();
         } catch (const db::Error &e) {
             errore(nriga, e); // throws the caller's error
             throw;
@@ -281,15 +236,12 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         // follows the last one this writer gave on the date, the number the
         // turn gives when nobody else wrote on the date meanwhile; any other
         // number the turn gives replaces it before anything is committed.
-        if (m_postiTestata.empty())
-            m_postiTestata = posti(h, ColonneTestata);
-        const Legami legami{h, m_postiTestata};
-        legaTestata(legami, p);
+        legaTestata(h, p);
         qint64 previsto = 0;
         if (numerata) {
             const auto u = m_ultimiDati.find(p.DataRegistrazione);
             previsto = u == m_ultimiDati.end() ? 0 : u->second + 1;
-            legami(testata("NREGISTRAZIONE"), previsto > 0 ? QVariant(previsto) : QVariant());
+            h.bind("NREGISTRAZIONE", previsto > 0 ? QVariant(previsto) : QVariant());
         }
         try {
             h.exec();
@@ -422,9 +374,7 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
 
             // 3. The header, every column.
             db::Query &h = query(m_aggiorna, aggiornamentoTestata());
-            if (m_postiAggiorna.empty())
-                m_postiAggiorna = posti(h, ColonneTestata);
-            legaTestata(Legami{h, m_postiAggiorna}, p);
+            legaTestata(h, p);
             h.exec();
             if (h.rowsAffected() != 1)
                 throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + QString::number(chiave) +

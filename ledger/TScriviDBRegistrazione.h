@@ -20,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace ledger { class TDataModuleQuadrel; }
 
@@ -114,9 +113,6 @@ private:
     // Prepared on first use, then reused.
     std::unique_ptr<db::Query> m_testata, m_riga, m_generatore, m_aggiorna, m_memorizzata, m_azzeraRighe,
         m_eliminaTestata, m_eliminaVuota, m_esportata;
-    // Where each column stands among the parameters of m_testata, m_aggiorna
-    // and m_riga, found once they are prepared.
-    std::vector<int> m_postiTestata, m_postiAggiorna, m_postiRiga;
     std::unique_ptr<ledger::TurniRegistrazione> m_turniPropri;
     ledger::TurniRegistrazione *m_turni = nullptr;
     qint64 m_chiaveInMano = 0; // a registration key drawn ahead
