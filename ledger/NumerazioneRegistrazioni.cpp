@@ -55,21 +55,30 @@ void TurniRegistrazione::Termina() noexcept
 // The date's turn taken (its row updated to itself in the turn's
 // transaction: the statement waits while another writer holds it) and the
 // next number read, in one statement: one exchange with the server while
-// the others wait. No row updated: the date has no row yet.
-const char *const kTurnoENumero = "UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
-                                  "  DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
-                                  "WHERE\n"
-                                  "  DATAREGISTRAZIONE=?\n"
-                                  "RETURNING\n"
-                                  "  (SELECT\n"
-                                  "     COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
-                                  "   FROM\n"
-                                  "     PNOTA\n"
-                                  "   WHERE\n"
-                                  "     DATAREGISTRAZIONE=?\n"
-                                  "     AND\n"
-                                  "     CODICEINTERNO<>?),\n"
-                                  "  IIF(?=1, GEN_ID(PNOTACODICEINTERNO, 1), NULL)";
+// the others wait. TURNO 0: the date has no row yet.
+const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIGINT = ?, P_CHIAVE SMALLINT = ?)\n"
+                                  "RETURNS (TURNO INTEGER, NUMERO BIGINT, CHIAVE BIGINT)\n"
+                                  "AS\n"
+                                  "BEGIN\n"
+                                  "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
+                                  "    DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
+                                  "  WHERE\n"
+                                  "    DATAREGISTRAZIONE=:P_DATA;\n"
+                                  "  TURNO = ROW_COUNT;\n"
+                                  "  SELECT\n"
+                                  "    COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
+                                  "  FROM\n"
+                                  "    PNOTA\n"
+                                  "  WHERE\n"
+                                  "    DATAREGISTRAZIONE=:P_DATA\n"
+                                  "    AND\n"
+                                  "    CODICEINTERNO<>:P_ESCLUSO\n"
+                                  "  INTO\n"
+                                  "    :NUMERO;\n"
+                                  "  IF (TURNO > 0 AND P_CHIAVE = 1) THEN\n"
+                                  "    CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"
+                                  "  SUSPEND;\n"
+                                  "END";
 
 void TurniRegistrazione::VerificaData(const QDate &data)
 {
@@ -111,14 +120,13 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
         bool presa = false;
         try {
             u.bind(0, data);
-            u.bind(1, data);
-            u.bind(2, escluso);
-            u.bind(3, chiave ? 1 : 0);
+            u.bind(1, escluso);
+            u.bind(2, chiave ? 1 : 0);
             u.exec();
-            presa = u.rowsAffected() > 0 && !u.eof();
-            numero = presa ? u.value(0).toLongLong() : 0;
+            presa = !u.eof() && u.value(0).toInt() > 0;
+            numero = u.eof() ? 0 : u.value(1).toLongLong();
             if (presa && chiave)
-                *chiave = u.value(1).toLongLong();
+                *chiave = u.value(2).toLongLong();
             u.close();
         } catch (const db::Error &e) {
             u.close();
@@ -165,9 +173,11 @@ void TurniRegistrazione::CreaTurno(const QDate &data)
 
 bool TurniRegistrazione::Doppio(const QDate &data, qint64 numero, qint64 codiceInterno)
 {
+    if (!m_date.count(data))
+        Prossimo(data);
     db::Query &q = m_db.keptStatement(QStringLiteral("SELECT FIRST 1 1 FROM PNOTA WHERE DATAREGISTRAZIONE=:DATA AND "
                                                      "NREGISTRAZIONE=:NUMERO AND CODICEINTERNO<>:CODICE"),
-                                      m_db.keptReadTransaction());
+                                      *m_turno);
     q.bind("DATA", data);
     q.bind("NUMERO", numero);
     q.bind("CODICE", codiceInterno);

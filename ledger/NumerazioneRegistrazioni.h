@@ -11,12 +11,9 @@
 // behind, no gap and no number given twice.
 //
 // A program that does not take the turn can still commit the same number
-// at the same moment: a writer that commits its own number looks, once it
-// is committed, for another committed entry of the date with it, and takes
-// the next number, in the date's turn taken again, when there is one. The
-// look needs no turn (a number committed is counted by every writer that
-// takes the turn after it), so the turn is let go as soon as the number is
-// committed and the next writer of the date waits for the commit alone.
+// at the same moment: a writer that commits its own number looks for
+// another committed entry of the date with it while it still holds the
+// turn, and takes the next number when there is one.
 
 #include "platform/db/Database.h"
 
@@ -53,8 +50,8 @@ public:
     // checks it before it writes anything.
     static void VerificaData(const QDate &data);
     // Whether another committed entry of the date than `codiceInterno`
-    // holds `numero` (a writer that did not take the turn), read in the
-    // archive's kept read-committed transaction; no turn is taken.
+    // holds `numero` (a writer that did not take the turn). The date's turn
+    // must be held.
     bool Doppio(const QDate &data, qint64 numero, qint64 codiceInterno);
 
     // Adds the date's row of the turns when it is not there (committed at

@@ -281,18 +281,14 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         }
         if (ogni) {
             m_tr.commitRetaining();
-            // The number is committed: the next writer of the date counts it
-            // from now on, so the turn goes at once. Another program that
-            // takes no turn may have committed the same number meanwhile: the
-            // entry takes the next one, in the date's turn taken again.
-            m_turni->Rilascia();
+            // Another program that does not take the turn may have committed
+            // the same number meanwhile: the next one, still in the turn.
             for (int volte = 0; numerata && volte < 20
                                 && m_turni->Doppio(p.DataRegistrazione, p.NRegistrazione, p.CodiceInterno);
                  ++volte) {
                 const qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno);
                 numera(p.CodiceInterno, n);
                 m_tr.commitRetaining();
-                m_turni->Rilascia();
                 p.NRegistrazione = int32_t(n);
                 m_ultimiDati[p.DataRegistrazione] = n;
             }
