@@ -91,6 +91,47 @@ TEST_F(Scrittore, NumbersOthersCommittedMeanwhileAreNotGivenAgain)
               5);
 }
 
+// Another program that takes no turn commits the writer's number at the
+// very moment the writer commits it (a trigger on commit stands for it,
+// once, in a transaction of its own): the writer, finding it there once its
+// own entry is committed, takes the next number while it still holds the
+// date's turn, and a writer of the date after it goes on from there.
+TEST_F(Scrittore, ANumberAnotherProgramCommitsAtTheSameMomentIsGivenUp)
+{
+    sql("CREATE TRIGGER ALTRO_PROGRAMMA ON TRANSACTION COMMIT AS\n"
+        "BEGIN\n"
+        "  IF (RDB$GET_CONTEXT('USER_SESSION', 'ALTRO_PROGRAMMA') = '1') THEN\n"
+        "  BEGIN\n"
+        "    RDB$SET_CONTEXT('USER_SESSION', 'ALTRO_PROGRAMMA', NULL);\n"
+        "    IN AUTONOMOUS TRANSACTION DO\n"
+        "      INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO)\n"
+        "      SELECT GEN_ID(PNOTACODICEINTERNO, 1), '2024-05-10', COALESCE(MAX(NREGISTRAZIONE), 0) + 1, 'C'\n"
+        "      FROM PNOTA WHERE DATAREGISTRAZIONE = '2024-05-10';\n"
+        "  END\n"
+        "END");
+    ledger::TRegistrazione a = nuova();
+    scrittore->Scrivi(a);
+    ASSERT_EQ(a.PNota.NRegistrazione, 1);
+    scalar("SELECT RDB$SET_CONTEXT('USER_SESSION', 'ALTRO_PROGRAMMA', '1') FROM RDB$DATABASE");
+    ledger::TRegistrazione b = nuova(), c = nuova();
+    scrittore->Scrivi(b);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE DATAREGISTRAZIONE='2024-05-10' AND NREGISTRAZIONE=2").toInt(), 1);
+    EXPECT_EQ(b.PNota.NRegistrazione, 3);
+    {
+        db::Transaction altra(dm->Archivio());
+        ledger::TScriviDBRegistrazione altro(nullptr, dm, altra);
+        altro.Scrivi(c);
+        altra.commit();
+    }
+    EXPECT_EQ(c.PNota.NRegistrazione, 4);
+    for (const ledger::TRegistrazione *r : {&a, &b, &c})
+        EXPECT_EQ(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {r->PNota.CodiceInterno}).toInt(),
+                  r->PNota.NRegistrazione);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NREGISTRAZIONE) FROM PNOTA WHERE DATAREGISTRAZIONE='2024-05-10'").toInt(),
+              4);
+    EXPECT_EQ(scalar("SELECT MAX(NREGISTRAZIONE) FROM PNOTA WHERE DATAREGISTRAZIONE='2024-05-10'").toInt(), 4);
+}
+
 TEST_F(Scrittore, HeaderValuesAndTheirNulls)
 {
     struct Caso {
