@@ -87,6 +87,15 @@ void riempiGiornale(const QString &archivio)
     d.execute("SET STATISTICS INDEX PK_PNOTAMOV");
 }
 
+// The process's processor time, all threads (the engine's included): on a
+// loaded machine steadier than the wall time.
+double cpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 // The rows the card is made of, with their entries' headers and reasons, in
 // card order, read to the end.
 double selectSemplice(db::Database &d, const QDate &inizio, qint64 &righe)
@@ -246,7 +255,7 @@ int main(int argc, char **argv)
     // The card from the first day of the journal, with the opening totals:
     // the whole road of a display.
     const QDate inizio(2022, 1, 1);
-    double tScheda = 1e9, tSelect = 1e9, tScrittura = 0;
+    double tScheda = 1e9, tSelect = 1e9, tScrittura = 0, cpuScheda = 1e9, cpuSelect = 1e9;
     qint64 righe = 0;
     size_t righeScheda = 0;
     {
@@ -261,11 +270,15 @@ int main(int argc, char **argv)
             // Interleaved runs, the best of each: the load of the machine
             // weighs on both alike.
             for (int i = 0; i < kRipetizioni; ++i) {
+                double c = cpu();
                 tSelect = std::min(tSelect, selectSemplice(d, inizio, righe));
+                cpuSelect = std::min(cpuSelect, cpu() - c);
                 QElapsedTimer timer;
                 timer.start();
+                c = cpu();
                 mostra.Mostra(kConto);
                 tScheda = std::min(tScheda, timer.nsecsElapsed() / 1e9);
+                cpuScheda = std::min(cpuScheda, cpu() - c);
             }
             righeScheda = mostra.OttieniPartitario().Righe.size();
             {
@@ -278,13 +291,7 @@ int main(int argc, char **argv)
                 partitari::TCalcolaPartitario calcolo(nullptr, dm);
                 calcolo.DataInizio = inizio;
                 calcolo.RiportaTotaliIniziali = true;
-                // Wall time and the process's processor time (steadier on a
-                // loaded machine).
-                const auto cpu = [] {
-                    timespec ts{};
-                    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-                    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
-                };
+                // Wall time and the process's processor time.
                 for (int i = 0; i < 3; ++i) {
                     QElapsedTimer timer;
                     timer.start();
@@ -311,6 +318,8 @@ int main(int argc, char **argv)
     std::printf("  card computed and shown %.3f s, plain SELECT %.3f s (%lld rows, card of %zu rows, journal of "
                 "%d rows; best of %d; set-up %.1f s)\n",
                 tScheda, tSelect, righe, righeScheda, kTestate * 4, kRipetizioni, tPreparazione);
+    std::printf("  processor time: card %.3f s, plain SELECT %.3f s (%.3f)\n", cpuScheda, cpuSelect,
+                cpuScheda / cpuSelect);
     std::printf("  card's rows written to PARTITARI (the first sort, search, query or grid print of the card) "
                 "%.3f s\n",
                 tScrittura);

@@ -203,7 +203,8 @@ grid::QXVDataset::RowGenerator TPaginaPartitario::righeInMemoria(const grid::QXV
     // stored sort by row number, or the table's key.
     const QString base = journal::partita::TestoRighePartitario().join(QLatin1Char('\n'));
     const QString testo = ds.sqlText();
-    if (testo != base + QStringLiteral("\nORDER BY PARTITARI.NRIGA") && testo != base + QStringLiteral("\nORDER BY NRIGA") &&
+    if (testo != base + QStringLiteral("\nORDER BY PARTITARI.NRIGA") &&
+        testo != base + QStringLiteral("\nORDER BY NRIGA") &&
         testo != base + QStringLiteral("\nORDER BY PARTITARI.CODICESESSIONE,PARTITARI.NRIGA"))
         return {};
     // Each field from its column; a column the card does not fill (added to
@@ -211,8 +212,9 @@ grid::QXVDataset::RowGenerator TPaginaPartitario::righeInMemoria(const grid::QXV
     const auto &colonne = partitari::TMostraPartitario::Colonne();
     std::vector<size_t> mappa;
     for (const db::FieldInfo &f : ds.fields()) {
-        const auto c = std::find_if(colonne.begin(), colonne.end(),
-                                    [&](const char *n) { return f.name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; });
+        const auto c = std::find_if(colonne.begin(), colonne.end(), [&](const char *n) {
+            return f.name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+        });
         if (c == colonne.end())
             return {};
         mappa.push_back(size_t(c - colonne.begin()));
