@@ -1,6 +1,9 @@
-// The ledger card of one account, computed and written as a display session,
-// against a plain SELECT of the same rows (with their entries' headers and
-// reasons, in card order, read to the end) in the same run. A journal of 1,000,000 rows, 80,000 of them on the
+// The ledger card of one account, computed and made the shown display
+// session, against a plain SELECT of the same rows (with their entries'
+// headers and reasons, in card order, read to the end) in the same run. The
+// window's grid takes the card's rows from memory; the figure of writing
+// them to PARTITARI, which the first sort, search, query or grid print of
+// the card pays, is printed beside it. A journal of 1,000,000 rows, 80,000 of them on the
 // card's account, on a temporary embedded database.
 
 #include "journal/partitario/CalcolaPartitario.h"
@@ -82,6 +85,15 @@ void riempiGiornale(const QString &archivio)
     t.commit();
     d.execute("SET STATISTICS INDEX PNOTAMOV_CONTO");
     d.execute("SET STATISTICS INDEX PK_PNOTAMOV");
+}
+
+// The process's processor time, all threads (the engine's included): on a
+// loaded machine steadier than the wall time.
+double cpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
 // The rows the card is made of, with their entries' headers and reasons, in
@@ -243,7 +255,7 @@ int main(int argc, char **argv)
     // The card from the first day of the journal, with the opening totals:
     // the whole road of a display.
     const QDate inizio(2022, 1, 1);
-    double tScheda = 1e9, tSelect = 1e9;
+    double tScheda = 1e9, tSelect = 1e9, tScrittura = 0, cpuScheda = 1e9, cpuSelect = 1e9;
     qint64 righe = 0;
     size_t righeScheda = 0;
     {
@@ -258,24 +270,28 @@ int main(int argc, char **argv)
             // Interleaved runs, the best of each: the load of the machine
             // weighs on both alike.
             for (int i = 0; i < kRipetizioni; ++i) {
+                double c = cpu();
                 tSelect = std::min(tSelect, selectSemplice(d, inizio, righe));
+                cpuSelect = std::min(cpuSelect, cpu() - c);
                 QElapsedTimer timer;
                 timer.start();
+                c = cpu();
                 mostra.Mostra(kConto);
                 tScheda = std::min(tScheda, timer.nsecsElapsed() / 1e9);
+                cpuScheda = std::min(cpuScheda, cpu() - c);
             }
             righeScheda = mostra.OttieniPartitario().Righe.size();
+            {
+                QElapsedTimer timer;
+                timer.start();
+                mostra.ScriviRighe();
+                tScrittura = timer.nsecsElapsed() / 1e9;
+            }
             if (std::getenv("LEDGER_CARD_DETAIL")) {
                 partitari::TCalcolaPartitario calcolo(nullptr, dm);
                 calcolo.DataInizio = inizio;
                 calcolo.RiportaTotaliIniziali = true;
-                // Wall time and the process's processor time (steadier on a
-                // loaded machine).
-                const auto cpu = [] {
-                    timespec ts{};
-                    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-                    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
-                };
+                // Wall time and the process's processor time.
                 for (int i = 0; i < 3; ++i) {
                     QElapsedTimer timer;
                     timer.start();
@@ -299,9 +315,14 @@ int main(int argc, char **argv)
     }
     std::printf("ratio ledger_card %.3f\n", tScheda / tSelect);
     bench::lati("ledger_card", tScheda, tSelect);
-    std::printf("  card computed and written %.3f s, plain SELECT %.3f s (%lld rows, card of %zu rows, journal of "
+    std::printf("  card computed and shown %.3f s, plain SELECT %.3f s (%lld rows, card of %zu rows, journal of "
                 "%d rows; best of %d; set-up %.1f s)\n",
                 tScheda, tSelect, righe, righeScheda, kTestate * 4, kRipetizioni, tPreparazione);
+    std::printf("  processor time: card %.3f s, plain SELECT %.3f s (%.3f)\n", cpuScheda, cpuSelect,
+                cpuScheda / cpuSelect);
+    std::printf("  card's rows written to PARTITARI (the first sort, search, query or grid print of the card) "
+                "%.3f s\n",
+                tScrittura);
     if (bench::conserva())
         std::printf("databases kept in %s\n", qPrintable(base));
     return 0;

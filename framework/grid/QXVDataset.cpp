@@ -34,12 +34,25 @@ void QXVDataset::open()
     tr.start();
     auto q = std::make_unique<db::Query>(*m_db, &tr, sqlText());
     q->prepare();
+    m_fields = q->fields();
+    RowGenerator generator = RowsFromMemory ? RowsFromMemory(*this) : RowGenerator();
+    if (generator) {
+        m_rows.clear();
+        m_generator = std::move(generator);
+        m_atEnd = false;
+        m_open = true;
+        fetchMore(firstBatch);
+        emit opened();
+        if (AfterOpen)
+            AfterOpen(*this);
+        return;
+    }
     const QStringList names = q->paramNames();
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         if (names.contains(it.key().toUpper()))
             q->bind(it.key(), it.value());
+    tr.start();
     q->open();
-    m_fields = q->fields();
     m_rows.clear();
     m_atEnd = q->eof();
     m_query = std::move(q);
@@ -63,6 +76,7 @@ void QXVDataset::close()
         BeforeClose(*this);
     emit aboutToClose();
     m_query.reset();
+    m_generator = nullptr;
     m_rows.clear();
     m_atEnd = true;
     m_open = false;
@@ -84,6 +98,18 @@ int QXVDataset::fetchMore(int n)
         return 0;
     const int first = int(m_rows.size());
     int got = 0;
+    if (m_generator) {
+        std::vector<QVariant> row;
+        while (got < n && m_generator(row)) {
+            m_rows.push_back(std::move(row));
+            row = {};
+            ++got;
+        }
+        m_atEnd = got < n;
+        if (got > 0)
+            emit rowsFetched(first, first + got - 1);
+        return got;
+    }
     // The cursor's current row is the next one to take.
     while (got < n && !m_query->eof()) {
         m_rows.push_back(m_query->row());

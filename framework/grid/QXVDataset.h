@@ -38,6 +38,14 @@ public:
     std::function<void(QXVDataset &)> BeforeOpen;
     std::function<void(QXVDataset &)> AfterOpen;
     std::function<void(QXVDataset &)> BeforeClose;
+    // Rows a window already holds for the statement about to run. Called by
+    // open() once the statement is prepared (fields() known) and before it
+    // runs; it may write what the statement reads and restart the
+    // transaction. A generator returned takes the statement's place: it
+    // gives the rows (one per call, false after the last) in the batches
+    // the statement's rows would come in. An empty one: the statement runs.
+    using RowGenerator = std::function<bool(std::vector<QVariant> &row)>;
+    std::function<RowGenerator(QXVDataset &)> RowsFromMemory;
     // Empties the three hooks: a window whose lambdas they hold calls it
     // before it goes, as the dataset may close after it.
     void StaccaEventi()
@@ -45,6 +53,7 @@ public:
         BeforeOpen = nullptr;
         AfterOpen = nullptr;
         BeforeClose = nullptr;
+        RowsFromMemory = nullptr;
     }
 
     // Opens: BeforeOpen, prepare and execute, the first batch of rows,
@@ -78,6 +87,7 @@ private:
     db::Transaction *m_tr;
     QStringList m_sql;
     std::unique_ptr<db::Query> m_query;
+    RowGenerator m_generator;
     std::vector<db::FieldInfo> m_fields;
     std::vector<std::vector<QVariant>> m_rows;
     bool m_open = false;

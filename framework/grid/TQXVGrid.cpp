@@ -825,6 +825,8 @@ void TQXVGrid::ApriQuery()
     }
     if (!m_ds)
         return;
+    if (PrimaDellaLetturaTabella)
+        PrimaDellaLetturaTabella();
     QueryToolRequest r;
     r.database = &m_ds->database();
     r.transaction = &m_ds->transaction();
@@ -850,6 +852,8 @@ void TQXVGrid::StampaGriglia()
         ui::warning(QStringLiteral("Funzionalità non disponibile per questo tipo di vista"));
         return;
     }
+    if (PrimaDellaLetturaTabella)
+        PrimaDellaLetturaTabella();
     SalvaAspettoGriglia();
     PrintRequest r;
     r.project = CodiceProgetto;

@@ -75,6 +75,9 @@ public:
     // parameters of its statement in `rebuild` (the dataset's params): the
     // grid's own reopenings keep them.
     void collegaFinestra(std::function<QStringList()> rebuild);
+    // Called before the query tool or the grid's print reads the table: a
+    // window that shows rows it has not stored yet stores them here.
+    std::function<void()> PrimaDellaLetturaTabella;
     bool ricercaInCorso() const { return m_busy; }
 
     // --- layouts -------------------------------------------------------------

@@ -35,8 +35,6 @@ QString limitiSql(bool inizio, bool fine)
 // Codes (VAT codes of the opening rows, accounts of the counter-accounts)
 // looked up in groups of this many.
 constexpr int kCodiciPerLettura = 50;
-// Rows handed on in groups of this many.
-constexpr size_t kGruppo = 256;
 
 QString taglia(const QString &s, int n) { return platform::primiCaratteri(s, n); }
 
@@ -611,14 +609,6 @@ void TCalcolaPartitario::Calcola(ledger::TPartitario &card)
         card.TotaleAvere = avere;
         card.Righe.push_back(RigaApertura(dare, avere));
     }
-    size_t consegnate = 0;
-    const auto consegna = [&] {
-        card.NumeroRighe = int32_t(card.Righe.size());
-        if (RigheComposte && card.Righe.size() > consegnate) {
-            RigheComposte(card, consegnate);
-            consegnate = card.Righe.size();
-        }
-    };
     QSet<QString> contropartite;
     for (RigaLetta &l : lette) {
         ScegliContropartita(l);
@@ -631,10 +621,8 @@ void TCalcolaPartitario::Calcola(ledger::TPartitario &card)
         if (l.contropartitaTrovata && !l.contoContropartita.isNull())
             l.descrizioneContropartita = descrizioni.value(senzaBianchiFinali(l.contoContropartita.toString()));
         card.Righe.push_back(ComponiRiga(l, ordine, card.TotaleDare, card.TotaleAvere));
-        if (card.Righe.size() - consegnate >= kGruppo)
-            consegna();
     }
-    consegna();
+    card.NumeroRighe = int32_t(card.Righe.size());
     card.TipoSoggetto = tipoSoggetto(card);
 }
 

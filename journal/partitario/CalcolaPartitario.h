@@ -12,7 +12,7 @@
 // Dare row, the other way round otherwise; "DIVERSI" when the next row
 // beyond it, on yet another account and not a VAT row, follows it directly.
 // Nothing of it is stored in the archive. The rows are put in card order in
-// memory, composed, and can be handed on in groups (RigheComposte).
+// memory and composed.
 //
 // One calculator serves any number of cards; its statements are prepared
 // once and its transaction restarts at each card, so a card sees what was
@@ -54,11 +54,6 @@ public:
     bool RiportaTotaliIniziali = false;
     // Optional: busy while the rows are read, 100 when the card is done.
     QProgressBar *BarraProgresso = nullptr;
-    // Optional: called while the card's rows are composed, in order, each
-    // time a group of rows is final, with the card and the index of the first
-    // row not handed before (also the opening row); a writer can take them
-    // while the rest is composed.
-    std::function<void(const ledger::TPartitario &partitario, size_t da)> RigheComposte;
 
     // `partitario` is a cleared card with its account set; it is filled in
     // place. With no row in the range it stays as it was passed. Database

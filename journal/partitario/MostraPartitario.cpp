@@ -36,12 +36,7 @@ QVariant nullSeVuoto(const QString &s) { return s.isEmpty() ? QVariant() : QVari
 QVariant nullSeNonValida(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 QVariant nullSeNonPositivo(const platform::Importo &i) { return i.sign() > 0 ? valoreDb(i) : QVariant(); }
 
-// The columns of a display row, in the order they are bound.
-const char *const kColonnePartitari[] = {"CODICESESSIONE", "NRIGA", "DATAREGISTRAZIONE", "NREGISTRAZIONE", "CAUSALE",
-                                         "DESCRIZIONESUPPLEMENTARE", "DARE", "AVERE", "CONTROPARTITA",
-                                         "DESCRIZIONEOPERAZIONE", "NPROTOCOLLO", "SALDOPROG", "CODICEINTERNOREG",
-                                         "DATADOCUMENTO", "NUMERODOCUMENTO"};
-constexpr int kColonne = int(std::size(kColonnePartitari));
+constexpr int kColonne = TMostraPartitario::NumeroColonne;
 constexpr int kRigheBlocco = 32;
 
 // One statement inserting `righe` display rows, their values bound in row
@@ -49,7 +44,7 @@ constexpr int kRigheBlocco = 32;
 QString bloccoInserimenti(int righe)
 {
     QStringList colonne, parametri, inserimenti;
-    for (const char *c : kColonnePartitari)
+    for (const char *c : TMostraPartitario::Colonne())
         colonne << QLatin1String(c);
     for (int r = 0; r < righe; ++r) {
         QStringList valori;
@@ -181,23 +176,11 @@ void TMostraPartitario::Scrittore::corri()
         blocco.prepare();
         ins.prepare();
         const qint64 codice = m_nuova;
-        qint64 numero = 0;
+        size_t numero = 0;
         auto lega = [codice, &numero](db::Query &q, int base, const ledger::TPartitario_Riga &r) {
-            q.bind(base + 0, codice);
-            q.bind(base + 1, ++numero);
-            q.bind(base + 2, nullSeNonValida(r.DataRegistrazione));
-            q.bind(base + 3, nullSeZero(r.NRegistrazione));
-            q.bind(base + 4, nullSeVuoto(r.Causale));
-            q.bind(base + 5, nullSeVuoto(r.DescrizioneSupplementare));
-            q.bind(base + 6, nullSeNonPositivo(r.Dare));
-            q.bind(base + 7, nullSeNonPositivo(r.Avere));
-            q.bind(base + 8, nullSeVuoto(r.ControPartita));
-            q.bind(base + 9, nullSeVuoto(r.DescrizioneOperazione));
-            q.bind(base + 10, nullSeZero(r.NProtocollo));
-            q.bind(base + 11, valoreDb(r.SaldoProg));
-            q.bind(base + 12, nullSeZero(r.CodiceInternoReg));
-            q.bind(base + 13, nullSeNonValida(r.DataDocumento));
-            q.bind(base + 14, nullSeVuoto(r.NumeroDocumento));
+            const auto valori = TMostraPartitario::Valori(codice, numero++, r);
+            for (int c = 0; c < kColonne; ++c)
+                q.bind(base + c, valori[size_t(c)]);
         };
         std::vector<ledger::TPartitario_Riga> righe;
         size_t fatte = 0;
@@ -251,6 +234,38 @@ struct TMostraPartitario::Sostituzione {
 };
 
 // ---------------------------------------------------------------------------
+const std::array<const char *, TMostraPartitario::NumeroColonne> &TMostraPartitario::Colonne()
+{
+    static const std::array<const char *, NumeroColonne> colonne = {
+        "CODICESESSIONE", "NRIGA", "DATAREGISTRAZIONE", "NREGISTRAZIONE", "CAUSALE", "DESCRIZIONESUPPLEMENTARE",
+        "DARE", "AVERE", "CONTROPARTITA", "DESCRIZIONEOPERAZIONE", "NPROTOCOLLO", "SALDOPROG", "CODICEINTERNOREG",
+        "DATADOCUMENTO", "NUMERODOCUMENTO"};
+    return colonne;
+}
+
+// What is not there is NULL; amounts that are not positive are not shown in
+// their column (the balance shows them). The values are those the engine
+// gives back: whole numbers as 64-bit integers, amounts of four decimals.
+std::array<QVariant, TMostraPartitario::NumeroColonne> TMostraPartitario::Valori(qint64 sessione, size_t i,
+                                                                                 const ledger::TPartitario_Riga &r)
+{
+    return {QVariant(qlonglong(sessione)),
+            QVariant(qlonglong(i + 1)),
+            nullSeNonValida(r.DataRegistrazione),
+            nullSeZero(r.NRegistrazione),
+            nullSeVuoto(r.Causale),
+            nullSeVuoto(r.DescrizioneSupplementare),
+            nullSeNonPositivo(r.Dare),
+            nullSeNonPositivo(r.Avere),
+            nullSeVuoto(r.ControPartita),
+            nullSeVuoto(r.DescrizioneOperazione),
+            nullSeZero(r.NProtocollo),
+            valoreDb(r.SaldoProg),
+            nullSeZero(r.CodiceInternoReg),
+            nullSeNonValida(r.DataDocumento),
+            nullSeVuoto(r.NumeroDocumento)};
+}
+
 TMostraPartitario::TMostraPartitario(QWidget *finestra, ledger::TDataModuleQuadrel *dataModule)
     : QObject(nullptr), m_finestra(finestra), m_dm(dataModule)
 {
@@ -281,19 +296,16 @@ bool TMostraPartitario::Mostra(const QString &conto)
     QCoreApplication::processEvents();
     Sostituzione s;
     avvia(s);
+    auto partitario = std::make_shared<ledger::TPartitario>();
     try {
         TCalcolaPartitario calcolo(nullptr, m_dm);
         calcolo.DataInizio = DataInizio;
         calcolo.DataFine = DataFine;
         calcolo.RiportaTotaliIniziali = RiportaTotaliIniziali;
         calcolo.BarraProgresso = avviso->BarraProgresso;
-        calcolo.RigheComposte = [this](const ledger::TPartitario &p, size_t da) {
-            m_scrittore->aggiungi(p.Righe.data() + da, p.Righe.size() - da);
-        };
-        m_partitario = ledger::TPartitario();
-        m_dm->ResetPartitario(m_partitario);
-        m_partitario.Conto = conto;
-        calcolo.Calcola(m_partitario);
+        m_dm->ResetPartitario(*partitario);
+        partitario->Conto = conto;
+        calcolo.Calcola(*partitario);
     } catch (...) {
         annulla(s);
         throw;
@@ -305,8 +317,48 @@ bool TMostraPartitario::Mostra(const QString &conto)
         QProgressBar *&barra;
         ~Ripristino() { barra = nullptr; }
     } ripristino{BarraProgresso};
-    concludi(s);
+    try {
+        concludi(s, 0);
+    } catch (...) {
+        if (CodiceSessione().toLongLong() == s.nuovo) {
+            // The previous card's session is gone: nothing left to show.
+            m_partitario = std::make_shared<const ledger::TPartitario>();
+            m_scritte = true;
+        }
+        throw;
+    }
+    m_partitario = std::move(partitario);
+    m_scritte = m_partitario->Righe.empty();
     return true;
+}
+
+// A progress notice while the rows go in: a card of many rows takes a
+// while.
+void TMostraPartitario::ScriviRighe()
+{
+    if (m_scritte || m_codice <= 0)
+        return;
+    auto avviso = std::make_unique<TComunicazioneForm>(m_finestra, QStringLiteral("Preparazione della visualizzazione"),
+                                                       true);
+    avviso->show();
+    QCoreApplication::processEvents();
+    if (!m_scrittore)
+        m_scrittore = std::make_unique<Scrittore>(m_dm->Archivio().params());
+    const std::shared_ptr<const ledger::TPartitario> partitario = m_partitario;
+    const size_t n = partitario->Righe.size();
+    m_scrittore->avvia(0, m_codice);
+    m_scrittore->aggiungi(partitario->Righe.data(), n);
+    int ultimo = -1;
+    try {
+        m_scrittore->concludi([&](size_t scritte) {
+            const int p = n ? int(std::lround(double(scritte) / double(n) * 100.0)) : 100;
+            if (p != ultimo)
+                avviso->SettaProgresso(ultimo = p);
+        });
+    } catch (const db::Error &e) {
+        throw conTesto(QStringLiteral("Errore durante la composizione del partitario"), e);
+    }
+    m_scritte = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -314,8 +366,10 @@ bool TMostraPartitario::ScriviSessione()
 {
     Sostituzione s;
     avvia(s);
-    m_scrittore->aggiungi(m_partitario.Righe.data(), m_partitario.Righe.size());
-    concludi(s);
+    const std::shared_ptr<const ledger::TPartitario> partitario = m_partitario;
+    m_scrittore->aggiungi(partitario->Righe.data(), partitario->Righe.size());
+    concludi(s, partitario->Righe.size());
+    m_scritte = true;
     return true;
 }
 
@@ -365,9 +419,8 @@ void TMostraPartitario::avvia(Sostituzione &s)
 // commit). A failed deletion keeps the current session and writes nothing;
 // a failed insert leaves the new session current without rows and the
 // previous one removed.
-void TMostraPartitario::concludi(Sostituzione &s)
+void TMostraPartitario::concludi(Sostituzione &s, size_t n)
 {
-    const size_t n = m_partitario.Righe.size();
     int ultimo = -1;
     if (BarraProgresso)
         BarraProgresso->setValue(0);

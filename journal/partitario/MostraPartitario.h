@@ -1,9 +1,10 @@
 #pragma once
 // The display session of a ledger card: the card computed by
-// TCalcolaPartitario written as rows of PARTITARI under a session code of
-// its own (generator SESSIONE_PARTITARI_COUNTER), so that a grid reads,
-// sorts and searches them like any table. It keeps the last card for the
-// prints and removes its rows when it is freed.
+// TCalcolaPartitario, kept in memory for the window's grid and the prints,
+// and written as rows of PARTITARI under a session code of its own
+// (generator SESSIONE_PARTITARI_COUNTER) when something reads them there:
+// a grid that sorts or searches them like any table, the query tool, the
+// grid's print. It removes its rows when it is freed.
 //
 // A session is registered in PARTITARI_SESSIONI and its row held (a pending
 // update in a transaction of this object) for as long as the card is shown.
@@ -13,8 +14,9 @@
 //
 //   TMostraPartitario m(window, dm);
 //   m.DataInizio = ...; m.DataFine = ...; m.RiportaTotaliIniziali = ...;
-//   if (m.Mostra(conto))  ... grid on "SELECT * FROM PARTITARI WHERE
-//                              CODICESESSIONE=" + m.CodiceSessione()
+//   if (m.Mostra(conto))  ... rows from m.Valori(), or after m.ScriviRighe()
+//                             "SELECT * FROM PARTITARI WHERE CODICESESSIONE="
+//                             + m.CodiceSessione()
 //   TPartitario card = m.OttieniPartitario(); // for the print
 
 #include "ledger/TPartitario.h"
@@ -23,7 +25,9 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
+#include <array>
 #include <memory>
 
 class QProgressBar;
@@ -47,13 +51,30 @@ public:
     // The bar moved while the rows are written (the notice's, during Mostra).
     QProgressBar *BarraProgresso = nullptr;
 
-    // Computes the account's card with a progress notice and writes it as a
-    // new session. True when written; database errors raise db::Error with
-    // the texts below.
+    // Computes the account's card with a progress notice and makes it the
+    // shown one under a new session code, replacing the previous session
+    // (its rows deleted). The new rows are written by ScriviRighe. True when
+    // done; database errors raise db::Error with the texts below, and leave
+    // the previous card shown and kept, whole.
     bool Mostra(const QString &conto);
+    // Writes the shown card's rows under its session code, once: what reads
+    // them from PARTITARI calls it first. Raises "Errore durante la
+    // composizione del partitario\r..." (no row written: a later call tries
+    // again).
+    void ScriviRighe();
+    bool RigheScritte() const { return m_scritte; }
     // Empty before the first display.
     QString CodiceSessione() const { return m_codice > 0 ? QString::number(m_codice) : QString(); }
-    ledger::TPartitario OttieniPartitario() const { return m_partitario; }
+    ledger::TPartitario OttieniPartitario() const { return *m_partitario; }
+    // The shown card, unchanged for as long as the holder keeps it.
+    std::shared_ptr<const ledger::TPartitario> Partitario() const { return m_partitario; }
+
+    // The columns of PARTITARI a display row fills, and the values of card
+    // row `i` (0-based) of session `sessione` in that order, as written and
+    // as read back.
+    static constexpr int NumeroColonne = 15;
+    static const std::array<const char *, NumeroColonne> &Colonne();
+    static std::array<QVariant, NumeroColonne> Valori(qint64 sessione, size_t i, const ledger::TPartitario_Riga &r);
     // Writes the last computed card under a new session code, after clearing
     // the current session and the old ones. Raises
     // "Errore durante l'azzeramento della sessione\r..." (nothing new
@@ -72,7 +93,9 @@ private:
     QWidget *m_finestra;
     ledger::TDataModuleQuadrel *m_dm;
     qint64 m_codice = 0;
-    ledger::TPartitario m_partitario;
+    std::shared_ptr<const ledger::TPartitario> m_partitario = std::make_shared<const ledger::TPartitario>();
+    // The current session's rows are in PARTITARI.
+    bool m_scritte = true;
     // Holds the current session's registration while it is shown.
     std::unique_ptr<db::Transaction> m_presa;
     int m_registro = -1; // PARTITARI_SESSIONI present: -1 not known yet
@@ -84,7 +107,8 @@ private:
 
     bool registro();
     void avvia(Sostituzione &s);
-    void concludi(Sostituzione &s);
+    // `n`: the rows handed to the writer.
+    void concludi(Sostituzione &s, size_t n);
     void annulla(Sostituzione &s) noexcept;
     void rilascia(Sostituzione &s) noexcept;
     void cancellaSessioneCorrente(bool righe = true);

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace journal {
 
 QString Importo14(const platform::Importo &valore)
@@ -160,6 +162,13 @@ void TPaginaPartitario::Inizializza(TPartitaForm *finestra, ledger::TDataModuleQ
                                        m_mostra ? m_mostra->CodiceSessione().toLongLong() : 0);
         return journal::partita::TestoRighePartitario();
     });
+    QueryPartitario->RowsFromMemory = [this](grid::QXVDataset &ds) {
+        grid::QXVDataset::RowGenerator righe = righeInMemoria(ds);
+        if (!righe)
+            scriviRighe();
+        return righe;
+    };
+    GridPartitario->PrimaDellaLetturaTabella = [this] { scriviRighe(); };
     connect(ButtonTornaARegistrazioni, &QPushButton::clicked, this, [this] {
         ui::guard([this] {
             if (m_finestra)
@@ -183,6 +192,54 @@ void TPaginaPartitario::Inizializza(TPartitaForm *finestra, ledger::TDataModuleQ
         if (!chiave.isEmpty())
             ui::guard([&] { m_finestra->ImpostaRicercaRegistrazioneSingola(chiave); });
     });
+}
+
+grid::QXVDataset::RowGenerator TPaginaPartitario::righeInMemoria(const grid::QXVDataset &ds) const
+{
+    if (!m_mostra || m_mostra->CodiceSessione().isEmpty() ||
+        ds.params.value(QStringLiteral("CODICESESSIONE")).toLongLong() != m_mostra->CodiceSessione().toLongLong())
+        return {};
+    // The orders the grid gives the session's rows in card order: the
+    // stored sort by row number, or the table's key.
+    const QString base = journal::partita::TestoRighePartitario().join(QLatin1Char('\n'));
+    const QString testo = ds.sqlText();
+    if (testo != base + QStringLiteral("\nORDER BY PARTITARI.NRIGA") &&
+        testo != base + QStringLiteral("\nORDER BY NRIGA") &&
+        testo != base + QStringLiteral("\nORDER BY PARTITARI.CODICESESSIONE,PARTITARI.NRIGA"))
+        return {};
+    // Each field from its column; a column the card does not fill (added to
+    // the table by someone else) is read from the table.
+    const auto &colonne = partitari::TMostraPartitario::Colonne();
+    std::vector<size_t> mappa;
+    for (const db::FieldInfo &f : ds.fields()) {
+        const auto c = std::find_if(colonne.begin(), colonne.end(), [&](const char *n) {
+            return f.name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+        });
+        if (c == colonne.end())
+            return {};
+        mappa.push_back(size_t(c - colonne.begin()));
+    }
+    return [card = m_mostra->Partitario(), sessione = m_mostra->CodiceSessione().toLongLong(), mappa,
+            i = size_t(0)](std::vector<QVariant> &riga) mutable {
+        if (i >= card->Righe.size())
+            return false;
+        const auto valori = partitari::TMostraPartitario::Valori(sessione, i, card->Righe[i]);
+        riga.resize(mappa.size());
+        for (size_t k = 0; k < mappa.size(); ++k)
+            riga[k] = valori[mappa[k]];
+        ++i;
+        return true;
+    };
+}
+
+void TPaginaPartitario::scriviRighe()
+{
+    if (!m_mostra || m_mostra->RigheScritte())
+        return;
+    m_mostra->ScriviRighe();
+    if (m_tr->active())
+        m_tr->commit();
+    m_tr->start();
 }
 
 void TPaginaPartitario::rigaCambiata()
@@ -250,7 +307,7 @@ bool TPaginaPartitario::Carica(const QString &conto)
         ui::warning(QStringLiteral("Errore durante l'ordinamento del partitario:\r") + e.message() +
                     QStringLiteral("\r\r") + QStringLiteral("Ordinare manualmente per la colonna NRIGA"));
     }
-    if (m_mostra->OttieniPartitario().NumeroRighe <= 0) {
+    if (m_mostra->Partitario()->NumeroRighe <= 0) {
         ui::warning(QStringLiteral("Non è stato individuato nessun movimento da mostrare nel partitario"));
         return false;
     }
@@ -261,7 +318,8 @@ void TPaginaPartitario::Mostra()
 {
     if (!m_mostra)
         return;
-    const ledger::TPartitario p = m_mostra->OttieniPartitario();
+    const std::shared_ptr<const ledger::TPartitario> mostrato = m_mostra->Partitario();
+    const ledger::TPartitario &p = *mostrato;
     QueryPartitario->close();
     QueryPartitario->open();
     QString conto = p.Conto, descrizione;

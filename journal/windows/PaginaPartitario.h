@@ -1,9 +1,12 @@
 #pragma once
 // The ledger page of the journal-entry window: the ledger card of one
-// account (computed into a display session of PARTITARI by the ledger-card
-// engine) in place of the entry list, with its range, totals and balance.
-// Moving through its rows makes the window show the entry of the row.
+// account (a display session of PARTITARI of the ledger-card engine) in
+// place of the entry list, with its range, totals and balance. Moving
+// through its rows makes the window show the entry of the row. In card
+// order the grid takes the rows from the card in memory; a sort, a search,
+// the query tool or the grid's print has them written to PARTITARI first.
 
+#include "framework/grid/QXVDataset.h"
 #include "platform/core/Importo.h"
 
 #include <QDate>
@@ -77,6 +80,12 @@ public:
 
 private:
     void rigaCambiata();
+    // The card's rows for the dataset's statement when it reads the shown
+    // session in card order; empty otherwise.
+    grid::QXVDataset::RowGenerator righeInMemoria(const grid::QXVDataset &ds) const;
+    // The shown card's rows written (once), then seen by the rows'
+    // transaction.
+    void scriviRighe();
     QPointer<TPartitaForm> m_finestra;
     ledger::TDataModuleQuadrel *m_dm = nullptr;
     std::unique_ptr<db::Transaction> m_tr;

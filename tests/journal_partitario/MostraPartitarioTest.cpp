@@ -24,6 +24,13 @@ TEST_F(Mostra, WritesTheCardAsASessionAndReplacesItOnTheNextDisplay)
     ASSERT_FALSE(primo.isEmpty());
     EXPECT_EQ(m->OttieniPartitario().Righe.size(), 3u);
     EXPECT_EQ(m->BarraProgresso, nullptr); // the notice's bar is gone with it
+    // Shown from memory: the rows go to the table when something reads them
+    // there, once.
+    EXPECT_FALSE(m->RigheScritte());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {primo}).toInt(), 0);
+    m->ScriviRighe();
+    EXPECT_TRUE(m->RigheScritte());
+    m->ScriviRighe();
 
     db::Transaction tr(dm->Archivio());
     tr.start();
@@ -63,11 +70,13 @@ TEST_F(Mostra, WritesTheCardAsASessionAndReplacesItOnTheNextDisplay)
     ASSERT_TRUE(m->Mostra(Banca));
     const QString secondo = m->CodiceSessione();
     EXPECT_NE(secondo, primo);
+    m->ScriviRighe();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {primo}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {secondo}).toInt(), 1);
 
     // A card without rows writes none; the code still changes.
     ASSERT_TRUE(m->Mostra("20001000001"));
+    EXPECT_TRUE(m->RigheScritte());
     const QString terzo = m->CodiceSessione();
     EXPECT_NE(terzo, secondo);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {secondo}).toInt(), 0);
@@ -75,6 +84,7 @@ TEST_F(Mostra, WritesTheCardAsASessionAndReplacesItOnTheNextDisplay)
 
     // Freed: its rows go.
     ASSERT_TRUE(m->Mostra(Cliente));
+    m->ScriviRighe();
     const QString quarto = m->CodiceSessione();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {quarto}).toInt(), 3);
     m.reset();
@@ -106,7 +116,8 @@ TEST_F(Mostra, ALongCardIsWrittenWholeInItsOrder)
     m.DataInizio = QDate(2024, 1, 3);
     m.RiportaTotaliIniziali = true;
     ASSERT_TRUE(m.Mostra(Cliente));
-    const ledger::TPartitario &card = m.OttieniPartitario();
+    m.ScriviRighe();
+    const ledger::TPartitario card = m.OttieniPartitario();
     ASSERT_EQ(card.Righe.size(), 75u); // the opening row and 74 entries
 
     db::Transaction tr(dm->Archivio());
@@ -140,8 +151,10 @@ TEST_F(Mostra, ALongCardIsWrittenWholeInItsOrder)
     sql("CREATE EXCEPTION PROVA_PARTITARI 'scrittura rifiutata'");
     sql("CREATE TRIGGER PROVA_PARTITARI_BI FOR PARTITARI BEFORE INSERT AS BEGIN "
         "IF (NEW.NRIGA = 40) THEN EXCEPTION PROVA_PARTITARI; END");
-    EXPECT_THROW(m.Mostra(Cliente), db::Error);
+    ASSERT_TRUE(m.Mostra(Cliente));
+    EXPECT_THROW(m.ScriviRighe(), db::Error);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI").toInt(), 0);
+    EXPECT_FALSE(m.RigheScritte());
 }
 
 // A card of more rows than are handed to the writer at once: its rows are
@@ -160,13 +173,15 @@ TEST_F(Mostra, ACardOfManyRowsReplacesThePreviousSessionWholeAndInOrder)
         "I = I + 1; END END");
     partitari::TMostraPartitario m(nullptr, dm.get());
     ASSERT_TRUE(m.Mostra(Banca));
+    m.ScriviRighe();
     const QString primo = m.CodiceSessione();
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {primo}).toInt(), 350);
     ASSERT_TRUE(m.Mostra(Cliente));
-    const ledger::TPartitario &card = m.OttieniPartitario();
+    const ledger::TPartitario card = m.OttieniPartitario();
     ASSERT_EQ(card.Righe.size(), 350u);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {primo}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT LIST(CODICESESSIONE) FROM PARTITARI_SESSIONI").toString(), m.CodiceSessione());
+    m.ScriviRighe();
 
     db::Transaction tr(dm->Archivio());
     tr.start();
@@ -204,6 +219,7 @@ TEST_F(Mostra, ACardThatFailsWhileReadKeepsThePreviousCardWhole)
         "I = I + 1; END END");
     partitari::TMostraPartitario m(nullptr, dm.get());
     ASSERT_TRUE(m.Mostra(Banca));
+    m.ScriviRighe();
     const QString mostrata = m.CodiceSessione();
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {mostrata}).toInt(), 300);
 
@@ -211,6 +227,8 @@ TEST_F(Mostra, ACardThatFailsWhileReadKeepsThePreviousCardWhole)
     sql("ALTER TABLE CAUSALI DROP AUTOCOMPDATADOC");
     EXPECT_THROW(m.Mostra(Banca), db::Error);
     EXPECT_EQ(m.CodiceSessione(), mostrata);
+    EXPECT_EQ(m.OttieniPartitario().Righe.size(), 300u);
+    EXPECT_EQ(m.OttieniPartitario().Righe.back().CodiceInternoReg, 300);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {mostrata}).toInt(), 300);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI").toInt(), 300);
     EXPECT_EQ(scalar("SELECT LIST(CODICESESSIONE) FROM PARTITARI_SESSIONI").toString(), mostrata);
@@ -225,6 +243,7 @@ TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)
     // Another user's window shows a card (code 700) and stays open.
     partitari::TMostraPartitario altraFinestra(nullptr, &altro());
     ASSERT_TRUE(altraFinestra.Mostra(Cliente));
+    altraFinestra.ScriviRighe();
     ASSERT_EQ(altraFinestra.CodiceSessione(), "700");
 
     // Left behind by windows that ended without freeing their display:
@@ -243,8 +262,10 @@ TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)
     sql("SET GENERATOR SESSIONE_PARTITARI_COUNTER TO 1199");
     partitari::TMostraPartitario finestra(nullptr, dm.get());
     ASSERT_TRUE(finestra.Mostra(Cliente));
+    finestra.ScriviRighe();
     ASSERT_EQ(finestra.CodiceSessione(), "1200");
     ASSERT_TRUE(finestra.Mostra(Cliente));     // clears 1200 and 700 and below
+    finestra.ScriviRighe();
     ASSERT_EQ(finestra.CodiceSessione(), "1201");
 
     auto righe = [&](int codice) {
@@ -268,8 +289,9 @@ TEST_F(Mostra, AFailedWriteLeavesNoRowsOfTheNewSession)
     sql("CREATE TRIGGER PROVA_PARTITARI_BI FOR PARTITARI BEFORE INSERT AS BEGIN "
         "IF (NEW.NRIGA = 2) THEN EXCEPTION PROVA_PARTITARI; END");
     partitari::TMostraPartitario m(nullptr, dm.get());
+    ASSERT_TRUE(m.Mostra(Cliente));
     try {
-        m.Mostra(Cliente);
+        m.ScriviRighe();
         FAIL() << "no error";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().startsWith("Errore durante la composizione del partitario\r")) << e.what();

@@ -1292,6 +1292,81 @@ TEST_F(PartitaTest, WindowsOfLaterSubsystemsSayWhenTheyAreNotAvailable)
     EXPECT_UI_CLEAN(script);
 }
 
+// In card order the ledger grid takes the card's rows from memory; what reads
+// the table (a sort by title, the grid's print, the query tool) has them
+// written first, once, and shows what the memory showed, value for value.
+TEST_F(PartitaTest, LedgerGridShowsTheCardFromMemoryAndWritesItForWhatReadsTheTable)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    registrazione(901, QDate(2024, 5, 3));
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO, "
+        "NDOCUMENTO, DATADOCUMENTO, DESCRIZIONESUPPLEMENTARE) VALUES (902, '2024-05-04', 2, 'C', 7, 12.3456, '77', "
+        "'2024-05-01', 'Resto')");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+        "VALUES (902, 1, '06002000001', 'A', 12.3456, 0)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+        "VALUES (902, 2, '06001000001', 'D', 12.3456, 0)");
+    auto w = apri();
+    auto *p = w->PaginaPartitario;
+    p->EditDataInizio->setText("03/05/2024");
+    p->CheckTotInizioAnno->setChecked(true); // an opening row, without date, number or key
+    ASSERT_TRUE(w->CaricaPartitario("06002000001"));
+    const qint64 sessione = p->CodiceSessione().toLongLong();
+    auto scritte = [&] { return scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {sessione}).toInt(); };
+    EXPECT_EQ(scritte(), 0);
+
+    grid::QXVDataset *ds = p->QueryPartitario;
+    ds->fetchAll();
+    ASSERT_EQ(ds->fetchedCount(), 3);
+    const std::vector<db::FieldInfo> campi = ds->fields();
+    std::vector<std::vector<QVariant>> inMemoria;
+    for (int r = 0; r < ds->fetchedCount(); ++r)
+        inMemoria.push_back(ds->row(r));
+
+    // A sort by the date's title: the rows are written and read from the
+    // table, in the same order here.
+    grid::TQXVGrid *g = p->GridPartitario;
+    ASSERT_TRUE(g->ordinaPerTitolo(g->colonnaDiCampo("DATAREGISTRAZIONE"), false));
+    EXPECT_EQ(scritte(), 3);
+    ASSERT_TRUE(ds->sqlText().contains("ORDER BY PARTITARI.DATAREGISTRAZIONE"));
+    ds->fetchAll();
+    ASSERT_EQ(ds->fetchedCount(), 3);
+    ASSERT_EQ(ds->fields().size(), campi.size());
+    for (int r = 0; r < 3; ++r) {
+        for (size_t c = 0; c < campi.size(); ++c) {
+            const QVariant &letto = ds->row(r)[c], &mostrato = inMemoria[size_t(r)][c];
+            EXPECT_EQ(letto.typeId(), mostrato.typeId()) << r << ' ' << campi[c].name.toStdString();
+            EXPECT_EQ(letto, mostrato) << r << ' ' << campi[c].name.toStdString();
+            EXPECT_EQ(grid::QXVGridModel::displayText(letto, ds->fields()[c]),
+                      grid::QXVGridModel::displayText(mostrato, campi[c]))
+                << r << ' ' << campi[c].name.toStdString();
+        }
+    }
+    EXPECT_TRUE(inMemoria[0][size_t(ds->fieldIndex("DATAREGISTRAZIONE"))].isNull());
+    EXPECT_EQ(inMemoria[2][size_t(ds->fieldIndex("CODICEINTERNOREG"))].toInt(), 902);
+    // Back to card order: from memory again, nothing written twice.
+    ASSERT_TRUE(g->ordinaPerTitolo(g->colonnaDiCampo("NRIGA"), false));
+    EXPECT_EQ(ds->fetchedCount(), 3);
+    EXPECT_EQ(scritte(), 3);
+
+    // A new card replaces the session: the previous rows go, the new ones
+    // are written by the grid's print before it reads them.
+    ASSERT_TRUE(w->CaricaPartitario("06002000001"));
+    const qint64 nuova = p->CodiceSessione().toLongLong();
+    ASSERT_NE(nuova, sessione);
+    EXPECT_EQ(scritte(), 0);
+    int allaStampa = -1;
+    grid::TQXVGrid::setPrintHandler([&](grid::TQXVGrid &, const grid::TQXVGrid::PrintRequest &) {
+        allaStampa = scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {nuova}).toInt();
+    });
+    g->StampaGriglia();
+    grid::TQXVGrid::setPrintHandler(nullptr);
+    EXPECT_EQ(allaStampa, 3);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCard)
 {
     registrazione(900, QDate(2024, 5, 2));
