@@ -6,8 +6,8 @@
 // the card pays, is printed beside it. A journal of 1,000,000 rows, 80,000 of them on the
 // card's account, on a temporary embedded database.
 
-#include "journal/partitario/CalcolaPartitario.h"
-#include "journal/partitario/MostraPartitario.h"
+#include "journal/partitario/TCalcolaPartitario.h"
+#include "journal/partitario/TMostraPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "Installazione.h"
 #include "platform/db/Database.h"
@@ -264,7 +264,7 @@ int main(int argc, char **argv)
         db::Database d;
         bench::connetti(d, archivio);
         {
-            partitari::TMostraPartitario mostra(nullptr, dm);
+            journal::partitario::TMostraPartitario mostra(nullptr, dm);
             mostra.DataInizio = inizio;
             mostra.RiportaTotaliIniziali = true;
             // Interleaved runs, the best of each: the load of the machine
@@ -288,7 +288,7 @@ int main(int argc, char **argv)
                 tScrittura = timer.nsecsElapsed() / 1e9;
             }
             if (std::getenv("LEDGER_CARD_DETAIL")) {
-                partitari::TCalcolaPartitario calcolo(nullptr, dm);
+                journal::partitario::TCalcolaPartitario calcolo(nullptr, dm);
                 calcolo.DataInizio = inizio;
                 calcolo.RiportaTotaliIniziali = true;
                 // Wall time and the process's processor time.

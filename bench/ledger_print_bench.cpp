@@ -5,8 +5,8 @@
 // opening row each), on a temporary embedded database. LEDGER_PRINT_PDF=file
 // keeps a copy of the PDF (file.decimo.pdf for the run at a tenth).
 
-#include "journal/partitario/CalcolaPartitario.h"
-#include "journal/partitario/StampaPartitariMultipli.h"
+#include "journal/partitario/TCalcolaPartitario.h"
+#include "journal/partitario/TStampaPartitariMultipli.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "Installazione.h"
 #include "platform/db/Database.h"
@@ -73,7 +73,7 @@ QString codice(int i) { return QStringLiteral("15001") + QString::number(i + 1).
 
 ledger::TPartitari calcola(ledger::TDataModuleQuadrel *dm, const QDate &inizio)
 {
-    partitari::TCalcolaPartitario calcolo(nullptr, dm);
+    journal::partitario::TCalcolaPartitario calcolo(nullptr, dm);
     calcolo.DataInizio = inizio;
     calcolo.RiportaTotaliIniziali = true;
     ledger::TPartitari out;
@@ -126,7 +126,7 @@ int main(int argc, char **argv)
 
             timer.restart();
             ledger::TPartitari cards = calcola(dm, inizio);
-            partitari::TStampaPartitariMultipli stampa(dm);
+            journal::partitario::TStampaPartitariMultipli stampa(dm);
             stampa.MostraAvviso = false;
             QElapsedTimer fase;
             fase.start();

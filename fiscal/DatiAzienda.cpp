@@ -4,7 +4,7 @@
 #include "framework/print/StampaQXVDati.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/print/StampaQXVStampa2.h"
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QApplication>
@@ -74,7 +74,7 @@ std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(ledger::TDataModuleQu
 {
     auto job = std::make_unique<stampa::TStQXVStampa2>(QApplication::activeWindow(), motore);
     TTabXForm *sessione = dm ? dm->Sessione() : nullptr;
-    job->Report = partitari::ProgettoReport(sessione ? sessione->GetV(QStringLiteral("BinDir")) : QString(), modello);
+    job->Report = journal::partitario::ProgettoReport(sessione ? sessione->GetV(QStringLiteral("BinDir")) : QString(), modello);
     job->DirectoryAnteprima = sessione ? sessione->GetV(QStringLiteral("TabTempDir")) : QString();
     job->TitoloStampa = titolo;
     ledger::TIntestazioneStampa intestazione;

@@ -3,7 +3,7 @@
 #include "fiscal/DatiAzienda.h"
 #include "fiscal/LetturaGiornale.h"
 #include "framework/print/StampaQXVStampa2.h"
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 

@@ -185,7 +185,7 @@ int ImpaginaRegistroIva(stampa::TStQXVStampa2 &job, const TDatiStampa &dati, int
 } // namespace fiscal
 
 #include "fiscal/DatiAzienda.h"
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QApplication>

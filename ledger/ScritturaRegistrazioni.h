@@ -28,7 +28,7 @@
 // anything of it reaches the archive, and the whole unit is undone. The
 // journal window, where the user types an entry, has its own check.
 
-#include "ledger/NumerazioneRegistrazioni.h"
+#include "ledger/TurniRegistrazione.h"
 #include "ledger/TRegistrazione.h"
 #include "ledger/TurniProtocollo.h"
 #include "platform/db/WriteScope.h"

@@ -9,7 +9,7 @@
 // several registrations and their marks end together (see
 // ledger/ScritturaRegistrazioni.h).
 
-#include "ledger/NumerazioneRegistrazioni.h"
+#include "ledger/TurniRegistrazione.h"
 #include "ledger/TRegistrazione.h"
 #include "platform/db/Database.h"
 
@@ -59,7 +59,7 @@ public:
     // Writes one registration and commits with retaining. A key left 0 is
     // assigned first and stays in the record, also on failure. A number
     // left 0 is assigned once the header and its rows are written, in the
-    // date's turn (ledger/NumerazioneRegistrazioni.h), held from then until
+    // date's turn (ledger/TurniRegistrazione.h), held from then until
     // the registration is committed: two writers never give one number
     // twice on a date, and a failure leaves no gap (nor a number in the
     // record).

@@ -3,7 +3,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVXml.h"
 #include "framework/session/TTabXForm.h"
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/ControlliRiba.h"
@@ -34,7 +34,7 @@ QString senzaACapo(QString s)
 void parametri(TDataModuleScadPagF &dm, int tipoReport, stampa::TStQXVStampa &r)
 {
     TTabXForm &s = *dm.Sessione();
-    r.Parametri.Report = partitari::ProgettoReport(s.GetV(QStringLiteral("BinDir")), ModelloStampaScadenze(tipoReport));
+    r.Parametri.Report = journal::partitario::ProgettoReport(s.GetV(QStringLiteral("BinDir")), ModelloStampaScadenze(tipoReport));
     r.Parametri.Modalita = 1;
     r.Parametri.DirectoryTemp = s.GetV(QStringLiteral("TabTempDir"));
     r.Parametri.MostraPrintDialog = false;

@@ -3,7 +3,7 @@
 #include "fiscal/DatiAzienda.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/session/TTabXForm.h"
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "withholding/Valori.h"
@@ -69,7 +69,7 @@ stampa::TStQXVStampa2 &nuovoLavoro(std::unique_ptr<stampa::TStQXVStampa2> &job, 
                                     const QString &modello, bool etichette)
 {
     job = std::make_unique<stampa::TStQXVStampa2>(QApplication::activeWindow(), motore);
-    job->Report = partitari::ProgettoReport(s.GetV(QStringLiteral("BinDir")), modello);
+    job->Report = journal::partitario::ProgettoReport(s.GetV(QStringLiteral("BinDir")), modello);
     job->DirectoryAnteprima = s.GetV(QStringLiteral("TabTempDir"));
     job->TitoloStampa = QStringLiteral("Stampa lettere");
     job->MostraProgressBar = true;

@@ -6,7 +6,7 @@
 #include "framework/print/StampaQXVXml.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "ledger/ServiziContabili.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/FinestreContabili.h"
@@ -209,7 +209,7 @@ bool TIvaAnnForm::AvviaStampa(const TDatiStampa &dati)
 {
     TTabXForm *s = m_dm->Sessione();
     stampa::TStQXVStampa r;
-    r.Parametri.Report = partitari::ProgettoReport(s->GetV(QStringLiteral("BinDir")), QStringLiteral("StIVAAnn.LST"));
+    r.Parametri.Report = journal::partitario::ProgettoReport(s->GetV(QStringLiteral("BinDir")), QStringLiteral("StIVAAnn.LST"));
     r.Parametri.Modalita = 1;
     r.Parametri.DirectoryTemp = s->GetV(QStringLiteral("TabTempDir"));
     r.Parametri.MostraPrintDialog = false;

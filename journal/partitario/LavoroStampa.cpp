@@ -3,12 +3,12 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/session/TTabXForm.h"
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QApplication>
 
-namespace partitari {
+namespace journal::partitario {
 
 LavoroStampa::LavoroStampa(ledger::TDataModuleQuadrel *dataModule) : m_dm(dataModule)
 {
@@ -59,4 +59,4 @@ bool LavoroStampa::EseguiELibera(Azione azione, const QString &file)
     return false;
 }
 
-} // namespace partitari
+} // namespace journal::partitario

@@ -17,7 +17,7 @@ namespace stampa {
 class TStQXVStampa2;
 }
 
-namespace partitari {
+namespace journal::partitario {
 
 class LavoroStampa {
 public:
@@ -56,4 +56,4 @@ protected:
     std::unique_ptr<stampa::TStQXVStampa2> m_job;
 };
 
-} // namespace partitari
+} // namespace journal::partitario

@@ -3,7 +3,7 @@
 
 #include "journal/partitario/LavoroStampa.h"
 
-namespace partitari {
+namespace journal::partitario {
 
 // The four runs of a print over its cards (one card or several): prepare
 // the job, run the action, free the job. False when the user cancelled;
@@ -39,4 +39,4 @@ protected:
     ~LavoroStampaCarte() = default;
 };
 
-} // namespace partitari
+} // namespace journal::partitario

@@ -6,7 +6,7 @@
 
 #include <QVariant>
 
-namespace partitari {
+namespace journal::partitario {
 
 // NULL is 0; a NUMERIC column read exactly, a floating value by the decimal
 // it stands for.
@@ -34,4 +34,4 @@ inline platform::Importo importoPartitario(const platform::Importo &v) { return 
 // An amount as a statement parameter.
 inline QVariant valoreDb(const platform::Importo &v) { return QVariant::fromValue(v); }
 
-} // namespace partitari
+} // namespace journal::partitario

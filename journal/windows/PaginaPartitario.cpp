@@ -7,7 +7,7 @@
 #include "journal/FinestreEsterne.h"
 #include "journal/LetturePartita.h"
 #include "journal/windows/PartitaForm.h"
-#include "journal/partitario/MostraPartitario.h"
+#include "journal/partitario/TMostraPartitario.h"
 #include "journal/windows/PartitarioGenForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "framework/forms/TTabellaForm.h"
@@ -209,7 +209,7 @@ grid::QXVDataset::RowGenerator TPaginaPartitario::righeInMemoria(const grid::QXV
         return {};
     // Each field from its column; a column the card does not fill (added to
     // the table by someone else) is read from the table.
-    const auto &colonne = partitari::TMostraPartitario::Colonne();
+    const auto &colonne = journal::partitario::TMostraPartitario::Colonne();
     std::vector<size_t> mappa;
     for (const db::FieldInfo &f : ds.fields()) {
         const auto c = std::find_if(colonne.begin(), colonne.end(), [&](const char *n) {
@@ -223,7 +223,7 @@ grid::QXVDataset::RowGenerator TPaginaPartitario::righeInMemoria(const grid::QXV
             i = size_t(0)](std::vector<QVariant> &riga) mutable {
         if (i >= card->Righe.size())
             return false;
-        const auto valori = partitari::TMostraPartitario::Valori(sessione, i, card->Righe[i]);
+        const auto valori = journal::partitario::TMostraPartitario::Valori(sessione, i, card->Righe[i]);
         riga.resize(mappa.size());
         for (size_t k = 0; k < mappa.size(); ++k)
             riga[k] = valori[mappa[k]];
@@ -266,7 +266,7 @@ bool TPaginaPartitario::Carica(const QString &conto)
         return false;
     }
     if (!m_mostra)
-        m_mostra = std::make_unique<partitari::TMostraPartitario>(m_finestra.data(), m_dm);
+        m_mostra = std::make_unique<journal::partitario::TMostraPartitario>(m_finestra.data(), m_dm);
     // A failed computation leaves the page as it was: the card shown, its
     // range and its print. The engine keeps the card's session then.
     const QDate inizioPrima = m_mostra->DataInizio, finePrima = m_mostra->DataFine;

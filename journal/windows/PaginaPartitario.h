@@ -22,7 +22,7 @@ class QLineEdit;
 class QPushButton;
 namespace ledger { class TDataModuleQuadrel; }
 namespace journal { class TPartitaForm; }
-namespace partitari { class TMostraPartitario; }
+namespace journal::partitario { class TMostraPartitario; }
 
 namespace db {
 class Transaction;
@@ -89,7 +89,7 @@ private:
     QPointer<TPartitaForm> m_finestra;
     ledger::TDataModuleQuadrel *m_dm = nullptr;
     std::unique_ptr<db::Transaction> m_tr;
-    std::unique_ptr<partitari::TMostraPartitario> m_mostra;
+    std::unique_ptr<journal::partitario::TMostraPartitario> m_mostra;
     QString m_conto;
     bool m_calcolato = false;
     QString m_ultimaChiave;

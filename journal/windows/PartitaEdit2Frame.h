@@ -14,7 +14,7 @@
 
 #include "framework/session/TTabXForm.h"
 #include "journal/RegoleMemorizzazione.h"
-#include "ledger/NumerazioneRegistrazioni.h"
+#include "ledger/TurniRegistrazione.h"
 #include "ledger/TCausale.h"
 #include "ledger/TPNotaMov.h"
 #include "ledger/TQuadratura.h"

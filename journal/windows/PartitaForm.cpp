@@ -599,7 +599,7 @@ void TPartitaForm::Nuovo()
     const QString causale = FramePartitaEdit1_1->CausaleBloccata();
     try {
         // The date's next number in the date's turn, held until the entry is
-        // committed (see ledger/NumerazioneRegistrazioni.h).
+        // committed (see ledger/TurniRegistrazione.h).
         ledger::TurniRegistrazione turno(m_sessione->IBDatabase1);
         const qint64 numero = turno.Prossimo(data);
         db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());

@@ -5,7 +5,7 @@
 // spreadsheet. The chosen layout is kept per user.
 
 #include "journal/windows/ComandiStampa.h"
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "ledger/TPartitario.h"
 
 #include <QDate>
@@ -43,7 +43,7 @@ public:
     void ChiudiClick();
 
     // The program's print job (tests give it a recording engine).
-    ::partitari::TStampaPartitario &Stampa() { return m_stampa; }
+    ::journal::partitario::TStampaPartitario &Stampa() { return m_stampa; }
     const ledger::TPartitario &Partitario() const { return m_partitario; }
 
     QPushButton *ButtonVisualizza;
@@ -68,7 +68,7 @@ private:
 
     ledger::TDataModuleQuadrel *m_dm;
     ledger::TPartitario m_partitario;
-    ::partitari::TStampaPartitario m_stampa;
+    ::journal::partitario::TStampaPartitario m_stampa;
     bool m_memorizzate = false;
 };
 

@@ -4,7 +4,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
 #include "journal/LetturePartitari.h"
-#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/TCalcolaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/FinestreContabili.h"
 #include "platform/core/Formats.h"
@@ -360,20 +360,20 @@ bool TStPartMultiForm::CalcolaPartitari()
     // 8-9: one calculator for every card.
     auto avviso = std::make_unique<TComunicazioneForm>(this, QStringLiteral("Calcolo partitari in corso"), true);
     avviso->show();
-    ::partitari::TCalcolaPartitario calcolo(nullptr, m_dm);
+    ::journal::partitario::TCalcolaPartitario calcolo(nullptr, m_dm);
     calcolo.DataInizio = dataInizio;
     calcolo.DataFine = dataFine;
     calcolo.RiportaTotaliIniziali = CheckTotaliInizioAnno->isChecked();
     calcolo.BarraProgresso = avviso->BarraProgresso;
     m_partitari.clear();
-    std::vector<::partitari::TInfoPartitario> info(static_cast<size_t>(n));
+    std::vector<::journal::partitario::TInfoPartitario> info(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Conto &c = conti[size_t(i)];
         avviso->SettaMessaggio(QStringLiteral("Calcolo partitario conto\r") + c.codice + QStringLiteral(" - ") +
                                c.descrizione + QStringLiteral("\r(") + numero(i + 1) + QStringLiteral(" di ") +
                                numero(n) + QStringLiteral(")"));
         QCoreApplication::processEvents();
-        ::partitari::TInfoPartitario &ip = info[size_t(i)];
+        ::journal::partitario::TInfoPartitario &ip = info[size_t(i)];
         m_dm->ResetPartitario(ip.Partitario);
         ip.Partitario.Conto = c.codice;
         calcolo.Calcola(ip.Partitario);
@@ -385,7 +385,7 @@ bool TStPartMultiForm::CalcolaPartitari()
     avviso->SettaMessaggio(QStringLiteral("Valutazione esclusioni"));
     avviso->MostraBarra(false);
     QCoreApplication::processEvents();
-    for (::partitari::TInfoPartitario &ip : info)
+    for (::journal::partitario::TInfoPartitario &ip : info)
         if (!ip.Escluso)
             m_partitari.push_back(std::move(ip.Partitario));
     if (m_partitari.empty()) {

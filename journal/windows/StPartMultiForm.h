@@ -6,7 +6,7 @@
 
 #include "framework/forms/ModuleWindow.h"
 #include "journal/windows/ComandiStampa.h"
-#include "journal/partitario/StampaPartitariMultipli.h"
+#include "journal/partitario/TStampaPartitariMultipli.h"
 #include "ledger/TPartitario.h"
 
 #include <memory>
@@ -47,7 +47,7 @@ public:
     void TipoReportClick();
 
     const ledger::TPartitari &Partitari() const { return m_partitari; }
-    ::partitari::TStampaPartitariMultipli &Stampa() { return m_stampa; }
+    ::journal::partitario::TStampaPartitariMultipli &Stampa() { return m_stampa; }
 
     QPushButton *ButtonContoIniziale;
     QLineEdit *EditContoIniziale;
@@ -98,7 +98,7 @@ private:
 
     ledger::TDataModuleQuadrel *m_dm;
     ledger::TPartitari m_partitari;
-    ::partitari::TStampaPartitariMultipli m_stampa;
+    ::journal::partitario::TStampaPartitariMultipli m_stampa;
 };
 
 // The entry point's factory.

@@ -1,4 +1,4 @@
-#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/TCalcolaPartitario.h"
 #include "tests/journal_partitario/Fixture.h"
 #include "tests/support/ControPartite.h"
 
@@ -373,29 +373,29 @@ TEST(ComposizioneDescrizioni, SupplementaryDescription)
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.atteso.toStdString());
-        EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneSupplementare(c.ordine, c.pnota, c.movimento), c.atteso);
+        EXPECT_EQ(journal::partitario::TCalcolaPartitario::ComponiDescrizioneSupplementare(c.ordine, c.pnota, c.movimento), c.atteso);
     }
 }
 
 TEST(ComposizioneDescrizioni, OperationDescription)
 {
     fmt::setEntryFormats(false);
-    using D = partitari::TCalcolaPartitario::DatiCausale;
+    using D = journal::partitario::TCalcolaPartitario::DatiCausale;
     D tutto{true, 1, "FT VEN", 1, " del ", 1};
     D soloNumero{true, 0, "FT", 1, "", 0};
     D soloData{true, 0, "", 0, "-", 1};
     D nessuna{};
     const QDate data(2024, 3, 5);
-    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(tutto, "12", data, "Fattura", "Rossi"),
+    EXPECT_EQ(journal::partitario::TCalcolaPartitario::ComponiDescrizioneOperazione(tutto, "12", data, "Fattura", "Rossi"),
               "FT VEN n.12 del 05/03/2024 Rossi");
-    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(soloNumero, "12", data, "Fattura", ""), "n.12");
-    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(soloNumero, "", data, "Fattura", ""), "Fattura");
+    EXPECT_EQ(journal::partitario::TCalcolaPartitario::ComponiDescrizioneOperazione(soloNumero, "12", data, "Fattura", ""), "n.12");
+    EXPECT_EQ(journal::partitario::TCalcolaPartitario::ComponiDescrizioneOperazione(soloNumero, "", data, "Fattura", ""), "Fattura");
     // The separator only between a text and the date.
-    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(soloData, "", data, "Fattura", ""), "05/03/2024");
-    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(soloData, "", QDate(), "Fattura", "x"), "Fattura x");
-    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(nessuna, "12", data, "Causale sconosciuta", ""),
+    EXPECT_EQ(journal::partitario::TCalcolaPartitario::ComponiDescrizioneOperazione(soloData, "", data, "Fattura", ""), "05/03/2024");
+    EXPECT_EQ(journal::partitario::TCalcolaPartitario::ComponiDescrizioneOperazione(soloData, "", QDate(), "Fattura", "x"), "Fattura x");
+    EXPECT_EQ(journal::partitario::TCalcolaPartitario::ComponiDescrizioneOperazione(nessuna, "12", data, "Causale sconosciuta", ""),
               "Causale sconosciuta");
-    EXPECT_EQ(partitari::TCalcolaPartitario::ComponiDescrizioneOperazione(tutto, "12", data, "F", QString(50, 'x')).size(), 60);
+    EXPECT_EQ(journal::partitario::TCalcolaPartitario::ComponiDescrizioneOperazione(tutto, "12", data, "F", QString(50, 'x')).size(), 60);
 }
 
 TEST_F(Calcolo, SubjectKindAndProgress)
@@ -403,7 +403,7 @@ TEST_F(Calcolo, SubjectKindAndProgress)
     registrazione(1, QDate(2024, 1, 1), {{Fornitore, "A", 100}, {Ricavi, "D", 100}});
     registrazione(2, QDate(2024, 1, 2), {{Fornitore, "A", 100}, {Ricavi, "D", 100}});
     QProgressBar barra;
-    partitari::TCalcolaPartitario calcolo(nullptr, dm.get());
+    journal::partitario::TCalcolaPartitario calcolo(nullptr, dm.get());
     calcolo.BarraProgresso = &barra;
     ledger::TPartitario p;
     p.Conto = Fornitore;
@@ -425,20 +425,20 @@ TEST_F(Calcolo, SubjectKindAndProgress)
 // --- the card's steps, each on a table of cases --------------------------------
 namespace {
 
-struct Passi : partitari::TCalcolaPartitario {
-    using partitari::TCalcolaPartitario::ComponiRiga;
-    using partitari::TCalcolaPartitario::ConApertura;
-    using partitari::TCalcolaPartitario::ConFine;
-    using partitari::TCalcolaPartitario::ConInizio;
-    using partitari::TCalcolaPartitario::LimitiDi;
-    using partitari::TCalcolaPartitario::Precedente;
-    using partitari::TCalcolaPartitario::PrecedenteDi;
-    using partitari::TCalcolaPartitario::PrimaDelPeriodo;
-    using partitari::TCalcolaPartitario::RigaApertura;
-    using partitari::TCalcolaPartitario::RigaLetta;
-    using partitari::TCalcolaPartitario::TestoContropartita;
-    using partitari::TCalcolaPartitario::TipoSoggettoDi;
-    using partitari::TCalcolaPartitario::TotaliIniziali;
+struct Passi : journal::partitario::TCalcolaPartitario {
+    using journal::partitario::TCalcolaPartitario::ComponiRiga;
+    using journal::partitario::TCalcolaPartitario::ConApertura;
+    using journal::partitario::TCalcolaPartitario::ConFine;
+    using journal::partitario::TCalcolaPartitario::ConInizio;
+    using journal::partitario::TCalcolaPartitario::LimitiDi;
+    using journal::partitario::TCalcolaPartitario::Precedente;
+    using journal::partitario::TCalcolaPartitario::PrecedenteDi;
+    using journal::partitario::TCalcolaPartitario::PrimaDelPeriodo;
+    using journal::partitario::TCalcolaPartitario::RigaApertura;
+    using journal::partitario::TCalcolaPartitario::RigaLetta;
+    using journal::partitario::TCalcolaPartitario::TestoContropartita;
+    using journal::partitario::TCalcolaPartitario::TipoSoggettoDi;
+    using journal::partitario::TCalcolaPartitario::TotaliIniziali;
 };
 
 TEST(PassiPartitario, DateBoundsOfTheStatement)

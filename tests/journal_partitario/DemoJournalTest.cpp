@@ -3,7 +3,7 @@
 // totals are those of the journal, a customer's card shows what it owes.
 
 #include "framework/util/Utils.h"
-#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/TCalcolaPartitario.h"
 #include "ledger/TCalcoloProgrPConti.h"
 #include "tests/support/DataModuleTest.h"
 
@@ -67,7 +67,7 @@ TEST_F(GiornaleDemo, RunningTotalsOfTheChartAreThoseOfTheJournal)
 
 TEST_F(GiornaleDemo, ACustomersCardShowsWhatItOwes)
 {
-    partitari::TCalcolaPartitario calcolo(nullptr, dm.get());
+    journal::partitario::TCalcolaPartitario calcolo(nullptr, dm.get());
     ledger::TPartitario p;
     p.Conto = "05001000001";
     calcolo.Calcola(p);

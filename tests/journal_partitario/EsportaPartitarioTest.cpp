@@ -1,6 +1,6 @@
 // The ledger card's CSV export, byte for byte.
 
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "platform/core/Formats.h"
 
 #include <QFile>
@@ -50,7 +50,7 @@ TEST(EsportaPartitario, CsvByteForByte)
 
     QTemporaryDir dir;
     const QString percorso = dir.path() + "/partitario.csv";
-    partitari::TStampaPartitario stampa(nullptr);
+    journal::partitario::TStampaPartitario stampa(nullptr);
     ASSERT_TRUE(stampa.EsportaCSV(p, percorso));
     QFile f(percorso);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,6 +1,6 @@
 #include "tests/journal_partitario/Fixture.h"
 
-#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/TCalcolaPartitario.h"
 
 namespace jp {
 
@@ -37,7 +37,7 @@ void Archivio::registrazione(int codice, const QDate &data, const std::vector<Ri
 
 ledger::TPartitario Archivio::partitario(const QString &conto, const QDate &inizio, const QDate &fine, bool totaliIniziali)
 {
-    partitari::TCalcolaPartitario calcolo(nullptr, dm.get());
+    journal::partitario::TCalcolaPartitario calcolo(nullptr, dm.get());
     calcolo.DataInizio = inizio;
     calcolo.DataFine = fine;
     calcolo.RiportaTotaliIniziali = totaliIniziali;

@@ -1,4 +1,4 @@
-#include "journal/partitario/MostraPartitario.h"
+#include "journal/partitario/TMostraPartitario.h"
 #include "tests/journal_partitario/Fixture.h"
 
 namespace {
@@ -15,7 +15,7 @@ TEST_F(Mostra, WritesTheCardAsASessionAndReplacesItOnTheNextDisplay)
     registrazione(2, QDate(2024, 1, 10), {{Cliente, "D", -50}, {Ricavi, "A", -50}});
     registrazione(3, QDate(2024, 1, 11), {{Cliente, "A", 20.125}, {Banca, "D", 20.125}});
 
-    auto m = std::make_unique<partitari::TMostraPartitario>(nullptr, dm.get());
+    auto m = std::make_unique<journal::partitario::TMostraPartitario>(nullptr, dm.get());
     EXPECT_EQ(m->CodiceSessione(), "");
     m->DataInizio = QDate(2024, 1, 1);
     m->RiportaTotaliIniziali = true;
@@ -112,7 +112,7 @@ TEST_F(Mostra, ALongCardIsWrittenWholeInItsOrder)
         else
             registrazione(t, {{Banca, "D", importo}, {Cliente, "A", importo}});
     }
-    partitari::TMostraPartitario m(nullptr, dm.get());
+    journal::partitario::TMostraPartitario m(nullptr, dm.get());
     m.DataInizio = QDate(2024, 1, 3);
     m.RiportaTotaliIniziali = true;
     ASSERT_TRUE(m.Mostra(Cliente));
@@ -171,7 +171,7 @@ TEST_F(Mostra, ACardOfManyRowsReplacesThePreviousSessionWholeAndInOrder)
         "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
         "VALUES (:I, 2, '30001000001', 'A', :I + 0.125); "
         "I = I + 1; END END");
-    partitari::TMostraPartitario m(nullptr, dm.get());
+    journal::partitario::TMostraPartitario m(nullptr, dm.get());
     ASSERT_TRUE(m.Mostra(Banca));
     m.ScriviRighe();
     const QString primo = m.CodiceSessione();
@@ -217,7 +217,7 @@ TEST_F(Mostra, ACardThatFailsWhileReadKeepsThePreviousCardWhole)
         "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
         "VALUES (:I, 1, '06001000001', 'D', :I); "
         "I = I + 1; END END");
-    partitari::TMostraPartitario m(nullptr, dm.get());
+    journal::partitario::TMostraPartitario m(nullptr, dm.get());
     ASSERT_TRUE(m.Mostra(Banca));
     m.ScriviRighe();
     const QString mostrata = m.CodiceSessione();
@@ -241,7 +241,7 @@ TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)
     registrazione(1, QDate(2024, 1, 10), {{Cliente, "D", 10}, {Ricavi, "A", 10}});
     sql("SET GENERATOR SESSIONE_PARTITARI_COUNTER TO 699");
     // Another user's window shows a card (code 700) and stays open.
-    partitari::TMostraPartitario altraFinestra(nullptr, &altro());
+    journal::partitario::TMostraPartitario altraFinestra(nullptr, &altro());
     ASSERT_TRUE(altraFinestra.Mostra(Cliente));
     altraFinestra.ScriviRighe();
     ASSERT_EQ(altraFinestra.CodiceSessione(), "700");
@@ -260,7 +260,7 @@ TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)
     lasciata(1199, true);
 
     sql("SET GENERATOR SESSIONE_PARTITARI_COUNTER TO 1199");
-    partitari::TMostraPartitario finestra(nullptr, dm.get());
+    journal::partitario::TMostraPartitario finestra(nullptr, dm.get());
     ASSERT_TRUE(finestra.Mostra(Cliente));
     finestra.ScriviRighe();
     ASSERT_EQ(finestra.CodiceSessione(), "1200");
@@ -288,7 +288,7 @@ TEST_F(Mostra, AFailedWriteLeavesNoRowsOfTheNewSession)
     sql("CREATE EXCEPTION PROVA_PARTITARI 'scrittura rifiutata'");
     sql("CREATE TRIGGER PROVA_PARTITARI_BI FOR PARTITARI BEFORE INSERT AS BEGIN "
         "IF (NEW.NRIGA = 2) THEN EXCEPTION PROVA_PARTITARI; END");
-    partitari::TMostraPartitario m(nullptr, dm.get());
+    journal::partitario::TMostraPartitario m(nullptr, dm.get());
     ASSERT_TRUE(m.Mostra(Cliente));
     try {
         m.ScriviRighe();
@@ -312,7 +312,7 @@ TEST_F(Mostra, GridSortReset)
     colonna(1, "DARE", 1);
     colonna(1, "NRIGA", 2);
     colonna(2, "DARE", 1);
-    partitari::TMostraPartitario m(nullptr, dm.get());
+    journal::partitario::TMostraPartitario m(nullptr, dm.get());
     db::Transaction tr(dm->Archivio());
     m.ImpostaOrdinamentoGriglia(20, tr);
     EXPECT_TRUE(tr.active());

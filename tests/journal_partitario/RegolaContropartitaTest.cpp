@@ -4,7 +4,7 @@
 // entry of its own: the branches of the rule, rows out of order, row numbers
 // at the limits of their type, texts with trailing blanks and a long entry
 // of runs.
-#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/TCalcolaPartitario.h"
 #include "tests/journal_partitario/Fixture.h"
 #include "tests/support/ControPartite.h"
 

@@ -4,7 +4,7 @@
 
 #include "framework/print/StampaQXVStampa2.h"
 #include "journal/windows/StPartMultiForm.h"
-#include "journal/partitario/StampaPartitariMultipli.h"
+#include "journal/partitario/TStampaPartitariMultipli.h"
 #include "platform/core/Formats.h"
 #include "tests/journal_partitario/Fixture.h"
 #include "tests/print/FakeEngine.h"
@@ -190,7 +190,7 @@ TEST_F(StampaPartitariTest, SeveralCardsAPageWithTotalsBalanceAndExclusions)
 
 TEST_F(StampaPartitariTest, CustomersReportGivesEachCardItsHeaderAndTotals)
 {
-    partitari::TStampaPartitariMultipli st(dm.get());
+    journal::partitario::TStampaPartitariMultipli st(dm.get());
     st.Motore = &fake;
     st.DirectoryBin = bin.path();
     st.MostraAvviso = false;
@@ -228,7 +228,7 @@ TEST_F(StampaPartitariTest, ThePdfReadsAsLedgerCards)
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext is needed to read the PDF back";
-    partitari::TStampaPartitariMultipli st(dm.get());
+    journal::partitario::TStampaPartitariMultipli st(dm.get());
     st.DirectoryBin = bin.path();
     st.MostraAvviso = false;
     ledger::TPartitari cards{partitario("05001000001"), partitario("05001000002"), partitario("06001000001")};

@@ -4,7 +4,7 @@
 
 #include "framework/print/StampaQXVStampa2.h"
 #include "journal/windows/StPartForm.h"
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "tests/journal_partitario/Fixture.h"
@@ -59,7 +59,7 @@ TEST_F(StampaPartitarioTest, PrintDataOfACustomerCard)
     const ledger::TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
     ASSERT_EQ(p.Righe.size(), 3u);
     qt::FakeEngine fake;
-    partitari::TStampaPartitario st(dm.get());
+    journal::partitario::TStampaPartitario st(dm.get());
     st.Motore = &fake;
     st.DirectoryBin = bin.path();
     st.TipoReport = 2;
@@ -130,7 +130,7 @@ TEST_F(StampaPartitarioTest, PrintDataOfACustomerCard)
 TEST_F(StampaPartitarioTest, TitleCarriesTheRangeOnTheFirstTwoReports)
 {
     const ledger::TPartitario p = partitario(kCliente);
-    partitari::TStampaPartitario st(dm.get());
+    journal::partitario::TStampaPartitario st(dm.get());
     st.DirectoryBin = bin.path();
     const QString base = "PARTITARIO DEL CONTO: " + kCliente + " " + descrizione(kCliente);
     struct Caso {
@@ -174,7 +174,7 @@ TEST(SaldoColonne, SmallerOrLargerColumn)
     };
     for (const Caso &c : casi) {
         Importo d, a;
-        partitari::SaldoColonne(imp(c.dare), imp(c.avere), c.maggiore, d, a);
+        journal::partitario::SaldoColonne(imp(c.dare), imp(c.avere), c.maggiore, d, a);
         EXPECT_EQ(d, imp(c.saldoDare)) << c.dare << " " << c.avere << " " << c.maggiore;
         EXPECT_EQ(a, imp(c.saldoAvere)) << c.dare << " " << c.avere << " " << c.maggiore;
     }
@@ -199,7 +199,7 @@ TEST_F(StampaPartitarioTest, ThePdfReadsAsALedgerCard)
     // A description as long as the column holds is printed whole (wrapped).
     ASSERT_GT(p.Righe.size(), 1u);
     p.Righe[1].DescrizioneSupplementare = "Saldo fatt. FT2026 RIBAFINALE";
-    partitari::TStampaPartitario st(dm.get());
+    journal::partitario::TStampaPartitario st(dm.get());
     st.DirectoryBin = bin.path();
     st.DataInizio = QDate(2026, 10, 1);
     st.DataFine = QDate(2026, 10, 31);

@@ -2,7 +2,7 @@
 // life of an entry driven headless, the store checks, the lock between two
 // users, deletion and the VAT protocol, the search, the withholding check.
 
-#include "ledger/NumerazioneRegistrazioni.h"
+#include "ledger/TurniRegistrazione.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "journal/FinestreEsterne.h"

@@ -5,7 +5,7 @@
 // the ledger card of every account of the entry shows the counter-accounts
 // the rule finds on the rows as committed.
 
-#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/TCalcolaPartitario.h"
 #include "tests/support/ControPartite.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/TestSupport.h"
@@ -98,7 +98,7 @@ protected:
         db::Transaction t(*d);
         t.start();
         qt::ControPartiteDiRiferimento riferimento(*d, t);
-        partitari::TCalcolaPartitario calcolo(nullptr, dm.get());
+        journal::partitario::TCalcolaPartitario calcolo(nullptr, dm.get());
         int controllate = 0;
         for (const QString &conto : {Cliente, Ricavi, Servizi, IvaVendite, Banca}) {
             SCOPED_TRACE(conto.toStdString());

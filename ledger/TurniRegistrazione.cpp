@@ -1,4 +1,4 @@
-#include "ledger/NumerazioneRegistrazioni.h"
+#include "ledger/TurniRegistrazione.h"
 
 #include "platform/db/WriteScope.h"
 

@@ -39,7 +39,7 @@
 class QProgressBar;
 namespace ledger { class TDataModuleQuadrel; }
 
-namespace partitari {
+namespace journal::partitario {
 
 class TCalcolaPartitario : public QObject {
     Q_OBJECT
@@ -187,4 +187,4 @@ private:
     QHash<QString, QVariant> descrizioniConti(const QSet<QString> &codici);
 };
 
-} // namespace partitari
+} // namespace journal::partitario

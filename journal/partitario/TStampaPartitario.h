@@ -19,7 +19,7 @@ class TStQXVStampa2;
 class TStQXVTabella;
 }
 
-namespace partitari {
+namespace journal::partitario {
 // The balance of a card's totals as the prints show it: equal totals give 0
 // in both columns; otherwise the difference (to the cent, halves to the
 // even cent) goes into the column of the smaller total, or of the larger one
@@ -47,7 +47,7 @@ QString AnagraficaSql();
 // supplier's data by the card's subject kind.
 void CompilaTestata(stampa::TStQXVTabella &testate, db::Query &anagrafica, const ledger::TPartitario &partitario);
 
-class TStampaPartitario : public partitari::LavoroStampaCarte<ledger::TPartitario> {
+class TStampaPartitario : public journal::partitario::LavoroStampaCarte<ledger::TPartitario> {
 public:
     // The data module may be null for the CSV export alone.
     explicit TStampaPartitario(ledger::TDataModuleQuadrel *dataModule);
@@ -71,4 +71,4 @@ public:
     static QString ImportoCSV(const platform::Importo &importo);
 };
 
-} // namespace partitari
+} // namespace journal::partitario

@@ -12,7 +12,7 @@
 
 #include <QString>
 
-namespace partitari {
+namespace journal::partitario {
 
 // One card of the multiple print, with its exclusion mark.
 struct TInfoPartitario {
@@ -20,7 +20,7 @@ struct TInfoPartitario {
     ledger::TPartitario Partitario;
 };
 
-class TStampaPartitariMultipli : public partitari::LavoroStampaCarte<ledger::TPartitari> {
+class TStampaPartitariMultipli : public journal::partitario::LavoroStampaCarte<ledger::TPartitari> {
 public:
     explicit TStampaPartitariMultipli(ledger::TDataModuleQuadrel *dataModule);
     ~TStampaPartitariMultipli();
@@ -36,4 +36,4 @@ public:
     stampa::TStQXVStampa2 &PreparaStampa(const ledger::TPartitari &partitari) override;
 };
 
-} // namespace partitari
+} // namespace journal::partitario

@@ -34,7 +34,7 @@ class QProgressBar;
 class QWidget;
 namespace ledger { class TDataModuleQuadrel; }
 
-namespace partitari {
+namespace journal::partitario {
 
 class TMostraPartitario : public QObject {
     Q_OBJECT
@@ -115,4 +115,4 @@ private:
     void cancellaSessioniVecchie(qint64 limite);
 };
 
-} // namespace partitari
+} // namespace journal::partitario

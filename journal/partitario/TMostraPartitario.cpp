@@ -1,8 +1,8 @@
-#include "journal/partitario/MostraPartitario.h"
+#include "journal/partitario/TMostraPartitario.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/GridRowOrder.h"
-#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/TCalcolaPartitario.h"
 #include "journal/partitario/ValoriPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/WriteScope.h"
@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace partitari {
+namespace journal::partitario {
 
 namespace {
 
@@ -578,4 +578,4 @@ void TMostraPartitario::ImpostaOrdinamentoGriglia(int situazione, db::Transactio
     }
 }
 
-} // namespace partitari
+} // namespace journal::partitario

@@ -1,4 +1,4 @@
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/files/FileUtil.h"
@@ -20,7 +20,7 @@
 using platform::Importo;
 using platform::Rounding;
 
-namespace partitari {
+namespace journal::partitario {
 
 void SaldoColonne(const Importo &dare, const Importo &avere, bool colonnaMaggiore, Importo &saldoDare,
                   Importo &saldoAvere)
@@ -191,7 +191,7 @@ void CompilaTestata(stampa::TStQXVTabella &t, db::Query &q, const ledger::TParti
 }
 
 TStampaPartitario::TStampaPartitario(ledger::TDataModuleQuadrel *dataModule)
-    : partitari::LavoroStampaCarte<ledger::TPartitario>(dataModule)
+    : journal::partitario::LavoroStampaCarte<ledger::TPartitario>(dataModule)
 {
 }
 
@@ -204,7 +204,7 @@ stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const ledger::TPartitari
     const std::unique_ptr<TComunicazioneForm> avviso = AvvisoPreparazione();
 
     // Constants.
-    partitari::CostantiIntestazione(m_dm, job);
+    journal::partitario::CostantiIntestazione(m_dm, job);
     job.Costanti.AggiungiStringa(QStringLiteral("TipoReport"), 1, QString::number(TipoReport + 1));
     job.Costanti.AggiungiStringa(QStringLiteral("TipoNumero"), 1, QString::number(TipoNumero + 1));
     job.Costanti.AggiungiStringa(QStringLiteral("SaldoProgressivo"), 1,
@@ -224,7 +224,7 @@ stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const ledger::TPartitari
 
     // Tables.
     job.InizializzaStruttura();
-    partitari::DefinisciTestata(job.Testate, true);
+    journal::partitario::DefinisciTestata(job.Testate, true);
     TStQXVTabella &r = job.Righe;
     r.AggiungiCampo(QStringLiteral("DataRegistrazione"), tipo::Stringa, false, 10);
     r.AggiungiCampo(QStringLiteral("CodiceInternoReg"), tipo::Intero, false, 0);
@@ -243,9 +243,9 @@ stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const ledger::TPartitari
     // The header.
     job.Testate.Append();
     if (m_dm) {
-        db::Query q(m_dm->Archivio(), &m_dm->TransazionePrincipale(), partitari::AnagraficaSql());
+        db::Query q(m_dm->Archivio(), &m_dm->TransazionePrincipale(), journal::partitario::AnagraficaSql());
         q.prepare();
-        partitari::CompilaTestata(job.Testate, q, p);
+        journal::partitario::CompilaTestata(job.Testate, q, p);
     } else {
         job.Testate.ImpostaValore(QStringLiteral("Conto"), p.Conto);
     }
@@ -266,9 +266,9 @@ stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const ledger::TPartitari
         r.ImpostaValore(4, riga.Causale);
         r.ImpostaValore(5, riga.DescrizioneSupplementare);
         r.ImpostaValore(6, riga.DescrizioneOperazione);
-        r.ImpostaValore(7, QVariant::fromValue(partitari::ImportoStampa(riga.Dare)));
-        r.ImpostaValore(8, QVariant::fromValue(partitari::ImportoStampa(riga.Avere)));
-        r.ImpostaValore(9, QVariant::fromValue(partitari::ImportoStampa(riga.SaldoProg)));
+        r.ImpostaValore(7, QVariant::fromValue(journal::partitario::ImportoStampa(riga.Dare)));
+        r.ImpostaValore(8, QVariant::fromValue(journal::partitario::ImportoStampa(riga.Avere)));
+        r.ImpostaValore(9, QVariant::fromValue(journal::partitario::ImportoStampa(riga.SaldoProg)));
         r.ImpostaValore(10, riga.ControPartita);
         r.ImpostaValore(11, riga.NProtocollo);
         if (riga.DataDocumento.isValid())
@@ -282,12 +282,12 @@ stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const ledger::TPartitari
         m_dm && m_dm->Sessione() &&
         m_dm->Sessione()->ValoreTabX(QStringLiteral("ColonnaRiportoSaldo"), false).trimmed() == QLatin1String("1");
     Importo saldoDare, saldoAvere;
-    partitari::SaldoColonne(p.TotaleDare, p.TotaleAvere, maggiore, saldoDare, saldoAvere);
+    journal::partitario::SaldoColonne(p.TotaleDare, p.TotaleAvere, maggiore, saldoDare, saldoAvere);
     job.Testate.ImpostaValore(QStringLiteral("SaldoDare"), QVariant::fromValue(saldoDare));
     job.Testate.ImpostaValore(QStringLiteral("SaldoAvere"), QVariant::fromValue(saldoAvere));
-    job.Testate.ImpostaValore(QStringLiteral("TotaleDare"), QVariant::fromValue(partitari::ImportoStampa(p.TotaleDare)));
+    job.Testate.ImpostaValore(QStringLiteral("TotaleDare"), QVariant::fromValue(journal::partitario::ImportoStampa(p.TotaleDare)));
     job.Testate.ImpostaValore(QStringLiteral("TotaleAvere"),
-                              QVariant::fromValue(partitari::ImportoStampa(p.TotaleAvere)));
+                              QVariant::fromValue(journal::partitario::ImportoStampa(p.TotaleAvere)));
     job.Testate.Post();
     return job;
 }
@@ -336,4 +336,4 @@ bool TStampaPartitario::EsportaCSV(const ledger::TPartitario &p, const QString &
     return true;
 }
 
-} // namespace partitari
+} // namespace journal::partitario

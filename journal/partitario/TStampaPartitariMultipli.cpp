@@ -1,9 +1,9 @@
-#include "journal/partitario/StampaPartitariMultipli.h"
+#include "journal/partitario/TStampaPartitariMultipli.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/session/TTabXForm.h"
-#include "journal/partitario/StampaPartitario.h"
+#include "journal/partitario/TStampaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 
@@ -11,7 +11,7 @@
 
 using platform::Importo;
 
-namespace partitari {
+namespace journal::partitario {
 
 namespace {
 
@@ -47,7 +47,7 @@ QVariant importo(const Importo &v) { return QVariant::fromValue(v); }
 } // namespace
 
 TStampaPartitariMultipli::TStampaPartitariMultipli(ledger::TDataModuleQuadrel *dataModule)
-    : partitari::LavoroStampaCarte<ledger::TPartitari>(dataModule)
+    : journal::partitario::LavoroStampaCarte<ledger::TPartitari>(dataModule)
 {
 }
 
@@ -62,7 +62,7 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const ledger::TPa
         avviso = AvvisoPreparazione();
 
     // Constants.
-    partitari::CostantiIntestazione(m_dm, job);
+    journal::partitario::CostantiIntestazione(m_dm, job);
     job.Costanti.AggiungiStringa(QStringLiteral("TipoReport"), 1, TipoReport == 2 ? QStringLiteral("2") : QStringLiteral("1"));
     job.Costanti.AggiungiStringa(QStringLiteral("TipoNumero"), 1, QString::number(TipoNumero + 1));
     job.Costanti.AggiungiStringa(QStringLiteral("OpzioneTitolo"), 1, QString::number(OpzioneTitolo + 1));
@@ -83,7 +83,7 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const ledger::TPa
 
     // Tables.
     job.InizializzaStruttura();
-    partitari::DefinisciTestata(job.Testate, false);
+    journal::partitario::DefinisciTestata(job.Testate, false);
     TStQXVTabella &r = job.Righe;
     r.AggiungiCampo(QStringLiteral("TipoRiga"), tipo::Intero, false, 0);
     r.AggiungiCampo(QStringLiteral("DataRegistrazione"), tipo::Stringa, false, 10);
@@ -109,7 +109,7 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const ledger::TPa
     std::unique_ptr<db::Query> anagrafica;
     if (m_dm) {
         anagrafica = std::make_unique<db::Query>(m_dm->Archivio(), &m_dm->TransazionePrincipale(),
-                                                 partitari::AnagraficaSql());
+                                                 journal::partitario::AnagraficaSql());
         anagrafica->prepare();
     }
 
@@ -133,7 +133,7 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const ledger::TPa
         // The account's (and subject's) data for the card's heading.
         job.Testate.ImpostaValore(QStringLiteral("DescrizioneConto"), QVariant());
         if (anagrafica)
-            partitari::CompilaTestata(job.Testate, *anagrafica, p);
+            journal::partitario::CompilaTestata(job.Testate, *anagrafica, p);
         else
             job.Testate.ImpostaValore(QStringLiteral("Conto"), p.Conto);
         const QString descrizioneConto = job.Testate.Valore(QStringLiteral("DescrizioneConto")).toString();
@@ -168,8 +168,8 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const ledger::TPa
             r.ImpostaValore(cNRegistrazione, riga.NRegistrazione);
             r.ImpostaValore(cCausale, riga.Causale);
             r.ImpostaValore(cDescrizioneSupplementare, riga.DescrizioneSupplementare);
-            r.ImpostaValore(cDare, importo(partitari::ImportoStampa(riga.Dare)));
-            r.ImpostaValore(cAvere, importo(partitari::ImportoStampa(riga.Avere)));
+            r.ImpostaValore(cDare, importo(journal::partitario::ImportoStampa(riga.Dare)));
+            r.ImpostaValore(cAvere, importo(journal::partitario::ImportoStampa(riga.Avere)));
             r.ImpostaValore(cControPartita, riga.ControPartita);
             r.ImpostaValore(cDescrizioneOperazione, riga.DescrizioneOperazione);
             r.ImpostaValore(cNProtocollo, riga.NProtocollo);
@@ -179,7 +179,7 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const ledger::TPa
             r.Post();
         }
         Importo saldoDare, saldoAvere;
-        partitari::SaldoColonne(p.TotaleDare, p.TotaleAvere, OpzioneSaldi == 1, saldoDare, saldoAvere);
+        journal::partitario::SaldoColonne(p.TotaleDare, p.TotaleAvere, OpzioneSaldi == 1, saldoDare, saldoAvere);
         if (TipoReport == 2) {
             // The totals ride on the card's own last row; a card without
             // rows gets an empty row of its own to carry them.
@@ -188,15 +188,15 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const ledger::TPa
             else
                 r.Edit();
             r.ImpostaValore(cEsponiTotali, 1);
-            r.ImpostaValore(cTotaleDare, importo(partitari::ImportoStampa(p.TotaleDare)));
-            r.ImpostaValore(cTotaleAvere, importo(partitari::ImportoStampa(p.TotaleAvere)));
+            r.ImpostaValore(cTotaleDare, importo(journal::partitario::ImportoStampa(p.TotaleDare)));
+            r.ImpostaValore(cTotaleAvere, importo(journal::partitario::ImportoStampa(p.TotaleAvere)));
             r.ImpostaValore(cSaldoDare, importo(saldoDare));
             r.ImpostaValore(cSaldoAvere, importo(saldoAvere));
             r.Post();
         } else {
             nuovaRiga(RigaTotali);
-            r.ImpostaValore(cDare, importo(partitari::ImportoStampa(p.TotaleDare)));
-            r.ImpostaValore(cAvere, importo(partitari::ImportoStampa(p.TotaleAvere)));
+            r.ImpostaValore(cDare, importo(journal::partitario::ImportoStampa(p.TotaleDare)));
+            r.ImpostaValore(cAvere, importo(journal::partitario::ImportoStampa(p.TotaleAvere)));
             nuovaRiga(RigaSaldo);
             r.ImpostaValore(cDare, importo(saldoDare));
             r.ImpostaValore(cAvere, importo(saldoAvere));
@@ -211,4 +211,4 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const ledger::TPa
     return job;
 }
 
-} // namespace partitari
+} // namespace journal::partitario

@@ -1,4 +1,4 @@
-#include "journal/partitario/CalcolaPartitario.h"
+#include "journal/partitario/TCalcolaPartitario.h"
 #include "platform/core/Testo.h"
 
 #include "journal/partitario/ValoriPartitario.h"
@@ -15,7 +15,7 @@
 using platform::Importo;
 using platform::Rounding;
 
-namespace partitari {
+namespace journal::partitario {
 
 namespace {
 
@@ -626,4 +626,4 @@ void TCalcolaPartitario::Calcola(ledger::TPartitario &card)
     card.TipoSoggetto = tipoSoggetto(card);
 }
 
-} // namespace partitari
+} // namespace journal::partitario
