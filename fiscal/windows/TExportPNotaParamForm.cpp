@@ -2,7 +2,7 @@
 #include "fiscal/windows/CampiExportPnota.h"
 
 #include "fiscal/ConsegnaExportPNota.h"
-#include "fiscal/ExportPNota.h"
+#include "fiscal/EsportazionePNota.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
