@@ -4,7 +4,7 @@
 // supplier from its VAT number.
 
 #include "Fixture.h"
-#include "parties/SelJyxPhoto.h"
+#include "parties/TSelJyxPhoto.h"
 #include "parties/VostracFacade.h"
 #include "parties/windows/TCliForForm.h"
 #include "parties/windows/TFrameCliForEdit1.h"
