@@ -5,7 +5,7 @@
 
 #include "Fixture.h"
 #include "parties/TSelJyxPhoto.h"
-#include "parties/VostracFacade.h"
+#include "parties/TVostracFacade.h"
 #include "parties/windows/TCliForForm.h"
 #include "parties/windows/TFrameCliForEdit1.h"
 #include "parties/windows/TFramePagina1Edit1.h"
