@@ -9,7 +9,7 @@
 #include "framework/util/Utils.h"
 #include "platform/ui/Interaction.h"
 #include "stock/RicalcoloProgMag.h"
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TArticolo.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"

@@ -19,7 +19,7 @@
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Traduzioni.h"
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/RicalcoloProgMag.h"
 #include "stock/TArticolo.h"
 #include "stock/TDataModuleMagF.h"

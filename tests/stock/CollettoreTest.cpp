@@ -1,6 +1,6 @@
 // Serial progressives and the collector a posting runs before it commits.
 
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/RicalcoloSer.h"
 #include "tests/stock/Fixture.h"
 

@@ -1,4 +1,4 @@
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 
 #include "framework/session/TTabXForm.h"
 #include "stock/RicalcoloProgMag.h"
