@@ -2,7 +2,7 @@
 
 #include "framework/session/TTabXForm.h"
 #include "stock/RicalcoloProgMag.h"
-#include "stock/RicalcoloSer.h"
+#include "stock/TRicalcoloSer.h"
 #include "stock/RicalcoloUnPasso.h"
 
 namespace stock {
