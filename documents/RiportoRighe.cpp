@@ -8,7 +8,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "platform/ui/Interaction.h"
-#include "stock/RicalcoloProgMag.h"
+#include "stock/TRicalcoloProgMag.h"
 #include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TArticolo.h"
 #include "stock/TDataModuleMagF.h"

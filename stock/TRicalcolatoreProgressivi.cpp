@@ -1,7 +1,7 @@
 #include "stock/TRicalcolatoreProgressivi.h"
 
 #include "framework/session/TTabXForm.h"
-#include "stock/RicalcoloProgMag.h"
+#include "stock/TRicalcoloProgMag.h"
 #include "stock/TRicalcoloSer.h"
 #include "stock/RicalcoloUnPasso.h"
 

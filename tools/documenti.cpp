@@ -20,7 +20,7 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Traduzioni.h"
 #include "stock/TRicalcolatoreProgressivi.h"
-#include "stock/RicalcoloProgMag.h"
+#include "stock/TRicalcoloProgMag.h"
 #include "stock/TArticolo.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
