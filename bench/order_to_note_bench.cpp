@@ -11,7 +11,7 @@
 
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

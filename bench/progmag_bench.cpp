@@ -7,7 +7,7 @@
 #include "Installazione.h"
 
 #include "ledger/TDataModuleQuadrel.h"
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "querytool/TIBFQuer.h"
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 #include "querytool/windows/ModelloRisultato.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "platform/db/Database.h"
 #include "querytool/TIBFQuer.h"
 #include "querytool/Esportazione.h"
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -15,7 +15,7 @@
 #include "platform/db/Database.h"
 #include "querytool/CatalogoQuery.h"
 #include "querytool/Composizione.h"
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 #include "querytool/windows/TIBLQueryForm.h"
 
 #include <QApplication>

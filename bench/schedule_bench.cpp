@@ -11,7 +11,7 @@
 #include "Installazione.h"
 #include "platform/db/Database.h"
 #include "schedule/CalcoloScadenze.h"
-#include "schedule/ScritturaScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <QApplication>

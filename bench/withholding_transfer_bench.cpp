@@ -9,7 +9,7 @@
 #include "Installazione.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
-#include "withholding/GiroRitenuta.h"
+#include "withholding/TGiroRitenutaComponent.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/ui/Interaction.h"
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TDataModuleMagF.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TDataModuleMagF.h"
 
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "documents/TestiRighe.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/ui/Interaction.h"
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
 

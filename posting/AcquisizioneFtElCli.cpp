@@ -8,7 +8,7 @@
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "posting/FatturaElettronica.h"
-#include "posting/LetturaFatturaElettronica.h"
+#include "posting/LettoreFatturaElettronica.h"
 #include "posting/TurnoRegistro.h"
 
 #include <QDir>

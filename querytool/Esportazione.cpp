@@ -1,7 +1,7 @@
 #include "querytool/Esportazione.h"
 
 #include "querytool/TIBFQuer.h"
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 
 #include "framework/fatturapa/Cp1252.h"
 #include "framework/files/FileUtil.h"

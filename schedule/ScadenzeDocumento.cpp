@@ -3,7 +3,7 @@
 #include "framework/session/TTabXForm.h"
 #include "journal/Regole.h"
 #include "platform/db/ReadScope.h"
-#include "schedule/ScritturaScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <limits>

@@ -11,7 +11,7 @@
 #include "schedule/CalcoloScadenze.h"
 #include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
-#include "schedule/ScritturaScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <QFileInfo>
 

@@ -9,7 +9,7 @@
 // commits nothing; a database failure throws.
 
 #include "platform/db/Database.h"
-#include "stock/RicalcoloProgMag.h"
+#include "stock/TRicalcoloProgMag.h"
 
 #include <QDate>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "framework/util/Utils.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
-#include "stock/RicalcoloSer.h"
+#include "stock/TRicalcoloSer.h"
 
 #include <QGuiApplication>
 #include <QScreen>

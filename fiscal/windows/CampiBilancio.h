@@ -1,7 +1,7 @@
 #pragma once
 // What the balance window and its export dialog share.
 
-#include "fiscal/Bilancio.h"
+#include "fiscal/TBilancio.h"
 #include "framework/dialogs/Dialogs.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "fiscal/windows/TExportPNotaParamForm.h"
 
 #include "fiscal/ConsegnaExportPNota.h"
-#include "fiscal/ExportPNota.h"
+#include "fiscal/EsportazionePNota.h"
 #include "fiscal/ReteCurl.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The journal-entry export window: range, mode, selection and the receipts
-// fields of the export (fiscal/ExportPNota.h), its log, and after a clean
+// fields of the export (fiscal/EsportazionePNota.h), its log, and after a clean
 // export the delivery of both files by FTP and by mail
 // (fiscal/ConsegnaExportPNota.h), whose settings TExportPNotaParamForm keeps.
 

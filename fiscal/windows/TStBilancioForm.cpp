@@ -2,7 +2,7 @@
 #include "fiscal/windows/CampiBilancio.h"
 #include "fiscal/windows/TExportBilancioForm.h"
 
-#include "fiscal/Bilancio.h"
+#include "fiscal/TBilancio.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/session/TTabXForm.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The balance window (range and options of a balance-sheet or
 // profit-and-loss print, and the export through TExportBilancioForm), over
-// the balance engine of fiscal/Bilancio.h.
+// the balance engine of fiscal/TBilancio.h.
 
 #include "framework/forms/ModuleWindow.h"
 

@@ -15,7 +15,7 @@
 #include "platform/db/ReadScope.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/ScadenzeDocumento.h"
-#include "schedule/ScritturaScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

@@ -20,7 +20,7 @@
 #include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/ScadenzeDocumento.h"
-#include "schedule/ScritturaScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

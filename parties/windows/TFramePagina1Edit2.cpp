@@ -17,7 +17,7 @@
 #include "parties/LettureSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
 #include "parties/TDataModuleOrvane.h"
-#include "parties/SelJyxPhoto.h"
+#include "parties/TSelJyxPhoto.h"
 #include "parties/windows/IbanForm.h"
 #include "parties/windows/InsSDIForm.h"
 #include "platform/core/Formats.h"

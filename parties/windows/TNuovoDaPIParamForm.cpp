@@ -4,7 +4,7 @@
 #include "framework/session/TTabXForm.h"
 #include "parties/LettureSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
-#include "parties/VostracFacade.h"
+#include "parties/TVostracFacade.h"
 #include "platform/core/Segreto.h"
 #include "platform/ui/Interaction.h"
 

@@ -1,6 +1,6 @@
 #include "querytool/windows/ModelloRisultato.h"
 #include "querytool/TIBFQuer.h"
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 
 #include "framework/grid/QXVGridModel.h"
 #include "framework/util/Utils.h"

@@ -1,6 +1,6 @@
 #include "querytool/windows/TAttesaQueryForm.h"
 
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "querytool/windows/TAttesaQueryForm.h"
 
 #include "querytool/Esportazione.h"
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 
 #include "platform/ui/Interaction.h"
 

@@ -7,7 +7,7 @@
 
 #include "querytool/TIBFQuer.h"
 #include "querytool/PagineStampa.h"
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 
 #include "querytool/windows/ModelloRighe.h"
 #include "querytool/windows/ModelloRisultato.h"

@@ -1,7 +1,7 @@
 #include "querytool/windows/TSommaForm.h"
 #include "querytool/windows/PulsantiDialoghi.h"
 #include "querytool/windows/TAttesaQueryForm.h"
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 
 #include "framework/util/Utils.h"
 #include "platform/ui/Interaction.h"

@@ -16,7 +16,7 @@
 #include "schedule/windows/ContabInsolutForm.h"
 #include "schedule/GiroEffetti.h"
 #include "schedule/Insoluti.h"
-#include "schedule/StatiScadenze.h"
+#include "schedule/StatiSessione.h"
 #include "platform/core/Formats.h"
 
 #include <QPlainTextEdit>

@@ -9,7 +9,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
-#include "schedule/StatiScadenze.h"
+#include "schedule/StatiSessione.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -11,7 +11,7 @@
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/CalcoloScadenze.h"
-#include "schedule/ScritturaScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 #include "schedule/VisteScadenze.h"
 

@@ -5,7 +5,7 @@
 // with the rows of the grid in one transaction that waits for no other user.
 
 #include "schedule/RecordScadenze.h"
-#include "schedule/ScritturaScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <QDialog>
 

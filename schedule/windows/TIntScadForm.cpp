@@ -11,7 +11,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
-#include "schedule/StatiScadenze.h"
+#include "schedule/StatiSessione.h"
 #include "schedule/windows/ExpRibaForm.h"
 #include "schedule/windows/MailScadCliForm.h"
 #include "schedule/StampeScadenze.h"

@@ -5,7 +5,7 @@
 
 #include "platform/core/Formats.h"
 #include "posting/AcquisizioneFtElCli.h"
-#include "posting/LetturaFatturaElettronica.h"
+#include "posting/LettoreFatturaElettronica.h"
 #include "posting/windows/TAcqFtElCliForm.h"
 #include "tests/support/DataModuleTest.h"
 

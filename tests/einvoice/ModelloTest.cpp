@@ -3,7 +3,7 @@
 
 #include "framework/fatturapa/FTElettroniche.h"
 #include "posting/FatturaElettronica.h"
-#include "posting/LetturaFatturaElettronica.h"
+#include "posting/LettoreFatturaElettronica.h"
 #include "tests/einvoice/Dump.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 // supplier from its VAT number.
 
 #include "Fixture.h"
-#include "parties/SelJyxPhoto.h"
-#include "parties/VostracFacade.h"
+#include "parties/TSelJyxPhoto.h"
+#include "parties/TVostracFacade.h"
 #include "parties/windows/TCliForForm.h"
 #include "parties/windows/TFrameCliForEdit1.h"
 #include "parties/windows/TFramePagina1Edit1.h"

@@ -3,7 +3,7 @@
 
 #include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/TIBFQuer.h"
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/core/Formats.h"

@@ -6,7 +6,7 @@
 
 #include "platform/db/WriteScope.h"
 #include "schedule/BlocchiSessioni.h"
-#include "schedule/ScritturaScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
 

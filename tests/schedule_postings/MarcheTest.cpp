@@ -9,7 +9,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "platform/core/Formats.h"
 #include "schedule/windows/TIntScadForm.h"
-#include "schedule/StatiScadenze.h"
+#include "schedule/StatiSessione.h"
 
 #include <QPushButton>
 

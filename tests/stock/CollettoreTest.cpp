@@ -1,7 +1,7 @@
 // Serial progressives and the collector a posting runs before it commits.
 
-#include "stock/RicalcolatoreProgressivi.h"
-#include "stock/RicalcoloSer.h"
+#include "stock/TRicalcolatoreProgressivi.h"
+#include "stock/TRicalcoloSer.h"
 #include "tests/stock/Fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The demo firm's stock totals are what the recalculation computes from its
 // movements: recalculating them changes nothing.
 
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TDataModuleMagF.h"
 #include "tests/support/DataModuleTest.h"
 

@@ -4,7 +4,7 @@
 // by helpers, and the PROGMAG row read back as the recalculation wrote it.
 
 #include "framework/session/TTabXForm.h"
-#include "stock/RicalcoloProgMag.h"
+#include "stock/TRicalcoloProgMag.h"
 #include "tests/support/DataModuleTest.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 // one pass over many articles, each against the per-article recalculation.
 
 #include "platform/core/Formats.h"
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TDataModuleMagF.h"
 #include "tests/stock/Fixture.h"
 

@@ -13,7 +13,7 @@
 #include "module/SharedWindows.h"
 #include "withholding/windows/ConfGiroRitAccForm.h"
 #include "withholding/windows/TFattRaForm.h"
-#include "withholding/GiroRitenuta.h"
+#include "withholding/TGiroRitenutaComponent.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // by date and number, customers left unexpanded, the opening lookup after a
 // closing, the file for two option sets and the print data as the engine
 // receives them.
-#include "fiscal/Bilancio.h"
+#include "fiscal/TBilancio.h"
 #include "fiscal/ChiusuraConti.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "ledger/TDataModuleQuadrel.h"

@@ -3,7 +3,7 @@
 // a CR LF inside a text, an accented letter, the supplier winning over the
 // customer, the receipts type "CP", each subject account once), the modes
 // with their marks, and the legal-nature error that keeps nothing.
-#include "fiscal/ExportPNota.h"
+#include "fiscal/EsportazionePNota.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"
 

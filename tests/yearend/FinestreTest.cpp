@@ -58,7 +58,7 @@ TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
 
 #include "fiscal/windows/TExportBilancioForm.h"
 #include "fiscal/windows/TStBilancioForm.h"
-#include "fiscal/Bilancio.h"
+#include "fiscal/TBilancio.h"
 #include "tests/print/FakeEngine.h"
 #include "tests/support/Schiacciati.h"
 #include "framework/print/StampaQXVStampa2.h"

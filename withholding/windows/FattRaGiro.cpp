@@ -16,7 +16,7 @@
 #include "platform/ui/Interaction.h"
 #include "withholding/windows/ConfGiroRitAccForm.h"
 #include "withholding/FattureRitenute.h"
-#include "withholding/GiroRitenuta.h"
+#include "withholding/TGiroRitenutaComponent.h"
 
 #include <QEventLoop>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "fiscal/ExportPNota.h"
+#include "fiscal/EsportazionePNota.h"
 #include "platform/core/FileCompleto.h"
 
 #include "framework/fatturapa/Cp1252.h"

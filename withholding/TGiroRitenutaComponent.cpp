@@ -1,4 +1,4 @@
-#include "withholding/GiroRitenuta.h"
+#include "withholding/TGiroRitenutaComponent.h"
 
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TCausale.h"

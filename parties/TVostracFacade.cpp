@@ -1,4 +1,4 @@
-#include "parties/VostracFacade.h"
+#include "parties/TVostracFacade.h"
 
 #include "parties/ProgrammaEsterno.h"
 #include "platform/core/Paths.h"

@@ -1,4 +1,4 @@
-#include "parties/SelJyxPhoto.h"
+#include "parties/TSelJyxPhoto.h"
 
 #include "framework/session/TTabXForm.h"
 #include "parties/ProgrammaEsterno.h"

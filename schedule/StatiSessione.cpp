@@ -1,4 +1,4 @@
-#include "schedule/StatiScadenze.h"
+#include "schedule/StatiSessione.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"

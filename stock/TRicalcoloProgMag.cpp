@@ -1,4 +1,4 @@
-#include "stock/RicalcoloProgMag.h"
+#include "stock/TRicalcoloProgMag.h"
 
 #include "framework/session/TTabXForm.h"
 #include "stock/MediaMobile.h"

@@ -1,4 +1,4 @@
-#include "posting/LetturaFatturaElettronica.h"
+#include "posting/LettoreFatturaElettronica.h"
 
 #include "framework/fatturapa/Cp1252.h"
 

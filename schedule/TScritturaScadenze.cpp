@@ -1,4 +1,4 @@
-#include "schedule/ScritturaScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include "ledger/NoLinea.h"
 #include "schedule/BlocchiSessioni.h"

@@ -1,4 +1,4 @@
-#include "querytool/Risultato.h"
+#include "querytool/RisultatoQuery.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "stock/RicalcoloSer.h"
+#include "stock/TRicalcoloSer.h"
 
 #include "framework/session/TTabXForm.h"
 

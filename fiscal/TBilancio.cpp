@@ -1,4 +1,4 @@
-#include "fiscal/Bilancio.h"
+#include "fiscal/TBilancio.h"
 
 #include "fiscal/DatiAzienda.h"
 #include "framework/dialogs/Dialogs.h"

@@ -1,8 +1,8 @@
-#include "stock/RicalcolatoreProgressivi.h"
+#include "stock/TRicalcolatoreProgressivi.h"
 
 #include "framework/session/TTabXForm.h"
-#include "stock/RicalcoloProgMag.h"
-#include "stock/RicalcoloSer.h"
+#include "stock/TRicalcoloProgMag.h"
+#include "stock/TRicalcoloSer.h"
 #include "stock/RicalcoloUnPasso.h"
 
 namespace stock {
