@@ -352,9 +352,185 @@ const char *const kScrivi =
     "  SUSPEND;\n"
     "END";
 
+// The joint turn: the date's turn and then the register's (always in this
+// order, so that two writers never hold one each and wait for the other),
+// both numbers, the ticket and the next registration key, in one exchange
+// with the server while the others wait. With P_REGISTRO the register's last
+// number is reached as by kPasso (an autonomous step before the entry's
+// number is written; REGISTRO -1: the row is held by another user, nothing
+// written). TURNO 0 / TURNOREGISTRO 0: the date / the register has no turn
+// row yet.
+const char *const kTurnoCongiunto =
+    "EXECUTE BLOCK (\n"
+    "  P_DATA DATE = ?,\n"
+    "  P_ESCLUSO BIGINT = ?,\n"
+    "  P_CHIAVE SMALLINT = ?,\n"
+    "  P_TIPO VARCHAR(10) = ?,\n"
+    "  P_NUMERO INTEGER = ?,\n"
+    "  P_INIZIO DATE = ?,\n"
+    "  P_FINE DATE = ?,\n"
+    "  P_REGISTRO SMALLINT = ?,\n"
+    "  P_PASSO BIGINT = ?)\n"
+    "RETURNS (TURNO INTEGER, NUMERO BIGINT, CHIAVE BIGINT, TURNOREGISTRO INTEGER, BIGLIETTO BIGINT, NUOVO BIGINT,\n"
+    "  REGISTRO SMALLINT, PRIMA INTEGER)\n"
+    "AS\n"
+    "BEGIN\n"
+    "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
+    "    DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
+    "  WHERE\n"
+    "    DATAREGISTRAZIONE=:P_DATA;\n"
+    "  TURNO = ROW_COUNT;\n"
+    "  TURNOREGISTRO = 0;\n"
+    "  REGISTRO = 0;\n"
+    "  IF (TURNO > 0) THEN\n"
+    "  BEGIN\n"
+    "    UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
+    "      NREGISTROIVA=NREGISTROIVA\n"
+    "    WHERE\n"
+    "      TIPOREGISTROIVA=:P_TIPO\n"
+    "      AND\n"
+    "      NREGISTROIVA=:P_NUMERO;\n"
+    "    TURNOREGISTRO = ROW_COUNT;\n"
+    "  END\n"
+    "  IF (TURNOREGISTRO > 0) THEN\n"
+    "  BEGIN\n"
+    "    SELECT\n"
+    "      COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
+    "    FROM\n"
+    "      PNOTA\n"
+    "    WHERE\n"
+    "      DATAREGISTRAZIONE=:P_DATA\n"
+    "      AND\n"
+    "      CODICEINTERNO<>:P_ESCLUSO\n"
+    "    INTO\n"
+    "      :NUMERO;\n"
+    "    BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, :P_PASSO);\n"
+    "    SELECT\n"
+    "      COALESCE(MAX(NPROTOCOLLO),0)+1\n"
+    "    FROM\n"
+    "      PNOTA\n"
+    "    WHERE\n"
+    "      TIPOREGISTROIVA=:P_TIPO\n"
+    "      AND\n"
+    "      NREGISTROIVA=:P_NUMERO\n"
+    "      AND\n"
+    "      DATAREGISTRAZIONE>=:P_INIZIO\n"
+    "      AND\n"
+    "      DATAREGISTRAZIONE<=:P_FINE\n"
+    "      AND\n"
+    "      CODICEINTERNO<>:P_ESCLUSO\n"
+    "    INTO\n"
+    "      :NUOVO;\n"
+    "    IF (P_REGISTRO > 0) THEN\n"
+    "    BEGIN\n"
+    "      IN AUTONOMOUS TRANSACTION DO\n"
+    "        UPDATE REGIVA SET\n"
+    "          NUMEROULTIMOPROTOCOLLO=IIF(:P_REGISTRO = 1, :NUOVO, NUMEROULTIMOPROTOCOLLO)\n"
+    "        WHERE\n"
+    "          CODICE=:P_TIPO\n"
+    "          AND\n"
+    "          NUMERO=:P_NUMERO\n"
+    "        RETURNING\n"
+    "          OLD.NUMEROULTIMOPROTOCOLLO\n"
+    "        INTO\n"
+    "          :PRIMA;\n"
+    "      REGISTRO = 1;\n"
+    "      WHEN GDSCODE lock_conflict, GDSCODE lock_timeout, GDSCODE deadlock, GDSCODE update_conflict DO\n"
+    "        REGISTRO = -1;\n"
+    "    END\n"
+    "    IF (P_CHIAVE = 1) THEN\n"
+    "      CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"
+    "  END\n"
+    "  SUSPEND;\n"
+    "END";
+
+// After the commit, in the joint turn: whether another committed entry holds
+// either number (a program that takes no turn), and the ticket as it stands
+// now (only another program can have moved it while the register's turn is
+// held).
+const char *const kVerificaDoppi =
+    "EXECUTE BLOCK (\n"
+    "  P_DATA DATE = ?,\n"
+    "  P_NREG BIGINT = ?,\n"
+    "  P_CODICE BIGINT = ?,\n"
+    "  P_TIPO VARCHAR(10) = ?,\n"
+    "  P_NUMERO INTEGER = ?,\n"
+    "  P_INIZIO DATE = ?,\n"
+    "  P_FINE DATE = ?,\n"
+    "  P_NPROT BIGINT = ?)\n"
+    "RETURNS (DOPPIO SMALLINT, DOPPIOPROTOCOLLO SMALLINT, BIGLIETTO BIGINT)\n"
+    "AS\n"
+    "BEGIN\n"
+    "  DOPPIO = 0;\n"
+    "  DOPPIOPROTOCOLLO = 0;\n"
+    "  IF (EXISTS(\n"
+    "    SELECT\n"
+    "      1\n"
+    "    FROM\n"
+    "      PNOTA\n"
+    "    WHERE\n"
+    "      DATAREGISTRAZIONE=:P_DATA\n"
+    "      AND\n"
+    "      NREGISTRAZIONE=:P_NREG\n"
+    "      AND\n"
+    "      CODICEINTERNO<>:P_CODICE)) THEN\n"
+    "    DOPPIO = 1;\n"
+    "  IF (P_NPROT IS NOT NULL AND EXISTS(\n"
+    "    SELECT\n"
+    "      1\n"
+    "    FROM\n"
+    "      PNOTA\n"
+    "    WHERE\n"
+    "      TIPOREGISTROIVA=:P_TIPO\n"
+    "      AND\n"
+    "      NREGISTROIVA=:P_NUMERO\n"
+    "      AND\n"
+    "      NPROTOCOLLO=:P_NPROT\n"
+    "      AND\n"
+    "      DATAREGISTRAZIONE>=:P_INIZIO\n"
+    "      AND\n"
+    "      DATAREGISTRAZIONE<=:P_FINE\n"
+    "      AND\n"
+    "      CODICEINTERNO<>:P_CODICE)) THEN\n"
+    "    DOPPIOPROTOCOLLO = 1;\n"
+    "  BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 0);\n"
+    "  SUSPEND;\n"
+    "END";
+
 } // namespace
 
 // --- the protocol assignment's statements ------------------------------------
+
+db::Query &Numerazione::TurnoCongiunto(db::Database &archivio, db::Transaction &turno)
+{
+    return archivio.keptStatement(QString::fromLatin1(kTurnoCongiunto), turno);
+}
+
+db::Query &Numerazione::VerificaDoppi(db::Database &archivio, db::Transaction &turno)
+{
+    return archivio.keptStatement(QString::fromLatin1(kVerificaDoppi), turno);
+}
+
+void Numerazione::ScriviNumeri(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno, qint64 numero,
+                               const QVariant &protocollo)
+{
+    db::Query &u = archivio.keptStatement(
+        QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO, NPROTOCOLLO=:PROTOCOLLO WHERE CODICEINTERNO=:CODICE"),
+        tr);
+    u.bind("NUMERO", numero);
+    u.bind("PROTOCOLLO", protocollo);
+    u.bind("CODICE", codiceInterno);
+    u.exec();
+    if (u.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("Registrazione non trovata"));
+}
+
+QString Numerazione::RegistroInUso(const QString &tipo, const QString &numero)
+{
+    return QStringLiteral("Attenzione: il registro IVA %1 %2 è in uso da parte di un altro utente: "
+                          "il numero protocollo non è stato assegnato")
+        .arg(tipo, numero);
+}
 
 db::Query &Numerazione::PassoProtocollo(db::Database &archivio, db::Transaction &turno)
 {

@@ -59,6 +59,25 @@ public:
     // while it still stands on `protocollo`.
     static void RipristinaUltimoProtocollo(db::Database &archivio, db::Transaction &turno, const QVariant &prima,
                                            qint64 protocollo, const QString &tipo, const QString &numero);
+
+    // The joint turn of a registration that takes both its numbers at once
+    // (TurniRegistrazione::ProssimiConProtocollo), in the turn's
+    // transaction: (data, escluso, chiave, tipo, numero, inizio, fine,
+    // registro, passo) -> (TURNO, NUMERO, CHIAVE, TURNOREGISTRO, BIGLIETTO,
+    // NUOVO, REGISTRO, PRIMA).
+    static db::Query &TurnoCongiunto(db::Database &archivio, db::Transaction &turno);
+    // After the commit, still in the turn: (data, nregistrazione, codice,
+    // tipo, numero, inizio, fine, nprotocollo) -> (DOPPIO, DOPPIOPROTOCOLLO,
+    // BIGLIETTO).
+    static db::Query &VerificaDoppi(db::Database &archivio, db::Transaction &turno);
+    // Both numbers of a registration this transaction has written, by one
+    // update (a null protocol clears it). Errors: db::Error when the
+    // registration is not there.
+    static void ScriviNumeri(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno, qint64 numero,
+                             const QVariant &protocollo);
+    // The refusal of a protocol number while another user holds the
+    // register's row.
+    static QString RegistroInUso(const QString &tipo, const QString &numero);
 };
 
 } // namespace ledger

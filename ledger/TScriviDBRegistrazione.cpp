@@ -1,6 +1,7 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Testo.h"
 
+#include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/Numerazione.h"
 #include "ledger/TDataModuleQuadrel.h"
 
@@ -34,6 +35,12 @@ QString inserimento(const char *tabella, const char *const (&colonne)[N])
     }
     return QStringLiteral("INSERT INTO %1(\n%2\n)\nVALUES(\n%3\n)")
         .arg(QLatin1String(tabella), nomi.join(QStringLiteral(",\n")), parametri.join(QStringLiteral(",\n")));
+}
+
+const QString &sqlTestata()
+{
+    static const QString sql = inserimento("PNOTA", ColonneTestata);
+    return sql;
 }
 
 QString aggiornamentoTestata()
@@ -197,9 +204,25 @@ void TScriviDBRegistrazione::scriviRighe(const TRegistrazione &registrazione, bo
     }
 }
 
+void TScriviDBRegistrazione::chiave(TPNota &p)
+{
+    if (p.CodiceInterno != 0)
+        return;
+    // A key drawn with the date's last turn, or one of its own.
+    if (m_chiaveInMano > 0) {
+        p.CodiceInterno = int32_t(m_chiaveInMano);
+        m_chiaveInMano = 0;
+    } else {
+        p.CodiceInterno = int32_t(
+            query(m_generatore, QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
+                .scalar()
+                .toLongLong());
+    }
+}
+
 void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
 {
-    static const QString sql = inserimento("PNOTA", ColonneTestata);
+    const QString &sql = sqlTestata();
     TPNota &p = registrazione.PNota;
     m_tr.start();
     const bool ogni = m_conferma == Conferma::OgniRegistrazione;
@@ -217,19 +240,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         if (numerata)
             ledger::TurniRegistrazione::VerificaData(p.DataRegistrazione);
         db::Query &h = query(m_testata, sql);
-        if (p.CodiceInterno == 0) {
-            // A key drawn with the date's last turn, or one of its own.
-            if (m_chiaveInMano > 0) {
-                p.CodiceInterno = int32_t(m_chiaveInMano);
-                m_chiaveInMano = 0;
-            } else {
-                p.CodiceInterno = int32_t(
-                    query(m_generatore,
-                          QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
-                        .scalar()
-                        .toLongLong());
-            }
-        }
+        chiave(p);
         // The header and its rows go first: the date's turn is taken only
         // for the number and the commit, so that the writers of the same
         // date wait for those alone. The header carries the number that
@@ -309,6 +320,170 @@ void TScriviDBRegistrazione::numera(qint64 codiceInterno, qint64 numero)
                          + QString::number(codiceInterno) + "." + "\r" + e.message(),
                      e);
     }
+}
+
+void TScriviDBRegistrazione::numeri(qint64 codiceInterno, qint64 numero, qint64 protocollo)
+{
+    try {
+        ledger::Numerazione::ScriviNumeri(m_db, m_tr, codiceInterno, numero,
+                                          protocollo > 0 ? QVariant(protocollo) : QVariant());
+    } catch (const db::Error &e) {
+        throw Errore(Passo::Testata,
+                     QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
+                         + QString::number(codiceInterno) + "." + "\r" + e.message(),
+                     e);
+    }
+}
+
+void TScriviDBRegistrazione::ScriviConProtocollo(TRegistrazione &registrazione, bool aggiornaRegistro)
+{
+    TPNota &p = registrazione.PNota;
+    const QString tipo = p.TipoRegistroIva.trimmed();
+    if (m_conferma != Conferma::OgniRegistrazione || p.NRegistrazione != 0 || tipo.isEmpty() || p.NRegistroIva == 0) {
+        // Not one of the joint turn's: written, then numbered as a stored one.
+        Scrivi(registrazione);
+        std::unique_ptr<AssegnazioneProtocollo> a;
+        if (m_conferma == Conferma::DalChiamante) {
+            if (!m_turniProtocollo)
+                m_turniProtocollo = std::make_unique<ledger::TurniProtocollo>();
+            a = std::make_unique<AssegnazioneProtocollo>(m_db, m_tr, m_tr, *m_turniProtocollo);
+        } else {
+            a = std::make_unique<AssegnazioneProtocollo>(m_db, m_tr, m_tr);
+        }
+        p.NProtocollo = a->Assegna(QString::number(p.CodiceInterno), aggiornaRegistro);
+        return;
+    }
+    m_tr.start();
+    struct FineTurni {
+        ledger::TurniRegistrazione *turni;
+        ~FineTurni() { turni->Rilascia(); }
+    } fineTurni{m_turni};
+    const QDate data = p.DataRegistrazione;
+    const QString numeroRegistro = QString::number(p.NRegistroIva);
+    // What the joint turn wrote on the register, undone on a failure before
+    // the registration is committed.
+    bool registroScritto = false, confermata = false;
+    QVariant registroPrima;
+    qint64 protocolloRegistro = 0;
+    bool registroInUso = false;
+    try {
+        ledger::TurniRegistrazione::VerificaData(data);
+        const int anno = data.year();
+        const auto registro = std::make_tuple(tipo, int(p.NRegistroIva), anno);
+        db::Query &h = query(m_testata, sqlTestata());
+        chiave(p);
+        // Header and rows before the turns, with the numbers that follow the
+        // last ones this writer gave: those the turn gives when nobody else
+        // wrote on the date or the register meanwhile.
+        legaTestata(h, p);
+        const auto u = m_ultimiDati.find(data);
+        const qint64 previsto = u == m_ultimiDati.end() ? 0 : u->second + 1;
+        const auto up = m_ultimiProtocolli.find(registro);
+        const qint64 previstoProtocollo = up == m_ultimiProtocolli.end() ? 0 : up->second + 1;
+        h.bind("NREGISTRAZIONE", previsto > 0 ? QVariant(previsto) : QVariant());
+        h.bind("NPROTOCOLLO", previstoProtocollo > 0 ? QVariant(previstoProtocollo) : QVariant());
+        try {
+            h.exec();
+        } catch (const db::Error &e) {
+            throw Errore(Passo::Testata,
+                         QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
+                             + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
+                         e);
+        }
+        scriviRighe(registrazione, p.Digitata.has_value(), [&p](int nriga, const db::Error &e) {
+            throw Errore(Passo::Righe,
+                         QStringLiteral("Errore interno durante l'inserimento della riga n° ") + QString::number(nriga)
+                             + " della registrazione " + "cod.int. " + QString::number(p.CodiceInterno) + "." + "\r"
+                             + e.message(),
+                         e);
+        });
+
+        const ledger::TurniRegistrazione::Congiunto c = m_turni->ProssimiConProtocollo(
+            data, p.CodiceInterno, tipo, p.NRegistroIva, anno, aggiornaRegistro, AssegnazioneProtocollo::PassoBiglietto,
+            true);
+        if (c.chiave > 0)
+            m_chiaveInMano = c.chiave;
+        registroScritto = c.registroScritto;
+        registroPrima = c.registroPrima;
+        protocolloRegistro = c.protocollo;
+        registroInUso = c.registroInUso;
+        // The register held by another user: the registration is kept,
+        // without a protocol.
+        const qint64 protocollo = registroInUso ? 0 : c.protocollo;
+        if (c.numero != previsto || protocollo != previstoProtocollo)
+            numeri(p.CodiceInterno, c.numero, protocollo);
+        m_tr.commitRetaining();
+        confermata = true;
+        const auto dati = [&](qint64 n, qint64 prot) {
+            p.NRegistrazione = int32_t(n);
+            p.NProtocollo = int32_t(prot);
+            m_ultimiDati[data] = n;
+            if (prot > 0)
+                m_ultimiProtocolli[registro] = prot;
+        };
+        dati(c.numero, protocollo);
+
+        // Another program that takes no turn may have committed either
+        // number meanwhile, or started a protocol's assignment (the ticket
+        // moved: only another program moves it while the register's turn is
+        // held): the registration number goes to the next one, the
+        // protocol is kept while no other entry holds it, still in the turns.
+        qint64 biglietto = c.biglietto;
+        for (int volte = 0;; ++volte) {
+            const ledger::TurniRegistrazione::Doppi d =
+                m_turni->VerificaDoppi(data, p.NRegistrazione, p.CodiceInterno, tipo, p.NRegistroIva, anno,
+                                       protocollo > 0 ? QVariant(qint64(p.NProtocollo)) : QVariant());
+            const bool altroProtocollo = protocollo > 0 && (d.doppioProtocollo || d.biglietto != biglietto);
+            if (!d.doppio && !altroProtocollo)
+                break;
+            if (volte >= AssegnazioneProtocollo::MassimoRipetizioni) {
+                if (!altroProtocollo)
+                    break;
+                throw db::Error(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:\r"
+                                               "altre assegnazioni contemporanee hanno impedito di completarla dopo "
+                                               "%1 tentativi.")
+                                    .arg(AssegnazioneProtocollo::MassimoRipetizioni + 1));
+            }
+            const qint64 n = d.doppio ? m_turni->Prossimo(data, p.CodiceInterno) : p.NRegistrazione;
+            qint64 prot = p.NProtocollo;
+            if (altroProtocollo) {
+                db::Query &passo = Numerazione::PassoProtocollo(m_db, m_turni->transazione());
+                passo.bind(0, tipo);
+                passo.bind(1, numeroRegistro);
+                passo.bind(2, QDate(anno, 1, 1));
+                passo.bind(3, QDate(anno, 12, 31));
+                passo.bind(4, qint64(p.CodiceInterno));
+                passo.bind(5, aggiornaRegistro ? 1 : 0);
+                passo.bind(6, AssegnazioneProtocollo::PassoBiglietto);
+                passo.bind(7, prot);
+                passo.exec();
+                biglietto = passo.value(1).toLongLong();
+                prot = passo.value(2).toLongLong();
+                const int esito = passo.value(3).toInt();
+                passo.close();
+                if (esito < 0)
+                    throw db::Error(Numerazione::RegistroInUso(tipo, numeroRegistro));
+            }
+            if (n != p.NRegistrazione || prot != p.NProtocollo) {
+                numeri(p.CodiceInterno, n, prot);
+                m_tr.commitRetaining();
+                dati(n, prot);
+            }
+        }
+    } catch (...) {
+        if (registroScritto && !confermata) {
+            try {
+                Numerazione::RipristinaUltimoProtocollo(m_db, m_turni->transazione(), registroPrima,
+                                                        protocolloRegistro, tipo, numeroRegistro);
+            } catch (const db::Error &) {
+                // The failure reported is the registration's.
+            }
+        }
+        chiudi(false);
+        throw;
+    }
+    if (registroInUso)
+        throw ProtocolloNonAssegnato(Numerazione::RegistroInUso(tipo, numeroRegistro));
 }
 
 void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)

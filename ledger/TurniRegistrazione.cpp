@@ -1,12 +1,18 @@
 #include "ledger/TurniRegistrazione.h"
 
+#include "ledger/Numerazione.h"
 #include "platform/db/WriteScope.h"
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace ledger {
 
 namespace {
+
+// The short wait for a register's row another user holds.
+constexpr int kAttesaRegistroSecondi = 1;
 
 db::Error errore(const QString &testo, const db::Error *e = nullptr)
 {
@@ -104,14 +110,7 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
         q.bind("ESCLUSO", escluso);
         return q.scalar().toLongLong();
     }
-    if (!m_turno) {
-        // Read committed: each read sees every number committed so far. The
-        // wait for another writer's turn is bounded.
-        db::TransactionParams p = db::TransactionParams::readCommitted(true);
-        p.lockTimeout = m_attesa > 0 ? m_attesa : 0;
-        m_turno = std::make_unique<db::Transaction>(m_db, p);
-    }
-    m_turno->start();
+    inizia();
     QElapsedTimer attesa;
     attesa.start();
     for (int creata = 0;;) {
@@ -149,6 +148,123 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
             throw errore(QStringLiteral("il turno della data %1 non si trova.").arg(data.toString("dd/MM/yyyy")));
         CreaTurno(data);
     }
+}
+
+void TurniRegistrazione::inizia()
+{
+    if (!m_turno) {
+        // Read committed: each read sees every number committed so far. The
+        // transaction's own wait for a lock is short: it is also the wait for
+        // a register's row another user holds (the joint turn reaches it);
+        // the wait for another writer's turn is made of such waits, up to
+        // the whole wait given.
+        db::TransactionParams p = db::TransactionParams::readCommitted(true);
+        p.lockTimeout = m_attesa > 0 ? std::min(m_attesa, kAttesaRegistroSecondi) : kAttesaRegistroSecondi;
+        m_turno = std::make_unique<db::Transaction>(m_db, p);
+    }
+    m_turno->start();
+}
+
+TurniRegistrazione::Congiunto TurniRegistrazione::ProssimiConProtocollo(const QDate &data, qint64 escluso,
+                                                                        const QString &tipo, int numero, int anno,
+                                                                        bool registro, qint64 passoBiglietto,
+                                                                        bool chiave)
+{
+    VerificaData(data);
+    inizia();
+    QElapsedTimer attesa;
+    attesa.start();
+    bool dataCreata = false, registroCreato = false, ritentatoRegistro = false;
+    for (;;) {
+        db::Query &u = Numerazione::TurnoCongiunto(m_db, *m_turno);
+        Congiunto c;
+        int turno = 0, turnoRegistro = 0, esitoRegistro = 0;
+        try {
+            u.bind(0, data);
+            u.bind(1, escluso);
+            u.bind(2, chiave ? 1 : 0);
+            u.bind(3, tipo);
+            u.bind(4, qint64(numero));
+            u.bind(5, QDate(anno, 1, 1));
+            u.bind(6, QDate(anno, 12, 31));
+            u.bind(7, registro ? 1 : 0);
+            u.bind(8, passoBiglietto);
+            u.exec();
+            if (!u.eof()) {
+                turno = u.value(0).toInt();
+                c.numero = u.value(1).toLongLong();
+                c.chiave = u.value(2).toLongLong();
+                turnoRegistro = u.value(3).toInt();
+                c.biglietto = u.value(4).toLongLong();
+                c.protocollo = u.value(5).toLongLong();
+                esitoRegistro = u.value(6).toInt();
+                c.registroPrima = u.value(7);
+            }
+            u.close();
+        } catch (const db::Error &e) {
+            u.close();
+            // As in Prossimo: a turn committed by its first writer, or a
+            // wait run out, is taken again until the whole wait is over.
+            if (!(e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict)))
+                throw errore(QString(), &e);
+            if (m_attesa > 0 && attesa.elapsed() >= qint64(m_attesa) * 1000)
+                throw errore(QStringLiteral("un altro utente sta registrando nella stessa data."), &e);
+            continue;
+        }
+        if (turno > 0)
+            m_date.insert(data);
+        if (turno == 0) {
+            if (dataCreata)
+                throw errore(QStringLiteral("il turno della data %1 non si trova.").arg(data.toString("dd/MM/yyyy")));
+            dataCreata = true;
+            CreaTurno(data);
+            continue;
+        }
+        if (turnoRegistro == 0) {
+            if (registroCreato)
+                throw db::Error(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:\r"
+                                               "il turno del registro %1 %2 non si trova")
+                                    .arg(tipo)
+                                    .arg(numero));
+            registroCreato = true;
+            Numerazione::CreaTurnoRegistro(m_db, tipo, numero, m_attesa);
+            continue;
+        }
+        // The register's row was held: once more (its holder may have
+        // committed while this one waited, which the engine reports as a
+        // wait run out), then the protocol is refused.
+        if (esitoRegistro < 0 && !ritentatoRegistro) {
+            ritentatoRegistro = true;
+            continue;
+        }
+        c.registroInUso = esitoRegistro < 0;
+        c.registroScritto = esitoRegistro > 0;
+        return c;
+    }
+}
+
+TurniRegistrazione::Doppi TurniRegistrazione::VerificaDoppi(const QDate &data, qint64 numero, qint64 codiceInterno,
+                                                            const QString &tipo, int registro, int anno,
+                                                            const QVariant &protocollo)
+{
+    db::Query &q = Numerazione::VerificaDoppi(m_db, *m_turno);
+    q.bind(0, data);
+    q.bind(1, numero);
+    q.bind(2, codiceInterno);
+    q.bind(3, tipo);
+    q.bind(4, qint64(registro));
+    q.bind(5, QDate(anno, 1, 1));
+    q.bind(6, QDate(anno, 12, 31));
+    q.bind(7, protocollo);
+    q.exec();
+    Doppi d;
+    if (!q.eof()) {
+        d.doppio = q.value(0).toInt() > 0;
+        d.doppioProtocollo = q.value(1).toInt() > 0;
+        d.biglietto = q.value(2).toLongLong();
+    }
+    q.close();
+    return d;
 }
 
 void TurniRegistrazione::CreaTurno(const QDate &data)

@@ -262,6 +262,150 @@ TEST_F(Scrittore, ADayThatDoesNotExistIsSaidAsSuch)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
 }
 
+// A registration written with its protocol takes both numbers in one unit:
+// the next of the date and of the register's year, whatever others
+// committed meanwhile (another writer, a program that takes no turn), the
+// register's last number following when asked; a registration that brings
+// its own number is numbered as a stored one.
+TEST_F(Scrittore, WithItsProtocolARegistrationTakesBothNumbersAtOnce)
+{
+    const auto registroIva = [this](const QDate &data = QDate(2024, 5, 10)) {
+        ledger::TRegistrazione r = nuova(data);
+        r.PNota.TipoRegistroIva = "V";
+        r.PNota.NRegistroIva = 1;
+        return r;
+    };
+    const auto ultimo = [this] {
+        return scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt();
+    };
+    ledger::TRegistrazione a = registroIva();
+    scrittore->ScriviConProtocollo(a, true);
+    EXPECT_EQ(a.PNota.NRegistrazione, 1);
+    EXPECT_EQ(a.PNota.NProtocollo, 1);
+    EXPECT_EQ(ultimo(), 1);
+    {
+        db::Transaction altra(dm->Archivio());
+        ledger::TScriviDBRegistrazione altro(nullptr, dm, altra);
+        ledger::TRegistrazione x = registroIva();
+        altro.ScriviConProtocollo(x, true);
+        EXPECT_EQ(x.PNota.NProtocollo, 2);
+        altra.commit();
+    }
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, NREGISTROIVA, "
+        "NPROTOCOLLO) VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2024-05-10', 3, 'C', 'V', 1, 3)");
+    ledger::TRegistrazione b = registroIva(), c = registroIva(QDate(2024, 5, 11)), d = registroIva();
+    scrittore->ScriviConProtocollo(b, true);
+    EXPECT_EQ(b.PNota.NRegistrazione, 4);
+    EXPECT_EQ(b.PNota.NProtocollo, 4);
+    EXPECT_EQ(ultimo(), 4);
+    scrittore->ScriviConProtocollo(c, false);
+    EXPECT_EQ(c.PNota.NRegistrazione, 1);
+    EXPECT_EQ(c.PNota.NProtocollo, 5);
+    EXPECT_EQ(ultimo(), 4);
+    d.PNota.NRegistrazione = 40;
+    scrittore->ScriviConProtocollo(d, true);
+    EXPECT_EQ(d.PNota.NProtocollo, 6);
+    EXPECT_EQ(ultimo(), 6);
+    for (const ledger::TRegistrazione *r : {&a, &b, &c, &d}) {
+        EXPECT_EQ(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {r->PNota.CodiceInterno}).toInt(),
+                  r->PNota.NRegistrazione);
+        EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {r->PNota.CodiceInterno}).toInt(),
+                  r->PNota.NProtocollo);
+    }
+}
+
+// Another program that takes no turn commits the same registration number
+// and protocol at the very moment the writer commits its own (a trigger on
+// commit stands for it): the writer gives both up for the next ones, and the
+// register's last number follows. A program that only starts an assignment
+// meanwhile (the ticket moves) takes nothing from it: both numbers stay.
+TEST_F(Scrittore, NumbersAnotherProgramCommitsAtTheSameMomentAreGivenUpWithTheProtocol)
+{
+    sql("CREATE TRIGGER ALTRO_PROGRAMMA ON TRANSACTION COMMIT AS\n"
+        "DECLARE VARIABLE B BIGINT;\n"
+        "BEGIN\n"
+        "  IF (RDB$GET_CONTEXT('USER_SESSION', 'ALTRO_PROGRAMMA') = '1') THEN\n"
+        "  BEGIN\n"
+        "    RDB$SET_CONTEXT('USER_SESSION', 'ALTRO_PROGRAMMA', NULL);\n"
+        "    IN AUTONOMOUS TRANSACTION DO\n"
+        "      INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA,\n"
+        "        NREGISTROIVA, NPROTOCOLLO)\n"
+        "      SELECT GEN_ID(PNOTACODICEINTERNO, 1), '2024-05-10', COALESCE(MAX(NREGISTRAZIONE), 0) + 1, 'C', 'V', 1,\n"
+        "        COALESCE(MAX(NPROTOCOLLO), 0) + 1\n"
+        "      FROM PNOTA WHERE DATAREGISTRAZIONE = '2024-05-10';\n"
+        "  END\n"
+        "  IF (RDB$GET_CONTEXT('USER_SESSION', 'BIGLIETTO') = '1') THEN\n"
+        "  BEGIN\n"
+        "    RDB$SET_CONTEXT('USER_SESSION', 'BIGLIETTO', NULL);\n"
+        "    B = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 1);\n"
+        "  END\n"
+        "END");
+    const auto registroIva = [this] {
+        ledger::TRegistrazione r = nuova();
+        r.PNota.TipoRegistroIva = "V";
+        r.PNota.NRegistroIva = 1;
+        return r;
+    };
+    ledger::TRegistrazione a = registroIva(), b = registroIva(), c = registroIva();
+    scrittore->ScriviConProtocollo(a, true);
+    ASSERT_EQ(a.PNota.NProtocollo, 1);
+    scalar("SELECT RDB$SET_CONTEXT('USER_SESSION', 'ALTRO_PROGRAMMA', '1') FROM RDB$DATABASE");
+    scrittore->ScriviConProtocollo(b, true);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE NREGISTRAZIONE=2 AND NPROTOCOLLO=2").toInt(), 1);
+    EXPECT_EQ(b.PNota.NRegistrazione, 3);
+    EXPECT_EQ(b.PNota.NProtocollo, 3);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 3);
+    scalar("SELECT RDB$SET_CONTEXT('USER_SESSION', 'BIGLIETTO', '1') FROM RDB$DATABASE");
+    scrittore->ScriviConProtocollo(c, true);
+    EXPECT_EQ(c.PNota.NRegistrazione, 4);
+    EXPECT_EQ(c.PNota.NProtocollo, 4);
+    for (const ledger::TRegistrazione *r : {&a, &b, &c})
+        EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {r->PNota.CodiceInterno}).toInt(),
+                  r->PNota.NProtocollo);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NPROTOCOLLO) FROM PNOTA").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NREGISTRAZIONE) FROM PNOTA").toInt(), 4);
+}
+
+// A failure once the turns gave the numbers (here the numbers' update)
+// leaves nothing of the registration, the register's last number as it was
+// and the turns free: the next registration takes the same numbers.
+TEST_F(Scrittore, AFailureInTheTurnsLeavesNoNumberAndTheRegisterAsItWas)
+{
+    sql("CREATE EXCEPTION GUASTO 'guasto'");
+    sql("CREATE TRIGGER GUASTO_NUMERI FOR PNOTA BEFORE UPDATE AS\n"
+        "BEGIN\n"
+        "  IF (RDB$GET_CONTEXT('USER_SESSION', 'GUASTO') = '1') THEN\n"
+        "    EXCEPTION GUASTO;\n"
+        "END");
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=7 WHERE CODICE='V' AND NUMERO=1");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, NREGISTROIVA, "
+        "NPROTOCOLLO) VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2024-05-10', 1, 'C', 'V', 1, 7)");
+    scalar("SELECT RDB$SET_CONTEXT('USER_SESSION', 'GUASTO', '1') FROM RDB$DATABASE");
+    ledger::TRegistrazione r = nuova();
+    r.PNota.TipoRegistroIva = "V";
+    r.PNota.NRegistroIva = 1;
+    try {
+        scrittore->ScriviConProtocollo(r, true);
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains("guasto")) << e.message().toStdString();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 7);
+
+    scalar("SELECT RDB$SET_CONTEXT('USER_SESSION', 'GUASTO', NULL) FROM RDB$DATABASE");
+    db::Transaction altra(dm->Archivio());
+    ledger::TScriviDBRegistrazione altro(nullptr, dm, altra);
+    ledger::TRegistrazione dopo = nuova();
+    dopo.PNota.TipoRegistroIva = "V";
+    dopo.PNota.NRegistroIva = 1;
+    altro.ScriviConProtocollo(dopo, true);
+    EXPECT_EQ(dopo.PNota.NRegistrazione, 2);
+    EXPECT_EQ(dopo.PNota.NProtocollo, 8);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 8);
+}
+
 // For random amounts a sales invoice with VAT generated from its reason
 // balances to the cent, and what the writer stores reads back equal.
 TEST_F(Scrittore, PropertyGeneratedInvoiceBalancesAndReadsBackEqual)
