@@ -447,7 +447,9 @@ const char *const kTurnoCongiunto =
 // After the commit, in the joint turn: whether another committed entry holds
 // either number (a program that takes no turn), and the ticket as it stands
 // now (only another program can have moved it while the register's turn is
-// held).
+// held). The year's bounds are compared as expressions: the register's
+// protocol index then finds the number, where the date index would read
+// every entry of the year.
 const char *const kVerificaDoppi =
     "EXECUTE BLOCK (\n"
     "  P_DATA DATE = ?,\n"
@@ -487,9 +489,9 @@ const char *const kVerificaDoppi =
     "      AND\n"
     "      NPROTOCOLLO=:P_NPROT\n"
     "      AND\n"
-    "      DATAREGISTRAZIONE>=:P_INIZIO\n"
+    "      DATAREGISTRAZIONE+0>=:P_INIZIO\n"
     "      AND\n"
-    "      DATAREGISTRAZIONE<=:P_FINE\n"
+    "      DATAREGISTRAZIONE+0<=:P_FINE\n"
     "      AND\n"
     "      CODICEINTERNO<>:P_CODICE)) THEN\n"
     "    DOPPIOPROTOCOLLO = 1;\n"

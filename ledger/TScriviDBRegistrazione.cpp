@@ -423,17 +423,21 @@ void TScriviDBRegistrazione::ScriviConProtocollo(TRegistrazione &registrazione, 
         };
         dati(c.numero, protocollo);
 
+        // Both numbers are committed: the turns go to the next writer now.
         // Another program that takes no turn may have committed either
         // number meanwhile, or started a protocol's assignment (the ticket
-        // moved: only another program moves it while the register's turn is
-        // held): the registration number goes to the next one, the
-        // protocol is kept while no other entry holds it, still in the turns.
+        // moved by other than the module's whole steps): looked for once the
+        // turns are gone, and then, in the turns taken again, the
+        // registration number goes to the next one and the protocol is kept
+        // while no other entry holds it.
+        m_turni->Rilascia();
         qint64 biglietto = c.biglietto;
         for (int volte = 0;; ++volte) {
             const ledger::TurniRegistrazione::Doppi d =
                 m_turni->VerificaDoppi(data, p.NRegistrazione, p.CodiceInterno, tipo, p.NRegistroIva, anno,
                                        protocollo > 0 ? QVariant(qint64(p.NProtocollo)) : QVariant());
-            const bool altroProtocollo = protocollo > 0 && (d.doppioProtocollo || d.biglietto != biglietto);
+            const bool altroProtocollo =
+                protocollo > 0 && (d.doppioProtocollo || !AssegnazioneProtocollo::SoloDelModulo(biglietto, d.biglietto));
             if (!d.doppio && !altroProtocollo)
                 break;
             if (volte >= AssegnazioneProtocollo::MassimoRipetizioni) {
@@ -444,29 +448,16 @@ void TScriviDBRegistrazione::ScriviConProtocollo(TRegistrazione &registrazione, 
                                                "%1 tentativi.")
                                     .arg(AssegnazioneProtocollo::MassimoRipetizioni + 1));
             }
-            const qint64 n = d.doppio ? m_turni->Prossimo(data, p.CodiceInterno) : p.NRegistrazione;
-            qint64 prot = p.NProtocollo;
-            if (altroProtocollo) {
-                db::Query &passo = Numerazione::PassoProtocollo(m_db, m_turni->transazione());
-                passo.bind(0, tipo);
-                passo.bind(1, numeroRegistro);
-                passo.bind(2, QDate(anno, 1, 1));
-                passo.bind(3, QDate(anno, 12, 31));
-                passo.bind(4, qint64(p.CodiceInterno));
-                passo.bind(5, aggiornaRegistro ? 1 : 0);
-                passo.bind(6, AssegnazioneProtocollo::PassoBiglietto);
-                passo.bind(7, prot);
-                passo.exec();
-                biglietto = passo.value(1).toLongLong();
-                prot = passo.value(2).toLongLong();
-                const int esito = passo.value(3).toInt();
-                passo.close();
-                if (esito < 0)
-                    throw db::Error(Numerazione::RegistroInUso(tipo, numeroRegistro));
-            }
+            const ledger::TurniRegistrazione::Congiunto r = m_turni->ProssimiConProtocollo(
+                data, p.CodiceInterno, tipo, p.NRegistroIva, anno, false, AssegnazioneProtocollo::PassoBiglietto, false);
+            biglietto = r.biglietto;
+            const qint64 n = d.doppio ? r.numero : p.NRegistrazione;
+            const qint64 prot = d.doppioProtocollo ? r.protocollo : p.NProtocollo;
             if (n != p.NRegistrazione || prot != p.NProtocollo) {
                 numeri(p.CodiceInterno, n, prot);
                 m_tr.commitRetaining();
+                if (prot != p.NProtocollo && aggiornaRegistro)
+                    Numerazione::AlzaUltimoProtocollo(m_db, tipo, p.NRegistroIva, prot);
                 dati(n, prot);
             }
         }

@@ -247,6 +247,7 @@ TurniRegistrazione::Doppi TurniRegistrazione::VerificaDoppi(const QDate &data, q
                                                             const QString &tipo, int registro, int anno,
                                                             const QVariant &protocollo)
 {
+    inizia();
     db::Query &q = Numerazione::VerificaDoppi(m_db, *m_turno);
     q.bind(0, data);
     q.bind(1, numero);

@@ -81,9 +81,10 @@ public:
     Congiunto ProssimiConProtocollo(const QDate &data, qint64 escluso, const QString &tipo, int numero, int anno,
                                     bool registro, qint64 passoBiglietto, bool chiave);
     // After the commit of a registration numbered in the joint turn, in one
-    // statement: whether another committed entry holds its registration
-    // number (`doppio`) or its protocol (`doppioProtocollo`; a null
-    // protocol is not looked for), and the ticket as it stands now.
+    // statement, with or without the turns: whether another committed entry
+    // holds its registration number (`doppio`) or its protocol
+    // (`doppioProtocollo`; a null protocol is not looked for), and the
+    // ticket as it stands now.
     struct Doppi {
         bool doppio = false;
         bool doppioProtocollo = false;
