@@ -444,10 +444,10 @@ const char *const kTurnoCongiunto =
     "  SUSPEND;\n"
     "END";
 
-// After the commit, in the joint turn: whether another committed entry holds
-// either number (a program that takes no turn), and the ticket as it stands
-// now (only another program can have moved it while the register's turn is
-// held). The year's bounds are compared as expressions: the register's
+// After the commit of a registration numbered in the joint turn: whether
+// another committed entry holds either number (a program that takes no
+// turn), and the ticket as it stands now (see
+// AssegnazioneProtocollo::SoloDelModulo). The year's bounds are compared as expressions: the register's
 // protocol index then finds the number, where the date index would read
 // every entry of the year.
 const char *const kVerificaDoppi =

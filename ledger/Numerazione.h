@@ -66,7 +66,7 @@ public:
     // registro, passo) -> (TURNO, NUMERO, CHIAVE, TURNOREGISTRO, BIGLIETTO,
     // NUOVO, REGISTRO, PRIMA).
     static db::Query &TurnoCongiunto(db::Database &archivio, db::Transaction &turno);
-    // After the commit, still in the turn: (data, nregistrazione, codice,
+    // After the commit, in the turns' transaction: (data, nregistrazione, codice,
     // tipo, numero, inizio, fine, nprotocollo) -> (DOPPIO, DOPPIOPROTOCOLLO,
     // BIGLIETTO).
     static db::Query &VerificaDoppi(db::Database &archivio, db::Transaction &turno);

@@ -80,8 +80,9 @@ public:
     // once the header and rows are written, both numbers are set before the
     // one commit (the header carries the numbers that follow the last ones
     // this writer gave, corrected by one update when the turn gives
-    // others), another program's numbers are looked for after it, and both
-    // turns go with one rollback. With `aggiornaRegistro` the register's
+    // others), both turns go with one rollback, and another program's
+    // numbers are looked for after that (found, the turns are taken again
+    // to give the next ones). With `aggiornaRegistro` the register's
     // last number follows. Only for a writer that commits each registration
     // and for a registration that takes its number here; any other is
     // written by Scrivi and numbered by the assignment.
