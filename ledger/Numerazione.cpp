@@ -352,6 +352,34 @@ const char *const kScrivi =
     "  SUSPEND;\n"
     "END";
 
+// The date's turn taken (its row updated to itself in the turn's
+// transaction: the statement waits while another writer holds it) and the
+// next number read, in one statement: one exchange with the server while
+// the others wait. TURNO 0: the date has no row yet.
+const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIGINT = ?, P_CHIAVE SMALLINT = ?)\n"
+                                  "RETURNS (TURNO INTEGER, NUMERO BIGINT, CHIAVE BIGINT)\n"
+                                  "AS\n"
+                                  "BEGIN\n"
+                                  "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
+                                  "    DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
+                                  "  WHERE\n"
+                                  "    DATAREGISTRAZIONE=:P_DATA;\n"
+                                  "  TURNO = ROW_COUNT;\n"
+                                  "  SELECT\n"
+                                  "    COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
+                                  "  FROM\n"
+                                  "    PNOTA\n"
+                                  "  WHERE\n"
+                                  "    DATAREGISTRAZIONE=:P_DATA\n"
+                                  "    AND\n"
+                                  "    CODICEINTERNO<>:P_ESCLUSO\n"
+                                  "  INTO\n"
+                                  "    :NUMERO;\n"
+                                  "  IF (TURNO > 0 AND P_CHIAVE = 1) THEN\n"
+                                  "    CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"
+                                  "  SUSPEND;\n"
+                                  "END";
+
 // The joint turn: the date's turn and then the register's (always in this
 // order, so that two writers never hold one each and wait for the other),
 // both numbers, the ticket and the next registration key, in one exchange
@@ -500,6 +528,33 @@ const char *const kVerificaDoppi =
     "END";
 
 } // namespace
+
+// --- the date's turn -------------------------------------------------------
+
+db::Query &Numerazione::TurnoENumero(db::Database &archivio, db::Transaction &turno)
+{
+    return archivio.keptStatement(QString::fromLatin1(kTurnoENumero), turno);
+}
+
+void Numerazione::CreaTurnoData(db::Database &archivio, const QDate &data, int attesaSecondi)
+{
+    // The date's first registration on this archive: its row is added and
+    // committed at once; another writer adding it at the same moment makes
+    // this insert fail on the key once it has committed: it is there.
+    try {
+        db::TransactionParams cp = db::TransactionParams::readCommitted(true);
+        cp.lockTimeout = attesaSecondi;
+        db::WriteScope crea(archivio, cp);
+        db::Query i(archivio, &crea.transaction(),
+                    "INSERT INTO REGISTRAZIONEASSEGNAZIONE (DATAREGISTRAZIONE) VALUES (:DATA)");
+        i.bind("DATA", data);
+        i.exec();
+        crea.commit();
+    } catch (const db::Error &e) {
+        if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
+            throw;
+    }
+}
 
 // --- the protocol assignment's statements ------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include "platform/db/Database.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -38,6 +39,14 @@ public:
     // added meanwhile is fine.
     static void CreaTurnoRegistro(db::Database &archivio, const QString &tipo, const QVariant &numero,
                                   int attesaSecondi);
+
+    // The date's turn (its row of REGISTRAZIONEASSEGNAZIONE updated to
+    // itself in `turno`) and the date's next number, in one statement; see
+    // TurniRegistrazione.
+    static db::Query &TurnoENumero(db::Database &archivio, db::Transaction &turno);
+    // Adds the date's turn row, committed at once; one another writer added
+    // meanwhile is fine.
+    static void CreaTurnoData(db::Database &archivio, const QDate &data, int attesaSecondi);
 
     // A registration's number of the day, in `tr`. Errors: db::Error when
     // the registration is not there.

@@ -1,7 +1,6 @@
 #include "ledger/TurniRegistrazione.h"
 
 #include "ledger/Numerazione.h"
-#include "platform/db/WriteScope.h"
 
 #include <QElapsedTimer>
 
@@ -58,33 +57,6 @@ void TurniRegistrazione::Termina() noexcept
     m_date.clear();
 }
 
-// The date's turn taken (its row updated to itself in the turn's
-// transaction: the statement waits while another writer holds it) and the
-// next number read, in one statement: one exchange with the server while
-// the others wait. TURNO 0: the date has no row yet.
-const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIGINT = ?, P_CHIAVE SMALLINT = ?)\n"
-                                  "RETURNS (TURNO INTEGER, NUMERO BIGINT, CHIAVE BIGINT)\n"
-                                  "AS\n"
-                                  "BEGIN\n"
-                                  "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
-                                  "    DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
-                                  "  WHERE\n"
-                                  "    DATAREGISTRAZIONE=:P_DATA;\n"
-                                  "  TURNO = ROW_COUNT;\n"
-                                  "  SELECT\n"
-                                  "    COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
-                                  "  FROM\n"
-                                  "    PNOTA\n"
-                                  "  WHERE\n"
-                                  "    DATAREGISTRAZIONE=:P_DATA\n"
-                                  "    AND\n"
-                                  "    CODICEINTERNO<>:P_ESCLUSO\n"
-                                  "  INTO\n"
-                                  "    :NUMERO;\n"
-                                  "  IF (TURNO > 0 AND P_CHIAVE = 1) THEN\n"
-                                  "    CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"
-                                  "  SUSPEND;\n"
-                                  "END";
 
 void TurniRegistrazione::VerificaData(const QDate &data)
 {
@@ -114,7 +86,7 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
     QElapsedTimer attesa;
     attesa.start();
     for (int creata = 0;;) {
-        db::Query &u = m_db.keptStatement(QString::fromLatin1(kTurnoENumero), *m_turno);
+        db::Query &u = Numerazione::TurnoENumero(m_db, *m_turno);
         qint64 numero = 0;
         bool presa = false;
         try {
@@ -270,21 +242,10 @@ TurniRegistrazione::Doppi TurniRegistrazione::VerificaDoppi(const QDate &data, q
 
 void TurniRegistrazione::CreaTurno(const QDate &data)
 {
-    // The date's first registration on this archive: its row is added and
-    // committed at once; another writer adding it at the same moment makes
-    // this insert fail on the key once it has committed: it is there.
     try {
-        db::TransactionParams cp = db::TransactionParams::readCommitted(true);
-        cp.lockTimeout = m_attesa;
-        db::WriteScope crea(m_db, cp);
-        db::Query i(m_db, &crea.transaction(),
-                    "INSERT INTO REGISTRAZIONEASSEGNAZIONE (DATAREGISTRAZIONE) VALUES (:DATA)");
-        i.bind("DATA", data);
-        i.exec();
-        crea.commit();
+        Numerazione::CreaTurnoData(m_db, data, m_attesa);
     } catch (const db::Error &e) {
-        if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
-            throw errore(QString(), &e);
+        throw errore(QString(), &e);
     }
 }
 
