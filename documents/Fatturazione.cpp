@@ -533,8 +533,18 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
                 x = QStringLiteral("REPLACE(%1, '''', '%2')").arg(x, QString(QChar(0x00B4)));
             origine << (testo == Testo::No ? x : QStringLiteral("IIF(CHAR_LENGTH(%1) = 0, NULL, %1)").arg(x));
         }
+        // Each row is read once, into variables typed as the columns its
+        // values go to (the conversion an INSERT of them would make).
+        QString variabili, lette, valoriRiga = QStringLiteral(":F, :R");
+        for (qsizetype i = 2; i < destinazione.size(); ++i) {
+            variabili += QStringLiteral("DECLARE V%1 TYPE OF COLUMN %2.%3;\n").arg(i).arg(g.righe, destinazione[i]);
+            lette += (lette.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral(":V%1").arg(i);
+            valoriRiga += QStringLiteral(", :V%1").arg(i);
+        }
+        origine.removeFirst();
+        origine.removeFirst();
         destinazione << QStringLiteral("DADDT") << g.colonnaRif;
-        origine << QStringLiteral("1") << QStringLiteral(":N");
+        valoriRiga += QStringLiteral(", 1, :N");
         // The spacer, and the reference rows as parameters of their own,
         // typed as the column they go to.
         QString parametri, prime;
@@ -556,18 +566,19 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
                            "D TYPE OF COLUMN %7.DATAFATTURA = ?, NF TYPE OF COLUMN %7.NUMEROFATTURA = ?%8)\n"
                            "RETURNS (CODIVA TYPE OF COLUMN %1.CODIVA, ALIQUOTA TYPE OF COLUMN CODIVA.ALIQUOTA,\n"
                            "DESCRIZIONERIDOTTA TYPE OF COLUMN CODIVA.DESCRIZIONERIDOTTA,\n"
-                           "IMPONIBILE TYPE OF COLUMN %1.IMPORTO, GIAFATTURATA SMALLINT) AS\nDECLARE K INTEGER;\nBEGIN\n"
+                           "IMPONIBILE TYPE OF COLUMN %1.IMPORTO, GIAFATTURATA SMALLINT) AS\n%10BEGIN\n"
                            "UPDATE %7 SET\nFATTURATO=1,\nDATAFATTURA=:D,\nNUMEROFATTURA=:NF,\nIDFATTURA=:F\n"
                            "WHERE ID=:N AND COALESCE(FATTURATO,0)=0;\n"
                            "IF (ROW_COUNT = 0) THEN BEGIN\nGIAFATTURATA = 1;\nSUSPEND;\nEXIT;\nEND\n%9"
-                           "FOR SELECT NRIGA FROM %4 WHERE (CODICEDOCUMENTO=:N)\n%5\nORDER BY CODICEDOCUMENTO, NRIGA "
-                           "INTO :K DO BEGIN\n"
-                           "INSERT INTO %1 (%2)\nSELECT %3\nFROM %4 A\nWHERE A.CODICEDOCUMENTO=:N AND A.NRIGA=:K;\n"
+                           "FOR SELECT %3\nFROM %4 A WHERE (A.CODICEDOCUMENTO=:N)\n%5\nORDER BY A.CODICEDOCUMENTO, A.NRIGA\n"
+                           "INTO %11 DO BEGIN\n"
+                           "INSERT INTO %1 (%2)\nVALUES (%12);\n"
                            "R = R + 1;\nEND\n"
                            "FOR %6\nINTO :CODIVA, :ALIQUOTA, :DESCRIZIONERIDOTTA, :IMPONIBILE DO SUSPEND;\nEND")
                 .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), g.righeNote,
                      selezionate, stock::TDataModuleVusk::SelezioneGruppiIva(g.righe, QStringLiteral(":F")), g.note,
-                     parametri, prime));
+                     parametri, prime)
+                .arg(variabili, lette, valoriRiga));
         q.bind(0, dest);
         q.bind(1, riga);
         q.bind(2, chiave);
