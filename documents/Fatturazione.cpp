@@ -510,64 +510,107 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     // apostrophes turned). Then the no-print mark on the rows whose
     // description holds a tag, compared in upper case here as it always was.
     {
-        const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE", "UDM",
-                                  "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO", "SCONTO2", "SCONTO3", "IMPORTO",
-                                  "CODIVA", "NOTE", "PERCPROVVIGIONE", "AGENTE", "RIFMOVMAG", "NUMERATA"};
+        static const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE",
+                                         "UDM", "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO", "SCONTO2", "SCONTO3",
+                                         "IMPORTO", "CODIVA", "NOTE", "PERCPROVVIGIONE", "AGENTE", "RIFMOVMAG",
+                                         "NUMERATA"};
         const std::map<QString, Testo> testi = testiDelleRighe(d, tr, g.righeNote);
-        QStringList destinazione{"CODICEFATTURA", "NRIGA"};
-        // The archive walks the selected rows in their order and numbers
-        // them as it copies each: a count of the rows before each grew with
-        // the square of a note's rows, a window sorted them at every
-        // transfer.
-        const QString selezionate = CondizioneSelezione(selezione, g.esclusione);
-        QStringList origine{QStringLiteral(":F"), QStringLiteral(":R")};
-        for (const QString &c : copiate) {
-            if (c == QLatin1String("NUMERATA") && !g.numerata)
-                continue;
-            destinazione << (c == QLatin1String("QUANTITAINCIFRE") ? QStringLiteral("QUANTITA") : c);
+        auto genereTesto = [&testi](const QString &c) {
             const auto t = testi.find(c);
-            const Testo testo = t == testi.end() ? Testo::No : t->second;
-            QString x = testo == Testo::Fisso ? QStringLiteral("TRIM(TRAILING FROM A.%1)").arg(c)
-                                              : QStringLiteral("A.%1").arg(c);
-            if (c == QLatin1String("NOTE") && testo != Testo::No)
-                x = QStringLiteral("REPLACE(%1, '''', '%2')").arg(x, QString(QChar(0x00B4)));
-            origine << (testo == Testo::No ? x : QStringLiteral("IIF(CHAR_LENGTH(%1) = 0, NULL, %1)").arg(x));
+            return t == testi.end() ? Testo::No : t->second;
+        };
+        // The block's text is the same for every note of a kind, a
+        // selection, a spacer and a number of reference rows over columns of
+        // the same kinds of text: composed once, as composing it took a
+        // good part of a short note's transfer.
+        QString chiaveBlocco = g.note + QLatin1Char('|') + g.righeNote + QLatin1Char('|') + g.righe +
+                               QLatin1Char('|') + g.colonnaRif + QLatin1Char('|') +
+                               QLatin1Char(g.numerata ? '1' : '0') + QLatin1Char(g.esclusione ? '1' : '0') +
+                               QLatin1Char(imp.spaziatore ? '1' : '0') +
+                               QLatin1Char('|') + QString::number(selezione) + QLatin1Char('|') +
+                               QString::number(righeRiferimento.size()) + QLatin1Char('|');
+        for (const QString &c : copiate)
+            chiaveBlocco += QChar(u'0' + int(genereTesto(c)));
+        static std::mutex guardiaBlocchi;
+        static std::map<QString, QString> blocchi;
+        QString blocco;
+        {
+            const std::lock_guard<std::mutex> l(guardiaBlocchi);
+            if (const auto b = blocchi.find(chiaveBlocco); b != blocchi.end())
+                blocco = b->second;
         }
-        destinazione << QStringLiteral("DADDT") << g.colonnaRif;
-        origine << QStringLiteral("1") << QStringLiteral(":N");
-        // The spacer, and the reference rows as parameters of their own,
-        // typed as the column they go to.
-        QString parametri, prime;
-        if (imp.spaziatore)
-            prime = QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES (:F, :R);\nR = R + 1;\n").arg(g.righe);
-        for (qsizetype i = 0; i < righeRiferimento.size(); ++i) {
-            parametri += QStringLiteral(",\nT%1 TYPE OF COLUMN %2.DESCRIZIONE = ?").arg(i).arg(g.righe);
-            prime += QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA,DESCRIZIONE) VALUES (:F, :R, :T%2);\n"
-                                    "R = R + 1;\n")
-                         .arg(g.righe)
-                         .arg(i);
+        if (blocco.isEmpty()) {
+            QStringList destinazione{"CODICEFATTURA", "NRIGA"};
+            // The archive walks the selected rows in their order and numbers
+            // them as it copies each: a count of the rows before each grew with
+            // the square of a note's rows, a window sorted them at every
+            // transfer.
+            const QString selezionate = CondizioneSelezione(selezione, g.esclusione);
+            QStringList origine{QStringLiteral(":F"), QStringLiteral(":R")};
+            for (const QString &c : copiate) {
+                if (c == QLatin1String("NUMERATA") && !g.numerata)
+                    continue;
+                destinazione << (c == QLatin1String("QUANTITAINCIFRE") ? QStringLiteral("QUANTITA") : c);
+                const Testo testo = genereTesto(c);
+                QString x = testo == Testo::Fisso ? QStringLiteral("TRIM(TRAILING FROM A.%1)").arg(c)
+                                                  : QStringLiteral("A.%1").arg(c);
+                if (c == QLatin1String("NOTE") && testo != Testo::No)
+                    x = QStringLiteral("REPLACE(%1, '''', '%2')").arg(x, QString(QChar(0x00B4)));
+                origine << (testo == Testo::No ? x : QStringLiteral("IIF(CHAR_LENGTH(%1) = 0, NULL, %1)").arg(x));
+            }
+            // Each row is read once, into variables typed as the columns its
+            // values go to (the conversion an INSERT of them would make).
+            QString variabili, lette, valoriRiga = QStringLiteral(":F, :R");
+            for (qsizetype i = 2; i < destinazione.size(); ++i) {
+                variabili +=
+                    QStringLiteral("DECLARE V%1 TYPE OF COLUMN %2.%3;\n").arg(i).arg(g.righe, destinazione[i]);
+                lette += (lette.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral(":V%1").arg(i);
+                valoriRiga += QStringLiteral(", :V%1").arg(i);
+            }
+            origine.removeFirst();
+            origine.removeFirst();
+            destinazione << QStringLiteral("DADDT") << g.colonnaRif;
+            valoriRiga += QStringLiteral(", 1, :N");
+            // The spacer, and the reference rows as parameters of their own,
+            // typed as the column they go to.
+            QString parametri, prime;
+            if (imp.spaziatore)
+                prime = QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES (:F, :R);\nR = R + 1;\n")
+                            .arg(g.righe);
+            for (qsizetype i = 0; i < righeRiferimento.size(); ++i) {
+                parametri += QStringLiteral(",\nT%1 TYPE OF COLUMN %2.DESCRIZIONE = ?").arg(i).arg(g.righe);
+                prime += QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA,DESCRIZIONE) VALUES (:F, :R, :T%2);\n"
+                                        "R = R + 1;\n")
+                             .arg(g.righe)
+                             .arg(i);
+            }
+            // Once the rows are in, the block hands back the invoice's VAT codes
+            // as the totals read them, so the totals need no read of their own;
+            // a note found invoiced already gives one row that says so, and
+            // nothing is written.
+            blocco =
+                QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?,\n"
+                               "D TYPE OF COLUMN %7.DATAFATTURA = ?, NF TYPE OF COLUMN %7.NUMEROFATTURA = ?%8)\n"
+                               "RETURNS (CODIVA TYPE OF COLUMN %1.CODIVA, ALIQUOTA TYPE OF COLUMN CODIVA.ALIQUOTA,\n"
+                               "DESCRIZIONERIDOTTA TYPE OF COLUMN CODIVA.DESCRIZIONERIDOTTA,\n"
+                               "IMPONIBILE TYPE OF COLUMN %1.IMPORTO, GIAFATTURATA SMALLINT) AS\n%10BEGIN\n"
+                               "UPDATE %7 SET\nFATTURATO=1,\nDATAFATTURA=:D,\nNUMEROFATTURA=:NF,\nIDFATTURA=:F\n"
+                               "WHERE ID=:N AND COALESCE(FATTURATO,0)=0;\n"
+                               "IF (ROW_COUNT = 0) THEN BEGIN\nGIAFATTURATA = 1;\nSUSPEND;\nEXIT;\nEND\n%9"
+                               "FOR SELECT %3\nFROM %4 A WHERE (A.CODICEDOCUMENTO=:N)\n%5\n"
+                               "ORDER BY A.CODICEDOCUMENTO, A.NRIGA\n"
+                               "INTO %11 DO BEGIN\n"
+                               "INSERT INTO %1 (%2)\nVALUES (%12);\n"
+                               "R = R + 1;\nEND\n"
+                               "FOR %6\nINTO :CODIVA, :ALIQUOTA, :DESCRIZIONERIDOTTA, :IMPONIBILE DO SUSPEND;\nEND")
+                    .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), g.righeNote,
+                         selezionate, stock::TDataModuleVusk::SelezioneGruppiIva(g.righe, QStringLiteral(":F")), g.note,
+                         parametri, prime)
+                    .arg(variabili, lette, valoriRiga);
+            const std::lock_guard<std::mutex> l(guardiaBlocchi);
+            blocchi.emplace(chiaveBlocco, blocco);
         }
-        // Once the rows are in, the block hands back the invoice's VAT codes
-        // as the totals read them, so the totals need no read of their own;
-        // a note found invoiced already gives one row that says so, and
-        // nothing is written.
-        db::Query &q = statement(
-            QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?,\n"
-                           "D TYPE OF COLUMN %7.DATAFATTURA = ?, NF TYPE OF COLUMN %7.NUMEROFATTURA = ?%8)\n"
-                           "RETURNS (CODIVA TYPE OF COLUMN %1.CODIVA, ALIQUOTA TYPE OF COLUMN CODIVA.ALIQUOTA,\n"
-                           "DESCRIZIONERIDOTTA TYPE OF COLUMN CODIVA.DESCRIZIONERIDOTTA,\n"
-                           "IMPONIBILE TYPE OF COLUMN %1.IMPORTO, GIAFATTURATA SMALLINT) AS\nDECLARE K INTEGER;\nBEGIN\n"
-                           "UPDATE %7 SET\nFATTURATO=1,\nDATAFATTURA=:D,\nNUMEROFATTURA=:NF,\nIDFATTURA=:F\n"
-                           "WHERE ID=:N AND COALESCE(FATTURATO,0)=0;\n"
-                           "IF (ROW_COUNT = 0) THEN BEGIN\nGIAFATTURATA = 1;\nSUSPEND;\nEXIT;\nEND\n%9"
-                           "FOR SELECT NRIGA FROM %4 WHERE (CODICEDOCUMENTO=:N)\n%5\nORDER BY CODICEDOCUMENTO, NRIGA "
-                           "INTO :K DO BEGIN\n"
-                           "INSERT INTO %1 (%2)\nSELECT %3\nFROM %4 A\nWHERE A.CODICEDOCUMENTO=:N AND A.NRIGA=:K;\n"
-                           "R = R + 1;\nEND\n"
-                           "FOR %6\nINTO :CODIVA, :ALIQUOTA, :DESCRIZIONERIDOTTA, :IMPONIBILE DO SUSPEND;\nEND")
-                .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), g.righeNote,
-                     selezionate, stock::TDataModuleVusk::SelezioneGruppiIva(g.righe, QStringLiteral(":F")), g.note,
-                     parametri, prime));
+        db::Query &q = statement(blocco);
         q.bind(0, dest);
         q.bind(1, riga);
         q.bind(2, chiave);

@@ -176,6 +176,32 @@ TEST_F(Fatturazione, TwoNotesIntoOneInvoice)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// The copy of a note's rows is composed once for its shape: a spacer
+// setting changed between two transfers, and a series without its
+// reference text, give the later transfer its own rows.
+TEST_F(Fatturazione, ATransferAfterASettingChangedTakesTheNewSetting)
+{
+    impostazione("SpazDDTInFatt", "DETT");
+    for (int id : {9621, 9622, 9623})
+        nota(false, id, QByteArray::number(id - 9580).constData(), {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    auto fattura = [&](const char *id) {
+        const int f = bruvo->FatturaDaDDTI(id, "31/01/2027", "FT", 0);
+        EXPECT_GT(f, 0) << id;
+        return f;
+    };
+    const int f1 = fattura("9621");
+    impostazione("SpazDDTInFatt", QString());
+    const int f2 = fattura("9622");
+    sql("UPDATE LINEE SET RIFINFATT=NULL WHERE NOME='DX'");
+    const int f3 = fattura("9623");
+    EXPECT_EQ(righeDi("RIGHE", f1), (QStringList{"1||||||||", "2||Rif. DDT n. 41 del 20/01/2027||||||", "3||||||||",
+                                                 "4|TAV-NOCE|Tavolo|1|690|22||962101|9621"}));
+    EXPECT_EQ(righeDi("RIGHE", f2), (QStringList{"1||Rif. DDT n. 42 del 20/01/2027||||||",
+                                                 "2|TAV-NOCE|Tavolo|1|690|22||962201|9622"}));
+    EXPECT_EQ(righeDi("RIGHE", f3), (QStringList{"1|TAV-NOCE|Tavolo|1|690|22||962301|9623"}));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(Fatturazione, RowSelections)
 {
     nota(false, 9610, "40",
