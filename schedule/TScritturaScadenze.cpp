@@ -195,80 +195,122 @@ void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScaden
 
     const bool cliente = !ScadenzeDiFornitore(d.Tipo);
     const bool giro = d.Tipo == ScadenzeClienti;
-    db::Query *&insert = m_inserisci[int(d.Tipo)];
-    if (!insert)
-        insert = &preparata(QStringLiteral("I%1").arg(d.Tipo), [&] {
-            QString sql = QStringLiteral("INSERT INTO %1\n(\nDATADOCUMENTO,\nNUMERODOCUMENTO,\nLINEADOCUMENTO,\n"
-                                         "NUMERORATA,\nIDDOCUMENTO,\nCODICEPERSONA,\nTOTALERATE,\nDATASCADENZA,\n"
-                                         "CODICEINTERNO,\nCODICEPAGAMENTO,\nTIPOPAGAMENTO,\nIMPORTORATA,\n"
-                                         "IMPORTODOCUMENTO,\nCODICEBANCAAPPOGGIO,\nDESCRIZIONEBANCA,\n"
-                                         "CODICEBANCAABI,\nCODICESPORTELLOCAB,\nNCONTOCORRENTE,\nNOTE,\n"
-                                         "EMESSARICHIESTAPAGAMENTO,\nPAGATO,\nCODICENSBANCA,\nCONTABILIZZATO,\n"
-                                         "TIPODOC,\nCIN,\nCODICEIBAN")
-                              .arg(tabella);
-            if (cliente)
-                sql += QStringLiteral(",CODICEPERSONAALTERNATIVO");
-            sql += QStringLiteral("\n  ,ID_CONTABILIZZATO,\n  CONTABILIZZATO_INS,\n  ID_CONTABILIZZATO_INS,\n"
-                                  "  CONTABILIZZATO_PAGINS,\n  ID_CONTABILIZZATO_PAGINS");
-            if (giro)
-                sql += QStringLiteral(",ID_GIRO_EFFETTO_A_BANCA");
-            const int colonne = 26 + (cliente ? 1 : 0) + 5 + (giro ? 1 : 0);
-            QStringList segni;
-            for (int i = 0; i < colonne - 1; ++i)
-                segni << QStringLiteral("?");
-            // CODICEINTERNO, the ninth column, from the table's generator.
-            segni.insert(8, QStringLiteral("GEN_ID(%1,1)").arg(GeneratoreScadenze(d.Tipo)));
-            return sql + QStringLiteral(")\nVALUES(") + segni.join(QStringLiteral(",")) + QStringLiteral(")");
-        });
-    db::Query &ins = *insert;
+    // Two inserts of the same columns: one binds every value; the other,
+    // for an instalment with no note and no state (as one computed from the
+    // payment terms), writes those columns as the constants the first would
+    // bind for it. Its message leaves out the note's 2,000 characters, which
+    // the engine copies and clears at every row. The state columns come
+    // last, so that the parameters before them are the same in both.
+    auto inserimento = [&](bool fresca) -> db::Query & {
+        db::Query *&q = m_inserisci[int(d.Tipo) * 2 + (fresca ? 1 : 0)];
+        if (!q)
+            q = &preparata(QStringLiteral("I%1%2").arg(d.Tipo).arg(fresca), [&] {
+                QStringList colonne{QStringLiteral("DATADOCUMENTO"), QStringLiteral("NUMERODOCUMENTO"),
+                                    QStringLiteral("LINEADOCUMENTO"), QStringLiteral("NUMERORATA"),
+                                    QStringLiteral("IDDOCUMENTO"), QStringLiteral("CODICEPERSONA"),
+                                    QStringLiteral("TOTALERATE"), QStringLiteral("DATASCADENZA"),
+                                    QStringLiteral("CODICEPAGAMENTO"), QStringLiteral("TIPOPAGAMENTO"),
+                                    QStringLiteral("IMPORTORATA"), QStringLiteral("IMPORTODOCUMENTO"),
+                                    QStringLiteral("CODICEBANCAAPPOGGIO"), QStringLiteral("DESCRIZIONEBANCA"),
+                                    QStringLiteral("CODICEBANCAABI"), QStringLiteral("CODICESPORTELLOCAB"),
+                                    QStringLiteral("NCONTOCORRENTE"), QStringLiteral("CODICENSBANCA"),
+                                    QStringLiteral("TIPODOC"), QStringLiteral("CIN"), QStringLiteral("CODICEIBAN")};
+                if (cliente)
+                    colonne << QStringLiteral("CODICEPERSONAALTERNATIVO");
+                QStringList valori(colonne.size(), QStringLiteral("?"));
+                // Each state column with the constant a fresh instalment has.
+                const std::pair<const char *, const char *> stati[] = {
+                    {"NOTE", "NULL"},
+                    {"EMESSARICHIESTAPAGAMENTO", "0"},
+                    {"PAGATO", "0"},
+                    {"CONTABILIZZATO", "0"},
+                    {"ID_CONTABILIZZATO", "NULL"},
+                    {"CONTABILIZZATO_INS", "0"},
+                    {"ID_CONTABILIZZATO_INS", "NULL"},
+                    {"CONTABILIZZATO_PAGINS", "0"},
+                    {"ID_CONTABILIZZATO_PAGINS", "NULL"},
+                    {"ID_GIRO_EFFETTO_A_BANCA", "NULL"},
+                };
+                for (const auto &[colonna, costante] : stati) {
+                    if (!giro && qstrcmp(colonna, "ID_GIRO_EFFETTO_A_BANCA") == 0)
+                        continue;
+                    colonne << QString::fromLatin1(colonna);
+                    valori << (fresca ? QString::fromLatin1(costante) : QStringLiteral("?"));
+                }
+                // CODICEINTERNO from the table's generator.
+                colonne << QStringLiteral("CODICEINTERNO");
+                valori << QStringLiteral("GEN_ID(%1,1)").arg(GeneratoreScadenze(d.Tipo));
+                return QStringLiteral("INSERT INTO %1\n(%2)\nVALUES(%3)")
+                    .arg(tabella, colonne.join(QStringLiteral(",\n")), valori.join(QStringLiteral(",")));
+            });
+        return *q;
+    };
 
-    // The document's values are bound once for all its instalments (a bound
-    // value stays until it is bound again), each instalment's at each row.
-    // Parameter positions, in the order of the columns above (CODICEINTERNO
-    // is no parameter).
+    // Parameter positions, in the order of the columns above.
     enum : int {
         pData, pNumero, pLinea, pRata, pIdDocumento, pPersona, pTotaleRate, pScadenza, pPagamento, pTipoPagamento,
-        pImportoRata, pImportoDocumento, pBanca, pDescrizioneBanca, pABI, pCAB, pNConto, pNote, pEmessa, pPagato,
-        pNsBanca, pContabilizzato, pTipoDoc, pCIN, pIBAN, pAlternativo
+        pImportoRata, pImportoDocumento, pBanca, pDescrizioneBanca, pABI, pCAB, pNConto, pNsBanca, pTipoDoc, pCIN,
+        pIBAN, pAlternativo
     };
-    const int dopo = cliente ? pAlternativo + 1 : pAlternativo; // ID_CONTABILIZZATO and the following
-    ins.bind(pData, d.DataDocumento);
-    ins.bind(pNumero, d.NumeroDocumento);
-    ins.bind(pLinea, d.LineaDocumento.isEmpty() ? ledger::NoLinea() : d.LineaDocumento);
-    ins.bind(pIdDocumento, oNull(d.IDDocumento));
-    ins.bind(pPersona, d.CodicePersona);
-    ins.bind(pTotaleRate, int(scadenze.size()));
-    ins.bind(pPagamento, oNull(d.CodicePagamento));
-    ins.bind(pTipoPagamento, oNull(d.CodiceTipoPagamento));
-    ins.bind(pImportoDocumento,
-             d.TotaleDocumento > Importo::fromDecimal(9, 3) ? ValoreImporto(d.TotaleDocumento) : QVariant());
-    ins.bind(pBanca, oNull(d.CodiceBanca));
-    ins.bind(pDescrizioneBanca, oNull(QString(d.DescrizioneBanca).replace(QLatin1Char('\''), QStringLiteral("´"))));
-    ins.bind(pABI, oNull(d.ABI));
-    ins.bind(pCAB, oNull(d.CAB));
-    ins.bind(pNConto, oNull(d.NContoCorrente));
-    ins.bind(pTipoDoc, d.TipoDoc);
-    ins.bind(pCIN, oNull(d.CIN));
-    ins.bind(pIBAN, oNull(d.CodiceIBAN));
-    if (cliente)
-        ins.bind(pAlternativo, oNull(d.CodicePersonaAlternativo));
+    const int stati = cliente ? pAlternativo + 1 : pAlternativo; // NOTE and the following
+    const QVariant linea = d.LineaDocumento.isEmpty() ? ledger::NoLinea() : d.LineaDocumento;
+    const QVariant totale =
+        d.TotaleDocumento > Importo::fromDecimal(9, 3) ? ValoreImporto(d.TotaleDocumento) : QVariant();
+    const QVariant descrizioneBanca =
+        oNull(QString(d.DescrizioneBanca).replace(QLatin1Char('\''), QStringLiteral("´")));
+    // The document's values are bound once for all its instalments on each
+    // insert it uses (a bound value stays until it is bound again).
+    auto documento = [&](db::Query &ins) {
+        ins.bind(pData, d.DataDocumento);
+        ins.bind(pNumero, d.NumeroDocumento);
+        ins.bind(pLinea, linea);
+        ins.bind(pIdDocumento, oNull(d.IDDocumento));
+        ins.bind(pPersona, d.CodicePersona);
+        ins.bind(pTotaleRate, int(scadenze.size()));
+        ins.bind(pPagamento, oNull(d.CodicePagamento));
+        ins.bind(pTipoPagamento, oNull(d.CodiceTipoPagamento));
+        ins.bind(pImportoDocumento, totale);
+        ins.bind(pBanca, oNull(d.CodiceBanca));
+        ins.bind(pDescrizioneBanca, descrizioneBanca);
+        ins.bind(pABI, oNull(d.ABI));
+        ins.bind(pCAB, oNull(d.CAB));
+        ins.bind(pNConto, oNull(d.NContoCorrente));
+        ins.bind(pTipoDoc, d.TipoDoc);
+        ins.bind(pCIN, oNull(d.CIN));
+        ins.bind(pIBAN, oNull(d.CodiceIBAN));
+        if (cliente)
+            ins.bind(pAlternativo, oNull(d.CodicePersonaAlternativo));
+    };
+    db::Query *legate[2] = {nullptr, nullptr};
     for (const TScadenza &s : scadenze) {
+        // What the full insert would bind as 0 or NULL for every state.
+        const bool fresca = s.Note.isEmpty() && !s.EmessaRichiestaPagamento && s.Pagato == 0 && !s.Contabilizzato
+                            && s.ID_Contabilizzato <= 0 && !s.Contabilizzato_Ins && s.ID_Contabilizzato_Ins <= 0
+                            && !s.Contabilizzato_PagIns && s.ID_Contabilizzato_PagIns <= 0
+                            && (!giro || s.ID_Giro_Effetto_A_Banca <= 0);
+        db::Query &ins = inserimento(fresca);
+        if (legate[fresca ? 1 : 0] != &ins) {
+            documento(ins);
+            legate[fresca ? 1 : 0] = &ins;
+        }
         ins.bind(pRata, int(s.NumeroRata));
         ins.bind(pScadenza, s.DataScadenza.isValid() ? QVariant(s.DataScadenza) : QVariant());
         ins.bind(pImportoRata, ValoreImporto(s.Importo));
-        ins.bind(pNote, oNull(s.Note));
-        ins.bind(pEmessa, s.EmessaRichiestaPagamento ? 1 : 0);
-        ins.bind(pPagato, int(s.Pagato));
         ins.bind(pNsBanca, oNull(s.CodiceNsBanca));
-        ins.bind(pContabilizzato, s.Contabilizzato ? 1 : 0);
-        int i = dopo;
-        ins.bind(i++, oNull(s.ID_Contabilizzato));
-        ins.bind(i++, s.Contabilizzato_Ins ? 1 : 0);
-        ins.bind(i++, oNull(s.ID_Contabilizzato_Ins));
-        ins.bind(i++, s.Contabilizzato_PagIns ? 1 : 0);
-        ins.bind(i++, oNull(s.ID_Contabilizzato_PagIns));
-        if (giro)
-            ins.bind(i++, oNull(s.ID_Giro_Effetto_A_Banca));
+        if (!fresca) {
+            int i = stati;
+            ins.bind(i++, oNull(s.Note));
+            ins.bind(i++, s.EmessaRichiestaPagamento ? 1 : 0);
+            ins.bind(i++, int(s.Pagato));
+            ins.bind(i++, s.Contabilizzato ? 1 : 0);
+            ins.bind(i++, oNull(s.ID_Contabilizzato));
+            ins.bind(i++, s.Contabilizzato_Ins ? 1 : 0);
+            ins.bind(i++, oNull(s.ID_Contabilizzato_Ins));
+            ins.bind(i++, s.Contabilizzato_PagIns ? 1 : 0);
+            ins.bind(i++, oNull(s.ID_Contabilizzato_PagIns));
+            if (giro)
+                ins.bind(i++, oNull(s.ID_Giro_Effetto_A_Banca));
+        }
         ins.exec();
     }
 }

@@ -58,8 +58,8 @@ private:
     db::Database &m_db;
     db::Transaction &m_tr;
     db::QueryPreparate m_preparate;
-    // The delete by the document's kind and shape, the insert by its kind
-    // (owned by m_preparate).
+    // The delete by the document's kind and shape, the inserts by its kind
+    // and the instalment's (owned by m_preparate).
     QHash<int, db::Query *> m_cancella, m_inserisci;
 };
 
