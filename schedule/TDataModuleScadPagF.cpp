@@ -34,23 +34,28 @@ Importo ImportoDa(const QVariant &valore)
 
 namespace {
 
-int32_t intero(const db::Query &q, const char *campo)
+int32_t intero(const QVariant &v)
 {
-    const QVariant v = q.value(QString::fromLatin1(campo));
     if (v.isNull())
         return 0;
     bool ok = false;
-    const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+    qlonglong n = 0;
+    // An integer column as it is; any other value through its text, as a
+    // code typed into a text column reads.
+    if (v.typeId() == QMetaType::LongLong) {
+        n = v.toLongLong();
+        ok = true;
+    } else {
+        n = v.toString().trimmed().toLongLong(&ok);
+    }
     // A text that is no code of ours (too large for one) reads as none.
     return ok && n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max() ? int32_t(n) : 0;
 }
 
-QString testo(const db::Query &q, const char *campo)
-{
-    const QVariant v = q.value(QString::fromLatin1(campo));
-    return v.isNull() ? QString() : v.toString();
-}
+QString testo(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
+int32_t intero(const db::Query &q, const char *campo) { return intero(q.value(QString::fromLatin1(campo))); }
+QString testo(const db::Query &q, const char *campo) { return testo(q.value(QString::fromLatin1(campo))); }
 bool flag(const db::Query &q, const char *campo) { return intero(q, campo) == 1; }
 
 } // namespace
@@ -355,14 +360,50 @@ bool TDataModuleScadPagF::DecodificaPagamento(int32_t codice, TPagamento &p)
     return leggiPagamento(codice, p);
 }
 
+namespace {
+
+// The columns of the terms that the computation and the windows use, in
+// the order leggiPagamento reads them: by position, since the terms are
+// read once per document whose instalments are computed.
+enum ColonnaPagamento {
+    PagCodice,
+    PagDescrizione,
+    PagTipoPagamento,
+    PagDecorrenza,
+    PagGiornoDecorrenza,
+    PagRichiedeNContoCorrente,
+    PagValoreMinimoRata,
+    PagNumeroRate,
+    PagMeseEscluso1,
+    PagTipoEsclusione1 = PagMeseEscluso1 + 3,
+    PagGiornoPosticipo1 = PagTipoEsclusione1 + 3,
+    PagDiffGgRata1DaDecorr = PagGiornoPosticipo1 + 3,
+    PagIntervalloMesiTraRate,
+    PagIvaSuPrimaRata,
+    PagPrimaRataSoloIva,
+    PagCondizioniPagamento,
+    PagModalitaPagamento,
+};
+
+const char *const sqlPagamento = "SELECT\n  CODICE,\n  DESCRIZIONE,\n  TIPOPAGAMENTO,\n  DECORRENZA,\n"
+                                 "  GIORNODECORRENZA,\n  RICHIEDENCONTOCORRENTE,\n  VALOREMINIMORATA,\n"
+                                 "  NUMERORATE,\n  MESEESCLUSO1,\n  MESEESCLUSO2,\n  MESEESCLUSO3,\n"
+                                 "  TIPOESCLUSIONE1,\n  TIPOESCLUSIONE2,\n  TIPOESCLUSIONE3,\n"
+                                 "  GIORNOPOSTICIPO1,\n  GIORNOPOSTICIPO2,\n  GIORNOPOSTICIPO3,\n"
+                                 "  DIFFGGRATA1DADECORR,\n  INTERVALLOMESITRARATE,\n  IVASUPRIMARATA,\n"
+                                 "  PRIMARATASOLOIVA,\n  CONDIZIONIPAGAMENTO,\n  MODALITAPAGAMENTO\n"
+                                 "FROM\n  PAGAMENT\nWHERE\n  CODICE=?";
+
+} // namespace
+
 bool TDataModuleScadPagF::leggiPagamento(int32_t codice, TPagamento &p)
 {
     if (!m_qPagamento) {
         db::TransactionParams tp = db::TransactionParams::readCommitted();
         tp.readOnly = true;
         m_trPagamento = std::make_unique<db::Transaction>(Archivio(), tp);
-        m_qPagamento = std::make_unique<db::Query>(Archivio(), m_trPagamento.get(),
-                                                   QStringLiteral("SELECT\n  *\nFROM\n  PAGAMENT\nWHERE\n  CODICE=?"));
+        m_qPagamento = std::make_unique<db::Query>(Archivio(), m_trPagamento.get(), QString::fromLatin1(sqlPagamento));
+        m_qPagamento->setDecodeOnDemand(true);
     }
     m_trPagamento->start();
     db::Query &q = *m_qPagamento;
@@ -374,28 +415,26 @@ bool TDataModuleScadPagF::leggiPagamento(int32_t codice, TPagamento &p)
     } chiudi{q};
     if (q.eof())
         return false;
-    p.Codice = intero(q, "CODICE");
-    p.Descrizione = testo(q, "DESCRIZIONE");
-    p.TipoPagamento = int16_t(intero(q, "TIPOPAGAMENTO"));
-    p.Decorrenza = int16_t(intero(q, "DECORRENZA"));
-    p.GiornoDecorrenza = int16_t(intero(q, "GIORNODECORRENZA"));
-    p.RichiedeNContoCorrente = flag(q, "RICHIEDENCONTOCORRENTE");
-    p.ValoreMinimoRata = ImportoDa(q.value(QStringLiteral("VALOREMINIMORATA")));
-    p.NumeroRate = intero(q, "NUMERORATE");
-    const char *mesi[] = {"MESEESCLUSO1", "MESEESCLUSO2", "MESEESCLUSO3"};
-    const char *tipi[] = {"TIPOESCLUSIONE1", "TIPOESCLUSIONE2", "TIPOESCLUSIONE3"};
-    const char *giorni[] = {"GIORNOPOSTICIPO1", "GIORNOPOSTICIPO2", "GIORNOPOSTICIPO3"};
+    auto intero = [&](int colonna) { return schedule::intero(q.value(colonna)); };
+    p.Codice = intero(PagCodice);
+    p.Descrizione = testo(q.value(PagDescrizione));
+    p.TipoPagamento = int16_t(intero(PagTipoPagamento));
+    p.Decorrenza = int16_t(intero(PagDecorrenza));
+    p.GiornoDecorrenza = int16_t(intero(PagGiornoDecorrenza));
+    p.RichiedeNContoCorrente = intero(PagRichiedeNContoCorrente) == 1;
+    p.ValoreMinimoRata = ImportoDa(q.value(PagValoreMinimoRata));
+    p.NumeroRate = intero(PagNumeroRate);
     for (int k = 0; k < 3; ++k) {
-        p.MeseEscluso[k] = intero(q, mesi[k]);
-        p.TipoEsclusione[k] = intero(q, tipi[k]);
-        p.GiornoPosticipo[k] = intero(q, giorni[k]);
+        p.MeseEscluso[k] = intero(PagMeseEscluso1 + k);
+        p.TipoEsclusione[k] = intero(PagTipoEsclusione1 + k);
+        p.GiornoPosticipo[k] = intero(PagGiornoPosticipo1 + k);
     }
-    p.DiffGgRata1DaDecorr = intero(q, "DIFFGGRATA1DADECORR");
-    p.IntervalloMesiTraRate = intero(q, "INTERVALLOMESITRARATE");
-    p.IvaSuPrimaRata = flag(q, "IVASUPRIMARATA");
-    p.PrimaRataSoloIva = flag(q, "PRIMARATASOLOIVA");
-    p.CondizioniPagamento = testo(q, "CONDIZIONIPAGAMENTO");
-    p.ModalitaPagamento = testo(q, "MODALITAPAGAMENTO");
+    p.DiffGgRata1DaDecorr = intero(PagDiffGgRata1DaDecorr);
+    p.IntervalloMesiTraRate = intero(PagIntervalloMesiTraRate);
+    p.IvaSuPrimaRata = intero(PagIvaSuPrimaRata) == 1;
+    p.PrimaRataSoloIva = intero(PagPrimaRataSoloIva) == 1;
+    p.CondizioniPagamento = testo(q.value(PagCondizioniPagamento));
+    p.ModalitaPagamento = testo(q.value(PagModalitaPagamento));
     return true;
 }
 

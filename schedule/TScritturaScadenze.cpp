@@ -46,20 +46,27 @@ bool TScritturaScadenze::RateRaggruppate(db::Database &database, const QString &
 
 QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVariantList &valori)
 {
+    valori << ValoriDocumento(d);
     QString s = QStringLiteral("  DATADOCUMENTO=?\n  AND\n  NUMERODOCUMENTO=?\n  AND\n");
-    valori << d.DataDocumento << d.NumeroDocumento;
-    if (d.LineaDocumento.isEmpty()) {
+    if (d.LineaDocumento.isEmpty())
         s += QStringLiteral("  LINEADOCUMENTO=?\n");
-        valori << ledger::NoLinea();
-    } else {
+    else
         s += QStringLiteral("  (\n    LINEADOCUMENTO=?\n    OR\n    LINEADOCUMENTO=?\n  )\n");
-        valori << d.LineaDocumento << ledger::NoLinea();
-    }
-    if (d.PerPersona) {
+    if (d.PerPersona)
         s += QStringLiteral("  AND\n  CODICEPERSONA=?\n");
-        valori << d.CodicePersona;
-    }
     return s;
+}
+
+QVariantList TScritturaScadenze::ValoriDocumento(const TDocumentoScadenze &d)
+{
+    QVariantList valori{d.DataDocumento, d.NumeroDocumento};
+    if (d.LineaDocumento.isEmpty())
+        valori << ledger::NoLinea();
+    else
+        valori << d.LineaDocumento << ledger::NoLinea();
+    if (d.PerPersona)
+        valori << d.CodicePersona;
+    return valori;
 }
 
 namespace {
@@ -163,88 +170,147 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
 
 void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScadenze &scadenze)
 {
+    // The statements are found by the document's kind and shape without
+    // composing their text: it is composed once, when they are prepared.
     const QString tabella = TabellaScadenze(d.Tipo);
     {
-        QVariantList valori;
-        const QString condizione = CondizioneDocumento(d, valori);
-        const QString chiave = QStringLiteral("D%1%2%3").arg(d.Tipo).arg(d.LineaDocumento.isEmpty()).arg(d.PerPersona);
-        db::Query &del = preparata(chiave, [&] { return QStringLiteral("DELETE FROM %1\nWHERE\n").arg(tabella) + condizione; });
+        const QVariantList valori = ValoriDocumento(d);
+        const int forma = int(d.Tipo) * 4 + (d.LineaDocumento.isEmpty() ? 2 : 0) + (d.PerPersona ? 1 : 0);
+        db::Query *&del = m_cancella[forma];
+        if (!del) {
+            QVariantList ignorati;
+            const QString sql = QStringLiteral("DELETE FROM %1\nWHERE\n").arg(tabella) + CondizioneDocumento(d, ignorati);
+            del = &preparata(QStringLiteral("D%1").arg(forma), [&] { return sql; });
+        }
         for (int i = 0; i < valori.size(); ++i)
-            del.bind(i, valori[i]);
-        del.exec();
-        if (del.rowsAffected() > 0)
-            schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, condizione, valori);
+            del->bind(i, valori[i]);
+        del->exec();
+        if (del->rowsAffected() > 0) {
+            QVariantList ignorati;
+            schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, CondizioneDocumento(d, ignorati), valori);
+        }
     }
     if (scadenze.empty())
         return;
 
     const bool cliente = !ScadenzeDiFornitore(d.Tipo);
     const bool giro = d.Tipo == ScadenzeClienti;
-    db::Query &ins = preparata(QStringLiteral("I%1").arg(d.Tipo), [&] {
-        QString sql = QStringLiteral("INSERT INTO %1\n(\nDATADOCUMENTO,\nNUMERODOCUMENTO,\nLINEADOCUMENTO,\n"
-                                     "NUMERORATA,\nIDDOCUMENTO,\nCODICEPERSONA,\nTOTALERATE,\nDATASCADENZA,\n"
-                                     "CODICEINTERNO,\nCODICEPAGAMENTO,\nTIPOPAGAMENTO,\nIMPORTORATA,\n"
-                                     "IMPORTODOCUMENTO,\nCODICEBANCAAPPOGGIO,\nDESCRIZIONEBANCA,\n"
-                                     "CODICEBANCAABI,\nCODICESPORTELLOCAB,\nNCONTOCORRENTE,\nNOTE,\n"
-                                     "EMESSARICHIESTAPAGAMENTO,\nPAGATO,\nCODICENSBANCA,\nCONTABILIZZATO,\n"
-                                     "TIPODOC,\nCIN,\nCODICEIBAN")
-                          .arg(tabella);
-        if (cliente)
-            sql += QStringLiteral(",CODICEPERSONAALTERNATIVO");
-        sql += QStringLiteral("\n  ,ID_CONTABILIZZATO,\n  CONTABILIZZATO_INS,\n  ID_CONTABILIZZATO_INS,\n"
-                              "  CONTABILIZZATO_PAGINS,\n  ID_CONTABILIZZATO_PAGINS");
-        if (giro)
-            sql += QStringLiteral(",ID_GIRO_EFFETTO_A_BANCA");
-        const int colonne = 26 + (cliente ? 1 : 0) + 5 + (giro ? 1 : 0);
-        QStringList segni;
-        for (int i = 0; i < colonne - 1; ++i)
-            segni << QStringLiteral("?");
-        // CODICEINTERNO, the ninth column, from the table's generator.
-        segni.insert(8, QStringLiteral("GEN_ID(%1,1)").arg(GeneratoreScadenze(d.Tipo)));
-        return sql + QStringLiteral(")\nVALUES(") + segni.join(QStringLiteral(",")) + QStringLiteral(")");
-    });
+    // Two inserts of the same columns: one binds every value; the other,
+    // for an instalment with no note and no state (as one computed from the
+    // payment terms), writes those columns as the constants the first would
+    // bind for it. Its message leaves out the note's 2,000 characters, which
+    // the engine copies and clears at every row. The state columns come
+    // last, so that the parameters before them are the same in both.
+    auto inserimento = [&](bool fresca) -> db::Query & {
+        db::Query *&q = m_inserisci[int(d.Tipo) * 2 + (fresca ? 1 : 0)];
+        if (!q)
+            q = &preparata(QStringLiteral("I%1%2").arg(d.Tipo).arg(fresca), [&] {
+                QStringList colonne{QStringLiteral("DATADOCUMENTO"), QStringLiteral("NUMERODOCUMENTO"),
+                                    QStringLiteral("LINEADOCUMENTO"), QStringLiteral("NUMERORATA"),
+                                    QStringLiteral("IDDOCUMENTO"), QStringLiteral("CODICEPERSONA"),
+                                    QStringLiteral("TOTALERATE"), QStringLiteral("DATASCADENZA"),
+                                    QStringLiteral("CODICEPAGAMENTO"), QStringLiteral("TIPOPAGAMENTO"),
+                                    QStringLiteral("IMPORTORATA"), QStringLiteral("IMPORTODOCUMENTO"),
+                                    QStringLiteral("CODICEBANCAAPPOGGIO"), QStringLiteral("DESCRIZIONEBANCA"),
+                                    QStringLiteral("CODICEBANCAABI"), QStringLiteral("CODICESPORTELLOCAB"),
+                                    QStringLiteral("NCONTOCORRENTE"), QStringLiteral("CODICENSBANCA"),
+                                    QStringLiteral("TIPODOC"), QStringLiteral("CIN"), QStringLiteral("CODICEIBAN")};
+                if (cliente)
+                    colonne << QStringLiteral("CODICEPERSONAALTERNATIVO");
+                QStringList valori(colonne.size(), QStringLiteral("?"));
+                // Each state column with the constant a fresh instalment has.
+                const std::pair<const char *, const char *> stati[] = {
+                    {"NOTE", "NULL"},
+                    {"EMESSARICHIESTAPAGAMENTO", "0"},
+                    {"PAGATO", "0"},
+                    {"CONTABILIZZATO", "0"},
+                    {"ID_CONTABILIZZATO", "NULL"},
+                    {"CONTABILIZZATO_INS", "0"},
+                    {"ID_CONTABILIZZATO_INS", "NULL"},
+                    {"CONTABILIZZATO_PAGINS", "0"},
+                    {"ID_CONTABILIZZATO_PAGINS", "NULL"},
+                    {"ID_GIRO_EFFETTO_A_BANCA", "NULL"},
+                };
+                for (const auto &[colonna, costante] : stati) {
+                    if (!giro && qstrcmp(colonna, "ID_GIRO_EFFETTO_A_BANCA") == 0)
+                        continue;
+                    colonne << QString::fromLatin1(colonna);
+                    valori << (fresca ? QString::fromLatin1(costante) : QStringLiteral("?"));
+                }
+                // CODICEINTERNO from the table's generator.
+                colonne << QStringLiteral("CODICEINTERNO");
+                valori << QStringLiteral("GEN_ID(%1,1)").arg(GeneratoreScadenze(d.Tipo));
+                return QStringLiteral("INSERT INTO %1\n(%2)\nVALUES(%3)")
+                    .arg(tabella, colonne.join(QStringLiteral(",\n")), valori.join(QStringLiteral(",")));
+            });
+        return *q;
+    };
 
+    // Parameter positions, in the order of the columns above.
+    enum : int {
+        pData, pNumero, pLinea, pRata, pIdDocumento, pPersona, pTotaleRate, pScadenza, pPagamento, pTipoPagamento,
+        pImportoRata, pImportoDocumento, pBanca, pDescrizioneBanca, pABI, pCAB, pNConto, pNsBanca, pTipoDoc, pCIN,
+        pIBAN, pAlternativo
+    };
+    const int stati = cliente ? pAlternativo + 1 : pAlternativo; // NOTE and the following
+    const QVariant linea = d.LineaDocumento.isEmpty() ? ledger::NoLinea() : d.LineaDocumento;
     const QVariant totale =
         d.TotaleDocumento > Importo::fromDecimal(9, 3) ? ValoreImporto(d.TotaleDocumento) : QVariant();
-    const QString linea = d.LineaDocumento.isEmpty() ? ledger::NoLinea() : d.LineaDocumento;
-    const QString descrizioneBanca = QString(d.DescrizioneBanca).replace(QLatin1Char('\''), QStringLiteral("´"));
-    for (const TScadenza &s : scadenze) {
-        int i = 0;
-        auto b = [&](const QVariant &v) { ins.bind(i++, v); };
-        b(d.DataDocumento);
-        b(d.NumeroDocumento);
-        b(linea);
-        b(int(s.NumeroRata));
-        b(oNull(d.IDDocumento));
-        b(d.CodicePersona);
-        b(int(scadenze.size()));
-        b(s.DataScadenza.isValid() ? QVariant(s.DataScadenza) : QVariant());
-        b(oNull(d.CodicePagamento));
-        b(oNull(d.CodiceTipoPagamento));
-        b(ValoreImporto(s.Importo));
-        b(totale);
-        b(oNull(d.CodiceBanca));
-        b(oNull(descrizioneBanca));
-        b(oNull(d.ABI));
-        b(oNull(d.CAB));
-        b(oNull(d.NContoCorrente));
-        b(oNull(s.Note));
-        b(s.EmessaRichiestaPagamento ? 1 : 0);
-        b(int(s.Pagato));
-        b(oNull(s.CodiceNsBanca));
-        b(s.Contabilizzato ? 1 : 0);
-        b(d.TipoDoc);
-        b(oNull(d.CIN));
-        b(oNull(d.CodiceIBAN));
+    const QVariant descrizioneBanca =
+        oNull(QString(d.DescrizioneBanca).replace(QLatin1Char('\''), QStringLiteral("´")));
+    // The document's values are bound once for all its instalments on each
+    // insert it uses (a bound value stays until it is bound again).
+    auto documento = [&](db::Query &ins) {
+        ins.bind(pData, d.DataDocumento);
+        ins.bind(pNumero, d.NumeroDocumento);
+        ins.bind(pLinea, linea);
+        ins.bind(pIdDocumento, oNull(d.IDDocumento));
+        ins.bind(pPersona, d.CodicePersona);
+        ins.bind(pTotaleRate, int(scadenze.size()));
+        ins.bind(pPagamento, oNull(d.CodicePagamento));
+        ins.bind(pTipoPagamento, oNull(d.CodiceTipoPagamento));
+        ins.bind(pImportoDocumento, totale);
+        ins.bind(pBanca, oNull(d.CodiceBanca));
+        ins.bind(pDescrizioneBanca, descrizioneBanca);
+        ins.bind(pABI, oNull(d.ABI));
+        ins.bind(pCAB, oNull(d.CAB));
+        ins.bind(pNConto, oNull(d.NContoCorrente));
+        ins.bind(pTipoDoc, d.TipoDoc);
+        ins.bind(pCIN, oNull(d.CIN));
+        ins.bind(pIBAN, oNull(d.CodiceIBAN));
         if (cliente)
-            b(oNull(d.CodicePersonaAlternativo));
-        b(oNull(s.ID_Contabilizzato));
-        b(s.Contabilizzato_Ins ? 1 : 0);
-        b(oNull(s.ID_Contabilizzato_Ins));
-        b(s.Contabilizzato_PagIns ? 1 : 0);
-        b(oNull(s.ID_Contabilizzato_PagIns));
-        if (giro)
-            b(oNull(s.ID_Giro_Effetto_A_Banca));
+            ins.bind(pAlternativo, oNull(d.CodicePersonaAlternativo));
+    };
+    db::Query *legate[2] = {nullptr, nullptr};
+    for (const TScadenza &s : scadenze) {
+        // What the full insert would bind as 0 or NULL for every state.
+        const bool fresca = s.Note.isEmpty() && !s.EmessaRichiestaPagamento && s.Pagato == 0 && !s.Contabilizzato
+                            && s.ID_Contabilizzato <= 0 && !s.Contabilizzato_Ins && s.ID_Contabilizzato_Ins <= 0
+                            && !s.Contabilizzato_PagIns && s.ID_Contabilizzato_PagIns <= 0
+                            && (!giro || s.ID_Giro_Effetto_A_Banca <= 0);
+        db::Query &ins = inserimento(fresca);
+        if (legate[fresca ? 1 : 0] != &ins) {
+            documento(ins);
+            legate[fresca ? 1 : 0] = &ins;
+        }
+        ins.bind(pRata, int(s.NumeroRata));
+        ins.bind(pScadenza, s.DataScadenza.isValid() ? QVariant(s.DataScadenza) : QVariant());
+        ins.bind(pImportoRata, ValoreImporto(s.Importo));
+        ins.bind(pNsBanca, oNull(s.CodiceNsBanca));
+        if (!fresca) {
+            int i = stati;
+            ins.bind(i++, oNull(s.Note));
+            ins.bind(i++, s.EmessaRichiestaPagamento ? 1 : 0);
+            ins.bind(i++, int(s.Pagato));
+            ins.bind(i++, s.Contabilizzato ? 1 : 0);
+            ins.bind(i++, oNull(s.ID_Contabilizzato));
+            ins.bind(i++, s.Contabilizzato_Ins ? 1 : 0);
+            ins.bind(i++, oNull(s.ID_Contabilizzato_Ins));
+            ins.bind(i++, s.Contabilizzato_PagIns ? 1 : 0);
+            ins.bind(i++, oNull(s.ID_Contabilizzato_PagIns));
+            if (giro)
+                ins.bind(i++, oNull(s.ID_Giro_Effetto_A_Banca));
+        }
         ins.exec();
     }
 }

@@ -50,12 +50,17 @@ public:
 
     // The condition that selects a document's rows, with its values.
     static QString CondizioneDocumento(const TDocumentoScadenze &documento, QVariantList &valori);
+    // The values alone, in the condition's order.
+    static QVariantList ValoriDocumento(const TDocumentoScadenze &documento);
 
 private:
     db::Query &preparata(const QString &chiave, const std::function<QString()> &sql);
     db::Database &m_db;
     db::Transaction &m_tr;
     db::QueryPreparate m_preparate;
+    // The delete by the document's kind and shape, the inserts by its kind
+    // and the instalment's (owned by m_preparate).
+    QHash<int, db::Query *> m_cancella, m_inserisci;
 };
 
 } // namespace schedule

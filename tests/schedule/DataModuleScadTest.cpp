@@ -31,6 +31,37 @@ TEST_F(ScheduleTest, LookupsFillTheRecordsOrResetThem)
     EXPECT_EQ(p.Decorrenza, 1);
     EXPECT_EQ(p.NumeroRate, 2);
     EXPECT_EQ(p.DiffGgRata1DaDecorr, 30);
+    // Every column of the terms reaches its own field.
+    sql("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE, TIPOPAGAMENTO, DECORRENZA, GIORNODECORRENZA, "
+        "RICHIEDENCONTOCORRENTE, VALOREMINIMORATA, NUMERORATE, MESEESCLUSO1, MESEESCLUSO2, MESEESCLUSO3, "
+        "TIPOESCLUSIONE1, TIPOESCLUSIONE2, TIPOESCLUSIONE3, GIORNOPOSTICIPO1, GIORNOPOSTICIPO2, GIORNOPOSTICIPO3, "
+        "DIFFGGRATA1DADECORR, INTERVALLOMESITRARATE, IVASUPRIMARATA, PRIMARATASOLOIVA, CONDIZIONIPAGAMENTO, "
+        "MODALITAPAGAMENTO) VALUES (93, 'Prova d''ogni campo', 4, 2, 15, 1, 12.5, 6, 8, 12, 1, 0, 1, 2, 10, 20, 5, "
+        "45, 2, 0, 1, 'TP02', 'MP05')");
+    ASSERT_TRUE(scad->DecodificaPagamento(93, p));
+    EXPECT_EQ(p.Codice, 93);
+    EXPECT_EQ(p.Descrizione, "Prova d'ogni campo");
+    EXPECT_EQ(p.TipoPagamento, 4);
+    EXPECT_EQ(p.Decorrenza, 2);
+    EXPECT_EQ(p.GiornoDecorrenza, 15);
+    EXPECT_TRUE(p.RichiedeNContoCorrente);
+    EXPECT_EQ(p.ValoreMinimoRata, Importo::fromDecimal(125, 1));
+    EXPECT_EQ(p.NumeroRate, 6);
+    EXPECT_EQ(p.MeseEscluso[0], 8);
+    EXPECT_EQ(p.MeseEscluso[1], 12);
+    EXPECT_EQ(p.MeseEscluso[2], 1);
+    EXPECT_EQ(p.TipoEsclusione[0], 0);
+    EXPECT_EQ(p.TipoEsclusione[1], 1);
+    EXPECT_EQ(p.TipoEsclusione[2], 2);
+    EXPECT_EQ(p.GiornoPosticipo[0], 10);
+    EXPECT_EQ(p.GiornoPosticipo[1], 20);
+    EXPECT_EQ(p.GiornoPosticipo[2], 5);
+    EXPECT_EQ(p.DiffGgRata1DaDecorr, 45);
+    EXPECT_EQ(p.IntervalloMesiTraRate, 2);
+    EXPECT_FALSE(p.IvaSuPrimaRata);
+    EXPECT_TRUE(p.PrimaRataSoloIva);
+    EXPECT_EQ(p.CondizioniPagamento, "TP02");
+    EXPECT_EQ(p.ModalitaPagamento, "MP05");
 
     sql("UPDATE CLIENTI SET INFO10='C002' WHERE CODICE='C001'");
     schedule::TCliente c;

@@ -1,0 +1,176 @@
+// The instalments' writer over several documents in one transaction: its
+// statements are kept from one document to the next, and every row must
+// still carry its own document's values and its own instalment's states.
+
+#include "tests/schedule/Fixture.h"
+
+#include "schedule/TScritturaScadenze.h"
+
+namespace {
+
+TEST_F(ScheduleTest, TheWriterStoresEachDocumentsOwnValues)
+{
+    schedule::TDocumentoScadenze pieno;
+    pieno.Tipo = schedule::ScadenzeClienti;
+    pieno.DataDocumento = QDate(2025, 5, 10);
+    pieno.NumeroDocumento = QStringLiteral("W1");
+    pieno.LineaDocumento = QStringLiteral("WX");
+    pieno.IDDocumento = 7;
+    pieno.CodicePersona = QStringLiteral("C001");
+    pieno.CodicePagamento = 2;
+    pieno.CodiceTipoPagamento = 3;
+    pieno.TotaleDocumento = Importo::fromInt(244);
+    pieno.CodiceBanca = 5;
+    pieno.DescrizioneBanca = QStringLiteral("Banca dell'Adda");
+    pieno.ABI = QStringLiteral("03069");
+    pieno.CAB = QStringLiteral("01600");
+    pieno.NContoCorrente = QStringLiteral("000012345678");
+    pieno.CIN = QStringLiteral("X");
+    pieno.CodiceIBAN = QStringLiteral("IT60X0542811101000000123456");
+    pieno.CodicePersonaAlternativo = QStringLiteral("C002");
+    pieno.TipoDoc = 1;
+    schedule::TScadenza avviata;
+    avviata.NumeroRata = 1;
+    avviata.DataScadenza = QDate(2025, 6, 30);
+    avviata.Importo = Importo::fromInt(122);
+    avviata.CodiceNsBanca = 3;
+    avviata.EmessaRichiestaPagamento = true;
+    avviata.Pagato = 1;
+    avviata.Contabilizzato = true;
+    avviata.ID_Contabilizzato = 11;
+    avviata.Contabilizzato_Ins = true;
+    avviata.ID_Contabilizzato_Ins = 12;
+    avviata.Contabilizzato_PagIns = true;
+    avviata.ID_Contabilizzato_PagIns = 13;
+    avviata.Note = QStringLiteral("prima");
+    avviata.ID_Giro_Effetto_A_Banca = 14;
+    schedule::TScadenza nuova;
+    nuova.NumeroRata = 2;
+    nuova.DataScadenza = QDate(2025, 7, 31);
+    nuova.Importo = Importo::fromInt(122);
+
+    // A document with nothing but its key, written after the full one.
+    schedule::TDocumentoScadenze vuoto;
+    vuoto.Tipo = schedule::ScadenzeClienti;
+    vuoto.DataDocumento = QDate(2025, 5, 11);
+    vuoto.NumeroDocumento = QStringLiteral("W2");
+    vuoto.CodicePersona = QStringLiteral("C003");
+    schedule::TScadenza sola;
+    sola.NumeroRata = 1;
+    sola.Importo = Importo::fromInt(10);
+
+    // A supplier's, whose table has neither the alternative person nor the
+    // transfer to the bank.
+    schedule::TDocumentoScadenze fornitore = pieno;
+    fornitore.Tipo = schedule::ScadenzeFornitori;
+    fornitore.NumeroDocumento = QStringLiteral("W3");
+    fornitore.CodicePersona = QStringLiteral("F001");
+    fornitore.PerPersona = true;
+
+    {
+        db::Transaction tr(scad->Archivio());
+        tr.start();
+        schedule::TScritturaScadenze scrittura(scad->Archivio(), tr);
+        scrittura.Scrivi(pieno, {avviata, nuova});
+        scrittura.Scrivi(vuoto, {sola});
+        scrittura.Scrivi(fornitore, {avviata});
+        // Written again: the document's rows are replaced, not added to.
+        scrittura.Scrivi(pieno, {avviata, nuova});
+        tr.commit();
+    }
+
+    const QVariant nullo;
+    struct Atteso {
+        const char *tabella, *numero;
+        int rata;
+        const char *colonna;
+        QVariant valore;
+    };
+    const Atteso attesi[] = {
+        {"SCADCLI", "W1", 1, "LINEADOCUMENTO", "WX"},
+        {"SCADCLI", "W1", 1, "IDDOCUMENTO", 7},
+        {"SCADCLI", "W1", 1, "CODICEPERSONA", "C001"},
+        {"SCADCLI", "W1", 1, "TOTALERATE", 2},
+        {"SCADCLI", "W1", 1, "DATASCADENZA", QDate(2025, 6, 30)},
+        {"SCADCLI", "W1", 1, "CODICEPAGAMENTO", 2},
+        {"SCADCLI", "W1", 1, "TIPOPAGAMENTO", 3},
+        {"SCADCLI", "W1", 1, "IMPORTORATA", "122"},
+        {"SCADCLI", "W1", 1, "IMPORTODOCUMENTO", "244"},
+        {"SCADCLI", "W1", 1, "CODICEBANCAAPPOGGIO", 5},
+        {"SCADCLI", "W1", 1, "DESCRIZIONEBANCA", QStringLiteral("Banca dell´Adda")},
+        {"SCADCLI", "W1", 1, "CODICEBANCAABI", "03069"},
+        {"SCADCLI", "W1", 1, "CODICESPORTELLOCAB", "01600"},
+        {"SCADCLI", "W1", 1, "NCONTOCORRENTE", "000012345678"},
+        {"SCADCLI", "W1", 1, "NOTE", "prima"},
+        {"SCADCLI", "W1", 1, "EMESSARICHIESTAPAGAMENTO", 1},
+        {"SCADCLI", "W1", 1, "PAGATO", 1},
+        {"SCADCLI", "W1", 1, "CODICENSBANCA", 3},
+        {"SCADCLI", "W1", 1, "CONTABILIZZATO", 1},
+        {"SCADCLI", "W1", 1, "TIPODOC", 1},
+        {"SCADCLI", "W1", 1, "CIN", "X"},
+        {"SCADCLI", "W1", 1, "CODICEIBAN", "IT60X0542811101000000123456"},
+        {"SCADCLI", "W1", 1, "CODICEPERSONAALTERNATIVO", "C002"},
+        {"SCADCLI", "W1", 1, "ID_CONTABILIZZATO", 11},
+        {"SCADCLI", "W1", 1, "CONTABILIZZATO_INS", 1},
+        {"SCADCLI", "W1", 1, "ID_CONTABILIZZATO_INS", 12},
+        {"SCADCLI", "W1", 1, "CONTABILIZZATO_PAGINS", 1},
+        {"SCADCLI", "W1", 1, "ID_CONTABILIZZATO_PAGINS", 13},
+        {"SCADCLI", "W1", 1, "ID_GIRO_EFFETTO_A_BANCA", 14},
+        // The second instalment: the document's values, its own states.
+        {"SCADCLI", "W1", 2, "CODICEPERSONAALTERNATIVO", "C002"},
+        {"SCADCLI", "W1", 2, "DATASCADENZA", QDate(2025, 7, 31)},
+        {"SCADCLI", "W1", 2, "NOTE", nullo},
+        {"SCADCLI", "W1", 2, "EMESSARICHIESTAPAGAMENTO", 0},
+        {"SCADCLI", "W1", 2, "PAGATO", 0},
+        {"SCADCLI", "W1", 2, "CODICENSBANCA", nullo},
+        {"SCADCLI", "W1", 2, "CONTABILIZZATO", 0},
+        {"SCADCLI", "W1", 2, "ID_CONTABILIZZATO", nullo},
+        {"SCADCLI", "W1", 2, "CONTABILIZZATO_PAGINS", 0},
+        {"SCADCLI", "W1", 2, "ID_GIRO_EFFETTO_A_BANCA", nullo},
+        // Nothing of the full document reaches the empty one.
+        {"SCADCLI", "W2", 1, "LINEADOCUMENTO", "NO LINEA"},
+        {"SCADCLI", "W2", 1, "IDDOCUMENTO", nullo},
+        {"SCADCLI", "W2", 1, "CODICEPERSONA", "C003"},
+        {"SCADCLI", "W2", 1, "TOTALERATE", 1},
+        {"SCADCLI", "W2", 1, "DATASCADENZA", nullo},
+        {"SCADCLI", "W2", 1, "CODICEPAGAMENTO", nullo},
+        {"SCADCLI", "W2", 1, "TIPOPAGAMENTO", nullo},
+        {"SCADCLI", "W2", 1, "IMPORTORATA", "10"},
+        {"SCADCLI", "W2", 1, "IMPORTODOCUMENTO", nullo},
+        {"SCADCLI", "W2", 1, "CODICEBANCAAPPOGGIO", nullo},
+        {"SCADCLI", "W2", 1, "DESCRIZIONEBANCA", nullo},
+        {"SCADCLI", "W2", 1, "CODICEBANCAABI", nullo},
+        {"SCADCLI", "W2", 1, "CODICESPORTELLOCAB", nullo},
+        {"SCADCLI", "W2", 1, "NCONTOCORRENTE", nullo},
+        {"SCADCLI", "W2", 1, "TIPODOC", 0},
+        {"SCADCLI", "W2", 1, "CIN", nullo},
+        {"SCADCLI", "W2", 1, "CODICEIBAN", nullo},
+        {"SCADCLI", "W2", 1, "CODICEPERSONAALTERNATIVO", nullo},
+        // The supplier's row.
+        {"SCADFOR", "W3", 1, "CODICEPERSONA", "F001"},
+        {"SCADFOR", "W3", 1, "DESCRIZIONEBANCA", QStringLiteral("Banca dell´Adda")},
+        {"SCADFOR", "W3", 1, "CODICEIBAN", "IT60X0542811101000000123456"},
+        {"SCADFOR", "W3", 1, "ID_CONTABILIZZATO", 11},
+        {"SCADFOR", "W3", 1, "CONTABILIZZATO_INS", 1},
+        {"SCADFOR", "W3", 1, "ID_CONTABILIZZATO_PAGINS", 13},
+    };
+    for (const Atteso &a : attesi) {
+        const QVariant v =
+            scalar(QStringLiteral("SELECT %1 FROM %2 WHERE NUMERODOCUMENTO=? AND NUMERORATA=?").arg(a.colonna, a.tabella),
+                   {a.numero, a.rata});
+        const QString dove = QStringLiteral("%1 %2/%3 %4").arg(a.tabella, a.numero).arg(a.rata).arg(a.colonna);
+        if (a.valore.isNull()) {
+            EXPECT_TRUE(v.isNull()) << dove.toStdString() << ": " << v.toString().toStdString();
+        } else if (a.valore.typeId() == QMetaType::QDate) {
+            EXPECT_EQ(v.toDate(), a.valore.toDate()) << dove.toStdString();
+        } else {
+            EXPECT_FALSE(v.isNull()) << dove.toStdString();
+            EXPECT_EQ(v.toString(), a.valore.toString()) << dove.toStdString();
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO='W1'").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO='W2'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE NUMERODOCUMENTO='W3'").toInt(), 1);
+}
+
+} // namespace
