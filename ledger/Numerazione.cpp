@@ -156,6 +156,26 @@ void Numerazione::ScriviNRegistrazione(db::Database &archivio, db::Transaction &
 
 namespace {
 
+// The register's last number written by a step of its own, committed inside
+// the server before the entry's number is written (REGISTRO 1, PRIMA: the
+// number it replaced), or REGISTRO -1 when another user holds the register's
+// row; shared by the statements that reach the register in a turn.
+#define ULTIMO_PROTOCOLLO_AUTONOMO \
+    "      IN AUTONOMOUS TRANSACTION DO\n" \
+    "        UPDATE REGIVA SET\n" \
+    "          NUMEROULTIMOPROTOCOLLO=IIF(:P_REGISTRO = 1, :NUOVO, NUMEROULTIMOPROTOCOLLO)\n" \
+    "        WHERE\n" \
+    "          CODICE=:P_TIPO\n" \
+    "          AND\n" \
+    "          NUMERO=:P_NUMERO\n" \
+    "        RETURNING\n" \
+    "          OLD.NUMEROULTIMOPROTOCOLLO\n" \
+    "        INTO\n" \
+    "          :PRIMA;\n" \
+    "      REGISTRO = 1;\n" \
+    "      WHEN GDSCODE lock_conflict, GDSCODE lock_timeout, GDSCODE deadlock, GDSCODE update_conflict DO\n" \
+    "        REGISTRO = -1;\n"
+
 // One pass's first step in the turn's transaction, in one statement: the
 // register's turn (its row of PROTOCOLLOASSEGNAZIONE updated to itself; the
 // statement waits while another assignment holds it; a row this transaction
@@ -239,20 +259,7 @@ const char *const kPasso =
     "        NUOVO = P_N;\n"
     "    IF (P_REGISTRO > 0 AND NUOVO IS DISTINCT FROM P_N) THEN\n"
     "    BEGIN\n"
-    "      IN AUTONOMOUS TRANSACTION DO\n"
-    "        UPDATE REGIVA SET\n"
-    "          NUMEROULTIMOPROTOCOLLO=IIF(:P_REGISTRO = 1, :NUOVO, NUMEROULTIMOPROTOCOLLO)\n"
-    "        WHERE\n"
-    "          CODICE=:P_TIPO\n"
-    "          AND\n"
-    "          NUMERO=:P_NUMERO\n"
-    "        RETURNING\n"
-    "          OLD.NUMEROULTIMOPROTOCOLLO\n"
-    "        INTO\n"
-    "          :PRIMA;\n"
-    "      REGISTRO = 1;\n"
-    "      WHEN GDSCODE lock_conflict, GDSCODE lock_timeout, GDSCODE deadlock, GDSCODE update_conflict DO\n"
-    "        REGISTRO = -1;\n"
+    ULTIMO_PROTOCOLLO_AUTONOMO
     "    END\n"
     "  END\n"
     "  SUSPEND;\n"
@@ -451,20 +458,7 @@ const char *const kTurnoCongiunto =
     "      :NUOVO;\n"
     "    IF (P_REGISTRO > 0) THEN\n"
     "    BEGIN\n"
-    "      IN AUTONOMOUS TRANSACTION DO\n"
-    "        UPDATE REGIVA SET\n"
-    "          NUMEROULTIMOPROTOCOLLO=IIF(:P_REGISTRO = 1, :NUOVO, NUMEROULTIMOPROTOCOLLO)\n"
-    "        WHERE\n"
-    "          CODICE=:P_TIPO\n"
-    "          AND\n"
-    "          NUMERO=:P_NUMERO\n"
-    "        RETURNING\n"
-    "          OLD.NUMEROULTIMOPROTOCOLLO\n"
-    "        INTO\n"
-    "          :PRIMA;\n"
-    "      REGISTRO = 1;\n"
-    "      WHEN GDSCODE lock_conflict, GDSCODE lock_timeout, GDSCODE deadlock, GDSCODE update_conflict DO\n"
-    "        REGISTRO = -1;\n"
+    ULTIMO_PROTOCOLLO_AUTONOMO
     "    END\n"
     "    IF (P_CHIAVE = 1) THEN\n"
     "      CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"

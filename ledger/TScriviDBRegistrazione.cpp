@@ -204,6 +204,27 @@ void TScriviDBRegistrazione::scriviRighe(const TRegistrazione &registrazione, bo
     }
 }
 
+void TScriviDBRegistrazione::inserisci(db::Query &testata, const TRegistrazione &registrazione)
+{
+    // The header, bound by the caller, and its rows.
+    const TPNota &p = registrazione.PNota;
+    try {
+        testata.exec();
+    } catch (const db::Error &e) {
+        throw Errore(Passo::Testata,
+                     QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
+                         + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
+                     e);
+    }
+    scriviRighe(registrazione, p.Digitata.has_value(), [&p](int nriga, const db::Error &e) {
+        throw Errore(Passo::Righe,
+                     QStringLiteral("Errore interno durante l'inserimento della riga n° ") + QString::number(nriga)
+                         + " della registrazione " + "cod.int. " + QString::number(p.CodiceInterno) + "." + "\r"
+                         + e.message(),
+                     e);
+    });
+}
+
 void TScriviDBRegistrazione::chiave(TPNota &p)
 {
     if (p.CodiceInterno != 0)
@@ -254,21 +275,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
             previsto = u == m_ultimiDati.end() ? 0 : u->second + 1;
             h.bind("NREGISTRAZIONE", previsto > 0 ? QVariant(previsto) : QVariant());
         }
-        try {
-            h.exec();
-        } catch (const db::Error &e) {
-            throw Errore(Passo::Testata,
-                         QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
-                             + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
-                         e);
-        }
-        scriviRighe(registrazione, p.Digitata.has_value(), [&p](int nriga, const db::Error &e) {
-            throw Errore(Passo::Righe,
-                         QStringLiteral("Errore interno durante l'inserimento della riga n° ") + QString::number(nriga)
-                             + " della registrazione " + "cod.int. " + QString::number(p.CodiceInterno) + "." + "\r"
-                             + e.message(),
-                         e);
-        });
+        inserisci(h, registrazione);
         if (numerata) {
             // The turn taken now also draws the key of the next registration
             // (keys are spent also when a write is undone).
@@ -382,21 +389,7 @@ void TScriviDBRegistrazione::ScriviConProtocollo(TRegistrazione &registrazione, 
         const qint64 previstoProtocollo = up == m_ultimiProtocolli.end() ? 0 : up->second + 1;
         h.bind("NREGISTRAZIONE", previsto > 0 ? QVariant(previsto) : QVariant());
         h.bind("NPROTOCOLLO", previstoProtocollo > 0 ? QVariant(previstoProtocollo) : QVariant());
-        try {
-            h.exec();
-        } catch (const db::Error &e) {
-            throw Errore(Passo::Testata,
-                         QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
-                             + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
-                         e);
-        }
-        scriviRighe(registrazione, p.Digitata.has_value(), [&p](int nriga, const db::Error &e) {
-            throw Errore(Passo::Righe,
-                         QStringLiteral("Errore interno durante l'inserimento della riga n° ") + QString::number(nriga)
-                             + " della registrazione " + "cod.int. " + QString::number(p.CodiceInterno) + "." + "\r"
-                             + e.message(),
-                         e);
-        });
+        inserisci(h, registrazione);
 
         const ledger::TurniRegistrazione::Congiunto c = m_turni->ProssimiConProtocollo(
             data, p.CodiceInterno, tipo, p.NRegistroIva, anno, aggiornaRegistro, AssegnazioneProtocollo::PassoBiglietto,

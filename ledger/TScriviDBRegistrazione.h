@@ -128,6 +128,9 @@ private:
     void scriviRighe(const TRegistrazione &registrazione, bool digitata,
                      const std::function<void(int, const db::Error &)> &errore);
     void chiudi(bool ok);
+    // The header (`testata`, bound) executed and the rows written; the
+    // failures told as the step that failed.
+    void inserisci(db::Query &testata, const TRegistrazione &registrazione);
     // The date's number on a header this transaction has written.
     void numera(qint64 codiceInterno, qint64 numero);
     // Both numbers on a header this transaction has written.

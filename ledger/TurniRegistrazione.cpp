@@ -65,6 +65,19 @@ void TurniRegistrazione::VerificaData(const QDate &data)
         throw errore(QStringLiteral("la data di registrazione non è una data esistente."));
 }
 
+void TurniRegistrazione::ancora(const db::Error &e, const QElapsedTimer &attesa) const
+{
+    // The row was committed by the writer this one waited for (the first of
+    // the date adding it): that turn is over, take it again. A wait run out
+    // is reported alike (and a deadlock between two holders of several
+    // dates): tried again until the wait is over. Anything else is said as
+    // the engine says it.
+    if (!(e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict)))
+        throw errore(QString(), &e);
+    if (m_attesa > 0 && attesa.elapsed() >= qint64(m_attesa) * 1000)
+        throw errore(QStringLiteral("un altro utente sta registrando nella stessa data."), &e);
+}
+
 qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *chiave)
 {
     VerificaData(data);
@@ -101,15 +114,7 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
             u.close();
         } catch (const db::Error &e) {
             u.close();
-            // The row was committed by the writer this one waited for (the
-            // first of the date adding it): that turn is over, take it again.
-            // A wait run out is reported alike (and a deadlock between two
-            // holders of several dates): tried again until the wait is over.
-            // Anything else is said as the engine says it.
-            if (!(e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict)))
-                throw errore(QString(), &e);
-            if (m_attesa > 0 && attesa.elapsed() >= qint64(m_attesa) * 1000)
-                throw errore(QStringLiteral("un altro utente sta registrando nella stessa data."), &e);
+            ancora(e, attesa);
             continue;
         }
         if (presa) {
@@ -175,12 +180,7 @@ TurniRegistrazione::Congiunto TurniRegistrazione::ProssimiConProtocollo(const QD
             u.close();
         } catch (const db::Error &e) {
             u.close();
-            // As in Prossimo: a turn committed by its first writer, or a
-            // wait run out, is taken again until the whole wait is over.
-            if (!(e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict)))
-                throw errore(QString(), &e);
-            if (m_attesa > 0 && attesa.elapsed() >= qint64(m_attesa) * 1000)
-                throw errore(QStringLiteral("un altro utente sta registrando nella stessa data."), &e);
+            ancora(e, attesa);
             continue;
         }
         if (turno > 0)

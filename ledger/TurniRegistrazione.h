@@ -18,6 +18,7 @@
 #include "platform/db/Database.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 
@@ -107,6 +108,8 @@ public:
     bool Vuoto() const { return m_date.empty(); }
 
 private:
+    // A failed try for the turn: returns to try again, or throws.
+    void ancora(const db::Error &e, const QElapsedTimer &attesa) const;
     void inizia();
     db::Database &m_db;
     int m_attesa;
