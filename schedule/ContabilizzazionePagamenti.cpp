@@ -7,7 +7,6 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/ContabilizzaComune.h"
 #include "schedule/RiportoInVivo.h"
-#include "schedule/RilascioBloccoSessione.h"
 #include "schedule/ScritturaSessione.h"
 
 namespace schedule {
@@ -200,14 +199,6 @@ std::vector<ledger::TRegistrazione> ContabilizzazionePagamenti::Componi(const st
 }
 
 void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &registrazioni,
-                                        const std::vector<RigaAnteprima> &righe, bool unica,
-                                        const std::function<void(int, int)> &progresso)
-{
-    ScriviRilasciandoBlocco(
-        BloccoSessione, [&] { scrivi(registrazioni, righe, unica, progresso); }, &BloccoRipreso);
-}
-
-void ContabilizzazionePagamenti::scrivi(std::vector<ledger::TRegistrazione> &registrazioni,
                                         const std::vector<RigaAnteprima> &righe, bool unica,
                                         const std::function<void(int, int)> &progresso)
 {
