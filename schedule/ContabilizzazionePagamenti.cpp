@@ -262,12 +262,18 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
                 progresso(i + 1, n);
         }
     } else {
+        // The entries first, then their marks in the run's order: the
+        // writer's statements run together and the marks' together, which
+        // the engine does faster than the two in turn. It is one
+        // transaction, so a refused mark still keeps no entry, and the first
+        // refused instalment of the run is the one named.
         for (int i = 0; i < n; ++i) {
             s.Scrivi(registrazioni[size_t(i)]);
-            segna(righe[size_t(i)], registrazioni[size_t(i)].PNota.CodiceInterno);
             if (progresso)
                 progresso(i + 1, n);
         }
+        for (int i = 0; i < n; ++i)
+            segna(righe[size_t(i)], registrazioni[size_t(i)].PNota.CodiceInterno);
     }
     if (riporto)
         riporto->RiportaMarcate(nelVivo);
