@@ -324,6 +324,49 @@ TEST_F(ContabilizzaTest, EveryInstalmentGoesLiveWithItsOwnEntryAndARefusalNamesT
     w.ChiudiSessione();
 }
 
+TEST_F(ContabilizzaTest, AHistoricRunMarksEachLiveInstalmentWithItsEntryAndARefusalNamesTheOneRefused)
+{
+    // A snapshot's run reads and marks the live instalments themselves,
+    // each with a statement of its own after the entries.
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    w.DataModule()->CheckLockEditaScaCli(QString::number(s), false);
+    sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO IN (SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=?)",
+        {s});
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, true, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_GE(anteprima.size(), 3u);
+    CausalePagamento causale;
+    ASSERT_EQ(c.Verifica(anteprima, "1", false, causale), "");
+    // The second and the last posted meanwhile: the first of them is named.
+    const qint64 presa = anteprima[1].codiceInterno;
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=999 WHERE CODICEINTERNO IN (?, ?)",
+        {presa, anteprima.back().codiceInterno});
+    auto reg = c.Componi(anteprima, causale, false, 0);
+    try {
+        c.Scrivi(reg, anteprima, false);
+        ADD_FAILURE() << "posted over an instalment posted meanwhile";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("cod.Int. %1 risulta già contabilizzata").arg(presa)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO IS NOT NULL").toInt(), 2);
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL");
+    reg = c.Componi(anteprima, causale, false, 0);
+    c.Scrivi(reg, anteprima, false);
+    ASSERT_EQ(reg.size(), anteprima.size());
+    for (size_t i = 0; i < reg.size(); ++i)
+        EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {anteprima[i].codiceInterno})
+                      .toLongLong(),
+                  reg[i].PNota.CodiceInterno)
+            << anteprima[i].codiceInterno;
+    EXPECT_EQ(entries(), int(reg.size()));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND CONTABILIZZATO=1", {s}).toInt(), 0);
+    w.ChiudiSessione();
+}
+
 TEST_F(ContabilizzaTest, AnotherOpenSessionRefusesTheRunOnlyForTheInstalmentsItPosts)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
