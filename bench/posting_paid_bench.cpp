@@ -1,7 +1,6 @@
 // Posting 2,000 paid instalments of an editing session, one entry each
 // (ContabilizzazionePagamenti::Scrivi: the entries, the session rows' marks
-// and the live instalments' rows, with the session's lock let go and taken
-// again), against writing the same registrations with the registration
+// and the live instalments' rows, the session holding its lock), against writing the same registrations with the registration
 // writer alone (ledger::ScritturaRegistrazioni) in the same run. Runs on
 // temporary embedded databases made from the templates, in memory where the
 // machine allows (bench/Installazione.h).
@@ -87,8 +86,6 @@ Giro giro(const QString &cartella, const QString &archivio, bool posta)
         std::exit(1);
     }
     auto registrazioni = c.Componi(righe, causale, false, 0);
-    const QString chiave = QString::number(aperta.sessione);
-    c.BloccoSessione = [&](bool on) { return scad.CheckLockEditaScaCli(chiave, on); };
     Giro g;
     QElapsedTimer t;
     t.start();

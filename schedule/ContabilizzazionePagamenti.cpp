@@ -7,7 +7,6 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/ContabilizzaComune.h"
 #include "schedule/RiportoInVivo.h"
-#include "schedule/RilascioBloccoSessione.h"
 #include "schedule/ScritturaSessione.h"
 
 namespace schedule {
@@ -203,14 +202,6 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
                                         const std::vector<RigaAnteprima> &righe, bool unica,
                                         const std::function<void(int, int)> &progresso)
 {
-    ScriviRilasciandoBlocco(
-        BloccoSessione, [&] { scrivi(registrazioni, righe, unica, progresso); }, &BloccoRipreso);
-}
-
-void ContabilizzazionePagamenti::scrivi(std::vector<ledger::TRegistrazione> &registrazioni,
-                                        const std::vector<RigaAnteprima> &righe, bool unica,
-                                        const std::function<void(int, int)> &progresso)
-{
     ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
     db::Database &a = m_dm->Archivio();
     db::Transaction &tr = s.transazione();
@@ -271,12 +262,18 @@ void ContabilizzazionePagamenti::scrivi(std::vector<ledger::TRegistrazione> &reg
                 progresso(i + 1, n);
         }
     } else {
+        // The entries first, then their marks in the run's order: the
+        // writer's statements run together and the marks' together, which
+        // the engine does faster than the two in turn. It is one
+        // transaction, so a refused mark still keeps no entry, and the first
+        // refused instalment of the run is the one named.
         for (int i = 0; i < n; ++i) {
             s.Scrivi(registrazioni[size_t(i)]);
-            segna(righe[size_t(i)], registrazioni[size_t(i)].PNota.CodiceInterno);
             if (progresso)
                 progresso(i + 1, n);
         }
+        for (int i = 0; i < n; ++i)
+            segna(righe[size_t(i)], registrazioni[size_t(i)].PNota.CodiceInterno);
     }
     if (riporto)
         riporto->RiportaMarcate(nelVivo);

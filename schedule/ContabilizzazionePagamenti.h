@@ -45,14 +45,6 @@ public:
     // the posted mark alone (the snapshot's other columns may be stale).
     bool Distinta = false;
 
-    // The lock the session holds on its live instalments (on true: take
-    // it, false when refused; on false: let it go). The marks of the live
-    // instalments are written with the entries, so Scrivi lets the lock go
-    // for the write and takes it again after it; BloccoRipreso says whether
-    // it could.
-    std::function<bool(bool)> BloccoSessione;
-    bool BloccoRipreso = true;
-
     // The bound of each wait for another user's write (an instalment, a
     // session holding one, a register's turn).
     int AttesaSecondi = 30;
@@ -77,6 +69,10 @@ public:
     // Writes the entries with the marks of their instalments, all in one
     // transaction; `progresso` (done, total) after each entry. Throws
     // db::Error, nothing kept. The keys of the entries come back in them.
+    // The session keeps its lock on its instalments all along: the lock is
+    // the session's one row (BlocchiSessioni), which the write never meets,
+    // since the checks of the other sessions leave the session's own out;
+    // so no other user takes the instalments half way through the run.
     void Scrivi(std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<RigaAnteprima> &righe, bool unica,
                 const std::function<void(int, int)> &progresso = {});
 
@@ -85,8 +81,6 @@ public:
     QString ComponiDescrSupplStd2(qint64 chiave);
 
 private:
-    void scrivi(std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<RigaAnteprima> &righe, bool unica,
-                const std::function<void(int, int)> &progresso);
     ledger::TDataModuleQuadrel *&m_dm;
     ModoScadenze m_modo;
     qint64 m_sessione;

@@ -232,14 +232,6 @@ void TContPagForm::ButtonContabilizzaClick()
     QApplication::processEvents();
     GridAnteprima->setEnabled(false);
     std::vector<ledger::TRegistrazione> registrazioni = c.Componi(m_righe, causale, unica, m_stdContabScad);
-    // The session's lock on its live instalments (a live session, or the
-    // snapshot being posted) is let go for the write and taken again.
-    if (!ModoStorico) {
-        const QString chiave = QString::number(m_sessione);
-        c.BloccoSessione = [this, chiave](bool on) {
-            return m_tipo == 1 ? m_dm->CheckLockEditaScaFor(chiave, on) : m_dm->CheckLockEditaScaCli(chiave, on);
-        };
-    }
     QString errore;
     try {
         c.Scrivi(registrazioni, m_righe, unica, [&](int fatte, int tutte) {
@@ -248,9 +240,6 @@ void TContPagForm::ButtonContabilizzaClick()
     } catch (const db::Error &e) {
         errore = e.message();
     }
-    if (!c.BloccoRipreso)
-        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
-                                   "di un altro utente"));
     avviso.close();
     GridAnteprima->setEnabled(true);
     if (!errore.isEmpty()) {

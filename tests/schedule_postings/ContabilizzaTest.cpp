@@ -87,12 +87,6 @@ protected:
         w.EditaScadenze();
         ASSERT_EQ(w.Pagina(), 1);
     }
-    // The browser's lock on its session, as the posting window hands it.
-    std::function<bool(bool)> blocco(schedule::TIntScadForm &w)
-    {
-        const QString s = QString::number(w.CodiceSessione());
-        return [&w, s](bool on) { return w.DataModule()->CheckLockEditaScaCli(s, on); };
-    }
     ledger::TDataModuleQuadrel *dmPtr = nullptr;
 };
 
@@ -161,17 +155,23 @@ TEST_F(ContabilizzaTest, OneEntryPerInstalmentWithExpensesAndTheMarksGoLiveWithI
     ASSERT_EQ(c.Verifica(anteprima, "3", false, causale), "");
     auto reg = c.Componi(anteprima, causale, false, 0);
     ASSERT_EQ(reg.size(), 1u);
-    c.BloccoSessione = blocco(w);
     EXPECT_EQ(reg[0].PNota.CodiceCliente, "C002");
     EXPECT_EQ(reg[0].PNota.DescrizioneSupplementare, QString("FT N° 5 del 04/11/2026"));
-    c.Scrivi(reg, anteprima, false);
+    // The session keeps its instalments while the run writes: another
+    // user cannot take the one being posted.
+    bool altroPrende = true;
+    c.Scrivi(reg, anteprima, false, [&](int, int) {
+        altroPrende = scadAltro().CheckLockScadCli("6", true);
+        if (altroPrende)
+            scadAltro().CheckLockScadCli("6", false);
+    });
+    EXPECT_FALSE(altroPrende);
     const qint64 id = reg[0].PNota.CodiceInterno;
     ASSERT_GT(id, 0);
     EXPECT_EQ(righe(id), QStringList({"06001000001 D 102.00", conto("C002") + " A 100.00", "30001000002 A 2.00"}));
     EXPECT_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?", {id}).toDouble(), 100.0);
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM EDITASCA WHERE CODICEINTERNO=6").toLongLong(), id);
-    // The session holds its instalments again.
-    EXPECT_TRUE(c.BloccoRipreso);
+    // And still holds them once it is done.
     EXPECT_FALSE(scadAltro().CheckLockScadCli("6", true));
     // The live instalment has the marks with the entry: closing without
     // saving keeps them.
@@ -180,9 +180,7 @@ TEST_F(ContabilizzaTest, OneEntryPerInstalmentWithExpensesAndTheMarksGoLiveWithI
     w.ChiudiSessione();
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=6").toLongLong(), id);
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=6").toInt(), 1);
-    // And the session's lock came back after the write: another user could
-    // not take the instalment while the session was open (checked by the
-    // browser's own tests); now it can.
+    // The session closed, another user can take the instalment.
     EXPECT_TRUE(scadAltro().CheckLockScadCli("6", true));
     scadAltro().CheckLockScadCli("6", false);
 }
@@ -201,7 +199,6 @@ TEST_F(ContabilizzaTest, ACommissionTheBankKeepsNeverOverCreditsTheCustomer)
     ASSERT_EQ(c.Verifica(anteprima, "2", false, causale), "");
     auto reg = c.Componi(anteprima, causale, false, 0);
     ASSERT_EQ(reg.size(), 1u);
-    c.BloccoSessione = blocco(w);
     c.Scrivi(reg, anteprima, false);
     EXPECT_EQ(righe(reg[0].PNota.CodiceInterno),
               QStringList({"06001000001 D 3802.90", conto("C001") + " A 3806.40", "20002000003 D 3.50"}));
@@ -236,7 +233,6 @@ TEST_F(ContabilizzaTest, OneEntryForAllOnOneDate)
     ASSERT_EQ(c.Verifica(anteprima, "4", true, causale), "");
     auto reg = c.Componi(anteprima, causale, true, 0);
     ASSERT_EQ(reg.size(), 1u);
-    c.BloccoSessione = blocco(w);
     c.Scrivi(reg, anteprima, true);
     const qint64 id = reg[0].PNota.CodiceInterno;
     // In the session's order: by due date.
@@ -267,7 +263,6 @@ TEST_F(ContabilizzaTest, AFailureAfterAnEntryKeepsNoEntryAndNoMark)
     auto reg = c.Componi(anteprima, causale, false, 0);
     // Meanwhile the second instalment was posted in the live table: the
     // run fails after its first entry and its marks.
-    c.BloccoSessione = blocco(w);
     w.DataModule()->CheckLockEditaScaCli(QString::number(s), false);
     sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=999 WHERE CODICEINTERNO=6");
     const int prima = entries();
@@ -290,7 +285,6 @@ TEST_F(ContabilizzaTest, EveryInstalmentGoesLiveWithItsOwnEntryAndARefusalNamesT
     ASSERT_GE(anteprima.size(), 3u);
     CausalePagamento causale;
     ASSERT_EQ(c.Verifica(anteprima, "1", false, causale), "");
-    c.BloccoSessione = blocco(w);
     // An instalment in the middle of the run posted meanwhile in the live
     // table: the whole run is refused, naming that one.
     const qint64 presa = anteprima[anteprima.size() / 2].codiceInterno;
@@ -313,7 +307,6 @@ TEST_F(ContabilizzaTest, EveryInstalmentGoesLiveWithItsOwnEntryAndARefusalNamesT
     sql("UPDATE SCADCLI SET CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL WHERE CODICEINTERNO=?", {presa});
     reg = c.Componi(anteprima, causale, false, 0);
     c.Scrivi(reg, anteprima, false);
-    EXPECT_TRUE(c.BloccoRipreso);
     ASSERT_EQ(reg.size(), anteprima.size());
     for (size_t i = 0; i < reg.size(); ++i) {
         const qint64 k = anteprima[i].codiceInterno;
@@ -328,6 +321,49 @@ TEST_F(ContabilizzaTest, EveryInstalmentGoesLiveWithItsOwnEntryAndARefusalNamesT
     EXPECT_EQ(entries(), int(reg.size()));
     w.SegnaModificata();
     script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+}
+
+TEST_F(ContabilizzaTest, AHistoricRunMarksEachLiveInstalmentWithItsEntryAndARefusalNamesTheOneRefused)
+{
+    // A snapshot's run reads and marks the live instalments themselves,
+    // each with a statement of its own after the entries.
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    w.DataModule()->CheckLockEditaScaCli(QString::number(s), false);
+    sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO IN (SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=?)",
+        {s});
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, true, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_GE(anteprima.size(), 3u);
+    CausalePagamento causale;
+    ASSERT_EQ(c.Verifica(anteprima, "1", false, causale), "");
+    // The second and the last posted meanwhile: the first of them is named.
+    const qint64 presa = anteprima[1].codiceInterno;
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=999 WHERE CODICEINTERNO IN (?, ?)",
+        {presa, anteprima.back().codiceInterno});
+    auto reg = c.Componi(anteprima, causale, false, 0);
+    try {
+        c.Scrivi(reg, anteprima, false);
+        ADD_FAILURE() << "posted over an instalment posted meanwhile";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("cod.Int. %1 risulta già contabilizzata").arg(presa)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO IS NOT NULL").toInt(), 2);
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL");
+    reg = c.Componi(anteprima, causale, false, 0);
+    c.Scrivi(reg, anteprima, false);
+    ASSERT_EQ(reg.size(), anteprima.size());
+    for (size_t i = 0; i < reg.size(); ++i)
+        EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {anteprima[i].codiceInterno})
+                      .toLongLong(),
+                  reg[i].PNota.CodiceInterno)
+            << anteprima[i].codiceInterno;
+    EXPECT_EQ(entries(), int(reg.size()));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND CONTABILIZZATO=1", {s}).toInt(), 0);
     w.ChiudiSessione();
 }
 
@@ -346,10 +382,10 @@ TEST_F(ContabilizzaTest, AnotherOpenSessionRefusesTheRunOnlyForTheInstalmentsItP
     ASSERT_GE(anteprima.size(), 3u);
     CausalePagamento causale;
     ASSERT_EQ(c.Verifica(anteprima, "1", false, causale), "");
-    c.BloccoSessione = blocco(w);
     c.AttesaSecondi = 1;
     // Another user's session opened over one instalment while this one's
-    // lock was let go (as a posting lets it go for its write).
+    // lock was let go (a road that lets it go for its write may fail to
+    // take it back).
     auto altraSessione = [&](qint64 k) {
         w.DataModule()->CheckLockEditaScaCli(chiave, false);
         schedule::VistaScadenze v;
