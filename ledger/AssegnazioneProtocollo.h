@@ -1,6 +1,5 @@
 #pragma once
-// Registration and VAT protocol numbers read from PNOTA, and the assignment
-// of a VAT protocol number to a stored entry.
+// The assignment of a VAT protocol number to a stored entry.
 //
 // The assignment is serialised per register through the register's row of
 // PROTOCOLLOASSEGNAZIONE (taken by an update in a waiting transaction, so
@@ -35,25 +34,6 @@
 #include <memory>
 
 namespace ledger {
-
-// Highest registration number committed on the date plus one; an entry key
-// other than 0 is left out of the count (an entry takes no number from
-// itself). Read through the connection's kept read-committed transaction.
-qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data, qint64 escludiCodiceInterno = 0);
-
-// Highest protocol number of the register in the year plus one; an entry
-// key other than 0 is left out of the count.
-qint64 NProtocolloSuccessivo(db::Database &archivio, const QString &tipoRegistro, const QString &numeroRegistro,
-                             int anno, qint64 escludiCodiceInterno = 0);
-// The same in a read-committed transaction of the caller.
-qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &readCommitted, const QString &tipoRegistro,
-                             const QString &numeroRegistro, int anno, qint64 escludiCodiceInterno = 0);
-
-// An entry that goes gives its protocol number back: the register's last
-// number steps down by one only while it still stands on `protocollo` (a
-// later number already given keeps it). In the caller's transaction.
-void RestituisciProtocollo(db::Database &archivio, db::Transaction &tr, const QString &tipoRegistro,
-                           qint64 numeroRegistro, qint64 protocollo);
 
 class AssegnazioneProtocollo {
 public:

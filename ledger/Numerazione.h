@@ -4,7 +4,8 @@
 // PROTOCOLLOASSEGNAZIONE) and of the numbers a registration carries
 // (PNOTA.NREGISTRAZIONE, PNOTA.NPROTOCOLLO). Whoever else sets a counter
 // calls it here, in the caller's transaction where one is given, so that a
-// counter is written one way whatever road reaches it.
+// counter is written one way whatever road reaches it. Beside it, the reads
+// of the next registration and protocol numbers and a protocol given back.
 //
 // The assignments themselves (which number, under which turn) are
 // AssegnazioneProtocollo and TurniRegistrazione.
@@ -88,5 +89,24 @@ public:
     // register's row.
     static QString RegistroInUso(const QString &tipo, const QString &numero);
 };
+
+// Highest registration number committed on the date plus one; an entry key
+// other than 0 is left out of the count (an entry takes no number from
+// itself). Read through the connection's kept read-committed transaction.
+qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data, qint64 escludiCodiceInterno = 0);
+
+// Highest protocol number of the register in the year plus one; an entry
+// key other than 0 is left out of the count.
+qint64 NProtocolloSuccessivo(db::Database &archivio, const QString &tipoRegistro, const QString &numeroRegistro,
+                             int anno, qint64 escludiCodiceInterno = 0);
+// The same in a read-committed transaction of the caller.
+qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &readCommitted, const QString &tipoRegistro,
+                             const QString &numeroRegistro, int anno, qint64 escludiCodiceInterno = 0);
+
+// An entry that goes gives its protocol number back: the register's last
+// number steps down by one only while it still stands on `protocollo` (a
+// later number already given keeps it). In the caller's transaction.
+void RestituisciProtocollo(db::Database &archivio, db::Transaction &tr, const QString &tipoRegistro,
+                           qint64 numeroRegistro, qint64 protocollo);
 
 } // namespace ledger

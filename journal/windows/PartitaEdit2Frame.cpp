@@ -11,7 +11,7 @@
 #include "journal/LettureFtFornIntra.h"
 #include "journal/LetturePartita.h"
 #include "journal/Regole.h"
-#include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/Numerazione.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
 #include "framework/forms/TTabellaForm.h"

@@ -11,7 +11,7 @@
 #include "journal/windows/PartitaEdit1Frame.h"
 #include "journal/windows/PartitaEdit2Frame.h"
 #include "journal/Regole.h"
-#include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/Numerazione.h"
 #include "ledger/RegistriIva.h"
 #include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"

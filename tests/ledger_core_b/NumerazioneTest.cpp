@@ -1,4 +1,5 @@
 #include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/Numerazione.h"
 #include "ledger/TurniProtocollo.h"
 #include "platform/core/Formats.h"
 #include "tests/ledger_core_b/Fixture.h"
