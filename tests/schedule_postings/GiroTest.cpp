@@ -103,12 +103,18 @@ TEST_F(GiroTest, TheSessionHoldsItsBillsThroughTheWrite)
     ledger::TRegistrazione reg = schedule::ComponiGiro(*dm, c.causale, QDate(2026, 11, 2), c.totale);
     ledger::TDataModuleQuadrel *dmPtr = dm.get();
     const QString bolla = QString::number(bolle[1]);
+    // An instalment of the session the transfer does not write (a member of
+    // a group of another head): the write's own row locks do not cover it.
+    sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NUMERORATA, CODICEPERSONA, DATASCADENZA, "
+        "CODICEPAGAMENTO, IMPORTORATA, PAGATO, CODICEINTRAGGRUPP, RAGGRUPPATO) VALUES (?, 6, 1, 'C002', "
+        "'2026-12-31', 3, 10, 0, 999, 1)",
+        {s});
     bool altroPrende = true, scritto = false;
     schedule::ScriviGiro(dmPtr, schedule::ModoScadenze{}, s, reg, [&] {
         scritto = true;
-        altroPrende = scadAltro().CheckLockScadCli(bolla, true);
+        altroPrende = scadAltro().CheckLockScadCli("6", true);
         if (altroPrende)
-            scadAltro().CheckLockScadCli(bolla, false);
+            scadAltro().CheckLockScadCli("6", false);
     });
     EXPECT_TRUE(scritto);
     EXPECT_FALSE(altroPrende);

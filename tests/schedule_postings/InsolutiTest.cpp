@@ -130,8 +130,9 @@ TEST_F(InsolutiTest, AnUnpaidBillGoesBackToTheCustomerWithTheBanksExpenses)
     EXPECT_EQ(scalar("SELECT CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=5").toInt(), 1);
 }
 
-// The session keeps its instalment while its entries are written: another
-// user cannot take it half way through the run, nor once it is done.
+// The session keeps its instalments while the entries are written: another
+// user cannot take one (here one the run does not write, which the write's
+// own row lock would not cover) half way through the run, nor once it is done.
 TEST_F(InsolutiTest, TheSessionHoldsTheUnpaidBillThroughTheWrite)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
@@ -152,9 +153,9 @@ TEST_F(InsolutiTest, TheSessionHoldsTheUnpaidBillThroughTheWrite)
     schedule::ScriviConMarche(dmPtr, schedule::ModoScadenze{}, s, reg, scadenze, 0, "CONTABILIZZATO_INS",
                               "ID_CONTABILIZZATO_INS", [&](int n, int) {
                                   fatte = n;
-                                  altroPrende = scadAltro().CheckLockScadCli("5", true);
+                                  altroPrende = scadAltro().CheckLockScadCli("6", true);
                                   if (altroPrende)
-                                      scadAltro().CheckLockScadCli("5", false);
+                                      scadAltro().CheckLockScadCli("6", false);
                               });
     EXPECT_EQ(fatte, 1);
     EXPECT_FALSE(altroPrende);
