@@ -34,9 +34,8 @@ public:
     // that have it refuse the write with the engine's lock conflict
     // (db::Error) as a lock on the instalment did, or hold it until they
     // end, as `scrittura` waits. `propria`, when given, is the session the
-    // write is made for, its lock let go by the caller for the write and
-    // taken again after it: its own row is not looked at (a touch for each
-    // of its instalments would cost a transaction each).
+    // write is made for, which keeps its lock through the write: its own
+    // row is not looked at.
     static void RispettaChiave(db::Transaction &scrittura, const QString &tabella, qint64 chiave,
                                qint64 propria = 0);
     // The same for the instalments `condizione` selects (a condition over

@@ -4,7 +4,6 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "schedule/BlocchiSessioni.h"
-#include "schedule/RilascioBloccoSessione.h"
 #include "schedule/RiportoInVivo.h"
 #include "schedule/ScritturaSessione.h"
 
@@ -145,57 +144,56 @@ ledger::TRegistrazione ComponiGiro(ledger::TDataModuleQuadrel &dm, const QString
 }
 
 void ScriviGiro(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, ledger::TRegistrazione &registrazione,
-                const std::function<bool(bool)> &bloccoSessione, bool *bloccoRipreso)
+                const std::function<void()> &scritto)
 {
-    auto scrivi = [&] {
-        ledger::ScritturaRegistrazioni s(dm);
-        s.Scrivi(registrazione);
-        db::Database &a = dm->Archivio();
-        db::Transaction &tr = s.transazione();
-        const qint32 id = registrazione.PNota.CodiceInterno;
-        auto rifiuto = [] {
-            return db::Error(QStringLiteral("uno o più effetti risultano già pagati o girati a banca (da un altro "
-                                            "utente): nessuna registrazione è stata memorizzata"));
-        };
-        if (modo.storico) {
-            db::Query conta(a, &tr,
-                            QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND "
-                                           "COALESCE(CODICEINTRAGGRUPP,0)<=0"));
-            conta.bind(QStringLiteral("S"), sessione);
-            const qint64 n = conta.scalar().toLongLong();
-            db::Query u(a, &tr,
-                        QStringLiteral("UPDATE ") + modo.tabellaScadenze()
-                            + QStringLiteral(" A SET\n  A.PAGATO=1,\n  A.ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n  EXISTS(SELECT "
-                                             "* FROM EDITASCA A1 WHERE A1.CODICESESSIONE=:S AND "
-                                             "COALESCE(A1.CODICEINTRAGGRUPP,0)<=0 AND A1.CODICEINTERNO=A.CODICEINTERNO)\n"
-                                             "  AND\n  COALESCE(A.PAGATO,0)=0\n  AND\n  A.ID_GIRO_EFFETTO_A_BANCA IS NULL"));
-            u.bind(QStringLiteral("ID"), id);
-            u.bind(QStringLiteral("S"), sessione);
-            u.exec();
-            if (u.rowsAffected() != n)
-                throw rifiuto();
-            BlocchiSessioni::RispettaSessione(tr, modo.tabellaScadenze(), sessione);
-        } else {
-            std::vector<std::pair<qint64, bool>> effetti;
-            {
-                db::Query e(a, &tr,
-                            QStringLiteral("SELECT CODICEINTERNO, COALESCE(CODICEINTRAGGRUPP,0) AS CAPO FROM EDITASCA "
-                                           "WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 AND "
-                                           "COALESCE(PAGATO,0)=0"));
-                e.bind(QStringLiteral("S"), sessione);
-                for (e.open(); !e.eof(); e.next())
-                    effetti.emplace_back(e.asInt(QStringLiteral("CODICEINTERNO")), e.asInt(QStringLiteral("CAPO")) < 0);
-                e.close();
-            }
-            if (ScritturaSessione(a, tr, sessione).SegnaGirati(id) != qint64(effetti.size()))
-                throw rifiuto();
-            RiportoInVivo riporto(tr, modo, sessione, QStringLiteral("PAGATO"));
-            for (const auto &[k, capo] : effetti)
-                riporto.Riporta(k, capo);
-        }
-        s.Conferma();
+    ledger::ScritturaRegistrazioni s(dm);
+    s.Scrivi(registrazione);
+    db::Database &a = dm->Archivio();
+    db::Transaction &tr = s.transazione();
+    const qint32 id = registrazione.PNota.CodiceInterno;
+    auto rifiuto = [] {
+        return db::Error(QStringLiteral("uno o più effetti risultano già pagati o girati a banca (da un altro "
+                                        "utente): nessuna registrazione è stata memorizzata"));
     };
-    ScriviRilasciandoBlocco(bloccoSessione, scrivi, bloccoRipreso);
+    if (modo.storico) {
+        db::Query conta(a, &tr,
+                        QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND "
+                                       "COALESCE(CODICEINTRAGGRUPP,0)<=0"));
+        conta.bind(QStringLiteral("S"), sessione);
+        const qint64 n = conta.scalar().toLongLong();
+        db::Query u(a, &tr,
+                    QStringLiteral("UPDATE ") + modo.tabellaScadenze()
+                        + QStringLiteral(" A SET\n  A.PAGATO=1,\n  A.ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n  EXISTS(SELECT "
+                                         "* FROM EDITASCA A1 WHERE A1.CODICESESSIONE=:S AND "
+                                         "COALESCE(A1.CODICEINTRAGGRUPP,0)<=0 AND A1.CODICEINTERNO=A.CODICEINTERNO)\n"
+                                         "  AND\n  COALESCE(A.PAGATO,0)=0\n  AND\n  A.ID_GIRO_EFFETTO_A_BANCA IS NULL"));
+        u.bind(QStringLiteral("ID"), id);
+        u.bind(QStringLiteral("S"), sessione);
+        u.exec();
+        if (u.rowsAffected() != n)
+            throw rifiuto();
+        BlocchiSessioni::RispettaSessione(tr, modo.tabellaScadenze(), sessione);
+    } else {
+        std::vector<std::pair<qint64, bool>> effetti;
+        {
+            db::Query e(a, &tr,
+                        QStringLiteral("SELECT CODICEINTERNO, COALESCE(CODICEINTRAGGRUPP,0) AS CAPO FROM EDITASCA "
+                                       "WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 AND "
+                                       "COALESCE(PAGATO,0)=0"));
+            e.bind(QStringLiteral("S"), sessione);
+            for (e.open(); !e.eof(); e.next())
+                effetti.emplace_back(e.asInt(QStringLiteral("CODICEINTERNO")), e.asInt(QStringLiteral("CAPO")) < 0);
+            e.close();
+        }
+        if (ScritturaSessione(a, tr, sessione).SegnaGirati(id) != qint64(effetti.size()))
+            throw rifiuto();
+        RiportoInVivo riporto(tr, modo, sessione, QStringLiteral("PAGATO"));
+        for (const auto &[k, capo] : effetti)
+            riporto.Riporta(k, capo);
+    }
+    if (scritto)
+        scritto();
+    s.Conferma();
 }
 
 } // namespace schedule

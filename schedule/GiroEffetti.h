@@ -50,9 +50,11 @@ ledger::TRegistrazione ComponiGiro(ledger::TDataModuleQuadrel &dm, const QString
 // Writes the entry and marks the bills paid with its key: the session rows
 // and their live instalments (storico false), or the live instalments of a
 // snapshot (storico true); refused when a live bill is paid or transferred
-// meanwhile. `bloccoSessione` as in ContabilizzazionePagamenti. Throws
-// db::Error, nothing kept.
+// meanwhile; `scritto`, when given, once all is written, before it is
+// committed. Throws db::Error, nothing kept. An editing session keeps its
+// lock on its bills all along: the write meets the other sessions' rows
+// only (BlocchiSessioni), never its own.
 void ScriviGiro(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, ledger::TRegistrazione &registrazione,
-                const std::function<bool(bool)> &bloccoSessione = {}, bool *bloccoRipreso = nullptr);
+                const std::function<void()> &scritto = {});
 
 } // namespace schedule

@@ -4,7 +4,6 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "schedule/ContabilizzaPagamenti.h"
-#include "schedule/RilascioBloccoSessione.h"
 #include "schedule/RiportoInVivo.h"
 #include "schedule/ScritturaSessione.h"
 
@@ -236,29 +235,28 @@ std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &
 void ScriviConMarche(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione,
                      std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<ScadDaContab> &scadenze, qint64 capo,
                      const QString &colonnaFlag, const QString &colonnaId,
-                     const std::function<bool(bool)> &bloccoSessione, bool *bloccoRipreso)
+                     const std::function<void(int, int)> &progresso)
 {
-    auto scrivi = [&] {
-        ledger::ScritturaRegistrazioni s(dm);
-        db::Transaction &tr = s.transazione();
-        ScritturaSessione marca(dm->Archivio(), tr, sessione);
-        RiportoInVivo riporto(tr, modo, sessione, colonnaFlag);
-        auto segna = [&](qint64 k, const QVariant &id) {
-            if (marca.Marca(colonnaFlag, colonnaId, k, id) != 1)
-                throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata: nessuna "
-                                               "registrazione è stata memorizzata")
-                                    .arg(k));
-            riporto.Riporta(k, false);
-        };
-        for (size_t i = 0; i < registrazioni.size(); ++i) {
-            s.Scrivi(registrazioni[i]);
-            segna(scadenze[i].codiceInterno, registrazioni[i].PNota.CodiceInterno);
-        }
-        if (capo != 0)
-            segna(capo, QVariant());
-        s.Conferma();
+    ledger::ScritturaRegistrazioni s(dm);
+    db::Transaction &tr = s.transazione();
+    ScritturaSessione marca(dm->Archivio(), tr, sessione);
+    RiportoInVivo riporto(tr, modo, sessione, colonnaFlag);
+    auto segna = [&](qint64 k, const QVariant &id) {
+        if (marca.Marca(colonnaFlag, colonnaId, k, id) != 1)
+            throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata: nessuna "
+                                           "registrazione è stata memorizzata")
+                                .arg(k));
+        riporto.Riporta(k, false);
     };
-    ScriviRilasciandoBlocco(bloccoSessione, scrivi, bloccoRipreso);
+    for (size_t i = 0; i < registrazioni.size(); ++i) {
+        s.Scrivi(registrazioni[i]);
+        segna(scadenze[i].codiceInterno, registrazioni[i].PNota.CodiceInterno);
+        if (progresso)
+            progresso(int(i) + 1, int(registrazioni.size()));
+    }
+    if (capo != 0)
+        segna(capo, QVariant());
+    s.Conferma();
 }
 
 } // namespace schedule

@@ -18,8 +18,8 @@ namespace schedule {
 // (SqlRiportaScadenza): each row refused when its live instalment already
 // has the guard column set ("già contabilizzata"), the members of a group
 // head written with it, unguarded, so that the live table learns the group.
-// The session's own lock is let go by the caller for the write: another
-// open session that has one of the instalments refuses it.
+// The session keeps its own lock through the write, which never meets its
+// row: another open session that has one of the instalments refuses it.
 class RiportoInVivo {
 public:
     RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia);

@@ -188,23 +188,14 @@ void TIntScadForm::GiroEffettiBanca()
     ledger::TDataModuleQuadrel dmq(nullptr, m_session);
     ledger::TDataModuleQuadrel *dmPtr = &dmq;
     ledger::TRegistrazione reg = schedule::ComponiGiro(dmq, c.causale, f.GetDataRegistrazione(), c.totale);
-    std::function<bool(bool)> blocco;
-    if (!m_modo.storico) {
-        const QString chiave = QString::number(m_sessione);
-        blocco = [this, chiave](bool on) { return m_dm->CheckLockEditaScaCli(chiave, on); };
-    }
-    bool ripreso = true;
     try {
-        schedule::ScriviGiro(dmPtr, m_modo, m_sessione, reg, blocco, &ripreso);
+        schedule::ScriviGiro(dmPtr, m_modo, m_sessione, reg);
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Operazione fallita:\r") + (m_modo.storico ? QStringLiteral("Errore durante l'aggiornamento delle scadenze")
                                                                           : QStringLiteral("Errore durante l'aggiornamento delle scadenze in editazione"))
                   + QStringLiteral("\r") + e.message());
         return;
     }
-    if (!ripreso)
-        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
-                                   "di un altro utente"));
     if (!m_modo.storico)
         SegnaModificata();
     RiapriSessione(segnalibro);
@@ -309,22 +300,16 @@ void TIntScadForm::ContabilizzaInsoluto()
     m_dataLavoro = f.GetDataRegistrazione();
     for (auto &reg : registrazioni)
         reg.PNota.DataRegistrazione = m_dataLavoro;
-    const QString chiaveSessione = QString::number(m_sessione);
-    bool ripreso = true;
     try {
         schedule::ScriviConMarche(
             dmPtr, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0, QStringLiteral("CONTABILIZZATO_INS"),
-            QStringLiteral("ID_CONTABILIZZATO_INS"),
-            [this, chiaveSessione](bool on) { return m_dm->CheckLockEditaScaCli(chiaveSessione, on); }, &ripreso);
+            QStringLiteral("ID_CONTABILIZZATO_INS"));
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione insoluto per la scadenza "
                                  "cod.Int. ")
                   + m_codiceScadenza + QStringLiteral(":\r") + e.message());
         return;
     }
-    if (!ripreso)
-        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
-                                   "di un altro utente"));
     SegnaModificata();
     RiapriSessione(m_codiceScadenza);
 }
@@ -400,21 +385,15 @@ void TIntScadForm::ContabPagInsoluto()
     auto registrazioni = schedule::ComponiPagamentiInsoluti(
         dmq, f.Causale, cliente, scadenze, f.DataRegistrazione, stdContabScad,
         [&descrizioni](qint64 k) { return descrizioni.ComponiDescrSupplStd2(k); });
-    const QString chiaveSessione = QString::number(m_sessione);
-    bool ripreso = true;
     try {
         schedule::ScriviConMarche(
             dmPtr, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0,
-            QStringLiteral("CONTABILIZZATO_PAGINS"), QStringLiteral("ID_CONTABILIZZATO_PAGINS"),
-            [this, chiaveSessione](bool on) { return m_dm->CheckLockEditaScaCli(chiaveSessione, on); }, &ripreso);
+            QStringLiteral("CONTABILIZZATO_PAGINS"), QStringLiteral("ID_CONTABILIZZATO_PAGINS"));
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r")
                   + e.message());
         return;
     }
-    if (!ripreso)
-        ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
-                                   "di un altro utente"));
     SegnaModificata();
     RiapriSessione(m_codiceScadenza);
 }

@@ -88,4 +88,46 @@ TEST_F(GiroTest, BillsGoToTheBankWithOneEntryAndAreMarkedPaidLive)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE PAGATO=1 AND ID_GIRO_EFFETTO_A_BANCA=?", {id}).toInt(), 3);
 }
 
+// The session keeps its bills while the transfer is written: another user
+// cannot take one half way through, nor once it is done.
+TEST_F(GiroTest, TheSessionHoldsItsBillsThroughTheWrite)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 20));
+    script.expectMessage("Trovate 3 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    const qint64 s = w.CodiceSessione();
+    const schedule::ControlloGiro c = schedule::ControllaGiro(sessione->IBDatabase1, s);
+    ASSERT_TRUE(c.ammesso);
+    ledger::TRegistrazione reg = schedule::ComponiGiro(*dm, c.causale, QDate(2026, 11, 2), c.totale);
+    ledger::TDataModuleQuadrel *dmPtr = dm.get();
+    const QString bolla = QString::number(bolle[1]);
+    // An instalment of the session the transfer does not write (a member of
+    // a group of another head): the write's own row locks do not cover it.
+    sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NUMERORATA, CODICEPERSONA, DATASCADENZA, "
+        "CODICEPAGAMENTO, IMPORTORATA, PAGATO, CODICEINTRAGGRUPP, RAGGRUPPATO) VALUES (?, 6, 1, 'C002', "
+        "'2026-12-31', 3, 10, 0, 999, 1)",
+        {s});
+    bool altroPrende = true, scritto = false;
+    schedule::ScriviGiro(dmPtr, schedule::ModoScadenze{}, s, reg, [&] {
+        scritto = true;
+        altroPrende = scadAltro().CheckLockScadCli("6", true);
+        if (altroPrende)
+            scadAltro().CheckLockScadCli("6", false);
+    });
+    EXPECT_TRUE(scritto);
+    EXPECT_FALSE(altroPrende);
+    EXPECT_FALSE(scadAltro().CheckLockScadCli(bolla, true));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE PAGATO=1 AND ID_GIRO_EFFETTO_A_BANCA=?",
+                     {reg.PNota.CodiceInterno})
+                  .toInt(),
+              3);
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.SegnaModificata();
+    w.ChiudiSessione();
+    EXPECT_TRUE(scadAltro().CheckLockScadCli(bolla, true));
+    scadAltro().CheckLockScadCli(bolla, false);
+}
+
 } // namespace

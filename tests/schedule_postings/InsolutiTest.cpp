@@ -130,6 +130,45 @@ TEST_F(InsolutiTest, AnUnpaidBillGoesBackToTheCustomerWithTheBanksExpenses)
     EXPECT_EQ(scalar("SELECT CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=5").toInt(), 1);
 }
 
+// The session keeps its instalments while the entries are written: another
+// user cannot take one (here one the run does not write, which the write's
+// own row lock would not cover) half way through the run, nor once it is done.
+TEST_F(InsolutiTest, TheSessionHoldsTheUnpaidBillThroughTheWrite)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {s});
+    db::Database &a = sessione->IBDatabase1;
+    schedule::ConfigInsoluto config;
+    ASSERT_EQ(schedule::ControllaConfigInsoluto(a, s, 5, config), "");
+    const auto scadenze = schedule::ScadenzeDaContabilizzare(a, s, 5, false);
+    ASSERT_EQ(scadenze.size(), 1u);
+    auto reg = schedule::ComponiInsoluti(*dm, config, scadenze);
+    for (auto &r : reg)
+        r.PNota.DataRegistrazione = QDate(2026, 12, 5);
+    ledger::TDataModuleQuadrel *dmPtr = dm.get();
+    bool altroPrende = true;
+    int fatte = 0;
+    schedule::ScriviConMarche(dmPtr, schedule::ModoScadenze{}, s, reg, scadenze, 0, "CONTABILIZZATO_INS",
+                              "ID_CONTABILIZZATO_INS", [&](int n, int) {
+                                  fatte = n;
+                                  altroPrende = scadAltro().CheckLockScadCli("6", true);
+                                  if (altroPrende)
+                                      scadAltro().CheckLockScadCli("6", false);
+                              });
+    EXPECT_EQ(fatte, 1);
+    EXPECT_FALSE(altroPrende);
+    EXPECT_FALSE(scadAltro().CheckLockScadCli("5", true));
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=5").toLongLong(),
+              reg[0].PNota.CodiceInterno);
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.SegnaModificata();
+    w.ChiudiSessione();
+    EXPECT_TRUE(scadAltro().CheckLockScadCli("5", true));
+    scadAltro().CheckLockScadCli("5", false);
+}
+
 TEST_F(InsolutiTest, ThePaymentOfAnUnpaidBillIsPostedOnAPaymentReason)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
