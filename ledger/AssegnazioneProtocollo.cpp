@@ -58,7 +58,7 @@ const char *const kBiglietto = "SELECT GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 0) FROM R
 // let its turn go can tell the module's later assignments (a multiple of
 // the step) from another program's (which the module's turn does not hold
 // back).
-constexpr qint64 kPassoBiglietto = AssegnazioneProtocollo::PassoBiglietto;
+constexpr qint64 kPassoBiglietto = qint64(1) << 20;
 
 } // namespace
 
@@ -336,7 +336,9 @@ int AssegnazioneProtocollo::Assegna(const QString &codiceInterno, bool aggiornaR
         }
         if (p.esitoRegistro < 0) {
             fallita(w);
-            throw db::Error(Numerazione::RegistroInUso(w.tipo, w.numero));
+            throw db::Error(QStringLiteral("Attenzione: il registro IVA %1 %2 è in uso da parte di un altro utente: "
+                                           "il numero protocollo non è stato assegnato")
+                                .arg(w.tipo, w.numero));
         }
         if (w.registroNelPasso == 1 && p.esitoRegistro > 0) {
             if (!w.registroScritto)

@@ -51,9 +51,6 @@ public:
 
     // Passes after the first before giving up.
     static constexpr int MassimoRipetizioni = 20;
-    // The step by which the module's assignments advance the ticket (see
-    // SoloDelModulo).
-    static constexpr qint64 PassoBiglietto = qint64(1) << 20;
     // Seconds an assignment waits for another one on the same register.
     int AttesaSecondi = 30;
     // Seconds it waits for the register's row held by another user (the

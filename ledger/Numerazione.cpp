@@ -156,26 +156,6 @@ void Numerazione::ScriviNRegistrazione(db::Database &archivio, db::Transaction &
 
 namespace {
 
-// The register's last number written by a step of its own, committed inside
-// the server before the entry's number is written (REGISTRO 1, PRIMA: the
-// number it replaced), or REGISTRO -1 when another user holds the register's
-// row; shared by the statements that reach the register in a turn.
-#define ULTIMO_PROTOCOLLO_AUTONOMO \
-    "      IN AUTONOMOUS TRANSACTION DO\n" \
-    "        UPDATE REGIVA SET\n" \
-    "          NUMEROULTIMOPROTOCOLLO=IIF(:P_REGISTRO = 1, :NUOVO, NUMEROULTIMOPROTOCOLLO)\n" \
-    "        WHERE\n" \
-    "          CODICE=:P_TIPO\n" \
-    "          AND\n" \
-    "          NUMERO=:P_NUMERO\n" \
-    "        RETURNING\n" \
-    "          OLD.NUMEROULTIMOPROTOCOLLO\n" \
-    "        INTO\n" \
-    "          :PRIMA;\n" \
-    "      REGISTRO = 1;\n" \
-    "      WHEN GDSCODE lock_conflict, GDSCODE lock_timeout, GDSCODE deadlock, GDSCODE update_conflict DO\n" \
-    "        REGISTRO = -1;\n"
-
 // One pass's first step in the turn's transaction, in one statement: the
 // register's turn (its row of PROTOCOLLOASSEGNAZIONE updated to itself; the
 // statement waits while another assignment holds it; a row this transaction
@@ -259,7 +239,20 @@ const char *const kPasso =
     "        NUOVO = P_N;\n"
     "    IF (P_REGISTRO > 0 AND NUOVO IS DISTINCT FROM P_N) THEN\n"
     "    BEGIN\n"
-    ULTIMO_PROTOCOLLO_AUTONOMO
+    "      IN AUTONOMOUS TRANSACTION DO\n"
+    "        UPDATE REGIVA SET\n"
+    "          NUMEROULTIMOPROTOCOLLO=IIF(:P_REGISTRO = 1, :NUOVO, NUMEROULTIMOPROTOCOLLO)\n"
+    "        WHERE\n"
+    "          CODICE=:P_TIPO\n"
+    "          AND\n"
+    "          NUMERO=:P_NUMERO\n"
+    "        RETURNING\n"
+    "          OLD.NUMEROULTIMOPROTOCOLLO\n"
+    "        INTO\n"
+    "          :PRIMA;\n"
+    "      REGISTRO = 1;\n"
+    "      WHEN GDSCODE lock_conflict, GDSCODE lock_timeout, GDSCODE deadlock, GDSCODE update_conflict DO\n"
+    "        REGISTRO = -1;\n"
     "    END\n"
     "  END\n"
     "  SUSPEND;\n"
@@ -359,229 +352,9 @@ const char *const kScrivi =
     "  SUSPEND;\n"
     "END";
 
-// The date's turn taken (its row updated to itself in the turn's
-// transaction: the statement waits while another writer holds it) and the
-// next number read, in one statement: one exchange with the server while
-// the others wait. TURNO 0: the date has no row yet.
-const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIGINT = ?, P_CHIAVE SMALLINT = ?)\n"
-                                  "RETURNS (TURNO INTEGER, NUMERO BIGINT, CHIAVE BIGINT)\n"
-                                  "AS\n"
-                                  "BEGIN\n"
-                                  "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
-                                  "    DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
-                                  "  WHERE\n"
-                                  "    DATAREGISTRAZIONE=:P_DATA;\n"
-                                  "  TURNO = ROW_COUNT;\n"
-                                  "  SELECT\n"
-                                  "    COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
-                                  "  FROM\n"
-                                  "    PNOTA\n"
-                                  "  WHERE\n"
-                                  "    DATAREGISTRAZIONE=:P_DATA\n"
-                                  "    AND\n"
-                                  "    CODICEINTERNO<>:P_ESCLUSO\n"
-                                  "  INTO\n"
-                                  "    :NUMERO;\n"
-                                  "  IF (TURNO > 0 AND P_CHIAVE = 1) THEN\n"
-                                  "    CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"
-                                  "  SUSPEND;\n"
-                                  "END";
-
-// The joint turn: the date's turn and then the register's (always in this
-// order, so that two writers never hold one each and wait for the other),
-// both numbers, the ticket and the next registration key, in one exchange
-// with the server while the others wait. With P_REGISTRO the register's last
-// number is reached as by kPasso (an autonomous step before the entry's
-// number is written; REGISTRO -1: the row is held by another user, nothing
-// written). TURNO 0 / TURNOREGISTRO 0: the date / the register has no turn
-// row yet.
-const char *const kTurnoCongiunto =
-    "EXECUTE BLOCK (\n"
-    "  P_DATA DATE = ?,\n"
-    "  P_ESCLUSO BIGINT = ?,\n"
-    "  P_CHIAVE SMALLINT = ?,\n"
-    "  P_TIPO VARCHAR(10) = ?,\n"
-    "  P_NUMERO INTEGER = ?,\n"
-    "  P_INIZIO DATE = ?,\n"
-    "  P_FINE DATE = ?,\n"
-    "  P_REGISTRO SMALLINT = ?,\n"
-    "  P_PASSO BIGINT = ?)\n"
-    "RETURNS (TURNO INTEGER, NUMERO BIGINT, CHIAVE BIGINT, TURNOREGISTRO INTEGER, BIGLIETTO BIGINT, NUOVO BIGINT,\n"
-    "  REGISTRO SMALLINT, PRIMA INTEGER)\n"
-    "AS\n"
-    "BEGIN\n"
-    "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
-    "    DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
-    "  WHERE\n"
-    "    DATAREGISTRAZIONE=:P_DATA;\n"
-    "  TURNO = ROW_COUNT;\n"
-    "  TURNOREGISTRO = 0;\n"
-    "  REGISTRO = 0;\n"
-    "  IF (TURNO > 0) THEN\n"
-    "  BEGIN\n"
-    "    UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
-    "      NREGISTROIVA=NREGISTROIVA\n"
-    "    WHERE\n"
-    "      TIPOREGISTROIVA=:P_TIPO\n"
-    "      AND\n"
-    "      NREGISTROIVA=:P_NUMERO;\n"
-    "    TURNOREGISTRO = ROW_COUNT;\n"
-    "  END\n"
-    "  IF (TURNOREGISTRO > 0) THEN\n"
-    "  BEGIN\n"
-    "    SELECT\n"
-    "      COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
-    "    FROM\n"
-    "      PNOTA\n"
-    "    WHERE\n"
-    "      DATAREGISTRAZIONE=:P_DATA\n"
-    "      AND\n"
-    "      CODICEINTERNO<>:P_ESCLUSO\n"
-    "    INTO\n"
-    "      :NUMERO;\n"
-    "    BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, :P_PASSO);\n"
-    "    SELECT\n"
-    "      COALESCE(MAX(NPROTOCOLLO),0)+1\n"
-    "    FROM\n"
-    "      PNOTA\n"
-    "    WHERE\n"
-    "      TIPOREGISTROIVA=:P_TIPO\n"
-    "      AND\n"
-    "      NREGISTROIVA=:P_NUMERO\n"
-    "      AND\n"
-    "      DATAREGISTRAZIONE>=:P_INIZIO\n"
-    "      AND\n"
-    "      DATAREGISTRAZIONE<=:P_FINE\n"
-    "      AND\n"
-    "      CODICEINTERNO<>:P_ESCLUSO\n"
-    "    INTO\n"
-    "      :NUOVO;\n"
-    "    IF (P_REGISTRO > 0) THEN\n"
-    "    BEGIN\n"
-    ULTIMO_PROTOCOLLO_AUTONOMO
-    "    END\n"
-    "    IF (P_CHIAVE = 1) THEN\n"
-    "      CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"
-    "  END\n"
-    "  SUSPEND;\n"
-    "END";
-
-// After the commit of a registration numbered in the joint turn: whether
-// another committed entry holds either number (a program that takes no
-// turn), and the ticket as it stands now (see
-// AssegnazioneProtocollo::SoloDelModulo). The year's bounds are compared as expressions: the register's
-// protocol index then finds the number, where the date index would read
-// every entry of the year.
-const char *const kVerificaDoppi =
-    "EXECUTE BLOCK (\n"
-    "  P_DATA DATE = ?,\n"
-    "  P_NREG BIGINT = ?,\n"
-    "  P_CODICE BIGINT = ?,\n"
-    "  P_TIPO VARCHAR(10) = ?,\n"
-    "  P_NUMERO INTEGER = ?,\n"
-    "  P_INIZIO DATE = ?,\n"
-    "  P_FINE DATE = ?,\n"
-    "  P_NPROT BIGINT = ?)\n"
-    "RETURNS (DOPPIO SMALLINT, DOPPIOPROTOCOLLO SMALLINT, BIGLIETTO BIGINT)\n"
-    "AS\n"
-    "BEGIN\n"
-    "  DOPPIO = 0;\n"
-    "  DOPPIOPROTOCOLLO = 0;\n"
-    "  IF (EXISTS(\n"
-    "    SELECT\n"
-    "      1\n"
-    "    FROM\n"
-    "      PNOTA\n"
-    "    WHERE\n"
-    "      DATAREGISTRAZIONE=:P_DATA\n"
-    "      AND\n"
-    "      NREGISTRAZIONE=:P_NREG\n"
-    "      AND\n"
-    "      CODICEINTERNO<>:P_CODICE)) THEN\n"
-    "    DOPPIO = 1;\n"
-    "  IF (P_NPROT IS NOT NULL AND EXISTS(\n"
-    "    SELECT\n"
-    "      1\n"
-    "    FROM\n"
-    "      PNOTA\n"
-    "    WHERE\n"
-    "      TIPOREGISTROIVA=:P_TIPO\n"
-    "      AND\n"
-    "      NREGISTROIVA=:P_NUMERO\n"
-    "      AND\n"
-    "      NPROTOCOLLO=:P_NPROT\n"
-    "      AND\n"
-    "      DATAREGISTRAZIONE+0>=:P_INIZIO\n"
-    "      AND\n"
-    "      DATAREGISTRAZIONE+0<=:P_FINE\n"
-    "      AND\n"
-    "      CODICEINTERNO<>:P_CODICE)) THEN\n"
-    "    DOPPIOPROTOCOLLO = 1;\n"
-    "  BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, 0);\n"
-    "  SUSPEND;\n"
-    "END";
-
 } // namespace
 
-// --- the date's turn -------------------------------------------------------
-
-db::Query &Numerazione::TurnoENumero(db::Database &archivio, db::Transaction &turno)
-{
-    return archivio.keptStatement(QString::fromLatin1(kTurnoENumero), turno);
-}
-
-void Numerazione::CreaTurnoData(db::Database &archivio, const QDate &data, int attesaSecondi)
-{
-    // The date's first registration on this archive: its row is added and
-    // committed at once; another writer adding it at the same moment makes
-    // this insert fail on the key once it has committed: it is there.
-    try {
-        db::TransactionParams cp = db::TransactionParams::readCommitted(true);
-        cp.lockTimeout = attesaSecondi;
-        db::WriteScope crea(archivio, cp);
-        db::Query i(archivio, &crea.transaction(),
-                    "INSERT INTO REGISTRAZIONEASSEGNAZIONE (DATAREGISTRAZIONE) VALUES (:DATA)");
-        i.bind("DATA", data);
-        i.exec();
-        crea.commit();
-    } catch (const db::Error &e) {
-        if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
-            throw;
-    }
-}
-
 // --- the protocol assignment's statements ------------------------------------
-
-db::Query &Numerazione::TurnoCongiunto(db::Database &archivio, db::Transaction &turno)
-{
-    return archivio.keptStatement(QString::fromLatin1(kTurnoCongiunto), turno);
-}
-
-db::Query &Numerazione::VerificaDoppi(db::Database &archivio, db::Transaction &turno)
-{
-    return archivio.keptStatement(QString::fromLatin1(kVerificaDoppi), turno);
-}
-
-void Numerazione::ScriviNumeri(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno, qint64 numero,
-                               const QVariant &protocollo)
-{
-    db::Query &u = archivio.keptStatement(
-        QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO, NPROTOCOLLO=:PROTOCOLLO WHERE CODICEINTERNO=:CODICE"),
-        tr);
-    u.bind("NUMERO", numero);
-    u.bind("PROTOCOLLO", protocollo);
-    u.bind("CODICE", codiceInterno);
-    u.exec();
-    if (u.rowsAffected() != 1)
-        throw db::Error(QStringLiteral("Registrazione non trovata"));
-}
-
-QString Numerazione::RegistroInUso(const QString &tipo, const QString &numero)
-{
-    return QStringLiteral("Attenzione: il registro IVA %1 %2 è in uso da parte di un altro utente: "
-                          "il numero protocollo non è stato assegnato")
-        .arg(tipo, numero);
-}
 
 db::Query &Numerazione::PassoProtocollo(db::Database &archivio, db::Transaction &turno)
 {

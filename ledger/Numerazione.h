@@ -12,7 +12,6 @@
 
 #include "platform/db/Database.h"
 
-#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -41,14 +40,6 @@ public:
     static void CreaTurnoRegistro(db::Database &archivio, const QString &tipo, const QVariant &numero,
                                   int attesaSecondi);
 
-    // The date's turn (its row of REGISTRAZIONEASSEGNAZIONE updated to
-    // itself in `turno`) and the date's next number, in one statement; see
-    // TurniRegistrazione.
-    static db::Query &TurnoENumero(db::Database &archivio, db::Transaction &turno);
-    // Adds the date's turn row, committed at once; one another writer added
-    // meanwhile is fine.
-    static void CreaTurnoData(db::Database &archivio, const QDate &data, int attesaSecondi);
-
     // A registration's number of the day, in `tr`. Errors: db::Error when
     // the registration is not there.
     static void ScriviNRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
@@ -69,25 +60,6 @@ public:
     // while it still stands on `protocollo`.
     static void RipristinaUltimoProtocollo(db::Database &archivio, db::Transaction &turno, const QVariant &prima,
                                            qint64 protocollo, const QString &tipo, const QString &numero);
-
-    // The joint turn of a registration that takes both its numbers at once
-    // (TurniRegistrazione::ProssimiConProtocollo), in the turn's
-    // transaction: (data, escluso, chiave, tipo, numero, inizio, fine,
-    // registro, passo) -> (TURNO, NUMERO, CHIAVE, TURNOREGISTRO, BIGLIETTO,
-    // NUOVO, REGISTRO, PRIMA).
-    static db::Query &TurnoCongiunto(db::Database &archivio, db::Transaction &turno);
-    // After the commit, in the turns' transaction: (data, nregistrazione, codice,
-    // tipo, numero, inizio, fine, nprotocollo) -> (DOPPIO, DOPPIOPROTOCOLLO,
-    // BIGLIETTO).
-    static db::Query &VerificaDoppi(db::Database &archivio, db::Transaction &turno);
-    // Both numbers of a registration this transaction has written, by one
-    // update (a null protocol clears it). Errors: db::Error when the
-    // registration is not there.
-    static void ScriviNumeri(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno, qint64 numero,
-                             const QVariant &protocollo);
-    // The refusal of a protocol number while another user holds the
-    // register's row.
-    static QString RegistroInUso(const QString &tipo, const QString &numero);
 };
 
 // Highest registration number committed on the date plus one; an entry key

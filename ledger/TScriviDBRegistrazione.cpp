@@ -1,7 +1,6 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Testo.h"
 
-#include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/Numerazione.h"
 #include "ledger/TDataModuleQuadrel.h"
 
@@ -35,12 +34,6 @@ QString inserimento(const char *tabella, const char *const (&colonne)[N])
     }
     return QStringLiteral("INSERT INTO %1(\n%2\n)\nVALUES(\n%3\n)")
         .arg(QLatin1String(tabella), nomi.join(QStringLiteral(",\n")), parametri.join(QStringLiteral(",\n")));
-}
-
-const QString &sqlTestata()
-{
-    static const QString sql = inserimento("PNOTA", ColonneTestata);
-    return sql;
 }
 
 QString aggiornamentoTestata()
@@ -204,46 +197,9 @@ void TScriviDBRegistrazione::scriviRighe(const TRegistrazione &registrazione, bo
     }
 }
 
-void TScriviDBRegistrazione::inserisci(db::Query &testata, const TRegistrazione &registrazione)
-{
-    // The header, bound by the caller, and its rows.
-    const TPNota &p = registrazione.PNota;
-    try {
-        testata.exec();
-    } catch (const db::Error &e) {
-        throw Errore(Passo::Testata,
-                     QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
-                         + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
-                     e);
-    }
-    scriviRighe(registrazione, p.Digitata.has_value(), [&p](int nriga, const db::Error &e) {
-        throw Errore(Passo::Righe,
-                     QStringLiteral("Errore interno durante l'inserimento della riga n° ") + QString::number(nriga)
-                         + " della registrazione " + "cod.int. " + QString::number(p.CodiceInterno) + "." + "\r"
-                         + e.message(),
-                     e);
-    });
-}
-
-void TScriviDBRegistrazione::chiave(TPNota &p)
-{
-    if (p.CodiceInterno != 0)
-        return;
-    // A key drawn with the date's last turn, or one of its own.
-    if (m_chiaveInMano > 0) {
-        p.CodiceInterno = int32_t(m_chiaveInMano);
-        m_chiaveInMano = 0;
-    } else {
-        p.CodiceInterno = int32_t(
-            query(m_generatore, QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
-                .scalar()
-                .toLongLong());
-    }
-}
-
 void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
 {
-    const QString &sql = sqlTestata();
+    static const QString sql = inserimento("PNOTA", ColonneTestata);
     TPNota &p = registrazione.PNota;
     m_tr.start();
     const bool ogni = m_conferma == Conferma::OgniRegistrazione;
@@ -261,7 +217,19 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         if (numerata)
             ledger::TurniRegistrazione::VerificaData(p.DataRegistrazione);
         db::Query &h = query(m_testata, sql);
-        chiave(p);
+        if (p.CodiceInterno == 0) {
+            // A key drawn with the date's last turn, or one of its own.
+            if (m_chiaveInMano > 0) {
+                p.CodiceInterno = int32_t(m_chiaveInMano);
+                m_chiaveInMano = 0;
+            } else {
+                p.CodiceInterno = int32_t(
+                    query(m_generatore,
+                          QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
+                        .scalar()
+                        .toLongLong());
+            }
+        }
         // The header and its rows go first: the date's turn is taken only
         // for the number and the commit, so that the writers of the same
         // date wait for those alone. The header carries the number that
@@ -275,7 +243,21 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
             previsto = u == m_ultimiDati.end() ? 0 : u->second + 1;
             h.bind("NREGISTRAZIONE", previsto > 0 ? QVariant(previsto) : QVariant());
         }
-        inserisci(h, registrazione);
+        try {
+            h.exec();
+        } catch (const db::Error &e) {
+            throw Errore(Passo::Testata,
+                         QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
+                             + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
+                         e);
+        }
+        scriviRighe(registrazione, p.Digitata.has_value(), [&p](int nriga, const db::Error &e) {
+            throw Errore(Passo::Righe,
+                         QStringLiteral("Errore interno durante l'inserimento della riga n° ") + QString::number(nriga)
+                             + " della registrazione " + "cod.int. " + QString::number(p.CodiceInterno) + "." + "\r"
+                             + e.message(),
+                         e);
+        });
         if (numerata) {
             // The turn taken now also draws the key of the next registration
             // (keys are spent also when a write is undone).
@@ -327,147 +309,6 @@ void TScriviDBRegistrazione::numera(qint64 codiceInterno, qint64 numero)
                          + QString::number(codiceInterno) + "." + "\r" + e.message(),
                      e);
     }
-}
-
-void TScriviDBRegistrazione::numeri(qint64 codiceInterno, qint64 numero, qint64 protocollo)
-{
-    try {
-        ledger::Numerazione::ScriviNumeri(m_db, m_tr, codiceInterno, numero,
-                                          protocollo > 0 ? QVariant(protocollo) : QVariant());
-    } catch (const db::Error &e) {
-        throw Errore(Passo::Testata,
-                     QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
-                         + QString::number(codiceInterno) + "." + "\r" + e.message(),
-                     e);
-    }
-}
-
-void TScriviDBRegistrazione::ScriviConProtocollo(TRegistrazione &registrazione, bool aggiornaRegistro)
-{
-    TPNota &p = registrazione.PNota;
-    const QString tipo = p.TipoRegistroIva.trimmed();
-    if (m_conferma != Conferma::OgniRegistrazione || p.NRegistrazione != 0 || tipo.isEmpty() || p.NRegistroIva == 0) {
-        // Not one of the joint turn's: written, then numbered as a stored one.
-        Scrivi(registrazione);
-        std::unique_ptr<AssegnazioneProtocollo> a;
-        if (m_conferma == Conferma::DalChiamante) {
-            if (!m_turniProtocollo)
-                m_turniProtocollo = std::make_unique<ledger::TurniProtocollo>();
-            a = std::make_unique<AssegnazioneProtocollo>(m_db, m_tr, m_tr, *m_turniProtocollo);
-        } else {
-            a = std::make_unique<AssegnazioneProtocollo>(m_db, m_tr, m_tr);
-        }
-        p.NProtocollo = a->Assegna(QString::number(p.CodiceInterno), aggiornaRegistro);
-        return;
-    }
-    m_tr.start();
-    struct FineTurni {
-        ledger::TurniRegistrazione *turni;
-        ~FineTurni() { turni->Rilascia(); }
-    } fineTurni{m_turni};
-    const QDate data = p.DataRegistrazione;
-    const QString numeroRegistro = QString::number(p.NRegistroIva);
-    // What the joint turn wrote on the register, undone on a failure before
-    // the registration is committed.
-    bool registroScritto = false, confermata = false;
-    QVariant registroPrima;
-    qint64 protocolloRegistro = 0;
-    bool registroInUso = false;
-    try {
-        ledger::TurniRegistrazione::VerificaData(data);
-        const int anno = data.year();
-        const auto registro = std::make_tuple(tipo, int(p.NRegistroIva), anno);
-        db::Query &h = query(m_testata, sqlTestata());
-        chiave(p);
-        // Header and rows before the turns, with the numbers that follow the
-        // last ones this writer gave: those the turn gives when nobody else
-        // wrote on the date or the register meanwhile.
-        legaTestata(h, p);
-        const auto u = m_ultimiDati.find(data);
-        const qint64 previsto = u == m_ultimiDati.end() ? 0 : u->second + 1;
-        const auto up = m_ultimiProtocolli.find(registro);
-        const qint64 previstoProtocollo = up == m_ultimiProtocolli.end() ? 0 : up->second + 1;
-        h.bind("NREGISTRAZIONE", previsto > 0 ? QVariant(previsto) : QVariant());
-        h.bind("NPROTOCOLLO", previstoProtocollo > 0 ? QVariant(previstoProtocollo) : QVariant());
-        inserisci(h, registrazione);
-
-        const ledger::TurniRegistrazione::Congiunto c = m_turni->ProssimiConProtocollo(
-            data, p.CodiceInterno, tipo, p.NRegistroIva, anno, aggiornaRegistro, AssegnazioneProtocollo::PassoBiglietto,
-            true);
-        if (c.chiave > 0)
-            m_chiaveInMano = c.chiave;
-        registroScritto = c.registroScritto;
-        registroPrima = c.registroPrima;
-        protocolloRegistro = c.protocollo;
-        registroInUso = c.registroInUso;
-        // The register held by another user: the registration is kept,
-        // without a protocol.
-        const qint64 protocollo = registroInUso ? 0 : c.protocollo;
-        if (c.numero != previsto || protocollo != previstoProtocollo)
-            numeri(p.CodiceInterno, c.numero, protocollo);
-        m_tr.commitRetaining();
-        confermata = true;
-        const auto dati = [&](qint64 n, qint64 prot) {
-            p.NRegistrazione = int32_t(n);
-            p.NProtocollo = int32_t(prot);
-            m_ultimiDati[data] = n;
-            if (prot > 0)
-                m_ultimiProtocolli[registro] = prot;
-        };
-        dati(c.numero, protocollo);
-
-        // Both numbers are committed: the turns go to the next writer now.
-        // Another program that takes no turn may have committed either
-        // number meanwhile, or started a protocol's assignment (the ticket
-        // moved by other than the module's whole steps): looked for once the
-        // turns are gone, and then, in the turns taken again, the
-        // registration number goes to the next one and the protocol is kept
-        // while no other entry holds it.
-        m_turni->Rilascia();
-        qint64 biglietto = c.biglietto;
-        for (int volte = 0;; ++volte) {
-            const ledger::TurniRegistrazione::Doppi d =
-                m_turni->VerificaDoppi(data, p.NRegistrazione, p.CodiceInterno, tipo, p.NRegistroIva, anno,
-                                       protocollo > 0 ? QVariant(qint64(p.NProtocollo)) : QVariant());
-            const bool altroProtocollo =
-                protocollo > 0 && (d.doppioProtocollo || !AssegnazioneProtocollo::SoloDelModulo(biglietto, d.biglietto));
-            if (!d.doppio && !altroProtocollo)
-                break;
-            if (volte >= AssegnazioneProtocollo::MassimoRipetizioni) {
-                if (!altroProtocollo)
-                    break;
-                throw db::Error(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:\r"
-                                               "altre assegnazioni contemporanee hanno impedito di completarla dopo "
-                                               "%1 tentativi.")
-                                    .arg(AssegnazioneProtocollo::MassimoRipetizioni + 1));
-            }
-            const ledger::TurniRegistrazione::Congiunto r = m_turni->ProssimiConProtocollo(
-                data, p.CodiceInterno, tipo, p.NRegistroIva, anno, false, AssegnazioneProtocollo::PassoBiglietto, false);
-            biglietto = r.biglietto;
-            const qint64 n = d.doppio ? r.numero : p.NRegistrazione;
-            const qint64 prot = d.doppioProtocollo ? r.protocollo : p.NProtocollo;
-            if (n != p.NRegistrazione || prot != p.NProtocollo) {
-                numeri(p.CodiceInterno, n, prot);
-                m_tr.commitRetaining();
-                if (prot != p.NProtocollo && aggiornaRegistro)
-                    Numerazione::AlzaUltimoProtocollo(m_db, tipo, p.NRegistroIva, prot);
-                dati(n, prot);
-            }
-        }
-    } catch (...) {
-        if (registroScritto && !confermata) {
-            try {
-                Numerazione::RipristinaUltimoProtocollo(m_db, m_turni->transazione(), registroPrima,
-                                                        protocolloRegistro, tipo, numeroRegistro);
-            } catch (const db::Error &) {
-                // The failure reported is the registration's.
-            }
-        }
-        chiudi(false);
-        throw;
-    }
-    if (registroInUso)
-        throw ProtocolloNonAssegnato(Numerazione::RegistroInUso(tipo, numeroRegistro));
 }
 
 void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)

@@ -9,7 +9,6 @@
 // several registrations and their marks end together (see
 // ledger/ScritturaRegistrazioni.h).
 
-#include "ledger/TurniProtocollo.h"
 #include "ledger/TurniRegistrazione.h"
 #include "ledger/TRegistrazione.h"
 #include "platform/db/Database.h"
@@ -21,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <tuple>
 
 namespace ledger { class TDataModuleQuadrel; }
 
@@ -73,29 +71,6 @@ public:
     // of the data module see committed entries only).
     void Scrivi(TRegistrazione &registrazione);
 
-    // Writes one registration with its VAT protocol number on its register
-    // (TipoRegistroIva, NRegistroIva), as Scrivi followed by the protocol's
-    // assignment (ledger/AssegnazioneProtocollo.h), but in one unit: the
-    // date's turn and the register's are taken together by one statement
-    // once the header and rows are written, both numbers are set before the
-    // one commit (the header carries the numbers that follow the last ones
-    // this writer gave, corrected by one update when the turn gives
-    // others), both turns go with one rollback, and another program's
-    // numbers are looked for after that (found, the turns are taken again
-    // to give the next ones). With `aggiornaRegistro` the register's
-    // last number follows. Only for a writer that commits each registration
-    // and for a registration that takes its number here; any other is
-    // written by Scrivi and numbered by the assignment.
-    // A failure leaves nothing of the registration and the register's last
-    // number as it was. A register row another user holds keeps the
-    // registration (committed, without a protocol) and then throws
-    // ProtocolloNonAssegnato.
-    class ProtocolloNonAssegnato : public db::Error {
-    public:
-        using db::Error::Error;
-    };
-    void ScriviConProtocollo(TRegistrazione &registrazione, bool aggiornaRegistro);
-
     // Rewrites a stored registration (key `CodiceInterno`): its rows are
     // replaced (deleted, then written again numbered 1, 2, 3 ... in list
     // order) and every column of its header is written from the record, as
@@ -128,15 +103,8 @@ private:
     void scriviRighe(const TRegistrazione &registrazione, bool digitata,
                      const std::function<void(int, const db::Error &)> &errore);
     void chiudi(bool ok);
-    // The header (`testata`, bound) executed and the rows written; the
-    // failures told as the step that failed.
-    void inserisci(db::Query &testata, const TRegistrazione &registrazione);
     // The date's number on a header this transaction has written.
     void numera(qint64 codiceInterno, qint64 numero);
-    // Both numbers on a header this transaction has written.
-    void numeri(qint64 codiceInterno, qint64 numero, qint64 protocollo);
-    // A new registration's key, when it has none.
-    void chiave(TPNota &p);
 
     db::Database &m_db;
     db::Transaction &m_tr;
@@ -149,9 +117,6 @@ private:
     ledger::TurniRegistrazione *m_turni = nullptr;
     qint64 m_chiaveInMano = 0; // a registration key drawn ahead
     std::map<QDate, qint64> m_ultimiDati; // the last number given per date
-    // The last protocol given per register and year.
-    std::map<std::tuple<QString, int, int>, qint64> m_ultimiProtocolli;
-    std::unique_ptr<ledger::TurniProtocollo> m_turniProtocollo; // the fallback's, inside a caller's transaction
 };
 
 } // namespace ledger

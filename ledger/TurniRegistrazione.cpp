@@ -1,17 +1,12 @@
 #include "ledger/TurniRegistrazione.h"
 
-#include "ledger/Numerazione.h"
+#include "platform/db/WriteScope.h"
 
 #include <QElapsedTimer>
-
-#include <algorithm>
 
 namespace ledger {
 
 namespace {
-
-// The short wait for a register's row another user holds.
-constexpr int kAttesaRegistroSecondi = 1;
 
 db::Error errore(const QString &testo, const db::Error *e = nullptr)
 {
@@ -57,25 +52,39 @@ void TurniRegistrazione::Termina() noexcept
     m_date.clear();
 }
 
+// The date's turn taken (its row updated to itself in the turn's
+// transaction: the statement waits while another writer holds it) and the
+// next number read, in one statement: one exchange with the server while
+// the others wait. TURNO 0: the date has no row yet.
+const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIGINT = ?, P_CHIAVE SMALLINT = ?)\n"
+                                  "RETURNS (TURNO INTEGER, NUMERO BIGINT, CHIAVE BIGINT)\n"
+                                  "AS\n"
+                                  "BEGIN\n"
+                                  "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
+                                  "    DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
+                                  "  WHERE\n"
+                                  "    DATAREGISTRAZIONE=:P_DATA;\n"
+                                  "  TURNO = ROW_COUNT;\n"
+                                  "  SELECT\n"
+                                  "    COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
+                                  "  FROM\n"
+                                  "    PNOTA\n"
+                                  "  WHERE\n"
+                                  "    DATAREGISTRAZIONE=:P_DATA\n"
+                                  "    AND\n"
+                                  "    CODICEINTERNO<>:P_ESCLUSO\n"
+                                  "  INTO\n"
+                                  "    :NUMERO;\n"
+                                  "  IF (TURNO > 0 AND P_CHIAVE = 1) THEN\n"
+                                  "    CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"
+                                  "  SUSPEND;\n"
+                                  "END";
 
 void TurniRegistrazione::VerificaData(const QDate &data)
 {
     // A day that does not exist (30/02) is no turn anybody holds.
     if (!data.isValid())
         throw errore(QStringLiteral("la data di registrazione non è una data esistente."));
-}
-
-void TurniRegistrazione::ancora(const db::Error &e, const QElapsedTimer &attesa) const
-{
-    // The row was committed by the writer this one waited for (the first of
-    // the date adding it): that turn is over, take it again. A wait run out
-    // is reported alike (and a deadlock between two holders of several
-    // dates): tried again until the wait is over. Anything else is said as
-    // the engine says it.
-    if (!(e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict)))
-        throw errore(QString(), &e);
-    if (m_attesa > 0 && attesa.elapsed() >= qint64(m_attesa) * 1000)
-        throw errore(QStringLiteral("un altro utente sta registrando nella stessa data."), &e);
 }
 
 qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *chiave)
@@ -95,11 +104,18 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
         q.bind("ESCLUSO", escluso);
         return q.scalar().toLongLong();
     }
-    inizia();
+    if (!m_turno) {
+        // Read committed: each read sees every number committed so far. The
+        // wait for another writer's turn is bounded.
+        db::TransactionParams p = db::TransactionParams::readCommitted(true);
+        p.lockTimeout = m_attesa > 0 ? m_attesa : 0;
+        m_turno = std::make_unique<db::Transaction>(m_db, p);
+    }
+    m_turno->start();
     QElapsedTimer attesa;
     attesa.start();
     for (int creata = 0;;) {
-        db::Query &u = Numerazione::TurnoENumero(m_db, *m_turno);
+        db::Query &u = m_db.keptStatement(QString::fromLatin1(kTurnoENumero), *m_turno);
         qint64 numero = 0;
         bool presa = false;
         try {
@@ -114,7 +130,15 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
             u.close();
         } catch (const db::Error &e) {
             u.close();
-            ancora(e, attesa);
+            // The row was committed by the writer this one waited for (the
+            // first of the date adding it): that turn is over, take it again.
+            // A wait run out is reported alike (and a deadlock between two
+            // holders of several dates): tried again until the wait is over.
+            // Anything else is said as the engine says it.
+            if (!(e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict)))
+                throw errore(QString(), &e);
+            if (m_attesa > 0 && attesa.elapsed() >= qint64(m_attesa) * 1000)
+                throw errore(QStringLiteral("un altro utente sta registrando nella stessa data."), &e);
             continue;
         }
         if (presa) {
@@ -127,125 +151,23 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
     }
 }
 
-void TurniRegistrazione::inizia()
-{
-    if (!m_turno) {
-        // Read committed: each read sees every number committed so far. The
-        // transaction's own wait for a lock is short: it is also the wait for
-        // a register's row another user holds (the joint turn reaches it);
-        // the wait for another writer's turn is made of such waits, up to
-        // the whole wait given.
-        db::TransactionParams p = db::TransactionParams::readCommitted(true);
-        p.lockTimeout = m_attesa > 0 ? std::min(m_attesa, kAttesaRegistroSecondi) : kAttesaRegistroSecondi;
-        m_turno = std::make_unique<db::Transaction>(m_db, p);
-    }
-    m_turno->start();
-}
-
-TurniRegistrazione::Congiunto TurniRegistrazione::ProssimiConProtocollo(const QDate &data, qint64 escluso,
-                                                                        const QString &tipo, int numero, int anno,
-                                                                        bool registro, qint64 passoBiglietto,
-                                                                        bool chiave)
-{
-    VerificaData(data);
-    inizia();
-    QElapsedTimer attesa;
-    attesa.start();
-    bool dataCreata = false, registroCreato = false, ritentatoRegistro = false;
-    for (;;) {
-        db::Query &u = Numerazione::TurnoCongiunto(m_db, *m_turno);
-        Congiunto c;
-        int turno = 0, turnoRegistro = 0, esitoRegistro = 0;
-        try {
-            u.bind(0, data);
-            u.bind(1, escluso);
-            u.bind(2, chiave ? 1 : 0);
-            u.bind(3, tipo);
-            u.bind(4, qint64(numero));
-            u.bind(5, QDate(anno, 1, 1));
-            u.bind(6, QDate(anno, 12, 31));
-            u.bind(7, registro ? 1 : 0);
-            u.bind(8, passoBiglietto);
-            u.exec();
-            if (!u.eof()) {
-                turno = u.value(0).toInt();
-                c.numero = u.value(1).toLongLong();
-                c.chiave = u.value(2).toLongLong();
-                turnoRegistro = u.value(3).toInt();
-                c.biglietto = u.value(4).toLongLong();
-                c.protocollo = u.value(5).toLongLong();
-                esitoRegistro = u.value(6).toInt();
-                c.registroPrima = u.value(7);
-            }
-            u.close();
-        } catch (const db::Error &e) {
-            u.close();
-            ancora(e, attesa);
-            continue;
-        }
-        if (turno > 0)
-            m_date.insert(data);
-        if (turno == 0) {
-            if (dataCreata)
-                throw errore(QStringLiteral("il turno della data %1 non si trova.").arg(data.toString("dd/MM/yyyy")));
-            dataCreata = true;
-            CreaTurno(data);
-            continue;
-        }
-        if (turnoRegistro == 0) {
-            if (registroCreato)
-                throw db::Error(QStringLiteral("Errore interno durante l'assegnazione del numero protocollo:\r"
-                                               "il turno del registro %1 %2 non si trova")
-                                    .arg(tipo)
-                                    .arg(numero));
-            registroCreato = true;
-            Numerazione::CreaTurnoRegistro(m_db, tipo, numero, m_attesa);
-            continue;
-        }
-        // The register's row was held: once more (its holder may have
-        // committed while this one waited, which the engine reports as a
-        // wait run out), then the protocol is refused.
-        if (esitoRegistro < 0 && !ritentatoRegistro) {
-            ritentatoRegistro = true;
-            continue;
-        }
-        c.registroInUso = esitoRegistro < 0;
-        c.registroScritto = esitoRegistro > 0;
-        return c;
-    }
-}
-
-TurniRegistrazione::Doppi TurniRegistrazione::VerificaDoppi(const QDate &data, qint64 numero, qint64 codiceInterno,
-                                                            const QString &tipo, int registro, int anno,
-                                                            const QVariant &protocollo)
-{
-    inizia();
-    db::Query &q = Numerazione::VerificaDoppi(m_db, *m_turno);
-    q.bind(0, data);
-    q.bind(1, numero);
-    q.bind(2, codiceInterno);
-    q.bind(3, tipo);
-    q.bind(4, qint64(registro));
-    q.bind(5, QDate(anno, 1, 1));
-    q.bind(6, QDate(anno, 12, 31));
-    q.bind(7, protocollo);
-    q.exec();
-    Doppi d;
-    if (!q.eof()) {
-        d.doppio = q.value(0).toInt() > 0;
-        d.doppioProtocollo = q.value(1).toInt() > 0;
-        d.biglietto = q.value(2).toLongLong();
-    }
-    q.close();
-    return d;
-}
-
 void TurniRegistrazione::CreaTurno(const QDate &data)
 {
+    // The date's first registration on this archive: its row is added and
+    // committed at once; another writer adding it at the same moment makes
+    // this insert fail on the key once it has committed: it is there.
     try {
-        Numerazione::CreaTurnoData(m_db, data, m_attesa);
+        db::TransactionParams cp = db::TransactionParams::readCommitted(true);
+        cp.lockTimeout = m_attesa;
+        db::WriteScope crea(m_db, cp);
+        db::Query i(m_db, &crea.transaction(),
+                    "INSERT INTO REGISTRAZIONEASSEGNAZIONE (DATAREGISTRAZIONE) VALUES (:DATA)");
+        i.bind("DATA", data);
+        i.exec();
+        crea.commit();
     } catch (const db::Error &e) {
-        throw errore(QString(), &e);
+        if (!e.hasCode(db::code::uniqueKeyViolation) && !e.hasCode(db::code::noDup))
+            throw errore(QString(), &e);
     }
 }
 

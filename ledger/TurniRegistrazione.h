@@ -18,9 +18,6 @@
 #include "platform/db/Database.h"
 
 #include <QDate>
-#include <QElapsedTimer>
-#include <QString>
-#include <QVariant>
 
 #include <memory>
 #include <set>
@@ -57,46 +54,6 @@ public:
     // must be held.
     bool Doppio(const QDate &data, qint64 numero, qint64 codiceInterno);
 
-    // The joint turn of a registration that takes its VAT protocol number
-    // with its registration number: the date's turn and the register's turn
-    // (`tipo`, `numero`) taken in the same transaction by one statement,
-    // always the date first, and let go together by Rilascia. Besides the
-    // date's next number (as Prossimo) it gives the register's next
-    // protocol in `anno` (the entry `escluso` left out), draws the
-    // protocol ticket (GENSUPPNPROTOCOLLOPNOTA, by `passoBiglietto`) and,
-    // with `registro`, writes that protocol as the register's last number in
-    // a step of its own, as AssegnazioneProtocollo does (`registroPrima`:
-    // the number it replaced). A register row another user holds is waited
-    // for briefly, once more, then `registroInUso` is set with nothing
-    // written for the register: the registration number stands all the
-    // same. Errors: db::Error, with nothing written for the register.
-    struct Congiunto {
-        qint64 numero = 0;
-        qint64 chiave = 0; // the next registration key, when asked for
-        qint64 protocollo = 0;
-        qint64 biglietto = 0;
-        bool registroScritto = false;
-        bool registroInUso = false;
-        QVariant registroPrima;
-    };
-    Congiunto ProssimiConProtocollo(const QDate &data, qint64 escluso, const QString &tipo, int numero, int anno,
-                                    bool registro, qint64 passoBiglietto, bool chiave);
-    // After the commit of a registration numbered in the joint turn, in one
-    // statement, with or without the turns: whether another committed entry
-    // holds its registration number (`doppio`) or its protocol
-    // (`doppioProtocollo`; a null protocol is not looked for), and the
-    // ticket as it stands now.
-    struct Doppi {
-        bool doppio = false;
-        bool doppioProtocollo = false;
-        qint64 biglietto = 0;
-    };
-    Doppi VerificaDoppi(const QDate &data, qint64 numero, qint64 codiceInterno, const QString &tipo, int registro,
-                        int anno, const QVariant &protocollo);
-    // The transaction the turns are held in (the joint turn's later passes
-    // and the undoing of the register's last number run in it).
-    db::Transaction &transazione() { return *m_turno; }
-
     // Adds the date's row of the turns when it is not there (committed at
     // once; one added meanwhile by another writer is fine).
     void CreaTurno(const QDate &data);
@@ -108,9 +65,6 @@ public:
     bool Vuoto() const { return m_date.empty(); }
 
 private:
-    // A failed try for the turn: returns to try again, or throws.
-    void ancora(const db::Error &e, const QElapsedTimer &attesa) const;
-    void inizia();
     db::Database &m_db;
     int m_attesa;
     bool m_trattieni;

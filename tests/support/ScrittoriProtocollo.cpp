@@ -1,5 +1,6 @@
 #include "tests/support/ScrittoriProtocollo.h"
 
+#include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/Database.h"
 
@@ -39,11 +40,11 @@ EsitoScrittori scriviInParallelo(const ParametriScrittori &p)
                            "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, IMPOSTA, "
                            "IMPORTOTOTALE) VALUES (:K, :R, :CONTO, :DA, 0, 0, 122)");
             // With numbering, the registrations go through the module's
-            // writer, which gives each its registration and protocol numbers
-            // in the date's and the register's turns once its header and rows
-            // are written.
+            // writer, which numbers each in the date's turn once its header
+            // and rows are written.
             ledger::TScriviDBRegistrazione scrittore(nullptr, d, tr);
             for (int i = 0; i < p.perScrittore; ++i) {
+                qint64 chiave = 0;
                 try {
                     if (p.numera) {
                         ledger::TRegistrazione r;
@@ -61,18 +62,11 @@ EsitoScrittori scriviInParallelo(const ParametriScrittori &p)
                             m.ImportoTotale = platform::Importo::fromCents(12200);
                             r.Movimenti.push_back(m);
                         }
-                        QElapsedTimer t;
-                        t.start();
-                        try {
-                            scrittore.ScriviConProtocollo(r, true);
-                            ++numerate;
-                        } catch (const ledger::TScriviDBRegistrazione::ProtocolloNonAssegnato &e) {
-                            errori << e.message();
-                        }
-                        attesa = std::max(attesa, double(t.nsecsElapsed()) / 1e6);
+                        scrittore.Scrivi(r);
+                        chiave = r.PNota.CodiceInterno;
                         ++scritte;
                     } else {
-                        const qint64 chiave = d.nextGeneratorValue(QStringLiteral("PNOTACODICEINTERNO"), 1, &tr);
+                        chiave = d.nextGeneratorValue(QStringLiteral("PNOTACODICEINTERNO"), 1, &tr);
                         testata.bind("K", chiave);
                         testata.bind("D", p.data);
                         testata.bind("N", qint64(indice) * 100000 + i + 1);
@@ -96,6 +90,18 @@ EsitoScrittori scriviInParallelo(const ParametriScrittori &p)
                     errori << e.message();
                     continue;
                 }
+                if (!p.numera)
+                    continue;
+                QElapsedTimer t;
+                t.start();
+                try {
+                    ledger::AssegnazioneProtocollo a(d, tr, tr);
+                    a.Assegna(QString::number(chiave), true);
+                    ++numerate;
+                } catch (const db::Error &e) {
+                    errori << e.message();
+                }
+                attesa = std::max(attesa, double(t.nsecsElapsed()) / 1e6);
             }
             tr.commit();
             d.disconnect();

@@ -1,8 +1,8 @@
 #pragma once
 // Several writers at once on one VAT register, each on its own attachment
 // and thread, as several users posting invoices: each writes registrations
-// (header and two rows, committed), when asked with their registration and
-// protocol numbers. Shared by the tests of several users and the benchmark.
+// (header and two rows, committed) and, when asked, assigns each one its
+// protocol number. Shared by the tests of several users and the benchmark.
 
 #include <QDate>
 #include <QString>
@@ -14,7 +14,7 @@ struct EsitoScrittori {
     int scritte = 0;            // registrations written
     int numerate = 0;           // protocol numbers assigned
     QStringList errori;         // messages of the failures
-    double attesaMassimaMs = 0; // longest single numbered registration
+    double attesaMassimaMs = 0; // longest single assignment
     double secondi = 0;         // whole run
 };
 
