@@ -281,11 +281,15 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         }
         if (ogni) {
             m_tr.commitRetaining();
-            // Another program that does not take the turn may have committed
-            // the same number meanwhile: the next one, still in the turn.
-            for (int volte = 0; numerata && volte < 20
-                                && m_turni->Doppio(p.DataRegistrazione, p.NRegistrazione, p.CodiceInterno);
-                 ++volte) {
+            // The number is committed: the next writer of the date may read
+            // it now. Another program that does not take the turn may have
+            // committed the same number meanwhile: the entry then takes the
+            // date's next number in the turn taken again, after whatever
+            // the writers that came meanwhile gave.
+            for (int volte = 0; numerata && volte < 20; ++volte) {
+                m_turni->Rilascia();
+                if (!m_turni->Doppio(p.DataRegistrazione, p.NRegistrazione, p.CodiceInterno))
+                    break;
                 const qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno);
                 numera(p.CodiceInterno, n);
                 m_tr.commitRetaining();

@@ -87,6 +87,18 @@ void TurniRegistrazione::VerificaData(const QDate &data)
         throw errore(QStringLiteral("la data di registrazione non è una data esistente."));
 }
 
+void TurniRegistrazione::apri()
+{
+    if (!m_turno) {
+        // Read committed: each read sees every number committed so far. The
+        // wait for another writer's turn is bounded.
+        db::TransactionParams p = db::TransactionParams::readCommitted(true);
+        p.lockTimeout = m_attesa > 0 ? m_attesa : 0;
+        m_turno = std::make_unique<db::Transaction>(m_db, p);
+    }
+    m_turno->start();
+}
+
 qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *chiave)
 {
     VerificaData(data);
@@ -104,14 +116,7 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
         q.bind("ESCLUSO", escluso);
         return q.scalar().toLongLong();
     }
-    if (!m_turno) {
-        // Read committed: each read sees every number committed so far. The
-        // wait for another writer's turn is bounded.
-        db::TransactionParams p = db::TransactionParams::readCommitted(true);
-        p.lockTimeout = m_attesa > 0 ? m_attesa : 0;
-        m_turno = std::make_unique<db::Transaction>(m_db, p);
-    }
-    m_turno->start();
+    apri();
     QElapsedTimer attesa;
     attesa.start();
     for (int creata = 0;;) {
@@ -173,8 +178,8 @@ void TurniRegistrazione::CreaTurno(const QDate &data)
 
 bool TurniRegistrazione::Doppio(const QDate &data, qint64 numero, qint64 codiceInterno)
 {
-    if (!m_date.count(data))
-        Prossimo(data);
+    VerificaData(data);
+    apri();
     db::Query &q = m_db.keptStatement(QStringLiteral("SELECT FIRST 1 1 FROM PNOTA WHERE DATAREGISTRAZIONE=:DATA AND "
                                                      "NREGISTRAZIONE=:NUMERO AND CODICEINTERNO<>:CODICE"),
                                       *m_turno);

@@ -11,9 +11,9 @@
 // behind, no gap and no number given twice.
 //
 // A program that does not take the turn can still commit the same number
-// at the same moment: a writer that commits its own number looks for
-// another committed entry of the date with it while it still holds the
-// turn, and takes the next number when there is one.
+// at the same moment: a writer that commits its own number lets the turn go
+// at once, then looks for another committed entry of the date with it, and
+// takes the date's next number in the turn taken again when there is one.
 
 #include "platform/db/Database.h"
 
@@ -50,8 +50,11 @@ public:
     // checks it before it writes anything.
     static void VerificaData(const QDate &data);
     // Whether another committed entry of the date than `codiceInterno`
-    // holds `numero` (a writer that did not take the turn). The date's turn
-    // must be held.
+    // holds `numero` (a writer that did not take the turn), read without
+    // taking the date's turn: a writer asks once its number is committed
+    // and the turn let go, and takes the turn again only for a new number.
+    // With a turn not kept (`trattieni` false), the next Rilascia ends the
+    // read's transaction.
     bool Doppio(const QDate &data, qint64 numero, qint64 codiceInterno);
 
     // Adds the date's row of the turns when it is not there (committed at
@@ -65,6 +68,7 @@ public:
     bool Vuoto() const { return m_date.empty(); }
 
 private:
+    void apri(); // the turns' transaction, started
     db::Database &m_db;
     int m_attesa;
     bool m_trattieni;

@@ -94,8 +94,9 @@ TEST_F(Scrittore, NumbersOthersCommittedMeanwhileAreNotGivenAgain)
 // Another program that takes no turn commits the writer's number at the
 // very moment the writer commits it (a trigger on commit stands for it,
 // once, in a transaction of its own): the writer, finding it there once its
-// own entry is committed, takes the next number while it still holds the
-// date's turn, and a writer of the date after it goes on from there.
+// own entry is committed and the date's turn let go, takes the next number
+// in the turn taken again, and a writer of the date after it goes on from
+// there.
 TEST_F(Scrittore, ANumberAnotherProgramCommitsAtTheSameMomentIsGivenUp)
 {
     sql("CREATE TRIGGER ALTRO_PROGRAMMA ON TRANSACTION COMMIT AS\n"
