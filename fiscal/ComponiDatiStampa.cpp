@@ -9,6 +9,7 @@
 #include "platform/ui/Interaction.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +23,11 @@ namespace {
 // The registrations of a register and period with the rows the summary
 // reads (those with a VAT code, and those on the purchase VAT account): one
 // statement for the whole period. The reader puts them in protocol order and
-// row order (the engine would sort the wide rows whole, party names and all). A
-// header's party, reason and register are looked up once per header, before
-// its rows are joined. Only registrations with a VAT code that CODIVA knows
-// are printed: the reader leaves out the others (it sees every such row).
+// row order (the engine would sort the wide rows whole). The VAT codes and
+// the names of the parties, reasons and registers the registrations name are
+// read afterwards, once each (see perCodice): joined here, they were looked
+// up again for every row. Only registrations with a VAT code that CODIVA knows are
+// printed: the reader leaves out the others (it sees every such row).
 QString selezioneRighe(bool competenza)
 {
     QString registroEPeriodo;
@@ -45,31 +47,57 @@ QString selezioneRighe(bool competenza)
     return QStringLiteral(
                "SELECT\n"
                "  A.CODICEINTERNO, A.NPROTOCOLLO, A.DATAREGISTRAZIONE, A.CODICECLIENTE, A.CODICEFORNITORE,\n"
-               "  B.CODICE AS B_CODICE, B.RAGSOC AS B_RAGSOC, B.PI AS B_PI,\n"
-               "  C.CODICE AS C_CODICE, C.RAGSOC AS C_RAGSOC, C.PI AS C_PI,\n"
-               "  COALESCE(D.DESCRIZIONESINTETICA, D.DESCRIZIONE) AS DESCR_CAUSALE,\n"
+               "  A.CAUSALE, A.TIPOREGISTROIVA, A.NREGISTROIVA,\n"
                "  A.NDOCUMENTO, A.DATADOCUMENTO, A.IMPORTO, A.IMPONIBILE, A.CAMBIO,\n"
-               "  E.DESCRIZIONE AS DESCR_REGISTRO,\n"
                "  M.NRIGA, M.CONTO, M.DAREAVERE, M.IMPONIBILE AS M_IMPONIBILE, M.IMPOSTA, M.IMPORTOTOTALE,\n"
-               "  I.CODICE AS CODICE_IVA, I.DESCRIZIONERIDOTTA, I.ALIQUOTA, I.PERCINDETRAIBILITA,\n"
-               "  I.ESCLCOMUNICAZIVA, I.ESIGIBILITAIVA\n"
+               "  M.CODICEIVA\n"
                "FROM\n"
                "  PNOTA A\n"
-               "  LEFT JOIN CLIENTI B ON\n"
-               "  A.CODICECLIENTE=B.CODICE\n"
-               "  LEFT JOIN FORNITO C ON\n"
-               "  A.CODICEFORNITORE=C.CODICE\n"
-               "  LEFT JOIN CAUSALI D ON\n"
-               "  A.CAUSALE=D.CODICE\n"
-               "  LEFT JOIN REGIVA E ON\n"
-               "  A.TIPOREGISTROIVA=E.CODICE AND A.NREGISTROIVA=E.NUMERO\n"
                "  INNER JOIN PNOTAMOV M ON\n"
                "  M.CODICEREGISTRAZIONE=A.CODICEINTERNO\n"
-               "  LEFT JOIN CODIVA I ON\n"
-               "  I.CODICE=M.CODICEIVA\n"
                "WHERE\n") +
            registroEPeriodo +
            QStringLiteral("  AND (M.CODICEIVA IS NOT NULL OR M.CONTO=:CONTO)");
+}
+
+// A code as the engine compares it: trailing blanks do not count.
+QString chiaveCodice(const QVariant &v)
+{
+    QString s = testo(v);
+    int n = int(s.size());
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+// The names the registrations of a print name, each read once, in the
+// print's transaction: the rows of `tabella` whose key is among `codici`,
+// by the key as chiaveCodice gives it; `colonne` after the key.
+QHash<QString, std::vector<QVariant>> perCodice(db::Database &d, db::Transaction &t, const QString &tabella,
+                                                const QString &colonne, const QList<QVariant> &codici)
+{
+    QHash<QString, std::vector<QVariant>> trovati;
+    constexpr int kBlocco = 64;
+    for (qsizetype inizio = 0; inizio < codici.size(); inizio += kBlocco) {
+        const qsizetype n = std::min<qsizetype>(kBlocco, codici.size() - inizio);
+        QStringList segnaposto;
+        for (qsizetype i = 0; i < n; ++i)
+            segnaposto << QStringLiteral("?");
+        db::Query q(d, &t,
+                    QStringLiteral("SELECT CODICE, %1 FROM %2 WHERE CODICE IN (%3)")
+                        .arg(colonne, tabella, segnaposto.join(QLatin1Char(','))));
+        for (qsizetype i = 0; i < n; ++i)
+            q.bind(int(i), codici.at(inizio + i));
+        for (q.open(); !q.eof(); q.next()) {
+            std::vector<QVariant> valori;
+            for (int c = 1; c < q.fieldCount(); ++c)
+                valori.push_back(q.value(c));
+            trovati.insert(chiaveCodice(q.value(0)), std::move(valori));
+        }
+        q.close();
+    }
+    return trovati;
 }
 
 QString senzaACapo(QString s)
@@ -163,10 +191,34 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
         bool senzaProtocollo = false; // NULL: first, as the engine orders it
         std::vector<std::pair<qint64, RigaGiornale>> righe; // by NRIGA
         bool conCodice = false; // a row with a code CODIVA knows
+        // What the names are looked up by once every registration is read.
+        QVariant cliente, fornitore, causale, tipoRegistro, numeroRegistro;
     };
     std::vector<Letta> lette;
     QHash<qint64, size_t> posizione;
     QHash<QString, CodiceIva> codici;
+    QSet<QString> codiciRighe;
+    QList<QVariant> codiciDaLeggere;
+    // The columns by position, found once: by name each value would be
+    // looked for among all the columns again, for every row.
+    const int iCAMBIO = q.fieldIndexOrThrow(QStringLiteral("CAMBIO"));
+    const int iCAUSALE = q.fieldIndexOrThrow(QStringLiteral("CAUSALE"));
+    const int iCODICECLIENTE = q.fieldIndexOrThrow(QStringLiteral("CODICECLIENTE"));
+    const int iCODICEFORNITORE = q.fieldIndexOrThrow(QStringLiteral("CODICEFORNITORE"));
+    const int iCODICEIVA = q.fieldIndexOrThrow(QStringLiteral("CODICEIVA"));
+    const int iCONTO = q.fieldIndexOrThrow(QStringLiteral("CONTO"));
+    const int iDAREAVERE = q.fieldIndexOrThrow(QStringLiteral("DAREAVERE"));
+    const int iDATADOCUMENTO = q.fieldIndexOrThrow(QStringLiteral("DATADOCUMENTO"));
+    const int iDATAREGISTRAZIONE = q.fieldIndexOrThrow(QStringLiteral("DATAREGISTRAZIONE"));
+    const int iIMPONIBILE = q.fieldIndexOrThrow(QStringLiteral("IMPONIBILE"));
+    const int iIMPORTO = q.fieldIndexOrThrow(QStringLiteral("IMPORTO"));
+    const int iIMPORTOTOTALE = q.fieldIndexOrThrow(QStringLiteral("IMPORTOTOTALE"));
+    const int iIMPOSTA = q.fieldIndexOrThrow(QStringLiteral("IMPOSTA"));
+    const int iM_IMPONIBILE = q.fieldIndexOrThrow(QStringLiteral("M_IMPONIBILE"));
+    const int iNDOCUMENTO = q.fieldIndexOrThrow(QStringLiteral("NDOCUMENTO"));
+    const int iNPROTOCOLLO = q.fieldIndexOrThrow(QStringLiteral("NPROTOCOLLO"));
+    const int iNREGISTROIVA = q.fieldIndexOrThrow(QStringLiteral("NREGISTROIVA"));
+    const int iTIPOREGISTROIVA = q.fieldIndexOrThrow(QStringLiteral("TIPOREGISTROIVA"));
     const int iCodice = q.fieldIndex(QStringLiteral("CODICEINTERNO"));
     const int iRiga = q.fieldIndex(QStringLiteral("NRIGA"));
     for (; !q.eof(); q.next()) {
@@ -176,59 +228,132 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
             dove = posizione.insert(chiave, lette.size());
             Letta l;
             l.chiave = chiave;
-            l.senzaProtocollo = q.isNull(QStringLiteral("NPROTOCOLLO"));
+            l.senzaProtocollo = q.value(iNPROTOCOLLO).isNull();
             TDatiRegistrazione &r = l.reg;
-            r.NProtocollo = int(q.asInt(QStringLiteral("NPROTOCOLLO")));
-            r.DataRegistrazione = q.asDate(QStringLiteral("DATAREGISTRAZIONE"));
-            const QString cliente = testo(q.value(QStringLiteral("CODICECLIENTE")));
-            const QString fornitore = testo(q.value(QStringLiteral("CODICEFORNITORE")));
-            const bool haCliente = !q.isNull(QStringLiteral("CODICECLIENTE"));
-            const bool haFornitore = !q.isNull(QStringLiteral("CODICEFORNITORE"));
-            r.CodicePersona = haFornitore ? fornitore : cliente;
-            QString nome;
-            if (haCliente)
-                nome = q.isNull(QStringLiteral("B_CODICE")) ? QStringLiteral("Cliente non trovato")
-                                                            : testo(q.value(QStringLiteral("B_RAGSOC")));
-            else if (!q.isNull(QStringLiteral("C_CODICE")))
-                nome = testo(q.value(QStringLiteral("C_RAGSOC")));
-            else if (testo(q.value(QStringLiteral("DESCR_REGISTRO"))) == QLatin1String("CORRISPETTIVI"))
-                nome = QStringLiteral("Cliente generico");
-            else
-                nome = QStringLiteral("Fornitore non trovato");
-            r.RagSoc = senzaACapo(nome);
-            r.PartitaIva = testo(q.value(haFornitore ? QStringLiteral("C_PI") : QStringLiteral("B_PI")));
-            r.Causale = testo(q.value(QStringLiteral("DESCR_CAUSALE")));
-            r.NDocumento = testo(q.value(QStringLiteral("NDOCUMENTO")));
-            const QDate dd = q.asDate(QStringLiteral("DATADOCUMENTO"));
+            r.NProtocollo = int(q.asInt(iNPROTOCOLLO));
+            r.DataRegistrazione = q.asDate(iDATAREGISTRAZIONE);
+            l.cliente = q.value(iCODICECLIENTE);
+            l.fornitore = q.value(iCODICEFORNITORE);
+            l.causale = q.value(iCAUSALE);
+            l.tipoRegistro = q.value(iTIPOREGISTROIVA);
+            l.numeroRegistro = q.value(iNREGISTROIVA);
+            r.CodicePersona = testo(l.fornitore.isNull() ? l.cliente : l.fornitore);
+            r.NDocumento = testo(q.value(iNDOCUMENTO));
+            const QDate dd = q.asDate(iDATADOCUMENTO);
             r.DataDocumento = dd.isValid() ? dd.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-            r.ImportoRegistrazione = q.asImporto(QStringLiteral("IMPORTO"));
-            r.ImportoInValuta = inValuta(q.asImporto(QStringLiteral("IMPONIBILE")), q.value(QStringLiteral("CAMBIO")));
+            r.ImportoRegistrazione = q.asImporto(iIMPORTO);
+            r.ImportoInValuta = inValuta(q.asImporto(iIMPONIBILE), q.value(iCAMBIO));
             lette.push_back(std::move(l));
         }
         Letta &letta = lette[*dove];
         RigaGiornale g;
-        g.Conto = testo(q.value(QStringLiteral("CONTO")));
-        g.DareAvere = testo(q.value(QStringLiteral("DAREAVERE")));
-        g.Imponibile = q.asImporto(QStringLiteral("M_IMPONIBILE"));
-        g.Imposta = q.asImporto(QStringLiteral("IMPOSTA"));
-        g.ImportoTotale = q.asImporto(QStringLiteral("IMPORTOTOTALE"));
-        if (!q.isNull(QStringLiteral("CODICE_IVA"))) {
-            letta.conCodice = true;
-            g.CodiceIva = testo(q.value(QStringLiteral("CODICE_IVA")));
-            if (!codici.contains(g.CodiceIva)) {
-                CodiceIva c;
-                c.Codice = g.CodiceIva;
-                c.DescrizioneRidotta = testo(q.value(QStringLiteral("DESCRIZIONERIDOTTA")));
-                c.Aliquota = q.asImporto(QStringLiteral("ALIQUOTA"));
-                c.PercIndetraibilita = q.asImporto(QStringLiteral("PERCINDETRAIBILITA"));
-                c.EsclComunicazIva = q.asInt(QStringLiteral("ESCLCOMUNICAZIVA")) == 1;
-                c.SplitPayment = StrToEsigibilitaIVA(testo(q.value(QStringLiteral("ESIGIBILITAIVA")))) == 3;
-                codici.insert(c.Codice, c);
+        g.Conto = testo(q.value(iCONTO));
+        g.DareAvere = testo(q.value(iDAREAVERE));
+        g.Imponibile = q.asImporto(iM_IMPONIBILE);
+        g.Imposta = q.asImporto(iIMPOSTA);
+        g.ImportoTotale = q.asImporto(iIMPORTOTOTALE);
+        // The row's code for now; the code as CODIVA holds it, or none when
+        // CODIVA does not know it, once the codes are read.
+        const QVariant codiceIva = q.value(iCODICEIVA);
+        if (!codiceIva.isNull()) {
+            g.CodiceIva = chiaveCodice(codiceIva);
+            if (!codiciRighe.contains(g.CodiceIva)) {
+                codiciRighe.insert(g.CodiceIva);
+                codiciDaLeggere.push_back(codiceIva);
             }
         }
         letta.righe.emplace_back(q.value(iRiga).toLongLong(), std::move(g));
     }
     q.close();
+
+    // The VAT codes the rows name, each read once: a row whose code CODIVA
+    // does not know keeps none, and does not make its registration printed.
+    {
+        const auto codiciIva = perCodice(m_db, t, QStringLiteral("CODIVA"),
+                                         QStringLiteral("CODICE, DESCRIZIONERIDOTTA, ALIQUOTA, PERCINDETRAIBILITA, "
+                                                        "ESCLCOMUNICAZIVA, ESIGIBILITAIVA"),
+                                         codiciDaLeggere);
+        for (Letta &l : lette)
+            for (auto &riga : l.righe) {
+                RigaGiornale &g = riga.second;
+                if (g.CodiceIva.isEmpty())
+                    continue;
+                const auto i = codiciIva.constFind(g.CodiceIva);
+                if (i == codiciIva.constEnd()) {
+                    g.CodiceIva.clear();
+                    continue;
+                }
+                const std::vector<QVariant> &v = *i;
+                l.conCodice = true;
+                g.CodiceIva = testo(v[0]);
+                if (!codici.contains(g.CodiceIva)) {
+                    CodiceIva c;
+                    c.Codice = g.CodiceIva;
+                    c.DescrizioneRidotta = testo(v[1]);
+                    c.Aliquota = db::toImporto(v[2]);
+                    c.PercIndetraibilita = db::toImporto(v[3]);
+                    c.EsclComunicazIva = v[4].toLongLong() == 1;
+                    c.SplitPayment = StrToEsigibilitaIVA(testo(v[5])) == 3;
+                    codici.insert(c.Codice, c);
+                }
+            }
+    }
+
+    // The parties', reasons' and registers' names, each read once.
+    {
+        QList<QVariant> clienti, fornitori, causali;
+        QSet<QString> visti[3];
+        for (const Letta &l : lette) {
+            const std::pair<const QVariant *, QList<QVariant> *> codici[] = {
+                {&l.cliente, &clienti}, {&l.fornitore, &fornitori}, {&l.causale, &causali}};
+            for (int i = 0; i < 3; ++i)
+                if (!codici[i].first->isNull() && !visti[i].contains(chiaveCodice(*codici[i].first))) {
+                    visti[i].insert(chiaveCodice(*codici[i].first));
+                    codici[i].second->push_back(*codici[i].first);
+                }
+        }
+        const auto nomiClienti = perCodice(m_db, t, QStringLiteral("CLIENTI"), QStringLiteral("RAGSOC, PI"), clienti);
+        const auto nomiFornitori =
+            perCodice(m_db, t, QStringLiteral("FORNITO"), QStringLiteral("RAGSOC, PI"), fornitori);
+        const auto nomiCausali = perCodice(m_db, t, QStringLiteral("CAUSALI"),
+                                           QStringLiteral("COALESCE(DESCRIZIONESINTETICA, DESCRIZIONE)"), causali);
+        QHash<QString, QString> registri; // "tipo|numero" -> description
+        auto descrizioneRegistro = [&](const Letta &l) {
+            if (l.tipoRegistro.isNull() || l.numeroRegistro.isNull())
+                return QString();
+            const QString k = chiaveCodice(l.tipoRegistro) + QLatin1Char('|') + testo(l.numeroRegistro);
+            auto r = registri.constFind(k);
+            if (r == registri.constEnd()) {
+                db::Query e(m_db, &t, QStringLiteral("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE=? AND NUMERO=?"));
+                e.bind(0, l.tipoRegistro);
+                e.bind(1, l.numeroRegistro);
+                r = registri.insert(k, testo(e.scalar()));
+            }
+            return *r;
+        };
+        for (Letta &l : lette) {
+            TDatiRegistrazione &r = l.reg;
+            const auto b = l.cliente.isNull() ? nomiClienti.constEnd() : nomiClienti.constFind(chiaveCodice(l.cliente));
+            const auto c =
+                l.fornitore.isNull() ? nomiFornitori.constEnd() : nomiFornitori.constFind(chiaveCodice(l.fornitore));
+            QString nome;
+            if (!l.cliente.isNull())
+                nome = b == nomiClienti.constEnd() ? QStringLiteral("Cliente non trovato") : testo(b->at(0));
+            else if (c != nomiFornitori.constEnd())
+                nome = testo(c->at(0));
+            else if (descrizioneRegistro(l) == QLatin1String("CORRISPETTIVI"))
+                nome = QStringLiteral("Cliente generico");
+            else
+                nome = QStringLiteral("Fornitore non trovato");
+            r.RagSoc = senzaACapo(nome);
+            if (!l.fornitore.isNull())
+                r.PartitaIva = c == nomiFornitori.constEnd() ? QString() : testo(c->at(1));
+            else
+                r.PartitaIva = b == nomiClienti.constEnd() ? QString() : testo(b->at(1));
+            const auto d = l.causale.isNull() ? nomiCausali.constEnd() : nomiCausali.constFind(chiaveCodice(l.causale));
+            r.Causale = d == nomiCausali.constEnd() ? QString() : testo(d->at(0));
+        }
+    }
     t.commit();
     std::sort(lette.begin(), lette.end(), [](const Letta &a, const Letta &b) {
         if (a.senzaProtocollo != b.senzaProtocollo)

@@ -360,16 +360,19 @@ public:
     int fieldCount() const { return int(m_fields.size()); }
     const std::vector<FieldInfo> &fields() const { return m_fields; }
     int fieldIndex(const QString &name) const; // -1 when missing (case-insensitive)
+    int fieldIndexOrThrow(const QString &name) const; // Error ("Campo sconosciuto") when missing
     QVariant value(int index) const;
     QVariant value(const QString &name) const; // throws Error when missing
     bool isNull(const QString &name) const { return value(name).isNull(); }
     QString asString(const QString &name) const;
     qint64 asInt(const QString &name) const;
+    qint64 asInt(int index) const;
     double asDouble(const QString &name) const;
     // An amount, exact (see db::toImporto); zero for null.
     platform::Importo asImporto(const QString &name) const;
     platform::Importo asImporto(int index) const;
     QDate asDate(const QString &name) const;
+    QDate asDate(int index) const;
     std::vector<QVariant> row() const;
     // The UTF-8 bytes of a text column of the current row as the engine
     // sent them (a CHAR without its trailing blanks), valid until the next

@@ -466,13 +466,15 @@ std::vector<QVariant> Query::row() const
     return r;
 }
 
-QVariant Query::value(const QString &name) const
+int Query::fieldIndexOrThrow(const QString &name) const
 {
-    int i = fieldIndex(name);
+    const int i = fieldIndex(name);
     if (i < 0)
         throw Error(QStringLiteral("Campo sconosciuto: %1").arg(name));
-    return value(i);
+    return i;
 }
+
+QVariant Query::value(const QString &name) const { return value(fieldIndexOrThrow(name)); }
 
 QString Query::asString(const QString &name) const
 {
@@ -484,9 +486,11 @@ QString Query::asString(const QString &name) const
     return v.toString();
 }
 
-qint64 Query::asInt(const QString &name) const
+qint64 Query::asInt(const QString &name) const { return asInt(fieldIndexOrThrow(name)); }
+
+qint64 Query::asInt(int index) const
 {
-    QVariant v = value(name);
+    QVariant v = value(index);
     if (v.typeId() == qMetaTypeId<platform::Importo>())
         return v.value<platform::Importo>().rounded(0).units();
     if (v.typeId() == qMetaTypeId<Decimal>())
@@ -588,9 +592,11 @@ platform::Importo toImporto(const QVariant &v)
         throw Error(QStringLiteral("Importo fuori intervallo: %1").arg(v.toString()));
     }
 }
-QDate Query::asDate(const QString &name) const
+QDate Query::asDate(const QString &name) const { return asDate(fieldIndexOrThrow(name)); }
+
+QDate Query::asDate(int index) const
 {
-    QVariant v = value(name);
+    QVariant v = value(index);
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().date();
     return v.toDate();

@@ -463,3 +463,72 @@ TEST_F(Consolidamento, APurchaseSummaryStoresBothDeductibleColumns)
     EXPECT_FALSE(RiassIvaVariato(righe, d.Riepilogo));
     EXPECT_UI_CLEAN(script);
 }
+
+// The names a print shows are read once per party, reason and register:
+// matched as the engine matches codes (a trailing blank does not count),
+// over more parties than one look-up asks for, and the names for a party
+// that is not there.
+TEST_F(Riepilogo, NamesOfPartiesReasonsAndRegisters)
+{
+    sql("UPDATE OR INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 2, 'CORRISPETTIVI') MATCHING "
+        "(CODICE, NUMERO)");
+    sql("UPDATE OR INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 3, 'VENDITE BIS') MATCHING "
+        "(CODICE, NUMERO)");
+    sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE) VALUES (4242, 'Causale senza sintesi')");
+    constexpr int kClienti = 70;
+    for (int i = 1; i <= kClienti; ++i)
+        sql("INSERT INTO CLIENTI (CODICE, RAGSOC, PI) VALUES (?, ?, ?)",
+            {QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Cliente %1").arg(i),
+             QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0'))});
+    for (int i = 1; i <= kClienti; ++i)
+        vendita(i, QDate(2026, 3, 1), i, QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')), 10);
+    // A code stored with a trailing blank, and a reason without a short text.
+    fisc::Reg blank;
+    blank.codice = 100;
+    blank.data = QDate(2026, 3, 2);
+    blank.protocollo = 100;
+    blank.cliente = "C001 ";
+    blank.causale = 4242;
+    registrazione(blank, {{"12002000001", "A", 10, 22, 2.2, 0}});
+    TDatiStampa d = componi(V1, 3);
+    ASSERT_EQ(d.Registrazioni.size(), size_t(kClienti + 1));
+    const QString causale = scalar("SELECT COALESCE(DESCRIZIONESINTETICA, DESCRIZIONE) FROM CAUSALI WHERE CODICE=1").toString();
+    for (int i = 0; i < kClienti; ++i) {
+        EXPECT_EQ(d.Registrazioni[size_t(i)].RagSoc, QStringLiteral("Cliente %1").arg(i + 1));
+        EXPECT_EQ(d.Registrazioni[size_t(i)].PartitaIva, QStringLiteral("%1").arg(i + 1, 11, 10, QLatin1Char('0')));
+        EXPECT_EQ(d.Registrazioni[size_t(i)].Causale, causale);
+    }
+    const TDatiRegistrazione &b = d.Registrazioni.back();
+    EXPECT_EQ(b.RagSoc, QStringLiteral("Rossi Arredamenti S.r.l."));
+    EXPECT_EQ(b.PartitaIva, scalar("SELECT PI FROM CLIENTI WHERE CODICE='C001'").toString());
+    EXPECT_EQ(b.Causale, QStringLiteral("Causale senza sintesi"));
+
+    // Neither customer nor supplier: a receipts register's generic customer,
+    // any other register's missing supplier; a supplier that is not there.
+    struct Caso {
+        int numero;
+        QVariant fornitore;
+        const char *nome;
+    };
+    const Caso casi[] = {{2, {}, "Cliente generico"}, {3, {}, "Fornitore non trovato"},
+                         {3, "NESSUNO", "Fornitore non trovato"}};
+    int codice = 200;
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        fisc::Reg r;
+        r.codice = ++codice;
+        r.data = QDate(2026, 4, 1);
+        r.numero = c.numero;
+        r.protocollo = 1;
+        r.fornitore = c.fornitore;
+        registrazione(r, {{"12002000001", "A", 10, 22, 2.2, 0}});
+        d = componi(CodiceNumeroToRegIva(QLatin1Char('V'), c.numero), 4);
+        ASSERT_EQ(d.Registrazioni.size(), 1u);
+        EXPECT_EQ(d.Registrazioni[0].RagSoc, QLatin1String(c.nome));
+        EXPECT_TRUE(d.Registrazioni[0].PartitaIva.isEmpty());
+        EXPECT_TRUE(d.Registrazioni[0].Causale.isEmpty());
+        sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {r.codice});
+        sql("DELETE FROM PNOTA WHERE CODICEINTERNO=?", {r.codice});
+    }
+    EXPECT_UI_CLEAN(script);
+}
