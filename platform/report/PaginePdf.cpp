@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <charconv>
+#include <array>
 #include <cmath>
 #include <algorithm>
 #include <mutex>
@@ -34,7 +35,16 @@ qint16 s16(const QByteArray &t, int at) { return qint16(u16(t, at)); }
 void number(QByteArray &out, double v, int decimals = 3)
 {
     char buf[48];
-    if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals))
+    // Half a unit of the last decimal, worked out once.
+    static const std::array<double, 16> mezzaUnita = [] {
+        std::array<double, 16> m{};
+        for (size_t d = 0; d < m.size(); ++d)
+            m[d] = 0.5 * std::pow(10.0, -double(d));
+        return m;
+    }();
+    const double mezza = decimals >= 0 && size_t(decimals) < mezzaUnita.size() ? mezzaUnita[size_t(decimals)]
+                                                                              : 0.5 * std::pow(10.0, -decimals);
+    if (std::fabs(v) < mezza)
         v = 0;
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     char *end = r.ptr;

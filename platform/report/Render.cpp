@@ -95,6 +95,8 @@ EvalContext context(const Record &row, const Values &vars, int page, int total)
 {
     EvalContext c;
     c.lookup = [&row, &vars](const QString &n) { return lookupIn(n, row, vars); };
+    c.campi = &row.names;
+    c.valori = &row.values;
     c.page = page;
     c.totalPages = total;
     return c;

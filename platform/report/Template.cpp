@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -374,6 +375,12 @@ struct Node {
     Op op = Op::Add;
     Fn fn = Fn::Unknown;
     std::vector<std::unique_ptr<Node>> kids;
+    // Name: where the name stood among the fields of the last row names it
+    // was looked up in (-1: not there). Held weakly, those names are never
+    // taken for others made later where they stood. Trees are per thread
+    // (see compiled).
+    mutable std::weak_ptr<const QHash<QString, int>> campiVisti;
+    mutable int posizione = -1;
 };
 
 std::unique_ptr<Node> node(Node::Kind k)
@@ -722,6 +729,18 @@ QVariant eval(const Node &n, const EvalContext &ctx)
     case Node::Const:
         return n.value;
     case Node::Name: {
+        // A field of the row, by the position found for the same names the
+        // last time: every row of a section shares its names.
+        if (ctx.campi && *ctx.campi && ctx.valori) {
+            const std::shared_ptr<const QHash<QString, int>> &campi = *ctx.campi;
+            if (n.campiVisti.owner_before(campi) || campi.owner_before(n.campiVisti)) {
+                const auto it = campi->constFind(n.name);
+                n.posizione = it == campi->constEnd() ? -1 : it.value();
+                n.campiVisti = campi;
+            }
+            if (n.posizione >= 0 && size_t(n.posizione) < ctx.valori->size())
+                return (*ctx.valori)[size_t(n.posizione)];
+        }
         QVariant v = ctx.lookup ? ctx.lookup(n.name) : QVariant();
         if (!v.isValid())
             fail(QStringLiteral("nome sconosciuto \"%1\"").arg(n.name));
@@ -751,14 +770,31 @@ QVariant eval(const Node &n, const EvalContext &ctx)
 // most; the cache is emptied should anything else fill it.
 std::shared_ptr<const Node> compiled(const QString &expression)
 {
+    // A template asks for the same few texts over and over, the very same
+    // strings: the last ones asked for are found by their storage first.
+    // Each slot keeps its string, so its storage stays that text's while
+    // the slot holds it.
+    struct Recente {
+        QString testo;
+        std::shared_ptr<const Node> albero;
+    };
+    thread_local std::array<Recente, 64> recenti;
+    Recente &r = recenti[(quintptr(expression.constData()) >> 4) % recenti.size()];
+    if (!r.testo.isNull() && r.testo.constData() == expression.constData() && r.testo.size() == expression.size())
+        return r.albero;
     thread_local QHash<QString, std::shared_ptr<const Node>> cache;
     auto it = cache.constFind(expression);
-    if (it != cache.constEnd())
-        return it.value();
-    std::shared_ptr<const Node> n = Parser(expression).parse();
-    if (cache.size() >= 4096)
-        cache.clear();
-    cache.insert(expression, n);
+    std::shared_ptr<const Node> n;
+    if (it != cache.constEnd()) {
+        n = it.value();
+    } else {
+        n = Parser(expression).parse();
+        if (cache.size() >= 4096)
+            cache.clear();
+        cache.insert(expression, n);
+    }
+    r.testo = expression;
+    r.albero = n;
     return n;
 }
 

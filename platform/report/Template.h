@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace report {
@@ -109,6 +110,10 @@ ReportDef buildReport(const std::vector<Section> &project, bool label);
 
 struct EvalContext {
     std::function<QVariant(const QString &)> lookup; // invalid QVariant: unknown name
+    // The row's fields, looked in first when given: a name found there is
+    // the value at its position (the lookup decides the others).
+    const std::shared_ptr<const QHash<QString, int>> *campi = nullptr;
+    const std::vector<QVariant> *valori = nullptr;
     int page = 1;
     int totalPages = 1;
 };

@@ -84,6 +84,49 @@ TEST(Render, ExpressionsOverRecords)
     EXPECT_EQ(report::evaluate("   ", ctx).toString(), QString());
 }
 
+// A row's fields are found by the position found for the same names the
+// last time: rows with other names (in another order, or made anew, where
+// the old names may have stood) get their own values; one expression text
+// kept and one changed in place give their own results.
+TEST(Render, ExpressionsOverRowsWithOtherNames)
+{
+    const QString espressione = QStringLiteral("Dare - Avere");
+    auto riga = [](std::initializer_list<std::pair<const char *, double>> campi) {
+        auto nomi = std::make_shared<QHash<QString, int>>();
+        std::vector<QVariant> valori;
+        for (const auto &c : campi) {
+            nomi->insert(QString::fromLatin1(c.first), int(valori.size()));
+            valori.push_back(c.second);
+        }
+        return std::make_pair(std::shared_ptr<const QHash<QString, int>>(nomi), valori);
+    };
+    auto valuta = [&](const QString &e, const std::pair<std::shared_ptr<const QHash<QString, int>>,
+                                                         std::vector<QVariant>> &r) {
+        report::EvalContext ctx;
+        ctx.lookup = [](const QString &n) { return n == QLatin1String("Avere") ? QVariant(1000.0) : QVariant(); };
+        ctx.campi = &r.first;
+        ctx.valori = &r.second;
+        return report::evaluate(e, ctx).toDouble();
+    };
+    const auto a = riga({{"Dare", 10}, {"Avere", 3}});
+    const auto b = riga({{"Avere", 5}, {"Dare", 20}});
+    EXPECT_EQ(valuta(espressione, a), 7);
+    EXPECT_EQ(valuta(espressione, b), 15);
+    EXPECT_EQ(valuta(espressione, a), 7);
+    for (int i = 0; i < 50; ++i) {
+        // New names each time, freed at once: made where the last stood.
+        const auto c = riga({{"Avere", double(i)}, {"Dare", 100}});
+        EXPECT_EQ(valuta(espressione, c), 100 - i);
+        // A name the row lacks comes from the lookup.
+        const auto d = riga({{"Dare", 5000}});
+        EXPECT_EQ(valuta(espressione, d), 4000);
+    }
+    QString modificata = QStringLiteral("Dare + Avere");
+    EXPECT_EQ(valuta(modificata, a), 13);
+    modificata[5] = QLatin1Char('*');
+    EXPECT_EQ(valuta(modificata, a), 30);
+}
+
 TEST(Render, LedgerCardToPdf)
 {
     QTemporaryDir dir;
