@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace fiscal {
 
@@ -191,14 +192,14 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
         bool senzaProtocollo = false; // NULL: first, as the engine orders it
         std::vector<std::pair<qint64, RigaGiornale>> righe; // by NRIGA
         bool conCodice = false; // a row with a code CODIVA knows
+        std::vector<std::optional<qint64>> codiciIva; // each row's code, as read, in `righe`'s order
         // What the names are looked up by once every registration is read.
         QVariant cliente, fornitore, causale, tipoRegistro, numeroRegistro;
     };
     std::vector<Letta> lette;
     QHash<qint64, size_t> posizione;
     QHash<QString, CodiceIva> codici;
-    QSet<QString> codiciRighe;
-    QList<QVariant> codiciDaLeggere;
+    QSet<qint64> codiciRighe; // the VAT codes the rows name (an integer column)
     // The columns by position, found once: by name each value would be
     // looked for among all the columns again, for every row.
     const int iCAMBIO = q.fieldIndexOrThrow(QStringLiteral("CAMBIO"));
@@ -252,15 +253,15 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
         g.Imponibile = q.asImporto(iM_IMPONIBILE);
         g.Imposta = q.asImporto(iIMPOSTA);
         g.ImportoTotale = q.asImporto(iIMPORTOTOTALE);
-        // The row's code for now; the code as CODIVA holds it, or none when
+        // The row's code as read; the code as CODIVA holds it, or none when
         // CODIVA does not know it, once the codes are read.
         const QVariant codiceIva = q.value(iCODICEIVA);
-        if (!codiceIva.isNull()) {
-            g.CodiceIva = chiaveCodice(codiceIva);
-            if (!codiciRighe.contains(g.CodiceIva)) {
-                codiciRighe.insert(g.CodiceIva);
-                codiciDaLeggere.push_back(codiceIva);
-            }
+        if (codiceIva.isNull()) {
+            letta.codiciIva.emplace_back();
+        } else {
+            const qint64 c = codiceIva.toLongLong();
+            letta.codiciIva.emplace_back(c);
+            codiciRighe.insert(c);
         }
         letta.righe.emplace_back(q.value(iRiga).toLongLong(), std::move(g));
     }
@@ -269,33 +270,36 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
     // The VAT codes the rows name, each read once: a row whose code CODIVA
     // does not know keeps none, and does not make its registration printed.
     {
-        const auto codiciIva = perCodice(m_db, t, QStringLiteral("CODIVA"),
-                                         QStringLiteral("CODICE, DESCRIZIONERIDOTTA, ALIQUOTA, PERCINDETRAIBILITA, "
-                                                        "ESCLCOMUNICAZIVA, ESIGIBILITAIVA"),
-                                         codiciDaLeggere);
+        QList<QVariant> daLeggere;
+        for (qint64 c : codiciRighe)
+            daLeggere.push_back(c);
+        const auto letti = perCodice(m_db, t, QStringLiteral("CODIVA"),
+                                     QStringLiteral("CODICE, DESCRIZIONERIDOTTA, ALIQUOTA, PERCINDETRAIBILITA, "
+                                                    "ESCLCOMUNICAZIVA, ESIGIBILITAIVA"),
+                                     daLeggere);
+        QHash<qint64, QString> noti; // the code read -> the code as CODIVA holds it
+        for (auto it = letti.cbegin(); it != letti.cend(); ++it) {
+            const std::vector<QVariant> &v = it.value();
+            CodiceIva c;
+            c.Codice = testo(v[0]);
+            c.DescrizioneRidotta = testo(v[1]);
+            c.Aliquota = db::toImporto(v[2]);
+            c.PercIndetraibilita = db::toImporto(v[3]);
+            c.EsclComunicazIva = v[4].toLongLong() == 1;
+            c.SplitPayment = StrToEsigibilitaIVA(testo(v[5])) == 3;
+            noti.insert(v[0].toLongLong(), c.Codice);
+            codici.insert(c.Codice, c);
+        }
         for (Letta &l : lette)
-            for (auto &riga : l.righe) {
-                RigaGiornale &g = riga.second;
-                if (g.CodiceIva.isEmpty())
+            for (size_t r = 0; r < l.righe.size(); ++r) {
+                const std::optional<qint64> &c = l.codiciIva[r];
+                if (!c)
                     continue;
-                const auto i = codiciIva.constFind(g.CodiceIva);
-                if (i == codiciIva.constEnd()) {
-                    g.CodiceIva.clear();
+                const auto i = noti.constFind(*c);
+                if (i == noti.constEnd())
                     continue;
-                }
-                const std::vector<QVariant> &v = *i;
                 l.conCodice = true;
-                g.CodiceIva = testo(v[0]);
-                if (!codici.contains(g.CodiceIva)) {
-                    CodiceIva c;
-                    c.Codice = g.CodiceIva;
-                    c.DescrizioneRidotta = testo(v[1]);
-                    c.Aliquota = db::toImporto(v[2]);
-                    c.PercIndetraibilita = db::toImporto(v[3]);
-                    c.EsclComunicazIva = v[4].toLongLong() == 1;
-                    c.SplitPayment = StrToEsigibilitaIVA(testo(v[5])) == 3;
-                    codici.insert(c.Codice, c);
-                }
+                l.righe[r].second.CodiceIva = *i;
             }
     }
 
