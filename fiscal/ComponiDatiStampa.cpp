@@ -195,6 +195,7 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
         std::vector<std::optional<qint64>> codiciIva; // each row's code, as read, in `righe`'s order
         // What the names are looked up by once every registration is read.
         QVariant cliente, fornitore, causale, tipoRegistro, numeroRegistro;
+        QString chiavi[3]; // customer, supplier, reason as chiaveCodice gives them
     };
     std::vector<Letta> lette;
     QHash<qint64, size_t> posizione;
@@ -307,14 +308,18 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
     {
         QList<QVariant> clienti, fornitori, causali;
         QSet<QString> visti[3];
-        for (const Letta &l : lette) {
+        for (Letta &l : lette) {
             const std::pair<const QVariant *, QList<QVariant> *> codici[] = {
                 {&l.cliente, &clienti}, {&l.fornitore, &fornitori}, {&l.causale, &causali}};
-            for (int i = 0; i < 3; ++i)
-                if (!codici[i].first->isNull() && !visti[i].contains(chiaveCodice(*codici[i].first))) {
-                    visti[i].insert(chiaveCodice(*codici[i].first));
+            for (int i = 0; i < 3; ++i) {
+                if (codici[i].first->isNull())
+                    continue;
+                l.chiavi[i] = chiaveCodice(*codici[i].first);
+                const qsizetype prima = visti[i].size();
+                visti[i].insert(l.chiavi[i]);
+                if (visti[i].size() != prima)
                     codici[i].second->push_back(*codici[i].first);
-                }
+            }
         }
         const auto nomiClienti = perCodice(m_db, t, QStringLiteral("CLIENTI"), QStringLiteral("RAGSOC, PI"), clienti);
         const auto nomiFornitori =
@@ -337,9 +342,9 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
         };
         for (Letta &l : lette) {
             TDatiRegistrazione &r = l.reg;
-            const auto b = l.cliente.isNull() ? nomiClienti.constEnd() : nomiClienti.constFind(chiaveCodice(l.cliente));
+            const auto b = l.cliente.isNull() ? nomiClienti.constEnd() : nomiClienti.constFind(l.chiavi[0]);
             const auto c =
-                l.fornitore.isNull() ? nomiFornitori.constEnd() : nomiFornitori.constFind(chiaveCodice(l.fornitore));
+                l.fornitore.isNull() ? nomiFornitori.constEnd() : nomiFornitori.constFind(l.chiavi[1]);
             QString nome;
             if (!l.cliente.isNull())
                 nome = b == nomiClienti.constEnd() ? QStringLiteral("Cliente non trovato") : testo(b->at(0));
@@ -354,7 +359,7 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
                 r.PartitaIva = c == nomiFornitori.constEnd() ? QString() : testo(c->at(1));
             else
                 r.PartitaIva = b == nomiClienti.constEnd() ? QString() : testo(b->at(1));
-            const auto d = l.causale.isNull() ? nomiCausali.constEnd() : nomiCausali.constFind(chiaveCodice(l.causale));
+            const auto d = l.causale.isNull() ? nomiCausali.constEnd() : nomiCausali.constFind(l.chiavi[2]);
             r.Causale = d == nomiCausali.constEnd() ? QString() : testo(d->at(0));
         }
     }
