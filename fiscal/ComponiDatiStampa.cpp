@@ -33,14 +33,24 @@ QString selezioneRighe(bool competenza)
 {
     QString registroEPeriodo;
     if (competenza)
-        // The indexed key (register and period in one text) finds the rows;
-        // the period's numbers, as before, decide.
-        registroEPeriodo = QStringLiteral("  ") + ChiaveCompetenzaIva(QStringLiteral("A.")) +
+        // A registration without a period of its own belongs to its date's:
+        // the register-and-date index finds those, and their test is cheap
+        // (the engine tests every row it reads). The others are found by the
+        // indexed key (register and period in one text), and the period's
+        // numbers, as before, decide. The first test takes no registration
+        // the second would leave out.
+        registroEPeriodo = QStringLiteral("  ((A.TIPOREGISTROIVA=:TIPO\n"
+                                          "    AND A.NREGISTROIVA=:NUMERO\n"
+                                          "    AND A.DATAREGISTRAZIONE BETWEEN :DATA1 AND :DATA2\n"
+                                          "    AND NULLIF(TRIM(A.ANNOCOMPLIQIVA), '') IS NULL\n"
+                                          "    AND NULLIF(TRIM(A.MESECOMPLIQIVA), '') IS NULL)\n"
+                                          "  OR (") +
+                           ChiaveCompetenzaIva(QStringLiteral("A.")) +
                            QStringLiteral(
                                " BETWEEN :CHIAVE1 AND :CHIAVE2\n"
                                "  AND CAST(COALESCE(NULLIF(TRIM(A.ANNOCOMPLIQIVA), ''), EXTRACT(YEAR FROM A.DATAREGISTRAZIONE)) AS INTEGER)=:ANNO\n"
                                "  AND CAST(COALESCE(NULLIF(TRIM(A.MESECOMPLIQIVA), ''), EXTRACT(MONTH FROM A.DATAREGISTRAZIONE)) AS INTEGER)\n"
-                               "      BETWEEN :MESE1 AND :MESE2\n");
+                               "      BETWEEN :MESE1 AND :MESE2))\n");
     else
         registroEPeriodo = QStringLiteral("  A.TIPOREGISTROIVA=:TIPO\n"
                                           "  AND A.NREGISTROIVA=:NUMERO\n"
@@ -72,6 +82,21 @@ QString chiaveCodice(const QVariant &v)
     return s;
 }
 
+// A kept statement's cursor closed however its read ends.
+struct Chiusa {
+    explicit Chiusa(db::Query &q) : q(q) {}
+    ~Chiusa()
+    {
+        try {
+            q.close();
+        } catch (...) {
+        }
+    }
+    Chiusa(const Chiusa &) = delete;
+    Chiusa &operator=(const Chiusa &) = delete;
+    db::Query &q;
+};
+
 // The names the registrations of a print name, each read once, in the
 // print's transaction: the rows of `tabella` whose key is among `codici`,
 // by the key as chiaveCodice gives it; `colonne` after the key.
@@ -82,21 +107,27 @@ QHash<QString, std::vector<QVariant>> perCodice(db::Database &d, db::Transaction
     constexpr int kBlocco = 64;
     for (qsizetype inizio = 0; inizio < codici.size(); inizio += kBlocco) {
         const qsizetype n = std::min<qsizetype>(kBlocco, codici.size() - inizio);
+        // As many places as the power of two that holds the codes (the last
+        // code repeated in the others): a few texts, kept prepared on the
+        // connection for the prints that follow.
+        qsizetype posti = 1;
+        while (posti < n)
+            posti *= 2;
         QStringList segnaposto;
-        for (qsizetype i = 0; i < n; ++i)
+        for (qsizetype i = 0; i < posti; ++i)
             segnaposto << QStringLiteral("?");
-        db::Query q(d, &t,
-                    QStringLiteral("SELECT CODICE, %1 FROM %2 WHERE CODICE IN (%3)")
-                        .arg(colonne, tabella, segnaposto.join(QLatin1Char(','))));
-        for (qsizetype i = 0; i < n; ++i)
-            q.bind(int(i), codici.at(inizio + i));
+        db::Query &q = d.keptStatement(QStringLiteral("SELECT CODICE, %1 FROM %2 WHERE CODICE IN (%3)")
+                                           .arg(colonne, tabella, segnaposto.join(QLatin1Char(','))),
+                                       t);
+        const Chiusa chiusa(q);
+        for (qsizetype i = 0; i < posti; ++i)
+            q.bind(int(i), codici.at(inizio + std::min(i, n - 1)));
         for (q.open(); !q.eof(); q.next()) {
             std::vector<QVariant> valori;
             for (int c = 1; c < q.fieldCount(); ++c)
                 valori.push_back(q.value(c));
             trovati.insert(chiaveCodice(q.value(0)), std::move(valori));
         }
-        q.close();
     }
     return trovati;
 }
@@ -164,7 +195,9 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
         m_tipoIva = ti.isEmpty() ? QChar() : ti.at(0);
     }
 
-    db::Query q(m_db, &t, selezioneRighe(m_competenza));
+    // Kept prepared on the connection: the next print reads alike.
+    db::Query &q = m_db.keptStatement(selezioneRighe(m_competenza), t);
+    const Chiusa chiusa(q);
     if (m_competenza) {
         const QChar c = codice.isEmpty() ? QChar() : codice.at(0);
         q.bind(QStringLiteral("CHIAVE1"), ValoreChiaveCompetenzaIva(c, numero, anno, primoMese));
@@ -172,8 +205,15 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
         q.bind(QStringLiteral("ANNO"), anno);
         q.bind(QStringLiteral("MESE1"), primoMese);
         q.bind(QStringLiteral("MESE2"), ultimoMese);
-    } else {
-        q.bind(QStringLiteral("TIPO"), codice);
+    }
+    {
+        // By period, the register's code as the key holds it (its first
+        // letter); a blank one, which the key never holds as it compares,
+        // finds nothing by date.
+        const QString lettera = codice.left(1);
+        q.bind(QStringLiteral("TIPO"), !m_competenza ? QVariant(codice)
+                                       : lettera.trimmed().isEmpty() ? QVariant()
+                                                                     : QVariant(lettera));
         q.bind(QStringLiteral("NUMERO"), numero);
         const QDate inizio(anno, primoMese, 1);
         const QDate fine = QDate(anno, ultimoMese, 1).addMonths(1).addDays(-1);

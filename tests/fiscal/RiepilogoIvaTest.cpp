@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using fiscal::Importo;
 using namespace fiscal;
 
@@ -325,6 +327,63 @@ TEST_F(Riepilogo, SelectsTheRegisterAndPeriodByCompetenceOrByDate)
     ASSERT_EQ(d.Registrazioni.size(), 1u);
     EXPECT_EQ(d.Registrazioni[0].RagSoc, QStringLiteral("Legnami del Nord S.p.A."));
     EXPECT_EQ(d.Registrazioni[0].PartitaIva, QStringLiteral("02345670265"));
+    EXPECT_UI_CLEAN(script);
+}
+
+// By period, a registration belongs to the period it stores, or to its
+// date's when it stores none (blanks count as none); another register or
+// year never comes in.
+TEST_F(Riepilogo, ThePeriodStoredOrTheDatesDecidesAlone)
+{
+    struct Caso {
+        QDate data;
+        QVariant anno, mese;
+        QString registro;
+        int numero;
+        bool settembre; // in the September print of V 1
+    };
+    const Caso casi[] = {
+        {QDate(2026, 9, 1), {}, {}, "V", 1, true},
+        {QDate(2026, 9, 30), QString(""), QString(" "), "V", 1, true},
+        {QDate(2026, 9, 15), "2026", "10", "V", 1, false}, // dated September, of October
+        {QDate(2026, 10, 2), "2026", "09", "V", 1, true},
+        {QDate(2026, 10, 2), {}, "09", "V", 1, true},        // the year is the date's
+        {QDate(2026, 9, 3), "2025", {}, "V", 1, false},       // the month is the date's, of 2025
+        {QDate(2026, 10, 3), "2026", "9", "V", 1, true},      // a month of one digit
+        {QDate(2026, 8, 31), {}, {}, "V", 1, false},
+        {QDate(2026, 10, 1), {}, {}, "V", 1, false},
+        {QDate(2025, 9, 10), {}, {}, "V", 1, false},
+        {QDate(2026, 9, 10), {}, {}, "V", 11, false},
+        {QDate(2026, 9, 10), "2026", "09", "V", 11, false},
+        {QDate(2026, 9, 10), {}, {}, "A", 1, false},
+    };
+    int attesi = 0;
+    for (int i = 0; i < int(std::size(casi)); ++i) {
+        const Caso &c = casi[i];
+        fisc::Reg r;
+        r.codice = 100 + i;
+        r.data = c.data;
+        r.registro = c.registro;
+        r.numero = c.numero;
+        r.protocollo = 100 + i;
+        r.cliente = QStringLiteral("C001");
+        r.fornitore = c.registro == QLatin1String("A") ? QVariant(QStringLiteral("F001")) : QVariant();
+        r.importo = 122;
+        r.annoComp = c.anno;
+        r.meseComp = c.mese;
+        r.causale = 1;
+        registrazione(r, {{"05001000001", "D", 0, {}, 0, 122}, {"12002000001", "A", 100, 22, 22, 0}});
+        attesi += c.settembre ? 1 : 0;
+    }
+    const TDatiStampa d = componi(V1, 9);
+    std::set<int> trovati;
+    for (const auto &r : d.Registrazioni)
+        trovati.insert(r.NProtocollo);
+    for (int i = 0; i < int(std::size(casi)); ++i)
+        EXPECT_EQ(trovati.count(100 + i), casi[i].settembre ? 1u : 0u) << "case " << i;
+    EXPECT_EQ(int(d.Registrazioni.size()), attesi);
+    // The third quarter holds the same and the ones of July and August.
+    EXPECT_EQ(int(componi(V1, 7, PeriodicitaTrimestrale).Registrazioni.size()), attesi + 1);
     EXPECT_UI_CLEAN(script);
 }
 
