@@ -41,6 +41,8 @@ void QtEngine::JobOpen()
     m_vars.clear();
     m_fieldNames = std::make_shared<QHash<QString, int>>();
     m_fieldValues.clear();
+    m_fieldOrder.clear();
+    m_nextField = 0;
     m_sections.clear();
     m_started = false;
     m_exportPath.clear();
@@ -90,9 +92,21 @@ void QtEngine::DefineFieldValue(const QString &name, const QVariant &value)
 {
     if (!m_fieldNames)
         m_fieldNames = std::make_shared<QHash<QString, int>>();
+    // The name that followed the last one defined, else the name's own
+    // place (each name has one: both ways find the same).
+    if (m_nextField >= m_fieldOrder.size())
+        m_nextField = 0;
+    if (m_nextField < m_fieldOrder.size()) {
+        const QString &atteso = m_fieldOrder[m_nextField];
+        if ((atteso.constData() == name.constData() && atteso.size() == name.size()) || atteso == name) {
+            m_fieldValues[m_nextField++] = value;
+            return;
+        }
+    }
     auto it = m_fieldNames->constFind(name);
     if (it != m_fieldNames->constEnd()) {
         m_fieldValues[size_t(it.value())] = value;
+        m_nextField = size_t(it.value()) + 1;
         return;
     }
     // A new name: the records handed over keep the names they had.
@@ -100,6 +114,8 @@ void QtEngine::DefineFieldValue(const QString &name, const QVariant &value)
         m_fieldNames = std::make_shared<QHash<QString, int>>(*m_fieldNames);
     m_fieldNames->insert(name, int(m_fieldValues.size()));
     m_fieldValues.push_back(value);
+    m_fieldOrder.push_back(name);
+    m_nextField = m_fieldValues.size();
 }
 
 ReportDef QtEngine::loadTemplate(const QString &path, bool label)

@@ -66,6 +66,11 @@ private:
     // handed over until a new name comes) and values.
     std::shared_ptr<QHash<QString, int>> m_fieldNames;
     std::vector<QVariant> m_fieldValues;
+    // The names by position, and the position the next name is looked for
+    // at first: a print defines the same names in the same order row after
+    // row.
+    std::vector<QString> m_fieldOrder;
+    size_t m_nextField = 0;
     std::vector<SectionData> m_sections;
     ReportDef m_def;
     QString m_project;

@@ -127,6 +127,67 @@ TEST(Render, ExpressionsOverRowsWithOtherNames)
     EXPECT_EQ(valuta(modificata, a), 30);
 }
 
+// The engine takes each field's value under its name, whatever order a row
+// defines them in; a field a row leaves out keeps the row before's value.
+TEST(Render, FieldsDefinedInAnyOrder)
+{
+    namespace ll = report::ll;
+    QTemporaryDir dir;
+    report::QtEngine e;
+    e.JobOpen();
+    ASSERT_EQ(e.PrintStart(ll::ProjectList, kTemplate, ll::DestExport), ll::Ok);
+    e.XSetParameter(ll::ExtensionTypeExport, QStringLiteral("PDF"), QStringLiteral("Export.Path"), dir.path() + "/");
+    e.XSetParameter(ll::ExtensionTypeExport, QStringLiteral("PDF"), QStringLiteral("Export.File"),
+                    QStringLiteral("righe.pdf"));
+    e.DefineVariableValue(QStringLiteral("CONTO"), QStringLiteral("01001000001"));
+    e.DefineVariableValue(QStringLiteral("DESCRIZIONECONTO"), QStringLiteral("Cassa"));
+    for (const char *c : {"RagioneSociale", "Indirizzo", "PartitaIva", "Titolo"})
+        e.DefineVariableValue(QStringLiteral("Costanti.") + QLatin1String(c), QStringLiteral("-"));
+    while (e.Print() == ll::RepeatData) {
+    }
+    const QString data = QStringLiteral("DATA"), descrizione = QStringLiteral("DESCRIZIONE"),
+                  dare = QStringLiteral("DARE"), avere = QStringLiteral("AVERE");
+    auto riga = [&](int n, const std::vector<std::pair<QString, QVariant>> &campi) {
+        // Odd rows hand the names in storage of their own.
+        for (const auto &[nome, valore] : campi)
+            e.DefineFieldValue(n % 2 ? QString(nome.constData(), nome.size()) : nome, valore);
+        e.DefineFieldValue(QStringLiteral("Somme.Parziali.DARE"), 0.0);
+        e.DefineFieldValue(QStringLiteral("Somme.Parziali.AVERE"), 0.0);
+        int f = e.PrintFields();
+        while (f == ll::RepeatData) {
+            e.Print();
+            f = e.PrintFields();
+        }
+    };
+    const QDate d(2024, 1, 1);
+    riga(1, {{data, d}, {descrizione, QStringLiteral("Uno")}, {dare, 100.0}, {avere, 0.0}});
+    riga(2, {{avere, 2.0}, {dare, 0.0}, {descrizione, QStringLiteral("Due")}, {data, d}});
+    riga(3, {{data, d}, {descrizione, QStringLiteral("Tre")}, {dare, 300.0}, {avere, 0.0}});
+    // A name defined twice: the last value.
+    riga(4, {{descrizione, QStringLiteral("x")}, {dare, 400.0}, {descrizione, QStringLiteral("Quattro")}});
+    riga(5, {{descrizione, QStringLiteral("Cinque")}, {QStringLiteral("DARE"), 500.0}});
+    while (e.PrintFieldsEnd() == ll::RepeatData) {
+    }
+    ASSERT_EQ(e.PrintEnd(0), ll::Ok) << e.lastError().toStdString();
+    e.JobClose();
+    const QStringList righe = qt::testoPdf(dir.path() + "/righe.pdf").split(QLatin1Char('\n'));
+    auto conUna = [&](const QString &testo) {
+        QStringList trovate;
+        for (const QString &r : righe)
+            if (r.contains(testo))
+                trovate << r.simplified();
+        EXPECT_EQ(trovate.size(), 1) << testo.toStdString();
+        return trovate.value(0);
+    };
+    EXPECT_TRUE(conUna(QStringLiteral("Uno")).contains(QStringLiteral("100,00")));
+    const QString due = conUna(QStringLiteral("Due"));
+    EXPECT_TRUE(due.contains(QStringLiteral("2,00")) && !due.contains(QStringLiteral("100,00"))) << due.toStdString();
+    EXPECT_TRUE(conUna(QStringLiteral("Tre")).contains(QStringLiteral("300,00")));
+    const QString quattro = conUna(QStringLiteral("Quattro"));
+    EXPECT_TRUE(quattro.contains(QStringLiteral("400,00"))) << quattro.toStdString();
+    EXPECT_TRUE(conUna(QStringLiteral("Cinque")).contains(QStringLiteral("500,00")));
+}
+
 TEST(Render, LedgerCardToPdf)
 {
     QTemporaryDir dir;
