@@ -376,16 +376,24 @@ int TStQXVTestate::NumeroRigaCorrente() const
 void TStQXVTabella::AggiungiCampo(const QString &nome, uint8_t tipoCampo, bool richiesto, uint16_t dimensione)
 {
     m_campi.push_back(Campo{nome, tipoCampo, richiesto, dimensione});
+    m_indici.clear();
     for (auto &r : m_record)
         r.resize(m_campi.size());
 }
 
 int TStQXVTabella::IndiceCampo(const QString &nome) const
 {
+    const auto trovato = m_indici.constFind(nome);
+    if (trovato != m_indici.constEnd())
+        return trovato.value();
+    int indice = -1;
     for (size_t i = 0; i < m_campi.size(); ++i)
-        if (m_campi[i].Nome.compare(nome, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+        if (m_campi[i].Nome.compare(nome, Qt::CaseInsensitive) == 0) {
+            indice = int(i);
+            break;
+        }
+    m_indici.insert(nome, indice);
+    return indice;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -260,6 +261,9 @@ public:
 private:
     int trovaVisibile(int from) const;
     std::vector<Campo> m_campi;
+    // The positions IndiceCampo found, by the name as asked (a print sets
+    // the same names row after row); emptied when a field is added.
+    mutable QHash<QString, int> m_indici;
     std::vector<std::vector<QVariant>> m_record;
     int m_cursore = -1;
     Stato m_stato = Stato::Consultazione;

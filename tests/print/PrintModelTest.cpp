@@ -107,3 +107,27 @@ TEST(PrintModel, WideIntegersAndAmountsKeepEveryDigit)
     EXPECT_EQ(r->DatoPerNome("IMPORTO")->GetAsImporto(), platform::Importo::max());
     EXPECT_EQ(importoInTesto(r->DatoPerNome("IMPORTO")->GetAsImporto()), "922337203685477,5807");
 }
+
+// A field is found by its name in any case, the first of the names that
+// match; a name looked for before its field was added is found once added.
+TEST(PrintModel, FieldsByNameInAnyCase)
+{
+    TStQXVTabella t;
+    t.AggiungiCampo("Conto", tipo::Stringa, false, 11);
+    EXPECT_EQ(t.IndiceCampo("DATA"), -1);
+    t.AggiungiCampo("Data", tipo::Data, false, 0);
+    t.AggiungiCampo("DATA", tipo::Data, false, 0);
+    for (int volta = 0; volta < 2; ++volta) {
+        EXPECT_EQ(t.IndiceCampo("DATA"), 1);
+        EXPECT_EQ(t.IndiceCampo("data"), 1);
+        EXPECT_EQ(t.IndiceCampo("CONTO"), 0);
+        EXPECT_EQ(t.IndiceCampo("Saldo"), -1);
+    }
+    t.AggiungiCampo("SALDO", tipo::BCD, false, 0);
+    EXPECT_EQ(t.IndiceCampo("Saldo"), 3);
+    t.Append();
+    t.ImpostaValore("saldo", 12.5);
+    t.ImpostaValore("conto", QStringLiteral("01001000001999"));
+    EXPECT_EQ(t.Valore(3).toDouble(), 12.5);
+    EXPECT_EQ(t.Valore(0).toString(), QStringLiteral("01001000001"));
+}
