@@ -404,7 +404,14 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
         }
     }
     t.commit();
-    std::sort(lette.begin(), lette.end(), [](const Letta &a, const Letta &b) {
+    // Their order by protocol (the registrations themselves stay where
+    // they are: each is a wide record).
+    std::vector<size_t> ordine(lette.size());
+    for (size_t i = 0; i < ordine.size(); ++i)
+        ordine[i] = i;
+    std::sort(ordine.begin(), ordine.end(), [&lette](size_t i, size_t j) {
+        const Letta &a = lette[i];
+        const Letta &b = lette[j];
         if (a.senzaProtocollo != b.senzaProtocollo)
             return a.senzaProtocollo;
         if (a.reg.NProtocollo != b.reg.NProtocollo)
@@ -426,7 +433,7 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
                 progresso(p);
             }
         }
-        Letta &l = lette[n];
+        Letta &l = lette[ordine[n]];
         if (!l.conCodice)
             continue;
         std::sort(l.righe.begin(), l.righe.end(),
