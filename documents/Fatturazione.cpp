@@ -16,6 +16,7 @@
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
 #include "framework/session/TTabXForm.h"
+#include "platform/db/CursoreChiuso.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "stock/TDataModuleVusk.h"
@@ -172,21 +173,6 @@ struct Fallimento : db::Error {
     bool bollo;
 };
 
-// Closes a kept statement's cursor however its reader ends.
-struct Chiusura {
-    explicit Chiusura(db::Query &q) : q(q) {}
-    ~Chiusura()
-    {
-        try {
-            q.close();
-        } catch (...) {
-        }
-    }
-    Chiusura(const Chiusura &) = delete;
-    Chiusura &operator=(const Chiusura &) = delete;
-    db::Query &q;
-};
-
 // Runs a kept statement; one that must hit a row and hits none fails.
 void esegui(db::Query &q, bool unaRiga = false)
 {
@@ -257,7 +243,7 @@ std::map<QString, Testo> testiDelleRighe(db::Database &d, db::Transaction &tr, c
     return dalCatalogo<std::map<QString, Testo>>(d, sql, righeNote, QString(), [&] {
         std::map<QString, Testo> testi;
         db::Query &q = d.keptStatement(sql, tr);
-        const Chiusura chiusura(q);
+        const db::CursoreChiuso chiusura(q);
         q.bind(0, righeNote);
         for (q.open(); !q.eof(); q.next()) {
             const qint64 tipo = q.value(1).toLongLong();
@@ -619,7 +605,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         for (qsizetype i = 0; i < righeRiferimento.size(); ++i)
             q.bind(int(5 + i), righeRiferimento[i]);
         {
-            const Chiusura chiusura(q);
+            const db::CursoreChiuso chiusura(q);
             esegui(q);
             if (!q.eof() && q.value(4).toInt() == 1)
                 return Esito::GiaFatturata;
@@ -633,7 +619,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
                 db::Query &r = statement(QStringLiteral("SELECT NRIGA,DESCRIZIONE,NOTE FROM %1\n"
                                                         "WHERE CODICEFATTURA=? AND NRIGA>=?")
                                              .arg(g.righe));
-                const Chiusura chiusura(r);
+                const db::CursoreChiuso chiusura(r);
                 r.bind(0, dest);
                 r.bind(1, riga);
                 for (r.open(); !r.eof(); r.next()) {
@@ -824,7 +810,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         QStringLiteral("SELECT B.LINEADESTINAZIONE,%1 A.*\nFROM %2 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)%3\nWHERE A.ID=?")
             .arg(colonneNota, note, giunteNota),
         tr);
-    const Chiusura chiusura(q);
+    const db::CursoreChiuso chiusura(q);
     // The kind of document (sales: a credit note?) comes with the note.
     int p = 0;
     if (ddt)

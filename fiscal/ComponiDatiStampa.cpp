@@ -5,6 +5,7 @@
 #include "fiscal/TestoRiepilogoIva.h"
 
 #include "framework/fatturapa/FTElettroniche.h"
+#include "platform/db/CursoreChiuso.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 
@@ -82,21 +83,6 @@ QString chiaveCodice(const QVariant &v)
     return s;
 }
 
-// A kept statement's cursor closed however its read ends.
-struct Chiusa {
-    explicit Chiusa(db::Query &q) : q(q) {}
-    ~Chiusa()
-    {
-        try {
-            q.close();
-        } catch (...) {
-        }
-    }
-    Chiusa(const Chiusa &) = delete;
-    Chiusa &operator=(const Chiusa &) = delete;
-    db::Query &q;
-};
-
 // The names the registrations of a print name, each read once, in the
 // print's transaction: the rows of `tabella` whose key is among `codici`,
 // by the key as chiaveCodice gives it; `colonne` after the key.
@@ -119,7 +105,7 @@ QHash<QString, std::vector<QVariant>> perCodice(db::Database &d, db::Transaction
         db::Query &q = d.keptStatement(QStringLiteral("SELECT CODICE, %1 FROM %2 WHERE CODICE IN (%3)")
                                            .arg(colonne, tabella, segnaposto.join(QLatin1Char(','))),
                                        t);
-        const Chiusa chiusa(q);
+        const db::CursoreChiuso chiusa(q);
         for (qsizetype i = 0; i < posti; ++i)
             q.bind(int(i), codici.at(inizio + std::min(i, n - 1)));
         for (q.open(); !q.eof(); q.next()) {
@@ -197,7 +183,7 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
 
     // Kept prepared on the connection: the next print reads alike.
     db::Query &q = m_db.keptStatement(selezioneRighe(m_competenza), t);
-    const Chiusa chiusa(q);
+    const db::CursoreChiuso chiusa(q);
     if (m_competenza) {
         const QChar c = codice.isEmpty() ? QChar() : codice.at(0);
         q.bind(QStringLiteral("CHIAVE1"), ValoreChiaveCompetenzaIva(c, numero, anno, primoMese));
