@@ -738,7 +738,9 @@ QVariant eval(const Node &n, const EvalContext &ctx)
                 n.posizione = it == campi->constEnd() ? -1 : it.value();
                 n.campiVisti = campi;
             }
-            if (n.posizione >= 0 && size_t(n.posizione) < ctx.valori->size())
+            // A value never defined is left to the lookup, which reports it.
+            if (n.posizione >= 0 && size_t(n.posizione) < ctx.valori->size() &&
+                (*ctx.valori)[size_t(n.posizione)].isValid())
                 return (*ctx.valori)[size_t(n.posizione)];
         }
         QVariant v = ctx.lookup ? ctx.lookup(n.name) : QVariant();

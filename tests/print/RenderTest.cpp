@@ -121,6 +121,17 @@ TEST(Render, ExpressionsOverRowsWithOtherNames)
         const auto d = riga({{"Dare", 5000}});
         EXPECT_EQ(valuta(espressione, d), 4000);
     }
+    // A field whose value was never defined is reported, as by the lookup.
+    {
+        auto nomi = std::make_shared<QHash<QString, int>>();
+        nomi->insert(QStringLiteral("Dare"), 0);
+        const std::pair<std::shared_ptr<const QHash<QString, int>>, std::vector<QVariant>> vuota{nomi, {QVariant()}};
+        report::EvalContext ctx;
+        ctx.lookup = [](const QString &) { return QVariant(); };
+        ctx.campi = &vuota.first;
+        ctx.valori = &vuota.second;
+        EXPECT_THROW(report::evaluate(QStringLiteral("Dare"), ctx), std::runtime_error);
+    }
     QString modificata = QStringLiteral("Dare + Avere");
     EXPECT_EQ(valuta(modificata, a), 13);
     modificata[5] = QLatin1Char('*');
