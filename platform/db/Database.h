@@ -354,7 +354,10 @@ public:
     QVariant scalar();
 
     // Rows affected by the last INSERT/UPDATE/DELETE (or fetched by a SELECT).
-    qint64 rowsAffected() const { return m_rowsAffected; }
+    // The engine is asked for the count only here, when a caller wants it:
+    // through a server the question is a round trip of its own, which most
+    // writes (an INSERT of a row, say) have no use for.
+    qint64 rowsAffected() const;
 
     // Fields of the current row.
     int fieldCount() const { return int(m_fields.size()); }
@@ -399,7 +402,9 @@ private:
     std::vector<QVariant> m_row;
     bool m_eof = true;
     bool m_lazy = false;
-    qint64 m_rowsAffected = 0;
+    mutable qint64 m_rowsAffected = 0;
+    // The last INSERT/UPDATE/DELETE ran; its count not asked for yet.
+    mutable bool m_countPending = false;
     std::unique_ptr<Impl> d;
 };
 

@@ -68,6 +68,8 @@ void Query::setSql(const QString &sql)
         d->stmt = nullptr;
     }
     m_fields.clear();
+    m_countPending = false;
+    m_rowsAffected = 0;
     m_sql = sql;
     translateNamedParams(sql, &m_paramNames);
     m_bindings.assign(m_paramNames.size(), QVariant());
@@ -226,6 +228,7 @@ void Query::exec()
     Transaction &tr = transaction();
     tr.start();
     const unsigned stype = d->stmtType;
+    m_countPending = false;
     guarded([&](ThrowStatusWrapper &status) {
         IAttachment *att = m_db->impl()->att;
         ITransaction *tra = tr.impl()->tra;
@@ -243,7 +246,8 @@ void Query::exec()
             unsigned outCount = d->outMeta->getCount(&status);
             d->stmt->execute(&status, tra, im, buf, outCount ? d->outMeta : nullptr,
                              outCount ? d->outBuf.data() : nullptr);
-            m_rowsAffected = qint64(d->stmt->getAffectedRecords(&status));
+            m_rowsAffected = 0;
+            m_countPending = true;
             d->singletonRow = outCount > 0;
         }
     });
@@ -260,6 +264,17 @@ void Query::exec()
 }
 
 void Query::open() { exec(); }
+
+qint64 Query::rowsAffected() const
+{
+    if (m_countPending && d->stmt) {
+        m_rowsAffected = guarded([&](ThrowStatusWrapper &status) {
+            return qint64(d->stmt->getAffectedRecords(&status));
+        });
+        m_countPending = false;
+    }
+    return m_rowsAffected;
+}
 
 bool Query::isOpen() const { return d->rs != nullptr || (d->singletonRow && !m_eof); }
 

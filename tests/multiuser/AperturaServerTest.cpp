@@ -4,6 +4,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "platform/core/IniFile.h"
+#include "tests/support/ConteggiScritture.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -166,6 +167,24 @@ TEST_F(AperturaServer, TheServerAnswerIsKeptOnlyWhenItWorks)
         EXPECT_UI_CLEAN(script);
         EXPECT_FALSE(QFile::exists(vuota + "dati.ini"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Through a server the count of a write is a question of its own to the
+// server, asked only when wanted: the answers are those of the embedded
+// engine.
+TEST_F(AperturaServer, WritesReportTheRowsOfTheirLastRun)
+{
+    db::Database d;
+    db::ConnectParams p;
+    p.database = server->remote(QStringLiteral("ditta"));
+    p.user = qt::FirebirdServer::user();
+    p.password = qt::FirebirdServer::password();
+    d.connect(p);
+    qt::verificaConteggiScritture(d);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/db/Database.h"
+#include "tests/support/ConteggiScritture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace db;
@@ -167,6 +168,12 @@ TEST(Database, UpdateReportsRowsAffectedAndApostrophesStayData)
     tr.commit();
     Query q(t.db(), nullptr, "SELECT S FROM T2");
     EXPECT_EQ(q.scalar().toString(), "x' OR '1'='1");
+}
+
+TEST(Database, WritesReportTheRowsOfTheirLastRun)
+{
+    qt::TempDb t;
+    qt::verificaConteggiScritture(t.db());
 }
 
 TEST(Database, LockConflictBetweenAttachmentsIsRecognisedByCode)
