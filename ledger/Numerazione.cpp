@@ -145,12 +145,17 @@ void Numerazione::ScriviNRegistrazione(db::Database &archivio, db::Transaction &
 {
     // Kept prepared on the connection: the writers number here within the
     // date's turn, where a prepare would be one more exchange to wait for.
+    // The key handed back says whether the entry was there, in the same
+    // answer: asking for the count would be one more exchange.
     db::Query &u = archivio.keptStatement(
-        QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE"), tr);
+        QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE RETURNING CODICEINTERNO"),
+        tr);
     u.bind("NUMERO", numero);
     u.bind("CODICE", codiceInterno);
     u.exec();
-    if (u.rowsAffected() != 1)
+    const bool trovata = !u.eof() && !u.value(0).isNull();
+    u.close();
+    if (!trovata)
         throw db::Error(QStringLiteral("Registrazione non trovata"));
 }
 
