@@ -128,28 +128,17 @@ TScriviDBRegistrazione::TScriviDBRegistrazione(QObject *owner, db::Database &arc
 
 TScriviDBRegistrazione::~TScriviDBRegistrazione()
 {
-    // The statements go before the turns; the caller's transaction has
-    // ended by now, or its numbers go with it.
-    m_testata.reset();
-    m_riga.reset();
-    m_generatore.reset();
-    m_aggiorna.reset();
-    m_memorizzata.reset();
-    m_azzeraRighe.reset();
-    m_eliminaTestata.reset();
-    m_eliminaVuota.reset();
-    m_esportata.reset();
+    // The caller's transaction has ended by now, or its numbers go with it.
     if (m_turniPropri)
         m_turniPropri->Termina();
 }
 
-db::Query &TScriviDBRegistrazione::query(std::unique_ptr<db::Query> &q, const QString &sql)
+db::Query &TScriviDBRegistrazione::query(const QString &sql)
 {
-    if (!q) {
-        q = std::make_unique<db::Query>(m_db, &m_tr, sql);
-        q->prepare();
-    }
-    return *q;
+    // Kept prepared on the connection, not by the writer: a caller that
+    // makes a writer for each registration (the posting of documents) would
+    // otherwise have the engine compile the same statements again for each.
+    return m_db.keptStatement(sql, m_tr);
 }
 
 void TScriviDBRegistrazione::chiudi(bool ok)
@@ -166,7 +155,7 @@ void TScriviDBRegistrazione::scriviRighe(const TRegistrazione &registrazione, bo
                                          const std::function<void(int, const db::Error &)> &errore)
 {
     static const QString sql = inserimento("PNOTAMOV", ColonneRiga);
-    db::Query &r = query(m_riga, sql);
+    db::Query &r = query(sql);
     const qint64 chiave = registrazione.PNota.CodiceInterno;
     int nriga = 0;
     for (const TPNotaMov &m : registrazione.Movimenti) {
@@ -216,7 +205,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
     try {
         if (numerata)
             ledger::TurniRegistrazione::VerificaData(p.DataRegistrazione);
-        db::Query &h = query(m_testata, sql);
+        db::Query &h = query(sql);
         if (p.CodiceInterno == 0) {
             // A key drawn with the date's last turn, or one of its own.
             if (m_chiaveInMano > 0) {
@@ -224,8 +213,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
                 m_chiaveInMano = 0;
             } else {
                 p.CodiceInterno = int32_t(
-                    query(m_generatore,
-                          QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
+                    query(QStringLiteral("SELECT GEN_ID(PNOTACODICEINTERNO,1) AS VALORE FROM RDB$DATABASE"))
                         .scalar()
                         .toLongLong());
             }
@@ -335,8 +323,7 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
     try {
         // 1. The rows, replaced as a whole.
         try {
-            db::Query &a = query(m_azzeraRighe,
-                                 QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
+            db::Query &a = query(QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
             a.bind("CODICE", chiave);
             a.exec();
         } catch (const db::Error &e) {
@@ -348,7 +335,7 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
 
         // 2. The number: kept on the stored date, the next of a new date.
         try {
-            db::Query &s = query(m_memorizzata, QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA "
+            db::Query &s = query(QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA "
                                                                "WHERE CODICEINTERNO=:CODICE"));
             s.bind("CODICE", chiave);
             s.open();
@@ -373,7 +360,7 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
             }
 
             // 3. The header, every column.
-            db::Query &h = query(m_aggiorna, aggiornamentoTestata());
+            db::Query &h = query(aggiornamentoTestata());
             legaTestata(h, p);
             h.exec();
             if (h.rowsAffected() != 1)
@@ -396,8 +383,7 @@ bool TScriviDBRegistrazione::Elimina(qint64 codiceInterno)
     m_tr.start();
     try {
         try {
-            db::Query &r = query(m_azzeraRighe,
-                                 QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
+            db::Query &r = query(QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
             r.bind("CODICE", codiceInterno);
             r.exec();
         } catch (const db::Error &e) {
@@ -405,7 +391,7 @@ bool TScriviDBRegistrazione::Elimina(qint64 codiceInterno)
         }
         bool trovata = false;
         try {
-            db::Query &t = query(m_eliminaTestata, QStringLiteral("DELETE FROM PNOTA\nWHERE\n  CODICEINTERNO=:CODICE"));
+            db::Query &t = query(QStringLiteral("DELETE FROM PNOTA\nWHERE\n  CODICEINTERNO=:CODICE"));
             t.bind("CODICE", codiceInterno);
             t.exec();
             trovata = t.rowsAffected() == 1;
@@ -424,8 +410,7 @@ bool TScriviDBRegistrazione::EliminaSeVuota(qint64 codiceInterno)
 {
     m_tr.start();
     try {
-        db::Query &d = query(m_eliminaVuota,
-                             QStringLiteral("DELETE FROM PNOTA WHERE CODICEINTERNO=:CODICE AND IMPORTO IS NULL AND "
+        db::Query &d = query(QStringLiteral("DELETE FROM PNOTA WHERE CODICEINTERNO=:CODICE AND IMPORTO IS NULL AND "
                                             "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=:CODICE2)"));
         d.bind("CODICE", codiceInterno);
         d.bind("CODICE2", codiceInterno);
@@ -443,7 +428,7 @@ bool TScriviDBRegistrazione::SegnaEsportata(qint64 codiceInterno, const QString 
 {
     m_tr.start();
     try {
-        db::Query &m = query(m_esportata, QStringLiteral("UPDATE PNOTA SET\n  INFO1=:INFO1\nWHERE\n  CODICEINTERNO=:CODICE\n"
+        db::Query &m = query(QStringLiteral("UPDATE PNOTA SET\n  INFO1=:INFO1\nWHERE\n  CODICEINTERNO=:CODICE\n"
                                                          "  AND\n  INFO1 IS NULL"));
         m.bind("INFO1", numeroExport);
         m.bind("CODICE", codiceInterno);

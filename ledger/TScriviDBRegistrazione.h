@@ -99,7 +99,7 @@ public:
     bool SegnaEsportata(qint64 codiceInterno, const QString &numeroExport);
 
 private:
-    db::Query &query(std::unique_ptr<db::Query> &q, const QString &sql);
+    db::Query &query(const QString &sql);
     void scriviRighe(const TRegistrazione &registrazione, bool digitata,
                      const std::function<void(int, const db::Error &)> &errore);
     void chiudi(bool ok);
@@ -110,9 +110,6 @@ private:
     db::Transaction &m_tr;
     Conferma m_conferma;
     std::map<QDate, int> m_ultimiNumeri; // per date, Conferma::DalChiamante only
-    // Prepared on first use, then reused.
-    std::unique_ptr<db::Query> m_testata, m_riga, m_generatore, m_aggiorna, m_memorizzata, m_azzeraRighe,
-        m_eliminaTestata, m_eliminaVuota, m_esportata;
     std::unique_ptr<ledger::TurniRegistrazione> m_turniPropri;
     ledger::TurniRegistrazione *m_turni = nullptr;
     qint64 m_chiaveInMano = 0; // a registration key drawn ahead

@@ -9,6 +9,7 @@
 #include "platform/ui/Interaction.h"
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/CalcoloScadenze.h"
+#include "platform/db/CursoreChiuso.h"
 #include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
 #include "schedule/TScritturaScadenze.h"
@@ -490,8 +491,11 @@ void TDataModuleScadPagF::CaricaScadDocumento(uint8_t tipo, const QDate &data, c
     sql += QStringLiteral("FROM\n  %1\nWHERE\n").arg(TabellaScadenze(tipo))
            + TScritturaScadenze::CondizioneDocumento(documento, valori) + QStringLiteral("ORDER BY\n  NUMERORATA");
 
-    db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), sql);
+    // Kept prepared on the connection and read in its read transaction
+    // (read committed, as a transaction of its own was): the posting reads
+    // the instalments of every document it posts.
+    db::Query &q = Archivio().keptStatement(sql, Archivio().keptReadTransaction());
+    const db::CursoreChiuso chiusura(q);
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     for (q.open(); !q.eof(); q.next()) {
