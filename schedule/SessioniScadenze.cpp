@@ -175,7 +175,14 @@ QStringList colonneSessione(const ModoScadenze &modo)
 
 // The numbering sorts the keys alone (a sort that carried the rows' notes
 // would move kilobytes per row), reading the customers or suppliers only
-// when the order is by their name; the rows are then taken by their key.
+// when the order is by their name. Live instalments are then read again by
+// the same selection and matched to their numbers in memory (the key's
+// "+0" keeps the engine from looking each up by its index instead): read
+// in the order they are stored, not the view's, they are copied in the
+// order of the copy's own key, where taking each by its key wrote that key
+// at random places of the copy's index (a sixth of the time of a large
+// view). The caller's transaction is a snapshot: both reads see the same
+// instalments.
 QString SqlCopiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString &tabella, const QString &chiave)
 {
     const QStringList colonne = colonneSessione(modo);
@@ -186,19 +193,27 @@ QString SqlCopiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QStr
       << QStringLiteral("  ZZ.CODICEINTERNO,") << QStringLiteral("  NN.NRIGA,");
     for (int i = 0; i < colonne.size(); ++i)
         r << QStringLiteral("  ZZ.") + colonne[i] + (i + 1 < colonne.size() ? QStringLiteral(",") : QString());
-    r << QStringLiteral("FROM") << QStringLiteral("  (") << QStringLiteral("    SELECT")
-      << QStringLiteral("      AA.CODICEINTERNO AS CHIAVERIGA,")
-      << QStringLiteral("      ROW_NUMBER() OVER (ORDER BY ") + v.ordine.join(QStringLiteral(", "))
-             + QStringLiteral(") AS NRIGA");
-    for (const QString &l : v.origineChiavi.isEmpty() ? v.origine : v.origineChiavi)
-        r << QStringLiteral("    ") + l;
-    r << QStringLiteral("  ) NN");
-    if (modo.storico)
+    const QStringList &origine = v.origineChiavi.isEmpty() ? v.origine : v.origineChiavi;
+    QStringList numerate{QStringLiteral("  ("), QStringLiteral("    SELECT"),
+                         QStringLiteral("      AA.CODICEINTERNO AS CHIAVERIGA,"),
+                         QStringLiteral("      ROW_NUMBER() OVER (ORDER BY ") + v.ordine.join(QStringLiteral(", ")) +
+                             QStringLiteral(") AS NRIGA")};
+    for (const QString &l : origine)
+        numerate << QStringLiteral("    ") + l;
+    numerate << QStringLiteral("  ) NN");
+    r << QStringLiteral("FROM");
+    if (modo.storico) {
+        r << numerate;
         r << QStringLiteral("  JOIN ") + modo.tabellaRigheStorico() + QStringLiteral(" ZZ ON")
           << QStringLiteral("  ZZ.CODICETESTATA=:CODICETESTATA AND ZZ.CODICEINTERNO=NN.CHIAVERIGA");
-    else
-        r << QStringLiteral("  JOIN ") + modo.tabellaScadenze() + QStringLiteral(" ZZ ON")
-          << QStringLiteral("  ZZ.CODICEINTERNO=NN.CHIAVERIGA");
+    } else {
+        r << QStringLiteral("  (") << QStringLiteral("    SELECT") << QStringLiteral("      AA.*");
+        for (const QString &l : origine)
+            r << QStringLiteral("    ") + l;
+        r << QStringLiteral("  ) ZZ") << QStringLiteral("  JOIN");
+        r << numerate;
+        r << QStringLiteral("  ON") << QStringLiteral("  ZZ.CODICEINTERNO+0=NN.CHIAVERIGA");
+    }
     return r.join(QLatin1Char('\n'));
 }
 
