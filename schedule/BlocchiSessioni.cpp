@@ -187,8 +187,11 @@ void BlocchiSessioni::RispettaSessione(db::Transaction &scrittura, const QString
     toccaPerScrittura(scrittura, sessioniSovrapposte(scrittura.database(), t, sessione, true));
 }
 
-bool BlocchiSessioni::Blocca(db::Transaction &blocco, const QString &tabella, qint64 sessione)
+bool BlocchiSessioni::Blocca(db::Transaction &blocco, const QString &tabella, qint64 sessione,
+                             const QStringList &confronta, qint64 *cambiate)
 {
+    if (cambiate)
+        *cambiate = 0;
     const QString t = TabellaSessioni(tabella);
     if (t.isEmpty())
         throw db::Error(QStringLiteral("tabella delle scadenze senza sessioni: %1").arg(tabella));
@@ -229,12 +232,21 @@ bool BlocchiSessioni::Blocca(db::Transaction &blocco, const QString &tabella, qi
         db::Transaction v(d, p);
         v.start();
         tocca(v, sessioniSovrapposte(d, t, sessione, false));
+        // The columns compared are the caller's own names, never data.
+        QStringList diverse;
+        for (const QString &c : confronta)
+            diverse << QStringLiteral("Z.%1 IS DISTINCT FROM A.%1").arg(c);
         db::Query letti(d, &v,
-                        QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  JOIN %1 Z ON\n"
+                        QStringLiteral("SELECT\n  COUNT(*)%2\nFROM\n  EDITASCA A\n  JOIN %1 Z ON\n"
                                        "  Z.CODICEINTERNO=A.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=?")
-                            .arg(t));
+                            .arg(t, diverse.isEmpty() ? QString()
+                                                      : QStringLiteral(",\n  SUM(IIF(%1, 1, 0))")
+                                                            .arg(diverse.join(QStringLiteral(" OR\n  ")))));
         letti.bind(0, sessione);
-        letti.scalar();
+        letti.open();
+        if (cambiate && !diverse.isEmpty() && !letti.eof())
+            *cambiate = letti.value(1).toLongLong();
+        letti.close();
         v.rollback();
     } catch (const db::Error &e) {
         if (e.isLockConflict())

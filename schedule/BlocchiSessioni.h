@@ -23,6 +23,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace schedule {
@@ -63,8 +64,11 @@ public:
     // the row, when another open session has one of its instalments, or
     // when one of them carries a change not yet committed (a writer's, a
     // row lock's); the caller then ends `blocco`. Other failures throw
-    // db::Error.
-    static bool Blocca(db::Transaction &blocco, const QString &tabella, qint64 sessione);
+    // db::Error. With `confronta`, `*cambiate` is set to the count of the
+    // session's instalments whose live value of one of those columns is
+    // no longer the session's (read in the same pass).
+    static bool Blocca(db::Transaction &blocco, const QString &tabella, qint64 sessione,
+                       const QStringList &confronta = {}, qint64 *cambiate = nullptr);
 
     // Deletes the session's row in `scrittura`, left as it is while a lock
     // transaction holds it (its session reset before its lock was let go).

@@ -275,17 +275,23 @@ namespace {
 // when the live table lacks it (a group head made in the session, an
 // instalment deleted meanwhile). With a guard column the update is made
 // only while the live instalment has it at 0.
-QString sqlRiporta(const ModoScadenze &modo, const QString &righe, const QString &guardia)
+// The columns the write-back sets on an existing instalment.
+QStringList colonneRiportate(const ModoScadenze &modo)
 {
-    const bool clienti = !modo.fornitori();
     QStringList aggiorna{"TOTALERATE", "DATASCADENZA", "CODICEPAGAMENTO", "TIPOPAGAMENTO", "IMPORTORATA",
                          "IMPORTODOCUMENTO", "CODICEBANCAAPPOGGIO", "DESCRIZIONEBANCA", "CODICEBANCAABI",
                          "CODICESPORTELLOCAB", "NCONTOCORRENTE", "NOTE", "EMESSARICHIESTAPAGAMENTO", "PAGATO",
                          "CODICENSBANCA", "CONTABILIZZATO", "CONTABILIZZATO_INS", "CONTABILIZZATO_PAGINS",
                          "ID_CONTABILIZZATO", "ID_CONTABILIZZATO_INS", "ID_CONTABILIZZATO_PAGINS", "TIPODOC",
                          "RAGGRUPPATO", "CODICEINTRAGGRUPP", "CIN", "CODICEIBAN"};
-    if (clienti)
+    if (!modo.fornitori())
         aggiorna << QStringLiteral("CODICEPERSONAALTERNATIVO") << QStringLiteral("ID_GIRO_EFFETTO_A_BANCA");
+    return aggiorna;
+}
+
+QString sqlRiporta(const ModoScadenze &modo, const QString &righe, const QString &guardia)
+{
+    const QStringList aggiorna = colonneRiportate(modo);
     QStringList inserisci{"DATADOCUMENTO", "NUMERODOCUMENTO", "LINEADOCUMENTO", "NUMERORATA", "IDDOCUMENTO",
                           "CODICEPERSONA", "CODICEINTERNO"};
     inserisci += aggiorna;
@@ -357,12 +363,44 @@ SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, in
         ripulisci();
         return esito;
     }
-    if (!m_modo.storico && !BloccaScadenze(esito.sessione)) {
-        BloccaScadenze(esito.sessione, false);
-        ripulisci();
-        esito.esito = Apertura::ScadenzeBloccate;
+    if (!m_modo.storico) {
+        try {
+            esito.esito = Prendi(esito.sessione, vista, utente, situazioneGriglia);
+        } catch (const db::Error &e) {
+            esito.esito = Apertura::ErroreInizializzazione;
+            esito.errore = e.message();
+        }
+        if (esito.esito != Apertura::Aperta) {
+            BloccaScadenze(esito.sessione, false);
+            ripulisci();
+        }
     }
     return esito;
+}
+
+SessioniScadenze::Apertura::Esito SessioniScadenze::Prendi(qint64 sessione, const VistaScadenze &vista, int utente,
+                                                           int situazioneGriglia)
+{
+    qint64 cambiate = 0;
+    if (!m_dm.BloccaEditaSca(m_modo.fornitori(), sessione, colonneRiportate(m_modo), &cambiate))
+        return Apertura::ScadenzeBloccate;
+    if (cambiate == 0)
+        return Apertura::Aperta;
+    // Another user changed some of the instalments after the copy read
+    // them and before the session held them: the copy would write the old
+    // values back over the change. Copied again now, under the hold (a
+    // writer from now on meets it, the session's rows being there all the
+    // while), it reads the change.
+    const SqlVista v = ComponiSQLInterrogazione(m_modo, vista);
+    db::Database &a = m_dm.Archivio();
+    db::WriteScope w(a);
+    ScritturaSessione scrittura(a, w.transaction(), sessione);
+    scrittura.Azzera();
+    scrittura.Copia(m_modo, v);
+    if (utente > 0 && situazioneGriglia > 0)
+        grid::sortByRowNumber(a, w.transaction(), {m_dm.CodiceProgetto, situazioneGriglia, utente});
+    w.commit();
+    return Apertura::Aperta;
 }
 
 qint64 SessioniScadenze::Storicizza(const VistaScadenze &vista, const QString &titolo)

@@ -127,6 +127,14 @@ public:
     };
     Apertura Apri(const VistaScadenze &vista, int utente = 0, int situazioneGriglia = 0);
 
+    // The lock of a session copied from `vista` a moment ago (Inizializza),
+    // the last step of Apri: when another user changed one of its
+    // instalments between the copy and the lock, the session is copied
+    // again under the lock, so that it never writes back values older than
+    // the change. Aperta or ScadenzeBloccate (the lock not taken, nothing
+    // undone here); throws db::Error when the new copy fails.
+    Apertura::Esito Prendi(qint64 sessione, const VistaScadenze &vista, int utente = 0, int situazioneGriglia = 0);
+
     // The history step: copies the view into a new header titled `titolo`
     // and the instalments it selects into its rows, numbered in the view's
     // order, all in one transaction. Returns the header's ID. Throws

@@ -145,7 +145,7 @@ void TDataModuleScadPagF::rilascia(db::Transaction *tr)
 }
 
 bool TDataModuleScadPagF::bloccaSessione(db::Transaction *tr, const char *tabella, const QString &chiave,
-                                         bool bloccaRighe)
+                                         bool bloccaRighe, const QStringList &confronta, qint64 *cambiate)
 {
     if (!tr)
         return !bloccaRighe;
@@ -155,7 +155,7 @@ bool TDataModuleScadPagF::bloccaSessione(db::Transaction *tr, const char *tabell
             return true;
         bool ok = false;
         const qlonglong n = chiave.trimmed().toLongLong(&ok);
-        if (ok && schedule::BlocchiSessioni::Blocca(*tr, QString::fromLatin1(tabella), n))
+        if (ok && schedule::BlocchiSessioni::Blocca(*tr, QString::fromLatin1(tabella), n, confronta, cambiate))
             return true;
     } catch (const db::Error &) {
     }
@@ -218,6 +218,14 @@ bool TDataModuleScadPagF::CheckLockEditaScaCli(const QString &k, bool b)
 bool TDataModuleScadPagF::CheckLockEditaScaFor(const QString &k, bool b)
 {
     return bloccaSessione(TransactionLockEditaScaFor.get(), "SCADFOR", k, b);
+}
+bool TDataModuleScadPagF::BloccaEditaSca(bool fornitori, qint64 sessione, const QStringList &confronta,
+                                         qint64 *cambiate)
+{
+    return fornitori ? bloccaSessione(TransactionLockEditaScaFor.get(), "SCADFOR", QString::number(sessione), true,
+                                      confronta, cambiate)
+                     : bloccaSessione(TransactionLockEditaScaCli.get(), "SCADCLI", QString::number(sessione), true,
+                                      confronta, cambiate);
 }
 bool TDataModuleScadPagF::CheckLockFrasiSegnalazScad(const QString &k, bool b)
 {

@@ -56,6 +56,10 @@ public:
     // held through the session's one row (schedule/BlocchiSessioni.h).
     bool CheckLockEditaScaCli(const QString &chiave, bool blocca);
     bool CheckLockEditaScaFor(const QString &chiave, bool blocca);
+    // The same hold taken, with `*cambiate` the count of the session's
+    // instalments whose live value of one of the columns `confronta` is no
+    // longer the session's (BlocchiSessioni::Blocca).
+    bool BloccaEditaSca(bool fornitori, qint64 sessione, const QStringList &confronta, qint64 *cambiate);
     bool CheckLockFrasiSegnalazScad(const QString &chiave, bool blocca);
 
     // A saved view of the browser (INTSCAF for suppliers, INTSCAC for
@@ -186,7 +190,8 @@ private:
     // an editing session may hold.
     bool blocca(db::Transaction *tr, const QString &sql, const QString &chiave, bool bloccaRighe,
                 const QString &tabellaSessioni = QString());
-    bool bloccaSessione(db::Transaction *tr, const char *tabella, const QString &chiave, bool bloccaRighe);
+    bool bloccaSessione(db::Transaction *tr, const char *tabella, const QString &chiave, bool bloccaRighe,
+                        const QStringList &confronta = {}, qint64 *cambiate = nullptr);
     static void rilascia(db::Transaction *tr);
     int32_t idPerTitolo(const char *tabella, const QString &titolo);
     bool leggiPagamento(int32_t codice, TPagamento &pagamento);

@@ -671,11 +671,17 @@ void TIntScadForm::EditaScadenze()
 
 void TIntScadForm::ChiudiSessione()
 {
+    // The question is asked while the session still holds its instalments:
+    // let go before it, another user's change made while it waits would be
+    // written over by the session's values.
+    const bool aggiorna =
+        !m_modo.storico && m_modificata &&
+        ui::ask(QStringLiteral("Durante la sessione di editazione sono state fatte delle modifiche alle scadenze: "
+                               "procedere con l'aggiornamento?"));
     if (!m_modo.storico)
         m_sessioni->BloccaScadenze(m_sessione, false);
     if (!m_modo.storico && m_modificata) {
-        if (ui::ask(QStringLiteral("Durante la sessione di editazione sono state fatte delle modifiche alle scadenze: "
-                                   "procedere con l'aggiornamento?"))) {
+        if (aggiorna) {
             try {
                 m_sessioni->Salva(m_sessione);
             } catch (const db::Error &e) {

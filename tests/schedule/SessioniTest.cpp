@@ -415,6 +415,38 @@ TEST_F(SessioniTest, SaveMergesChangesAndBringsBackAnInstalmentDeletedMeanwhile)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=?", {aperta.sessione}).toInt(), 0);
 }
 
+// A change another user commits after the session's copy read the
+// instalments and before the session holds them is copied again under the
+// hold: the session never writes the old values back over it.
+TEST_F(SessioniTest, AChangeCommittedBetweenTheCopyAndTheLockIsNotWrittenOver)
+{
+    const int a = scadenza("C001", D(2026, 3, 1), 10);
+    const int b = scadenza("C002", D(2026, 2, 1), 20);
+    SessioniScadenze s(*scad, {0, false});
+    const qint64 sessione = s.NuovoCodiceSessione();
+    s.Inizializza(sessione, vista(1));
+    sql("UPDATE SCADCLI SET PAGATO=1, NOTE='incassata' WHERE CODICEINTERNO=?", {a});
+
+    ASSERT_EQ(s.Prendi(sessione, vista(1)), SessioniScadenze::Apertura::Aperta);
+    EXPECT_EQ(scalar("SELECT PAGATO FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {sessione, a}).toInt(),
+              1);
+    EXPECT_EQ(colonna(QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=%1 ORDER BY NRIGA")
+                          .arg(sessione)),
+              (QList<int>{b, a}));
+    // Held: another user's writer is refused.
+    EXPECT_FALSE(scadAltro().CheckLockScadCli(QString::number(a), true));
+    scadAltro().CheckLockScadCli(QString(), false);
+
+    // The session's own change is saved beside the other user's.
+    sql("UPDATE EDITASCA SET IMPORTORATA=25 WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {sessione, b});
+    s.BloccaScadenze(sessione, false);
+    s.Salva(sessione);
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {a}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT NOTE FROM SCADCLI WHERE CODICEINTERNO=?", {a}).toString(), "incassata");
+    EXPECT_EQ(scalar("SELECT IMPORTORATA FROM SCADCLI WHERE CODICEINTERNO=?", {b}).toDouble(), 25.0);
+    s.Azzera(sessione);
+}
+
 TEST_F(SessioniTest, HistoryCopiesTheViewAndItsInstalmentsInOrder)
 {
     const int a = scadenza("C001", D(2026, 3, 1), 10);
