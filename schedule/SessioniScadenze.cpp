@@ -270,11 +270,6 @@ bool SessioniScadenze::BloccaScadenze(qint64 sessione, bool blocca)
 
 namespace {
 
-// MERGE INTO the live table USING the session rows the condition picks: an
-// instalment is updated (never its document), or inserted with its key
-// when the live table lacks it (a group head made in the session, an
-// instalment deleted meanwhile). With a guard column the update is made
-// only while the live instalment has it at 0.
 // The columns the write-back sets on an existing instalment.
 QStringList colonneRiportate(const ModoScadenze &modo)
 {
@@ -289,6 +284,11 @@ QStringList colonneRiportate(const ModoScadenze &modo)
     return aggiorna;
 }
 
+// MERGE INTO the live table USING the session rows the condition picks: an
+// instalment is updated (never its document), or inserted with its key
+// when the live table lacks it (a group head made in the session, an
+// instalment deleted meanwhile). With a guard column the update is made
+// only while the live instalment has it at 0.
 QString sqlRiporta(const ModoScadenze &modo, const QString &righe, const QString &guardia)
 {
     const QStringList aggiorna = colonneRiportate(modo);
@@ -381,26 +381,32 @@ SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, in
 SessioniScadenze::Apertura::Esito SessioniScadenze::Prendi(qint64 sessione, const VistaScadenze &vista, int utente,
                                                            int situazioneGriglia)
 {
-    qint64 cambiate = 0;
-    if (!m_dm.BloccaEditaSca(m_modo.fornitori(), sessione, colonneRiportate(m_modo), &cambiate))
-        return Apertura::ScadenzeBloccate;
-    if (cambiate == 0)
-        return Apertura::Aperta;
-    // Another user changed some of the instalments after the copy read
-    // them and before the session held them: the copy would write the old
-    // values back over the change. Copied again now, under the hold (a
-    // writer from now on meets it, the session's rows being there all the
-    // while), it reads the change.
-    const SqlVista v = ComponiSQLInterrogazione(m_modo, vista);
-    db::Database &a = m_dm.Archivio();
-    db::WriteScope w(a);
-    ScritturaSessione scrittura(a, w.transaction(), sessione);
-    scrittura.Azzera();
-    scrittura.Copia(m_modo, v);
-    if (utente > 0 && situazioneGriglia > 0)
-        grid::sortByRowNumber(a, w.transaction(), {m_dm.CodiceProgetto, situazioneGriglia, utente});
-    w.commit();
-    return Apertura::Aperta;
+    const QStringList confronta = colonneRiportate(m_modo);
+    for (int copie = 0;; ++copie) {
+        qint64 cambiate = 0;
+        if (!m_dm.BloccaEditaSca(m_modo.fornitori(), sessione, confronta, &cambiate))
+            return Apertura::ScadenzeBloccate;
+        if (cambiate == 0)
+            return Apertura::Aperta;
+        // Changes that keep coming are another user at work on them.
+        if (copie == 3)
+            return Apertura::ScadenzeBloccate;
+        // Another user changed some of the instalments after the copy read
+        // them and before the session held them: the copy would write the
+        // old values back over the change. Copied again now, under the hold
+        // (a writer from now on meets it, the session's rows being there all
+        // the while), it reads the change; the hold is then taken again, to
+        // look over the instalments the new copy may have brought.
+        const SqlVista v = ComponiSQLInterrogazione(m_modo, vista);
+        db::Database &a = m_dm.Archivio();
+        db::WriteScope w(a);
+        ScritturaSessione scrittura(a, w.transaction(), sessione);
+        scrittura.Azzera();
+        scrittura.Copia(m_modo, v);
+        if (utente > 0 && situazioneGriglia > 0)
+            grid::sortByRowNumber(a, w.transaction(), {m_dm.CodiceProgetto, situazioneGriglia, utente});
+        w.commit();
+    }
 }
 
 qint64 SessioniScadenze::Storicizza(const VistaScadenze &vista, const QString &titolo)

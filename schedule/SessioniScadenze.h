@@ -131,8 +131,10 @@ public:
     // the last step of Apri: when another user changed one of its
     // instalments between the copy and the lock, the session is copied
     // again under the lock, so that it never writes back values older than
-    // the change. Aperta or ScadenzeBloccate (the lock not taken, nothing
-    // undone here); throws db::Error when the new copy fails.
+    // the change (and the lock taken again over the new copy). Aperta, or
+    // ScadenzeBloccate when the lock is not taken or the instalments are
+    // still changing after three copies (nothing undone here); throws
+    // db::Error when a new copy fails.
     Apertura::Esito Prendi(qint64 sessione, const VistaScadenze &vista, int utente = 0, int situazioneGriglia = 0);
 
     // The history step: copies the view into a new header titled `titolo`
