@@ -179,12 +179,13 @@ QList<qint64> sessioniSovrapposte(db::Database &d, const QString &tabella, qint6
 
 } // namespace
 
-void BlocchiSessioni::RispettaSessione(db::Transaction &scrittura, const QString &tabella, qint64 sessione)
+void BlocchiSessioni::RispettaSessione(db::Transaction &scrittura, const QString &tabella, qint64 sessione,
+                                       bool propria)
 {
     const QString t = TabellaSessioni(tabella);
     if (t.isEmpty())
         return;
-    toccaPerScrittura(scrittura, sessioniSovrapposte(scrittura.database(), t, sessione, true));
+    toccaPerScrittura(scrittura, sessioniSovrapposte(scrittura.database(), t, sessione, propria));
 }
 
 bool BlocchiSessioni::Blocca(db::Transaction &blocco, const QString &tabella, qint64 sessione,

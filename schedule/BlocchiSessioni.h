@@ -54,8 +54,10 @@ public:
                                 QSet<qint64> *tenute = nullptr);
     // The same for every instalment of the editing session `sessione`,
     // whose own row counts too (a write of the session's instalments is
-    // made with its lock let go).
-    static void RispettaSessione(db::Transaction &scrittura, const QString &tabella, qint64 sessione);
+    // made with its lock let go); with `propria` false it does not (the
+    // session's write-back made while the session itself holds its row).
+    static void RispettaSessione(db::Transaction &scrittura, const QString &tabella, qint64 sessione,
+                                 bool propria = true);
 
     // Takes the hold of the session `sessione` over its instalments of
     // `tabella` in `blocco`, a read-committed no-wait transaction just

@@ -327,14 +327,14 @@ QString SqlRiportaMarcate(const ModoScadenze &modo, const QString &guardia)
     return sqlRiporta(modo, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"), guardia);
 }
 
-void SessioniScadenze::Salva(qint64 sessione)
+void SessioniScadenze::Salva(qint64 sessione, bool trattenuta)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
     db::Query q(a, &w.transaction(), sqlRiporta(m_modo, QStringLiteral("CODICESESSIONE=:S"), QString()));
     q.bind(QStringLiteral("S"), sessione);
     q.exec();
-    BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione);
+    BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione, !trattenuta);
     w.commit();
 }
 

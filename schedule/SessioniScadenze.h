@@ -115,7 +115,10 @@ public:
     // Writes the session back into SCADCLI / SCADFOR with one MERGE, in a
     // transaction of its own: existing instalments are updated (never their
     // document), instalments deleted meanwhile come back with their key.
-    void Salva(qint64 sessione);
+    // With `trattenuta` the session still holds its instalments (a writer
+    // meets the hold until the write-back is committed; the caller lets go
+    // after it); without, the caller has let them go first.
+    void Salva(qint64 sessione, bool trattenuta = false);
 
     // Opening of a session, from a new code to the lock: a failure removes
     // the rows written for the session and releases the lock, and raises

@@ -248,20 +248,21 @@ void EsportaRiba(TIntScadForm &browser)
         bool &modificata;
         ~Finale()
         {
-            if (!modo.storico) {
+            if (!modo.storico)
                 dm.CheckLockIntScaC(QString(), false);
-                if (sessione)
-                    sessioni.BloccaScadenze(sessione, false);
-            }
             if (sessione) {
+                // Written back while the session still holds its
+                // instalments, then let go.
                 if (!modo.storico && modificata) {
                     try {
-                        sessioni.Salva(sessione);
+                        sessioni.Salva(sessione, true);
                     } catch (const db::Error &e) {
                         ui::error(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") +
                                   e.message());
                     }
                 }
+                if (!modo.storico)
+                    sessioni.BloccaScadenze(sessione, false);
                 try {
                     sessioni.Azzera(sessione);
                 } catch (const db::Error &) {

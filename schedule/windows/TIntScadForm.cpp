@@ -671,29 +671,24 @@ void TIntScadForm::EditaScadenze()
 
 void TIntScadForm::ChiudiSessione()
 {
-    // The question is asked while the session still holds its instalments:
-    // let go before it, another user's change made while it waits would be
-    // written over by the session's values.
-    const bool aggiorna =
-        !m_modo.storico && m_modificata &&
-        ui::ask(QStringLiteral("Durante la sessione di editazione sono state fatte delle modifiche alle scadenze: "
-                               "procedere con l'aggiornamento?"));
-    if (!m_modo.storico)
-        m_sessioni->BloccaScadenze(m_sessione, false);
+    // The session holds its instalments while the question waits and while
+    // its values are written back: let go before, another user's change
+    // made meanwhile would be written over by the session's values.
     if (!m_modo.storico && m_modificata) {
-        if (aggiorna) {
+        if (ui::ask(QStringLiteral("Durante la sessione di editazione sono state fatte delle modifiche alle scadenze: "
+                                   "procedere con l'aggiornamento?"))) {
             try {
-                m_sessioni->Salva(m_sessione);
+                m_sessioni->Salva(m_sessione, true);
             } catch (const db::Error &e) {
                 ui::error(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") + e.message());
-                // The session stays open: its instalments are locked again.
-                if (!m_sessioni->BloccaScadenze(m_sessione))
-                    m_sessioni->BloccaScadenze(m_sessione, false);
+                // The session stays open, its instalments still held.
                 return;
             }
         }
         m_modificata = false;
     }
+    if (!m_modo.storico)
+        m_sessioni->BloccaScadenze(m_sessione, false);
     try {
         m_sessioni->Azzera(m_sessione);
     } catch (const db::Error &e) {

@@ -447,6 +447,27 @@ TEST_F(SessioniTest, AChangeCommittedBetweenTheCopyAndTheLockIsNotWrittenOver)
     s.Azzera(sessione);
 }
 
+// The write-back made while the session still holds its instalments: the
+// other users' writers meet the hold until the session lets go after it.
+TEST_F(SessioniTest, SaveWhileTheSessionStillHoldsItsInstalments)
+{
+    const int a = scadenza("C001", D(2026, 3, 1), 10);
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {aperta.sessione, a});
+    // A write-back that looks for the session's own row meets its hold.
+    EXPECT_THROW(s.Salva(aperta.sessione), db::Error);
+    s.Salva(aperta.sessione, true);
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {a}).toInt(), 1);
+    EXPECT_FALSE(scadAltro().CheckLockScadCli(QString::number(a), true));
+    scadAltro().CheckLockScadCli(QString(), false);
+    s.BloccaScadenze(aperta.sessione, false);
+    EXPECT_TRUE(scadAltro().CheckLockScadCli(QString::number(a), true));
+    scadAltro().CheckLockScadCli(QString(), false);
+    s.Azzera(aperta.sessione);
+}
+
 TEST_F(SessioniTest, HistoryCopiesTheViewAndItsInstalmentsInOrder)
 {
     const int a = scadenza("C001", D(2026, 3, 1), 10);
