@@ -130,6 +130,13 @@ void ScritturaSoggetti::EliminaSoggetto(db::Transaction &tr, bool clienti, const
     const QString testo = clienti ? QStringLiteral("DELETE FROM CLIENTI WHERE CODICE=?")
                                   : QStringLiteral("DELETE FROM FORNITO WHERE CODICE=?");
     TTabellaSql::eseguiSuUnaRiga(tr, {testo, {codice}}, seMancante);
+    // A supplier's withholding data are part of its record: left behind,
+    // they would become those of the next supplier given the same code.
+    if (!clienti) {
+        db::Query q(tr.database(), &tr, "DELETE FROM FORNRA WHERE CODICE=?");
+        q.bind(0, codice);
+        q.exec();
+    }
 }
 
 } // namespace parties

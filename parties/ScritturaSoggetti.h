@@ -41,8 +41,9 @@ public:
     void DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori);
 
     // Deletes the customer (`clienti`) or supplier `codice` in `tr`, the
-    // caller's transaction that holds the row's lock. A record already gone
-    // throws db::Error with `seMancante`.
+    // caller's transaction that holds the row's lock; a supplier's
+    // withholding data go with it. A record already gone throws db::Error
+    // with `seMancante`.
     static void EliminaSoggetto(db::Transaction &tr, bool clienti, const QString &codice, const QString &seMancante);
 
     // A new customer `codice` on the account `conto` (empty: none) with the

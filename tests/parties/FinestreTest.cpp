@@ -6,6 +6,7 @@
 #include "ledger/FinestreContabili.h"
 #include "framework/grid/QXVDataset.h"
 #include "parties/CartellaCliente.h"
+#include "parties/ScritturaSoggetti.h"
 #include "parties/TDataModuleOrvane.h"
 #include "parties/windows/TCliForForm.h"
 #include "parties/windows/TFrameCliForEdit1.h"
@@ -804,6 +805,9 @@ TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
 {
     svuotaGiornale();
     sql("DELETE FROM SCADFOR WHERE CODICEPERSONA='F003'");
+    // Its withholding data go with it: a later supplier given the same code
+    // would otherwise find them as its own.
+    parties::ScritturaSoggetti(sessione->IBDatabase1).DatiRitenuta("F003", {"SESSO", "PERCIMPONIBILE"}, {"F", 20});
     auto w = apri(false);
     ASSERT_TRUE(w->Posiziona("F003"));
     script.expectMessage("Attenzione: Il fornitore è associato ad un conto senza movimenti. Elimino tale conto?", ui::Yes);
@@ -812,11 +816,13 @@ TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
     // Refused at the last question: nothing deleted, the account neither.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F003'").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNRA WHERE CODICE='F003'").toInt(), 1);
     script.expectMessage("Elimino tale conto?", ui::Yes);
     script.expectMessage("Eliminare il record selezionato?", ui::Yes);
     w->Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F003'").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNRA WHERE CODICE='F003'").toInt(), 0);
     EXPECT_UI_CLEAN(script);
 }
 
