@@ -114,8 +114,8 @@ void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList
             throw db::Error(QStringLiteral("il fornitore \"") + fornitore + QStringLiteral("\" non esiste più"));
     }
     db::Query q(m_db, &w.transaction(),
-                "UPDATE OR INSERT INTO FORNRA(CODICE," + colonne.join(",") + ") VALUES (" + segni.join(",") +
-                    ")\nMATCHING (CODICE)");
+                "UPDATE OR INSERT INTO FORNRA(" + (QStringList{QStringLiteral("CODICE")} + colonne).join(",") +
+                    ") VALUES (" + segni.join(",") + ")\nMATCHING (CODICE)");
     int i = 0;
     q.bind(i++, fornitore);
     for (const QVariant &v : valori)

@@ -34,9 +34,9 @@ public:
     // data are kept. A supplier that is gone is an error.
     void SoggettoARitenuta(const QString &fornitore);
 
-    // The supplier's withholding-tax data: its row is written whole, made
-    // when it has none, with `valori` in `colonne` (column names of the
-    // caller's own, never data). A supplier that is gone is an error, and
+    // The supplier's withholding-tax data: `valori` in `colonne` (column
+    // names of the caller's own, never data; the others keep what the row
+    // holds), the row made when it has none. A supplier that is gone is an error, and
     // nothing is written.
     void DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori);
 

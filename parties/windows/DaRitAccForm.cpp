@@ -126,7 +126,16 @@ TDaRitAccForm::TDaRitAccForm(QWidget *owner, const TRigaCorrente &fornitore, TTa
         EditProvinciaDomFisc->setText(r->provinciaDomFisc);
         EditPercImponibile->setText(r->percImponibile ? fmt::floatToStr(*r->percImponibile) : QString());
         EditCausaleRitenuta->setText(r->causaleRitenuta);
+        m_letti = testi();
     }
+}
+
+QStringList TDaRitAccForm::testi() const
+{
+    return {EditDataNascita->text(),      ComboSesso->currentText(), EditCittaNascita->text(),
+            EditProvinciaNascita->text(), EditIndirizzoDomFisc->text(), EditCapDomFisc->text(),
+            EditCittaDomFisc->text(),     EditProvinciaDomFisc->text(), EditPercImponibile->text(),
+            EditCausaleRitenuta->text()};
 }
 
 void TDaRitAccForm::RiportaIntestazioneBase()
@@ -189,11 +198,16 @@ bool TDaRitAccForm::Memorizza()
                            Testo("PROVINCIADOMFISC", EditProvinciaDomFisc->text()),
                            perc,
                            Assegna("CAUSALERITENUTA", causale.isEmpty() ? QVariant() : QVariant(causale.toInt()))};
+    // Over a row read at the opening, only the fields the user changed: the
+    // others may hold another user's change stored since.
+    const QStringList ora = testi();
     QStringList colonne;
     QVariantList campi;
-    for (const TAssegnazione &a : valori) {
-        colonne << a.colonna;
-        campi << a.valore;
+    for (size_t i = 0; i < valori.size(); ++i) {
+        if (!m_letti.isEmpty() && m_letti[qsizetype(i)] == ora[qsizetype(i)])
+            continue;
+        colonne << valori[i].colonna;
+        campi << valori[i].valore;
     }
     try {
         ScritturaSoggetti(m_sessione->IBDatabase1).DatiRitenuta(m_fornitore.testo("CODICE"), colonne, campi);
@@ -201,6 +215,7 @@ bool TDaRitAccForm::Memorizza()
         ui::error("Errore interno durante il salvataggio dei dati:\n" + e.message());
         return false;
     }
+    m_letti = ora;
     return true;
 }
 

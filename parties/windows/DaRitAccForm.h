@@ -1,7 +1,8 @@
 #pragma once
 // The supplier's withholding-tax data (one FORNRA row per supplier): birth
 // data, fiscal domicile, the taxable share and the withholding reason. Ok
-// writes the row (insert or update) in a transaction of its own; a failing
+// writes the row (insert, or update of the fields the user changed, so that
+// another user's change stored meanwhile stays) in a transaction of its own; a failing
 // write is reported and the dialog stays open, so the caller marks the
 // supplier only when the data are stored.
 
@@ -31,8 +32,14 @@ public:
     QPushButton *ButtonOk, *ButtonCancel, *ButtonRiporta, *ButtonCausale;
 
 private:
+    // The fields' texts in the order of the row's columns.
+    QStringList testi() const;
+
     TRigaCorrente m_fornitore;
     TTabXForm *m_sessione;
+    // The texts as the stored row had them (empty: no row read), so that a
+    // store writes only what the user changed.
+    QStringList m_letti;
 };
 
 } // namespace parties

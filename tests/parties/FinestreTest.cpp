@@ -896,6 +896,34 @@ TEST_F(Finestre, WithholdingDataWrittenOrReported)
     EXPECT_UI_CLEAN(script);
 }
 
+// The dialog writes what its user changed: a field another user stored
+// while it was open keeps that user's value.
+TEST_F(Finestre, WithholdingDataKeepAnotherUsersChange)
+{
+    TRigaCorrente f;
+    f.imposta("CODICE", "F002");
+    parties::TDaRitAccForm d(nullptr, f, sessione.get());
+    ASSERT_EQ(d.EditCittaNascita->text(), "Torino");
+    sql("UPDATE FORNRA SET SESSO='F', CITTADINASCITA='Asti', PERCIMPONIBILE=20 WHERE CODICE='F002'");
+    d.EditCittaDomFisc->setText("Moncalieri");
+    ASSERT_TRUE(d.Memorizza());
+    EXPECT_EQ(scalar("SELECT CITTADOMFISC FROM FORNRA WHERE CODICE='F002'").toString(), "Moncalieri");
+    EXPECT_EQ(scalar("SELECT SESSO FROM FORNRA WHERE CODICE='F002'").toString(), "F");
+    EXPECT_EQ(scalar("SELECT CITTADINASCITA FROM FORNRA WHERE CODICE='F002'").toString(), "Asti");
+    EXPECT_DOUBLE_EQ(scalar("SELECT PERCIMPONIBILE FROM FORNRA WHERE CODICE='F002'").toDouble(), 20);
+    // Stored again after its own change: still only what changed since.
+    sql("UPDATE FORNRA SET CITTADOMFISC='Torino' WHERE CODICE='F002'");
+    d.EditProvinciaNascita->setText("AT");
+    ASSERT_TRUE(d.Memorizza());
+    EXPECT_EQ(scalar("SELECT CITTADOMFISC FROM FORNRA WHERE CODICE='F002'").toString(), "Torino");
+    EXPECT_EQ(scalar("SELECT PROVINCIADINASCITA FROM FORNRA WHERE CODICE='F002'").toString(), "AT");
+    // Nothing changed: stored all the same, the row as it is.
+    sql("UPDATE FORNRA SET SESSO='M' WHERE CODICE='F002'");
+    ASSERT_TRUE(d.Memorizza());
+    EXPECT_EQ(scalar("SELECT SESSO FROM FORNRA WHERE CODICE='F002'").toString(), "M");
+    EXPECT_UI_CLEAN(script);
+}
+
 // Runs `azione` on the search form of the sibling library once it shows
 // (the library has its own copy of the interaction layer: its form is a
 // real modal dialog, reached through its widgets).
