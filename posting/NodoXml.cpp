@@ -23,6 +23,20 @@ xmlNode *saltaSpazi(xmlNode *n)
         n = n->next;
     return n;
 }
+// The text and CDATA under `n`, in document order. An entity reference is
+// not followed: an entity the file declares is never expanded, so a few
+// references to a large one cannot make a text many times the file.
+void testoSotto(const xmlNode *n, QByteArray &out)
+{
+    for (const xmlNode *c = n->children; c; c = c->next) {
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+            if (c->content)
+                out += reinterpret_cast<const char *>(c->content);
+        } else if (c->type == XML_ELEMENT_NODE) {
+            testoSotto(c, out);
+        }
+    }
+}
 const char *nomeLocale(const xmlNode *n)
 {
     const char *nome = reinterpret_cast<const char *>(n->name);
@@ -63,10 +77,13 @@ QString NodoXml::text() const
 {
     if (!m_n)
         return {};
-    xmlChar *t = xmlNodeGetContent(m_n);
-    const QString r = QString::fromUtf8(reinterpret_cast<const char *>(t));
-    xmlFree(t);
-    return r;
+    if (m_n->type == XML_ENTITY_REF_NODE)
+        return {};
+    if (m_n->type != XML_ELEMENT_NODE)
+        return QString::fromUtf8(reinterpret_cast<const char *>(m_n->content));
+    QByteArray t;
+    testoSotto(m_n, t);
+    return QString::fromUtf8(t);
 }
 
 QString NodoXml::nodeValue() const

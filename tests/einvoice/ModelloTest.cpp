@@ -222,6 +222,27 @@ TEST(LetturaFattura, CodificheEFormeTollerate)
     }
 }
 
+// An entity the file declares is not expanded: a few kilobytes of
+// references to it would otherwise read as megabytes of text (and a file
+// within the size limit as gigabytes).
+TEST(LetturaFattura, UnaEntitaDichiarataNelFileNonVieneEspansa)
+{
+    const QByteArray dtd = "<!DOCTYPE F [<!ENTITY a \"" + QByteArray(1000, 'a') + "\">]>";
+    QByteArray riferimenti;
+    for (int i = 0; i < 1000; ++i)
+        riferimenti += "&a;";
+    posting::LettoreFatturaElettronica lettore;
+    for (const QByteArray &denominazione : {"&a;" + riferimenti, "<b>" + riferimenti + "</b>"}) {
+        const QByteArray dati = dtd + fattura("", denominazione);
+        posting::TFTE_FatturaElettronica f;
+        ASSERT_TRUE(lettore.LeggiDati(dati, f));
+        const QString letta = f.Header.CessionarioCommittente.DatiAnagrafici.Anagrafica.Denominazione;
+        ASSERT_LT(letta.size(), dati.size());
+        EXPECT_TRUE(letta.isEmpty());
+        EXPECT_EQ(f.Body.DatiGenerali.DatiGeneraliDocumento.Numero, "1");
+    }
+}
+
 TEST(LetturaFattura, IlFileDiPiuCorpiContaICorpi)
 {
     posting::LettoreFatturaElettronica lettore;
