@@ -183,6 +183,14 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
             ++esito.Escluse;
             continue;
         }
+        const int codiceInterno = int(reg.asInt("CODICEINTERNO"));
+        // 6.5 The mark first: a registration that another definitive export
+        // marked after this one read it belongs to that export, and is
+        // neither written nor counted here.
+        if (p.Modo == Definitivo && !marca.SegnaEsportata(codiceInterno, QString::number(esito.NumeroExport))) {
+            ++esito.Escluse;
+            continue;
+        }
         // 6.2 The subject: the supplier wins over the customer.
         QString tipoSoggetto = QStringLiteral(" "), codice, ragsoc, conto, cfSog, piSog, tabella;
         if (!reg.isNull("CODICECLIENTE") && !reg.asString("CODICECLIENTE").isEmpty()) {
@@ -237,11 +245,6 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
                     blanks(745);
         Q_ASSERT(r.size() == 2048);
         movimenti += r + QStringLiteral("\r\n");
-        // 6.5
-        const int codiceInterno = int(reg.asInt("CODICEINTERNO"));
-        if (p.Modo == Definitivo) {
-            marca.SegnaEsportata(codiceInterno, QString::number(esito.NumeroExport));
-        }
         // 6.6 The rows.
         righe.bind("CODICE", codiceInterno);
         for (righe.open(); !righe.eof(); righe.next()) {

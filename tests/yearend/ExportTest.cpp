@@ -191,6 +191,32 @@ TEST_F(Export, ModesAndMarks)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOGEXPORTPNOTA").toInt(), 2);
 }
 
+// Another user's definitive export commits its mark on a registration after
+// this export read it as not exported (a trigger stands for that user: when
+// this export marks its first registration, a transaction of its own marks
+// the last one and commits). The registration belongs to the other export
+// alone: it is neither written nor counted here, and keeps its mark.
+TEST_F(Export, ARegistrationMarkedMeanwhileByAnotherExportIsLeftToIt)
+{
+    giornale();
+    sql("CREATE TRIGGER ALTRO_EXPORT FOR PNOTA AFTER UPDATE AS\n"
+        "BEGIN\n"
+        "  IF (NEW.CODICEINTERNO = 10 AND OLD.INFO1 IS NULL AND NEW.INFO1 IS NOT NULL) THEN\n"
+        "    IN AUTONOMOUS TRANSACTION DO\n"
+        "      UPDATE PNOTA SET INFO1 = '999' WHERE CODICEINTERNO = 14 AND INFO1 IS NULL;\n"
+        "END");
+    EsportazionePNota e(p);
+    const Esito r = e.Esegui(parametri(Definitivo));
+    ASSERT_TRUE(r.FileScritti);
+    EXPECT_EQ(r.Esportate, 3);
+    EXPECT_EQ(r.Escluse, 1);
+    EXPECT_EQ(scalar("SELECT INFO1 FROM PNOTA WHERE CODICEINTERNO = 14").toString(), "999");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE INFO1 = ?", {QString::number(r.NumeroExport)}).toInt(), 3);
+    EXPECT_EQ(scalar("SELECT TOTALEREGISTRAZIONI FROM LOGEXPORTPNOTA WHERE IDEXPORT = ?", {r.NumeroExport}).toInt(), 3);
+    // Registration 14 is the only one dated 20/03/2026.
+    EXPECT_FALSE(leggi(cartella + "MOVIMENTI.TXT").contains("20032026"));
+}
+
 TEST_F(Export, LegalNatureErrorKeepsNothing)
 {
     giornale();
