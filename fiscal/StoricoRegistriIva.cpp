@@ -30,6 +30,22 @@ StampaDefinitivaRegistro leggi(const db::Query &q)
     return s;
 }
 
+// Whether a definitive print of the register covers the month: a monthly
+// print of it, or a quarterly one whose quarter holds it.
+bool giaStampato(db::Database &d, db::Transaction &t, int chiave, const QString &anno, const QString &mese)
+{
+    db::Query q(d, &t,
+                QStringLiteral("SELECT COUNT(*) FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO "
+                               "AND ANNO=:ANNO AND ((PERIODICITA='M' AND MESE=:MESE) OR (PERIODICITA='T' AND CAST(:MESE2 AS VARCHAR(2)) "
+                               "BETWEEN MESE AND LPAD((CAST(MESE AS INTEGER)+2), 2, '0')))"));
+    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+    q.bind(QStringLiteral("ANNO"), anno);
+    q.bind(QStringLiteral("MESE"), mese);
+    q.bind(QStringLiteral("MESE2"), mese);
+    return q.scalar().toLongLong() > 0;
+}
+
 } // namespace
 
 std::optional<StampaDefinitivaRegistro> StoricoRegistriIva::UltimaStampa(int chiave, int anno)
@@ -77,18 +93,9 @@ bool StoricoRegistriIva::GiaStampato(int chiave, int anno, int mese)
 {
     db::Transaction t(m_db, soloLettura());
     t.start();
-    db::Query q(m_db, &t,
-                QStringLiteral("SELECT COUNT(*) FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO "
-                               "AND ANNO=:ANNO AND ((PERIODICITA='M' AND MESE=:MESE) OR (PERIODICITA='T' AND CAST(:MESE2 AS VARCHAR(2)) "
-                               "BETWEEN MESE AND LPAD((CAST(MESE AS INTEGER)+2), 2, '0')))"));
-    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
-    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
-    q.bind(QStringLiteral("ANNO"), anno4(anno));
-    q.bind(QStringLiteral("MESE"), mese2(mese));
-    q.bind(QStringLiteral("MESE2"), mese2(mese));
-    const qint64 n = q.scalar().toLongLong();
+    const bool stampato = giaStampato(m_db, t, chiave, anno4(anno), mese2(mese));
     t.commit();
-    return n > 0;
+    return stampato;
 }
 
 std::optional<StampaDefinitivaRegistro> StoricoRegistriIva::StampaDelPeriodo(int chiave, int anno, int mese,
@@ -136,9 +143,13 @@ int StoricoRegistriIva::RegistroDaProporre(int anno)
     return chiave;
 }
 
-void StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
+bool StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
 {
     db::WriteScope w(m_db);
+    // Checked again when recording: another user may have recorded the
+    // period while this print was being made.
+    if (giaStampato(m_db, w.transaction(), chiave, s.Anno, s.Mese))
+        return false;
     db::Query q(m_db, &w.transaction(),
                 QStringLiteral("INSERT INTO STREGIVA(ID, DATASTAMPA, ANNO, MESE, PERIODICITA, CODICEREGISTRO, "
                                "NUMEROREGISTRO, NPRIMAPAGINA, NULTIMAPAGINA) VALUES (GEN_ID(IDSTREGIVACOUNTER,1), "
@@ -153,6 +164,7 @@ void StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
     q.bind(QStringLiteral("ULTIMA"), s.UltimaPagina);
     q.exec();
     w.commit();
+    return true;
 }
 
 } // namespace fiscal

@@ -47,9 +47,11 @@ public:
     // The register whose latest definitive print of the year or later is
     // the oldest (among registers still in REGIVA); 0 when none.
     int RegistroDaProporre(int anno);
-    // Records a definitive print in a transaction of its own; database
-    // errors pass (db::Error).
-    void Registra(int chiaveRegistro, const StampaDefinitivaRegistro &stampa);
+    // Records a definitive print in a transaction of its own; false, with
+    // nothing written, when a definitive print already covers its first
+    // month (GiaStampato, asked again in that transaction). Database errors
+    // pass (db::Error).
+    bool Registra(int chiaveRegistro, const StampaDefinitivaRegistro &stampa);
 
 private:
     db::Database &m_db;

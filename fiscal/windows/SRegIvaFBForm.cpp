@@ -477,7 +477,9 @@ void TSRegIvaFBForm::ButtonStRegIvaClick()
     s.PrimaPagina = primaPagina;
     s.UltimaPagina = ultimaPagina;
     try {
-        storico.Registra(chiave, s);
+        if (!storico.Registra(chiave, s))
+            ui::warning(QStringLiteral("Attenzione: è già stata effettuata la stampa definitiva di questo registro IVA "
+                                       "nel periodo indicato"));
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico stampe definitive:\n") +
                   e.message());

@@ -197,6 +197,33 @@ TEST_F(NumerazioneLibri, VatRegisterPagesRunOnFromMonthToMonthAndAReprintMatches
     EXPECT_UI_CLEAN(script);
 }
 
+// Another user records the definitive print of the same register and month
+// while this one's print dialog is open (both passed the check before
+// printing): the period is not recorded a second time, the user is told, and
+// the proposal follows the history.
+TEST_F(NumerazioneLibri, APeriodRecordedMeanwhileByAnotherUserIsNotRecordedTwice)
+{
+    fiscal::TSRegIvaFBForm f(nullptr, dm.get());
+    f.Motore = &fake;
+    registro(f, 'V', 9, true);
+    script.expectMessage("Avviare la stampa definitiva?", ui::Yes);
+    script.expectModal("StampaQXVDialogForm", [this](QDialog *d) {
+        StoricoRegistriIva(altro().Archivio())
+            .Registra(CodiceNumeroToRegIva('V', 1), {"2026", "09", "M", QDate(2026, 10, 2), 1, 3});
+        static_cast<stampa::TStampaQXVDialogForm *>(d)->ButtonStampa->click();
+        return 1;
+    });
+    script.expectMessage(ui::Kind::Warning, "è già stata effettuata la stampa definitiva");
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(scalar("SELECT LIST(NPRIMAPAGINA||'-'||NULTIMAPAGINA||' '||MESE||PERIODICITA||' '||DATASTAMPA) "
+                     "FROM STREGIVA")
+                  .toString(),
+              "1-3 09M 2026-10-02");
+    EXPECT_EQ(f.ListBoxPeriodo->currentRow(), 9);
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 4);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(NumerazioneLibri, RegistersOfOneHundredAndAboveAndTheYearDialog)
 {
     sql("INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 100, 'Vendite sede due')");
