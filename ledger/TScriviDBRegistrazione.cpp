@@ -1,6 +1,7 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Testo.h"
 
+#include "ledger/ArchivioContabile.h"
 #include "ledger/Numerazione.h"
 #include "ledger/TDataModuleQuadrel.h"
 
@@ -410,8 +411,14 @@ bool TScriviDBRegistrazione::EliminaSeVuota(qint64 codiceInterno)
 {
     m_tr.start();
     try {
-        db::Query &d = query(QStringLiteral("DELETE FROM PNOTA WHERE CODICEINTERNO=:CODICE AND IMPORTO IS NULL AND "
-                                            "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=:CODICE2)"));
+        // Checked again as the row is deleted: a placeholder found a moment
+        // ago may have been stored since (without rows nor an amount, but
+        // with what the user typed), and then it stays.
+        static const QString sql =
+            QStringLiteral("DELETE FROM PNOTA WHERE CODICEINTERNO=:CODICE AND %1=1 AND "
+                           "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=:CODICE2)")
+                .arg(EspressioneSegnaposto(QString()));
+        db::Query &d = query(sql);
         d.bind("CODICE", codiceInterno);
         d.bind("CODICE2", codiceInterno);
         d.exec();

@@ -88,9 +88,10 @@ public:
     // Errore with the database's own text; `passo` tells rows from header.
     // Committing and undoing as Scrivi.
     bool Elimina(qint64 codiceInterno);
-    // Deletes the header of a registration that has neither rows nor an
-    // amount (an entry begun and never stored); false when there is no such
-    // header. Committing and undoing as Scrivi.
+    // Deletes the header of an entry begun and never stored: a placeholder
+    // (only its date, number, year and reason: see EspressioneSegnaposto)
+    // without rows; false when there is no such header (an entry stored
+    // meanwhile stays). Committing and undoing as Scrivi.
     bool EliminaSeVuota(qint64 codiceInterno);
 
     // Marks a registration as exported with the export's number (INFO1),

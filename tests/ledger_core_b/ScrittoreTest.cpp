@@ -452,6 +452,46 @@ TEST_F(Scrittore, ARewriteStoresWhatANewStoreStoresAndADeleteLeavesNothing)
     }
 }
 
+// Only a placeholder never stored goes: an entry stored without rows and
+// without an amount, but with what the user typed in it, is kept (the
+// search for placeholders left behind may have found it a moment before it
+// was stored).
+TEST_F(Scrittore, OnlyAnEmptyPlaceholderIsDeletedAsEmpty)
+{
+    struct Caso {
+        const char *nome;
+        QString colonna; // set on the header after it is written
+        bool conRighe;
+        bool eliminata;
+    };
+    const Caso casi[] = {
+        {"placeholder", QString(), false, true},
+        {"stored with a document number", "NDOCUMENTO='A/7'", false, false},
+        {"stored with a description", "DESCRIZIONESUPPLEMENTARE='Nota'", false, false},
+        {"stored with a register", "TIPOREGISTROIVA='V', NREGISTROIVA=1", false, false},
+        {"placeholder with rows", QString(), true, false},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        ledger::TRegistrazione voce = nuova();
+        if (!c.conRighe)
+            voce.Movimenti.clear();
+        scrittore->Scrivi(voce);
+        const qint64 k = voce.PNota.CodiceInterno;
+        if (!c.colonna.isEmpty())
+            sql("UPDATE PNOTA SET " + c.colonna + " WHERE CODICEINTERNO=?", {k});
+        // As the search for placeholders deletes them, one transaction each.
+        db::Transaction t(dm->Archivio(), db::TransactionParams::concurrencyNoWait());
+        t.start();
+        {
+            ledger::TScriviDBRegistrazione w(nullptr, dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+            EXPECT_EQ(w.EliminaSeVuota(k), c.eliminata);
+        }
+        t.commit();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {k}).toInt(), c.eliminata ? 0 : 1);
+    }
+}
+
 // In the caller's transaction nothing is committed: undoing it keeps the
 // entry as it was before the rewrite or the delete.
 TEST_F(Scrittore, RewriteAndDeleteInTheCallersTransactionEndWithIt)
