@@ -61,7 +61,11 @@ struct InserimentiSemplici {
     std::unique_ptr<db::Transaction> t;
     std::unique_ptr<db::Query> h, r;
 
-    explicit InserimentiSemplici(const QString &archivio)
+    // With `conRegistro` each registration goes into VAT register V 1 with
+    // its own protocol (its code), as a sales invoice is written.
+    bool conRegistro = false;
+
+    explicit InserimentiSemplici(const QString &archivio, bool registro = false) : conRegistro(registro)
     {
         bench::connetti(d, archivio);
         t = std::make_unique<db::Transaction>(d);
@@ -93,7 +97,8 @@ struct InserimentiSemplici {
         const ledger::TPNota &pn = x.PNota;
         const QVariant v[] = {pn.DataRegistrazione, pn.NRegistrazione, pn.Esercizio, pn.Causale,
                               pn.DescrizioneSupplementare.left(30), pn.NDocumento, pn.DataDocumento, QVariant(),
-                              QVariant(), QVariant(), QVariant(), QVariant(), pn.CodiceCliente, QVariant(), QVariant::fromValue(pn.Importo),
+                              QVariant(), conRegistro ? QVariant("V") : QVariant(), conRegistro ? QVariant(1) : QVariant(),
+                              conRegistro ? QVariant(pn.CodiceInterno) : QVariant(), pn.CodiceCliente, QVariant(), QVariant::fromValue(pn.Importo),
                               QVariant::fromValue(pn.Imponibile), QVariant(), QVariant(), QVariant(), QVariant(), pn.CodiceInterno,
                               int(pn.FlagCliFor), QVariant(), QVariant(), QVariant(), pn.DescrizioneSupplementare};
         for (int i = 0; i < 26; ++i)
@@ -196,10 +201,21 @@ int main(int argc, char **argv)
         bench::connetti(d, archivioSenzaSegnaposto);
         d.execute("DROP INDEX PNOTA_SEGNAPOSTO");
     }
+    // What the index of protocols by register and year costs every write of
+    // a header in a VAT register: plain inserts of the same registrations in
+    // register V 1, on an archive with it and on one without it.
+    const QString archivioProtocolli = bench::copiaModello("archive", base + "/r", "archivio.fdb");
+    const QString archivioSenzaProtocolli = bench::copiaModello("archive", base + "/q", "archivio.fdb");
+    {
+        db::Database d;
+        bench::connetti(d, archivioSenzaProtocolli);
+        d.execute("DROP INDEX PNOTA_PROTOCOLLO_ANNO");
+    }
     bench::installazione(base + "/host", archivioScrittore);
     // Chunks of the writer's road and of the plain road alternate, so that
     // the load of the machine weighs on both alike.
-    double tScrittore = 0, tSemplice = 0, tSenzaIndice = 0, tSenzaSegnaposto = 0;
+    double tScrittore = 0, tSemplice = 0, tSenzaIndice = 0, tSenzaSegnaposto = 0, tProtocolli = 0,
+           tSenzaProtocolli = 0;
     std::vector<ledger::TRegistrazione> scritte;
     scritte.reserve(kRegistrazioni);
     {
@@ -208,6 +224,8 @@ int main(int argc, char **argv)
         InserimentiSemplici semplici(archivioSemplice);
         InserimentiSemplici senzaIndice(archivioSenzaIndice);
         InserimentiSemplici senzaSegnaposto(archivioSenzaSegnaposto);
+        InserimentiSemplici protocolli(archivioProtocolli, true);
+        InserimentiSemplici senzaProtocolli(archivioSenzaProtocolli, true);
         db::Transaction tr(dm->Archivio());
         ledger::TScriviDBRegistrazione scrittore(nullptr, dm, tr);
         for (int i = 0; i < kRegistrazioni; ++i)
@@ -232,6 +250,14 @@ int main(int argc, char **argv)
             for (int i = inizio; i < fine; ++i)
                 senzaSegnaposto.scrivi(scritte[size_t(i)]);
             tSenzaSegnaposto += timer.nsecsElapsed() / 1e9;
+            timer.restart();
+            for (int i = inizio; i < fine; ++i)
+                protocolli.scrivi(scritte[size_t(i)]);
+            tProtocolli += timer.nsecsElapsed() / 1e9;
+            timer.restart();
+            for (int i = inizio; i < fine; ++i)
+                senzaProtocolli.scrivi(scritte[size_t(i)]);
+            tSenzaProtocolli += timer.nsecsElapsed() / 1e9;
         }
     }
     std::printf("ratio writer %.3f\n", tScrittore / tSemplice);
@@ -245,6 +271,11 @@ int main(int argc, char **argv)
     bench::lati("writes_with_placeholder_index", tSemplice, tSenzaSegnaposto);
     std::printf("  plain inserts with the new-entry placeholder index %.3f s, without it %.3f s\n", tSemplice,
                 tSenzaSegnaposto);
+    std::printf("ratio writes_with_protocol_year_index %.3f\n", tProtocolli / tSenzaProtocolli);
+    bench::lati("writes_with_protocol_year_index", tProtocolli, tSenzaProtocolli);
+    std::printf("  plain inserts into a VAT register with the index of protocols by register and year %.3f s, "
+                "without it %.3f s\n",
+                tProtocolli, tSenzaProtocolli);
 
     // --- balance ---------------------------------------------------------------
     const QString archivioSaldo = bench::copiaModello("archive", base + "/s", "archivio.fdb");

@@ -44,6 +44,29 @@ QString EspressioneSegnaposto(const QString &alias)
     return QStringLiteral("IIF(") + vuote.join(QStringLiteral(" AND ")) + QStringLiteral(", 1, NULL)");
 }
 
+QString ChiaveProtocolloAnno(const QString &alias)
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("%1TIPOREGISTROIVA || '|' || %1NREGISTROIVA || '|' || EXTRACT(YEAR FROM %1DATAREGISTRAZIONE) "
+                          "|| '|' || LPAD(%1NPROTOCOLLO, 10, '0')")
+        .arg(a);
+}
+
+QString PrefissoProtocolloAnno(const QString &tipo, const QString &numero, const QString &anno)
+{
+    return QStringLiteral("TRIM(CAST(%1 AS VARCHAR(10))) || '|' || CAST(%2 AS INTEGER) || '|' || CAST(%3 AS INTEGER) "
+                          "|| '|'")
+        .arg(tipo, numero, anno);
+}
+
+QString SqlUltimoProtocollo(const QString &prefisso, const QString &escluso)
+{
+    const QString chiave = ChiaveProtocolloAnno(QString());
+    return QStringLiteral("SELECT FIRST 1 NPROTOCOLLO FROM PNOTA\nWHERE (%1) STARTING WITH %2%3\nORDER BY (%1) DESC")
+        .arg(chiave, prefisso,
+             escluso.isEmpty() ? QString() : QStringLiteral(" AND CODICEINTERNO<>%1").arg(escluso));
+}
+
 bool RigheConTestataGarantite(db::Database &archivio)
 {
     db::Transaction t(archivio, db::TransactionParams::readCommitted());
@@ -81,6 +104,13 @@ std::vector<session::ArchiveAddition> ledgerAdditions()
         A::index("PNOTA", "PNOTA_REGISTRO_NPROTOCOLLO",
                  "CREATE DESCENDING INDEX PNOTA_REGISTRO_NPROTOCOLLO ON PNOTA (TIPOREGISTROIVA, NREGISTROIVA, "
                  "NPROTOCOLLO)"),
+        // The highest protocol of a register in a year is its first key:
+        // without it the year's range was read through the dates' index,
+        // every register's entries of the year at each assignment, within
+        // the register's turn.
+        A::index("PNOTA", "PNOTA_PROTOCOLLO_ANNO",
+                 QStringLiteral("CREATE DESCENDING INDEX PNOTA_PROTOCOLLO_ANNO ON PNOTA COMPUTED BY (%1)")
+                     .arg(ChiaveProtocolloAnno(QString()))),
         // New-entry placeholders left behind, found at every open of the
         // journal window without a read of every header.
         A::index("PNOTA", "PNOTA_SEGNAPOSTO",

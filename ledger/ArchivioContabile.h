@@ -2,8 +2,10 @@
 // The ledger's own additions to a firm's archive (see ArchiveUpgrade.h): the
 // withdrawal of the counter-account upkeep that earlier versions added, the
 // turn tables of the protocol assignment and of the registration numbers,
-// the indexes of the registration writer's numbering reads, the index of
-// new-entry placeholders (PNOTA_SEGNAPOSTO), and the key that
+// the indexes of the registration writer's numbering reads (the highest
+// registration number of a date, the highest protocol of a register in a
+// year), the index of new-entry placeholders (PNOTA_SEGNAPOSTO), and the key
+// that
 // ties every journal row (PNOTAMOV) to its header (PNOTA), added only to an
 // archive that has no row without a header.
 
@@ -27,5 +29,25 @@ bool RigheConTestataGarantite(db::Database &archivio);
 // header. `alias` qualifies the columns ("P" gives "P.IMPORTO"); a query
 // is served by the index when it compares this very text with 1.
 QString EspressioneSegnaposto(const QString &alias);
+
+// A journal header's VAT register, the year of its registration date and its
+// protocol number as one text ("V|1|2024|0000000042"; NULL without a
+// protocol): the expression of the descending index PNOTA_PROTOCOLLO_ANNO, by
+// which the highest protocol of a register in a year is the first key that
+// starts with "V|1|2024|", whatever the other years and registers hold.
+// `alias` qualifies the columns; a query is served by the index when it
+// compares and orders by this very text.
+QString ChiaveProtocolloAnno(const QString &alias);
+
+// The key's start for a register and year, composed by the engine from
+// three SQL values (parameters or variables: the register's type and number,
+// the year) as the key composes the columns'.
+QString PrefissoProtocolloAnno(const QString &tipo, const QString &numero, const QString &anno);
+
+// The highest protocol of the register and year whose key starts with
+// `prefisso` (an SQL value), leaving out the entry `escluso` (an SQL value;
+// empty: none): one row, none when the year has no protocol. Served by the
+// index at the first key of the year; also inside a PSQL block (add INTO).
+QString SqlUltimoProtocollo(const QString &prefisso, const QString &escluso);
 
 } // namespace ledger

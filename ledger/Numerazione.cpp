@@ -1,5 +1,6 @@
 // Registration numbers per date, VAT protocol numbers per register and year.
 
+#include "ledger/ArchivioContabile.h"
 #include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/Numerazione.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -36,26 +37,12 @@ qint64 NProtocolloSuccessivo(db::Database &archivio, const QString &tipoRegistro
 qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &tr, const QString &tipoRegistro,
                              const QString &numeroRegistro, int anno, qint64 escludiCodiceInterno)
 {
-    // The year as a date range, so that the register index serves it.
-    db::Query q(archivio, &tr,
-                "SELECT\n"
-                "  COALESCE(MAX(NPROTOCOLLO),0) AS MASSIMO\n"
-                "FROM\n"
-                "  PNOTA\n"
-                "WHERE\n"
-                "  TIPOREGISTROIVA=:TIPO\n"
-                "  AND\n"
-                "  NREGISTROIVA=:NUMERO\n"
-                "  AND\n"
-                "  DATAREGISTRAZIONE>=:INIZIO\n"
-                "  AND\n"
-                "  DATAREGISTRAZIONE<=:FINE\n"
-                "  AND\n"
-                "  CODICEINTERNO<>:ESCLUSO");
+    // The register's highest protocol of the year is the first key of its
+    // year in the protocols' index.
+    db::Query q(archivio, &tr, SqlUltimoProtocollo(PrefissoProtocolloAnno(":TIPO", ":NUMERO", ":ANNO"), ":ESCLUSO"));
     q.bind("TIPO", tipoRegistro);
     q.bind("NUMERO", numeroRegistro);
-    q.bind("INIZIO", QDate(anno, 1, 1));
-    q.bind("FINE", QDate(anno, 12, 31));
+    q.bind("ANNO", anno);
     q.bind("ESCLUSO", escludiCodiceInterno);
     return q.scalar().toLongLong() + 1;
 }
@@ -181,7 +168,7 @@ namespace {
 // transaction waits for a lock (short), then REGISTRO is -1 and nothing was
 // written; so too when the holder committed while this one waited.
 // REGISTRO 1: done, PRIMA the register's last number before it.
-const char *const kPasso =
+const char *const kPassoTesto =
     "EXECUTE BLOCK (\n"
     "  P_TIPO VARCHAR(10) = ?,\n"
     "  P_NUMERO INTEGER = ?,\n"
@@ -206,20 +193,8 @@ const char *const kPasso =
     "  IF (TURNO > 0) THEN\n"
     "  BEGIN\n"
     "    BIGLIETTO = GEN_ID(GENSUPPNPROTOCOLLOPNOTA, :P_PASSO);\n"
-    "    SELECT\n"
-    "      COALESCE(MAX(NPROTOCOLLO),0)\n"
-    "    FROM\n"
-    "      PNOTA\n"
-    "    WHERE\n"
-    "      TIPOREGISTROIVA=:P_TIPO\n"
-    "      AND\n"
-    "      NREGISTROIVA=:P_NUMERO\n"
-    "      AND\n"
-    "      DATAREGISTRAZIONE>=:P_INIZIO\n"
-    "      AND\n"
-    "      DATAREGISTRAZIONE<=:P_FINE\n"
-    "      AND\n"
-    "      CODICEINTERNO<>:P_ESCLUSO\n"
+    "    MASSIMO = 0;\n"
+    "    %1\n"
     "    INTO\n"
     "      :MASSIMO;\n"
     "    NUOVO = MASSIMO + 1;\n"
@@ -230,15 +205,7 @@ const char *const kPasso =
     "        FROM\n"
     "          PNOTA\n"
     "        WHERE\n"
-    "          TIPOREGISTROIVA=:P_TIPO\n"
-    "          AND\n"
-    "          NREGISTROIVA=:P_NUMERO\n"
-    "          AND\n"
-    "          NPROTOCOLLO=:P_N\n"
-    "          AND\n"
-    "          DATAREGISTRAZIONE>=:P_INIZIO\n"
-    "          AND\n"
-    "          DATAREGISTRAZIONE<=:P_FINE\n"
+    "          (%2) = %3 || LPAD(:P_N, 10, '0')\n"
     "          AND\n"
     "          CODICEINTERNO<>:P_ESCLUSO)) THEN\n"
     "        NUOVO = P_N;\n"
@@ -314,7 +281,7 @@ const char *const kChiusuraDelChiamante =
 // P_CONTA 1 the number is at least the highest one this transaction sees on
 // the register plus one: inside a caller's transaction the numbers that
 // transaction wrote and has not committed yet count too.
-const char *const kScrivi =
+const char *const kScriviTesto =
     "EXECUTE BLOCK (\n"
     "  P_N BIGINT = ?,\n"
     "  P_CODICE BIGINT = ?,\n"
@@ -330,20 +297,8 @@ const char *const kScrivi =
     "  N = P_N;\n"
     "  IF (P_CONTA = 1) THEN\n"
     "  BEGIN\n"
-    "    SELECT\n"
-    "      COALESCE(MAX(NPROTOCOLLO),0)\n"
-    "    FROM\n"
-    "      PNOTA\n"
-    "    WHERE\n"
-    "      TIPOREGISTROIVA=:P_TIPO\n"
-    "      AND\n"
-    "      NREGISTROIVA=:P_NUMERO\n"
-    "      AND\n"
-    "      DATAREGISTRAZIONE>=:P_INIZIO\n"
-    "      AND\n"
-    "      DATAREGISTRAZIONE<=:P_FINE\n"
-    "      AND\n"
-    "      CODICEINTERNO<>:P_CODICE\n"
+    "    M = 0;\n"
+    "    %1\n"
     "    INTO\n"
     "      :M;\n"
     "    IF (M + 1 > N) THEN\n"
@@ -357,18 +312,41 @@ const char *const kScrivi =
     "  SUSPEND;\n"
     "END";
 
+// The blocks' texts with the reads of the register's protocols in the year
+// (through the index of the protocols by register and year), composed once.
+QString prefissoNelBlocco()
+{
+    return PrefissoProtocolloAnno(QStringLiteral(":P_TIPO"), QStringLiteral(":P_NUMERO"),
+                                  QStringLiteral("EXTRACT(YEAR FROM :P_INIZIO)"));
+}
+
+const QString &kPasso()
+{
+    static const QString t = QString::fromLatin1(kPassoTesto)
+                                 .arg(SqlUltimoProtocollo(prefissoNelBlocco(), QStringLiteral(":P_ESCLUSO")),
+                                      ChiaveProtocolloAnno(QString()), prefissoNelBlocco());
+    return t;
+}
+
+const QString &kScrivi()
+{
+    static const QString t = QString::fromLatin1(kScriviTesto)
+                                 .arg(SqlUltimoProtocollo(prefissoNelBlocco(), QStringLiteral(":P_CODICE")));
+    return t;
+}
+
 } // namespace
 
 // --- the protocol assignment's statements ------------------------------------
 
 db::Query &Numerazione::PassoProtocollo(db::Database &archivio, db::Transaction &turno)
 {
-    return archivio.keptStatement(QString::fromLatin1(kPasso), turno);
+    return archivio.keptStatement(kPasso(), turno);
 }
 
 db::Query &Numerazione::ScriviProtocollo(db::Database &archivio, db::Transaction &tr)
 {
-    return archivio.keptStatement(QString::fromLatin1(kScrivi), tr);
+    return archivio.keptStatement(kScrivi(), tr);
 }
 
 db::Query &Numerazione::ChiusuraProtocolloDelChiamante(db::Database &archivio, db::Transaction &tr)

@@ -1,6 +1,7 @@
 #include "ledger/RegistriIva.h"
 
 #include "framework/forms/TableSql.h"
+#include "ledger/ArchivioContabile.h"
 #include "ledger/Numerazione.h"
 
 namespace ledger {
@@ -76,9 +77,7 @@ QString RegistriIva::ProtocolloPartitaDoppia(const QString &tipo, int numero, in
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_archivio, &tr,
-                QStringLiteral("SELECT MAX(NPROTOCOLLO) AS NPROTOCOLLO FROM PNOTA WHERE TIPOREGISTROIVA=? AND "
-                               "NREGISTROIVA=? AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=?"));
+    db::Query q(m_archivio, &tr, SqlUltimoProtocollo(PrefissoProtocolloAnno("?", "?", "?"), QString()));
     q.bind(0, tipo);
     q.bind(1, numero);
     q.bind(2, anno);

@@ -321,6 +321,9 @@ public:
     // What the engine says the prepared statement is: a plain SELECT (not
     // one FOR UPDATE nor any other statement). Prepares on demand.
     bool isPlainSelect();
+    // The engine's plan of the prepared statement (of every query in it, a
+    // PSQL block's included), as the engine writes it. Prepares on demand.
+    QString plan();
 
     // Parameters: by position (0-based) or by the name written as ":NAME".
     int paramCount();

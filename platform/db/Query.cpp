@@ -213,6 +213,15 @@ void Query::prepare()
 
 void Query::ensurePrepared() { prepare(); }
 
+QString Query::plan()
+{
+    prepare();
+    return guarded([&](ThrowStatusWrapper &status) {
+        const char *p = d->stmt->getPlan(&status, false);
+        return p ? QString::fromUtf8(p) : QString();
+    });
+}
+
 bool Query::isPlainSelect()
 {
     prepare();

@@ -13,6 +13,10 @@ CREATE INDEX PNOTA_SEGNAPOSTO ON PNOTA COMPUTED BY (IIF(ESERCIZIO='C' AND IMPORT
 -- Protocol numbers per register and year.
 CREATE DESCENDING INDEX PNOTA_REGISTRO_NPROTOCOLLO ON PNOTA (TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO);
 
+-- The highest protocol of a register in a year: the first key starting with
+-- "V|1|2024|" (ledger::ChiaveProtocolloAnno gives the same text).
+CREATE DESCENDING INDEX PNOTA_PROTOCOLLO_ANNO ON PNOTA COMPUTED BY (TIPOREGISTROIVA || '|' || NREGISTROIVA || '|' || EXTRACT(YEAR FROM DATAREGISTRAZIONE) || '|' || LPAD(NPROTOCOLLO, 10, '0'));
+
 -- Turn of the protocol assignment: one row per VAT register. An assignment
 -- updates its register's row (to itself) in a waiting transaction and keeps
 -- it until its number is committed, so that assignments on one register run

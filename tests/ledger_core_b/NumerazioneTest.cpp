@@ -1,5 +1,7 @@
+#include "ledger/ArchivioContabile.h"
 #include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/Numerazione.h"
+#include "ledger/RegistriIva.h"
 #include "ledger/TurniProtocollo.h"
 #include "platform/core/Formats.h"
 #include "tests/ledger_core_b/Fixture.h"
@@ -46,6 +48,10 @@ TEST_F(Numerazione, ProtocolNumbersRunPerRegisterAndYear)
     registrazione(3, QDate(2024, 6, 5), {}, "V", 2, 40);
     registrazione(4, QDate(2024, 6, 5), {}, "A", 1, 12);
     registrazione(5, QDate::currentDate(), {}, "C", 1, 5);
+    // Register 10 is not register 1; an entry without a protocol counts for
+    // nothing.
+    registrazione(6, QDate(2024, 2, 1), {}, "V", 10, 700);
+    registrazione(7, QDate(2024, 2, 1), {}, "V", 1, 0);
     struct Caso {
         const char *tipo, *numero, *data;
         int atteso;
@@ -53,7 +59,7 @@ TEST_F(Numerazione, ProtocolNumbersRunPerRegisterAndYear)
     const Caso casi[] = {
         {"V", "1", "02/01/2024", 4}, {"V", "1", "31/12/2023", 91}, {"V", "1", "01/01/2025", 1},
         {"V", "2", "01/01/2024", 41}, {"A", "1", "15/03/2024", 13}, {"A", "2", "15/03/2024", 1},
-        {"C", "1", "", 6},
+        {"C", "1", "", 6}, {"V", "10", "01/01/2024", 701},
     };
     for (const auto &c : casi)
         EXPECT_EQ(dm->CalcolaNProtocolloDaPNota(c.tipo, c.numero, c.data), c.atteso) << c.tipo << c.numero << c.data;
@@ -62,6 +68,28 @@ TEST_F(Numerazione, ProtocolNumbersRunPerRegisterAndYear)
     EXPECT_EQ(dm->CalcolaNumProtocolloDaRegistro("V", "1"), 18);
     EXPECT_EQ(dm->CalcolaNumProtocolloDaRegistro("A", "1"), 1); // NULL
     EXPECT_EQ(dm->CalcolaNumProtocolloDaRegistro("Z", "9"), 1); // no register
+}
+
+// The highest protocol of a register in a year is read at the first key of
+// the year in the index of protocols by register and year, by every road that
+// reads it: with the year's range of dates the engine read the dates' index,
+// every register's entries of the year at each assignment, inside the turn.
+TEST_F(Numerazione, TheYearsHighestProtocolIsReadThroughItsIndex)
+{
+    db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query lettura(dm->Archivio(), &tr,
+                      ledger::SqlUltimoProtocollo(ledger::PrefissoProtocolloAnno(":T", ":N", ":A"), ":E"));
+    const QString piani[] = {lettura.plan(), ledger::Numerazione::PassoProtocollo(dm->Archivio(), tr).plan(),
+                             ledger::Numerazione::ScriviProtocollo(dm->Archivio(), tr).plan()};
+    for (const QString &piano : piani) {
+        EXPECT_TRUE(piano.contains("PNOTA_PROTOCOLLO_ANNO")) << piano.toStdString();
+        EXPECT_FALSE(piano.contains("PNOTA_DATAREGISTRAZIONE")) << piano.toStdString();
+    }
+    registrazione(1, QDate(2024, 3, 1), {}, "V", 1, 9);
+    registrazione(2, QDate(2023, 3, 1), {}, "V", 1, 40);
+    EXPECT_EQ(ledger::RegistriIva(dm->Archivio()).ProtocolloPartitaDoppia("V", 1, 2024), "9");
+    EXPECT_EQ(ledger::RegistriIva(dm->Archivio()).ProtocolloPartitaDoppia("V", 1, 2022), "");
 }
 
 TEST_F(Numerazione, AssignmentWritesTheNumberAndOptionallyTheRegister)
