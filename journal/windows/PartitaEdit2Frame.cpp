@@ -836,9 +836,10 @@ bool TPartitaEdit2Frame::scriviPagamentoRitenuta(db::Transaction &tr)
     // The mark belongs to the entry as it is stored: a supplier payment of a
     // supplier with withholding whose document is that invoice's first
     // instalment. Subject, document or reason changed since the check: the
-    // invoice is not this entry's and keeps its date.
+    // invoice is not this entry's and keeps its date. The mark stays until
+    // the store has succeeded (Memorizza drops it then): a store undone
+    // later on writes the date again when it is repeated.
     const QString id = m_fattRaId;
-    m_fattRaId.clear();
     if (m_causale.Codice.isEmpty() || m_causale.TipoMovimento != 1 || m_tipoSoggetto != 1)
         return true;
     if (!journal::partita::RataRitenutaDelDocumento(Sessione->IBDatabase1, tr, id.toLongLong(),

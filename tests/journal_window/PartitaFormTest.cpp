@@ -1268,6 +1268,41 @@ TEST_F(PartitaTest, SupplierPaymentWithWithholdingProposesTheAmountAndWritesTheP
     }
 }
 
+TEST_F(PartitaTest, APaymentStoredAgainAfterAFailedStoreStillWritesTheWithholdingPaymentDate)
+{
+    // A payment reason with a VAT register: the store ends with the
+    // protocol, which another user's hold on the register refuses.
+    sql("UPDATE CAUSALI SET TIPOREGISTROIVA='A', NREGISTROIVA=1, NUMEROPROTOCOLLO=1 WHERE CODICE=6");
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, TOTALEFATTURA, IMPORTORITENUTA, "
+        "IMPORTOENASARCO) VALUES (1, '2024-04-30', '12/A', 'F002', 1, 1000, 200, 0)");
+    auto w = apri();
+    w->Nuovo();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditCausale->setText("6");
+    ASSERT_TRUE(f->AgganciaCausale("6"));
+    f->EditDataRegistrazione->setText("20/05/2024");
+    f->EditDataDoc->setText("30/04/2024");
+    f->EditNDoc->setText("12/A");
+    f->EditImporto->setText("800");
+    f->EditPersona->setText("F002");
+    script.expectMessage("l'importo pagato per la fattura: 12/A del 30/04/2024 è corretto");
+    f->CheckRitAcc();
+    script.expectMessage("Generazione movimenti previsti dalla causale");
+    f->MostraMovimenti();
+
+    ASSERT_TRUE(altro().CheckLockRegIva("A", "1", true));
+    script.expectMessage("Attenzione: il registro IVA A 1 è in uso da parte di un altro utente: "
+                         "il numero protocollo non è stato assegnato");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_TRUE(scalar("SELECT DATAPAGAMENTO FROM FATTRA WHERE ID=1").isNull());
+
+    altro().CheckLockRegIva(QString(), QString(), false);
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT DATAPAGAMENTO FROM FATTRA WHERE ID=1").toDate(), QDate(2024, 5, 20));
+    EXPECT_EQ(scalar("SELECT DATASCADENZAVERS FROM FATTRA WHERE ID=1").toDate(), QDate(2024, 6, 16));
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, WindowsOfLaterSubsystemsSayWhenTheyAreNotAvailable)
 {
     auto w = apri();
