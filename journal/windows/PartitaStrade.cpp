@@ -214,17 +214,24 @@ void TPartitaForm::Ritenuta()
                                 atteso.format(QStringLiteral("###,###,##0.00")) + QLatin1Char(')'));
             }
             // Written in a transaction of its own (the session's main one is
-            // shared by the other windows).
+            // shared by the other windows). The invoice is looked for again
+            // there: a record another user stored while this one's messages
+            // were open is the one shown, not stored a second time.
             try {
                 db::WriteScope scrittura(a, db::TransactionParams::concurrencyNoWait());
-                ritenute.ScriviFattRa(r, scrittura.transaction());
-                scrittura.commit();
+                if (const std::optional<journal::partita::RataRitenuta> esistente = journal::partita::PrimaRataRitenuta(
+                        a, scrittura.transaction(), dataDoc, numero, fornitore)) {
+                    id = esistente->id;
+                } else {
+                    ritenute.ScriviFattRa(r, scrittura.transaction());
+                    scrittura.commit();
+                    id = QString::number(r.Id);
+                }
             } catch (const db::Error &err) {
                 ui::error(QStringLiteral("Errore interno durante l'inserimento della ritenuta d'acconto.\r") +
                           err.message());
                 return;
             }
-            id = QString::number(r.Id);
         }
     }
     if (!archivio.Mostra(this, m_dm, id))

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 parties::TCliForForm *finestraAperta()
@@ -491,6 +493,46 @@ TEST_F(StradeTest, WithholdingShowsTheInvoicesRecordOrComputesAndStoresIt)
     script.expectMessage(ui::Kind::Warning, "Attenzione: fornitore non definito");
     w->Ritenuta();
     EXPECT_UI_CLEAN(script);
+}
+
+// The person at the screen, and what another user does while a message of
+// this one's is open.
+class MentreLeggeIlMessaggio : public ui::ScriptedInteraction {
+public:
+    std::function<void(const QString &)> altroUtente;
+    int message(ui::Kind kind, const QString &text, int buttons, int defaultButton, const QString &caption) override
+    {
+        if (altroUtente)
+            std::exchange(altroUtente, {})(text);
+        return ui::ScriptedInteraction::message(kind, text, buttons, defaultButton, caption);
+    }
+};
+
+TEST_F(StradeTest, WithholdingRecordStoredByAnotherUserMeanwhileIsShownAndNotStoredTwice)
+{
+    QStringList mostrati;
+    journal::archivioRitenute().Mostra = [&](QWidget *, ledger::TDataModuleQuadrel *, const QString &id) {
+        mostrati << id;
+        return true;
+    };
+    sql("DELETE FROM FATTRA");
+    sql("DELETE FROM FATTURECAR");
+    sql("INSERT INTO FATTURECAR (ID, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, IMPORTOCONTRIBUTOCASSAPREV, "
+        "IMPONIBILECASSAPREV) VALUES (1, '2026-10-01', '18/2026', 'F002', 0, 1005.05)");
+    auto w = apri();
+    posiziona(*w, 7);
+    // While the warning on the computed withholding is open, another user
+    // stores the record of the same invoice.
+    MentreLeggeIlMessaggio utente;
+    utente.altroUtente = [this](const QString &) {
+        sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, TOTALEFATTURA, IMPORTORITENUTA) "
+            "VALUES (900, '2026-10-01', '18/2026', 'F002', 1, 1220, 200)");
+    };
+    utente.expectMessage(ui::Kind::Warning, "Sospetto calcolo erato importo ritenuta");
+    w->Ritenuta();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTRA WHERE FORNITORE='F002' AND NUMEROFATTURA='18/2026'").toInt(), 1);
+    EXPECT_EQ(mostrati, QStringList({"900"}));
+    EXPECT_TRUE(utente.clean()) << utente.failures().join("\n").toStdString();
 }
 
 // --- customs-bill transfer -----------------------------------------------------------------
