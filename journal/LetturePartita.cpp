@@ -1,5 +1,7 @@
 #include "journal/LetturePartita.h"
 
+#include "ledger/ArchivioContabile.h"
+
 namespace journal::partita {
 
 namespace {
@@ -121,10 +123,14 @@ bool ProtocolloUsato(db::Database &archivio, db::Transaction &tr, const QString 
 
 int UltimoAnnoProtocolli(db::Database &archivio, db::Transaction &tr, const QString &tipo, qint64 numero)
 {
+    // The register's latest year with a protocol leads its keys in the index
+    // of protocols by register and year (an entry without a protocol has no
+    // key there): no read of the register's whole history.
+    const QString chiave = ledger::ChiaveProtocolloAnno(QString());
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT\n  MAX(EXTRACT(YEAR FROM DATAREGISTRAZIONE))\nFROM\n  PNOTA\nWHERE\n"
-                               "  TIPOREGISTROIVA=:TIPO\n  AND\n  NREGISTROIVA=:NUMERO\n  AND\n"
-                               "  NPROTOCOLLO IS NOT NULL"));
+                QStringLiteral("SELECT FIRST 1\n  EXTRACT(YEAR FROM DATAREGISTRAZIONE)\nFROM\n  PNOTA\nWHERE\n"
+                               "  (%1) STARTING WITH %2\nORDER BY\n  (%1) DESC")
+                    .arg(chiave, ledger::PrefissoProtocolloRegistro(QStringLiteral(":TIPO"), QStringLiteral(":NUMERO"))));
     q.bind("TIPO", tipo);
     q.bind("NUMERO", numero);
     return q.scalar().toInt();

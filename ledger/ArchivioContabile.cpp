@@ -52,11 +52,14 @@ QString ChiaveProtocolloAnno(const QString &alias)
         .arg(a);
 }
 
+QString PrefissoProtocolloRegistro(const QString &tipo, const QString &numero)
+{
+    return QStringLiteral("TRIM(CAST(%1 AS VARCHAR(10))) || '|' || CAST(%2 AS INTEGER) || '|'").arg(tipo, numero);
+}
+
 QString PrefissoProtocolloAnno(const QString &tipo, const QString &numero, const QString &anno)
 {
-    return QStringLiteral("TRIM(CAST(%1 AS VARCHAR(10))) || '|' || CAST(%2 AS INTEGER) || '|' || CAST(%3 AS INTEGER) "
-                          "|| '|'")
-        .arg(tipo, numero, anno);
+    return PrefissoProtocolloRegistro(tipo, numero) + QStringLiteral(" || CAST(%1 AS INTEGER) || '|'").arg(anno);
 }
 
 QString SqlUltimoProtocollo(const QString &prefisso, const QString &escluso)

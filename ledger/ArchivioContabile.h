@@ -43,6 +43,8 @@ QString ChiaveProtocolloAnno(const QString &alias);
 // three SQL values (parameters or variables: the register's type and number,
 // the year) as the key composes the columns'.
 QString PrefissoProtocolloAnno(const QString &tipo, const QString &numero, const QString &anno);
+// The key's start for a register, all years ("V|1|").
+QString PrefissoProtocolloRegistro(const QString &tipo, const QString &numero);
 
 // The highest protocol of the register and year whose key starts with
 // `prefisso` (an SQL value), leaving out the entry `escluso` (an SQL value;
