@@ -114,7 +114,9 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
                 return fine(false);
             }
         }
-        // The source rows, in the order's row order.
+        // The source rows, in the order's row order. A movement is the
+        // order's by its id and its series: the other kind of order is
+        // numbered apart and may hold the same id.
         const QString campiRiga = QStringLiteral(
             "R.CODICEARTICOLO, R.DESCRIZIONE, R.NUMERATA, R.UDM, R.QUANTITAINCIFRE, R.PREZZOUNITARIO, R.SCONTO, "
             "R.SCONTO2, R.SCONTO3, R.IMPORTO, R.PERCPROVVIGIONE, R.AGENTE, R.CODIVA, R.NOTE, R.CODICECARTONE, "
@@ -123,7 +125,7 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
             tutte ? QStringLiteral("SELECT ") + campiRiga +
                         QStringLiteral("R.ESTENSIONECODICE AS ESTENSIONECODICEART, O.DATADOCUMENTO "
                                        "FROM %1 O JOIN %2 R ON (O.ID=R.CODICEDOCUMENTO) "
-                                       "LEFT JOIN MOVORD M ON (M.RIFIDDOC=O.ID AND M.RIFNRIGADOC=R.NRIGA) "
+                                       "LEFT JOIN MOVORD M ON (M.RIFIDDOC=O.ID AND M.RIFLINEADOC=O.LINEA AND M.RIFNRIGADOC=R.NRIGA) "
                                        "WHERE O.ID=? ORDER BY R.NRIGA, M.ID")
                             .arg(ordini, righeOrdine)
                   : QStringLiteral("SELECT ") + campiRiga + QStringLiteral("M.ESTENSIONECODICEART, M.RIFDATADOC ") +

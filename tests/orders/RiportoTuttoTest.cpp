@@ -100,6 +100,39 @@ TEST_F(RiportoTutto, SupplierOrderGetsItsFixedReference)
                                                      "2|TAV-NOCE|Riga 1|2|300|600|22||M"}));
 }
 
+// Customer and supplier orders are numbered apart, so an order of each kind
+// may share an id and a row number: the whole order carries its own
+// movements only, once, and leaves the other kind's movement as it was.
+TEST_F(RiportoTutto, AllRowsTakeTheOrdersOwnMovementsOnly)
+{
+    struct Caso {
+        bool cliente;
+        const char *documento, *riga;
+        const char *proprio, *altro; // the movements of series V and A afterwards
+    };
+    const Caso casi[] = {
+        {true, "RIGHEDDT", "1|SED-NOCE|Riga 1|4|10|40|22||M", "4 4 0 -", "7 0 0 -"},
+        {false, "RIGHEDDTCAR", "2|TAV-NOCE|Riga 1|7|300|2100|22||M", "4 0 0 -", "7 7 0 -"},
+    };
+    impostazione("EscludiRifOrdInDDTFT", "1");
+    for (const Caso &c : casi) {
+        for (const char *t : {"MOVORD", "RIGHEORDC", "RIGHEORDF", "ORDC", "ORDF"})
+            sql(QStringLiteral("DELETE FROM %1").arg(t));
+        ordine(900, true, "C001", {{"SED-NOCE", "4", "10", "40"}});
+        ordine(900, false, "F001", {{"TAV-NOCE", "7", "300", "2100"}});
+        ASSERT_TRUE(c.cliente ? bruvo->RiportaTuttoDDTC("500", "900", true, false)
+                              : bruvo->RiportaTuttoDDTF("500", "900", true))
+            << c.documento;
+        const QStringList r = righe(c.documento);
+        EXPECT_EQ(r.filter("|M").join("\n"), QString(c.riga)) << c.documento;
+        auto serie = [&](const char *linea) {
+            return mov(scalar("SELECT ID FROM MOVORD WHERE RIFIDDOC=900 AND RIFLINEADOC=?", {linea}).toLongLong());
+        };
+        EXPECT_EQ(serie("V"), QString(c.proprio)) << c.documento;
+        EXPECT_EQ(serie("A"), QString(c.altro)) << c.documento;
+    }
+}
+
 TEST_F(RiportoTutto, AnOrderPartlyFulfilledOrCancelledIsRefused)
 {
     for (const char *caso : {"evasa", "annullata"}) {
