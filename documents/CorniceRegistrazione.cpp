@@ -53,7 +53,8 @@ db::Database &CorniceRegistrazione::archivio() { return m_dm.Sessione()->IBDatab
 std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocumento(const QString &tabella,
                                                                                     const QString &colonnaUbicazione,
                                                                                     qint64 id, const QVariant &linea,
-                                                                                    const QString &causale)
+                                                                                    const QString &causale,
+                                                                                    const QStringList &altrui)
 {
     QString sql = QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE");
     if (!colonnaUbicazione.isEmpty())
@@ -61,12 +62,21 @@ std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocu
     sql += QStringLiteral(" FROM ") + tabella + QStringLiteral(" WHERE RIFIDDOC=? AND RIFLINEADOC=?");
     if (!causale.isEmpty())
         sql += QStringLiteral(" AND CAUSALE=?");
+    if (!altrui.isEmpty()) {
+        QStringList inizi;
+        for (qsizetype i = 0; i < altrui.size(); ++i)
+            inizi << QStringLiteral("COALESCE(NOMEOPERAZIONE,'') STARTING WITH ?");
+        sql += QStringLiteral(" AND NOT (") + inizi.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+    }
     sql += QStringLiteral(" ORDER BY CODICEARTICOLO, ESTENSIONECODICEART");
     db::Query m(archivio(), &tr(), sql);
-    m.bind(0, id);
-    m.bind(1, linea);
+    int k = 0;
+    m.bind(k++, id);
+    m.bind(k++, linea);
     if (!causale.isEmpty())
-        m.bind(2, causale);
+        m.bind(k++, causale);
+    for (const QString &o : altrui)
+        m.bind(k++, o);
     std::vector<Movimento> movimenti;
     for (m.open(); !m.eof(); m.next())
         movimenti.push_back({m.asInt("ID"), int(m.asInt("MAGAZZINO")), m.asString("CODICEARTICOLO"),

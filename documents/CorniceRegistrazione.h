@@ -14,6 +14,7 @@
 #include "platform/db/Database.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <QVariant>
 
@@ -65,9 +66,13 @@ public:
     // The movements of a document (RIFIDDOC, RIFLINEADOC) in `tabella`
     // (MOVMAG or MOVORD: a name of the code's own), in article order, read in
     // the frame's transaction; `colonnaUbicazione` names the location column
-    // (none when empty); a non-empty `causale` keeps that causal's only.
+    // (none when empty); a non-empty `causale` keeps that causal's only; the
+    // movements whose operation name starts with one of `altrui` are left
+    // out (another kind of document wrote them: documents of different kinds
+    // are numbered apart and may share an id and a series).
     std::vector<Movimento> movimentiDocumento(const QString &tabella, const QString &colonnaUbicazione, qint64 id,
-                                              const QVariant &linea, const QString &causale = QString());
+                                              const QVariant &linea, const QString &causale = QString(),
+                                              const QStringList &altrui = QStringList());
 
     // Company settings the frame reads once per posting.
     bool gestioneUbicazioni() const { return m_gestioneUbicazioni; }

@@ -5,6 +5,7 @@
 #include "platform/core/Importo.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace stock { class TDataModuleVusk; }
 class TTabXForm;
@@ -34,6 +35,10 @@ struct GenereScarico {
 extern const GenereScarico kDDT, kCorrisp, kDDTCar, kFattura, kFatturaCar;
 // The kind whose header table has that name; null for any other text.
 const GenereScarico *genereDaTabella(const QString &tabella);
+// How the operation names of the other kinds' movements begin (their
+// postings' and their pre-movements'): the kinds are numbered apart, so a
+// movement with a document's id and series may be another kind's.
+QStringList operazioniAltriGeneri(const GenereScarico &g);
 
 // The rows a posting moves (see MovimentiDocumenti.cpp), parameters :ID,
 // :MAG (warehouse) and :APE (its latest opening).

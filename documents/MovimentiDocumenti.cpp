@@ -54,6 +54,15 @@ const GenereScarico *genereDaTabella(const QString &tabella)
     return nullptr;
 }
 
+QStringList operazioniAltriGeneri(const GenereScarico &g)
+{
+    QStringList r;
+    for (const GenereScarico *altro : {&kDDT, &kCorrisp, &kDDTCar, &kFattura, &kFatturaCar})
+        if (altro != &g)
+            r << altro->prefisso << altro->testata + QLatin1Char(' ');
+    return r;
+}
+
 namespace {
 
 QVariant nulloSeVuoto(const QVariant &v)
@@ -214,11 +223,19 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
         db::Query l(db, &c.tr(), QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(g.testata));
         l.bind(0, id);
         const bool marcato = l.scalar().toLongLong() != 0;
+        const QStringList altri = operazioniAltriGeneri(g);
+        QStringList inizi;
+        for (qsizetype k = 0; k < altri.size(); ++k)
+            inizi << QStringLiteral("COALESCE(NOMEOPERAZIONE,'') STARTING WITH ?");
         db::Query m(db, &c.tr(),
-                    QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?"));
+                    QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=? "
+                                   "AND NOT (%1)")
+                        .arg(inizi.join(QStringLiteral(" OR "))));
         m.bind(0, id);
         m.bind(1, causale);
         m.bind(2, linea);
+        for (qsizetype k = 0; k < altri.size(); ++k)
+            m.bind(int(3 + k), altri[k]);
         m.open();
         if (marcato || !m.eof()) {
             c.errore(QStringLiteral("Attenzione: %1 dell'%2%3 è già stato eseguito").arg(g.azione, g.sigla, idTesto));
@@ -398,10 +415,12 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         linea = t.scalar();
     }
     // The document's movements, pre-movements included, whatever their
-    // causal; each is recalculated in the warehouse it names.
+    // causal; each is recalculated in the warehouse it names. Those of
+    // another kind of document with the same id and series are not its own.
     using Movimento = CorniceRegistrazione::Movimento;
     const std::vector<Movimento> movimenti =
-        c.movimentiDocumento(QStringLiteral("MOVMAG"), QStringLiteral("UBICAZIONE"), id, linea);
+        c.movimentiDocumento(QStringLiteral("MOVMAG"), QStringLiteral("UBICAZIONE"), id, linea, QString(),
+                             operazioniAltriGeneri(g));
     if (movimenti.empty())
         return false;
     const int n = int(movimenti.size());

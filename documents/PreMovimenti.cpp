@@ -238,7 +238,7 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
     }
     using Movimento = CorniceRegistrazione::Movimento;
     const std::vector<Movimento> movimenti =
-        c.movimentiDocumento(QStringLiteral("MOVMAG"), QString(), id, linea, causale);
+        c.movimentiDocumento(QStringLiteral("MOVMAG"), QString(), id, linea, causale, operazioniAltriGeneri(*g));
     if (movimenti.empty())
         return true;
     ScritturaMovimenti scrittura(db, c.tr());

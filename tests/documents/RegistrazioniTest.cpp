@@ -3,6 +3,7 @@
 // after the undo, and a failure at each step leaving nothing behind.
 
 #include "documents/CorniceRegistrazione.h"
+#include "documents/GeneriScarico.h"
 #include "documents/TestiRighe.h"
 #include "stock/TArticolo.h"
 #include "tests/documents/Fixture.h"
@@ -374,6 +375,59 @@ TEST_F(Registrazioni, ADocumentIsPostedOnce)
     t.rollback();
     EXPECT_TRUE(elab->ScaricaArticoliDDTC(QString::number(id)));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// Each kind of document is numbered apart: a delivery note, an invoice and a
+// receipt of one series may hold the same id, and so do a goods-in note and
+// a purchase invoice. Each is posted, tested and undone on its own movements.
+TEST_F(Registrazioni, DocumentsOfTwoKindsWithTheSameIdAndSeriesStayApart)
+{
+    struct Caso {
+        const Tipo &primo, &secondo;
+        const char *causale, *causaleSecondo, *sediePresenti;
+    };
+    const Caso casi[] = {
+        {doctest::kDDT, doctest::kFattura, "VEN", "VEN", "36"},
+        {doctest::kFattura, doctest::kCorrisp, "VEN", "PRS", "36"},
+        {doctest::kDDTCar, doctest::kFatturaCar, "CAR", "CAR", "44"},
+    };
+    sql("UPDATE TIPIDOC SET CAUPREMAG='PRC'");
+    const QStringList prima = tuttiProgressivi();
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(std::string(c.primo.testata) + " " + c.secondo.testata);
+        sql("UPDATE TIPIDOC SET CAUMAG=? WHERE TIPODOCUMENTO=?", {c.causaleSecondo, c.secondo.tipo});
+        const qint64 id = documento(c.primo, {Riga{"TAV-NOCE", {}, "2"}});
+        const qint64 altro = documento(c.secondo, {Riga{"SED-NOCE", {}, "4"}});
+        sql(QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(c.secondo.righe, c.secondo.chiave), {id, altro});
+        sql(QStringLiteral("UPDATE %1 SET ID=? WHERE ID=?").arg(c.secondo.testata), {id, altro});
+        const auto suoi = [&](const Tipo &t) {
+            return scalar("SELECT LIST(CODICEARTICOLO || ' ' || CAUSALE, ', ') FROM MOVMAG WHERE RIFIDDOC=? AND "
+                          "RIFLINEADOC=? AND (NOMEOPERAZIONE STARTING WITH ? OR NOMEOPERAZIONE STARTING WITH ?)",
+                          {id, t.linea, documents::genereDaTabella(t.testata)->prefisso, QString(t.testata) + " "})
+                .toString();
+        };
+        const QString primoPosto = QStringLiteral("TAV-NOCE ") + c.causale,
+                      secondoPosto = QStringLiteral("SED-NOCE ") + c.causaleSecondo;
+        // The second's pre-movements stay when the first's are removed.
+        EXPECT_TRUE(elab->CreaPreMovElab(c.secondo.testata, QString::number(id)));
+        EXPECT_TRUE(elab->CreaPreMovElab(c.primo.testata, QString::number(id)));
+        EXPECT_TRUE(elab->AzzeraPreMovElab(c.primo.testata, QString::number(id)));
+        EXPECT_EQ(suoi(c.secondo), QString("SED-NOCE PRC"));
+        EXPECT_TRUE(elab->AzzeraPreMovElab(c.secondo.testata, QString::number(id)));
+        // Both are posted; the undo of the first leaves the second posted.
+        EXPECT_TRUE(posta(c.primo, id));
+        EXPECT_TRUE(posta(c.secondo, id));
+        EXPECT_EQ(suoi(c.primo), primoPosto);
+        EXPECT_EQ(suoi(c.secondo), secondoPosto);
+        EXPECT_TRUE(annulla(c.primo, id));
+        EXPECT_EQ(suoi(c.primo), QString());
+        EXPECT_EQ(suoi(c.secondo), secondoPosto);
+        EXPECT_EQ(scaricato(c.secondo, id), QString("1"));
+        EXPECT_EQ(presente("SED-NOCE"), QString(c.sediePresenti));
+        EXPECT_EQ(presente("TAV-NOCE"), "10");
+        EXPECT_TRUE(annulla(c.secondo, id));
+        EXPECT_EQ(tuttiProgressivi(), prima);
+    }
 }
 
 TEST_F(Registrazioni, RefusalsComeWithTheirMessage)
