@@ -108,22 +108,35 @@ StoricoLiquidazioni::Proposta StoricoLiquidazioni::ProponiNuovo(const QString &a
     return p;
 }
 
+namespace {
+
+bool esiste(db::Database &archivio, db::Transaction &t, const QString &anno, const QString &mese)
+{
+    db::Query q(archivio, &t, QStringLiteral("SELECT COUNT(*) FROM IVAMESI WHERE ANNO = ? AND MESE = ?"));
+    q.bind(0, anno);
+    q.bind(1, mese);
+    return q.scalar().toLongLong() > 0;
+}
+
+} // namespace
+
 bool StoricoLiquidazioni::Esiste(const QString &anno, const QString &mese)
 {
     db::Transaction t(m_db, lettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT COUNT(*) FROM IVAMESI WHERE ANNO = ? AND MESE = ?"));
-    q.bind(0, anno);
-    q.bind(1, mese);
-    const bool c = q.scalar().toLongLong() > 0;
+    const bool c = esiste(m_db, t, anno, mese);
     t.commit();
     return c;
 }
 
-qint64 StoricoLiquidazioni::Inserisci(const QString &anno, const QString &mese, const Importo &proRata,
-                                      int primaPagina)
+std::optional<qint64> StoricoLiquidazioni::Inserisci(const QString &anno, const QString &mese,
+                                                     const Importo &proRata, int primaPagina)
 {
     db::WriteScope w(m_db);
+    // Asked again as the period is added: another user may have added it
+    // since the new-period dialog checked it.
+    if (esiste(m_db, w.transaction(), anno, mese))
+        return std::nullopt;
     const qint64 id = m_db.nextGeneratorValue(QStringLiteral("IDIVAMESICOUNTER"), 1, &w.transaction());
     db::Query q(m_db, &w.transaction(),
                 QStringLiteral("INSERT INTO IVAMESI (ID, ANNO, MESE, PRORATA, NUMEROPAGINABOLLATO) "

@@ -75,8 +75,10 @@ public:
     };
     Proposta ProponiNuovo(const QString &anno, int periodicita);
     bool Esiste(const QString &anno, const QString &mese);
-    // Adds the period in a transaction of its own; its ID.
-    qint64 Inserisci(const QString &anno, const QString &mese, const Importo &proRata, int primaPagina);
+    // Adds the period in a transaction of its own; its ID, or nothing (and
+    // nothing written) when the period is in the history already (Esiste,
+    // asked again in that transaction).
+    std::optional<qint64> Inserisci(const QString &anno, const QString &mese, const Importo &proRata, int primaPagina);
 
     // The period before anno/mese (the latest earlier in time).
     std::optional<PeriodoPrecedente> Precedente(const QString &anno, const QString &mese);

@@ -580,14 +580,18 @@ void TSLiqIvaFBForm::ButtonNuovoClick()
     TNLiqIvaForm dialogo(this, m_imp.periodicita, m_dm);
     if (ui::execModal(&dialogo) != QDialog::Accepted)
         return;
-    qint64 id = 0;
+    std::optional<qint64> id;
     try {
         id = m_storico.Inserisci(dialogo.Anno(), dialogo.Mese(), m_imp.percProRata, dialogo.PrimaPagina());
     } catch (const db::Error &e) {
         ui::error(e.message());
         return;
     }
-    CaricaLiqIva(id);
+    if (!id) {
+        ui::warning(QStringLiteral("Attenzione: il periodo impostato è già presente nello storico"));
+        return;
+    }
+    CaricaLiqIva(*id);
     if (!bloccaCorrente())
         return;
     SettaggioInterfaccia(Inserimento);

@@ -142,6 +142,27 @@ TEST_F(LiqIvaForm, NewPeriodStoreAndCancel)
     EXPECT_UI_CLEAN(script);
 }
 
+// Another user adds November after this user's dialog found it free and
+// before it is added here: it is not added a second time, the user is told
+// as the dialog tells, and the window stays on the period it showed.
+TEST_F(LiqIvaForm, APeriodAddedMeanwhileByAnotherUserIsNotAddedTwice)
+{
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
+    script.expectModal("NLiqIvaForm", [this](QDialog *d) {
+        auto *n = static_cast<fiscal::liq::TNLiqIvaForm *>(d);
+        EXPECT_EQ(n->ComboPeriodo->currentText(), "Novembre");
+        EXPECT_TRUE(n->Conferma());
+        StoricoLiquidazioni(altro().Archivio()).Inserisci("2026", "11", 0, 1);
+        return int(QDialog::Accepted);
+    });
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il periodo impostato è già presente nello storico");
+    f.ButtonNuovoClick();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ANNO = '2026' AND MESE = '11'").toInt(), 1);
+    EXPECT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Consultazione);
+    EXPECT_EQ(*f.IdCorrente(), 4);
+    EXPECT_UI_CLEAN(script);
+}
+
 // September computed again from the demo's summary: the amounts of the
 // demo, consolidated; October without a summary: warned, consolidated all
 // the same, its credit carried without a question (already equal).

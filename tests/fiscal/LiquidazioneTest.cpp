@@ -283,7 +283,7 @@ TEST_F(Storico, NewPeriodsProposalsAndTheSummaryByRegister)
     EXPECT_FALSE(s.UltimoId());
     EXPECT_FALSE(s.ProponiNuovo("", 1).trovato);
 
-    const qint64 set = s.Inserisci("2026", "09", 0, 1);
+    const qint64 set = *s.Inserisci("2026", "09", 0, 1);
     {
         BloccoPeriodo b(dm->Archivio(), set);
         StoricoLiquidazioni::ScriviUltimaPagina(b, 3);
@@ -295,7 +295,7 @@ TEST_F(Storico, NewPeriodsProposalsAndTheSummaryByRegister)
     EXPECT_EQ(p.mese, 10);
     EXPECT_EQ(p.ultimaPagina, 3);
     EXPECT_EQ(s.ProponiNuovo("2025", 1).trovato, false);
-    const qint64 dic = s.Inserisci("2026", "12", I("80"), 4);
+    const qint64 dic = *s.Inserisci("2026", "12", I("80"), 4);
     EXPECT_EQ(s.ProponiNuovo("2026", 1).mese, 0); // none after December
     EXPECT_EQ(s.UltimoPeriodo()->id, dic);
     EXPECT_EQ(*s.UltimoId(), dic);
@@ -428,7 +428,7 @@ TEST_F(Storico, TheYearsSummaryGivesEveryPeriodAsItsOwnRead)
 TEST_F(Storico, TheRowLockRefusesASecondWriterUntilTheFirstCommits)
 {
     StoricoLiquidazioni s(dm->Archivio());
-    const qint64 id = s.Inserisci("2026", "10", 0, 1);
+    const qint64 id = *s.Inserisci("2026", "10", 0, 1);
     {
         BloccoPeriodo primo(dm->Archivio(), id);
         ImportiLiquidazione i;
