@@ -41,6 +41,14 @@ ScriptedInteraction &ScriptedInteraction::expectMessage(Kind kind, const QString
     return *this;
 }
 
+ScriptedInteraction &ScriptedInteraction::expectMessage(Kind kind, const QString &textPart, int answer,
+                                                        std::function<void()> meanwhile)
+{
+    expectMessage(kind, textPart, answer);
+    m_expected.back().meanwhile = std::move(meanwhile);
+    return *this;
+}
+
 ScriptedInteraction &ScriptedInteraction::expectInput(const QStringList &values, bool ok)
 {
     Expect e;
@@ -135,6 +143,8 @@ int ScriptedInteraction::message(Kind kind, const QString &text, int buttons, in
         m_failures << QStringLiteral("message mismatch: got \"%1\", expected \"%2\"").arg(d, e.text);
         return (buttons & Cancel) ? Cancel : (buttons & No) ? No : Ok;
     }
+    if (e.meanwhile)
+        e.meanwhile();
     return e.answer;
 }
 

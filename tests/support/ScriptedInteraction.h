@@ -21,6 +21,10 @@ public:
     // given), answered with `answer`.
     ScriptedInteraction &expectMessage(const QString &textPart, int answer = Ok);
     ScriptedInteraction &expectMessage(Kind kind, const QString &textPart, int answer = Ok);
+    // The same, and `meanwhile` runs while the message is on screen (what
+    // another user does before this one answers).
+    ScriptedInteraction &expectMessage(Kind kind, const QString &textPart, int answer,
+                                       std::function<void()> meanwhile);
     // Input dialog: answered with the values, or cancelled.
     ScriptedInteraction &expectInput(const QStringList &values, bool ok = true);
     ScriptedInteraction &expectChoice(int index);
@@ -66,6 +70,7 @@ private:
         QStringList values;
         bool ok = true;
         std::function<int(QDialog *)> handler;
+        std::function<void()> meanwhile;
     };
     bool take(What what, Expect &out, const QString &describe);
     std::deque<Expect> m_expected;
