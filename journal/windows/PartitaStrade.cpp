@@ -586,21 +586,24 @@ void TPartitaForm::GiroBollaDoganale()
     m_dm->OttieniMovimentiPNota(chiave, movimenti);
     ledger::TRegistrazione giro;
     journal::ComponiGiroBolla(bolla, movimenti, causaleGiro, giro);
-    {
-        // Transferred already: same day, transfer reason, amount and (when
-        // the bill has one) document number in the description, or the
-        // description as the writer stores the one this transfer would get
-        // (cut to its length: a long number is not whole in it).
-        db::Transaction tr(a, db::TransactionParams::readCommitted());
-        tr.start();
+    // Transferred already: same day, transfer reason, amount and (when the
+    // bill has one) document number in the description, or the description
+    // as the writer stores the one this transfer would get (cut to its
+    // length: a long number is not whole in it). Told to the user.
+    const auto giaGirata = [&](db::Transaction &tr) {
         const std::optional<QString> presente = journal::partita::GiroBollaPresente(
             a, tr, bolla.DataRegistrazione, causaleGiroN, bolla.Importo, bolla.NDocumento,
             platform::primiCaratteri(session::ApiceAcuto(giro.PNota.DescrizioneSupplementare), 30));
-        if (presente) {
+        if (presente)
             ui::warning(QStringLiteral("Attenzione: è già presente il giro conto\r(NRegistrazione: ") + *presente +
                         QLatin1Char(')'));
+        return presente.has_value();
+    };
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        if (giaGirata(tr))
             return;
-        }
     }
     // A transfer that does not balance would unbalance the journal: refused.
     platform::Importo dare, avere;
@@ -619,6 +622,10 @@ void TPartitaForm::GiroBollaDoganale()
     // The writer in a transaction of the window's own.
     try {
         db::WriteScope scrittura(a, db::TransactionParams::concurrencyNoWait());
+        // Asked again where the transfer is written: another user may have
+        // made it while the question was on screen.
+        if (giaGirata(scrittura.transaction()))
+            return;
         ledger::TDataModuleQuadrel *dm = m_dm;
         ledger::TScriviDBRegistrazione scrittore(nullptr, dm, scrittura.transaction());
         scrittore.Scrivi(giro);

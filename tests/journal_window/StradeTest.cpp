@@ -614,6 +614,28 @@ TEST_F(GiroBollaTest, TheTransferReversesTheFirstTwoPlainRowsAndIsShown)
     EXPECT_UI_CLEAN(script);
 }
 
+// Another user makes the same transfer while this user's question is on
+// screen: confirmed, the transfer is not made a second time, and the user is
+// told as a second run would tell.
+TEST_F(GiroBollaTest, ATransferMadeMeanwhileByAnotherUserIsNotMadeTwice)
+{
+    bolla(101, "DOG/77", {{"D", "1234.5"}, {"A", "1234.5"}});
+    auto w = apri();
+    posiziona(*w, 101);
+    script.expectMessage(ui::Kind::Confirmation, "Confermare il giro bolla doganale?", ui::Yes, [this] {
+        EXPECT_TRUE(sqlAltro("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
+                             "IMPORTO, DESCRIZIONESUPPLEMENTARE) VALUES (150, '2026-11-12', 2, 'C', 21, 1234.5, "
+                             "'GCTO DDT.DOG. DOG/77 10/11/26')"));
+        EXPECT_TRUE(sqlAltro("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+                             "SELECT 150, NRIGA - 1, CONTO, IIF(DAREAVERE = 'D', 'A', 'D'), IMPORTOTOTALE FROM PNOTAMOV "
+                             "WHERE CODICEREGISTRAZIONE = 101 AND NRIGA IN (2, 3)"));
+    });
+    script.expectMessage(ui::Kind::Warning, "Attenzione: è già presente il giro conto\r(NRegistrazione: 2)");
+    w->GiroBollaDoganale();
+    EXPECT_EQ(scalar("SELECT LIST(CODICEINTERNO) FROM PNOTA WHERE CAUSALE=21").toString(), "150");
+    EXPECT_UI_CLEAN(script);
+}
+
 // The transfer's description is cut to the writer's 30 characters: the
 // check still finds the transfer of a bill whose number does not fit whole.
 TEST_F(GiroBollaTest, ASecondRunFindsTheTransferWhateverTheNumbersLength)
