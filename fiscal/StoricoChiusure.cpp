@@ -74,19 +74,24 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
                 "ORDER BY\n  CODICEINTERNO");
     for (const Ricerca &r : ricerche) {
         const QString codice = imp.*r.campo;
+        const QString mancante =
+            QString::fromUtf8(r.testo) + '"' + codice + '"' + QString::fromUtf8(r.quando) + data(r.data) + ")";
         q.bind("CAUSALE", codice.trimmed().toInt());
         q.bind("DATA", r.data);
         bool trovata = false;
         for (q.open(); !q.eof(); q.next()) {
             trovata = true;
             const int c = int(q.asInt("CODICEINTERNO"));
-            if (std::find(a.codici.begin(), a.codici.end(), c) == a.codici.end())
+            if (std::find(a.codici.begin(), a.codici.end(), c) == a.codici.end()) {
                 a.codici.push_back(c);
+                a.mancanti.push_back(mancante);
+            }
         }
         q.close();
         if (!trovata) {
             a.codici.clear();
-            return QString::fromUtf8(r.testo) + '"' + codice + '"' + QString::fromUtf8(r.quando) + data(r.data) + ")";
+            a.mancanti.clear();
+            return mancante;
         }
     }
     return QString();
@@ -97,8 +102,8 @@ QString StoricoChiusure::Domanda(const Annullamento &a)
     return "Annullare la chiusura effettuata in data " + data(a.chiusura) + "?";
 }
 
-void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo,
-                              QProgressBar *barra)
+QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo,
+                                 QProgressBar *barra)
 {
     db::Database &db = m_dm->Archivio();
     if (passo)
@@ -115,7 +120,11 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
             }
             const QString codice = QString::number(a.codici[i]);
             try {
-                scrittore.Elimina(a.codici[i]);
+                // A registration gone since it was found: another user has
+                // undone this closing meanwhile (and the log rows of its
+                // date may be another closing's now). Nothing is deleted.
+                if (!scrittore.Elimina(a.codici[i]))
+                    return a.mancanti.at(i);
             } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
                 throw ErroreChiusura("Eliminazione fallita:" + CR +
                                          (e.passo == ledger::TScriviDBRegistrazione::Passo::Righe
@@ -169,6 +178,7 @@ void StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(in
     } catch (const db::Error &e) {
         throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), true);
     }
+    return QString();
 }
 
 void StoricoChiusure::RicalcolaProgressivi(QProgressBar *barra)

@@ -35,16 +35,21 @@ public:
     struct Annullamento {
         QDate chiusura, apertura;
         std::vector<int> codici;
+        // For each code, the warning of the reason that found it.
+        std::vector<QString> mancanti;
     };
     // Steps 1 to 3 of the undo: the warning that stops it, or empty (then
     // `a` is filled and the question may be asked).
     QString PreparaAnnullamento(Annullamento &a);
     static QString Domanda(const Annullamento &a);
     // Deletes the registrations and the log rows of D in one transaction,
-    // then recalculates the previous-year totals and the running totals.
-    // `passo(i, titolo)` tells each of the 3 steps. Throws ErroreChiusura
-    // (scritto: the deletions were committed, a recalculation failed).
-    void Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo = {},
+    // then recalculates the previous-year totals and the running totals;
+    // empty. When a registration of the list is gone (another user undid
+    // the closing meanwhile) nothing is deleted nor recalculated: the
+    // warning of its reason. `passo(i, titolo)` tells each of the 3 steps.
+    // Throws ErroreChiusura (scritto: the deletions were committed, a
+    // recalculation failed).
+    QString Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo = {},
                  QProgressBar *barra = nullptr);
     // The running totals from the day after the latest closing.
     void RicalcolaProgressivi(QProgressBar *barra = nullptr);

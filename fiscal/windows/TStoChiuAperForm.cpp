@@ -117,8 +117,9 @@ void TStoChiuAperForm::ButtonAnnullaUltimaChiusuraClick()
         com->MostraBarra(true);
         QCoreApplication::processEvents();
     };
+    QString annullata;
     try {
-        storico.Annulla(a, passo, com->BarraProgresso);
+        annullata = storico.Annulla(a, passo, com->BarraProgresso);
     } catch (const ErroreChiusura &e) {
         com.reset();
         ui::error(e.messaggio);
@@ -126,6 +127,10 @@ void TStoChiuAperForm::ButtonAnnullaUltimaChiusuraClick()
     }
     com.reset();
     Riapri();
+    if (!annullata.isEmpty()) {
+        ui::warning(annullata);
+        return;
+    }
     ui::information(QStringLiteral("Elaborazione completata"));
 }
 

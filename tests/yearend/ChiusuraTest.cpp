@@ -389,6 +389,39 @@ TEST_F(Chiusura, UndoWithReopeningRestoresTheYear)
     ASSERT_EQ(c.Controlla("31/12/2026", "", rq), "");
 }
 
+// While this user's undo question is on screen, another user undoes the
+// closing and runs it again on the same day. Confirmed, this undo finds its
+// registrations gone: the other user's closing, registrations and log row,
+// stays whole, and the user is told as the undo tells a missing one.
+TEST_F(Chiusura, UndoOfAClosingAnotherUserUndidMeanwhileLeavesTheNewOneWhole)
+{
+    anno2026();
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    StoricoChiusure s(p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+
+    altro();
+    ledger::TDataModuleQuadrel *p2 = dm2.get();
+    StoricoChiusure s2(p2);
+    StoricoChiusure::Annullamento a2;
+    ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
+    ASSERT_EQ(s2.Annulla(a2), "");
+    ChiusuraConti c2(p2);
+    ASSERT_EQ(c2.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c2.Esegui(rq);
+    const QString progressivi = scalar("SELECT LIST(PROGRDARE || '/' || PROGRAVERE) FROM PCONTI").toString();
+
+    EXPECT_EQ(s.Annulla(a), "Nessuna registrazione di giro conti economici (causale \"9\") rilevata alla data di "
+                            "ultima chiusura (31/12/2026)");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'"), 1);
+    EXPECT_EQ(scalar("SELECT LIST(PROGRDARE || '/' || PROGRAVERE) FROM PCONTI").toString(), progressivi);
+}
+
 TEST_F(Chiusura, UndoStopsWhereRegistrationsAreMissing)
 {
     anno2026();
