@@ -626,8 +626,19 @@ void TPartitaForm::Nuovo()
         return;
     }
     m_segnaposto = true;
-    // The placeholder is held like an edited entry until it is stored.
-    if (!m_dm->CheckLockPNota(chiave, true)) {
+    // The placeholder is held like an edited entry until it is stored. A
+    // placeholder removed before its lock was taken (as abandoned, by the
+    // opening of another journal window) leaves the lock holding nothing:
+    // said now, not when the entry typed into it is stored.
+    // Read after the lock: a row the lock holds cannot go meanwhile.
+    const auto presente = [&] {
+        db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(m_sessione->IBDatabase1, &t, QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?"));
+        q.bind(0, chiave.toLongLong());
+        return q.scalar().toLongLong() > 0;
+    };
+    if (!m_dm->CheckLockPNota(chiave, true) || !presente()) {
         m_modo = Inserimento;
         Annulla();
         ui::warning(MsgInUsoPNota);

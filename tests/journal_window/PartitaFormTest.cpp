@@ -2,6 +2,7 @@
 // life of an entry driven headless, the store checks, the lock between two
 // users, deletion and the VAT protocol, the search, the withholding check.
 
+#include "ledger/ArchivioContabile.h"
 #include "ledger/TurniRegistrazione.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
@@ -691,6 +692,40 @@ TEST_F(PartitaTest, EditHoldsTheLockUntilTheStoreHasWrittenAndRefusesAnEntryHeld
     w->Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=900").toInt(), 1);
     altro().CheckLockPNota(QString(), false);
+    EXPECT_UI_CLEAN(script);
+}
+
+// Another window's opening removes the new placeholder as abandoned in the
+// instant between its commit and its lock (a trigger stands for it: the
+// first transaction this attachment ends after the placeholder is there
+// removes it, in a transaction of its own, as the removal does). "Nuovo"
+// says so at once instead of letting the user type an entry that cannot be
+// stored.
+TEST_F(PartitaTest, APlaceholderRemovedBeforeItsLockIsTakenIsToldAtOnce)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    auto w = apri();
+    qint64 finestra = 0; // the window's attachment
+    {
+        db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        finestra = db::Query(dm->Archivio(), &t, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").scalar().toLongLong();
+    }
+    sql(QStringLiteral("CREATE TRIGGER ALTRA_APERTURA ON TRANSACTION ROLLBACK AS\n"
+                       "BEGIN\n"
+                       "  IF (RDB$GET_CONTEXT('USER_SESSION', 'RIMOSSO') IS NULL AND "
+                       "CURRENT_CONNECTION = %1) THEN\n"
+                       "    IN AUTONOMOUS TRANSACTION DO BEGIN\n"
+                       "      DELETE FROM PNOTA P WHERE P.CODICEINTERNO = GEN_ID(PNOTACODICEINTERNO, 0) AND %2 = 1 "
+                       "AND NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE = P.CODICEINTERNO);\n"
+                       "      IF (ROW_COUNT > 0) THEN RDB$SET_CONTEXT('USER_SESSION', 'RIMOSSO', '1');\n"
+                       "    END\n"
+                       "END")
+            .arg(QString::number(finestra), ledger::EspressioneSegnaposto(QStringLiteral("P"))));
+    script.expectMessage(ui::Kind::Warning, "è in uso da parte di un altro utente o è già stata eliminata");
+    w->Nuovo();
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Consultazione);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO <> 900").toInt(), 0);
     EXPECT_UI_CLEAN(script);
 }
 
