@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -219,9 +220,26 @@ void TImpoForm::CaricaCampiFornito()
 void TImpoForm::CaricaImpostazioni()
 {
     TTabXForm *s = session();
+    // Which settings have a row, read with their texts: "Ok" writes back
+    // only what differs from them.
+    QSet<QString> presenti;
+    {
+        db::Transaction tr(s->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(s->IBDatabase1, &tr, QStringLiteral("SELECT COUNT(*) FROM TABX WHERE NOME = ?"));
+        for (const char *k : kOrdineLettura) {
+            q.bind(0, QString::fromLatin1(k));
+            if (q.scalar().toLongLong() > 0)
+                presenti.insert(QString::fromLatin1(k));
+        }
+    }
+    m_letti.clear();
     for (const char *k : kOrdineLettura) {
         const QString chiave = QString::fromLatin1(k);
-        CaricaValore(chiave, s->ValoreTabX(chiave, false));
+        const QString testo = s->ValoreTabX(chiave, false);
+        if (presenti.contains(chiave))
+            m_letti[chiave] = testo;
+        CaricaValore(chiave, testo);
     }
 }
 
@@ -960,7 +978,15 @@ QString TImpoForm::Controlla()
 
 bool TImpoForm::Memorizza()
 {
-    const auto valori = ValoriDaMemorizzare();
+    // A setting still holding the text read at the opening is left alone:
+    // another user may have stored a new value for it since, which writing
+    // the old one back would undo.
+    std::vector<std::pair<QString, QString>> valori;
+    for (auto &[chiave, valore] : ValoriDaMemorizzare()) {
+        const auto letto = m_letti.find(chiave);
+        if (letto == m_letti.end() || letto->second != session::ApiceAcuto(valore))
+            valori.emplace_back(chiave, valore);
+    }
     db::Database &archivio = m_dm->Archivio();
     // All the settings or none: one transaction of the window's own, so that
     // a failure halfway leaves every stored setting as it was. Each setting
@@ -975,6 +1001,8 @@ bool TImpoForm::Memorizza()
         ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati:") + QLatin1Char('\n') + e.message());
         return false;
     }
+    for (const auto &[chiave, valore] : valori)
+        m_letti[chiave] = session::ApiceAcuto(valore);
     return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The module settings window: the company-wide parameters of the accounting
 // module (TABX rows without user), on seven pages. "Ok" checks what was
-// typed, stores every setting in one transaction and closes; "Cancel"
-// closes without storing.
+// typed, stores in one transaction every setting whose value differs from
+// the one read at the opening (and every setting that had no row then), so
+// that a setting another user stored meanwhile keeps that user's value, and
+// closes; "Cancel" closes without storing.
 
 #include "framework/widgets/Campi.h"
 #include "framework/forms/ModuleWindow.h"
@@ -75,7 +77,8 @@ public:
     // The first warning of the checks of "Ok", empty when all pass; after the
     // checks of the values, a value longer than the archive's column holds.
     QString Controlla();
-    // Writes every setting in one transaction; false (after an error
+    // Writes, in one transaction, the settings whose value is not the text
+    // read at the opening or that had no row then; false (after an error
     // message) when the write failed, with nothing stored.
     bool Memorizza();
 
@@ -137,6 +140,9 @@ private:
     std::map<QString, BoxCodice *> m_box;
     std::vector<std::unique_ptr<BoxCodice>> m_boxes;
     int m_lunghezzaTesto = 0; // characters a setting's text holds (0: no limit)
+    // The stored texts read at the opening, by key, of the settings that had
+    // a row then: a value still equal to its text is not written back.
+    std::map<QString, QString> m_letti;
 };
 
 // The window of the entry point ShowImpoFormX over a data module; null (after

@@ -373,6 +373,37 @@ TEST_F(ImpoFormTest, CancelStoresNothing)
     EXPECT_UI_CLEAN(script);
 }
 
+// "Ok" stores what its user changed: a setting another user stored while
+// the window was open (a text, a flag, a radio group) keeps that user's
+// value.
+TEST_F(ImpoFormTest, OkKeepsTheSettingsAnotherUserStoredMeanwhile)
+{
+    const struct {
+        const char *chiave, *prima, *altro;
+    } altrui[] = {{"AnnoCorrente", "2026", "2027"},
+                  {"AnnoNPagStampFisc", "0", "1"},
+                  {"TipoLiqIva", "M", "T"},
+                  {"DataLimiteBlocco", "", "31/12/2026"}};
+    for (const auto &c : altrui)
+        ASSERT_TRUE(sessione->SettaValoreTabX(c.chiave, c.prima, false)) << c.chiave;
+    ASSERT_TRUE(sessione->SettaValoreTabX("FTE_CFCedente", "PRIMA", false));
+    auto w = apri();
+
+    auto altro = apri();
+    for (const auto &c : altrui)
+        altro->CaricaValore(c.chiave, c.altro);
+    altro->ButtonOk->click();
+    ASSERT_FALSE(altro->isVisible());
+
+    scrivi(*w, "FTE_CFCedente", "DOPO");
+    w->ButtonOk->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(tabx("FTE_CFCedente"), "DOPO");
+    for (const auto &c : altrui)
+        EXPECT_EQ(tabx(c.chiave), QString::fromUtf8(c.altro)) << c.chiave;
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(ImpoFormTest, TheEntryPointOpensTheWindowAndItsCloseFreesTheSession)
 {
     dm.reset();
