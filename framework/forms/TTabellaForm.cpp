@@ -624,7 +624,17 @@ void TTabellaForm::Elimina()
         }
         riga = Griglia->currentIndex().row();
         AggiornaVisualizzazione();
-        return ui::ask(m_imp.domandaEliminazione);
+        if (!ui::ask(m_imp.domandaEliminazione))
+            return false;
+        // The answer may come long after the check: what another user made
+        // meanwhile that uses the row (the lock does not stop it) still
+        // refuses the delete, or it would point at nothing.
+        const QString usoOra = VerificaUtilizzo(m_chiave);
+        if (!usoOra.isEmpty()) {
+            ui::warning(usoOra);
+            return false;
+        }
+        return true;
     };
     m.scrivi = [this](db::Transaction &tr) {
         TTabellaSql::eseguiSuUnaRiga(tr, m_sql.eliminazione(m_chiave),

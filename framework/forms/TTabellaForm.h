@@ -222,6 +222,8 @@ protected:
     // The columns of the placeholder row; default: the key only.
     virtual std::vector<TAssegnazione> ValoriSegnaposto(const QString &chiave);
     // The warning that refuses deleting the row, empty when it may go.
+    // Asked before the delete's question and again after its answer (the
+    // row may have come into use meanwhile): a check without questions.
     virtual QString VerificaUtilizzo(const QString &chiave);
     // Columns copied by Duplica besides the key.
     virtual QStringList ColonneDuplicazione() const { return {}; }

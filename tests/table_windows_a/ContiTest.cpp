@@ -215,6 +215,64 @@ TEST_F(ContiTest, DeleteRulesOfTheThreeLevels)
     }
 }
 
+// The person at the screen, who leaves the delete's question open while
+// another user works: `intanto` runs when the question is asked.
+class DomandaLasciataAperta : public ui::ScriptedInteraction {
+public:
+    std::function<void()> intanto;
+    int message(ui::Kind kind, const QString &text, int buttons, int defaultButton, const QString &caption) override
+    {
+        if (kind == ui::Kind::Confirmation && intanto)
+            std::exchange(intanto, nullptr)();
+        return ScriptedInteraction::message(kind, text, buttons, defaultButton, caption);
+    }
+};
+
+// An account that comes into use while the delete's question is open (a
+// conto under the mastro, a sottoconto under the conto, a journal row on
+// the sottoconto) is not deleted after the answer: nothing may be left
+// pointing at it.
+TEST_F(ContiTest, AnAccountUsedWhileTheQuestionIsOpenIsNotDeleted)
+{
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) VALUES (41, '2024-03-01', 1, 1)");
+    // The mastro 77, its conto 001 and its sottoconto 000001, by level.
+    const char *const conti[] = {
+        "INSERT INTO PCONTI (CODICE, MASTRO, TIPO) VALUES ('77', '77', 1)",
+        "INSERT INTO PCONTI (CODICE, MASTRO, CONTO, TIPO) VALUES ('77001', '77', '001', 2)",
+        "INSERT INTO PCONTI (CODICE, MASTRO, CONTO, SOTTOCONTO, TIPO) VALUES ('77001000001', '77', '001', '000001', 3)",
+        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE) VALUES (41, 1, '77001000001', 'D')",
+    };
+    const struct {
+        const char *codice, *domanda, *rifiuto;
+    } casi[] = {
+        {"77", "Confermare l'eliminazione del mastro?", "Attenzione: questo mastro è usato in almeno 1 o più conti"},
+        {"77001", "Confermare l'eliminazione del conto?",
+         "Attenzione: questo conto è usato in almeno 1 o più sottoconti"},
+        {"77001000001", "Confermare l'eliminazione del sottoconto?",
+         "Attenzione: questo sottoconto è usato in almeno 1 o più movimenti di prima nota"},
+    };
+    DomandaLasciataAperta persona;
+    for (int livello = 0; livello < 3; ++livello) {
+        const auto &c = casi[livello];
+        SCOPED_TRACE(c.codice);
+        for (int k = 0; k <= livello; ++k)
+            sql(conti[k]);
+        rinnovaSessione();
+        auto w = apri(livello);
+        ASSERT_TRUE(w->Posiziona(c.codice));
+        // Meanwhile another user adds what uses the account.
+        persona.intanto = [this, &conti, livello] { EXPECT_TRUE(sqlAltro(conti[livello + 1])); };
+        persona.expectMessage(ui::Kind::Confirmation, QString::fromUtf8(c.domanda), ui::Yes);
+        persona.expectMessage(ui::Kind::Warning, QString::fromUtf8(c.rifiuto));
+        w->Elimina();
+        EXPECT_EQ(righe(c.codice), 1);
+        EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+        EXPECT_UI_CLEAN(persona);
+        sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE = 41");
+        sql("DELETE FROM PCONTI WHERE MASTRO = '77'");
+    }
+}
+
 TEST_F(ContiTest, EditLockedByAnotherUserAndStoreUnderTheLock)
 {
     auto w = apri(2);
