@@ -235,18 +235,32 @@ void ledger::TDataModuleQuadrel::LeggiIntestazioneStampa(uint8_t tipo, TIntestaz
     }
 }
 
-void ledger::TDataModuleQuadrel::ScriviIntestazioneStampa(const TIntestazioneStampa &intestazione, uint8_t tipo)
+void ledger::TDataModuleQuadrel::ScriviIntestazioneStampa(const TIntestazioneStampa &intestazione, uint8_t tipo,
+                                                          bool riga1, bool riga2)
 {
     const QString testo = TipoIntestazioneStampaToStr(tipo);
     if (testo.isEmpty())
         return;
+    QStringList colonne{QStringLiteral("TIPOSTAMPA")};
+    QVariantList valori{testo};
+    if (riga1) {
+        colonne << QStringLiteral("INTESTAZIONE1");
+        valori << testoONull(session::ApiceAcuto(intestazione.Intestazione1));
+    }
+    if (riga2) {
+        colonne << QStringLiteral("INTESTAZIONE2");
+        valori << testoONull(session::ApiceAcuto(intestazione.Intestazione2));
+    }
+    QStringList segni;
+    for (qsizetype i = 0; i < colonne.size(); ++i)
+        segni << QStringLiteral("?");
     db::Transaction tr(Archivio());
     tr.start();
     db::Query q(Archivio(), &tr,
-                "UPDATE OR INSERT INTO INTSTMP(\nTIPOSTAMPA,\nINTESTAZIONE1,\nINTESTAZIONE2\n)\nVALUES(\n?,\n?,\n?\n)");
-    q.bind(0, testo);
-    q.bind(1, testoONull(session::ApiceAcuto(intestazione.Intestazione1)));
-    q.bind(2, testoONull(session::ApiceAcuto(intestazione.Intestazione2)));
+                "UPDATE OR INSERT INTO INTSTMP(\n" + colonne.join(QStringLiteral(",\n")) + "\n)\nVALUES(\n" +
+                    segni.join(QStringLiteral(",\n")) + "\n)");
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
     q.exec();
     tr.commit();
 }

@@ -75,8 +75,11 @@ public:
     static QString TipoIntestazioneStampaToStr(uint8_t tipo);
     static uint8_t StrToTipoIntestazioneStampa(const QString &testo);
     void LeggiIntestazioneStampa(uint8_t tipo, TIntestazioneStampa &intestazione);
-    // Stores both lines in a transaction of its own; a database error passes.
-    void ScriviIntestazioneStampa(const TIntestazioneStampa &intestazione, uint8_t tipo);
+    // Stores the lines asked for (both by default) in a transaction of its
+    // own; a line not asked for keeps what is stored (NULL in a new row). A
+    // database error passes.
+    void ScriviIntestazioneStampa(const TIntestazioneStampa &intestazione, uint8_t tipo, bool riga1 = true,
+                                  bool riga2 = true);
     // Closing dates of LOGCHIUAPECONT: the latest closing before `data`
     // (a null date: the latest of all).
     void OttieniChiusuraAperturaPrecedente(TChiusuraApertura &chiusura, const QDate &data);

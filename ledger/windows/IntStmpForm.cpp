@@ -68,6 +68,8 @@ TIntStmpForm::TIntStmpForm(QWidget *owner, TDataModuleQuadrel *dataModule, uint8
     m_dm->LeggiIntestazioneStampa(TipoIntestazione, intestazione);
     EditRiga1->setText(intestazione.Intestazione1);
     EditRiga2->setText(intestazione.Intestazione2);
+    m_riga1 = EditRiga1->text();
+    m_riga2 = EditRiga2->text();
     EditRiga1->setFocus();
 }
 
@@ -77,7 +79,10 @@ void TIntStmpForm::ButtonOkClick()
     intestazione.Intestazione1 = EditRiga1->text();
     intestazione.Intestazione2 = EditRiga2->text();
     try {
-        m_dm->ScriviIntestazioneStampa(intestazione, TipoIntestazione);
+        // Only what the user changed: the other line may hold another
+        // user's text stored since the opening.
+        m_dm->ScriviIntestazioneStampa(intestazione, TipoIntestazione, intestazione.Intestazione1 != m_riga1,
+                                       intestazione.Intestazione2 != m_riga2);
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore durante il salvataggio dei dati:") + QLatin1Char('\n') + e.message());
         return;

@@ -29,14 +29,18 @@ public:
     QPushButton *ButtonOk;
     QPushButton *ButtonCancel;
 
-    // "Ok": stores both lines and closes with Accepted; on a database error
-    // says so and stays open with the typed lines.
+    // "Ok": stores the lines the user changed (both when the kind has no
+    // row yet: a line left alone keeps what another user may have stored
+    // meanwhile) and closes with Accepted; on a database error says so and
+    // stays open with the typed lines.
     void ButtonOkClick();
     void ButtonCancelClick();
 
 private:
     TDataModuleQuadrel *m_dm;
     TTabXForm *m_sessione;
+    // The lines as shown at the opening.
+    QString m_riga1, m_riga2;
 };
 
 } // namespace ledger

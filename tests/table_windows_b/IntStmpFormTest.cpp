@@ -48,6 +48,35 @@ TEST_F(IntStmpFormTest, StoredLinesOpenAndCancelLeavesThem)
     EXPECT_UI_CLEAN(script);
 }
 
+// Ok stores the line its user changed: the other line, changed by another
+// user while the window was open or longer than the box, keeps its text.
+TEST_F(IntStmpFormTest, OkKeepsTheLineAnotherUserChangedMeanwhile)
+{
+    const auto riga = [this](int n) {
+        return scalar(QStringLiteral("SELECT INTESTAZIONE%1 FROM INTSTMP WHERE TIPOSTAMPA = 'REGISTRI IVA'").arg(n))
+            .toString();
+    };
+    ledger::TIntStmpForm f(nullptr, dm.get(), ledger::tipostampa::RegistriIva);
+    ASSERT_EQ(f.EditRiga1->text(), "Bottega Adriatica S.r.l.");
+    sql("UPDATE INTSTMP SET INTESTAZIONE2 = 'Via Nuova 1 - Pesaro' WHERE TIPOSTAMPA = 'REGISTRI IVA'");
+    f.EditRiga1->setText("Bottega dell'Adriatico S.r.l.");
+    f.ButtonOk->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(riga(1), "Bottega dell´Adriatico S.r.l.");
+    EXPECT_EQ(riga(2), "Via Nuova 1 - Pesaro");
+
+    // A stored line longer than the box holds stays whole when only the
+    // other line is changed.
+    const QString lunga = QString(150, QLatin1Char('l'));
+    sql("UPDATE INTSTMP SET INTESTAZIONE1 = ? WHERE TIPOSTAMPA = 'REGISTRI IVA'", {lunga});
+    ledger::TIntStmpForm g(nullptr, dm.get(), ledger::tipostampa::RegistriIva);
+    g.EditRiga2->setText("Via Vecchia 2 - Pesaro");
+    g.ButtonOk->click();
+    EXPECT_EQ(riga(1), lunga);
+    EXPECT_EQ(riga(2), "Via Vecchia 2 - Pesaro");
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(IntStmpFormTest, ARefusedWriteSaysSoAndKeepsTheTypedLines)
 {
     dm->Archivio().execute("CREATE EXCEPTION E_INTSTMP_RIFIUTO 'intestazione rifiutata'");
