@@ -256,9 +256,14 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
         t.bind(0, id);
         linea = t.scalar();
     }
+    // The order's movements; those the commitment of the other kind of
+    // order wrote are not its own (customer and supplier orders are numbered
+    // apart and may share an id and a series).
+    const QStringList altrui = cliente ? QStringList{QStringLiteral("ORD.F. ")}
+                                       : QStringList{QStringLiteral("ORD.C. "), QStringLiteral("*ORD.C. ")};
     using Movimento = CorniceRegistrazione::Movimento;
-    const std::vector<Movimento> movimenti =
-        c.movimentiDocumento(QStringLiteral("MOVORD"), QStringLiteral("UBICAZIONEMERCE"), id, linea);
+    const std::vector<Movimento> movimenti = c.movimentiDocumento(
+        QStringLiteral("MOVORD"), QStringLiteral("UBICAZIONEMERCE"), id, linea, QString(), altrui);
     if (movimenti.empty())
         return false;
     documents::ScritturaMovimenti scrittura(db, c.tr());

@@ -507,6 +507,55 @@ TEST_F(Impegni, OrdersCommitTheirRowsAndTheUndoTakesThemBack)
     EXPECT_EQ(movimenti(c, "MOVORD"), QStringList({"1 TAV-NOCE 2 145.8", "3 OBSOLETO 1 10", "4 SED-NOCE 4 50"}));
 }
 
+// Customer and supplier orders are numbered apart: one of each may hold the
+// same id in the same series. The undo of either commitment takes back its
+// own movements only (the launch's kit rows included) and leaves the other
+// order committed.
+TEST_F(Impegni, TheUndoOfAnOrderLeavesTheOtherKindsOrderWithTheSameIdAndSeries)
+{
+    const qint64 c = documento(doctest::kOrdC, {Riga{"TAV-NOCE", {}, "2"}, Riga{"SED-NOCE", {}, "3"}});
+    const qint64 f = documento(doctest::kOrdF, {Riga{"SED-NOCE", {}, "5"}});
+    sql("UPDATE RIGHEORDF SET CODICEDOCUMENTO=? WHERE CODICEDOCUMENTO=?", {c + 100, f});
+    sql("UPDATE ORDF SET ID=?, LINEA='V' WHERE ID=?", {c + 100, f});
+    sql("UPDATE RIGHEORDC SET CODICEDOCUMENTO=? WHERE CODICEDOCUMENTO=?", {c + 100, c});
+    sql("UPDATE ORDC SET ID=? WHERE ID=?", {c + 100, c});
+    const QString id = QString::number(c + 100);
+    const auto suoi = [&](const char *causale) {
+        return scalar("SELECT LIST(RIFNRIGADOC || ' ' || CODICEARTICOLO, ', ') FROM (SELECT * FROM MOVORD WHERE "
+                      "RIFIDDOC=? AND RIFLINEADOC='V' AND CAUSALE=? ORDER BY RIFNRIGADOC)",
+                      {c + 100, QString(causale)})
+            .toString();
+    };
+    struct Caso {
+        bool lancio, clientePrima;
+    };
+    for (const Caso k : {Caso{false, true}, Caso{false, false}, Caso{true, true}}) {
+        SCOPED_TRACE(std::string(k.lancio ? "launch " : "") + (k.clientePrima ? "customer first" : "supplier first"));
+        ASSERT_TRUE(k.lancio ? elab->ImpegnoArticoliOrdCLancio(id) : elab->ImpegnoArticoliOrdC(id));
+        ASSERT_TRUE(elab->ImpegnoArticoliOrdF(id));
+        ASSERT_EQ(suoi("OC"), "1 TAV-NOCE, 2 SED-NOCE");
+        ASSERT_EQ(suoi("OF"), "1 SED-NOCE");
+        if (k.clientePrima) {
+            ASSERT_TRUE(elab->AnnullaImpegnoArticoliOrdC(id));
+            EXPECT_EQ(suoi("OC"), "");
+            EXPECT_EQ(suoi("OF"), "1 SED-NOCE");
+            EXPECT_EQ(ordini("ORDINIFOR", "SED-NOCE"), "5");
+            EXPECT_EQ(scaricato(doctest::kOrdF, c + 100), "1");
+            ASSERT_TRUE(elab->AnnullaImpegnoArticoliOrdF(id));
+        } else {
+            ASSERT_TRUE(elab->AnnullaImpegnoArticoliOrdF(id));
+            EXPECT_EQ(suoi("OF"), "");
+            EXPECT_EQ(suoi("OC"), "1 TAV-NOCE, 2 SED-NOCE");
+            EXPECT_EQ(ordini("ORDINICLI", "SED-NOCE"), "3");
+            EXPECT_EQ(scaricato(doctest::kOrdC, c + 100), "1");
+            ASSERT_TRUE(elab->AnnullaImpegnoArticoliOrdC(id));
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD").toInt(), 0);
+        EXPECT_EQ(ordini("ORDINICLI", "SED-NOCE"), "0");
+        EXPECT_EQ(ordini("ORDINIFOR", "SED-NOCE"), "0");
+    }
+}
+
 TEST_F(Impegni, KitsOfTheKitHeaderRowsArePricedOneByOne)
 {
     // The firm's own procedure: 500 for any article, none for ROTTO.
