@@ -339,11 +339,24 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     const QVariant linea = lineaDi(archivio(), tr, testata, id);
+    // The rows this document entered: a goods-in note and a purchase invoice
+    // are numbered apart and may share an id and a series, so a row that the
+    // other one's row of that number carries, and this one's does not, is
+    // the other's.
+    const Documento &proprio = *documentoEntrata(testata == QLatin1String("DDTCAR"));
+    const Documento &altro = *documentoEntrata(testata != QLatin1String("DDTCAR"));
+    const QString suoi =
+        QStringLiteral("RIFLINEADOCINGRESSO=? AND RIFIDDOCINGRESSO=? AND NOT (EXISTS (SELECT 1 FROM %1 H JOIN %2 R "
+                       "ON R.%3=H.ID WHERE H.ID=ANASERMAG.RIFIDDOCINGRESSO AND H.LINEA=ANASERMAG.RIFLINEADOCINGRESSO "
+                       "AND R.NRIGA=ANASERMAG.RIFNRIGADOCINGRESSO AND R.SERIALE=ANASERMAG.CODICEBARCODE) AND NOT "
+                       "EXISTS (SELECT 1 FROM %4 R WHERE R.%5=ANASERMAG.RIFIDDOCINGRESSO AND "
+                       "R.NRIGA=ANASERMAG.RIFNRIGADOCINGRESSO AND R.SERIALE=ANASERMAG.CODICEBARCODE))")
+            .arg(altro.testata, altro.righe, altro.chiave, proprio.righe, proprio.chiave);
     {
         db::Query q(archivio(), &tr,
                     QStringLiteral("SELECT RIFIDORDWEB, RIFNRIGAORDWEB, RIFIDORDIMPEGNO, RIFNRIGAORDIMPEGNO, "
-                                   "RIFLINEADOCUSCITA, RIFIDDOCUSCITA, RIFNRIGADOCUSCITA FROM ANASERMAG "
-                                   "WHERE RIFLINEADOCINGRESSO=? AND RIFIDDOCINGRESSO=?"));
+                                   "RIFLINEADOCUSCITA, RIFIDDOCUSCITA, RIFNRIGADOCUSCITA FROM ANASERMAG WHERE ") +
+                        suoi);
         q.bind(0, linea);
         q.bind(1, id);
         for (q.open(); !q.eof(); q.next())
@@ -354,7 +367,7 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
                     return false;
                 }
     }
-    const QString sql = QStringLiteral("DELETE FROM ANASERMAG WHERE RIFLINEADOCINGRESSO=? AND RIFIDDOCINGRESSO=?");
+    const QString sql = QStringLiteral("DELETE FROM ANASERMAG WHERE ") + suoi;
     try {
         db::Query d(archivio(), &tr, sql);
         d.bind(0, linea);

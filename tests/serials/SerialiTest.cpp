@@ -449,6 +449,34 @@ TEST_F(Seriali, WritesReportTheirFailures)
     EXPECT_FALSE(elab->AnnullaCaricaSerialeAnaSerMag("701", "ANASERMAG"));
 }
 
+// A goods-in note and a purchase invoice are numbered apart: one of each may
+// hold the same id in the same series. The undo of either load deletes, and
+// checks, the serials it entered only; the other's stay, moved or not.
+TEST_F(Seriali, UndoingALoadLeavesTheOtherKindsSerialsWithTheSameIdAndSeries)
+{
+    documento("DDTCAR", 705, "DA", {{1, "G1"}, {2, "G2"}});
+    documento("FATTURECAR", 705, "DA", {{1, "F1"}, {3, "F3"}});
+    ASSERT_TRUE(elab->CaricaSerialeAnaSerMag("705", true, 1));
+    ASSERT_TRUE(elab->CaricaSerialeAnaSerMag("705", false, 1));
+    // F3 was committed by an order since: the invoice's load can no longer
+    // be undone, the note's can.
+    sql("UPDATE ANASERMAG SET RIFIDORDIMPEGNO=801, RIFNRIGAORDIMPEGNO=1 WHERE CODICEBARCODE='F3'");
+    ASSERT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("705", "DDTCAR"));
+    EXPECT_EQ(riga("G1") + " " + riga("G2"), "- -");
+    EXPECT_EQ(riga("F1"), "1 | DA/705/1 | -/-/- | -/-/-");
+    EXPECT_EQ(riga("F3"), "1 | DA/705/3 | -/801/1 | -/-/-");
+    script.expectMessage(ui::Kind::Warning, "Impossibile rimuovere il seriale da AnaSerMag");
+    EXPECT_FALSE(elab->AnnullaCaricaSerialeAnaSerMag("705", "FATTURECAR"));
+    EXPECT_EQ(riga("F1"), "1 | DA/705/1 | -/-/- | -/-/-");
+    // The note loaded again; the invoice's undo, once F3 is free, leaves it.
+    ASSERT_TRUE(elab->CaricaSerialeAnaSerMag("705", true, 1));
+    sql("UPDATE ANASERMAG SET RIFIDORDIMPEGNO=NULL, RIFNRIGAORDIMPEGNO=NULL WHERE CODICEBARCODE='F3'");
+    ASSERT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("705", "FATTURECAR"));
+    EXPECT_EQ(riga("F1") + " " + riga("F3"), "- -");
+    EXPECT_EQ(riga("G1"), "1 | DA/705/1 | -/-/- | -/-/-");
+    EXPECT_EQ(riga("G2"), "1 | DA/705/2 | -/-/- | -/-/-");
+}
+
 // --- serial swap -------------------------------------------------------------------------------
 
 TEST_F(Seriali, RiparaAgoSwapsForAFreeSiblingAndLogsEveryAttempt)
