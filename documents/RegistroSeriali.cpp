@@ -566,11 +566,14 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     db::WriteScope scope(arch, db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     // A free serial of the same article that came in on the same series: in
-    // stock, on no order row and in no cart, neither committed nor out.
+    // stock, on no order row and in no cart, neither committed nor out. Its
+    // registry row is locked until the swap is committed: another swap that
+    // found it free as well takes the next free one (a row locked or changed
+    // by a swap since this one began is passed over).
     QString sostituto;
     {
         db::Query q(arch, &tr,
-                    QStringLiteral("SELECT FIRST 1 B.CODICEBARCODE FROM ANASERMAG A "
+                    QStringLiteral("SELECT B.CODICEBARCODE FROM ANASERMAG A "
                                    "JOIN ANASERMAG B ON B.CODICEARTICOLO=A.CODICEARTICOLO "
                                    "AND COALESCE(B.ESTENSIONECODICE,'')=COALESCE(A.ESTENSIONECODICE,'') "
                                    "AND B.RIFLINEADOCINGRESSO=A.RIFLINEADOCINGRESSO "
@@ -584,7 +587,24 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
                                    "AND B.RIFIDDOCUSCITA IS NULL AND B.RIFNRIGADOCUSCITA IS NULL "
                                    "ORDER BY B.CODICEBARCODE"));
         q.bind(0, seriale);
-        sostituto = q.scalar().toString();
+        QStringList liberi;
+        for (q.open(); !q.eof(); q.next())
+            liberi << q.value(0).toString();
+        q.close();
+        db::Query blocco(arch, &tr, QStringLiteral("SELECT CODICEBARCODE FROM ANASERMAG WHERE CODICEBARCODE=? WITH LOCK"));
+        for (const QString &b : liberi) {
+            try {
+                blocco.bind(0, b);
+                for (blocco.open(); !blocco.eof(); blocco.next()) {
+                }
+                blocco.close();
+                sostituto = b;
+                break;
+            } catch (const db::Error &e) {
+                if (!e.isLockConflict())
+                    throw;
+            }
+        }
     }
     qint64 riga = 0, carrello = 0;
     if (!sostituto.isEmpty()) {

@@ -535,6 +535,34 @@ TEST_F(Seriali, RiparaAgoOnAnArchiveWithoutTheLogSwapsAndSaysTheLogWasNotSaved)
     EXPECT_FALSE(dm->Archivio().tableExists("LOGRIPARAAGO"));
 }
 
+// Two users swap serials of the same article on two orders at once: the
+// free serial the first one takes is not given to the second one's order
+// too; the second one gets the next free serial.
+TEST_F(Seriali, RiparaAgoGivesAFreeSerialToOneOrderOnly)
+{
+    for (const char *s : {"S1", "S2", "S6", "S8"})
+        registra(s, Stato::Presente);
+    documento("ORDC", 801, "OC", {{3, "S1"}});
+    documento("ORDC", 802, "OC", {{1, "S2"}});
+    sessione->IBTransaction1.commit();
+    dm->Archivio().releaseKeptStatements();
+    // Without the log each swap shows a message between its search and its
+    // write: the other user's swap runs while the first one's is on screen.
+    sql("DROP TABLE LOGRIPARAAGO");
+    altro();
+    documents::TDataModuleBruvoElab elab2(nullptr, sessione2.get());
+    bool secondo = false;
+    script.expectMessage(ui::Kind::Information, "Impossibile salvare storico RiparaAgo", ui::Ok,
+                         [&] { secondo = elab2.RiparaAgo("802", "S2"); });
+    script.expectMessage(ui::Kind::Information, "Impossibile salvare storico RiparaAgo");
+    EXPECT_TRUE(elab->RiparaAgo("801", "S1"));
+    EXPECT_TRUE(secondo);
+    EXPECT_EQ(scalar("SELECT LIST(CODICEDOCUMENTO || ' ' || SERIALE, ', ') FROM (SELECT * FROM RIGHEORDC WHERE "
+                     "CODICEDOCUMENTO IN (801, 802) ORDER BY CODICEDOCUMENTO)")
+                  .toString(),
+              "801 S6, 802 S8");
+}
+
 // The registry's writes run in transactions of their own: work a window has
 // pending in the session's main transaction stays pending (it can still be
 // undone), and a failed load leaves nothing written.
