@@ -39,6 +39,11 @@ const GenereScarico *genereDaTabella(const QString &tabella);
 // postings' and their pre-movements'): the kinds are numbered apart, so a
 // movement with a document's id and series may be another kind's.
 QStringList operazioniAltriGeneri(const GenereScarico &g);
+// How the operation names of the order movements that the commitment of the
+// other kind of order writes begin (supplier orders' for a customer order,
+// customer orders' and their launches' for a supplier order): customer and
+// supplier orders are numbered apart and may share an id and a series.
+QStringList operazioniAltroOrdine(bool cliente);
 
 // The rows a posting moves (see MovimentiDocumenti.cpp), parameters :ID,
 // :MAG (warehouse) and :APE (its latest opening).

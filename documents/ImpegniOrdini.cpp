@@ -4,6 +4,7 @@
 // in the posting frame: one transaction, all or nothing.
 
 #include "documents/CorniceRegistrazione.h"
+#include "documents/GeneriScarico.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -34,6 +35,12 @@ QString messaggio(const std::exception &e)
 }
 
 } // namespace
+
+QStringList operazioniAltroOrdine(bool cliente)
+{
+    return cliente ? QStringList{QStringLiteral("ORD.F. ")}
+                   : QStringList{QStringLiteral("ORD.C. "), QStringLiteral("*ORD.C. ")};
+}
 
 bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool lancio)
 {
@@ -259,11 +266,10 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
     // The order's movements; those the commitment of the other kind of
     // order wrote are not its own (customer and supplier orders are numbered
     // apart and may share an id and a series).
-    const QStringList altrui = cliente ? QStringList{QStringLiteral("ORD.F. ")}
-                                       : QStringList{QStringLiteral("ORD.C. "), QStringLiteral("*ORD.C. ")};
     using Movimento = CorniceRegistrazione::Movimento;
-    const std::vector<Movimento> movimenti = c.movimentiDocumento(
-        QStringLiteral("MOVORD"), QStringLiteral("UBICAZIONEMERCE"), id, linea, QString(), altrui);
+    const std::vector<Movimento> movimenti =
+        c.movimentiDocumento(QStringLiteral("MOVORD"), QStringLiteral("UBICAZIONEMERCE"), id, linea, QString(),
+                             operazioniAltroOrdine(cliente));
     if (movimenti.empty())
         return false;
     documents::ScritturaMovimenti scrittura(db, c.tr());

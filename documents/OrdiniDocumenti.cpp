@@ -2,6 +2,7 @@
 // single order rows, whole orders with their reference and article-note
 // rows, the party of a header, the fulfilment marks and the text helpers.
 
+#include "documents/GeneriScarico.h"
 #include "documents/RiportoRighe.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
@@ -116,7 +117,12 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
         }
         // The source rows, in the order's row order. A movement is the
         // order's by its id and its series: the other kind of order is
-        // numbered apart and may hold the same id.
+        // numbered apart and may hold the same id, in the same series too,
+        // so the movements its commitment wrote are left out.
+        const QStringList altrui = operazioniAltroOrdine(cliente);
+        QStringList inizi;
+        for (qsizetype k = 0; k < altrui.size(); ++k)
+            inizi << QStringLiteral("COALESCE(M.NOMEOPERAZIONE,'') STARTING WITH ?");
         const QString campiRiga = QStringLiteral(
             "R.CODICEARTICOLO, R.DESCRIZIONE, R.NUMERATA, R.UDM, R.QUANTITAINCIFRE, R.PREZZOUNITARIO, R.SCONTO, "
             "R.SCONTO2, R.SCONTO3, R.IMPORTO, R.PERCPROVVIGIONE, R.AGENTE, R.CODIVA, R.NOTE, R.CODICECARTONE, "
@@ -125,9 +131,9 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
             tutte ? QStringLiteral("SELECT ") + campiRiga +
                         QStringLiteral("R.ESTENSIONECODICE AS ESTENSIONECODICEART, O.DATADOCUMENTO "
                                        "FROM %1 O JOIN %2 R ON (O.ID=R.CODICEDOCUMENTO) "
-                                       "LEFT JOIN MOVORD M ON (M.RIFIDDOC=O.ID AND M.RIFLINEADOC=O.LINEA AND M.RIFNRIGADOC=R.NRIGA) "
-                                       "WHERE O.ID=? ORDER BY R.NRIGA, M.ID")
-                            .arg(ordini, righeOrdine)
+                                       "LEFT JOIN MOVORD M ON (M.RIFIDDOC=O.ID AND M.RIFLINEADOC=O.LINEA AND M.RIFNRIGADOC=R.NRIGA "
+                                       "AND NOT (%3)) WHERE O.ID=? ORDER BY R.NRIGA, M.ID")
+                            .arg(ordini, righeOrdine, inizi.join(QStringLiteral(" OR ")))
                   : QStringLiteral("SELECT ") + campiRiga + QStringLiteral("M.ESTENSIONECODICEART, M.RIFDATADOC ") +
                         movimentiOrdine +
                         QStringLiteral("JOIN %1 R ON (M.RIFIDDOC=R.CODICEDOCUMENTO AND M.RIFNRIGADOC=R.NRIGA) "
@@ -136,7 +142,11 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
         std::vector<RigaDati> sorgente;
         {
             db::Query q(archivio(), &tr, sql);
-            q.bind(0, ordine);
+            int k = 0;
+            if (tutte)
+                for (const QString &o : altrui)
+                    q.bind(k++, o);
+            q.bind(k, ordine);
             for (q.open(); !q.eof(); q.next())
                 sorgente.push_back(RigaDati::daQuery(q));
         }

@@ -101,35 +101,45 @@ TEST_F(RiportoTutto, SupplierOrderGetsItsFixedReference)
 }
 
 // Customer and supplier orders are numbered apart, so an order of each kind
-// may share an id and a row number: the whole order carries its own
-// movements only, once, and leaves the other kind's movement as it was.
+// may share an id and a row number, and a series too: the whole order
+// carries its own movements only, once, and leaves the other kind's movement
+// as it was.
 TEST_F(RiportoTutto, AllRowsTakeTheOrdersOwnMovementsOnly)
 {
     struct Caso {
-        bool cliente;
+        bool cliente, stessaSerie;
         const char *documento, *riga;
-        const char *proprio, *altro; // the movements of series V and A afterwards
+        const char *proprio, *altro; // the customer's and the supplier's movement afterwards
     };
     const Caso casi[] = {
-        {true, "RIGHEDDT", "1|SED-NOCE|Riga 1|4|10|40|22||M", "4 4 0 -", "7 0 0 -"},
-        {false, "RIGHEDDTCAR", "2|TAV-NOCE|Riga 1|7|300|2100|22||M", "4 0 0 -", "7 7 0 -"},
+        {true, false, "RIGHEDDT", "1|SED-NOCE|Riga 1|4|10|40|22||M", "4 4 0 -", "7 0 0 -"},
+        {false, false, "RIGHEDDTCAR", "2|TAV-NOCE|Riga 1|7|300|2100|22||M", "4 0 0 -", "7 7 0 -"},
+        {true, true, "RIGHEDDT", "1|SED-NOCE|Riga 1|4|10|40|22||M", "4 4 0 -", "7 0 0 -"},
+        {false, true, "RIGHEDDTCAR", "2|TAV-NOCE|Riga 1|7|300|2100|22||M", "4 0 0 -", "7 7 0 -"},
     };
     impostazione("EscludiRifOrdInDDTFT", "1");
     for (const Caso &c : casi) {
+        SCOPED_TRACE(std::string(c.documento) + (c.stessaSerie ? " one series" : ""));
         for (const char *t : {"MOVORD", "RIGHEORDC", "RIGHEORDF", "ORDC", "ORDF"})
             sql(QStringLiteral("DELETE FROM %1").arg(t));
+        sql(QStringLiteral("DELETE FROM %1 WHERE CODICEDOCUMENTO=500").arg(c.documento));
         ordine(900, true, "C001", {{"SED-NOCE", "4", "10", "40"}});
         ordine(900, false, "F001", {{"TAV-NOCE", "7", "300", "2100"}});
+        if (c.stessaSerie) {
+            // Both orders of series V, their movements named as the
+            // commitments name them.
+            sql("UPDATE ORDF SET LINEA='V'");
+            sql("UPDATE MOVORD SET RIFLINEADOC='V', NOMEOPERAZIONE=IIF(CAUSALE='OC', 'ORD.C. 12', 'ORD.F. 12')");
+        }
         ASSERT_TRUE(c.cliente ? bruvo->RiportaTuttoDDTC("500", "900", true, false)
-                              : bruvo->RiportaTuttoDDTF("500", "900", true))
-            << c.documento;
+                              : bruvo->RiportaTuttoDDTF("500", "900", true));
         const QStringList r = righe(c.documento);
-        EXPECT_EQ(r.filter("|M").join("\n"), QString(c.riga)) << c.documento;
-        auto serie = [&](const char *linea) {
-            return mov(scalar("SELECT ID FROM MOVORD WHERE RIFIDDOC=900 AND RIFLINEADOC=?", {linea}).toLongLong());
+        EXPECT_EQ(r.filter("|M").join("\n"), QString(c.riga));
+        auto di = [&](const char *causale) {
+            return mov(scalar("SELECT ID FROM MOVORD WHERE RIFIDDOC=900 AND CAUSALE=?", {causale}).toLongLong());
         };
-        EXPECT_EQ(serie("V"), QString(c.proprio)) << c.documento;
-        EXPECT_EQ(serie("A"), QString(c.altro)) << c.documento;
+        EXPECT_EQ(di("OC"), QString(c.proprio));
+        EXPECT_EQ(di("OF"), QString(c.altro));
     }
 }
 
