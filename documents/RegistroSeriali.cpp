@@ -108,6 +108,22 @@ QVariant lineaDi(db::Database &arch, db::Transaction &tr, const QString &testata
     return q.scalar();
 }
 
+// The registry rows that document `proprio` entered (`verso` "INGRESSO") or
+// took out ("USCITA"), by its series and id, the statement's two parameters.
+// Two kinds of document numbered apart (goods-in notes and purchase
+// invoices; delivery notes and invoices) may share an id and a series: a row
+// that the `altro` kind's document row of that number carries, and this
+// one's does not, is the other's.
+QString righeDelDocumento(const Documento &proprio, const Documento &altro, const QString &verso)
+{
+    return QStringLiteral("RIFLINEADOC%6=? AND RIFIDDOC%6=? AND NOT (EXISTS (SELECT 1 FROM %1 H JOIN %2 R "
+                          "ON R.%3=H.ID WHERE H.ID=ANASERMAG.RIFIDDOC%6 AND H.LINEA=ANASERMAG.RIFLINEADOC%6 "
+                          "AND R.NRIGA=ANASERMAG.RIFNRIGADOC%6 AND R.SERIALE=ANASERMAG.CODICEBARCODE) AND NOT "
+                          "EXISTS (SELECT 1 FROM %4 R WHERE R.%5=ANASERMAG.RIFIDDOC%6 AND "
+                          "R.NRIGA=ANASERMAG.RIFNRIGADOC%6 AND R.SERIALE=ANASERMAG.CODICEBARCODE))")
+        .arg(altro.testata, altro.righe, altro.chiave, proprio.righe, proprio.chiave, verso);
+}
+
 } // namespace
 
 // --- entry ---------------------------------------------------------------------------
@@ -339,19 +355,11 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     const QVariant linea = lineaDi(archivio(), tr, testata, id);
-    // The rows this document entered: a goods-in note and a purchase invoice
-    // are numbered apart and may share an id and a series, so a row that the
-    // other one's row of that number carries, and this one's does not, is
-    // the other's.
-    const Documento &proprio = *documentoEntrata(testata == QLatin1String("DDTCAR"));
-    const Documento &altro = *documentoEntrata(testata != QLatin1String("DDTCAR"));
+    // The rows this document entered, not those of the other kind's
+    // document with the same id and series.
+    const bool ddtCar = testata == QLatin1String("DDTCAR");
     const QString suoi =
-        QStringLiteral("RIFLINEADOCINGRESSO=? AND RIFIDDOCINGRESSO=? AND NOT (EXISTS (SELECT 1 FROM %1 H JOIN %2 R "
-                       "ON R.%3=H.ID WHERE H.ID=ANASERMAG.RIFIDDOCINGRESSO AND H.LINEA=ANASERMAG.RIFLINEADOCINGRESSO "
-                       "AND R.NRIGA=ANASERMAG.RIFNRIGADOCINGRESSO AND R.SERIALE=ANASERMAG.CODICEBARCODE) AND NOT "
-                       "EXISTS (SELECT 1 FROM %4 R WHERE R.%5=ANASERMAG.RIFIDDOCINGRESSO AND "
-                       "R.NRIGA=ANASERMAG.RIFNRIGADOCINGRESSO AND R.SERIALE=ANASERMAG.CODICEBARCODE))")
-            .arg(altro.testata, altro.righe, altro.chiave, proprio.righe, proprio.chiave);
+        righeDelDocumento(*documentoEntrata(ddtCar), *documentoEntrata(!ddtCar), QStringLiteral("INGRESSO"));
     {
         db::Query q(archivio(), &tr,
                     QStringLiteral("SELECT RIFIDORDWEB, RIFNRIGAORDWEB, RIFIDORDIMPEGNO, RIFNRIGAORDIMPEGNO, "
@@ -528,11 +536,16 @@ bool TDataModuleBruvoElab::scaricoSeriali(const QString &idDocumento, const QStr
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     const QVariant linea = lineaDi(archivio(), tr, doc->testata, id);
-    if (annulla)
+    // The undo puts back the serials this document took out, not those of
+    // the other kind's document with the same id and series.
+    if (annulla) {
+        const Documento &altro =
+            *documentoUscita(doc->testata == QLatin1String("DDT") ? QStringLiteral("FATTURE") : QStringLiteral("DDT"));
         return aggiornaSeriali(QStringLiteral("UPDATE ANASERMAG SET RIFLINEADOCUSCITA=NULL, RIFIDDOCUSCITA=NULL, "
-                                              "RIFNRIGADOCUSCITA=NULL, PRESENTE=1 "
-                                              "WHERE RIFLINEADOCUSCITA=? AND RIFIDDOCUSCITA=?"),
+                                              "RIFNRIGADOCUSCITA=NULL, PRESENTE=1 WHERE ") +
+                                   righeDelDocumento(*doc, altro, QStringLiteral("USCITA")),
                                {linea, id}, QStringLiteral("Errore nell'aggiornamento di ANASERMAG:"));
+    }
     return aggiornaSeriali(QStringLiteral("MERGE INTO ANASERMAG A USING (SELECT NRIGA, SERIALE FROM %1 "
                                           "WHERE %2=? AND SERIALE IS NOT NULL) B ON A.CODICEBARCODE=B.SERIALE "
                                           "WHEN MATCHED THEN UPDATE SET A.RIFLINEADOCUSCITA=?, A.RIFIDDOCUSCITA=?, "

@@ -477,6 +477,27 @@ TEST_F(Seriali, UndoingALoadLeavesTheOtherKindsSerialsWithTheSameIdAndSeries)
     EXPECT_EQ(riga("G2"), "1 | DA/705/2 | -/-/- | -/-/-");
 }
 
+// A delivery note and an invoice of one series may hold the same id: the
+// undo of either one's exit puts back in stock the serials it took out only.
+TEST_F(Seriali, UndoingAnExitLeavesTheOtherKindsSerialsWithTheSameIdAndSeriesOut)
+{
+    for (const char *s : {"U1", "U2", "U3"})
+        registra(s, Stato::Impegnato);
+    documento("DDT", 906, "B", {{1, "U1"}});
+    documento("FATTURE", 906, "B", {{1, "U2"}, {2, "U3"}});
+    ASSERT_TRUE(elab->ScaricaSerialeAnaSerMag("906", "DDT"));
+    ASSERT_TRUE(elab->ScaricaSerialeAnaSerMag("906", "FATTURE"));
+    ASSERT_TRUE(elab->AnnullaScaricaSerialeAnaSerMag("906", "DDT"));
+    EXPECT_EQ(riga("U1"), "1 | DA/701/1 | 55/801/1 | -/-/-");
+    EXPECT_EQ(riga("U2"), "0 | DA/701/1 | 55/801/1 | B/906/1");
+    EXPECT_EQ(riga("U3"), "0 | DA/701/1 | 55/801/1 | B/906/2");
+    ASSERT_TRUE(elab->ScaricaSerialeAnaSerMag("906", "DDT"));
+    ASSERT_TRUE(elab->AnnullaScaricaSerialeAnaSerMag("906", "FATTURE"));
+    EXPECT_EQ(riga("U1"), "0 | DA/701/1 | 55/801/1 | B/906/1");
+    EXPECT_EQ(riga("U2"), "1 | DA/701/1 | 55/801/1 | -/-/-");
+    EXPECT_EQ(riga("U3"), "1 | DA/701/1 | 55/801/1 | -/-/-");
+}
+
 // --- serial swap -------------------------------------------------------------------------------
 
 TEST_F(Seriali, RiparaAgoSwapsForAFreeSiblingAndLogsEveryAttempt)
