@@ -320,13 +320,22 @@ int TDataModuleBruvoElab::PreTestMovElabV2(const QString &tipo, const QString &i
     const QVariant linea = t.value(QStringLiteral("LINEA"));
     t.close();
 
+    // The document's movements; those of another kind of document with the
+    // same id and series are not its own.
+    const QStringList altri = operazioniAltriGeneri(*g);
+    QStringList inizi;
+    for (qsizetype k = 0; k < altri.size(); ++k)
+        inizi << QStringLiteral("COALESCE(NOMEOPERAZIONE,'') STARTING WITH ?");
     db::Query m(db, &tr,
                 QStringLiteral("SELECT * FROM MOVMAG WHERE RIFIDDOC=? AND RIFLINEADOC=? AND CAUSALE=? AND MAGAZZINO=? "
-                               "ORDER BY RIFNRIGADOC, ID"));
+                               "AND NOT (%1) ORDER BY RIFNRIGADOC, ID")
+                    .arg(inizi.join(QStringLiteral(" OR "))));
     m.bind(0, id);
     m.bind(1, linea);
     m.bind(2, causale);
     m.bind(3, w);
+    for (qsizetype k = 0; k < altri.size(); ++k)
+        m.bind(int(4 + k), altri[k]);
     m.open();
     if (m.eof())
         return 0;

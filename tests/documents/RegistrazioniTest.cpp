@@ -411,6 +411,9 @@ TEST_F(Registrazioni, DocumentsOfTwoKindsWithTheSameIdAndSeriesStayApart)
         // The second's pre-movements stay when the first's are removed.
         EXPECT_TRUE(elab->CreaPreMovElab(c.secondo.testata, QString::number(id)));
         EXPECT_TRUE(elab->CreaPreMovElab(c.primo.testata, QString::number(id)));
+        // Each one's pre-movements match its own rows.
+        for (const Tipo *t : {&c.primo, &c.secondo})
+            EXPECT_EQ(elab->PreTestMovElab(t->testata, QString::number(id), false), 1) << t->testata;
         EXPECT_TRUE(elab->AzzeraPreMovElab(c.primo.testata, QString::number(id)));
         EXPECT_EQ(suoi(c.secondo), QString("SED-NOCE PRC"));
         EXPECT_TRUE(elab->AzzeraPreMovElab(c.secondo.testata, QString::number(id)));
@@ -419,6 +422,8 @@ TEST_F(Registrazioni, DocumentsOfTwoKindsWithTheSameIdAndSeriesStayApart)
         EXPECT_TRUE(posta(c.secondo, id));
         EXPECT_EQ(suoi(c.primo), primoPosto);
         EXPECT_EQ(suoi(c.secondo), secondoPosto);
+        for (const Tipo *t : {&c.primo, &c.secondo})
+            EXPECT_EQ(elab->PreTestMovElab(t->testata, QString::number(id), true), 1) << t->testata;
         EXPECT_TRUE(annulla(c.primo, id));
         EXPECT_EQ(suoi(c.primo), QString());
         EXPECT_EQ(suoi(c.secondo), secondoPosto);
