@@ -4,6 +4,7 @@
 // order-reference rows.
 
 #include "documents/CorniceRegistrazione.h"
+#include "documents/GeneriScarico.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
@@ -36,11 +37,29 @@ struct Nota {
     QString serie, tipo, causale;
     int fatturato = 0;
     bool fornitore = false; // the type's side is "F"
+    // How the operation names of the other kinds' movements begin: the kinds
+    // are numbered apart, so a movement with the document's id, series and
+    // causal may be another kind's (an invoice's of the same series).
+    QStringList altrui;
 };
+
+// The condition leaving out the movements whose operation name starts with
+// one of `altrui`, one parameter each (none when the list is empty).
+QString senzaAltrui(const QStringList &altrui)
+{
+    if (altrui.isEmpty())
+        return QString();
+    QStringList inizi;
+    for (qsizetype k = 0; k < altrui.size(); ++k)
+        inizi << QStringLiteral("COALESCE(NOMEOPERAZIONE,'') STARTING WITH ?");
+    return QStringLiteral(" AND NOT (") + inizi.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+}
 
 Nota leggiNota(db::Database &db, db::Transaction &tr, const QString &tabella, qint64 id, bool conFatturato)
 {
     Nota n;
+    if (const GenereScarico *g = genereDaTabella(tabella))
+        n.altrui = operazioniAltriGeneri(*g);
     {
         db::Query q(db, &tr,
                     conFatturato ? QStringLiteral("SELECT LINEA, FATTURATO, TIPODOCUMENTO FROM %1 WHERE ID=?").arg(tabella)
@@ -78,10 +97,13 @@ std::vector<Movimento> movimentiNota(db::Database &db, db::Transaction &tr, qint
     std::vector<Movimento> r;
     db::Query q(db, &tr,
                 QStringLiteral("SELECT ID, CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM MOVMAG WHERE "
-                               "RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=? ORDER BY RIFNRIGADOC, ID"));
+                               "RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?%1 ORDER BY RIFNRIGADOC, ID")
+                    .arg(senzaAltrui(n.altrui)));
     q.bind(0, id);
     q.bind(1, n.causale);
     q.bind(2, n.serie);
+    for (qsizetype k = 0; k < n.altrui.size(); ++k)
+        q.bind(int(3 + k), n.altrui[k]);
     for (q.open(); !q.eof(); q.next())
         r.push_back({q.value(0).toLongLong(), testo(q, 1), testo(q, 2)});
     return r;
@@ -185,10 +207,13 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
     bool movimenti = false;
     {
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?"));
+                    QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?") +
+                        senzaAltrui(n.altrui));
         q.bind(0, id);
         q.bind(1, n.causale);
         q.bind(2, n.serie);
+        for (qsizetype k = 0; k < n.altrui.size(); ++k)
+            q.bind(int(3 + k), n.altrui[k]);
         q.open();
         movimenti = !q.eof();
     }

@@ -137,6 +137,41 @@ TEST_F(Guardie, MovementReferencesPairTheNotesMovementsAndTheInvoiceRowsInRowOrd
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// A delivery note and an invoice of one series may share their id (and so
+// may a goods-in note and a purchase invoice): the movements the invoice's
+// own posting wrote neither make the note posted nor pair with the rows the
+// invoice took from the note.
+TEST_F(Guardie, TheMovementsOfTheInvoiceWithTheNotesIdAndSeriesAreNotTheNotes)
+{
+    struct Caso {
+        const char *nota, *linea, *causale, *righe, *operazioneFattura;
+    };
+    const Caso casi[] = {
+        {"DDT", "V", "VEN", "RIGHE", "FT. 50"},
+        {"DDTCAR", "A", "CAR", "RIGHEFATTURECAR", "FTCAR. 50"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nota);
+        sql("DELETE FROM MOVMAG");
+        sql("DELETE FROM RIGHE");
+        sql("DELETE FROM RIGHEFATTURECAR");
+        // The invoice's own row 3, posted.
+        const qint64 propria = movMag(500, c.linea, c.causale, "TAV-NOCE", 3);
+        sql("UPDATE MOVMAG SET NOMEOPERAZIONE=? WHERE ID=?", {c.operazioneFattura, propria});
+        EXPECT_EQ(bruvo->VerificaScaricato("500", c.nota), 0);
+        // The note posted; the invoice holds its two rows, then its own.
+        const qint64 sedia = movMag(500, c.linea, c.causale, "SED-NOCE", 1);
+        const qint64 tavolo = movMag(500, c.linea, c.causale, "TAV-NOCE", 2);
+        rigaFattura(c.righe, 500, 1, "SED-NOCE", 500);
+        rigaFattura(c.righe, 500, 2, "TAV-NOCE", 500);
+        rigaFattura(c.righe, 500, 3, "TAV-NOCE", QVariant(), propria, 0);
+        ASSERT_TRUE(bruvo->PopolaRifMovMagFattura(c.nota, "500"));
+        EXPECT_EQ(colonna(c.righe, "CODICEFATTURA", 500, "RIFMOVMAG"),
+                  (QStringList{"1:" + QString::number(sedia), "2:" + QString::number(tavolo),
+                               "3:" + QString::number(propria)}));
+    }
+}
+
 class Rigenera : public GuardieTest {
 protected:
     // Delivery-note rows at the given numbers, each from order 900's first row.
