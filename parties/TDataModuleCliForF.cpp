@@ -235,6 +235,10 @@ bool TDataModuleCliForF::AgganciaBancaDaAbiECab(const QString &codice, const QSt
         u.bind(1, testoDescrizione.isEmpty() ? QVariant() : QVariant(testoDescrizione));
         u.bind(2, codice);
         u.exec();
+        // A party deleted meanwhile (or a code that names none) takes no
+        // bank: told as a failed link, not as one made.
+        if (u.rowsAffected() == 0)
+            throw db::Error(QStringLiteral("Nessun record con CODICE \"%1\" in %2").arg(codice, destinazione));
         Transazione2.commitRetaining();
     } catch (const db::Error &e) {
         if (Transazione2.active())

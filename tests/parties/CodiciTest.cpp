@@ -5,8 +5,11 @@
 #include "tests/parties/Fixture.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -98,6 +101,33 @@ TEST_F(Codici, BankLinkedFromAbiAndCab)
     EXPECT_TRUE(cf->AgganciaBancaDaAbiECab("C001", "99999", "32900", "CLIENTI"));
     EXPECT_EQ(scalar("SELECT CODICEBANCA FROM CLIENTI WHERE CODICE='C001'"), prima);
     EXPECT_UI_CLEAN(script);
+}
+
+// A bank linked to a party that is not there (deleted meanwhile, or a code
+// of the other table) is a failure told to the user, and writes nothing.
+TEST_F(Codici, BankLinkedToAMissingPartyFails)
+{
+    sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE, CODICEBANCAABI, CODICESPORTELLOCAB) VALUES (77, 'Banca dell''Adda', '08441', '32900')");
+    QTemporaryDir cartella; // the failed statement is saved in the current folder
+    ASSERT_TRUE(cartella.isValid());
+    const QString prima = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cartella.path()));
+    const struct {
+        const char *codice, *tabella, *messaggio;
+    } casi[] = {
+        {"C999", "CLIENTI", "Errore nell'associazione della banca per il cliente C999, verifica il file DMCliForF.sql"},
+        {"C002", "FORNITO", "Errore nell'associazione della banca per il fornitore C002, verifica il file DMCliForF.sql"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.codice);
+        script.expectMessage(ui::Kind::Error, QString::fromUtf8(c.messaggio));
+        EXPECT_FALSE(cf->AgganciaBancaDaAbiECab(c.codice, "08441", "32900", c.tabella));
+        EXPECT_UI_CLEAN(script);
+        EXPECT_TRUE(QFile::exists(cartella.filePath("DMCliForF.sql")));
+    }
+    QDir::setCurrent(prima);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE CODICEBANCA = '77'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICEBANCA = '77'").toInt(), 0);
 }
 
 TEST_F(Codici, ClipboardTag)
