@@ -480,6 +480,14 @@ bool TTabellaForm::EliminaSegnaposto(QString &errore)
     }
 }
 
+QString TTabellaForm::TestoCancellaManualmente(const QString &errore) const
+{
+    return m_imp.msgCancellaManualmente.isEmpty()
+               ? QStringLiteral("Errore interno:\n") + errore + QStringLiteral("\n\ncancellare manualmente il record con ") +
+                     DescrizioneChiave(m_chiave)
+               : m_imp.msgCancellaManualmente + m_chiave + QStringLiteral("\n") + errore;
+}
+
 void TTabellaForm::Nuovo()
 {
     if (m_stato != Consultazione)
@@ -513,9 +521,13 @@ void TTabellaForm::Nuovo()
         preso = false;
     }
     if (!preso) {
+        // A placeholder that cannot be removed stays in the table as an
+        // empty record: the user learns which, to remove it by hand.
         QString errore;
-        EliminaSegnaposto(errore);
+        const bool tolto = EliminaSegnaposto(errore);
         ui::warning(TestoInUso());
+        if (!tolto)
+            ui::error(TestoCancellaManualmente(errore));
         return;
     }
     SettaggioInterfaccia(Inserimento);
@@ -773,10 +785,7 @@ void TTabellaForm::Annulla()
     if (m_stato == Inserimento && m_segnaposto) {
         QString errore;
         if (!EliminaSegnaposto(errore))
-            ui::error(m_imp.msgCancellaManualmente.isEmpty()
-                          ? QStringLiteral("Errore interno:\n") + errore +
-                                QStringLiteral("\n\ncancellare manualmente il record con ") + DescrizioneChiave(m_chiave)
-                          : m_imp.msgCancellaManualmente + m_chiave + QStringLiteral("\n") + errore);
+            ui::error(TestoCancellaManualmente(errore));
     }
     m_segnaposto = false;
     SettaggioInterfaccia(Consultazione);

@@ -317,6 +317,9 @@ private:
     TNavigazioneRighe Righe();
     bool InserisciSegnaposto(db::Transaction &tr, QString &errore);
     bool EliminaSegnaposto(QString &errore);
+    // The error that names a placeholder left in the table, to be removed
+    // by hand.
+    QString TestoCancellaManualmente(const QString &errore) const;
     void mostraRigaCorrente();
     void preparaFrameEditazione(TTabellaEdit2Frame *f2);
 

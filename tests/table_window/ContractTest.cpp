@@ -16,6 +16,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 const char *const kInUso = "in uso da parte di un altro utente";
@@ -129,9 +132,15 @@ public:
     FrameVista *vista;
     FrameModifica *modifica = nullptr;
 
+    // Runs once, just before the next lock is taken (what another user does
+    // in between).
+    std::function<void()> primaDelBlocco;
+
 protected:
     bool Blocca(const QString &chiave, bool blocca) override
     {
+        if (blocca && primaDelBlocco)
+            std::exchange(primaDelBlocco, nullptr)();
         if (m_proprietario)
             return m_proprietario->blocca(chiave, blocca);
         m_blocco.restart();
@@ -227,6 +236,26 @@ TEST_F(TableWindowContractTest, NewStoresThroughItsLockAndCancelRemovesThePlaceh
     EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
     EXPECT_EQ(righe(8), 0);
     EXPECT_UI_CLEAN(script);
+}
+
+// Another user takes the new placeholder before this window locks it: the
+// insert does not start, and a placeholder that cannot be removed is named
+// to the user rather than left behind unsaid.
+TEST_F(TableWindowContractTest, ANewPlaceholderTakenByAnotherUserIsRemovedOrNamed)
+{
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    w->primaDelBlocco = [&] {
+        altra.start();
+        db::Query(altro().Archivio(), &altra, "UPDATE PROVA_TABELLA SET CODICE=CODICE WHERE CODICE=9").exec();
+    };
+    script.expectInput({"9"});
+    script.expectMessage(ui::Kind::Warning, kInUso);
+    script.expectMessage(ui::Kind::Error, "cancellare manualmente il record con ");
+    w->Nuovo();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_UI_CLEAN(script);
+    altra.rollback();
+    EXPECT_EQ(righe(9), 1) << "left behind, and named";
 }
 
 TEST_F(TableWindowContractTest, EditHoldsTheRowDeleteAsksAndDuplicateCopies)
