@@ -164,16 +164,18 @@ void TContiEdit2Frame::SettaPerEditazione(const TRigaCorrente &r)
 
 std::vector<TAssegnazione> TContiEdit2Frame::Valori()
 {
-    const QString natura =
-        ComboNatura->currentIndex() < 0 ? QString() : TDataModuleQuadrel::CodificaNatConto(ComboNatura->currentText());
-    return {
+    std::vector<TAssegnazione> valori{
         AssegnaEspressione("DATAULTIMOAGGIORNAMENTO", "CURRENT_DATE"),
         AssegnaTesto("MASTRO", EditMastro->text()),
-        AssegnaTesto("NATURA", natura),
-        AssegnaTesto("CONTO", EditConto->text()),
-        AssegnaTesto("SOTTOCONTO", EditSottoconto->text()),
-        AssegnaTestoLibero("DESCRIZIONE", EditDescrizione->text()),
     };
+    // The list shows no nature for a stored one it does not hold: with none
+    // chosen (nor choosable, under a mastro) the stored nature stays.
+    if (ComboNatura->currentIndex() >= 0)
+        valori.push_back(AssegnaTesto("NATURA", TDataModuleQuadrel::CodificaNatConto(ComboNatura->currentText())));
+    valori.push_back(AssegnaTesto("CONTO", EditConto->text()));
+    valori.push_back(AssegnaTesto("SOTTOCONTO", EditSottoconto->text()));
+    valori.push_back(AssegnaTestoLibero("DESCRIZIONE", EditDescrizione->text()));
+    return valori;
 }
 
 } // namespace ledger

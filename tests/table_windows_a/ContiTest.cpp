@@ -297,6 +297,32 @@ TEST_F(ContiTest, EditLockedByAnotherUserAndStoreUnderTheLock)
     EXPECT_UI_CLEAN(script);
 }
 
+// A nature the list does not hold shows as none; storing the description
+// keeps it as stored at every level (the list cannot even be changed under
+// a mastro).
+TEST_F(ContiTest, AStoredNatureTheListLacksSurvivesAStore)
+{
+    const struct {
+        int livello;
+        const char *codice;
+    } casi[] = {{0, "20"}, {1, "20002"}, {2, "20002000002"}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.codice);
+        sql("UPDATE PCONTI SET NATURA='XX' WHERE CODICE=?", {c.codice});
+        rinnovaSessione();
+        auto w = apri(c.livello);
+        ASSERT_TRUE(w->Posiziona(c.codice));
+        w->Edit();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+        EXPECT_EQ(w->ContiEditFrame2->ComboNatura->currentIndex(), -1);
+        w->ContiEditFrame2->EditDescrizione->setText("Descrizione nuova");
+        EXPECT_TRUE(w->Memorizzazione());
+        EXPECT_EQ(colonna("DESCRIZIONE", c.codice), "Descrizione nuova");
+        EXPECT_EQ(colonna("NATURA", c.codice), "XX");
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST(ContiEntryTest, TheThreeEntryPointsOpenTheThreeLevels)
 {
     qt::TestInstallation inst("demo");
