@@ -715,6 +715,13 @@ void TCliForForm::Elimina()
     bool eliminaConto = false;
     ModificaBloccata m;
     m.chiave = codice;
+    const auto contoConMovimenti = [&] {
+        if (!ledger::PianoDeiConti(DataModule()->Archivio()).Movimentato(conto))
+            return false;
+        ui::warning(msg("Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti",
+                        "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti"));
+        return true;
+    };
     m.chiedi = [&]() -> bool {
         // 1. The account: refused when it has journal rows.
         bool contoEliminabile = false;
@@ -723,12 +730,9 @@ void TCliForForm::Elimina()
                 const bool puo = m_clienti ? m_orvane->VerificaDelPContiCliEst(codice) : m_orvane->VerificaDelPContiForEst(codice);
                 if (!puo)
                     return false;
-            } else if (const ledger::PianoDeiConti piano(DataModule()->Archivio()); piano.Esiste(conto)) {
-                if (piano.Movimentato(conto)) {
-                    ui::warning(msg("Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti",
-                                    "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti"));
+            } else if (ledger::PianoDeiConti(DataModule()->Archivio()).Esiste(conto)) {
+                if (contoConMovimenti())
                     return false;
-                }
                 contoEliminabile = true;
             }
         }
@@ -766,18 +770,28 @@ void TCliForForm::Elimina()
             riferimenti.push_back({t, "CODICEPERSONA", scadenze});
             riferimenti.push_back({t, "CODICEPERSONAALTERNATIVO", scadenze});
         }
-        for (const Riferimento &r : riferimenti) {
-            if (LettureSoggetti::Nominato(Sessione()->IBDatabase1, r.tabella, r.colonna, codice)) {
-                ui::warning(r.avviso);
-                return false;
+        const auto nominato = [&] {
+            for (const Riferimento &r : riferimenti) {
+                if (LettureSoggetti::Nominato(Sessione()->IBDatabase1, r.tabella, r.colonna, codice)) {
+                    ui::warning(r.avviso);
+                    return true;
+                }
             }
-        }
+            return false;
+        };
+        if (nominato())
+            return false;
         // 3. The questions; nothing is deleted before both answers.
         eliminaConto =
             contoEliminabile &&
             ui::ask(msg("Attenzione: Il cliente è associato ad un conto senza movimenti. Elimino tale conto?",
                         "Attenzione: Il fornitore è associato ad un conto senza movimenti. Elimino tale conto?"));
-        return ui::ask(impostazioni().domandaEliminazione);
+        if (!ui::ask(impostazioni().domandaEliminazione))
+            return false;
+        // 4. The answers may come long after the checks: what another user
+        // wrote meanwhile on the account or naming the party (the lock does
+        // not stop it) still refuses the delete, or it would point at nobody.
+        return !(contoEliminabile && contoConMovimenti()) && !nominato();
     };
     m.scrivi = [&](db::Transaction &tr) {
         ScritturaSoggetti::EliminaSoggetto(tr, m_clienti, codice,

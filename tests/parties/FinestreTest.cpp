@@ -801,6 +801,48 @@ TEST_F(Finestre, DeleteRefusedWhileJournalEntriesOrInstalmentsNameTheParty)
     EXPECT_UI_CLEAN(script);
 }
 
+// What another user writes while the delete's questions are open (an entry
+// naming the party, a journal row on its account) still refuses the delete
+// after the answers: nothing is deleted under it.
+TEST_F(Finestre, DeleteRefusedByWhatIsWrittenWhileTheQuestionIsOpen)
+{
+    svuotaGiornale();
+    sql("DELETE FROM SCADFOR WHERE CODICEPERSONA='F003'");
+    sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C010', 'Cliente senza conto')");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (9002, CURRENT_DATE, 2)");
+    const struct {
+        bool clienti;
+        const char *codice, *intanto, *avviso;
+    } casi[] = {
+        {true, "C010",
+         "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CODICECLIENTE) "
+         "VALUES (9001, CURRENT_DATE, 1, 'C010')",
+         "Attenzione: presenti registrazioni contabili collegate al cliente corrente"},
+        {false, "F003",
+         "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+         "VALUES (9002, 1, '12001000003', 'D', 10)",
+         "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.codice);
+        auto w = apri(c.clienti);
+        ASSERT_TRUE(w->Posiziona(c.codice));
+        if (!c.clienti)
+            script.expectMessage("Elimino tale conto?", ui::Yes);
+        script.expectMessage(ui::Kind::Confirmation, "Eliminare il record selezionato?", ui::Yes,
+                             [&] { EXPECT_TRUE(sqlAltro(c.intanto)); });
+        script.expectMessage(ui::Kind::Warning, c.avviso);
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODICE=?").arg(c.clienti ? "CLIENTI" : "FORNITO"),
+                         {c.codice})
+                      .toInt(),
+                  1);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 1);
+}
+
 TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
 {
     svuotaGiornale();
