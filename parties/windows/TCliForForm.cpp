@@ -770,6 +770,11 @@ void TCliForForm::Elimina()
             riferimenti.push_back({t, "CODICEPERSONA", scadenze});
             riferimenti.push_back({t, "CODICEPERSONAALTERNATIVO", scadenze});
         }
+        // A supplier's withholding records are owed to the tax office and
+        // certified to him: they keep him.
+        if (!m_clienti)
+            riferimenti.push_back(
+                {"FATTRA", "FORNITORE", "Attenzione: presenti ritenute d'acconto collegate al fornitore corrente"});
         const auto nominato = [&] {
             for (const Riferimento &r : riferimenti) {
                 if (LettureSoggetti::Nominato(Sessione()->IBDatabase1, r.tabella, r.colonna, codice)) {

@@ -843,6 +843,22 @@ TEST_F(Finestre, DeleteRefusedByWhatIsWrittenWhileTheQuestionIsOpen)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 1);
 }
 
+// A supplier's withholding record (owed to the tax office, certified to
+// him) keeps him, as his entries do.
+TEST_F(Finestre, DeleteOfASupplierRefusedWhileAWithholdingRecordNamesHim)
+{
+    svuotaGiornale();
+    sql("DELETE FROM SCADFOR WHERE CODICEPERSONA='F003'");
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA) VALUES (9001, '2026-03-01', '7/2026', 'F003', 1)");
+    auto w = apri(false);
+    ASSERT_TRUE(w->Posiziona("F003"));
+    script.expectMessage(ui::Kind::Warning, "Attenzione: presenti ritenute d'acconto collegate al fornitore corrente");
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F003'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 1);
+}
+
 TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
 {
     svuotaGiornale();
