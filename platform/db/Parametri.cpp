@@ -237,6 +237,27 @@ qint64 scaledFrom(const QVariant &v, int scale)
     }
 }
 
+// A value bound to a real parameter: a number, or a text of one with either
+// decimal separator; anything else is refused, never stored as 0.
+double realFrom(const QVariant &v)
+{
+    bool ok = false;
+    double x = 0;
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString();
+        s.replace(',', '.');
+        x = s.toDouble(&ok);
+    } else if (v.typeId() != QMetaType::QDate && v.typeId() != QMetaType::QDateTime
+               && v.typeId() != QMetaType::QTime) {
+        x = v.toDouble(&ok);
+    }
+    if (!ok)
+        throw Error(QStringLiteral("Valore numerico non valido: %1").arg(v.toString()));
+    if (!std::isfinite(x))
+        throw outOfRange(v);
+    return x;
+}
+
 } // namespace
 
 namespace interno {
@@ -266,13 +287,7 @@ void codificaParametri(ThrowStatusWrapper &status, Query::Impl &d, const std::ve
             break;
         }
         case SQL_DOUBLE: {
-            QVariant vv = v;
-            if (vv.typeId() == QMetaType::QString) {
-                QString s = vv.toString();
-                s.replace(',', '.');
-                vv = s.toDouble();
-            }
-            double x = vv.toDouble();
+            const double x = realFrom(v);
             std::memcpy(p, &x, sizeof x);
             break;
         }

@@ -151,6 +151,47 @@ TEST(Database, NumericAndDecimalTravelExactly)
     EXPECT_THROW(toImporto(QStringLiteral("dodici")), Error);
 }
 
+// A value that is not a number is refused by a real column as by a NUMERIC
+// one, never stored there as 0; numbers in either separator are read.
+TEST(Database, ARealColumnRefusesWhatIsNotANumber)
+{
+    using platform::Importo;
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE TF (ID INTEGER, Q DOUBLE PRECISION)");
+    Transaction tr(t.db());
+    Query ins(t.db(), &tr, "INSERT INTO TF (ID, Q) VALUES (?, ?)");
+    const QVariant refused[] = {QStringLiteral("dodici"), QStringLiteral("1.234,5"), QString(),
+                                QVariant(QDate(2024, 1, 2)), QStringLiteral("inf")};
+    int id = 0;
+    for (const QVariant &v : refused) {
+        ins.bind(0, ++id);
+        ins.bind(1, v);
+        EXPECT_THROW(ins.exec(), Error) << v.toString().toStdString();
+    }
+    struct Accepted {
+        QVariant value;
+        double stored;
+    };
+    const Accepted accepted[] = {{QStringLiteral("12,5"), 12.5},
+                                 {QStringLiteral(" -0.25 "), -0.25},
+                                 {QVariant::fromValue(Importo::fromScaled(15)), 0.0015},
+                                 {7, 7.0}};
+    for (const Accepted &a : accepted) {
+        ins.bind(0, ++id);
+        ins.bind(1, a.value);
+        ins.exec();
+    }
+    tr.commit();
+    Query q(t.db(), nullptr, "SELECT ID, Q FROM TF ORDER BY ID");
+    q.open();
+    for (const Accepted &a : accepted) {
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.value("Q").toDouble(), a.stored) << a.value.toString().toStdString();
+        q.next();
+    }
+    EXPECT_TRUE(q.eof());
+}
+
 TEST(Database, UpdateReportsRowsAffectedAndApostrophesStayData)
 {
     qt::TempDb t;
