@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <functional>
+
 namespace host {
 
 namespace {
@@ -66,6 +68,24 @@ void addEInvoiceSamples(const QString &archive, const QString &from, const QStri
     t.commit();
 }
 
+// A database made whole beside its final name and put in place only when
+// complete: a making that breaks off leaves no half-made file that a later
+// start would take for a finished one.
+void fattoPerIntero(const QString &finale, const std::function<void(const QString &)> &fai)
+{
+    const QString nuovo = finale + QStringLiteral(".nuovo");
+    try {
+        fai(nuovo);
+    } catch (...) {
+        QFile::remove(nuovo);
+        throw;
+    }
+    if (!QFile::rename(nuovo, finale)) {
+        QFile::remove(nuovo);
+        throw db::Error(QStringLiteral("impossibile mettere al suo posto %1").arg(finale));
+    }
+}
+
 } // namespace
 
 bool createDemoInstallation(const QString &home, const QString &schemaDir, QString *message)
@@ -82,49 +102,52 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
         QDir().mkpath(home + "/dati/demo");
         QDir().mkpath(home + "/bin/Report");
         QDir().mkpath(home + "/tmp");
-        if (!QFile::exists(archive)) {
-            db::createFromSchema(archive, {schemaDir + "/archive", schemaDir + "/demo"});
-            aggiungiProgrammiExport(archive, home);
-            addEInvoiceSamples(archive, schemaDir + "/demo/fatture_elettroniche",
-                               home + "/dati/demo/fatture_elettroniche");
-        }
+        if (!QFile::exists(archive))
+            fattoPerIntero(archive, [&](const QString &file) {
+                db::createFromSchema(file, {schemaDir + "/archive", schemaDir + "/demo"});
+                aggiungiProgrammiExport(file, home);
+                addEInvoiceSamples(file, schemaDir + "/demo/fatture_elettroniche",
+                                   home + "/dati/demo/fatture_elettroniche");
+            });
         if (!QFile::exists(listini))
-            db::createFromSchema(listini, {schemaDir + "/listini"});
-        db::createFromSchema(userDb, {schemaDir + "/user"});
-
-        db::Database d;
-        db::ConnectParams p;
-        p.database = userDb;
-        d.connect(p);
-        db::Transaction t(d);
-        auto run = [&](const QString &sql, const QVariantList &values) {
-            db::Query q(d, &t, sql);
-            for (int i = 0; i < values.size(); ++i)
-                q.bind(i, values[i]);
-            q.exec();
-        };
-        run("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (?, ?, NULL, ?)",
-            {QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("DEMO")});
-        const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee", "MagazzinoCorrente",
-                                "ArchivioListini"};
-        const QStringList values{archive, home + "/bin", home + "/tmp", QStringLiteral("1"), listini};
-        QString ini = QStringLiteral("[DEMO]\n");
-        for (int i = 0; i < names.size(); ++i) {
-            run("INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (?, ?, ?, ?, ?)",
-                {QStringLiteral("1"), QStringLiteral("DEMO"), names[i], values[i], i + 1});
-            ini += names[i] + "=" + values[i] + "\n";
-        }
-        run("UPDATE UTENTI SET QUORVEN = ? WHERE CODICE = ?", {ini, QStringLiteral("1")});
-        for (const entry::FunctionInfo &f : entry::functions())
-            run("INSERT INTO BRUVOLOGFUNZ (IDFINESTRA, DESCRIZIONE, MODULO, FUNZIONE) VALUES (?, ?, ?, ?)",
-                {QString::number(f.ordinal), QString::fromUtf8(f.caption), QStringLiteral("Quadrel"),
-                 QString::fromUtf8(f.exportName)});
-        t.commit();
+            fattoPerIntero(listini, [&](const QString &file) { db::createFromSchema(file, {schemaDir + "/listini"}); });
+        // The user database last: its presence tells that the installation
+        // is there.
+        fattoPerIntero(userDb, [&](const QString &file) {
+            db::createFromSchema(file, {schemaDir + "/user"});
+            db::Database d;
+            db::ConnectParams p;
+            p.database = file;
+            d.connect(p);
+            db::Transaction t(d);
+            auto run = [&](const QString &sql, const QVariantList &values) {
+                db::Query q(d, &t, sql);
+                for (int i = 0; i < values.size(); ++i)
+                    q.bind(i, values[i]);
+                q.exec();
+            };
+            run("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (?, ?, NULL, ?)",
+                {QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("DEMO")});
+            const QStringList names{"Archivio", "Directory bin", "Directory tabelle temporanee", "MagazzinoCorrente",
+                                    "ArchivioListini"};
+            const QStringList values{archive, home + "/bin", home + "/tmp", QStringLiteral("1"), listini};
+            QString ini = QStringLiteral("[DEMO]\n");
+            for (int i = 0; i < names.size(); ++i) {
+                run("INSERT INTO TABQUORVEN (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (?, ?, ?, ?, ?)",
+                    {QStringLiteral("1"), QStringLiteral("DEMO"), names[i], values[i], i + 1});
+                ini += names[i] + "=" + values[i] + "\n";
+            }
+            run("UPDATE UTENTI SET QUORVEN = ? WHERE CODICE = ?", {ini, QStringLiteral("1")});
+            for (const entry::FunctionInfo &f : entry::functions())
+                run("INSERT INTO BRUVOLOGFUNZ (IDFINESTRA, DESCRIZIONE, MODULO, FUNZIONE) VALUES (?, ?, ?, ?)",
+                    {QString::number(f.ordinal), QString::fromUtf8(f.caption), QStringLiteral("Quadrel"),
+                     QString::fromUtf8(f.exportName)});
+            t.commit();
+        });
         *message = QStringLiteral("Creata l'installazione dimostrativa in %1").arg(home);
         return true;
     } catch (const db::Error &e) {
         *message = QStringLiteral("Creazione dell'installazione non riuscita: ") + e.message();
-        QFile::remove(userDb);
         return false;
     }
 }

@@ -135,4 +135,45 @@ TEST(DemoInstallation, HasTheSettingsThatMakeExportsWork)
     EXPECT_TRUE(QDir(QFileInfo(file).absolutePath()).exists()) << file.toStdString();
 }
 
+// A demo installation whose making broke off is made whole by the next try:
+// nothing half made is kept in place of the archive or the user database.
+TEST(DemoInstallation, AFailedMakingLeavesNothingHalfMade)
+{
+    QTemporaryDir home, schema;
+    const QString source = QStringLiteral(QUADREL_SOURCE_DIR "/schema");
+    for (const QString &folder : {"archive", "demo", "listini", "user"}) {
+        QDir().mkpath(schema.filePath(folder));
+        const QDir from(source + "/" + folder);
+        for (const QString &f : from.entryList({"*.sql"}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(from.filePath(f), schema.filePath(folder + "/" + f)));
+    }
+    const QString broken = schema.filePath("demo/999_rotto.sql");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("INSERT INTO TABELLA_CHE_NON_ESISTE (ID) VALUES (1);\n");
+    }
+    auto init = [&] {
+        QProcess p;
+        p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"),
+                {"--home", home.path(), "--init-demo", "--schema", schema.path()});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return p.exitCode();
+    };
+    EXPECT_NE(init(), 0);
+    EXPECT_FALSE(QFile::exists(home.filePath("user/user.fdb")));
+    EXPECT_FALSE(QFile::exists(home.filePath("dati/demo/archivio.fdb")));
+
+    ASSERT_TRUE(QFile::remove(broken));
+    ASSERT_EQ(init(), 0);
+    db::Database d;
+    db::ConnectParams c;
+    c.database = home.filePath("dati/demo/archivio.fdb");
+    d.connect(c);
+    db::Transaction t(d);
+    db::Query q(d, &t, "SELECT COUNT(*) FROM PERCORSIPROGRAMMI WHERE IDUTENTE=-1 AND NOMECONTENUTO='STPARTITARIO'");
+    EXPECT_EQ(q.scalar().toLongLong(), 1);
+    t.commit();
+}
+
 } // namespace
