@@ -14,7 +14,9 @@
 // too); a preset workbook is not merged. The answer is the number of
 // records written, or negative on failure: -1 arguments, -2 no connection,
 // -3 not one SELECT without parameters or a failed read, -4 more rows than
-// a sheet holds, -5 the workbook could not be written (no file is left).
+// a sheet holds, -5 the workbook could not be written. The workbook is
+// written beside its name and put in place only when whole: on a failure
+// a workbook already there is left as it was.
 
 #include "platform/db/Database.h"
 
@@ -80,7 +82,10 @@ int esporta(const char *sql, const char *database, const char *cartella, const c
     } catch (const std::exception &) {
         return -3;
     }
-    const QByteArray nome = QFile::encodeName(percorso);
+    // Written beside and put in place only when whole: a failed or broken
+    // off export leaves the workbook that was there as it was.
+    const QString provvisorio = percorso + QStringLiteral(".nuovo");
+    const QByteArray nome = QFile::encodeName(provvisorio);
     lxw_workbook *wb = workbook_new(nome.constData());
     if (!wb)
         return -5;
@@ -162,6 +167,8 @@ int esporta(const char *sql, const char *database, const char *cartella, const c
     }
     const lxw_error chiuso = workbook_close(wb);
     if (esito == 0 && chiuso != LXW_NO_ERROR)
+        esito = -5;
+    if (esito == 0 && std::rename(nome.constData(), QFile::encodeName(percorso).constData()) != 0)
         esito = -5;
     if (esito != 0) {
         std::remove(nome.constData());
