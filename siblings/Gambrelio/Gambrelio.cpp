@@ -9,7 +9,9 @@
 // or a plain "1234.56"), as text otherwise. Fields may be quoted with '"'
 // ("" inside a quoted field is one quote; quoted fields may span lines).
 // The CSV text is UTF-8, or Windows-1252 when it is not valid UTF-8.
-// Both return 1 on success and 0 on any failure.
+// Both return 1 on success and 0 on any failure; the spreadsheet is put in
+// place only when written whole, and a failure leaves one already there as
+// it was.
 
 #include <xlsxwriter.h>
 
@@ -254,7 +256,10 @@ int convert(const char *csv, const char *xls, char sep, const char *numeric)
 
     lxw_workbook_options options = {};
     options.constant_memory = LXW_FALSE;
-    lxw_workbook *wb = workbook_new_opt(xls, &options);
+    // Written beside and put in place only when whole: a failed or broken
+    // off conversion leaves the spreadsheet that was there as it was.
+    const std::string provvisorio = std::string(xls) + ".nuovo";
+    lxw_workbook *wb = workbook_new_opt(provvisorio.c_str(), &options);
     if (!wb)
         return 0;
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
@@ -282,11 +287,10 @@ int convert(const char *csv, const char *xls, char sep, const char *numeric)
         }
     }
     const lxw_error closed = workbook_close(wb); // frees the workbook
-    if (!ok || closed != LXW_NO_ERROR) {
-        std::remove(xls);
-        return 0;
-    }
-    return 1;
+    if (ok && closed == LXW_NO_ERROR && std::rename(provvisorio.c_str(), xls) == 0)
+        return 1;
+    std::remove(provvisorio.c_str());
+    return 0;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// The workbook library: a workbook is put in place only when written whole.
+// The workbook library and the spreadsheet converter: a workbook is put in
+// place only when written whole.
 
 #include "platform/core/Library.h"
 #include "tests/support/TestSupport.h"
@@ -52,6 +53,35 @@ TEST(CartellaDiLavoro, AFailedExportKeepsTheWorkbookThatWasThere)
     EXPECT_EQ(esporta("SELECT ID FROM TV ORDER BY ID", db.constData(), cartella.constData(), "CLIENTI.xlsx", ""), 5);
     EXPECT_TRUE(leggi(file).startsWith("PK")); // a whole workbook (a zip)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"CLIENTI.xlsx"});
+}
+
+// The converter the same way: a CSV it cannot convert (a row wider than a
+// sheet) leaves the spreadsheet that was there as it was.
+TEST(CartellaDiLavoro, AFailedConversionKeepsTheSpreadsheetThatWasThere)
+{
+    auto lib = platform::Library::loadFrom(QStringLiteral(QUADREL_BIN_DIR), QStringLiteral("Gambrelio.dll"));
+    if (!lib)
+        GTEST_SKIP() << "the spreadsheet converter is not built here";
+    using FnCSVToXLS = int (*)(const char *, const char *, char);
+    auto converti = reinterpret_cast<FnCSVToXLS>(lib->resolve("CSVToXLS"));
+    ASSERT_NE(converti, nullptr);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("DATI.CSV"), xls = dir.filePath("DATI.xlsx");
+    const auto scrivi = [](const QString &file, const QByteArray &dati) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size();
+    };
+    ASSERT_TRUE(scrivi(xls, "foglio di ieri"));
+    ASSERT_TRUE(scrivi(csv, "A;B\n" + QByteArray(20000, ';') + "x\n"));
+    const QByteArray c = QFile::encodeName(csv), x = QFile::encodeName(xls);
+    EXPECT_EQ(converti(c.constData(), x.constData(), ';'), 0);
+    EXPECT_EQ(leggi(xls), QByteArray("foglio di ieri"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"DATI.CSV", "DATI.xlsx"}));
+
+    ASSERT_TRUE(scrivi(csv, "A;B\n1;2\n"));
+    EXPECT_EQ(converti(c.constData(), x.constData(), ';'), 1);
+    EXPECT_TRUE(leggi(xls).startsWith("PK"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"DATI.CSV", "DATI.xlsx"}));
 }
 
 } // namespace
