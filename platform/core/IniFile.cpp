@@ -12,8 +12,10 @@ IniFile::IniFile(const QString &path) : m_path(path)
     if (!path.isEmpty() && f.open(QIODevice::ReadOnly)) {
         QByteArray data = f.readAll();
         QString text = QString::fromUtf8(data);
-        if (text.contains(QChar::ReplacementCharacter))
+        if (text.contains(QChar::ReplacementCharacter)) {
             text = QString::fromLatin1(data);
+            m_latin1 = true;
+        }
         parse(text);
     }
 }
@@ -135,7 +137,13 @@ bool IniFile::save() const
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(toText().toUtf8());
+    // The encoding it was read in: the values nobody changed keep their
+    // bytes for the other programs that read the file.
+    const QString testo = toText();
+    bool latin1 = m_latin1;
+    for (qsizetype i = 0; latin1 && i < testo.size(); ++i)
+        latin1 = testo[i].unicode() <= 0xFF;
+    f.write(latin1 ? testo.toLatin1() : testo.toUtf8());
     return f.commit();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Windows-style ini files ([SECTION], key=value; keys may hold blanks),
 // read and written as text; section and key names match without regard to
-// case. A missing file reads as empty.
+// case. A missing file reads as empty. A file that is not UTF-8 (a Windows
+// program's) is read as Latin-1 and written back so while its text allows.
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,7 @@ private:
     const Section *find(const QString &section) const;
     QString m_path;
     std::vector<Section> m_sections;
+    bool m_latin1 = false; // read as Latin-1: written back the same way
 };
 
 } // namespace platform
