@@ -101,10 +101,13 @@ QStringList IniFile::keys(const QString &section) const
 
 bool IniFile::write(const QString &section, const QString &key, const QString &value)
 {
+    // The first section of the name, the one read() reads.
     Section *target = nullptr;
     for (Section &s : m_sections)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
+        if (s.name.compare(section, Qt::CaseInsensitive) == 0) {
             target = &s;
+            break;
+        }
     if (!target) {
         m_sections.push_back({section, {}});
         target = &m_sections.back();

@@ -44,4 +44,21 @@ TEST(IniFile, AWriteKeepsTheEncodingOfTheFile)
     }
 }
 
+// A section written twice (by hand, or in another case) is read from its
+// first occurrence: a value written goes there, and reads back as written.
+TEST(IniFile, AValueWrittenIsTheValueRead)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("query.ini");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DEMO]\nReportQuery=vecchio\n[ALTRA]\nX=1\n[demo]\nTipoStampa=2\n");
+    }
+    platform::IniFile ini(file);
+    ASSERT_TRUE(ini.write("DEMO", "ReportQuery", "nuovo"));
+    EXPECT_EQ(ini.read("DEMO", "ReportQuery"), QStringLiteral("nuovo"));
+    EXPECT_EQ(platform::IniFile(file).read("DEMO", "ReportQuery"), QStringLiteral("nuovo"));
+}
+
 } // namespace
