@@ -27,6 +27,11 @@ public:
     // order (TOTALERATE the number of them). A database error passes.
     void Scrivi(const TDocumentoScadenze &documento, const ArrayOfScadenze &scadenze);
 
+    // The document's stored instalments, those Scrivi replaces, with their
+    // number and posting marks (the other columns left as a new one has
+    // them), by number. Read in the writer's transaction.
+    ArrayOfScadenze Contabilizzazioni(const TDocumentoScadenze &documento);
+
     // The document's instalments that have a life of their own (payment
     // request issued, paid or unpaid, posted, transferred to the bank, part
     // of a group), one line each: "Rata 1 del 31/12/2026 di 491,29: pagata".

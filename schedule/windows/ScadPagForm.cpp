@@ -8,6 +8,7 @@
 #include "ledger/NoLinea.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
+#include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/CalcoloScadenze.h"
@@ -812,49 +813,18 @@ bool TScadPagForm::memorizza()
 
     // Posting marks of the stored instalments that the grid no longer
     // carries: the user decides before they are lost.
+    QStringList perse;
     {
-        ArrayOfScadenze salvate;
-        m_dm->CaricaScadDocumento(m_info.Tipo, m_info.DataDocumento, m_info.NumeroDocumento, m_info.LineaDocumento,
-                                  m_info.CodicePersona, salvate);
-        using Marca = std::pair<int, int32_t>; // kind of posting, journal entry
-        std::multiset<Marca> nuove;
-        for (const Riga &r : m_righe) {
-            if (r.Contabilizzato == 1)
-                nuove.insert({0, r.ID_Contabilizzato});
-            if (r.Contabilizzato_Ins == 1)
-                nuove.insert({1, r.ID_Contabilizzato_Ins});
-            if (r.Contabilizzato_PagIns == 1)
-                nuove.insert({2, r.ID_Contabilizzato_PagIns});
-        }
-        QStringList perse;
-        auto controlla = [&](int tipo, bool flag, int32_t id, int rata) {
-            if (!flag)
-                return;
-            auto it = nuove.find({tipo, std::max(0, id)});
-            if (it != nuove.end()) {
-                nuove.erase(it);
-                return;
-            }
-            const char *nomi[] = {"contabilizzazione", "contabilizzazione dell'insoluto",
-                                  "contabilizzazione del pagamento dell'insoluto"};
-            perse << QStringLiteral("rata %1: %2%3")
-                         .arg(rata)
-                         .arg(QString::fromUtf8(nomi[tipo]))
-                         .arg(id > 0 ? QStringLiteral(" (reg. cod.int. %1)").arg(id) : QString());
-        };
-        for (const TScadenza &s : salvate) {
-            controlla(0, s.Contabilizzato, s.ID_Contabilizzato, s.NumeroRata);
-            controlla(1, s.Contabilizzato_Ins, s.ID_Contabilizzato_Ins, s.NumeroRata);
-            controlla(2, s.Contabilizzato_PagIns, s.ID_Contabilizzato_PagIns, s.NumeroRata);
-        }
-        if (!perse.isEmpty()
-            && !ui::ask(QStringLiteral("Attenzione: le seguenti scadenze sono già contabilizzate e perderanno "
-                                       "l'indicazione della contabilizzazione:\r")
-                            + perse.join(QStringLiteral("\r"))
-                            + QStringLiteral("\rProcedere ugualmente?"),
-                        QString(), ui::No))
-            return false;
+        db::ReadScope lettura(m_dm->Archivio());
+        perse = marchePerse(TScritturaScadenze(m_dm->Archivio(), lettura.transaction()).Contabilizzazioni(documento()));
     }
+    if (!perse.isEmpty()
+        && !ui::ask(QStringLiteral("Attenzione: le seguenti scadenze sono già contabilizzate e perderanno "
+                                   "l'indicazione della contabilizzazione:\r")
+                        + perse.join(QStringLiteral("\r"))
+                        + QStringLiteral("\rProcedere ugualmente?"),
+                    QString(), ui::No))
+        return false;
 
     if (!ui::ask(QStringLiteral("Confermi di voler aggiornare lo scadenzario?")))
         return false;
@@ -879,23 +849,71 @@ bool TScadPagForm::memorizza()
         scadenze.push_back(s);
     }
     // One transaction that waits for nobody: a row another user holds stops
-    // the whole store at once and nothing is left written.
+    // the whole store at once and nothing is left written. The marks the
+    // user agreed to lose are read again in it: one another user posted
+    // while the questions were on screen stops the store too (a change
+    // committed after the read meets the delete as a conflict).
+    const QString inUso = QStringLiteral("Attenzione: le scadenze del documento sono in uso da un altro utente.\r"
+                                         "Nessuna modifica è stata salvata: riprovare più tardi");
+    bool cambiate = false;
     try {
         db::WriteScope tr(m_dm->Archivio(), db::TransactionParams::concurrencyNoWait());
         {
             TScritturaScadenze scrittura(m_dm->Archivio(), tr.transaction());
-            scrittura.Scrivi(documento(), scadenze);
+            cambiate = marchePerse(scrittura.Contabilizzazioni(documento())) != perse;
+            if (!cambiate)
+                scrittura.Scrivi(documento(), scadenze);
         }
-        tr.commit();
+        if (!cambiate)
+            tr.commit();
     } catch (const db::Error &e) {
         if (e.isLockConflict())
-            ui::warning(QStringLiteral("Attenzione: le scadenze del documento sono in uso da un altro utente.\r"
-                                       "Nessuna modifica è stata salvata: riprovare più tardi"));
+            ui::warning(inUso);
         else
             ui::error(QStringLiteral("Errore interno durante il salvataggio delle scadenze:\r") + e.message());
         return false;
     }
+    if (cambiate) {
+        ui::warning(inUso);
+        return false;
+    }
     return true;
+}
+
+QStringList TScadPagForm::marchePerse(const ArrayOfScadenze &salvate) const
+{
+    using Marca = std::pair<int, int32_t>; // kind of posting, journal entry
+    std::multiset<Marca> nuove;
+    for (const Riga &r : m_righe) {
+        if (r.Contabilizzato == 1)
+            nuove.insert({0, r.ID_Contabilizzato});
+        if (r.Contabilizzato_Ins == 1)
+            nuove.insert({1, r.ID_Contabilizzato_Ins});
+        if (r.Contabilizzato_PagIns == 1)
+            nuove.insert({2, r.ID_Contabilizzato_PagIns});
+    }
+    QStringList perse;
+    auto controlla = [&](int tipo, bool flag, int32_t id, int rata) {
+        if (!flag)
+            return;
+        auto it = nuove.find({tipo, std::max(0, id)});
+        if (it != nuove.end()) {
+            nuove.erase(it);
+            return;
+        }
+        const char *nomi[] = {"contabilizzazione", "contabilizzazione dell'insoluto",
+                              "contabilizzazione del pagamento dell'insoluto"};
+        perse << QStringLiteral("rata %1: %2%3")
+                     .arg(rata)
+                     .arg(QString::fromUtf8(nomi[tipo]))
+                     .arg(id > 0 ? QStringLiteral(" (reg. cod.int. %1)").arg(id) : QString());
+    };
+    for (const TScadenza &s : salvate) {
+        controlla(0, s.Contabilizzato, s.ID_Contabilizzato, s.NumeroRata);
+        controlla(1, s.Contabilizzato_Ins, s.ID_Contabilizzato_Ins, s.NumeroRata);
+        controlla(2, s.Contabilizzato_PagIns, s.ID_Contabilizzato_PagIns, s.NumeroRata);
+    }
+    return perse;
 }
 
 } // namespace schedule

@@ -119,6 +119,9 @@ private:
     bool controllaNsBanca(QLineEdit *edit, QLineEdit *descrizione, bool avvisa);
     void decodificaNsBanca(QLineEdit *edit, QLineEdit *descrizione);
     bool memorizza();
+    // The posting marks of the stored instalments `salvate` that the grid
+    // no longer carries, one line each.
+    QStringList marchePerse(const ArrayOfScadenze &salvate) const;
     TDocumentoScadenze documento() const;
 
     TTabXForm *m_session;

@@ -365,6 +365,54 @@ TEST_F(ScadPagFormTest, PostedInstalmentsKeepTheirMarksUnlessTheUserAgrees)
     EXPECT_EQ(conta("CONTABILIZZATO=1"), 0);
 }
 
+// Another user posts one of the document's instalments while this user
+// answers the store's questions: the store writes nothing, and the mark
+// stays; asked again, the store names the mark before it goes.
+TEST_F(ScadPagFormTest, AnInstalmentPostedWhileTheStoreAsksKeepsItsMark)
+{
+    const struct {
+        const char *domanda;
+        bool rata2Persa; // the user has already agreed to lose rata 2's mark
+    } casi[] = {{"Confermi di voler aggiornare lo scadenzario?", false},
+                {"perderanno l'indicazione della contabilizzazione", true}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.domanda);
+        sql("DELETE FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'");
+        schedule::TDocumentoScadenze info = fattura();
+        const int r1 = rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1);
+        rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
+        if (c.rata2Persa)
+            sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=81 WHERE NUMERODOCUMENTO='FT/12' AND "
+                "NUMERORATA=2");
+        schedule::TScadPagForm f(nullptr, sessione.get(), info);
+        if (c.rata2Persa) {
+            f.SelezionaRiga(1);
+            f.CheckContabilizzato->setChecked(false);
+            f.ButtonMemorizza->click();
+        }
+        auto altroUtente = [&] {
+            sql("UPDATE SCADCLI SET PAGATO=1, CONTABILIZZATO=1, ID_CONTABILIZZATO=90 WHERE CODICEINTERNO=?", {r1});
+        };
+        script.expectMessage(ui::Kind::Confirmation, c.domanda, ui::Yes, altroUtente);
+        if (c.rata2Persa)
+            conferma();
+        script.expectMessage(ui::Kind::Warning, "in uso da un altro utente");
+        f.ButtonOk->click();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(f.result(), 0);
+        EXPECT_EQ(conta("CODICEINTERNO=? AND PAGATO=1 AND CONTABILIZZATO=1 AND ID_CONTABILIZZATO=90", {r1}), 1);
+        EXPECT_EQ(conta("1=1"), 2);
+
+        // Again: the question names the new mark; declined, nothing goes.
+        script.expectMessage("rata 1: contabilizzazione (reg. cod.int. 90)", ui::No);
+        f.ButtonOk->click();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(conta("CODICEINTERNO=? AND CONTABILIZZATO=1", {r1}), 1);
+    }
+    // The marks name no entry of the demo books.
+    sql("DELETE FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'");
+}
+
 TEST_F(ScadPagFormTest, ImpossibleTermsWarnAndLeaveTheGrid)
 {
     sql("UPDATE PAGAMENT SET NUMERORATE=1, PRIMARATASOLOIVA=1 WHERE CODICE=2");
