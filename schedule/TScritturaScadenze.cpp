@@ -23,6 +23,24 @@ db::Query &TScritturaScadenze::preparata(const QString &chiave, const std::funct
     return m_preparate(chiave, sql);
 }
 
+namespace {
+
+bool raggruppate(db::Database &database, db::Transaction &tr, const QString &tabella,
+                 const TDocumentoScadenze &documento)
+{
+    QVariantList valori;
+    const QString sql = QStringLiteral("SELECT\n  COALESCE(COUNT(*),0) AS TOT\nFROM\n  %1\nWHERE\n").arg(tabella)
+                        + TScritturaScadenze::CondizioneDocumento(documento, valori)
+                        + QStringLiteral("  AND\n  (\n     COALESCE(RAGGRUPPATO,0)>0\n     OR\n"
+                                         "     COALESCE(CODICEINTRAGGRUPP,0)>0\n  )");
+    db::Query q(database, &tr, sql);
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    return q.scalar().toLongLong() >= 1;
+}
+
+} // namespace
+
 bool TScritturaScadenze::RateRaggruppate(db::Database &database, const QString &tabella,
                                          const TDocumentoScadenze &documento)
 {
@@ -31,17 +49,14 @@ bool TScritturaScadenze::RateRaggruppate(db::Database &database, const QString &
                                      QStringLiteral("SCADFORO")};
     if (!tabelle.contains(tabella))
         throw db::Error(QStringLiteral("tabella delle scadenze non prevista: %1").arg(tabella));
-    QVariantList valori;
-    const QString sql = QStringLiteral("SELECT\n  COALESCE(COUNT(*),0) AS TOT\nFROM\n  %1\nWHERE\n").arg(tabella)
-                        + CondizioneDocumento(documento, valori)
-                        + QStringLiteral("  AND\n  (\n     COALESCE(RAGGRUPPATO,0)>0\n     OR\n"
-                                         "     COALESCE(CODICEINTRAGGRUPP,0)>0\n  )");
     db::Transaction tr(database, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(database, &tr, sql);
-    for (int i = 0; i < valori.size(); ++i)
-        q.bind(i, valori[i]);
-    return q.scalar().toLongLong() >= 1;
+    return raggruppate(database, tr, tabella, documento);
+}
+
+bool TScritturaScadenze::RateRaggruppate(const TDocumentoScadenze &documento)
+{
+    return raggruppate(m_db, m_tr, TabellaScadenze(documento.Tipo), documento);
 }
 
 QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVariantList &valori)

@@ -52,6 +52,8 @@ public:
     // heading one) in `tabella` (TabellaScadenze), read in a short
     // transaction of its own.
     static bool RateRaggruppate(db::Database &database, const QString &tabella, const TDocumentoScadenze &documento);
+    // The same, read in the writer's transaction.
+    bool RateRaggruppate(const TDocumentoScadenze &documento);
 
     // The condition that selects a document's rows, with its values.
     static QString CondizioneDocumento(const TDocumentoScadenze &documento, QVariantList &valori);

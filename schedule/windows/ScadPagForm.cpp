@@ -805,9 +805,10 @@ bool TScadPagForm::memorizza()
     }
 
     const QString tabella = TabellaScadenze(m_info.Tipo);
+    const QString raggruppate = QStringLiteral("Attenzione: esistono delle rate raggruppate. Non è pertanto permesso "
+                                               "di procedere con il salvataggio delle modifiche");
     if (TScritturaScadenze::RateRaggruppate(m_dm->Archivio(), tabella, documento())) {
-        ui::warning(QStringLiteral("Attenzione: esistono delle rate raggruppate. Non è pertanto permesso di "
-                                   "procedere con il salvataggio delle modifiche"));
+        ui::warning(raggruppate);
         return false;
     }
 
@@ -849,22 +850,26 @@ bool TScadPagForm::memorizza()
         scadenze.push_back(s);
     }
     // One transaction that waits for nobody: a row another user holds stops
-    // the whole store at once and nothing is left written. The marks the
-    // user agreed to lose are read again in it: one another user posted
-    // while the questions were on screen stops the store too (a change
-    // committed after the read meets the delete as a conflict).
+    // the whole store at once and nothing is left written. The groups and
+    // the marks the user agreed to lose are read again in it: a group saved
+    // or a mark posted by another user while the questions were on screen
+    // stops the store too (a change committed after the read meets the
+    // delete as a conflict).
     const QString inUso = QStringLiteral("Attenzione: le scadenze del documento sono in uso da un altro utente.\r"
                                          "Nessuna modifica è stata salvata: riprovare più tardi");
-    bool cambiate = false;
+    QString rifiuto;
     try {
         db::WriteScope tr(m_dm->Archivio(), db::TransactionParams::concurrencyNoWait());
         {
             TScritturaScadenze scrittura(m_dm->Archivio(), tr.transaction());
-            cambiate = marchePerse(scrittura.Contabilizzazioni(documento())) != perse;
-            if (!cambiate)
+            if (scrittura.RateRaggruppate(documento()))
+                rifiuto = raggruppate;
+            else if (marchePerse(scrittura.Contabilizzazioni(documento())) != perse)
+                rifiuto = inUso;
+            else
                 scrittura.Scrivi(documento(), scadenze);
         }
-        if (!cambiate)
+        if (rifiuto.isEmpty())
             tr.commit();
     } catch (const db::Error &e) {
         if (e.isLockConflict())
@@ -873,8 +878,8 @@ bool TScadPagForm::memorizza()
             ui::error(QStringLiteral("Errore interno durante il salvataggio delle scadenze:\r") + e.message());
         return false;
     }
-    if (cambiate) {
-        ui::warning(inUso);
+    if (!rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
         return false;
     }
     return true;

@@ -413,6 +413,28 @@ TEST_F(ScadPagFormTest, AnInstalmentPostedWhileTheStoreAsksKeepsItsMark)
     sql("DELETE FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'");
 }
 
+// Another user's session, saved while this user confirms the store, merges
+// one of the document's instalments into a group: the store writes nothing,
+// and the group keeps its member.
+TEST_F(ScadPagFormTest, AnInstalmentGroupedWhileTheStoreAsksStaysInItsGroup)
+{
+    schedule::TDocumentoScadenze info = fattura();
+    const int r1 = rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1);
+    rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
+    schedule::TScadPagForm f(nullptr, sessione.get(), info);
+    const int capo = rata("SCADCLI", info.DataDocumento, "FT/12+", "NO LINEA", 1);
+    script.expectMessage(ui::Kind::Confirmation, "Confermi di voler aggiornare lo scadenzario?", ui::Yes, [&] {
+        sql("UPDATE SCADCLI SET CODICEINTRAGGRUPP=? WHERE CODICEINTERNO=?", {-r1, capo});
+        sql("UPDATE SCADCLI SET RAGGRUPPATO=1, CODICEINTRAGGRUPP=? WHERE CODICEINTERNO=?", {capo, r1});
+    });
+    script.expectMessage(ui::Kind::Warning, "esistono delle rate raggruppate");
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(f.result(), 0);
+    EXPECT_EQ(conta("CODICEINTERNO=? AND RAGGRUPPATO=1 AND CODICEINTRAGGRUPP=?", {r1, capo}), 1);
+    EXPECT_EQ(conta("1=1"), 2);
+}
+
 TEST_F(ScadPagFormTest, ImpossibleTermsWarnAndLeaveTheGrid)
 {
     sql("UPDATE PAGAMENT SET NUMERORATE=1, PRIMARATASOLOIVA=1 WHERE CODICE=2");
