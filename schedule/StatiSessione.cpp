@@ -77,21 +77,32 @@ int StatiSessione::TuttoPagato(qint64 sessione)
     return n;
 }
 
-int StatiSessione::DifferenzeStorico(qint64 sessione, bool pagato)
+namespace {
+
+// The snapshot rows of the session that differ from the live instalments
+// in what the "all" mark reads, read in `tr`.
+int differenzeStorico(db::Database &a, db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, bool pagato)
 {
-    db::Database &a = m_dm.Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
     const QString differenza =
         pagato ? QStringLiteral("  (COALESCE(A.PAGATO,0)<>COALESCE(B.PAGATO,0) OR "
                                 "COALESCE(A.RAGGRUPPATO,0)<>COALESCE(B.RAGGRUPPATO,0))")
                : QStringLiteral("  COALESCE(A.EMESSARICHIESTAPAGAMENTO,0)<>COALESCE(B.EMESSARICHIESTAPAGAMENTO,0)");
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + m_modo.tabellaScadenze()
+                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + modo.tabellaScadenze()
                     + QStringLiteral(" B ON A.CODICEINTERNO=B.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n")
                     + differenza);
     q.bind(QStringLiteral("S"), sessione);
-    const int n = q.scalar().toInt();
+    return q.scalar().toInt();
+}
+
+} // namespace
+
+int StatiSessione::DifferenzeStorico(qint64 sessione, bool pagato)
+{
+    db::Database &a = m_dm.Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    const int n = differenzeStorico(a, tr, m_modo, sessione, pagato);
     tr.rollback();
     return n;
 }
@@ -100,6 +111,11 @@ int StatiSessione::TuttoStorico(qint64 sessione, bool pagato)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
+    // Asked again where the mark is written: a live instalment another user
+    // changed after the caller's look stops it (one changed after this read
+    // meets the update as a conflict).
+    if (differenzeStorico(a, w.transaction(), m_modo, sessione, pagato) > 0)
+        return -1;
     const QString sql =
         QStringLiteral("UPDATE ") + m_modo.tabellaScadenze()
         + (pagato ? QStringLiteral(" A SET\n  A.PAGATO=1\n") : QStringLiteral(" A SET\n  A.EMESSARICHIESTAPAGAMENTO=1\n"))

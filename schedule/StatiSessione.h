@@ -48,7 +48,9 @@ public:
     // History: the snapshot rows that differ from the live instalments in
     // what the "all" mark reads (requested; or paid and grouped).
     int DifferenzeStorico(qint64 sessione, bool pagato);
-    // History: the live instalments of the snapshot get the mark.
+    // History: the live instalments of the snapshot get the mark, the
+    // differences looked for again in the same transaction; the rows
+    // written, or -1 (nothing written) when there are some.
     int TuttoStorico(qint64 sessione, bool pagato);
 
     // History: the snapshot rows whose posting would differ from the live

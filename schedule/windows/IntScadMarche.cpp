@@ -138,7 +138,10 @@ void TIntScadForm::segnaTutto(bool pagato)
             }
             if (!ui::ask(domanda))
                 return;
-            m_stati->TuttoStorico(m_sessione, pagato);
+            if (m_stati->TuttoStorico(m_sessione, pagato) < 0) {
+                ui::warning(QString::fromUtf8(MsgDifferenzeStorico));
+                return;
+            }
         } else {
             if (!ui::ask(domanda))
                 return;

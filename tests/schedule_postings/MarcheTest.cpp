@@ -189,4 +189,32 @@ TEST_F(MarcheTest, HistoricAllPaidWritesTheLiveInstalmentsOnceOnly)
     w.ChiudiSessione();
 }
 
+// Another user marks a live instalment unpaid while this user confirms the
+// historic "all paid": the snapshot no longer agrees, nothing is written and
+// the unpaid mark stays.
+TEST_F(MarcheTest, HistoricAllPaidLooksAgainAtTheLiveInstalmentsWhenItWrites)
+{
+    {
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+        script.expectInput({"Distinta di prova"});
+        script.expectMessage("Storicizzazione effettuata");
+        w.Storicizza();
+    }
+    const qint64 id = scalar("SELECT ID FROM STOSCACLIT WHERE TITOLO='Distinta di prova'").toLongLong();
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, true);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", id));
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    script.expectMessage(ui::Kind::Confirmation, "Settare Pagato per tutte le scadenze", ui::Yes,
+                         [&] { sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=7"); });
+    script.expectMessage("Operazione non consentita: rilevate differenze nelle scadenze tra la situazione "
+                         "storicizzata e la situazione attuale");
+    w.SegnaTuttoPagato();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=7").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (5,6,8) AND COALESCE(PAGATO,0)=0").toInt(), 3);
+    w.ChiudiSessione();
+}
+
 } // namespace
