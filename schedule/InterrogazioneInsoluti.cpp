@@ -25,7 +25,9 @@ qint64 PreparaInterrogazioneInsoluti(TTabXForm *sessione, const QString &cliente
                                    "NOTECREDITODETR\n)\nVALUES(\n:ID,\n:TITOLO,\n:DATA,\n:CLIENTE,\n:TIPO,\n1,\n2,\n"
                                    "0,\n0,\n0\n)"));
         i.bind("ID", id);
-        i.bind("TITOLO", QStringLiteral("Insoluti (utente ") + sessione->GetNomeUser() + QLatin1Char(')'));
+        // The title takes 60 characters: a longer user name is cut to fit.
+        const QString inizio = QStringLiteral("Insoluti (utente ");
+        i.bind("TITOLO", inizio + sessione->GetNomeUser().left(60 - int(inizio.size()) - 1) + QLatin1Char(')'));
         i.bind("DATA", data);
         i.bind("CLIENTE", cliente);
         i.bind("TIPO", tipoPagamento);

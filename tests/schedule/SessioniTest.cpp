@@ -6,6 +6,7 @@
 
 #include "platform/db/WriteScope.h"
 #include "schedule/BlocchiSessioni.h"
+#include "schedule/InterrogazioneInsoluti.h"
 #include "schedule/TScritturaScadenze.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
@@ -504,6 +505,17 @@ TEST_F(SessioniTest, HistoryCopiesTheViewAndItsInstalmentsInOrder)
     EXPECT_THROW(s.Storicizza(vista(999), QStringLiteral("Nessuna")), db::Error);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOSCACLIR").toInt(), prima);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOSCACLIT WHERE TITOLO='Nessuna'").toInt(), 0);
+}
+
+// The unpaid-items view is titled after its user: a name as long as the
+// users' archive takes still gives a title the view can store.
+TEST_F(SessioniTest, TheUnpaidItemsViewOfAUserWithALongName)
+{
+    sessione->NomeUtente = QStringLiteral("Ufficio amministrazione e contabilita' fornitori di Milano");
+    const qint64 id = schedule::PreparaInterrogazioneInsoluti(sessione.get(), QStringLiteral("C001"), QDate());
+    const QString titolo = scalar("SELECT TITOLO FROM INTSCAC WHERE ID=?", {id}).toString();
+    EXPECT_EQ(titolo, QStringLiteral("Insoluti (utente Ufficio amministrazione e contabilita' for)"));
+    EXPECT_EQ(scalar("SELECT CODICECLIFOR FROM INTSCAC WHERE ID=?", {id}).toString(), "C001");
 }
 
 TEST(NumeroRaggruppamento, MarksTheGroupsNumber)
