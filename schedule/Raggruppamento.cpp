@@ -126,6 +126,9 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
             nuovo = int32_t(a.nextGeneratorValue(tipo == 0 ? QStringLiteral("CODICEINTERNOSCADCLICOUNTER")
                                                            : QStringLiteral("CODICEINTERNOSCADFORCOUNTER"),
                                                  1, &w.transaction()));
+        // The notes take 2,000 characters: a group of more documents lists
+        // those that fit (its members are the rows that point to it).
+        note.truncate(2000);
         schedule::ScritturaSessione scrittura(a, w.transaction(), sessione);
         scrittura.InserisciCapo(tipo == 1, nuovo, partenza, numero, somma < Importo() ? Importo() - somma : somma, note,
                                 somma < Importo() ? 1 : 0);

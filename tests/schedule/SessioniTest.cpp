@@ -575,6 +575,38 @@ TEST_F(SessioniTest, GroupingOnTheCompatibleInstalments)
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORATA FROM SCADCLI WHERE CODICEINTERNO=?", {testa}).toDouble(), 160.0);
 }
 
+// A month of daily invoices of one customer grouped into one bill: the
+// head's notes list more documents than its notes take, and the group
+// still forms with every member.
+TEST_F(SessioniTest, AGroupOfManyDocumentsFormsWithNotesCutToTheirColumn)
+{
+    const QDate scad1 = D(2026, 5, 31);
+    const int partenza = scadenza("C001", scad1, 10, 0, 0, "2026/FT/000100", D(2026, 4, 1));
+    schedule::ArrayOfInteger membri;
+    for (int i = 1; i <= 120; ++i)
+        membri.push_back(scadenza("C001", scad1, 10, 0, 0, QStringLiteral("2026/FT/%1").arg(100 + i, 6, 10, QLatin1Char('0')),
+                                  D(2026, 4, 1).addDays(i / 5)));
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    const int32_t sess = int32_t(aperta.sessione);
+    int32_t testa = 0;
+    ASSERT_NO_THROW(testa = scad->RaggruppaScadenze(0, sess, partenza, membri));
+    auto campo = [&](const char *c) {
+        return scalar(QStringLiteral("SELECT %1 FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?").arg(c),
+                      {sess, testa});
+    };
+    EXPECT_DOUBLE_EQ(campo("IMPORTORATA").toDouble(), 1210.0);
+    const QString note = campo("NOTE").toString();
+    EXPECT_EQ(note.size(), 2000);
+    EXPECT_TRUE(note.startsWith("Altri doc: +FT 2026/FT/000101 +FT 2026/FT/000102")) << note.left(60).toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND RAGGRUPPATO=1 AND CODICEINTRAGGRUPP=?",
+                     {sess, testa})
+                  .toInt(),
+              121);
+    s.BloccaScadenze(aperta.sessione, false);
+}
+
 TEST_F(SessioniTest, AGroupIsRefusedWhenAnyOfItsRowsIsIssuedPaidOrPosted)
 {
     const QDate scad1 = D(2026, 5, 31);
