@@ -238,13 +238,16 @@ qint64 scaledFrom(const QVariant &v, int scale)
 }
 
 // A value bound to a real parameter: a number, or a text of one with either
-// decimal separator; anything else is refused, never stored as 0.
+// decimal separator (a blank text is 0, as it always was); anything else is
+// refused, never stored as 0.
 double realFrom(const QVariant &v)
 {
     bool ok = false;
     double x = 0;
     if (v.typeId() == QMetaType::QString) {
-        QString s = v.toString();
+        QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return 0;
         s.replace(',', '.');
         x = s.toDouble(&ok);
     } else if (v.typeId() != QMetaType::QDate && v.typeId() != QMetaType::QDateTime

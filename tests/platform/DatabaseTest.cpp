@@ -152,7 +152,8 @@ TEST(Database, NumericAndDecimalTravelExactly)
 }
 
 // A value that is not a number is refused by a real column as by a NUMERIC
-// one, never stored there as 0; numbers in either separator are read.
+// one, never stored there as 0; numbers in either separator are read (a
+// blank text is 0, as an empty field always gave).
 TEST(Database, ARealColumnRefusesWhatIsNotANumber)
 {
     using platform::Importo;
@@ -160,8 +161,8 @@ TEST(Database, ARealColumnRefusesWhatIsNotANumber)
     t.db().execute("CREATE TABLE TF (ID INTEGER, Q DOUBLE PRECISION)");
     Transaction tr(t.db());
     Query ins(t.db(), &tr, "INSERT INTO TF (ID, Q) VALUES (?, ?)");
-    const QVariant refused[] = {QStringLiteral("dodici"), QStringLiteral("1.234,5"), QString(),
-                                QVariant(QDate(2024, 1, 2)), QStringLiteral("inf")};
+    const QVariant refused[] = {QStringLiteral("dodici"), QStringLiteral("1.234,5"), QVariant(QDate(2024, 1, 2)),
+                                QStringLiteral("inf")};
     int id = 0;
     for (const QVariant &v : refused) {
         ins.bind(0, ++id);
@@ -175,7 +176,8 @@ TEST(Database, ARealColumnRefusesWhatIsNotANumber)
     const Accepted accepted[] = {{QStringLiteral("12,5"), 12.5},
                                  {QStringLiteral(" -0.25 "), -0.25},
                                  {QVariant::fromValue(Importo::fromScaled(15)), 0.0015},
-                                 {7, 7.0}};
+                                 {7, 7.0},
+                                 {QString(), 0.0}};
     for (const Accepted &a : accepted) {
         ins.bind(0, ++id);
         ins.bind(1, a.value);
