@@ -1,4 +1,5 @@
 #include "documents/CorniceRegistrazione.h"
+#include "documents/GeneriScarico.h"
 
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/dialogs/Dialogs.h"
@@ -62,12 +63,7 @@ std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocu
     sql += QStringLiteral(" FROM ") + tabella + QStringLiteral(" WHERE RIFIDDOC=? AND RIFLINEADOC=?");
     if (!causale.isEmpty())
         sql += QStringLiteral(" AND CAUSALE=?");
-    if (!altrui.isEmpty()) {
-        QStringList inizi;
-        for (qsizetype i = 0; i < altrui.size(); ++i)
-            inizi << QStringLiteral("COALESCE(NOMEOPERAZIONE,'') STARTING WITH ?");
-        sql += QStringLiteral(" AND NOT (") + inizi.join(QStringLiteral(" OR ")) + QStringLiteral(")");
-    }
+    sql += SenzaOperazioniAltrui(altrui);
     sql += QStringLiteral(" ORDER BY CODICEARTICOLO, ESTENSIONECODICEART");
     db::Query m(archivio(), &tr(), sql);
     int k = 0;

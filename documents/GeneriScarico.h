@@ -44,6 +44,11 @@ QStringList operazioniAltriGeneri(const GenereScarico &g);
 // customer orders' and their launches' for a supplier order): customer and
 // supplier orders are numbered apart and may share an id and a series.
 QStringList operazioniAltroOrdine(bool cliente);
+// The condition " AND NOT (...)" leaving out the movements whose operation
+// name (`colonna`) starts with one of `altrui`, one parameter each, to bind
+// in their order; empty for an empty list.
+QString SenzaOperazioniAltrui(const QStringList &altrui,
+                              const QString &colonna = QStringLiteral("NOMEOPERAZIONE"));
 
 // The rows a posting moves (see MovimentiDocumenti.cpp), parameters :ID,
 // :MAG (warehouse) and :APE (its latest opening).

@@ -43,18 +43,6 @@ struct Nota {
     QStringList altrui;
 };
 
-// The condition leaving out the movements whose operation name starts with
-// one of `altrui`, one parameter each (none when the list is empty).
-QString senzaAltrui(const QStringList &altrui)
-{
-    if (altrui.isEmpty())
-        return QString();
-    QStringList inizi;
-    for (qsizetype k = 0; k < altrui.size(); ++k)
-        inizi << QStringLiteral("COALESCE(NOMEOPERAZIONE,'') STARTING WITH ?");
-    return QStringLiteral(" AND NOT (") + inizi.join(QStringLiteral(" OR ")) + QStringLiteral(")");
-}
-
 Nota leggiNota(db::Database &db, db::Transaction &tr, const QString &tabella, qint64 id, bool conFatturato)
 {
     Nota n;
@@ -98,7 +86,7 @@ std::vector<Movimento> movimentiNota(db::Database &db, db::Transaction &tr, qint
     db::Query q(db, &tr,
                 QStringLiteral("SELECT ID, CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM MOVMAG WHERE "
                                "RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?%1 ORDER BY RIFNRIGADOC, ID")
-                    .arg(senzaAltrui(n.altrui)));
+                    .arg(SenzaOperazioniAltrui(n.altrui)));
     q.bind(0, id);
     q.bind(1, n.causale);
     q.bind(2, n.serie);
@@ -208,7 +196,7 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
     {
         db::Query q(archivio(), &tr,
                     QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?") +
-                        senzaAltrui(n.altrui));
+                        SenzaOperazioniAltrui(n.altrui));
         q.bind(0, id);
         q.bind(1, n.causale);
         q.bind(2, n.serie);

@@ -63,6 +63,16 @@ QStringList operazioniAltriGeneri(const GenereScarico &g)
     return r;
 }
 
+QString SenzaOperazioniAltrui(const QStringList &altrui, const QString &colonna)
+{
+    if (altrui.isEmpty())
+        return QString();
+    QStringList inizi;
+    for (qsizetype k = 0; k < altrui.size(); ++k)
+        inizi << QStringLiteral("COALESCE(%1,'') STARTING WITH ?").arg(colonna);
+    return QStringLiteral(" AND NOT (") + inizi.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+}
+
 namespace {
 
 QVariant nulloSeVuoto(const QVariant &v)
@@ -224,13 +234,9 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
         l.bind(0, id);
         const bool marcato = l.scalar().toLongLong() != 0;
         const QStringList altri = operazioniAltriGeneri(g);
-        QStringList inizi;
-        for (qsizetype k = 0; k < altri.size(); ++k)
-            inizi << QStringLiteral("COALESCE(NOMEOPERAZIONE,'') STARTING WITH ?");
         db::Query m(db, &c.tr(),
-                    QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=? "
-                                   "AND NOT (%1)")
-                        .arg(inizi.join(QStringLiteral(" OR "))));
+                    QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?") +
+                        SenzaOperazioniAltrui(altri));
         m.bind(0, id);
         m.bind(1, causale);
         m.bind(2, linea);

@@ -120,9 +120,6 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
         // numbered apart and may hold the same id, in the same series too,
         // so the movements its commitment wrote are left out.
         const QStringList altrui = operazioniAltroOrdine(cliente);
-        QStringList inizi;
-        for (qsizetype k = 0; k < altrui.size(); ++k)
-            inizi << QStringLiteral("COALESCE(M.NOMEOPERAZIONE,'') STARTING WITH ?");
         const QString campiRiga = QStringLiteral(
             "R.CODICEARTICOLO, R.DESCRIZIONE, R.NUMERATA, R.UDM, R.QUANTITAINCIFRE, R.PREZZOUNITARIO, R.SCONTO, "
             "R.SCONTO2, R.SCONTO3, R.IMPORTO, R.PERCPROVVIGIONE, R.AGENTE, R.CODIVA, R.NOTE, R.CODICECARTONE, "
@@ -131,9 +128,9 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
             tutte ? QStringLiteral("SELECT ") + campiRiga +
                         QStringLiteral("R.ESTENSIONECODICE AS ESTENSIONECODICEART, O.DATADOCUMENTO "
                                        "FROM %1 O JOIN %2 R ON (O.ID=R.CODICEDOCUMENTO) "
-                                       "LEFT JOIN MOVORD M ON (M.RIFIDDOC=O.ID AND M.RIFLINEADOC=O.LINEA AND M.RIFNRIGADOC=R.NRIGA "
-                                       "AND NOT (%3)) WHERE O.ID=? ORDER BY R.NRIGA, M.ID")
-                            .arg(ordini, righeOrdine, inizi.join(QStringLiteral(" OR ")))
+                                       "LEFT JOIN MOVORD M ON (M.RIFIDDOC=O.ID AND M.RIFLINEADOC=O.LINEA AND M.RIFNRIGADOC=R.NRIGA"
+                                       "%3) WHERE O.ID=? ORDER BY R.NRIGA, M.ID")
+                            .arg(ordini, righeOrdine, SenzaOperazioniAltrui(altrui, QStringLiteral("M.NOMEOPERAZIONE")))
                   : QStringLiteral("SELECT ") + campiRiga + QStringLiteral("M.ESTENSIONECODICEART, M.RIFDATADOC ") +
                         movimentiOrdine +
                         QStringLiteral("JOIN %1 R ON (M.RIFIDDOC=R.CODICEDOCUMENTO AND M.RIFNRIGADOC=R.NRIGA) "

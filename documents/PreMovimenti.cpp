@@ -323,13 +323,9 @@ int TDataModuleBruvoElab::PreTestMovElabV2(const QString &tipo, const QString &i
     // The document's movements; those of another kind of document with the
     // same id and series are not its own.
     const QStringList altri = operazioniAltriGeneri(*g);
-    QStringList inizi;
-    for (qsizetype k = 0; k < altri.size(); ++k)
-        inizi << QStringLiteral("COALESCE(NOMEOPERAZIONE,'') STARTING WITH ?");
     db::Query m(db, &tr,
-                QStringLiteral("SELECT * FROM MOVMAG WHERE RIFIDDOC=? AND RIFLINEADOC=? AND CAUSALE=? AND MAGAZZINO=? "
-                               "AND NOT (%1) ORDER BY RIFNRIGADOC, ID")
-                    .arg(inizi.join(QStringLiteral(" OR "))));
+                QStringLiteral("SELECT * FROM MOVMAG WHERE RIFIDDOC=? AND RIFLINEADOC=? AND CAUSALE=? AND MAGAZZINO=?") +
+                    SenzaOperazioniAltrui(altri) + QStringLiteral(" ORDER BY RIFNRIGADOC, ID"));
     m.bind(0, id);
     m.bind(1, linea);
     m.bind(2, causale);
