@@ -175,6 +175,38 @@ ArrayOfScadenze TScritturaScadenze::Contabilizzazioni(const TDocumentoScadenze &
     return r;
 }
 
+ArrayOfScadenze TScritturaScadenze::Stati(const TDocumentoScadenze &d)
+{
+    const bool giro = d.Tipo == ScadenzeClienti;
+    QVariantList valori;
+    const QString condizione = CondizioneDocumento(d, valori);
+    db::Query q(m_db, &m_tr,
+                QStringLiteral("SELECT CODICEINTERNO, NUMERORATA, COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS EMESSA, "
+                               "COALESCE(PAGATO,0) AS PAGATO, CODICENSBANCA, ")
+                    + (giro ? QStringLiteral("ID_GIRO_EFFETTO_A_BANCA") : QStringLiteral("CAST(NULL AS INTEGER)"))
+                    + QStringLiteral(" AS GIRO FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo)) + condizione
+                    + QStringLiteral("ORDER BY CODICEINTERNO"));
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    auto id = [&q](const char *colonna) {
+        const QString c = QString::fromLatin1(colonna);
+        return q.isNull(c) ? 0 : int32_t(q.asInt(c));
+    };
+    ArrayOfScadenze r;
+    for (q.open(); !q.eof(); q.next()) {
+        TScadenza s;
+        s.CodiceInterno = id("CODICEINTERNO");
+        s.NumeroRata = int16_t(q.asInt(QStringLiteral("NUMERORATA")));
+        s.EmessaRichiestaPagamento = q.asInt(QStringLiteral("EMESSA")) == 1;
+        s.Pagato = int16_t(q.asInt(QStringLiteral("PAGATO")));
+        s.CodiceNsBanca = id("CODICENSBANCA");
+        s.ID_Giro_Effetto_A_Banca = id("GIRO");
+        r.push_back(std::move(s));
+    }
+    q.close();
+    return r;
+}
+
 QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
 {
     const bool giro = d.Tipo == ScadenzeClienti;

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace schedule {
 
 namespace {
@@ -437,6 +439,7 @@ void TScadPagForm::mostraTestata()
     ArrayOfScadenze salvate;
     m_dm->CaricaScadDocumento(m_info.Tipo, m_info.DataDocumento, m_info.NumeroDocumento, m_info.LineaDocumento,
                               m_info.CodicePersona, salvate);
+    m_lette = salvate;
     if (!salvate.empty()) {
         aggiungiScadenze(salvate);
     } else {
@@ -850,11 +853,13 @@ bool TScadPagForm::memorizza()
         scadenze.push_back(s);
     }
     // One transaction that waits for nobody: a row another user holds stops
-    // the whole store at once and nothing is left written. The groups and
-    // the marks the user agreed to lose are read again in it: a group saved
-    // or a mark posted by another user while the questions were on screen
-    // stops the store too (a change committed after the read meets the
-    // delete as a conflict).
+    // the whole store at once and nothing is left written. The groups, the
+    // marks the user agreed to lose and the instalments' states are read
+    // again in it: a group saved, a mark posted, or a payment, a payment
+    // request or a transfer to the bank another user recorded since the
+    // window read the document stops the store too, rather than being
+    // written over with what the window read (a change committed after the
+    // read meets the delete as a conflict).
     const QString inUso = QStringLiteral("Attenzione: le scadenze del documento sono in uso da un altro utente.\r"
                                          "Nessuna modifica è stata salvata: riprovare più tardi");
     QString rifiuto;
@@ -864,7 +869,8 @@ bool TScadPagForm::memorizza()
             TScritturaScadenze scrittura(m_dm->Archivio(), tr.transaction());
             if (scrittura.RateRaggruppate(documento()))
                 rifiuto = raggruppate;
-            else if (marchePerse(scrittura.Contabilizzazioni(documento())) != perse)
+            else if (marchePerse(scrittura.Contabilizzazioni(documento())) != perse
+                     || statiCambiati(scrittura.Stati(documento())))
                 rifiuto = inUso;
             else
                 scrittura.Scrivi(documento(), scadenze);
@@ -883,6 +889,21 @@ bool TScadPagForm::memorizza()
         return false;
     }
     return true;
+}
+
+bool TScadPagForm::statiCambiati(const ArrayOfScadenze &salvate) const
+{
+    for (const TScadenza &s : salvate) {
+        const auto letta = std::find_if(m_lette.begin(), m_lette.end(),
+                                        [&s](const TScadenza &l) { return l.CodiceInterno == s.CodiceInterno; });
+        if (letta == m_lette.end())
+            return true;
+        const int32_t giro = m_info.Tipo == ScadenzeClienti ? letta->ID_Giro_Effetto_A_Banca : 0;
+        if (letta->EmessaRichiestaPagamento != s.EmessaRichiestaPagamento || letta->Pagato != s.Pagato
+            || letta->CodiceNsBanca != s.CodiceNsBanca || giro != s.ID_Giro_Effetto_A_Banca)
+            return true;
+    }
+    return false;
 }
 
 QStringList TScadPagForm::marchePerse(const ArrayOfScadenze &salvate) const

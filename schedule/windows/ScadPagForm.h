@@ -122,6 +122,10 @@ private:
     // The posting marks of the stored instalments `salvate` that the grid
     // no longer carries, one line each.
     QStringList marchePerse(const ArrayOfScadenze &salvate) const;
+    // Whether one of the stored instalments `salvate` (TScritturaScadenze::
+    // Stati) is not as this window read it: another user's work set a state
+    // on it, or stored it, since.
+    bool statiCambiati(const ArrayOfScadenze &salvate) const;
     TDocumentoScadenze documento() const;
 
     TTabXForm *m_session;
@@ -129,6 +133,8 @@ private:
     TDocumentoScadenze m_info;
     bool m_codPersAlternativo = false;
     std::vector<Riga> m_righe;
+    // The document's instalments as the window read them.
+    ArrayOfScadenze m_lette;
     int m_corrente = -1;
     bool m_modoScadenze = false;
     bool m_inModifica = false;

@@ -435,6 +435,66 @@ TEST_F(ScadPagFormTest, AnInstalmentGroupedWhileTheStoreAsksStaysInItsGroup)
     EXPECT_EQ(conta("1=1"), 2);
 }
 
+// Another user pays an instalment, issues its payment request or sends it to
+// the bank after this window read the document (while it is open, or while
+// the store asks): the store writes nothing and that user's state stays.
+TEST_F(ScadPagFormTest, AStateAnotherUserSetSinceTheLoadIsNotWrittenOver)
+{
+    const struct {
+        const char *modifica;
+        const char *controllo;
+        bool allaConferma; // changed while the confirmation is on screen
+    } casi[] = {
+        {"PAGATO=1", "PAGATO=1", false},
+        {"PAGATO=1", "PAGATO=1", true},
+        {"EMESSARICHIESTAPAGAMENTO=1, CODICENSBANCA=4", "EMESSARICHIESTAPAGAMENTO=1 AND CODICENSBANCA=4", true},
+        {"PAGATO=1, ID_GIRO_EFFETTO_A_BANCA=3", "PAGATO=1 AND ID_GIRO_EFFETTO_A_BANCA=3", false},
+    };
+    sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE) VALUES (4, 'Banca nostra')");
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.modifica);
+        sql("DELETE FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'");
+        schedule::TDocumentoScadenze info = fattura();
+        const int r1 = rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1);
+        rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2);
+        schedule::TScadPagForm f(nullptr, sessione.get(), info);
+        // This user changes only the other instalment's note.
+        f.SelezionaRiga(1);
+        f.MemoNote->setPlainText("telefonare");
+        f.ButtonMemorizza->click();
+        auto altroUtente = [&] {
+            sql(QStringLiteral("UPDATE SCADCLI SET %1 WHERE CODICEINTERNO=?").arg(c.modifica), {r1});
+        };
+        if (c.allaConferma)
+            script.expectMessage(ui::Kind::Confirmation, "Confermi di voler aggiornare lo scadenzario?", ui::Yes,
+                                 altroUtente);
+        else {
+            altroUtente();
+            conferma();
+        }
+        script.expectMessage(ui::Kind::Warning, "in uso da un altro utente");
+        f.ButtonOk->click();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(f.result(), 0);
+        EXPECT_EQ(conta(QStringLiteral("CODICEINTERNO=? AND %1").arg(c.controllo), {r1}), 1);
+        EXPECT_EQ(conta("NOTE IS NOT NULL"), 0);
+        EXPECT_EQ(conta("1=1"), 2);
+    }
+    // A window opened after the change stores over nothing.
+    schedule::TScadPagForm g(nullptr, sessione.get(), fattura());
+    g.SelezionaRiga(1);
+    g.MemoNote->setPlainText("telefonare");
+    g.ButtonMemorizza->click();
+    conferma();
+    g.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(g.result(), QDialog::Accepted);
+    EXPECT_EQ(conta("NUMERORATA=1 AND PAGATO=1 AND ID_GIRO_EFFETTO_A_BANCA=3"), 1);
+    EXPECT_EQ(conta("NUMERORATA=2 AND NOTE='telefonare'"), 1);
+    // The transfer named belongs to no run of the demo books.
+    sql("DELETE FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12'");
+}
+
 TEST_F(ScadPagFormTest, ImpossibleTermsWarnAndLeaveTheGrid)
 {
     sql("UPDATE PAGAMENT SET NUMERORATE=1, PRIMARATASOLOIVA=1 WHERE CODICE=2");
