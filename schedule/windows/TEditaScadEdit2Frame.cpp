@@ -400,7 +400,9 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
             EditCodiceIntRaggrupp->clear();
     }
     // Free text is stored with its apostrophes turned into "´", as the
-    // schedule's other writers store it.
+    // schedule's other writers store it, cut to its column (the document's
+    // number and series, the account and the IBAN take what the columns
+    // hold, so that an edit of another field writes them back whole).
     auto testoO = [](const QString &t, int n) {
         const QString s = QString(t.trimmed().left(n)).replace(QLatin1Char('\''), QChar(0x00B4));
         return s.isEmpty() ? QVariant() : QVariant(s);
@@ -416,8 +418,8 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         QVariantMap v;
         const QDate dataDoc = fmt::strToDate(EditDataDocumento->text().trimmed());
         v.insert(QStringLiteral("DATADOCUMENTO"), dataDoc.isValid() ? QVariant(dataDoc) : QVariant());
-        v.insert(QStringLiteral("NUMERODOCUMENTO"), testoO(EditNumeroDocumento->text(), 15));
-        v.insert(QStringLiteral("LINEADOCUMENTO"), testoO(EditLineaDocumento->text(), 8));
+        v.insert(QStringLiteral("NUMERODOCUMENTO"), testoO(EditNumeroDocumento->text(), 30));
+        v.insert(QStringLiteral("LINEADOCUMENTO"), testoO(EditLineaDocumento->text(), 10));
         v.insert(QStringLiteral("NUMERORATA"), interoO(EditNumeroRata->text()));
         v.insert(QStringLiteral("IDDOCUMENTO"), interoO(EditIDDocumento->text()));
         v.insert(QStringLiteral("TOTALERATE"), totaleRate);
@@ -431,7 +433,7 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         v.insert(QStringLiteral("DESCRIZIONEBANCA"), testoO(EditDescrizioneBanca->text(), 55));
         v.insert(QStringLiteral("CODICEBANCAABI"), testoO(EditABI->text(), 5));
         v.insert(QStringLiteral("CODICESPORTELLOCAB"), testoO(EditCAB->text(), 5));
-        v.insert(QStringLiteral("NCONTOCORRENTE"), testoO(EditNContoCorrente->text(), 12));
+        v.insert(QStringLiteral("NCONTOCORRENTE"), testoO(EditNContoCorrente->text(), 30));
         const QString note = MemoNote->toPlainText();
         v.insert(QStringLiteral("NOTE"), note.trimmed().isEmpty() ? QVariant()
                                                                 : QVariant(QString(note).replace(QLatin1Char('\''), QChar(0x00B4))));
@@ -448,7 +450,7 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         v.insert(QStringLiteral("RAGGRUPPATO"), CheckRaggruppato->isChecked() ? 1 : 0);
         v.insert(QStringLiteral("CODICEINTRAGGRUPP"), interoO(EditCodiceIntRaggrupp->text()));
         v.insert(QStringLiteral("CIN"), testoO(EditCIN->text(), 1));
-        v.insert(QStringLiteral("CODICEIBAN"), testoO(EditIBAN->text(), 27));
+        v.insert(QStringLiteral("CODICEIBAN"), testoO(EditIBAN->text(), 34));
         if (!m_modo.fornitori())
             v.insert(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"), interoO(EditIDGiro->text()));
         if (schedule::ScritturaSessione(a, w.transaction(), sessione).ModificaRiga(codiceInterno, m_modo.fornitori(), v)

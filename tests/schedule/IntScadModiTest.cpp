@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -137,6 +138,42 @@ TEST_F(IntScadModiTest, InstalmentEditorRefusals)
     EXPECT_TRUE(scalar("SELECT CODICEINTRAGGRUPP FROM EDITASCA WHERE CODICEINTERNO=7").isNull());
     EXPECT_EQ(scalar("SELECT TOTALERATE FROM EDITASCA WHERE CODICEINTERNO=7").toInt(), 2);
     w.ChiudiSessione();
+}
+
+// An edit of one field of an instalment writes back every other as it was
+// read: a foreign IBAN, a long document number or series, a long account
+// number come back whole, in the session and, once it is saved, in the
+// schedule.
+TEST_F(IntScadModiTest, AnEditKeepsTheLongTextsItDidNotTouch)
+{
+    const struct {
+        const char *colonna, *valore;
+    } casi[] = {
+        {"CODICEIBAN", "MT84MALT011000012345MTLCAST001S"},
+        {"NUMERODOCUMENTO", "FT/2026/000123/SEDE-MILANO"},
+        {"LINEADOCUMENTO", "FILIALE-01"},
+        {"NCONTOCORRENTE", "CC-0000-1234-5678-90"},
+    };
+    for (const auto &c : casi)
+        sql(QStringLiteral("UPDATE SCADCLI SET %1=? WHERE CODICEINTERNO=7").arg(c.colonna), {c.valore});
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 7));
+    w.EditScadenza();
+    w.FrameEditaScadEdit2_1->MemoNote->setPlainText("sollecitare");
+    ASSERT_TRUE(w.EditaScad_Memorizzazione());
+    for (const auto &c : casi)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM EDITASCA WHERE CODICEINTERNO=7").arg(c.colonna)).toString(),
+                  QString::fromUtf8(c.valore));
+    w.SegnaModificata();
+    script.expectMessage("procedere con l'aggiornamento?", ui::Yes);
+    w.ChiudiSessione();
+    EXPECT_EQ(scalar("SELECT NOTE FROM SCADCLI WHERE CODICEINTERNO=7").toString(), "sollecitare");
+    for (const auto &c : casi)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM SCADCLI WHERE CODICEINTERNO=7").arg(c.colonna)).toString(),
+                  QString::fromUtf8(c.valore));
 }
 
 } // namespace
