@@ -31,21 +31,44 @@ IniFile IniFile::fromText(const QString &text)
 
 void IniFile::parse(const QString &text)
 {
+    // The lines are kept as they are (comments, blank lines, settings before
+    // the first section, lines that are not settings), with the file's own
+    // line end: a write changes only the line of its key.
+    m_lines.clear();
+    if (text.isEmpty()) {
+        index();
+        return;
+    }
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    if (lf >= 0)
+        m_eol = lf > 0 && text[lf - 1] == QLatin1Char('\r') ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    m_lines = text.split(QLatin1Char('\n'));
+    m_finalEol = m_lines.last().isEmpty();
+    if (m_finalEol)
+        m_lines.removeLast();
+    for (QString &l : m_lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    index();
+}
+
+void IniFile::index()
+{
     m_sections.clear();
     Section *cur = nullptr;
-    for (QString line : text.split('\n')) {
-        line = line.trimmed();
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QString line = m_lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
         if (line.startsWith('[') && line.endsWith(']')) {
-            m_sections.push_back({line.mid(1, line.size() - 2).trimmed(), {}});
+            m_sections.push_back({line.mid(1, line.size() - 2).trimmed(), i, {}});
             cur = &m_sections.back();
             continue;
         }
         int eq = line.indexOf('=');
         if (eq < 0 || !cur)
             continue;
-        cur->entries.push_back({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+        cur->entries.push_back({line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), i});
     }
 }
 
@@ -102,36 +125,36 @@ QStringList IniFile::keys(const QString &section) const
 bool IniFile::write(const QString &section, const QString &key, const QString &value)
 {
     // The first section of the name, the one read() reads.
-    Section *target = nullptr;
-    for (Section &s : m_sections)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0) {
-            target = &s;
-            break;
-        }
+    const Section *target = find(section);
     if (!target) {
-        m_sections.push_back({section, {}});
-        target = &m_sections.back();
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines << QString();
+        m_lines << QLatin1Char('[') + section + QLatin1Char(']') << key + QLatin1Char('=') + value;
+    } else {
+        bool done = false;
+        for (const Entry &e : target->entries)
+            if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
+                // The key as it is written, and the blanks around the sign.
+                QString &line = m_lines[e.line];
+                qsizetype from = line.indexOf(QLatin1Char('=')) + 1;
+                while (from < line.size() && line[from].isSpace())
+                    ++from;
+                line = line.left(from) + value;
+                done = true;
+            }
+        if (!done) // after the section's last setting
+            m_lines.insert((target->entries.empty() ? target->line : target->entries.back().line) + 1,
+                           key + QLatin1Char('=') + value);
     }
-    bool done = false;
-    for (Entry &e : target->entries)
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = value;
-            done = true;
-        }
-    if (!done)
-        target->entries.push_back({key, value});
+    index();
     return m_path.isEmpty() ? true : save();
 }
 
 QString IniFile::toText() const
 {
-    QString out;
-    for (const Section &s : m_sections) {
-        out += '[' + s.name + "]\r\n";
-        for (const Entry &e : s.entries)
-            out += e.key + '=' + e.value + "\r\n";
-        out += "\r\n";
-    }
+    QString out = m_lines.join(m_eol);
+    if (!m_lines.isEmpty() && m_finalEol)
+        out += m_eol;
     return out;
 }
 

@@ -3,6 +3,9 @@
 // read and written as text; section and key names match without regard to
 // case. A missing file reads as empty. A file that is not UTF-8 (a Windows
 // program's) is read as Latin-1 and written back so while its text allows.
+// Writing a value changes only the line of its key (or adds one): comments,
+// blank lines, settings before the first section and the line ends stay as
+// they were, in their place, for the other programs that share the file.
 
 #include <QString>
 #include <QStringList>
@@ -33,14 +36,20 @@ public:
 private:
     struct Entry {
         QString key, value;
+        qsizetype line; // its place in m_lines
     };
     struct Section {
         QString name;
+        qsizetype line; // the line of its header
         std::vector<Entry> entries;
     };
     void parse(const QString &text);
+    void index(); // m_sections from m_lines
     const Section *find(const QString &section) const;
     QString m_path;
+    QStringList m_lines; // the file's lines, as they are, without their ends
+    QString m_eol = QStringLiteral("\r\n"); // the file's line end
+    bool m_finalEol = true;                 // whether its last line has one
     std::vector<Section> m_sections;
     bool m_latin1 = false; // read as Latin-1: written back the same way
 };

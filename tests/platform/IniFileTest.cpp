@@ -61,4 +61,54 @@ TEST(IniFile, AValueWrittenIsTheValueRead)
     EXPECT_EQ(platform::IniFile(file).read("DEMO", "ReportQuery"), QStringLiteral("nuovo"));
 }
 
+// The file is shared with the suite's other programs: a write changes the
+// line of the key written, or adds one line (and a section when missing);
+// comments, blank lines, settings before the first section, lines that are
+// not settings and the file's line ends stay as they were, in their place.
+TEST(IniFile, AWriteChangesOnlyTheKeyWritten)
+{
+    const QByteArray prima = "; dati della ditta\r\n"
+                             "Versione=3\r\n"
+                             "\r\n"
+                             "[CONFIG]\r\n"
+                             "# percorso condiviso\r\n"
+                             "PercorsoDatabase = C:\\Dati\r\n"
+                             "Nome Server=vecchio\r\n"
+                             "riga libera\r\n"
+                             "\r\n"
+                             "; stampe\r\n"
+                             "[STAMPA]\r\n"
+                             "Righe=60\r\n";
+    struct Caso {
+        const char *sezione, *chiave, *valore;
+        QByteArray dopo;
+    } casi[] = {
+        {"CONFIG", "nome server", "nuovo", QByteArray(prima).replace("Nome Server=vecchio", "Nome Server=nuovo")},
+        {"CONFIG", "PercorsoDatabase", "D:\\Dati", QByteArray(prima).replace("= C:\\Dati", "= D:\\Dati")},
+        {"CONFIG", "Porta", "3050", QByteArray(prima).replace("vecchio\r\n", "vecchio\r\nPorta=3050\r\n")},
+        {"ALTRA", "X", "1", prima + "\r\n[ALTRA]\r\nX=1\r\n"},
+        {"STAMPA", "Righe", "72", QByteArray(prima).replace("Righe=60", "Righe=72")},
+        {"STAMPA", "Margine", "5", prima + "Margine=5\r\n"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(std::string(c.sezione) + "/" + c.chiave);
+        for (bool soloLF : {false, true}) {
+            QTemporaryDir dir;
+            const QString file = dir.filePath("dati.ini");
+            const auto fine = [soloLF](QByteArray b) { return soloLF ? b.replace("\r\n", "\n") : b; };
+            {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(fine(prima));
+            }
+            platform::IniFile ini(file);
+            ASSERT_TRUE(ini.write(c.sezione, c.chiave, c.valore));
+            EXPECT_EQ(leggi(file).toStdString(), fine(c.dopo).toStdString());
+            EXPECT_EQ(platform::IniFile(file).read(c.sezione, c.chiave), QString::fromLatin1(c.valore));
+            EXPECT_EQ(platform::IniFile(file).read("CONFIG", "PercorsoDatabase"),
+                      QString::fromLatin1(c.chiave == QByteArray("PercorsoDatabase") ? "D:\\Dati" : "C:\\Dati"));
+        }
+    }
+}
+
 } // namespace
