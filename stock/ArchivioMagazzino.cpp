@@ -15,19 +15,25 @@ std::vector<session::ArchiveAddition> stockAdditions()
     // The price procedures belong to the firm's database: an archive that
     // has any of them keeps its own and gets none of ours (the lookup would
     // otherwise choose an added agent-aware one over the archive's own);
-    // one that has none gets the three, in order.
+    // one that has none gets the three, in order, in one transaction: since
+    // any one of them counts as the archive's own, a failure half way must
+    // leave none behind, so that the next opening tries again.
     static const QRegularExpression procedura(QStringLiteral("^\\s*CREATE\\s+PROCEDURE\\s+(\\w+)"),
                                               QRegularExpression::CaseInsensitiveOption);
-    QStringList passi;
+    const QString nomi = QStringLiteral("RDB$PROCEDURE_NAME IN "
+                                        "('TROVAPREZZICONSCONTI', 'TROVAPREZZICONSCONTIAGE', 'TROVAPREZZICONSCONTIAGEPV')");
+    QString corpo;
     for (const QString &s : db::scriptStatements(script))
         if (procedura.match(s).hasMatch())
-            passi << s.trimmed();
-    if (!passi.isEmpty())
+            corpo += QStringLiteral("    EXECUTE STATEMENT '%1';\n")
+                         .arg(s.trimmed().replace(QLatin1Char('\''), QLatin1String("''")));
+    if (!corpo.isEmpty())
         r.push_back(session::ArchiveAddition::conversion(
             QStringLiteral("PREZZIFASCE"), QStringLiteral("TROVAPREZZICONSCONTI"),
-            QStringLiteral("SELECT FIRST 1 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN "
-                           "('TROVAPREZZICONSCONTI', 'TROVAPREZZICONSCONTIAGE', 'TROVAPREZZICONSCONTIAGEPV')"),
-            passi));
+            QStringLiteral("SELECT FIRST 1 1 FROM RDB$PROCEDURES WHERE %1").arg(nomi),
+            {QStringLiteral("EXECUTE BLOCK AS BEGIN\n"
+                            "  IF (NOT EXISTS (SELECT 1 FROM RDB$PROCEDURES WHERE %1)) THEN BEGIN\n%2  END\nEND")
+                 .arg(nomi, corpo)}));
     // The article services' tables and columns.
     QFile servizi(QStringLiteral(":/schema/104_stock_services.sql"));
     if (servizi.open(QIODevice::ReadOnly))

@@ -87,4 +87,39 @@ TEST(ArchivioMagazzino, AnArchivesOwnPriceProcedureIsKept)
     EXPECT_EQ(q.asImporto("PREZZONETTO").toCanonical(), "7");
 }
 
+// The price procedures go in together or not at all: on an archive whose
+// customers lack a column the last one reads, none is left behind to pass
+// for the archive's own, the failure is reported, and the next opening
+// (the column added) puts in all three.
+TEST(ArchivioMagazzino, PriceProceduresThatFailHalfWayLeaveNoneAndAreTriedAgain)
+{
+    qt::TempDb t("archive");
+    db::Database &d = t.db();
+    for (const char *p : {"TROVAPREZZICONSCONTIAGEPV", "TROVAPREZZICONSCONTIAGE", "TROVAPREZZICONSCONTI"})
+        d.execute(QStringLiteral("DROP PROCEDURE %1").arg(p));
+    d.execute("ALTER TABLE CLIENTI DROP INTESTATARIOFATTURA");
+    d.releaseKeptStatements();
+
+    const session::UpgradeResult r = session::upgradeArchive(d, stock::stockAdditions());
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(r.missing.contains("conversione TROVAPREZZICONSCONTI su PREZZIFASCE"))
+        << r.missing.join(", ").toStdString();
+    EXPECT_EQ(procedure(d), QString());
+
+    d.execute("ALTER TABLE CLIENTI ADD INTESTATARIOFATTURA VARCHAR(20)");
+    d.releaseKeptStatements();
+    const session::UpgradeResult ancora = session::upgradeArchive(d, stock::stockAdditions());
+    ASSERT_TRUE(ancora.ok()) << ancora.error.toStdString();
+    EXPECT_TRUE(ancora.added.contains("conversione TROVAPREZZICONSCONTI su PREZZIFASCE"));
+    EXPECT_EQ(procedure(d), "TROVAPREZZICONSCONTI TROVAPREZZICONSCONTIAGE TROVAPREZZICONSCONTIAGEPV");
+    // And they work: an article without prices costs nothing.
+    db::Transaction tr(d);
+    tr.start();
+    db::Query q(d, &tr, "SELECT PREZZONETTO FROM TROVAPREZZICONSCONTIAGEPV('NESSUNO', 'X', '0', 1, CURRENT_DATE, NULL)");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.asImporto("PREZZONETTO").toCanonical(), "0");
+}
+
 } // namespace
