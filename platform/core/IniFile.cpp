@@ -11,6 +11,13 @@ IniFile::IniFile(const QString &path) : m_path(path)
     QFile f(path);
     if (!path.isEmpty() && f.open(QIODevice::ReadOnly)) {
         QByteArray data = f.readAll();
+        // A byte-order mark (Windows editors write one) is no part of the
+        // first line: kept aside and written back, as the programs that read
+        // the file without it take it for their own code page.
+        if (data.startsWith("\xEF\xBB\xBF")) {
+            data.remove(0, 3);
+            m_bom = true;
+        }
         QString text = QString::fromUtf8(data);
         if (text.contains(QChar::ReplacementCharacter)) {
             text = QString::fromLatin1(data);
@@ -169,6 +176,8 @@ bool IniFile::save() const
     bool latin1 = m_latin1;
     for (qsizetype i = 0; latin1 && i < testo.size(); ++i)
         latin1 = testo[i].unicode() <= 0xFF;
+    if (m_bom && !latin1)
+        f.write("\xEF\xBB\xBF");
     f.write(latin1 ? testo.toLatin1() : testo.toUtf8());
     return f.commit();
 }

@@ -52,6 +52,7 @@ private:
     bool m_finalEol = true;                 // whether its last line has one
     std::vector<Section> m_sections;
     bool m_latin1 = false; // read as Latin-1: written back the same way
+    bool m_bom = false;    // the file began with a UTF-8 byte-order mark
 };
 
 } // namespace platform

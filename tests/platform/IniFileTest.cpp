@@ -46,6 +46,24 @@ TEST(IniFile, AWriteKeepsTheEncodingOfTheFile)
 
 // A section written twice (by hand, or in another case) is read from its
 // first occurrence: a value written goes there, and reads back as written.
+// A file a Windows editor saved with a byte-order mark keeps it when a key is
+// written: without it, a Windows program reads the file's accented letters
+// in its own code page.
+TEST(IniFile, AWriteKeepsTheByteOrderMark)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("dati.ini");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF[CONFIG]\r\nNome Server=srv\r\n");
+    }
+    platform::IniFile ini(file);
+    EXPECT_EQ(ini.read("CONFIG", "Nome Server"), QStringLiteral("srv"));
+    ASSERT_TRUE(ini.write("CONFIG", "Alias", "ditta"));
+    EXPECT_EQ(leggi(file), QByteArray("\xEF\xBB\xBF[CONFIG]\r\nNome Server=srv\r\nAlias=ditta\r\n"));
+}
+
 TEST(IniFile, AValueWrittenIsTheValueRead)
 {
     QTemporaryDir dir;
