@@ -142,50 +142,20 @@ QStringList TScritturaScadenze::ScadenzeAvviate(const TDocumentoScadenze &d)
     return r;
 }
 
-ArrayOfScadenze TScritturaScadenze::Contabilizzazioni(const TDocumentoScadenze &d)
-{
-    QVariantList valori;
-    const QString condizione = CondizioneDocumento(d, valori);
-    db::Query q(m_db, &m_tr,
-                QStringLiteral("SELECT NUMERORATA, COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO, ID_CONTABILIZZATO, "
-                               "COALESCE(CONTABILIZZATO_INS,0) AS CONTABILIZZATO_INS, ID_CONTABILIZZATO_INS, "
-                               "COALESCE(CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO_PAGINS, ID_CONTABILIZZATO_PAGINS "
-                               "FROM %1\nWHERE\n")
-                        .arg(TabellaScadenze(d.Tipo))
-                    + condizione + QStringLiteral("ORDER BY NUMERORATA, CODICEINTERNO"));
-    for (int i = 0; i < valori.size(); ++i)
-        q.bind(i, valori[i]);
-    auto id = [&q](const char *colonna) {
-        const QString c = QString::fromLatin1(colonna);
-        return q.isNull(c) ? 0 : int32_t(q.asInt(c));
-    };
-    ArrayOfScadenze r;
-    for (q.open(); !q.eof(); q.next()) {
-        TScadenza s;
-        s.NumeroRata = int16_t(q.asInt(QStringLiteral("NUMERORATA")));
-        s.Contabilizzato = q.asInt(QStringLiteral("CONTABILIZZATO")) == 1;
-        s.ID_Contabilizzato = id("ID_CONTABILIZZATO");
-        s.Contabilizzato_Ins = q.asInt(QStringLiteral("CONTABILIZZATO_INS")) == 1;
-        s.ID_Contabilizzato_Ins = id("ID_CONTABILIZZATO_INS");
-        s.Contabilizzato_PagIns = q.asInt(QStringLiteral("CONTABILIZZATO_PAGINS")) == 1;
-        s.ID_Contabilizzato_PagIns = id("ID_CONTABILIZZATO_PAGINS");
-        r.push_back(std::move(s));
-    }
-    q.close();
-    return r;
-}
-
-ArrayOfScadenze TScritturaScadenze::Stati(const TDocumentoScadenze &d)
+ArrayOfScadenze TScritturaScadenze::Memorizzate(const TDocumentoScadenze &d)
 {
     const bool giro = d.Tipo == ScadenzeClienti;
     QVariantList valori;
     const QString condizione = CondizioneDocumento(d, valori);
     db::Query q(m_db, &m_tr,
-                QStringLiteral("SELECT CODICEINTERNO, NUMERORATA, COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS EMESSA, "
+                QStringLiteral("SELECT CODICEINTERNO, NUMERORATA, COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO, "
+                               "ID_CONTABILIZZATO, COALESCE(CONTABILIZZATO_INS,0) AS CONTABILIZZATO_INS, "
+                               "ID_CONTABILIZZATO_INS, COALESCE(CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO_PAGINS, "
+                               "ID_CONTABILIZZATO_PAGINS, COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS EMESSA, "
                                "COALESCE(PAGATO,0) AS PAGATO, CODICENSBANCA, ")
                     + (giro ? QStringLiteral("ID_GIRO_EFFETTO_A_BANCA") : QStringLiteral("CAST(NULL AS INTEGER)"))
                     + QStringLiteral(" AS GIRO FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo)) + condizione
-                    + QStringLiteral("ORDER BY CODICEINTERNO"));
+                    + QStringLiteral("ORDER BY NUMERORATA, CODICEINTERNO"));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     auto id = [&q](const char *colonna) {
@@ -197,6 +167,12 @@ ArrayOfScadenze TScritturaScadenze::Stati(const TDocumentoScadenze &d)
         TScadenza s;
         s.CodiceInterno = id("CODICEINTERNO");
         s.NumeroRata = int16_t(q.asInt(QStringLiteral("NUMERORATA")));
+        s.Contabilizzato = q.asInt(QStringLiteral("CONTABILIZZATO")) == 1;
+        s.ID_Contabilizzato = id("ID_CONTABILIZZATO");
+        s.Contabilizzato_Ins = q.asInt(QStringLiteral("CONTABILIZZATO_INS")) == 1;
+        s.ID_Contabilizzato_Ins = id("ID_CONTABILIZZATO_INS");
+        s.Contabilizzato_PagIns = q.asInt(QStringLiteral("CONTABILIZZATO_PAGINS")) == 1;
+        s.ID_Contabilizzato_PagIns = id("ID_CONTABILIZZATO_PAGINS");
         s.EmessaRichiestaPagamento = q.asInt(QStringLiteral("EMESSA")) == 1;
         s.Pagato = int16_t(q.asInt(QStringLiteral("PAGATO")));
         s.CodiceNsBanca = id("CODICENSBANCA");

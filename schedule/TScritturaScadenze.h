@@ -28,14 +28,11 @@ public:
     void Scrivi(const TDocumentoScadenze &documento, const ArrayOfScadenze &scadenze);
 
     // The document's stored instalments, those Scrivi replaces, with their
-    // number and posting marks (the other columns left as a new one has
-    // them), by number. Read in the writer's transaction.
-    ArrayOfScadenze Contabilizzazioni(const TDocumentoScadenze &documento);
-    // The document's stored instalments with their key and the states other
-    // work sets on them (payment request issued, paid, our bank, transfer to
-    // the bank for customers), the other columns left as a new one has them,
-    // by key. Read in the writer's transaction.
-    ArrayOfScadenze Stati(const TDocumentoScadenze &documento);
+    // key, number, posting marks and the states other work sets on them
+    // (payment request issued, paid, our bank, transfer to the bank for
+    // customers), the other columns left as a new one has them, by number.
+    // Read in the writer's transaction.
+    ArrayOfScadenze Memorizzate(const TDocumentoScadenze &documento);
 
     // The document's instalments that have a life of their own (payment
     // request issued, paid or unpaid, posted, transferred to the bank, part

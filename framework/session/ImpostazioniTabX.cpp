@@ -45,6 +45,23 @@ int ImpostazioniTabX::lunghezzaColonna(db::Database &db, db::Transaction &tr, co
     return v.isNull() ? 0 : v.toInt(); // a text BLOB has no length
 }
 
+QSet<QString> ImpostazioniTabX::conRiga(db::Database &db, db::Transaction &tr, const QStringList &nomi)
+{
+    QSet<QString> r;
+    if (nomi.isEmpty())
+        return r;
+    QStringList segni;
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        segni << QStringLiteral("?");
+    db::Query q(db, &tr,
+                QStringLiteral("SELECT DISTINCT NOME FROM TABX WHERE NOME IN (%1)").arg(segni.join(QLatin1Char(','))));
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        q.bind(int(i), nomi[i]);
+    for (q.open(); !q.eof(); q.next())
+        r.insert(q.value(0).toString());
+    return r;
+}
+
 int ImpostazioniTabX::lunghezzaMassima()
 {
     if (m_lunghezza < 0)

@@ -9,7 +9,9 @@
 
 #include "platform/db/Database.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -33,6 +35,9 @@ public:
     // The characters the column holds (0 when it has no limit), as the
     // archive's catalogue declares it.
     int lunghezzaMassima();
+
+    // Those of `nomi` that have a row (of any user), by one read in `tr`.
+    static QSet<QString> conRiga(db::Database &db, db::Transaction &tr, const QStringList &nomi);
     static int lunghezzaColonna(db::Database &db, db::Transaction &tr, const QString &colonna);
 
 private:

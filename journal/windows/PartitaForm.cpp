@@ -17,6 +17,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
+#include "platform/db/ReadScope.h"
 #include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/ScadenzeDocumento.h"
@@ -632,11 +633,9 @@ void TPartitaForm::Nuovo()
     // said now, not when the entry typed into it is stored.
     // Read after the lock: a row the lock holds cannot go meanwhile.
     const auto presente = [&] {
-        db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
-        t.start();
-        db::Query q(m_sessione->IBDatabase1, &t, QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?"));
-        q.bind(0, chiave.toLongLong());
-        return q.scalar().toLongLong() > 0;
+        db::ReadScope lettura(m_sessione->IBDatabase1);
+        return journal::partita::LeggiSegnaposto(m_sessione->IBDatabase1, lettura.transaction(), chiave.toLongLong())
+            .has_value();
     };
     if (!m_dm->CheckLockPNota(chiave, true) || !presente()) {
         m_modo = Inserimento;

@@ -12,6 +12,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TRSottoContoForm.h"
 #include "platform/core/Formats.h"
+#include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
@@ -222,16 +223,13 @@ void TImpoForm::CaricaImpostazioni()
     TTabXForm *s = session();
     // Which settings have a row, read with their texts: "Ok" writes back
     // only what differs from them.
+    QStringList nomi;
+    for (const char *k : kOrdineLettura)
+        nomi << QString::fromLatin1(k);
     QSet<QString> presenti;
     {
-        db::Transaction tr(s->IBDatabase1, db::TransactionParams::readCommitted());
-        tr.start();
-        db::Query q(s->IBDatabase1, &tr, QStringLiteral("SELECT COUNT(*) FROM TABX WHERE NOME = ?"));
-        for (const char *k : kOrdineLettura) {
-            q.bind(0, QString::fromLatin1(k));
-            if (q.scalar().toLongLong() > 0)
-                presenti.insert(QString::fromLatin1(k));
-        }
+        db::ReadScope lettura(s->IBDatabase1);
+        presenti = session::ImpostazioniTabX::conRiga(s->IBDatabase1, lettura.transaction(), nomi);
     }
     m_letti.clear();
     for (const char *k : kOrdineLettura) {

@@ -820,7 +820,7 @@ bool TScadPagForm::memorizza()
     QStringList perse;
     {
         db::ReadScope lettura(m_dm->Archivio());
-        perse = marchePerse(TScritturaScadenze(m_dm->Archivio(), lettura.transaction()).Contabilizzazioni(documento()));
+        perse = marchePerse(TScritturaScadenze(m_dm->Archivio(), lettura.transaction()).Memorizzate(documento()));
     }
     if (!perse.isEmpty()
         && !ui::ask(QStringLiteral("Attenzione: le seguenti scadenze sono già contabilizzate e perderanno "
@@ -867,13 +867,14 @@ bool TScadPagForm::memorizza()
         db::WriteScope tr(m_dm->Archivio(), db::TransactionParams::concurrencyNoWait());
         {
             TScritturaScadenze scrittura(m_dm->Archivio(), tr.transaction());
-            if (scrittura.RateRaggruppate(documento()))
+            if (scrittura.RateRaggruppate(documento())) {
                 rifiuto = raggruppate;
-            else if (marchePerse(scrittura.Contabilizzazioni(documento())) != perse
-                     || statiCambiati(scrittura.Stati(documento())))
+            } else if (const ArrayOfScadenze ora = scrittura.Memorizzate(documento());
+                       marchePerse(ora) != perse || statiCambiati(ora)) {
                 rifiuto = inUso;
-            else
+            } else {
                 scrittura.Scrivi(documento(), scadenze);
+            }
         }
         if (rifiuto.isEmpty())
             tr.commit();
