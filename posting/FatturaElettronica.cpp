@@ -144,15 +144,18 @@ platform::Importo TFTE_Importo::Arrotonda(int decimali) const
         i128 a = neg ? -v : v;
         const i128 resto = a % p;
         a /= p;
-        if (resto * 2 >= p)
+        // Half or more of `p` (twice the remainder could pass 2^127).
+        if (resto >= p - resto)
             ++a;
         v = neg ? -a : a;
         scala = decimali;
     }
-    // Now `scala` <= decimali <= 4: to ten-thousandths.
-    v *= potenza10(platform::Importo::Decimals - scala);
-    if (v > i128(INT64_MAX) || v < -i128(INT64_MAX))
+    // Now `scala` <= decimali <= 4: to ten-thousandths, the range checked
+    // before the product (38 digits times 10^4 would pass 2^127).
+    const i128 fattore = potenza10(platform::Importo::Decimals - scala);
+    if (v > i128(INT64_MAX) / fattore || v < -i128(INT64_MAX) / fattore)
         throw platform::ImportoOverflow("TFTE_Importo: amount out of range");
+    v *= fattore;
     return platform::Importo::fromScaled(static_cast<std::int64_t>(v));
 }
 

@@ -140,6 +140,18 @@ TEST(ModelloFattura, SommeConfrontiEArrotondamentoUnico)
         SCOPED_TRACE(c.testo);
         EXPECT_EQ(I(c.testo).Arrotonda(2), *platform::Importo::fromCanonical(QString::fromLatin1(c.due)));
     }
+    // Digits dropped down to the 38th decimal still decide the rounding.
+    EXPECT_EQ(I("0.90000000000000000000000000000000000000").Arrotonda(0), platform::Importo(1));
+    EXPECT_EQ(I("-0.90000000000000000000000000000000000000").Arrotonda(0), platform::Importo(-1));
+    // A file's amount past the range of an amount is refused, however many
+    // digits it has: never a small amount left over from the overflow.
+    for (const char *testo :
+         {"12386278155922160070066835710516362897", "-12386278155922160070066835710516362897", "1E37"}) {
+        SCOPED_TRACE(testo);
+        EXPECT_THROW(I(testo).Arrotonda(2), platform::ImportoOverflow);
+    }
+    EXPECT_THROW(I("922337203685477.5808").Arrotonda(4), platform::ImportoOverflow);
+    EXPECT_EQ(I("922337203685477.5807").Arrotonda(4), platform::Importo::fromScaled(INT64_MAX));
 }
 
 // --- reading one file ----------------------------------------------------------------
