@@ -748,8 +748,13 @@ Importo componiSconto(const Importo &p, const Importo &c)
 {
     if (p <= Importo::fromScaled(100)) // 0.01
         return c;
-    // p + c x (100 - p) / 100, exact: 100 - (100 - p)(100 - c) / 100.
-    return Importo(100) - stock::importoRiga(Importo(100), 1, p, c, Importo(), 4);
+    // p + c x (100 - p) / 100, exact in ten-billionths, then rounded once
+    // (rounding the complement (100 - p)(100 - c) / 100 instead sent a half
+    // of the fifth decimal toward zero).
+    const __int128 d = __int128(p.scaled()) * 1000000 + __int128(c.scaled()) * (100 * Importo::Scale - p.scaled());
+    if (d > INT64_MAX || d < -INT64_MAX)
+        throw platform::ImportoOverflow("header discount out of range");
+    return Importo::fromDecimal(std::int64_t(d), 10);
 }
 
 } // namespace

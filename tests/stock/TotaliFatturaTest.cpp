@@ -147,4 +147,26 @@ TEST_F(Totali, HeaderDiscountFromPaymentTermsAndCustomer)
     EXPECT_UI_CLEAN(script);
 }
 
+// The header discount p + c x (100 - p) / 100 rounded once to four
+// decimals, halves away from zero, as the percentage column keeps it.
+TEST(ScontoDocumento, PaymentThenCustomerRoundedOnce)
+{
+    const struct {
+        const char *pagamento, *cliente, *atteso;
+    } casi[] = {
+        {"2", "10", "11.8"},
+        {"0.01", "10", "10"},          // a payment discount of at most 0.01 leaves the customer's
+        {"0.5", "0.05", "0.5498"},     // 0.54975
+        {"3.3333", "3.3333", "6.5555"}, // 6.55549111
+        {"0.5", "-0.05", "0.4503"},    // a surcharge: 0.45025
+        {"10", "-20", "-8"},
+        {"100", "10", "100"},
+    };
+    for (const auto &c : casi)
+        EXPECT_EQ(stock::TDataModuleVusk::ScontoDocumento(QString::fromLatin1(c.pagamento),
+                                                          QString::fromLatin1(c.cliente), QString(), false),
+                  *Importo::fromCanonical(QString::fromLatin1(c.atteso)))
+            << c.pagamento << " + " << c.cliente;
+}
+
 } // namespace
