@@ -85,10 +85,10 @@ bool fatturaEmessa(std::uint8_t tipo)
     return false;
 }
 
-// Why the booking cannot take this document (its type, its currency or a
-// VAT summary line other than nature N1 or N4 with no tax), or empty. The
-// booking has rows for the N1 and N4 amounts only: anything else would be
-// left out of the entry.
+// Why the booking cannot take this document (its type, its date, its
+// currency or a VAT summary line other than nature N1 or N4 with no tax), or
+// empty. The booking has rows for the N1 and N4 amounts only: anything else
+// would be left out of the entry.
 QString NonContabilizzabile(const TFTE_FatturaElettronica &f)
 {
     const TFTE_DatiGeneraliDocumento &dg = f.Body.DatiGenerali.DatiGeneraliDocumento;
@@ -98,6 +98,10 @@ QString NonContabilizzabile(const TFTE_FatturaElettronica &f)
                               : QStringLiteral("ERRORE: tipo documento ") + tipo
                                     + QStringLiteral(" non gestito (solo fatture emesse)");
     }
+    // The entry is dated by the document: without a date the writer would
+    // refuse it and stop the import there.
+    if (!dg.Data.isValid())
+        return QStringLiteral("ERRORE: data documento mancante o non valida");
     const QString divisa = dg.Divisa.trimmed();
     if (divisa.isEmpty())
         return QStringLiteral("ERRORE: divisa mancante (solo EUR)");

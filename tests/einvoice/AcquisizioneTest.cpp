@@ -373,6 +373,10 @@ TEST_F(AcquisizioneTest, QuelloCheLaRegistrazioneNonPrendeERossoENonScritto)
         // 0.005 + 0.005 is 0.01 as written, but each rounds to 0.01.
         {{"10/FE", "2026-11-02", {{"N4", "0.005"}, {"N1", "0.005"}}, "0.01"},
          squadrata + platform::Importo::fromCents(1).format(",0.00")},
+        // Without a date the entry could not be dated: red, and the import
+        // goes past it to the documents it takes.
+        {{"13/FE", "", {{"N4", "100"}}, "100"}, "ERRORE: data documento mancante o non valida"},
+        {{"14/FE", "2026-02-30", {{"N4", "100"}}, "100"}, "ERRORE: data documento mancante o non valida"},
         // The invoices the booking takes.
         {{"11/FE", "2026-11-02", {{"N4", "100"}}, "100", "Studio Bianchi", {}, {}, "TD24"}, ""},
         {{"12/FE", "2026-11-02", {{"N4", "100"}}, "100", "Studio Bianchi", {}, {}, "TD06"}, ""},
@@ -387,11 +391,12 @@ TEST_F(AcquisizioneTest, QuelloCheLaRegistrazioneNonPrendeERossoENonScritto)
         EXPECT_EQ(e.Righe[k].Status, casi[k].status);
         EXPECT_LE(e.Righe[k].Status.size(), 64); // the preview's status field
     }
-    EXPECT_EQ(e.Anomalie, 10);
+    EXPECT_EQ(e.Anomalie, 12);
     EXPECT_EQ(e.DaAcquisire, 2);
 
     ledger::TDataModuleQuadrel *d = dm.get();
     const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
+    EXPECT_FALSE(a.Interrotta) << a.Memo.join("\n").toStdString();
     EXPECT_EQ(a.Acquisiti, 2);
     EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "11/FE,12/FE");
 }
