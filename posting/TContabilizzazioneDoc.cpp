@@ -771,7 +771,9 @@ void TContabilizzazioneDoc::numeroProtocollo(Analisi &a)
     }
     if (impegnato)
         a.errori << QStringLiteral("N° protocollo %1 già impegnato").arg(a.protocollo);
-    a.protocolloDaTenere = !a.causale.TipoRegistroIva.isEmpty();
+    // Protocol 0 is none (the entry stores no protocol): nothing to keep
+    // from the documents after it.
+    a.protocolloDaTenere = !a.causale.TipoRegistroIva.isEmpty() && a.protocollo != 0;
 }
 
 void TContabilizzazioneDoc::contiDelleRighe(Analisi &a)

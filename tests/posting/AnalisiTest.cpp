@@ -282,6 +282,29 @@ TEST_F(AnalisiTest, LoStessoProtocolloDueVolteInUnaCorsa)
     EXPECT_TRUE(errori.isEmpty());
 }
 
+// A number that does not begin with a digit gives no protocol (0, stored as
+// none): documents so numbered never take one from each other, in one run
+// or across runs.
+TEST_F(AnalisiTest, SenzaProtocolloNonSiEscludonoInUnaCorsa)
+{
+    Fattura a, b;
+    a.numero = "B961";
+    b.numero = "B962";
+    const int ia = fattura(a), ib = fattura(b);
+    auto m = motore();
+    auto w = motore();
+    for (const int id : {ia, ib}) {
+        QStringList errori, avvisi;
+        posting::TInfoAnteprima info;
+        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        ASSERT_TRUE(errori.isEmpty()) << id << ": " << errori.join(";").toStdString();
+        EXPECT_EQ(m->RegistrazioneDocumento.PNota.NProtocollo, 0);
+        ledger::TRegistrazione r = m->RegistrazioneDocumento;
+        EXPECT_TRUE(w->ScriviRegistrazioneDocumento(r, QString::number(id)));
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE WHERE ID IN (?, ?) AND REGISTRATO=1", {ia, ib}).toInt(), 2);
+}
+
 // A full invoice: charges, art. 15 A (with the series' stamp-duty code,
 // then with the setting), withholding tax and two VAT slots.
 TEST_F(AnalisiTest, FatturaCompleta)

@@ -532,7 +532,8 @@ TEST_F(PassiTest, NumeroProtocollo)
     const QString impegnato = "N° protocollo 950 già impegnato";
     const Caso casi[] = {
         {"vendita 123/B", 0, 0, true, "V", "123/B", false, 0, {2026, 11, 5}, {}, 123},
-        {"vendita B123: protocollo 0", 0, 0, true, "V", "B123", false, 0, {2026, 11, 5}, {}, 0},
+        {"vendita B123: protocollo 0, nulla da tenere", 0, 0, true, "V", "B123", false, 0, {2026, 11, 5}, {}, 0, {},
+         false},
         {"vendita con un protocollo preso", 0, 0, true, "V", "950", false, 0, {2026, 11, 5}, {}, 950, {impegnato}},
         {"lo stesso protocollo un altro anno", 0, 0, true, "V", "950", false, 0, {2025, 11, 5}, {}, 950},
         {"un altro registro", 0, 0, true, "A", "950", false, 0, {2026, 11, 5}, {}, 950},
