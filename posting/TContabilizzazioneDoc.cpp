@@ -643,12 +643,13 @@ void TContabilizzazioneDoc::soggetto(Analisi &a)
         a.errori << QStringLiteral("Soggetto senza conto");
     else if (!contoEsiste(a.contoSoggetto))
         a.errori << QStringLiteral("Conto associato al soggetto non trovato");
-    if (a.causale.MovimentaCPartita == 1) {
-        if (a.contropartita.isEmpty())
-            a.errori << QStringLiteral("Soggetto senza contropartita");
-        else if (!contoEsiste(a.contropartita))
-            a.errori << QStringLiteral("Contropartita associata al soggetto non trovata");
-    }
+    // Only a reason that moves the counterpart with the taxable amount
+    // requires one; any reason that moves it posts the rest of the taxable
+    // amount on it, so one named must be in the chart of accounts.
+    if (a.causale.MovimentaCPartita == 1 && a.contropartita.isEmpty())
+        a.errori << QStringLiteral("Soggetto senza contropartita");
+    else if (a.causale.MovimentaCPartita != 0 && !a.contropartita.isEmpty() && !contoEsiste(a.contropartita))
+        a.errori << QStringLiteral("Contropartita associata al soggetto non trovata");
 }
 
 void TContabilizzazioneDoc::rateMemorizzate(Analisi &a)

@@ -282,6 +282,27 @@ TEST_F(AnalisiTest, LoStessoProtocolloDueVolteInUnaCorsa)
     EXPECT_TRUE(errori.isEmpty());
 }
 
+// A reason that moves the counterpart with the total posts the rest of the
+// taxable amount on the customer's habitual counterpart too: one that is not
+// in the chart of accounts is refused as with the taxable amount, not posted.
+TEST_F(AnalisiTest, ContropartitaConIlTotaleInesistente)
+{
+    sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, CLIENTE, DACLIFOR, CONTO1, DA1, TIPOIMPORTO1, CONTO2, DA2, "
+        "TIPOIMPORTO2, MOVIMENTACPARTITA) VALUES (42, 'Contropartita totale', 1, 'D', '30001000001', 'A', 3, "
+        "'12002000001', 'A', 5, 2)");
+    sql("UPDATE CLIENTI SET CONTROPARTITAABITUALE='99999999998' WHERE CODICE='C001'");
+    Fattura f;
+    f.tipo = tipoDocumento({{"CAUSALECONTABILE", 42}});
+    f.righe.clear();
+    const int id = fattura(f);
+    auto m = motore(0, 1);
+    QStringList errori, avvisi;
+    posting::TInfoAnteprima info;
+    m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+    EXPECT_EQ(errori, QStringList{"Contropartita associata al soggetto non trovata"})
+        << righe(m->RegistrazioneDocumento).join(" ; ").toStdString();
+}
+
 // A number that does not begin with a digit gives no protocol (0, stored as
 // none): documents so numbered never take one from each other, in one run
 // or across runs.

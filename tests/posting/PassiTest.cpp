@@ -365,6 +365,12 @@ TEST_F(PassiTest, Soggetto)
          {"Conto associato al soggetto non trovato", "Contropartita associata al soggetto non trovata"},
          "Conto ignoto"},
         {"S3", 1, {}, "In ordine"},
+        // With the total: the counterpart, when there is one, must exist too.
+        {"S1", 2, {"Soggetto senza conto"}, "Senza conto"},
+        {"S2", 2,
+         {"Conto associato al soggetto non trovato", "Contropartita associata al soggetto non trovata"},
+         "Conto ignoto"},
+        {"S3", 2, {}, "In ordine"},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(std::string(c.soggetto) + " " + std::to_string(c.movimentaCPartita));
