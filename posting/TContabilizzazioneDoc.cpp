@@ -478,12 +478,16 @@ void TContabilizzazioneDoc::castellettiIva(Analisi &a)
         Castelletto &slot = a.slot[i];
         slot = Castelletto();
         slot.imponibile = a.imponibili[i];
-        const int32_t codice = codiceIntero(a.codiciIva[i]);
+        int32_t codice = codiceIntero(a.codiciIva[i]);
         bool collegato = false;
         if (!a.codiciIva[i].isEmpty() && codice != 0) {
             db::Query &r = *m_q->reverse;
             r.bind("CODICE", qint64(codice));
             r.open();
+            // A code that is not in the table is no code: its VAT row would
+            // name nothing (reported as a code not valid or missing).
+            if (r.eof())
+                codice = 0;
             if (!acquisti && !r.eof())
                 slot.scissione = testo(r, "ESIGIBILITAIVA").toUpper() == QLatin1String("S");
             if (acquisti && !r.eof() && !r.isNull(QStringLiteral("CODICECOLLEGATOREVERSE"))) {

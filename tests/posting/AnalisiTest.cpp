@@ -76,6 +76,9 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
          {},
          {"05001000001|D||||1220|", "30001000001|A||||1000|", "12002000001|A|1000|618|220||"},
          kBaseEffetti},
+        {"codice IVA che non esiste: nessuna riga IVA su un codice che non c'è",
+         [](Fattura &f, PostingTest &) { f.iva = {{"1000", "77", "220"}}; },
+         {"Codice IVA (1°) non valido o mancante"}},
         {"imponibile senza codice IVA",
          [](Fattura &f, PostingTest &) {
              f.iva = {{"1000", "22", "220"}, {"10", "", "0"}};
