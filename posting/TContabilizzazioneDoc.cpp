@@ -893,7 +893,8 @@ void TContabilizzazioneDoc::righeSpese(Analisi &a)
 }
 
 // The stamp duty is posted only with a VAT code for its own VAT row: the
-// series' code, else the company setting.
+// series' code, else the company setting; a code the VAT codes table lacks
+// counts as none.
 void TContabilizzazioneDoc::righeArt15A(Analisi &a)
 {
     a.codiceBollo.clear();
@@ -908,10 +909,25 @@ void TContabilizzazioneDoc::righeArt15A(Analisi &a)
         a.codiceBollo = a.codiceIvaArt15;
     else if (!CodIvaBollo.isEmpty())
         a.codiceBollo = CodIvaBollo;
-    else
+    // A code that is not in the VAT codes table is none: its VAT row would
+    // name nothing.
+    if (!a.codiceBollo.isEmpty()) {
+        const int32_t codice = codiceIntero(a.codiceBollo);
+        bool esiste = false;
+        if (codice != 0) {
+            db::Query &r = *m_q->reverse;
+            r.bind("CODICE", qint64(codice));
+            r.open();
+            esiste = !r.eof();
+            r.close();
+        }
+        if (!esiste)
+            a.codiceBollo.clear();
+    }
+    if (a.codiceBollo.isEmpty()) {
         a.errori << QStringLiteral("Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione");
-    if (a.codiceBollo.isEmpty())
         return;
+    }
     ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
     r.Conto = a.a15A.conto;
     r.DareAvere = a.a15A.da;

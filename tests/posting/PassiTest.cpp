@@ -742,6 +742,15 @@ TEST_F(PassiTest, RigheDelDocumento)
          },
          {cliente, "30001000002|A||||600|", "30001000003|A||||400|", iva},
          {"Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione"}},
+        {"art. 15 A con un codice IVA del bollo che non esiste",
+         [](Motore::Analisi &a, Motore &m) {
+             a.art15A = I("2");
+             a.a15A = {"05003000001", "A"};
+             a.codiceIvaArt15 = "999";
+             m.CodIvaBollo = "310";
+         },
+         {cliente, "30001000002|A||||600|", "30001000003|A||||400|", iva},
+         {"Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione"}},
         {"art. 15 A senza conto",
          [](Motore::Analisi &a, Motore &) {
              a.art15A = I("2");
