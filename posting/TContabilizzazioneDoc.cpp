@@ -463,6 +463,9 @@ bool TContabilizzazioneDoc::leggiFattura(Analisi &a)
     a.scontoMaggiorazione = acquisti ? Importo() : importo(f, "SCONTOMAGGIORAZIONE");
     a.arrotondamento = importo(f, "ARROTONDAMENTO");
     f.close();
+    // Both registrations are dated by it, and the protocol's year is its.
+    if (!a.dataDocumento.isValid())
+        a.errori << QStringLiteral("Data documento mancante");
     return true;
 }
 
@@ -759,7 +762,11 @@ void TContabilizzazioneDoc::numeroProtocollo(Analisi &a)
         return;
     const QDate dataProtocollo =
         acquisti && a.dataRegistrazioneFattura.isValid() ? a.dataRegistrazioneFattura : a.dataDocumento;
-    const int anno = dataProtocollo.isValid() ? dataProtocollo.year() : 0;
+    // Without a date there is no year to look in (the missing date is
+    // reported already).
+    if (!dataProtocollo.isValid())
+        return;
+    const int anno = dataProtocollo.year();
     a.chiaveProtocollo = {a.causale.TipoRegistroIva, a.causale.NRegistroIva, anno, a.protocollo};
     bool impegnato = m_protocolliPreparati.count(a.chiaveProtocollo) > 0;
     if (!impegnato) {

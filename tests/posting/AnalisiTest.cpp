@@ -285,6 +285,29 @@ TEST_F(AnalisiTest, LoStessoProtocolloDueVolteInUnaCorsa)
     EXPECT_TRUE(errori.isEmpty());
 }
 
+// An invoice without its date is one finding of the run, not the end of it:
+// the documents after it are analysed as usual.
+TEST_F(AnalisiTest, SenzaDataDocumentoUnAnomaliaNonLaFineDellaCorsa)
+{
+    Fattura a, b;
+    a.numero = "963";
+    b.numero = "964";
+    const int ia = fattura(a), ib = fattura(b);
+    sql("UPDATE FATTURE SET DATADOCUMENTO=NULL WHERE ID=?", {ia});
+    for (const int modalita : {0, 2}) {
+        SCOPED_TRACE(modalita);
+        auto m = motore(0, modalita);
+        m->ControlloTotaleRate = false;
+        QStringList errori, avvisi;
+        posting::TInfoAnteprima info;
+        ASSERT_NO_THROW(m->AnalizzaDocumento(QString::number(ia), errori, avvisi, info));
+        EXPECT_EQ(errori, QStringList{"Data documento mancante"});
+        EXPECT_TRUE(m->RegistrazioneDocumento.Movimenti.empty());
+        m->AnalizzaDocumento(QString::number(ib), errori, avvisi, info);
+        EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
+    }
+}
+
 // A reason that moves the counterpart with the total posts the rest of the
 // taxable amount on the customer's habitual counterpart too: one that is not
 // in the chart of accounts is refused as with the taxable amount, not posted.
