@@ -27,16 +27,15 @@ void bindPeriodo(db::Query &q, int chiave, int anno, int mese)
 
 } // namespace
 
-std::vector<RigaRiassIva> LeggiRiassIva(db::Database &archivio, int chiaveRegistro, int anno, int primoMese)
+namespace {
+
+std::vector<RigaRiassIva> leggiRighe(db::Database &archivio, db::Transaction &t, int chiaveRegistro, int anno,
+                                     int primoMese)
 {
-    db::TransactionParams par;
-    par.readOnly = true;
-    db::Transaction t(archivio, par);
-    t.start();
     db::Query q(archivio, &t,
                 QStringLiteral("SELECT CODICEIVA, ALIQUOTA, DESCRIZIONEIVA, PERCINDETRAIBILITA, IMPONIBILE, IMPOSTA, "
                                "IMPOSTADETRAIBILE, IMPOSTADETRAIBILEPERC, LIQUIDAZIONEEFFETTUATA, BLOCCO FROM RIASSIVA") +
-                    QLatin1String(kCondizioniRiassIva) + QStringLiteral(" ORDER BY CODICEIVA"));
+                    QLatin1String(kCondizioniRiassIva) + QStringLiteral(" ORDER BY CODICEIVA, ID"));
     bindPeriodo(q, chiaveRegistro, anno, primoMese);
     std::vector<RigaRiassIva> righe;
     for (q.open(); !q.eof(); q.next()) {
@@ -53,6 +52,30 @@ std::vector<RigaRiassIva> LeggiRiassIva(db::Database &archivio, int chiaveRegist
         r.Blocco = int(q.asInt(QStringLiteral("BLOCCO")));
         righe.push_back(r);
     }
+    q.close();
+    return righe;
+}
+
+bool stesseRighe(const std::vector<RigaRiassIva> &a, const std::vector<RigaRiassIva> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RigaRiassIva &x, const RigaRiassIva &y) {
+        return x.CodiceIva == y.CodiceIva && x.Aliquota == y.Aliquota && x.DescrizioneIva == y.DescrizioneIva &&
+               x.PercIndetraibilita == y.PercIndetraibilita && x.Imponibile == y.Imponibile &&
+               x.Imposta == y.Imposta && x.ImpostaDetraibile == y.ImpostaDetraibile &&
+               x.ImpostaDetraibilePerc == y.ImpostaDetraibilePerc &&
+               x.LiquidazioneEffettuata == y.LiquidazioneEffettuata && x.Blocco == y.Blocco;
+    });
+}
+
+} // namespace
+
+std::vector<RigaRiassIva> LeggiRiassIva(db::Database &archivio, int chiaveRegistro, int anno, int primoMese)
+{
+    db::TransactionParams par;
+    par.readOnly = true;
+    db::Transaction t(archivio, par);
+    t.start();
+    std::vector<RigaRiassIva> righe = leggiRighe(archivio, t, chiaveRegistro, anno, primoMese);
     t.commit();
     return righe;
 }
@@ -77,6 +100,15 @@ bool RiassIvaVariato(const std::vector<RigaRiassIva> &memorizzate, const ArrayOf
 CheckRiassIva::Esito CheckRiassIva::Esegui(int chiaveRegistro, int anno, int primoMese,
                                            const ArrayOfDatiRiepilogoIVA &riepilogo)
 {
+    for (;;) {
+        if (const std::optional<Esito> e = tenta(chiaveRegistro, anno, primoMese, riepilogo))
+            return *e;
+    }
+}
+
+std::optional<CheckRiassIva::Esito> CheckRiassIva::tenta(int chiaveRegistro, int anno, int primoMese,
+                                                         const ArrayOfDatiRiepilogoIVA &riepilogo)
+{
     const std::vector<RigaRiassIva> memorizzate = LeggiRiassIva(m_db, chiaveRegistro, anno, primoMese);
     const bool bloccato = std::any_of(memorizzate.begin(), memorizzate.end(),
                                       [](const RigaRiassIva &r) { return r.Blocco == 1; });
@@ -91,6 +123,11 @@ CheckRiassIva::Esito CheckRiassIva::Esegui(int chiaveRegistro, int anno, int pri
 
     try {
         db::WriteScope w(m_db);
+        // The decision holds for the rows it was taken on: another user may
+        // have locked or rewritten them since (while the question was on
+        // screen). Then it is taken again on what is stored now.
+        if (!stesseRighe(leggiRighe(m_db, w.transaction(), chiaveRegistro, anno, primoMese), memorizzate))
+            return std::nullopt;
         if (!memorizzate.empty()) {
             db::Query del(m_db, &w.transaction(), QStringLiteral("DELETE FROM RIASSIVA") + QLatin1String(kCondizioniRiassIva));
             bindPeriodo(del, chiaveRegistro, anno, primoMese);

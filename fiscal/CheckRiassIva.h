@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -54,6 +55,9 @@ public:
     Esito Esegui(int chiaveRegistro, int anno, int primoMese, const ArrayOfDatiRiepilogoIVA &riepilogo);
 
 private:
+    // One attempt: nothing when the stored rows changed between the
+    // decision and the write (nothing written).
+    std::optional<Esito> tenta(int chiaveRegistro, int anno, int primoMese, const ArrayOfDatiRiepilogoIVA &riepilogo);
     db::Database &m_db;
 };
 

@@ -487,6 +487,26 @@ TEST_F(Consolidamento, AChangedSummaryIsRefusedWhenLockedAndAskedOtherwise)
     EXPECT_UI_CLEAN(script);
 }
 
+// The question is on screen while another user locks the summary as
+// definitive: the Yes given to the unlocked summary does not rewrite the
+// locked one, nor drop its lock.
+TEST_F(Consolidamento, ASummaryLockedWhileTheQuestionIsOnScreenIsNotRewritten)
+{
+    ASSERT_EQ(consolida(), CheckRiassIva::Esito::Scritto);
+    vendita(3, QDate(2026, 9, 20), 3, "C001", 1000);
+    const QVariant prima = ids();
+    script.expectMessage(ui::Kind::Confirmation, "procedere con l'aggiornamento?", ui::Yes,
+                         [this] { ASSERT_TRUE(sqlAltro("UPDATE RIASSIVA SET BLOCCO=1 WHERE CODICEIVA='22'")); });
+    script.expectMessage(ui::Kind::Warning, "Il riassunto IVA è variato rispetto alla versione definitiva. Non verrà però modificato");
+    EXPECT_EQ(consolida(), CheckRiassIva::Esito::VariatoBloccato);
+    EXPECT_EQ(ids(), prima);
+    const auto righe = memorizzate();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[1].Blocco, 1);
+    EXPECT_EQ(righe[1].Imponibile, Importo(100));
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(Consolidamento, AFailedRewriteLeavesTheStoredRowsAsTheyWere)
 {
     ASSERT_EQ(consolida(), CheckRiassIva::Esito::Scritto);
