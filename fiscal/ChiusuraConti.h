@@ -80,7 +80,9 @@ public:
     QString Controlla(const QString &testoChiusura, const QString &testoApertura, Richiesta &richiesta);
 
     // The run, one closing at a time per archive: the registrations, the
-    // log row and the chart's totals commit together at its end. `passo(i,
+    // log row and the chart's totals commit together at its end. Checks 4
+    // to 7 are made again once the run holds its turn (the period starts
+    // after the latest closing as the log has it then). `passo(i,
     // titolo)` is told each step; `barra` (optional) shows the loops'
     // progress. Throws ErroreChiusura.
     void Esegui(const Richiesta &richiesta, const std::function<void(int, const QString &)> &passo = {},

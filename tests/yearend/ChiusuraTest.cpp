@@ -299,6 +299,40 @@ TEST_F(Chiusura, TwoClosingsAtOnce)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
 }
 
+// While this user's closing question is on screen, another user undoes the
+// latest closing: the run closes the period as the log has it by then, from
+// the day after the closing before, and leaves no account with a balance at
+// the closing date.
+TEST_F(Chiusura, AClosingUndoneWhileTheRunIsConfirmedIsClosedWithIt)
+{
+    reg(101, {2025, 3, 1}, {{"05001000001", "D", 1000}, {"30001000001", "A", 1000}});
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2025", "01/01/2026", rq), "");
+    c.Esegui(rq);
+    reg(102, {2026, 3, 1}, {{"05001000001", "D", 500}, {"30001000001", "A", 500}});
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    EXPECT_EQ(rq.inizioPeriodo, QDate(2026, 1, 1));
+
+    altro();
+    ledger::TDataModuleQuadrel *p2 = dm2.get();
+    StoricoChiusure s2(p2);
+    StoricoChiusure::Annullamento a2;
+    ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
+    ASSERT_EQ(s2.Annulla(a2), "");
+
+    c.Esegui(rq);
+    EXPECT_EQ(scalar("SELECT LIST(CONTO) FROM (SELECT M.CONTO FROM PNOTAMOV M JOIN PNOTA P ON "
+                     "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE <= '2026-12-31' GROUP BY M.CONTO "
+                     "HAVING SUM(IIF(M.DAREAVERE = 'D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) <> 0)")
+                  .toString(),
+              "");
+    EXPECT_EQ(righe(10), "31/12 95001000001 D 1500 | 31/12 10001000002 A 1500");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTAMOV M JOIN PNOTA P ON P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE "
+                    "P.CAUSALE = 12 AND M.CONTO = '05001000001' AND M.DAREAVERE = 'D' AND M.IMPORTOTOTALE = 1500"),
+              1);
+}
+
 TEST_F(Chiusura, ChecksInOrder)
 {
     struct Caso {
