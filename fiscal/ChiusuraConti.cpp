@@ -315,18 +315,12 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
     };
     db::Database &a = m_dm->Archivio();
     step(1, "Inizializzazione");
-    // One closing at a time on an archive: the turn is a lock, taken without
-    // waiting, on the setting rows of the closing's reason, held until the
-    // run is over. A second run is told at once instead of colliding with
-    // the first one's updates of the chart half way.
+    // One closing at a time on an archive, held until the run is over: a
+    // second run (or an undo) is told at once instead of colliding with the
+    // first one's updates of the chart half way.
     db::Transaction turno(a, db::TransactionParams::readCommitted(false));
     try {
-        turno.start();
-        db::Query q(a, &turno, "SELECT\n  CODICE\nFROM\n  TABX\nWHERE\n  NOME=:NOME\nWITH LOCK");
-        q.bind("NOME", QStringLiteral("CauGiroContiEc"));
-        for (q.open(); !q.eof(); q.next()) {
-        }
-        q.close();
+        prendiTurno(a, turno);
         // What a run that ended, or an undo, while this one was being
         // confirmed wrote: the period starts after the latest closing as it
         // is now.

@@ -57,6 +57,20 @@ inline const Voce voci[] = {
      "Attenzione: la causale apertura conti patrimoniali ", " non è codificata"},
 };
 
+// One closing, or one undo of a closing, at a time on an archive: the turn
+// is a lock, taken without waiting, on the setting rows of the closing's
+// reason, held by `turno` until it ends. Throws db::Error: a lock conflict
+// when another run or undo holds it.
+inline void prendiTurno(db::Database &a, db::Transaction &turno)
+{
+    turno.start();
+    db::Query q(a, &turno, "SELECT\n  CODICE\nFROM\n  TABX\nWHERE\n  NOME=:NOME\nWITH LOCK");
+    q.bind("NOME", QStringLiteral("CauGiroContiEc"));
+    for (q.open(); !q.eof(); q.next()) {
+    }
+    q.close();
+}
+
 // The index statistics help the journal's readings; they are the engine's
 // own bookkeeping, refreshed in a transaction of their own (inside a write
 // transaction they made two runs deadlock on the index rows), and a

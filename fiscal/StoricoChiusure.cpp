@@ -106,6 +106,17 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
                                  QProgressBar *barra)
 {
     db::Database &db = m_dm->Archivio();
+    // The closings' turn, held to the end: a closing computes its balances
+    // from the registrations this undo deletes, and an undo run into it
+    // would leave the new closing over movements no longer in the journal.
+    db::Transaction turno(db, db::TransactionParams::readCommitted(false));
+    try {
+        prendiTurno(db, turno);
+    } catch (const db::Error &e) {
+        if (e.isLockConflict())
+            throw ErroreChiusura(ChiusuraConti::MessaggioAltraChiusura(), false);
+        throw;
+    }
     if (passo)
         passo(1, QStringLiteral("Eliminazione chiusura e registrazioni"));
     {

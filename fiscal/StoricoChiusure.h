@@ -47,6 +47,8 @@ public:
     // empty. When a registration of the list is gone (another user undid
     // the closing meanwhile) nothing is deleted nor recalculated: the
     // warning of its reason. `passo(i, titolo)` tells each of the 3 steps.
+    // One at a time with the closings: while a closing or another undo runs
+    // nothing is done (ErroreChiusura with the closing's message for it).
     // Throws ErroreChiusura (scritto: the deletions were committed, a
     // recalculation failed).
     QString Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo = {},

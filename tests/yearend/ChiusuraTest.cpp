@@ -5,9 +5,13 @@
 #include "fiscal/ChiusuraConti.h"
 #include "fiscal/StoricoChiusure.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "tests/support/AttesaBlocco.h"
 #include "tests/support/DataModuleTest.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 using namespace fiscal::chiusura;
 
@@ -482,6 +486,57 @@ TEST_F(Chiusura, UndoStopsWhereRegistrationsAreMissing)
     sql("DELETE FROM LOGCHIUAPECONT");
     EXPECT_EQ(s.PreparaAnnullamento(a), "Nessuna chiusura nel log");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11)"), 5);
+}
+
+// Another user confirms the undo of the latest closing while this user's
+// closing runs (its balances read from that closing's reopening): the undo
+// is refused with the closing's message for a run under way and deletes
+// nothing, so that the new closing is not left over movements gone from the
+// journal.
+TEST_F(Chiusura, AnUndoWhileAClosingRunsIsRefusedAndDeletesNothing)
+{
+    reg(101, {2025, 3, 1}, {{"05001000001", "D", 1000}, {"30001000001", "A", 1000}});
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2025", "01/01/2026", rq), "");
+    c.Esegui(rq);
+    reg(102, {2026, 3, 1}, {{"05001000001", "D", 500}, {"30001000001", "A", 500}});
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+
+    altro();
+    ledger::TDataModuleQuadrel *p2 = dm2.get();
+    StoricoChiusure s2(p2);
+    StoricoChiusure::Annullamento a2;
+    ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
+    std::future<QString> annullamento;
+    c.Esegui(rq, [&](int i, const QString &) {
+        if (i != 3)
+            return;
+        annullamento = std::async(std::launch::async, [&]() -> QString {
+            try {
+                return s2.Annulla(a2);
+            } catch (const ErroreChiusura &e) {
+                return e.messaggio;
+            }
+        });
+        // An undo let through deletes, then waits for the chart's rows the
+        // run holds.
+        EXPECT_FALSE(qt::attendiStatementInAttesa(dm->Archivio(), "PCONTI", [&] {
+            return annullamento.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }, 5000));
+    });
+    EXPECT_EQ(annullamento.get(), ChiusuraConti::MessaggioAltraChiusura());
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 14);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA IN ('2025-12-31', '2026-12-31')"), 2);
+    EXPECT_EQ(scalar("SELECT LIST(CONTO) FROM (SELECT M.CONTO FROM PNOTAMOV M JOIN PNOTA P ON "
+                     "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE <= '2026-12-31' GROUP BY M.CONTO "
+                     "HAVING SUM(IIF(M.DAREAVERE = 'D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) <> 0)")
+                  .toString(),
+              "");
+    // Once the closing is over the undo goes through.
+    ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
+    EXPECT_EQ(s2.Annulla(a2), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
 }
 
 TEST_F(Chiusura, ManualRowsAndTheirChecks)
