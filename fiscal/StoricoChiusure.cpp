@@ -117,6 +117,11 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
             throw ErroreChiusura(ChiusuraConti::MessaggioAltraChiusura(), false);
         throw;
     }
+    // A later closing logged since the question was asked (run or written
+    // by hand by another user) stands on this one's reopening: this one is
+    // no longer the latest, and nothing is deleted.
+    if (const QDate ultima = m_dm->DataUltimaChiusura(); ultima > a.chiusura)
+        return "Attenzione: esiste una chiusura al " + data(ultima) + ", successiva a quella da annullare";
     if (passo)
         passo(1, QStringLiteral("Eliminazione chiusura e registrazioni"));
     {

@@ -48,7 +48,9 @@ public:
     // the closing meanwhile) nothing is deleted nor recalculated: the
     // warning of its reason. `passo(i, titolo)` tells each of the 3 steps.
     // One at a time with the closings: while a closing or another undo runs
-    // nothing is done (ErroreChiusura with the closing's message for it).
+    // nothing is done (ErroreChiusura with the closing's message for it);
+    // when a later closing was logged since D was read, nothing is done
+    // either: its warning.
     // Throws ErroreChiusura (scritto: the deletions were committed, a
     // recalculation failed).
     QString Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo = {},

@@ -539,6 +539,37 @@ TEST_F(Chiusura, AnUndoWhileAClosingRunsIsRefusedAndDeletesNothing)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
 }
 
+// While another user's undo question is on screen, this user closes the
+// next year: confirmed, the undo finds that its closing is no longer the
+// latest one and deletes nothing (the new closing was computed from its
+// reopening).
+TEST_F(Chiusura, AnUndoConfirmedAfterALaterClosingDeletesNothing)
+{
+    reg(101, {2025, 3, 1}, {{"05001000001", "D", 1000}, {"30001000001", "A", 1000}});
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2025", "01/01/2026", rq), "");
+    c.Esegui(rq);
+    reg(102, {2026, 3, 1}, {{"05001000001", "D", 500}, {"30001000001", "A", 500}});
+
+    altro();
+    ledger::TDataModuleQuadrel *p2 = dm2.get();
+    StoricoChiusure s2(p2);
+    StoricoChiusure::Annullamento a2;
+    ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+
+    EXPECT_EQ(s2.Annulla(a2), "Attenzione: esiste una chiusura al 31/12/2026, successiva a quella da annullare");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 14);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA IN ('2025-12-31', '2026-12-31')"), 2);
+    EXPECT_EQ(scalar("SELECT LIST(CONTO) FROM (SELECT M.CONTO FROM PNOTAMOV M JOIN PNOTA P ON "
+                     "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE <= '2026-12-31' GROUP BY M.CONTO "
+                     "HAVING SUM(IIF(M.DAREAVERE = 'D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) <> 0)")
+                  .toString(),
+              "");
+}
+
 TEST_F(Chiusura, ManualRowsAndTheirChecks)
 {
     struct Caso {
