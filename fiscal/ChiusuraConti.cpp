@@ -135,34 +135,34 @@ QString chiusuraGiaFatta(db::Database &a, db::Transaction &t, const Richiesta &r
     return QString();
 }
 
-// Checks 6 and 7: the period starts the day after the latest closing, and
-// its rows name no VAT code that CODIVA does not know. Run again once the
-// run holds the closings' turn: a closing undone (or a log row written)
-// while this one was being confirmed moves the start of the period.
-QString periodo(ledger::TDataModuleQuadrel &dm, db::Database &a, db::Transaction &t, Richiesta &richiesta)
+// Check 6: the period starts the day after the latest closing. Read again
+// once the run holds the closings' turn: a closing undone (or a log row
+// written) while the run was being confirmed moves it.
+QDate inizioPeriodo(ledger::TDataModuleQuadrel &dm)
 {
-    // 6: the period starts the day after the latest closing.
     const QDate ultima = dm.DataUltimaChiusura();
-    richiesta.inizioPeriodo = ultima.isValid() ? ultima.addDays(1) : QDate();
-    // 7: VAT codes of the period's rows that CODIVA does not know.
-    {
-        db::Query q(a, &t,
-                    QStringLiteral("SELECT FIRST 1\n  A.CODICEIVA,\n  C.CODICEINTERNO\nFROM\n  PNOTAMOV A\n"
-                                   "  INNER JOIN PNOTA C ON\n  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
-                                   "  LEFT JOIN CODIVA B ON\n  A.CODICEIVA=B.CODICE\n"
-                                   "WHERE\n  A.CODICEIVA IS NOT NULL\n  AND\n  A.CODICEIVA<>0\n  AND\n"
-                                   "  B.CODICE IS NULL\n%1  AND\n  C.DATAREGISTRAZIONE<=:FINE\n"
-                                   "ORDER BY\n  A.CODICEREGISTRAZIONE")
-                        .arg(richiesta.inizioPeriodo.isValid() ? QStringLiteral("  AND\n  C.DATAREGISTRAZIONE>=:INIZIO\n")
-                                                               : QString()));
-        if (richiesta.inizioPeriodo.isValid())
-            q.bind("INIZIO", richiesta.inizioPeriodo);
-        q.bind("FINE", richiesta.chiusura);
-        q.open();
-        if (!q.eof())
-            return "Attenzione: trovato codice IVA " + q.asString("CODICEIVA") + " non codificato sulla " +
-                   "registrazione con ID " + q.asString("CODICEINTERNO");
-    }
+    return ultima.isValid() ? ultima.addDays(1) : QDate();
+}
+
+// Check 7: no row of the period names a VAT code that CODIVA does not know.
+QString codiciIvaIgnoti(db::Database &a, db::Transaction &t, const Richiesta &richiesta)
+{
+    db::Query q(a, &t,
+                QStringLiteral("SELECT FIRST 1\n  A.CODICEIVA,\n  C.CODICEINTERNO\nFROM\n  PNOTAMOV A\n"
+                               "  INNER JOIN PNOTA C ON\n  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
+                               "  LEFT JOIN CODIVA B ON\n  A.CODICEIVA=B.CODICE\n"
+                               "WHERE\n  A.CODICEIVA IS NOT NULL\n  AND\n  A.CODICEIVA<>0\n  AND\n"
+                               "  B.CODICE IS NULL\n%1  AND\n  C.DATAREGISTRAZIONE<=:FINE\n"
+                               "ORDER BY\n  A.CODICEREGISTRAZIONE")
+                    .arg(richiesta.inizioPeriodo.isValid() ? QStringLiteral("  AND\n  C.DATAREGISTRAZIONE>=:INIZIO\n")
+                                                           : QString()));
+    if (richiesta.inizioPeriodo.isValid())
+        q.bind("INIZIO", richiesta.inizioPeriodo);
+    q.bind("FINE", richiesta.chiusura);
+    q.open();
+    if (!q.eof())
+        return "Attenzione: trovato codice IVA " + q.asString("CODICEIVA") + " non codificato sulla " +
+               "registrazione con ID " + q.asString("CODICEINTERNO");
     return QString();
 }
 
@@ -302,7 +302,8 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
     t.start();
     if (const QString gia = chiusuraGiaFatta(a, t, richiesta); !gia.isEmpty())
         return gia;
-    return periodo(*m_dm, a, t, richiesta);
+    richiesta.inizioPeriodo = inizioPeriodo(*m_dm);
+    return codiciIvaIgnoti(a, t, richiesta);
 }
 
 void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(int, const QString &)> &passo,
@@ -323,11 +324,14 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         prendiTurno(a, turno);
         // What a run that ended, or an undo, while this one was being
         // confirmed wrote: the period starts after the latest closing as it
-        // is now.
+        // is now, and a period that moved is checked for VAT codes again.
         if (const QString gia = chiusuraGiaFatta(a, turno, rq); !gia.isEmpty())
             throw ErroreChiusura(gia, false);
-        if (const QString avviso = periodo(*m_dm, a, turno, rq); !avviso.isEmpty())
-            throw ErroreChiusura(avviso, false);
+        if (const QDate inizio = inizioPeriodo(*m_dm); inizio != rq.inizioPeriodo) {
+            rq.inizioPeriodo = inizio;
+            if (const QString avviso = codiciIvaIgnoti(a, turno, rq); !avviso.isEmpty())
+                throw ErroreChiusura(avviso, false);
+        }
     } catch (const db::Error &e) {
         if (e.isLockConflict())
             throw ErroreChiusura(MessaggioAltraChiusura(), false);

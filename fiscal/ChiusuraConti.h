@@ -81,8 +81,9 @@ public:
 
     // The run, one closing at a time per archive: the registrations, the
     // log row and the chart's totals commit together at its end. Checks 4
-    // to 7 are made again once the run holds its turn (the period starts
-    // after the latest closing as the log has it then). `passo(i,
+    // and 5 are made again once the run holds its turn, and the period
+    // starts after the latest closing as the log has it then (check 7 made
+    // again when that moved it). `passo(i,
     // titolo)` is told each step; `barra` (optional) shows the loops'
     // progress. Throws ErroreChiusura.
     void Esegui(const Richiesta &richiesta, const std::function<void(int, const QString &)> &passo = {},

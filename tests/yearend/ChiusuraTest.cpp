@@ -325,6 +325,15 @@ TEST_F(Chiusura, AClosingUndoneWhileTheRunIsConfirmedIsClosedWithIt)
     ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
     ASSERT_EQ(s2.Annulla(a2), "");
 
+    // The year given back to the period is checked for VAT codes as well.
+    sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 101 AND NRIGA = 2");
+    try {
+        c.Esegui(rq);
+        ADD_FAILURE() << "the run went through";
+    } catch (const ErroreChiusura &e) {
+        EXPECT_EQ(e.messaggio, "Attenzione: trovato codice IVA 4242 non codificato sulla registrazione con ID 101");
+    }
+    sql("UPDATE PNOTAMOV SET CODICEIVA = NULL WHERE CODICEREGISTRAZIONE = 101");
     c.Esegui(rq);
     EXPECT_EQ(scalar("SELECT LIST(CONTO) FROM (SELECT M.CONTO FROM PNOTAMOV M JOIN PNOTA P ON "
                      "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE <= '2026-12-31' GROUP BY M.CONTO "
