@@ -178,7 +178,7 @@ bool RataRitenutaDelDocumento(db::Database &archivio, db::Transaction &tr, qint6
     db::Query q(archivio, &tr,
                 QStringLiteral("SELECT COUNT(*) FROM FATTRA R JOIN FORNITO F ON F.CODICE=R.FORNITORE WHERE "
                                "R.ID=:ID AND R.FORNITORE=:FORNITORE AND R.DATAFATTURA=:DATA AND "
-                               "R.NUMEROFATTURA=:NUMERO AND R.RATA=1 AND F.ESISTERITENUTAACC=1"));
+                               "R.NUMEROFATTURA=:NUMERO AND F.ESISTERITENUTAACC=1"));
     q.bind("ID", id);
     q.bind("FORNITORE", fornitore);
     q.bind("DATA", dataFattura.isValid() ? QVariant(dataFattura) : QVariant());

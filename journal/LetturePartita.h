@@ -76,8 +76,9 @@ struct RataRitenuta {
 // The withholding record of the first instalment of a supplier's invoice.
 std::optional<RataRitenuta> PrimaRataRitenuta(db::Database &archivio, db::Transaction &tr, const QDate &dataFattura,
                                               const QString &numeroFattura, const QString &fornitore);
-// Whether the record `id` is still the first instalment of that invoice of
-// that supplier, and the supplier still has withholding tax.
+// Whether the record `id` is still an instalment of that invoice of that
+// supplier (the first one, or the one picked from the unpaid list), and the
+// supplier still has withholding tax.
 bool RataRitenutaDelDocumento(db::Database &archivio, db::Transaction &tr, qint64 id, const QString &fornitore,
                               const QDate &dataFattura, const QString &numeroFattura);
 

@@ -834,11 +834,12 @@ bool TPartitaEdit2Frame::scriviPagamentoRitenuta(db::Transaction &tr)
     if (m_fattRaId.isEmpty())
         return true;
     // The mark belongs to the entry as it is stored: a supplier payment of a
-    // supplier with withholding whose document is that invoice's first
-    // instalment. Subject, document or reason changed since the check: the
-    // invoice is not this entry's and keeps its date. The mark stays until
-    // the store has succeeded (Memorizza drops it then): a store undone
-    // later on writes the date again when it is repeated.
+    // supplier with withholding whose document is that invoice (its first
+    // instalment, or the instalment picked from the unpaid list). Subject,
+    // document or reason changed since the check: the invoice is not this
+    // entry's and keeps its date. The mark stays until the store has
+    // succeeded (Memorizza drops it then): a store undone later on writes the
+    // date again when it is repeated.
     const QString id = m_fattRaId;
     if (m_causale.Codice.isEmpty() || m_causale.TipoMovimento != 1 || m_tipoSoggetto != 1)
         return true;

@@ -1303,6 +1303,39 @@ TEST_F(PartitaTest, SupplierPaymentWithWithholdingProposesTheAmountAndWritesTheP
     }
 }
 
+// An invoice paid in instalments: the instalment picked from the supplier's
+// unpaid list is the one that takes the payment date, the others stay unpaid.
+TEST_F(PartitaTest, AnInstalmentPickedFromTheUnpaidListTakesThePaymentDate)
+{
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, TOTALEFATTURA, IMPORTORITENUTA, "
+        "IMPORTOENASARCO) VALUES (1, '2024-04-30', '12/A', 'F002', 1, 500, 100, 0)");
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, TOTALEFATTURA, IMPORTORITENUTA, "
+        "IMPORTOENASARCO) VALUES (2, '2024-04-30', '12/A', 'F002', 2, 500, 100, 0)");
+    journal::listaFattureRitenuta().Scegli = [](QWidget *, ledger::TDataModuleQuadrel *, const QString &fornitore,
+                                                bool &esistono, journal::FatturaRitenuta &scelta) {
+        esistono = fornitore == "F002";
+        scelta = {"2", QDate(2024, 4, 30), "12/A", platform::Importo(400), QDate()};
+        return esistono;
+    };
+    auto w = apri();
+    w->Nuovo();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditCausale->setText("6");
+    ASSERT_TRUE(f->AgganciaCausale("6"));
+    f->EditDataRegistrazione->setText("20/05/2024");
+    f->EditPersona->setText("F002");
+    f->CheckRitAcc();
+    EXPECT_EQ(f->EditNDoc->text(), "12/A");
+    EXPECT_EQ(f->EditImporto->text(), "400");
+    script.expectMessage("Generazione movimenti previsti dalla causale");
+    f->MostraMovimenti();
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT DATAPAGAMENTO FROM FATTRA WHERE ID=2").toDate(), QDate(2024, 5, 20));
+    EXPECT_EQ(scalar("SELECT DATASCADENZAVERS FROM FATTRA WHERE ID=2").toDate(), QDate(2024, 6, 16));
+    EXPECT_TRUE(scalar("SELECT DATAPAGAMENTO FROM FATTRA WHERE ID=1").isNull());
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, APaymentStoredAgainAfterAFailedStoreStillWritesTheWithholdingPaymentDate)
 {
     // A payment reason with a VAT register: the store ends with the
