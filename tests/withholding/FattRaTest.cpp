@@ -157,6 +157,34 @@ TEST_F(FattRaTest, AnUnchangedFieldDoesNotRecomputeAndEditAsksBeforeReplacingThe
     EXPECT_UI_CLEAN(script);
 }
 
+// An agent's ENASARCO rate of three decimals (half of a 14,65% contribution)
+// survives an edit of another field: the computation shows it and the store
+// writes it back as it was, and the amount stays the one of that rate.
+TEST_F(FattRaTest, AnEnasarcoRateWithMoreDecimalsIsKeptByTheComputationAndTheStore)
+{
+    sql("UPDATE FORNRA SET CAUSALERITENUTA=2 WHERE CODICE='F002'");
+    sql("UPDATE FATTRA SET COMPENSI=10000, PERCENSARCO=7.325, IMPORTOENASARCO=732.5, "
+        "SCADENZAENASARCO='2026-11-20' WHERE ID=1");
+    sql("UPDATE CAURITA SET MAXIMPENASARCO=100000 WHERE CODICE=2");
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("1"));
+    auto *f = w->FattRaEditFrame2;
+    for (int volta = 0; volta < 2; ++volta) {
+        SCOPED_TRACE(volta);
+        w->FattRaEditFrame1->ButtonEdit->click();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+        script.expectMessage("l'importo della ritenuta calcolato è diverso dal valore memorizzato", ui::No);
+        esci(campo(f, "DATAPAGAMENTO"), volta == 0 ? "05/11/2026" : "06/11/2026");
+        EXPECT_EQ(campo(f, "PERCENSARCO")->text(), "7,325");
+        EXPECT_EQ(campo(f, "IMPORTOENASARCO")->text(), "732,50");
+        f->ButtonMemorizza->click();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Consultazione);
+        EXPECT_EQ(testo("SELECT CAST(PERCENSARCO AS VARCHAR(30)) FROM FATTRA WHERE ID=1"), "7.3250");
+        EXPECT_EQ(testo("SELECT CAST(IMPORTOENASARCO AS VARCHAR(30)) FROM FATTRA WHERE ID=1"), "732.5000");
+        EXPECT_UI_CLEAN(script);
+    }
+}
+
 TEST_F(FattRaTest, StoreChecksRunInTheirOrder)
 {
     struct Caso {

@@ -31,6 +31,13 @@ namespace {
 using platform::Importo;
 
 QString formatoImporto(const Importo &v) { return fmt::formatDecimal(QStringLiteral("###,###,##0.00"), v.scaled(), 4); }
+// A rate shows two decimals, and its further ones when it has them: the
+// field is stored as it shows, and an agent's half of a contribution (7,325)
+// must not become another rate.
+QString formatoPercentuale(const Importo &v)
+{
+    return fmt::formatDecimal(QStringLiteral("###,###,##0.00##"), v.scaled(), 4);
+}
 QString formatoData(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 
 QVariant dataONull(const QString &t)
@@ -130,7 +137,7 @@ void TFattRaEdit2Frame::EffettuaCalcoli()
     mostra("IMPORTORITENUTA", formatoImporto(f.ImportoRitenuta));
     mostra("COMPENSONETTO", formatoImporto(f.CompensoNetto));
     mostra("IMPORTODAPAGARE", formatoImporto(f.ImportoDaPagare));
-    mostra("PERCENSARCO", formatoImporto(f.PercEnasarco));
+    mostra("PERCENSARCO", formatoPercentuale(f.PercEnasarco));
     mostra("IMPORTOENASARCO", formatoImporto(f.ImportoEnasarco));
     mostra("DATASCADENZAVERS", formatoData(f.DataScadenzaVers));
     mostra("SCADENZAENASARCO", formatoData(f.ScadenzaEnasarco));
