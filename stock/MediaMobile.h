@@ -7,6 +7,7 @@
 // asked (the progressive recalculation does; the data module's own routine
 // does not).
 
+#include <cmath>
 #include <vector>
 
 namespace stock {
@@ -30,7 +31,11 @@ public:
     }
     void aggiungi(double prezzo, double q)
     {
-        if (m_progressivo + q < 0) {
+        // The stock is a sum of quantities of four decimals: kept at six,
+        // so that the binary fractions' error does not build up into a
+        // stock below zero (0.3 - 0.1 - 0.2 is zero).
+        const double dopo = std::round((m_progressivo + q) * 1e6) / 1e6;
+        if (dopo < 0) {
             m_negativo = true;
         } else if (m_progressivo < 0) {
             m_prezzo = prezzo;
@@ -39,7 +44,7 @@ public:
             const double p = m_singola ? double(float(prezzo)) : prezzo;
             m_prezzo = (q * p + m_prezzo * m_progressivo) / (q + m_progressivo);
         }
-        m_progressivo += q;
+        m_progressivo = dopo;
     }
     RisultatoMedia risultato() const { return {m_prezzo, m_negativo}; }
 

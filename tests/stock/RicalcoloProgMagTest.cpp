@@ -36,6 +36,10 @@ TEST(MediaMobile, FollowsTheStockLedgersArithmetic)
         {"an opening below zero is negative", 7, -1, {{9, 3}}, 9, true},
         {"single precision of the movement's price", 0, 0, {{0.1, 3}},
          double(float(0.1)) * 3 / 3, false},
+        // 0.3 - 0.1 - 0.2 is zero, not a binary fraction below it: the stock
+        // never went negative and the load of 0.01 after it moves nothing.
+        {"a stock brought back to zero is not below it", 0, 0, {{10, 0.3}, {99, -0.1}, {99, -0.2}, {50, 0.01}}, 10,
+         false},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.caso);
@@ -66,6 +70,18 @@ TEST_F(ProgMag, StockFromFiveToMinusThreeToTwo)
     ricalcola(0, QDate(), QDate());
     // The average price follows only the loads (their causal updates it).
     EXPECT_EQ(progmag(), QStringList({"2 10 8 0 0 0 0 0 | 0 0 0 0 | 30 03/08/2026 02/08/2026 | 20 30 1 | "}));
+}
+
+// Quantities of four decimals that bring the stock back to exactly zero:
+// no negativity, and the average of the loads before.
+TEST_F(ProgMag, AStockBackToZeroIsNotNegative)
+{
+    mov({"2026-08-01", "CAR", "0.3", "10"});
+    mov({"2026-08-02", "VEN", "0.1", "20"});
+    mov({"2026-08-03", "VEN", "0.2", "20"});
+    mov({"2026-08-04", "CAR", "0.01", "50"});
+    ricalcola(0, QDate(), QDate());
+    EXPECT_EQ(progmag(), QStringList({"0.01 0.31 0.3 0 0 0 0 0 | 0 0 0 0 | 50 04/08/2026 03/08/2026 | 10 10 0 | "}));
 }
 
 TEST_F(ProgMag, OpeningAndClosingCausals)
