@@ -12,6 +12,8 @@
 
 #include <QMap>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 using platform::Importo;
@@ -68,6 +70,34 @@ double reale(const QString &testo)
 }
 
 double numero(const QVariant &v) { return v.isNull() ? 0 : db::toImporto(v).toDouble(); }
+
+// A price procedure's output rounded once, to `decimali`: an exact decimal
+// from its own digits, a real by the shared rounding of reals; neither is
+// first made an amount of four decimals (110.12495 would become 110.1250,
+// then 110.13).
+Importo arrotondaUscita(int decimali, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return Importo();
+    if (v.typeId() == qMetaTypeId<db::Decimal>()) {
+        const db::Decimal x = v.value<db::Decimal>();
+        const int a = std::clamp(decimali, 0, Importo::Decimals);
+        if (x.decimals <= a)
+            return Importo::fromDecimal(x.mantissa, x.decimals);
+        qint64 p = 1;
+        for (int i = a; i < x.decimals; ++i)
+            p *= 10;
+        qint64 m = x.mantissa / p;
+        const qint64 resto = x.mantissa % p;
+        if ((resto < 0 ? -resto : resto) >= p - (resto < 0 ? -resto : resto))
+            m += x.mantissa < 0 ? -1 : 1;
+        return Importo::fromDecimal(m, a);
+    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return Importo::fromDouble(Arrotonda(decimali, static_cast<long double>(v.toDouble())),
+                                   std::clamp(decimali, 0, Importo::Decimals));
+    return Arrotonda(decimali, db::toImporto(v));
+}
 
 // d percent off x, and d percent on x, as the reassignments compute them.
 double meno(double x, double d) { return (100 - d) * (x / 100); }
@@ -167,7 +197,7 @@ bool stock::TDataModuleMagF::PrezzoArticolo(const QString &cliente, const QStrin
         e.exec();
         if (e.eof())
             return false;
-        auto arrotondato = [&](const char *c) { return Arrotonda(Decimali, e.asImporto(QString::fromLatin1(c))); };
+        auto arrotondato = [&](const char *c) { return arrotondaUscita(Decimali, e.value(QString::fromLatin1(c))); };
         articolo.PrezzoVendita = arrotondato("PREZZONETTO");
         articolo.Sconto1 = arrotondato("SCONTOUNO");
         articolo.Sconto2 = arrotondato("SCONTODUE");

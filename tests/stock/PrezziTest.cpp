@@ -135,12 +135,17 @@ TEST_F(Prezzi, AnArchivesOwnProcedureTakesItsInputsByName)
     sql("CREATE EXCEPTION E_PREZZO 'prezzo non trovato'");
     sql("CREATE PROCEDURE TROVAPREZZICONSCONTI (DATA DATE, QUANTITA DOUBLE PRECISION, ARTICOLO VARCHAR(30), "
         "ESTENSIONE VARCHAR(3), FASCIA VARCHAR(10)) RETURNS (PREZZONETTO DOUBLE PRECISION, SCONTOUNO NUMERIC(9,4), "
-        "SCONTODUE NUMERIC(9,4), SCONTOTRE NUMERIC(9,4), PROVVIGIONE NUMERIC(9,4)) AS BEGIN "
+        "SCONTODUE NUMERIC(9,4), SCONTOTRE NUMERIC(9,4), PROVVIGIONE NUMERIC(18,6)) AS BEGIN "
         "IF (ARTICOLO = 'ROTTO') THEN EXCEPTION E_PREZZO; "
         "PREZZONETTO = EXTRACT(DAY FROM DATA) + QUANTITA / 1000.0 + IIF(FASCIA = 'L2', 0.1235, 0) + "
-        "IIF(ESTENSIONE = '0', 100, 0); SCONTOUNO = 1; SCONTODUE = 2; SCONTOTRE = 3; PROVVIGIONE = 4; END");
+        "IIF(ESTENSIONE = '0', 100, 0); SCONTOUNO = 1; SCONTODUE = 2; SCONTOTRE = 3; "
+        "PROVVIGIONE = 3.9935 + QUANTITA / 1000.0; END");
     dm->Archivio().releaseKeptStatements();
     EXPECT_EQ(prezzo("C001", "TAV-NOCE", "", "2"), "110.13 1 2 3 4 | -1   -1 -1"); // 10 + 0.002 + 0.1235 + 100
+    // Values of more decimals than an amount holds, a real and a decimal, are
+    // rounded once, to the company's decimals: 110.12495 is 110.12 and
+    // 3.994950 is 3.99, not 110.1250 and 3.9950 rounded again.
+    EXPECT_EQ(prezzo("C001", "TAV-NOCE", "", "1,45"), "110.12 1 2 3 3.99 | -1   -1 -1");
     EXPECT_EQ(prezzo("C001", "ROTTO"), "no");
 }
 
