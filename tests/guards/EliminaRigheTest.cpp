@@ -193,6 +193,27 @@ TEST_F(EliminaRigheFattura, WithoutTheMovementFlagTheMovementsStay)
     EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"), (QStringList{"1:Riga 1", "2:Riga 5"}));
 }
 
+// A note without a series, posted by the program, is invoiced too: once its
+// rows leave the invoice it is no longer invoiced, as a note of a series.
+TEST_F(EliminaRigheFattura, ANoteWithoutASeriesIsNoLongerInvoiced)
+{
+    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (601, NULL, 'DDT', '2026-12-11', '61', 'C001')");
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
+        "VALUES (601, 1, 'SED-NOCE', 'Sedia', 2)");
+    ASSERT_TRUE(bruvo->ScaricaArticoliDDTC("601")) << detto().toStdString();
+    const qint64 movimento = scalar("SELECT ID FROM MOVMAG WHERE RIFIDDOC=601").toLongLong();
+    ASSERT_NE(movimento, 0);
+    EXPECT_EQ(scalar("SELECT COALESCE(RIFLINEADOC, '-') FROM MOVMAG WHERE ID=?", {movimento}).toString(), "");
+    sql("UPDATE DDT SET FATTURATO=1, IDFATTURA=500 WHERE ID=601");
+    rigaFattura("RIGHE", 500, 6, "SED-NOCE", 601, movimento, 1);
+    ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 1)) << detto().toStdString();
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=601").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=600").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 0);
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"), (QStringList{"1:Riga 1", "2:Riga 5"}));
+}
+
 TEST_F(EliminaRigheFattura, AFailedRecalculationKeepsTheMovementsAndTheRows)
 {
     // Another user holds the chairs' progressive row.
