@@ -416,7 +416,9 @@ FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDa
             rifiuta(QStringLiteral("Importo rata ") + virgolette(r.importo.format(QStringLiteral("#,##0.00"))) +
                     QStringLiteral(" troppo grande per il flusso RiBa"));
         f.chiavi.push_back(r.codiceInterno);
-        f.totale += r.importo;
+        // The amount as its "14" record asks for it (to the cent): the
+        // trailer's total is the sum of what the records ask.
+        f.totale += r.importo.rounded(2);
     }
     if (importo(15, f.totale).size() != 15) {
         TSegnalazioniScad s;

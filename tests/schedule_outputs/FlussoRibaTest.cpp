@@ -223,6 +223,28 @@ TEST(FlussoRiba, AmountFormatsOfTheSettings)
     EXPECT_EQ(FormattaImportoRiba(13, Importo::fromScaled(12350)), QStringLiteral("0000000001,24"));
 }
 
+TEST(FlussoRiba, TheTrailerTotalIsTheSumOfTheAmountsItsRecordsCarry)
+{
+    // An instalment typed with a third decimal is asked for rounded to the
+    // cent: the trailer must total what the "14" records ask, not the
+    // amounts as stored, or the bank refuses the file.
+    for (int separatore : {0, 2}) {
+        ImpostazioniRiba i = impostazioni();
+        i.separatoreDecimali = separatore;
+        RataRiba a = rata1(), b = rata2();
+        a.importo = Importo::fromScaled(333350); // 33.335
+        b.importo = Importo::fromScaled(333350);
+        const FlussoRiba f = ComponiFlussoRiba(i, banca(), oggi, {a, b});
+        ASSERT_EQ(f.righe.size(), 16) << separatore;
+        const QString riga = separatore == 0 ? QStringLiteral("0000000033,34") : QStringLiteral("0000000003334");
+        EXPECT_EQ(f.righe.at(1).mid(33, 13), riga) << separatore;
+        EXPECT_EQ(f.righe.at(8).mid(33, 13), riga) << separatore;
+        const QString totale = separatore == 0 ? QStringLiteral("000000000066,68") : QStringLiteral("000000000006668");
+        EXPECT_EQ(f.righe.at(15).mid(52, 15), totale) << separatore;
+        EXPECT_EQ(f.totale, Importo::fromCents(6668)) << separatore;
+    }
+}
+
 TEST(FlussoRiba, CinPlacementsOfRecord14)
 {
     // Record 14 from position 47 ("-") to 120: our ABI and CAB, our
