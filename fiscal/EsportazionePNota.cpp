@@ -20,12 +20,17 @@ namespace fiscal::exportpnota {
 namespace {
 
 // A CR LF pair becomes one blank; so does a CR or LF left alone, which
-// would otherwise break the fixed-width record.
+// would otherwise break the fixed-width record. A character outside the
+// basic plane (two UTF-16 units) is one "?" of the file, as the code page
+// writes it: it takes one position, not two.
 QString unaRiga(QString t)
 {
     t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     t.replace(QLatin1Char('\r'), QLatin1Char(' '));
     t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (qsizetype i = 0; i + 1 < t.size(); ++i)
+        if (t[i].isHighSurrogate() && t[i + 1].isLowSurrogate())
+            t.replace(i, 2, QStringLiteral("?"));
     return t;
 }
 

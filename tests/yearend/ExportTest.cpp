@@ -257,3 +257,36 @@ TEST_F(Export, ChecksBeforeAnything)
     }
     EXPECT_FALSE(QFile::exists(cartella + "MOVIMENTI.TXT"));
 }
+
+// A character the code page lacks is written as one "?" and takes one
+// position, like any other: one outside the basic plane (two UTF-16 units)
+// in a name or a description must not make its record a byte short and
+// move every field after it.
+TEST_F(Export, ACharacterOutsideTheBasicPlaneTakesOnePosition)
+{
+    giornale();
+    sql("UPDATE CLIENTI SET RAGSOC = ? WHERE CODICE = 'C002'", {QString::fromUtf8("Bar \U0001F600 Sport")});
+    sql("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE = ? WHERE CODICEINTERNO = 11",
+        {QString::fromUtf8("Reso \U0001F600\U0001F600 merce")});
+    EsportazionePNota e(p);
+    const Esito r = e.Esegui(parametri());
+    ASSERT_TRUE(r.FileScritti);
+    const QByteArray mov = leggi(cartella + "MOVIMENTI.TXT"), cli = leggi(cartella + "CLIFOR.TXT");
+    QByteArray testata;
+    for (const QByteArray &l : mov.split('\n')) {
+        if (l.isEmpty())
+            continue;
+        EXPECT_EQ(l.size() - 1, l.startsWith('T') ? 2048 : 179) << l.left(40).constData();
+        if (l.contains("Reso"))
+            testata = l;
+    }
+    ASSERT_FALSE(testata.isEmpty());
+    // Description at 99-138, registration date at 159-166.
+    EXPECT_TRUE(testata.mid(98, 40).contains(" - Reso ?? merce")) << testata.mid(98, 40).constData();
+    EXPECT_EQ(testata.mid(158, 8), "05032026");
+    for (const QByteArray &l : cli.split('\n'))
+        if (!l.isEmpty()) {
+            EXPECT_EQ(l.size() - 1, 179) << l.left(60).constData();
+        }
+    EXPECT_TRUE(cli.contains("Bar ? Sport                   ")) << cli.constData();
+}
