@@ -146,6 +146,37 @@ TEST_F(EsportazioneTest, FileDiTestoByteAByte)
     EXPECT_UI_CLEAN(s);
 }
 
+// A character outside the basic plane is two UTF-16 units but one "?" of
+// the file: in a fixed-length export it takes one position of its field,
+// or its line comes out short and the later columns move.
+TEST_F(EsportazioneTest, LunghezzaFissaConUnCarattereFuoriDalPianoDiBase)
+{
+    {
+        db::Transaction w(t.db());
+        db::Query q(t.db(), &w, "INSERT INTO QESP (CODICE, NOME) VALUES (?, ?)");
+        q.bind(0, 4);
+        q.bind(1, QString::fromUtf8("Bar \U0001F600"));
+        q.exec();
+        q.bind(0, 5);
+        q.bind(1, QString::fromUtf8("\U0001F600123456789")); // ten characters: the whole field
+        q.exec();
+        w.commit();
+    }
+    apri("CODICE >= 4");
+    OpzioniTesto fisso;
+    fisso.separatore = "|";
+    fisso.lunghezzaFissa = true;
+    const QString f = file("fisso.txt");
+    ASSERT_TRUE(EsportaTesto(*r, *helper, f, fisso));
+    const QByteArray atteso = "CODICE" + b(5) + "|NOME" + b(6) + "|IMPORTO" + b(13) + "|NOTE" + b(6) + "|PREZZO" +
+                              b(14) + "|DATA" + b(6) + "\r\n"
+                              "4" + b(10) + "|Bar ?" + b(5) + "|" + b(20) + "|(memo)" + b(4) + "|" + b(20) + "|" +
+                              b(10) + "\r\n"
+                              "5" + b(10) + "|?123456789|" + b(20) + "|(memo)" + b(4) + "|" + b(20) + "|" + b(10) +
+                              "\r\n";
+    EXPECT_EQ(leggi(f).toStdString(), atteso.toStdString());
+}
+
 TEST_F(EsportazioneTest, EsportazioneFermataCancellaIlFileARita)
 {
     t.db().execute("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 2010) DO BEGIN "
