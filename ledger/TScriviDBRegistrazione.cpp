@@ -435,8 +435,9 @@ bool TScriviDBRegistrazione::SegnaEsportata(qint64 codiceInterno, const QString 
 {
     m_tr.start();
     try {
+        // An empty INFO1 is no mark: the export reads it as never exported.
         db::Query &m = query(QStringLiteral("UPDATE PNOTA SET\n  INFO1=:INFO1\nWHERE\n  CODICEINTERNO=:CODICE\n"
-                                                         "  AND\n  INFO1 IS NULL"));
+                                                         "  AND\n  (INFO1 IS NULL OR INFO1='')"));
         m.bind("INFO1", numeroExport);
         m.bind("CODICE", codiceInterno);
         m.exec();

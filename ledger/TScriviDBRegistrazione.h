@@ -95,7 +95,8 @@ public:
     bool EliminaSeVuota(qint64 codiceInterno);
 
     // Marks a registration as exported with the export's number (INFO1),
-    // only while it carries no mark; false when it did (or is gone).
+    // only while it carries no mark (INFO1 NULL or empty); false when it
+    // did (or is gone).
     // Committing and undoing as Scrivi.
     bool SegnaEsportata(qint64 codiceInterno, const QString &numeroExport);
 

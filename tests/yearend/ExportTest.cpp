@@ -290,3 +290,21 @@ TEST_F(Export, ACharacterOutsideTheBasicPlaneTakesOnePosition)
         }
     EXPECT_TRUE(cli.contains("Bar ? Sport                   ")) << cli.constData();
 }
+
+// An empty INFO1 is no export's mark (the export reads it as never
+// exported): a definitive export writes that registration, counts it and
+// marks it with its number, as one whose INFO1 is NULL.
+TEST_F(Export, AnEmptyMarkIsNoMark)
+{
+    giornale();
+    sql("UPDATE PNOTA SET INFO1 = '' WHERE CODICEINTERNO = 10");
+    EsportazionePNota e(p);
+    const Esito r = e.Esegui(parametri(Definitivo));
+    ASSERT_TRUE(r.FileScritti);
+    EXPECT_EQ(r.Esportate, 4);
+    EXPECT_EQ(r.Escluse, 0);
+    EXPECT_EQ(scalar("SELECT INFO1 FROM PNOTA WHERE CODICEINTERNO = 10").toString(), QString::number(r.NumeroExport));
+    EXPECT_EQ(scalar("SELECT TOTALEREGISTRAZIONI FROM LOGEXPORTPNOTA WHERE IDEXPORT = ?", {r.NumeroExport}).toInt(), 4);
+    // Registration 10 is the only one dated 02/03/2026.
+    EXPECT_TRUE(leggi(cartella + "MOVIMENTI.TXT").contains("02032026"));
+}
