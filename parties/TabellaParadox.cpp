@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,49 @@ struct Conversione {
     }
 };
 
+// The file's bytes, read once, handed to the library as a stream. The
+// library follows the chain of data blocks that the file itself describes
+// while it opens the table, and a damaged file (a chain that comes back to
+// an earlier block, a header that garbles the blocks' links) keeps it going
+// for ever. So while it opens the table the stream refuses a position past
+// the end of the file and answers a bounded number of calls, some times
+// what reading every byte of the file one at a time takes; a refusal is an
+// error the library reports.
+struct Sorgente {
+    QByteArray dati;
+    qint64 posizione = 0;
+    qint64 chiamate = 0;
+    qint64 limite = -1; // no bound: -1
+
+    bool esaurita() { return limite >= 0 && ++chiamate > limite; }
+
+    static ssize_t leggi(void *c, char *buf, size_t n)
+    {
+        auto *s = static_cast<Sorgente *>(c);
+        if (s->esaurita())
+            return -1;
+        const qint64 resto = s->dati.size() - s->posizione;
+        const size_t k = resto > 0 ? std::min<size_t>(n, size_t(resto)) : 0;
+        if (k > 0)
+            std::memcpy(buf, s->dati.constData() + s->posizione, k);
+        s->posizione += qint64(k);
+        return ssize_t(k);
+    }
+    static int sposta(void *c, off64_t *scarto, int da)
+    {
+        auto *s = static_cast<Sorgente *>(c);
+        if (s->esaurita())
+            return -1;
+        const qint64 base = da == SEEK_SET ? 0 : da == SEEK_CUR ? s->posizione : s->dati.size();
+        const qint64 p = base + qint64(*scarto);
+        if (p < 0 || (s->limite >= 0 && p > s->dati.size()))
+            return -1;
+        s->posizione = p;
+        *scarto = p;
+        return 0;
+    }
+};
+
 } // namespace
 
 bool TabellaParadox::Leggi(const QString &file, const QStringList &campi, std::vector<Riga> &righe, QString &errore)
@@ -86,18 +130,44 @@ bool TabellaParadox::Leggi(const QString &file, const QStringList &campi, std::v
         return false;
     };
 
-    Documento d;
-    // Read only: the old program may still be using its files.
-    d.fp = std::fopen(QFile::encodeName(file).constData(), "rb");
-    if (!d.fp) {
-        errore = QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+    // Read only, whole, at once: the old program may still be using its
+    // files.
+    Sorgente sorgente;
+    {
+        FILE *fp = std::fopen(QFile::encodeName(file).constData(), "rb");
+        if (!fp) {
+            errore = QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        char blocco[1 << 16];
+        size_t n;
+        while ((n = std::fread(blocco, 1, sizeof blocco, fp)) > 0)
+            sorgente.dati.append(blocco, qsizetype(n));
+        const bool letto = !std::ferror(fp);
+        const int codice = errno;
+        std::fclose(fp);
+        if (!letto) {
+            errore = QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(codice)));
+            return false;
+        }
     }
+    Documento d;
+    // Unbuffered: every read and move reaches the stream and is counted.
+    d.fp = fopencookie(&sorgente, "rb", cookie_io_functions_t{Sorgente::leggi, nullptr, Sorgente::sposta, nullptr});
+    if (!d.fp || std::setvbuf(d.fp, nullptr, _IONBF, 0) != 0)
+        return conMotivo(QStringLiteral("impossibile preparare la lettura"));
     d.doc = PX_new3(raccogliErrore, nullptr, nullptr, nullptr, &erroriLibreria);
     if (!d.doc)
         return conMotivo(QStringLiteral("impossibile preparare la lettura"));
-    if (PX_open_fp(d.doc, d.fp) < 0)
+    sorgente.limite = 4 * qint64(sorgente.dati.size()) + (1 << 20);
+    if (PX_open_fp(d.doc, d.fp) < 0) {
+        // The library frees the index it was building when a block cannot be
+        // read but leaves the document pointing at it: not freed twice.
+        d.doc->px_indexdata = nullptr;
+        d.doc->px_indexdatalen = 0;
         return conMotivo(QStringLiteral("file danneggiato o non in formato Paradox"));
+    }
+    sorgente.limite = -1;
     // From here the library closes the file with its document.
     d.doc->px_stream->close = px_true;
     d.fp = nullptr;
@@ -106,7 +176,7 @@ bool TabellaParadox::Leggi(const QString &file, const QStringList &campi, std::v
         return conMotivo(QStringLiteral("il file non è una tabella Paradox"));
     // A file cut short would be read past its end as if it held records.
     const qint64 atteso = qint64(h->px_headersize) + qint64(h->px_fileblocks) * h->px_maxtablesize * 0x400;
-    if (h->px_recordsize <= 0 || h->px_numrecords < 0 || info.size() < atteso)
+    if (h->px_recordsize <= 0 || h->px_numrecords < 0 || sorgente.dati.size() < atteso)
         return conMotivo(QStringLiteral("file danneggiato (più corto di quanto dice la sua intestazione)"));
 
     // Text fields: from the file's code page, through the same conversion

@@ -14,6 +14,12 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
 namespace {
 
 using parties::ContabilitaStorica;
@@ -126,6 +132,69 @@ TEST(TabellaParadox, RefusesWhatItCannotReadAndWritesNothing)
     ASSERT_TRUE(TabellaParadox::Leggi(buona, {"Codice"}, righe, errore));
     EXPECT_EQ(righe.size(), 2u);
     EXPECT_EQ(impronta(dir.path()), prima);
+}
+
+// A damaged table whose blocks' links lead the library round and round (a
+// block that links back to an earlier one; a header whose protection bytes
+// garble every link) is refused with its reason: the read always ends.
+TEST(TabellaParadox, DamagedBlockLinksEndTheRead)
+{
+    QTemporaryDir dir;
+    std::vector<std::vector<parti::ValorePx>> righe;
+    for (long i = 0; i < 200; ++i)
+        righe.push_back({std::string("R") + std::to_string(i), i});
+    const QString sana = dir.filePath("SANA.DB");
+    ScriviTabellaPx(sana, {{"Codice", pxfAlpha, 200}, {"Numero", pxfLong, 4}}, righe);
+    QFile f(sana);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray byte = f.readAll();
+    f.close();
+    auto parola = [&](int posizione) { return int(uchar(byte[posizione])) | int(uchar(byte[posizione + 1])) << 8; };
+    ASSERT_GE(parola(0x0C), 2) << "the table must fill more than one block";
+    const int secondoBlocco = parola(0x02) + int(uchar(byte[0x05])) * 0x400;
+
+    const struct {
+        const char *file;
+        int posizione;
+        QByteArray valore;
+    } casi[] = {
+        {"CERCHIO.DB", secondoBlocco, QByteArray("\x01\x00", 2)}, // the second block's next: the first
+        {"PROTEZIONE.DB", 0x25, QByteArray("\x6d", 1)},
+    };
+    for (const auto &c : casi) {
+        QByteArray guasto = byte;
+        guasto.replace(c.posizione, c.valore.size(), c.valore);
+        const QString file = dir.filePath(c.file);
+        QFile g(file);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(guasto);
+        g.close();
+
+        std::promise<std::pair<bool, QString>> esito;
+        std::future<std::pair<bool, QString>> atteso = esito.get_future();
+        std::thread([esito = std::move(esito), file]() mutable {
+            std::vector<TabellaParadox::Riga> letti;
+            QString errore;
+            const bool ok = TabellaParadox::Leggi(file, {"Codice"}, letti, errore);
+            esito.set_value({ok, errore});
+        }).detach();
+        if (atteso.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // The reader is still going round: nothing to wait for.
+            ADD_FAILURE() << c.file << ": the read did not end";
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        const auto [ok, errore] = atteso.get();
+        EXPECT_FALSE(ok) << c.file;
+        EXPECT_TRUE(errore.contains("file danneggiato")) << c.file << ": " << errore.toStdString();
+    }
+    // The sound table is read whole.
+    std::vector<TabellaParadox::Riga> letti;
+    QString errore;
+    ASSERT_TRUE(TabellaParadox::Leggi(sana, {"Codice", "Numero"}, letti, errore)) << errore.toStdString();
+    ASSERT_EQ(letti.size(), 200u);
+    EXPECT_EQ(letti[199][0].toString(), "R199");
+    EXPECT_EQ(letti[199][1].toLongLong(), 199);
 }
 
 // The balance's rows: the account's rows of registrations of the current
