@@ -75,7 +75,13 @@ void IniFile::index()
         int eq = line.indexOf('=');
         if (eq < 0 || !cur)
             continue;
-        cur->entries.push_back({line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), i});
+        // A value between a pair of quotes (single or double) is read
+        // without them, as the suite's Windows programs read the same file.
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.front() == value.back()
+            && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
+            value = value.mid(1, value.size() - 2);
+        cur->entries.push_back({line.left(eq).trimmed(), value, i});
     }
 }
 

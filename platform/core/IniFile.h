@@ -1,7 +1,7 @@
 #pragma once
 // Windows-style ini files ([SECTION], key=value; keys may hold blanks),
 // read and written as text; section and key names match without regard to
-// case. A missing file reads as empty. A file that is not UTF-8 (a Windows
+// case; a value enclosed in quotes (single or double) reads without them. A missing file reads as empty. A file that is not UTF-8 (a Windows
 // program's) is read as Latin-1 and written back so while its text allows.
 // Writing a value changes only the line of its key (or adds one): comments,
 // blank lines, settings before the first section and the line ends stay as

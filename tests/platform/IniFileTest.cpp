@@ -79,6 +79,32 @@ TEST(IniFile, AValueWrittenIsTheValueRead)
     EXPECT_EQ(platform::IniFile(file).read("DEMO", "ReportQuery"), QStringLiteral("nuovo"));
 }
 
+// The suite's Windows programs read a value enclosed in quotes without
+// them: a path or a server written so names the same thing here.
+TEST(IniFile, AQuotedValueReadsWithoutItsQuotes)
+{
+    const platform::IniFile ini = platform::IniFile::fromText(
+        "[CONFIG]\r\n"
+        "Nome Server=\"srv\"\r\n"
+        "PercorsoDatabase = 'C:\\Programmi\\Dati\\archivio.fdb'\r\n"
+        "Alias=\"ditta\r\n"
+        "Lettera Disco Server=\"D'\r\n"
+        "Percorso Nel Server=\"\"\r\n"
+        "Note=a \"b\" c\r\n");
+    const struct {
+        const char *chiave, *valore;
+    } casi[] = {
+        {"Nome Server", "srv"},
+        {"PercorsoDatabase", "C:\\Programmi\\Dati\\archivio.fdb"},
+        {"Alias", "\"ditta"},               // no closing quote: as it is
+        {"Lettera Disco Server", "\"D'"}, // quotes that do not match
+        {"Percorso Nel Server", ""},
+        {"Note", "a \"b\" c"},
+    };
+    for (const auto &c : casi)
+        EXPECT_EQ(ini.read("CONFIG", c.chiave).toStdString(), std::string(c.valore)) << c.chiave;
+}
+
 // The file is shared with the suite's other programs: a write changes the
 // line of the key written, or adds one line (and a section when missing);
 // comments, blank lines, settings before the first section, lines that are
