@@ -67,8 +67,12 @@ void IniFile::index()
         const QString line = m_lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
-            m_sections.push_back({line.mid(1, line.size() - 2).trimmed(), i, {}});
+        // A header is what stands between "[" and the last "]" of its line:
+        // a note after it ("[CONFIG] ; server") leaves the section what it
+        // is, as the suite's Windows programs read it.
+        const qsizetype close = line.startsWith('[') ? line.lastIndexOf(']') : -1;
+        if (close > 0) {
+            m_sections.push_back({line.mid(1, close - 1).trimmed(), i, {}});
             cur = &m_sections.back();
             continue;
         }

@@ -105,6 +105,25 @@ TEST(IniFile, AQuotedValueReadsWithoutItsQuotes)
         EXPECT_EQ(ini.read("CONFIG", c.chiave).toStdString(), std::string(c.valore)) << c.chiave;
 }
 
+// A note after a section's header leaves the section what it is: its
+// settings are read from it and a write goes into it.
+TEST(IniFile, ANoteAfterASectionHeaderKeepsTheSection)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("dati.ini");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[CONFIG] ; server della ditta\r\nNome Server=srv\r\n[STAMPA]\r\nRighe=60\r\n");
+    }
+    platform::IniFile ini(file);
+    EXPECT_EQ(ini.sections(), QStringList({"CONFIG", "STAMPA"}));
+    EXPECT_EQ(ini.read("CONFIG", "Nome Server").toStdString(), "srv");
+    ASSERT_TRUE(ini.write("CONFIG", "Alias", "ditta"));
+    EXPECT_EQ(leggi(file).toStdString(), "[CONFIG] ; server della ditta\r\nNome Server=srv\r\nAlias=ditta\r\n"
+                                         "[STAMPA]\r\nRighe=60\r\n");
+}
+
 // The file is shared with the suite's other programs: a write changes the
 // line of the key written, or adds one line (and a section when missing);
 // comments, blank lines, settings before the first section, lines that are
