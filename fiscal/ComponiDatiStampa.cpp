@@ -126,7 +126,9 @@ QString senzaACapo(QString s)
     return s;
 }
 
-// IMPONIBILE / CAMBIO, exact to four decimals.
+// IMPONIBILE / CAMBIO to the cent, rounded once as the print rounds (kept
+// to four decimals first, a quotient just above a half cent, 12.345046,
+// became 12.3450 and was printed a cent short).
 Importo inValuta(const Importo &imponibile, const QVariant &cambio)
 {
     if (cambio.isNull())
@@ -148,7 +150,8 @@ Importo inValuta(const Importo &imponibile, const QVariant &cambio)
     for (int i = 0; i < decimali; ++i)
         scala *= 10;
     // imponibile x 10^decimali / mantissa
-    return imponibile.proportion(Importo::fromScaled(scala), Importo::fromScaled(mantissa));
+    return imponibile.proportion(Importo::fromScaled(scala), Importo::fromScaled(mantissa), 2,
+                                 platform::Rounding::HalfEven);
 }
 
 } // namespace

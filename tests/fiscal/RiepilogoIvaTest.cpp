@@ -7,7 +7,10 @@
 #include "fiscal/ComponiDatiStampa.h"
 #include "fiscal/ComposizioneRiepilogo.h"
 #include "fiscal/RiepilogoIva.h"
+#include "fiscal/StampaRegistroIva.h"
+#include "framework/print/StampaQXVStampa2.h"
 #include "tests/fiscal/Fixture.h"
+#include "tests/print/FakeEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +387,49 @@ TEST_F(Riepilogo, ThePeriodStoredOrTheDatesDecidesAlone)
     EXPECT_EQ(int(d.Registrazioni.size()), attesi);
     // The third quarter holds the same and the ones of July and August.
     EXPECT_EQ(int(componi(V1, 7, PeriodicitaTrimestrale).Registrazioni.size()), attesi + 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+// The taxable in currency of a registration, as its print row shows it:
+// IMPONIBILE / CAMBIO to the cent, a quotient just above or below a half
+// cent going to the nearer cent; no rate, or a rate of 0, shows 0.
+TEST_F(Riepilogo, TheTaxableInCurrencyIsPrintedToTheNearerCent)
+{
+    struct Caso {
+        QVariant cambio;
+        const char *stampato;
+    };
+    const Caso casi[] = {
+        {"8.100415", "12.35"}, // 12.345046...
+        {"8.100446", "12.34"}, // 12.344999...
+        {"1.25", "80"},
+        {"0", "0"},
+        {{}, "0"},
+    };
+    int codice = 0;
+    for (const Caso &c : casi) {
+        ++codice;
+        vendita(codice, QDate(2026, 9, codice), codice, "C001", 100);
+        sql("UPDATE PNOTA SET IMPONIBILE=100, CAMBIO=? WHERE CODICEINTERNO=?", {c.cambio, codice});
+    }
+    const TDatiStampa d = componi(V1, 9);
+    ASSERT_EQ(d.Registrazioni.size(), std::size(casi));
+
+    qt::FakeEngine fake;
+    stampa::TStQXVStampa2 job(nullptr, &fake);
+    DefinisciCampiRegistroIva(job);
+    ImpaginaRegistroIva(job, d, 1, 53, 0);
+    const int tipo = job.Righe.IndiceCampo(QStringLiteral("TipoRiga"));
+    const int valuta = job.Righe.IndiceCampo(QStringLiteral("ImportoInValuta"));
+    size_t n = 0;
+    for (job.Righe.First(); !job.Righe.Eof(); job.Righe.Next())
+        if (job.Righe.Valore(tipo).toInt() == 3) { // the party's row
+            ASSERT_LT(n, std::size(casi));
+            const Importo v = job.Righe.Valore(valuta).value<Importo>();
+            EXPECT_EQ(v, I(casi[n].stampato)) << "case " << n << ": " << v.toCanonical().toStdString();
+            ++n;
+        }
+    EXPECT_EQ(n, std::size(casi));
     EXPECT_UI_CLEAN(script);
 }
 
