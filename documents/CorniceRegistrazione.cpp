@@ -60,7 +60,8 @@ std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocu
     QString sql = QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE");
     if (!colonnaUbicazione.isEmpty())
         sql += QStringLiteral(", ") + colonnaUbicazione + QStringLiteral(" AS UBICAZIONE");
-    sql += QStringLiteral(" FROM ") + tabella + QStringLiteral(" WHERE RIFIDDOC=? AND RIFLINEADOC=?");
+    // The empty series takes the movements written under none as well.
+    sql += QStringLiteral(" FROM ") + tabella + QStringLiteral(" WHERE RIFIDDOC=? AND COALESCE(RIFLINEADOC,'')=?");
     if (!causale.isEmpty())
         sql += QStringLiteral(" AND CAUSALE=?");
     sql += SenzaOperazioniAltrui(altrui);

@@ -65,7 +65,8 @@ public:
     };
     // The movements of a document (RIFIDDOC, RIFLINEADOC) in `tabella`
     // (MOVMAG or MOVORD: a name of the code's own), in article order, read in
-    // the frame's transaction; `colonnaUbicazione` names the location column
+    // the frame's transaction (an empty series also takes the movements
+    // written under none); `colonnaUbicazione` names the location column
     // (none when empty); a non-empty `causale` keeps that causal's only; the
     // movements whose operation name starts with one of `altrui` are left
     // out (another kind of document wrote them: documents of different kinds

@@ -414,9 +414,11 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         return false;
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();
+    // The series as the posting wrote it on the movements: a document
+    // without one has them under the empty series.
     QVariant linea;
     {
-        db::Query t(db, &c.tr(), QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(g.testata));
+        db::Query t(db, &c.tr(), QStringLiteral("SELECT COALESCE(LINEA,'') FROM %1 WHERE ID=?").arg(g.testata));
         t.bind(0, id);
         linea = t.scalar();
     }

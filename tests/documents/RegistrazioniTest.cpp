@@ -311,6 +311,33 @@ TEST_F(Registrazioni, TheUndoRecalculatesTheWarehouseAndLocationItsMovementsName
     EXPECT_EQ(giacenzaUbicazione("A01", "TAV-NOCE"), "10");
 }
 
+// A document without a series is posted with its movements under the empty
+// series; its undo takes them back as those of a document of a series.
+TEST_F(Registrazioni, TheUndoOfADocumentWithoutASeriesTakesItsMovementsBack)
+{
+    const QStringList prima = tuttiProgressivi();
+    for (const Tipo *t : {&doctest::kDDTCar, &doctest::kFatturaCar, &doctest::kDDT}) {
+        SCOPED_TRACE(t->testata);
+        const qint64 id = documento(*t, {Riga{"TAV-NOCE", {}, "2", "100"}});
+        sql(QStringLiteral("UPDATE %1 SET LINEA=NULL WHERE ID=?").arg(t->testata), {id});
+        ASSERT_TRUE(posta(*t, id));
+        ASSERT_EQ(movimenti(id).size(), 1);
+        ASSERT_TRUE(annulla(*t, id));
+        EXPECT_TRUE(movimenti(id).isEmpty());
+        EXPECT_EQ(scaricato(*t, id), "0");
+        EXPECT_EQ(riferimenti(*t, id), QStringList({"-"}));
+        EXPECT_EQ(tuttiProgressivi(), prima);
+        // Its pre-movements, written without a series, go with the undo as
+        // those of a document of a series do.
+        sql("UPDATE TIPIDOC SET CAUPREMAG='PRC'");
+        ASSERT_TRUE(elab->CreaPreMovElab(t->testata, QString::number(id)));
+        ASSERT_EQ(movimenti(id).size(), 1);
+        ASSERT_TRUE(annulla(*t, id));
+        EXPECT_TRUE(movimenti(id).isEmpty());
+        EXPECT_EQ(tuttiProgressivi(), prima);
+    }
+}
+
 TEST_F(Registrazioni, CustomisationKeepsTheGoodsInNoteUnmarked)
 {
     impostazione("ModelloPersonalizzazioni", "KELM2012");
