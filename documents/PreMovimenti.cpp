@@ -234,7 +234,9 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
         t.open();
         if (t.eof() || (causale = t.asString("CAUSALE").trimmed()).isEmpty())
             return false;
-        linea = t.value(QStringLiteral("LINEA"));
+        // A document without a series: its pre-movements are found under
+        // the empty series, which takes those written under none.
+        linea = QVariant(t.value(QStringLiteral("LINEA")).toString());
     }
     using Movimento = CorniceRegistrazione::Movimento;
     const std::vector<Movimento> movimenti =
@@ -317,14 +319,16 @@ int TDataModuleBruvoElab::PreTestMovElabV2(const QString &tipo, const QString &i
         t.asString("MOSTRAINVALUTA"),
         t.isNull("CAMBIO") ? 0.0 : t.asDouble("CAMBIO"),
         g->fornitore ? EstraiPercOneri(t.asString("NOTE")) : 0.0};
-    const QVariant linea = t.value(QStringLiteral("LINEA"));
+    // A document without a series has its movements under the empty series
+    // or under none: both are its own.
+    const QVariant linea = QVariant(t.value(QStringLiteral("LINEA")).toString());
     t.close();
 
     // The document's movements; those of another kind of document with the
     // same id and series are not its own.
     const QStringList altri = operazioniAltriGeneri(*g);
     db::Query m(db, &tr,
-                QStringLiteral("SELECT * FROM MOVMAG WHERE RIFIDDOC=? AND RIFLINEADOC=? AND CAUSALE=? AND MAGAZZINO=?") +
+                QStringLiteral("SELECT * FROM MOVMAG WHERE RIFIDDOC=? AND COALESCE(RIFLINEADOC,'')=? AND CAUSALE=? AND MAGAZZINO=?") +
                     SenzaOperazioniAltrui(altri) + QStringLiteral(" ORDER BY RIFNRIGADOC, ID"));
     m.bind(0, id);
     m.bind(1, linea);

@@ -65,6 +65,26 @@ TEST_F(PreMovimenti, WrittenThenTestedThenRemovedForEachKind)
     EXPECT_EQ(elab->PreTestMovElab("BOLLA", "1", false), -1);
 }
 
+// A document without a series: its pre-movements are tested and removed as
+// those of a document of a series (written under no series, they were found
+// by neither, and the removal said it had succeeded).
+TEST_F(PreMovimenti, ADocumentWithoutASeriesIsTestedAndClearedAsOneWithIt)
+{
+    for (const Tipo *t : {&doctest::kDDT, &doctest::kDDTCar}) {
+        SCOPED_TRACE(t->testata);
+        const qint64 id = documento(*t, {Riga{"TAV-NOCE", {}, "2", "10"}});
+        sql(QStringLiteral("UPDATE %1 SET LINEA=NULL WHERE ID=?").arg(t->testata), {id});
+        ASSERT_TRUE(elab->CreaPreMovElab(t->testata, QString::number(id)));
+        ASSERT_EQ(movimenti(id).size(), 1);
+        EXPECT_EQ(precaricata("TAV-NOCE"), "2");
+        EXPECT_EQ(elab->PreTestMovElab(t->testata, QString::number(id), false), 1);
+        ASSERT_TRUE(elab->AzzeraPreMovElab(t->testata, QString::number(id)));
+        EXPECT_TRUE(movimenti(id).isEmpty());
+        EXPECT_EQ(precaricata("TAV-NOCE"), "0");
+        EXPECT_EQ(elab->PreTestMovElab(t->testata, QString::number(id), false), 0);
+    }
+}
+
 TEST_F(PreMovimenti, TheTestComparesWithinItsTolerances)
 {
     const qint64 id = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "1.01", "10.001"}});
