@@ -1,4 +1,5 @@
 #include "fiscal/EsportazionePNota.h"
+#include "platform/core/Testo.h"
 #include "platform/core/FileCompleto.h"
 
 #include "framework/fatturapa/Cp1252.h"
@@ -28,10 +29,7 @@ QString unaRiga(QString t)
     t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     t.replace(QLatin1Char('\r'), QLatin1Char(' '));
     t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    for (qsizetype i = 0; i + 1 < t.size(); ++i)
-        if (t[i].isHighSurrogate() && t[i + 1].isLowSurrogate())
-            t.replace(i, 2, QStringLiteral("?"));
-    return t;
+    return platform::unaPosizionePerCarattere(t);
 }
 
 QString blanks(int n) { return QString(n, QLatin1Char(' ')); }

@@ -10,6 +10,7 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Testo.h"
 #include "platform/ui/Interaction.h"
 
 #include <QDateTime>
@@ -50,17 +51,6 @@ double numero(const QVariant &v)
     return v.toDouble();
 }
 
-// A character outside the basic plane is two UTF-16 units but one
-// character of the file, which the code page writes as "?": it is that "?"
-// here, so that cutting and filling a field count it as one position.
-QString unaPosizione(QString t)
-{
-    for (qsizetype i = 0; i + 1 < t.size(); ++i)
-        if (t[i].isHighSurrogate() && t[i + 1].isLowSurrogate())
-            t.replace(i, 2, QStringLiteral("?"));
-    return t;
-}
-
 QString cella(const ColonnaTesto &c, const QVariant &v, const OpzioniTesto &o)
 {
     QString t;
@@ -69,7 +59,7 @@ QString cella(const ColonnaTesto &c, const QVariant &v, const OpzioniTesto &o)
         t = d == 0 ? QString() : (c.stile == 1 ? FormattaNumeroDueDecimali(d) : FormattaNumeroIntero(d));
         t = AllineaDestra(t, c.larghezza);
     } else if (memo(c.campo) && o.memoEstesi) {
-        t = v.isNull() ? QString() : unaPosizione(testoValore(v));
+        t = v.isNull() ? QString() : platform::unaPosizionePerCarattere(testoValore(v));
         if (o.rtfInChiaro) {
             t.replace(QChar(0x00B4), QLatin1Char('\''));
             t = RtfInChiaro(t);
@@ -81,7 +71,7 @@ QString cella(const ColonnaTesto &c, const QVariant &v, const OpzioniTesto &o)
             t.replace(QLatin1Char('\r'), o.tagACapo);
         }
     } else {
-        t = SostituisciACapo(unaPosizione(TestoModifica(v, c.campo)).left(c.larghezza));
+        t = SostituisciACapo(platform::unaPosizionePerCarattere(TestoModifica(v, c.campo)).left(c.larghezza));
     }
     if (o.lunghezzaFissa)
         return t.size() < c.larghezza ? t + QString(c.larghezza - t.size(), QLatin1Char(' ')) : t;

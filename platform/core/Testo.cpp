@@ -28,4 +28,12 @@ QString primiCaratteri(const QString &testo, qsizetype n)
     return i >= testo.size() ? testo : testo.left(i);
 }
 
+QString unaPosizionePerCarattere(QString testo)
+{
+    for (qsizetype i = 0; i + 1 < testo.size(); ++i)
+        if (unita(testo, i) == 2)
+            testo.replace(i, 2, QStringLiteral("?"));
+    return testo;
+}
+
 } // namespace platform
