@@ -121,6 +121,16 @@ protected:
                 "VALUES (?, ?, ?, ?, ?, ?)",
                 {codice, ++n, QString::fromLatin1(conto), QString::fromLatin1(lato), importo, n == 1 ? iva : QVariant()});
     }
+    // The accounts whose rows up to `data` (yyyy-mm-dd) leave a balance,
+    // listed: after a closing at that date, none.
+    QString contiConSaldoAl(const char *data)
+    {
+        return scalar("SELECT LIST(CONTO) FROM (SELECT M.CONTO FROM PNOTAMOV M JOIN PNOTA P ON "
+                      "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE <= ? GROUP BY M.CONTO "
+                      "HAVING SUM(IIF(M.DAREAVERE = 'D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) <> 0)",
+                      {QDate::fromString(QString::fromLatin1(data), Qt::ISODate)})
+            .toString();
+    }
     // A small year: sales 1000, purchases 600, a collection, capital.
     void anno2026()
     {
@@ -335,11 +345,7 @@ TEST_F(Chiusura, AClosingUndoneWhileTheRunIsConfirmedIsClosedWithIt)
     }
     sql("UPDATE PNOTAMOV SET CODICEIVA = NULL WHERE CODICEREGISTRAZIONE = 101");
     c.Esegui(rq);
-    EXPECT_EQ(scalar("SELECT LIST(CONTO) FROM (SELECT M.CONTO FROM PNOTAMOV M JOIN PNOTA P ON "
-                     "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE <= '2026-12-31' GROUP BY M.CONTO "
-                     "HAVING SUM(IIF(M.DAREAVERE = 'D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) <> 0)")
-                  .toString(),
-              "");
+    EXPECT_EQ(contiConSaldoAl("2026-12-31"), "");
     EXPECT_EQ(righe(10), "31/12 95001000001 D 1500 | 31/12 10001000002 A 1500");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTAMOV M JOIN PNOTA P ON P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE "
                     "P.CAUSALE = 12 AND M.CONTO = '05001000001' AND M.DAREAVERE = 'D' AND M.IMPORTOTOTALE = 1500"),
@@ -537,11 +543,7 @@ TEST_F(Chiusura, AnUndoWhileAClosingRunsIsRefusedAndDeletesNothing)
     EXPECT_EQ(annullamento.get(), ChiusuraConti::MessaggioAltraChiusura());
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 14);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA IN ('2025-12-31', '2026-12-31')"), 2);
-    EXPECT_EQ(scalar("SELECT LIST(CONTO) FROM (SELECT M.CONTO FROM PNOTAMOV M JOIN PNOTA P ON "
-                     "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE <= '2026-12-31' GROUP BY M.CONTO "
-                     "HAVING SUM(IIF(M.DAREAVERE = 'D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) <> 0)")
-                  .toString(),
-              "");
+    EXPECT_EQ(contiConSaldoAl("2026-12-31"), "");
     // Once the closing is over the undo goes through.
     ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
     EXPECT_EQ(s2.Annulla(a2), "");
@@ -572,11 +574,7 @@ TEST_F(Chiusura, AnUndoConfirmedAfterALaterClosingDeletesNothing)
     EXPECT_EQ(s2.Annulla(a2), "Attenzione: esiste una chiusura al 31/12/2026, successiva a quella da annullare");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 14);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA IN ('2025-12-31', '2026-12-31')"), 2);
-    EXPECT_EQ(scalar("SELECT LIST(CONTO) FROM (SELECT M.CONTO FROM PNOTAMOV M JOIN PNOTA P ON "
-                     "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE <= '2026-12-31' GROUP BY M.CONTO "
-                     "HAVING SUM(IIF(M.DAREAVERE = 'D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) <> 0)")
-                  .toString(),
-              "");
+    EXPECT_EQ(contiConSaldoAl("2026-12-31"), "");
 }
 
 TEST_F(Chiusura, ManualRowsAndTheirChecks)
