@@ -55,7 +55,10 @@ int ScritturaMovimenti::eliminaMovimento(qint64 id)
 
 int ScritturaMovimenti::eliminaMovimento(qint64 id, const QVariant &rifLineaDoc)
 {
-    return esegui(m_delMagLinea, "DELETE FROM MOVMAG WHERE ID=? AND RIFLINEADOC=?", {id, rifLineaDoc});
+    // No series and the empty one are the same series: a movement written
+    // under none goes as one written under the empty one.
+    return esegui(m_delMagLinea, "DELETE FROM MOVMAG WHERE ID=? AND COALESCE(RIFLINEADOC,'')=?",
+                  {id, QVariant(rifLineaDoc.toString())});
 }
 
 int ScritturaMovimenti::eliminaOperazione(const QVariant &magazzino, const QString &nomeOperazione)

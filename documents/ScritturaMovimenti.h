@@ -49,7 +49,7 @@ public:
     // db::Error.
     qint64 inserisci(const MovimentoMagazzino &m);
     // One movement by id; `rifLineaDoc` set: only when it still belongs to
-    // that series. The rows deleted.
+    // that series (no series and the empty one alike). The rows deleted.
     int eliminaMovimento(qint64 id);
     int eliminaMovimento(qint64 id, const QVariant &rifLineaDoc);
     // Every movement of one operation of a warehouse (a production).

@@ -214,6 +214,25 @@ TEST_F(EliminaRigheFattura, ANoteWithoutASeriesIsNoLongerInvoiced)
     EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"), (QStringList{"1:Riga 1", "2:Riga 5"}));
 }
 
+// The same note's movement written under no series at all (as another
+// program may write it): it goes with the rows too, not left in the stock
+// while the row that carried it is deleted.
+TEST_F(EliminaRigheFattura, AMovementWithoutASeriesGoesWithItsRow)
+{
+    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (601, NULL, 'DDT', '2026-12-11', '61', 'C001')");
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
+        "VALUES (601, 1, 'SED-NOCE', 'Sedia', 2)");
+    ASSERT_TRUE(bruvo->ScaricaArticoliDDTC("601")) << detto().toStdString();
+    const qint64 movimento = scalar("SELECT ID FROM MOVMAG WHERE RIFIDDOC=601").toLongLong();
+    sql("UPDATE MOVMAG SET RIFLINEADOC=NULL WHERE ID=?", {movimento});
+    sql("UPDATE DDT SET FATTURATO=1, IDFATTURA=500 WHERE ID=601");
+    rigaFattura("RIGHE", 500, 6, "SED-NOCE", 601, movimento, 1);
+    ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 1)) << detto().toStdString();
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=601").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 0);
+}
+
 TEST_F(EliminaRigheFattura, AFailedRecalculationKeepsTheMovementsAndTheRows)
 {
     // Another user holds the chairs' progressive row.
