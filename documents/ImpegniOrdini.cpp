@@ -261,7 +261,9 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
     {
         db::Query t(db, &c.tr(), QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(testata));
         t.bind(0, id);
-        linea = t.scalar();
+        // An order without a series: its movements are found under the
+        // empty series, which takes those written under none.
+        linea = QVariant(t.scalar().toString());
     }
     // The order's movements; those the commitment of the other kind of
     // order wrote are not its own (customer and supplier orders are numbered

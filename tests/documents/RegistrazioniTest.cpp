@@ -543,6 +543,28 @@ TEST_F(Impegni, OrdersCommitTheirRowsAndTheUndoTakesThemBack)
 // same id in the same series. The undo of either commitment takes back its
 // own movements only (the launch's kit rows included) and leaves the other
 // order committed.
+// An order without a series: its commitment is undone as one of a series
+// (its movements are written under no series, and the undo looked for them
+// under NULL, found none and refused).
+TEST_F(Impegni, TheCommitmentOfAnOrderWithoutASeriesIsUndone)
+{
+    const qint64 c = documento(doctest::kOrdC, {Riga{"TAV-NOCE", {}, "2"}});
+    const qint64 f = documento(doctest::kOrdF, {Riga{"SED-NOCE", {}, "4"}});
+    sql("UPDATE ORDC SET LINEA=NULL WHERE ID=?", {c});
+    sql("UPDATE ORDF SET LINEA=NULL WHERE ID=?", {f});
+    ASSERT_TRUE(elab->ImpegnoArticoliOrdC(QString::number(c)));
+    ASSERT_TRUE(elab->ImpegnoArticoliOrdF(QString::number(f)));
+    EXPECT_EQ(ordini("ORDINICLI", "TAV-NOCE"), "2");
+    EXPECT_EQ(ordini("ORDINIFOR", "SED-NOCE"), "4");
+    ASSERT_TRUE(elab->AnnullaImpegnoArticoliOrdC(QString::number(c)));
+    ASSERT_TRUE(elab->AnnullaImpegnoArticoliOrdF(QString::number(f)));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD").toInt(), 0);
+    EXPECT_EQ(scaricato(doctest::kOrdC, c), "0");
+    EXPECT_EQ(scaricato(doctest::kOrdF, f), "0");
+    EXPECT_EQ(ordini("ORDINICLI", "TAV-NOCE"), "0");
+    EXPECT_EQ(ordini("ORDINIFOR", "SED-NOCE"), "0");
+}
+
 TEST_F(Impegni, TheUndoOfAnOrderLeavesTheOtherKindsOrderWithTheSameIdAndSeries)
 {
     const qint64 c = documento(doctest::kOrdC, {Riga{"TAV-NOCE", {}, "2"}, Riga{"SED-NOCE", {}, "3"}});
