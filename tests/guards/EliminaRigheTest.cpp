@@ -147,6 +147,17 @@ TEST_F(EliminaRighe, RowsTwoFiveNineBecomeOneTwoThree)
 
 class EliminaRigheFattura : public GuardieTest {
 protected:
+    // Delivery note 601, without a series, of two chairs, posted by the
+    // program: `movimento` is its stock movement.
+    void notaSenzaSerie(qint64 &movimento)
+    {
+        sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+            "VALUES (601, NULL, 'DDT', '2026-12-11', '61', 'C001')");
+        sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
+            "VALUES (601, 1, 'SED-NOCE', 'Sedia', 2)");
+        ASSERT_TRUE(bruvo->ScaricaArticoliDDTC("601")) << detto().toStdString();
+        movimento = scalar("SELECT ID FROM MOVMAG WHERE RIFIDDOC=601").toLongLong();
+    }
     // Invoice 500 made from delivery note 600 (three chairs), with a table
     // posted by the invoice's own unload and two text rows.
     void SetUp() override
@@ -197,12 +208,8 @@ TEST_F(EliminaRigheFattura, WithoutTheMovementFlagTheMovementsStay)
 // rows leave the invoice it is no longer invoiced, as a note of a series.
 TEST_F(EliminaRigheFattura, ANoteWithoutASeriesIsNoLongerInvoiced)
 {
-    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
-        "VALUES (601, NULL, 'DDT', '2026-12-11', '61', 'C001')");
-    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
-        "VALUES (601, 1, 'SED-NOCE', 'Sedia', 2)");
-    ASSERT_TRUE(bruvo->ScaricaArticoliDDTC("601")) << detto().toStdString();
-    const qint64 movimento = scalar("SELECT ID FROM MOVMAG WHERE RIFIDDOC=601").toLongLong();
+    qint64 movimento = 0;
+    ASSERT_NO_FATAL_FAILURE(notaSenzaSerie(movimento));
     ASSERT_NE(movimento, 0);
     EXPECT_EQ(scalar("SELECT COALESCE(RIFLINEADOC, '-') FROM MOVMAG WHERE ID=?", {movimento}).toString(), "");
     sql("UPDATE DDT SET FATTURATO=1, IDFATTURA=500 WHERE ID=601");
@@ -219,12 +226,8 @@ TEST_F(EliminaRigheFattura, ANoteWithoutASeriesIsNoLongerInvoiced)
 // while the row that carried it is deleted.
 TEST_F(EliminaRigheFattura, AMovementWithoutASeriesGoesWithItsRow)
 {
-    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
-        "VALUES (601, NULL, 'DDT', '2026-12-11', '61', 'C001')");
-    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
-        "VALUES (601, 1, 'SED-NOCE', 'Sedia', 2)");
-    ASSERT_TRUE(bruvo->ScaricaArticoliDDTC("601")) << detto().toStdString();
-    const qint64 movimento = scalar("SELECT ID FROM MOVMAG WHERE RIFIDDOC=601").toLongLong();
+    qint64 movimento = 0;
+    ASSERT_NO_FATAL_FAILURE(notaSenzaSerie(movimento));
     sql("UPDATE MOVMAG SET RIFLINEADOC=NULL WHERE ID=?", {movimento});
     sql("UPDATE DDT SET FATTURATO=1, IDFATTURA=500 WHERE ID=601");
     rigaFattura("RIGHE", 500, 6, "SED-NOCE", 601, movimento, 1);

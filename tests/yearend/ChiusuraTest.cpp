@@ -131,6 +131,14 @@ protected:
                       {QDate::fromString(QString::fromLatin1(data), Qt::ISODate)})
             .toString();
     }
+    // A sale in 2025, closed and reopened by `c`, and one in 2026.
+    void chiuso2025(ChiusuraConti &c, Richiesta &rq)
+    {
+        reg(101, {2025, 3, 1}, {{"05001000001", "D", 1000}, {"30001000001", "A", 1000}});
+        ASSERT_EQ(c.Controlla("31/12/2025", "01/01/2026", rq), "");
+        c.Esegui(rq);
+        reg(102, {2026, 3, 1}, {{"05001000001", "D", 500}, {"30001000001", "A", 500}});
+    }
     // A small year: sales 1000, purchases 600, a collection, capital.
     void anno2026()
     {
@@ -319,12 +327,9 @@ TEST_F(Chiusura, TwoClosingsAtOnce)
 // the closing date.
 TEST_F(Chiusura, AClosingUndoneWhileTheRunIsConfirmedIsClosedWithIt)
 {
-    reg(101, {2025, 3, 1}, {{"05001000001", "D", 1000}, {"30001000001", "A", 1000}});
     ChiusuraConti c(p);
     Richiesta rq;
-    ASSERT_EQ(c.Controlla("31/12/2025", "01/01/2026", rq), "");
-    c.Esegui(rq);
-    reg(102, {2026, 3, 1}, {{"05001000001", "D", 500}, {"30001000001", "A", 500}});
+    ASSERT_NO_FATAL_FAILURE(chiuso2025(c, rq));
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     EXPECT_EQ(rq.inizioPeriodo, QDate(2026, 1, 1));
 
@@ -510,12 +515,9 @@ TEST_F(Chiusura, UndoStopsWhereRegistrationsAreMissing)
 // journal.
 TEST_F(Chiusura, AnUndoWhileAClosingRunsIsRefusedAndDeletesNothing)
 {
-    reg(101, {2025, 3, 1}, {{"05001000001", "D", 1000}, {"30001000001", "A", 1000}});
     ChiusuraConti c(p);
     Richiesta rq;
-    ASSERT_EQ(c.Controlla("31/12/2025", "01/01/2026", rq), "");
-    c.Esegui(rq);
-    reg(102, {2026, 3, 1}, {{"05001000001", "D", 500}, {"30001000001", "A", 500}});
+    ASSERT_NO_FATAL_FAILURE(chiuso2025(c, rq));
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
 
     altro();
@@ -556,12 +558,9 @@ TEST_F(Chiusura, AnUndoWhileAClosingRunsIsRefusedAndDeletesNothing)
 // reopening).
 TEST_F(Chiusura, AnUndoConfirmedAfterALaterClosingDeletesNothing)
 {
-    reg(101, {2025, 3, 1}, {{"05001000001", "D", 1000}, {"30001000001", "A", 1000}});
     ChiusuraConti c(p);
     Richiesta rq;
-    ASSERT_EQ(c.Controlla("31/12/2025", "01/01/2026", rq), "");
-    c.Esegui(rq);
-    reg(102, {2026, 3, 1}, {{"05001000001", "D", 500}, {"30001000001", "A", 500}});
+    ASSERT_NO_FATAL_FAILURE(chiuso2025(c, rq));
 
     altro();
     ledger::TDataModuleQuadrel *p2 = dm2.get();
