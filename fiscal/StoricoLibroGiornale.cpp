@@ -72,9 +72,17 @@ QDate StoricoLibroGiornale::UltimaDataRegistrazione()
     return v.isNull() ? QDate() : v.toDate();
 }
 
-void StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s)
+bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s)
 {
     db::WriteScope w(m_db);
+    {
+        db::Query c(m_db, &w.transaction(),
+                    QStringLiteral("SELECT COUNT(*) FROM STGIORN WHERE DATAINIZIALE<=:FINE AND DATAFINALE>=:INIZIO"));
+        c.bind(QStringLiteral("FINE"), s.DataFinale);
+        c.bind(QStringLiteral("INIZIO"), s.DataIniziale);
+        if (c.scalar().toLongLong() > 0)
+            return false;
+    }
     db::Query q(m_db, &w.transaction(),
                 QStringLiteral("INSERT INTO STGIORN(ID, %1) VALUES (GEN_ID(IDSTGIORNCOUNTER,1), :INIZIO, :FINE, "
                                ":STAMPA, :PRIMAP, :ULTIMAP, :PRIMAR, :ULTIMAR)")
@@ -88,6 +96,7 @@ void StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s)
     q.bind(QStringLiteral("ULTIMAR"), s.UltimaRegistrazione);
     q.exec();
     w.commit();
+    return true;
 }
 
 PropostaGiornale ProponiGiornale(const std::optional<StampaDefinitivaGiornale> &ultima, const QDate &L, int anno,

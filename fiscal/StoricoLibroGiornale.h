@@ -30,7 +30,11 @@ public:
     std::optional<StampaDefinitivaGiornale> StampaDalGiorno(const QDate &dataIniziale);
     // The latest registration date of the journal (null when empty).
     QDate UltimaDataRegistrazione();
-    void Registra(const StampaDefinitivaGiornale &stampa);
+    // Records a definitive print in a transaction of its own; false, with
+    // nothing written, when a definitive print already recorded covers a
+    // day of its range (asked in that transaction: another user may have
+    // printed the range while this print was being made).
+    bool Registra(const StampaDefinitivaGiornale &stampa);
 
 private:
     db::Database &m_db;

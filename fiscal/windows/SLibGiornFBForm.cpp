@@ -402,7 +402,9 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
     s.PrimaRegistrazione = primoNumero;
     s.UltimaRegistrazione = dati.Registrazioni.back().Numero;
     try {
-        storico.Registra(s);
+        if (!storico.Registra(s))
+            ui::warning(QStringLiteral("Attenzione: è già stata effettuata la stampa definitiva del libro giornale "
+                                       "nel periodo indicato"));
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico stampe definitive:\n") +
                   e.message());

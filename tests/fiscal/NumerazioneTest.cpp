@@ -301,6 +301,49 @@ TEST_F(NumerazioneLibri, JournalBookRunsOnAndStartsAfreshInANewYear)
     EXPECT_UI_CLEAN(script);
 }
 
+// Two users print the same range of the journal book definitively: the
+// second, whose window still proposes what the first has just printed, is
+// told and records nothing (the book would hold the same registrations and
+// the same page numbers twice).
+TEST_F(NumerazioneLibri, AJournalRangeRecordedMeanwhileByAnotherUserIsNotRecordedTwice)
+{
+    fiscal::TSLibGiornFBForm f(nullptr, dm.get());
+    f.Motore = &fake;
+    f.GruppoTipoStampa->button(1)->click();
+    f.EditDataFinale->setText("30/09/2026");
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    script.expectModal("StampaQXVDialogForm", [this](QDialog *d) {
+        StampaDefinitivaGiornale s;
+        s.DataIniziale = QDate(2026, 1, 1);
+        s.DataFinale = QDate(2026, 9, 30);
+        s.DataStampa = QDate(2026, 10, 2);
+        s.PrimaPagina = 1;
+        s.UltimaPagina = 4;
+        s.PrimaRegistrazione = 1;
+        s.UltimaRegistrazione = 8;
+        EXPECT_TRUE(StoricoLibroGiornale(altro().Archivio()).Registra(s));
+        static_cast<stampa::TStampaQXVDialogForm *>(d)->ButtonStampa->click();
+        return 1;
+    });
+    script.expectMessage(ui::Kind::Warning, "è già stata effettuata la stampa definitiva del libro giornale");
+    f.ButtonStGiornaleClick();
+    EXPECT_EQ(scalar("SELECT LIST(NPRIMAPAGINA||'-'||NULTIMAPAGINA||' '||DATAINIZIALE||' '||DATAFINALE) FROM STGIORN")
+                  .toString(),
+              "1-4 2026-01-01 2026-09-30");
+    // The proposal follows the book as recorded.
+    EXPECT_EQ(f.EditDataIniziale->text(), "01/10/2026");
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 5);
+
+    // A range that only overlaps the recorded one is refused as well.
+    EXPECT_FALSE(StoricoLibroGiornale(dm->Archivio())
+                     .Registra({QDate(2026, 9, 30), QDate(2026, 10, 11), QDate(2026, 10, 12), 5, 6, 9, 11}));
+    // The next range is recorded.
+    EXPECT_TRUE(StoricoLibroGiornale(dm->Archivio())
+                    .Registra({QDate(2026, 10, 1), QDate(2026, 10, 11), QDate(2026, 10, 12), 5, 6, 9, 11}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STGIORN").toInt(), 2);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST(JournalProposal, FromTheLastPrintOrFromTheYear)
 {
     StampaDefinitivaGiornale s;
