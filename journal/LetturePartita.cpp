@@ -53,6 +53,17 @@ std::optional<Segnaposto> LeggiSegnaposto(db::Database &archivio, db::Transactio
                       q.isNull("CAUSALE") ? QString() : q.asString("CAUSALE")};
 }
 
+std::optional<StatoGuardie> LeggiStatoGuardie(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT DATAREGISTRAZIONE, NRIGABOLLATO FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
+    q.bind("CODICE", codiceInterno);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return StatoGuardie{q.asDate("DATAREGISTRAZIONE"), q.isNull("NRIGABOLLATO") ? 0 : q.asInt("NRIGABOLLATO")};
+}
+
 std::optional<Soggetto> LeggiSoggetto(db::Database &archivio, db::Transaction &tr, bool fornitore,
                                       const QString &codice)
 {

@@ -34,6 +34,14 @@ struct Segnaposto {
 // A new entry's placeholder, by internal code.
 std::optional<Segnaposto> LeggiSegnaposto(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno);
 
+// What the guards of a stored entry look at, as the entry is now: its
+// registration date and its print mark (0 when empty).
+struct StatoGuardie {
+    QDate dataRegistrazione;
+    qint64 nRigaBollato = 0;
+};
+std::optional<StatoGuardie> LeggiStatoGuardie(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno);
+
 struct Soggetto {
     QString ragioneSociale;
     bool ritenuta = false; // a supplier with withholding tax

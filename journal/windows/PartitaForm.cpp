@@ -558,10 +558,26 @@ bool TPartitaForm::BloccoChiusura(const QDate &d)
 
 bool TPartitaForm::guardie(const TRigaCorrente &riga)
 {
-    const QDate data = riga.valore("DATAREGISTRAZIONE").toDate();
+    QDate data = riga.valore("DATAREGISTRAZIONE").toDate();
+    qint64 bollato = riga.valore("NRIGABOLLATO").toLongLong();
+    // The list shows the entry as it was read: a closing or a definitive
+    // print made since by another user is asked of the archive, the entry
+    // being held by its lock by now.
+    try {
+        m_ultimaChiusura = m_dm->DataUltimaChiusura();
+        db::ReadScope lettura(m_sessione->IBDatabase1);
+        if (const auto stato = journal::partita::LeggiStatoGuardie(m_sessione->IBDatabase1, lettura.transaction(),
+                                                                   rigaTesto(riga, "CODICEINTERNO").toLongLong())) {
+            data = stato->dataRegistrazione;
+            bollato = stato->nRigaBollato;
+        }
+    } catch (const db::Error &e) {
+        ui::error(e.message());
+        return false;
+    }
     if (BloccoData(data))
         return false;
-    if (BloccoStampaGiornale(riga.valore("NRIGABOLLATO").toLongLong()))
+    if (BloccoStampaGiornale(bollato))
         return false;
     if (BloccoChiusura(data))
         return false;

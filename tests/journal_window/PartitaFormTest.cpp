@@ -2,6 +2,7 @@
 // life of an entry driven headless, the store checks, the lock between two
 // users, deletion and the VAT protocol, the search, the withholding check.
 
+#include "fiscal/StoricoChiusure.h"
 #include "ledger/ArchivioContabile.h"
 #include "ledger/TurniRegistrazione.h"
 #include "framework/grid/QXVDataset.h"
@@ -1137,6 +1138,36 @@ TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
     w->Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=900").toInt(), 1);
     EXPECT_UI_CLEAN(script);
+}
+
+// What another user did after the list was read: a year closed, an entry
+// printed definitively. The guards ask the archive as it is now, not the
+// list as it was read, before an entry is deleted or edited.
+TEST_F(PartitaTest, GuardsSeeAClosingOrAPrintMadeAfterTheListWasRead)
+{
+    registrazione(900, QDate(2024, 6, 1));
+    registrazione(901, QDate(2025, 2, 3));
+    impostazione("BloccaReg", "3");
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("900"));
+    // Another user closes 2024.
+    ledger::TDataModuleQuadrel *altroDm = &altro();
+    fiscal::chiusura::StoricoChiusure(altroDm).InserisciManuale(QDate(2024, 12, 31), QDate(2025, 1, 1));
+    script.expectMessage("Attenzione: la registrazione rientra nella chiusura effettuata il 31/12/2024");
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=900").toInt(), 1);
+    script.expectMessage("Attenzione: la registrazione rientra nella chiusura effettuata il 31/12/2024");
+    w->Edit();
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Consultazione);
+
+    // Another program marks 901 as printed in the journal book.
+    ASSERT_TRUE(w->Posiziona("901"));
+    EXPECT_TRUE(sqlAltro("UPDATE PNOTA SET NRIGABOLLATO=12 WHERE CODICEINTERNO=901"));
+    script.expectMessage("Attenzione: la registrazione risulta già stampata in definitava nel giornale");
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=901").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+    w->close();
 }
 
 // The search page's reason search calls the search form itself: without
