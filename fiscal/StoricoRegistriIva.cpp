@@ -46,6 +46,19 @@ bool giaStampato(db::Database &d, db::Transaction &t, int chiave, const QString 
     return q.scalar().toLongLong() > 0;
 }
 
+bool pagineUsate(db::Database &d, db::Transaction &t, int chiave, const QString &anno, int prima, int ultima)
+{
+    db::Query q(d, &t,
+                QStringLiteral("SELECT COUNT(*) FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO "
+                               "AND ANNO=:ANNO AND NPRIMAPAGINA<=:ULTIMA AND NULTIMAPAGINA>=:PRIMA"));
+    q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
+    q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
+    q.bind(QStringLiteral("ANNO"), anno);
+    q.bind(QStringLiteral("ULTIMA"), ultima);
+    q.bind(QStringLiteral("PRIMA"), prima);
+    return q.scalar().toLongLong() > 0;
+}
+
 } // namespace
 
 std::optional<StampaDefinitivaRegistro> StoricoRegistriIva::UltimaStampa(int chiave, int anno)
@@ -98,6 +111,15 @@ bool StoricoRegistriIva::GiaStampato(int chiave, int anno, int mese)
     return stampato;
 }
 
+bool StoricoRegistriIva::PagineUsate(int chiave, int anno, int prima, int ultima)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    const bool usate = pagineUsate(m_db, t, chiave, anno4(anno), prima, ultima);
+    t.commit();
+    return usate;
+}
+
 std::optional<StampaDefinitivaRegistro> StoricoRegistriIva::StampaDelPeriodo(int chiave, int anno, int mese,
                                                                              const QString &periodicita)
 {
@@ -143,13 +165,15 @@ int StoricoRegistriIva::RegistroDaProporre(int anno)
     return chiave;
 }
 
-bool StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
+StoricoRegistriIva::Esito StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
 {
     db::WriteScope w(m_db);
     // Checked again when recording: another user may have recorded the
-    // period while this print was being made.
+    // period, or pages of the year, while this print was being made.
     if (giaStampato(m_db, w.transaction(), chiave, s.Anno, s.Mese))
-        return false;
+        return Esito::PeriodoStampato;
+    if (pagineUsate(m_db, w.transaction(), chiave, s.Anno, s.PrimaPagina, s.UltimaPagina))
+        return Esito::PagineUsate;
     db::Query q(m_db, &w.transaction(),
                 QStringLiteral("INSERT INTO STREGIVA(ID, DATASTAMPA, ANNO, MESE, PERIODICITA, CODICEREGISTRO, "
                                "NUMEROREGISTRO, NPRIMAPAGINA, NULTIMAPAGINA) VALUES (GEN_ID(IDSTREGIVACOUNTER,1), "
@@ -164,7 +188,7 @@ bool StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
     q.bind(QStringLiteral("ULTIMA"), s.UltimaPagina);
     q.exec();
     w.commit();
-    return true;
+    return Esito::Registrata;
 }
 
 } // namespace fiscal

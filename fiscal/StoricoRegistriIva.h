@@ -47,11 +47,17 @@ public:
     // The register whose latest definitive print of the year or later is
     // the oldest (among registers still in REGIVA); 0 when none.
     int RegistroDaProporre(int anno);
-    // Records a definitive print in a transaction of its own; false, with
-    // nothing written, when a definitive print already covers its first
-    // month (GiaStampato, asked again in that transaction). Database errors
-    // pass (db::Error).
-    bool Registra(int chiaveRegistro, const StampaDefinitivaRegistro &stampa);
+    // Whether a definitive print of the register in the year took a page
+    // from `prima` to `ultima` (the pages of a year are the register's own
+    // once: a window whose proposal was read before another user's print
+    // would number its pages again).
+    bool PagineUsate(int chiaveRegistro, int anno, int prima, int ultima);
+    enum class Esito { Registrata, PeriodoStampato, PagineUsate };
+    // Records a definitive print in a transaction of its own; nothing is
+    // written when a definitive print already covers its first month
+    // (GiaStampato) or took one of its pages (PagineUsate), both asked again
+    // in that transaction. Database errors pass (db::Error).
+    Esito Registra(int chiaveRegistro, const StampaDefinitivaRegistro &stampa);
 
 private:
     db::Database &m_db;

@@ -57,6 +57,12 @@ int intero(const QString &testo, int predefinito)
     return ok ? v : predefinito;
 }
 
+QString MsgPagineUsate()
+{
+    return QStringLiteral("Attenzione: le pagine indicate sono già state utilizzate da una stampa definitiva di questo "
+                          "registro IVA");
+}
+
 } // namespace
 
 TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
@@ -412,6 +418,10 @@ void TSRegIvaFBForm::ButtonStRegIvaClick()
                                    "periodo indicato"));
         return;
     }
+    if (def && storico.PagineUsate(chiave, m_anno, SpinProssimaPagina->value(), SpinProssimaPagina->value())) {
+        ui::warning(MsgPagineUsate());
+        return;
+    }
     bool conferma;
     if (def)
         conferma = ui::message(ui::Kind::Warning, QStringLiteral("Avviare la stampa definitiva?"), ui::Yes | ui::No,
@@ -477,9 +487,12 @@ void TSRegIvaFBForm::ButtonStRegIvaClick()
     s.PrimaPagina = primaPagina;
     s.UltimaPagina = ultimaPagina;
     try {
-        if (!storico.Registra(chiave, s))
+        const StoricoRegistriIva::Esito esito = storico.Registra(chiave, s);
+        if (esito == StoricoRegistriIva::Esito::PeriodoStampato)
             ui::warning(QStringLiteral("Attenzione: è già stata effettuata la stampa definitiva di questo registro IVA "
                                        "nel periodo indicato"));
+        else if (esito == StoricoRegistriIva::Esito::PagineUsate)
+            ui::warning(MsgPagineUsate());
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico stampe definitive:\n") +
                   e.message());

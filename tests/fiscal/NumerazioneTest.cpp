@@ -224,6 +224,46 @@ TEST_F(NumerazioneLibri, APeriodRecordedMeanwhileByAnotherUserIsNotRecordedTwice
     EXPECT_UI_CLEAN(script);
 }
 
+// Another user records a definitive print of the register (September, pages
+// 2-4) while this window still proposes page 1: October printed from that
+// proposal (pages 1-2) is not recorded over page 2, and a first page already
+// taken is refused before printing; the pages after them are free, and
+// another year numbers its own.
+TEST_F(NumerazioneLibri, PagesOfTheRegisterTakenMeanwhileByAnotherUserAreNotRecordedTwice)
+{
+    fiscal::TSRegIvaFBForm f(nullptr, dm.get());
+    f.Motore = &fake;
+    registro(f, 'V', 10, true);
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 1);
+    const int v1 = CodiceNumeroToRegIva('V', 1);
+    ASSERT_EQ(StoricoRegistriIva(altro().Archivio()).Registra(v1, {"2026", "09", "M", QDate(2026, 10, 2), 2, 4}),
+              StoricoRegistriIva::Esito::Registrata);
+
+    script.expectMessage("Avviare la stampa definitiva?", ui::Yes);
+    dialogo(Azione::Stampa);
+    script.expectMessage(ui::Kind::Warning, "le pagine indicate sono già state utilizzate");
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(scalar("SELECT LIST(NPRIMAPAGINA||'-'||NULTIMAPAGINA||' '||MESE) FROM STREGIVA").toString(), "2-4 09");
+
+    registro(f, 'V', 10, true);
+    f.SpinProssimaPagina->setValue(3);
+    script.expectMessage(ui::Kind::Warning, "le pagine indicate sono già state utilizzate");
+    f.ButtonStRegIvaClick();
+
+    registro(f, 'V', 10, true);
+    f.SpinProssimaPagina->setValue(5);
+    script.expectMessage("Avviare la stampa definitiva?", ui::Yes);
+    dialogo(Azione::Stampa);
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(StoricoRegistriIva(dm->Archivio()).Registra(v1, {"2027", "01", "M", QDate(2027, 2, 2), 1, 3}),
+              StoricoRegistriIva::Esito::Registrata);
+    EXPECT_EQ(scalar("SELECT LIST(NPRIMAPAGINA||'-'||NULTIMAPAGINA||' '||ANNO||MESE) FROM "
+                     "(SELECT * FROM STREGIVA ORDER BY ID)")
+                  .toString(),
+              "2-4 202609,5-6 202610,1-3 202701");
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(NumerazioneLibri, RegistersOfOneHundredAndAboveAndTheYearDialog)
 {
     sql("INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 100, 'Vendite sede due')");
