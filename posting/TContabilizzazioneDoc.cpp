@@ -72,6 +72,14 @@ db::Error errore(const QString &testo, const db::Error &e)
     return db::Error(testo + "\r" + e.message(), e.codes(), e.sqlCode());
 }
 
+// The date a document is registered on: a purchase's own registration date
+// when it has one after the zero day (30/12/1899, which programs that keep
+// dates as day numbers store for "no date"), otherwise the document's date.
+QDate dataDiRegistrazione(bool acquisti, const QDate &dataRegistrazioneFattura, const QDate &dataDocumento)
+{
+    return acquisti && dataRegistrazioneFattura > QDate(1899, 12, 30) ? dataRegistrazioneFattura : dataDocumento;
+}
+
 } // namespace
 
 // The statements of a run. The lookups read one snapshot (a read-only
@@ -760,8 +768,7 @@ void TContabilizzazioneDoc::numeroProtocollo(Analisi &a)
         acquisti ? a.protocolloFattura : ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(a.nDocumento);
     if (m_modalita == SoloEffetti)
         return;
-    const QDate dataProtocollo =
-        acquisti && a.dataRegistrazioneFattura.isValid() ? a.dataRegistrazioneFattura : a.dataDocumento;
+    const QDate dataProtocollo = dataDiRegistrazione(acquisti, a.dataRegistrazioneFattura, a.dataDocumento);
     // Without a date there is no year to look in (the missing date is
     // reported already).
     if (!dataProtocollo.isValid())
@@ -809,8 +816,7 @@ void TContabilizzazioneDoc::testataDocumento(Analisi &a)
 {
     const bool acquisti = m_tipo == Acquisti;
     ledger::TPNota &p = RegistrazioneDocumento.PNota;
-    p.DataRegistrazione =
-        acquisti && a.dataRegistrazioneFattura.isValid() ? a.dataRegistrazioneFattura : a.dataDocumento;
+    p.DataRegistrazione = dataDiRegistrazione(acquisti, a.dataRegistrazioneFattura, a.dataDocumento);
     p.Esercizio = QStringLiteral("C");
     p.Causale = a.causale.Codice;
     p.NDocumento = a.nDocumento;

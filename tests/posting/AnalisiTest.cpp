@@ -521,3 +521,36 @@ TEST_F(AnalisiTest, AcquistoConCodiceReverseCollegato)
     analizza(errori);
     EXPECT_EQ(errori, (QStringList{"Codice IVA collegato reverse (1°) non valido", "Codice IVA (1°) non valido o mancante"}));
 }
+
+// A purchase whose registration date another program stored as the zero day
+// (30/12/1899, its "no date"): registered, and its protocol looked for, on
+// the document's date and year, as a purchase without a registration date.
+TEST_F(AnalisiTest, AcquistoConDataRegistrazioneZero)
+{
+    sql("INSERT INTO FATTURECAR (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, PAGAMENTO, "
+        "DATAREGISTRAZIONE, NPROTOCOLLO, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO, TOTNETTODAPAGARE, IMPONIBILE1, "
+        "CODIVA1, IMPOSTA1, REGISTRATO) VALUES (901, 'FCAR', 'FTA', '2026-11-05', 'Z-1', 'F001', 1, '1899-12-30', "
+        "951, 1000, 220, 1220, 1220, 1000, '22', 220, 0)");
+    sql("INSERT INTO RIGHEFATTURECAR (CODICEFATTURA, NRIGA, CONTO, IMPORTO) VALUES (901, 1, '20001000002', 1000)");
+    auto analizza = [&](QStringList &errori) {
+        auto m = motore(1);
+        m->ControlloTotaleRate = false;
+        QStringList avvisi;
+        posting::TInfoAnteprima info;
+        errori.clear();
+        m->AnalizzaDocumento("901", errori, avvisi, info);
+        return m->RegistrazioneDocumento.PNota;
+    };
+    QStringList errori;
+    const ledger::TPNota p = analizza(errori);
+    EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
+    EXPECT_EQ(p.DataRegistrazione, QDate(2026, 11, 5));
+    ASSERT_FALSE(p.TipoRegistroIva.isEmpty());
+
+    // Protocol 951 of the register already given in 2026: taken.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, "
+        "NPROTOCOLLO) VALUES (GEN_ID(PNOTACODICEINTERNO,1), '2026-03-01', 98, ?, ?, 951)",
+        {p.TipoRegistroIva, p.NRegistroIva});
+    analizza(errori);
+    EXPECT_EQ(errori, QStringList{"N° protocollo 951 già impegnato"});
+}
