@@ -180,6 +180,17 @@ void TPartitaForm::Ritenuta()
             const platform::Importo iva = journal::partita::ImpostaRegistrazione(a, tr, chiave.toLongLong());
             tr.commit();
 
+            // A credit note's record takes away what its invoice's gave:
+            // its fees, expenses and pension fund carry the sign its VAT
+            // already has (the entry's amounts are stored positive, the side
+            // of its first VAT row tells the note, as for its instalments).
+            ledger::TMovimenti movimenti;
+            m_dm->OttieniMovimentiPNota(chiave, movimenti);
+            const int segno = journal::TipoDocumentoScadenze(true, movimenti) == QLatin1String("NC") ? -1 : 1;
+            bollo = bollo * segno;
+            contributo = contributo * segno;
+            imponibileCassa = imponibileCassa * segno;
+
             ledger::TDataModuleQuadrel *dm = m_dm;
             ledger::TRitenuteAcconto ritenute(nullptr, dm);
             ledger::TFattRa r;
@@ -188,7 +199,7 @@ void TPartitaForm::Ritenuta()
             r.NumeroFattura = numero;
             r.Fornitore = fornitore;
             r.Rata = 1;
-            const platform::Importo imponibile = importo(riga.valore("IMPONIBILE"));
+            const platform::Importo imponibile = importo(riga.valore("IMPONIBILE")) * segno;
             bool okMetodo = false;
             const int metodo =
                 m_sessione->ValoreTabX(QStringLiteral("MetodoComponesiRitAcc"), false).trimmed().toInt(&okMetodo);

@@ -495,6 +495,30 @@ TEST_F(StradeTest, WithholdingShowsTheInvoicesRecordOrComputesAndStoresIt)
     EXPECT_UI_CLEAN(script);
 }
 
+TEST_F(StradeTest, AWithholdingCreditNotesRecordTakesAwayWhatItsInvoicesGave)
+{
+    journal::archivioRitenute().Mostra = [](QWidget *, ledger::TDataModuleQuadrel *, const QString &) { return true; };
+    sql("DELETE FROM FATTRA");
+    sql("DELETE FROM FATTURECAR");
+    // Studio Bianchi's entry 7 turned into its credit note: the same
+    // positive amounts, every side the other way round.
+    sql("UPDATE PNOTA SET CAUSALE=4, NDOCUMENTO='NC 3/2026' WHERE CODICEINTERNO=7");
+    sql("UPDATE PNOTAMOV SET DAREAVERE=IIF(DAREAVERE='D', 'A', 'D') WHERE CODICEREGISTRAZIONE=7");
+    auto w = apri();
+    posiziona(*w, 7);
+    w->Ritenuta();
+    // The note's fees, VAT, total and withholding are all negative: the
+    // supplier's certification and the transfer to the tax office lose
+    // 200.00 of withholding, the invoice's own.
+    EXPECT_DOUBLE_EQ(scalar("SELECT COMPENSI FROM FATTRA").toDouble(), -1000);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IVA FROM FATTRA").toDouble(), -220);
+    EXPECT_DOUBLE_EQ(scalar("SELECT TOTALEFATTURA FROM FATTRA").toDouble(), -1220);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPONIBILEIRPEF FROM FATTRA").toDouble(), -1000);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORITENUTA FROM FATTRA").toDouble(), -200);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTODAPAGARE FROM FATTRA").toDouble(), -1020);
+    EXPECT_UI_CLEAN(script);
+}
+
 // The person at the screen, and what another user does while a message of
 // this one's is open.
 class MentreLeggeIlMessaggio : public ui::ScriptedInteraction {
