@@ -30,4 +30,19 @@ bool CausaliContabili::UsataInPrimaNota(db::Database &archivio, const QVariant &
     return TTabellaSql::conta(archivio, "SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CAUSALE=?", {causale}) > 0;
 }
 
+bool CausaliContabili::UsataInTipiDocumento(db::Database &archivio, const QVariant &causale)
+{
+    // An archive whose document types lack a column has no type naming the
+    // reason there.
+    for (const char *colonna : {"CAUSALECONTABILE", "CAUSALEGIROCASSAEFFETTI"}) {
+        if (!archivio.columnExists(QStringLiteral("TIPIDOC"), QLatin1String(colonna)))
+            continue;
+        if (TTabellaSql::conta(archivio,
+                               QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  TIPIDOC\nWHERE\n  %1=?").arg(QLatin1String(colonna)),
+                               {causale}) > 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace ledger

@@ -1,6 +1,7 @@
 #pragma once
 // The accounting reasons (CAUSALI): what their window checks a reason
-// against before saving it, and whether the journal uses one.
+// against before saving it, and whether the journal or a document type
+// uses one.
 
 #include "platform/db/Database.h"
 
@@ -21,6 +22,9 @@ public:
     // Whether a journal entry has the reason `causale` (the key as the
     // table window binds it), read apart from the checks above.
     static bool UsataInPrimaNota(db::Database &archivio, const QVariant &causale);
+    // Whether a document type posts its invoices or its bills with the
+    // reason `causale`.
+    static bool UsataInTipiDocumento(db::Database &archivio, const QVariant &causale);
 
 private:
     db::Database &m_archivio;

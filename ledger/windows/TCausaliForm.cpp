@@ -56,6 +56,8 @@ QString TCausaliForm::VerificaUtilizzo(const QString &chiave)
 {
     if (ledger::CausaliContabili::UsataInPrimaNota(Sessione()->IBDatabase1, ValoreChiave(chiave)))
         return "Attenzione: questa causale è usata in almeno una registrazione di prima nota.\nImpossibile procedere";
+    if (ledger::CausaliContabili::UsataInTipiDocumento(Sessione()->IBDatabase1, ValoreChiave(chiave)))
+        return "Attenzione: questa causale è usata in almeno un tipo documento.\nImpossibile procedere";
     return {};
 }
 

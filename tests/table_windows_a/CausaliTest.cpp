@@ -244,6 +244,36 @@ TEST_F(CausaliTest, DeleteRulesAndConfirmation)
     EXPECT_UI_CLEAN(script);
 }
 
+// A document type posts its invoices and their bills with the reasons it
+// names: deleting one would leave the type pointing at nothing.
+TEST_F(CausaliTest, DeleteRefusedWhileADocumentTypeNamesTheReason)
+{
+    const struct {
+        const char *colonna;
+        int causale;
+    } casi[] = {{"CAUSALECONTABILE", 6}, {"CAUSALEGIROCASSAEFFETTI", 7}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.colonna);
+        ASSERT_EQ(righe(c.causale), 1);
+        sql(QStringLiteral("UPDATE TIPIDOC SET %1=? WHERE LINEA='FCAR' AND TIPODOCUMENTO='FTA'").arg(c.colonna),
+            {c.causale});
+        ASSERT_TRUE(w->Posiziona(QString::number(c.causale)));
+        script.expectMessage(ui::Kind::Warning,
+                             "Attenzione: questa causale è usata in almeno un tipo documento.\nImpossibile procedere");
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+        EXPECT_EQ(righe(c.causale), 1);
+    }
+    // Named by no type any more: it goes.
+    sql("UPDATE TIPIDOC SET CAUSALECONTABILE=2, CAUSALEGIROCASSAEFFETTI=NULL WHERE LINEA='FCAR' AND TIPODOCUMENTO='FTA'");
+    ASSERT_TRUE(w->Posiziona("7"));
+    script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione della causale?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(righe(7), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(CausaliTest, DuplicateCopiesEveryColumnUnderTheNewCode)
 {
     ASSERT_TRUE(w->Posiziona("1"));
