@@ -145,6 +145,21 @@ bool LettureSoggetti::PartitaIvaDiAltri(db::Database &archivio, bool clienti, co
     return q.scalar().toLongLong() > 0;
 }
 
+bool LettureSoggetti::ContoDiAltri(db::Database &archivio, bool clienti, const QString &codice, const QString &conto)
+{
+    db::ReadScope l(archivio);
+    for (const bool c : {true, false}) {
+        db::Query q(archivio, &l.transaction(),
+                    "SELECT COUNT(*) FROM " + tabellaDi(c) + "\nWHERE CONTO=?" + (c == clienti ? "\nAND CODICE<>?" : ""));
+        q.bind(0, conto);
+        if (c == clienti)
+            q.bind(1, codice);
+        if (q.scalar().toLongLong() > 0)
+            return true;
+    }
+    return false;
+}
+
 std::optional<LettureSoggetti::Soggetto> LettureSoggetti::ConPartitaIva(db::Database &archivio, bool clienti,
                                                                         const QString &partitaIva)
 {

@@ -86,6 +86,9 @@ struct LettureSoggetti {
     static std::optional<Soggetto> ConPartitaIva(db::Database &archivio, bool clienti, const QString &partitaIva);
     // The VAT number of the record `codice`; nullopt when the record is gone.
     static std::optional<QString> PartitaIva(db::Database &archivio, bool clienti, const QString &codice);
+    // Whether a customer or a supplier other than the record `codice` has
+    // the account `conto`.
+    static bool ContoDiAltri(db::Database &archivio, bool clienti, const QString &codice, const QString &conto);
     // Whether rows of `tabella` name the party in `colonna`. A table or a
     // column this archive lacks names nobody.
     static bool Nominato(db::Database &archivio, const QString &tabella, const QString &colonna,

@@ -733,7 +733,9 @@ void TCliForForm::Elimina()
             } else if (ledger::PianoDeiConti(DataModule()->Archivio()).Esiste(conto)) {
                 if (contoConMovimenti())
                     return false;
-                contoEliminabile = true;
+                // An account another customer or supplier also has is
+                // theirs too: it stays, and is not offered.
+                contoEliminabile = !LettureSoggetti::ContoDiAltri(Sessione()->IBDatabase1, m_clienti, codice, conto);
             }
         }
         // 2. The documents, in their order; a table this archive lacks holds none.
@@ -809,6 +811,9 @@ void TCliForForm::Elimina()
             PosizionaRiga(RigheQuery() - 1);
     };
     if (!ModificaConBlocco(m) || !eliminaConto)
+        return;
+    // A party given the account while the questions were open keeps it.
+    if (LettureSoggetti::ContoDiAltri(Sessione()->IBDatabase1, m_clienti, codice, conto))
         return;
     // The account goes once its record is gone; a refusal (another program
     // uses the account) is told and leaves the record deleted.

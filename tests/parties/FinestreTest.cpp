@@ -884,6 +884,37 @@ TEST_F(Finestre, DeleteOfASupplierWithItsAccount)
     EXPECT_UI_CLEAN(script);
 }
 
+// An account another customer or supplier also names is not this party's
+// to offer: the party goes, the account stays for the other one.
+TEST_F(Finestre, DeleteKeepsTheAccountAnotherPartyNames)
+{
+    svuotaGiornale();
+    sql("DELETE FROM SCADFOR WHERE CODICEPERSONA IN ('F002', 'F003')");
+    const struct {
+        const char *fornitore, *conto, *altro, *tabellaAltro, *codiceAltro;
+    } casi[] = {
+        {"F003", "12001000003", "INSERT INTO FORNITO (CODICE, RAGSOC, CONTO) VALUES ('F010', 'Altro', '12001000003')",
+         "FORNITO", "F010"},
+        {"F002", "12001000002", "INSERT INTO CLIENTI (CODICE, RAGSOC, CONTO) VALUES ('C010', 'Altro', '12001000002')",
+         "CLIENTI", "C010"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.fornitore);
+        sql(c.altro);
+        auto w = apri(false);
+        ASSERT_TRUE(w->Posiziona(c.fornitore));
+        script.expectMessage("Eliminare il record selezionato?", ui::Yes);
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE=?", {c.fornitore}).toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE=?", {c.conto}).toInt(), 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT CONTO FROM %1 WHERE CODICE=?").arg(c.tabellaAltro), {c.codiceAltro})
+                      .toString(),
+                  c.conto);
+    }
+}
+
 // A count that fails ends the delete with the database's reason; an
 // account the database refuses to delete is told, and its record still goes.
 TEST_F(Finestre, DeleteAfterAFailedCountOrARefusedAccount)
