@@ -772,6 +772,15 @@ void TCliForForm::Elimina()
             riferimenti.push_back({t, "CODICEPERSONA", scadenze});
             riferimenti.push_back({t, "CODICEPERSONAALTERNATIVO", scadenze});
         }
+        // The customer a supplier's reverse charge is posted to (the
+        // supplier's column the firm's setting names; one this archive
+        // lacks names nobody).
+        if (m_clienti) {
+            const QString campo = Sessione()->ValoreTabX("CampoRifCliRevChar", false).trimmed().toUpper();
+            if (!campo.isEmpty())
+                riferimenti.push_back(
+                    {"FORNITO", campo, "Attenzione: presenti fornitori collegati al cliente corrente"});
+        }
         // A supplier's withholding records are owed to the tax office and
         // certified to him: they keep him.
         if (!m_clienti)

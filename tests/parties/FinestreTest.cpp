@@ -752,8 +752,9 @@ TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
 }
 
 // A party named by a journal entry or an instalment stays, with an account
-// or without: deleting it would leave them pointing at nobody.
-TEST_F(Finestre, DeleteRefusedWhileJournalEntriesOrInstalmentsNameTheParty)
+// or without, and so does the customer a supplier names for its reverse
+// charge: deleting it would leave them pointing at nobody.
+TEST_F(Finestre, DeleteRefusedWhileJournalEntriesInstalmentsOrASupplierNameTheParty)
 {
     svuotaGiornale();
     sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C010', 'Cliente senza conto')");
@@ -774,6 +775,8 @@ TEST_F(Finestre, DeleteRefusedWhileJournalEntriesOrInstalmentsNameTheParty)
          "VALUES (9001, CURRENT_DATE, 1, 'F003')",
          "Attenzione: presenti registrazioni contabili collegate al fornitore corrente"},
         {false, "F003", nullptr, "Attenzione: presenti scadenze collegate al fornitore corrente"}, // the demo's own
+        {true, "C010", "UPDATE FORNITO SET CODICECLIENTEREVCHAR='C010' WHERE CODICE='F002'",
+         "Attenzione: presenti fornitori collegati al cliente corrente"},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.avviso);
@@ -791,6 +794,7 @@ TEST_F(Finestre, DeleteRefusedWhileJournalEntriesOrInstalmentsNameTheParty)
                   1);
         sql("DELETE FROM PNOTA WHERE CODICEINTERNO=9001");
         sql("DELETE FROM SCADCLI WHERE CODICEINTERNO=9001");
+        sql("UPDATE FORNITO SET CODICECLIENTEREVCHAR=NULL");
     }
     // Nothing names it any more: it goes.
     auto w = apri(true);
