@@ -318,6 +318,27 @@ TEST_F(TableWindowContractTest, ARowLockedByAnotherAttachmentCanBeNeitherEditedN
     EXPECT_UI_CLEAN(script);
 }
 
+// A delete the database refuses (a rule of another program of the suite)
+// is told with the window's head and the database's reason; the row stays,
+// its lock ends and the window stays in browse.
+TEST_F(TableWindowContractTest, ADeleteTheDatabaseRefusesIsToldWithItsReason)
+{
+    w.reset();
+    sql("CREATE EXCEPTION PROVA_IN_USO 'riga usata da un altro programma'");
+    sql("CREATE TRIGGER PROVA_NO_DEL FOR PROVA_TABELLA BEFORE DELETE AS BEGIN EXCEPTION PROVA_IN_USO; END");
+    w = std::make_unique<FinestraProva>(dm.get(), sessione.get());
+    ASSERT_TRUE(w->Posiziona("2"));
+    script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione del record?", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "Errore interno durante l'eliminazione:\n");
+    w->EditFrame1->ButtonElimina->click();
+    EXPECT_UI_CLEAN(script);
+    ASSERT_FALSE(script.log().isEmpty());
+    EXPECT_TRUE(script.log().last().contains("riga usata da un altro programma")) << script.log().last().toStdString();
+    EXPECT_EQ(righe(2), 1);
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_TRUE(liberaPerAltri(2));
+}
+
 TEST_F(TableWindowContractTest, AStoreThatHitsNoRowFailsAndWritesNothing)
 {
     ASSERT_TRUE(w->Posiziona("2"));
