@@ -32,17 +32,20 @@ bool CausaliContabili::UsataInPrimaNota(db::Database &archivio, const QVariant &
 
 bool CausaliContabili::UsataInTipiDocumento(db::Database &archivio, const QVariant &causale)
 {
-    // An archive whose document types lack a column has no type naming the
-    // reason there.
-    for (const char *colonna : {"CAUSALECONTABILE", "CAUSALEGIROCASSAEFFETTI"}) {
-        if (!archivio.columnExists(QStringLiteral("TIPIDOC"), QLatin1String(colonna)))
-            continue;
-        if (TTabellaSql::conta(archivio,
-                               QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  TIPIDOC\nWHERE\n  %1=?").arg(QLatin1String(colonna)),
-                               {causale}) > 0)
-            return true;
-    }
-    return false;
+    return UsataIn(archivio, QStringLiteral("TIPIDOC"), QStringLiteral("CAUSALECONTABILE"), causale) ||
+           UsataIn(archivio, QStringLiteral("TIPIDOC"), QStringLiteral("CAUSALEGIROCASSAEFFETTI"), causale);
+}
+
+bool CausaliContabili::UsataIn(db::Database &archivio, const QString &tabella, const QString &colonna,
+                               const QVariant &causale)
+{
+    // An archive that lacks the table or the column has no row naming the
+    // reason there; only names the archive knows reach the statement.
+    if (!archivio.columnExists(tabella, colonna))
+        return false;
+    return TTabellaSql::conta(archivio, QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  %1\nWHERE\n  %2=?")
+                                            .arg(tabella.trimmed().toUpper(), colonna.trimmed().toUpper()),
+                              {causale}) > 0;
 }
 
 } // namespace ledger

@@ -1,7 +1,7 @@
 #pragma once
 // The accounting reasons (CAUSALI): what their window checks a reason
-// against before saving it, and whether the journal or a document type
-// uses one.
+// against before saving it, and whether the journal, a document type or
+// another table of the configuration uses one.
 
 #include "platform/db/Database.h"
 
@@ -25,6 +25,10 @@ public:
     // Whether a document type posts its invoices or its bills with the
     // reason `causale`.
     static bool UsataInTipiDocumento(db::Database &archivio, const QVariant &causale);
+    // Whether a row of `tabella` names the reason `causale` in `colonna`
+    // (false when the archive lacks either).
+    static bool UsataIn(db::Database &archivio, const QString &tabella, const QString &colonna,
+                        const QVariant &causale);
 
 private:
     db::Database &m_archivio;

@@ -58,6 +58,30 @@ QString TCausaliForm::VerificaUtilizzo(const QString &chiave)
         return "Attenzione: questa causale è usata in almeno una registrazione di prima nota.\nImpossibile procedere";
     if (ledger::CausaliContabili::UsataInTipiDocumento(Sessione()->IBDatabase1, ValoreChiave(chiave)))
         return "Attenzione: questa causale è usata in almeno un tipo documento.\nImpossibile procedere";
+    // The other tables whose postings take the reason from a column of
+    // theirs, with what the user knows them as.
+    static const struct {
+        const char *tabella;
+        const char *colonna;
+        const char *dove;
+    } usi[] = {
+        {"CAUPAGC", "CAUSALECONTABILE", "una causale pagamento clienti"},
+        {"CAUPAGF", "CAUSALECONTABILE", "una causale pagamento fornitori"},
+        {"PAGAMENT", "CAUSALEINCASSO", "un pagamento"},
+        {"INIFTINT", "CAUSALEFTFORN", "un parametro delle registrazioni INTRA"},
+        {"INIFTINT", "CAUSALEFTCLI", "un parametro delle registrazioni INTRA"},
+        {"INIFTINT", "CAUSALEGIRO", "un parametro delle registrazioni INTRA"},
+        {"BANCHE", "CAUSALECONTABILEINSOLUTO", "una banca"},
+        {"BANCHE", "CAUSALE_GIRO_EFFETTI_A_BANCA", "una banca"},
+        {"ECCCAUEFFETTI", "CAUSALEGIROEFFETTI", "un'eccezione della causale giro effetti"},
+        {"CAURITA", "CAUSALEGIRORITENUTA", "una causale ritenuta d'acconto"},
+    };
+    for (const auto &u : usi) {
+        if (ledger::CausaliContabili::UsataIn(Sessione()->IBDatabase1, QLatin1String(u.tabella),
+                                              QLatin1String(u.colonna), ValoreChiave(chiave)))
+            return QStringLiteral("Attenzione: questa causale è usata in almeno %1.\nImpossibile procedere")
+                .arg(QString::fromUtf8(u.dove));
+    }
     return {};
 }
 

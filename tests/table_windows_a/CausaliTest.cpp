@@ -225,20 +225,20 @@ TEST_F(CausaliTest, DeleteRulesAndConfirmation)
     w->Elimina();
     EXPECT_EQ(righe(5), 1);
 
-    ASSERT_TRUE(w->Posiziona("6"));
+    ASSERT_TRUE(w->Posiziona("4"));
     script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione della causale?", ui::No);
     w->Elimina();
-    EXPECT_EQ(righe(6), 1);
+    EXPECT_EQ(righe(4), 1);
 
-    ASSERT_TRUE(w->Posiziona("6"));
-    ASSERT_TRUE(altro().CheckLockCausali("6", true));
+    ASSERT_TRUE(w->Posiziona("4"));
+    ASSERT_TRUE(altro().CheckLockCausali("4", true));
     script.expectMessage(ui::Kind::Warning, "in uso da parte di un altro utente");
     w->Elimina();
     ASSERT_TRUE(altro().CheckLockCausali("", false));
 
     script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione della causale?", ui::Yes);
     w->Elimina();
-    EXPECT_EQ(righe(6), 0);
+    EXPECT_EQ(righe(4), 0);
     EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
     EXPECT_TRUE(altro().CheckLockCausali("5", true)) << "the delete's lock is released";
     EXPECT_UI_CLEAN(script);
@@ -251,7 +251,7 @@ TEST_F(CausaliTest, DeleteRefusedWhileADocumentTypeNamesTheReason)
     const struct {
         const char *colonna;
         int causale;
-    } casi[] = {{"CAUSALECONTABILE", 6}, {"CAUSALEGIROCASSAEFFETTI", 7}};
+    } casi[] = {{"CAUSALECONTABILE", 3}, {"CAUSALEGIROCASSAEFFETTI", 4}};
     for (const auto &c : casi) {
         SCOPED_TRACE(c.colonna);
         ASSERT_EQ(righe(c.causale), 1);
@@ -267,10 +267,63 @@ TEST_F(CausaliTest, DeleteRefusedWhileADocumentTypeNamesTheReason)
     }
     // Named by no type any more: it goes.
     sql("UPDATE TIPIDOC SET CAUSALECONTABILE=2, CAUSALEGIROCASSAEFFETTI=NULL WHERE LINEA='FCAR' AND TIPODOCUMENTO='FTA'");
-    ASSERT_TRUE(w->Posiziona("7"));
+    ASSERT_TRUE(w->Posiziona("4"));
     script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione della causale?", ui::Yes);
     w->Elimina();
-    EXPECT_EQ(righe(7), 0);
+    EXPECT_EQ(righe(4), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+// The payment reasons, the payment terms, the INTRA parameters, the banks, the
+// exceptions of the bills' transfer and the withholding reasons post with the
+// reasons they name: deleting one would leave their postings without it.
+TEST_F(CausaliTest, DeleteRefusedWhileAConfigurationTableNamesTheReason)
+{
+    sql("INSERT INTO ECCCAUEFFETTI (ID, TIPODOCUMENTO, TIPOPAGAMENTO, CODICENSBANCA, CAUSALEGIROEFFETTI) "
+        "VALUES (1, 'FT', 3, NULL, 15)");
+    const struct {
+        const char *tabella;
+        const char *colonna;
+        const char *riga;
+        const char *dove;
+    } casi[] = {
+        {"CAUPAGC", "CAUSALECONTABILE", "ID=1", "una causale pagamento clienti"},
+        {"CAUPAGF", "CAUSALECONTABILE", "ID=2", "una causale pagamento fornitori"},
+        {"PAGAMENT", "CAUSALEINCASSO", "CODICE=1", "un pagamento"},
+        {"INIFTINT", "CAUSALEFTFORN", "TIPO='INTRA BENI'", "un parametro delle registrazioni INTRA"},
+        {"INIFTINT", "CAUSALEFTCLI", "TIPO='INTRA BENI'", "un parametro delle registrazioni INTRA"},
+        {"INIFTINT", "CAUSALEGIRO", "TIPO='INTRA BENI'", "un parametro delle registrazioni INTRA"},
+        {"BANCHE", "CAUSALECONTABILEINSOLUTO", "CODICE=1", "una banca"},
+        {"BANCHE", "CAUSALE_GIRO_EFFETTI_A_BANCA", "CODICE=2", "una banca"},
+        {"ECCCAUEFFETTI", "CAUSALEGIROEFFETTI", "ID=1", "un'eccezione della causale giro effetti"},
+        {"CAURITA", "CAUSALEGIRORITENUTA", "CODICE=1", "una causale ritenuta d'acconto"},
+    };
+    const int causale = 8; // named by none of them in the demo firm
+    for (const auto &c : casi) {
+        SCOPED_TRACE(std::string(c.tabella) + "." + c.colonna);
+        const QString colonna = QStringLiteral("%1 FROM %2 WHERE %3").arg(c.colonna, c.tabella, c.riga);
+        const QVariant prima = scalar("SELECT " + colonna);
+        sql(QStringLiteral("UPDATE %1 SET %2=? WHERE %3").arg(c.tabella, c.colonna, c.riga), {causale});
+        ASSERT_EQ(scalar("SELECT " + colonna).toInt(), causale);
+        ASSERT_TRUE(w->Posiziona(QString::number(causale)));
+        script.expectMessage(ui::Kind::Warning, QStringLiteral("Attenzione: questa causale è usata in almeno %1."
+                                                               "\nImpossibile procedere")
+                                                    .arg(QString::fromUtf8(c.dove)));
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+        EXPECT_EQ(righe(causale), 1);
+        EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+        sql(QStringLiteral("UPDATE %1 SET %2=? WHERE %3").arg(c.tabella, c.colonna, c.riga), {prima});
+    }
+    // Named by none of them any more, in an archive that lacks one of the
+    // tables and one of the columns: it goes.
+    dm->Archivio().execute("DROP TABLE ECCCAUEFFETTI");
+    dm->Archivio().execute("ALTER TABLE BANCHE DROP CAUSALE_GIRO_EFFETTI_A_BANCA");
+    ASSERT_TRUE(w->Posiziona(QString::number(causale)));
+    script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione della causale?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(righe(causale), 0);
     EXPECT_UI_CLEAN(script);
 }
 
