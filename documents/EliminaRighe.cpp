@@ -254,7 +254,9 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     db::Database &db = archivio();
 
     // 1. The stock movements of the invoice's rows. The note a row came from
-    // is the invoice's note of the movement's series; a note without a
+    // is the invoice's note whose movement the row carries (its id and
+    // series on the movement): another note of the same series made into
+    // the invoice keeps its mark while its rows stay. A note without a
     // series has its movements under the empty one.
     struct Movimento {
         qint64 id;
@@ -268,8 +270,8 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
                     QStringLiteral("SELECT DISTINCT M.ID, M.RIFIDDOC, M.RIFLINEADOC, COALESCE(R.DADDT,0) AS DADDT, "
                                    "D.ID AS IDDDT, M.MAGAZZINO, M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.NUMEROSERIALE "
                                    "FROM %1 R LEFT JOIN MOVMAG M ON M.ID=R.RIFMOVMAG LEFT JOIN %2 D ON "
-                                   "D.IDFATTURA=R.CODICEFATTURA AND COALESCE(D.LINEA,'')=COALESCE(M.RIFLINEADOC,'') WHERE "
-                                   "R.CODICEFATTURA=? AND "
+                                   "D.IDFATTURA=R.CODICEFATTURA AND D.ID=M.RIFIDDOC AND "
+                                   "COALESCE(D.LINEA,'')=COALESCE(M.RIFLINEADOC,'') WHERE R.CODICEFATTURA=? AND "
                                    "M.RIFIDDOC IS NOT NULL ORDER BY M.ID")
                         .arg(righe, note));
         q.bind(0, id);

@@ -236,6 +236,21 @@ TEST_F(EliminaRigheFattura, AMovementWithoutASeriesGoesWithItsRow)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 0);
 }
 
+// A second note of the same series made into the invoice, never posted: its
+// rows carry no movement and stay on the invoice, so it stays invoiced;
+// only the note whose movements' rows leave is invoiced no longer.
+TEST_F(EliminaRigheFattura, ANoteWhoseRowsStayOnTheInvoiceStaysInvoiced)
+{
+    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, FATTURATO, IDFATTURA) "
+        "VALUES (602, 'V', 'DDT', '2026-12-11', '62', 'C001', 1, 500)");
+    rigaFattura("RIGHE", 500, 6, "TAV-NOCE", 602, QVariant(), 1);
+    ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 1)) << detto().toStdString();
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=600").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=602").toInt(), 1);
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"),
+              (QStringList{"1:Riga 1", "2:Riga 5", "3:Riga 6"}));
+}
+
 TEST_F(EliminaRigheFattura, AFailedRecalculationKeepsTheMovementsAndTheRows)
 {
     // Another user holds the chairs' progressive row.
