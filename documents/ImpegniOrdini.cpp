@@ -102,6 +102,28 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
                                 t.value(QStringLiteral("NOECOMMERCE"))};
     t.close();
 
+    // Committed once: the header is locked for this commitment's
+    // transaction (a commitment of the same order running now fails on the
+    // lock, one committed since this transaction began on the update
+    // conflict), then its mark and its movements say whether it was
+    // committed already; the movements also tell for an order committed
+    // into warehouse 0, whose mark stays 0.
+    try {
+        db::Query l(db, &c.tr(), QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(testata));
+        l.bind(0, id);
+        const bool marcato = l.scalar().toLongLong() != 0;
+        const QVariant serie(testa[5].toString());
+        if (marcato || !c.movimentiDocumento(QStringLiteral("MOVORD"), QString(), id, serie, QString(),
+                                             operazioniAltroOrdine(cliente))
+                             .empty()) {
+            c.errore(QStringLiteral("Attenzione: l'impegno dell'%1%2 è già stato eseguito").arg(sigla, idTesto));
+            return false;
+        }
+    } catch (const db::Error &e) {
+        c.errore(QStringLiteral("Errore interno durante l'impegno dell'%1%2\r").arg(sigla, idTesto) + e.message());
+        return false;
+    }
+
     struct Riga {
         int nriga;
         QString codice, estensione;

@@ -8,6 +8,8 @@
 #include "stock/TArticolo.h"
 #include "tests/documents/Fixture.h"
 
+#include <functional>
+
 namespace {
 
 using doctest::d;
@@ -662,6 +664,49 @@ TEST_F(Impegni, ATypeWithoutCausal)
     ASSERT_TRUE(elab->ImpegnoArticoliOrdF(QString::number(f)));
     EXPECT_EQ(scalar("SELECT CAUSALE FROM MOVORD WHERE RIFIDDOC=?", {f}).toString(), "OF");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD WHERE RIFIDDOC=?", {c}).toInt(), 0);
+}
+
+// An order is committed once: a second call (a second click, a retry, the
+// launch's commitment of an order already committed) is refused and the
+// ordered quantities are not counted twice.
+TEST_F(Impegni, AnOrderIsCommittedOnce)
+{
+    const qint64 c = documento(doctest::kOrdC, {Riga{"TAV-NOCE", {}, "2"}});
+    const qint64 f = documento(doctest::kOrdF, {Riga{"SED-NOCE", {}, "4"}});
+    ASSERT_TRUE(elab->ImpegnoArticoliOrdC(QString::number(c)));
+    ASSERT_TRUE(elab->ImpegnoArticoliOrdF(QString::number(f)));
+    struct Caso {
+        std::function<bool()> impegna;
+        QString messaggio;
+    };
+    const Caso casi[] = {
+        {[&] { return elab->ImpegnoArticoliOrdC(QString::number(c)); },
+         QStringLiteral("Attenzione: l'impegno dell'ID Ord.C. %1 è già stato eseguito").arg(c)},
+        {[&] { return elab->ImpegnoArticoliOrdCLancio(QString::number(c)); },
+         QStringLiteral("Attenzione: l'impegno dell'ID Ord.C. %1 è già stato eseguito").arg(c)},
+        {[&] { return elab->ImpegnoArticoliOrdF(QString::number(f)); },
+         QStringLiteral("Attenzione: l'impegno dell'ID Ord.F. %1 è già stato eseguito").arg(f)},
+    };
+    for (const Caso &k : casi) {
+        SCOPED_TRACE(k.messaggio.toStdString());
+        script.expectMessage(ui::Kind::Error, k.messaggio);
+        EXPECT_FALSE(k.impegna());
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        script.reset();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD").toInt(), 2);
+        EXPECT_EQ(ordini("ORDINICLI", "TAV-NOCE"), "2");
+        EXPECT_EQ(ordini("ORDINIFOR", "SED-NOCE"), "4");
+    }
+    // Committed into warehouse 0 (no mark on the header): its movements tell.
+    sql("UPDATE ORDC SET SCARICATO=0 WHERE ID=?", {c});
+    script.expectMessage(ui::Kind::Error, casi[0].messaggio);
+    EXPECT_FALSE(elab->ImpegnoArticoliOrdC(QString::number(c)));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(ordini("ORDINICLI", "TAV-NOCE"), "2");
+    // Undone, it is committed again.
+    ASSERT_TRUE(elab->AnnullaImpegnoArticoliOrdC(QString::number(c)));
+    ASSERT_TRUE(elab->ImpegnoArticoliOrdC(QString::number(c)));
+    EXPECT_EQ(ordini("ORDINICLI", "TAV-NOCE"), "2");
 }
 
 TEST_F(Impegni, AFailedCommitmentLeavesNothing)
